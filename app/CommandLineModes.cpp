@@ -1,0 +1,75 @@
+#include "app/CommandLineModes.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pellavo {
+
+std::span<const ModeEntry> modeEntries() {
+  // Fixed order: where one argument list holds flags of several entries, the
+  // earlier entry wins. Entries of subsystems not built yet stay null.
+  static const ModeEntry entries[] = {
+      {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
+      {"matteLabFlags", nullptr},        //  2 --mattelab
+      {"formatLabFlags", nullptr},       //  3 --formatlab
+      {"chatLabFlags", nullptr},         //  4 --chatui --twitchparse --xparse --alertlab --chatlab
+      {"threeBenchFlags", nullptr},      //  5 --threebench
+      {"threeSceneFlags", nullptr},      //  6 --threescene
+      {"aiPickLab", nullptr},            //  7 --aipickerlab
+      {"avsyncLab", nullptr},            //  8 --avsynclab
+      {"shortVideoFlags", nullptr},      //  9 --shortvideo --shorttake
+      {"shortPerfFlags", nullptr},       // 10 --shortperf
+      {"shortLabFlags", nullptr},        // 11 --shortlab
+      {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
+      {"fillerLabFlags", nullptr},       // 13 --fillerlab
+      {"speechLabFlags", nullptr},       // 14 --analyzefile … --fillerreal
+      {"silenceLabFlags", nullptr},      // 15 --silenceproject --silencelab
+      {"focusLabFlags", nullptr},        // 16 --focuslab
+      {"runTakeFlags", nullptr},         // 17 --runtake
+      {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
+      {"recordLabFlags", nullptr},       // 19 --recordlab
+      {"editorTestFlags", nullptr},      // 20 --editortest
+      {"editorWindowFlags", nullptr},    // 21 --editorwindow
+      {"scanCheckFlags", nullptr},       // 22 --scancheck --takeloop
+      {"editorCheckFlags", nullptr},     // 23 --editorcheck
+      {"projectTestFlags", nullptr},     // 24 --projecttest
+      {"mediaLabFlags", nullptr},        // 25 --medialab
+      {"crashLabFlags", nullptr},        // 26 --crashprompt --crashlab
+      {"showLabFlags", nullptr},         // 27 --showlab
+      {"brollLabFlags", nullptr},        // 28 --brolllab
+      {"liveTestFlags", nullptr},        // 29 --livetest-dyn --livetest-dikey --livetest
+      {"targetLabFlags", nullptr},       // 30 --targetlab
+      {"captionLabFlags", nullptr},      // 31 --captionlab
+      {"lookLabFlags", nullptr},         // 32 --looklab
+      {"momentLabFlags", nullptr},       // 33 --momentlab
+      {"pageLabFlags", nullptr},         // 34 --pagelab
+      {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
+      {"secretLabFlags", nullptr},       // 36 --secretlab
+      {"trackLabFlags", nullptr},        // 37 --tracklab
+      {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
+      {"guestLabFlags", nullptr},        // 39 --guestlab
+      {"widgetLabFlags", nullptr},       // 40 --widgetlab
+      {"interactionLabFlags", nullptr},  // 41 --interactionlab
+      {"perfLabFlags", nullptr},         // 42 --perflab
+      {"webLabFlags", nullptr},          // 43 --weblab
+  };
+  return entries;
+}
+
+std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, const CommandLine& line) {
+  for (const ModeEntry& entry : entries) {
+    if (!entry.run) continue;
+    if (auto status = entry.run(line)) return ModeOutcome{entry.name, *status};
+  }
+  return std::nullopt;
+}
+
+void runCommandLineModes() {
+  if (auto outcome = runFirstMode(modeEntries(), CommandLine::process())) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(outcome->status);
+  }
+}
+
+}  // namespace pellavo

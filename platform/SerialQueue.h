@@ -1,0 +1,74 @@
+#pragma once
+// A named serial queue: one worker thread running work in FIFO order, with
+// timers on absolute deadlines. Never touch main-thread state from a queue;
+// hand results back with onMain().
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+namespace pellavo {
+
+class SerialQueue {
+ public:
+  using TimerId = uint64_t;
+  using Clock = std::chrono::steady_clock;
+
+  explicit SerialQueue(std::string name);
+  // Runs the work already queued, drops timers that are not yet due, joins.
+  ~SerialQueue();
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  void async(std::function<void()> work);
+
+  // Runs `f` on the queue and waits for its result; inline when already on it.
+  template <class F>
+  auto sync(F&& f) -> std::invoke_result_t<F> {
+    using R = std::invoke_result_t<F>;
+    if (isCurrent()) return f();
+    std::packaged_task<R()> task(std::forward<F>(f));
+    auto future = task.get_future();
+    async([&task] { task(); });
+    return future.get();
+  }
+
+  // Runs once `seconds` from now.
+  TimerId after(double seconds, std::function<void()> work);
+  // Runs every `interval` seconds on absolute deadlines; a late run does not
+  // shift later deadlines, and deadlines missed entirely are skipped.
+  TimerId every(double interval, std::function<void()> work);
+  void cancel(TimerId id);
+
+  bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+  const std::string& name() const { return name_; }
+
+ private:
+  struct Timer {
+    TimerId id;
+    Clock::duration interval;  // zero for a one-shot timer
+    std::function<void()> work;
+  };
+
+  void run();
+  TimerId addTimer(Clock::time_point due, Clock::duration interval, std::function<void()> work);
+
+  const std::string name_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> work_;
+  std::multimap<Clock::time_point, Timer> timers_;
+  TimerId nextTimer_ = 1;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,220 @@
+#include "support/Localized.h"
+
+#include "support/Defaults.h"
+#include "support/JsonFile.h"
+#include "support/KitLanguage.h"
+#include "support/Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QHash>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+namespace pellavo {
+namespace {
+
+const QString kEnglish = QStringLiteral("en");
+const QString kTurkish = QStringLiteral("tr");
+
+struct LanguageState {
+  std::mutex lock;
+  std::optional<QString> running;
+  std::optional<QString> tablePath;
+  std::optional<QHash<QString, QString>> table;
+};
+
+LanguageState& state() {
+  static LanguageState s;
+  return s;
+}
+
+QString runningLanguageLocked(LanguageState& s) {
+  if (!s.running) s.running = appLanguage();
+  return *s.running;
+}
+
+// The English string table: a JSON object from the Turkish key to its English text.
+const QHash<QString, QString>& englishTableLocked(LanguageState& s) {
+  if (!s.table) {
+    QHash<QString, QString> table;
+    const QString dir = Paths::resourcesDir();
+    QString path = s.tablePath.value_or(dir + QStringLiteral("/en.lproj/strings.json"));
+    if (!s.tablePath && !QFile::exists(path)) path = dir + QStringLiteral("/strings.json");  // the main bundle
+    if (auto doc = readJsonFile(path); doc && doc->isObject()) {
+      const QJsonObject o = doc->toObject();
+      for (auto it = o.begin(); it != o.end(); ++it)
+        if (it.value().isString()) table.insert(it.key(), it.value().toString());
+    }
+    s.table = std::move(table);
+  }
+  return *s.table;
+}
+
+QString formatInteger(int64_t v) { return QString::number(v); }
+
+QString formatWithSpec(const QByteArray& spec, char conv, const LocArg& arg, const QLocale& locale) {
+  const auto& v = arg.value();
+  if (conv == '@' || conv == 's') {
+    if (const auto* s = std::get_if<QString>(&v)) return *s;
+    if (const auto* i = std::get_if<int64_t>(&v)) return formatInteger(*i);
+    return locale.toString(std::get<double>(v));
+  }
+  char buf[128];
+  if (conv == 'f' || conv == 'F' || conv == 'e' || conv == 'E' || conv == 'g' || conv == 'G') {
+    double d = 0;
+    if (const auto* x = std::get_if<double>(&v)) d = *x;
+    else if (const auto* i = std::get_if<int64_t>(&v)) d = static_cast<double>(*i);
+    else d = std::get<QString>(v).toDouble();
+    QByteArray fmt = spec;
+    fmt.replace("ll", "").replace('l', "").replace('q', "");
+    std::snprintf(buf, sizeof buf, fmt.constData(), d);
+    QString out = QString::fromLatin1(buf);
+    if (locale.decimalPoint() != QLatin1String(".")) out.replace(QLatin1Char('.'), locale.decimalPoint());
+    return out;
+  }
+  long long i = 0;
+  if (const auto* x = std::get_if<int64_t>(&v)) i = *x;
+  else if (const auto* d = std::get_if<double>(&v)) i = static_cast<long long>(*d);
+  else i = std::get<QString>(v).toLongLong();
+  QByteArray fmt = spec;
+  // Normalise every length modifier to "ll" so that any whole number fits.
+  QByteArray body = fmt.left(fmt.size() - 1);
+  while (!body.isEmpty() && QByteArray("hlqzjtL").contains(body.back())) body.chop(1);
+  fmt = body + "ll" + conv;
+  if (conv == 'c') return QString(QChar(static_cast<char16_t>(i)));
+  std::snprintf(buf, sizeof buf, fmt.constData(), i);
+  return QString::fromLatin1(buf);
+}
+
+}  // namespace
+
+QString appLanguage() {
+  const auto code = Defaults::shared().string(QStringLiteral("app.language"));
+  if (code && (*code == kEnglish || *code == kTurkish)) return *code;
+  return kEnglish;
+}
+
+void setAppLanguage(const QString& code) {
+  if (code != kEnglish && code != kTurkish) return;
+  auto& d = Defaults::shared();
+  (void)d.set(QStringLiteral("app.language"), code);
+  (void)d.set(QStringLiteral("AppleLanguages"), QJsonArray{code});
+}
+
+QString runningLanguage() {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  return runningLanguageLocked(s);
+}
+
+const QLocale& appLocale() {
+  static const QLocale locale(runningLanguage() == kTurkish ? QStringLiteral("tr_TR") : QStringLiteral("en_US"));
+  return locale;
+}
+
+void applyAppLanguage() {
+  const QString running = runningLanguage();
+  auto& d = Defaults::shared();
+  const auto list = d.stringList(QStringLiteral("AppleLanguages"));
+  if (!list || list->isEmpty() || list->first() != running)
+    (void)d.set(QStringLiteral("AppleLanguages"), QJsonArray{running});
+  setKitLanguage(running);
+}
+
+Result<void> relaunchApp() {
+  QStringList args = QCoreApplication::arguments();
+  if (args.isEmpty()) return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"));
+  const QString program = QCoreApplication::applicationFilePath();
+  args.removeFirst();
+  if (!QProcess::startDetached(program, args))
+    return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"), program);
+  // Only a started successor may replace us; otherwise the user would be left with nothing running.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  return success();
+}
+
+QString formatSourceText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale) {
+  const LocArg* values = args.begin();
+  const int count = static_cast<int>(args.size());
+  QString out;
+  out.reserve(format.size() + 16);
+  int next = 0;
+  const qsizetype n = format.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = format[i];
+    if (c != QLatin1Char('%') || i + 1 >= n) {
+      out += c;
+      continue;
+    }
+    if (format[i + 1] == QLatin1Char('%')) {
+      out += QLatin1Char('%');
+      ++i;
+      continue;
+    }
+    // %[N$][flags][width][.precision][length]conversion
+    qsizetype j = i + 1;
+    int position = -1;
+    qsizetype digitsEnd = j;
+    while (digitsEnd < n && format[digitsEnd].isDigit()) ++digitsEnd;
+    if (digitsEnd > j && digitsEnd < n && format[digitsEnd] == QLatin1Char('$')) {
+      position = format.mid(j, digitsEnd - j).toInt() - 1;
+      j = digitsEnd + 1;
+    }
+    QByteArray spec = "%";
+    while (j < n && QByteArray("-+ 0#'").contains(format[j].toLatin1())) spec += format[j++].toLatin1();
+    while (j < n && (format[j].isDigit() || format[j] == QLatin1Char('.'))) spec += format[j++].toLatin1();
+    while (j < n && QByteArray("hlqzjtL").contains(format[j].toLatin1())) spec += format[j++].toLatin1();
+    if (j >= n || !QByteArray("@sdiuxXofFeEgGc").contains(format[j].toLatin1())) {
+      out += c;  // not a specifier: keep the text as it stands
+      continue;
+    }
+    const char conv = format[j].toLatin1();
+    spec += conv;
+    const int index = position >= 0 ? position : next++;
+    if (index >= 0 && index < count) out += formatWithSpec(spec, conv, values[index], locale);
+    i = j;
+  }
+  return out;
+}
+
+QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
+  const QString source = QString::fromUtf8(key);
+  auto& s = state();
+  QString text = source;
+  bool english = false;
+  {
+    std::lock_guard guard(s.lock);
+    english = runningLanguageLocked(s) == kEnglish;
+    if (english) {
+      const auto& table = englishTableLocked(s);
+      if (auto it = table.constFind(source); it != table.constEnd()) text = it.value();
+    }
+  }
+  if (args.size() == 0) return text;
+  // English values follow the user's own locale; Turkish ones are formatted for tr_TR.
+  static const QLocale turkish(QStringLiteral("tr_TR"));
+  return formatSourceText(text, args, english ? QLocale::system() : turkish);
+}
+
+namespace forTesting {
+
+void setRunningLanguage(const QString& code) {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  s.running = code;
+}
+
+void setEnglishTablePath(const QString& path) {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  s.tablePath = path;
+  s.table.reset();
+}
+
+}  // namespace forTesting
+}  // namespace pellavo

@@ -1,0 +1,69 @@
+#pragma once
+// The user-interface language and the lookup of user-interface text.
+// Every text a user sees is written in Turkish in the code and passes through
+// localized(); English comes from the string table in the resources.
+
+#include "support/Result.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+#include <variant>
+
+namespace pellavo {
+
+// One value inserted into a source text at its printf-style specifier.
+class LocArg {
+ public:
+  LocArg(const QString& s) : v_(s) {}
+  LocArg(const char* s) : v_(QString::fromUtf8(s)) {}
+  LocArg(double d) : v_(d) {}
+  LocArg(float f) : v_(static_cast<double>(f)) {}
+  template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+  LocArg(I i) : v_(static_cast<int64_t>(i)) {}
+  LocArg(bool b) : v_(static_cast<int64_t>(b ? 1 : 0)) {}
+
+  const std::variant<QString, int64_t, double>& value() const { return v_; }
+
+ private:
+  std::variant<QString, int64_t, double> v_;
+};
+
+// The language code a user chose ("en" or "tr"); anything else reads as "en".
+QString appLanguage();
+// Stores the choice; the running process keeps its language until it restarts.
+void setAppLanguage(const QString& code);
+// Called once at start: fixes the language of the process and hands it to the kit readers.
+void applyAppLanguage();
+// The language of this process, fixed at first use.
+QString runningLanguage();
+// "tr_TR" or "en_US", for upper-casing and date formats.
+const QLocale& appLocale();
+
+// Starts a new instance of the program and, once it has started, quits this one.
+Result<void> relaunchApp();
+
+// Looks up the Turkish source text `key` (with printf-style specifiers for the
+// inserted values) and returns it in the running language.
+QString localizedWith(const char* key, std::initializer_list<LocArg> args);
+inline QString localized(const char* key) { return localizedWith(key, {}); }
+template <class... A>
+QString localized(const char* key, const A&... args) {
+  return localizedWith(key, {LocArg(args)...});
+}
+
+// Formats a printf-style text ("%@", "%lld", "%.1f", "%1$@" …) with the values,
+// numbers written the way `locale` writes them. Exposed for the table checks.
+QString formatSourceText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale);
+
+namespace forTesting {
+// Replaces the running language and the English table path for the rest of the
+// process; only tests call this.
+void setRunningLanguage(const QString& code);
+void setEnglishTablePath(const QString& path);
+}  // namespace forTesting
+
+}  // namespace pellavo

@@ -1,0 +1,51 @@
+#pragma once
+// The one log of the program: a time-stamped line to standard error and to
+// the log file of the run. No levels, no categories; callers start the text
+// with a bracketed area tag ("[yayın] …"). Never log a secret.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <cstdint>
+#include <mutex>
+
+namespace pellavo {
+
+void logLine(const QString& text);
+inline void logLine(const char* text) { logLine(QString::fromUtf8(text)); }
+
+// The bytes of one record: time, space, text with control characters escaped
+// (so outside text cannot forge a record), line feed.
+QByteArray formatLogLine(const QString& text, const QTime& time);
+
+class LogFile {
+ public:
+  static constexpr int64_t kLimit = 8'388'607;  // bytes a run may still add to; the line crossing it is the last
+
+  // The file of this process, made (and the old files rotated) on the first line.
+  static LogFile& shared();
+
+  // `folder` holds Pellavo.log; with a "--" argument no folder, rotation or file.
+  LogFile(const QString& folder, const QStringList& arguments, bool privateFolder);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  void append(const QByteArray& line);
+
+  QString path() const { return path_; }
+  bool isOpen() const { return fd_ >= 0; }
+  int64_t written() const;
+
+ private:
+  void write(const QByteArray& line);
+
+  QString path_;
+  mutable std::mutex lock_;
+  int fd_ = -1;
+  int64_t written_ = 0;
+};
+
+}  // namespace pellavo

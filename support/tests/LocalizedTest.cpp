@@ -1,0 +1,81 @@
+#include "support/Defaults.h"
+#include "support/KitLanguage.h"
+#include "support/Localized.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+using namespace pellavo;
+
+namespace {
+
+class LocalizedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Defaults::shared().remove("app.language");
+    Defaults::shared().remove("AppleLanguages");
+    QFile f(dir_.filePath("strings.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"Grup %lld": "Group %lld", "%@ ile %@": "%2$@ with %1$@"})");
+    f.close();
+    forTesting::setEnglishTablePath(dir_.filePath("strings.json"));
+  }
+  void TearDown() override { forTesting::setRunningLanguage("en"); }
+  QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(LocalizedTest, StoredLanguageReadsAsSupportedCode) {
+  struct Case { QJsonValue stored; const char* expected; };
+  const Case cases[] = {{QJsonValue::Undefined, "en"}, {"de", "en"}, {"tr", "tr"}, {"en", "en"}, {7, "en"}};
+  for (const Case& c : cases) {
+    (void)Defaults::shared().set("app.language", c.stored);
+    EXPECT_EQ(appLanguage(), c.expected);
+  }
+}
+
+TEST_F(LocalizedTest, UnsupportedCodeStoresNothing) {
+  setAppLanguage("tr");
+  setAppLanguage("fr");
+  EXPECT_EQ(Defaults::shared().string("app.language"), QString("tr"));
+  EXPECT_EQ(Defaults::shared().stringList("AppleLanguages"), QStringList({"tr"}));
+}
+
+TEST_F(LocalizedTest, ApplyComparesOnlyTheFirstPreferredLanguage) {
+  (void)Defaults::shared().set("AppleLanguages", QJsonArray{"tr", "en"});
+  forTesting::setRunningLanguage("tr");
+  applyAppLanguage();
+  EXPECT_EQ(Defaults::shared().stringList("AppleLanguages"), QStringList({"tr", "en"}));
+  EXPECT_EQ(kitLanguage(), "tr");
+  forTesting::setRunningLanguage("en");
+  applyAppLanguage();
+  EXPECT_EQ(Defaults::shared().stringList("AppleLanguages"), QStringList({"en"}));
+  EXPECT_EQ(kitLanguage(), "en");
+}
+
+TEST_F(LocalizedTest, LookupInBothLanguages) {
+  forTesting::setRunningLanguage("tr");
+  EXPECT_EQ(localized("Grup %lld", 3), "Grup 3");
+  setAppLanguage("en");  // takes effect only at the next start
+  EXPECT_EQ(localized("Grup %lld", 3), "Grup 3");
+  forTesting::setRunningLanguage("en");
+  EXPECT_EQ(localized("Grup %lld", 12), "Group 12");
+  EXPECT_EQ(localized("%@ ile %@", "Ada", "Can"), "Can with Ada");
+  EXPECT_EQ(localized("Çeviri yok"), "Çeviri yok");  // missing key shows Turkish
+  EXPECT_EQ(localized("%%%lld yüklendi", 40), "%40 yüklendi");
+}
+
+TEST(FormatSourceText, SpecifiersAndLocales) {
+  const QLocale tr("tr_TR"), en("en_US");
+  EXPECT_EQ(formatSourceText("%.1f sn", {1.25}, tr), "1,2 sn");
+  EXPECT_EQ(formatSourceText("%.1f s", {1.25}, en), "1.2 s");
+  EXPECT_EQ(formatSourceText("%d/%ld/%lld", {1, 2L, int64_t(1) << 40}, en), "1/2/1099511627776");
+  EXPECT_EQ(formatSourceText("%@ %s", {"a", "b"}, en), "a b");
+  EXPECT_EQ(formatSourceText("%05.1f|%3d", {2.5, 7}, en), "002.5|  7");
+  EXPECT_EQ(formatSourceText("%@ %@", {"only"}, en), "only ");  // a missing value inserts nothing
+  EXPECT_EQ(formatSourceText("100% %@", {"x"}, en), "100% x");   // a lone percent stays
+}

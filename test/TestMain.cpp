@@ -1,0 +1,34 @@
+// The main of every test binary: private XDG folders so that nothing touches
+// the real home, the offscreen platform, the in-memory keychain unless a test
+// asks for the real one, and an application object for Qt.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#ifdef PELLAVO_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/pellavo-test-XXXXXX"));
+  if (!home.isValid()) return 2;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+    const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+    QDir().mkpath(dir);
+    setenv(name, QFile::encodeName(dir).constData(), 1);
+  }
+  setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("PELLAVO_KEYCHAIN", "off", 0);
+  TestApp app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -66,3 +66,14 @@ function(pellavo_bench name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   endif()
 endfunction()
+
+# Adds every child folder that has its own CMakeLists.txt, so subsystems of
+# one area can be added without touching a shared file.
+function(pellavo_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

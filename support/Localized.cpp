@@ -6,6 +6,7 @@
 #include "support/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QHash>
@@ -38,17 +39,27 @@ QString runningLanguageLocked(LanguageState& s) {
   return *s.running;
 }
 
-// The English string table: a JSON object from the Turkish key to its English text.
+// The English string table: JSON objects from the Turkish key to its English
+// text, one file per area in the English folder, read together.
 const QHash<QString, QString>& englishTableLocked(LanguageState& s) {
   if (!s.table) {
     QHash<QString, QString> table;
-    const QString dir = Paths::resourcesDir();
-    QString path = s.tablePath.value_or(dir + QStringLiteral("/en.lproj/strings.json"));
-    if (!s.tablePath && !QFile::exists(path)) path = dir + QStringLiteral("/strings.json");  // the main bundle
-    if (auto doc = readJsonFile(path); doc && doc->isObject()) {
-      const QJsonObject o = doc->toObject();
-      for (auto it = o.begin(); it != o.end(); ++it)
-        if (it.value().isString()) table.insert(it.key(), it.value().toString());
+    QStringList files;
+    if (s.tablePath) {
+      files << *s.tablePath;
+    } else {
+      const QString dir = Paths::resourcesDir();
+      const QDir english(dir + QStringLiteral("/en.lproj"));
+      for (const QString& name : english.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        files << english.filePath(name);
+      if (files.isEmpty()) files << dir + QStringLiteral("/strings.json");  // the main bundle
+    }
+    for (const QString& path : files) {
+      if (auto doc = readJsonFile(path); doc && doc->isObject()) {
+        const QJsonObject o = doc->toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+          if (it.value().isString()) table.insert(it.key(), it.value().toString());
+      }
     }
     s.table = std::move(table);
   }

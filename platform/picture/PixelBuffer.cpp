@@ -1,0 +1,243 @@
+#include "platform/picture/PixelBuffer.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace pellavo {
+
+namespace {
+
+constexpr size_t alignUp(size_t value, size_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+struct PlaneLayout {
+  size_t offset = 0;
+  int stride = 0;
+  int rows = 0;
+  int rowBytes = 0;
+};
+
+}  // namespace
+
+std::string_view toString(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::bgra: return "bgra";
+    case PixelFormat::nv12Video: return "nv12video";
+    case PixelFormat::nv12Full: return "nv12full";
+  }
+  return "bgra";
+}
+
+std::optional<PixelFormat> pixelFormatFromString(std::string_view text) {
+  if (text == "bgra") return PixelFormat::bgra;
+  if (text == "nv12video") return PixelFormat::nv12Video;
+  if (text == "nv12full") return PixelFormat::nv12Full;
+  return std::nullopt;
+}
+
+ColorTags ColorTags::defaultsFor(PixelFormat format) {
+  if (format == PixelFormat::bgra) {
+    return {ColorMatrix::unspecified, ColorPrimaries::bt709, ColorTransfer::srgb};
+  }
+  return {ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709};
+}
+
+struct PixelBuffer::Storage {
+  uint8_t* memory = nullptr;
+  size_t size = 0;
+  int width = 0;
+  int height = 0;
+  PixelFormat format = PixelFormat::bgra;
+  PlaneLayout planes[2];
+  int planeCount = 1;
+
+  ~Storage() { std::free(memory); }
+};
+
+bool PixelBuffer::sizeAllowed(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (width > kMaxSide || height > kMaxSide) return false;
+  return static_cast<int64_t>(width) * height <= kMaxPixels;
+}
+
+std::unique_ptr<PixelBuffer::Storage> PixelBuffer::allocate(int width, int height, PixelFormat format) {
+  if (!sizeAllowed(width, height)) return nullptr;
+  auto storage = std::make_unique<Storage>();
+  storage->width = width;
+  storage->height = height;
+  storage->format = format;
+  size_t total = 0;
+  if (format == PixelFormat::bgra) {
+    PlaneLayout& p = storage->planes[0];
+    p.rowBytes = width * 4;
+    p.stride = static_cast<int>(alignUp(static_cast<size_t>(p.rowBytes), kAlignment));
+    p.rows = height;
+    p.offset = 0;
+    total = static_cast<size_t>(p.stride) * p.rows;
+    storage->planeCount = 1;
+  } else {
+    PlaneLayout& y = storage->planes[0];
+    y.rowBytes = width;
+    y.stride = static_cast<int>(alignUp(static_cast<size_t>(width), kAlignment));
+    y.rows = height;
+    y.offset = 0;
+    PlaneLayout& c = storage->planes[1];
+    c.rowBytes = ((width + 1) / 2) * 2;
+    c.stride = static_cast<int>(alignUp(static_cast<size_t>(c.rowBytes), kAlignment));
+    c.rows = (height + 1) / 2;
+    c.offset = alignUp(static_cast<size_t>(y.stride) * y.rows, kAlignment);
+    total = c.offset + static_cast<size_t>(c.stride) * c.rows;
+    storage->planeCount = 2;
+  }
+  storage->size = alignUp(total, kAlignment);
+  storage->memory = static_cast<uint8_t*>(std::aligned_alloc(kAlignment, storage->size));
+  if (!storage->memory) return nullptr;
+  return storage;
+}
+
+uint64_t PixelBuffer::nextSerial() {
+  static std::atomic<uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+PixelBuffer::PixelBuffer(std::unique_ptr<Storage> storage, uint64_t serial, ColorTags tags)
+    : storage_(std::move(storage)),
+      width_(storage_->width),
+      height_(storage_->height),
+      format_(storage_->format),
+      serial_(serial),
+      tags_(tags) {}
+
+PixelBuffer::~PixelBuffer() = default;
+
+std::unique_ptr<PixelBuffer::Storage> PixelBuffer::releaseStorage() { return std::move(storage_); }
+
+PixelBufferRef PixelBuffer::make(int width, int height, PixelFormat format, std::optional<ColorTags> tags) {
+  auto storage = allocate(width, height, format);
+  if (!storage) return nullptr;
+  return PixelBufferRef(new (std::nothrow) PixelBuffer(std::move(storage), nextSerial(),
+                                                       tags.value_or(ColorTags::defaultsFor(format))));
+}
+
+int PixelBuffer::planeCount() const { return storage_->planeCount; }
+
+uint8_t* PixelBuffer::plane(int index) {
+  if (index < 0 || index >= storage_->planeCount) return nullptr;
+  return storage_->memory + storage_->planes[index].offset;
+}
+
+const uint8_t* PixelBuffer::plane(int index) const {
+  if (index < 0 || index >= storage_->planeCount) return nullptr;
+  return storage_->memory + storage_->planes[index].offset;
+}
+
+int PixelBuffer::bytesPerRow(int index) const {
+  if (index < 0 || index >= storage_->planeCount) return 0;
+  return storage_->planes[index].stride;
+}
+
+int PixelBuffer::planeHeight(int index) const {
+  if (index < 0 || index >= storage_->planeCount) return 0;
+  return storage_->planes[index].rows;
+}
+
+int PixelBuffer::planeRowBytes(int index) const {
+  if (index < 0 || index >= storage_->planeCount) return 0;
+  return storage_->planes[index].rowBytes;
+}
+
+void PixelBuffer::clear() {
+  if (format_ == PixelFormat::bgra) {
+    std::memset(storage_->memory, 0, storage_->size);
+    return;
+  }
+  const PlaneLayout& y = storage_->planes[0];
+  const PlaneLayout& c = storage_->planes[1];
+  std::memset(storage_->memory + y.offset, format_ == PixelFormat::nv12Video ? 16 : 0,
+              static_cast<size_t>(y.stride) * y.rows);
+  std::memset(storage_->memory + c.offset, 128, static_cast<size_t>(c.stride) * c.rows);
+}
+
+// ---------------------------------------------------------------------------
+
+struct PixelBufferPool::State {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<PixelBuffer::Storage>> idle;
+  int outstanding = 0;
+};
+
+PixelBufferPool::PixelBufferPool(int width, int height, PixelFormat format, ColorTags tags, int maximum)
+    : width_(width),
+      height_(height),
+      format_(format),
+      tags_(tags),
+      maximum_(maximum),
+      state_(std::make_shared<State>()) {
+  state_->idle.reserve(static_cast<size_t>(maximum));
+}
+
+PixelBufferPool::~PixelBufferPool() = default;
+
+std::shared_ptr<PixelBufferPool> PixelBufferPool::create(int width, int height, PixelFormat format,
+                                                         std::optional<ColorTags> tags, int maximumBuffers) {
+  if (!PixelBuffer::sizeAllowed(width, height)) return nullptr;
+  const int maximum = maximumBuffers < kMinimumBuffers ? kMinimumBuffers : maximumBuffers;
+  return std::shared_ptr<PixelBufferPool>(new (std::nothrow) PixelBufferPool(
+      width, height, format, tags.value_or(ColorTags::defaultsFor(format)), maximum));
+}
+
+PixelBufferRef PixelBufferPool::make() {
+  std::unique_ptr<PixelBuffer::Storage> storage;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->outstanding >= maximum_) return nullptr;
+    if (!state_->idle.empty()) {
+      storage = std::move(state_->idle.back());
+      state_->idle.pop_back();
+    }
+    ++state_->outstanding;
+  }
+  if (!storage) storage = PixelBuffer::allocate(width_, height_, format_);
+  if (!storage) {
+    std::lock_guard lock(state_->mutex);
+    --state_->outstanding;
+    return nullptr;
+  }
+  auto* buffer = new (std::nothrow) PixelBuffer(std::move(storage), PixelBuffer::nextSerial(), tags_);
+  if (!buffer) {
+    std::lock_guard lock(state_->mutex);
+    --state_->outstanding;
+    return nullptr;
+  }
+  std::weak_ptr<State> weakState = state_;
+  const int keep = maximum_;
+  // The memory goes back to the pool; the PixelBuffer object (and so its
+  // serial) ends here, so the next checkout is a new buffer to every cache.
+  return PixelBufferRef(buffer, [weakState, keep](PixelBuffer* finished) {
+    std::unique_ptr<PixelBuffer::Storage> memory = finished->releaseStorage();
+    delete finished;
+    if (auto state = weakState.lock()) {
+      std::lock_guard lock(state->mutex);
+      --state->outstanding;
+      if (static_cast<int>(state->idle.size()) < keep) state->idle.push_back(std::move(memory));
+    }
+    // Without a pool the memory is freed here, outside any lock.
+  });
+}
+
+int PixelBufferPool::outstanding() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->outstanding;
+}
+
+int PixelBufferPool::idle() const {
+  std::lock_guard lock(state_->mutex);
+  return static_cast<int>(state_->idle.size());
+}
+
+}  // namespace pellavo

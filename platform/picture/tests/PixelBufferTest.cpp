@@ -1,0 +1,135 @@
+#include "platform/picture/PixelBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+TEST(PixelBuffer, RefusesUnreasonableSizes) {
+  struct Case {
+    int width, height;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {0, 10, false},     {10, 0, false},      {-4, 10, false},     {16385, 8, false},
+      {8, 16385, false},  {16384, 1024, true}, {16384, 1025, false}, {4096, 4096, true},
+      {4097, 4096, false}, {1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    EXPECT_EQ(PixelBuffer::sizeAllowed(c.width, c.height), c.allowed);
+    EXPECT_EQ(PixelBufferPool::create(c.width, c.height, PixelFormat::bgra) != nullptr, c.allowed);
+    if (!c.allowed) {
+      EXPECT_EQ(PixelBuffer::make(c.width, c.height, PixelFormat::nv12Video), nullptr);
+    }
+  }
+}
+
+TEST(PixelBuffer, PlanesAreAlignedAndSizedPerFormat) {
+  auto bgra = PixelBuffer::make(33, 7, PixelFormat::bgra);
+  ASSERT_TRUE(bgra);
+  EXPECT_EQ(bgra->planeCount(), 1);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(bgra->plane(0)) % PixelBuffer::kAlignment, 0u);
+  EXPECT_EQ(bgra->bytesPerRow(0) % PixelBuffer::kAlignment, 0);
+  EXPECT_GE(bgra->bytesPerRow(0), 33 * 4);
+  EXPECT_EQ(bgra->planeHeight(0), 7);
+  EXPECT_EQ(bgra->tags(), ColorTags::defaultsFor(PixelFormat::bgra));
+  EXPECT_EQ(bgra->plane(1), nullptr);
+
+  auto nv12 = PixelBuffer::make(33, 7, PixelFormat::nv12Full);
+  ASSERT_TRUE(nv12);
+  EXPECT_EQ(nv12->planeCount(), 2);
+  EXPECT_EQ(nv12->planeHeight(0), 7);
+  EXPECT_EQ(nv12->planeHeight(1), 4);
+  EXPECT_EQ(nv12->planeRowBytes(1), 34);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(nv12->plane(i)) % PixelBuffer::kAlignment, 0u);
+    EXPECT_EQ(nv12->bytesPerRow(i) % PixelBuffer::kAlignment, 0);
+  }
+  EXPECT_GE(nv12->plane(1), nv12->plane(0) + nv12->bytesPerRow(0) * 7);
+  EXPECT_TRUE(nv12->isOpaque());
+  EXPECT_EQ(nv12->tags().matrix, ColorMatrix::bt709);
+
+  // The whole last row of every plane can be written.
+  nv12->clear();
+  EXPECT_EQ(nv12->plane(0)[6 * nv12->bytesPerRow(0) + 32], 0);
+  EXPECT_EQ(nv12->plane(1)[3 * nv12->bytesPerRow(1) + 33], 128);
+}
+
+TEST(PixelBufferPool, RecyclesMemoryWithANewSerialPerCheckout) {
+  const ColorTags tags{ColorMatrix::bt601, ColorPrimaries::bt709, ColorTransfer::bt709};
+  auto pool = PixelBufferPool::create(64, 32, PixelFormat::nv12Video, tags, 4);
+  ASSERT_TRUE(pool);
+  std::set<uint64_t> serials;
+  const uint8_t* firstMemory = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    auto buffer = pool->make();
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->format(), PixelFormat::nv12Video);
+    EXPECT_EQ(buffer->tags(), tags);
+    EXPECT_NE(buffer->serial(), 0u);
+    EXPECT_TRUE(serials.insert(buffer->serial()).second) << "serial reused";
+    if (i == 0) {
+      firstMemory = buffer->plane(0);
+    } else {
+      EXPECT_EQ(buffer->plane(0), firstMemory) << "memory was not recycled";
+    }
+  }
+  EXPECT_EQ(pool->outstanding(), 0);
+  EXPECT_EQ(pool->idle(), 1);
+}
+
+TEST(PixelBufferPool, StopsAtItsMaximumAndResumesWhenABufferReturns) {
+  auto pool = PixelBufferPool::create(16, 16, PixelFormat::bgra, std::nullopt, 2);
+  ASSERT_TRUE(pool);
+  EXPECT_EQ(pool->maximumBuffers(), PixelBufferPool::kMinimumBuffers);
+  std::vector<PixelBufferRef> held;
+  for (int i = 0; i < 4; ++i) held.push_back(pool->make());
+  for (auto& b : held) EXPECT_TRUE(b);
+  EXPECT_EQ(pool->make(), nullptr);
+  held.pop_back();
+  EXPECT_TRUE(pool->make());
+}
+
+TEST(PixelBufferPool, BuffersOutliveTheirPool) {
+  auto pool = PixelBufferPool::create(8, 8, PixelFormat::bgra);
+  auto buffer = pool->make();
+  pool.reset();
+  ASSERT_TRUE(buffer);
+  buffer->row(7)[31] = 9;  // still valid memory
+  buffer.reset();
+}
+
+TEST(PixelBufferPool, ServesManyThreads) {
+  auto pool = PixelBufferPool::create(32, 32, PixelFormat::bgra, std::nullopt, 8);
+  std::vector<std::thread> threads;
+  std::vector<std::vector<uint64_t>> seen(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        if (auto b = pool->make()) {
+          b->row(0)[0] = static_cast<uint8_t>(i);
+          seen[t].push_back(b->serial());
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::set<uint64_t> all;
+  size_t count = 0;
+  for (auto& s : seen) {
+    all.insert(s.begin(), s.end());
+    count += s.size();
+  }
+  EXPECT_EQ(all.size(), count);
+  EXPECT_EQ(count, 2000u);
+  EXPECT_EQ(pool->outstanding(), 0);
+  EXPECT_LE(pool->idle(), 8);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,120 @@
+#include "output/rtmp/socket/TcpConnection.h"
+#include "output/rtmp/socket/TcpListener.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace pellavo::rtmp {
+namespace {
+
+// Collects events from the queue; waits with a bound.
+struct Events {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<QString> log;
+  QByteArray received;
+
+  void add(QString e) {
+    std::lock_guard g(lock);
+    log.push_back(std::move(e));
+    changed.notify_all();
+  }
+  bool waitFor(const QString& e, double seconds = 5) {
+    std::unique_lock g(lock);
+    return changed.wait_for(g, std::chrono::duration<double>(seconds),
+                            [&] { return std::find(log.begin(), log.end(), e) != log.end(); });
+  }
+};
+
+QString stateName(TransportState s) {
+  switch (s) {
+    case TransportState::ready: return "ready";
+    case TransportState::waiting: return "waiting";
+    case TransportState::failed: return "failed";
+    case TransportState::cancelled: return "cancelled";
+  }
+  return {};
+}
+
+void readAll(std::shared_ptr<Transport> c, Events& ev, const QString& tag) {
+  std::weak_ptr<Transport> weak = c;
+  c->receive(65536, [weak, &ev, tag](QByteArray data, bool complete, std::optional<QString> error) {
+    {
+      std::lock_guard g(ev.lock);
+      ev.received += data;
+    }
+    ev.add(tag + ":" + QString::number(ev.received.size()));
+    if (complete || error) {
+      ev.add(tag + (error ? ":error" : ":end"));
+      return;
+    }
+    if (auto c = weak.lock()) readAll(c, ev, tag);
+  });
+}
+
+TEST(TcpConnection, CarriesBytesBothWaysAndReportsTheEnd) {
+  auto queue = makeSharedQueue("test-tcp");
+  QString error;
+  auto listener = TcpListener::create(queue, 0, "127.0.0.1", &error);
+  ASSERT_TRUE(listener) << error.toStdString();
+  Events ev;
+  std::shared_ptr<Transport> server;
+  listener->start(
+      [&](std::shared_ptr<Transport> c, QString peer) {
+        server = c;
+        ev.add("accepted " + peer);
+        c->setStateHandler([&](TransportState s, const QString&) { ev.add("server " + stateName(s)); });
+        c->start();
+        readAll(c, ev, "server");
+      },
+      [&](TcpListener::State s, const QString& e) { ev.add(s == TcpListener::State::ready ? "listening" : "failed " + e); });
+  ASSERT_TRUE(ev.waitFor("listening"));
+
+  auto client = makeTcpConnection(queue, {"127.0.0.1", listener->port(), {}, 5});
+  client->setStateHandler([&](TransportState s, const QString&) { ev.add("client " + stateName(s)); });
+  client->start();
+  ASSERT_TRUE(ev.waitFor("client ready"));
+  ASSERT_TRUE(ev.waitFor("accepted 127.0.0.1"));
+  const QByteArray big(3'000'000, 'x');
+  client->send(big, [&](std::optional<QString> e) { ev.add(e ? "sent error" : "sent"); });
+  ASSERT_TRUE(ev.waitFor("server:3000000", 10));
+  ASSERT_TRUE(ev.waitFor("sent"));
+  // The client goes away: the server reads the end of the stream.
+  client->cancel();
+  ASSERT_TRUE(ev.waitFor("client cancelled"));
+  ASSERT_TRUE(ev.waitFor("server:end"));
+  // After cancel nothing is sent; the completion says so.
+  client->send("late", [&](std::optional<QString> e) { ev.add(e ? "late error" : "late sent"); });
+  ASSERT_TRUE(ev.waitFor("late error"));
+  queue->sync([&] { server.reset(); });
+}
+
+TEST(TcpConnection, RefusedPortWaitsAndUsedPortFailsTheListener) {
+  auto queue = makeSharedQueue("test-refused");
+  QString error;
+  auto listener = TcpListener::create(queue, 0, "127.0.0.1", &error);
+  Events ev;
+  listener->start([](std::shared_ptr<Transport>, QString) {},
+                  [&](TcpListener::State s, const QString&) { ev.add(s == TcpListener::State::ready ? "one" : "x"); });
+  ASSERT_TRUE(ev.waitFor("one"));
+  const uint16_t port = listener->port();
+  auto second = TcpListener::create(queue, port, "127.0.0.1", &error);
+  ASSERT_TRUE(second);
+  second->start([](std::shared_ptr<Transport>, QString) {},
+                [&](TcpListener::State s, const QString& e) { ev.add(s == TcpListener::State::failed ? "in use: " + e : "?"); });
+  ASSERT_TRUE(ev.waitFor("in use: " + QString::fromLocal8Bit(strerror(EADDRINUSE))));
+  listener->cancel();
+  listener.reset();
+  second.reset();
+
+  // Nothing listens there any more.
+  auto client = makeTcpConnection(queue, {"127.0.0.1", port, {}, 5});
+  client->setStateHandler([&](TransportState s, const QString& e) { ev.add("client " + stateName(s) + " " + e); });
+  client->start();
+  ASSERT_TRUE(ev.waitFor("client waiting " + QString::fromLocal8Bit(strerror(ECONNREFUSED))));
+}
+
+}  // namespace
+}  // namespace pellavo::rtmp

@@ -1,0 +1,72 @@
+#pragma once
+// The three settings that shape the studio's output: the program picture's
+// size, which pictures the destinations get, and the frame rate.
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+namespace pellavo {
+
+enum class OutputResolution { hd, qhd, uhd };
+
+inline constexpr std::array<OutputResolution, 3> kAllOutputResolutions{
+    OutputResolution::hd, OutputResolution::qhd, OutputResolution::uhd};
+
+// "1080p", "1440p", "2160p": the stored text.
+QString toString(OutputResolution resolution);
+std::optional<OutputResolution> outputResolutionFromString(const QString& text);
+int width(OutputResolution resolution);
+int height(OutputResolution resolution);
+QString explanation(OutputResolution resolution);
+// The saved value; missing or unknown text gives hd.
+OutputResolution currentOutputResolution();
+void saveOutputResolution(OutputResolution resolution);
+
+enum class OutputFormat { wide, tall, both };
+
+inline constexpr std::array<OutputFormat, 3> kAllOutputFormats{OutputFormat::wide, OutputFormat::tall,
+                                                               OutputFormat::both};
+
+QString toString(OutputFormat format);
+std::optional<OutputFormat> outputFormatFromString(const QString& text);
+QString title(OutputFormat format);
+QString explanation(OutputFormat format);
+// The saved value; missing or unknown text gives wide.
+OutputFormat currentOutputFormat();
+void saveOutputFormat(OutputFormat format);
+
+// The output frame rate, 30 or 60, for the whole process. changed() is the
+// "OutputRate.changed" notification; it is emitted on the calling thread.
+class OutputRate : public QObject {
+  Q_OBJECT
+
+ public:
+  static OutputRate& shared();
+
+  // The current rate; the first call decides it from PELLAVO_FPS or the saved value.
+  static int fps();
+  // 60 sets 60, anything else 30. Saves, logs and signals only on a real change.
+  static void set(int rate);
+
+ signals:
+  void changed();
+
+ private:
+  OutputRate() = default;
+  static int initial();
+  int ensure();  // with lock_ held
+
+  std::mutex lock_;
+  int rate_ = 0;  // 0 until first use
+
+  friend void resetOutputRateForTesting();
+};
+
+// Forgets the rate so that the next use decides it again; only tests call this.
+void resetOutputRateForTesting();
+
+}  // namespace pellavo

@@ -1,0 +1,92 @@
+#include "output/settings/OutputSettings.h"
+#include "support/Defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace pellavo;
+
+namespace {
+
+// Each case starts from a fresh process-wide rate with its own environment and saved value.
+void prepare(const char* env, std::optional<int> saved) {
+  if (env) setenv("PELLAVO_FPS", env, 1);
+  else unsetenv("PELLAVO_FPS");
+  if (saved) ASSERT_TRUE(Defaults::shared().set("output.fps", *saved));
+  else Defaults::shared().remove("output.fps");
+  resetOutputRateForTesting();
+}
+
+}  // namespace
+
+TEST(OutputRate, FirstValueFromEnvironmentOrSavedValue) {
+  struct Case { const char* env; std::optional<int> saved; int expected; };
+  const Case cases[] = {
+      {"60", 30, 60},   {"25", 60, 30},    {"+60", std::nullopt, 60}, {"-60", 60, 30},
+      {"abc", 60, 60},  {"", 60, 60},      {" 60", 30, 30},          {"60 ", 60, 60},
+      {"6o", 30, 30},   {nullptr, 60, 60}, {nullptr, 50, 30},        {nullptr, std::nullopt, 30},
+  };
+  for (const Case& c : cases) {
+    prepare(c.env, c.saved);
+    EXPECT_EQ(OutputRate::fps(), c.expected) << (c.env ? c.env : "<unset>") << " / " << c.saved.value_or(-1);
+  }
+  unsetenv("PELLAVO_FPS");
+}
+
+TEST(OutputRate, SetSavesAndSignalsOnlyRealChanges) {
+  prepare(nullptr, std::nullopt);
+  QSignalSpy spy(&OutputRate::shared(), &OutputRate::changed);
+  QSignalSpy saved(&Defaults::shared(), &Defaults::changed);
+
+  OutputRate::set(60);
+  OutputRate::set(60);  // equal: nothing saved, nothing signalled
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(saved.count(), 1);
+  EXPECT_EQ(OutputRate::fps(), 60);
+  EXPECT_EQ(Defaults::shared().integer("output.fps"), 60);
+
+  OutputRate::set(24);  // anything but 60 is 30
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_EQ(OutputRate::fps(), 30);
+  EXPECT_EQ(Defaults::shared().integer("output.fps"), 30);
+
+  // A later start with PELLAVO_FPS set ignores the saved value.
+  prepare("60", std::nullopt);
+  OutputRate::set(30);
+  EXPECT_EQ(Defaults::shared().integer("output.fps"), 30);
+  resetOutputRateForTesting();
+  EXPECT_EQ(OutputRate::fps(), 60);
+  unsetenv("PELLAVO_FPS");
+}
+
+TEST(OutputSettings, SavedEnumerationsFallBack) {
+  struct Case { QString resolutionText; OutputResolution resolution; QString formatText; OutputFormat format; };
+  const Case cases[] = {
+      {"1440p", OutputResolution::qhd, "both", OutputFormat::both},
+      {"2160p", OutputResolution::uhd, "tall", OutputFormat::tall},
+      {"720p", OutputResolution::hd, "square", OutputFormat::wide},
+      {"", OutputResolution::hd, "WIDE", OutputFormat::wide},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Defaults::shared().set("outputResolution", c.resolutionText));
+    ASSERT_TRUE(Defaults::shared().set("outputFormat", c.formatText));
+    EXPECT_EQ(currentOutputResolution(), c.resolution) << c.resolutionText.toStdString();
+    EXPECT_EQ(currentOutputFormat(), c.format) << c.formatText.toStdString();
+  }
+  Defaults::shared().remove("outputResolution");
+  EXPECT_EQ(currentOutputResolution(), OutputResolution::hd);
+  // A value of another type counts as unset.
+  ASSERT_TRUE(Defaults::shared().set("outputFormat", 3));
+  EXPECT_EQ(currentOutputFormat(), OutputFormat::wide);
+
+  saveOutputResolution(OutputResolution::uhd);
+  EXPECT_EQ(Defaults::shared().string("outputResolution"), "2160p");
+  EXPECT_EQ(width(OutputResolution::uhd), 3840);
+  EXPECT_EQ(height(OutputResolution::qhd), 1440);
+  for (OutputResolution r : kAllOutputResolutions) EXPECT_FALSE(explanation(r).isEmpty());
+  for (OutputFormat f : kAllOutputFormats) EXPECT_FALSE(title(f).isEmpty());
+}

@@ -1,0 +1,177 @@
+#include "platform/media/Decoder.h"
+
+#include "platform/media/FFmpeg.h"
+#include "platform/media/MediaError.h"
+#include "support/Localized.h"
+
+namespace pellavo {
+
+using media::failure;
+
+struct Decoder::Impl {
+  AVCodecContext* context = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* sws = nullptr;
+  SwrContext* swr = nullptr;
+  std::shared_ptr<PixelBufferPool> pool;
+  bool drained = false;
+
+  ~Impl() {
+    avcodec_free_context(&context);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    sws_freeContext(sws);
+    swr_free(&swr);
+  }
+};
+
+Decoder::Decoder(const StreamInfo& stream, const DecoderOptions& options)
+    : stream_(stream), options_(options), impl_(std::make_unique<Impl>()) {}
+Decoder::~Decoder() = default;
+
+Result<std::unique_ptr<Decoder>> Decoder::create(const StreamInfo& stream, const DecoderOptions& options) {
+  const QString openFailed = localized("Çözücü açılamadı.");
+  std::unique_ptr<Decoder> decoder(new Decoder(stream, options));
+  Impl& d = *decoder->impl_;
+  if (!d.packet || !d.frame) return failure(openFailed, AVERROR(ENOMEM));
+
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get_by_name(stream.codec.toUtf8().constData());
+  const AVCodecID id = stream.parameters ? stream.parameters->codec_id : descriptor ? descriptor->id : AV_CODEC_ID_NONE;
+  const AVCodec* codec = avcodec_find_decoder(id);
+  if (!codec) return failure(openFailed, QStringLiteral("no decoder for %1").arg(stream.codec));
+  d.context = avcodec_alloc_context3(codec);
+  if (!d.context) return failure(openFailed, AVERROR(ENOMEM));
+  if (stream.parameters) {
+    if (int s = avcodec_parameters_to_context(d.context, stream.parameters.get()); s < 0) return failure(openFailed, s);
+  } else {
+    d.context->width = stream.width;
+    d.context->height = stream.height;
+    d.context->sample_rate = stream.sampleRate;
+    if (stream.channels > 0) av_channel_layout_default(&d.context->ch_layout, stream.channels);
+    if (!stream.extradata.isEmpty()) {
+      d.context->extradata =
+          static_cast<uint8_t*>(av_mallocz(stream.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (!d.context->extradata) return failure(openFailed, AVERROR(ENOMEM));
+      memcpy(d.context->extradata, stream.extradata.constData(), stream.extradata.size());
+      d.context->extradata_size = stream.extradata.size();
+    }
+  }
+  d.context->pkt_timebase = media::toAV(stream.timeBase.num, stream.timeBase.den);
+  d.context->thread_count = options.threads;
+  if (int s = avcodec_open2(d.context, codec, nullptr); s < 0) return failure(openFailed, s);
+  return decoder;
+}
+
+Result<void> Decoder::decode(const EncodedPacket* packet, DecodedOutput& out) {
+  AVPacket* p = nullptr;
+  if (packet) {
+    p = impl_->packet;
+    av_packet_unref(p);
+    if (int s = av_new_packet(p, packet->data.size()); s < 0) return failure(localized("Çözülemedi."), s);
+    memcpy(p->data, packet->data.constData(), packet->data.size());
+    const AVRational from = media::toAV(packet->timeBase.num, packet->timeBase.den);
+    p->pts = av_rescale_q(packet->pts, from, impl_->context->pkt_timebase);
+    p->dts = av_rescale_q(packet->dts, from, impl_->context->pkt_timebase);
+    p->duration = av_rescale_q(packet->duration, from, impl_->context->pkt_timebase);
+    if (packet->keyframe) p->flags |= AV_PKT_FLAG_KEY;
+  } else if (impl_->drained) {
+    return success();
+  } else {
+    impl_->drained = true;
+  }
+  int status = avcodec_send_packet(impl_->context, p);
+  if (status == AVERROR(EAGAIN)) {
+    // Output is waiting: take it, then offer the packet again.
+    if (auto r = receive(out); !r) return r;
+    status = avcodec_send_packet(impl_->context, p);
+  }
+  if (status < 0 && status != AVERROR_EOF) {
+    // A corrupt packet is counted and skipped; the stream goes on.
+    if (status == AVERROR_INVALIDDATA) {
+      ++errors_;
+      return success();
+    }
+    return failure(localized("Çözülemedi."), status);
+  }
+  return receive(out);
+}
+
+void Decoder::reset() {
+  avcodec_flush_buffers(impl_->context);
+  impl_->drained = false;
+}
+
+Result<void> Decoder::receive(DecodedOutput& out) {
+  Impl& d = *impl_;
+  AVFrame* f = d.frame;
+  for (;;) {
+    const int status = avcodec_receive_frame(d.context, f);
+    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return success();
+    if (status == AVERROR_INVALIDDATA) {
+      ++errors_;
+      continue;
+    }
+    if (status < 0) return failure(localized("Çözülemedi."), status);
+    if (f->decode_error_flags || (f->flags & AV_FRAME_FLAG_CORRUPT)) ++errors_;
+    const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    const double time = pts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(pts) * av_q2d(d.context->pkt_timebase);
+
+    if (d.context->codec_type == AVMEDIA_TYPE_VIDEO) {
+      if (!d.pool || d.pool->width() != f->width || d.pool->height() != f->height) {
+        ColorTags tags = options_.pictureFormat == PixelFormat::bgra ? ColorTags::defaultsFor(PixelFormat::bgra)
+                                                                       : ColorTags::defaultsFor(options_.pictureFormat);
+        d.pool = PixelBufferPool::create(f->width, f->height, options_.pictureFormat, tags);
+        if (!d.pool) return failure(localized("Çözülemedi."), QStringLiteral("picture size refused"));
+      }
+      PixelBufferRef picture = d.pool->make();
+      // A caller that holds many pictures gets fresh buffers rather than losing pictures.
+      if (!picture) picture = PixelBuffer::make(f->width, f->height, options_.pictureFormat, d.pool->tags());
+      if (!picture) return failure(localized("Çözülemedi."), AVERROR(ENOMEM));
+      d.sws = sws_getCachedContext(d.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                   f->height, media::toAV(options_.pictureFormat), SWS_BILINEAR, nullptr, nullptr,
+                                   nullptr);
+      if (!d.sws) return failure(localized("Çözülemedi."), QStringLiteral("no conversion"));
+      // The stream's own matrix; untagged HD material is BT.709, SD BT.601.
+      int matrix = SWS_CS_ITU709;
+      if (f->colorspace == AVCOL_SPC_SMPTE170M || f->colorspace == AVCOL_SPC_BT470BG ||
+          (f->colorspace == AVCOL_SPC_UNSPECIFIED && f->height < 720))
+        matrix = SWS_CS_ITU601;
+      else if (f->colorspace == AVCOL_SPC_BT2020_NCL || f->colorspace == AVCOL_SPC_BT2020_CL)
+        matrix = SWS_CS_BT2020;
+      const int* table = sws_getCoefficients(matrix);
+      const bool inFull = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
+      const bool outFull = options_.pictureFormat != PixelFormat::nv12Video;
+      sws_setColorspaceDetails(d.sws, table, inFull, sws_getCoefficients(SWS_CS_ITU709), outFull, 0, 1 << 16,
+                               1 << 16);
+      uint8_t* planes[4] = {picture->plane(0), picture->planeCount() > 1 ? picture->plane(1) : nullptr, nullptr,
+                            nullptr};
+      int strides[4] = {picture->bytesPerRow(0), picture->planeCount() > 1 ? picture->bytesPerRow(1) : 0, 0, 0};
+      sws_scale(d.sws, f->data, f->linesize, 0, f->height, planes, strides);
+      picture->setOpaque(true);
+      out.video.push_back(VideoFrame{std::move(picture), time});
+    } else if (d.context->codec_type == AVMEDIA_TYPE_AUDIO) {
+      if (!d.swr) {
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, options_.channels);
+        const int s = swr_alloc_set_opts2(&d.swr, &layout, AV_SAMPLE_FMT_FLT, options_.sampleRate, &f->ch_layout,
+                                          static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        if (s < 0 || swr_init(d.swr) < 0) return failure(localized("Çözülemedi."), QStringLiteral("no resampler"));
+      }
+      const int capacity = swr_get_out_samples(d.swr, f->nb_samples);
+      AudioBlock block;
+      block.sampleRate = options_.sampleRate;
+      block.channels = options_.channels;
+      block.time = time;
+      block.samples.resize(static_cast<size_t>(std::max(capacity, 0)) * options_.channels);
+      uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(block.samples.data())};
+      const int got = swr_convert(d.swr, dst, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+      if (got < 0) return failure(localized("Çözülemedi."), got);
+      block.samples.resize(static_cast<size_t>(got) * options_.channels);
+      out.audio.push_back(std::move(block));
+    }
+    av_frame_unref(f);
+  }
+}
+
+}  // namespace pellavo

@@ -1,0 +1,116 @@
+#include "platform/media/Demuxer.h"
+
+#include "platform/media/FFmpeg.h"
+#include "platform/media/MediaError.h"
+#include "support/Localized.h"
+
+#include <QFile>
+
+namespace pellavo {
+
+using media::failure;
+
+struct Demuxer::Impl {
+  AVFormatContext* context = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  ~Impl() {
+    avformat_close_input(&context);
+    av_packet_free(&packet);
+  }
+};
+
+Demuxer::Demuxer() : impl_(std::make_unique<Impl>()) {}
+Demuxer::~Demuxer() = default;
+
+Result<std::unique_ptr<Demuxer>> Demuxer::open(const QString& path) {
+  const QString openFailed = localized("Ortam dosyası açılamadı.");
+  std::unique_ptr<Demuxer> demuxer(new Demuxer());
+  if (!demuxer->impl_->packet) return failure(openFailed, AVERROR(ENOMEM));
+  // Only local files: a path must never turn into a network or device address.
+  const QByteArray url = "file:" + QFile::encodeName(path);
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int status = avformat_open_input(&demuxer->impl_->context, url.constData(), nullptr, &options);
+  av_dict_free(&options);
+  if (status < 0) return failure(openFailed, status);
+  AVFormatContext* c = demuxer->impl_->context;
+  status = avformat_find_stream_info(c, nullptr);
+  if (status < 0) return failure(openFailed, status);
+
+  for (unsigned i = 0; i < c->nb_streams; ++i) {
+    const AVStream* s = c->streams[i];
+    const AVCodecParameters* p = s->codecpar;
+    StreamInfo info;
+    info.index = static_cast<int>(i);
+    info.kind = p->codec_type == AVMEDIA_TYPE_VIDEO   ? MediaKind::video
+                : p->codec_type == AVMEDIA_TYPE_AUDIO ? MediaKind::audio
+                                                      : MediaKind::other;
+    info.codec = QString::fromUtf8(avcodec_get_name(p->codec_id));
+    info.width = p->width;
+    info.height = p->height;
+    info.sampleRate = p->sample_rate;
+    info.channels = p->ch_layout.nb_channels;
+    info.timeBase = {s->time_base.num, s->time_base.den};
+    info.frameRate = {s->avg_frame_rate.num, s->avg_frame_rate.den ? s->avg_frame_rate.den : 1};
+    if (s->duration != AV_NOPTS_VALUE) info.duration = static_cast<double>(s->duration) * av_q2d(s->time_base);
+    info.extradata = QByteArray(reinterpret_cast<const char*>(p->extradata), p->extradata_size);
+    info.colors = media::colorTagsOf(p);
+    AVCodecParameters* copy = avcodec_parameters_alloc();
+    if (copy && avcodec_parameters_copy(copy, p) >= 0) {
+      info.parameters = std::shared_ptr<const AVCodecParameters>(
+          copy, [](const AVCodecParameters* q) { auto* m = const_cast<AVCodecParameters*>(q); avcodec_parameters_free(&m); });
+    } else {
+      avcodec_parameters_free(&copy);
+    }
+    demuxer->streams_.push_back(std::move(info));
+  }
+  return demuxer;
+}
+
+int Demuxer::bestStream(MediaKind kind) const {
+  const AVMediaType type = kind == MediaKind::video ? AVMEDIA_TYPE_VIDEO
+                           : kind == MediaKind::audio ? AVMEDIA_TYPE_AUDIO
+                                                      : AVMEDIA_TYPE_UNKNOWN;
+  if (type == AVMEDIA_TYPE_UNKNOWN) return -1;
+  const int index = av_find_best_stream(impl_->context, type, -1, -1, nullptr, 0);
+  return index < 0 ? -1 : index;
+}
+
+double Demuxer::duration() const {
+  const AVFormatContext* c = impl_->context;
+  if (c->duration == AV_NOPTS_VALUE || c->duration < 0) return -1;
+  return static_cast<double>(c->duration) / AV_TIME_BASE;
+}
+
+Result<std::optional<DemuxedPacket>> Demuxer::read() {
+  AVPacket* p = impl_->packet;
+  av_packet_unref(p);
+  const int status = av_read_frame(impl_->context, p);
+  if (status == AVERROR_EOF) return std::optional<DemuxedPacket>();
+  if (status < 0) return failure(localized("Ortam dosyası okunamadı."), status);
+  const AVStream* s = impl_->context->streams[p->stream_index];
+  DemuxedPacket out;
+  out.stream = p->stream_index;
+  out.packet.data = QByteArray(reinterpret_cast<const char*>(p->data), p->size);
+  out.packet.pts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+  out.packet.dts = p->dts != AV_NOPTS_VALUE ? p->dts : out.packet.pts;
+  out.packet.duration = p->duration;
+  out.packet.timeBase = {s->time_base.num, s->time_base.den};
+  out.packet.keyframe = (p->flags & AV_PKT_FLAG_KEY) != 0;
+  return std::optional<DemuxedPacket>(std::move(out));
+}
+
+Result<void> Demuxer::seek(double seconds, int stream) {
+  int64_t target;
+  if (stream >= 0 && stream < static_cast<int>(impl_->context->nb_streams)) {
+    target = static_cast<int64_t>(seconds / av_q2d(impl_->context->streams[stream]->time_base));
+  } else {
+    stream = -1;
+    target = static_cast<int64_t>(seconds * AV_TIME_BASE);
+  }
+  const int status = av_seek_frame(impl_->context, stream, target, AVSEEK_FLAG_BACKWARD);
+  if (status < 0) return failure(localized("Ortam dosyası okunamadı."), status);
+  return success();
+}
+
+}  // namespace pellavo

@@ -1,0 +1,46 @@
+#pragma once
+// Reads the packets of a container file. Not thread-safe.
+
+#include "platform/media/MediaTypes.h"
+#include "support/Result.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+struct DemuxedPacket {
+  int stream = -1;
+  EncodedPacket packet;
+};
+
+class Demuxer {
+ public:
+  static Result<std::unique_ptr<Demuxer>> open(const QString& path);
+  ~Demuxer();
+  Demuxer(const Demuxer&) = delete;
+  Demuxer& operator=(const Demuxer&) = delete;
+
+  const std::vector<StreamInfo>& streams() const { return streams_; }
+  // The index of the main stream of that kind, or -1.
+  int bestStream(MediaKind kind) const;
+  // Seconds; negative when the container does not say.
+  double duration() const;
+
+  // The next packet of any stream; none at the end of the file.
+  Result<std::optional<DemuxedPacket>> read();
+  // To the keyframe at or before `seconds` of the given stream (or the file).
+  Result<void> seek(double seconds, int stream = -1);
+
+ private:
+  struct Impl;
+  Demuxer();
+
+  std::vector<StreamInfo> streams_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,27 @@
+#pragma once
+// Test material made by the ffmpeg tool (a real peer nobody here wrote) and
+// small probes of what it reads back.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pellavo::mediatest {
+
+// Runs a tool with arguments; its standard output, or none when it
+// failed or took longer than `timeoutMs`. Standard error goes to `errors`.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, QString* errors = nullptr,
+                int timeoutMs = 60000);
+
+// A test-pattern H.264 file (yuv420p) of the given length, size and rate.
+bool makeTestVideo(const QString& path, double seconds, int width, int height, int fps);
+
+// One ffprobe entry of a stream, e.g. ("v:0", "stream=profile").
+QString probe(const QString& path, const QString& stream, const QString& entries);
+// The container's duration in seconds (negative when ffprobe cannot say).
+double probeDuration(const QString& path);
+// What `ffmpeg -v error -i path -f null -` prints: empty for a clean file.
+QString decodeErrors(const QString& path);
+
+}  // namespace pellavo::mediatest

@@ -1,0 +1,139 @@
+#include "MediaTestFiles.h"
+#include "platform/media/Decoder.h"
+#include "platform/media/Demuxer.h"
+#include "platform/media/Encoder.h"
+#include "platform/media/Muxer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace pellavo;
+
+namespace {
+
+PixelBufferRef picture(int w, int h, int i) {
+  auto p = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(p->row(y));
+    for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | ((x + i) & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40;
+  }
+  return p;
+}
+
+int countBoxes(const QString& path, const QByteArray& type) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray all = f.readAll();
+  int count = 0;
+  int64_t at = 0;
+  while (at + 8 <= all.size()) {
+    const auto* p = reinterpret_cast<const uint8_t*>(all.constData() + at);
+    const uint32_t size = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    if (all.mid(at + 4, 4) == type) ++count;
+    if (size < 8) break;
+    at += size;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(Muxer, FragmentedMp4RoundTrip) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("kayıt.mp4");
+  VideoEncoderConfig vc;
+  vc.width = 160;
+  vc.height = 120;
+  vc.kbps = 300;
+  vc.maxKbps = 450;
+  vc.bufferKbits = 450;
+  vc.keyframeInterval = 30;
+  vc.globalHeader = true;
+  auto video = VideoEncoder::create(vc);
+  ASSERT_TRUE(video);
+  auto audio = AudioEncoder::create({});
+  ASSERT_TRUE(audio);
+
+  auto muxer = Muxer::create(path, {QStringLiteral("mp4"), true});
+  ASSERT_TRUE(muxer) << muxer.failure().detail.toStdString();
+  MuxerVideoTrack vt;
+  vt.width = 160;
+  vt.height = 120;
+  vt.fps = 30;
+  vt.extradata = (*video)->extradata();
+  vt.colors = vc.colors;
+  const int v = (*muxer)->addVideoTrack(vt);
+  MuxerAudioTrack at;
+  at.extradata = (*audio)->extradata();
+  at.initialPadding = (*audio)->initialPadding();
+  const int a = (*muxer)->addAudioTrack(at);
+  ASSERT_GE(v, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_TRUE((*muxer)->start());
+
+  std::vector<float> silence(2048, 0.0f);
+  int64_t samples = 0;
+  for (int i = 0; i < 90; ++i) {
+    std::vector<EncodedPacket> packets;
+    ASSERT_TRUE((*video)->encode(picture(160, 120, i), i * 3000, i % 30 == 0, packets));
+    for (auto& p : packets) {
+      p.duration = 3000;
+      if (i > 0 && i % 30 == 0) {
+        ASSERT_TRUE((*muxer)->flushFragment());
+      }
+      ASSERT_TRUE((*muxer)->write(v, p));
+    }
+    packets.clear();
+    while (samples < (i + 1) * 1600) {
+      ASSERT_TRUE((*audio)->encode(silence.data(), 1024, samples, packets));
+      samples += 1024;
+    }
+    for (auto& p : packets) ASSERT_TRUE((*muxer)->write(a, p));
+  }
+  ASSERT_TRUE((*muxer)->finish());
+
+  EXPECT_EQ(countBoxes(path, "moof"), 3);
+  EXPECT_EQ(mediatest::decodeErrors(path), QString());
+  EXPECT_NEAR(mediatest::probeDuration(path), 3.0, 0.1);
+
+  auto demuxer = Demuxer::open(path);
+  ASSERT_TRUE(demuxer);
+  const int vi = (*demuxer)->bestStream(MediaKind::video);
+  ASSERT_GE(vi, 0);
+  EXPECT_EQ((*demuxer)->streams()[vi].codec, "h264");
+  EXPECT_EQ((*demuxer)->streams()[vi].colors.matrix, ColorMatrix::bt709);
+  auto decoder = Decoder::create((*demuxer)->streams()[vi]);
+  ASSERT_TRUE(decoder);
+  int frames = 0;
+  DecodedOutput out;
+  for (;;) {
+    auto next = (*demuxer)->read();
+    ASSERT_TRUE(next);
+    if (!next->has_value()) break;
+    if ((*next)->stream != vi) continue;
+    ASSERT_TRUE((*decoder)->decode(&(*next)->packet, out));
+    frames += static_cast<int>(out.video.size());
+    out.clear();  // pictures go back to the decoder's pool
+  }
+  ASSERT_TRUE((*decoder)->decode(nullptr, out));
+  frames += static_cast<int>(out.video.size());
+  EXPECT_EQ(frames, 90);
+  EXPECT_EQ((*decoder)->errors(), 0);
+}
+
+TEST(Muxer, UnwritablePathFailsAtCreation) {
+  auto muxer = Muxer::create("/proc/pellavo-yok/x.mp4", {});
+  ASSERT_FALSE(muxer);
+  EXPECT_FALSE(muxer.failure().message.isEmpty());
+  EXPECT_FALSE(muxer.failure().detail.isEmpty());
+}
+
+TEST(Demuxer, RefusesMissingAndNonFileInput) {
+  EXPECT_FALSE(Demuxer::open("/nonexistent/a.mp4"));
+  // A path that spells another protocol stays a local file name.
+  EXPECT_FALSE(Demuxer::open("http://127.0.0.1:9/a.mp4"));
+}

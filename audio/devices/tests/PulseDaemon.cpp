@@ -1,0 +1,137 @@
+#include "audio/devices/tests/PulseDaemon.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <signal.h>
+#include <stdlib.h>
+
+namespace pellavo {
+
+std::unique_ptr<PulseDaemon> PulseDaemon::start(QString* why) {
+  const auto fail = [why](const QString& reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  std::unique_ptr<PulseDaemon> d(new PulseDaemon);
+  if (!d->dir_.isValid()) return fail(QStringLiteral("no temporary folder"));
+  const QString runtime = d->dir_.path();
+  QDir().mkpath(runtime + QStringLiteral("/home"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  env.insert(QStringLiteral("HOME"), runtime + QStringLiteral("/home"));
+  env.remove(QStringLiteral("PULSE_SERVER"));
+  d->process_.setProcessEnvironment(env);
+  d->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  d->process_.setStandardOutputFile(QProcess::nullDevice());
+  d->process_.start(QStringLiteral("pulseaudio"),
+                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--disallow-exit"), QStringLiteral("--realtime=no"),
+                     QStringLiteral("--high-priority=no"), QStringLiteral("--log-level=error"),
+                     QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1"),
+                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=desktop rate=48000 channels=2")});
+  if (!d->process_.waitForStarted(5000)) return fail(QStringLiteral("pulseaudio did not start"));
+
+  const QString socket = runtime + QStringLiteral("/pulse/native");
+  d->server_ = QStringLiteral("unix:") + socket;
+  // The socket appears when the protocol module loads; the daemon answers
+  // once its start-up script (the null sink) is done.
+  QDeadlineTimer deadline(10000);
+  while (!QFileInfo::exists(socket)) {
+    if (deadline.hasExpired() || d->process_.state() != QProcess::Running)
+      return fail(QStringLiteral("pulseaudio made no socket"));
+    QThread::msleep(10);
+  }
+  setenv("PULSE_SERVER", d->server_.toUtf8().constData(), 1);
+  while (!d->run(QStringLiteral("pactl"), {QStringLiteral("info")}, nullptr, 2000)) {
+    if (deadline.hasExpired()) return fail(QStringLiteral("pulseaudio does not answer"));
+    QThread::msleep(10);
+  }
+  return d;
+}
+
+bool PulseDaemon::warmUp(int timeoutMs) {
+  if (!keeper_) {
+    keeper_ = std::make_unique<QProcess>();
+    keeper_->setProcessEnvironment(clientEnvironment());
+    keeper_->setStandardInputFile(QStringLiteral("/dev/zero"));
+    keeper_->start(QStringLiteral("pacat"),
+                   {QStringLiteral("--playback"), QStringLiteral("--device=desktop"), QStringLiteral("--latency-msec=10"),
+                    QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                    QStringLiteral("--channels=2")});
+    if (!keeper_->waitForStarted(5000)) return false;
+  }
+  auto listen = launch(QStringLiteral("parec"),
+                       {QStringLiteral("--device=desktop.monitor"), QStringLiteral("--latency-msec=10"),
+                        QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                        QStringLiteral("--channels=2")});
+  const bool flowing = listen->waitForReadyRead(timeoutMs);
+  listen->kill();
+  listen->waitForFinished(2000);
+  return flowing;
+}
+
+PulseDaemon::~PulseDaemon() {
+  if (keeper_) {
+    keeper_->kill();
+    keeper_->waitForFinished(2000);
+  }
+  const qint64 p = pid();
+  if (p > 0) {
+    ::kill(static_cast<pid_t>(p), SIGCONT);
+    ::kill(static_cast<pid_t>(p), SIGTERM);
+    if (!process_.waitForFinished(3000)) {
+      ::kill(static_cast<pid_t>(p), SIGKILL);
+      process_.waitForFinished(3000);
+    }
+  }
+  unsetenv("PULSE_SERVER");
+}
+
+QProcessEnvironment PulseDaemon::clientEnvironment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PULSE_SERVER"), server_);
+  return env;
+}
+
+bool PulseDaemon::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) const {
+  QProcess p;
+  p.setProcessEnvironment(clientEnvironment());
+  p.start(program, arguments);
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return false;
+  }
+  if (output) *output = p.readAllStandardOutput();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::unique_ptr<QProcess> PulseDaemon::launch(const QString& program, const QStringList& arguments) const {
+  auto p = std::make_unique<QProcess>();
+  p->setProcessEnvironment(clientEnvironment());
+  p->start(program, arguments);
+  p->waitForStarted(5000);
+  return p;
+}
+
+int PulseDaemon::loadModule(const QString& name, const QString& arguments) const {
+  QByteArray out;
+  QStringList args{QStringLiteral("load-module"), name};
+  if (!arguments.isEmpty()) args += arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (!run(QStringLiteral("pactl"), args, &out)) return -1;
+  bool ok = false;
+  const int index = QString::fromUtf8(out).trimmed().toInt(&ok);
+  return ok ? index : -1;
+}
+
+bool PulseDaemon::unloadModule(int index) const {
+  return run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(index)});
+}
+
+void PulseDaemon::pause() { ::kill(static_cast<pid_t>(pid()), SIGSTOP); }
+void PulseDaemon::resume() { ::kill(static_cast<pid_t>(pid()), SIGCONT); }
+
+}  // namespace pellavo

@@ -1,0 +1,211 @@
+// Device I/O against a real PulseAudio daemon that each test starts itself.
+
+#include "audio/devices/AudioInput.h"
+#include "audio/devices/AudioOutput.h"
+#include "audio/devices/PulseServer.h"
+#include "audio/devices/tests/PulseDaemon.h"
+#include "audio/dsp/tests/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <mutex>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+using namespace testsignals;
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+std::optional<AudioDevice> listed(const QString& uid) {
+  for (const auto& d : PulseServer::shared().devices())
+    if (d.uid == uid) return d;
+  return std::nullopt;
+}
+
+class PulseDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    daemon_ = PulseDaemon::start(&why);
+    ASSERT_TRUE(daemon_) << why.toStdString();
+    PulseServer::shared().start();
+    ASSERT_TRUE(PulseServer::shared().waitForAnswer(10));
+    // Within one process the connection may still point at an earlier test's
+    // daemon; it reconnects within a second.
+    ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5000));
+  }
+
+  // A 1 kHz sine at -6 dBFS, played into `sink` by another program.
+  std::unique_ptr<QProcess> playTone(const QString& sink, double seconds) {
+    const QString path = QString::fromUtf8(qgetenv("HOME")) + QStringLiteral("/tone.raw");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const auto tone = sineBlock(int64_t(48000 * seconds), 1000, 0.5);
+    file.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
+    file.close();
+    return daemon_->launch(QStringLiteral("pacat"),
+                           {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
+                            QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                            QStringLiteral("--channels=2"), QStringLiteral("--raw"), path});
+  }
+
+  std::unique_ptr<PulseDaemon> daemon_;
+};
+
+TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5000));
+  const auto sink = listed(QStringLiteral("desktop"));
+  ASSERT_TRUE(sink);
+  EXPECT_EQ(sink->outputs, 2);
+  EXPECT_EQ(sink->inputs, 0);
+  EXPECT_FALSE(sink->name.isEmpty());
+  const auto monitor = listed(QStringLiteral("desktop.monitor"));
+  ASSERT_TRUE(monitor);
+  EXPECT_EQ(monitor->inputs, 2);
+  EXPECT_EQ(PulseServer::shared().defaultSink(), QStringLiteral("desktop"));
+
+  QByteArray shortList;
+  ASSERT_TRUE(daemon_->run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                     QStringLiteral("sinks")}, &shortList));
+  QByteArray sources;
+  ASSERT_TRUE(daemon_->run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                     QStringLiteral("sources")}, &sources));
+  shortList += sources;
+  for (const auto& d : PulseServer::shared().devices()) {
+    bool at48k = false;
+    for (const QByteArray& line : shortList.split('\n'))
+      if (line.split('\t').value(1) == d.uid.toUtf8()) at48k = line.contains("48000Hz");
+    EXPECT_TRUE(at48k) << d.uid.toStdString();
+  }
+
+  // The virtual microphone's sink is listed (routing looks for it), its
+  // monitor is not a microphone; the system-sound tap's devices are not listed.
+  ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2")), 0);
+  ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=Pellavo.Tap.1 rate=48000 channels=2")), 0);
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("PellavoAudio_UID")).has_value(); }, 5000));
+  QThread::msleep(100);  // a later event would have shown by now
+  EXPECT_FALSE(listed(QStringLiteral("PellavoAudio_UID.monitor")));
+  EXPECT_FALSE(listed(QStringLiteral("Pellavo.Tap.1")));
+  EXPECT_FALSE(listed(QStringLiteral("Pellavo.Tap.1.monitor")));
+  EXPECT_TRUE(isVirtualMic(*listed(QStringLiteral("PellavoAudio_UID"))));
+}
+
+TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
+  ASSERT_TRUE(daemon_->warmUp());
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5000));
+  AudioInput input;
+  std::mutex lock;
+  std::vector<float> captured;
+  input.setListener([&](const float* s, int64_t n) {
+    std::lock_guard guard(lock);
+    captured.insert(captured.end(), s, s + 2 * n);
+  });
+  ASSERT_TRUE(input.start(*listed(QStringLiteral("desktop.monitor"))));
+  EXPECT_TRUE(input.isRunning());
+  auto player = playTone(QStringLiteral("desktop"), 1.5);
+
+  // Wait for 0.6 s of sound after the tone's onset.
+  int64_t onset = -1;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::lock_guard guard(lock);
+        const int64_t frames = int64_t(captured.size() / 2);
+        for (int64_t i = 0; onset < 0 && i < frames; ++i)
+          if (std::fabs(captured[2 * i]) > 0.1f) onset = i;
+        return onset >= 0 && frames > onset + 28800;
+      },
+      10000));
+  std::lock_guard guard(lock);
+  const float* s = captured.data();
+  const int64_t from = onset + 4800;
+  const int64_t to = from + 24000;
+  for (int side = 0; side < 2; ++side) {
+    const double amplitude = rms(s, from, to, side) * std::sqrt(2.0);
+    EXPECT_NEAR(db(amplitude / 0.5), 0.0, 0.5) << "side " << side;
+    EXPECT_NEAR(db(goertzel(s + 2 * from, to - from, 1000, side) / 0.5), 0.0, 0.5);
+  }
+  EXPECT_GT(input.ring.available(), 0);
+  input.stop();
+  EXPECT_FALSE(input.isRunning());
+  EXPECT_EQ(input.ring.available(), 0);
+  player->kill();
+  player->waitForFinished(2000);
+}
+
+TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
+  ASSERT_TRUE(daemon_->warmUp());
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5000));
+  AudioOutput output;
+  int64_t phase = 0;
+  output.setRender([&phase](float* out, int64_t n) {
+    sine(out, n, 1500, 0.25, phase);
+    phase += n;
+  });
+  EXPECT_TRUE(output.start(*listed(QStringLiteral("desktop"))));
+  output.settle();
+  EXPECT_TRUE(output.state().running);
+  EXPECT_TRUE(output.runsOn(QStringLiteral("desktop")));
+  AudioInput monitor;
+  monitor.processor.lowCut = false;
+  ASSERT_TRUE(monitor.start(*listed(QStringLiteral("desktop.monitor"))));
+  ASSERT_TRUE(waitUntil([&] { return monitor.ring.available() >= 4800 + 24000; }, 10000));
+  std::vector<float> got(2 * 28800);
+  monitor.ring.read(got.data(), 28800, 0);
+  const float* steady = got.data() + 2 * 4800;
+  EXPECT_NEAR(goertzel(steady, 24000, 1500, 0), 0.25, 0.03);
+  EXPECT_NEAR(goertzel(steady, 24000, 1500, 1), 0.25, 0.03);
+  output.stop();
+  output.settle();
+  EXPECT_TRUE(output.idle());
+  EXPECT_FALSE(output.state().wanted);
+}
+
+TEST_F(PulseDevices, OutputOnAMissingOrVanishingDeviceReportsFailure) {
+  AudioOutput output;
+  AudioDevice ghost;
+  ghost.uid = QStringLiteral("no-such-sink");
+  ghost.outputs = 2;
+  EXPECT_TRUE(output.start(ghost));  // answers at once
+  output.settle();
+  EXPECT_TRUE(output.state().failed);
+  EXPECT_FALSE(output.runsOn(ghost.uid));
+  EXPECT_TRUE(output.idle());
+
+  const int module = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=brief rate=48000"));
+  ASSERT_GE(module, 0);
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("brief")).has_value(); }, 5000));
+  EXPECT_TRUE(output.start(*listed(QStringLiteral("brief"))));
+  output.settle();
+  EXPECT_TRUE(output.runsOn(QStringLiteral("brief")));
+  ASSERT_TRUE(daemon_->unloadModule(module));
+  // The stream ends with its device and is not moved elsewhere.
+  EXPECT_TRUE(waitUntil([&] { return output.state().failed; }, 5000));
+  EXPECT_FALSE(output.runsOn(QStringLiteral("brief")));
+}
+
+TEST_F(PulseDevices, InputOnAMissingDeviceDoesNotRun) {
+  AudioInput input;
+  AudioDevice ghost;
+  ghost.uid = QStringLiteral("no-such-source");
+  ghost.inputs = 2;
+  EXPECT_FALSE(input.start(ghost));
+  EXPECT_FALSE(input.isRunning());
+}
+
+}  // namespace
+}  // namespace pellavo

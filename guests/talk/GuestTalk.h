@@ -1,0 +1,67 @@
+#pragma once
+// What the audio engine needs of the remote guests: a guest's audio line and
+// the shared state of who is talking. The guests subsystem builds on these.
+
+#include "audio/devices/AudioInput.h"
+#include "audio/dsp/AudioRing.h"
+#include "audio/dsp/SpinLock.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+
+namespace pellavo {
+
+// One remote guest's sound in both directions.
+struct GuestLine {
+  std::shared_ptr<AudioInput> input;  // the guest's decoded, processed sound
+  // The guest's mix-minus, written by the engine once per mixed block.
+  std::shared_ptr<AudioRing> toGuest = std::make_shared<AudioRing>(1, 48000);
+  std::counting_semaphore<1 << 20> wake{0};  // signalled after each write to toGuest
+  int slot = 0;                              // stage slot; the guest's key in the talk levels
+  SpinLock lock;                             // guards the two flags
+  bool onAir = false;                        // heard in the program
+  bool talk = false;                         // in backstage talk with the host
+
+  bool isOnAir() {
+    std::lock_guard guard(lock);
+    return onAir;
+  }
+  bool inTalk() {
+    std::lock_guard guard(lock);
+    return talk;
+  }
+};
+
+// Who is talking: the host (key 0) or a guest (its slot). Updated by the
+// real-time mix once per block.
+class GuestTalk {
+ public:
+  struct Level {
+    int key = 0;
+    float level = 0;  // RMS of the block
+  };
+  static constexpr int64_t kHoldFrames = 14400;  // 0.3 s at 48 kHz
+  static constexpr float kSilence = 0.01f;
+
+  static GuestTalk& shared();
+
+  // Picks the loudest pair above the silence level (the first of equal
+  // maxima) and makes it current once it has been the candidate for 0.3 s.
+  // Real-time safe.
+  void update(const Level* levels, int count, int64_t frames);
+
+  SpinLock lock;
+  bool privateTalk = false;  // the host talks privately with the guests in talk
+  int current = 0;
+  int candidate = -1;
+  int64_t held = 0;
+
+  bool isPrivate() {
+    std::lock_guard guard(lock);
+    return privateTalk;
+  }
+};
+
+}  // namespace pellavo

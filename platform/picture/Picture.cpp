@@ -1,0 +1,299 @@
+#include "platform/picture/Picture.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace pellavo {
+
+namespace {
+
+uint64_t nextNodeId() {
+  static std::atomic<uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+const PictureNodeRef& emptyNode() {
+  static const PictureNodeRef node = [] {
+    auto n = std::make_shared<PictureNode>();
+    n->op = pictureop::Empty{};
+    n->extent = RectF::null();
+    n->id = nextNodeId();
+    return PictureNodeRef(std::move(n));
+  }();
+  return node;
+}
+
+bool finiteColor(const PictureColor& c) {
+  return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
+
+PictureColor clampColor(PictureColor c) {
+  if (!finiteColor(c)) return PictureColor::clear();
+  auto cl = [](double v) { return std::clamp(v, 0.0, 1.0); };
+  return {cl(c.r), cl(c.g), cl(c.b), cl(c.a)};
+}
+
+bool finitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+std::optional<double> PictureColorMatrix::alphaScale() const {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (m[r][c] != (r == c ? 1.0 : 0.0)) return std::nullopt;
+    }
+  }
+  if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0) return std::nullopt;
+  if (bias != std::array<double, 4>{0, 0, 0, 0}) return std::nullopt;
+  return m[3][3];
+}
+
+std::shared_ptr<const void> PictureNodeCache::get(const void* tag) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [t, value] : entries_) {
+    if (t == tag) return value;
+  }
+  return nullptr;
+}
+
+void PictureNodeCache::put(const void* tag, std::shared_ptr<const void> value) const {
+  std::shared_ptr<const void> old;  // released outside the lock
+  std::lock_guard lock(mutex_);
+  for (auto& [t, v] : entries_) {
+    if (t == tag) {
+      old = std::exchange(v, std::move(value));
+      return;
+    }
+  }
+  entries_.emplace_back(tag, std::move(value));
+}
+
+Picture::Picture() : node_(emptyNode()) {}
+
+Picture Picture::make(PictureOp op, RectF extent, std::vector<PictureNodeRef> inputs) {
+  if (extent.isEmpty()) return Picture();
+  auto n = std::make_shared<PictureNode>();
+  n->op = std::move(op);
+  n->extent = extent;
+  n->inputs = std::move(inputs);
+  n->id = nextNodeId();
+  return Picture(std::move(n));
+}
+
+Picture Picture::color(PictureColor color) {
+  color = clampColor(color);
+  if (color.a <= 0) return Picture();
+  return make(pictureop::Color{color}, RectF::infinite(), {});
+}
+
+Picture Picture::fromBuffer(PixelBufferRef buffer) {
+  if (!buffer) return Picture();
+  const RectF extent(0, 0, buffer->width(), buffer->height());
+  return make(pictureop::Buffer{std::move(buffer)}, extent, {});
+}
+
+Picture Picture::fromImage(const QImage& image) {
+  if (image.isNull()) return Picture();
+  const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto buffer = PixelBuffer::make(premultiplied.width(), premultiplied.height(), PixelFormat::bgra);
+  if (!buffer) return Picture();
+  const size_t rowBytes = static_cast<size_t>(premultiplied.width()) * 4;
+  for (int y = 0; y < premultiplied.height(); ++y) {
+    std::memcpy(buffer->row(y), premultiplied.constScanLine(y), rowBytes);
+  }
+  buffer->setOpaque(!image.hasAlphaChannel());
+  return fromBuffer(std::move(buffer));
+}
+
+Picture Picture::linearGradient(PointF p0, PictureColor c0, PointF p1, PictureColor c1) {
+  if (!finitePoint(p0) || !finitePoint(p1)) return Picture();
+  return make(pictureop::LinearGradient{p0, clampColor(c0), p1, clampColor(c1)}, RectF::infinite(), {});
+}
+
+Picture Picture::radialGradient(PointF center, double radius0, PictureColor c0, double radius1, PictureColor c1) {
+  if (!finitePoint(center) || !std::isfinite(radius0) || !std::isfinite(radius1)) return Picture();
+  return make(pictureop::RadialGradient{center, std::max(radius0, 0.0), clampColor(c0), std::max(radius1, 0.0),
+                                        clampColor(c1)},
+              RectF::infinite(), {});
+}
+
+Picture Picture::roundedRectangle(const RectF& rect, double radius, PictureColor color) {
+  color = clampColor(color);
+  if (!rect.isFinite() || color.a <= 0 || !std::isfinite(radius)) return Picture();
+  radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+  return make(pictureop::RoundedRect{rect, radius, color}, rect, {});
+}
+
+Picture Picture::roundedRectangleStroke(const RectF& rect, double radius, double width, PictureColor color) {
+  color = clampColor(color);
+  if (!rect.isFinite() || color.a <= 0 || !std::isfinite(radius) || !(width > 0) || !std::isfinite(width)) {
+    return Picture();
+  }
+  radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+  return make(pictureop::RoundedStroke{rect, radius, width, color}, rect.outsetBy(width / 2), {});
+}
+
+PixelBufferRef Picture::buffer() const {
+  if (const auto* b = node_->as<pictureop::Buffer>()) return b->buffer;
+  return nullptr;
+}
+
+Picture Picture::cropped(const RectF& rect) const {
+  const RectF extent = node_->extent.intersected(rect);
+  if (extent.isEmpty()) return Picture();
+  if (rect.contains(node_->extent)) return *this;
+  if (const auto* crop = node_->as<pictureop::Crop>()) {
+    const RectF both = crop->rect.intersected(rect);
+    return make(pictureop::Crop{both}, extent, {node_->inputs[0]});
+  }
+  return make(pictureop::Crop{rect}, extent, {node_});
+}
+
+Picture Picture::transformed(const AffineTransform& transform, Sampling sampling) const {
+  if (isEmpty()) return *this;
+  if (!transform.isFinite() || !transform.inverted()) return Picture();
+  if (transform.isIdentity()) return *this;
+  if (node_->as<pictureop::Color>()) return *this;
+  if (const auto* inner = node_->as<pictureop::Transform>()) {
+    if (inner->sampling == sampling) {
+      const AffineTransform both = inner->transform.then(transform);
+      const Picture source(node_->inputs[0]);
+      if (both.isIdentity()) return source;
+      return make(pictureop::Transform{both, sampling}, both.mapRect(source.extent()), {node_->inputs[0]});
+    }
+  }
+  return make(pictureop::Transform{transform, sampling}, transform.mapRect(node_->extent), {node_});
+}
+
+Picture Picture::lanczosScaled(double scale, double aspectRatio) const {
+  if (!(scale > 0) || !(aspectRatio > 0)) return Picture();
+  return transformed(AffineTransform::scale(scale * aspectRatio, scale), Sampling::lanczos);
+}
+
+Picture Picture::compositedOver(const Picture& background) const {
+  if (isEmpty()) return background;
+  if (background.isEmpty()) return *this;
+  return make(pictureop::Over{}, node_->extent.united(background.extent()), {node_, background.node_});
+}
+
+Picture Picture::blendedWithMask(const Picture& mask, const Picture& background) const {
+  if (mask.isEmpty()) return background;
+  const RectF extent = background.extent().united(node_->extent.intersected(mask.extent()));
+  return make(pictureop::BlendWithMask{false}, extent, {node_, mask.node_, background.node_});
+}
+
+Picture Picture::blendedWithAlphaMask(const Picture& mask, const Picture& background) const {
+  if (mask.isEmpty()) return background;
+  const RectF extent = background.extent().united(node_->extent.intersected(mask.extent()));
+  return make(pictureop::BlendWithMask{true}, extent, {node_, mask.node_, background.node_});
+}
+
+Picture Picture::dissolved(const Picture& target, double progress) const {
+  if (!std::isfinite(progress)) return *this;
+  progress = std::clamp(progress, 0.0, 1.0);
+  if (progress == 0) return *this;
+  if (progress == 1) return target;
+  return make(pictureop::Dissolve{progress}, node_->extent.united(target.extent()), {node_, target.node_});
+}
+
+Picture Picture::colorMatrix(const PictureColorMatrix& matrix) const {
+  if (isEmpty() || matrix.isIdentity()) return *this;
+  for (const auto& row : matrix.m) {
+    for (double v : row) {
+      if (!std::isfinite(v)) return *this;
+    }
+  }
+  for (double v : matrix.bias) {
+    if (!std::isfinite(v)) return *this;
+  }
+  if (auto scale = matrix.alphaScale(); scale && *scale <= 0) return Picture();
+  // Two alpha scales in a row are one.
+  if (auto scale = matrix.alphaScale()) {
+    if (const auto* inner = node_->as<pictureop::ColorMatrix>()) {
+      if (auto innerScale = inner->matrix.alphaScale()) {
+        PictureColorMatrix both;
+        both.m[3][3] = *scale * *innerScale;
+        return Picture(node_->inputs[0]).colorMatrix(both);
+      }
+    }
+  }
+  return make(pictureop::ColorMatrix{matrix}, node_->extent, {node_});
+}
+
+Picture Picture::multipliedAlpha(double opacity) const {
+  if (!std::isfinite(opacity)) return *this;
+  PictureColorMatrix m;
+  m.m[3][3] = std::clamp(opacity, 0.0, 1.0);
+  return colorMatrix(m);
+}
+
+Picture Picture::srgbToLinear() const {
+  if (isEmpty()) return *this;
+  return make(pictureop::ToneCurve{true}, node_->extent, {node_});
+}
+
+Picture Picture::linearToSrgb() const {
+  if (isEmpty()) return *this;
+  return make(pictureop::ToneCurve{false}, node_->extent, {node_});
+}
+
+Picture Picture::colorControls(double saturation, double brightness, double contrast) const {
+  if (isEmpty() || !std::isfinite(saturation) || !std::isfinite(brightness) || !std::isfinite(contrast)) {
+    return *this;
+  }
+  if (saturation == 1 && brightness == 0 && contrast == 1) return *this;
+  return make(pictureop::ColorControls{saturation, brightness, contrast}, node_->extent, {node_});
+}
+
+Picture Picture::vignetted(PointF center, double radius, double intensity, double falloff) const {
+  if (isEmpty() || !finitePoint(center) || !std::isfinite(radius) || !std::isfinite(intensity) ||
+      !std::isfinite(falloff) || intensity == 0) {
+    return *this;
+  }
+  return make(pictureop::Vignette{center, std::max(radius, 0.0), std::clamp(intensity, 0.0, 1.0),
+                                  std::clamp(falloff, 0.0, 1.0)},
+              node_->extent, {node_});
+}
+
+Picture Picture::gaussianBlurred(double sigma) const {
+  if (isEmpty() || !std::isfinite(sigma) || sigma < 0.1) return *this;
+  // Beyond this a blur is indistinguishable from the average colour.
+  sigma = std::min(sigma, 2000.0);
+  RectF extent = node_->extent;
+  if (!extent.isInfinite()) extent = extent.outsetBy(std::ceil(3 * sigma));
+  return make(pictureop::GaussianBlur{sigma}, extent, {node_});
+}
+
+Picture Picture::boxBlurred(double radius) const {
+  if (isEmpty() || !std::isfinite(radius)) return *this;
+  const double r = std::round(std::min(radius, 2000.0));
+  if (r < 1) return *this;
+  RectF extent = node_->extent;
+  if (!extent.isInfinite()) extent = extent.outsetBy(r);
+  return make(pictureop::BoxBlur{r}, extent, {node_});
+}
+
+Picture Picture::areaAverage(const RectF& rect) const {
+  if (!rect.isFinite() || isEmpty()) return Picture();
+  const RectF pixel(std::floor(rect.minX()), std::floor(rect.minY()), 1, 1);
+  return make(pictureop::AreaAverage{rect}, pixel, {node_});
+}
+
+Picture Picture::pixellated(PointF center, double scale) const {
+  if (isEmpty() || !finitePoint(center) || !std::isfinite(scale) || scale < 1.5) return *this;
+  RectF extent = node_->extent;
+  if (!extent.isInfinite()) {
+    const double s = std::round(scale);
+    auto down = [&](double v, double c) { return c + std::floor((v - c) / s) * s; };
+    auto up = [&](double v, double c) { return c + std::ceil((v - c) / s) * s; };
+    extent = RectF::fromEdges(down(extent.minX(), center.x), down(extent.minY(), center.y), up(extent.maxX(), center.x),
+                              up(extent.maxY(), center.y));
+  }
+  return make(pictureop::Pixellate{center, std::round(scale)}, extent, {node_});
+}
+
+}  // namespace pellavo

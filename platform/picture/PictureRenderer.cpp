@@ -1,0 +1,132 @@
+#include "platform/picture/PictureRenderer.h"
+
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Kernels.h"
+#include "platform/picture/cpu/Session.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+
+namespace pellavo {
+
+namespace {
+
+// Node caches keep one result per working format.
+const char kSrgbCache = 1;
+const char kLinearCache = 2;
+
+thread_local int lastFilters = 0;
+
+std::optional<cpu::IRect> regionOf(const RectF& bounds) {
+  if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
+  const double x = std::round(bounds.minX());
+  const double y = std::round(bounds.minY());
+  const double w = std::round(bounds.width());
+  const double h = std::round(bounds.height());
+  if (std::fabs(x) > cpu::IRect::kLimit / 2 || std::fabs(y) > cpu::IRect::kLimit / 2) return std::nullopt;
+  if (!PixelBuffer::sizeAllowed(static_cast<int>(std::min(w, 1e9)), static_cast<int>(std::min(h, 1e9)))) {
+    return std::nullopt;
+  }
+  const int x0 = static_cast<int>(x);
+  const int y0 = static_cast<int>(y);
+  return cpu::IRect{x0, y0, x0 + static_cast<int>(w), y0 + static_cast<int>(h)};
+}
+
+}  // namespace
+
+PictureRenderer::PictureRenderer(WorkingSpace space, int threads, std::shared_ptr<GpuQueue> queue)
+    : space_(space), threads_(threads), queue_(std::move(queue)) {}
+
+BandWorkers& PictureRenderer::workers() const { return BandWorkers::forThreads(threads_); }
+
+int PictureRenderer::threads() const { return workers().threads(); }
+
+int PictureRenderer::lastFiltersComputed() { return lastFilters; }
+
+bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF origin) const {
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
+  const auto region = regionOf(RectF(origin.x, origin.y, target.width(), target.height()));
+  if (!region) return false;
+
+  BandWorkers& pool = workers();
+  cpu::SessionConfig config;
+  config.workers = &pool;
+  const bool linear = space_ == WorkingSpace::linear;
+  config.format = linear ? cpu::RasterFormat::rgbaF : cpu::RasterFormat::bgra8;
+  config.cacheTag = linear ? &kLinearCache : &kSrgbCache;
+  cpu::Session session(config);
+
+  if (target.format() != PixelFormat::bgra) {
+    auto bgra = PixelBuffer::make(target.width(), target.height(), PixelFormat::bgra);
+    if (!bgra) return false;
+    const PictureRenderer inner(space_, threads_, queue_);
+    if (!inner.render(picture, *bgra, origin)) return false;
+    return convertBgraToNv12(*bgra, target, pool);
+  }
+
+  cpu::RasterView view;
+  view.data = target.plane(0);
+  view.stride = target.bytesPerRow(0);
+  view.rect = *region;
+  view.format = cpu::RasterFormat::bgra8;
+  if (!linear) {
+    session.render(picture.node(), view);
+  } else {
+    session.renderBands(picture.node(), *region, [&](const cpu::RasterView& band) {
+      for (int y = band.rect.y0; y < band.rect.y1; ++y) {
+        cpu::linearToSrgbBytes(reinterpret_cast<const float*>(band.rowAt(y)), band.rect.width(), view.rowAt(y));
+      }
+    });
+  }
+  lastFilters = session.filtersComputed();
+  return true;
+}
+
+PixelBufferRef PictureRenderer::renderBuffer(const Picture& picture, const RectF& bounds) const {
+  const auto region = regionOf(bounds);
+  if (!region) return nullptr;
+  auto buffer = PixelBuffer::make(region->width(), region->height(), PixelFormat::bgra);
+  if (!buffer) return nullptr;
+  if (!render(picture, *buffer, {static_cast<double>(region->x0), static_cast<double>(region->y0)})) return nullptr;
+  return buffer;
+}
+
+QImage PictureRenderer::renderImage(const Picture& picture, const RectF& bounds) const {
+  auto buffer = renderBuffer(picture, bounds);
+  if (!buffer) return {};
+  QImage image(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  const size_t rowBytes = static_cast<size_t>(buffer->width()) * 4;
+  for (int y = 0; y < buffer->height(); ++y) std::memcpy(image.scanLine(y), buffer->row(y), rowBytes);
+  return image;
+}
+
+std::vector<float> PictureRenderer::renderFloats(const Picture& picture, const RectF& bounds) const {
+  const auto region = regionOf(bounds);
+  if (!region) return {};
+  std::vector<float> out(static_cast<size_t>(region->area()) * 4);
+  cpu::SessionConfig config;
+  config.workers = &workers();
+  const bool linear = space_ == WorkingSpace::linear;
+  config.format = linear ? cpu::RasterFormat::rgbaF : cpu::RasterFormat::bgra8;
+  config.cacheTag = linear ? &kLinearCache : &kSrgbCache;
+  cpu::Session session(config);
+  const int width = region->width();
+  session.renderBands(picture.node(), *region, [&](const cpu::RasterView& band) {
+    for (int y = band.rect.y0; y < band.rect.y1; ++y) {
+      float* row = out.data() + static_cast<size_t>(region->y1 - 1 - y) * width * 4;
+      if (linear) {
+        cpu::linearToSrgbFloats(reinterpret_cast<const float*>(band.rowAt(y)), width, row);
+      } else {
+        cpu::bytesToFloats(band.rowAt(y), width, row);
+      }
+    }
+  });
+  lastFilters = session.filtersComputed();
+  return out;
+}
+
+}  // namespace pellavo

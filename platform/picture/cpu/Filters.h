@@ -1,0 +1,36 @@
+#pragma once
+// Neighbourhood filters of the CPU evaluator. Each reads an input view (pixels
+// outside it count as transparent) and returns a new raster covering `out`.
+
+#include "platform/picture/Geometry.h"
+#include "platform/picture/cpu/Raster.h"
+
+#include <memory>
+
+namespace pellavo {
+class BandWorkers;
+}
+
+namespace pellavo::cpu {
+
+// How far a Gaussian blur reaches and the factor it shrinks the picture by
+// first (large radii are blurred small and enlarged: visually the same at a
+// fraction of the cost).
+int gaussianReach(double sigma);
+int gaussianShrink(double sigma);
+
+std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers);
+std::shared_ptr<Raster> boxBlur(const RasterView& input, const IRect& out, int radius, BandWorkers& workers);
+// One pixel at `out` holding the average of the pixels `cells`.
+std::shared_ptr<Raster> areaAverage(const RasterView& input, const IRect& cells, const IRect& out);
+// Squares of `size` pixels whose corners lie on (originX + k·size, originY + k·size).
+IRect pixellateCells(const IRect& region, int originX, int originY, int size);
+std::shared_ptr<Raster> pixellate(const RasterView& input, const IRect& out, int originX, int originY, int size,
+                                  BandWorkers& workers);
+// The input drawn through `transform` (input plane to output plane) with
+// Lanczos sampling; strong reductions are area-averaged first.
+IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform);
+std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
+                                BandWorkers& workers);
+
+}  // namespace pellavo::cpu

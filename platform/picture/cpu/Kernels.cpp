@@ -1,0 +1,485 @@
+#include "platform/picture/cpu/Kernels.h"
+
+#include "platform/picture/PixelConversion.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pellavo::cpu {
+
+namespace {
+
+inline uint8_t toByte(float v) {
+  v = v * 255.0f + 0.5f;
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// a·k/255 rounded, for bytes.
+inline uint8_t mul255(uint32_t a, uint32_t k) {
+  const uint32_t t = a * k + 128;
+  return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+thread_local std::vector<float> rowBuffer;
+
+float* rowFloats(int width) {
+  const size_t n = static_cast<size_t>(std::max(width, 1)) * 4;
+  if (rowBuffer.size() < n) rowBuffer.resize(n);
+  return rowBuffer.data();
+}
+
+// Straight colour of one premultiplied pixel.
+inline void unpremultiply(const float* p, float& r, float& g, float& b, float& a) {
+  a = p[3];
+  if (a > 0) {
+    const float inv = 1.0f / a;
+    r = p[0] * inv;
+    g = p[1] * inv;
+    b = p[2] * inv;
+  } else {
+    r = g = b = 0;
+  }
+}
+
+inline void premultiply(float* p, float r, float g, float b, float a) {
+  a = clamp01(a);
+  p[0] = clamp01(r) * a;
+  p[1] = clamp01(g) * a;
+  p[2] = clamp01(b) * a;
+  p[3] = a;
+}
+
+template <class Fn>
+void forEachRow(const RasterView& v, Fn&& fn) {
+  const int width = v.rect.width();
+  float* row = rowFloats(width);
+  for (int y = v.rect.y0; y < v.rect.y1; ++y) {
+    loadRow(v, y, row);
+    fn(row, width, y);
+    storeRow(v, y, row);
+  }
+}
+
+}  // namespace
+
+void clearView(const RasterView& v) {
+  const size_t bytes = static_cast<size_t>(v.rect.width()) * v.bpp();
+  for (int j = 0; j < v.rect.height(); ++j) std::memset(v.data + j * v.stride, 0, bytes);
+}
+
+void fillView(const RasterView& v, Rgba c) {
+  const int width = v.rect.width();
+  if (v.format == RasterFormat::bgra8) {
+    const uint8_t px[4] = {toByte(c.b), toByte(c.g), toByte(c.r), toByte(c.a)};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    for (int j = 0; j < v.rect.height(); ++j) {
+      auto* row = reinterpret_cast<uint32_t*>(v.data + j * v.stride);
+      std::fill(row, row + width, word);
+    }
+  } else {
+    for (int j = 0; j < v.rect.height(); ++j) {
+      auto* row = reinterpret_cast<float*>(v.data + j * v.stride);
+      for (int x = 0; x < width; ++x) {
+        row[4 * x] = c.r;
+        row[4 * x + 1] = c.g;
+        row[4 * x + 2] = c.b;
+        row[4 * x + 3] = c.a;
+      }
+    }
+  }
+}
+
+void copyView(const RasterView& src, const RasterView& dst) {
+  const size_t bytes = static_cast<size_t>(dst.rect.width()) * dst.bpp();
+  for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    std::memcpy(dst.at(dst.rect.x0, y), src.at(dst.rect.x0, y), bytes);
+  }
+}
+
+void scaleView(const RasterView& v, float k) {
+  if (k >= 1) return;
+  const int width = v.rect.width();
+  if (v.format == RasterFormat::bgra8) {
+    const uint32_t kk = static_cast<uint32_t>(std::lround(clamp01(k) * 255));
+    for (int j = 0; j < v.rect.height(); ++j) {
+      uint8_t* row = v.data + j * v.stride;
+      for (int i = 0; i < width * 4; ++i) row[i] = mul255(row[i], kk);
+    }
+  } else {
+    for (int j = 0; j < v.rect.height(); ++j) {
+      auto* row = reinterpret_cast<float*>(v.data + j * v.stride);
+      for (int i = 0; i < width * 4; ++i) row[i] *= k;
+    }
+  }
+}
+
+void loadRow(const RasterView& v, int y, float* out) {
+  const int width = v.rect.width();
+  if (v.format == RasterFormat::bgra8) {
+    bytesToFloats(v.rowAt(y), width, out);
+  } else {
+    std::memcpy(out, v.rowAt(y), static_cast<size_t>(width) * 16);
+  }
+}
+
+void storeRow(const RasterView& v, int y, const float* in) {
+  const int width = v.rect.width();
+  if (v.format == RasterFormat::bgra8) {
+    uint8_t* row = v.rowAt(y);
+    for (int x = 0; x < width; ++x) {
+      const float a = clamp01(in[4 * x + 3]);
+      row[4 * x + 0] = toByte(std::min(in[4 * x + 2], a));
+      row[4 * x + 1] = toByte(std::min(in[4 * x + 1], a));
+      row[4 * x + 2] = toByte(std::min(in[4 * x + 0], a));
+      row[4 * x + 3] = toByte(a);
+    }
+  } else {
+    auto* row = reinterpret_cast<float*>(v.rowAt(y));
+    for (int x = 0; x < width; ++x) {
+      const float a = clamp01(in[4 * x + 3]);
+      row[4 * x + 0] = std::clamp(in[4 * x + 0], 0.0f, a);
+      row[4 * x + 1] = std::clamp(in[4 * x + 1], 0.0f, a);
+      row[4 * x + 2] = std::clamp(in[4 * x + 2], 0.0f, a);
+      row[4 * x + 3] = a;
+    }
+  }
+}
+
+void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mask, ptrdiff_t maskStride,
+              float constant) {
+  const int width = dst.rect.width();
+  const uint32_t ck = static_cast<uint32_t>(std::lround(clamp01(constant) * 255));
+  for (int j = 0; j < dst.rect.height(); ++j) {
+    const int y = dst.rect.y1 - 1 - j;
+    const uint8_t* m = mask ? mask + j * maskStride : nullptr;
+    if (dst.format == RasterFormat::bgra8) {
+      uint8_t* d = dst.rowAt(y);
+      const uint8_t* o = other.at(dst.rect.x0, y);
+      for (int x = 0; x < width; ++x) {
+        const uint32_t w = m ? m[x] : ck;
+        for (int c = 0; c < 4; ++c) {
+          d[4 * x + c] = static_cast<uint8_t>(mul255(d[4 * x + c], 255 - w) + mul255(o[4 * x + c], w));
+        }
+      }
+    } else {
+      auto* d = reinterpret_cast<float*>(dst.rowAt(y));
+      const auto* o = reinterpret_cast<const float*>(other.at(dst.rect.x0, y));
+      for (int x = 0; x < width; ++x) {
+        const float w = m ? m[x] / 255.0f : constant;
+        for (int c = 0; c < 4; ++c) d[4 * x + c] = d[4 * x + c] * (1 - w) + o[4 * x + c] * w;
+      }
+    }
+  }
+}
+
+void multiplyByMask(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskStride) {
+  const int width = dst.rect.width();
+  for (int j = 0; j < dst.rect.height(); ++j) {
+    const uint8_t* m = mask + j * maskStride;
+    if (dst.format == RasterFormat::bgra8) {
+      uint8_t* d = dst.data + j * dst.stride;
+      for (int x = 0; x < width; ++x) {
+        const uint32_t w = m[x];
+        if (w == 255) continue;
+        for (int c = 0; c < 4; ++c) d[4 * x + c] = mul255(d[4 * x + c], w);
+      }
+    } else {
+      auto* d = reinterpret_cast<float*>(dst.data + j * dst.stride);
+      for (int x = 0; x < width; ++x) {
+        const float w = m[x] / 255.0f;
+        for (int c = 0; c < 4; ++c) d[4 * x + c] *= w;
+      }
+    }
+  }
+}
+
+void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdiff_t maskStride) {
+  const int width = dst.rect.width();
+  const uint8_t px[4] = {toByte(c.b), toByte(c.g), toByte(c.r), toByte(c.a)};
+  for (int j = 0; j < dst.rect.height(); ++j) {
+    const uint8_t* m = mask + j * maskStride;
+    if (dst.format == RasterFormat::bgra8) {
+      uint8_t* d = dst.data + j * dst.stride;
+      for (int x = 0; x < width; ++x) {
+        for (int k = 0; k < 4; ++k) d[4 * x + k] = mul255(px[k], m[x]);
+      }
+    } else {
+      auto* d = reinterpret_cast<float*>(dst.data + j * dst.stride);
+      for (int x = 0; x < width; ++x) {
+        const float w = m[x] / 255.0f;
+        d[4 * x] = c.r * w;
+        d[4 * x + 1] = c.g * w;
+        d[4 * x + 2] = c.b * w;
+        d[4 * x + 3] = c.a * w;
+      }
+    }
+  }
+}
+
+void roundedCoverage(const RectF& rect, double radius, double strokeWidth, const IRect& region, uint8_t* out,
+                     ptrdiff_t stride, float scale) {
+  const double cx = rect.midX();
+  const double cy = rect.midY();
+  const double hx = rect.width() / 2 - radius;
+  const double hy = rect.height() / 2 - radius;
+  const double halfWidth = strokeWidth / 2;
+  const float k = 255.0f * scale;
+  for (int j = 0; j < region.height(); ++j) {
+    const double py = std::fabs(region.y1 - 1 - j + 0.5 - cy) - hy;
+    uint8_t* o = out + j * stride;
+    for (int i = 0; i < region.width(); ++i) {
+      const double px = std::fabs(region.x0 + i + 0.5 - cx) - hx;
+      const double ox = px > 0 ? px : 0;
+      const double oy = py > 0 ? py : 0;
+      const double d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(px, py), 0.0) - radius;
+      double cover;
+      if (strokeWidth > 0) {
+        cover = std::min({0.5 - d + halfWidth, 0.5 + d + halfWidth, strokeWidth});
+      } else {
+        cover = 0.5 - d;
+      }
+      cover = cover < 0 ? 0 : (cover > 1 ? 1 : cover);
+      o[i] = static_cast<uint8_t>(cover * k + 0.5f);
+    }
+  }
+}
+
+void maskFromView(const RasterView& v, bool alpha, uint8_t* out, ptrdiff_t stride, float scale) {
+  const int width = v.rect.width();
+  const float k = 255.0f * scale;
+  for (int j = 0; j < v.rect.height(); ++j) {
+    uint8_t* o = out + j * stride;
+    if (v.format == RasterFormat::bgra8) {
+      const uint8_t* p = v.data + j * v.stride;
+      for (int x = 0; x < width; ++x) {
+        const float w = alpha ? p[4 * x + 3] : 0.0722f * p[4 * x] + 0.7152f * p[4 * x + 1] + 0.2126f * p[4 * x + 2];
+        o[x] = static_cast<uint8_t>(std::min(w * scale + 0.5f, 255.0f));
+      }
+    } else {
+      const auto* p = reinterpret_cast<const float*>(v.data + j * v.stride);
+      for (int x = 0; x < width; ++x) {
+        const float w =
+            alpha ? p[4 * x + 3] : 0.2126f * p[4 * x] + 0.7152f * p[4 * x + 1] + 0.0722f * p[4 * x + 2];
+        o[x] = static_cast<uint8_t>(clamp01(w) * k + 0.5f);
+      }
+    }
+  }
+}
+
+void linearGradientRows(const RasterView& v, const pictureop::LinearGradient& g, Rgba c0, Rgba c1) {
+  const double dx = g.p1.x - g.p0.x;
+  const double dy = g.p1.y - g.p0.y;
+  const double len2 = dx * dx + dy * dy;
+  const int width = v.rect.width();
+  float* row = rowFloats(width);
+  for (int y = v.rect.y0; y < v.rect.y1; ++y) {
+    const double ry = (y + 0.5 - g.p0.y) * dy;
+    for (int i = 0; i < width; ++i) {
+      double t = 1;
+      if (len2 > 0) t = std::clamp(((v.rect.x0 + i + 0.5 - g.p0.x) * dx + ry) / len2, 0.0, 1.0);
+      const float tf = static_cast<float>(t);
+      row[4 * i] = c0.r + (c1.r - c0.r) * tf;
+      row[4 * i + 1] = c0.g + (c1.g - c0.g) * tf;
+      row[4 * i + 2] = c0.b + (c1.b - c0.b) * tf;
+      row[4 * i + 3] = c0.a + (c1.a - c0.a) * tf;
+    }
+    storeRow(v, y, row);
+  }
+}
+
+void radialGradientRows(const RasterView& v, const pictureop::RadialGradient& g, Rgba c0, Rgba c1) {
+  const double span = g.r1 - g.r0;
+  const int width = v.rect.width();
+  float* row = rowFloats(width);
+  for (int y = v.rect.y0; y < v.rect.y1; ++y) {
+    const double ry = y + 0.5 - g.center.y;
+    for (int i = 0; i < width; ++i) {
+      const double rx = v.rect.x0 + i + 0.5 - g.center.x;
+      const double dist = std::sqrt(rx * rx + ry * ry);
+      double t;
+      if (span != 0) {
+        t = std::clamp((dist - g.r0) / span, 0.0, 1.0);
+      } else {
+        t = dist < g.r0 ? 0 : 1;
+      }
+      const float tf = static_cast<float>(t);
+      row[4 * i] = c0.r + (c1.r - c0.r) * tf;
+      row[4 * i + 1] = c0.g + (c1.g - c0.g) * tf;
+      row[4 * i + 2] = c0.b + (c1.b - c0.b) * tf;
+      row[4 * i + 3] = c0.a + (c1.a - c0.a) * tf;
+    }
+    storeRow(v, y, row);
+  }
+}
+
+void colorMatrixRows(const RasterView& v, const PictureColorMatrix& cm) {
+  float m[4][4];
+  float bias[4];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) m[r][c] = static_cast<float>(cm.m[r][c]);
+    bias[r] = static_cast<float>(cm.bias[r]);
+  }
+  forEachRow(v, [&](float* row, int width, int) {
+    for (int x = 0; x < width; ++x) {
+      float* p = row + 4 * x;
+      float s[4];
+      unpremultiply(p, s[0], s[1], s[2], s[3]);
+      float o[4];
+      for (int r = 0; r < 4; ++r) o[r] = m[r][0] * s[0] + m[r][1] * s[1] + m[r][2] * s[2] + m[r][3] * s[3] + bias[r];
+      premultiply(p, o[0], o[1], o[2], o[3]);
+    }
+  });
+}
+
+void toneCurveRows(const RasterView& v, bool toLinear) {
+  forEachRow(v, [&](float* row, int width, int) {
+    for (int x = 0; x < width; ++x) {
+      float* p = row + 4 * x;
+      float r, g, b, a;
+      unpremultiply(p, r, g, b, a);
+      if (toLinear) {
+        premultiply(p, srgbToLinear(r), srgbToLinear(g), srgbToLinear(b), a);
+      } else {
+        premultiply(p, linearToSrgb(r), linearToSrgb(g), linearToSrgb(b), a);
+      }
+    }
+  });
+}
+
+void colorControlsRows(const RasterView& v, const pictureop::ColorControls& cc) {
+  const float sat = static_cast<float>(cc.saturation);
+  const float bright = static_cast<float>(cc.brightness);
+  const float con = static_cast<float>(cc.contrast);
+  forEachRow(v, [&](float* row, int width, int) {
+    for (int x = 0; x < width; ++x) {
+      float* p = row + 4 * x;
+      float c[3], a;
+      unpremultiply(p, c[0], c[1], c[2], a);
+      const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+      for (float& ch : c) {
+        ch = luma + (ch - luma) * sat;
+        ch += bright;
+        ch = (ch - 0.5f) * con + 0.5f;
+      }
+      premultiply(p, c[0], c[1], c[2], a);
+    }
+  });
+}
+
+void vignetteRows(const RasterView& v, const pictureop::Vignette& g) {
+  const double outer = g.radius;
+  const double inner = g.radius * (1 - g.falloff);
+  const float intensity = static_cast<float>(g.intensity);
+  forEachRow(v, [&](float* row, int width, int y) {
+    const double dy = y + 0.5 - g.center.y;
+    for (int x = 0; x < width; ++x) {
+      const double dx = v.rect.x0 + x + 0.5 - g.center.x;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      double s;
+      if (d <= inner) {
+        s = 0;
+      } else if (d >= outer) {
+        s = 1;
+      } else {
+        const double t = (d - inner) / (outer - inner);
+        s = t * t * (3 - 2 * t);
+      }
+      const float k = 1 - intensity * static_cast<float>(s);
+      row[4 * x] *= k;
+      row[4 * x + 1] *= k;
+      row[4 * x + 2] *= k;
+    }
+  });
+}
+
+void bytesToFloats(const uint8_t* p, int n, float* out) {
+  constexpr float k = 1.0f / 255.0f;
+  for (int x = 0; x < n; ++x) {
+    out[4 * x] = p[4 * x + 2] * k;
+    out[4 * x + 1] = p[4 * x + 1] * k;
+    out[4 * x + 2] = p[4 * x] * k;
+    out[4 * x + 3] = p[4 * x + 3] * k;
+  }
+}
+
+void srgbBytesToLinear(const uint8_t* p, int n, float* out) {
+  const float* decode = srgbDecodeTable();
+  for (int x = 0; x < n; ++x) {
+    const uint8_t a = p[4 * x + 3];
+    if (a == 255) {
+      out[4 * x] = decode[p[4 * x + 2]];
+      out[4 * x + 1] = decode[p[4 * x + 1]];
+      out[4 * x + 2] = decode[p[4 * x]];
+      out[4 * x + 3] = 1;
+    } else if (a == 0) {
+      out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = out[4 * x + 3] = 0;
+    } else {
+      const float af = a / 255.0f;
+      const float inv = 1.0f / af;
+      out[4 * x] = srgbToLinear(std::min(p[4 * x + 2] / 255.0f * inv, 1.0f)) * af;
+      out[4 * x + 1] = srgbToLinear(std::min(p[4 * x + 1] / 255.0f * inv, 1.0f)) * af;
+      out[4 * x + 2] = srgbToLinear(std::min(p[4 * x] / 255.0f * inv, 1.0f)) * af;
+      out[4 * x + 3] = af;
+    }
+  }
+}
+
+void linearToSrgbBytes(const float* in, int n, uint8_t* out) {
+  for (int x = 0; x < n; ++x) {
+    const float a = clamp01(in[4 * x + 3]);
+    if (a <= 0) {
+      std::memset(out + 4 * x, 0, 4);
+      continue;
+    }
+    const float inv = 1.0f / a;
+    const uint8_t ab = toByte(a);
+    out[4 * x] = mul255(linearToSrgbByte(in[4 * x + 2] * inv), ab);
+    out[4 * x + 1] = mul255(linearToSrgbByte(in[4 * x + 1] * inv), ab);
+    out[4 * x + 2] = mul255(linearToSrgbByte(in[4 * x] * inv), ab);
+    out[4 * x + 3] = ab;
+  }
+}
+
+void linearToSrgbFloats(const float* in, int n, float* out) {
+  for (int x = 0; x < n; ++x) {
+    const float a = clamp01(in[4 * x + 3]);
+    if (a <= 0) {
+      out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = out[4 * x + 3] = 0;
+      continue;
+    }
+    const float inv = 1.0f / a;
+    for (int c = 0; c < 3; ++c) out[4 * x + c] = linearToSrgb(clamp01(in[4 * x + c] * inv)) * a;
+    out[4 * x + 3] = a;
+  }
+}
+
+pixman_image_t* pixmanImage(const RasterView& v) {
+  pixman_format_code_t format;
+  if (v.format == RasterFormat::bgra8) {
+    format = v.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
+  } else {
+    format = PIXMAN_rgba_float;
+  }
+  return pixman_image_create_bits_no_clear(format, v.rect.width(), v.rect.height(),
+                                           reinterpret_cast<uint32_t*>(v.data), static_cast<int>(v.stride));
+}
+
+pixman_image_t* pixmanMask(const uint8_t* mask, int width, int height, ptrdiff_t stride) {
+  return pixman_image_create_bits_no_clear(PIXMAN_a8, width, height,
+                                           reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(mask)),
+                                           static_cast<int>(stride));
+}
+
+pixman_image_t* pixmanOpacity(float opacity) {
+  pixman_color_t color{0, 0, 0, static_cast<uint16_t>(std::lround(clamp01(opacity) * 65535))};
+  return pixman_image_create_solid_fill(&color);
+}
+
+}  // namespace pellavo::cpu

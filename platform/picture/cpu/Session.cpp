@@ -1,0 +1,529 @@
+#include "platform/picture/cpu/Session.h"
+
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Filters.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace pellavo::cpu {
+
+namespace {
+
+bool isIntegerTranslation(const pictureop::Transform& t) {
+  return t.transform.isIntegerTranslation() && std::fabs(t.transform.tx) < IRect::kLimit &&
+         std::fabs(t.transform.ty) < IRect::kLimit;
+}
+
+bool isPrepared(const PictureNode& n) {
+  if (const auto* t = n.as<pictureop::Transform>()) return t->sampling == Sampling::lanczos && !isIntegerTranslation(*t);
+  return n.as<pictureop::GaussianBlur>() || n.as<pictureop::BoxBlur>() || n.as<pictureop::AreaAverage>() ||
+         n.as<pictureop::Pixellate>();
+}
+
+int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
+
+pixman_transform_t toPixman(const AffineTransform& m) {
+  pixman_transform_t t;
+  t.matrix[0][0] = pixman_double_to_fixed(m.a);
+  t.matrix[0][1] = pixman_double_to_fixed(m.c);
+  t.matrix[0][2] = pixman_double_to_fixed(m.tx);
+  t.matrix[1][0] = pixman_double_to_fixed(m.b);
+  t.matrix[1][1] = pixman_double_to_fixed(m.d);
+  t.matrix[1][2] = pixman_double_to_fixed(m.ty);
+  t.matrix[2][0] = 0;
+  t.matrix[2][1] = 0;
+  t.matrix[2][2] = pixman_fixed_1;
+  return t;
+}
+
+// Releases pixman images at the end of a scope.
+struct Images {
+  pixman_image_t* list[3] = {nullptr, nullptr, nullptr};
+  ~Images() {
+    for (auto* i : list) {
+      if (i) pixman_image_unref(i);
+    }
+  }
+};
+
+}  // namespace
+
+Session::Session(SessionConfig config) : config_(config) {}
+
+Rgba Session::working(const PictureColor& c) const {
+  const float a = static_cast<float>(std::clamp(c.a, 0.0, 1.0));
+  float r = static_cast<float>(std::clamp(c.r, 0.0, 1.0));
+  float g = static_cast<float>(std::clamp(c.g, 0.0, 1.0));
+  float b = static_cast<float>(std::clamp(c.b, 0.0, 1.0));
+  if (config_.format == RasterFormat::rgbaF) {
+    r = srgbToLinear(r);
+    g = srgbToLinear(g);
+    b = srgbToLinear(b);
+  }
+  return {r * a, g * a, b * a, a};
+}
+
+IRect Session::pixelExtent(const PictureNode& node) const { return IRect::outward(node.extent); }
+
+const Session::State* Session::state(const PictureNode& node) const {
+  auto it = states_.find(&node);
+  return it == states_.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Planning and preparation
+
+void Session::plan(const PictureNode& root, const IRect& region) {
+  states_.clear();
+  order_.clear();
+  std::unordered_set<const PictureNode*> seen;
+  std::vector<std::pair<const PictureNode*, size_t>> stack{{&root, 0}};
+  seen.insert(&root);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next < node->inputs.size()) {
+      const PictureNode* child = node->inputs[next++].get();
+      if (seen.insert(child).second) stack.push_back({child, 0});
+      continue;
+    }
+    order_.push_back(node);
+    stack.pop_back();
+  }
+  for (const PictureNode* n : order_) states_.emplace(n, State{});
+  addRoi(root, region);
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(**it);
+}
+
+void Session::addRoi(const PictureNode& node, const IRect& roi) {
+  const IRect clipped = roi.intersected(pixelExtent(node));
+  if (clipped.empty()) return;
+  State& s = states_[&node];
+  s.roi = s.roi.united(clipped);
+}
+
+void Session::propagate(const PictureNode& node) {
+  State& s = states_[&node];
+  const IRect roi = s.roi;
+  if (roi.empty()) return;
+  if (isPrepared(node)) {
+    if (auto cached = std::static_pointer_cast<const CachedOutput>(node.cache.get(config_.cacheTag))) {
+      if (cached->rect.contains(roi)) {
+        s.output = cached->raster;
+        return;  // nothing below is needed
+      }
+    }
+  }
+  if (const auto* crop = node.as<pictureop::Crop>()) {
+    addRoi(node.input(0), roi.intersected(IRect::centres(crop->rect)));
+  } else if (const auto* t = node.as<pictureop::Transform>()) {
+    if (isIntegerTranslation(*t)) {
+      addRoi(node.input(0), roi.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
+    } else if (t->sampling == Sampling::lanczos) {
+      addRoi(node.input(0), lanczosInputRegion(roi, t->transform));
+    } else if (auto inverse = t->transform.inverted()) {
+      addRoi(node.input(0), IRect::outward(inverse->mapRect(roi.toRect())).outset(2));
+    }
+  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
+    addRoi(node.input(0), roi.outset(gaussianReach(g->sigma) + 2 * gaussianShrink(g->sigma) + 1));
+  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
+    addRoi(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
+  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
+    addRoi(node.input(0), IRect::centres(a->rect));
+  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
+    addRoi(node.input(0), pixellateCells(roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
+                                         static_cast<int>(p->scale)));
+  } else {
+    for (const auto& in : node.inputs) addRoi(*in, roi);
+  }
+}
+
+std::shared_ptr<const Raster> Session::materialize(const PictureNode& node, const IRect& region) {
+  if (region.empty()) return nullptr;
+  auto raster = Raster::make(region, config_.format);
+  if (!raster) return nullptr;
+  const RasterView view = raster->view();
+  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+    draw(node, view.sub({region.x0, region.y1 - end, region.x1, region.y1 - begin}), Mode::src, 1);
+  });
+  return raster;
+}
+
+RasterView Session::inputView(const PictureNode& input) {
+  if (auto s = sourceOf(input)) return *s;
+  State& st = states_[&input];
+  if (!st.output) st.output = materialize(input, st.roi);
+  if (st.output) return st.output->view();
+  RasterView empty;
+  empty.format = config_.format;
+  return empty;
+}
+
+void Session::prepare(const PictureNode& node) {
+  State& s = states_[&node];
+  if (s.roi.empty() || s.output) return;
+  BandWorkers& workers = *config_.workers;
+  if (const auto* t = node.as<pictureop::Transform>()) {
+    if (isIntegerTranslation(*t)) return;
+    if (t->sampling == Sampling::linear) {
+      if (!sourceOf(node.input(0))) s.input = materialize(node.input(0), states_[&node.input(0)].roi);
+      return;
+    }
+  }
+  if (!isPrepared(node)) return;
+  // Keep the input's pixels alive while the filter reads them.
+  const RasterView in = inputView(node.input(0));
+  std::shared_ptr<Raster> out;
+  if (const auto* t = node.as<pictureop::Transform>()) {
+    out = lanczos(in, s.roi, t->transform, workers);
+  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
+    out = gaussianBlur(in, s.roi, g->sigma, workers);
+  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
+    out = boxBlur(in, s.roi, static_cast<int>(b->radius), workers);
+  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
+    out = areaAverage(in, IRect::centres(a->rect), pixelExtent(node));
+  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
+    out = pixellate(in, s.roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
+                    static_cast<int>(p->scale), workers);
+  }
+  ++filtersComputed_;
+  if (!out) return;
+  s.output = out;
+  auto cached = std::make_shared<CachedOutput>();
+  cached->rect = out->view().rect;
+  cached->raster = out;
+  node.cache.put(config_.cacheTag, std::move(cached));
+}
+
+void Session::render(const PictureNodeRef& root, const RasterView& dst) {
+  plan(*root, dst.rect);
+  for (const PictureNode* n : order_) prepare(*n);
+  const IRect region = dst.rect;
+  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+    draw(*root, dst.sub({region.x0, region.y1 - end, region.x1, region.y1 - begin}), Mode::src, 1);
+  });
+}
+
+void Session::renderBands(const PictureNodeRef& root, const IRect& region,
+                          const std::function<void(const RasterView&)>& sink) {
+  plan(*root, region);
+  for (const PictureNode* n : order_) prepare(*n);
+  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+    const IRect band{region.x0, region.y1 - end, region.x1, region.y1 - begin};
+    Scratch scratch(band, config_.format);
+    draw(*root, scratch.view(), Mode::src, 1);
+    sink(scratch.view());
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Drawing one band
+
+std::optional<RasterView> Session::sourceOf(const PictureNode& node) const {
+  if (const State* s = state(node); s && s->output) return s->output->view();
+  if (const auto* b = node.as<pictureop::Buffer>()) {
+    const PixelBuffer& buffer = *b->buffer;
+    if (config_.format != RasterFormat::bgra8 || buffer.format() != PixelFormat::bgra) return std::nullopt;
+    RasterView v;
+    v.data = const_cast<uint8_t*>(buffer.plane(0));
+    v.stride = buffer.bytesPerRow(0);
+    v.rect = {0, 0, buffer.width(), buffer.height()};
+    v.format = RasterFormat::bgra8;
+    v.opaque = buffer.isOpaque();
+    return v;
+  }
+  if (const auto* crop = node.as<pictureop::Crop>()) {
+    auto s = sourceOf(node.input(0));
+    if (!s) return std::nullopt;
+    return s->sub(s->rect.intersected(IRect::centres(crop->rect)));
+  }
+  if (const auto* t = node.as<pictureop::Transform>(); t && isIntegerTranslation(*t)) {
+    auto s = sourceOf(node.input(0));
+    if (!s) return std::nullopt;
+    return s->shifted(static_cast<int>(t->transform.tx), static_cast<int>(t->transform.ty));
+  }
+  return std::nullopt;
+}
+
+void Session::draw(const PictureNode& node, const RasterView& dst, Mode mode, float opacity) {
+  if (dst.rect.empty()) return;
+  if (opacity <= 0) {
+    if (mode == Mode::src) clearView(dst);
+    return;
+  }
+  const IRect inner = dst.rect.intersected(pixelExtent(node));
+  if (inner.empty()) {
+    if (mode == Mode::src) clearView(dst);
+    return;
+  }
+  if (inner != dst.rect) {
+    if (mode == Mode::src) clearView(dst);
+    draw(node, dst.sub(inner), mode, opacity);
+    return;
+  }
+  if (auto s = sourceOf(node)) {
+    blit(*s, dst, mode, opacity, nullptr, 0);
+    return;
+  }
+  drawKind(node, dst, mode, opacity);
+}
+
+void Session::drawViaScratch(const PictureNode& node, const RasterView& dst, float opacity) {
+  Scratch scratch(dst.rect, config_.format);
+  drawKind(node, scratch.view(), Mode::src, 1);
+  blit(scratch.view(), dst, Mode::over, opacity, nullptr, 0);
+}
+
+void Session::blit(const RasterView& source, const RasterView& dst, Mode mode, float opacity, const uint8_t* mask,
+                   ptrdiff_t maskStride) {
+  if (source.rect.empty()) {
+    if (mode == Mode::src) clearView(dst);
+    return;
+  }
+  if (mode == Mode::src && !mask && opacity >= 1 && !source.opaque && source.rect.contains(dst.rect)) {
+    copyView(source, dst);
+    return;
+  }
+  Images images;
+  images.list[0] = pixmanImage(source);
+  images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
+                        : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
+  images.list[2] = pixmanImage(dst);
+  pixman_image_composite32(mode == Mode::src ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, images.list[0], images.list[1],
+                           images.list[2], dst.rect.x0 - source.rect.x0, source.rect.y1 - dst.rect.y1, 0, 0, 0, 0,
+                           dst.rect.width(), dst.rect.height());
+}
+
+bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mode mode, float opacity,
+                              const uint8_t* mask, ptrdiff_t maskStride) {
+  if (auto s = sourceOf(node)) {
+    blit(*s, dst, mode, opacity, mask, maskStride);
+    return true;
+  }
+  const auto* t = node.as<pictureop::Transform>();
+  if (!t || t->sampling != Sampling::linear || isIntegerTranslation(*t)) return false;
+  std::optional<RasterView> source = sourceOf(node.input(0));
+  if (!source) {
+    const State* s = state(node);
+    if (!s || !s->input) return false;
+    source = s->input->view();
+  }
+  if (source->rect.empty()) return false;
+  const auto inverse = t->transform.inverted();
+  if (!inverse) return false;
+  // Destination pixel coordinates -> plane -> input plane -> source pixel coordinates.
+  const AffineTransform fromDst{1, 0, 0, -1, static_cast<double>(dst.rect.x0), static_cast<double>(dst.rect.y1)};
+  const AffineTransform toSource{1, 0, 0, -1, -static_cast<double>(source->rect.x0),
+                                 static_cast<double>(source->rect.y1)};
+  const pixman_transform_t matrix = toPixman(fromDst.then(*inverse).then(toSource));
+  Images images;
+  images.list[0] = pixmanImage(*source);
+  pixman_image_set_transform(images.list[0], &matrix);
+  pixman_image_set_filter(images.list[0], PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
+                        : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
+  images.list[2] = pixmanImage(dst);
+  pixman_image_composite32(mode == Mode::src ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, images.list[0], images.list[1],
+                           images.list[2], 0, 0, 0, 0, 0, 0, dst.rect.width(), dst.rect.height());
+  return true;
+}
+
+void Session::drawBuffer(const PictureNode& node, const RasterView& dst) {
+  const PixelBuffer& buffer = *node.as<pictureop::Buffer>()->buffer;
+  const int height = buffer.height();
+  const int width = dst.rect.width();
+  const bool nv12 = buffer.format() != PixelFormat::bgra;
+  ScratchBytes bytes(nv12 && dst.format == RasterFormat::rgbaF ? static_cast<size_t>(width) * 4 : 0);
+  for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    const int row = height - 1 - y;
+    if (nv12) {
+      if (dst.format == RasterFormat::bgra8) {
+        convertNv12ToBgra(buffer, row, row + 1, dst.rect.x0, dst.rect.x1, dst.rowAt(y), dst.stride);
+      } else {
+        convertNv12ToBgra(buffer, row, row + 1, dst.rect.x0, dst.rect.x1, bytes.data(), width * 4);
+        srgbBytesToLinear(bytes.data(), width, reinterpret_cast<float*>(dst.rowAt(y)));
+      }
+    } else {
+      const uint8_t* src = buffer.plane(0) + static_cast<ptrdiff_t>(row) * buffer.bytesPerRow(0) + dst.rect.x0 * 4;
+      srgbBytesToLinear(src, width, reinterpret_cast<float*>(dst.rowAt(y)));
+    }
+  }
+}
+
+void Session::drawBlend(const PictureNode& node, const RasterView& dst, Mode mode, float opacity) {
+  const bool alphaMask = node.as<pictureop::BlendWithMask>()->alphaMask;
+  const PictureNode& input = node.input(0);
+  const PictureNode& mask = node.input(1);
+  const PictureNode& background = node.input(2);
+  const bool noBackground = background.extent.isEmpty();
+  if (!noBackground && mode == Mode::over) {
+    drawViaScratch(node, dst, opacity);
+    return;
+  }
+  const int width = dst.rect.width();
+  const int height = dst.rect.height();
+  const ptrdiff_t stride = maskStride(width);
+  ScratchBytes coverage(static_cast<size_t>(stride) * height);
+  const float scale = noBackground ? opacity : 1;
+  auto weight = [&](const PictureColor& c) {
+    if (alphaMask) return static_cast<float>(c.a);
+    const Rgba w = working(c);
+    return 0.2126f * w.r + 0.7152f * w.g + 0.0722f * w.b;
+  };
+  if (const auto* rr = mask.as<pictureop::RoundedRect>()) {
+    roundedCoverage(rr->rect, rr->radius, 0, dst.rect, coverage.data(), stride, weight(rr->color) * scale);
+  } else if (const auto* rs = mask.as<pictureop::RoundedStroke>()) {
+    roundedCoverage(rs->rect, rs->radius, rs->width, dst.rect, coverage.data(), stride, weight(rs->color) * scale);
+  } else {
+    Scratch rendered(dst.rect, config_.format);
+    draw(mask, rendered.view(), Mode::src, 1);
+    maskFromView(rendered.view(), alphaMask, coverage.data(), stride, scale);
+  }
+  if (noBackground) {
+    if (compositeDirect(input, dst, mode, 1, coverage.data(), stride)) return;
+    if (mode == Mode::src) {
+      draw(input, dst, Mode::src, 1);
+      multiplyByMask(dst, coverage.data(), stride);
+    } else {
+      Scratch rendered(dst.rect, config_.format);
+      draw(input, rendered.view(), Mode::src, 1);
+      blit(rendered.view(), dst, Mode::over, 1, coverage.data(), stride);
+    }
+    return;
+  }
+  draw(background, dst, Mode::src, 1);
+  Scratch rendered(dst.rect, config_.format);
+  draw(input, rendered.view(), Mode::src, 1);
+  lerpView(dst, rendered.view(), coverage.data(), stride, 0);
+  scaleView(dst, opacity);
+}
+
+void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode, float opacity) {
+  // Pointwise filters: draw the input, then change it in place.
+  auto pointwise = [&](auto&& apply) {
+    if (mode == Mode::over) {
+      drawViaScratch(node, dst, opacity);
+      return;
+    }
+    draw(node.input(0), dst, Mode::src, 1);
+    apply(dst);
+    scaleView(dst, opacity);
+  };
+  // Generators that fill rows.
+  auto generated = [&](auto&& fill) {
+    if (mode == Mode::over) {
+      drawViaScratch(node, dst, opacity);
+      return;
+    }
+    fill(dst);
+    scaleView(dst, opacity);
+  };
+
+  if (const auto* c = node.as<pictureop::Color>()) {
+    Rgba w = working(c->color);
+    w = {w.r * opacity, w.g * opacity, w.b * opacity, w.a * opacity};
+    if (mode == Mode::src || w.a >= 1) {
+      fillView(dst, w);
+      return;
+    }
+    // pixman takes premultiplied colours.
+    const Rgba premultiplied = working(c->color);
+    Images images;
+    pixman_color_t pc{static_cast<uint16_t>(std::lround(premultiplied.r * 65535)),
+                      static_cast<uint16_t>(std::lround(premultiplied.g * 65535)),
+                      static_cast<uint16_t>(std::lround(premultiplied.b * 65535)),
+                      static_cast<uint16_t>(std::lround(premultiplied.a * 65535))};
+    images.list[0] = pixman_image_create_solid_fill(&pc);
+    images.list[1] = opacity < 1 ? pixmanOpacity(opacity) : nullptr;
+    images.list[2] = pixmanImage(dst);
+    pixman_image_composite32(PIXMAN_OP_OVER, images.list[0], images.list[1], images.list[2], 0, 0, 0, 0, 0, 0,
+                             dst.rect.width(), dst.rect.height());
+  } else if (node.as<pictureop::Buffer>()) {
+    generated([&](const RasterView& v) { drawBuffer(node, v); });
+  } else if (const auto* lg = node.as<pictureop::LinearGradient>()) {
+    generated([&](const RasterView& v) { linearGradientRows(v, *lg, working(lg->c0), working(lg->c1)); });
+  } else if (const auto* rg = node.as<pictureop::RadialGradient>()) {
+    generated([&](const RasterView& v) { radialGradientRows(v, *rg, working(rg->c0), working(rg->c1)); });
+  } else if (node.as<pictureop::RoundedRect>() || node.as<pictureop::RoundedStroke>()) {
+    const auto* rr = node.as<pictureop::RoundedRect>();
+    const auto* rs = node.as<pictureop::RoundedStroke>();
+    const ptrdiff_t stride = maskStride(dst.rect.width());
+    ScratchBytes coverage(static_cast<size_t>(stride) * dst.rect.height());
+    if (rr) {
+      roundedCoverage(rr->rect, rr->radius, 0, dst.rect, coverage.data(), stride, opacity);
+    } else {
+      roundedCoverage(rs->rect, rs->radius, rs->width, dst.rect, coverage.data(), stride, opacity);
+    }
+    const Rgba color = working(rr ? rr->color : rs->color);
+    if (mode == Mode::src) {
+      fillWithCoverage(dst, color, coverage.data(), stride);
+      return;
+    }
+    Images images;
+    pixman_color_t pc{static_cast<uint16_t>(std::lround(color.r * 65535)),
+                      static_cast<uint16_t>(std::lround(color.g * 65535)),
+                      static_cast<uint16_t>(std::lround(color.b * 65535)),
+                      static_cast<uint16_t>(std::lround(color.a * 65535))};
+    images.list[0] = pixman_image_create_solid_fill(&pc);
+    images.list[1] = pixmanMask(coverage.data(), dst.rect.width(), dst.rect.height(), stride);
+    images.list[2] = pixmanImage(dst);
+    pixman_image_composite32(PIXMAN_OP_OVER, images.list[0], images.list[1], images.list[2], 0, 0, 0, 0, 0, 0,
+                             dst.rect.width(), dst.rect.height());
+  } else if (const auto* crop = node.as<pictureop::Crop>()) {
+    const IRect sub = dst.rect.intersected(IRect::centres(crop->rect));
+    if (mode == Mode::src && sub != dst.rect) clearView(dst);
+    if (!sub.empty()) draw(node.input(0), dst.sub(sub), mode, opacity);
+  } else if (const auto* t = node.as<pictureop::Transform>()) {
+    if (isIntegerTranslation(*t)) {
+      draw(node.input(0), dst.shifted(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)), mode,
+           opacity);
+      return;
+    }
+    if (!compositeDirect(node, dst, mode, opacity, nullptr, 0) && mode == Mode::src) clearView(dst);
+  } else if (node.as<pictureop::Over>()) {
+    if (mode == Mode::src) {
+      draw(node.input(1), dst, Mode::src, 1);
+      draw(node.input(0), dst, Mode::over, 1);
+      scaleView(dst, opacity);
+    } else if (opacity >= 1) {
+      // Source-over is associative: (a over b) over c = a over (b over c).
+      draw(node.input(1), dst, Mode::over, 1);
+      draw(node.input(0), dst, Mode::over, 1);
+    } else {
+      drawViaScratch(node, dst, opacity);
+    }
+  } else if (const auto* cm = node.as<pictureop::ColorMatrix>()) {
+    if (auto k = cm->matrix.alphaScale()) {
+      draw(node.input(0), dst, mode, opacity * static_cast<float>(*k));
+      return;
+    }
+    pointwise([&](const RasterView& v) { colorMatrixRows(v, cm->matrix); });
+  } else if (node.as<pictureop::BlendWithMask>()) {
+    drawBlend(node, dst, mode, opacity);
+  } else if (const auto* d = node.as<pictureop::Dissolve>()) {
+    if (mode == Mode::over) {
+      drawViaScratch(node, dst, opacity);
+      return;
+    }
+    draw(node.input(0), dst, Mode::src, 1);
+    Scratch target(dst.rect, config_.format);
+    draw(node.input(1), target.view(), Mode::src, 1);
+    lerpView(dst, target.view(), nullptr, 0, static_cast<float>(d->progress));
+    scaleView(dst, opacity);
+  } else if (const auto* tc = node.as<pictureop::ToneCurve>()) {
+    pointwise([&](const RasterView& v) { toneCurveRows(v, tc->toLinear); });
+  } else if (const auto* cc = node.as<pictureop::ColorControls>()) {
+    pointwise([&](const RasterView& v) { colorControlsRows(v, *cc); });
+  } else if (const auto* vg = node.as<pictureop::Vignette>()) {
+    pointwise([&](const RasterView& v) { vignetteRows(v, *vg); });
+  } else if (mode == Mode::src) {
+    // Empty, or a prepared filter whose pixels could not be made.
+    clearView(dst);
+  }
+}
+
+}  // namespace pellavo::cpu

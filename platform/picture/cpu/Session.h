@@ -1,0 +1,89 @@
+#pragma once
+// One evaluation of a picture graph on the CPU. A session first works out
+// which region of every node is needed, prepares what must exist whole before
+// any band can be drawn (blurs, Lanczos scaling, inputs of transforms that are
+// not plain pixels), and then draws the requested region band by band on the
+// workers. Bands only read prepared state, so they need no locks.
+
+#include "platform/picture/PictureNode.h"
+#include "platform/picture/cpu/Kernels.h"
+#include "platform/picture/cpu/Raster.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pellavo {
+class BandWorkers;
+}
+
+namespace pellavo::cpu {
+
+struct SessionConfig {
+  RasterFormat format = RasterFormat::bgra8;  // bgra8: sRGB working space; rgbaF: linear
+  const void* cacheTag = nullptr;             // key of this configuration in node caches
+  BandWorkers* workers = nullptr;
+  int bandRows = 32;
+};
+
+class Session {
+ public:
+  explicit Session(SessionConfig config);
+
+  // Draws region `dst.rect` of the graph into dst (in the working format).
+  void render(const PictureNodeRef& root, const RasterView& dst);
+  // Draws `region` band by band and hands each band (working format) to `sink`,
+  // from the worker threads.
+  void renderBands(const PictureNodeRef& root, const IRect& region, const std::function<void(const RasterView&)>& sink);
+
+  // A colour in the working space, premultiplied.
+  Rgba working(const PictureColor& color) const;
+
+  // Neighbourhood filters computed by this session (tests watch cache reuse).
+  int filtersComputed() const { return filtersComputed_; }
+
+ private:
+  enum class Mode { src, over };
+  struct State {
+    IRect roi;
+    std::shared_ptr<const Raster> output;  // the node's own pixels, made whole before the bands
+    std::shared_ptr<const Raster> input;   // its input's pixels, for transforms
+  };
+  struct CachedOutput {
+    IRect rect;
+    std::shared_ptr<const Raster> raster;
+  };
+
+  void plan(const PictureNode& root, const IRect& region);
+  void addRoi(const PictureNode& node, const IRect& roi);
+  void propagate(const PictureNode& node);
+  void prepare(const PictureNode& node);
+  std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
+  RasterView inputView(const PictureNode& node);
+
+  const State* state(const PictureNode& node) const;
+  // The node's pixels when they exist in memory without work.
+  std::optional<RasterView> sourceOf(const PictureNode& node) const;
+  IRect pixelExtent(const PictureNode& node) const;
+
+  void draw(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);
+  void drawKind(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);
+  void drawViaScratch(const PictureNode& node, const RasterView& dst, float opacity);
+  void blit(const RasterView& source, const RasterView& dst, Mode mode, float opacity, const uint8_t* mask,
+            ptrdiff_t maskStride);
+  // Composites the node straight from memory (optionally through a linear
+  // transform) with pixman; false when the node is not that simple.
+  bool compositeDirect(const PictureNode& node, const RasterView& dst, Mode mode, float opacity, const uint8_t* mask,
+                       ptrdiff_t maskStride);
+  void drawBuffer(const PictureNode& node, const RasterView& dst);
+  void drawBlend(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);
+
+  SessionConfig config_;
+  std::unordered_map<const PictureNode*, State> states_;
+  std::vector<const PictureNode*> order_;  // inputs before the nodes that use them
+  int filtersComputed_ = 0;
+};
+
+}  // namespace pellavo::cpu

@@ -1,0 +1,281 @@
+// The extent algebra of the graph and how a graph is drawn (orientation,
+// formats, spaces, threads); the operations themselves are probed in
+// PictureOperationsTest.cpp.
+
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/picture/tests/PictureProbe.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace pellavo {
+namespace {
+
+using testing_support::greyPicture;
+using testing_support::near;
+using testing_support::Probe;
+
+const PictureColor kRed{1, 0, 0, 1};
+const PictureColor kBlue{0, 0, 1, 1};
+
+TEST(RectF, InfiniteAndEmptyRectanglesCombine) {
+  const RectF inf = RectF::infinite();
+  const RectF box(0, 0, 10, 10);
+  EXPECT_TRUE(inf.isInfinite());
+  EXPECT_FALSE(inf.isEmpty());
+  EXPECT_EQ(inf.intersected(box), box);
+  EXPECT_TRUE(inf.united(box).isInfinite());
+  EXPECT_EQ(RectF::null().united(box), box);
+  EXPECT_TRUE(RectF::null().intersected(box).isEmpty());
+  EXPECT_TRUE(box.intersected(RectF(20, 20, 5, 5)).isEmpty());
+  EXPECT_TRUE(inf.offsetBy(5, -3).isInfinite());
+  EXPECT_TRUE(inf.outsetBy(4).isInfinite());
+  EXPECT_EQ(RectF(0.2, 0.7, 3.1, 1.1).integral(), RectF(0, 0, 4, 2));
+  // A half-plane stays a half-plane through an axis-keeping transform.
+  const RectF half = RectF::fromEdges(0, -INFINITY, 10, INFINITY);
+  const RectF mapped = AffineTransform::scale(-2, 1).mapRect(half);
+  EXPECT_EQ(mapped.minX(), -20);
+  EXPECT_EQ(mapped.maxX(), 0);
+  EXPECT_TRUE(std::isinf(mapped.minY()));
+  EXPECT_TRUE(AffineTransform::rotation(0.3).mapRect(half).isInfinite());
+}
+
+TEST(RectF, TransformsMapRectanglesAndInvert) {
+  const AffineTransform t =
+      AffineTransform::translation(-2, -1).then(AffineTransform::rotation(std::numbers::pi / 2));
+  const RectF r = t.mapRect(RectF(2, 1, 4, 2));
+  EXPECT_NEAR(r.minX(), -2, 1e-9);
+  EXPECT_NEAR(r.maxX(), 0, 1e-9);
+  EXPECT_NEAR(r.minY(), 0, 1e-9);
+  EXPECT_NEAR(r.maxY(), 4, 1e-9);
+  const auto inverse = t.inverted();
+  ASSERT_TRUE(inverse);
+  const PointF back = inverse->map(t.map({3, 2}));
+  EXPECT_NEAR(back.x, 3, 1e-9);
+  EXPECT_NEAR(back.y, 2, 1e-9);
+  EXPECT_FALSE(AffineTransform::scale(0, 1).inverted());
+}
+
+TEST(Picture, ExtentsFollowTheOperations) {
+  const Picture red = Picture::color(kRed);
+  EXPECT_TRUE(red.extent().isInfinite());
+  const Picture square = red.cropped(RectF(0, 0, 10, 10));
+  EXPECT_EQ(square.extent(), RectF(0, 0, 10, 10));
+  // Cropping twice is one crop of the overlap.
+  const Picture twice = square.cropped(RectF(5, 5, 20, 20));
+  EXPECT_EQ(twice.extent(), RectF(5, 5, 5, 5));
+  EXPECT_TRUE(std::get_if<pictureop::Color>(&twice.node()->inputs[0]->op));
+  EXPECT_TRUE(square.cropped(RectF(20, 20, 5, 5)).isEmpty());
+
+  EXPECT_EQ(square.gaussianBlurred(2).extent(), RectF(-6, -6, 22, 22));
+  EXPECT_TRUE(red.gaussianBlurred(2).extent().isInfinite());
+  EXPECT_EQ(square.boxBlurred(3).extent(), RectF(-3, -3, 16, 16));
+  EXPECT_EQ(square.translated(5, 1).compositedOver(square).extent(), RectF(0, 0, 15, 11));
+  EXPECT_EQ(square.transformed(AffineTransform::scale(2, 0.5)).extent(), RectF(0, 0, 20, 5));
+  EXPECT_TRUE(square.transformed(AffineTransform::scale(0, 1)).isEmpty());
+  EXPECT_EQ(square.areaAverage(RectF(2.5, 3.7, 4, 4)).extent(), RectF(2, 3, 1, 1));
+  EXPECT_EQ(Picture::roundedRectangleStroke(RectF(0, 0, 10, 10), 2, 4, kRed).extent(), RectF(-2, -2, 14, 14));
+  const Picture blue = Picture::color(kBlue).cropped(RectF(20, 0, 5, 5));
+  EXPECT_EQ(square.blendedWithMask(Picture::color(kRed).cropped(RectF(0, 0, 4, 4)), blue).extent(),
+            RectF(0, 0, 25, 5));
+  EXPECT_EQ(square.pixellated({0, 0}, 4).extent(), RectF(0, 0, 12, 12));
+
+  // Steps that change nothing give the same node; steps that leave nothing give the empty picture.
+  EXPECT_EQ(square.transformed(AffineTransform::identity()).id(), square.id());
+  EXPECT_EQ(square.multipliedAlpha(1).id(), square.id());
+  EXPECT_EQ(square.dissolved(blue, 0).id(), square.id());
+  EXPECT_EQ(square.dissolved(blue, 1).id(), blue.id());
+  EXPECT_EQ(square.colorControls(1, 0, 1).id(), square.id());
+  EXPECT_TRUE(square.multipliedAlpha(0).isEmpty());
+  EXPECT_TRUE(Picture::color({1, 1, 1, 0}).isEmpty());
+  EXPECT_EQ(square.compositedOver(Picture()).id(), square.id());
+  // Colours are unbounded, so moving one changes nothing.
+  EXPECT_EQ(red.translated(3.5, 1).id(), red.id());
+}
+
+TEST(PictureRenderer, BufferRowsRunTopDown) {
+  const Picture picture = greyPicture({{1.0f}, {0.0f}});
+  Probe probe(picture, RectF(0, 0, 1, 2));
+  EXPECT_TRUE(near(probe.at(0, 1), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(probe.at(0, 0), {0, 0, 0, 1}));
+  // Bounds elsewhere on the plane see the picture where it lies.
+  Probe offset(picture.translated(10, 20), RectF(9, 20, 2, 2));
+  EXPECT_TRUE(near(offset.at(10, 21), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(offset.at(9, 21), {0, 0, 0, 0}));
+}
+
+TEST(PictureRenderer, RefusesBoundsItCannotDraw) {
+  PictureRenderer renderer;
+  const Picture red = Picture::color(kRed);
+  EXPECT_TRUE(renderer.renderFloats(red, RectF::infinite()).empty());
+  EXPECT_TRUE(renderer.renderFloats(red, RectF(0, 0, 0, 5)).empty());
+  EXPECT_EQ(renderer.renderBuffer(red, RectF(0, 0, 20000, 5)), nullptr);
+  EXPECT_TRUE(renderer.renderImage(red, RectF(0, 0, 5, 1e12)).isNull());
+  // The empty picture draws transparent pixels.
+  Probe empty(Picture(), RectF(0, 0, 2, 2));
+  EXPECT_TRUE(near(empty.at(1, 1), {0, 0, 0, 0}));
+}
+
+TEST(PictureRenderer, LinearSpaceBlendsLight) {
+  const Picture black = Picture::color({0, 0, 0, 1});
+  const Picture white = Picture::color({1, 1, 1, 1});
+  const Picture mix = black.dissolved(white, 0.5).cropped(RectF(0, 0, 2, 2));
+  Probe srgb(mix, RectF(0, 0, 2, 2));
+  EXPECT_NEAR(srgb.at(0, 0)[0], 0.5, 0.01);
+  Probe linear(mix, RectF(0, 0, 2, 2), PictureRenderer(WorkingSpace::linear));
+  EXPECT_NEAR(linear.at(0, 0)[0], 0.7354, 0.01);
+  EXPECT_NEAR(linear.at(0, 0)[3], 1, 1e-4);
+  // Colours and buffers keep their look in the linear space.
+  Probe colour(Picture::color({0.3, 0.6, 0.9, 1}).cropped(RectF(0, 0, 1, 1)), RectF(0, 0, 1, 1),
+               PictureRenderer(WorkingSpace::linear));
+  EXPECT_TRUE(near(colour.at(0, 0), {0.3f, 0.6f, 0.9f, 1}, 0.004f));
+}
+
+TEST(PictureRenderer, Nv12PicturesDecodeWithTheirMatrixAndRange) {
+  struct Case {
+    PixelFormat format;
+    uint8_t y, cb, cr;
+    testing_support::Pixel expected;
+  };
+  const Case cases[] = {
+      {PixelFormat::nv12Video, 235, 128, 128, {1, 1, 1, 1}},
+      {PixelFormat::nv12Video, 16, 128, 128, {0, 0, 0, 1}},
+      {PixelFormat::nv12Video, 63, 102, 240, {1, 0, 0, 1}},
+      {PixelFormat::nv12Full, 255, 128, 128, {1, 1, 1, 1}},
+      {PixelFormat::nv12Full, 54, 99, 255, {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    auto buffer = PixelBuffer::make(4, 2, c.format);
+    std::memset(buffer->plane(0), c.y, static_cast<size_t>(buffer->bytesPerRow(0)) * 2);
+    for (int i = 0; i < 2; ++i) {
+      buffer->plane(1)[2 * i] = c.cb;
+      buffer->plane(1)[2 * i + 1] = c.cr;
+    }
+    for (WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+      Probe probe(Picture::fromBuffer(buffer), RectF(0, 0, 4, 2), PictureRenderer(space));
+      EXPECT_TRUE(near(probe.at(3, 1), c.expected, 4.0f / 255)) << int(c.y) << " " << int(space);
+    }
+  }
+}
+
+TEST(PictureRenderer, RendersIntoNv12WithTheTargetsRange) {
+  struct Case {
+    PictureColor color;
+    PixelFormat format;
+    int y, cb, cr;
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1}, PixelFormat::nv12Video, 235, 128, 128},
+      {{0, 0, 0, 1}, PixelFormat::nv12Video, 16, 128, 128},
+      {{1, 0, 0, 1}, PixelFormat::nv12Video, 63, 102, 240},
+      {{0, 0, 1, 1}, PixelFormat::nv12Video, 32, 240, 118},
+      {{1, 1, 1, 1}, PixelFormat::nv12Full, 255, 128, 128},
+  };
+  for (const Case& c : cases) {
+    auto target = PixelBuffer::make(6, 5, c.format);  // odd height: the last chroma row has one luma row
+    ASSERT_TRUE(PictureRenderer().render(Picture::color(c.color), *target));
+    for (int row = 0; row < 5; ++row) EXPECT_NEAR(target->plane(0)[row * target->bytesPerRow(0) + 5], c.y, 1);
+    const uint8_t* chroma = target->plane(1) + 2 * target->bytesPerRow(1);
+    EXPECT_NEAR(chroma[4], c.cb, 1);
+    EXPECT_NEAR(chroma[5], c.cr, 1);
+  }
+}
+
+TEST(PictureRenderer, ImagesRoundTrip) {
+  QImage image(5, 3, QImage::Format_ARGB32);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) image.setPixel(x, y, qRgba(x * 50, y * 100, 30, 100 + x * 30));
+  }
+  const Picture picture = Picture::fromImage(image);
+  EXPECT_EQ(picture.extent(), RectF(0, 0, 5, 3));
+  const QImage back = PictureRenderer().renderImage(picture, picture.extent());
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  EXPECT_TRUE(Picture::fromImage(QImage()).isEmpty());
+}
+
+// A graph that uses every kind of step, so that banding and threads are
+// exercised together.
+Picture busyGraph() {
+  const Picture camera = testing_support::checkerboard(96, 54, 3);
+  const Picture background =
+      Picture::linearGradient({0, 0}, kRed, {200, 120}, kBlue).cropped(RectF(0, 0, 200, 120));
+  const RectF frame(20, 15, 120, 70);
+  const Picture layer = camera.transformed(AffineTransform::scale(1.25, 1.3).then(AffineTransform::translation(20, 15)))
+                            .blendedWithMask(Picture::roundedRectangle(frame, 12, {1, 1, 1, 1}), Picture())
+                            .colorControls(1.2, 0.02, 1.1);
+  const Picture border = Picture::roundedRectangleStroke(frame, 12, 3, {1, 1, 0, 0.8});
+  const Picture shadow = Picture::roundedRectangle(frame.offsetBy(0, -6), 12, {0, 0, 0, 0.5}).gaussianBlurred(9);
+  const Picture rotated = camera.cropped(RectF(0, 0, 40, 30))
+                              .transformed(AffineTransform::rotation(0.4).then(AffineTransform::translation(150, 40)))
+                              .multipliedAlpha(0.7);
+  return rotated.compositedOver(border.compositedOver(layer.compositedOver(shadow.compositedOver(background))))
+      .vignetted({100, 60}, 110, 0.3, 0.5);
+}
+
+TEST(PictureRenderer, ThreadCountDoesNotChangeThePicture) {
+  const Picture graph = busyGraph();
+  const RectF bounds(0, 0, 200, 120);
+  auto one = PictureRenderer(WorkingSpace::srgb, 1).renderBuffer(graph, bounds);
+  ASSERT_TRUE(one);
+  for (int threads : {3, 8}) {
+    auto many = PictureRenderer(WorkingSpace::srgb, threads).renderBuffer(graph, bounds);
+    ASSERT_TRUE(many);
+    for (int y = 0; y < 120; ++y) {
+      ASSERT_EQ(std::memcmp(one->row(y), many->row(y), 200 * 4), 0) << "row " << y << " threads " << threads;
+    }
+  }
+}
+
+TEST(PictureRenderer, OneRendererServesSeveralThreads) {
+  const Picture graph = busyGraph();
+  const RectF bounds(0, 0, 200, 120);
+  const PictureRenderer renderer(WorkingSpace::srgb, 4);
+  auto reference = renderer.renderBuffer(graph, bounds);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        auto again = renderer.renderBuffer(busyGraph(), bounds);
+        for (int y = 0; y < 120; ++y) {
+          if (std::memcmp(reference->row(y), again->row(y), 200 * 4) != 0) ++mismatches;
+        }
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(BandWorkers, EveryPieceRunsOnceEvenWithConcurrentCallers) {
+  BandWorkers workers(4);
+  EXPECT_EQ(workers.threads(), 4);
+  std::vector<std::thread> callers;
+  std::vector<std::vector<std::atomic<int>>> hits(3);
+  for (auto& h : hits) h = std::vector<std::atomic<int>>(1000);
+  for (int c = 0; c < 3; ++c) {
+    callers.emplace_back([&, c] {
+      workers.run(1000, 7, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) ++hits[c][i];
+      });
+    });
+  }
+  for (auto& t : callers) t.join();
+  for (auto& h : hits) {
+    for (auto& n : h) ASSERT_EQ(n.load(), 1);
+  }
+  EXPECT_GE(BandWorkers::availableCores(), 1);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,352 @@
+// Pixel probes of every picture operation on small pictures.
+
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/picture/tests/PictureProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace pellavo {
+namespace {
+
+using testing_support::checkerboard;
+using testing_support::greyPicture;
+using testing_support::near;
+using testing_support::Pixel;
+using testing_support::Probe;
+
+const PictureColor kRed{1, 0, 0, 1};
+const PictureColor kBlue{0, 0, 1, 1};
+const PictureColor kWhite{1, 1, 1, 1};
+
+Picture block(PictureColor color, const RectF& rect) { return Picture::color(color).cropped(rect); }
+
+TEST(PictureOperations, ColourAndCropKeepPixelsWhoseCentresAreInside) {
+  Probe probe(block(kRed, RectF(1, 1, 2, 2)), RectF(0, 0, 4, 4));
+  EXPECT_TRUE(near(probe.at(1, 1), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(probe.at(2, 2), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(probe.at(0, 1), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(probe.at(3, 3), {0, 0, 0, 0}));
+  // A row a b c d cropped at fractions: centres 0.5, 1.5 and 2.5 lie in [0.4, 2.6).
+  const Picture row = greyPicture({{0.2f, 0.4f, 0.6f, 0.8f}});
+  Probe fractional(row.cropped(RectF(0.4, 0, 2.2, 1)), RectF(0, 0, 4, 1));
+  EXPECT_NEAR(fractional.at(0, 0)[3], 1, 1e-6);
+  EXPECT_NEAR(fractional.at(2, 0)[0], 0.6, 0.01);
+  EXPECT_NEAR(fractional.at(3, 0)[3], 0, 1e-6);
+  Probe later(row.cropped(RectF(0.6, 0, 3, 1)), RectF(0, 0, 4, 1));
+  EXPECT_NEAR(later.at(0, 0)[3], 0, 1e-6);
+}
+
+TEST(PictureOperations, GradientsHitTheirEndColours) {
+  // End points on pixel centres.
+  const Picture linear = Picture::linearGradient({2.5, 5.5}, kRed, {12.5, 5.5}, kBlue);
+  Probe l(linear, RectF(0, 0, 16, 10));
+  EXPECT_TRUE(near(l.at(2, 5), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(l.at(12, 5), {0, 0, 1, 1}));
+  EXPECT_TRUE(near(l.at(7, 9), {0.5, 0, 0.5, 1}));  // perpendicular to the axis nothing changes
+  EXPECT_TRUE(near(l.at(0, 0), {1, 0, 0, 1}));      // constant beyond the ends
+  EXPECT_TRUE(near(l.at(15, 3), {0, 0, 1, 1}));
+
+  const Picture radial = Picture::radialGradient({8.5, 8.5}, 2, kWhite, 6, {1, 1, 1, 0});
+  Probe r(radial, RectF(0, 0, 17, 17));
+  EXPECT_TRUE(near(r.at(8, 8), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(r.at(12, 8), {0.5, 0.5, 0.5, 0.5}));
+  EXPECT_TRUE(near(r.at(15, 8), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(r.at(8, 4), r.at(12, 8)));
+}
+
+TEST(PictureOperations, ColourMatrixWorksOnStraightColour) {
+  struct Case {
+    const char* name;
+    PictureColor input;
+    PictureColorMatrix matrix;
+    Pixel expected;
+  };
+  PictureColorMatrix alphaHalf;
+  alphaHalf.m[3] = {0, 0, 0, 0.5};
+  PictureColorMatrix swap;
+  swap.m = {{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}};
+  PictureColorMatrix lift;
+  lift.bias = {0.1, 0, 0, 0};
+  const Case cases[] = {
+      {"opacity of opaque", kRed, alphaHalf, {0.5, 0, 0, 0.5}},
+      {"opacity of translucent", {1, 0, 0, 0.5}, alphaHalf, {0.25, 0, 0, 0.25}},
+      {"channel swap", {1, 0.5, 0, 1}, swap, {0, 0.5, 1, 1}},
+      {"swap keeps straight colour", {1, 0.5, 0, 0.5}, swap, {0, 0.25, 0.5, 0.5}},
+      {"bias", {0, 0, 0, 1}, lift, {0.1f, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    for (WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+      // A matrix in the linear space works on linear values; compare those cases in sRGB only.
+      if (space == WorkingSpace::linear && std::string(c.name) != "opacity of opaque") continue;
+      Probe probe(block(c.input, RectF(0, 0, 2, 2)).colorMatrix(c.matrix), RectF(0, 0, 2, 2),
+                  PictureRenderer(space));
+      EXPECT_TRUE(near(probe.at(1, 1), c.expected, 2.0f / 255)) << c.name;
+    }
+  }
+  Probe opacity(block(kRed, RectF(0, 0, 2, 2)).multipliedAlpha(0.4), RectF(0, 0, 2, 2));
+  EXPECT_TRUE(near(opacity.at(0, 0), {0.4f, 0, 0, 0.4f}));
+}
+
+TEST(PictureOperations, SourceOverComposites) {
+  const Picture top = block({1, 0, 0, 0.5}, RectF(0, 0, 2, 2));
+  const Picture bottom = block(kBlue, RectF(1, 0, 2, 2));
+  Probe probe(top.compositedOver(bottom), RectF(0, 0, 3, 2));
+  EXPECT_TRUE(near(probe.at(0, 0), {0.5, 0, 0, 0.5}));
+  EXPECT_TRUE(near(probe.at(1, 0), {0.5, 0, 0.5, 1}));
+  EXPECT_TRUE(near(probe.at(2, 0), {0, 0, 1, 1}));
+  // With opacity on the whole stack (not on each part).
+  Probe faded(top.compositedOver(bottom).multipliedAlpha(0.5).compositedOver(block(kWhite, RectF(0, 0, 3, 2))),
+              RectF(0, 0, 3, 2));
+  EXPECT_TRUE(near(faded.at(1, 0), {0.75, 0.5, 0.75, 1}));
+}
+
+TEST(PictureOperations, BlendsWithMaskAndAlphaMask) {
+  const Picture red = block(kRed, RectF(0, 0, 4, 1));
+  const Picture blue = block(kBlue, RectF(0, 0, 5, 1));
+  struct Case {
+    const char* name;
+    PictureColor mask;
+    bool alpha;
+    Pixel expected;
+  };
+  const Case cases[] = {
+      {"white", kWhite, false, {1, 0, 0, 1}},
+      {"black", {0, 0, 0, 1}, false, {0, 0, 1, 1}},
+      {"grey", {0.5, 0.5, 0.5, 1}, false, {0.5, 0, 0.5, 1}},
+      {"transparent", {1, 1, 1, 0.25}, false, {0.25, 0, 0.75, 1}},
+      {"alpha quarter", {0, 0, 0, 0.25}, true, {0.25, 0, 0.75, 1}},
+      {"alpha opaque black", {0, 0, 0, 1}, true, {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    // Generated masks and rendered masks take different paths; both must agree.
+    for (bool generated : {true, false}) {
+      const Picture mask = generated ? Picture::roundedRectangle(RectF(0, 0, 3, 1), 0, c.mask)
+                                     : block(c.mask, RectF(0, 0, 3, 1));
+      const Picture blended = c.alpha ? red.blendedWithAlphaMask(mask, blue) : red.blendedWithMask(mask, blue);
+      Probe probe(blended, RectF(0, 0, 5, 1));
+      EXPECT_TRUE(near(probe.at(1, 0), c.expected, 2.0f / 255)) << c.name << " generated " << generated;
+      EXPECT_TRUE(near(probe.at(3, 0), {0, 0, 1, 1})) << "outside the mask the background shows";
+    }
+  }
+  // Over nothing, what the mask hides becomes transparent.
+  Probe cut(red.blendedWithMask(Picture::roundedRectangle(RectF(0, 0, 2, 1), 0, kWhite), Picture()),
+            RectF(0, 0, 4, 1));
+  EXPECT_TRUE(near(cut.at(1, 0), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(cut.at(2, 0), {0, 0, 0, 0}));
+}
+
+TEST(PictureOperations, RoundedRectanglesAndStrokes) {
+  Probe fill(Picture::roundedRectangle(RectF(2, 2, 16, 12), 4, kWhite), RectF(0, 0, 20, 16));
+  EXPECT_TRUE(near(fill.at(2, 2), {0, 0, 0, 0}));  // the corner is cut
+  EXPECT_TRUE(near(fill.at(10, 8), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(fill.at(2, 8), {1, 1, 1, 1}));  // straight edges are exact
+  EXPECT_TRUE(near(fill.at(1, 8), {0, 0, 0, 0}));
+  const float rim = fill.at(2, 4)[3];  // on the arc: partly covered
+  EXPECT_GT(rim, 0.05f);
+  EXPECT_LT(rim, 0.95f);
+
+  Probe stroke(Picture::roundedRectangleStroke(RectF(2, 2, 16, 12), 0, 2, kRed), RectF(0, 0, 20, 16));
+  EXPECT_TRUE(near(stroke.at(1, 8), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(stroke.at(2, 8), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(stroke.at(3, 8), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(stroke.at(0, 8), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(stroke.at(10, 8), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(stroke.at(10, 14), {1, 0, 0, 1}));
+}
+
+TEST(PictureOperations, GaussianBlurKeepsItsEnergyAtEverySize) {
+  struct Case {
+    double sigma;
+    int side;
+  };
+  const Case cases[] = {{1.5, 16}, {4, 16}, {18, 64}, {40, 48}};  // 18 and 40 are blurred shrunk
+  for (const Case& c : cases) {
+    for (WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+      const Picture square = block(kWhite, RectF(0, 0, c.side, c.side));
+      const Picture blurred = square.gaussianBlurred(c.sigma);
+      Probe probe(blurred, blurred.extent(), PictureRenderer(space));
+      const double energy = probe.sum(3);
+      EXPECT_NEAR(energy, c.side * c.side, 0.01 * c.side * c.side) << "sigma " << c.sigma;
+      // Symmetric about the square's centre.
+      const Pixel left = probe.at(-2, c.side / 2);
+      const Pixel right = probe.at(c.side + 1, c.side / 2);
+      EXPECT_TRUE(near(left, right, 3.0f / 255)) << "sigma " << c.sigma;
+      EXPECT_GT(left[3], 0.01f);
+    }
+  }
+}
+
+TEST(PictureOperations, BlurResultsAreReusedWhileThePictureLives) {
+  const Picture blurred = block(kWhite, RectF(0, 0, 40, 40)).gaussianBlurred(18);
+  PictureRenderer renderer;
+  renderer.renderFloats(blurred, RectF(0, 0, 40, 40));
+  EXPECT_EQ(PictureRenderer::lastFiltersComputed(), 1);
+  const auto second = renderer.renderFloats(blurred, RectF(0, 0, 40, 40));
+  EXPECT_EQ(PictureRenderer::lastFiltersComputed(), 0);
+  const auto inside = renderer.renderFloats(blurred, RectF(10, 10, 5, 5));
+  EXPECT_EQ(PictureRenderer::lastFiltersComputed(), 0);
+  EXPECT_FLOAT_EQ(inside[3], second[(25 * 40 + 10) * 4 + 3]);  // plane pixel (10, 14)
+  renderer.renderFloats(blurred, RectF(-30, -30, 100, 100));  // more than was kept
+  EXPECT_EQ(PictureRenderer::lastFiltersComputed(), 1);
+  // The linear space keeps its own result.
+  PictureRenderer(WorkingSpace::linear).renderFloats(blurred, RectF(0, 0, 40, 40));
+  EXPECT_EQ(PictureRenderer::lastFiltersComputed(), 1);
+}
+
+TEST(PictureOperations, BoxBlurAveragesItsSquare) {
+  const Picture blurred = block(kWhite, RectF(0, 0, 10, 10)).boxBlurred(2);
+  Probe probe(blurred, blurred.extent());
+  EXPECT_NEAR(probe.sum(3), 100, 1);
+  EXPECT_NEAR(probe.at(0, 5)[3], 0.6, 0.01);   // 3 of 5 columns inside
+  EXPECT_NEAR(probe.at(0, 0)[3], 0.36, 0.01);  // 3 × 3 of 5 × 5
+  EXPECT_NEAR(probe.at(5, 5)[3], 1, 0.005);
+}
+
+TEST(PictureOperations, AreaAverage) {
+  Probe board(checkerboard(16, 16, 1).areaAverage(RectF(0, 0, 16, 16)), RectF(0, 0, 1, 1));
+  EXPECT_TRUE(near(board.at(0, 0), {0.5, 0.5, 0.5, 1}, 1.0f / 255));
+  // Transparent pixels count: half the rectangle is outside the picture.
+  Probe half(block(kWhite, RectF(0, 0, 16, 16)).areaAverage(RectF(0, 0, 32, 16)), RectF(0, 0, 1, 1));
+  EXPECT_TRUE(near(half.at(0, 0), {0.5, 0.5, 0.5, 0.5}, 1.0f / 255));
+  // The average of a part only.
+  const Picture ramp = greyPicture({{0.0f, 0.2f, 0.4f, 0.6f}});
+  Probe part(ramp.areaAverage(RectF(2, 0, 2, 1)), RectF(2, 0, 1, 1));
+  EXPECT_NEAR(part.at(2, 0)[0], 0.5, 1.0f / 255);
+}
+
+TEST(PictureOperations, DissolveRunsFromOneToTheOther) {
+  const Picture red = block(kRed, RectF(0, 0, 4, 4));
+  const Picture blue = block(kBlue, RectF(0, 0, 4, 4));
+  struct Case {
+    double progress;
+    Pixel expected;
+  };
+  for (const Case& c : {Case{0, {1, 0, 0, 1}}, Case{0.5, {0.5, 0, 0.5, 1}}, Case{1, {0, 0, 1, 1}},
+                        Case{0.25, {0.75, 0, 0.25, 1}}}) {
+    Probe probe(red.dissolved(blue, c.progress), RectF(0, 0, 4, 4));
+    EXPECT_TRUE(near(probe.at(2, 2), c.expected)) << c.progress;
+  }
+  // Where only one side has pixels, it fades.
+  Probe uneven(block(kRed, RectF(0, 0, 2, 1)).dissolved(block(kBlue, RectF(2, 0, 2, 1)), 0.5), RectF(0, 0, 4, 1));
+  EXPECT_TRUE(near(uneven.at(0, 0), {0.5, 0, 0, 0.5}));
+  EXPECT_TRUE(near(uneven.at(3, 0), {0, 0, 0.5, 0.5}));
+}
+
+TEST(PictureOperations, PixellateFillsEachCellWithItsAverage) {
+  const Picture picture = greyPicture({{0.0f, 0.2f, 1.0f, 1.0f},
+                                       {0.4f, 0.6f, 1.0f, 0.0f},
+                                       {0.1f, 0.1f, 0.1f, 0.1f},
+                                       {0.3f, 0.3f, 0.3f, 0.3f}});
+  Probe probe(picture.pixellated({0, 0}, 2), RectF(0, 0, 4, 4));
+  for (auto [x, y] : {std::pair{0, 3}, {1, 3}, {0, 2}, {1, 2}}) EXPECT_NEAR(probe.at(x, y)[0], 0.3, 0.01);
+  EXPECT_NEAR(probe.at(3, 2)[0], 0.75, 0.01);
+  EXPECT_NEAR(probe.at(2, 0)[0], 0.2, 0.01);
+  // Cells are aligned on the centre, not on the picture.
+  Probe shifted(picture.pixellated({1, 1}, 2), RectF(0, 0, 4, 4));
+  EXPECT_NEAR(shifted.at(1, 2)[0], (0.6 + 1.0 + 0.1 + 0.1) / 4, 0.01);
+  EXPECT_NEAR(shifted.at(0, 0)[3], 0.25, 0.01);  // three of its cell's pixels lie outside the picture
+}
+
+TEST(PictureOperations, VignetteDarkensTowardsTheEdge) {
+  const Picture white = block(kWhite, RectF(0, 0, 21, 21));
+  Probe probe(white.vignetted({10.5, 10.5}, 10, 0.6, 0.5), RectF(0, 0, 21, 21));
+  EXPECT_TRUE(near(probe.at(10, 10), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(probe.at(0, 0), {0.4f, 0.4f, 0.4f, 1}));
+  const float between = probe.at(18, 10)[0];  // distance 8: between 5 and 10
+  EXPECT_GT(between, 0.45f);
+  EXPECT_LT(between, 0.95f);
+}
+
+TEST(PictureOperations, ToneCurvesConvertBetweenSrgbAndLinear) {
+  const Picture grey = block({0.5, 0.5, 0.5, 1}, RectF(0, 0, 1, 1));
+  Probe toLinear(grey.srgbToLinear(), RectF(0, 0, 1, 1));
+  EXPECT_NEAR(toLinear.at(0, 0)[1], 0.2158, 1.5 / 255);
+  Probe back(grey.srgbToLinear().linearToSrgb(), RectF(0, 0, 1, 1));
+  EXPECT_NEAR(back.at(0, 0)[1], 0.5, 2.0 / 255);
+  // Straight colour is converted, so a translucent pixel keeps its alpha.
+  Probe translucent(block({0.5, 0.5, 0.5, 0.5}, RectF(0, 0, 1, 1)).srgbToLinear(), RectF(0, 0, 1, 1));
+  EXPECT_NEAR(translucent.at(0, 0)[0], 0.2158 * 0.5, 1.5 / 255);
+  EXPECT_NEAR(translucent.at(0, 0)[3], 0.5, 1.0 / 255);
+}
+
+TEST(PictureOperations, ColourControls) {
+  struct Case {
+    const char* name;
+    PictureColor input;
+    double saturation, brightness, contrast;
+    Pixel expected;
+  };
+  const Case cases[] = {
+      {"grey at saturation 0", {1, 0.5, 0, 1}, 0, 0, 1, {0.5702f, 0.5702f, 0.5702f, 1}},
+      {"brightness", {0.2, 0.2, 0.2, 1}, 1, 0.1, 1, {0.3f, 0.3f, 0.3f, 1}},
+      {"contrast", {0.6, 0.4, 0.5, 1}, 1, 0, 2, {0.7f, 0.3f, 0.5f, 1}},
+      {"clamped", {0.9, 0.9, 0.9, 1}, 1, 0.5, 1, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Probe probe(block(c.input, RectF(0, 0, 1, 1)).colorControls(c.saturation, c.brightness, c.contrast),
+                RectF(0, 0, 1, 1));
+    EXPECT_TRUE(near(probe.at(0, 0), c.expected, 2.0f / 255)) << c.name;
+  }
+}
+
+TEST(PictureOperations, TranslationsAndBilinearScaling) {
+  const Picture pair = greyPicture({{0.0f, 1.0f}});
+  Probe whole(pair.translated(3, 2), RectF(0, 0, 6, 4));
+  EXPECT_TRUE(near(whole.at(4, 2), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(whole.at(3, 2), {0, 0, 0, 1}));
+  EXPECT_TRUE(near(whole.at(5, 2), {0, 0, 0, 0}));
+
+  Probe half(pair.translated(0.5, 0), RectF(0, 0, 3, 1));
+  EXPECT_NEAR(half.at(1, 0)[0], 0.5, 2.0 / 255);  // centre 1.5 samples 1.0, between both pixels
+
+  Probe doubled(pair.transformed(AffineTransform::scale(2, 1)), RectF(0, 0, 4, 1));
+  EXPECT_NEAR(doubled.at(1, 0)[0], 0.25, 2.0 / 255);
+  EXPECT_NEAR(doubled.at(2, 0)[0], 0.75, 2.0 / 255);
+  EXPECT_NEAR(doubled.at(2, 0)[3], 1, 2.0 / 255);
+}
+
+TEST(PictureOperations, RotationTurnsCounterClockwiseOnThePlane) {
+  std::vector<std::vector<float>> rows(2, std::vector<float>(4, 0.0f));
+  rows[1][3] = 1.0f;  // plane pixel (3, 0)
+  const Picture picture = greyPicture(rows);
+  const Picture turned = picture.transformed(AffineTransform::rotation(std::numbers::pi / 2));
+  EXPECT_NEAR(turned.extent().minX(), -2, 1e-9);
+  EXPECT_NEAR(turned.extent().maxY(), 4, 1e-9);
+  Probe probe(turned, RectF(-2, 0, 2, 4));
+  EXPECT_TRUE(near(probe.at(-1, 3), {1, 1, 1, 1}, 3.0f / 255));
+  EXPECT_TRUE(near(probe.at(-2, 3), {0, 0, 0, 1}, 3.0f / 255));
+}
+
+TEST(PictureOperations, LanczosScalingAvoidsTheAliasingOfBilinear) {
+  const Picture board = checkerboard(60, 60, 1);
+  const AffineTransform third = AffineTransform::scale(1.0 / 3, 1.0 / 3);
+  Probe lanczos(board.lanczosScaled(1.0 / 3), RectF(0, 0, 20, 20));
+  Probe bilinear(board.transformed(third), RectF(0, 0, 20, 20));
+  float lanczosSpread = 0, bilinearSpread = 0;
+  for (int y = 3; y < 17; ++y) {
+    for (int x = 3; x < 17; ++x) {
+      lanczosSpread = std::max(lanczosSpread, std::fabs(lanczos.at(x, y)[0] - 0.5f));
+      bilinearSpread = std::max(bilinearSpread, std::fabs(bilinear.at(x, y)[0] - 0.5f));
+      EXPECT_NEAR(lanczos.at(x, y)[3], 1, 1.5 / 255);
+    }
+  }
+  EXPECT_LT(lanczosSpread, 0.1f);
+  EXPECT_GT(bilinearSpread, 0.4f);
+
+  // Enlarging keeps a flat picture flat, and a step stays between its levels.
+  std::vector<std::vector<float>> rows(12, std::vector<float>(24, 0.2f));
+  for (auto& row : rows) std::fill(row.begin() + 12, row.end(), 0.8f);
+  Probe up(greyPicture(rows).lanczosScaled(4), RectF(0, 0, 96, 48));
+  EXPECT_NEAR(up.at(24, 24)[0], 0.2, 1.5 / 255);
+  EXPECT_NEAR(up.at(72, 24)[0], 0.8, 1.5 / 255);
+  const float edge = up.at(48, 24)[0];
+  EXPECT_GT(edge, 0.3f);
+  EXPECT_LT(edge, 0.7f);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,172 @@
+#pragma once
+// Turns the program pictures into one or more H.264 renditions and the
+// program sound into one AAC stream, and hands both to the renditions'
+// sinks as FLV tag bodies; the first rendition's frames and the sound also
+// go to an MP4 recorder when one is attached.
+//
+// Each rendition adapts its own bit rate: a congested sink makes it step
+// down at once, and the rate climbs back slowly. All state lives on the
+// encoder's serial queue; the public operations hop onto it (pushVideo
+// asynchronously, the others synchronously: never call those from the queue).
+
+#include "output/encoder/LiveSink.h"
+#include "platform/SerialQueue.h"
+#include "platform/picture/PixelBuffer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class AudioEncoder;
+class LiveRecorder;
+class PictureScaler;
+struct EncodedPacket;
+
+class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
+ public:
+  using Settings = LiveEncoderSettings;
+
+  struct RenditionStats {
+    QString label;
+    int kbps = 0;
+    int videoKbps = 0;
+    int64_t encoded = 0;
+    int64_t skipped = 0;
+    bool operator==(const RenditionStats&) const = default;
+  };
+  struct SinkCount {
+    QString label;
+    int sinks = 0;
+    bool operator==(const SinkCount&) const = default;
+  };
+
+  // An empty plan becomes one 1920×1080 rendition at the output frame rate,
+  // 6000 kbit/s video and 160 kbit/s audio.
+  static std::shared_ptr<LiveEncoder> create(std::vector<Settings> plan);
+  ~LiveEncoder();
+  LiveEncoder(const LiveEncoder&) = delete;
+  LiveEncoder& operator=(const LiveEncoder&) = delete;
+
+  const Settings& settings() const { return plan_.front(); }
+  const std::vector<Settings>& plan() const { return plan_; }
+
+  // Opens every rendition (the i-th gets the i-th sink list) and the sound
+  // path, sends the headers and starts pulling the live-audio tap. Called once.
+  bool start(std::vector<std::vector<LiveSinkPtr>> sinks, std::shared_ptr<LiveRecorder> recorder);
+  // Returns at once; the picture (landscape or portrait) is encoded later.
+  // `time` is on the media clock.
+  void pushVideo(PixelBufferRef picture, double time);
+  // Delivers every frame still being encoded; releases nothing.
+  void stop();
+  // Releases everything; the attached recorder is finished.
+  void teardown();
+  void close();
+  // Attaches `recorder` (or none), finishing the attached one first when asked.
+  void setRecorder(std::shared_ptr<LiveRecorder> recorder, bool finishPrevious);
+
+  // A destination joins while live; false when a new rendition cannot be opened.
+  bool addSink(const Settings& settings, LiveSinkPtr sink);
+  void removeSink(const LiveSinkPtr& sink);
+  std::vector<RenditionStats> renditionStats();
+  std::vector<SinkCount> sinkCounts();
+  int64_t encodedFrames();
+  std::optional<int64_t> maxSkipped();
+
+  // Media-clock time of the start; video and audio timestamps count from it.
+  double clockStart() const { return clockStart_.load(); }
+  // Some portrait rendition is open: the compositor then pushes the vertical picture too.
+  bool portrait() const { return portrait_.load(); }
+
+  // The constant AAC sequence header (AF 00 11 90).
+  static QByteArray aacHeader();
+  static QByteArray metadata(const Settings& settings);
+  // The x264 speed preset for a rendition: faster presets for larger and faster renditions.
+  static QString presetFor(const Settings& settings);
+
+  // Run on the main thread after the encoder starts or ends pulling sound, so
+  // the audio engine can start or stop its own clock. Set once by the application.
+  static void setAudioClockUpdater(std::function<void()> update);
+
+ private:
+  class VideoSession;
+  struct Rendition;
+  using RenditionPtr = std::shared_ptr<Rendition>;
+
+  explicit LiveEncoder(std::vector<Settings> plan);
+
+  bool run(std::vector<std::vector<LiveSinkPtr>> sinkLists, std::shared_ptr<LiveRecorder> recorder);
+  bool openSession(Rendition& r);
+  void closeSession(Rendition& r);
+  void installFeedback(const LiveSinkPtr& sink);
+  void routeFeedback(const std::weak_ptr<LiveSink>& sink, LiveFeedback value);
+  void handleFeedback(LiveFeedback value, Rendition& r);
+  void applyBitrate(Rendition& r, int kbps);
+  void encodeVideo(const PixelBufferRef& picture, double time);
+  void encodeRendition(const PixelBufferRef& picture, PixelBufferRef& nv12, int64_t pts, const RenditionPtr& r);
+  PixelBufferRef toNv12(const PixelBufferRef& picture);
+  void frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets);
+  void sendVideoFrame(const EncodedPacket& packet, Rendition& r);
+  void completeFrames();
+  void recomputePortrait();
+  void teardownOnQueue();
+
+  bool openAudio();
+  void startAudioPull();
+  void pumpAudio();
+  void encodeAudio();
+
+  const std::vector<Settings> plan_;
+  // Declared first among the state so that it is destroyed last.
+  std::unique_ptr<SerialQueue> queue_;
+
+  std::vector<RenditionPtr> outs_;
+  std::vector<LiveSinkPtr> sinks_;
+  std::shared_ptr<LiveRecorder> recorder_;
+  double start_ = 0;
+  std::atomic<double> clockStart_{0};
+  std::atomic<bool> portrait_{false};
+  bool started_ = false;
+
+  // BGRA→NV12 once per picture, shared by the renditions.
+  std::unique_ptr<PictureScaler> converter_;
+  std::shared_ptr<PixelBufferPool> landscapePool_;
+  std::shared_ptr<PixelBufferPool> portraitPool_;
+
+  // Sound (all on the queue).
+  int audioReader_ = 0;
+  std::unique_ptr<AudioEncoder> aac_;
+  std::optional<SerialQueue::TimerId> audioTimer_;
+  int64_t audioFramesIn_ = 0;
+  int64_t aacPackets_ = 0;
+  bool aacRunning_ = false;
+  int64_t aacBase_ = 0;
+  std::vector<float> chunk_ = std::vector<float>(2048, 0.0f);
+};
+
+// The one shared place where the compositor finds the encoders to feed.
+class LiveOutput {
+ public:
+  static LiveOutput& shared();
+
+  std::shared_ptr<LiveEncoder> encoder() const;
+  void setEncoder(std::shared_ptr<LiveEncoder> encoder);
+  std::shared_ptr<LiveEncoder> recording() const;
+  void setRecording(std::shared_ptr<LiveEncoder> encoder);
+  // The live encoder takes portrait pictures; the recording encoder is not asked.
+  bool portrait() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::shared_ptr<LiveEncoder> encoder_;
+  std::shared_ptr<LiveEncoder> recording_;
+};
+
+}  // namespace pellavo

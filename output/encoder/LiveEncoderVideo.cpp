@@ -1,0 +1,205 @@
+// The live encoder's picture path: sessions, the rate gate, the in-flight cap,
+// bit-rate recovery and the FLV video packets.
+
+#include "output/encoder/AvcConfig.h"
+#include "output/encoder/FlvTags.h"
+#include "output/encoder/LiveEncoderParts.h"
+#include "output/recorder/LiveRecorder.h"
+#include "platform/MediaClock.h"
+#include "support/LogLine.h"
+
+#include <cmath>
+#include <thread>
+
+namespace pellavo {
+
+namespace {
+constexpr ColorTags kBt709{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709};
+}
+
+// ---------------------------------------------------------------- session
+
+Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::open(const Settings& s) {
+  VideoEncoderConfig config;
+  config.width = s.width;
+  config.height = s.height;
+  config.fps = s.fps;
+  config.kbps = s.videoKbps;
+  // A one-second buffer at 1.5 times the average rate bounds the peaks.
+  config.maxKbps = s.videoKbps * 3 / 2;
+  config.bufferKbits = s.videoKbps * 3 / 2;
+  config.keyframeInterval = 2 * s.fps;
+  config.preset = presetFor(s);
+  config.tune = QStringLiteral("zerolatency");
+  config.profile = QStringLiteral("high");
+  config.timeBase = {1, static_cast<int>(kVideoTimescale)};
+  config.colors = kBt709;
+  auto encoder = VideoEncoder::create(config);
+  if (!encoder) return encoder.failure();
+  return std::unique_ptr<VideoSession>(new VideoSession(s, std::move(*encoder)));
+}
+
+LiveEncoder::VideoSession::VideoSession(const Settings& settings, std::unique_ptr<VideoEncoder> encoder)
+    : settings_(settings),
+      encoder_(std::move(encoder)),
+      appliedKbps_(settings.videoKbps),
+      queue_(std::make_unique<SerialQueue>(("enc-" + settings.label()).toStdString())) {}
+
+LiveEncoder::VideoSession::~VideoSession() {
+  if (queue_->isCurrent()) {
+    std::thread([q = std::move(queue_)]() mutable { q.reset(); }).detach();
+    return;
+  }
+  queue_.reset();  // runs what is queued, then joins
+}
+
+void LiveEncoder::VideoSession::submit(PixelBufferRef picture, int64_t pts, bool forceKeyframe, Done done) {
+  queue_->async([this, picture = std::move(picture), pts, forceKeyframe, done = std::move(done)] {
+    std::vector<EncodedPacket> packets;
+    const int kbps = pendingKbps_.exchange(0);
+    if (kbps > 0 && kbps != appliedKbps_) {
+      encoder_->setBitrate(kbps, kbps * 3 / 2, kbps * 3 / 2);
+      appliedKbps_ = kbps;
+    }
+    PixelBufferRef input = picture;
+    if (picture->width() != settings_.width || picture->height() != settings_.height ||
+        picture->format() == PixelFormat::bgra) {
+      if (!scalePool_) scalePool_ = PixelBufferPool::create(settings_.width, settings_.height, PixelFormat::nv12Video, kBt709);
+      input = scalePool_ ? scalePool_->make() : nullptr;
+      if (!input || !scaler_.scale(*picture, *input, PictureScaler::Fit::letterbox)) {
+        done(false, packets);
+        return;
+      }
+    }
+    // Keyframes at most two seconds apart in time, even when pictures were
+    // skipped and the encoder's own frame count would stretch the gap.
+    const int64_t gap = 2 * kVideoTimescale - kVideoTimescale / (2 * settings_.fps);
+    const bool key = forceKeyframe || pts - lastKeyframe_ >= gap;
+    const auto status = encoder_->encode(input, pts, key, packets);
+    for (const auto& p : packets)
+      if (p.keyframe) lastKeyframe_ = p.pts;
+    done(status.ok(), packets);
+  });
+}
+
+// ---------------------------------------------------------------- pictures in
+
+void LiveEncoder::pushVideo(PixelBufferRef picture, double time) {
+  if (!picture) return;
+  std::weak_ptr<LiveEncoder> weakSelf = weak_from_this();
+  queue_->async([weakSelf, picture = std::move(picture), time] {
+    if (auto self = weakSelf.lock()) self->encodeVideo(picture, time);
+  });
+}
+
+void LiveEncoder::encodeVideo(const PixelBufferRef& picture, double time) {
+  const int64_t pts = std::max<int64_t>(0, std::llround((time - start_) * kVideoTimescale));
+  const bool portrait = picture->width() < picture->height();
+  PixelBufferRef nv12;  // made by the first rendition that takes the picture
+  const std::vector<RenditionPtr> renditions = outs_;
+  for (const auto& r : renditions)
+    if (r->settings.portrait() == portrait) encodeRendition(picture, nv12, pts, r);
+}
+
+PixelBufferRef LiveEncoder::toNv12(const PixelBufferRef& picture) {
+  if (picture->format() != PixelFormat::bgra) return picture;
+  auto& pool = picture->width() < picture->height() ? portraitPool_ : landscapePool_;
+  if (!pool || pool->width() != picture->width() || pool->height() != picture->height())
+    pool = PixelBufferPool::create(picture->width(), picture->height(), PixelFormat::nv12Video, kBt709, 48);
+  PixelBufferRef out = pool ? pool->make() : nullptr;
+  if (!out || !converter_->scale(*picture, *out, PictureScaler::Fit::stretch)) return nullptr;
+  return out;
+}
+
+void LiveEncoder::encodeRendition(const PixelBufferRef& picture, PixelBufferRef& nv12, int64_t pts,
+                                  const RenditionPtr& r) {
+  if (!r->session) return;
+  const int fps = r->settings.fps;
+  // Rate gate: a rendition slower than the pictures takes only the ones it needs.
+  const double t = static_cast<double>(pts) / kVideoTimescale;
+  if (r->lastPts >= 0 && t - r->lastPts < 0.75 / fps) return;
+  r->lastPts = t;
+
+  const int cap = r->encoded < fps ? 12 : 4;
+  if (r->inFlight > cap) {
+    ++r->skipped;
+    return;
+  }
+
+  const int target = r->settings.videoKbps;
+  if (r->kbps < target || r->ceiling < target) {
+    const double now = MediaClock::now();
+    const int step = target < 2000 ? 200 : target / 10;
+    if (r->ceiling < target && now - r->lastCongested > 120 && now - r->lastChange > 15) {
+      r->ceiling = std::min(r->ceiling + step, target);
+      r->lastCongested = now;
+    }
+    if (r->kbps < r->ceiling && now - r->lastChange > 15) {
+      r->lastChange = now;
+      applyBitrate(*r, std::min(r->kbps + step, r->ceiling));
+      if (r->kbps == target) {
+        logLine(QStringLiteral("[yayın] %1 bit hızı hedefe döndü (%2 kbps)").arg(r->settings.label()).arg(r->kbps));
+      } else if (r->kbps == r->ceiling) {
+        logLine(QStringLiteral("[yayın] %1 bit hızı ağın taşıdığı %2 kbps'de tutuluyor (hedef %3)")
+                    .arg(r->settings.label())
+                    .arg(r->kbps)
+                    .arg(target));
+      }
+    }
+  }
+
+  const bool force = r->forceKey;
+  r->forceKey = false;
+  if (!nv12) nv12 = toNv12(picture);
+  if (!nv12) return;
+
+  ++r->inFlight;
+  std::weak_ptr<LiveEncoder> weakSelf = weak_from_this();
+  r->session->submit(nv12, pts, force, [weakSelf, r](bool ok, std::vector<EncodedPacket>& packets) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    self->queue_->async([weakSelf, r, ok, packets = std::move(packets)]() mutable {
+      if (auto encoder = weakSelf.lock()) encoder->frameReturned(r, ok, packets);
+    });
+  });
+}
+
+void LiveEncoder::frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets) {
+  --r->inFlight;
+  if (!ok) return;
+  for (const EncodedPacket& p : packets) sendVideoFrame(p, *r);
+}
+
+void LiveEncoder::sendVideoFrame(const EncodedPacket& packet, Rendition& r) {
+  const avc::AccessUnit unit = avc::convertAnnexB(packet.data);
+  const bool keyframe = packet.keyframe;
+  if (keyframe) {
+    if (auto avcC = avc::buildAvcC(unit.sps, unit.pps)) {
+      QByteArray header = flv::videoSequenceHeader(*avcC);
+      if (!r.videoHeader || *r.videoHeader != header) {
+        r.videoHeader = header;
+        r.avcC = *avcC;
+        for (const auto& sink : r.sinks) sink->setHeaders(header, std::nullopt, std::nullopt);
+      }
+    }
+  }
+  if (unit.payload.isEmpty()) return;
+  const QByteArray body = flv::videoPacket(keyframe, unit.payload);
+  const uint32_t timestamp = flv::timestampMs(packet.pts, kVideoTimescale);
+  for (const auto& sink : r.sinks) sink->sendVideo(keyframe, timestamp, body);
+  if (r.records && recorder_) {
+    RecordedVideoFrame frame;
+    frame.avcC = r.avcC;
+    frame.data = unit.payload;
+    frame.pts = packet.pts;
+    frame.duration = kVideoTimescale / r.settings.fps;
+    frame.keyframe = keyframe;
+    frame.width = r.settings.width;
+    frame.height = r.settings.height;
+    frame.fps = r.settings.fps;
+    recorder_->write(frame);
+  }
+  ++r.encoded;
+}
+
+}  // namespace pellavo

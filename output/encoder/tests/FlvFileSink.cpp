@@ -1,0 +1,101 @@
+#include "FlvFileSink.h"
+
+#include "platform/SerialQueue.h"
+
+namespace pellavo {
+
+namespace {
+void put24(QByteArray& out, uint32_t v) {
+  out.append(static_cast<char>((v >> 16) & 0xff));
+  out.append(static_cast<char>((v >> 8) & 0xff));
+  out.append(static_cast<char>(v & 0xff));
+}
+void put32(QByteArray& out, uint32_t v) {
+  put24(out, v >> 8);
+  out.append(static_cast<char>(v & 0xff));
+}
+}  // namespace
+
+FlvFileSink::FlvFileSink(const QString& path) : file_(path), queue_(std::make_unique<SerialQueue>("flv-file")) {
+  if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Signature, version 1, audio and video present, header size 9, first previous-tag size 0.
+    file_.write(QByteArray("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13));
+  }
+}
+
+FlvFileSink::~FlvFileSink() { close(); }
+
+void FlvFileSink::close() {
+  if (!queue_) return;
+  queue_->sync([] {});
+  queue_.reset();
+  file_.close();
+}
+
+int64_t FlvFileSink::bytesWritten() const {
+  std::lock_guard guard(lock_);
+  return written_;
+}
+
+void FlvFileSink::setHeaders(std::optional<QByteArray> video, std::optional<QByteArray> audio,
+                             std::optional<QByteArray> metadata) {
+  queue_->async([this, video, audio, metadata] {
+    if (video) {
+      video_ = video;
+      videoHeaderChanged_ = true;
+    }
+    if (audio) audio_ = audio;
+    if (metadata) metadata_ = metadata;
+  });
+}
+
+void FlvFileSink::setFeedback(FeedbackHandler) {}
+
+void FlvFileSink::writeHeadersIfNeeded(uint32_t timestamp) {
+  if (!headersWritten_) {
+    if (metadata_) {
+      // The data frame without "@setDataFrame", as a file carries it.
+      QByteArray body = *metadata_;
+      const QByteArray prefix("\x02\x00\x0d@setDataFrame", 16);
+      if (body.startsWith(prefix)) body.remove(0, prefix.size());
+      writeTag(18, 0, body);
+    }
+    if (audio_) writeTag(8, 0, *audio_);
+    headersWritten_ = true;
+  }
+  if (videoHeaderChanged_ && video_) {
+    writeTag(9, timestamp, *video_);
+    videoHeaderChanged_ = false;
+  }
+}
+
+void FlvFileSink::sendVideo(bool, uint32_t timestamp, QByteArray packet) {
+  queue_->async([this, timestamp, packet = std::move(packet)] {
+    writeHeadersIfNeeded(timestamp);
+    writeTag(9, timestamp, packet);
+  });
+}
+
+void FlvFileSink::sendAudio(uint32_t timestamp, QByteArray packet) {
+  queue_->async([this, timestamp, packet = std::move(packet)] {
+    writeHeadersIfNeeded(timestamp);
+    writeTag(8, timestamp, packet);
+  });
+}
+
+void FlvFileSink::writeTag(uint8_t type, uint32_t timestamp, const QByteArray& body) {
+  QByteArray tag;
+  tag.reserve(body.size() + 15);
+  tag.append(static_cast<char>(type));
+  put24(tag, static_cast<uint32_t>(body.size()));
+  put24(tag, timestamp & 0xffffff);
+  tag.append(static_cast<char>((timestamp >> 24) & 0xff));
+  put24(tag, 0);
+  tag.append(body);
+  put32(tag, static_cast<uint32_t>(body.size() + 11));
+  file_.write(tag);
+  std::lock_guard guard(lock_);
+  written_ += tag.size();
+}
+
+}  // namespace pellavo

@@ -20,9 +20,7 @@ class QImage;
 namespace pellavo {
 
 class BandWorkers;
-// The GPU command queue a later evaluator draws on; the CPU renderer only
-// carries it for the contexts made over it.
-class GpuQueue;
+class GpuQueue;  // GpuQueue.h
 
 enum class WorkingSpace { srgb, linear };
 

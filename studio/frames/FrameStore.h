@@ -1,0 +1,69 @@
+#pragma once
+// The process-wide meeting point of pictures: every source and the frame
+// engine put their newest picture here under a source identifier (SourceIds.h),
+// and renderers, monitors, recorders and the virtual camera read it. One
+// picture per identifier, the newest, stamped with the media clock; no history.
+//
+// Beside the pictures: a blocked set (pictures withheld from readers), one
+// optional tap that sees every external picture as it arrives, and watchers
+// per identifier. Three independent locks, never held together and never
+// held while a tap or watcher runs. Everything may be called from any thread.
+
+#include "platform/picture/PixelBuffer.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace pellavo {
+
+class FrameStore {
+ public:
+  struct Frame {
+    PixelBufferRef buffer;
+    double time = 0;  // media-clock seconds when stored or last touched
+  };
+  using Tap = std::function<void(const QString& id, const PixelBufferRef& buffer, double time)>;
+  using Watcher = std::function<void(const PixelBufferRef& buffer, double time)>;
+
+  static FrameStore& shared();
+  FrameStore() = default;
+  FrameStore(const FrameStore&) = delete;
+  FrameStore& operator=(const FrameStore&) = delete;
+
+  // Stores the buffer as the newest picture of `id`, then calls the tap (for
+  // external identifiers) and the identifier's watcher on this thread. A null
+  // buffer is ignored.
+  void put(PixelBufferRef buffer, const QString& id);
+  // The newest picture, whatever its age; none while the identifier is blocked.
+  std::optional<Frame> latest(const QString& id) const;
+  // The newest picture when it is younger than `maximumAge` seconds.
+  PixelBufferRef fresh(const QString& id, double maximumAge) const;
+  // Re-stamps an unchanged picture so that it does not count as stale.
+  void touch(const QString& id);
+  void remove(const QString& id);
+  void setBlocked(const QSet<QString>& ids);
+
+  // An empty function clears the tap.
+  void setTap(Tap tap);
+  void watch(const QString& id, Watcher watcher);
+  void unwatch(const QString& id);
+
+ private:
+  mutable std::mutex lock_;  // frames_ and blocked_
+  QHash<QString, Frame> frames_;
+  QSet<QString> blocked_;
+
+  mutable std::mutex tapLock_;
+  std::shared_ptr<const Tap> tap_;
+
+  mutable std::mutex watchersLock_;
+  QHash<QString, std::shared_ptr<const Watcher>> watchers_;
+};
+
+}  // namespace pellavo

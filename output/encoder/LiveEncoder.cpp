@@ -59,8 +59,7 @@ std::shared_ptr<LiveEncoder> LiveEncoder::create(std::vector<Settings> plan) {
 
 LiveEncoder::LiveEncoder(std::vector<Settings> plan)
     : plan_(std::move(plan)),
-      queue_(std::make_unique<SerialQueue>("live-encoder")),
-      converter_(std::make_unique<PictureScaler>()) {}
+      queue_(std::make_unique<SerialQueue>("live-encoder")) {}
 
 LiveEncoder::~LiveEncoder() {
   // Nothing may outlive the encoder on other threads: sessions are completed

@@ -27,7 +27,6 @@ namespace pellavo {
 
 class AudioEncoder;
 class LiveRecorder;
-class PictureScaler;
 struct EncodedPacket;
 
 class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
@@ -136,7 +135,6 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   bool started_ = false;
 
   // BGRA→NV12 once per picture, shared by the renditions.
-  std::unique_ptr<PictureScaler> converter_;
   std::shared_ptr<PixelBufferPool> landscapePool_;
   std::shared_ptr<PixelBufferPool> portraitPool_;
 

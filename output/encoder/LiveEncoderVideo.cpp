@@ -6,6 +6,8 @@
 #include "output/encoder/LiveEncoderParts.h"
 #include "output/recorder/LiveRecorder.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
 #include "support/LogLine.h"
 
 #include <cmath>
@@ -107,7 +109,8 @@ PixelBufferRef LiveEncoder::toNv12(const PixelBufferRef& picture) {
   if (!pool || pool->width() != picture->width() || pool->height() != picture->height())
     pool = PixelBufferPool::create(picture->width(), picture->height(), PixelFormat::nv12Video, kBt709, 48);
   PixelBufferRef out = pool ? pool->make() : nullptr;
-  if (!out || !converter_->scale(*picture, *out, PictureScaler::Fit::stretch)) return nullptr;
+  // Banded over the shared workers: about a millisecond for a 1080p picture.
+  if (!out || !convertBgraToNv12(*picture, *out, BandWorkers::shared())) return nullptr;
   return out;
 }
 

@@ -216,6 +216,7 @@ ChunkReader::Step ChunkReader::parse(ByteQueue& in, const Handler& onMessage) {
 
   Message message;
   message.type = type;
+  message.chunkStreamId = csid;
   message.streamId = streamId;
   message.timestamp = state.timestamp;
   if (unfinished != partial_.end()) {

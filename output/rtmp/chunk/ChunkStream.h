@@ -42,6 +42,7 @@ inline constexpr uint32_t kMaxTimestampField = 0xFFFFFF;
 
 struct Message {
   uint8_t type = 0;
+  uint32_t chunkStreamId = 0;
   uint32_t streamId = 0;
   uint32_t timestamp = 0;
   QByteArray payload;

@@ -409,13 +409,35 @@ class Core : public std::enable_shared_from_this<Core> {
     return false;
   }
 
+  // A cancelled connection still sends what was handed to it before (a
+  // refusal, the last commands), for a moment, then closes.
+  void flushAfterCancel() {
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    for (;;) {
+      {
+        std::lock_guard guard(lock_);
+        if (out_.empty() || error_) return;
+      }
+      if (!doWrite()) return;
+      {
+        std::lock_guard guard(lock_);
+        if (out_.empty()) return;
+      }
+      const int timeout = msUntil(deadline);
+      if (timeout == 0) return;
+      const short events = writeWantsRead_ ? POLLIN : POLLOUT;
+      pollfd fd{fd_, events, 0};
+      if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) return;
+    }
+  }
+
   void loop() {
     for (;;) {
       bool wantRead, wantWrite;
       size_t readMax;
       {
         std::lock_guard guard(lock_);
-        if (cancelled_) return;
+        if (cancelled_) break;
         wantRead = receiveHandler_ && !eof_;
         readMax = receiveMax_;
         wantWrite = !out_.empty();
@@ -452,6 +474,7 @@ class Core : public std::enable_shared_from_this<Core> {
         return;
       }
     }
+    flushAfterCancel();
   }
 
   void finish() {

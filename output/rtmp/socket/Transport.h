@@ -42,8 +42,9 @@ class Transport {
   // Writes all of `data`, in order with earlier sends; `done` runs when it has
   // been handed to the system or could not be.
   virtual void send(QByteArray data, SendCompletion done) = 0;
-  // Closes at once; sends not yet written complete with an error. No receive
-  // is delivered after this.
+  // Closes gracefully: what was sent before still goes out (for at most a
+  // second), then the connection closes. No receive or state is delivered
+  // after this, except the cancelled state.
   virtual void cancel() = 0;
 };
 

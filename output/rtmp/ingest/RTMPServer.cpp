@@ -1,0 +1,207 @@
+#include "output/rtmp/ingest/RTMPServerCore.h"
+
+#include "platform/MediaClock.h"
+#include "platform/keychain/Keychain.h"
+#include "support/LogLine.h"
+
+#include <QRandomGenerator>
+
+namespace pellavo {
+
+namespace {
+constexpr char kKeyAlphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
+constexpr int kKeyRandomLength = 16;
+}  // namespace
+
+RTMPServer& RTMPServer::shared() {
+  // Never destroyed: sessions may still report while the process exits.
+  static RTMPServer* server = new RTMPServer(Options{});
+  return *server;
+}
+
+RTMPServer::RTMPServer(Options options) : core_(std::make_shared<Core>(std::move(options))) {}
+
+RTMPServer::~RTMPServer() {
+  auto core = core_;
+  core->q->sync([core] {
+    if (core->listener) core->listener->cancel();
+    core->listener.reset();
+    auto sessions = std::move(core->sessions);
+    core->sessions.clear();
+    core->publishers.clear();
+    for (auto& [id, s] : sessions) {
+      s->onClose = nullptr;
+      s->closed = true;
+      s->conn->cancel();
+      s->finish();
+    }
+  });
+}
+
+uint16_t RTMPServer::port() const {
+  const uint16_t bound = core_->boundPort;
+  return bound ? bound : core_->options.port;
+}
+
+void RTMPServer::start() {
+  std::weak_ptr<Core> weak = core_;
+  core_->q->async([weak] {
+    if (auto core = weak.lock()) core->listen();
+  });
+}
+
+void RTMPServer::registerSink(const QString& key, Sink sink) {
+  std::lock_guard guard(core_->lock);
+  core_->sinks[key] = std::move(sink);
+}
+
+void RTMPServer::removeKey(const QString& key) {
+  {
+    std::lock_guard guard(core_->lock);
+    core_->sinks.erase(key);
+  }
+  std::weak_ptr<Core> weak = core_;
+  core_->q->async([weak, key] {
+    if (auto core = weak.lock()) core->removePublisherOf(key);
+  });
+}
+
+size_t RTMPServer::sessionCount() {
+  auto core = core_;
+  return core->q->sync([core] { return core->sessions.size(); });
+}
+
+QString RTMPServer::keyName(const QString& key) {
+  const qsizetype dash = key.indexOf(QLatin1Char('-'));
+  return dash < 0 ? key : key.left(dash);
+}
+
+QString RTMPServer::streamKey(const QString& name) {
+  const QString account = QStringLiteral("rtmp.key.") + name;
+  if (auto stored = keychainRead(account)) {
+    if (stored->startsWith(name + QLatin1Char('-')) && stored->size() >= name.size() + 17) return *stored;
+  }
+  QString key = name + QLatin1Char('-');
+  // 32 letters: every draw is uniform, with no modulo bias.
+  for (int i = 0; i < kKeyRandomLength; ++i)
+    key += QLatin1Char(kKeyAlphabet[QRandomGenerator::system()->bounded(32)]);
+  keychainWrite(key, account);
+  return key;
+}
+
+RTMPServer::Core::Core(Options o) : options(std::move(o)), q(rtmp::makeSharedQueue("rtmp")) {}
+
+RTMPServer::Sink RTMPServer::Core::sinkFor(const QString& key) {
+  std::lock_guard guard(lock);
+  auto it = sinks.find(key);
+  return it == sinks.end() ? Sink() : it->second;
+}
+
+void RTMPServer::Core::listen() {
+  if (listener) return;
+  QString error;
+  auto l = rtmp::TcpListener::create(q, options.port, options.bindAddress, &error);
+  if (!l) {
+    logLine(QStringLiteral("[rtmp] başlatılamadı: ") + error);
+    return;
+  }
+  listener = l;
+  std::weak_ptr<Core> weak = weak_from_this();
+  const uint16_t port = options.port;
+  l->start(
+      [weak](std::shared_ptr<rtmp::Transport> connection, QString peer) {
+        if (auto core = weak.lock()) core->accept(std::move(connection), peer);
+      },
+      [weak, port](rtmp::TcpListener::State state, const QString& error) {
+        auto core = weak.lock();
+        if (!core) return;
+        if (state == rtmp::TcpListener::State::failed) {
+          logLine(QStringLiteral("[rtmp] dinlenemiyor: %1 (%2 portu kullanımda mı?)").arg(error).arg(port));
+          return;
+        }
+        core->boundPort = core->listener ? core->listener->port() : port;
+        logLine(QStringLiteral("[rtmp] %1 portunda dinleniyor").arg(core->boundPort.load()));
+      });
+  if (!sweeping) {
+    sweeping = true;
+    std::weak_ptr<Core> weakSweep = weak_from_this();
+    // Sessions that never publish are closed after 15 seconds of the media
+    // clock; a coarse sweep keeps them from needing a timer each.
+    q->every(0.25, [weakSweep] {
+      if (auto core = weakSweep.lock()) core->sweep();
+    });
+  }
+}
+
+void RTMPServer::Core::accept(std::shared_ptr<rtmp::Transport> connection, const QString& peer) {
+  // One host may hold only a few sessions, so it cannot crowd out (or keep
+  // evicting) the cameras on other hosts.
+  size_t fromPeer = 0;
+  for (const auto& [id, s] : sessions)
+    if (s->peer == peer) ++fromPeer;
+  if (fromPeer >= kMaxSessionsPerAddress) {
+    logLine(QStringLiteral("[rtmp] bağlantı reddedildi: aynı adresten çok fazla bağlantı"));
+    connection->cancel();
+    return;
+  }
+  if (sessions.size() >= kMaxSessions) {
+    std::shared_ptr<RTMPSession> oldest;
+    for (const auto& [id, s] : sessions)
+      if (!s->streamKey && (!oldest || s->created < oldest->created)) oldest = s;
+    if (!oldest) {
+      logLine(QStringLiteral("[rtmp] bağlantı reddedildi: çok fazla bağlantı"));
+      connection->cancel();
+      return;
+    }
+    if (!oldest->closed) oldest->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yer açıldı (çok fazla bağlantı)"));
+    sessions.erase(oldest->id);
+  }
+  const uint64_t id = nextId++;
+  auto session = std::make_shared<RTMPSession>(id, std::move(connection), peer, weak_from_this(), MediaClock::now());
+  sessions[id] = session;
+  std::weak_ptr<Core> weak = weak_from_this();
+  session->onClose = [weak, id] {
+    auto core = weak.lock();
+    if (!core) return;
+    core->q->async([weak, id] {
+      auto core = weak.lock();
+      if (!core) return;
+      core->sessions.erase(id);
+      for (auto it = core->publishers.begin(); it != core->publishers.end();) {
+        if (it->second == id) it = core->publishers.erase(it);
+        else ++it;
+      }
+    });
+  };
+  session->start();
+}
+
+void RTMPServer::Core::sweep() {
+  const double now = MediaClock::now();
+  std::vector<std::shared_ptr<RTMPSession>> late;
+  for (const auto& [id, s] : sessions)
+    if (!s->streamKey && !s->closed && now - s->created >= kPublishWindow) late.push_back(s);
+  for (auto& s : late) s->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yayın başlamadı"));
+}
+
+void RTMPServer::Core::registerPublisher(const QString& key, const std::shared_ptr<RTMPSession>& session) {
+  auto it = publishers.find(key);
+  if (it != publishers.end() && it->second != session->id) {
+    logLine(QStringLiteral("[rtmp] aynı anahtara yeni yayıncı bağlandı, eski bağlantı kapatılıyor"));
+    auto old = sessions.find(it->second);
+    if (old != sessions.end() && !old->second->closed)
+      old->second->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yerine yenisi geldi"));
+  }
+  publishers[key] = session->id;
+}
+
+void RTMPServer::Core::removePublisherOf(const QString& key) {
+  auto it = publishers.find(key);
+  if (it == publishers.end()) return;
+  auto s = sessions.find(it->second);
+  publishers.erase(it);
+  if (s != sessions.end() && !s->second->closed)
+    s->second->close(QStringLiteral("[rtmp] bağlantı kapatıldı: kamera durduruldu"));
+}
+
+}  // namespace pellavo

@@ -1,0 +1,199 @@
+// The publisher against peers nobody here wrote: nginx with the RTMP module,
+// its stream-module TLS front and the ffmpeg tools, on 127.0.0.1.
+
+#include "output/rtmp/publisher/RTMPPublisher.h"
+#include "output/rtmp/testing/FlvFile.h"
+#include "output/rtmp/testing/LogCapture.h"
+#include "output/rtmp/testing/Peers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace pellavo {
+namespace {
+
+using namespace pellavo::testing;
+using State = RTMPPublisher::State;
+}  // namespace
+
+void PrintTo(const RTMPPublisher::State& s, std::ostream* os) { *os << RTMPPublisher::describe(s).toStdString(); }
+
+namespace {
+
+// Every state a publisher reports, with a bounded wait.
+struct States {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<State> seen;
+
+  RTMPPublisher::StateHandler handler() {
+    return [this](const State& s) {
+      std::lock_guard g(lock);
+      seen.push_back(s);
+      changed.notify_all();
+    };
+  }
+  template <class Pred>
+  bool waitFor(Pred pred, double seconds) {
+    std::unique_lock g(lock);
+    return changed.wait_for(g, std::chrono::duration<double>(seconds), [&] {
+      return std::any_of(seen.begin(), seen.end(), pred);
+    });
+  }
+  bool waitForLive(double seconds) {
+    return waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Live>(s); }, seconds);
+  }
+  std::vector<State> all() {
+    std::lock_guard g(lock);
+    return seen;
+  }
+};
+
+class PublisherPeers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!haveProgram("ffmpeg") || !NginxRtmp::available()) return;
+    flvDir_ = new QTemporaryDir;
+    // B-frames off, as the live encoder makes them; 2 s at 320×240.
+    QString why;
+    if (!makeTestFlv(flvDir_->path() + "/in.flv", 2, "320x240", 30, 500, {"-bf", "0"}, &why))
+      ADD_FAILURE() << why.toStdString();
+    tags_ = new std::vector<FlvTag>(readFlv(flvDir_->path() + "/in.flv"));
+  }
+  static void TearDownTestSuite() {
+    delete tags_;
+    delete flvDir_;
+    tags_ = nullptr;
+    flvDir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!haveProgram("ffmpeg") || !NginxRtmp::available()) GTEST_SKIP() << "ffmpeg or nginx-rtmp missing";
+    ASSERT_TRUE(tags_ && !tags_->empty());
+  }
+
+  static inline QTemporaryDir* flvDir_ = nullptr;
+  static inline std::vector<FlvTag>* tags_ = nullptr;
+};
+
+TEST_F(PublisherPeers, PublishesARecordingThatNginxKeeps) {
+  QString why;
+  auto nginx = NginxRtmp::start({}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  States states;
+  auto publisher = RTMPPublisher::create("nginx", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "peer",
+                                         states.handler());
+  ASSERT_TRUE(publisher);
+  publisher->start(500);
+  ASSERT_TRUE(states.waitForLive(10)) << nginx->errorLog().toStdString();
+  const int frames = feedTags(*publisher, *tags_, false);
+  // Everything handed over has left once the rate window shows no more bytes in flight.
+  publisher->stop();
+  const QString record = nginx->recordPath("peer");
+  std::vector<FlvTag> recorded;
+  for (int i = 0; i < 200; ++i) {
+    recorded = readFlv(record);
+    if (std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }) >= frames) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(publisher->stats().dropped, 0);
+
+  const auto probe = runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                                         "stream=codec_name,profile,width,height,sample_rate,channels,nb_read_frames",
+                                         "-of", "compact", record});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err.constData();
+  const QString out = QString::fromUtf8(probe.out);
+  EXPECT_TRUE(out.contains("codec_name=h264")) << out.toStdString();
+  EXPECT_TRUE(out.contains("width=320|height=240")) << out.toStdString();
+  EXPECT_TRUE(out.contains(QString("nb_read_frames=%1").arg(frames))) << out.toStdString();
+  EXPECT_TRUE(out.contains("codec_name=aac")) << out.toStdString();
+  EXPECT_TRUE(out.contains("sample_rate=48000|channels=2")) << out.toStdString();
+  const auto decode = runTool("ffmpeg", {"-v", "error", "-i", record, "-f", "null", "-"});
+  EXPECT_EQ(decode.exitCode, 0);
+  EXPECT_TRUE(decode.err.isEmpty()) << decode.err.constData();
+
+  // The recording starts at zero with audio and video together.
+  recorded = readFlv(record);
+  uint32_t firstVideo = UINT32_MAX, firstAudio = UINT32_MAX;
+  for (const FlvTag& t : recorded) {
+    if (t.sequenceHeader()) continue;
+    if (t.isVideo()) firstVideo = std::min(firstVideo, t.timestamp);
+    if (t.isAudio()) firstAudio = std::min(firstAudio, t.timestamp);
+  }
+  EXPECT_EQ(firstVideo, 0u);
+  EXPECT_LE(firstAudio, 30u);
+}
+
+TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
+  QString why;
+  auto nginx = NginxRtmp::start({.tlsFront = true}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  const QString byName = QString("rtmps://localhost:%1/live").arg(nginx->tlsPort);
+  const QString byAddress = QString("rtmps://127.0.0.1:%1/live").arg(nginx->tlsPort);
+  struct Case {
+    const char* name;
+    QString url;
+    bool trust;
+    bool live;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"trusted", byName, true, true, {}},
+      {"not trusted", byName, false, false, "bağlantı kurulamadı: self-signed certificate"},
+      {"trusted, but not for this address", byAddress, true, false,
+       "bağlantı kurulamadı: IP address mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    States states;
+    RTMPPublisher::Environment env;
+    if (c.trust) env.caFile = nginx->certificate;
+    auto publisher = RTMPPublisher::create("tls", c.url, QString("tls-") + c.name, states.handler(), env);
+    ASSERT_TRUE(publisher);
+    publisher->start(500);
+    if (c.live) {
+      EXPECT_TRUE(states.waitForLive(10));
+    } else {
+      ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Retrying>(s); }, 10));
+      for (const State& s : states.all()) EXPECT_FALSE(std::holds_alternative<RTMPPublisher::Live>(s));
+      const auto& retrying = std::get<RTMPPublisher::Retrying>(states.all().back());
+      EXPECT_EQ(retrying.reason, c.reason);
+    }
+    publisher->stop();
+    publisher->queue().sync([] {});
+  }
+  // The name went out as SNI.
+  QFile sni(nginx->dir() + "/sni.log");
+  ASSERT_TRUE(sni.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(sni.readAll().contains("localhost"));
+}
+
+TEST_F(PublisherPeers, DeniedPublishFailsAfterTwoAttempts) {
+  QString why;
+  auto nginx = NginxRtmp::start({.denyPublish = true}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  States states;
+  std::atomic<int> attempts{0};
+  RTMPPublisher::Environment env;
+  env.connect = [&attempts](std::shared_ptr<SerialQueue> q, const rtmp::ConnectOptions& o) {
+    ++attempts;
+    return rtmp::makeTcpConnection(std::move(q), o);
+  };
+  auto publisher = RTMPPublisher::create("deny", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "denied",
+                                         states.handler(), env);
+  publisher->start(500);
+  ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Failed>(s); }, 15));
+  const auto all = states.all();
+  // This nginx confirms the publish before its access rule refuses it.
+  EXPECT_EQ(all, (std::vector<State>{RTMPPublisher::Connecting{}, RTMPPublisher::Live{},
+                                     RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}, RTMPPublisher::Live{},
+                                     RTMPPublisher::Failed{"Sunucu yayını kabul etmedi; yayın anahtarını kontrol et"}}));
+  EXPECT_EQ(attempts.load(), 2);
+}
+
+}  // namespace
+}  // namespace pellavo

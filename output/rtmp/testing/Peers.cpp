@@ -1,0 +1,171 @@
+#include "output/rtmp/testing/Peers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace pellavo::testing {
+
+uint16_t freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool waitForPort(uint16_t port, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (ok) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool haveProgram(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
+ToolResult runTool(const QString& program, const QStringList& arguments, double seconds) {
+  QProcess p;
+  p.start(program, arguments);
+  ToolResult r;
+  if (!p.waitForStarted(10'000)) return r;
+  if (!p.waitForFinished(static_cast<int>(seconds * 1000))) {
+    p.kill();
+    p.waitForFinished(5000);
+    r.err = p.readAllStandardError();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+namespace {
+const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
+const char* kStreamModule = "/usr/lib/nginx/modules/ngx_stream_module.so";
+}  // namespace
+
+bool NginxRtmp::available() { return haveProgram("nginx") && QFile::exists(kRtmpModule); }
+
+std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) {
+  auto fail = [why](const QString& reason) -> std::unique_ptr<NginxRtmp> {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  if (!available()) return fail("nginx with the RTMP module is not installed");
+  if (options.tlsFront && !QFile::exists(kStreamModule)) return fail("the nginx stream module is not installed");
+  std::unique_ptr<NginxRtmp> n(new NginxRtmp);
+  const QString dir = n->dir_.path();
+  QDir(dir).mkpath("rec");
+  QDir(dir).mkpath("logs");
+  n->rtmpPort = freePort();
+  QString conf = QString("load_module %1;\n").arg(kRtmpModule);
+  if (options.tlsFront) conf += QString("load_module %1;\n").arg(kStreamModule);
+  conf += QString(
+              "daemon off;\nmaster_process off;\nerror_log %1/error.log info;\npid %1/nginx.pid;\n"
+              "events { worker_connections 256; }\n"
+              "rtmp { server { listen 127.0.0.1:%2; application live { live on; record all; record_path %1/rec; %3} } }\n")
+              .arg(dir)
+              .arg(n->rtmpPort)
+              .arg(options.denyPublish ? "deny publish all; " : "");
+  if (options.tlsFront) {
+    n->tlsPort = freePort();
+    n->certificate = dir + "/cert.pem";
+    const auto made = runTool("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                          "-nodes", "-keyout", dir + "/key.pem", "-out", n->certificate, "-days", "2",
+                                          "-subj", "/CN=localhost", "-addext",
+                                          "subjectAltName=DNS:localhost"});
+    if (made.exitCode != 0) return fail("openssl could not make a certificate: " + QString::fromUtf8(made.err));
+    conf += QString(
+                "stream { log_format sni '$ssl_server_name'; server { listen 127.0.0.1:%1 ssl; "
+                "ssl_certificate %2/cert.pem; ssl_certificate_key %2/key.pem; access_log %2/sni.log sni; "
+                "proxy_pass 127.0.0.1:%3; } }\n")
+                .arg(n->tlsPort)
+                .arg(dir)
+                .arg(n->rtmpPort);
+  }
+  QFile f(dir + "/nginx.conf");
+  if (!f.open(QIODevice::WriteOnly)) return fail("cannot write nginx.conf");
+  f.write(conf.toUtf8());
+  f.close();
+  n->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  n->process_.start("nginx", {"-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log"});
+  if (!n->process_.waitForStarted(10'000)) return fail("nginx did not start");
+  if (!waitForPort(n->rtmpPort, 10) || (options.tlsFront && !waitForPort(n->tlsPort, 10)))
+    return fail("nginx did not listen: " + n->errorLog());
+  return n;
+}
+
+QString NginxRtmp::errorLog() const {
+  QFile f(dir_.path() + "/error.log");
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+NginxRtmp::~NginxRtmp() {
+  if (process_.state() != QProcess::NotRunning) {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    if (!process_.waitForFinished(5000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+}
+
+bool Tool::start(const QString& program, const QStringList& arguments) {
+  process_.start(program, arguments);
+  return process_.waitForStarted(10'000);
+}
+
+bool Tool::waitForExit(double seconds) {
+  return process_.state() == QProcess::NotRunning || process_.waitForFinished(static_cast<int>(seconds * 1000));
+}
+
+void Tool::terminate() {
+  if (process_.state() == QProcess::NotRunning) return;
+  ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+  if (!process_.waitForFinished(5000)) {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+}
+
+Tool::~Tool() { terminate(); }
+
+bool makeTestFlv(const QString& path, double seconds, const QString& size, int fps, int videoKbps,
+                 const QStringList& extra, QString* why) {
+  QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", QString("testsrc=size=%1:rate=%2").arg(size).arg(fps),
+                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds),
+                      "-c:v", "libx264", "-preset", "veryfast", "-b:v", QString("%1k").arg(videoKbps),
+                      "-maxrate", QString("%1k").arg(videoKbps), "-bufsize", QString("%1k").arg(videoKbps * 2),
+                      "-g", QString::number(fps), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k",
+                      "-ar", "48000", "-ac", "2"};
+  args += extra;
+  args += {"-f", "flv", path};
+  const auto r = runTool("ffmpeg", args, 120);
+  if (r.exitCode != 0 && why) *why = QString::fromUtf8(r.err);
+  return r.exitCode == 0;
+}
+
+}  // namespace pellavo::testing

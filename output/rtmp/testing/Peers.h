@@ -1,0 +1,78 @@
+#pragma once
+// Real peers for the RTMP tests, started on 127.0.0.1 free ports in private
+// folders and stopped by PID: nginx with the RTMP module (optionally behind a
+// TLS front of the stream module with a self-signed certificate), and the
+// ffmpeg and GStreamer tools.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace pellavo::testing {
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+uint16_t freePort();
+// Waits (bounded) until something accepts on 127.0.0.1:port.
+bool waitForPort(uint16_t port, double seconds);
+bool haveProgram(const QString& name);
+
+struct ToolResult {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+// Runs a tool to its end (bounded); exit code -1 on time-out.
+ToolResult runTool(const QString& program, const QStringList& arguments, double seconds = 60);
+
+struct NginxOptions {
+  bool tlsFront = false;     // a stream-module TLS front on tlsPort
+  bool denyPublish = false;  // "deny publish all;" in the application
+};
+
+class NginxRtmp {
+ public:
+  // None (with the reason) when nginx or its modules are missing or it did not come up.
+  static std::unique_ptr<NginxRtmp> start(NginxOptions options, QString* why);
+  static bool available();
+  ~NginxRtmp();
+
+  uint16_t rtmpPort = 0;
+  uint16_t tlsPort = 0;
+  QString certificate;  // the TLS front's self-signed certificate (PEM), for the name localhost only
+  QString dir() const { return dir_.path(); }
+  QString recordPath(const QString& stream) const { return dir_.path() + "/rec/" + stream + ".flv"; }
+  QString errorLog() const;
+  qint64 pid() const { return process_.processId(); }
+
+ private:
+  NginxRtmp() = default;
+  QTemporaryDir dir_;
+  QProcess process_;
+};
+
+// A long-running tool stopped by PID when it goes out of scope.
+class Tool {
+ public:
+  bool start(const QString& program, const QStringList& arguments);
+  ~Tool();
+  bool waitForExit(double seconds);
+  void terminate();
+  int exitCode() const { return process_.exitCode(); }
+  QByteArray errorOutput() { return process_.readAllStandardError(); }
+  qint64 pid() const { return process_.processId(); }
+
+ private:
+  QProcess process_;
+};
+
+// Makes a small FLV with the ffmpeg tool: testsrc and a sine tone, libx264 and AAC.
+// `extra` goes before the output (for example "-bf", "0").
+bool makeTestFlv(const QString& path, double seconds, const QString& size, int fps, int videoKbps,
+                 const QStringList& extra = {}, QString* why = nullptr);
+
+}  // namespace pellavo::testing

@@ -261,8 +261,7 @@ Picture Picture::vignetted(PointF center, double radius, double intensity, doubl
 
 Picture Picture::gaussianBlurred(double sigma) const {
   if (isEmpty() || !std::isfinite(sigma) || sigma < 0.1) return *this;
-  // Beyond this a blur is indistinguishable from the average colour.
-  sigma = std::min(sigma, 2000.0);
+  sigma = std::min(sigma, kMaxReach);
   RectF extent = node_->extent;
   if (!extent.isInfinite()) extent = extent.outsetBy(std::ceil(3 * sigma));
   return make(pictureop::GaussianBlur{sigma}, extent, {node_});
@@ -270,7 +269,7 @@ Picture Picture::gaussianBlurred(double sigma) const {
 
 Picture Picture::boxBlurred(double radius) const {
   if (isEmpty() || !std::isfinite(radius)) return *this;
-  const double r = std::round(std::min(radius, 2000.0));
+  const double r = std::round(std::min(radius, kMaxReach));
   if (r < 1) return *this;
   RectF extent = node_->extent;
   if (!extent.isInfinite()) extent = extent.outsetBy(r);
@@ -285,6 +284,7 @@ Picture Picture::areaAverage(const RectF& rect) const {
 
 Picture Picture::pixellated(PointF center, double scale) const {
   if (isEmpty() || !finitePoint(center) || !std::isfinite(scale) || scale < 1.5) return *this;
+  scale = std::min(scale, kMaxReach);
   RectF extent = node_->extent;
   if (!extent.isInfinite()) {
     const double s = std::round(scale);

@@ -87,7 +87,9 @@ class Picture {
   Picture vignetted(PointF center, double radius, double intensity, double falloff) const;
 
   // Neighbourhood filters. Blurs treat everything outside the extent as
-  // transparent and grow the extent by their reach.
+  // transparent and grow the extent by their reach. Sigmas, radii and cell
+  // sizes above kMaxReach count as kMaxReach.
+  static constexpr double kMaxReach = 256;
   Picture gaussianBlurred(double sigma) const;
   Picture boxBlurred(double radius) const;
   // One pixel at the lower-left corner of `rect`, the average of `rect`.

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,21 @@ cv::Mat matOf(const RasterView& v) {
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
+
+// Runs bands on the workers; OpenCV throws on failures (allocation), and an
+// exception must not leave a worker thread. False when any band failed.
+template <class Fn>
+bool runBands(BandWorkers& workers, int count, int band, Fn&& fn) {
+  std::atomic<bool> failed{false};
+  workers.run(count, band, [&](int begin, int end) {
+    try {
+      fn(begin, end);
+    } catch (...) {
+      failed = true;
+    }
+  });
+  return !failed;
+}
 
 // The pixels of `region`, with zeros where the input has none.
 cv::Mat paddedCopy(const RasterView& input, const IRect& region, BandWorkers& workers) {
@@ -91,12 +107,12 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
     const cv::Size kernel(2 * reach + 1, 2 * reach + 1);
     // Each band reads the rows around it from the padded copy, so bands need no overlap.
     const int band = std::max(kBand, 2 * reach);
-    workers.run(out.height(), band, [&](int begin, int end) {
+    const bool ok = runBands(workers, out.height(), band, [&](int begin, int end) {
       const cv::Mat part = src(cv::Rect(reach, reach + begin, out.width(), end - begin));
       cv::Mat target = dst.rowRange(begin, end);
       cv::GaussianBlur(part, target, kernel, sigma, sigma, cv::BORDER_CONSTANT);
     });
-    return result;
+    return ok ? result : nullptr;
   }
   const double smallSigma = sigma / f;
   const int smallReach = gaussianReach(smallSigma);
@@ -104,24 +120,34 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
   IRect padded = out.outset(margin);
   padded = {floorDiv(padded.x0, f) * f, floorDiv(padded.y0, f) * f, ceilDiv(padded.x1, f) * f,
             ceilDiv(padded.y1, f) * f};
-  const cv::Mat src = paddedCopy(input, padded, workers);
-  cv::Mat small(padded.height() / f, padded.width() / f, src.type());
-  workers.run(small.rows, kBand, [&](int begin, int end) {
-    cv::Mat target = small.rowRange(begin, end);
-    cv::resize(src.rowRange(begin * f, end * f), target, cv::Size(small.cols, end - begin), 0, 0, cv::INTER_AREA);
-  });
+  // Only the part of the padded region that the input covers is copied and
+  // shrunk; the rest of the small picture is transparent.
+  const IRect covered = input.rect.intersected(padded);
+  cv::Mat small = cv::Mat::zeros(padded.height() / f, padded.width() / f, cvType(input.format));
+  if (!covered.empty()) {
+    const IRect aligned{floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
+                        ceilDiv(covered.y1, f) * f};
+    const cv::Mat src = paddedCopy(input, aligned, workers);
+    cv::Mat target = small(cv::Rect((aligned.x0 - padded.x0) / f, (padded.y1 - aligned.y1) / f, aligned.width() / f,
+                                    aligned.height() / f));
+    const bool ok = runBands(workers, target.rows, kBand, [&](int begin, int end) {
+      cv::Mat rows = target.rowRange(begin, end);
+      cv::resize(src.rowRange(begin * f, end * f), rows, cv::Size(target.cols, end - begin), 0, 0, cv::INTER_AREA);
+    });
+    if (!ok) return nullptr;
+  }
   cv::Mat blurred;
   cv::GaussianBlur(small, blurred, cv::Size(2 * smallReach + 1, 2 * smallReach + 1), smallSigma, smallSigma,
                    cv::BORDER_CONSTANT);
   const double ox = out.x0 - padded.x0;
   const double oy = padded.y1 - out.y1;
-  workers.run(out.height(), kBand, [&](int begin, int end) {
+  const bool ok = runBands(workers, out.height(), kBand, [&](int begin, int end) {
     const cv::Matx23d m(1.0 / f, 0, (ox + 0.5) / f - 0.5, 0, 1.0 / f, (oy + begin + 0.5) / f - 0.5);
     cv::Mat target = dst.rowRange(begin, end);
     cv::warpAffine(blurred, target, m, cv::Size(out.width(), end - begin), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                    cv::BORDER_CONSTANT, cv::Scalar::all(0));
   });
-  return result;
+  return ok ? result : nullptr;
 }
 
 std::shared_ptr<Raster> boxBlur(const RasterView& input, const IRect& out, int radius, BandWorkers& workers) {
@@ -131,12 +157,12 @@ std::shared_ptr<Raster> boxBlur(const RasterView& input, const IRect& out, int r
   const IRect padded = out.outset(radius);
   const cv::Mat src = paddedCopy(input, padded, workers);
   const cv::Size kernel(2 * radius + 1, 2 * radius + 1);
-  workers.run(out.height(), std::max(kBand, 2 * radius), [&](int begin, int end) {
+  const bool ok = runBands(workers, out.height(), std::max(kBand, 2 * radius), [&](int begin, int end) {
     const cv::Mat part = src(cv::Rect(radius, radius + begin, out.width(), end - begin));
     cv::Mat target = dst.rowRange(begin, end);
     cv::blur(part, target, kernel, cv::Point(-1, -1), cv::BORDER_CONSTANT);
   });
-  return result;
+  return ok ? result : nullptr;
 }
 
 std::shared_ptr<Raster> areaAverage(const RasterView& input, const IRect& cells, const IRect& out) {
@@ -234,7 +260,7 @@ std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const
   }
   const AffineTransform inverse = *toOutput.inverted();
   const AffineTransform toSourceIndex{1, 0, 0, -1, -sourceRect.x0 - 0.5, sourceRect.y1 - 0.5};
-  workers.run(out.height(), kBand, [&](int begin, int end) {
+  const bool ok = runBands(workers, out.height(), kBand, [&](int begin, int end) {
     const AffineTransform fromIndex{1, 0, 0, -1, out.x0 + 0.5, out.y1 - begin - 0.5};
     const AffineTransform m = fromIndex.then(inverse).then(toSourceIndex);
     cv::Mat target = dst.rowRange(begin, end);
@@ -242,7 +268,7 @@ std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const
                    cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     clampPremultiplied(result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
   });
-  return result;
+  return ok ? result : nullptr;
 }
 
 }  // namespace pellavo::cpu

@@ -225,29 +225,51 @@ void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdif
 
 void roundedCoverage(const RectF& rect, double radius, double strokeWidth, const IRect& region, uint8_t* out,
                      ptrdiff_t stride, float scale) {
-  const double cx = rect.midX();
-  const double cy = rect.midY();
-  const double hx = rect.width() / 2 - radius;
-  const double hy = rect.height() / 2 - radius;
-  const double halfWidth = strokeWidth / 2;
+  // Signed distance to the rounded rectangle, measured in pixel centres and
+  // made relative to the region's corner so that floats keep their precision.
+  const float cx = static_cast<float>(rect.midX() - region.x0);
+  const float cy = static_cast<float>(rect.midY() - region.y0);
+  const float hx = static_cast<float>(rect.width() / 2 - radius);
+  const float hy = static_cast<float>(rect.height() / 2 - radius);
+  const float r = static_cast<float>(radius);
+  const float halfWidth = static_cast<float>(strokeWidth / 2);
+  const float width = static_cast<float>(strokeWidth);
+  const bool stroke = strokeWidth > 0;
   const float k = 255.0f * scale;
-  for (int j = 0; j < region.height(); ++j) {
-    const double py = std::fabs(region.y1 - 1 - j + 0.5 - cy) - hy;
-    uint8_t* o = out + j * stride;
-    for (int i = 0; i < region.width(); ++i) {
-      const double px = std::fabs(region.x0 + i + 0.5 - cx) - hx;
-      const double ox = px > 0 ? px : 0;
-      const double oy = py > 0 ? py : 0;
-      const double d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(px, py), 0.0) - radius;
-      double cover;
-      if (strokeWidth > 0) {
-        cover = std::min({0.5 - d + halfWidth, 0.5 + d + halfWidth, strokeWidth});
-      } else {
-        cover = 0.5 - d;
-      }
-      cover = cover < 0 ? 0 : (cover > 1 ? 1 : cover);
-      o[i] = static_cast<uint8_t>(cover * k + 0.5f);
+  const int w = region.width();
+  // Inside the outline by more than this (in both directions) a fill is fully
+  // covered and a stroke not at all, so those spans need no arithmetic.
+  const float t = std::min(0.0f, stroke ? r - 0.5f - halfWidth : r - 0.5f);
+  const uint8_t innerValue = stroke ? 0 : static_cast<uint8_t>(k + 0.5f);
+  auto cover = [&](float px, float py, float pyOut) {
+    const float pxOut = px > 0 ? px : 0;
+    const float inside = px > py ? px : py;
+    const float d = std::sqrt(pxOut * pxOut + pyOut * pyOut) + (inside < 0 ? inside : 0) - r;
+    float c;
+    if (stroke) {
+      const float a = 0.5f - d + halfWidth;
+      const float b = 0.5f + d + halfWidth;
+      c = a < b ? a : b;
+      c = c < width ? c : width;
+    } else {
+      c = 0.5f - d;
     }
+    c = c < 0 ? 0 : (c > 1 ? 1 : c);
+    return static_cast<uint8_t>(c * k + 0.5f);
+  };
+  for (int j = 0; j < region.height(); ++j) {
+    const float py = std::fabs(static_cast<float>(region.height() - 1 - j) + 0.5f - cy) - hy;
+    const float pyOut = py > 0 ? py : 0;
+    uint8_t* o = out + j * stride;
+    int spanBegin = 0;
+    int spanEnd = 0;
+    if (py <= t) {
+      spanBegin = std::clamp(static_cast<int>(std::ceil(cx - hx - t - 0.5f)), 0, w);
+      spanEnd = std::clamp(static_cast<int>(std::floor(cx + hx + t - 0.5f)) + 1, spanBegin, w);
+    }
+    for (int i = 0; i < spanBegin; ++i) o[i] = cover(std::fabs(static_cast<float>(i) + 0.5f - cx) - hx, py, pyOut);
+    std::memset(o + spanBegin, innerValue, static_cast<size_t>(spanEnd - spanBegin));
+    for (int i = spanEnd; i < w; ++i) o[i] = cover(std::fabs(static_cast<float>(i) + 0.5f - cx) - hx, py, pyOut);
   }
 }
 

@@ -25,6 +25,9 @@ bool isPrepared(const PictureNode& n) {
          n.as<pictureop::Pixellate>();
 }
 
+// The largest region made whole in memory: a 4096 × 4096 picture.
+constexpr int64_t kMaxIntermediatePixels = 16'777'216;
+
 int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
 
 pixman_transform_t toPixman(const AffineTransform& m) {
@@ -143,7 +146,9 @@ void Session::propagate(const PictureNode& node) {
 }
 
 std::shared_ptr<const Raster> Session::materialize(const PictureNode& node, const IRect& region) {
-  if (region.empty()) return nullptr;
+  // Regions this large only come from extreme transforms of unbounded
+  // pictures; they are left out rather than exhausting memory.
+  if (region.empty() || region.area() > kMaxIntermediatePixels) return nullptr;
   auto raster = Raster::make(region, config_.format);
   if (!raster) return nullptr;
   const RasterView view = raster->view();
@@ -175,22 +180,29 @@ void Session::prepare(const PictureNode& node) {
     }
   }
   if (!isPrepared(node)) return;
-  // Keep the input's pixels alive while the filter reads them.
+  ++filtersComputed_;
+  if (s.roi.area() > kMaxIntermediatePixels) return;
   const RasterView in = inputView(node.input(0));
   std::shared_ptr<Raster> out;
-  if (const auto* t = node.as<pictureop::Transform>()) {
-    out = lanczos(in, s.roi, t->transform, workers);
-  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
-    out = gaussianBlur(in, s.roi, g->sigma, workers);
-  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
-    out = boxBlur(in, s.roi, static_cast<int>(b->radius), workers);
-  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
-    out = areaAverage(in, IRect::centres(a->rect), pixelExtent(node));
-  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
-    out = pixellate(in, s.roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
-                    static_cast<int>(p->scale), workers);
+  try {
+    if (const auto* t = node.as<pictureop::Transform>()) {
+      if (lanczosInputRegion(s.roi, t->transform).intersected(in.rect).area() <= kMaxIntermediatePixels) {
+        out = lanczos(in, s.roi, t->transform, workers);
+      }
+    } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
+      out = gaussianBlur(in, s.roi, g->sigma, workers);
+    } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
+      out = boxBlur(in, s.roi, static_cast<int>(b->radius), workers);
+    } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
+      out = areaAverage(in, IRect::centres(a->rect), pixelExtent(node));
+    } else if (const auto* p = node.as<pictureop::Pixellate>()) {
+      out = pixellate(in, s.roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
+                      static_cast<int>(p->scale), workers);
+    }
+  } catch (const std::exception&) {
+    // OpenCV reports a failed allocation by throwing; the filter then draws nothing.
+    out.reset();
   }
-  ++filtersComputed_;
   if (!out) return;
   s.output = out;
   auto cached = std::make_shared<CachedOutput>();
@@ -222,6 +234,22 @@ void Session::renderBands(const PictureNodeRef& root, const IRect& region,
 
 // ---------------------------------------------------------------------------
 // Drawing one band
+
+bool Session::coversOpaque(const PictureNode& node, const IRect& region) const {
+  if (const auto* c = node.as<pictureop::Color>()) return c->color.a >= 1;
+  if (const auto* b = node.as<pictureop::Buffer>()) {
+    return b->buffer->isOpaque() && IRect{0, 0, b->buffer->width(), b->buffer->height()}.contains(region);
+  }
+  if (const auto* crop = node.as<pictureop::Crop>()) {
+    return IRect::centres(crop->rect).contains(region) && coversOpaque(node.input(0), region);
+  }
+  if (const auto* t = node.as<pictureop::Transform>(); t && isIntegerTranslation(*t)) {
+    return coversOpaque(node.input(0),
+                        region.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
+  }
+  if (node.as<pictureop::Over>()) return coversOpaque(node.input(0), region) || coversOpaque(node.input(1), region);
+  return false;
+}
 
 std::optional<RasterView> Session::sourceOf(const PictureNode& node) const {
   if (const State* s = state(node); s && s->output) return s->output->view();
@@ -320,8 +348,12 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   const AffineTransform toSource{1, 0, 0, -1, -static_cast<double>(source->rect.x0),
                                  static_cast<double>(source->rect.y1)};
   const pixman_transform_t matrix = toPixman(fromDst.then(*inverse).then(toSource));
+  // Sources are read as a8r8g8b8 even when opaque (their alpha is 255
+  // anyway): pixman's fast bilinear paths exist for that format only.
+  RasterView sampled = *source;
+  sampled.opaque = false;
   Images images;
-  images.list[0] = pixmanImage(*source);
+  images.list[0] = pixmanImage(sampled);
   pixman_image_set_transform(images.list[0], &matrix);
   pixman_image_set_filter(images.list[0], PIXMAN_FILTER_BILINEAR, nullptr, 0);
   images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
@@ -485,7 +517,9 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     }
     if (!compositeDirect(node, dst, mode, opacity, nullptr, 0) && mode == Mode::src) clearView(dst);
   } else if (node.as<pictureop::Over>()) {
-    if (mode == Mode::src) {
+    if (opacity >= 1 && coversOpaque(node.input(0), dst.rect)) {
+      draw(node.input(0), dst, mode, 1);  // nothing of the background would show
+    } else if (mode == Mode::src) {
       draw(node.input(1), dst, Mode::src, 1);
       draw(node.input(0), dst, Mode::over, 1);
       scaleView(dst, opacity);

@@ -67,6 +67,8 @@ class Session {
   // The node's pixels when they exist in memory without work.
   std::optional<RasterView> sourceOf(const PictureNode& node) const;
   IRect pixelExtent(const PictureNode& node) const;
+  // Whether the node's pixels are all opaque over `region` (so nothing under it shows).
+  bool coversOpaque(const PictureNode& node, const IRect& region) const;
 
   void draw(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);
   void drawKind(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);

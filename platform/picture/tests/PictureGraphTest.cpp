@@ -124,6 +124,24 @@ TEST(PictureRenderer, RefusesBoundsItCannotDraw) {
   EXPECT_TRUE(near(empty.at(1, 1), {0, 0, 0, 0}));
 }
 
+TEST(PictureRenderer, ExtremeGraphsDrawWithoutExhaustingMemory) {
+  // Shrinking an unbounded picture a millionfold asks for an unbounded input;
+  // such parts are left out instead of being made in memory.
+  const Picture gradient = Picture::linearGradient({0, 0}, kRed, {1e6, 0}, kBlue);
+  for (const Picture& picture : {gradient.lanczosScaled(1e-6), gradient.transformed(AffineTransform::scale(1e-6, 1e-6)),
+                                 gradient.transformed(AffineTransform::rotation(0.5).then(AffineTransform::scale(1e-5, 1e-5))),
+                                 Picture::color(kRed).gaussianBlurred(1e9), Picture::color(kRed).boxBlurred(1e9),
+                                 Picture::color(kRed).pixellated({0, 0}, 1e9)}) {
+    Probe probe(picture, RectF(0, 0, 4, 4));
+    ASSERT_FALSE(probe.empty());
+  }
+  // Huge sigmas count as the largest one.
+  EXPECT_EQ(Picture::color(kRed).cropped(RectF(0, 0, 1, 1)).gaussianBlurred(1e9).extent(),
+            RectF(0, 0, 1, 1).outsetBy(3 * Picture::kMaxReach));
+  Probe flat(Picture::color(kRed).gaussianBlurred(1e9), RectF(0, 0, 4, 4));
+  EXPECT_TRUE(near(flat.at(2, 2), {1, 0, 0, 1}, 2.0f / 255));
+}
+
 TEST(PictureRenderer, LinearSpaceBlendsLight) {
   const Picture black = Picture::color({0, 0, 0, 1});
   const Picture white = Picture::color({1, 1, 1, 1});

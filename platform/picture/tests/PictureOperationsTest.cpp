@@ -104,6 +104,23 @@ TEST(PictureOperations, SourceOverComposites) {
   EXPECT_TRUE(near(faded.at(1, 0), {0.75, 0.5, 0.75, 1}));
 }
 
+TEST(PictureOperations, OpaqueLayersHideWhatIsUnderThem) {
+  const Picture under = Picture::color(kRed);
+  const Picture opaque = greyPicture({{0.25f, 0.75f}, {0.5f, 1.0f}});  // marked opaque
+  Probe covered(opaque.compositedOver(under).cropped(RectF(-1, 0, 3, 2)), RectF(-1, 0, 3, 2));
+  EXPECT_TRUE(near(covered.at(0, 1), {0.25, 0.25, 0.25, 1}));
+  EXPECT_TRUE(near(covered.at(1, 0), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(covered.at(-1, 0), {1, 0, 0, 1}));  // beside the layer the colour shows
+  // The same pixels without the promise, and translucent pixels, still blend.
+  auto translucent = PixelBuffer::make(1, 1, PixelFormat::bgra);
+  translucent->row(0)[0] = translucent->row(0)[1] = translucent->row(0)[2] = 0;
+  translucent->row(0)[3] = 128;
+  Probe blended(Picture::fromBuffer(translucent).compositedOver(under), RectF(0, 0, 1, 1));
+  EXPECT_TRUE(near(blended.at(0, 0), {127.0f / 255, 0, 0, 1}, 2.0f / 255));
+  Probe faded(opaque.multipliedAlpha(0.5).compositedOver(under).cropped(RectF(0, 0, 2, 2)), RectF(0, 0, 2, 2));
+  EXPECT_TRUE(near(faded.at(1, 0), {1, 0.5, 0.5, 1}, 2.0f / 255));
+}
+
 TEST(PictureOperations, BlendsWithMaskAndAlphaMask) {
   const Picture red = block(kRed, RectF(0, 0, 4, 1));
   const Picture blue = block(kBlue, RectF(0, 0, 5, 1));

@@ -1,0 +1,116 @@
+// Milliseconds per 1920×1080 frame for the picture evaluator's common work,
+// at 2 and at 8 threads (median of repeated runs after a warm-up).
+//
+//   picture_bench [--frames N]
+
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PixelConversion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace pellavo;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+PixelBufferRef camera(int width, int height) {
+  auto buffer = PixelBuffer::make(width, height, PixelFormat::bgra);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = buffer->row(y);
+    for (int x = 0; x < width; ++x) {
+      row[4 * x] = static_cast<uint8_t>(x * 7 + y);
+      row[4 * x + 1] = static_cast<uint8_t>(y * 3);
+      row[4 * x + 2] = static_cast<uint8_t>(x ^ y);
+      row[4 * x + 3] = 255;
+    }
+  }
+  buffer->setOpaque(true);
+  return buffer;
+}
+
+// Scales a picture of `size` to fill `box`.
+Picture filled(const Picture& picture, double w, double h, const RectF& box) {
+  const double k = std::max(box.width() / w, box.height() / h);
+  return picture
+      .transformed(AffineTransform::scale(k, k).then(
+          AffineTransform::translation(box.midX() - w * k / 2, box.midY() - h * k / 2)))
+      .cropped(box);
+}
+
+double medianMs(int frames, const std::function<void()>& work) {
+  for (int i = 0; i < 3; ++i) work();
+  std::vector<double> times;
+  for (int i = 0; i < frames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 40;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+  }
+  const RectF frame(0, 0, kWidth, kHeight);
+  const Picture cam720 = Picture::fromBuffer(camera(1280, 720));
+  const Picture cam1080 = Picture::fromBuffer(camera(kWidth, kHeight));
+  const Picture background = Picture::color({0.1, 0.1, 0.12, 1}).cropped(frame);
+  auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  auto nv12 = PixelBuffer::make(kWidth, kHeight, PixelFormat::nv12Video);
+
+  struct Row {
+    const char* name;
+    std::function<void(const PictureRenderer&)> work;
+  };
+  const std::vector<Row> rows = {
+      {"full-frame layer, 1080p camera",
+       [&](const PictureRenderer& r) { r.render(cam1080.compositedOver(background), *target); }},
+      {"full-frame layer, 720p camera scaled",
+       [&](const PictureRenderer& r) { r.render(filled(cam720, 1280, 720, frame).compositedOver(background), *target); }},
+      {"four PiP layers, rounded masks and borders",
+       [&](const PictureRenderer& r) {
+         Picture canvas = filled(cam1080, kWidth, kHeight, frame).compositedOver(background);
+         const double w = 640, h = 360;
+         const RectF boxes[4] = {{60, 660, w, h}, {1220, 660, w, h}, {60, 60, w, h}, {1220, 60, w, h}};
+         for (const RectF& box : boxes) {
+           const Picture layer = filled(cam720, 1280, 720, box)
+                                     .blendedWithMask(Picture::roundedRectangle(box, 24, {1, 1, 1, 1}), Picture());
+           const Picture border = Picture::roundedRectangleStroke(box, 24, 4, {1, 1, 1, 1});
+           canvas = border.compositedOver(layer.compositedOver(canvas));
+         }
+         r.render(canvas, *target);
+       }},
+      {"Gaussian blur sigma 18 (uncached)",
+       [&](const PictureRenderer& r) { r.render(cam1080.gaussianBlurred(18).cropped(frame), *target); }},
+      {"BGRA to NV12 (BT.709 video range)",
+       [&](const PictureRenderer& r) { convertBgraToNv12(*target, *nv12, BandWorkers::forThreads(r.threads())); }},
+  };
+
+  std::printf("picture_bench: ms per %dx%d frame (median of %d), %d cores available\n", kWidth, kHeight, frames,
+              BandWorkers::availableCores());
+  std::printf("%-46s %10s %10s\n", "", "2 threads", "8 threads");
+  const PictureRenderer two(WorkingSpace::srgb, 2);
+  const PictureRenderer eight(WorkingSpace::srgb, 8);
+  for (const Row& row : rows) {
+    const double a = medianMs(frames, [&] { row.work(two); });
+    const double b = medianMs(frames, [&] { row.work(eight); });
+    std::printf("%-46s %10.2f %10.2f\n", row.name, a, b);
+  }
+  return 0;
+}

@@ -1,12 +1,15 @@
 #include "FakeServer.h"
 
 #include "output/rtmp/chunk/Handshake.h"
+#include "output/rtmp/testing/TurkishTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace pellavo::testing {
 
 std::atomic<int> FakeConnection::posted{0};
+
+[[maybe_unused]] static auto* const turkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
 
 void FakeConnection::post(std::function<void()> work) {
   ++posted;

@@ -5,6 +5,7 @@
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
+#include "output/rtmp/testing/TurkishTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace {
 
 using namespace pellavo::testing;
 using State = RTMPPublisher::State;
+[[maybe_unused]] auto* const turkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
 }  // namespace
 
 void PrintTo(const RTMPPublisher::State& s, std::ostream* os) { *os << RTMPPublisher::describe(s).toStdString(); }

@@ -1,0 +1,67 @@
+#pragma once
+// JSON web requests with the error style that every platform and account API
+// of the studio shares. The calls are coroutines: they suspend the calling task
+// for the transfer and resume on the calling thread, which needs an event loop.
+//
+// Failures come back as our Failure: an HTTP error reply gives
+//   message = "<text> (<status>)", code = the platform's reason or "http",
+//   status = the HTTP status, detail = the text alone
+// (API::Failure::from rebuilds the HTTP failure for callers that need status or
+// reason); a transfer that got no usable HTTP reply gives code "transport"
+// with Qt's error text; a reply body over kReplyBodyLimit gives "too-large".
+
+#include "support/Result.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace pellavo {
+
+namespace API {
+
+// Bodies above this are not read (nor parsed); the transfer is aborted.
+inline constexpr qint64 kReplyBodyLimit = 8 * 1024 * 1024;
+
+inline constexpr int kRequestTimeoutMs = 20'000;
+inline constexpr int kUploadTimeoutMs = 60'000;
+
+// An HTTP error reply: its status, a text for the user and the platform's
+// machine-readable reason when the reply had one.
+struct Failure {
+  int status = 0;
+  QString message;
+  std::optional<QString> reason;
+
+  // message + " (" + status + ")"
+  QString errorDescription() const;
+  pellavo::Failure toFailure() const;
+  // The HTTP failure inside a Failure made by toFailure(); none for other failures.
+  static std::optional<Failure> from(const pellavo::Failure& failure);
+
+  bool operator==(const Failure&) const = default;
+};
+
+using Headers = QMap<QString, QString>;
+
+// Sends `method` to `url` and decodes the JSON reply (an empty or unreadable
+// body reads as an empty object; a bare text, number or null is accepted).
+// A given bearer (even an empty one) goes into "Authorization"; `headers`
+// override same-named headers except "Content-Type", which a body fixes to JSON.
+QCoro::Task<Result<QJsonValue>> request(QString method, QUrl url, std::optional<QString> bearer = std::nullopt,
+                                        std::optional<QJsonValue> body = std::nullopt, Headers headers = {});
+
+// The user text inside an error reply of the many shapes platforms use.
+std::optional<QString> failureMessage(const std::optional<QJsonValue>& value);
+
+}  // namespace API
+
+// POSTs raw bytes with a bearer token; the reply body matters only on failure.
+QCoro::Task<Result<void>> uploadWithBearer(QUrl url, QString token, QByteArray body, QString contentType);
+
+}  // namespace pellavo

@@ -1,0 +1,237 @@
+#include "platform/keychain/Keychain.h"
+
+#include "support/LogLine.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QHash>
+#include <QStringDecoder>
+#include <QThread>
+
+#include <qt6keychain/keychain.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+
+namespace pellavo {
+
+namespace {
+
+// The Secret Service may put up an unlock prompt; wait for the person, but not forever.
+constexpr auto kJobTimeout = std::chrono::seconds(60);
+
+const QString kSecretServiceName = QStringLiteral("org.freedesktop.secrets");
+
+// Stands in for the keychain when it is off, and holds the secrets for the
+// run when the session has no Secret Service. Nothing here outlives the process.
+class MemoryKeychain {
+ public:
+  std::optional<QString> read(const QString& key) {
+    std::lock_guard guard(lock_);
+    const auto it = items_.constFind(key);
+    if (it == items_.constEnd()) return std::nullopt;
+    return *it;
+  }
+
+  void write(const std::optional<QString>& text, const QString& key) {
+    std::lock_guard guard(lock_);
+    if (text && !text->isEmpty()) {
+      items_.insert(key, *text);
+    } else {
+      items_.remove(key);
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  QHash<QString, QString> items_;
+};
+
+MemoryKeychain& memoryKeychain() {
+  static MemoryKeychain memory;
+  return memory;
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+struct JobOutcome {
+  QKeychain::Error error = QKeychain::OtherError;
+  QString errorText;
+  QByteArray data;
+};
+
+// The keychain library's jobs are asynchronous and answer through the event
+// loop of the thread they belong to (the Secret Service replies arrive on that
+// thread's GLib context). They all live on this one thread with its own event
+// loop, and a caller on any thread waits for its job there.
+class KeychainThread {
+ public:
+  // Lives until the process ends: a job may still be finishing at exit.
+  static KeychainThread& shared() {
+    static KeychainThread* thread = new KeychainThread;
+    return *thread;
+  }
+
+  // None when the job did not finish in time.
+  std::optional<JobOutcome> run(std::function<QKeychain::Job*()> makeJob) {
+    auto done = std::make_shared<std::promise<JobOutcome>>();
+    std::future<JobOutcome> outcome = done->get_future();
+    QMetaObject::invokeMethod(
+        &context_,
+        [makeJob = std::move(makeJob), done] {
+          QKeychain::Job* job = makeJob();
+          job->setAutoDelete(true);
+          job->setInsecureFallback(false);  // never a plain file
+          QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job* finished) {
+            JobOutcome result{finished->error(), finished->errorString(), {}};
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) result.data = read->binaryData();
+            done->set_value(std::move(result));
+          });
+          job->start();
+        },
+        Qt::QueuedConnection);
+    if (outcome.wait_for(kJobTimeout) != std::future_status::ready) return std::nullopt;
+    return outcome.get();
+  }
+
+ private:
+  KeychainThread() {
+    thread_.setObjectName(QStringLiteral("keychain"));
+    thread_.start();
+    context_.moveToThread(&thread_);
+  }
+
+  QThread thread_;
+  QObject context_;
+};
+
+bool secretServiceRegistered(QString* why) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    *why = bus.lastError().message();
+    if (why->isEmpty()) *why = QStringLiteral("oturum veri yolu yok");
+    return false;
+  }
+  QDBusConnectionInterface* names = bus.interface();
+  if (names && names->isServiceRegistered(kSecretServiceName).value()) return true;
+  *why = kSecretServiceName + QStringLiteral(" veri yolunda yok");
+  return false;
+}
+
+// Whether the session offers a Secret Service at all (running, or started on demand).
+bool secretServiceOffered(QString* why) {
+  if (secretServiceRegistered(why)) return true;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()) return false;
+  const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+  return activatable.isValid() && activatable.value().contains(kSecretServiceName);
+}
+
+// The keychain in use, or the memory for the run once the session turned out
+// to have no Secret Service.
+class SecretStore {
+ public:
+  static SecretStore& shared() {
+    static SecretStore store;
+    return store;
+  }
+
+  std::optional<QString> read(const QString& key) {
+    std::lock_guard guard(callLock_);
+    if (!keychainAvailable()) return memoryKeychain().read(key);
+    const auto outcome = KeychainThread::shared().run([key] {
+      auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kKeychainService));
+      job->setKey(key);
+      return job;
+    });
+    if (!outcome) return std::nullopt;
+    if (outcome->error == QKeychain::NoError) return strictUtf8(outcome->data);
+    if (serviceMissing(*outcome)) return memoryKeychain().read(key);
+    return std::nullopt;
+  }
+
+  void write(const std::optional<QString>& text, const QString& key) {
+    std::lock_guard guard(callLock_);
+    if (!keychainAvailable()) return memoryKeychain().write(text, key);
+    const bool remove = !text || text->isEmpty();
+    // A write replaces the item in one step: a crash cannot fall between a
+    // delete and an add and lose a rotating refresh token.
+    const auto outcome = KeychainThread::shared().run([key, value = text.value_or(QString()), remove]() -> QKeychain::Job* {
+      if (remove) {
+        auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kKeychainService));
+        job->setKey(key);
+        return job;
+      }
+      auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kKeychainService));
+      job->setKey(key);
+      job->setTextData(value);
+      return job;
+    });
+    if (outcome && (outcome->error == QKeychain::NoError || (remove && outcome->error == QKeychain::EntryNotFound)))
+      return;
+    if (outcome && serviceMissing(*outcome)) return memoryKeychain().write(text, key);
+    logLine(QStringLiteral("[anahtarlık] \"%1\" anahtarlığa yazılamadı: %2")
+                .arg(key, outcome ? outcome->errorText : QStringLiteral("zaman aşımı")));
+  }
+
+ private:
+  // Held for a whole keychain call: calls run one at a time (the library runs
+  // its jobs one by one anyway), so two writes of a key end in call order and
+  // the switch to memory happens once.
+  std::mutex callLock_;
+  bool checked_ = false;
+  bool memoryForRun_ = false;
+
+  bool keychainAvailable() {
+    if (!checked_) {
+      checked_ = true;
+      QString why;
+      if (!secretServiceOffered(&why)) useMemoryForRun(why);
+    }
+    return !memoryForRun_;
+  }
+
+  // A job failed because the service is gone (or never started on demand).
+  bool serviceMissing(const JobOutcome& outcome) {
+    if (outcome.error != QKeychain::NoBackendAvailable && outcome.error != QKeychain::OtherError) return false;
+    QString why;
+    if (outcome.error == QKeychain::OtherError && secretServiceRegistered(&why)) return false;
+    useMemoryForRun(outcome.errorText);
+    return true;
+  }
+
+  void useMemoryForRun(const QString& why) {
+    if (memoryForRun_) return;
+    memoryForRun_ = true;
+    logLine(QStringLiteral("[anahtarlık] Gizli Servis yok (%1); gizli bilgiler bu çalışma boyunca yalnızca bellekte")
+                .arg(why));
+  }
+};
+
+}  // namespace
+
+bool keychainIsOff() {
+  static const bool off = qgetenv("PELLAVO_KEYCHAIN") == "off";
+  return off;
+}
+
+std::optional<QString> keychainRead(const QString& key) {
+  if (keychainIsOff()) return memoryKeychain().read(key);
+  return SecretStore::shared().read(key);
+}
+
+void keychainWrite(const std::optional<QString>& text, const QString& key) {
+  if (keychainIsOff()) return memoryKeychain().write(text, key);
+  SecretStore::shared().write(text, key);
+}
+
+}  // namespace pellavo

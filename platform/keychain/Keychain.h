@@ -1,0 +1,31 @@
+#pragma once
+// The studio's secrets (account and platform tokens), one generic-password
+// item per key in the user's keychain (the Secret Service on Linux).
+//
+// With PELLAVO_KEYCHAIN=off (read once per process) an in-memory map stands in
+// and nothing reaches the keychain. When the session has no Secret Service the
+// same map keeps the secrets for the run and one log line says so. Secrets are
+// never written to a plain file.
+//
+// Both calls are synchronous and may be made from any thread.
+
+#include <QString>
+
+#include <optional>
+
+namespace pellavo {
+
+// The service of every item; fixed, never read from the installation.
+inline constexpr char kKeychainService[] = "com.pellavo.studio";
+
+// The secret under `key`, or none (no item, not UTF-8, no access, any error).
+std::optional<QString> keychainRead(const QString& key);
+
+// Stores `text` under `key`, replacing any old secret in one step; none or an
+// empty text deletes it. Never fails: a write the keychain refuses is logged.
+void keychainWrite(const std::optional<QString>& text, const QString& key);
+
+// True when PELLAVO_KEYCHAIN is exactly "off".
+bool keychainIsOff();
+
+}  // namespace pellavo

@@ -26,10 +26,20 @@ FlvFileSink::FlvFileSink(const QString& path) : file_(path), queue_(std::make_un
 FlvFileSink::~FlvFileSink() { close(); }
 
 void FlvFileSink::close() {
-  if (!queue_) return;
-  queue_->sync([] {});
-  queue_.reset();
+  std::unique_ptr<SerialQueue> queue;
+  {
+    std::lock_guard guard(queueLock_);
+    queue = std::move(queue_);
+  }
+  if (!queue) return;
+  queue.reset();  // runs what is queued, then joins
   file_.close();
+}
+
+void FlvFileSink::post(std::function<void()> work) {
+  // A closed sink ignores what still arrives.
+  std::lock_guard guard(queueLock_);
+  if (queue_) queue_->async(std::move(work));
 }
 
 int64_t FlvFileSink::bytesWritten() const {
@@ -39,7 +49,7 @@ int64_t FlvFileSink::bytesWritten() const {
 
 void FlvFileSink::setHeaders(std::optional<QByteArray> video, std::optional<QByteArray> audio,
                              std::optional<QByteArray> metadata) {
-  queue_->async([this, video, audio, metadata] {
+  post([this, video, audio, metadata] {
     if (video) {
       video_ = video;
       videoHeaderChanged_ = true;
@@ -70,14 +80,14 @@ void FlvFileSink::writeHeadersIfNeeded(uint32_t timestamp) {
 }
 
 void FlvFileSink::sendVideo(bool, uint32_t timestamp, QByteArray packet) {
-  queue_->async([this, timestamp, packet = std::move(packet)] {
+  post([this, timestamp, packet = std::move(packet)] {
     writeHeadersIfNeeded(timestamp);
     writeTag(9, timestamp, packet);
   });
 }
 
 void FlvFileSink::sendAudio(uint32_t timestamp, QByteArray packet) {
-  queue_->async([this, timestamp, packet = std::move(packet)] {
+  post([this, timestamp, packet = std::move(packet)] {
     writeHeadersIfNeeded(timestamp);
     writeTag(8, timestamp, packet);
   });

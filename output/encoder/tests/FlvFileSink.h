@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 
@@ -30,10 +32,12 @@ class FlvFileSink final : public LiveSink {
   int64_t bytesWritten() const;
 
  private:
+  void post(std::function<void()> work);
   void writeTag(uint8_t type, uint32_t timestamp, const QByteArray& body);
   void writeHeadersIfNeeded(uint32_t timestamp);
 
   QFile file_;
+  std::mutex queueLock_;
   std::unique_ptr<SerialQueue> queue_;
   std::optional<QByteArray> video_, audio_, metadata_;
   bool headersWritten_ = false;

@@ -131,22 +131,37 @@ void loadRow(const RasterView& v, int y, float* out) {
 
 void storeRow(const RasterView& v, int y, const float* in) {
   const int width = v.rect.width();
+  // Written as plain selects so that the compiler turns the loop into SIMD.
   if (v.format == RasterFormat::bgra8) {
     uint8_t* row = v.rowAt(y);
     for (int x = 0; x < width; ++x) {
-      const float a = clamp01(in[4 * x + 3]);
-      row[4 * x + 0] = toByte(std::min(in[4 * x + 2], a));
-      row[4 * x + 1] = toByte(std::min(in[4 * x + 1], a));
-      row[4 * x + 2] = toByte(std::min(in[4 * x + 0], a));
-      row[4 * x + 3] = toByte(a);
+      const float* p = in + 4 * x;
+      float a = p[3];
+      a = a < 0.0f ? 0.0f : a;
+      a = a > 1.0f ? 1.0f : a;
+      float r = p[0], g = p[1], b = p[2];
+      r = r < 0.0f ? 0.0f : r;
+      g = g < 0.0f ? 0.0f : g;
+      b = b < 0.0f ? 0.0f : b;
+      r = r > a ? a : r;
+      g = g > a ? a : g;
+      b = b > a ? a : b;
+      row[4 * x + 0] = static_cast<uint8_t>(static_cast<int>(b * 255.0f + 0.5f));
+      row[4 * x + 1] = static_cast<uint8_t>(static_cast<int>(g * 255.0f + 0.5f));
+      row[4 * x + 2] = static_cast<uint8_t>(static_cast<int>(r * 255.0f + 0.5f));
+      row[4 * x + 3] = static_cast<uint8_t>(static_cast<int>(a * 255.0f + 0.5f));
     }
   } else {
     auto* row = reinterpret_cast<float*>(v.rowAt(y));
     for (int x = 0; x < width; ++x) {
-      const float a = clamp01(in[4 * x + 3]);
-      row[4 * x + 0] = std::clamp(in[4 * x + 0], 0.0f, a);
-      row[4 * x + 1] = std::clamp(in[4 * x + 1], 0.0f, a);
-      row[4 * x + 2] = std::clamp(in[4 * x + 2], 0.0f, a);
+      const float* p = in + 4 * x;
+      float a = p[3];
+      a = a < 0.0f ? 0.0f : a;
+      a = a > 1.0f ? 1.0f : a;
+      for (int c = 0; c < 3; ++c) {
+        float value = p[c] < 0.0f ? 0.0f : p[c];
+        row[4 * x + c] = value > a ? a : value;
+      }
       row[4 * x + 3] = a;
     }
   }

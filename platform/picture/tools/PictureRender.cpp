@@ -146,14 +146,19 @@ int main(int argc, char** argv) {
   }
   const PictureRenderer renderer(space, threads);
   const Picture picture = sampleFrame(width, height);
-  const auto start = std::chrono::steady_clock::now();
-  const QImage image = renderer.renderImage(picture, RectF(0, 0, width, height));
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // The second render shows the steady cost (the first one also starts threads and touches fresh memory).
+  QImage image;
+  double ms[2] = {0, 0};
+  for (double& t : ms) {
+    const auto start = std::chrono::steady_clock::now();
+    image = renderer.renderImage(picture, RectF(0, 0, width, height));
+    t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
   if (image.isNull() || !image.save(QString::fromStdString(out), "PNG")) {
     std::fprintf(stderr, "could not write %s\n", out.c_str());
     return 1;
   }
-  std::printf("%s: %dx%d, %s space, %d threads, %.1f ms\n", out.c_str(), width, height,
-              space == WorkingSpace::linear ? "linear" : "sRGB", renderer.threads(), ms);
+  std::printf("%s: %dx%d, %s space, %d threads, %.1f ms first render, %.1f ms again\n", out.c_str(), width, height,
+              space == WorkingSpace::linear ? "linear" : "sRGB", renderer.threads(), ms[0], ms[1]);
   return 0;
 }

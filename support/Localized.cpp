@@ -34,6 +34,19 @@ LanguageState& state() {
   return s;
 }
 
+// Set while this thread holds the lock to work out the language or to read the
+// English table. Both read files, and a failed read asks for a localized
+// message: that nested lookup gets the source text instead of waiting forever
+// on the lock its own thread holds.
+thread_local bool tInsideLookup = false;
+
+struct LookupScope {
+  LookupScope() { tInsideLookup = true; }
+  ~LookupScope() { tInsideLookup = false; }
+  LookupScope(const LookupScope&) = delete;
+  LookupScope& operator=(const LookupScope&) = delete;
+};
+
 QString runningLanguageLocked(LanguageState& s) {
   if (!s.running) s.running = appLanguage();
   return *s.running;
@@ -120,6 +133,7 @@ void setAppLanguage(const QString& code) {
 QString runningLanguage() {
   auto& s = state();
   std::lock_guard guard(s.lock);
+  LookupScope scope;
   return runningLanguageLocked(s);
 }
 
@@ -195,11 +209,14 @@ QString formatSourceText(const QString& format, std::initializer_list<LocArg> ar
 
 QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   const QString source = QString::fromUtf8(key);
+  static const QLocale turkish(QStringLiteral("tr_TR"));
+  if (tInsideLookup) return args.size() == 0 ? source : formatSourceText(source, args, turkish);
   auto& s = state();
   QString text = source;
   bool english = false;
   {
     std::lock_guard guard(s.lock);
+    LookupScope scope;
     english = runningLanguageLocked(s) == kEnglish;
     if (english) {
       const auto& table = englishTableLocked(s);
@@ -208,7 +225,6 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   }
   if (args.size() == 0) return text;
   // English values follow the user's own locale; Turkish ones are formatted for tr_TR.
-  static const QLocale turkish(QStringLiteral("tr_TR"));
   return formatSourceText(text, args, english ? QLocale::system() : turkish);
 }
 

@@ -69,6 +69,22 @@ TEST_F(LocalizedTest, LookupInBothLanguages) {
   EXPECT_EQ(localized("%%%lld yüklendi", 40), "%40 yüklendi");
 }
 
+// A table that cannot be read makes the lookup ask for a localized failure
+// message while it holds its own lock; that must come back, not hang.
+TEST_F(LocalizedTest, UnreadableTableGivesTheSourceTextAndDoesNotHang) {
+  for (const char* content : std::initializer_list<const char*>{"{ not json", nullptr}) {
+    const QString path = dir_.filePath(content ? "broken.json" : "missing.json");
+    if (content) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(content);
+    }
+    forTesting::setEnglishTablePath(path);
+    forTesting::setRunningLanguage("en");
+    EXPECT_EQ(localized("Grup %lld", 2), "Grup 2");
+  }
+}
+
 TEST(FormatSourceText, SpecifiersAndLocales) {
   const QLocale tr("tr_TR"), en("en_US");
   EXPECT_EQ(formatSourceText("%.1f sn", {1.25}, tr), "1,2 sn");

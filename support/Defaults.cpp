@@ -15,8 +15,10 @@
 namespace pellavo {
 
 Defaults& Defaults::shared() {
-  static Defaults* instance =
-      new Defaults(Paths::configDir() + QStringLiteral("/defaults.json"), CommandLine::process().arguments());
+  static Defaults* instance = [] {
+    TextLookupPause pause;
+    return new Defaults(Paths::configDir() + QStringLiteral("/defaults.json"), CommandLine::process().arguments());
+  }();
   return *instance;
 }
 

@@ -41,10 +41,13 @@ LanguageState& state() {
 thread_local bool tInsideLookup = false;
 
 struct LookupScope {
-  LookupScope() { tInsideLookup = true; }
-  ~LookupScope() { tInsideLookup = false; }
+  LookupScope() : was_(tInsideLookup) { tInsideLookup = true; }
+  ~LookupScope() { tInsideLookup = was_; }
   LookupScope(const LookupScope&) = delete;
   LookupScope& operator=(const LookupScope&) = delete;
+
+ private:
+  bool was_;
 };
 
 QString runningLanguageLocked(LanguageState& s) {
@@ -116,6 +119,9 @@ QString formatWithSpec(const QByteArray& spec, char conv, const LocArg& arg, con
 }
 
 }  // namespace
+
+TextLookupPause::TextLookupPause() : was_(tInsideLookup) { tInsideLookup = true; }
+TextLookupPause::~TextLookupPause() { tInsideLookup = was_; }
 
 QString appLanguage() {
   const auto code = Defaults::shared().string(QStringLiteral("app.language"));

@@ -55,6 +55,21 @@ QString localized(const char* key, const A&... args) {
   return localizedWith(key, {LocArg(args)...});
 }
 
+// While one exists on a thread, localized() there gives the Turkish source
+// text without looking anything up. The settings hold one while they are made:
+// the language itself is read from them, so a failure reported while reading
+// them must not ask for the language again.
+class TextLookupPause {
+ public:
+  TextLookupPause();
+  ~TextLookupPause();
+  TextLookupPause(const TextLookupPause&) = delete;
+  TextLookupPause& operator=(const TextLookupPause&) = delete;
+
+ private:
+  bool was_;
+};
+
 // Formats a printf-style text ("%@", "%lld", "%.1f", "%1$@" …) with the values,
 // numbers written the way `locale` writes them. Exposed for the table checks.
 QString formatSourceText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale);

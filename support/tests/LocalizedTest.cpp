@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -94,4 +97,31 @@ TEST(FormatSourceText, SpecifiersAndLocales) {
   EXPECT_EQ(formatSourceText("%05.1f|%3d", {2.5, 7}, en), "002.5|  7");
   EXPECT_EQ(formatSourceText("%@ %@", {"only"}, en), "only ");  // a missing value inserts nothing
   EXPECT_EQ(formatSourceText("100% %@", {"x"}, en), "100% x");   // a lone percent stays
+}
+
+// Runs in a child process started by the test below, so that the settings are
+// made for the first time from a broken file and a broken argument.
+TEST(LocalizedChild, BrokenSettingsAtFirstUse) {
+  if (qgetenv("PELLAVO_LOCALIZED_CHILD").isEmpty()) GTEST_SKIP() << "only as a child process";
+  const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Pellavo";
+  QDir().mkpath(dir);
+  QFile f(dir + "/defaults.json");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("{ not json");
+  f.close();
+  (void)Defaults::shared();  // the failure it reports must not ask for the language again
+  EXPECT_EQ(appLanguage(), "en");
+  EXPECT_FALSE(localized("Belge okunamadı").isEmpty());
+}
+
+TEST(Localized, BrokenSettingsDoNotHangTheFirstLookup) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PELLAVO_LOCALIZED_CHILD", "1");
+  env.insert("GTEST_FILTER", "LocalizedChild.*");
+  child.setProcessEnvironment(env);
+  // A "-key value" pair whose value is not JSON reaches the settings too.
+  child.start(QCoreApplication::applicationFilePath(), {"-max_len", "{4096"});
+  ASSERT_TRUE(child.waitForFinished(30000)) << "the first lookup hung";
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();
 }

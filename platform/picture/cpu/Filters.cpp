@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace pellavo::cpu {
 
@@ -86,6 +88,58 @@ void clampPremultiplied(const RasterView& v) {
   }
 }
 
+// Enlarges `small` (8-bit BGRA) by the whole factor f with bilinear weights
+// and correct rounding, writing the rows of `band`; output pixel (0, 0) of the
+// band is pixel (xOffset, yOffset) of the enlarged picture. Rounding matters:
+// truncating interpolators darken faint blurs by several percent. Rows of the
+// small picture are widened once (each serves about 2f output rows), so the
+// per-pixel work is a vertical mix of two rows, which vectorises.
+void enlargeBilinear(const cv::Mat& small, int f, int xOffset, int yOffset, const RasterView& band) {
+  const int width = band.rect.width();
+  const int lastColumn = small.cols - 1;
+  const int lastRow = small.rows - 1;
+  std::vector<int> left(static_cast<size_t>(width));
+  std::vector<int> right(static_cast<size_t>(width));
+  std::vector<uint16_t> weight(static_cast<size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    const double sx = (xOffset + i + 0.5) / f - 0.5;
+    const int x0 = static_cast<int>(std::floor(sx));
+    left[static_cast<size_t>(i)] = std::clamp(x0, 0, lastColumn) * 4;
+    right[static_cast<size_t>(i)] = std::clamp(x0 + 1, 0, lastColumn) * 4;
+    weight[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround((sx - x0) * 256));
+  }
+  const size_t n = static_cast<size_t>(width) * 4;
+  std::vector<uint16_t> widened[2] = {std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
+  int held[2] = {INT32_MIN, INT32_MIN};
+  auto widenedRow = [&](int r) -> const uint16_t* {
+    r = std::clamp(r, 0, lastRow);
+    for (int k = 0; k < 2; ++k) {
+      if (held[k] == r) return widened[k].data();
+    }
+    const int k = held[0] < held[1] ? 0 : 1;  // rows only move down, so drop the older one
+    const uint8_t* s = small.ptr<uint8_t>(r);
+    uint16_t* h = widened[k].data();
+    for (int i = 0; i < width; ++i) {
+      const uint32_t w = weight[static_cast<size_t>(i)];
+      const uint8_t* a = s + left[static_cast<size_t>(i)];
+      const uint8_t* b = s + right[static_cast<size_t>(i)];
+      for (int c = 0; c < 4; ++c) h[4 * i + c] = static_cast<uint16_t>(a[c] * (256 - w) + b[c] * w);
+    }
+    held[k] = r;
+    return h;
+  };
+  for (int j = 0; j < band.rect.height(); ++j) {
+    const double sy = (yOffset + j + 0.5) / f - 0.5;
+    const int y0 = static_cast<int>(std::floor(sy));
+    const uint32_t wy = static_cast<uint32_t>(std::lround((sy - y0) * 256));
+    const uint16_t* a = widenedRow(y0);
+    const uint16_t* b = widenedRow(y0 + 1);
+    const uint32_t wa = 256 - wy;
+    uint8_t* out = band.data + j * band.stride;
+    for (size_t x = 0; x < n; ++x) out[x] = static_cast<uint8_t>((a[x] * wa + b[x] * wy + 32768) >> 16);
+  }
+}
+
 }  // namespace
 
 int gaussianReach(double sigma) { return static_cast<int>(std::ceil(3 * sigma)); }
@@ -127,7 +181,8 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
   if (!covered.empty()) {
     const IRect aligned{floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
                         ceilDiv(covered.y1, f) * f};
-    const cv::Mat src = paddedCopy(input, aligned, workers);
+    // Read the input in place when it holds every pixel of the aligned region.
+    const cv::Mat src = input.rect.contains(aligned) ? matOf(input.sub(aligned)) : paddedCopy(input, aligned, workers);
     cv::Mat target = small(cv::Rect((aligned.x0 - padded.x0) / f, (padded.y1 - aligned.y1) / f, aligned.width() / f,
                                     aligned.height() / f));
     const bool ok = runBands(workers, target.rows, kBand, [&](int begin, int end) {
@@ -141,6 +196,15 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
                    cv::BORDER_CONSTANT);
   const double ox = out.x0 - padded.x0;
   const double oy = padded.y1 - out.y1;
+  if (input.format == RasterFormat::bgra8) {
+    const int xOffset = out.x0 - padded.x0;
+    const int yOffset = padded.y1 - out.y1;
+    workers.run(out.height(), kBand, [&](int begin, int end) {
+      enlargeBilinear(blurred, f, xOffset, yOffset + begin,
+                      result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
+    });
+    return result;
+  }
   const bool ok = runBands(workers, out.height(), kBand, [&](int begin, int end) {
     const cv::Matx23d m(1.0 / f, 0, (ox + 0.5) / f - 0.5, 0, 1.0 / f, (oy + begin + 0.5) / f - 0.5);
     cv::Mat target = dst.rowRange(begin, end);

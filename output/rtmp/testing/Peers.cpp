@@ -43,6 +43,24 @@ bool waitForPort(uint16_t port, double seconds) {
   return false;
 }
 
+bool waitForListener(uint16_t port, double seconds) {
+  const QString wanted = QString(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      QFile f(table);
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // local_address is field 1, st (0A = LISTEN) field 3.
+        if (fields.size() > 3 && (fields[1] + ' ').toUpper().endsWith(wanted.toLatin1()) && fields[3] == "0A") return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 bool haveProgram(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
 ToolResult runTool(const QString& program, const QStringList& arguments, double seconds) {

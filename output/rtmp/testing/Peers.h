@@ -19,6 +19,9 @@ namespace pellavo::testing {
 uint16_t freePort();
 // Waits (bounded) until something accepts on 127.0.0.1:port.
 bool waitForPort(uint16_t port, double seconds);
+// Waits (bounded) until a socket listens on the port, without connecting to
+// it (a peer that serves one connection would take the probe for its client).
+bool waitForListener(uint16_t port, double seconds);
 bool haveProgram(const QString& name);
 
 struct ToolResult {

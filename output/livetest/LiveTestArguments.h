@@ -1,0 +1,52 @@
+#pragma once
+// What the command line asks of the live pipeline self-test.
+
+#include "output/encoder/LiveSink.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace pellavo {
+
+struct LiveTestBasic {
+  QStringList servers;
+  QStringList keys;
+  double seconds = 10;
+  std::optional<QString> recording;  // absolute path
+  std::vector<LiveEncoderSettings> plan;
+  bool busy = false;
+};
+
+struct LiveTestDynamic {
+  QStringList servers;
+  QStringList keys;
+};
+
+// A run that cannot be made from what was given: the text is printed and the
+// process ends with 1.
+struct LiveTestUsage {
+  QString text;
+};
+
+using LiveTestRequest = std::variant<std::monostate, LiveTestBasic, LiveTestDynamic, LiveTestUsage>;
+
+// The argument after the flag that names the keys may be "-": the keys then
+// come from this environment variable, so they need not show in the process list.
+inline constexpr char kLiveTestKeysVariable[] = "PELLAVO_LIVETEST_KEYS";
+
+using EnvironmentLookup = std::function<std::optional<QString>(const char* name)>;
+std::optional<QString> processEnvironment(const char* name);
+
+// The flags in the order "--livetest-dyn", then "--livetest"; a flag without
+// all its arguments is passed over. `fps` is the output frame rate.
+LiveTestRequest parseLiveTest(const QStringList& arguments, int fps, const EnvironmentLookup& env = processEnvironment);
+
+// One argument split at "," with empty items dropped; items are not trimmed.
+QStringList splitList(const QString& argument);
+
+}  // namespace pellavo

@@ -1,6 +1,7 @@
 #include "audio/devices/tests/PulseDaemon.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -31,7 +32,7 @@ std::unique_ptr<PulseDaemon> PulseDaemon::start(QString* why) {
                      QStringLiteral("--disallow-exit"), QStringLiteral("--realtime=no"),
                      QStringLiteral("--high-priority=no"), QStringLiteral("--log-level=error"),
                      QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1"),
-                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=desktop rate=48000 channels=2")});
+                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=desktop rate=48000 channels=2 norewinds=1")});
   if (!d->process_.waitForStarted(5000)) return fail(QStringLiteral("pulseaudio did not start"));
 
   const QString socket = runtime + QStringLiteral("/pulse/native");
@@ -67,7 +68,22 @@ bool PulseDaemon::warmUp(int timeoutMs) {
                        {QStringLiteral("--device=desktop.monitor"), QStringLiteral("--latency-msec=10"),
                         QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
                         QStringLiteral("--channels=2")});
-  const bool flowing = listen->waitForReadyRead(timeoutMs);
+  // Flowing in real time, not a burst from the first long block: a 300 ms
+  // window carries about 300 ms of sound.
+  constexpr qint64 kBytesPerMs = 48 * 8;
+  QDeadlineTimer deadline(timeoutMs);
+  bool flowing = false;
+  while (!flowing && !deadline.hasExpired()) {
+    listen->readAllStandardOutput();
+    QElapsedTimer window;
+    window.start();
+    qint64 bytes = 0;
+    while (window.elapsed() < 300 && !deadline.hasExpired()) {
+      if (listen->waitForReadyRead(50)) bytes += listen->readAllStandardOutput().size();
+    }
+    const qint64 expected = window.elapsed() * kBytesPerMs;
+    flowing = bytes > expected / 2 && bytes < expected * 3 / 2;
+  }
   listen->kill();
   listen->waitForFinished(2000);
   return flowing;

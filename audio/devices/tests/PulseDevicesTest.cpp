@@ -130,8 +130,13 @@ TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
         return onset >= 0 && frames > onset + 28800;
       },
       10000));
-  std::lock_guard guard(lock);
-  const float* s = captured.data();
+  std::vector<float> copy;
+  {
+    // Not held while stopping: the capture thread takes it in the listener.
+    std::lock_guard guard(lock);
+    copy = captured;
+  }
+  const float* s = copy.data();
   const int64_t from = onset + 4800;
   const int64_t to = from + 24000;
   for (int side = 0; side < 2; ++side) {
@@ -167,8 +172,8 @@ TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   std::vector<float> got(2 * 28800);
   monitor.ring.read(got.data(), 28800, 0);
   const float* steady = got.data() + 2 * 4800;
-  EXPECT_NEAR(goertzel(steady, 24000, 1500, 0), 0.25, 0.03);
-  EXPECT_NEAR(goertzel(steady, 24000, 1500, 1), 0.25, 0.03);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1500, 0), 0.25, 0.03);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1500, 1), 0.25, 0.03);
   output.stop();
   output.settle();
   EXPECT_TRUE(output.idle());

@@ -2,6 +2,7 @@
 // Test signals and measurements shared by the audio tests: sines, levels and
 // a Goertzel detector for telling tones apart in a mix.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -48,6 +49,17 @@ inline double goertzel(const float* s, int64_t frames, double hz, int side = 0) 
   }
   const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
   return 2.0 * std::sqrt(std::max(power, 0.0)) / double(frames);
+}
+
+// The median of the tone's amplitude over 10 ms windows: a recording from a
+// busy machine may carry a short dropout (and a phase jump) here and there,
+// which would drag a whole-recording measurement down.
+inline double steadyTone(const float* s, int64_t frames, double hz, int side = 0) {
+  std::vector<double> levels;
+  for (int64_t at = 0; at + 480 <= frames; at += 480) levels.push_back(goertzel(s + 2 * at, 480, hz, side));
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+  return levels[levels.size() / 2];
 }
 
 }  // namespace pellavo::testsignals

@@ -1,0 +1,303 @@
+// The engine against a real PulseAudio daemon that each test starts itself:
+// start-up through the gate, device channels, the program and monitor
+// outputs, the flapping detector and a server that does not answer.
+
+#include "audio/devices/PulseServer.h"
+#include "audio/devices/tests/PulseDaemon.h"
+#include "audio/dsp/tests/TestSignals.h"
+#include "audio/engine/AudioCenter.h"
+#include "output/tap/LiveAudioTap.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace pellavo {
+namespace {
+
+using namespace testsignals;
+
+// Log lines go to standard error (a test run, started with "--gtest…"
+// arguments, writes no log file): the fixture captures it in a file.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    file_.open();
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(file_.handle(), STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    const QByteArray all = text().toUtf8();
+    ::write(STDERR_FILENO, all.constData(), size_t(all.size()));  // still shown with the test's output
+  }
+  QString text() const {
+    QFile f(file_.fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+ private:
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
+
+StderrCapture* gLog = nullptr;
+int logCount(const QString& needle) { return gLog ? int(gLog->text().count(needle)) : 0; }
+
+// Pushes a tone into an input at real-time pace, as a camera's sound would.
+class ToneFeeder {
+ public:
+  ToneFeeder(std::shared_ptr<AudioInput> input, double hz, double amplitude)
+      : thread_([this, input, hz, amplitude] {
+          std::vector<float> block(2 * 480);
+          int64_t frame = 0;
+          auto next = std::chrono::steady_clock::now();
+          while (!stop_) {
+            sine(block.data(), 480, hz, amplitude, frame);
+            frame += 480;
+            input->processor.process(block.data(), 480);
+            input->ring.write(block.data(), 480);
+            input->notifyListeners(block.data(), 480);
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+          }
+        }) {}
+  ~ToneFeeder() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class EnginePulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    capture_ = std::make_unique<StderrCapture>();
+    gLog = capture_.get();
+    QString why;
+    daemon_ = PulseDaemon::start(&why);
+    ASSERT_TRUE(daemon_) << why.toStdString();
+  }
+
+  AudioCenter& startEngine() {
+    AudioCenter& center = AudioCenter::shared();
+    center.startWhenReady();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return center.started(); }, 10000));
+    return center;
+  }
+
+  // Records `seconds` from a source with parec and returns the interleaved
+  // stereo floats.
+  std::vector<float> record(const QString& source, double seconds) {
+    auto p = daemon_->launch(QStringLiteral("parec"),
+                             {QStringLiteral("--device=") + source, QStringLiteral("--latency-msec=10"),
+                              QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                              QStringLiteral("--rate=48000"), QStringLiteral("--channels=2")});
+    QByteArray bytes;
+    const qint64 wanted = qint64(seconds * 48000) * 8;
+    QDeadlineTimer deadline(10000);
+    while (bytes.size() < wanted && !deadline.hasExpired()) {
+      if (p->waitForReadyRead(100)) bytes += p->readAllStandardOutput();
+    }
+    p->kill();
+    p->waitForFinished(2000);
+    std::vector<float> samples(static_cast<size_t>(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+  }
+
+  // The amplitude of `hz` over the last 0.3 s of a recording.
+  static double toneIn(const std::vector<float>& s, double hz) {
+    const int64_t frames = int64_t(s.size() / 2);
+    if (frames < 14400) return 0;
+    return steadyTone(s.data() + 2 * (frames - 14400), 14400, hz, 0);
+  }
+
+  void TearDown() override {
+    daemon_.reset();
+    gLog = nullptr;
+    capture_.reset();
+  }
+
+  std::unique_ptr<StderrCapture> capture_;
+  std::unique_ptr<PulseDaemon> daemon_;
+};
+
+TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
+  ASSERT_TRUE(daemon_->warmUp());
+  const int virtualMic = daemon_->loadModule(QStringLiteral("module-null-sink"),
+                                             QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2 norewinds=1"));
+  ASSERT_GE(virtualMic, 0);
+  AudioCenter& center = startEngine();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center.virtualMicReady(); }, 5000));
+  for (const auto& d : center.outputDevices()) EXPECT_NE(d.uid, kVirtualMicUID);
+  EXPECT_FALSE(center.channel(QStringLiteral("PellavoAudio_UID.monitor")));
+
+  // The default input is the monitor of "desktop", where the monitor will
+  // play: closed here so that the program does not hear itself.
+  AudioChannel* loop = center.channel(QStringLiteral("desktop.monitor"));
+  ASSERT_TRUE(loop);
+  ChannelSettings off = loop->settings();
+  off.enabled = false;
+  center.changeSettings(loop, off);
+
+  auto camera = std::make_shared<AudioInput>();
+  center.addSourceAudio(QStringLiteral("av:test"), QStringLiteral("Kamera"), camera);
+  ToneFeeder feeder(camera, 1000, 0.25);
+  const int reader = LiveAudioTap::shared().addReader();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center.program().state().running; }, 5000));
+  EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
+  EXPECT_FALSE(center.needsClock());
+
+  EXPECT_NEAR(toneIn(record(kVirtualMicUID + QStringLiteral(".monitor"), 0.6), 1000), 0.25, 0.03);
+  std::vector<float> stream(2 * 9600);
+  LiveAudioTap::shared().read(reader, stream.data(), 9600);
+  LiveAudioTap::shared().removeReader(reader);
+  EXPECT_NEAR(steadyTone(stream.data() + 2 * 4800, 4800, 1000), 0.25, 0.03);
+
+  // A monitor device: only the monitor opens, playing the program's ring.
+  center.setMonitorUIDText(QStringLiteral("desktop"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center.monitor().state().running; }, 5000));
+  EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
+  EXPECT_NEAR(toneIn(record(QStringLiteral("desktop.monitor"), 0.6), 1000), 0.25, 0.03);
+
+  // The virtual microphone goes: the program output stops and the monitor
+  // drives the mix itself.
+  ASSERT_TRUE(daemon_->unloadModule(virtualMic));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !center.virtualMicReady() && center.program().idle(); }, 5000));
+  EXPECT_TRUE(center.monitor().runsOn(QStringLiteral("desktop")));
+  EXPECT_NEAR(toneIn(record(QStringLiteral("desktop.monitor"), 0.6), 1000), 0.25, 0.03);
+  center.removeSourceAudio(QStringLiteral("av:test"));
+}
+
+TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  AudioCenter& center = startEngine();
+  // First run: the default input opens, the system sound is listed last.
+  AudioChannel* desktop = center.channel(QStringLiteral("desktop.monitor"));
+  ASSERT_TRUE(desktop);
+  EXPECT_TRUE(desktop->settings().enabled);
+  EXPECT_TRUE(desktop->running());
+  EXPECT_TRUE(desktop->input->processor.voice.load());
+  ASSERT_FALSE(center.channels().isEmpty());
+  EXPECT_TRUE(center.channels().last()->isSystem);
+  EXPECT_FALSE(center.channels().last()->running());
+  EXPECT_EQ(logCount(QStringLiteral("[ses] kanal açık: ") + desktop->name()), 1);
+
+  ChannelSettings s = desktop->settings();
+  s.delayMs = 25;
+  center.changeSettings(desktop, s);
+  const auto snap = center.mixState().snapshot();
+  ASSERT_EQ(snap.entries->size(), 1u);
+  EXPECT_EQ(snap.entries->front().delay, 1200);
+  EXPECT_TRUE(snap.entries->front().mic);
+
+  // A new device starts switched off; its settings survive unplugging.
+  const int module =
+      daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usbmic rate=48000"));
+  ASSERT_GE(module, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center.channel(QStringLiteral("usbmic.monitor")) != nullptr; }, 5000));
+  AudioChannel* usb = center.channel(QStringLiteral("usbmic.monitor"));
+  EXPECT_FALSE(usb->settings().enabled);
+  ChannelSettings u = usb->settings();
+  u.enabled = true;
+  u.gainDb = 4;
+  center.changeSettings(usb, u);
+  EXPECT_TRUE(usb->running());
+
+  ASSERT_TRUE(daemon_->unloadModule(module));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usb->available(); }, 5000));
+  EXPECT_FALSE(usb->running());
+  const auto& list = center.channels();
+  ASSERT_GE(list.size(), 3);
+  EXPECT_EQ(list[list.size() - 2], usb);  // after the present devices, before the system sound
+  center.save();
+  EXPECT_EQ(center.stored().value(QStringLiteral("usbmic.monitor")).gainDb, 4);
+
+  ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usbmic rate=48000")), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usb->available() && usb->running(); }, 5000));
+  EXPECT_EQ(usb->settings().gainDb, 4);
+  EXPECT_EQ(usb->input->processor.gainDb.load(), 4);
+
+  // The server answered at once: the watchdog finds the gate done and says nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStart.elapsed() > AudioCenter::kGateWatchdogMs + 200; }, 6000));
+  EXPECT_FALSE(center.serverStalled());
+  EXPECT_EQ(logCount(QStringLiteral("yanıt vermiyor")), 0);
+}
+
+TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
+  AudioCenter& center = startEngine();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !center.refreshPending(); }, 2000));
+  int refreshes = 0;
+  QObject::connect(&center, &AudioCenter::refreshPendingChanged, [&] { refreshes += center.refreshPending() ? 0 : 1; });
+
+  // Five sinks loaded and unloaded within the debounce: one refresh.
+  for (int i = 0; i < 5; ++i) {
+    const int m = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=blip"));
+    ASSERT_GE(m, 0);
+    ASSERT_TRUE(daemon_->unloadModule(m));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= 1; }, 3000));
+  QTest::qWait(600);
+  EXPECT_EQ(refreshes, 1);
+
+  // A device that comes and goes twice: four changes, one line.
+  const QString line = QStringLiteral("sürekli bağlanıp kopuyor");
+  const int before = logCount(line);
+  int module = -1;
+  for (int change = 0; change < 5; ++change) {
+    const int seen = refreshes;
+    if (module < 0) {
+      module = daemon_->loadModule(QStringLiteral("module-null-sink"),
+                                   QStringLiteral("sink_name=flaky sink_properties=device.description=Titrek"));
+      ASSERT_GE(module, 0);
+    } else {
+      ASSERT_TRUE(daemon_->unloadModule(module));
+      module = -1;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes > seen; }, 3000));
+  }
+  EXPECT_EQ(logCount(line) - before, 1);
+  ASSERT_TRUE(center.unstableDevice());
+  EXPECT_TRUE(center.unstableDevice()->contains(QStringLiteral("Titrek")) ||
+              center.unstableDevice()->contains(QStringLiteral("flaky")));
+}
+
+TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDoes) {
+  daemon_->pause();
+  AudioCenter& center = AudioCenter::shared();
+  const QString stall = QStringLiteral("[ses] ses sunucusu (PulseAudio/PipeWire) yanıt vermiyor");
+  QElapsedTimer clock;
+  clock.start();
+  center.startWhenReady();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center.serverStalled(); }, 8000));
+  const qint64 at = clock.elapsed();
+  EXPECT_GE(at, 3900);
+  EXPECT_LE(at, 5500);
+  EXPECT_EQ(logCount(stall), 1);
+  EXPECT_FALSE(center.started());
+
+  daemon_->resume();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center.started(); }, 10000));
+  EXPECT_FALSE(center.serverStalled());
+  EXPECT_EQ(logCount(QStringLiteral("[ses] ses sunucusu yanıt verdi; ses başlatılıyor")), 1);
+  EXPECT_TRUE(center.channel(QStringLiteral("desktop.monitor")));
+}
+
+}  // namespace
+}  // namespace pellavo

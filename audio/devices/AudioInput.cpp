@@ -136,6 +136,16 @@ bool AudioInput::start(const AudioDevice& device) {
   return running;
 }
 
+double AudioInput::latency() {
+  if (!stream_ || !connection_) return -1;
+  connection_->lock();
+  pa_usec_t usec = 0;
+  int negative = 0;
+  const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
+  connection_->unlock();
+  return ok ? (negative ? -double(usec) : double(usec)) / 1e6 : -1;
+}
+
 void AudioInput::stop() {
   if (stream_ && connection_) {
     connection_->lock();

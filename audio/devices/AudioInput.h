@@ -49,6 +49,8 @@ class AudioInput {
   void stop();
   // A stream was started and the server has not ended it since.
   bool isRunning() const { return alive_.load(std::memory_order_acquire); }
+  // The server's capture latency estimate in seconds, -1 when unknown.
+  double latency();
 
   void setListener(Listener fn) { listener_.set(std::move(fn)); }
   void setRecorder(Listener fn) { recorder_.set(std::move(fn)); }

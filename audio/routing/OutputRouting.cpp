@@ -62,7 +62,12 @@ GuestPlan planGuests(const std::vector<AudioDevice>& devices, const std::optiona
       }
     }
   }
-  if (!device) return plan;  // nobody plays the guest bus; the guests' own mixes flow on
+  if (!device) {
+    // Nobody plays the guest bus, but the guests' own mixes must keep
+    // flowing: with no output device at all only the clock can run the mix.
+    plan.updateClock = true;
+    return plan;
+  }
   plan.device = device;
   plan.guestsOnSpeakers = isBuiltInSpeaker(*device);
   if (guestOutput.wanted != device->uid || guestOutput.failed) plan.output = OutputAction::open;

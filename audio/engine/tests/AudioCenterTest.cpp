@@ -2,12 +2,15 @@
 // sources and guests.
 
 #include "audio/engine/AudioCenter.h"
+#include "output/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QThread>
 
 namespace pellavo {
 namespace {
@@ -179,6 +182,35 @@ TEST_F(AudioCenterModel, MeterTickRoundsReductionAndCopiesTheMonitorGain) {
   EXPECT_EQ(center.monitorGainDbRT(), 0);  // the audio threads see it at the next tick
   center.tickMeters();
   EXPECT_EQ(center.monitorGainDbRT(), -6);
+}
+
+TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileSomeoneListens) {
+  AudioCenter center;  // no sound server: no devices at all
+  center.applyOutputs();
+  EXPECT_TRUE(center.needsClock());
+  EXPECT_FALSE(center.clock().running());  // nobody listens
+
+  auto line = guestLine(1);
+  line->onAir = true;
+  auto host = std::make_shared<AudioInput>();
+  center.addSourceAudio(QStringLiteral("src"), QStringLiteral("Kaynak"), host);
+  center.addGuest(1, QStringLiteral("Konuk"), line);
+  EXPECT_TRUE(center.clock().running());
+  std::vector<float> block(2 * 480, 0.25f);
+  for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
+  // The guest's mix-minus keeps flowing without any device.
+  QDeadlineTimer deadline(3000);
+  while (line->toGuest->available() < 960 && !deadline.hasExpired()) QThread::msleep(5);
+  EXPECT_GE(line->toGuest->available(), 960);
+
+  center.removeGuest(1);
+  EXPECT_FALSE(center.clock().running());
+  const int reader = LiveAudioTap::shared().addReader();  // streaming or recording
+  center.updateClock();
+  EXPECT_TRUE(center.clock().running());
+  LiveAudioTap::shared().removeReader(reader);
+  center.updateClock();
+  EXPECT_FALSE(center.clock().running());
 }
 
 TEST_F(AudioCenterModel, FlappingDeviceIsNamedAfterFourChangesAndClearedAMinuteLater) {

@@ -148,6 +148,8 @@ TEST(OutputRouting, GuestsTable) {
       EXPECT_EQ(plan.output, OutputAction::open);
     }
   }
+  // No output device at all: the clock must still run the guests' mixes.
+  EXPECT_TRUE(planGuests({mic("m")}, std::nullopt, true, QString(), idle()).updateClock);
   // Already playing there: not reopened.
   const auto again = planGuests({kSpeakers}, std::nullopt, true, kSpeakers.uid, runningOn(kSpeakers));
   EXPECT_EQ(again.output, OutputAction::none);

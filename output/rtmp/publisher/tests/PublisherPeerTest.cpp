@@ -161,9 +161,10 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
       EXPECT_TRUE(states.waitForLive(10));
     } else {
       ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Retrying>(s); }, 10));
-      for (const State& s : states.all()) EXPECT_FALSE(std::holds_alternative<RTMPPublisher::Live>(s));
-      const auto& retrying = std::get<RTMPPublisher::Retrying>(states.all().back());
-      EXPECT_EQ(retrying.reason, c.reason);
+      const auto all = states.all();
+      for (const State& s : all) EXPECT_FALSE(std::holds_alternative<RTMPPublisher::Live>(s));
+      ASSERT_TRUE(std::holds_alternative<RTMPPublisher::Retrying>(all.back()));
+      EXPECT_EQ(std::get<RTMPPublisher::Retrying>(all.back()).reason, c.reason);
     }
     publisher->stop();
     publisher->queue().sync([] {});

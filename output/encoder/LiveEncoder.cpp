@@ -114,7 +114,6 @@ bool LiveEncoder::run(std::vector<std::vector<LiveSinkPtr>> sinkLists, std::shar
       for (const auto& sink : r->sinks) sink->setHeaders(std::nullopt, aacHeader(), meta);
     }
     startAudioPull();
-    started_ = true;
   } else {
     // The renditions stay without sessions; the caller closes the encoder.
     for (const auto& r : outs_) closeSession(*r);

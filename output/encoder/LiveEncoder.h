@@ -132,7 +132,6 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   double start_ = 0;
   std::atomic<double> clockStart_{0};
   std::atomic<bool> portrait_{false};
-  bool started_ = false;
 
   // BGRA→NV12 once per picture, shared by the renditions.
   std::shared_ptr<PixelBufferPool> landscapePool_;

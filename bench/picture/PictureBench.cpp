@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,16 +49,29 @@ Picture filled(const Picture& picture, double w, double h, const RectF& box) {
       .cropped(box);
 }
 
-double medianMs(int frames, const std::function<void()>& work) {
+struct Timing {
+  double wallMs;  // median wall time per frame
+  double cpuMs;   // process CPU time per frame, all threads together
+};
+
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+Timing measure(int frames, const std::function<void()>& work) {
   for (int i = 0; i < 3; ++i) work();
   std::vector<double> times;
+  const double cpuStart = processCpuMs();
   for (int i = 0; i < frames; ++i) {
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
+  const double cpu = (processCpuMs() - cpuStart) / frames;
   std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {times[times.size() / 2], cpu};
 }
 
 }  // namespace
@@ -102,15 +116,16 @@ int main(int argc, char** argv) {
        [&](const PictureRenderer& r) { convertBgraToNv12(*target, *nv12, BandWorkers::forThreads(r.threads())); }},
   };
 
-  std::printf("picture_bench: ms per %dx%d frame (median of %d), %d cores available\n", kWidth, kHeight, frames,
-              BandWorkers::availableCores());
-  std::printf("%-46s %10s %10s\n", "", "2 threads", "8 threads");
+  std::printf("picture_bench: ms per %dx%d frame, median wall time of %d (CPU time of all threads), %d cores "
+              "available\n",
+              kWidth, kHeight, frames, BandWorkers::availableCores());
+  std::printf("%-46s %18s %18s\n", "", "2 threads", "8 threads");
   const PictureRenderer two(WorkingSpace::srgb, 2);
   const PictureRenderer eight(WorkingSpace::srgb, 8);
   for (const Row& row : rows) {
-    const double a = medianMs(frames, [&] { row.work(two); });
-    const double b = medianMs(frames, [&] { row.work(eight); });
-    std::printf("%-46s %10.2f %10.2f\n", row.name, a, b);
+    const Timing a = measure(frames, [&] { row.work(two); });
+    const Timing b = measure(frames, [&] { row.work(eight); });
+    std::printf("%-46s %8.2f (%6.2f) %8.2f (%6.2f)\n", row.name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/picture/PixelConversion.h"
 
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/cpu/Simd.h"
 
 #include <algorithm>
 #include <array>
@@ -55,7 +56,7 @@ struct Encoder {
 
 inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-void encodeRows(const PixelBuffer& src, PixelBuffer& dst, const Encoder& e, int chromaBegin, int chromaEnd) {
+PELLAVO_SIMD_CLONES void encodeRows(const PixelBuffer& src, PixelBuffer& dst, const Encoder& e, int chromaBegin, int chromaEnd) {
   const int width = src.width();
   const int height = src.height();
   const int pairs = width / 2;

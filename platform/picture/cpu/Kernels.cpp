@@ -1,6 +1,7 @@
 #include "platform/picture/cpu/Kernels.h"
 
 #include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Simd.h"
 
 #include <pixman.h>
 
@@ -103,7 +104,7 @@ void copyView(const RasterView& src, const RasterView& dst) {
   }
 }
 
-void scaleView(const RasterView& v, float k) {
+PELLAVO_SIMD_CLONES void scaleView(const RasterView& v, float k) {
   if (k >= 1) return;
   const int width = v.rect.width();
   if (v.format == RasterFormat::bgra8) {
@@ -129,7 +130,7 @@ void loadRow(const RasterView& v, int y, float* out) {
   }
 }
 
-void storeRow(const RasterView& v, int y, const float* in) {
+PELLAVO_SIMD_CLONES void storeRow(const RasterView& v, int y, const float* in) {
   const int width = v.rect.width();
   // Written as plain selects so that the compiler turns the loop into SIMD.
   if (v.format == RasterFormat::bgra8) {
@@ -167,7 +168,7 @@ void storeRow(const RasterView& v, int y, const float* in) {
   }
 }
 
-void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mask, ptrdiff_t maskStride,
+PELLAVO_SIMD_CLONES void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mask, ptrdiff_t maskStride,
               float constant) {
   const int width = dst.rect.width();
   const uint32_t ck = static_cast<uint32_t>(std::lround(clamp01(constant) * 255));
@@ -194,7 +195,7 @@ void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mas
   }
 }
 
-void multiplyByMask(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskStride) {
+PELLAVO_SIMD_CLONES void multiplyByMask(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskStride) {
   const int width = dst.rect.width();
   for (int j = 0; j < dst.rect.height(); ++j) {
     const uint8_t* m = mask + j * maskStride;
@@ -215,7 +216,7 @@ void multiplyByMask(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskSt
   }
 }
 
-void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdiff_t maskStride) {
+PELLAVO_SIMD_CLONES void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdiff_t maskStride) {
   const int width = dst.rect.width();
   const uint8_t px[4] = {toByte(c.b), toByte(c.g), toByte(c.r), toByte(c.a)};
   for (int j = 0; j < dst.rect.height(); ++j) {
@@ -238,7 +239,7 @@ void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdif
   }
 }
 
-void roundedCoverage(const RectF& rect, double radius, double strokeWidth, const IRect& region, uint8_t* out,
+PELLAVO_SIMD_CLONES void roundedCoverage(const RectF& rect, double radius, double strokeWidth, const IRect& region, uint8_t* out,
                      ptrdiff_t stride, float scale) {
   // Signed distance to the rounded rectangle, measured in pixel centres and
   // made relative to the region's corner so that floats keep their precision.
@@ -310,7 +311,7 @@ void maskFromView(const RasterView& v, bool alpha, uint8_t* out, ptrdiff_t strid
   }
 }
 
-void linearGradientRows(const RasterView& v, const pictureop::LinearGradient& g, Rgba c0, Rgba c1) {
+PELLAVO_SIMD_CLONES void linearGradientRows(const RasterView& v, const pictureop::LinearGradient& g, Rgba c0, Rgba c1) {
   const double dx = g.p1.x - g.p0.x;
   const double dy = g.p1.y - g.p0.y;
   const double len2 = dx * dx + dy * dy;
@@ -331,7 +332,7 @@ void linearGradientRows(const RasterView& v, const pictureop::LinearGradient& g,
   }
 }
 
-void radialGradientRows(const RasterView& v, const pictureop::RadialGradient& g, Rgba c0, Rgba c1) {
+PELLAVO_SIMD_CLONES void radialGradientRows(const RasterView& v, const pictureop::RadialGradient& g, Rgba c0, Rgba c1) {
   const double span = g.r1 - g.r0;
   const int width = v.rect.width();
   float* row = rowFloats(width);
@@ -410,7 +411,7 @@ void colorControlsRows(const RasterView& v, const pictureop::ColorControls& cc) 
   });
 }
 
-void vignetteRows(const RasterView& v, const pictureop::Vignette& g) {
+PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vignette& g) {
   const double outer = g.radius;
   const double inner = g.radius * (1 - g.falloff);
   const float intensity = static_cast<float>(g.intensity);
@@ -436,7 +437,7 @@ void vignetteRows(const RasterView& v, const pictureop::Vignette& g) {
   });
 }
 
-void bytesToFloats(const uint8_t* p, int n, float* out) {
+PELLAVO_SIMD_CLONES void bytesToFloats(const uint8_t* p, int n, float* out) {
   constexpr float k = 1.0f / 255.0f;
   for (int x = 0; x < n; ++x) {
     out[4 * x] = p[4 * x + 2] * k;

@@ -113,6 +113,7 @@ class Raster {
  private:
   Raster() = default;
   void* memory_ = nullptr;
+  size_t capacity_ = 0;
   RasterView view_;
 };
 

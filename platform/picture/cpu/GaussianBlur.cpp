@@ -1,0 +1,252 @@
+// Gaussian blur. Small radii blur at full size with OpenCV; from sigma 8 the
+// picture is averaged down by a whole factor, blurred small and enlarged
+// bilinearly, which looks the same at a fraction of the cost. The shrunk path
+// is our own code, banded on our workers: it runs on the frame path (shadows,
+// blurred backdrops), and OpenCV would hand each of its calls to its own
+// thread pool on top of ours.
+
+#include "platform/picture/cpu/FilterSupport.h"
+#include "platform/picture/cpu/Filters.h"
+#include "platform/picture/cpu/Simd.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace pellavo::cpu {
+
+using namespace filters;
+
+namespace {
+
+// A float picture in the input's channel order, rows top-down, over memory
+// kept by the calling thread between frames (fresh memory costs page faults).
+struct FloatImage {
+  int rows = 0;
+  int cols = 0;
+  float* data = nullptr;
+  FloatImage(int r, int c, std::vector<float>& store, bool zero) : rows(r), cols(c) {
+    const size_t n = static_cast<size_t>(r) * c * 4;
+    if (store.size() < n) store.resize(n);
+    data = store.data();
+    if (zero) std::fill(data, data + n, 0.0f);
+  }
+  float* row(int r) { return data + static_cast<size_t>(r) * cols * 4; }
+  const float* row(int r) const { return data + static_cast<size_t>(r) * cols * 4; }
+};
+
+thread_local std::vector<float> smallStore;
+thread_local std::vector<float> acrossStore;
+
+// Averages f × f cells of the input over `aligned` (whole cells) into the
+// small picture, whose pixel (0, 0) is the cell at the top left of `padded`.
+PELLAVO_SIMD_CLONES void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded, int f, FloatImage& small,
+                int begin, int end) {
+  const int cells = aligned.width() / f;
+  const int firstColumn = (aligned.x0 - padded.x0) / f;
+  const int firstRow = (padded.y1 - aligned.y1) / f;
+  const IRect readable = in.rect.intersected(aligned);
+  const float scale = 1.0f / static_cast<float>(f * f);
+  std::vector<float> sums(static_cast<size_t>(cells) * 4);
+  for (int r = begin; r < end; ++r) {
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (int k = 0; k < f; ++k) {
+      const int y = aligned.y1 - 1 - (r * f + k);
+      if (readable.empty() || y < readable.y0 || y >= readable.y1) continue;
+      if (in.format == RasterFormat::bgra8) {
+        const uint8_t* p = in.at(readable.x0, y);
+        for (int x = readable.x0; x < readable.x1; ++x, p += 4) {
+          float* s = &sums[static_cast<size_t>((x - aligned.x0) / f) * 4];
+          s[0] += p[0];
+          s[1] += p[1];
+          s[2] += p[2];
+          s[3] += p[3];
+        }
+      } else {
+        const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
+        for (int x = readable.x0; x < readable.x1; ++x, p += 4) {
+          float* s = &sums[static_cast<size_t>((x - aligned.x0) / f) * 4];
+          s[0] += p[0];
+          s[1] += p[1];
+          s[2] += p[2];
+          s[3] += p[3];
+        }
+      }
+    }
+    float* out = small.row(firstRow + r) + static_cast<size_t>(firstColumn) * 4;
+    for (size_t i = 0; i < sums.size(); ++i) out[i] = sums[i] * scale;
+  }
+}
+
+std::vector<float> gaussianKernel(double sigma, int reach) {
+  std::vector<float> w(static_cast<size_t>(2 * reach + 1));
+  double total = 0;
+  for (int k = -reach; k <= reach; ++k) {
+    const double v = std::exp(-(k * k) / (2 * sigma * sigma));
+    w[static_cast<size_t>(k + reach)] = static_cast<float>(v);
+    total += v;
+  }
+  for (float& v : w) v = static_cast<float>(v / total);
+  return w;
+}
+
+// One dimension of the separable blur along rows; outside the picture is zero.
+PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage& dst, const std::vector<float>& w, int reach, int begin,
+                          int end) {
+  const size_t n = static_cast<size_t>(src.cols) * 4;
+  const size_t pad = static_cast<size_t>(reach) * 4;
+  std::vector<float> line(n + 2 * pad, 0.0f);
+  for (int r = begin; r < end; ++r) {
+    std::copy(src.row(r), src.row(r) + n, line.begin() + static_cast<ptrdiff_t>(pad));
+    float* out = dst.row(r);
+    std::fill(out, out + n, 0.0f);
+    for (size_t k = 0; k < w.size(); ++k) {
+      const float weight = w[k];
+      const float* in = line.data() + k * 4;
+      for (size_t i = 0; i < n; ++i) out[i] += weight * in[i];
+    }
+  }
+}
+
+PELLAVO_SIMD_CLONES void blurRowsVertically(const FloatImage& src, FloatImage& dst, const std::vector<float>& w, int reach, int begin,
+                        int end) {
+  const size_t n = static_cast<size_t>(src.cols) * 4;
+  for (int r = begin; r < end; ++r) {
+    float* out = dst.row(r);
+    std::fill(out, out + n, 0.0f);
+    for (int k = -reach; k <= reach; ++k) {
+      const int from = r + k;
+      if (from < 0 || from >= src.rows) continue;
+      const float weight = w[static_cast<size_t>(k + reach)];
+      const float* in = src.row(from);
+      for (size_t i = 0; i < n; ++i) out[i] += weight * in[i];
+    }
+  }
+}
+
+// Enlarges the small picture by the whole factor f with bilinear weights into
+// the rows of `band`, whose pixel (0, 0) is pixel (xOffset, yOffset) of the
+// enlarged picture. Rows of the small picture are widened once (each serves
+// about 2f output rows), so the per-pixel work is a vertical mix that
+// vectorises; bytes are rounded, not truncated, so faint blurs keep their
+// energy.
+PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset, int yOffset, const RasterView& band) {
+  const int width = band.rect.width();
+  const int lastColumn = small.cols - 1;
+  const int lastRow = small.rows - 1;
+  std::vector<int> left(static_cast<size_t>(width));
+  std::vector<int> right(static_cast<size_t>(width));
+  std::vector<float> weight(static_cast<size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    const double sx = (xOffset + i + 0.5) / f - 0.5;
+    const int x0 = static_cast<int>(std::floor(sx));
+    left[static_cast<size_t>(i)] = std::clamp(x0, 0, lastColumn) * 4;
+    right[static_cast<size_t>(i)] = std::clamp(x0 + 1, 0, lastColumn) * 4;
+    weight[static_cast<size_t>(i)] = static_cast<float>(sx - x0);
+  }
+  const size_t n = static_cast<size_t>(width) * 4;
+  std::vector<float> widened[2] = {std::vector<float>(n), std::vector<float>(n)};
+  int held[2] = {INT_MIN, INT_MIN};
+  auto widenedRow = [&](int r) -> const float* {
+    r = std::clamp(r, 0, lastRow);
+    for (int k = 0; k < 2; ++k) {
+      if (held[k] == r) return widened[k].data();
+    }
+    const int k = held[0] < held[1] ? 0 : 1;  // rows only move down: drop the older one
+    const float* s = small.row(r);
+    float* h = widened[k].data();
+    for (int i = 0; i < width; ++i) {
+      const float wx = weight[static_cast<size_t>(i)];
+      const float* a = s + left[static_cast<size_t>(i)];
+      const float* b = s + right[static_cast<size_t>(i)];
+      for (int c = 0; c < 4; ++c) h[4 * i + c] = a[c] + (b[c] - a[c]) * wx;
+    }
+    held[k] = r;
+    return h;
+  };
+  for (int j = 0; j < band.rect.height(); ++j) {
+    const double sy = (yOffset + j + 0.5) / f - 0.5;
+    const int y0 = static_cast<int>(std::floor(sy));
+    const float wy = static_cast<float>(sy - y0);
+    const float* a = widenedRow(y0);
+    const float* b = widenedRow(y0 + 1);
+    if (band.format == RasterFormat::bgra8) {
+      uint8_t* out = band.data + j * band.stride;
+      for (size_t x = 0; x < n; ++x) {
+        float v = a[x] + (b[x] - a[x]) * wy + 0.5f;
+        v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+        out[x] = static_cast<uint8_t>(static_cast<int>(v));
+      }
+    } else {
+      auto* out = reinterpret_cast<float*>(band.data + j * band.stride);
+      for (size_t x = 0; x < n; ++x) out[x] = a[x] + (b[x] - a[x]) * wy;
+    }
+  }
+}
+
+}  // namespace
+
+int gaussianReach(double sigma) { return static_cast<int>(std::ceil(3 * sigma)); }
+
+int gaussianShrink(double sigma) {
+  if (sigma < 8) return 1;
+  return std::min(64, static_cast<int>(std::floor(sigma / 4)));
+}
+
+std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers) {
+  auto result = Raster::make(out, input.format);
+  if (!result) return nullptr;
+  const int f = gaussianShrink(sigma);
+  if (f == 1) {
+    cv::Mat dst = matOf(result->view());
+    const int reach = gaussianReach(sigma);
+    const IRect padded = out.outset(reach);
+    const cv::Mat src = paddedCopy(input, padded, workers);
+    const cv::Size kernel(2 * reach + 1, 2 * reach + 1);
+    // Each band reads the rows around it from the padded copy, so bands need no overlap.
+    const bool ok = runBands(workers, out.height(), std::max(kBand, 2 * reach), [&](int begin, int end) {
+      const cv::Mat part = src(cv::Rect(reach, reach + begin, out.width(), end - begin));
+      cv::Mat target = dst.rowRange(begin, end);
+      cv::GaussianBlur(part, target, kernel, sigma, sigma, cv::BORDER_CONSTANT);
+    });
+    return ok ? result : nullptr;
+  }
+
+  const double smallSigma = sigma / f;
+  const int smallReach = gaussianReach(smallSigma);
+  const int margin = (smallReach + 2) * f;
+  IRect padded = out.outset(margin);
+  padded = {floorDiv(padded.x0, f) * f, floorDiv(padded.y0, f) * f, ceilDiv(padded.x1, f) * f,
+            ceilDiv(padded.y1, f) * f};
+  FloatImage small(padded.height() / f, padded.width() / f, smallStore, true);
+  bool ok = true;
+  // Only the part of the padded region that the input covers is read; the
+  // rest of the small picture stays transparent.
+  const IRect covered = input.rect.intersected(padded);
+  if (!covered.empty()) {
+    const IRect aligned{floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
+                        ceilDiv(covered.y1, f) * f};
+    ok = runBands(workers, aligned.height() / f, kBand / 4,
+                  [&](int begin, int end) { shrinkRows(input, aligned, padded, f, small, begin, end); });
+  }
+  const std::vector<float> kernel = gaussianKernel(smallSigma, smallReach);
+  FloatImage across(small.rows, small.cols, acrossStore, false);
+  ok = ok && runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {
+         blurRowsHorizontally(small, across, kernel, smallReach, begin, end);
+       });
+  ok = ok && runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {
+         blurRowsVertically(across, small, kernel, smallReach, begin, end);
+       });
+  const int xOffset = out.x0 - padded.x0;
+  const int yOffset = padded.y1 - out.y1;
+  ok = ok && runBands(workers, out.height(), kBand, [&](int begin, int end) {
+         enlargeRows(small, f, xOffset, yOffset + begin,
+                     result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
+       });
+  return ok ? result : nullptr;
+}
+
+}  // namespace pellavo::cpu

@@ -4,39 +4,40 @@
 
 namespace pellavo {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)) {
-  thread_ = std::thread([this] { run(); });
+SerialQueue::SerialQueue(std::string name) : state_(std::make_shared<State>()) {
+  state_->name = std::move(name);
+  thread_ = std::thread(&SerialQueue::run, state_);
 }
 
 SerialQueue::~SerialQueue() {
   {
-    std::lock_guard guard(lock_);
-    stopping_ = true;
+    std::lock_guard guard(state_->lock);
+    state_->stopping = true;
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   if (thread_.joinable()) {
-    if (isCurrent()) thread_.detach();  // destroyed from its own work: cannot join itself
+    if (isCurrent()) thread_.detach();  // cannot join itself; the thread keeps the state alive
     else thread_.join();
   }
 }
 
 void SerialQueue::async(std::function<void()> work) {
   {
-    std::lock_guard guard(lock_);
-    work_.push_back(std::move(work));
+    std::lock_guard guard(state_->lock);
+    state_->work.push_back(std::move(work));
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
 SerialQueue::TimerId SerialQueue::addTimer(Clock::time_point due, Clock::duration interval,
                                            std::function<void()> work) {
   TimerId id;
   {
-    std::lock_guard guard(lock_);
-    id = nextTimer_++;
-    timers_.emplace(due, Timer{id, interval, std::move(work)});
+    std::lock_guard guard(state_->lock);
+    id = state_->nextTimer++;
+    state_->timers.emplace(due, Timer{id, interval, std::move(work)});
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
   return id;
 }
 
@@ -52,48 +53,51 @@ SerialQueue::TimerId SerialQueue::every(double interval, std::function<void()> w
 }
 
 void SerialQueue::cancel(TimerId id) {
-  std::lock_guard guard(lock_);
-  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+  std::lock_guard guard(state_->lock);
+  auto& timers = state_->timers;
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
     if (it->second.id == id) {
-      timers_.erase(it);
+      timers.erase(it);
       return;
     }
   }
 }
 
-void SerialQueue::run() {
-  pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
-  std::unique_lock guard(lock_);
+void SerialQueue::run(std::shared_ptr<State> state) {
+  pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
+  std::unique_lock guard(state->lock);
   for (;;) {
-    if (!work_.empty()) {
-      auto work = std::move(work_.front());
-      work_.pop_front();
+    if (!state->work.empty()) {
+      auto work = std::move(state->work.front());
+      state->work.pop_front();
       guard.unlock();
       work();
+      work = nullptr;  // captures are released on the queue, not under the lock
       guard.lock();
       continue;
     }
-    if (stopping_) return;
-    if (!timers_.empty()) {
-      const auto due = timers_.begin()->first;
+    if (state->stopping) return;
+    if (!state->timers.empty()) {
+      const auto due = state->timers.begin()->first;
       if (Clock::now() >= due) {
-        Timer timer = std::move(timers_.begin()->second);
-        timers_.erase(timers_.begin());
+        Timer timer = std::move(state->timers.begin()->second);
+        state->timers.erase(state->timers.begin());
         if (timer.interval > Clock::duration::zero()) {
           auto nextDue = due + timer.interval;
           const auto now = Clock::now();
           if (nextDue <= now) nextDue += timer.interval * ((now - nextDue) / timer.interval + 1);
           // Re-armed before running so that the work may cancel itself.
-          timers_.emplace(nextDue, Timer{timer.id, timer.interval, timer.work});
+          state->timers.emplace(nextDue, Timer{timer.id, timer.interval, timer.work});
         }
         guard.unlock();
         timer.work();
+        timer.work = nullptr;
         guard.lock();
         continue;
       }
-      wake_.wait_until(guard, due);
+      state->wake.wait_until(guard, due);
     } else {
-      wake_.wait(guard);
+      state->wake.wait(guard);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@ class SerialQueue {
 
   explicit SerialQueue(std::string name);
   // Runs the work already queued, drops timers that are not yet due, joins.
+  // Destroyed from its own work, it lets that work finish and then ends.
   ~SerialQueue();
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;
@@ -49,7 +51,7 @@ class SerialQueue {
   void cancel(TimerId id);
 
   bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return state_->name; }
 
  private:
   struct Timer {
@@ -57,17 +59,22 @@ class SerialQueue {
     Clock::duration interval;  // zero for a one-shot timer
     std::function<void()> work;
   };
+  // Shared with the worker thread, so that a queue destroyed from its own
+  // work leaves the thread something valid to finish with.
+  struct State {
+    std::string name;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> work;
+    std::multimap<Clock::time_point, Timer> timers;
+    TimerId nextTimer = 1;
+    bool stopping = false;
+  };
 
-  void run();
+  static void run(std::shared_ptr<State> state);
   TimerId addTimer(Clock::time_point due, Clock::duration interval, std::function<void()> work);
 
-  const std::string name_;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  std::multimap<Clock::time_point, Timer> timers_;
-  TimerId nextTimer_ = 1;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

@@ -57,3 +57,16 @@ TEST(SerialQueue, RepeatingTimerCanCancelItself) {
   q.sync([] {});
   EXPECT_EQ(runs.load(), 5);
 }
+
+TEST(SerialQueue, DestroyedFromItsOwnWork) {
+  auto* q = new SerialQueue("test-self");
+  std::latch done(1);
+  std::atomic<int> after{0};
+  q->async([&] {
+    delete q;  // the work that owns the queue ends it from inside
+    after = 1;
+    done.count_down();
+  });
+  done.wait();
+  EXPECT_EQ(after.load(), 1);
+}

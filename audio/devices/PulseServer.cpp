@@ -189,8 +189,14 @@ void PulseServer::onState(pa_context* c, void* self) {
   if (hadDevices) server->notify();
 }
 
-void PulseServer::onEvent(pa_context*, pa_subscription_event_type_t, uint32_t, void* self) {
-  static_cast<PulseServer*>(self)->fetchLocked();
+void PulseServer::onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self) {
+  auto* server = static_cast<PulseServer*>(self);
+  // A device that came or went is news even when the list is back as it was
+  // by the time it is read; other changes (states, volumes) only when the
+  // list itself changed.
+  const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+  if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE) server->devicesCame_ = true;
+  server->fetchLocked();
 }
 
 void PulseServer::fetchLocked() {
@@ -277,12 +283,13 @@ void PulseServer::commitLocked() {
   {
     std::lock_guard guard(lock_);
     changed = list != devices_ || stagingDefaultSink_ != defaultSink_ || stagingDefaultSource_ != defaultSource_ ||
-              !answered_;
+              !answered_ || devicesCame_;
     devices_ = std::move(list);
     defaultSink_ = stagingDefaultSink_;
     defaultSource_ = stagingDefaultSource_;
     answered_ = true;
   }
+  devicesCame_ = false;
   answeredCv_.notify_all();
   if (changed) notify();
 }

@@ -64,6 +64,7 @@ class PulseServer {
   bool lossLogged_ = false;
   int pendingReplies_ = 0;
   bool refetch_ = false;
+  bool devicesCame_ = false;  // a device appeared or vanished since the last commit
   std::vector<AudioDevice> stagingSinks_;
   std::vector<SourceEntry> stagingSources_;
   QString stagingDefaultSink_;

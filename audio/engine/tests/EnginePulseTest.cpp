@@ -2,6 +2,7 @@
 // start-up through the gate, device channels, the program and monitor
 // outputs, the flapping detector and a server that does not answer.
 
+#include "audio/devices/PulseConnection.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/dsp/tests/TestSignals.h"
@@ -82,6 +83,37 @@ class ToneFeeder {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Loads and unloads a null sink `times` times over one server connection,
+// each step started from the previous one's reply: a burst of device changes
+// within a few milliseconds, however busy the machine is.
+bool blinkSink(int times) {
+  PulseConnection connection("test-blink");
+  if (!connection.ensureConnected(5)) return false;
+  struct Steps {
+    PulseConnection* connection;
+    int left;
+    bool done = false;
+    static void loaded(pa_context* c, uint32_t index, void* self) {
+      auto* s = static_cast<Steps*>(self);
+      if (index == PA_INVALID_INDEX) return s->finish();
+      pa_operation_unref(pa_context_unload_module(c, index, &Steps::unloaded, s));
+    }
+    static void unloaded(pa_context* c, int, void* self) {
+      auto* s = static_cast<Steps*>(self);
+      if (--s->left > 0) pa_operation_unref(pa_context_load_module(c, "module-null-sink", "sink_name=blip", &Steps::loaded, s));
+      else s->finish();
+    }
+    void finish() {
+      done = true;
+      connection->signal();
+    }
+  } steps{&connection, times};
+  connection.lock();
+  pa_operation_unref(pa_context_load_module(connection.context(), "module-null-sink", "sink_name=blip", &Steps::loaded, &steps));
+  connection.unlock();
+  return connection.waitFor([&] { return steps.done; }, 5) && steps.left == 0;
+}
 
 class EnginePulse : public ::testing::Test {
  protected:
@@ -247,11 +279,7 @@ TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
   QObject::connect(&center, &AudioCenter::refreshPendingChanged, [&] { refreshes += center.refreshPending() ? 0 : 1; });
 
   // Five sinks loaded and unloaded within the debounce: one refresh.
-  for (int i = 0; i < 5; ++i) {
-    const int m = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=blip"));
-    ASSERT_GE(m, 0);
-    ASSERT_TRUE(daemon_->unloadModule(m));
-  }
+  ASSERT_TRUE(blinkSink(5));
   ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= 1; }, 3000));
   QTest::qWait(600);
   EXPECT_EQ(refreshes, 1);

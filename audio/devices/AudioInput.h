@@ -52,6 +52,8 @@ class AudioInput {
   // The server's capture latency estimate in seconds, -1 when unknown.
   double latency();
 
+  // Consumers are called on the capture thread: they must never wait for
+  // the thread that starts or stops this input.
   void setListener(Listener fn) { listener_.set(std::move(fn)); }
   void setRecorder(Listener fn) { recorder_.set(std::move(fn)); }
   void setTakeRecorder(Listener fn) { takeRecorder_.set(std::move(fn)); }

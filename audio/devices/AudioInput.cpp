@@ -72,10 +72,13 @@ void AudioInput::onRead(pa_stream* s, size_t, void* self) {
     if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
     if (data) {
       const int64_t frames = static_cast<int64_t>(bytes / frameBytes);
-      double time = MediaClock::now() - double(frames) / kAudioRate;
+      // The first frame was captured at least one block ago, more when the
+      // server reports a longer capture latency.
+      double age = double(frames) / kAudioRate;
       pa_usec_t latency = 0;
       int negative = 0;
-      if (pa_stream_get_latency(s, &latency, &negative) == 0 && !negative) time = MediaClock::now() - double(latency) / 1e6;
+      if (pa_stream_get_latency(s, &latency, &negative) == 0 && !negative) age = std::max(age, double(latency) / 1e6);
+      const double time = MediaClock::now() - age;
       input->deliverCapture(static_cast<const float*>(data), c, frames, time);
     }
     pa_stream_drop(s);  // a hole (no data) is dropped as well

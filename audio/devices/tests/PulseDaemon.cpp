@@ -7,9 +7,17 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 
 namespace pellavo {
+
+namespace {
+// A test that crashes or is killed takes its daemon and clients with it.
+void dieWithParent(QProcess& p) {
+  p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+}  // namespace
 
 std::unique_ptr<PulseDaemon> PulseDaemon::start(QString* why) {
   const auto fail = [why](const QString& reason) {
@@ -25,6 +33,7 @@ std::unique_ptr<PulseDaemon> PulseDaemon::start(QString* why) {
   env.insert(QStringLiteral("HOME"), runtime + QStringLiteral("/home"));
   env.remove(QStringLiteral("PULSE_SERVER"));
   d->process_.setProcessEnvironment(env);
+  dieWithParent(d->process_);
   d->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   d->process_.setStandardOutputFile(QProcess::nullDevice());
   d->process_.start(QStringLiteral("pulseaudio"),
@@ -57,6 +66,7 @@ bool PulseDaemon::warmUp(int timeoutMs) {
   if (!keeper_) {
     keeper_ = std::make_unique<QProcess>();
     keeper_->setProcessEnvironment(clientEnvironment());
+    dieWithParent(*keeper_);
     keeper_->setStandardInputFile(QStringLiteral("/dev/zero"));
     keeper_->start(QStringLiteral("pacat"),
                    {QStringLiteral("--playback"), QStringLiteral("--device=desktop"), QStringLiteral("--latency-msec=10"),
@@ -115,6 +125,7 @@ QProcessEnvironment PulseDaemon::clientEnvironment() const {
 bool PulseDaemon::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) const {
   QProcess p;
   p.setProcessEnvironment(clientEnvironment());
+  dieWithParent(p);
   p.start(program, arguments);
   if (!p.waitForFinished(timeoutMs)) {
     p.kill();
@@ -128,6 +139,7 @@ bool PulseDaemon::run(const QString& program, const QStringList& arguments, QByt
 std::unique_ptr<QProcess> PulseDaemon::launch(const QString& program, const QStringList& arguments) const {
   auto p = std::make_unique<QProcess>();
   p->setProcessEnvironment(clientEnvironment());
+  dieWithParent(*p);
   p->start(program, arguments);
   p->waitForStarted(5000);
   return p;

@@ -61,6 +61,8 @@ void checkRecording(const QString& path) {
   }
 }
 
+// Runs last five seconds: a publisher joins at the first keyframe after it
+// went live (up to two seconds in), so two keyframes are sure to arrive.
 class LiveTestRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +77,7 @@ TEST_F(LiveTestRun, PublishesToNginxAndRecords) {
   QTemporaryDir dir;
   const QString mp4 = dir.path() + "/take.mp4";
   const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort),
-                                                 "selftest", "4", mp4}));
+                                                 "selftest", "5", mp4}));
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
   checkRecording(nginx->recordPath("selftest"));
@@ -95,7 +97,7 @@ TEST_F(LiveTestRun, PublishesToFfmpegListening) {
   ASSERT_TRUE(waitForListener(port, 10));
   // The key comes from the environment, not the process arguments.
   setenv("PELLAVO_LIVETEST_KEYS", "k", 1);
-  const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(port), "-", "4"}));
+  const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(port), "-", "5"}));
   unsetenv("PELLAVO_LIVETEST_KEYS");
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
@@ -104,8 +106,9 @@ TEST_F(LiveTestRun, PublishesToFfmpegListening) {
 }
 
 TEST_F(LiveTestRun, FailsWhenADestinationNeverGoesLive) {
-  const uint16_t port = freePort();  // nobody listens there
-  const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(port), "k", "1"}));
+  RefusingPort refusing;
+  const auto status =
+      liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(refusing.port()), "k", "1"}));
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
   EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", "http://x/live", "k", "1"})), 1);  // "adres geçersiz"

@@ -150,6 +150,7 @@ void RTMPPublisher::connect() {
   reader_.reset();
   publishing_ = false;
   base_.reset();
+  heldAudio_.clear();
   received_ = 0;
   lastAck_ = 0;
   waitingKeyframe_ = true;

@@ -140,6 +140,8 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
                          std::optional<QByteArray> metadata);
   void sendHeaders();
   void sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QByteArray& packet);
+  void sendVideoFrame(bool keyframe, uint32_t timestamp, const QByteArray& packet);
+  void sendHeldAudio();
   void sendAudioOnQueue(uint32_t timestamp, const QByteArray& packet);
   void signal(LiveFeedback feedback);
   void log(const QString& text) const;
@@ -189,6 +191,10 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   uint64_t connectGeneration_ = 0;
   // A confirmed publish lost sooner than this was refused, not live.
   static constexpr double kShortestPublish = 1.0;
+  // Sound held while the connection waits for its first keyframe.
+  static constexpr size_t kHeldAudioPackets = 256;
+  static constexpr uint32_t kHeldAudioMs = 2000;
+  std::deque<std::pair<uint32_t, QByteArray>> heldAudio_;
   int attemptBeforeConfirm_ = 0;
   bool everLiveBeforeConfirm_ = false;
 };

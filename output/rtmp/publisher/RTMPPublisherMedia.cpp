@@ -61,6 +61,18 @@ void RTMPPublisher::signal(LiveFeedback feedback) {
 
 void RTMPPublisher::sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QByteArray& packet) {
   if (!publishing_) return;
+  const bool hadBase = base_.has_value();
+  sendVideoFrame(keyframe, timestamp, packet);
+  if (!hadBase && base_) sendHeldAudio();
+}
+
+void RTMPPublisher::sendHeldAudio() {
+  for (const auto& [t, body] : heldAudio_)
+    if (t >= *base_) send(rtmp::makeChunks(rtmp::kAudio, kAudioChunkStream, streamID_, t - *base_, body));
+  heldAudio_.clear();
+}
+
+void RTMPPublisher::sendVideoFrame(bool keyframe, uint32_t timestamp, const QByteArray& packet) {
   const double now = MediaClock::now();
   if (keyframe) {
     if (!base_) base_ = timestamp;
@@ -104,7 +116,18 @@ void RTMPPublisher::sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QB
 }
 
 void RTMPPublisher::sendAudioOnQueue(uint32_t timestamp, const QByteArray& packet) {
-  if (!publishing_ || !base_ || timestamp < *base_) return;
+  if (!publishing_) return;
+  if (!base_) {
+    // Video comes out of its encoder later than the sound of the same moment:
+    // sound that arrives before the first keyframe may belong after it, so a
+    // short stretch is held until the keyframe decides.
+    heldAudio_.emplace_back(timestamp, packet);
+    while (heldAudio_.size() > kHeldAudioPackets ||
+           (heldAudio_.size() > 1 && int64_t(timestamp) - int64_t(heldAudio_.front().first) > kHeldAudioMs))
+      heldAudio_.pop_front();
+    return;
+  }
+  if (timestamp < *base_) return;
   send(rtmp::makeChunks(rtmp::kAudio, kAudioChunkStream, streamID_, timestamp - *base_, packet));
 }
 

@@ -17,6 +17,19 @@ namespace pellavo::testing {
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 uint16_t freePort();
+// A port on 127.0.0.1 held by a socket that does not listen: connections to
+// it are refused, and no other test can take it while this lives.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 // Waits (bounded) until something accepts on 127.0.0.1:port.
 bool waitForPort(uint16_t port, double seconds);
 // Waits (bounded) until a socket listens on the port, without connecting to

@@ -51,7 +51,8 @@ TEST(RTMPPublisherMedia, SendsHeadersAndRebasesTimestamps) {
 
   size_t mark = c->messages.size();
   h.onQueue([&] {
-    h.publisher->sendAudio(900, "early audio");   // before the first keyframe: not sent
+    h.publisher->sendAudio(900, "early audio");   // before the first keyframe's time: not sent
+    h.publisher->sendAudio(1010, "held audio");   // ahead of the keyframe's arrival, after its time
     h.publisher->sendVideo(false, 950, "delta");  // before the first keyframe: not sent, not counted
     h.publisher->sendVideo(true, 1000, "key");
     h.publisher->sendAudio(1023, "audio");
@@ -60,12 +61,14 @@ TEST(RTMPPublisherMedia, SendsHeadersAndRebasesTimestamps) {
   });
   h.settle();
   auto media = mediaAfter(*c, mark);
-  ASSERT_EQ(media.size(), 3u);
+  ASSERT_EQ(media.size(), 4u);
   EXPECT_EQ(media[0].payload, "key");
   EXPECT_EQ(media[0].timestamp, 0u);
-  EXPECT_EQ(media[1].payload, "audio");
-  EXPECT_EQ(media[1].timestamp, 23u);
-  EXPECT_EQ(media[2].timestamp, 33u);
+  EXPECT_EQ(media[1].payload, "held audio");
+  EXPECT_EQ(media[1].timestamp, 10u);
+  EXPECT_EQ(media[2].payload, "audio");
+  EXPECT_EQ(media[2].timestamp, 23u);
+  EXPECT_EQ(media[3].timestamp, 33u);
   EXPECT_EQ(h.publisher->stats().dropped, 1);
 
   // New headers while publishing go out at once, all three again.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -109,11 +114,20 @@ TEST(TcpConnection, RefusedPortWaitsAndUsedPortFailsTheListener) {
   listener.reset();
   second.reset();
 
-  // Nothing listens there any more.
-  auto client = makeTcpConnection(queue, {"127.0.0.1", port, {}, 5});
+  // A port held by a socket that does not listen refuses, and no other test
+  // running at the same time can take it meanwhile.
+  const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
+  auto client = makeTcpConnection(queue, {"127.0.0.1", ntohs(a.sin_port), {}, 5});
   client->setStateHandler([&](TransportState s, const QString& e) { ev.add("client " + stateName(s) + " " + e); });
   client->start();
-  ASSERT_TRUE(ev.waitFor("client waiting " + QString::fromLocal8Bit(strerror(ECONNREFUSED))));
+  EXPECT_TRUE(ev.waitFor("client waiting " + QString::fromLocal8Bit(strerror(ECONNREFUSED))));
+  ::close(held);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
+#include <sys/prctl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,13 @@
 #include <thread>
 
 namespace pellavo::testing {
+
+namespace {
+// A peer dies with the test process, even when the test is killed.
+void dieWithParent(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+}  // namespace
 
 uint16_t freePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -78,6 +86,7 @@ bool haveProgram(const QString& name) { return !QStandardPaths::findExecutable(n
 
 ToolResult runTool(const QString& program, const QStringList& arguments, double seconds) {
   QProcess p;
+  dieWithParent(p);
   p.start(program, arguments);
   ToolResult r;
   if (!p.waitForStarted(10'000)) return r;
@@ -142,6 +151,7 @@ std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) 
   f.write(conf.toUtf8());
   f.close();
   n->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  dieWithParent(n->process_);
   n->process_.start("nginx", {"-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log"});
   if (!n->process_.waitForStarted(10'000)) return fail("nginx did not start");
   if (!waitForPort(n->rtmpPort, 10) || (options.tlsFront && !waitForPort(n->tlsPort, 10)))
@@ -165,6 +175,7 @@ NginxRtmp::~NginxRtmp() {
 }
 
 bool Tool::start(const QString& program, const QStringList& arguments) {
+  dieWithParent(process_);
   process_.start(program, arguments);
   return process_.waitForStarted(10'000);
 }

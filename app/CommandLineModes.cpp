@@ -1,5 +1,7 @@
 #include "app/CommandLineModes.h"
 
+#include "output/livetest/LiveTest.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,7 +39,7 @@ std::span<const ModeEntry> modeEntries() {
       {"crashLabFlags", nullptr},        // 26 --crashprompt --crashlab
       {"showLabFlags", nullptr},         // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
-      {"liveTestFlags", nullptr},        // 29 --livetest-dyn --livetest-dikey --livetest
+      {"liveTestFlags", liveTestFlags},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", nullptr},       // 30 --targetlab
       {"captionLabFlags", nullptr},      // 31 --captionlab
       {"lookLabFlags", nullptr},         // 32 --looklab

@@ -2,14 +2,19 @@
 // then the studio itself.
 
 #include "app/CommandLineModes.h"
+#include "support/CommandLine.h"
 #include "support/Localized.h"
-#include "support/LogLine.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+  // Command-line modes are headless: on a machine without a display they
+  // still need an application object, so they get the offscreen platform.
+  if (pellavo::CommandLine::process().hasModeFlag() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pellavo"));
   pellavo::applyAppLanguage();

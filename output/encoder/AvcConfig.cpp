@@ -1,5 +1,7 @@
 #include "output/encoder/AvcConfig.h"
 
+#include "support/ByteOrder.h"
+
 #include <limits>
 
 namespace pellavo::avc {
@@ -103,18 +105,6 @@ bool hasChromaInfo(int profile) {
   }
 }
 
-void appendLength16(QByteArray& out, size_t n) {
-  out.append(static_cast<char>((n >> 8) & 0xff));
-  out.append(static_cast<char>(n & 0xff));
-}
-
-void appendLength32(QByteArray& out, size_t n) {
-  out.append(static_cast<char>((n >> 24) & 0xff));
-  out.append(static_cast<char>((n >> 16) & 0xff));
-  out.append(static_cast<char>((n >> 8) & 0xff));
-  out.append(static_cast<char>(n & 0xff));
-}
-
 }  // namespace
 
 std::optional<SpsInfo> parseSps(const uint8_t* nal, size_t size) {
@@ -152,13 +142,13 @@ std::optional<QByteArray> buildAvcC(const std::vector<QByteArray>& sps, const st
   out.append(static_cast<char>(0xe0 | sps.size()));
   for (const QByteArray& s : sps) {
     if (s.isEmpty() || s.size() > 0xffff) return std::nullopt;
-    appendLength16(out, static_cast<size_t>(s.size()));
+    bigEndian::appendU16(out, static_cast<uint32_t>(s.size()));
     out.append(s);
   }
   out.append(static_cast<char>(pps.size()));
   for (const QByteArray& p : pps) {
     if (p.isEmpty() || p.size() > 0xffff) return std::nullopt;
-    appendLength16(out, static_cast<size_t>(p.size()));
+    bigEndian::appendU16(out, static_cast<uint32_t>(p.size()));
     out.append(p);
   }
   if (hasChromaInfo(info->profile)) {
@@ -189,7 +179,7 @@ AccessUnit convertAnnexB(const uint8_t* data, size_t size) {
       unit.pps.push_back(bytes);
     } else if (t != kNalAud) {
       if (t == kNalIdr) unit.hasIdr = true;
-      appendLength32(unit.payload, n.size);
+      bigEndian::appendU32(unit.payload, static_cast<uint32_t>(n.size));
       unit.payload.append(bytes);
     }
   }

@@ -1,20 +1,9 @@
 #include "FlvFileSink.h"
 
 #include "platform/SerialQueue.h"
+#include "support/ByteOrder.h"
 
 namespace pellavo {
-
-namespace {
-void put24(QByteArray& out, uint32_t v) {
-  out.append(static_cast<char>((v >> 16) & 0xff));
-  out.append(static_cast<char>((v >> 8) & 0xff));
-  out.append(static_cast<char>(v & 0xff));
-}
-void put32(QByteArray& out, uint32_t v) {
-  put24(out, v >> 8);
-  out.append(static_cast<char>(v & 0xff));
-}
-}  // namespace
 
 FlvFileSink::FlvFileSink(const QString& path) : file_(path), queue_(std::make_unique<SerialQueue>("flv-file")) {
   if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -97,12 +86,12 @@ void FlvFileSink::writeTag(uint8_t type, uint32_t timestamp, const QByteArray& b
   QByteArray tag;
   tag.reserve(body.size() + 15);
   tag.append(static_cast<char>(type));
-  put24(tag, static_cast<uint32_t>(body.size()));
-  put24(tag, timestamp & 0xffffff);
+  bigEndian::appendU24(tag, static_cast<uint32_t>(body.size()));
+  bigEndian::appendU24(tag, timestamp & 0xffffff);
   tag.append(static_cast<char>((timestamp >> 24) & 0xff));
-  put24(tag, 0);
+  bigEndian::appendU24(tag, 0);
   tag.append(body);
-  put32(tag, static_cast<uint32_t>(body.size() + 11));
+  bigEndian::appendU32(tag, static_cast<uint32_t>(body.size() + 11));
   file_.write(tag);
   std::lock_guard guard(lock_);
   written_ += tag.size();

@@ -1,5 +1,7 @@
 #include "output/rtmp/amf0/AMF0.h"
 
+#include "support/ByteOrder.h"
+
 #include <cstring>
 
 namespace pellavo::AMF0 {
@@ -19,14 +21,10 @@ enum Marker : uint8_t {
 
 constexpr size_t kMaxShortString = 0xFFFF;
 
-void appendU16(QByteArray& out, uint32_t v) {
-  out.append(static_cast<char>((v >> 8) & 0xFF));
-  out.append(static_cast<char>(v & 0xFF));
-}
-
-void appendU32(QByteArray& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
-}
+using bigEndian::appendU16;
+using bigEndian::appendU32;
+using bigEndian::readU16;
+using bigEndian::readU32;
 
 // The 2-byte length cannot describe more than 65,535 bytes; a longer text is
 // cut at a character boundary rather than written with a wrapped length that
@@ -40,11 +38,6 @@ void appendShortString(QByteArray& out, const QString& text) {
   }
   appendU16(out, static_cast<uint32_t>(utf8.size()));
   out.append(utf8);
-}
-
-uint32_t readU16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-uint32_t readU32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 std::optional<QString> readShortString(const uint8_t* data, size_t size, size_t& pos) {

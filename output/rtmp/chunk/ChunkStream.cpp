@@ -7,20 +7,12 @@
 namespace pellavo::rtmp {
 namespace {
 
-void put24(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v >> 16);
-  p[1] = static_cast<char>(v >> 8);
-  p[2] = static_cast<char>(v);
-}
+using bigEndian::putU16;
+using bigEndian::putU24;
+using bigEndian::putU32;
+using bigEndian::readU24;
 
-void put32(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v >> 24);
-  p[1] = static_cast<char>(v >> 16);
-  p[2] = static_cast<char>(v >> 8);
-  p[3] = static_cast<char>(v);
-}
-
-uint32_t read24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+// The message stream id is the one little-endian field of the chunk header.
 uint32_t readLE32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -34,8 +26,8 @@ QByteArray writeChunks(uint8_t type, uint32_t csid, uint32_t msid, uint32_t time
   QByteArray out(static_cast<qsizetype>(total), '\0');
   char* p = out.data();
   *p++ = static_cast<char>(csid & 0x3F);
-  put24(p, extended ? kMaxTimestampField : std::min(timestamp, kMaxTimestampField));
-  put24(p + 3, static_cast<uint32_t>(length));
+  putU24(p, extended ? kMaxTimestampField : std::min(timestamp, kMaxTimestampField));
+  putU24(p + 3, static_cast<uint32_t>(length));
   p[6] = static_cast<char>(type);
   p[7] = static_cast<char>(msid);
   p[8] = static_cast<char>(msid >> 8);
@@ -43,7 +35,7 @@ QByteArray writeChunks(uint8_t type, uint32_t csid, uint32_t msid, uint32_t time
   p[10] = static_cast<char>(msid >> 24);
   p += 11;
   if (extended) {
-    put32(p, timestamp);
+    putU32(p, timestamp);
     p += 4;
   }
   const char* src = payload.constData();
@@ -51,7 +43,7 @@ QByteArray writeChunks(uint8_t type, uint32_t csid, uint32_t msid, uint32_t time
     if (offset > 0) {
       *p++ = static_cast<char>(0xC0 | (csid & 0x3F));
       if (extended) {
-        put32(p, timestamp);
+        putU32(p, timestamp);
         p += 4;
       }
     }
@@ -80,15 +72,14 @@ QByteArray makeServerChunks(uint8_t type, uint32_t chunkStreamId, uint32_t messa
 
 QByteArray u32Payload(uint32_t value) {
   QByteArray out(4, '\0');
-  put32(out.data(), value);
+  putU32(out.data(), value);
   return out;
 }
 
 QByteArray userControlPayload(uint16_t event, uint32_t data) {
   QByteArray out(6, '\0');
-  out[0] = static_cast<char>(event >> 8);
-  out[1] = static_cast<char>(event);
-  put32(out.data() + 2, data);
+  putU16(out.data(), event);
+  putU32(out.data() + 2, data);
   return out;
 }
 
@@ -96,10 +87,6 @@ QByteArray peerBandwidthPayload(uint32_t window, uint8_t limitType) {
   QByteArray out = u32Payload(window);
   out.append(static_cast<char>(limitType));
   return out;
-}
-
-uint32_t readU32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 void ChunkReader::reset() {
@@ -154,9 +141,9 @@ ChunkReader::Step ChunkReader::parse(ByteQueue& in, const Handler& onMessage) {
       pos += 4;
     }
   } else {
-    const uint32_t field = read24(p + pos);
+    const uint32_t field = readU24(p + pos);
     if (fmt <= 1) {
-      length = read24(p + pos + 3);
+      length = readU24(p + pos + 3);
       type = p[pos + 6];
     }
     if (fmt == 0) streamId = readLE32(p + pos + 7);

@@ -6,6 +6,7 @@
 // neither grow memory without bound nor stall the reader forever.
 
 #include "output/rtmp/chunk/ByteQueue.h"
+#include "support/ByteOrder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,7 +62,7 @@ QByteArray makeServerChunks(uint8_t type, uint32_t chunkStreamId, uint32_t messa
 QByteArray u32Payload(uint32_t value);
 QByteArray userControlPayload(uint16_t event, uint32_t data);
 QByteArray peerBandwidthPayload(uint32_t window, uint8_t limitType);
-uint32_t readU32(const uint8_t* p);
+using bigEndian::readU32;
 
 struct ChunkLimits {
   size_t maxChunkStreams = 32;

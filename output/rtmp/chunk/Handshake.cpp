@@ -1,5 +1,7 @@
 #include "output/rtmp/chunk/Handshake.h"
 
+#include "support/ByteOrder.h"
+
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -23,10 +25,7 @@ QByteArray makeC0C1(uint32_t timeMs) {
   QByteArray out(static_cast<qsizetype>(1 + kHandshakeSize), '\0');
   char* p = out.data();
   p[0] = static_cast<char>(kRtmpVersion);
-  p[1] = static_cast<char>(timeMs >> 24);
-  p[2] = static_cast<char>(timeMs >> 16);
-  p[3] = static_cast<char>(timeMs >> 8);
-  p[4] = static_cast<char>(timeMs);
+  bigEndian::putU32(p + 1, timeMs);
   fillRandom(p + 9, kHandshakeSize - 8);
   return out;
 }

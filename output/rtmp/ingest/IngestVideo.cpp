@@ -1,5 +1,7 @@
 #include "output/rtmp/ingest/IngestVideo.h"
 
+#include "support/ByteOrder.h"
+
 #include <cstring>
 
 namespace pellavo::rtmp {
@@ -8,7 +10,7 @@ namespace {
 constexpr char kStartCode[] = {0, 0, 0, 1};
 
 int32_t readS24(const uint8_t* p) {
-  int32_t v = (int32_t(p[0]) << 16) | (int32_t(p[1]) << 8) | p[2];
+  const int32_t v = static_cast<int32_t>(bigEndian::readU24(p));
   return (v & 0x800000) ? v - 0x1000000 : v;
 }
 
@@ -17,7 +19,7 @@ int32_t readS24(const uint8_t* p) {
 bool appendParameterSets(QByteArray& out, const uint8_t* data, size_t size, size_t& pos, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
     if (size - pos < 2) return false;
-    const size_t len = (size_t(data[pos]) << 8) | data[pos + 1];
+    const size_t len = bigEndian::readU16(data + pos);
     pos += 2;
     if (size - pos < len) return false;
     out.append(kStartCode, 4);
@@ -80,7 +82,7 @@ std::optional<IngestDelivery> IngestVideo::config(const uint8_t* d, size_t size)
     pos = 23;
     for (unsigned a = 0; a < arrays; ++a) {
       if (size - pos < 3) return std::nullopt;
-      const unsigned count = (unsigned(d[pos + 1]) << 8) | d[pos + 2];
+      const unsigned count = bigEndian::readU16(d + pos + 1);
       pos += 3;
       if (!appendParameterSets(out, d, size, pos, count)) return std::nullopt;
     }

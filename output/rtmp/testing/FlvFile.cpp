@@ -1,5 +1,7 @@
 #include "output/rtmp/testing/FlvFile.h"
 
+#include "support/ByteOrder.h"
+
 #include <QFile>
 
 namespace pellavo::testing {
@@ -16,13 +18,13 @@ std::vector<FlvTag> parseFlv(const QByteArray& bytes) {
   if (bytes.size() < 13 || !bytes.startsWith("FLV")) return tags;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
   const size_t size = static_cast<size_t>(bytes.size());
-  size_t pos = (uint32_t(p[5]) << 24 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 8 | p[8]) + 4;
+  size_t pos = bigEndian::readU32(p + 5) + 4;
   while (pos + 11 <= size) {
-    const uint32_t length = uint32_t(p[pos + 1]) << 16 | uint32_t(p[pos + 2]) << 8 | p[pos + 3];
+    const uint32_t length = bigEndian::readU24(p + pos + 1);
     if (pos + 11 + length + 4 > size) break;
     FlvTag tag;
     tag.type = p[pos] & 0x1F;
-    tag.timestamp = uint32_t(p[pos + 7]) << 24 | uint32_t(p[pos + 4]) << 16 | uint32_t(p[pos + 5]) << 8 | p[pos + 6];
+    tag.timestamp = uint32_t(p[pos + 7]) << 24 | bigEndian::readU24(p + pos + 4);
     tag.body = bytes.mid(static_cast<qsizetype>(pos + 11), static_cast<qsizetype>(length));
     tags.push_back(std::move(tag));
     pos += 11 + length + 4;

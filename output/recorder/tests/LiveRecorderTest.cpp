@@ -111,22 +111,6 @@ struct Finished {
   }
 };
 
-int countBoxes(const QString& path, const QByteArray& type) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray all = f.readAll();
-  int count = 0;
-  int64_t at = 0;
-  while (at + 8 <= all.size()) {
-    const auto* p = reinterpret_cast<const uint8_t*>(all.constData() + at);
-    const uint32_t size = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    if (all.mid(at + 4, 4) == type) ++count;
-    if (size < 8) break;
-    at += size;
-  }
-  return count;
-}
-
 }  // namespace
 
 TEST(LiveRecorder, TwentyFiveSecondsMakeThreeFragments) {
@@ -145,7 +129,7 @@ TEST(LiveRecorder, TwentyFiveSecondsMakeThreeFragments) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(recorder.dropped(), LiveRecorder::Dropped{});
 
-  EXPECT_EQ(countBoxes(path, "moof"), 3);  // at 10 s, at 20 s and the last one at finish
+  EXPECT_EQ(mediatest::countBoxes(path, "moof"), 3);  // at 10 s, at 20 s and the last one at finish
   EXPECT_EQ(mediatest::probe(path, "v:0", "stream=codec_name"), "h264");
   EXPECT_EQ(mediatest::probe(path, "a:0", "stream=codec_name"), "aac");
   EXPECT_NEAR(mediatest::probeDuration(path), 25.0, 0.1);
@@ -163,7 +147,7 @@ TEST(LiveRecorderChild, RecordsUntilKilled) {
   FrameSource source;
   int64_t audio = 0;
   feed(*recorder, source, 15.0, audio);
-  for (int i = 0; i < 1000 && countBoxes(QString::fromUtf8(path), "moof") < 1; ++i)
+  for (int i = 0; i < 1000 && mediatest::countBoxes(QString::fromUtf8(path), "moof") < 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::printf("15\n");
   std::fflush(stdout);

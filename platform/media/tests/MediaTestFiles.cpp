@@ -1,5 +1,8 @@
 #include "MediaTestFiles.h"
 
+#include "support/ByteOrder.h"
+
+#include <QFile>
 #include <QProcess>
 
 namespace pellavo::mediatest {
@@ -50,6 +53,21 @@ QString decodeErrors(const QString& path) {
   const auto out = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "null", "-"}, &errors);
   if (!out && errors.isEmpty()) return QStringLiteral("<ffmpeg failed>");
   return errors.trimmed();
+}
+
+int countBoxes(const QString& path, const QByteArray& type) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray all = f.readAll();
+  int count = 0;
+  int64_t at = 0;
+  while (at + 8 <= all.size()) {
+    const uint32_t size = bigEndian::readU32(reinterpret_cast<const uint8_t*>(all.constData() + at));
+    if (all.mid(at + 4, 4) == type) ++count;
+    if (size < 8) break;
+    at += size;
+  }
+  return count;
 }
 
 }  // namespace pellavo::mediatest

@@ -2,6 +2,7 @@
 // Test material made by the ffmpeg tool (a real peer nobody here wrote) and
 // small probes of what it reads back.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +24,9 @@ QString probe(const QString& path, const QString& stream, const QString& entries
 double probeDuration(const QString& path);
 // What `ffmpeg -v error -i path -f null -` prints: empty for a clean file.
 QString decodeErrors(const QString& path);
+
+// How many top-level boxes of `type` ("moof", "mdat"…) an MP4 file holds,
+// read straight from the bytes; -1 when the file cannot be opened.
+int countBoxes(const QString& path, const QByteArray& type);
 
 }  // namespace pellavo::mediatest

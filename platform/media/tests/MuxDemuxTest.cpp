@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -22,22 +21,6 @@ PixelBufferRef picture(int w, int h, int i) {
     for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | ((x + i) & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40;
   }
   return p;
-}
-
-int countBoxes(const QString& path, const QByteArray& type) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray all = f.readAll();
-  int count = 0;
-  int64_t at = 0;
-  while (at + 8 <= all.size()) {
-    const auto* p = reinterpret_cast<const uint8_t*>(all.constData() + at);
-    const uint32_t size = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    if (all.mid(at + 4, 4) == type) ++count;
-    if (size < 8) break;
-    at += size;
-  }
-  return count;
 }
 
 }  // namespace
@@ -96,7 +79,7 @@ TEST(Muxer, FragmentedMp4RoundTrip) {
   }
   ASSERT_TRUE((*muxer)->finish());
 
-  EXPECT_EQ(countBoxes(path, "moof"), 3);
+  EXPECT_EQ(mediatest::countBoxes(path, "moof"), 3);
   EXPECT_EQ(mediatest::decodeErrors(path), QString());
   EXPECT_NEAR(mediatest::probeDuration(path), 3.0, 0.1);
 

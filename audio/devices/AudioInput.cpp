@@ -93,12 +93,9 @@ bool AudioInput::start(const AudioDevice& device) {
     return false;
   }
   const int c = std::clamp(device.inputs, 1, int(PA_CHANNELS_MAX));
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, static_cast<uint8_t>(c)};
-  pa_channel_map map;
-  pa_channel_map_init_extend(&map, static_cast<unsigned>(c), PA_CHANNEL_MAP_DEFAULT);
 
   connection_->lock();
-  pa_stream* s = pa_stream_new(connection_->context(), "Pellavo giriş", &spec, &map);
+  pa_stream* s = connection_->newFloatStream("Pellavo giriş", c);
   if (!s) {
     const int error = pa_context_errno(connection_->context());
     connection_->unlock();
@@ -115,22 +112,12 @@ bool AudioInput::start(const AudioDevice& device) {
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = kFragmentFrames * sizeof(float) * static_cast<uint32_t>(c);
-  // Bound to this device: when it goes, the stream ends instead of moving to
-  // another source behind the engine's back.
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                    PA_STREAM_NO_REMAP_CHANNELS | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                    PA_STREAM_INTERPOLATE_TIMING);
   const QByteArray name = device.uid.toUtf8();
-  const bool connected = pa_stream_connect_record(s, name.constData(), &attr, flags) == 0;
+  const bool connected =
+      pa_stream_connect_record(s, name.constData(), &attr, PulseConnection::kDeviceStreamFlags) == 0;
   connection_->unlock();
 
-  const bool ready = connected && connection_->waitFor(
-                                      [s] {
-                                        const auto st = pa_stream_get_state(s);
-                                        return st == PA_STREAM_READY || st == PA_STREAM_FAILED ||
-                                               st == PA_STREAM_TERMINATED;
-                                      },
-                                      kStreamTimeout);
+  const bool ready = connected && connection_->waitForStream(s, kStreamTimeout);
   connection_->lock();
   const bool running = ready && pa_stream_get_state(s) == PA_STREAM_READY;
   if (running) alive_.store(true, std::memory_order_release);
@@ -141,12 +128,7 @@ bool AudioInput::start(const AudioDevice& device) {
 
 double AudioInput::latency() {
   if (!stream_ || !connection_) return -1;
-  connection_->lock();
-  pa_usec_t usec = 0;
-  int negative = 0;
-  const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
-  connection_->unlock();
-  return ok ? (negative ? -double(usec) : double(usec)) / 1e6 : -1;
+  return connection_->streamLatency(stream_);
 }
 
 void AudioInput::stop() {

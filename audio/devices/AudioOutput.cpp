@@ -79,12 +79,7 @@ void AudioOutput::settle() {
 double AudioOutput::latency() {
   return control_.sync([this]() -> double {
     if (!stream_ || !connection_) return -1;
-    connection_->lock();
-    pa_usec_t usec = 0;
-    int negative = 0;
-    const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
-    connection_->unlock();
-    return ok ? (negative ? -double(usec) : double(usec)) / 1e6 : -1;
+    return connection_->streamLatency(stream_);
   });
 }
 
@@ -163,12 +158,9 @@ void AudioOutput::open(const AudioDevice& device) {
     return;
   }
   const int c = std::clamp(device.outputs, 1, int(PA_CHANNELS_MAX));
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, static_cast<uint8_t>(c)};
-  pa_channel_map map;
-  pa_channel_map_init_extend(&map, static_cast<unsigned>(c), PA_CHANNEL_MAP_DEFAULT);
 
   connection_->lock();
-  pa_stream* s = pa_stream_new(connection_->context(), "Pellavo çıkış", &spec, &map);
+  pa_stream* s = connection_->newFloatStream("Pellavo çıkış", c);
   if (!s) {
     const int error = pa_context_errno(connection_->context());
     connection_->unlock();
@@ -186,22 +178,13 @@ void AudioOutput::open(const AudioDevice& device) {
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = kRequestFrames * frameBytes;
   attr.fragsize = static_cast<uint32_t>(-1);
-  // Mapped by index (left and right on the first two channels, the others
-  // silent) and bound to this device rather than moved when it goes.
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                    PA_STREAM_NO_REMAP_CHANNELS | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                    PA_STREAM_INTERPOLATE_TIMING);
+  // Left and right go on the first two channels, the others stay silent.
   const QByteArray name = device.uid.toUtf8();
-  const bool connected = pa_stream_connect_playback(s, name.constData(), &attr, flags, nullptr, nullptr) == 0;
+  const bool connected = pa_stream_connect_playback(s, name.constData(), &attr, PulseConnection::kDeviceStreamFlags,
+                                                    nullptr, nullptr) == 0;
   connection_->unlock();
 
-  const bool settled = connected && connection_->waitFor(
-                                        [s] {
-                                          const auto st = pa_stream_get_state(s);
-                                          return st == PA_STREAM_READY || st == PA_STREAM_FAILED ||
-                                                 st == PA_STREAM_TERMINATED;
-                                        },
-                                        kStreamTimeout);
+  const bool settled = connected && connection_->waitForStream(s, kStreamTimeout);
   connection_->lock();
   const bool ready = settled && pa_stream_get_state(s) == PA_STREAM_READY;
   if (!ready) closeStreamLocked();

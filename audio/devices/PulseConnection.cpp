@@ -105,4 +105,29 @@ bool PulseConnection::waitFor(const std::function<bool()>& ready, double timeout
   }
 }
 
+pa_stream* PulseConnection::newFloatStream(const char* name, int channels) {
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, static_cast<uint8_t>(channels)};
+  pa_channel_map map;
+  pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), PA_CHANNEL_MAP_DEFAULT);
+  return pa_stream_new(context_, name, &spec, &map);
+}
+
+bool PulseConnection::waitForStream(pa_stream* stream, double timeout) {
+  return waitFor(
+      [stream] {
+        const auto st = pa_stream_get_state(stream);
+        return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
+      },
+      timeout);
+}
+
+double PulseConnection::streamLatency(pa_stream* stream) {
+  lock();
+  pa_usec_t usec = 0;
+  int negative = 0;
+  const bool ok = pa_stream_get_latency(stream, &usec, &negative) == 0;
+  unlock();
+  return ok ? (negative ? -double(usec) : double(usec)) / 1e6 : -1;
+}
+
 }  // namespace pellavo

@@ -39,6 +39,22 @@ class PulseConnection {
   bool waitFor(const std::function<bool()>& ready, double timeout);
   void signal();
 
+  // The engine's device streams: 48 kHz float, `channels` channels mapped by
+  // index. Call with the loop lock held; none when the server refuses.
+  pa_stream* newFloatStream(const char* name, int channels);
+  // Low latency, timing kept current, channels never remapped, and bound to
+  // the device asked for: when it goes, the stream ends instead of moving to
+  // another device behind the engine's back.
+  static constexpr pa_stream_flags_t kDeviceStreamFlags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_NO_REMAP_CHANNELS | PA_STREAM_AUTO_TIMING_UPDATE |
+      PA_STREAM_INTERPOLATE_TIMING);
+  // Waits (without the loop lock) until a connecting stream is ready, has
+  // failed or has ended; false when `timeout` seconds pass first.
+  bool waitForStream(pa_stream* stream, double timeout);
+  // The stream's latency in seconds (negative when the server says so), -1
+  // when it is not known. Call without holding the loop lock.
+  double streamLatency(pa_stream* stream);
+
  private:
   static void onContextState(pa_context* c, void* self);
 

@@ -29,6 +29,29 @@ struct Muxer::Impl {
   }
 };
 
+namespace {
+
+// A new track of `type` with its codec and the encoder's configuration record;
+// none when the codec is unknown or FFmpeg runs out of memory.
+AVStream* newStream(AVFormatContext* c, AVMediaType type, const QString& codecName, const QByteArray& extradata) {
+  if (!c) return nullptr;
+  const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(codecName.toUtf8().constData());
+  AVStream* stream = avformat_new_stream(c, nullptr);
+  if (!codec || !stream) return nullptr;
+  AVCodecParameters* p = stream->codecpar;
+  p->codec_type = type;
+  p->codec_id = codec->id;
+  if (!extradata.isEmpty()) {
+    p->extradata = static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!p->extradata) return nullptr;
+    memcpy(p->extradata, extradata.constData(), extradata.size());
+    p->extradata_size = extradata.size();
+  }
+  return stream;
+}
+
+}  // namespace
+
 Muxer::Muxer(QString path, const Options& options)
     : path_(std::move(path)), options_(options), impl_(std::make_unique<Impl>()) {}
 
@@ -50,14 +73,10 @@ Result<std::unique_ptr<Muxer>> Muxer::create(const QString& path, const Options&
 }
 
 int Muxer::addVideoTrack(const MuxerVideoTrack& track) {
-  AVFormatContext* c = impl_->context;
-  if (!c || impl_->started) return -1;
-  const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(track.codec.toUtf8().constData());
-  AVStream* stream = avformat_new_stream(c, nullptr);
-  if (!codec || !stream) return -1;
+  if (impl_->started) return -1;
+  AVStream* stream = newStream(impl_->context, AVMEDIA_TYPE_VIDEO, track.codec, track.extradata);
+  if (!stream) return -1;
   AVCodecParameters* p = stream->codecpar;
-  p->codec_type = AVMEDIA_TYPE_VIDEO;
-  p->codec_id = codec->id;
   p->width = track.width;
   p->height = track.height;
   p->format = AV_PIX_FMT_YUV420P;
@@ -65,12 +84,6 @@ int Muxer::addVideoTrack(const MuxerVideoTrack& track) {
   p->color_primaries = media::toAV(track.colors.primaries);
   p->color_trc = media::toAV(track.colors.transfer);
   p->color_range = AVCOL_RANGE_MPEG;
-  if (!track.extradata.isEmpty()) {
-    p->extradata = static_cast<uint8_t*>(av_mallocz(track.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!p->extradata) return -1;
-    memcpy(p->extradata, track.extradata.constData(), track.extradata.size());
-    p->extradata_size = track.extradata.size();
-  }
   stream->time_base = media::toAV(track.timeBase.num, track.timeBase.den);
   if (track.fps > 0) {
     stream->avg_frame_rate = media::toAV(track.fps, 1);
@@ -80,25 +93,15 @@ int Muxer::addVideoTrack(const MuxerVideoTrack& track) {
 }
 
 int Muxer::addAudioTrack(const MuxerAudioTrack& track) {
-  AVFormatContext* c = impl_->context;
-  if (!c || impl_->started) return -1;
-  const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(track.codec.toUtf8().constData());
-  AVStream* stream = avformat_new_stream(c, nullptr);
-  if (!codec || !stream) return -1;
+  if (impl_->started) return -1;
+  AVStream* stream = newStream(impl_->context, AVMEDIA_TYPE_AUDIO, track.codec, track.extradata);
+  if (!stream) return -1;
   AVCodecParameters* p = stream->codecpar;
-  p->codec_type = AVMEDIA_TYPE_AUDIO;
-  p->codec_id = codec->id;
   p->sample_rate = track.sampleRate;
   av_channel_layout_default(&p->ch_layout, track.channels);
   p->bit_rate = track.bitRate;
   p->frame_size = 1024;
   p->initial_padding = track.initialPadding;
-  if (!track.extradata.isEmpty()) {
-    p->extradata = static_cast<uint8_t*>(av_mallocz(track.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!p->extradata) return -1;
-    memcpy(p->extradata, track.extradata.constData(), track.extradata.size());
-    p->extradata_size = track.extradata.size();
-  }
   stream->time_base = media::toAV(track.timeBase.num, track.timeBase.den);
   return stream->index;
 }

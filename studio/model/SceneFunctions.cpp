@@ -11,6 +11,24 @@
 
 namespace pellavo {
 
+namespace {
+
+// The screen-capture placement rule: a size shrunk, keeping its shape, until
+// it fits the canvas, centred where `f` was centred.
+NRect fitCentred(const NRect& f, double w, double h) {
+  if (h > 1) {
+    w = w / h;
+    h = 1;
+  }
+  if (w > 1) {
+    h = h / w;
+    w = 1;
+  }
+  return NRect{f.x + f.w / 2 - w / 2, f.y + f.h / 2 - h / 2, w, h};
+}
+
+}  // namespace
+
 QUuid stableUUID(const QString& name) {
   const QByteArray utf8 = name.toUtf8();
   QByteArray bytes(16, '\0');
@@ -113,20 +131,8 @@ bool Layer::fitScreenAspect(std::optional<QSize> pictureSize) {
   const double shape = (16 * frame.w) / (9 * frame.h);
   const double picture = (double(pictureSize->width()) / pictureSize->height()) * (crop.w / crop.h);
   if (!(std::abs(std::log(shape / picture)) > 0.005)) return false;
-  double w2 = std::sqrt(frame.w * 1920 * frame.h * 1080 * picture) / 1920;
-  double h2 = 16 * w2 / 9 / picture;
-  if (h2 > 1) {
-    w2 = w2 / h2;
-    h2 = 1;
-    if (w2 > 1) {
-      h2 = h2 / w2;
-      w2 = 1;
-    }
-  } else if (w2 > 1) {
-    h2 = h2 / w2;
-    w2 = 1;
-  }
-  frame = NRect{frame.x + frame.w / 2 - w2 / 2, frame.y + frame.h / 2 - h2 / 2, w2, h2};
+  const double w2 = std::sqrt(frame.w * 1920 * frame.h * 1080 * picture) / 1920;
+  frame = fitCentred(frame, w2, 16 * w2 / 9 / picture);
   return true;
 }
 
@@ -151,20 +157,9 @@ TextStyle* LayerKind::textStyle() {
 void StudioScene::setLayerAspect(const QUuid& layerID, double aspect) {
   Layer* layer = layerWithID(layerID);
   if (!layer || !(aspect > 0)) return;
-  // The screen-capture placement rule with a maximum of 1.
   const double a = aspect <= 0.01 ? 0.01 : aspect;
   const NRect f = layer->frame;
-  double w2 = f.w;
-  double h2 = 16 * f.w / 9 / a;
-  if (h2 > 1) {
-    w2 = w2 / h2;
-    h2 = 1;
-  }
-  if (w2 > 1) {
-    h2 = h2 / w2;
-    w2 = 1;
-  }
-  layer->frame = NRect{f.x + f.w / 2 - w2 / 2, f.y + f.h / 2 - h2 / 2, w2, h2};
+  layer->frame = fitCentred(f, f.w, 16 * f.w / 9 / a);
 }
 
 }  // namespace pellavo

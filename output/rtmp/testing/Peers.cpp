@@ -21,9 +21,9 @@ namespace {
 void dieWithParent(QProcess& process) {
   process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
-}  // namespace
-
-uint16_t freePort() {
+// A TCP socket bound, but not listening, to a port of 127.0.0.1 the system
+// picked; that port goes to `port`.
+int bindLoopback(uint16_t& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -31,20 +31,18 @@ uint16_t freePort() {
   ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+}  // namespace
+
+uint16_t freePort() {
+  uint16_t port = 0;
+  ::close(bindLoopback(port));
+  return port;
 }
 
-RefusingPort::RefusingPort() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-}
+RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 

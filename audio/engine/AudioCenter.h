@@ -177,6 +177,11 @@ class AudioCenter : public QObject {
   void setGuestsOnSpeakers(bool v);
   void setMasterReductionDb(float v);
   void insertBeforeSystem(AudioChannel* channel);
+  // A new channel's name, input count and settings; it counts as available.
+  void setUpChannel(AudioChannel* channel, const QString& name, int inputs, const ChannelSettings& settings,
+                    bool voice);
+  // Takes the channel at `index` off the list, keeping its settings for its return.
+  void removeChannelAt(qsizetype index);
   void sortChannels();
 
   QList<AudioChannel*> channels_;

@@ -107,6 +107,25 @@ void AudioCenter::insertBeforeSystem(AudioChannel* ch) {
   channels_.insert(at, ch);
 }
 
+void AudioCenter::setUpChannel(AudioChannel* ch, const QString& name, int inputs, const ChannelSettings& settings,
+                               bool voice) {
+  ch->setName(name);
+  ch->setInputCount(inputs);
+  ch->setAvailable(true);
+  ch->setSettings(settings);
+  ch->input->processor.voice = voice;
+}
+
+void AudioCenter::removeChannelAt(qsizetype index) {
+  AudioChannel* ch = channels_[index];
+  stored_[ch->id] = ch->settings();
+  ch->setRunning(false);
+  channels_.removeAt(index);
+  ch->deleteLater();
+  emit channelsChanged();
+  syncChannels();
+}
+
 void AudioCenter::refreshDevices() {
   const auto devices = audioDevices();
   checkFlapping(devices);
@@ -139,11 +158,7 @@ void AudioCenter::refreshDevices() {
     if (stored_.contains(d.uid)) settings = stored_.value(d.uid);
     else settings.enabled = stored_.isEmpty() && d.uid == defaultInput;  // first run: the default microphone
     auto* ch = new AudioChannel(d.uid, std::make_shared<AudioInput>(), this);
-    ch->setName(d.name);
-    ch->setInputCount(d.inputs);
-    ch->setAvailable(true);
-    ch->setSettings(settings);
-    ch->input->processor.voice = true;  // only microphones take the voice effect
+    setUpChannel(ch, d.name, d.inputs, settings, true);  // only microphones take the voice effect
     channels_.append(ch);
   }
   for (AudioChannel* ch : channels_) {
@@ -157,11 +172,7 @@ void AudioCenter::refreshDevices() {
     // channel is listed but never runs.
     auto* ch = new AudioChannel(kSystemID, std::make_shared<AudioInput>(), this);
     ch->isSystem = true;
-    ch->setName(localized("Bilgisayar sesi"));
-    ch->setInputCount(2);
-    ch->setAvailable(true);
-    ch->setSettings(settings);
-    ch->input->processor.voice = false;
+    setUpChannel(ch, localized("Bilgisayar sesi"), 2, settings, false);
     channels_.append(ch);
   }
   sortChannels();
@@ -261,11 +272,7 @@ void AudioCenter::addSourceAudio(const QString& id, const QString& name, std::sh
   }
   auto* ch = new AudioChannel(id, std::move(input), this);
   ch->isExternal = true;
-  ch->setName(name);
-  ch->setInputCount(2);
-  ch->setAvailable(true);
-  ch->setSettings(settings);
-  ch->input->processor.voice = false;
+  setUpChannel(ch, name, 2, settings, false);
   insertBeforeSystem(ch);
   emit channelsChanged();
   updateChannelInput(ch);
@@ -277,12 +284,7 @@ void AudioCenter::removeSourceAudio(const QString& id) {
   for (qsizetype i = 0; i < channels_.size(); ++i) {
     AudioChannel* ch = channels_[i];
     if (ch->id != id || !ch->isExternal) continue;
-    stored_[id] = ch->settings();
-    ch->setRunning(false);  // the input belongs to the source and keeps running
-    channels_.removeAt(i);
-    ch->deleteLater();
-    emit channelsChanged();
-    syncChannels();
+    removeChannelAt(i);  // the input belongs to the source and keeps running
     return;
   }
 }
@@ -301,11 +303,7 @@ AudioChannel* AudioCenter::addGuest(int slot, const QString& name, std::shared_p
   settings.enabled = true;  // a guest who joins is always heard
   auto* ch = new AudioChannel(id, line->input, this);
   ch->guest = std::move(line);
-  ch->setName(name);
-  ch->setInputCount(1);
-  ch->setAvailable(true);
-  ch->setSettings(settings);
-  ch->input->processor.voice = false;
+  setUpChannel(ch, name, 1, settings, false);
   insertBeforeSystem(ch);
   emit channelsChanged();
   updateChannelInput(ch);
@@ -318,12 +316,7 @@ void AudioCenter::removeGuest(int slot) {
   for (qsizetype i = 0; i < channels_.size(); ++i) {
     AudioChannel* ch = channels_[i];
     if (ch->id != id) continue;
-    stored_[id] = ch->settings();
-    ch->setRunning(false);
-    channels_.removeAt(i);
-    ch->deleteLater();
-    emit channelsChanged();
-    syncChannels();
+    removeChannelAt(i);
     routeGuests();
     return;
   }

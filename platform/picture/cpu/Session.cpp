@@ -44,6 +44,15 @@ pixman_transform_t toPixman(const AffineTransform& m) {
   return t;
 }
 
+// pixman takes premultiplied colours, as the working colours are.
+pixman_image_t* solidFill(const Rgba& premultiplied) {
+  const pixman_color_t pc{static_cast<uint16_t>(std::lround(premultiplied.r * 65535)),
+                          static_cast<uint16_t>(std::lround(premultiplied.g * 65535)),
+                          static_cast<uint16_t>(std::lround(premultiplied.b * 65535)),
+                          static_cast<uint16_t>(std::lround(premultiplied.a * 65535))};
+  return pixman_image_create_solid_fill(&pc);
+}
+
 // Releases pixman images at the end of a scope.
 struct Images {
   pixman_image_t* list[3] = {nullptr, nullptr, nullptr};
@@ -462,14 +471,8 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       fillView(dst, w);
       return;
     }
-    // pixman takes premultiplied colours.
-    const Rgba premultiplied = working(c->color);
     Images images;
-    pixman_color_t pc{static_cast<uint16_t>(std::lround(premultiplied.r * 65535)),
-                      static_cast<uint16_t>(std::lround(premultiplied.g * 65535)),
-                      static_cast<uint16_t>(std::lround(premultiplied.b * 65535)),
-                      static_cast<uint16_t>(std::lround(premultiplied.a * 65535))};
-    images.list[0] = pixman_image_create_solid_fill(&pc);
+    images.list[0] = solidFill(working(c->color));
     images.list[1] = opacity < 1 ? pixmanOpacity(opacity) : nullptr;
     images.list[2] = pixmanImage(dst);
     pixman_image_composite32(PIXMAN_OP_OVER, images.list[0], images.list[1], images.list[2], 0, 0, 0, 0, 0, 0,
@@ -496,11 +499,7 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       return;
     }
     Images images;
-    pixman_color_t pc{static_cast<uint16_t>(std::lround(color.r * 65535)),
-                      static_cast<uint16_t>(std::lround(color.g * 65535)),
-                      static_cast<uint16_t>(std::lround(color.b * 65535)),
-                      static_cast<uint16_t>(std::lround(color.a * 65535))};
-    images.list[0] = pixman_image_create_solid_fill(&pc);
+    images.list[0] = solidFill(color);
     images.list[1] = pixmanMask(coverage.data(), dst.rect.width(), dst.rect.height(), stride);
     images.list[2] = pixmanImage(dst);
     pixman_image_composite32(PIXMAN_OP_OVER, images.list[0], images.list[1], images.list[2], 0, 0, 0, 0, 0, 0,

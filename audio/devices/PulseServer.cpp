@@ -29,6 +29,17 @@ uint32_t transportOf(pa_proplist* props) {
 
 QString text(const char* s) { return QString::fromUtf8(s ? s : ""); }
 
+// What a sink's or a source's info says alike.
+template <class Info>
+AudioDevice deviceOf(const Info& info) {
+  AudioDevice d;
+  d.id = info.index;
+  d.uid = text(info.name);
+  d.name = info.description && *info.description ? text(info.description) : d.uid;
+  d.transport = transportOf(info.proplist);
+  return d;
+}
+
 // Sinks the studio loads itself (the virtual microphone, the system-sound
 // tap) carry this prefix; their monitors are not microphones.
 bool isOwnName(const QString& name) { return name.startsWith(QLatin1String("Pellavo")); }
@@ -234,12 +245,8 @@ void PulseServer::onSinkInfo(pa_context*, const pa_sink_info* info, int eol, voi
     return;
   }
   if (!info) return;
-  AudioDevice d;
-  d.id = info->index;
-  d.uid = text(info->name);
-  d.name = info->description && *info->description ? text(info->description) : d.uid;
+  AudioDevice d = deviceOf(*info);
   d.outputs = info->sample_spec.channels;
-  d.transport = transportOf(info->proplist);
   server->stagingSinks_.push_back(d);
 }
 
@@ -251,11 +258,8 @@ void PulseServer::onSourceInfo(pa_context*, const pa_source_info* info, int eol,
   }
   if (!info) return;
   SourceEntry e;
-  e.device.id = info->index;
-  e.device.uid = text(info->name);
-  e.device.name = info->description && *info->description ? text(info->description) : e.device.uid;
+  e.device = deviceOf(*info);
   e.device.inputs = info->sample_spec.channels;
-  e.device.transport = transportOf(info->proplist);
   if (info->monitor_of_sink != PA_INVALID_INDEX) e.monitorOf = text(info->monitor_of_sink_name);
   server->stagingSources_.push_back(std::move(e));
 }

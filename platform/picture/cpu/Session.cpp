@@ -538,15 +538,11 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
   } else if (node.as<pictureop::BlendWithMask>()) {
     drawBlend(node, dst, mode, opacity);
   } else if (const auto* d = node.as<pictureop::Dissolve>()) {
-    if (mode == Mode::over) {
-      drawViaScratch(node, dst, opacity);
-      return;
-    }
-    draw(node.input(0), dst, Mode::src, 1);
-    Scratch target(dst.rect, config_.format);
-    draw(node.input(1), target.view(), Mode::src, 1);
-    lerpView(dst, target.view(), nullptr, 0, static_cast<float>(d->progress));
-    scaleView(dst, opacity);
+    pointwise([&](const RasterView& v) {
+      Scratch target(v.rect, config_.format);
+      draw(node.input(1), target.view(), Mode::src, 1);
+      lerpView(v, target.view(), nullptr, 0, static_cast<float>(d->progress));
+    });
   } else if (const auto* tc = node.as<pictureop::ToneCurve>()) {
     pointwise([&](const RasterView& v) { toneCurveRows(v, tc->toLinear); });
   } else if (const auto* cc = node.as<pictureop::ColorControls>()) {

@@ -1,5 +1,7 @@
 #include "output/rtmp/testing/LogCapture.h"
 
+#include <QByteArray>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +10,21 @@
 #include <thread>
 
 namespace pellavo::testing {
+
+namespace {
+// Everything written to the capture file so far.
+QByteArray readAll(int fd) {
+  QByteArray all;
+  char buf[65536];
+  off_t offset = 0;
+  ssize_t n;
+  while ((n = pread(fd, buf, sizeof buf, offset)) > 0) {
+    all.append(buf, n);
+    offset += n;
+  }
+  return all;
+}
+}  // namespace
 
 LogCapture::LogCapture() {
   char name[] = "/tmp/pellavo-log-XXXXXX";
@@ -23,26 +40,13 @@ LogCapture::~LogCapture() {
   dup2(savedStderr_, STDERR_FILENO);
   close(savedStderr_);
   // What was captured still shows in the test's output.
-  char buf[65536];
-  off_t offset = 0;
-  ssize_t n;
-  while ((n = pread(file_, buf, sizeof buf, offset)) > 0) {
-    [[maybe_unused]] ssize_t w = write(STDERR_FILENO, buf, static_cast<size_t>(n));
-    offset += n;
-  }
+  const QByteArray all = readAll(file_);
+  [[maybe_unused]] ssize_t w = write(STDERR_FILENO, all.constData(), static_cast<size_t>(all.size()));
   close(file_);
 }
 
 QString LogCapture::text() const {
-  QByteArray all;
-  char buf[65536];
-  off_t offset = 0;
-  ssize_t n;
-  while ((n = pread(file_, buf, sizeof buf, offset)) > 0) {
-    all.append(buf, n);
-    offset += n;
-  }
-  return QString::fromUtf8(all);
+  return QString::fromUtf8(readAll(file_));
 }
 
 bool LogCapture::waitFor(const QString& line, double seconds) const {

@@ -21,6 +21,16 @@ namespace {
 void dieWithParent(QProcess& process) {
   process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
+// Asks a peer to end, and kills it when it has not ended within 5 seconds.
+void stopPeer(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+}
+
 // A TCP socket bound, but not listening, to a port of 127.0.0.1 the system
 // picked; that port goes to `port`.
 int bindLoopback(uint16_t& port) {
@@ -162,15 +172,7 @@ QString NginxRtmp::errorLog() const {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-NginxRtmp::~NginxRtmp() {
-  if (process_.state() != QProcess::NotRunning) {
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    if (!process_.waitForFinished(5000)) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-}
+NginxRtmp::~NginxRtmp() { stopPeer(process_); }
 
 bool Tool::start(const QString& program, const QStringList& arguments) {
   dieWithParent(process_);
@@ -182,14 +184,7 @@ bool Tool::waitForExit(double seconds) {
   return process_.state() == QProcess::NotRunning || process_.waitForFinished(static_cast<int>(seconds * 1000));
 }
 
-void Tool::terminate() {
-  if (process_.state() == QProcess::NotRunning) return;
-  ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+void Tool::terminate() { stopPeer(process_); }
 
 Tool::~Tool() { terminate(); }
 

@@ -20,6 +20,15 @@ const char kLinearCache = 2;
 
 thread_local int lastFilters = 0;
 
+// The raster format and node cache of a working space.
+cpu::SessionConfig sessionConfig(bool linear, BandWorkers& pool) {
+  cpu::SessionConfig config;
+  config.workers = &pool;
+  config.format = linear ? cpu::RasterFormat::rgbaF : cpu::RasterFormat::bgra8;
+  config.cacheTag = linear ? &kLinearCache : &kSrgbCache;
+  return config;
+}
+
 std::optional<cpu::IRect> regionOf(const RectF& bounds) {
   if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
   const double x = std::round(bounds.minX());
@@ -52,12 +61,8 @@ bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF
   if (!region) return false;
 
   BandWorkers& pool = workers();
-  cpu::SessionConfig config;
-  config.workers = &pool;
   const bool linear = space_ == WorkingSpace::linear;
-  config.format = linear ? cpu::RasterFormat::rgbaF : cpu::RasterFormat::bgra8;
-  config.cacheTag = linear ? &kLinearCache : &kSrgbCache;
-  cpu::Session session(config);
+  cpu::Session session(sessionConfig(linear, pool));
 
   if (target.format() != PixelFormat::bgra) {
     auto bgra = PixelBuffer::make(target.width(), target.height(), PixelFormat::bgra);
@@ -108,12 +113,8 @@ std::vector<float> PictureRenderer::renderFloats(const Picture& picture, const R
   const auto region = regionOf(bounds);
   if (!region) return {};
   std::vector<float> out(static_cast<size_t>(region->area()) * 4);
-  cpu::SessionConfig config;
-  config.workers = &workers();
   const bool linear = space_ == WorkingSpace::linear;
-  config.format = linear ? cpu::RasterFormat::rgbaF : cpu::RasterFormat::bgra8;
-  config.cacheTag = linear ? &kLinearCache : &kSrgbCache;
-  cpu::Session session(config);
+  cpu::Session session(sessionConfig(linear, workers()));
   const int width = region->width();
   session.renderBands(picture.node(), *region, [&](const cpu::RasterView& band) {
     for (int y = band.rect.y0; y < band.rect.y1; ++y) {

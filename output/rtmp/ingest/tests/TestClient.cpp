@@ -12,6 +12,18 @@
 
 namespace pellavo::testing {
 
+namespace {
+// Waits until `fd` has bytes or its end to read; false once `deadline` has passed.
+bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(left)) > 0) return true;
+  }
+}
+}  // namespace
+
 TestClient::~TestClient() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -42,10 +54,7 @@ bool TestClient::readExactly(char* out, size_t n, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   size_t got = 0;
   while (got < n) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0) continue;
+    if (!waitReadable(fd_, deadline)) return false;
     const ssize_t r = ::recv(fd_, out + got, n - got, 0);
     if (r <= 0) return false;
     got += size_t(r);
@@ -82,10 +91,7 @@ std::optional<rtmp::Message> TestClient::next(double seconds) {
     }) == rtmp::ChunkReader::Step::progress) {
     }
     if (!ready_.empty()) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return std::nullopt;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0) continue;
+    if (!waitReadable(fd_, deadline)) return std::nullopt;
     char buf[65536];
     const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
     if (r <= 0) return std::nullopt;
@@ -123,10 +129,7 @@ QString TestClient::publish(const QString& name) {
 bool TestClient::closedByServer(double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0) continue;
+    if (!waitReadable(fd_, deadline)) return false;
     char buf[65536];
     const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
     if (r <= 0) return true;

@@ -14,7 +14,8 @@ namespace pellavo::testing {
 
 namespace {
 // Waits until `fd` has bytes or its end to read; false once `deadline` has passed.
-bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
+template <class Deadline>
+bool waitReadable(int fd, Deadline deadline) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;

@@ -74,8 +74,10 @@ void LiveEncoder::VideoSession::submit(PixelBufferRef picture, int64_t pts, bool
       }
     }
     // Keyframes at most two seconds apart in time, even when pictures were
-    // skipped and the encoder's own frame count would stretch the gap.
-    const int64_t gap = 2 * kVideoTimescale - kVideoTimescale / (2 * settings_.fps);
+    // skipped and the encoder's own frame count would stretch the gap. The
+    // margin of one and a half frames keeps a picture that arrives late on a
+    // busy machine from pushing the gap past two seconds.
+    const int64_t gap = 2 * kVideoTimescale - 3 * kVideoTimescale / (2 * settings_.fps);
     const bool key = forceKeyframe || pts - lastKeyframe_ >= gap;
     const auto status = encoder_->encode(input, pts, key, packets);
     for (const auto& p : packets)

@@ -9,7 +9,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,41 @@ constexpr int kSampleRate = 48000;
 constexpr int kChannels = 2;
 // A gap in the sound longer than this is not filled with silence frame by frame.
 constexpr int64_t kMaxGapFrames = 10 * kSampleRate;
+
+// Writer threads finish their file after the recorder is gone. At exit the
+// process waits for them (at most 10 s): a thread cut off while the libraries
+// it writes with are torn down crashes the process and loses the file's end.
+class WriterThreads {
+ public:
+  static WriterThreads& shared() {
+    static WriterThreads* threads = [] {
+      auto* t = new WriterThreads;  // never destroyed: used until the very end
+      std::atexit([] { WriterThreads::shared().waitForAll(std::chrono::seconds(10)); });
+      return t;
+    }();
+    return *threads;
+  }
+  void started() {
+    std::lock_guard guard(lock_);
+    ++running_;
+  }
+  void ended() {
+    {
+      std::lock_guard guard(lock_);
+      --running_;
+    }
+    idle_.notify_all();
+  }
+  void waitForAll(std::chrono::seconds limit) {
+    std::unique_lock guard(lock_);
+    idle_.wait_for(guard, limit, [&] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
 
 struct Job {
   enum class Kind { open, video, audio, finish };
@@ -276,6 +313,14 @@ void LiveRecorder::Core::finish(const Job& job) {
                 .arg(drops.audio));
   if (!job.started || isFailed() || !muxer || !headerWritten) {
     cancel();
+    if (job.completion) {
+      std::optional<Failure> failed;
+      {
+        std::lock_guard guard(lock);
+        failed = failure;
+      }
+      job.completion(failed ? Result<void>(*failed) : success());
+    }
     return;
   }
   Result<void> status = encodeBlocks(true);
@@ -320,7 +365,12 @@ void LiveRecorder::write(const RecordedVideoFrame& frame) {
     open.frame.data.clear();
     c.post(std::move(open));
     // The thread keeps the shared state alive until it has finished the file.
-    std::thread([core = core_] { core->run(); }).detach();
+    WriterThreads::shared().started();
+    std::thread([core = core_]() mutable {
+      core->run();
+      core.reset();
+      WriterThreads::shared().ended();
+    }).detach();
   }
   if (!c.started) {
     if (!frame.keyframe) return;  // the file begins with a keyframe
@@ -358,24 +408,27 @@ void LiveRecorder::writeAudio(const float* samples, int frames, int64_t position
 
 void LiveRecorder::finish(Completion completion) {
   Core& c = *core_;
-  bool wasStarted = false;
+  bool onWriter = false;
   std::optional<Failure> failure;
   {
     std::lock_guard guard(c.lock);
     if (!c.closed) {
-      wasStarted = c.started;
+      const bool wasStarted = c.started;
       c.closed = true;
       c.started = false;
       if (c.opened) {
         Job job(Job::Kind::finish);
         job.started = wasStarted;
-        if (wasStarted) job.completion = completion;
+        // A failure is reported to onFailure on the writer thread; completing
+        // there too keeps the two in that order.
+        onWriter = wasStarted || c.failed;
+        if (onWriter) job.completion = completion;
         c.post(std::move(job));
       }
     }
     failure = c.failure;
   }
-  if (wasStarted) return;
+  if (onWriter) return;
   // Nothing was being written: done at once, with the failure if there was one.
   if (completion) completion(failure ? Result<void>(*failure) : success());
 }

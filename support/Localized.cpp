@@ -40,16 +40,6 @@ LanguageState& state() {
 // on the lock its own thread holds.
 thread_local bool tInsideLookup = false;
 
-struct LookupScope {
-  LookupScope() : was_(tInsideLookup) { tInsideLookup = true; }
-  ~LookupScope() { tInsideLookup = was_; }
-  LookupScope(const LookupScope&) = delete;
-  LookupScope& operator=(const LookupScope&) = delete;
-
- private:
-  bool was_;
-};
-
 QString runningLanguageLocked(LanguageState& s) {
   if (!s.running) s.running = appLanguage();
   return *s.running;
@@ -139,7 +129,7 @@ void setAppLanguage(const QString& code) {
 QString runningLanguage() {
   auto& s = state();
   std::lock_guard guard(s.lock);
-  LookupScope scope;
+  TextLookupPause pause;
   return runningLanguageLocked(s);
 }
 
@@ -222,7 +212,7 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   bool english = false;
   {
     std::lock_guard guard(s.lock);
-    LookupScope scope;
+    TextLookupPause pause;
     english = runningLanguageLocked(s) == kEnglish;
     if (english) {
       const auto& table = englishTableLocked(s);

@@ -66,7 +66,12 @@ Result<std::unique_ptr<Muxer>> Muxer::create(const QString& path, const Options&
   if (status < 0 || !context) return failure(createFailed, status < 0 ? status : AVERROR(EINVAL));
   muxer->impl_->context = context;
   if (!(context->oformat->flags & AVFMT_NOFILE)) {
-    status = avio_open(&context->pb, name.constData(), AVIO_FLAG_WRITE);
+    // Only local files: a path must never turn into a network or device address.
+    const QByteArray url = "file:" + name;
+    AVDictionary* protocols = nullptr;
+    av_dict_set(&protocols, "protocol_whitelist", "file", 0);
+    status = avio_open2(&context->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &protocols);
+    av_dict_free(&protocols);
     if (status < 0) return failure(createFailed, status);
   }
   return muxer;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -113,6 +115,17 @@ TEST(Muxer, UnwritablePathFailsAtCreation) {
   ASSERT_FALSE(muxer);
   EXPECT_FALSE(muxer.failure().message.isEmpty());
   EXPECT_FALSE(muxer.failure().detail.isEmpty());
+}
+
+TEST(Muxer, PathSpellingAProtocolStaysALocalFile) {
+  QTemporaryDir dir;
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  auto muxer = Muxer::create(QStringLiteral("pipe:1"), {});
+  QDir::setCurrent(previous);
+  ASSERT_TRUE(muxer);
+  (*muxer)->abandon();
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("pipe:1"))).isFile());
 }
 
 TEST(Demuxer, RefusesMissingAndNonFileInput) {

@@ -17,8 +17,10 @@ void LiveAudioTap::SpinLock::lock() noexcept {
 }
 
 LiveAudioTap& LiveAudioTap::shared() {
-  static LiveAudioTap tap;
-  return tap;
+  // Never destroyed: the audio threads keep writing while the process exits,
+  // and a destroyed tap would hand them a freed ring.
+  static LiveAudioTap* tap = new LiveAudioTap;
+  return *tap;
 }
 
 LiveAudioTap::LiveAudioTap() : buf_(new float[kCapacity]()) {
@@ -46,23 +48,34 @@ void LiveAudioTap::write(const float* samples, int64_t n) {
 }
 
 int LiveAudioTap::addReader() {
+  // Larger lists are made with the lock released, so the real-time writer never
+  // spins behind the allocator; the old lists are freed after the lock too.
   std::vector<int> ids;
   std::vector<int64_t> pending;
-  std::lock_guard guard(lock_);
-  const int id = nextID_++;
-  if (ids_.size() == ids_.capacity()) {
-    // Grow outside the writer's fast path: swap in larger copies.
-    ids.reserve(ids_.capacity() * 2);
-    pending.reserve(ids_.capacity() * 2);
-    ids.assign(ids_.begin(), ids_.end());
-    pending.assign(pending_.begin(), pending_.end());
-    ids_.swap(ids);
-    pending_.swap(pending);
+  for (;;) {
+    size_t wanted = 0;
+    {
+      std::lock_guard guard(lock_);
+      const bool room = ids_.size() < ids_.capacity() && pending_.size() < pending_.capacity();
+      const bool spare = ids.capacity() > ids_.size() && pending.capacity() > pending_.size();
+      if (room || spare) {
+        if (!room) {
+          ids.assign(ids_.begin(), ids_.end());
+          pending.assign(pending_.begin(), pending_.end());
+          ids_.swap(ids);
+          pending_.swap(pending);
+        }
+        const int id = nextID_++;
+        ids_.push_back(id);
+        pending_.push_back(0);
+        active_.store(true, std::memory_order_release);
+        return id;
+      }
+      wanted = std::max(2 * ids_.size(), kReserveReaders);
+    }
+    ids.reserve(wanted);
+    pending.reserve(wanted);
   }
-  ids_.push_back(id);
-  pending_.push_back(0);
-  active_.store(true, std::memory_order_release);
-  return id;
 }
 
 void LiveAudioTap::removeReader(int id) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -145,4 +146,19 @@ TEST(LiveAudioTap, ConcurrentWriterAndReaderKeepOrder) {
     got += n;
   }
   writer.join();
+}
+
+TEST(LiveAudioTap, ReadersBeyondTheReservedListsKeepTheirOwnPositions) {
+  LiveAudioTap tap;
+  std::vector<int> ids;
+  const auto block = ramp(100, 0);
+  for (int i = 0; i < 40; ++i) {
+    ids.push_back(tap.addReader());
+    tap.write(block.data(), 100);
+  }
+  EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size());
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(tap.available(ids[i]), 100 * (40 - i)) << i;
+  tap.removeReader(ids[0]);
+  EXPECT_EQ(tap.available(ids[0]), 0);
+  EXPECT_EQ(tap.available(ids[39]), 100);
 }

@@ -163,8 +163,12 @@ void LiveEncoder::encodeRendition(const PixelBufferRef& picture, PixelBufferRef&
   r->session->submit(nv12, pts, force, [weakSelf, r](bool ok, std::vector<EncodedPacket>& packets) {
     auto self = weakSelf.lock();
     if (!self) return;
-    self->queue_->async([weakSelf, r, ok, packets = std::move(packets)]() mutable {
-      if (auto encoder = weakSelf.lock()) encoder->frameReturned(r, ok, packets);
+    // The reference is let go on the encoder's queue, never here: were it the
+    // last one, the encoder would end on this session's thread, which cannot
+    // wait for the frames queued behind this one before the session is freed.
+    SerialQueue& queue = *self->queue_;
+    queue.async([self = std::move(self), r, ok, packets = std::move(packets)]() mutable {
+      self->frameReturned(r, ok, packets);
     });
   });
 }

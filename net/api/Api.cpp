@@ -85,7 +85,10 @@ QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::opti
 // redirect). Content and server errors carry an HTTP status and are judged by it.
 bool isTransportFailure(const Transfer& t) {
   if (t.error == QNetworkReply::NoError) return false;
-  return t.error < QNetworkReply::ContentAccessDenied || !t.status;
+  // Qt's content errors mirror an HTTP failure status, which the caller judges.
+  // With a success status the error is the transfer's own (a body that would
+  // not decompress, say): reading it as an empty success would hide it.
+  return t.error < QNetworkReply::ContentAccessDenied || !t.status || *t.status < 300;
 }
 
 Failure transportFailure(const Transfer& t) {

@@ -184,6 +184,15 @@ TEST(ApiRequest, TransportFailureKeepsTheTransportError) {
   EXPECT_FALSE(API::Failure::from(result.failure()).has_value());
 }
 
+// A success status whose body cannot be decoded is not a success.
+TEST(ApiRequest, UndecodableSuccessBodyIsATransportFailure) {
+  LocalHttpServer server;
+  server.route("/gz", CannedReply{200, "not gzip at all", {{"Content-Encoding", "gzip"}}});
+  const auto result = get(server.url("/gz"), QStringLiteral("tok"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.failure().code, QStringLiteral("transport"));
+}
+
 // Header text from outside must not be able to end its line and start headers of its own.
 TEST(ApiRequest, ControlCharactersCannotInjectHeaders) {
   LocalHttpServer server;

@@ -67,7 +67,9 @@ PictureScaler::PictureScaler() : impl_(std::make_unique<Impl>()) {}
 PictureScaler::~PictureScaler() = default;
 
 PictureScaler::Rect PictureScaler::letterboxRect(int sw, int sh, int w, int h) {
-  if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return {};
+  // An even rectangle needs two pixels each way; a narrower picture would get
+  // one wider than itself.
+  if (sw <= 0 || sh <= 0 || w < 2 || h < 2) return {};
   Rect r;
   if (static_cast<int64_t>(sw) * h >= static_cast<int64_t>(sh) * w) {
     r.width = w;

@@ -12,6 +12,8 @@ TEST(PictureScaler, LetterboxRects) {
       {1080, 1920, 1920, 1080, {656, 0, 608, 1080}},   // portrait into landscape: bars at the sides
       {640, 480, 1280, 720, {160, 0, 960, 720}},
       {0, 480, 1280, 720, {}},
+      {1920, 1080, 1, 720, {}},  // no even rectangle fits: nothing, not one wider than the picture
+      {1920, 1080, 1280, 1, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(PictureScaler::letterboxRect(c.sw, c.sh, c.w, c.h), c.expected) << c.sw << "x" << c.sh;
 }
@@ -45,4 +47,17 @@ TEST(PictureScaler, Bt709ColoursAndBlackBars) {
   EXPECT_EQ(wide->plane(0)[90 * wide->bytesPerRow(0) + 4], 16);
   EXPECT_NEAR(wide->plane(0)[90 * wide->bytesPerRow(0) + 160], 235, 1);
   EXPECT_EQ(wide->plane(1)[45 * wide->bytesPerRow(1) + 4], 128);
+}
+
+TEST(PictureScaler, RefusesWhereNoEvenRectangleFits) {
+  PictureScaler scaler;
+  auto picture = PixelBuffer::make(64, 64, PixelFormat::bgra);
+  auto dot = PixelBuffer::make(1, 1, PixelFormat::bgra);
+  auto line = PixelBuffer::make(64, 1, PixelFormat::bgra);
+  picture->clear();
+  dot->clear();
+  line->clear();
+  // No even rectangle fits inside a picture one pixel across.
+  EXPECT_FALSE(scaler.scale(*picture, *dot, PictureScaler::Fit::letterbox));
+  EXPECT_FALSE(scaler.scale(*line, *picture, PictureScaler::Fit::fill));
 }

@@ -131,7 +131,10 @@ void PulseServer::connectLocked() {
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Pellavo");
   pa_context_set_state_callback(context_, &PulseServer::onState, this);
   pa_context_set_subscribe_callback(context_, &PulseServer::onEvent, this);
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) onState(context_, this);
+  // A connect that fails at once has already reported the failure through the
+  // state callback, which schedules the retry; reporting it again here would
+  // schedule a second retry, and the retries would double every second.
+  (void)pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
 }
 
 void PulseServer::scheduleReconnectLocked() {

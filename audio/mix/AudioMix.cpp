@@ -180,7 +180,7 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
       if (guests[k].onAir || (guests[k].talk && me.talk && !me.onAir)) add(b.minus, guests[k].buffer, s);
     }
     me.line->toGuest->write(b.minus, n);
-    me.line->wake.release();
+    me.line->wake.signal();
   }
 
   master.process(out, n);

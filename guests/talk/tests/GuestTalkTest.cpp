@@ -40,3 +40,13 @@ TEST(GuestTalk, PicksTheLoudestAfterHoldingFor300ms) {
 
 }  // namespace
 }  // namespace pellavo
+
+TEST(WakeSignal, WritesBeforeTheReaderWakesFoldIntoOneSignal) {
+  pellavo::WakeSignal wake;
+  for (int i = 0; i < 3'000'000; ++i) wake.signal();  // hours of blocks with nobody waiting
+  EXPECT_TRUE(wake.waitFor(std::chrono::milliseconds(100)));
+  EXPECT_FALSE(wake.waitFor(std::chrono::milliseconds(1)));
+  wake.signal();
+  wake.wait();
+  EXPECT_FALSE(wake.waitFor(std::chrono::milliseconds(1)));
+}

@@ -1,5 +1,6 @@
 #include "platform/keychain/Keychain.h"
 
+#include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QDBusConnection>
@@ -145,7 +146,7 @@ class SecretStore {
     return store;
   }
 
-  std::optional<QString> read(const QString& key) {
+  Result<std::optional<QString>> lookup(const QString& key) {
     std::lock_guard guard(callLock_);
     if (!keychainAvailable()) return memoryKeychain().read(key);
     const auto outcome = KeychainThread::shared().run([key] {
@@ -153,10 +154,12 @@ class SecretStore {
       job->setKey(key);
       return job;
     });
-    if (!outcome) return std::nullopt;
+    if (!outcome)
+      return makeFailure(localized("Anahtarlık yanıt vermedi"), QStringLiteral("timeout"));
     if (outcome->error == QKeychain::NoError) return strictUtf8(outcome->data);
+    if (outcome->error == QKeychain::EntryNotFound) return std::optional<QString>();
     if (serviceMissing(*outcome)) return memoryKeychain().read(key);
-    return std::nullopt;
+    return makeFailure(localized("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), outcome->errorText);
   }
 
   void write(const std::optional<QString>& text, const QString& key) {
@@ -224,9 +227,13 @@ bool keychainIsOff() {
   return off;
 }
 
-std::optional<QString> keychainRead(const QString& key) {
+Result<std::optional<QString>> keychainLookup(const QString& key) {
   if (keychainIsOff()) return memoryKeychain().read(key);
-  return SecretStore::shared().read(key);
+  return SecretStore::shared().lookup(key);
+}
+
+std::optional<QString> keychainRead(const QString& key) {
+  return keychainLookup(key).valueOr(std::nullopt);
 }
 
 void keychainWrite(const std::optional<QString>& text, const QString& key) {

@@ -9,6 +9,8 @@
 //
 // Both calls are synchronous and may be made from any thread.
 
+#include "support/Result.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,6 +22,11 @@ inline constexpr char kKeychainService[] = "com.pellavo.studio";
 
 // The secret under `key`, or none (no item, not UTF-8, no access, any error).
 std::optional<QString> keychainRead(const QString& key);
+
+// The same, telling "no such secret" (none) from a keychain that could not
+// answer (a failure: locked, refused, timed out). A caller that would replace
+// a missing secret must not do so on a failure, or it overwrites a good one.
+Result<std::optional<QString>> keychainLookup(const QString& key);
 
 // Stores `text` under `key`, replacing any old secret in one step; none or an
 // empty text deletes it. Never fails: a write the keychain refuses is logged.

@@ -78,14 +78,19 @@ QString RTMPServer::keyName(const QString& key) {
 
 QString RTMPServer::streamKey(const QString& name) {
   const QString account = QStringLiteral("rtmp.key.") + name;
-  if (auto stored = keychainRead(account)) {
-    if (stored->startsWith(name + QLatin1Char('-')) && stored->size() >= name.size() + 17) return *stored;
+  const auto stored = keychainLookup(account);
+  if (stored && *stored) {
+    const QString& key = **stored;
+    if (key.startsWith(name + QLatin1Char('-')) && key.size() >= name.size() + 17) return key;
   }
   QString key = name + QLatin1Char('-');
   // 32 letters: every draw is uniform, with no modulo bias.
   for (int i = 0; i < kKeyRandomLength; ++i)
     key += QLatin1Char(kKeyAlphabet[QRandomGenerator::system()->bounded(32)]);
-  keychainWrite(key, account);
+  // A keychain that could not answer may still hold the camera's key: the new
+  // one serves this run only and the stored one stays for the next.
+  if (stored) keychainWrite(key, account);
+  else logLine(QStringLiteral("[rtmp] anahtarlık okunamadı, %1 için bu çalışmaya özel anahtar").arg(name));
   return key;
 }
 

@@ -79,6 +79,11 @@ TEST(KeychainChild, WriteAndOverwrite) {
   keychainWrite(QString(), QStringLiteral("b.token"));
   EXPECT_EQ(keychainRead(QStringLiteral("a.token")), std::nullopt);
   EXPECT_EQ(keychainRead(QStringLiteral("b.token")), std::nullopt);
+  // A secret that is not there is an answer, not a failure: callers replace it.
+  const auto missing = keychainLookup(QStringLiteral("a.token"));
+  ASSERT_TRUE(missing.ok()) << missing.failure().detail.toStdString();
+  EXPECT_EQ(*missing, std::nullopt);
+  EXPECT_EQ(keychainLookup(kKey).valueOr(std::nullopt), expected);
 }
 
 // Reads kKey, expecting PELLAVO_KEYCHAIN_EXPECT (none when unset); with
@@ -110,6 +115,9 @@ TEST(Keychain, OffKeepsSecretsInThisProcessOnly) {
   keychainWrite(std::nullopt, kKey);
   EXPECT_EQ(keychainRead(kKey), std::nullopt);
   EXPECT_EQ(keychainRead(QStringLiteral("hiç.yazılmadı")), std::nullopt);
+  const auto missing = keychainLookup(QStringLiteral("hiç.yazılmadı"));
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(*missing, std::nullopt);
 
   keychainWrite(QStringLiteral("kalır mı"), kKey);
   // A new process starts empty, and with the keychain off it never looks for a

@@ -1,0 +1,36 @@
+#pragma once
+// The one way a test waits for another thread or process: a condition checked
+// until it holds or a deadline passes. Between checks the calling thread's Qt
+// events run, so work posted with onMain() arrives while the test waits.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace pellavo::test {
+
+// True as soon as `condition()` holds; false when `seconds` pass first.
+template <class F>
+bool waitUntil(F&& condition, double seconds = 10.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const bool onQtThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    if (onQtThread) {
+      // Runs posted work at once and otherwise blocks for at most a
+      // millisecond, so the check neither spins nor lags behind an event.
+      QEventLoop loop;
+      QTimer::singleShot(1, &loop, &QEventLoop::quit);
+      loop.exec();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+  return true;
+}
+
+}  // namespace pellavo::test

@@ -8,9 +8,10 @@ build=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 seconds=${PELLAVO_FUZZ_SECONDS:-30}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 mapfile -t targets < <(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt)
+mkdir -p "$build"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
-    -DPELLAVO_PCH=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+    -DPELLAVO_PCH=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \
   || { tail -60 "$build/build.log"; exit 1; }
 

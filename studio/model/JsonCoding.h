@@ -4,13 +4,13 @@
 // after a failure does nothing, so record readers are written straight through
 // and checked once at the end.
 
-#include "kits/overlays/KitValue.h"
-#include "sources/matte/MatteSettings.h"
 #include "studio/model/Background.h"
 #include "studio/model/EnumText.h"
 #include "studio/model/Geometry.h"
 #include "studio/model/Layer.h"
 #include "studio/model/StudioScene.h"
+#include "studio/model/values/KitValue.h"
+#include "studio/model/values/MatteSettings.h"
 #include "support/Result.h"
 
 #include <QJsonArray>

@@ -8,6 +8,8 @@
 #include "support/Localized.h"
 
 #include <cmath>
+#include <utility>
+#include <variant>
 
 namespace pellavo {
 namespace scenejson {

@@ -12,6 +12,9 @@ t1=$(date +%s)
 t2=$(date +%s)
 status=0
 
+# Every localized text has its English entry.
+python3 "$root/scripts/missing-strings.py" || status=1
+
 # The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it).
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   asan=${PELLAVO_ASAN_DIR:-$root/build-asan}

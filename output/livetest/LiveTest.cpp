@@ -71,7 +71,7 @@ class StatusLine {
 
  private:
   void showLocked() {
-    if (closed_) return;
+    if (closed_ || history_.empty()) return;  // not started yet
     const QString text = describeLocked(judgePublish(history_, MediaClock::now(), end_));
     if (text == shown_) return;
     shown_ = text;

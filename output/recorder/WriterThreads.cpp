@@ -35,9 +35,4 @@ bool WriterThreads::waitForAll(std::chrono::milliseconds limit) {
   return idle_.wait_for(guard, limit, [&] { return running_ == 0; });
 }
 
-int WriterThreads::running() {
-  std::lock_guard guard(lock_);
-  return running_;
-}
-
 }  // namespace pellavo

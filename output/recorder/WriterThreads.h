@@ -19,7 +19,6 @@ class WriterThreads {
   void launch(std::function<void()> work);
   // True when every thread ended within `limit`.
   bool waitForAll(std::chrono::milliseconds limit);
-  int running();
 
  private:
   WriterThreads() = default;

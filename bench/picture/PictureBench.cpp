@@ -7,6 +7,7 @@
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Filters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
   const Picture background = Picture::color({0.1, 0.1, 0.12, 1}).cropped(frame);
   auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
   auto nv12 = PixelBuffer::make(kWidth, kHeight, PixelFormat::nv12Video);
+  auto copy = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  const PixelBufferRef camBuffer = camera(kWidth, kHeight);
+  const cpu::RasterView camView{camBuffer->row(0), camBuffer->bytesPerRow(0), {0, 0, kWidth, kHeight}};
+  constexpr int kCell = 4;  // what a sigma 18 blur shrinks by
+  std::vector<float> cells(static_cast<size_t>(kWidth / kCell) * (kHeight / kCell) * 4);
 
   struct Row {
     const char* name;
@@ -112,6 +118,20 @@ int main(int argc, char** argv) {
        }},
       {"Gaussian blur sigma 18 (uncached)",
        [&](const PictureRenderer& r) { r.render(cam1080.gaussianBlurred(18).cropped(frame), *target); }},
+      // What any pass over a frame costs at least: reading and writing its bytes once.
+      {"memcpy of a BGRA frame (the floor)",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight, 16, [&](int begin, int end) {
+           const size_t stride = static_cast<size_t>(camBuffer->bytesPerRow(0));
+           std::memcpy(copy->row(begin), camBuffer->row(begin), stride * static_cast<size_t>(end - begin));
+         });
+       }},
+      {"blur shrink rows, 4x4 cells of a BGRA frame",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight / kCell, 8, [&](int begin, int end) {
+           cpu::averageCells(camView, camView.rect, kCell, begin, end, cells.data(), kWidth / kCell * 4);
+         });
+       }},
       {"BGRA to NV12 (BT.709 video range)",
        [&](const PictureRenderer& r) { convertBgraToNv12(*target, *nv12, BandWorkers::forThreads(r.threads())); }},
   };

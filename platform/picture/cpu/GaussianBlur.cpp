@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -40,45 +41,20 @@ struct FloatImage {
 
 thread_local std::vector<float> smallStore;
 thread_local std::vector<float> acrossStore;
+thread_local std::vector<uint16_t> columnStore;
+
+using Pixel16 = uint16_t __attribute__((vector_size(8)));
+using Pixel32 = uint32_t __attribute__((vector_size(16)));
+using PixelF = float __attribute__((vector_size(16)));
 
 // Averages f × f cells of the input over `aligned` (whole cells) into the
 // small picture, whose pixel (0, 0) is the cell at the top left of `padded`.
-PELLAVO_SIMD_CLONES void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded, int f, FloatImage& small,
-                int begin, int end) {
-  const int cells = aligned.width() / f;
+void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded, int f, FloatImage& small, int begin,
+                int end) {
   const int firstColumn = (aligned.x0 - padded.x0) / f;
   const int firstRow = (padded.y1 - aligned.y1) / f;
-  const IRect readable = in.rect.intersected(aligned);
-  const float scale = 1.0f / static_cast<float>(f * f);
-  std::vector<float> sums(static_cast<size_t>(cells) * 4);
-  for (int r = begin; r < end; ++r) {
-    std::fill(sums.begin(), sums.end(), 0.0f);
-    for (int k = 0; k < f; ++k) {
-      const int y = aligned.y1 - 1 - (r * f + k);
-      if (readable.empty() || y < readable.y0 || y >= readable.y1) continue;
-      if (in.format == RasterFormat::bgra8) {
-        const uint8_t* p = in.at(readable.x0, y);
-        for (int x = readable.x0; x < readable.x1; ++x, p += 4) {
-          float* s = &sums[static_cast<size_t>((x - aligned.x0) / f) * 4];
-          s[0] += p[0];
-          s[1] += p[1];
-          s[2] += p[2];
-          s[3] += p[3];
-        }
-      } else {
-        const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
-        for (int x = readable.x0; x < readable.x1; ++x, p += 4) {
-          float* s = &sums[static_cast<size_t>((x - aligned.x0) / f) * 4];
-          s[0] += p[0];
-          s[1] += p[1];
-          s[2] += p[2];
-          s[3] += p[3];
-        }
-      }
-    }
-    float* out = small.row(firstRow + r) + static_cast<size_t>(firstColumn) * 4;
-    for (size_t i = 0; i < sums.size(); ++i) out[i] = sums[i] * scale;
-  }
+  averageCells(in, aligned, f, begin, end, small.row(firstRow) + static_cast<size_t>(firstColumn) * 4,
+               static_cast<size_t>(small.cols) * 4);
 }
 
 std::vector<float> gaussianKernel(double sigma, int reach) {
@@ -188,6 +164,64 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
 }
 
 }  // namespace
+
+PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
+                                      size_t outStride) {
+  const size_t n = static_cast<size_t>(aligned.width() / f) * 4;
+  const IRect readable = in.rect.intersected(aligned);
+  const float scale = 1.0f / static_cast<float>(f * f);
+  const int firstCell = (readable.x0 - aligned.x0) / f;
+  for (int r = begin; r < end; ++r) {
+    float* o = out + static_cast<size_t>(r) * outStride;
+    std::fill(o, o + n, 0.0f);
+    // The cell row covers rows [top - f, top), taken top-down as stored.
+    const int top = aligned.y1 - r * f;
+    const int yEnd = std::min(top, readable.y1);
+    const int yBegin = std::max(top - f, readable.y0);
+    if (readable.empty() || yBegin >= yEnd) continue;
+    float* firstSum = o + static_cast<size_t>(firstCell) * 4;
+    if (in.format == RasterFormat::bgra8) {
+      // Whole numbers: sum each column down the cell in 16 bits (f ≤ 256),
+      // then across it. Exact, so the same floats as adding one by one.
+      const size_t m = static_cast<size_t>(readable.width()) * 4;
+      if (columnStore.size() < m) columnStore.resize(m);
+      uint16_t* __restrict columns = columnStore.data();
+      std::fill(columns, columns + m, uint16_t{0});
+      for (int y = yEnd - 1; y >= yBegin; --y) {
+        const uint8_t* __restrict p = in.at(readable.x0, y);
+        for (size_t i = 0; i < m; ++i) columns[i] = static_cast<uint16_t>(columns[i] + p[i]);
+      }
+      // One pixel's four channels as one small vector: left to itself, the
+      // compiler vectorises across the few pixels of a cell instead.
+      float* s = firstSum;
+      for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, s += 4) {
+        const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
+        Pixel32 sum = {0, 0, 0, 0};
+        for (; x < cellEnd; ++x) {
+          Pixel16 q;
+          std::memcpy(&q, columns + static_cast<size_t>(x - readable.x0) * 4, sizeof q);
+          sum += __builtin_convertvector(q, Pixel32);
+        }
+        const PixelF cell = __builtin_convertvector(sum, PixelF);
+        std::memcpy(s, &cell, sizeof cell);
+      }
+    } else {
+      // Floats keep the order of adding (row by row, left to right), so the
+      // result does not depend on how the loop is vectorised.
+      for (int y = yEnd - 1; y >= yBegin; --y) {
+        const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
+        float* s = firstSum;
+        for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, s += 4) {
+          const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
+          for (; x < cellEnd; ++x, p += 4) {
+            for (int k = 0; k < 4; ++k) s[k] += p[k];
+          }
+        }
+      }
+    }
+    for (size_t i = 0; i < n; ++i) o[i] *= scale;
+  }
+}
 
 int gaussianReach(double sigma) { return static_cast<int>(std::ceil(3 * sigma)); }
 

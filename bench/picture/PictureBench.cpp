@@ -1,7 +1,7 @@
 // Milliseconds per 1920×1080 frame for the picture evaluator's common work,
 // at 2 and at 8 threads (median of repeated runs after a warm-up).
 //
-//   picture_bench [--frames N]
+//   picture_bench [--frames N] [--only TEXT]   (TEXT: part of a row's name)
 
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/Picture.h"
@@ -79,8 +79,10 @@ Timing measure(int frames, const std::function<void()>& work) {
 
 int main(int argc, char** argv) {
   int frames = 40;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
   }
   const RectF frame(0, 0, kWidth, kHeight);
   const Picture cam720 = Picture::fromBuffer(camera(1280, 720));
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   const PictureRenderer two(WorkingSpace::srgb, 2);
   const PictureRenderer eight(WorkingSpace::srgb, 8);
   for (const Row& row : rows) {
+    if (std::string(row.name).find(only) == std::string::npos) continue;
     const Timing a = measure(frames, [&] { row.work(two); });
     const Timing b = measure(frames, [&] { row.work(eight); });
     std::printf("%-46s %8.2f (%6.2f) %8.2f (%6.2f)\n", row.name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs);

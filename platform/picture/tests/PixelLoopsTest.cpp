@@ -82,6 +82,7 @@ const int kSizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {15, 5}, {16, 2}, {17, 3},
 TEST(Nv12Conversion, VectorLoopMatchesThePortableOneToTheBit) {
   const cpu::Nv12RowsFunction avx2 = cpu::nv12RowsAvx2();
   if (!avx2) GTEST_SKIP() << "no AVX2 loop on this machine or in this build";
+  EXPECT_EQ(cpu::nv12RowsForThisMachine(), avx2) << "the converter must use the AVX2 loop where it runs";
   uint32_t seed = 1;
   for (const auto& size : kSizes) {
     const PixelBufferRef source = noise(size[0], size[1], seed++);

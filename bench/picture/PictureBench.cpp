@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
   const cpu::RasterView camView{camBuffer->row(0), camBuffer->bytesPerRow(0), {0, 0, kWidth, kHeight}};
   constexpr int kCell = 4;  // what a sigma 18 blur shrinks by
   std::vector<float> cells(static_cast<size_t>(kWidth / kCell) * (kHeight / kCell) * 4);
+  // The same frame as floats, as the linear working space holds it.
+  const auto floatFrame = cpu::Raster::make({0, 0, kWidth, kHeight}, cpu::RasterFormat::rgbaF);
+  const auto floatCopy = cpu::Raster::make({0, 0, kWidth, kHeight}, cpu::RasterFormat::rgbaF);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<float*>(floatFrame->view().data + y * floatFrame->view().stride);
+    for (int i = 0; i < kWidth * 4; ++i) row[i] = static_cast<float>(camBuffer->row(y)[i]) / 255.0f;
+  }
 
   struct Row {
     const char* name;
@@ -132,6 +139,21 @@ int main(int argc, char** argv) {
        [&](const PictureRenderer& r) {
          BandWorkers::forThreads(r.threads()).run(kHeight / kCell, 8, [&](int begin, int end) {
            cpu::averageCells(camView, camView.rect, kCell, begin, end, cells.data(), kWidth / kCell * 4);
+         });
+       }},
+      {"memcpy of a float frame (its floor)",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight, 16, [&](int begin, int end) {
+           const cpu::RasterView& from = floatFrame->view();
+           const size_t stride = static_cast<size_t>(from.stride);
+           std::memcpy(floatCopy->view().data + begin * stride, from.data + begin * stride,
+                       stride * static_cast<size_t>(end - begin));
+         });
+       }},
+      {"blur shrink rows, 4x4 cells of a float frame",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight / kCell, 8, [&](int begin, int end) {
+           cpu::averageCells(floatFrame->view(), camView.rect, kCell, begin, end, cells.data(), kWidth / kCell * 4);
          });
        }},
       {"BGRA to NV12 (BT.709 video range)",

@@ -229,15 +229,21 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
     } else {
       // Floats keep the order of adding (row by row, left to right), so the
       // result does not depend on how the loop is vectorised.
+      // Each cell's sum stays in a register while its pixels of a row are added.
       std::fill(covered, coveredEnd, 0.0f);
       for (int y = yEnd - 1; y >= yBegin; --y) {
         const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
         float* s = covered;
         for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, s += 4) {
           const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
+          PixelF sum;
+          std::memcpy(&sum, s, sizeof sum);
           for (; x < cellEnd; ++x, p += 4) {
-            for (int k = 0; k < 4; ++k) s[k] += p[k];
+            PixelF v;
+            std::memcpy(&v, p, sizeof v);
+            sum += v;
           }
+          std::memcpy(s, &sum, sizeof sum);
         }
       }
       for (float* s = covered; s < coveredEnd; ++s) *s *= scale;

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace pellavo::cpu {
@@ -228,8 +228,8 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
       }
     } else {
       // Floats keep the order of adding (row by row, left to right), so the
-      // result does not depend on how the loop is vectorised.
-      // Each cell's sum stays in a register while its pixels of a row are added.
+      // result does not depend on how the loop is vectorised; each cell's sum
+      // stays in a register while a row's pixels are added.
       std::fill(covered, coveredEnd, 0.0f);
       for (int y = yEnd - 1; y >= yBegin; --y) {
         const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));

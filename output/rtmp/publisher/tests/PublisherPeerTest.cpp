@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -143,11 +148,12 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
     bool live;
     QString reason;
   };
+  // A certificate that fails is final: retrying cannot change it.
   const Case cases[] = {
       {"trusted", byName, true, true, {}},
-      {"not trusted", byName, false, false, "bağlantı kurulamadı: self-signed certificate"},
+      {"not trusted", byName, false, false, "Sunucunun sertifikası doğrulanamadı: self-signed certificate"},
       {"trusted, but not for this address", byAddress, true, false,
-       "bağlantı kurulamadı: IP address mismatch"},
+       "Sunucunun sertifikası doğrulanamadı: IP address mismatch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,11 +166,8 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
     if (c.live) {
       EXPECT_TRUE(states.waitForLive(10));
     } else {
-      ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Retrying>(s); }, 10));
-      const auto all = states.all();
-      for (const State& s : all) EXPECT_FALSE(std::holds_alternative<RTMPPublisher::Live>(s));
-      ASSERT_TRUE(std::holds_alternative<RTMPPublisher::Retrying>(all.back()));
-      EXPECT_EQ(std::get<RTMPPublisher::Retrying>(all.back()).reason, c.reason);
+      ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Failed>(s); }, 10));
+      EXPECT_EQ(states.all(), (std::vector<State>{RTMPPublisher::Connecting{}, RTMPPublisher::Failed{c.reason}}));
     }
     publisher->stop();
     publisher->queue().sync([] {});
@@ -196,6 +199,30 @@ TEST_F(PublisherPeers, DeniedPublishFailsAfterTwoAttempts) {
                                      RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}, RTMPPublisher::Live{},
                                      RTMPPublisher::Failed{"Sunucu yayını kabul etmedi; yayın anahtarını kontrol et"}}));
   EXPECT_EQ(attempts.load(), 2);
+}
+
+// A server (or proxy) that accepts and never says a word.
+TEST(SilentServer, AttemptRetriesOnceTheHandshakeDeadlinePasses) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);  // the kernel completes connections nobody accepts
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  States states;
+  RTMPPublisher::Environment env;
+  env.replyTimeout = 0.5;  // the deadline's length is checked with the fake connection
+  auto publisher = RTMPPublisher::create("silent", QString("rtmp://127.0.0.1:%1/live").arg(ntohs(a.sin_port)), "k",
+                                         states.handler(), env);
+  publisher->start(500);
+  ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Retrying>(s); }, 15));
+  EXPECT_EQ(states.all(), (std::vector<State>{RTMPPublisher::Connecting{},
+                                              RTMPPublisher::Retrying{1, "sunucu yanıt vermedi (handshake)"}}));
+  publisher->stop();
+  publisher->queue().sync([] {});
+  ::close(fd);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "output/rtmp/testing/FlvFile.h"
+#include "output/rtmp/testing/IngestServer.h"
 #include "output/rtmp/testing/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace pellavo {
 namespace {
@@ -43,10 +43,8 @@ struct Received {
 class IngestPeers : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<RTMPServer>(RTMPServer::Options{0, "127.0.0.1"});
-    server->start();
-    for (int i = 0; i < 500 && server->port() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(server->port(), 0);
+    server = startIngestServer();
+    ASSERT_TRUE(server);
     key = RTMPServer::streamKey("pocket");
     server->registerSink(key, received.sink());
   }

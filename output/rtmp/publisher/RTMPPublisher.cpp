@@ -64,6 +64,9 @@ std::optional<RTMPPublisher::Endpoint> RTMPPublisher::parseURL(const QString& ur
   e.host = host;
   e.tls = scheme == QLatin1String("rtmps");
   const int port = u.port(-1);
+  // Port 0 cannot be connected to; taking it for the default would send the
+  // stream somewhere the user did not write.
+  if (port == 0) return std::nullopt;
   e.portGiven = port >= 0;
   e.port = e.portGiven ? static_cast<uint16_t>(port) : (e.tls ? 443 : 1935);
   QString app = u.path(QUrl::FullyEncoded);
@@ -74,6 +77,12 @@ std::optional<RTMPPublisher::Endpoint> RTMPPublisher::parseURL(const QString& ur
   e.tcUrl = scheme + QLatin1String("://") + hostInUrl + (e.portGiven ? QLatin1Char(':') + QString::number(port) : QString()) +
             QLatin1Char('/') + app;
   return e;
+}
+
+std::optional<RTMPPublisher::Unusable> RTMPPublisher::unusable(const QString& url, const QString& key) {
+  if (!parseURL(url)) return Unusable::url;
+  if (key.trimmed().isEmpty()) return Unusable::key;
+  return std::nullopt;
 }
 
 double RTMPPublisher::retryDelay(int attemptsBefore) {
@@ -169,7 +178,7 @@ void RTMPPublisher::connect() {
 
   rtmp::ConnectOptions options;
   options.host = endpoint_.host;
-  options.port = endpoint_.port == 0 ? 1935 : endpoint_.port;
+  options.port = endpoint_.port;
   options.tls.enabled = endpoint_.tls;
   options.tls.caFile = env_.caFile;
   options.connectTimeout = 10;

@@ -74,8 +74,13 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
     QString tcUrl;
   };
   // None for text that is not an rtmp or rtmps URL with a host, or whose
-  // port does not fit 16 bits.
+  // port is 0 or does not fit 16 bits.
   static std::optional<Endpoint> parseURL(const QString& url);
+
+  // Which part of a destination create() cannot use, so a caller can name it:
+  // the URL (see parseURL) or a key that is blank once trimmed. None when both are usable.
+  enum class Unusable { url, key };
+  static std::optional<Unusable> unusable(const QString& url, const QString& key);
 
   // The outside world of a publisher; tests replace the network and the timers.
   struct Environment {
@@ -95,7 +100,7 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
     double writeTimeout = 30;
   };
 
-  // None when the URL or the trimmed key is unusable. Reads
+  // None when the URL or the trimmed key is unusable (unusable() says which). Reads
   // PELLAVO_RTMP_LIMIT_KBPS once; does not connect.
   static std::shared_ptr<RTMPPublisher> create(QString label, const QString& url, const QString& key,
                                                StateHandler onState, Environment environment);

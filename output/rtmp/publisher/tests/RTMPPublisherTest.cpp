@@ -45,14 +45,20 @@ TEST(RTMPPublisherURL, ParsesServerAddresses) {
     EXPECT_EQ(e->tcUrl, c.tcUrl);
   }
   // A port beyond 16 bits is refused, never cut to another port.
+  // Port 0 is refused, never taken for the default.
   for (const char* bad : {"http://h/live", "rtmp:///live", "rtmp:/live", "rtmp://h:70000/live", "rtmp://h:65536/live",
-                          "rtmp://h:-1/live", "not a url", "", "rtmpx://h/live"}) {
+                          "rtmp://h:-1/live", "rtmp://h:0/live", "rtmps://h:0/live", "not a url", "", "rtmpx://h/live"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(RTMPPublisher::parseURL(bad));
     EXPECT_FALSE(RTMPPublisher::create("x", bad, "key", nullptr));
+    EXPECT_EQ(RTMPPublisher::unusable(bad, "key"), RTMPPublisher::Unusable::url);
   }
+  // A blank key is the key's fault, whatever the address.
   EXPECT_FALSE(RTMPPublisher::create("x", "rtmp://h/live", " \n ", nullptr));
+  EXPECT_EQ(RTMPPublisher::unusable("rtmp://h/live", " \n "), RTMPPublisher::Unusable::key);
+  EXPECT_EQ(RTMPPublisher::unusable("rtmp://h:1/live", ""), RTMPPublisher::Unusable::key);
   EXPECT_TRUE(RTMPPublisher::create("x", "rtmp://h/live", " k ", nullptr));
+  EXPECT_EQ(RTMPPublisher::unusable("rtmp://h/live", " k "), std::nullopt);
 }
 
 TEST(RTMPPublisher, DescribesItsStates) {

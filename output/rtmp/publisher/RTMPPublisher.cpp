@@ -3,9 +3,11 @@
 #include "output/rtmp/amf0/AMF0.h"
 #include "output/rtmp/chunk/Handshake.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
+#include <QJsonObject>
 #include <QUrl>
 
 #include <cmath>
@@ -85,6 +87,17 @@ std::optional<RTMPPublisher::Unusable> RTMPPublisher::unusable(const QString& ur
   return std::nullopt;
 }
 
+QString RTMPPublisher::caFileFor(const Endpoint& endpoint, const QJsonValue& setting) {
+  const QJsonObject byServer = setting.toObject();
+  const QString host = endpoint.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + endpoint.host + QLatin1Char(']')
+                                                                 : endpoint.host;
+  for (const QString& key : {host + QLatin1Char(':') + QString::number(endpoint.port), host}) {
+    const QJsonValue path = byServer.value(key);
+    if (path.isString() && !path.toString().trimmed().isEmpty()) return path.toString().trimmed();
+  }
+  return {};
+}
+
 double RTMPPublisher::retryDelay(int attemptsBefore) {
   return std::min(30.0, std::pow(2.0, std::min(attemptsBefore, 5)));
 }
@@ -122,6 +135,8 @@ RTMPPublisher::RTMPPublisher(QString label, Endpoint endpoint, QString key, Stat
   if (!env_.connect) env_.connect = rtmp::makeTcpConnection;
   if (!env_.after) env_.after = [](SerialQueue& q, double s, std::function<void()> w) { q.after(s, std::move(w)); };
   if (!env_.deadline) env_.deadline = env_.after;
+  if (env_.caFile.isEmpty() && endpoint_.tls)
+    env_.caFile = caFileFor(endpoint_, Defaults::shared().value(QString::fromLatin1(kCaFilesKey)));
   limitKbps_ = readLimitKbps();
 }
 

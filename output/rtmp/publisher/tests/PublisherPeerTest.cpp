@@ -6,10 +6,12 @@
 #include "output/rtmp/testing/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
 #include "output/rtmp/testing/TurkishTexts.h"
+#include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -141,25 +143,32 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
   ASSERT_TRUE(nginx) << why.toStdString();
   const QString byName = QString("rtmps://localhost:%1/live").arg(nginx->tlsPort);
   const QString byAddress = QString("rtmps://127.0.0.1:%1/live").arg(nginx->tlsPort);
+  enum class Trust { none, given, setting };
   struct Case {
     const char* name;
     QString url;
-    bool trust;
+    Trust trust;
     bool live;
     QString reason;
   };
   // A certificate that fails is final: retrying cannot change it.
   const Case cases[] = {
-      {"trusted", byName, true, true, {}},
-      {"not trusted", byName, false, false, "Sunucunun sertifikası doğrulanamadı: self-signed certificate"},
-      {"trusted, but not for this address", byAddress, true, false,
+      {"trusted", byName, Trust::given, true, {}},
+      {"trusted through the setting", byName, Trust::setting, true, {}},
+      {"not trusted", byName, Trust::none, false, "Sunucunun sertifikası doğrulanamadı: self-signed certificate"},
+      {"trusted, but not for this address", byAddress, Trust::given, false,
        "Sunucunun sertifikası doğrulanamadı: IP address mismatch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     States states;
     RTMPPublisher::Environment env;
-    if (c.trust) env.caFile = nginx->certificate;
+    if (c.trust == Trust::given) env.caFile = nginx->certificate;
+    Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
+    if (c.trust == Trust::setting) {
+      const QString server = QString("localhost:%1").arg(nginx->tlsPort);
+      ASSERT_TRUE(Defaults::shared().set(RTMPPublisher::kCaFilesKey, QJsonObject{{server, nginx->certificate}}));
+    }
     auto publisher = RTMPPublisher::create("tls", c.url, QString("tls-") + c.name, states.handler(), env);
     ASSERT_TRUE(publisher);
     publisher->start(500);
@@ -172,6 +181,7 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
     publisher->stop();
     publisher->queue().sync([] {});
   }
+  Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
   // The name went out as SNI.
   QFile sni(nginx->dir() + "/sni.log");
   ASSERT_TRUE(sni.open(QIODevice::ReadOnly));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 namespace pellavo {
 namespace {
 
@@ -59,6 +61,29 @@ TEST(RTMPPublisherURL, ParsesServerAddresses) {
   EXPECT_EQ(RTMPPublisher::unusable("rtmp://h:1/live", ""), RTMPPublisher::Unusable::key);
   EXPECT_TRUE(RTMPPublisher::create("x", "rtmp://h/live", " k ", nullptr));
   EXPECT_EQ(RTMPPublisher::unusable("rtmp://h/live", " k "), std::nullopt);
+}
+
+TEST(RTMPPublisherURL, FindsTheDestinationsOwnCAFile) {
+  const QJsonValue setting = QJsonObject{{"a.example:443", "/ca/a443.pem"},
+                                         {"a.example", "/ca/a.pem"},
+                                         {"[::1]:1937", "/ca/v6.pem"},
+                                         {"b.example", 5}};
+  struct Case {
+    const char* url;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"rtmps://a.example/live", "/ca/a443.pem"},  // the default port is named
+      {"rtmps://a.example:444/live", "/ca/a.pem"},
+      {"rtmps://[::1]:1937/live", "/ca/v6.pem"},
+      {"rtmps://b.example/live", ""},  // not a path
+      {"rtmps://c.example/live", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(RTMPPublisher::caFileFor(*RTMPPublisher::parseURL(c.url), setting), c.file);
+  }
+  EXPECT_EQ(RTMPPublisher::caFileFor(*RTMPPublisher::parseURL("rtmps://a.example/live"), QJsonValue()), "");
 }
 
 TEST(RTMPPublisher, DescribesItsStates) {

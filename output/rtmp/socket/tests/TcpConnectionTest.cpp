@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "output/rtmp/testing/Peers.h"
 #include "test/support/WaitUntil.h"
+
+#include <QTemporaryDir>
 
 #include <netdb.h>
 
@@ -198,6 +201,53 @@ TEST(TcpConnection, GivesUpOnANameLookupThatDoesNotAnswer) {
   release->set_value();
   client.reset();
   queue->sync([] {});
+}
+
+TEST(TcpConnection, TellsAnUntrustedCertificateFromOtherFailures) {
+  if (!testing::haveProgram("openssl")) GTEST_SKIP() << "openssl missing";
+  QTemporaryDir dir;
+  const QString cert = dir.path() + "/cert.pem";
+  const auto made = testing::runTool("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                                 "-nodes", "-keyout", dir.path() + "/key.pem", "-out", cert, "-days", "2",
+                                                 "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"});
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  const uint16_t port = testing::freePort();
+  testing::Tool server;
+  ASSERT_TRUE(server.start("openssl", {"s_server", "-quiet", "-accept", QString("127.0.0.1:%1").arg(port), "-cert", cert,
+                                       "-key", dir.path() + "/key.pem"}));
+  ASSERT_TRUE(testing::waitForListener(port, 10));
+  struct Case {
+    const char* name;
+    QString caFile;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"self-signed", {}, "untrusted self-signed certificate"},
+      {"trusted through its CA file", cert, "ready "},
+      {"CA file missing", dir.path() + "/none.pem", "untrusted " + dir.path() + "/none.pem: "},
+  };
+  auto queue = makeSharedQueue("test-tls");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Events ev;
+    ConnectOptions options = to("localhost", port, 5);
+    options.tls.enabled = true;
+    options.tls.caFile = c.caFile;
+    auto client = makeTcpConnection(queue, options);
+    client->setStateHandler([&](TransportState s, const QString& e) { ev.add(stateName(s) + " " + e); });
+    client->start();
+    EXPECT_TRUE(test::waitUntil([&] {
+      std::lock_guard g(ev.lock);
+      return !ev.log.empty();
+    }, 10));
+    {
+      std::lock_guard g(ev.lock);
+      ASSERT_EQ(ev.log.size(), 1u);
+      EXPECT_TRUE(ev.log[0].startsWith(c.expected)) << ev.log[0].toStdString();
+    }
+    client.reset();
+    queue->sync([] {});
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "output/rtmp/testing/Peers.h"
 #include "output/rtmp/testing/TurkishTexts.h"
 #include "support/Defaults.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -104,11 +105,12 @@ TEST_F(PublisherPeers, PublishesARecordingThatNginxKeeps) {
   publisher->stop();
   const QString record = nginx->recordPath("peer");
   std::vector<FlvTag> recorded;
-  for (int i = 0; i < 200; ++i) {
-    recorded = readFlv(record);
-    if (std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }) >= frames) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        recorded = readFlv(record);
+        return std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }) >= frames;
+      },
+      5));
   EXPECT_EQ(publisher->stats().dropped, 0);
 
   const auto probe = runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",

@@ -221,6 +221,12 @@ void RTMPServer::Core::sweep() {
     if (!s->streamKey && !s->closed && now - s->created >= kPublishWindow) late.push_back(s);
   for (auto& s : late) s->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yayın başlamadı"));
   if (!refusals.empty() && (!lastRefusalLine || now - *lastRefusalLine >= kRefusalLogInterval)) logRefusals(now);
+  // Addresses without a recent eviction are forgotten, so many addresses
+  // passing through cannot grow the table.
+  for (auto it = evictions.begin(); it != evictions.end();) {
+    std::erase_if(it->second, [now](double t) { return now - t >= kEvictionWindow; });
+    it = it->second.empty() ? evictions.erase(it) : std::next(it);
+  }
 }
 
 void RTMPServer::Core::registerPublisher(const QString& key, const std::shared_ptr<RTMPSession>& session) {

@@ -6,6 +6,7 @@
 #include "output/rtmp/testing/IngestServer.h"
 #include "output/rtmp/testing/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,9 @@ TEST_F(IngestPeers, FfmpegDeliversEveryFrameWithItsCompositionTime) {
     anyOffset |= t.compositionTime() != 0;
   }
   ASSERT_TRUE(anyOffset) << "the test file has no B-frames";
-  LogCapture log;
   const auto r = runTool("ffmpeg", {"-v", "error", "-i", flv, "-c", "copy", "-f", "flv", url(key)}, 60);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  ASSERT_TRUE(log.waitFor("[rtmp] yayın bitti: pocket (" + QString::number(expected.size()) + " kare)"));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= expected.size(); }, 10));
   // The parameter sets come first, without a time; then every frame, in order.
   {
     std::lock_guard g(received.lock);
@@ -87,7 +87,6 @@ TEST_F(IngestPeers, FfmpegDeliversEveryFrameWithItsCompositionTime) {
 TEST_F(IngestPeers, GStreamerDeliversEveryFrame) {
   if (!haveProgram("gst-launch-1.0") || runTool("gst-inspect-1.0", {"rtmp2sink"}).exitCode != 0)
     GTEST_SKIP() << "GStreamer's rtmp2sink missing";
-  LogCapture log;
   const int frames = 60;
   const auto r = runTool("gst-launch-1.0",
                          {"-q", "videotestsrc", QString("num-buffers=%1").arg(frames), "!",
@@ -96,7 +95,7 @@ TEST_F(IngestPeers, GStreamerDeliversEveryFrame) {
                           "location=" + url(key)},
                          60);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData() << r.out.constData();
-  ASSERT_TRUE(log.waitFor(QString("[rtmp] yayın bitti: pocket (%1 kare)").arg(frames)));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= size_t(frames); }, 10));
   auto times = received.frameTimes();
   ASSERT_EQ(times.size(), size_t(frames));
   EXPECT_FALSE(std::is_sorted(times.begin(), times.end()));  // decode order differs from presentation order

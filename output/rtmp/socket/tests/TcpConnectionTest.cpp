@@ -150,6 +150,9 @@ TEST(TcpConnection, RefusedPortIsRefusedAndUsedPortFailsTheListener) {
   client->start();
   EXPECT_TRUE(ev.waitFor("client refused " + QString::fromLocal8Bit(strerror(ECONNREFUSED))));
   ::close(held);
+  // Letting go cancels; that notice runs while `ev` is still there.
+  client.reset();
+  queue->sync([] {});
 }
 
 TEST(TcpConnection, FailsWhenNothingCanBeWrittenForTheWriteTimeOut) {

@@ -1,6 +1,6 @@
 #include "audio/engine/AudioCenter.h"
 
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "support/Defaults.h"
 
 #include <cmath>

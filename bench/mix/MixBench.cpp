@@ -4,7 +4,7 @@
 
 #include "audio/dsp/ChannelProcessor.h"
 #include "audio/mix/AudioMix.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <time.h>
 

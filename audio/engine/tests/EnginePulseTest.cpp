@@ -7,7 +7,7 @@
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/dsp/tests/TestSignals.h"
 #include "audio/engine/AudioCenter.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <gtest/gtest.h>
 
@@ -217,8 +217,7 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
 }
 
 TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
-  QElapsedTimer sinceStart;
-  sinceStart.start();
+  QSignalSpy gateChecks(&AudioCenter::shared(), &AudioCenter::gateChecked);
   AudioCenter& center = startEngine();
   // First run: the default input opens, the system sound is listed last.
   AudioChannel* desktop = center.channel(QStringLiteral("desktop.monitor"));
@@ -234,10 +233,10 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   ChannelSettings s = desktop->settings();
   s.delayMs = 25;
   center.changeSettings(desktop, s);
-  const auto snap = center.mixState().snapshot();
-  ASSERT_EQ(snap.entries->size(), 1u);
-  EXPECT_EQ(snap.entries->front().delay, 1200);
-  EXPECT_TRUE(snap.entries->front().mic);
+  const auto entries = center.mixState().entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.front().delay, 1200);
+  EXPECT_TRUE(entries.front().mic);
 
   // A new device starts switched off; its settings survive unplugging.
   const int module =
@@ -267,7 +266,9 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   EXPECT_EQ(usb->input->processor.gainDb.load(), 4);
 
   // The server answered at once: the watchdog finds the gate done and says nothing.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStart.elapsed() > AudioCenter::kGateWatchdogMs + 200; }, 6000));
+  ASSERT_TRUE(!gateChecks.isEmpty() || gateChecks.wait(AudioCenter::kGateWatchdogMs + 2000));
+  ASSERT_EQ(gateChecks.size(), 1);
+  EXPECT_FALSE(gateChecks.front().front().toBool());
   EXPECT_FALSE(center.serverStalled());
   EXPECT_EQ(logCount(QStringLiteral("yanıt vermiyor")), 0);
 }
@@ -278,11 +279,16 @@ TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
   int refreshes = 0;
   QObject::connect(&center, &AudioCenter::refreshPendingChanged, [&] { refreshes += center.refreshPending() ? 0 : 1; });
 
-  // Five sinks loaded and unloaded within the debounce: one refresh.
+  // Five sinks loaded and unloaded within the debounce: one refresh. The
+  // server sends its events in order, so once the engine has refreshed for a
+  // sink loaded after the burst, every event of the burst has arrived.
   ASSERT_TRUE(blinkSink(5));
   ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= 1; }, 3000));
-  QTest::qWait(600);
-  EXPECT_EQ(refreshes, 1);
+  const int marker = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=marker"));
+  ASSERT_GE(marker, 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return center.channel(QStringLiteral("marker.monitor")) != nullptr && !center.refreshPending(); }, 3000));
+  EXPECT_EQ(refreshes, 2);  // the burst's and the marker's
 
   // A device that comes and goes twice: four changes, one line.
   const QString line = QStringLiteral("sürekli bağlanıp kopuyor");

@@ -1,6 +1,7 @@
+#include "audio/guestline/GuestTalk.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/tests/MixFixture.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,8 @@ Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false) {
 }
 
 struct PrivateTalk {
-  explicit PrivateTalk(bool on) {
-    std::lock_guard guard(GuestTalk::shared().lock);
-    GuestTalk::shared().privateTalk = on;
-  }
-  ~PrivateTalk() {
-    std::lock_guard guard(GuestTalk::shared().lock);
-    GuestTalk::shared().privateTalk = false;
-  }
+  explicit PrivateTalk(bool on) { GuestTalk::shared().privateTalk = on; }
+  ~PrivateTalk() { GuestTalk::shared().privateTalk = false; }
 };
 
 TEST(AudioMix, WhoHearsWhat) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, runs the pure-logic tests under ASan+UBSan,
-# then every test under CTest (fuzz corpora are replayed there too).
+# the real-time exchange tests under ThreadSanitizer, then every test under
+# CTest (fuzz corpora are replayed there too).
 # Prints how long each step took; CTest's summary line comes last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,10 +32,29 @@ if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
 fi
 t3=$(date +%s)
 
+# The real-time exchange primitives under ThreadSanitizer (PELLAVO_TSAN_STAGE=0 skips it).
+if [ "${PELLAVO_TSAN_STAGE:-1}" != 0 ]; then
+  tsan=${PELLAVO_TSAN_DIR:-$root/build-tsan}
+  mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/tsan-targets.txt" | grep -v '^\s*$')
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  [ -f "$tsan/build.ninja" ] || cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPELLAVO_TSAN=ON -DPELLAVO_BENCH=OFF -DPELLAVO_PCH=OFF > /dev/null
+  cmake --build "$tsan" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$tsan/build.log" 2>&1 \
+    || { tail -50 "$tsan/build.log"; status=1; }
+  for t in "${targets[@]}"; do
+    [ -x "$tsan/bin/$t" ] || { echo "== $t missing (TSan)"; status=1; continue; }
+    echo "== $t (TSan)"
+    QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$tsan/share/pellavo" \
+      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      "$tsan/bin/$t" --gtest_brief=1 || status=1
+  done
+fi
+t4=$(date +%s)
+
 cd "$build"
 ctest -j "$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
 grep -q '100% tests passed' "$build/ctest.log" || status=1
-t4=$(date +%s)
-echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, sanitizers: $((t3 - t2)) s, tests: $((t4 - t3)) s"
+t5=$(date +%s)
+echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, sanitizers: $((t3 - t2)) s, tsan: $((t4 - t3)) s, tests: $((t5 - t4)) s"
 grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -1
 exit $status

@@ -44,12 +44,12 @@ class AudioRing {
 
   std::unique_ptr<float[]> buf_;
   const int64_t cap_;
-  // Frames ever written / ever consumed or dropped by the reader. Each has one
-  // thread that stores it; their own cache lines keep the two sides apart.
+  // Frames ever written; and where the reader must skip to, set by the writer
+  // on an overrun and by clear(). The reader reads both, so they share a line.
   alignas(64) std::atomic<int64_t> w_{0};
+  std::atomic<int64_t> dropTo_{0};
+  // Frames ever consumed or skipped, stored by the reader only, on its own line.
   alignas(64) std::atomic<int64_t> r_{0};
-  // Set by the writer on an overrun and by clear(): the reader skips to here.
-  alignas(64) std::atomic<int64_t> dropTo_{0};
 };
 
 }  // namespace pellavo

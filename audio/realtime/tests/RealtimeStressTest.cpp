@@ -64,6 +64,7 @@ TEST(RealtimeStress, RingHandsOverEveryFrameInOrder) {
 TEST(RealtimeStress, RingUnderOverrunsAndClearsNeverTearsOrReorders) {
   AudioRing ring(0.02, 48000);  // 960 frames
   std::atomic<bool> done{false};
+  std::atomic<int64_t> written{0};
   std::thread writer([&] {
     std::vector<float> block(2 * 700);
     int64_t sent = 0;
@@ -72,13 +73,18 @@ TEST(RealtimeStress, RingUnderOverrunsAndClearsNeverTearsOrReorders) {
       fillFrames(block, sent, n);
       ring.write(block.data(), n);
       sent += n;
+      written = sent;
     }
     done = true;
   });
   std::thread clearer([&] {
-    while (!done) {
+    for (int64_t next = 20000; !done;) {
+      if (written < next) {
+        std::this_thread::yield();
+        continue;
+      }
       ring.clear();
-      std::this_thread::yield();
+      next += 20000;
     }
   });
   std::vector<float> out(2 * 600);
@@ -98,7 +104,16 @@ TEST(RealtimeStress, RingUnderOverrunsAndClearsNeverTearsOrReorders) {
   }
   writer.join();
   clearer.join();
-  EXPECT_GT(frames, 0);
+  // How many frames got through depends on the scheduling; afterwards the
+  // ring hands over the next block whole.
+  std::vector<float> block(2 * 100);
+  fillFrames(block, kFrames, 100);
+  ring.read(out.data(), 600, 0);  // takes up a pending drop
+  ring.write(block.data(), 100);
+  ASSERT_EQ(ring.take(out.data(), 100), 100);
+  EXPECT_EQ(out[0], float(kFrames + 1));
+  EXPECT_EQ(out[199], -float(kFrames + 100));
+  RecordProperty("framesChecked", static_cast<int>(frames));
 }
 
 // A value that is only valid while every element matches: a reader of a

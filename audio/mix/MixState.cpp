@@ -12,6 +12,12 @@ void MixState::setVoiceTap(VoiceTap tap) {
   else voiceTap_.clear();
 }
 
+void MixState::reclaim() {
+  entries_.reclaim();
+  guestRing_.reclaim();
+  voiceTap_.reclaim();
+}
+
 std::shared_ptr<AudioRing> MixState::guestRing() const {
   const auto ring = guestRing_.read();
   return ring ? *ring : nullptr;

@@ -45,6 +45,8 @@ class MixState {
   void setGuestRing(std::shared_ptr<AudioRing> ring);
   void setVoiceTap(VoiceTap tap);
   Entries entries() const { return *entries_.read(); }
+  // Frees replaced values that no block holds any more (set* does it too).
+  void reclaim();
   std::shared_ptr<AudioRing> guestRing() const;
 
   // Real-time safe.

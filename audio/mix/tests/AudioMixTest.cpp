@@ -227,5 +227,24 @@ TEST(AudioMix, DelayAndRingPlayersKeepTheirCushions) {
   EXPECT_EQ(out[2 * 40], 0.0f);
 }
 
+// A channel removed while a block still mixes it stays alive for that block
+// and is freed by the owner afterwards, never by the audio thread.
+TEST(MixState, ReplacedEntriesAreFreedByTheOwnerOnceNoBlockHoldsThem) {
+  MixState state;
+  auto input = std::make_shared<AudioInput>();
+  const std::weak_ptr<AudioInput> weak = input;
+  state.setEntries({MixState::Entry{input}});
+  input.reset();
+  {
+    const auto block = state.snapshot();
+    state.setEntries({});
+    ASSERT_EQ(block.entries->size(), 1u);
+    EXPECT_FALSE(weak.expired());
+  }
+  EXPECT_FALSE(weak.expired());  // the block's end frees nothing
+  state.reclaim();
+  EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace
 }  // namespace pellavo

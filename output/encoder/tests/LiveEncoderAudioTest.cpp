@@ -5,7 +5,7 @@
 #include "FlvFileSink.h"
 #include "RecordingSink.h"
 #include "output/encoder/LiveEncoder.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
 

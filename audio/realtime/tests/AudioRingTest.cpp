@@ -1,4 +1,4 @@
-#include "audio/dsp/AudioRing.h"
+#include "audio/realtime/AudioRing.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct ReadCase {
 
 TEST(AudioRing, ReadsTable) {
   const ReadCase cases[] = {
-      // A ring written past its size keeps the newest frames (the cushion
+      // A block longer than the ring leaves its newest frames (the cushion
       // keeps the read from skipping ahead, so the oldest kept frame shows).
       {"overrun keeps newest", 48000, 60000, 480, 47520, 12000, 480, 47520},
       {"shortfall is silence", 48000, 200, 480, 0, 0, 200, 0},
@@ -76,6 +76,27 @@ TEST(AudioRing, StreamsAcrossTheWrapWithoutLoss) {
     for (int64_t i = 0; i < n; ++i) ASSERT_EQ(out[2 * i], float(expected + i));
     expected += n;
   }
+}
+
+// The writer never takes frames from under the reader: a block without room
+// is dropped, and so is what waited before it, so that the reader goes on
+// with the next block instead of playing old sound up to a hole.
+TEST(AudioRing, AWriteWithoutRoomDropsWhatWaitedAndTheNextWriteFollows) {
+  AudioRing ring(0.01, 48000);  // 480 frames
+  const auto first = ramp(1, 400);
+  ring.write(first.data(), 400);
+  const auto late = ramp(401, 100);
+  ring.write(late.data(), 100);  // 500 > 480: no room
+  EXPECT_EQ(ring.available(), 0);
+  std::vector<float> out(2 * 400, 5.0f);
+  EXPECT_EQ(ring.take(out.data(), 400), 0);
+  for (float v : out) ASSERT_EQ(v, 0.0f);
+  const auto next = ramp(501, 300);
+  ring.write(next.data(), 300);
+  ASSERT_EQ(ring.take(out.data(), 400), 300);
+  EXPECT_EQ(out[0], 501.0f);
+  EXPECT_EQ(out[2 * 299 + 1], -800.0f);
+  EXPECT_EQ(out[2 * 300], 0.0f);
 }
 
 TEST(AudioRing, ClearDropsWaitingSound) {

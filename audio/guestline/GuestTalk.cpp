@@ -1,4 +1,4 @@
-#include "guests/talk/GuestTalk.h"
+#include "audio/guestline/GuestTalk.h"
 
 namespace pellavo {
 
@@ -16,13 +16,12 @@ void GuestTalk::update(const Level* levels, int count, int64_t frames) {
       picked = i;
     }
   }
-  std::lock_guard guard(lock);
   if (picked < 0) {
     held = 0;
     return;
   }
   const int key = levels[picked].key;
-  if (key == current) {
+  if (key == current.load(std::memory_order_relaxed)) {
     candidate = -1;
     held = 0;
     return;
@@ -33,7 +32,7 @@ void GuestTalk::update(const Level* levels, int count, int64_t frames) {
     held = frames;
   }
   if (held < kHoldFrames) return;
-  current = key;
+  current.store(key, std::memory_order_relaxed);
   candidate = -1;
   held = 0;
 }

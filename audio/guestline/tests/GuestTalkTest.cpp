@@ -1,4 +1,5 @@
-#include "guests/talk/GuestTalk.h"
+#include "audio/guestline/GuestLine.h"
+#include "audio/guestline/GuestTalk.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,11 @@ TEST(GuestTalk, PicksTheLoudestAfterHoldingFor300ms) {
   // The guest in slot 2 is loudest: it needs 14400 frames as candidate.
   const L guestLoud[] = {{0, 0.05f}, {2, 0.2f}, {3, 0.2f}};  // equal maxima: the first wins
   for (int i = 0; i < 29; ++i) talk.update(guestLoud, 3, 480);
-  EXPECT_EQ(talk.current, 0);
+  EXPECT_EQ(talk.current.load(), 0);
   EXPECT_EQ(talk.candidate, 2);
   EXPECT_EQ(talk.held, 29 * 480);
   talk.update(guestLoud, 3, 480);
-  EXPECT_EQ(talk.current, 2);
+  EXPECT_EQ(talk.current.load(), 2);
   EXPECT_EQ(talk.candidate, -1);
 
   // Silence only resets the hold; a changing candidate starts again.
@@ -35,7 +36,7 @@ TEST(GuestTalk, PicksTheLoudestAfterHoldingFor300ms) {
   talk.update(same, 1, 480);
   EXPECT_EQ(talk.candidate, -1);
   EXPECT_EQ(talk.held, 0);
-  EXPECT_EQ(talk.current, 2);
+  EXPECT_EQ(talk.current.load(), 2);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -25,14 +26,14 @@ TEST(LiveAudioTap, IdleWithoutReaders) {
   const auto block = ramp(512, 1);
   tap.write(block.data(), 512);
   EXPECT_FALSE(tap.active());
-  EXPECT_EQ(tap.writePosition(), 0);
 
   const int id = tap.addReader();
   EXPECT_TRUE(tap.active());
+  EXPECT_EQ(tap.available(id), 0);  // nothing was kept for readers to come
   tap.removeReader(id);
   EXPECT_FALSE(tap.active());
   tap.write(block.data(), 512);
-  EXPECT_EQ(tap.writePosition(), 0);
+  EXPECT_EQ(tap.available(id), 0);
 }
 
 TEST(LiveAudioTap, SampleCountsAndOverflow) {
@@ -40,8 +41,11 @@ TEST(LiveAudioTap, SampleCountsAndOverflow) {
   const Case cases[] = {
       {{1024}, 1024},
       {{480, 480, 480}, 1440},
-      {{150000}, 144000},          // 300,000 samples: the ring keeps 3 s
-      {{100000, 100000}, 144000},  // overflow across writes
+      {{150000}, 144000},  // 300,000 samples: the ring keeps 3 s
+      // A block that finds no room is lost, and so is what waited before it:
+      // the reader goes on with the next block, without a hole in the middle.
+      {{100000, 100000}, 0},
+      {{100000, 100000, 480}, 480},
   };
   for (const Case& c : cases) {
     LiveAudioTap tap;
@@ -113,8 +117,7 @@ TEST(LiveAudioTap, ReadsAcrossTheRingEnd) {
     tap.read(id, sink.data(), 1000);
   }
   const auto block = ramp(1500, 7);
-  tap.write(block.data(), 1500);
-  EXPECT_EQ(tap.writePosition(), 1000);
+  tap.write(block.data(), 1500);  // 143,000 + 1,500 frames: past the 144,000 of the ring
   std::vector<float> out(3000);
   tap.read(id, out.data(), 1500);
   EXPECT_EQ(out, block);
@@ -161,4 +164,52 @@ TEST(LiveAudioTap, ReadersBeyondTheReservedListsKeepTheirOwnPositions) {
   tap.removeReader(ids[0]);
   EXPECT_EQ(tap.available(ids[0]), 0);
   EXPECT_EQ(tap.available(ids[39]), 100);
+}
+
+// Readers joining and leaving while the writer runs and two readers drain:
+// each reader's sound stays whole and in order (run under ThreadSanitizer in CI).
+TEST(LiveAudioTap, ReadersComeAndGoWhileTheWriterRuns) {
+  LiveAudioTap tap;
+  const int a = tap.addReader();
+  const int b = tap.addReader();
+  constexpr int kBlocks = 1400;  // 134,400 frames: less than a ring holds
+  constexpr int kFrames = 96;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::vector<float> block(2 * kFrames);
+    for (int k = 0; k < kBlocks; ++k) {
+      for (int i = 0; i < kFrames; ++i) block[2 * i] = block[2 * i + 1] = float(k * kFrames + i + 1);
+      tap.write(block.data(), kFrames);
+    }
+    done = true;
+  });
+  std::thread churn([&] {
+    while (!done) tap.removeReader(tap.addReader());
+  });
+  auto drain = [&](int id) {
+    std::vector<float> out(2 * 128);
+    float last = 0;
+    int64_t frames = 0;
+    while (!done || tap.available(id) > 0) {
+      tap.read(id, out.data(), 128);
+      for (int i = 0; i < 128; ++i) {
+        const float v = out[2 * i];
+        EXPECT_EQ(out[2 * i + 1], v);
+        if (v == 0) continue;
+        EXPECT_GT(v, last);
+        last = v;
+        ++frames;
+      }
+    }
+    return frames;
+  };
+  int64_t framesB = 0;
+  std::thread second([&] { framesB = drain(b); });
+  const int64_t framesA = drain(a);
+  writer.join();
+  churn.join();
+  second.join();
+  // The whole run fits in a reader's ring: nothing may be lost.
+  EXPECT_EQ(framesA, int64_t{kBlocks} * kFrames);
+  EXPECT_EQ(framesB, int64_t{kBlocks} * kFrames);
 }

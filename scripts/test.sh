@@ -15,6 +15,8 @@ status=0
 
 # Every localized text has its English entry.
 python3 "$root/scripts/missing-strings.py" || status=1
+# Each target includes only headers of libraries it links, and areas depend one way.
+python3 "$root/scripts/check-includes.py" "$build" || status=1
 
 # Builds the test binaries listed in a file into their own folder with a
 # sanitizer and runs them: sanitizer_stage LABEL FOLDER LIST ENV CMAKE-ARGS...

@@ -4,7 +4,7 @@
 #include "audio/devices/AudioOutput.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
-#include "audio/dsp/tests/TestSignals.h"
+#include "audio/testing/TestSignals.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

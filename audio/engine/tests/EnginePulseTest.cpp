@@ -5,7 +5,7 @@
 #include "audio/devices/PulseConnection.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
-#include "audio/dsp/tests/TestSignals.h"
+#include "audio/testing/TestSignals.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/tap/LiveAudioTap.h"
 #include "test/support/WaitUntil.h"

@@ -190,6 +190,7 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
   if (wantsPlan && QuadRenderer::enabled()) frame->plan.emplace();
   lastPlan.reset();
   lastMaterialize = nullptr;
+  retiredMaterialize_ = nullptr;
   generation += 1;
   if (deferredOps) deferredOps->list.clear();
   deferredOps = std::make_shared<DeferredOps>();
@@ -320,7 +321,7 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
 
 Picture SceneRenderer::materialize(int64_t gen, bool framePlaceholders, double frameMediaTime, bool frameStill,
                                    std::optional<double> framePlaySince, std::optional<double> frameMotionClock,
-                                   const std::shared_ptr<Frame>& frame, const RectF& rect) {
+                                   std::shared_ptr<Frame> frame, const RectF& rect) {
   if (generation != gen) {
     logLine("[plan] eski çizim kurulamaz");
     return Picture();
@@ -339,7 +340,7 @@ Picture SceneRenderer::materialize(int64_t gen, bool framePlaceholders, double f
   still = savedStill;
   playSince = savedPlaySince;
   motionClock = savedMotionClock;
-  lastMaterialize = nullptr;
+  retiredMaterialize_ = std::exchange(lastMaterialize, nullptr);
   return frame->canvas.cropped(rect);
 }
 

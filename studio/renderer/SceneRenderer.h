@@ -298,7 +298,7 @@ class SceneRenderer {
  private:
   Picture materialize(int64_t gen, bool framePlaceholders, double frameMediaTime, bool frameStill,
                       std::optional<double> framePlaySince, std::optional<double> frameMotionClock,
-                      const std::shared_ptr<Frame>& frame, const RectF& rect);
+                      std::shared_ptr<Frame> frame, const RectF& rect);
   PixelBufferRef sourceBuffer(const QString& id);
   std::optional<Picture> sourceContent(const Layer& layer, const QString& id, const RectF& rect, double time);
   std::optional<Picture> imageContent(const Layer& layer, const QString& path, const RectF& rect, double time);
@@ -308,6 +308,10 @@ class SceneRenderer {
                      const std::optional<Picture>& shadow, const AffineTransform& motion, double opacity,
                      bool infinite, const PlanMedia& media, Frame& frame, double width, double height);
   QString planMissMessage(const Layer& layer, double width, double height, bool media, bool cut) const;
+
+  // The materialising function while it runs: it clears lastMaterialize,
+  // which must not destroy the closure it is running in.
+  std::function<Picture()> retiredMaterialize_;
 };
 
 }  // namespace pellavo

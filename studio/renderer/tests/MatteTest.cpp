@@ -92,6 +92,33 @@ TEST(Matte, OneResultPerCameraPictureMaskAndMode) {
   EXPECT_EQ(renderer.sourceHeight.value("av:a"), 36);
 }
 
+TEST(Matte, ARecycledCameraBufferIsANewPicture) {
+  FakeMediaClock clock;
+  Fixture f;
+  SceneRenderer renderer(f.services());
+  auto pool = PixelBufferPool::create(64, 36, PixelFormat::bgra);
+  const auto mask = halfMask(64, 36);
+  auto fill = [](PixelBuffer& b, uint8_t red) {
+    for (int y = 0; y < b.height(); ++y) {
+      for (int x = 0; x < b.width(); ++x) {
+        uint8_t* p = b.row(y) + 4 * x;
+        p[0] = 0, p[1] = 0, p[2] = red, p[3] = 255;
+      }
+    }
+  };
+  auto first = pool->make();
+  const uint8_t* memory = first->plane(0);
+  fill(*first, 255);
+  const Picture a = *renderer.mattedFrame("av:a", first, mask, Layer::Backdrop::remove, false, {0, 0, 1, 1}, false);
+  first.reset();
+  auto second = pool->make();  // the same memory, handed out again
+  ASSERT_EQ(second->plane(0), memory);
+  fill(*second, 60);
+  const Picture b = *renderer.mattedFrame("av:a", second, mask, Layer::Backdrop::remove, false, {0, 0, 1, 1}, false);
+  EXPECT_NE(a.id(), b.id());
+  EXPECT_NEAR(Pixels(b, 64, 36).at(5, 5)[0], 60.0 / 255, 0.01) << "not the old camera picture";
+}
+
 TEST(Matte, OnePoolPerSourceMadeAgainWhenTheSizeChanges) {
   FakeMediaClock clock;
   Fixture f;

@@ -109,6 +109,9 @@ SceneRenderer::SceneRenderer(RendererServices s) : services(std::move(s)) {
   chat = services.makeChat();
   caption = services.makeCaption();
   backgrounds = services.makeBackgrounds();
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (services.makeContent[i]) content[i] = services.makeContent[i]();
+  }
   deferredOps = std::make_shared<DeferredOps>();
 }
 

@@ -16,7 +16,7 @@
 // LayerLooks; animated and shader backgrounds through KitBackgroundRuntime.
 
 #include "platform/picture/Picture.h"
-#include "sources/matte/MatteSettings.h"
+#include "studio/model/values/MatteSettings.h"
 #include "studio/model/StudioScene.h"
 
 #include <QDateTime>

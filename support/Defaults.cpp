@@ -35,6 +35,8 @@ Defaults& Defaults::shared() {
   static Defaults* instance = [] {
     TextLookupPause pause;
     sharedInstance = new Defaults(Paths::configDir() + QStringLiteral("/defaults.json"), CommandLine::process().arguments());
+    // First used on a worker thread, it still lives on the main thread, whose event loop runs its write timer.
+    if (auto* app = QCoreApplication::instance()) sharedInstance->moveToThread(app->thread());
     std::atexit(flushSharedAtExit);
     return sharedInstance;
   }();

@@ -2,6 +2,7 @@
 // then the studio itself.
 
 #include "app/CommandLineModes.h"
+#include "platform/media/MediaLog.h"
 #include "support/CommandLine.h"
 #include "support/Localized.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pellavo"));
   pellavo::applyAppLanguage();
+  pellavo::routeMediaLog();
   pellavo::runCommandLineModes();
 
   // The studio's windows come with the application subsystems; until then the

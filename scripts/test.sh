@@ -12,6 +12,9 @@ t1=$(date +%s)
 t2=$(date +%s)
 status=0
 
+# Every localized text has its English entry.
+python3 "$root/scripts/missing-strings.py" || status=1
+
 # The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it).
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   asan=${PELLAVO_ASAN_DIR:-$root/build-asan}
@@ -31,10 +34,17 @@ if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
 fi
 t3=$(date +%s)
 
+# Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
+if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
+  echo "== fuzzers (${PELLAVO_FUZZ_SECONDS:-30} s each)"
+  "$root/scripts/fuzz.sh" || status=1
+fi
+t4=$(date +%s)
+
 cd "$build"
 ctest -j "$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
 grep -q '100% tests passed' "$build/ctest.log" || status=1
-t4=$(date +%s)
-echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, sanitizers: $((t3 - t2)) s, tests: $((t4 - t3)) s"
+t5=$(date +%s)
+echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, sanitizers: $((t3 - t2)) s, fuzzers: $((t4 - t3)) s, tests: $((t5 - t4)) s"
 grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -1
 exit $status

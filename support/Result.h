@@ -5,16 +5,27 @@
 #include <QString>
 
 #include <cassert>
+#include <optional>
 #include <utility>
 #include <variant>
 
 namespace pellavo {
 
 struct Failure {
+  // A web service's error reply, kept whole so that callers act on it without
+  // parsing texts or codes. Only the web request layer sets it (API::Failure
+  // is the view of a Failure that has one).
+  struct Reply {
+    QString text;                   // the service's own text for its user
+    std::optional<QString> reason;  // the service's machine-readable reason
+    bool operator==(const Reply&) const = default;
+  };
+
   QString message;  // user text, already passed through localized()
   QString code;     // optional machine-readable code ("http", "transport", a platform reason…)
-  QString detail;   // underlying detail (library error text); logged, not shown as is
+  QString detail;   // underlying detail in English, for logs; never shown as the user's message
   int status = 0;   // a status number where the failure has one (HTTP status, exit status)
+  std::optional<Reply> reply;
 
   // The text a view shows.
   QString userText() const { return message; }
@@ -63,7 +74,7 @@ class [[nodiscard]] Result<void> {
 inline Result<void> success() { return {}; }
 
 inline Failure makeFailure(QString message, QString code = {}, QString detail = {}, int status = 0) {
-  return Failure{std::move(message), std::move(code), std::move(detail), status};
+  return Failure{std::move(message), std::move(code), std::move(detail), status, std::nullopt};
 }
 
 }  // namespace pellavo

@@ -1,12 +1,13 @@
 // Milliseconds per 1920×1080 frame for the picture evaluator's common work,
 // at 2 and at 8 threads (median of repeated runs after a warm-up).
 //
-//   picture_bench [--frames N]
+//   picture_bench [--frames N] [--only TEXT]   (TEXT: part of a row's name)
 
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Filters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,8 +79,10 @@ Timing measure(int frames, const std::function<void()>& work) {
 
 int main(int argc, char** argv) {
   int frames = 40;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
   }
   const RectF frame(0, 0, kWidth, kHeight);
   const Picture cam720 = Picture::fromBuffer(camera(1280, 720));
@@ -87,6 +90,18 @@ int main(int argc, char** argv) {
   const Picture background = Picture::color({0.1, 0.1, 0.12, 1}).cropped(frame);
   auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
   auto nv12 = PixelBuffer::make(kWidth, kHeight, PixelFormat::nv12Video);
+  auto copy = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  const PixelBufferRef camBuffer = camera(kWidth, kHeight);
+  const cpu::RasterView camView{camBuffer->row(0), camBuffer->bytesPerRow(0), {0, 0, kWidth, kHeight}};
+  constexpr int kCell = 4;  // what a sigma 18 blur shrinks by
+  std::vector<float> cells(static_cast<size_t>(kWidth / kCell) * (kHeight / kCell) * 4);
+  // The same frame as floats, as the linear working space holds it.
+  const auto floatFrame = cpu::Raster::make({0, 0, kWidth, kHeight}, cpu::RasterFormat::rgbaF);
+  const auto floatCopy = cpu::Raster::make({0, 0, kWidth, kHeight}, cpu::RasterFormat::rgbaF);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<float*>(floatFrame->view().data + y * floatFrame->view().stride);
+    for (int i = 0; i < kWidth * 4; ++i) row[i] = static_cast<float>(camBuffer->row(y)[i]) / 255.0f;
+  }
 
   struct Row {
     const char* name;
@@ -112,6 +127,35 @@ int main(int argc, char** argv) {
        }},
       {"Gaussian blur sigma 18 (uncached)",
        [&](const PictureRenderer& r) { r.render(cam1080.gaussianBlurred(18).cropped(frame), *target); }},
+      // What any pass over a frame costs at least: reading and writing its bytes once.
+      {"memcpy of a BGRA frame (the floor)",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight, 16, [&](int begin, int end) {
+           const size_t stride = static_cast<size_t>(camBuffer->bytesPerRow(0));
+           std::memcpy(copy->row(begin), camBuffer->row(begin), stride * static_cast<size_t>(end - begin));
+         });
+       }},
+      {"blur shrink rows, 4x4 cells of a BGRA frame",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight / kCell, 8, [&](int begin, int end) {
+           cpu::averageCells(camView, camView.rect, kCell, begin, end, cells.data(), kWidth / kCell * 4);
+         });
+       }},
+      {"memcpy of a float frame (its floor)",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight, 16, [&](int begin, int end) {
+           const cpu::RasterView& from = floatFrame->view();
+           const size_t stride = static_cast<size_t>(from.stride);
+           std::memcpy(floatCopy->view().data + begin * stride, from.data + begin * stride,
+                       stride * static_cast<size_t>(end - begin));
+         });
+       }},
+      {"blur shrink rows, 4x4 cells of a float frame",
+       [&](const PictureRenderer& r) {
+         BandWorkers::forThreads(r.threads()).run(kHeight / kCell, 8, [&](int begin, int end) {
+           cpu::averageCells(floatFrame->view(), camView.rect, kCell, begin, end, cells.data(), kWidth / kCell * 4);
+         });
+       }},
       {"BGRA to NV12 (BT.709 video range)",
        [&](const PictureRenderer& r) { convertBgraToNv12(*target, *nv12, BandWorkers::forThreads(r.threads())); }},
   };
@@ -123,6 +167,7 @@ int main(int argc, char** argv) {
   const PictureRenderer two(WorkingSpace::srgb, 2);
   const PictureRenderer eight(WorkingSpace::srgb, 8);
   for (const Row& row : rows) {
+    if (std::string(row.name).find(only) == std::string::npos) continue;
     const Timing a = measure(frames, [&] { row.work(two); });
     const Timing b = measure(frames, [&] { row.work(eight); });
     std::printf("%-46s %8.2f (%6.2f) %8.2f (%6.2f)\n", row.name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs);

@@ -93,7 +93,8 @@ bool isTransportFailure(const Transfer& t) {
 
 Failure transportFailure(const Transfer& t) {
   const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(t.error);
-  return makeFailure(t.errorText, QStringLiteral("transport"),
+  // Qt's text is English and technical: it goes to the log, not to the user.
+  return makeFailure(localized("Sunucuya ulaşılamadı"), QStringLiteral("transport"),
                      t.errorText + QStringLiteral(" [") + QString::fromLatin1(name ? name : "?") + QLatin1Char(']'), 0);
 }
 

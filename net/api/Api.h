@@ -5,10 +5,12 @@
 //
 // Failures come back as our Failure: an HTTP error reply gives
 //   message = "<text> (<status>)", code = the platform's reason or "http",
-//   status = the HTTP status, detail = the text alone
-// (API::Failure::from rebuilds the HTTP failure for callers that need status or
+//   status = the HTTP status, reply = the text and reason as the platform gave
+//   them, detail = "HTTP <status> [<reason>]: <text>" for the log
+// (API::Failure::from reads the reply back for callers that need status or
 // reason); a transfer that got no usable HTTP reply gives code "transport"
-// with Qt's error text; a reply body over kReplyBodyLimit gives "too-large".
+// with a user text of our own and Qt's error text as the detail; a reply body
+// over kReplyBodyLimit gives "too-large".
 
 #include "support/Result.h"
 
@@ -32,7 +34,8 @@ inline constexpr int kRequestTimeoutMs = 20'000;
 inline constexpr int kUploadTimeoutMs = 60'000;
 
 // An HTTP error reply: its status, a text for the user and the platform's
-// machine-readable reason when the reply had one.
+// machine-readable reason when the reply had one. A view of our Failure: the
+// status and Failure::reply carry it, so nothing is recovered from codes.
 struct Failure {
   int status = 0;
   QString message;
@@ -41,7 +44,7 @@ struct Failure {
   // message + " (" + status + ")"
   QString errorDescription() const;
   pellavo::Failure toFailure() const;
-  // The HTTP failure inside a Failure made by toFailure(); none for other failures.
+  // The HTTP failure inside a Failure made by toFailure(); none for any other failure.
   static std::optional<Failure> from(const pellavo::Failure& failure);
 
   bool operator==(const Failure&) const = default;

@@ -30,15 +30,17 @@ QString Failure::errorDescription() const {
 }
 
 pellavo::Failure Failure::toFailure() const {
-  return makeFailure(errorDescription(), reason.value_or(kHttpCode), message, status);
+  QString detail = QStringLiteral("HTTP %1").arg(status);
+  if (reason) detail += QLatin1Char(' ') + *reason;
+  if (!message.isEmpty()) detail += QStringLiteral(": ") + message;
+  pellavo::Failure failure = makeFailure(errorDescription(), reason.value_or(kHttpCode), detail, status);
+  failure.reply = pellavo::Failure::Reply{message, reason};
+  return failure;
 }
 
 std::optional<Failure> Failure::from(const pellavo::Failure& failure) {
-  if (failure.status < 300 || failure.code == QLatin1String("transport") || failure.code == QLatin1String("too-large"))
-    return std::nullopt;
-  Failure out{failure.status, failure.detail, std::nullopt};
-  if (failure.code != kHttpCode) out.reason = failure.code;
-  return out;
+  if (!failure.reply) return std::nullopt;
+  return Failure{failure.status, failure.reply->text, failure.reply->reason};
 }
 
 std::optional<QString> failureMessage(const std::optional<QJsonValue>& value) {

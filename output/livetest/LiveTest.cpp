@@ -2,6 +2,7 @@
 
 #include "output/encoder/LiveEncoder.h"
 #include "output/livetest/LiveTestArguments.h"
+#include "output/livetest/PublishStanding.h"
 #include "output/livetest/TestSignal.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
@@ -10,7 +11,9 @@
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/picture/PictureRenderer.h"
+#include "support/Localized.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <atomic>
@@ -25,7 +28,7 @@ namespace pellavo {
 namespace {
 
 // Every line of this mode goes to standard output as a plain line.
-void print(const QString& line) {
+void printToStandardOutput(const QString& line) {
   static std::mutex lock;
   const QByteArray bytes = line.toUtf8() + '\n';
   std::lock_guard guard(lock);
@@ -33,25 +36,125 @@ void print(const QString& line) {
   std::fflush(stdout);
 }
 
-// A destination of the run: its publisher and whether it ever went live.
+// One destination's status line, kept in step with its publisher's states and
+// the time that passes: a confirmation shows as live only once it has held.
+class StatusLine {
+ public:
+  StatusLine(QString name, LinePrinter out) : name_(std::move(name)), out_(std::move(out)) {}
+
+  // On the publisher's queue.
+  void record(const RTMPPublisher::State& state) {
+    std::lock_guard guard(lock_);
+    history_.push_back({MediaClock::now(), state});
+    showLocked();
+  }
+  void refresh() {
+    std::lock_guard guard(lock_);
+    showLocked();
+  }
+  // The destination's part of the run ended as planned: what it was at this
+  // moment is what it amounts to; the stop that follows does not count.
+  void end() {
+    std::lock_guard guard(lock_);
+    if (!end_) end_ = MediaClock::now();
+    showLocked();
+  }
+  // No more lines after this, whatever the publisher still reports.
+  void close() {
+    std::lock_guard guard(lock_);
+    closed_ = true;
+  }
+  PublishStanding standing() {
+    std::lock_guard guard(lock_);
+    return judgePublish(history_, MediaClock::now(), end_);
+  }
+
+ private:
+  void showLocked() {
+    if (closed_ || history_.empty()) return;  // not started yet
+    const QString text = describeLocked(judgePublish(history_, MediaClock::now(), end_));
+    if (text == shown_) return;
+    shown_ = text;
+    out_(text);
+  }
+
+  // The latest state the judgement looked at, for its details.
+  const RTMPPublisher::State* lastCountedLocked() const {
+    for (auto it = history_.rbegin(); it != history_.rend(); ++it)
+      if (!end_ || it->time <= *end_) return &it->state;
+    return nullptr;
+  }
+
+  QString describeLocked(PublishStanding standing) const {
+    const RTMPPublisher::State* last = lastCountedLocked();
+    switch (standing) {
+      case PublishStanding::connecting:
+        return localized("durum %@: bağlanıyor", name_);
+      case PublishStanding::live:
+        return localized("durum %@: yayında", name_);
+      case PublishStanding::withdrawn:
+        return localized("durum %@: sunucu yayını onaylayıp hemen kapattı; yeniden denenecek", name_);
+      case PublishStanding::retrying:
+        if (const auto* r = last ? std::get_if<RTMPPublisher::Retrying>(last) : nullptr)
+          return localized("durum %@: yeniden denenecek (%lld. deneme): %@", name_, r->attempt, r->reason);
+        break;
+      case PublishStanding::failed:
+        if (const auto* f = last ? std::get_if<RTMPPublisher::Failed>(last) : nullptr)
+          return localized("durum %@: başarısız: %@", name_, f->text);
+        break;
+      case PublishStanding::stopped:
+        return localized("durum %@: durduruldu", name_);
+    }
+    return localized("durum %@: başarısız", name_);
+  }
+
+  const QString name_;
+  const LinePrinter out_;
+  std::mutex lock_;
+  std::vector<PublishStep> history_;
+  std::optional<double> end_;
+  std::optional<QString> shown_;
+  bool closed_ = false;
+};
+
+// A destination of the run: its publisher and its status line.
 struct Destination {
   QString label;
   std::shared_ptr<RTMPPublisher> publisher;
-  std::shared_ptr<std::atomic<bool>> wentLive = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<StatusLine> status;
 };
 
 std::optional<Destination> makeDestination(const QString& label, const QString& stateName, const QString& server,
-                                           const QString& key) {
+                                           const QString& key, const LinePrinter& out) {
   Destination d;
   d.label = label;
-  auto wentLive = d.wentLive;
-  d.publisher = RTMPPublisher::create(label, server, key, [stateName, wentLive](const RTMPPublisher::State& s) {
-    if (std::holds_alternative<RTMPPublisher::Live>(s)) *wentLive = true;
-    print(QStringLiteral("durum %1: %2").arg(stateName, RTMPPublisher::describe(s)));
-  });
+  d.status = std::make_shared<StatusLine>(stateName, out);
+  d.publisher = RTMPPublisher::create(label, server, key,
+                                      [status = d.status](const RTMPPublisher::State& s) { status->record(s); });
   if (!d.publisher) return std::nullopt;
   return d;
 }
+
+// Moves the status lines on while nothing is reported: a confirmation becomes
+// "live" by lasting.
+class StatusTicker {
+ public:
+  explicit StatusTicker(const std::vector<Destination>& destinations) {
+    std::vector<std::shared_ptr<StatusLine>> lines;
+    for (const Destination& d : destinations) lines.push_back(d.status);
+    timer_ = queue_.every(0.1, [lines] {
+      for (const auto& line : lines) line->refresh();
+    });
+  }
+  ~StatusTicker() {
+    queue_.cancel(timer_);
+    queue_.sync([] {});
+  }
+
+ private:
+  SerialQueue queue_{"livetest-status"};
+  SerialQueue::TimerId timer_ = 0;
+};
 
 // The picture and tone timers of a run, on their own queues.
 class Feeder {
@@ -106,16 +209,18 @@ void sleepSeconds(double s) {
 }
 
 // Non-zero when the run did not do what it is there to show.
-int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool recordingFailed) {
+int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool recordingFailed,
+            const LinePrinter& out) {
   int status = 0;
   for (const Destination& d : destinations) {
-    if (!d.wentLive->load()) {
-      print(QStringLiteral("yayına geçmedi: ") + d.label);
+    d.status->close();
+    if (d.status->standing() != PublishStanding::live) {
+      out(localized("yayında bitmedi: %@", d.label));
       status = 1;
     }
   }
   if (encoded <= 0) {
-    print(QStringLiteral("hiç kare kodlanmadı"));
+    out(localized("hiç kare kodlanmadı"));
     status = 1;
   }
   if (recordingFailed) status = 1;
@@ -124,12 +229,9 @@ int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool 
 
 QString renditionLine(LiveEncoder& encoder) {
   QStringList parts;
-  for (const auto& r : encoder.renditionStats())
-    parts << QStringLiteral("%1 %2/%3 kbps").arg(r.label).arg(r.kbps).arg(r.videoKbps);
-  return QStringLiteral("kodlanan kare %1 · atlanan %2 · %3")
-      .arg(encoder.encodedFrames())
-      .arg(encoder.maxSkipped().value_or(0))
-      .arg(parts.join(QStringLiteral(", ")));
+  for (const auto& r : encoder.renditionStats()) parts << localized("%@ %lld/%lld kbps", r.label, r.kbps, r.videoKbps);
+  return localized("kodlanan kare %lld · atlanan %lld · %@", encoder.encodedFrames(), encoder.maxSkipped().value_or(0),
+                   parts.join(QStringLiteral(", ")));
 }
 
 QString sinkCountText(LiveEncoder& encoder) {
@@ -139,25 +241,31 @@ QString sinkCountText(LiveEncoder& encoder) {
 }
 
 // Ends the recording and waits for the file to be complete (bounded).
-bool finishRecording(LiveEncoder& encoder, const std::shared_ptr<LiveRecorder>& recorder) {
+bool finishRecording(LiveEncoder& encoder, const std::shared_ptr<LiveRecorder>& recorder, const LinePrinter& out) {
   encoder.stop();
   encoder.setRecorder(nullptr, false);
   auto done = std::make_shared<std::promise<Result<void>>>();
   auto future = done->get_future();
   recorder->finish([done](const Result<void>& status) { done->set_value(status); });
   if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-    print(QStringLiteral("kayıt bitirilemedi: ") + recorder->path());
+    out(localized("kayıt bitirilemedi: %@", recorder->path()));
     return false;
   }
   const Result<void> status = future.get();
   if (!status) {
-    print(QStringLiteral("kayıt başarısız: ") + status.failure().message);
+    out(localized("kayıt başarısız: %@", status.failure().message));
     return false;
   }
   return true;
 }
 
-int runBasic(const LiveTestBasic& run) {
+int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
+  // A recording never replaces a file; saying so before going live beats a
+  // failed recording at the first frame.
+  if (run.recording && (QFileInfo::exists(*run.recording) || QFileInfo(*run.recording).isSymLink())) {
+    out(localized("kayıt dosyası zaten var; üzerine yazılmaz: %@", *run.recording));
+    return 1;
+  }
   auto encoder = LiveEncoder::create(run.plan);
   const int n = std::min<int>(static_cast<int>(run.plan.size()),
                               static_cast<int>(std::max(run.servers.size(), run.keys.size())));
@@ -165,9 +273,9 @@ int runBasic(const LiveTestBasic& run) {
   for (int i = 0; i < n; ++i) {
     auto d = makeDestination(QStringLiteral("test%1").arg(i), QString::number(i),
                              run.servers[std::min<qsizetype>(i, run.servers.size() - 1)],
-                             run.keys[std::min<qsizetype>(i, run.keys.size() - 1)]);
+                             run.keys[std::min<qsizetype>(i, run.keys.size() - 1)], out);
     if (!d) {
-      print(QStringLiteral("adres geçersiz"));
+      out(localized("adres geçersiz"));
       return 1;
     }
     destinations.push_back(std::move(*d));
@@ -177,40 +285,39 @@ int runBasic(const LiveTestBasic& run) {
   std::shared_ptr<LiveRecorder> recorder;
   if (run.recording) recorder = std::make_shared<LiveRecorder>(*run.recording);
   if (!encoder->start(sinks, recorder)) {
-    print(QStringLiteral("kodlayıcı açılamadı"));
+    out(localized("kodlayıcı açılamadı"));
     return 1;
   }
+  auto ticker = std::make_unique<StatusTicker>(destinations);
   for (size_t i = 0; i < destinations.size(); ++i) destinations[i].publisher->start(run.plan[i].videoKbps);
 
   auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{true, run.busy}, 1.0 / OutputRate::fps());
   sleepSeconds(run.seconds);
+  for (const Destination& d : destinations) d.status->end();
+  ticker.reset();
 
   feeder->cancel();
   for (size_t i = 0; i < destinations.size(); ++i) {
     const auto stats = destinations[i].publisher->stats();
-    print(QString::asprintf("çıkış %d: %.0f kbps · atılan %lld", int(i), stats.kbps, static_cast<long long>(stats.dropped)));
+    out(localized("çıkış %lld: %.0f kbps · atılan %lld", i, stats.kbps, stats.dropped));
   }
-  print(renditionLine(*encoder));
+  out(renditionLine(*encoder));
   const int64_t encoded = encoder->encodedFrames();
   bool recordingFailed = false;
-  if (recorder) recordingFailed = !finishRecording(*encoder, recorder);
+  if (recorder) recordingFailed = !finishRecording(*encoder, recorder, out);
   encoder->close();
   for (const Destination& d : destinations) d.publisher->stop();
   sleepSeconds(1.5);  // the publishers' last commands leave
-  return outcome(destinations, encoded, recordingFailed);
+  return outcome(destinations, encoded, recordingFailed, out);
 }
 
-int runDynamic(const LiveTestDynamic& run) {
-  if (run.servers.size() != 3 || run.keys.size() != 3) {
-    print(QStringLiteral("üç sunucu ve üç anahtar gerekli"));
-    return 1;
-  }
+int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
   std::vector<Destination> destinations;
   const QString labels[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
   for (int i = 0; i < 3; ++i) {
-    auto d = makeDestination(labels[i], labels[i], run.servers[i], run.keys[i]);
+    auto d = makeDestination(labels[i], labels[i], run.servers[i], run.keys[i], out);
     if (!d) {
-      print(QStringLiteral("adres geçersiz"));
+      out(localized("adres geçersiz"));
       return 1;
     }
     destinations.push_back(std::move(*d));
@@ -220,58 +327,66 @@ int runDynamic(const LiveTestDynamic& run) {
   const LiveEncoderSettings mid{1920, 1080, fps, 6000, 160};
   auto encoder = LiveEncoder::create({big});
   if (!encoder->start({{destinations[0].publisher}}, nullptr)) {
-    print(QStringLiteral("kodlayıcı açılamadı"));
+    out(localized("kodlayıcı açılamadı"));
     return 1;
   }
+  auto ticker = std::make_unique<StatusTicker>(destinations);
   destinations[0].publisher->start(12000);
   auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{false, false}, 1.0 / 30);
   const double t0 = feeder->t0();
   auto report = [&](const QString& message) {
-    print(QString::asprintf("%5.1f sn  ", MediaClock::now() - t0) + message + QStringLiteral("  · kodlamalar: ") +
-          sinkCountText(*encoder));
+    out(localized("%.1f sn  %@  · kodlamalar: %@", MediaClock::now() - t0, message, sinkCountText(*encoder)));
   };
-  report(QStringLiteral("A başladı"));
+  report(localized("A başladı"));
   auto at = [&](double seconds) { sleepSeconds(t0 + seconds - MediaClock::now()); };
+  // A destination taken off as planned counts by what it was when it left.
+  auto remove = [&](Destination& d) {
+    d.status->end();
+    encoder->removeSink(d.publisher);
+    d.publisher->stop();
+  };
 
   at(4);
   (void)encoder->addSink(mid, destinations[1].publisher);
   destinations[1].publisher->start(6000);
-  report(QStringLiteral("B eklendi (1080p)"));
+  report(localized("B eklendi (1080p)"));
   at(8);
   (void)encoder->addSink(big, destinations[2].publisher);
   destinations[2].publisher->start(12000);
-  report(QStringLiteral("C eklendi (1440p)"));
+  report(localized("C eklendi (1440p)"));
   at(12);
-  encoder->removeSink(destinations[0].publisher);
-  destinations[0].publisher->stop();
-  report(QStringLiteral("A çıkarıldı"));
+  remove(destinations[0]);
+  report(localized("A çıkarıldı"));
   at(16);
-  encoder->removeSink(destinations[2].publisher);
-  destinations[2].publisher->stop();
-  report(QStringLiteral("C çıkarıldı"));
+  remove(destinations[2]);
+  report(localized("C çıkarıldı"));
   at(20);
+  destinations[1].status->end();
+  ticker.reset();
   feeder->cancel();
-  report(QStringLiteral("bitti"));
+  report(localized("bitti"));
   const auto stats = destinations[1].publisher->stats();
-  print(QString::asprintf("B: %.0f kbps · atılan %lld", stats.kbps, static_cast<long long>(stats.dropped)));
+  out(localized("B: %.0f kbps · atılan %lld", stats.kbps, stats.dropped));
   const int64_t encoded = encoder->encodedFrames();
   encoder->close();
   destinations[1].publisher->stop();
   sleepSeconds(1.5);
-  return outcome(destinations, encoded, false);
+  return outcome(destinations, encoded, false, out);
 }
 
 }  // namespace
 
-std::optional<int> liveTestFlags(const CommandLine& line) {
+std::optional<int> liveTestFlags(const CommandLine& line) { return liveTestFlags(line, printToStandardOutput); }
+
+std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out) {
   const LiveTestRequest request = parseLiveTest(line.arguments(), OutputRate::fps());
   if (std::holds_alternative<std::monostate>(request)) return std::nullopt;
   if (const auto* usage = std::get_if<LiveTestUsage>(&request)) {
-    print(usage->text);
+    out(usage->text);
     return 1;
   }
-  if (const auto* basic = std::get_if<LiveTestBasic>(&request)) return runBasic(*basic);
-  return runDynamic(std::get<LiveTestDynamic>(request));
+  if (const auto* basic = std::get_if<LiveTestBasic>(&request)) return runBasic(*basic, out);
+  return runDynamic(std::get<LiveTestDynamic>(request), out);
 }
 
 }  // namespace pellavo

@@ -8,13 +8,21 @@
 
 #include "support/CommandLine.h"
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace pellavo {
 
+// Where the run's lines go; called from several threads, one line at a time.
+using LinePrinter = std::function<void(const QString& line)>;
+
 // The mode entry: none when no run is asked for; otherwise runs it on the
-// calling thread and gives the exit status (0 after a complete run where every
-// destination went live and frames were encoded).
+// calling thread, prints its lines to standard output and gives the exit
+// status: 0 after a complete run in which frames were encoded and every
+// destination was live at its end (see PublishStanding.h), 1 otherwise.
 std::optional<int> liveTestFlags(const CommandLine& line);
+std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out);
 
 }  // namespace pellavo

@@ -1,5 +1,8 @@
 #include "output/livetest/LiveTestArguments.h"
 
+#include "output/rtmp/publisher/RTMPPublisher.h"
+#include "support/Localized.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,21 +26,46 @@ QStringList keyList(const QString& argument, const EnvironmentLookup& env) {
   return splitList(argument);
 }
 
-double parseSeconds(const QString& text) {
+std::optional<double> parseSeconds(const QString& text) {
   bool ok = false;
   const double v = text.toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 10.0;
+  if (!ok || !std::isfinite(v) || v < kShortestLiveTest || v > kLongestLiveTest) return std::nullopt;
+  return v;
 }
 
-const QString kUsage = QStringLiteral(
-    "kullanım: --livetest <sunucu[,sunucu]> <anahtar[,anahtar] ya da -> <saniye> [kayıt dosyası]; "
-    "- verilirse anahtarlar PELLAVO_LIVETEST_KEYS değişkeninden okunur");
+QString usage() {
+  return localized(
+      "kullanım: --livetest <sunucu[,sunucu]> <anahtar[,anahtar] ya da -> <saniye, 1 ile 86400 arası> [kayıt dosyası]; "
+      "- verilirse anahtarlar PELLAVO_LIVETEST_KEYS değişkeninden okunur");
+}
+
+// What is wrong with the destinations, if anything. Addresses are named by
+// their place in the list: one may carry a key.
+std::optional<LiveTestUsage> checkDestinations(const QStringList& servers, const QStringList& keys) {
+  for (qsizetype i = 0; i < servers.size(); ++i) {
+    const auto endpoint = RTMPPublisher::parseURL(servers[i]);
+    if (!endpoint)
+      return LiveTestUsage{localized("%lld. sunucu adresi geçersiz (rtmp:// ya da rtmps:// ile başlamalı)", i + 1)};
+    // No server listens on port 0; it must not quietly become the usual port.
+    if (endpoint->portGiven && endpoint->port == 0)
+      return LiveTestUsage{localized("%lld. sunucu adresinde port 0 olamaz", i + 1)};
+  }
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    if (keys[i].trimmed().isEmpty()) return LiveTestUsage{localized("%lld. yayın anahtarı boş", i + 1)};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 LiveTestRequest parseLiveTest(const QStringList& args, int fps, const EnvironmentLookup& env) {
   const qsizetype dyn = args.indexOf(QStringLiteral("--livetest-dyn"));
-  if (dyn >= 0 && dyn + 2 < args.size()) return LiveTestDynamic{splitList(args[dyn + 1]), keyList(args[dyn + 2], env)};
+  if (dyn >= 0 && dyn + 2 < args.size()) {
+    LiveTestDynamic run{splitList(args[dyn + 1]), keyList(args[dyn + 2], env)};
+    if (run.servers.size() != 3 || run.keys.size() != 3) return LiveTestUsage{localized("üç sunucu ve üç anahtar gerekli")};
+    if (auto wrong = checkDestinations(run.servers, run.keys)) return *wrong;
+    return run;
+  }
 
   const qsizetype i = args.indexOf(QStringLiteral("--livetest"));
   if (i < 0 || i + 3 >= args.size()) return std::monostate{};
@@ -46,8 +74,11 @@ LiveTestRequest parseLiveTest(const QStringList& args, int fps, const Environmen
   run.keys = keyList(args[i + 2], env);
   // Every destination needs a server and a key; with none of either there is
   // nothing to pair them with.
-  if (run.servers.isEmpty() || run.keys.isEmpty()) return LiveTestUsage{kUsage};
-  run.seconds = parseSeconds(args[i + 3]);
+  if (run.servers.isEmpty() || run.keys.isEmpty()) return LiveTestUsage{usage()};
+  const auto seconds = parseSeconds(args[i + 3]);
+  if (!seconds) return LiveTestUsage{usage()};
+  run.seconds = *seconds;
+  if (auto wrong = checkDestinations(run.servers, run.keys)) return *wrong;
   if (i + 4 < args.size()) run.recording = QFileInfo(args[i + 4]).absoluteFilePath();
   run.busy = env("PELLAVO_LIVETEST_BUSY").has_value();
   if (run.busy) {

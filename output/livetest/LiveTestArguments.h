@@ -16,7 +16,7 @@ namespace pellavo {
 struct LiveTestBasic {
   QStringList servers;
   QStringList keys;
-  double seconds = 10;
+  double seconds = 10;  // 1 s to 24 h
   std::optional<QString> recording;  // absolute path
   std::vector<LiveEncoderSettings> plan;
   bool busy = false;
@@ -27,11 +27,14 @@ struct LiveTestDynamic {
   QStringList keys;
 };
 
-// A run that cannot be made from what was given: the text is printed and the
-// process ends with 1.
+// A run that cannot be made from what was given: the text (the usage line, or
+// what is wrong with one address or key) is printed and the process ends with 1.
 struct LiveTestUsage {
   QString text;
 };
+
+inline constexpr double kShortestLiveTest = 1;
+inline constexpr double kLongestLiveTest = 24 * 60 * 60;
 
 using LiveTestRequest = std::variant<std::monostate, LiveTestBasic, LiveTestDynamic, LiveTestUsage>;
 
@@ -43,7 +46,9 @@ using EnvironmentLookup = std::function<std::optional<QString>(const char* name)
 std::optional<QString> processEnvironment(const char* name);
 
 // The flags in the order "--livetest-dyn", then "--livetest"; a flag without
-// all its arguments is passed over. `fps` is the output frame rate.
+// all its arguments is passed over. `fps` is the output frame rate. Every
+// server must be an RTMP(S) address (an explicit port 0 is none) and every key
+// more than blanks; the duration a number of seconds in the allowed span.
 LiveTestRequest parseLiveTest(const QStringList& arguments, int fps, const EnvironmentLookup& env = processEnvironment);
 
 // One argument split at "," with empty items dropped; items are not trimmed.

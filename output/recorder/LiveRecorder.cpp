@@ -1,5 +1,7 @@
 #include "output/recorder/LiveRecorder.h"
 
+#include "output/recorder/WriterThreads.h"
+
 #include "platform/media/Encoder.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -9,13 +11,10 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace pellavo {
@@ -27,41 +26,6 @@ constexpr int kSampleRate = 48000;
 constexpr int kChannels = 2;
 // A gap in the sound longer than this is not filled with silence frame by frame.
 constexpr int64_t kMaxGapFrames = 10 * kSampleRate;
-
-// Writer threads finish their file after the recorder is gone. At exit the
-// process waits for them (at most 10 s): a thread cut off while the libraries
-// it writes with are torn down crashes the process and loses the file's end.
-class WriterThreads {
- public:
-  static WriterThreads& shared() {
-    static WriterThreads* threads = [] {
-      auto* t = new WriterThreads;  // never destroyed: used until the very end
-      std::atexit([] { WriterThreads::shared().waitForAll(std::chrono::seconds(10)); });
-      return t;
-    }();
-    return *threads;
-  }
-  void started() {
-    std::lock_guard guard(lock_);
-    ++running_;
-  }
-  void ended() {
-    {
-      std::lock_guard guard(lock_);
-      --running_;
-    }
-    idle_.notify_all();
-  }
-  void waitForAll(std::chrono::seconds limit) {
-    std::unique_lock guard(lock_);
-    idle_.wait_for(guard, limit, [&] { return running_ == 0; });
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable idle_;
-  int running_ = 0;
-};
 
 struct Job {
   enum class Kind { open, video, audio, finish };
@@ -75,21 +39,25 @@ struct Job {
   bool started = false;  // finish: whether the writing session had started
 };
 
-// The text of a writer failure: the library's own description when it has one.
+// The user's text of a writer failure. The library's own description is in
+// its language and only for the log.
 QString describe(const Failure& f, const char* fallback) {
-  return f.detail.isEmpty() ? localized(fallback) : f.detail;
+  if (!f.detail.isEmpty()) logLine(QStringLiteral("[kayıt] ") + f.detail);
+  return f.message.isEmpty() ? localized(fallback) : f.message;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<Muxer>> makeAssetWriter(const QString& path, const QString& fileType, bool fragmented) {
-  return Muxer::create(path, Muxer::Options{fileType, fragmented});
+Result<std::unique_ptr<Muxer>> makeAssetWriter(const QString& path, const QString& fileType, bool fragmented,
+                                               ExistingFile existing) {
+  return Muxer::create(path, Muxer::Options{fileType, fragmented, existing == ExistingFile::replace});
 }
 
 struct LiveRecorder::Core {
-  explicit Core(QString p) : path(std::move(p)) {}
+  Core(QString p, ExistingFile e) : path(std::move(p)), existing(e) {}
 
   const QString path;
+  const ExistingFile existing;
 
   // Guarded by `lock`.
   std::mutex lock;
@@ -118,6 +86,10 @@ struct LiveRecorder::Core {
   int64_t nextFragment = 0;  // 90 kHz, relative to base
   std::vector<float> fifo;   // sound waiting for a whole AAC block
   int64_t aacFed = 0;        // frames handed to the AAC encoder
+  // The last frame, written once the next one says how long it lasts: frames
+  // carry the times they were made, and a packet whose duration disagreed with
+  // the next one's time would make the muxer rewrite times at fragment starts.
+  std::optional<RecordedVideoFrame> held;
 
   void post(Job job) {
     jobs.push_back(std::move(job));
@@ -147,6 +119,7 @@ struct LiveRecorder::Core {
   void run();
   void open(const RecordedVideoFrame& frame);
   void writeVideo(const RecordedVideoFrame& frame);
+  Result<void> writeHeld(int64_t duration);
   void writeAudio(const std::vector<float>& samples, int64_t position);
   Result<void> encodeBlocks(bool all);
   void finish(const Job& job);
@@ -184,11 +157,12 @@ void LiveRecorder::Core::run() {
 }
 
 void LiveRecorder::Core::open(const RecordedVideoFrame& frame) {
-  createdFile = !QFileInfo::exists(path);
-  auto created = makeAssetWriter(path, QStringLiteral("mp4"), true);
+  createdFile = existing == ExistingFile::refuse || !QFileInfo::exists(path);
+  auto created = makeAssetWriter(path, QStringLiteral("mp4"), true, existing);
   if (!created) {
+    createdFile = false;
     logLine(QStringLiteral("[kayıt] dosya açılamadı: %1").arg(created.failure().detail));
-    fail(localized("Dosya oluşturulamadı."));
+    fail(created.failure().message);
     return;
   }
   muxer = std::move(*created);
@@ -228,6 +202,12 @@ void LiveRecorder::Core::writeVideo(const RecordedVideoFrame& frame) {
     startSample = (frame.pts * kSampleRate + kVideoRate / 2) / kVideoRate;
     nextFragment = static_cast<int64_t>(kFragmentSeconds * kVideoRate);
   }
+  if (held) {
+    if (auto s = writeHeld(frame.pts - held->pts); !s) {
+      fail(describe(s.failure(), "Yazma yarıda kesildi."));
+      return;
+    }
+  }
   const int64_t t = frame.pts - base;
   if (frame.keyframe && t >= nextFragment) {
     // Each fragment opens with a keyframe, so playback can start at any of them.
@@ -238,13 +218,18 @@ void LiveRecorder::Core::writeVideo(const RecordedVideoFrame& frame) {
     const int64_t step = static_cast<int64_t>(kFragmentSeconds * kVideoRate);
     nextFragment = (t / step + 1) * step;
   }
+  held = frame;
+}
+
+Result<void> LiveRecorder::Core::writeHeld(int64_t duration) {
   EncodedPacket p;
-  p.data = frame.data;
-  p.pts = p.dts = t;
-  p.duration = frame.duration;
+  p.data = std::move(held->data);
+  p.pts = p.dts = held->pts - base;
+  p.duration = duration;
   p.timeBase = {1, kVideoRate};
-  p.keyframe = frame.keyframe;
-  if (auto s = muxer->write(videoTrack, p); !s) fail(describe(s.failure(), "Yazma yarıda kesildi."));
+  p.keyframe = held->keyframe;
+  held.reset();
+  return muxer->write(videoTrack, p);
 }
 
 void LiveRecorder::Core::writeAudio(const std::vector<float>& samples, int64_t position) {
@@ -292,6 +277,7 @@ Result<void> LiveRecorder::Core::encodeBlocks(bool all) {
 void LiveRecorder::Core::cancel() {
   if (!muxer) return;
   const bool empty = !headerWritten;
+  held.reset();
   muxer->abandon();
   muxer.reset();
   aac.reset();
@@ -323,7 +309,9 @@ void LiveRecorder::Core::finish(const Job& job) {
     }
     return;
   }
-  Result<void> status = encodeBlocks(true);
+  // The last frame lasts as long as the encoder meant it to.
+  Result<void> status = held ? writeHeld(held->duration) : success();
+  if (status) status = encodeBlocks(true);
   if (status) status = muxer->finish();
   muxer.reset();
   aac.reset();
@@ -337,7 +325,8 @@ void LiveRecorder::Core::finish(const Job& job) {
   if (job.completion) job.completion(success());
 }
 
-LiveRecorder::LiveRecorder(QString path) : core_(std::make_shared<Core>(std::move(path))) {}
+LiveRecorder::LiveRecorder(QString path, ExistingFile existing)
+    : core_(std::make_shared<Core>(std::move(path), existing)) {}
 
 LiveRecorder::~LiveRecorder() {
   bool closed;
@@ -365,12 +354,7 @@ void LiveRecorder::write(const RecordedVideoFrame& frame) {
     open.frame.data.clear();
     c.post(std::move(open));
     // The thread keeps the shared state alive until it has finished the file.
-    WriterThreads::shared().started();
-    std::thread([core = core_]() mutable {
-      core->run();
-      core.reset();
-      WriterThreads::shared().ended();
-    }).detach();
+    WriterThreads::shared().launch([core = core_] { core->run(); });
   }
   if (!c.started) {
     if (!frame.keyframe) return;  // the file begins with a keyframe

@@ -26,15 +26,19 @@ struct RecordedVideoFrame {
   QByteArray avcC;       // the stream's decoder configuration; a frame without one is ignored
   QByteArray data;       // NAL units with 4-byte big-endian lengths
   int64_t pts = 0;       // 90 kHz, counted from the encoder's start
-  int64_t duration = 0;  // 90 kHz
+  int64_t duration = 0;  // 90 kHz, nominal; the file takes the time to the next frame
   bool keyframe = false;
   int width = 0;
   int height = 0;
   int fps = 0;
 };
 
+// What becomes of a file already at a recording's path.
+enum class ExistingFile { refuse, replace };
+
 // The one place that creates a movie writer for a file.
-Result<std::unique_ptr<Muxer>> makeAssetWriter(const QString& path, const QString& fileType, bool fragmented = false);
+Result<std::unique_ptr<Muxer>> makeAssetWriter(const QString& path, const QString& fileType, bool fragmented = false,
+                                               ExistingFile existing = ExistingFile::refuse);
 
 class LiveRecorder {
  public:
@@ -49,8 +53,9 @@ class LiveRecorder {
   static constexpr int kVideoBacklog = 180;
   static constexpr int kAudioBacklog = 400;
 
-  // Nothing is created on disk until the first frame.
-  explicit LiveRecorder(QString path);
+  // Nothing is created on disk until the first frame. A file already at
+  // `path` then fails the recording unless `existing` says to replace it.
+  explicit LiveRecorder(QString path, ExistingFile existing = ExistingFile::refuse);
   // Finishes the file if that has not been asked for yet.
   ~LiveRecorder();
   LiveRecorder(const LiveRecorder&) = delete;

@@ -6,12 +6,22 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace pellavo {
 
 using media::failure;
 
 struct Muxer::Impl {
   AVFormatContext* context = nullptr;
+  // The file is opened here rather than by the library, whose file protocol
+  // always truncates: creating exclusively must be one step with the check.
+  int fd = -1;
+  AVIOContext* io = nullptr;
   bool started = false;
   bool closed = false;
   AVPacket* packet = av_packet_alloc();
@@ -20,12 +30,23 @@ struct Muxer::Impl {
     close();
     av_packet_free(&packet);
   }
-  void close() {
-    if (!context) return;
-    if (!(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
-    avformat_free_context(context);
-    context = nullptr;
-    closed = true;
+  // Without a trailer; gives the status of closing the file.
+  int close() {
+    if (context) {
+      avformat_free_context(context);
+      context = nullptr;
+      closed = true;
+    }
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    int status = 0;
+    if (fd >= 0) {
+      if (::close(fd) != 0) status = AVERROR(errno);
+      fd = -1;
+    }
+    return status;
   }
 };
 
@@ -50,6 +71,37 @@ AVStream* newStream(AVFormatContext* c, AVMediaType type, const QString& codecNa
   return stream;
 }
 
+constexpr int kIOBufferSize = 256 * 1024;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int writeFile(void* opaque, const uint8_t* data, int size) {
+#else
+int writeFile(void* opaque, uint8_t* data, int size) {
+#endif
+  const int fd = *static_cast<int*>(opaque);
+  int left = size;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AVERROR(errno);
+    }
+    data += n;
+    left -= static_cast<int>(n);
+  }
+  return size;
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<int*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
 }  // namespace
 
 Muxer::Muxer(QString path, const Options& options)
@@ -66,13 +118,23 @@ Result<std::unique_ptr<Muxer>> Muxer::create(const QString& path, const Options&
   if (status < 0 || !context) return failure(createFailed, status < 0 ? status : AVERROR(EINVAL));
   muxer->impl_->context = context;
   if (!(context->oformat->flags & AVFMT_NOFILE)) {
-    // Only local files: a path must never turn into a network or device address.
-    const QByteArray url = "file:" + name;
-    AVDictionary* protocols = nullptr;
-    av_dict_set(&protocols, "protocol_whitelist", "file", 0);
-    status = avio_open2(&context->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &protocols);
-    av_dict_free(&protocols);
-    if (status < 0) return failure(createFailed, status);
+    // Only a local file: a path never turns into a network or device address.
+    Impl& impl = *muxer->impl_;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.replace ? O_TRUNC : O_EXCL);
+    impl.fd = ::open(name.constData(), flags, 0666);
+    if (impl.fd < 0) {
+      const int error = errno;
+      if (error == EEXIST) return failure(localized("Bu adda bir dosya zaten var."), AVERROR(error));
+      return failure(createFailed, AVERROR(error));
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferSize));
+    if (buffer) impl.io = avio_alloc_context(buffer, kIOBufferSize, 1, &impl.fd, nullptr, writeFile, seekFile);
+    if (!impl.io) {
+      av_free(buffer);
+      return failure(createFailed, AVERROR(ENOMEM));
+    }
+    context->pb = impl.io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
   return muxer;
 }
@@ -168,14 +230,12 @@ Result<void> Muxer::finish() {
     avio_flush(c->pb);
     status = c->pb->error;
   }
-  int closeStatus = 0;
-  if (!(c->oformat->flags & AVFMT_NOFILE)) closeStatus = avio_closep(&c->pb);
-  impl_->close();
+  const int closeStatus = impl_->close();
   if (status < 0) return failure(localized("Yazma yarıda kesildi."), status);
   if (closeStatus < 0) return failure(localized("Yazma yarıda kesildi."), closeStatus);
   return success();
 }
 
-void Muxer::abandon() { impl_->close(); }
+void Muxer::abandon() { (void)impl_->close(); }
 
 }  // namespace pellavo

@@ -38,9 +38,13 @@ class Muxer {
     // MP4 written as an empty movie followed by fragments that the caller
     // closes with flushFragment(); a file cut short plays up to its last fragment.
     bool fragmented = false;
+    // A file already at the path is replaced only when this says so; otherwise
+    // creating fails (the check and the creation are one step).
+    bool replace = false;
   };
 
-  // Creates (truncates) the file at once; a path that cannot be written fails here.
+  // Creates the file at once; a path that cannot be written, or that names an
+  // existing file while `replace` is off, fails here.
   static Result<std::unique_ptr<Muxer>> create(const QString& path, const Options& options);
   ~Muxer();
   Muxer(const Muxer&) = delete;

@@ -1,7 +1,7 @@
 #include "platform/picture/PixelConversion.h"
 
 #include "platform/picture/BandWorkers.h"
-#include "platform/picture/cpu/Simd.h"
+#include "platform/picture/cpu/Nv12Rows.h"
 
 #include <algorithm>
 #include <array>
@@ -30,89 +30,44 @@ constexpr int32_t kOne = 1 << kShift;
 
 int32_t fixedPoint(double v) { return static_cast<int32_t>(std::lround(v * kOne)); }
 
-// Integer coefficients for one matrix and range, applied to 8-bit R, G, B.
-struct Encoder {
-  int32_t yr, yg, yb, yOffset;
-  int32_t ur, ug, ub, vr, vg, vb;  // chroma, applied to 4-pixel sums (hence >> kShift + 2)
-  Encoder(ColorMatrix matrix, bool videoRange) {
-    const LumaWeights w = weightsFor(matrix);
-    const double kg = 1 - w.kr - w.kb;
-    const double ys = videoRange ? 219.0 / 255.0 : 1.0;
-    const double cs = videoRange ? 224.0 / 255.0 : 1.0;
-    yr = fixedPoint(w.kr * ys);
-    yg = fixedPoint(kg * ys);
-    yb = fixedPoint(w.kb * ys);
-    yOffset = ((videoRange ? 16 : 0) << kShift) + kOne / 2;
-    const double cb = cs / (2 * (1 - w.kb));
-    const double cr = cs / (2 * (1 - w.kr));
-    ur = fixedPoint(-w.kr * cb);
-    ug = fixedPoint(-kg * cb);
-    ub = fixedPoint((1 - w.kb) * cb);
-    vr = fixedPoint((1 - w.kr) * cr);
-    vg = fixedPoint(-kg * cr);
-    vb = fixedPoint(-w.kb * cr);
-  }
-};
-
 inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-PELLAVO_SIMD_CLONES void encodeRows(const PixelBuffer& src, PixelBuffer& dst, const Encoder& e, int chromaBegin, int chromaEnd) {
-  const int width = src.width();
-  const int height = src.height();
-  const int pairs = width / 2;
-  const int64_t srcStride = src.bytesPerRow(0);
-  const int64_t yStride = dst.bytesPerRow(0);
-  const int64_t cStride = dst.bytesPerRow(1);
-  const uint8_t* srcBase = src.plane(0);
-  uint8_t* yBase = dst.plane(0);
-  uint8_t* cBase = dst.plane(1);
-  const int32_t cRound = (128 << (kShift + 2)) + (1 << (kShift + 1));
-  for (int cy = chromaBegin; cy < chromaEnd; ++cy) {
-    const int y0 = cy * 2;
-    const int y1 = std::min(y0 + 1, height - 1);
-    const uint8_t* s0 = srcBase + y0 * srcStride;
-    const uint8_t* s1 = srcBase + y1 * srcStride;
-    uint8_t* l0 = yBase + y0 * yStride;
-    uint8_t* l1 = yBase + y1 * yStride;
-    uint8_t* c = cBase + cy * cStride;
-    for (int x = 0; x < pairs; ++x) {
-      const uint8_t* a = s0 + x * 8;
-      const uint8_t* b = s1 + x * 8;
-      const int32_t b00 = a[0], g00 = a[1], r00 = a[2];
-      const int32_t b01 = a[4], g01 = a[5], r01 = a[6];
-      const int32_t b10 = b[0], g10 = b[1], r10 = b[2];
-      const int32_t b11 = b[4], g11 = b[5], r11 = b[6];
-      l0[2 * x] = static_cast<uint8_t>((e.yr * r00 + e.yg * g00 + e.yb * b00 + e.yOffset) >> kShift);
-      l0[2 * x + 1] = static_cast<uint8_t>((e.yr * r01 + e.yg * g01 + e.yb * b01 + e.yOffset) >> kShift);
-      l1[2 * x] = static_cast<uint8_t>((e.yr * r10 + e.yg * g10 + e.yb * b10 + e.yOffset) >> kShift);
-      l1[2 * x + 1] = static_cast<uint8_t>((e.yr * r11 + e.yg * g11 + e.yb * b11 + e.yOffset) >> kShift);
-      const int32_t rs = r00 + r01 + r10 + r11;
-      const int32_t gs = g00 + g01 + g10 + g11;
-      const int32_t bs = b00 + b01 + b10 + b11;
-      c[2 * x] = clampByte((e.ur * rs + e.ug * gs + e.ub * bs + cRound) >> (kShift + 2));
-      c[2 * x + 1] = clampByte((e.vr * rs + e.vg * gs + e.vb * bs + cRound) >> (kShift + 2));
-    }
-    if (width & 1) {
-      const int x = width - 1;
-      const uint8_t* a = s0 + x * 4;
-      const uint8_t* b = s1 + x * 4;
-      l0[x] = static_cast<uint8_t>((e.yr * a[2] + e.yg * a[1] + e.yb * a[0] + e.yOffset) >> kShift);
-      l1[x] = static_cast<uint8_t>((e.yr * b[2] + e.yg * b[1] + e.yb * b[0] + e.yOffset) >> kShift);
-      const int32_t rs = 2 * (a[2] + b[2]), gs = 2 * (a[1] + b[1]), bs = 2 * (a[0] + b[0]);
-      c[2 * pairs] = clampByte((e.ur * rs + e.ug * gs + e.ub * bs + cRound) >> (kShift + 2));
-      c[2 * pairs + 1] = clampByte((e.vr * rs + e.vg * gs + e.vb * bs + cRound) >> (kShift + 2));
-    }
-  }
+}  // namespace
+
+namespace cpu {
+
+Nv12Weights nv12Weights(ColorMatrix matrix, bool videoRange) {
+  const LumaWeights w = weightsFor(matrix);
+  const double kg = 1 - w.kr - w.kb;
+  const double ys = videoRange ? 219.0 / 255.0 : 1.0;
+  const double cs = videoRange ? 224.0 / 255.0 : 1.0;
+  const double cb = cs / (2 * (1 - w.kb));
+  const double cr = cs / (2 * (1 - w.kr));
+  Nv12Weights e{};
+  e.yr = fixedPoint(w.kr * ys);
+  e.yg = fixedPoint(kg * ys);
+  e.yb = fixedPoint(w.kb * ys);
+  e.yOffset = ((videoRange ? 16 : 0) << kShift) + kOne / 2;
+  e.ur = fixedPoint(-w.kr * cb);
+  e.ug = fixedPoint(-kg * cb);
+  e.ub = fixedPoint((1 - w.kb) * cb);
+  e.vr = fixedPoint((1 - w.kr) * cr);
+  e.vg = fixedPoint(-kg * cr);
+  e.vb = fixedPoint(-w.kb * cr);
+  return e;
 }
 
-}  // namespace
+}  // namespace cpu
 
 bool convertBgraToNv12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers) {
   if (source.format() != PixelFormat::bgra || destination.format() == PixelFormat::bgra) return false;
   if (source.width() != destination.width() || source.height() != destination.height()) return false;
-  const Encoder encoder(destination.tags().matrix, destination.format() == PixelFormat::nv12Video);
-  const int chromaRows = destination.planeHeight(1);
-  workers.run(chromaRows, 16, [&](int begin, int end) { encodeRows(source, destination, encoder, begin, end); });
+  const cpu::Nv12Weights weights =
+      cpu::nv12Weights(destination.tags().matrix, destination.format() == PixelFormat::nv12Video);
+  const cpu::Nv12Job job{source.plane(0),      source.bytesPerRow(0), destination.plane(0), destination.bytesPerRow(0),
+                         destination.plane(1), destination.bytesPerRow(1), source.width(), source.height()};
+  const cpu::Nv12RowsFunction rows = cpu::nv12RowsForThisMachine();
+  workers.run(destination.planeHeight(1), 16, [&](int begin, int end) { rows(job, weights, begin, end); });
   return true;
 }
 

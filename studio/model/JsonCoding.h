@@ -1,16 +1,17 @@
 #pragma once
 // Internal to the scene model: the strict reader and the writer behind the
 // scene JSON form. A Decoder keeps the first failure and its place; every read
-// after a failure does nothing, so record readers are written straight through
-// and checked once at the end.
+// after a failure does nothing, so records are read straight through and
+// checked once at the end. Each record names its members once, in a field
+// table (Fields<T>), which drives both the reader and the writer.
 
-#include "kits/overlays/KitValue.h"
-#include "sources/matte/MatteSettings.h"
 #include "studio/model/Background.h"
 #include "studio/model/EnumText.h"
 #include "studio/model/Geometry.h"
 #include "studio/model/Layer.h"
 #include "studio/model/StudioScene.h"
+#include "studio/model/values/KitValue.h"
+#include "studio/model/values/MatteSettings.h"
 #include "support/Result.h"
 
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -184,6 +186,50 @@ QJsonValue write(const QMap<QString, V>& map) {
   return o;
 }
 
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// How a member is read when it is missing, null or unreadable. Writing is the
+// same for all: the value, or nothing for an absent optional.
+enum class Presence {
+  required,   // present and not null, or the read fails
+  optional,   // a std::optional member: missing and null are none
+  orDefault,  // missing and null keep the value of a new record; a present value must be valid
+  lenient,    // missing, null and unreadable all keep the value of a new record; never fails
+};
+
+template <Presence P, class T, class M>
+struct Field {
+  const char* key;
+  M T::*member;
+};
+
+template <class T, class M>
+constexpr Field<Presence::required, T, M> required(const char* key, M T::*member) {
+  static_assert(!IsOptional<M>::value, "an optional member is read with optional()");
+  return {key, member};
+}
+template <class T, class M>
+constexpr Field<Presence::optional, T, std::optional<M>> optional(const char* key, std::optional<M> T::*member) {
+  return {key, member};
+}
+template <class T, class M>
+constexpr Field<Presence::orDefault, T, M> orDefault(const char* key, M T::*member) {
+  return {key, member};
+}
+template <class T, class M>
+constexpr Field<Presence::lenient, T, M> lenient(const char* key, M T::*member) {
+  return {key, member};
+}
+
+// Specialised per record with `static constexpr auto list = std::tuple{...}`
+// of the fields above. The order is the order members are read in, so it
+// decides which failure is reported first; the written order is the sorted one.
+template <class T>
+struct Fields;
+
 // The members of one JSON object.
 class In {
  public:
@@ -198,47 +244,49 @@ class In {
   }
   explicit operator bool() const { return valid_ && d_.ok(); }
   const QJsonObject& object() const { return object_; }
-  Decoder& decoder() { return d_; }
 
-  // Present and not null, or the read fails.
-  template <class T>
-  void required(const char* key, T& field) {
+  template <Presence P, class T, class M>
+  void read(const Field<P, T, M>& f, T& record) {
     if (!*this) return;
-    const QJsonValue v = object_.value(QLatin1String(key));
-    if (v.isUndefined()) {
-      d_.fail(QStringLiteral("keyNotFound"), QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key)));
-      return;
+    M& field = record.*f.member;
+    const QJsonValue v = object_.value(QLatin1String(f.key));
+    if constexpr (P == Presence::required) {
+      if (v.isUndefined()) {
+        d_.fail(QStringLiteral("keyNotFound"),
+                QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(f.key)));
+        return;
+      }
+      PathScope scope(d_, QString::fromLatin1(f.key));
+      if (v.isNull()) {
+        d_.fail(QStringLiteral("valueNotFound"),
+                QStringLiteral("Expected %1 value but found null instead.").arg(QLatin1String(typeName<M>())));
+        return;
+      }
+      scenejson::read(d_, v, field);
+    } else if constexpr (P == Presence::optional) {
+      field.reset();
+      if (v.isUndefined() || v.isNull()) return;
+      PathScope scope(d_, QString::fromLatin1(f.key));
+      typename M::value_type value{};
+      scenejson::read(d_, v, value);
+      if (d_.ok()) field = std::move(value);
+    } else if constexpr (P == Presence::orDefault) {
+      if (v.isUndefined() || v.isNull()) return;
+      PathScope scope(d_, QString::fromLatin1(f.key));
+      scenejson::read(d_, v, field);
+    } else {
+      if (v.isUndefined() || v.isNull()) return;
+      Decoder scratch;  // its failure is dropped: an unreadable member keeps the default
+      if constexpr (IsOptional<M>::value) {
+        typename M::value_type value{};
+        scenejson::read(scratch, v, value);
+        if (scratch.ok()) field = std::move(value);
+      } else {
+        M value{};
+        scenejson::read(scratch, v, value);
+        if (scratch.ok()) field = std::move(value);
+      }
     }
-    PathScope scope(d_, QString::fromLatin1(key));
-    if (v.isNull()) {
-      d_.fail(QStringLiteral("valueNotFound"),
-              QStringLiteral("Expected %1 value but found null instead.").arg(QLatin1String(typeName<T>())));
-      return;
-    }
-    read(d_, v, field);
-  }
-
-  // Missing and null are both absent.
-  template <class T>
-  void optional(const char* key, std::optional<T>& field) {
-    field.reset();
-    if (!*this) return;
-    const QJsonValue v = object_.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return;
-    PathScope scope(d_, QString::fromLatin1(key));
-    T value{};
-    read(d_, v, value);
-    if (d_.ok()) field = std::move(value);
-  }
-
-  // Missing and null keep the value `field` already has; a present value must be valid.
-  template <class T>
-  void orKeep(const char* key, T& field) {
-    if (!*this) return;
-    const QJsonValue v = object_.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return;
-    PathScope scope(d_, QString::fromLatin1(key));
-    read(d_, v, field);
   }
 
  private:
@@ -263,6 +311,47 @@ class Out {
  private:
   QJsonObject object_;
 };
+
+// A record read and written through its field table. Reading starts from a
+// new record, which is where orDefault and lenient members take their defaults.
+template <class T>
+void readFields(Decoder& d, const QJsonValue& v, T& out) {
+  out = T{};
+  In in(d, v);
+  std::apply([&](const auto&... field) { (in.read(field, out), ...); }, Fields<T>::list);
+}
+
+template <class T>
+QJsonObject writeFields(const T& value) {
+  Out out;
+  std::apply([&](const auto&... field) { (out.put(field.key, value.*field.member), ...); }, Fields<T>::list);
+  return out.take();
+}
+
+constexpr bool sameKey(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// A key listed twice would let one member silently overwrite another on write.
+template <class T>
+consteval bool distinctKeys() {
+  return std::apply(
+      [](const auto&... field) {
+        const char* keys[] = {field.key...};
+        for (size_t i = 0; i < sizeof...(field); ++i)
+          for (size_t j = i + 1; j < sizeof...(field); ++j)
+            if (sameKey(keys[i], keys[j])) return false;
+        return true;
+      },
+      Fields<T>::list);
+}
+
+// Defines the declared read() and write() of a record from its Fields<T>.
+#define PELLAVO_SCENE_JSON_FROM_FIELDS(T)                                       \
+  static_assert(distinctKeys<T>(), "a key is listed twice in Fields<" #T ">"); \
+  void read(Decoder& d, const QJsonValue& v, T& out) { readFields(d, v, out); } \
+  QJsonValue write(const T& value) { return writeFields(value); }
 
 // Runs one reader and turns its outcome into a Result.
 template <class T>

@@ -1,11 +1,11 @@
 #pragma once
 // One element of a scene: what it shows, where, and how it is finished.
 
-#include "sources/matte/MatteSettings.h"
 #include "studio/model/EnumText.h"
 #include "studio/model/Geometry.h"
 #include "studio/model/LayerKind.h"
 #include "studio/model/LayerParts.h"
+#include "studio/model/values/MatteSettings.h"
 
 #include <QSize>
 #include <QString>

@@ -2,10 +2,10 @@
 // Content records of the chat, caption and 3D layers, and the part style with
 // which chat and caption looks are reshaped.
 
-#include "kits/overlays/KitValue.h"
 #include "studio/model/EnumText.h"
 #include "studio/model/Geometry.h"
 #include "studio/model/TextStyle.h"
+#include "studio/model/values/KitValue.h"
 
 #include <QMap>
 #include <QString>

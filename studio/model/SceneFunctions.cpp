@@ -1,7 +1,7 @@
 // Identity, geometry and motion functions of the scene document.
 
-#include "kits/effects/KitTrack.h"
 #include "studio/model/StudioScene.h"
+#include "studio/model/values/KitTrack.h"
 
 #include <QByteArray>
 

@@ -8,6 +8,8 @@
 #include "support/Localized.h"
 
 #include <cmath>
+#include <utility>
+#include <variant>
 
 namespace pellavo {
 namespace scenejson {
@@ -106,57 +108,86 @@ QJsonValue write(const QUuid& v) { return uuidText(v); }
 
 // ---- Geometry
 
-void read(Decoder& d, const QJsonValue& v, NRect& out) {
-  In in(d, v);
-  in.required("x", out.x);
-  in.required("y", out.y);
-  in.required("w", out.w);
-  in.required("h", out.h);
-}
+template <>
+struct Fields<NRect> {
+  static constexpr auto list = std::tuple{
+      required("x", &NRect::x),
+      required("y", &NRect::y),
+      required("w", &NRect::w),
+      required("h", &NRect::h),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(NRect)
 
-QJsonValue write(const NRect& r) {
-  Out out;
-  out.put("x", r.x);
-  out.put("y", r.y);
-  out.put("w", r.w);
-  out.put("h", r.h);
-  return out.take();
-}
-
-void read(Decoder& d, const QJsonValue& v, RGBA& out) {
-  In in(d, v);
-  in.required("r", out.r);
-  in.required("g", out.g);
-  in.required("b", out.b);
-  in.required("a", out.a);
-}
-
-QJsonValue write(const RGBA& c) {
-  Out out;
-  out.put("r", c.r);
-  out.put("g", c.g);
-  out.put("b", c.b);
-  out.put("a", c.a);
-  return out.take();
-}
+template <>
+struct Fields<RGBA> {
+  static constexpr auto list = std::tuple{
+      required("r", &RGBA::r),
+      required("g", &RGBA::g),
+      required("b", &RGBA::b),
+      required("a", &RGBA::a),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(RGBA)
 
 // ---- Layer kind: {"<case>": {"_0": payload, "_1": style}}
 
+template <>
+struct Fields<LayerKind::Source> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Source::id)};
+};
+template <>
+struct Fields<LayerKind::Image> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Image::path)};
+};
+template <>
+struct Fields<LayerKind::Text> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Text::text), required("_1", &LayerKind::Text::style)};
+};
+template <>
+struct Fields<LayerKind::Shape> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Shape::style)};
+};
+template <>
+struct Fields<LayerKind::Ticker> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Ticker::content)};
+};
+template <>
+struct Fields<LayerKind::Clock> {
+  static constexpr auto list =
+      std::tuple{required("_0", &LayerKind::Clock::pattern), required("_1", &LayerKind::Clock::style)};
+};
+template <>
+struct Fields<LayerKind::List> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::List::list)};
+};
+template <>
+struct Fields<LayerKind::Metric> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Metric::metric)};
+};
+template <>
+struct Fields<LayerKind::Chat> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Chat::box)};
+};
+template <>
+struct Fields<LayerKind::Caption> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Caption::box)};
+};
+template <>
+struct Fields<LayerKind::Three> {
+  static constexpr auto list = std::tuple{required("_0", &LayerKind::Three::box)};
+};
+
 namespace {
 
-template <class Case, class First>
-void readCase(In& payload, LayerKind& out, First Case::*first) {
-  Case c{};
-  payload.required("_0", c.*first);
-  out = std::move(c);
-}
-
-template <class Case, class First>
-void readCase(In& payload, LayerKind& out, First Case::*first, TextStyle Case::*second) {
-  Case c{};
-  payload.required("_0", c.*first);
-  payload.required("_1", c.*second);
-  out = std::move(c);
+template <size_t... I>
+void readCase(Decoder& d, const QJsonValue& payload, size_t found, LayerKind& out, std::index_sequence<I...>) {
+  const auto readOne = [&]<size_t Index>() {
+    std::variant_alternative_t<Index, LayerKind::Value> c{};
+    readFields(d, payload, c);
+    out = std::move(c);
+  };
+  ((found == I ? readOne.template operator()<I>() : void()), ...);
 }
 
 }  // namespace
@@ -164,9 +195,9 @@ void readCase(In& payload, LayerKind& out, First Case::*first, TextStyle Case::*
 void read(Decoder& d, const QJsonValue& v, LayerKind& out) {
   In in(d, v);
   if (!in) return;
-  int found = -1;
+  size_t found = 0;
   int count = 0;
-  for (int i = 0; i < static_cast<int>(LayerKind::caseNames.size()); ++i) {
+  for (size_t i = 0; i < LayerKind::caseNames.size(); ++i) {
     if (in.object().contains(QLatin1String(LayerKind::caseNames[i]))) {
       found = i;
       ++count;
@@ -178,316 +209,180 @@ void read(Decoder& d, const QJsonValue& v, LayerKind& out) {
   }
   const QString name = QString::fromLatin1(LayerKind::caseNames[found]);
   PathScope scope(d, name);
-  In payload(d, in.object().value(name));
-  if (!payload) return;
-  switch (found) {
-    case 0: return readCase(payload, out, &LayerKind::Source::id);
-    case 1: return readCase(payload, out, &LayerKind::Image::path);
-    case 2: return readCase(payload, out, &LayerKind::Text::text, &LayerKind::Text::style);
-    case 3: return readCase(payload, out, &LayerKind::Shape::style);
-    case 4: return readCase(payload, out, &LayerKind::Ticker::content);
-    case 5: return readCase(payload, out, &LayerKind::Clock::pattern, &LayerKind::Clock::style);
-    case 6: return readCase(payload, out, &LayerKind::List::list);
-    case 7: return readCase(payload, out, &LayerKind::Metric::metric);
-    case 8: return readCase(payload, out, &LayerKind::Chat::box);
-    case 9: return readCase(payload, out, &LayerKind::Caption::box);
-    case 10: return readCase(payload, out, &LayerKind::Three::box);
-  }
+  readCase(d, in.object().value(name), found, out, std::make_index_sequence<std::variant_size_v<LayerKind::Value>>{});
 }
 
 QJsonValue write(const LayerKind& kind) {
-  Out payload;
-  std::visit(
-      [&payload](const auto& c) {
-        using Case = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<Case, LayerKind::Source>) payload.put("_0", c.id);
-        else if constexpr (std::is_same_v<Case, LayerKind::Image>) payload.put("_0", c.path);
-        else if constexpr (std::is_same_v<Case, LayerKind::Text>) {
-          payload.put("_0", c.text);
-          payload.put("_1", c.style);
-        } else if constexpr (std::is_same_v<Case, LayerKind::Shape>) payload.put("_0", c.style);
-        else if constexpr (std::is_same_v<Case, LayerKind::Ticker>) payload.put("_0", c.content);
-        else if constexpr (std::is_same_v<Case, LayerKind::Clock>) {
-          payload.put("_0", c.pattern);
-          payload.put("_1", c.style);
-        } else if constexpr (std::is_same_v<Case, LayerKind::List>) payload.put("_0", c.list);
-        else if constexpr (std::is_same_v<Case, LayerKind::Metric>) payload.put("_0", c.metric);
-        else payload.put("_0", c.box);  // chat, caption, three
-      },
-      kind.value);
-  return QJsonObject{{QLatin1String(kind.caseName()), payload.take()}};
+  const QJsonObject payload = std::visit([](const auto& c) { return writeFields(c); }, kind.value);
+  return QJsonObject{{QLatin1String(kind.caseName()), payload}};
 }
 
 // ---- Layer parts
 
-void read(Decoder& d, const QJsonValue& v, LookSettings& out) {
-  In in(d, v);
-  in.required("id", out.id);
-  in.required("amount", out.amount);
-}
+template <>
+struct Fields<LookSettings> {
+  static constexpr auto list = std::tuple{
+      required("id", &LookSettings::id),
+      required("amount", &LookSettings::amount),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(LookSettings)
 
-QJsonValue write(const LookSettings& s) {
-  Out out;
-  out.put("id", s.id);
-  out.put("amount", s.amount);
-  return out.take();
-}
+template <>
+struct Fields<LensSettings> {
+  static constexpr auto list = std::tuple{
+      required("id", &LensSettings::id),
+      required("amount", &LensSettings::amount),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(LensSettings)
 
-void read(Decoder& d, const QJsonValue& v, LensSettings& out) {
-  In in(d, v);
-  in.required("id", out.id);
-  in.required("amount", out.amount);
-}
+template <>
+struct Fields<LayerShader> {
+  static constexpr auto list = std::tuple{
+      required("path", &LayerShader::path),
+      required("amount", &LayerShader::amount),
+      optional("params", &LayerShader::params),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(LayerShader)
 
-QJsonValue write(const LensSettings& s) {
-  Out out;
-  out.put("id", s.id);
-  out.put("amount", s.amount);
-  return out.take();
-}
+template <>
+struct Fields<VerticalPlacement> {
+  static constexpr auto list = std::tuple{
+      optional("frame", &VerticalPlacement::frame),
+      optional("hidden", &VerticalPlacement::hidden),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(VerticalPlacement)
 
-void read(Decoder& d, const QJsonValue& v, LayerShader& out) {
-  In in(d, v);
-  in.required("path", out.path);
-  in.required("amount", out.amount);
-  in.optional("params", out.params);
-}
+template <>
+struct Fields<LayerMotion::Key> {
+  static constexpr auto list = std::tuple{
+      required("t", &LayerMotion::Key::t),
+      required("v", &LayerMotion::Key::v),
+      optional("ease", &LayerMotion::Key::ease),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(LayerMotion::Key)
 
-QJsonValue write(const LayerShader& s) {
-  Out out;
-  out.put("path", s.path);
-  out.put("amount", s.amount);
-  out.put("params", s.params);
-  return out.take();
-}
-
-void read(Decoder& d, const QJsonValue& v, VerticalPlacement& out) {
-  In in(d, v);
-  in.optional("frame", out.frame);
-  in.optional("hidden", out.hidden);
-}
-
-QJsonValue write(const VerticalPlacement& p) {
-  Out out;
-  out.put("frame", p.frame);
-  out.put("hidden", p.hidden);
-  return out.take();
-}
-
-void read(Decoder& d, const QJsonValue& v, LayerMotion::Key& out) {
-  In in(d, v);
-  in.required("t", out.t);
-  in.required("v", out.v);
-  in.optional("ease", out.ease);
-}
-
-QJsonValue write(const LayerMotion::Key& k) {
-  Out out;
-  out.put("t", k.t);
-  out.put("v", k.v);
-  out.put("ease", k.ease);
-  return out.take();
-}
-
-void read(Decoder& d, const QJsonValue& v, LayerMotion& out) {
-  In in(d, v);
-  in.optional("loop", out.loop);
-  in.optional("x", out.x);
-  in.optional("y", out.y);
-  in.optional("scale", out.scale);
-  in.optional("rotate", out.rotate);
-  in.optional("opacity", out.opacity);
-}
-
-QJsonValue write(const LayerMotion& m) {
-  Out out;
-  out.put("loop", m.loop);
-  out.put("x", m.x);
-  out.put("y", m.y);
-  out.put("scale", m.scale);
-  out.put("rotate", m.rotate);
-  out.put("opacity", m.opacity);
-  return out.take();
-}
+template <>
+struct Fields<LayerMotion> {
+  static constexpr auto list = std::tuple{
+      optional("loop", &LayerMotion::loop),
+      optional("x", &LayerMotion::x),
+      optional("y", &LayerMotion::y),
+      optional("scale", &LayerMotion::scale),
+      optional("rotate", &LayerMotion::rotate),
+      optional("opacity", &LayerMotion::opacity),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(LayerMotion)
 
 // ---- Layer
 
-void read(Decoder& d, const QJsonValue& v, Layer& out) {
-  In in(d, v);
-  in.required("id", out.id);
-  in.required("name", out.name);
-  in.required("kind", out.kind);
-  in.required("frame", out.frame);
-  in.required("visible", out.visible);
-  in.required("locked", out.locked);
-  in.required("opacity", out.opacity);
-  in.required("cornerRadius", out.cornerRadius);
-  in.required("borderWidth", out.borderWidth);
-  in.required("borderColor", out.borderColor);
-  in.required("shadow", out.shadow);
-  in.required("fit", out.fit);
-  in.required("crop", out.crop);
-  in.optional("circle", out.circle);
-  in.optional("group", out.group);
-  in.optional("backdrop", out.backdrop);
-  in.optional("matte", out.matte);
-  in.optional("look", out.look);
-  in.optional("lens", out.lens);
-  in.optional("shader", out.shader);
-  in.optional("rotation", out.rotation);
-  in.optional("motion", out.motion);
-  in.optional("enter", out.enter);
-  in.optional("vertical", out.vertical);
-}
-
-QJsonValue write(const Layer& l) {
-  Out out;
-  out.put("id", l.id);
-  out.put("name", l.name);
-  out.put("kind", l.kind);
-  out.put("frame", l.frame);
-  out.put("visible", l.visible);
-  out.put("locked", l.locked);
-  out.put("opacity", l.opacity);
-  out.put("cornerRadius", l.cornerRadius);
-  out.put("borderWidth", l.borderWidth);
-  out.put("borderColor", l.borderColor);
-  out.put("shadow", l.shadow);
-  out.put("fit", l.fit);
-  out.put("crop", l.crop);
-  out.put("circle", l.circle);
-  out.put("group", l.group);
-  out.put("backdrop", l.backdrop);
-  out.put("matte", l.matte);
-  out.put("look", l.look);
-  out.put("lens", l.lens);
-  out.put("shader", l.shader);
-  out.put("rotation", l.rotation);
-  out.put("motion", l.motion);
-  out.put("enter", l.enter);
-  out.put("vertical", l.vertical);
-  return out.take();
-}
+template <>
+struct Fields<Layer> {
+  static constexpr auto list = std::tuple{
+      required("id", &Layer::id),
+      required("name", &Layer::name),
+      required("kind", &Layer::kind),
+      required("frame", &Layer::frame),
+      required("visible", &Layer::visible),
+      required("locked", &Layer::locked),
+      required("opacity", &Layer::opacity),
+      required("cornerRadius", &Layer::cornerRadius),
+      required("borderWidth", &Layer::borderWidth),
+      required("borderColor", &Layer::borderColor),
+      required("shadow", &Layer::shadow),
+      required("fit", &Layer::fit),
+      required("crop", &Layer::crop),
+      optional("circle", &Layer::circle),
+      optional("group", &Layer::group),
+      optional("backdrop", &Layer::backdrop),
+      optional("matte", &Layer::matte),
+      optional("look", &Layer::look),
+      optional("lens", &Layer::lens),
+      optional("shader", &Layer::shader),
+      optional("rotation", &Layer::rotation),
+      optional("motion", &Layer::motion),
+      optional("enter", &Layer::enter),
+      optional("vertical", &Layer::vertical),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(Layer)
 
 // ---- Background
 
-// Read member by member and forgiving: a bad member takes its default and
-// never fails the read; only "motion" itself must be an object.
-void read(Decoder& d, const QJsonValue& v, Motion& out) {
-  In in(d, v);
-  if (!in) return;
-  const QJsonObject& o = in.object();
-  const QJsonValue style = o.value(QLatin1String("style"));
-  const QJsonValue speed = o.value(QLatin1String("speed"));
-  const QJsonValue multicolor = o.value(QLatin1String("multicolor"));
-  out.style = style.isString() ? style.toString() : QString();
-  out.speed = speed.isDouble() ? speed.toDouble() : 1.0;
-  out.multicolor = multicolor.isBool() ? std::optional<bool>(multicolor.toBool()) : std::nullopt;
-}
+// Forgiving: a bad member takes its default and never fails the read; only
+// "motion" itself must be an object.
+template <>
+struct Fields<Motion> {
+  static constexpr auto list = std::tuple{
+      lenient("style", &Motion::style),
+      lenient("speed", &Motion::speed),
+      lenient("multicolor", &Motion::multicolor),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(Motion)
 
-QJsonValue write(const Motion& m) {
-  Out out;
-  out.put("style", m.style);
-  out.put("speed", m.speed);
-  out.put("multicolor", m.multicolor);
-  return out.take();
-}
-
-void read(Decoder& d, const QJsonValue& v, Background& out) {
-  In in(d, v);
-  in.required("kind", out.kind);
-  in.required("color", out.color);
-  in.required("color2", out.color2);
-  in.required("angle", out.angle);
-  in.optional("imagePath", out.imagePath);
-  in.optional("verticalImagePath", out.verticalImagePath);
-  in.optional("shaderPath", out.shaderPath);
-  in.optional("shaderParams", out.shaderParams);
-  in.optional("shaderSpeed", out.shaderSpeed);
-  in.optional("motion", out.motion);
-  in.optional("itemID", out.itemID);
-  in.optional("itemPath", out.itemPath);
-  in.optional("itemNumbers", out.itemNumbers);
-  in.optional("itemColors", out.itemColors);
-}
-
-QJsonValue write(const Background& b) {
-  Out out;
-  out.put("kind", b.kind);
-  out.put("color", b.color);
-  out.put("color2", b.color2);
-  out.put("angle", b.angle);
-  out.put("imagePath", b.imagePath);
-  out.put("verticalImagePath", b.verticalImagePath);
-  out.put("shaderPath", b.shaderPath);
-  out.put("shaderParams", b.shaderParams);
-  out.put("shaderSpeed", b.shaderSpeed);
-  out.put("motion", b.motion);
-  out.put("itemID", b.itemID);
-  out.put("itemPath", b.itemPath);
-  out.put("itemNumbers", b.itemNumbers);
-  out.put("itemColors", b.itemColors);
-  return out.take();
-}
+template <>
+struct Fields<Background> {
+  static constexpr auto list = std::tuple{
+      required("kind", &Background::kind),
+      required("color", &Background::color),
+      required("color2", &Background::color2),
+      required("angle", &Background::angle),
+      optional("imagePath", &Background::imagePath),
+      optional("verticalImagePath", &Background::verticalImagePath),
+      optional("shaderPath", &Background::shaderPath),
+      optional("shaderParams", &Background::shaderParams),
+      optional("shaderSpeed", &Background::shaderSpeed),
+      optional("motion", &Background::motion),
+      optional("itemID", &Background::itemID),
+      optional("itemPath", &Background::itemPath),
+      optional("itemNumbers", &Background::itemNumbers),
+      optional("itemColors", &Background::itemColors),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(Background)
 
 // ---- Groups, origin, scene
 
-void read(Decoder& d, const QJsonValue& v, LayerGroup& out) {
-  In in(d, v);
-  in.required("id", out.id);
-  in.required("name", out.name);
-  in.required("visible", out.visible);
-  in.required("locked", out.locked);
-}
+template <>
+struct Fields<LayerGroup> {
+  static constexpr auto list = std::tuple{
+      required("id", &LayerGroup::id),
+      required("name", &LayerGroup::name),
+      required("visible", &LayerGroup::visible),
+      required("locked", &LayerGroup::locked),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(LayerGroup)
 
-QJsonValue write(const LayerGroup& g) {
-  Out out;
-  out.put("id", g.id);
-  out.put("name", g.name);
-  out.put("visible", g.visible);
-  out.put("locked", g.locked);
-  return out.take();
-}
+template <>
+struct Fields<SceneOrigin> {
+  static constexpr auto list = std::tuple{
+      required("package", &SceneOrigin::package),
+      required("version", &SceneOrigin::version),
+      required("item", &SceneOrigin::item),
+      required("revision", &SceneOrigin::revision),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(SceneOrigin)
 
-void read(Decoder& d, const QJsonValue& v, SceneOrigin& out) {
-  In in(d, v);
-  in.required("package", out.package);
-  in.required("version", out.version);
-  in.required("item", out.item);
-  in.required("revision", out.revision);
-}
-
-QJsonValue write(const SceneOrigin& o) {
-  Out out;
-  out.put("package", o.package);
-  out.put("version", o.version);
-  out.put("item", o.item);
-  out.put("revision", o.revision);
-  return out.take();
-}
-
-void read(Decoder& d, const QJsonValue& v, StudioScene& out) {
-  In in(d, v);
-  in.required("id", out.id);
-  in.required("name", out.name);
-  in.required("background", out.background);
-  in.required("layers", out.layers);
-  std::optional<std::vector<LayerGroup>> groups;
-  in.optional("groups", groups);
-  out.groups = groups.value_or(std::vector<LayerGroup>{});
-  in.optional("origin", out.origin);
-}
-
-QJsonValue write(const StudioScene& s) {
-  Out out;
-  out.put("id", s.id);
-  out.put("name", s.name);
-  out.put("background", s.background);
-  out.put("layers", s.layers);
-  out.put("groups", s.groups);  // written also when empty
-  out.put("origin", s.origin);
-  return out.take();
-}
+template <>
+struct Fields<StudioScene> {
+  static constexpr auto list = std::tuple{
+      required("id", &StudioScene::id),
+      required("name", &StudioScene::name),
+      required("background", &StudioScene::background),
+      required("layers", &StudioScene::layers),
+      orDefault("groups", &StudioScene::groups),  // may be missing; written also when empty
+      optional("origin", &StudioScene::origin),
+  };
+};
+PELLAVO_SCENE_JSON_FROM_FIELDS(StudioScene)
 
 }  // namespace scenejson
 

@@ -180,7 +180,10 @@ TEST(ApiRequest, TransportFailureKeepsTheTransportError) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.failure().code, QStringLiteral("transport"));
   EXPECT_EQ(result.failure().status, 0);
-  EXPECT_FALSE(result.failure().message.isEmpty());
+  // Qt's English error text is the detail for the log, never the user's message.
+  EXPECT_EQ(result.failure().message, localized("Sunucuya ulaşılamadı"));
+  EXPECT_TRUE(result.failure().detail.contains(QStringLiteral("ConnectionRefusedError")))
+      << result.failure().detail.toStdString();
   EXPECT_FALSE(API::Failure::from(result.failure()).has_value());
 }
 

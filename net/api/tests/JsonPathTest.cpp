@@ -124,6 +124,7 @@ TEST(ApiFailure, OneErrorStyleAndBack) {
   EXPECT_EQ(mapped.message, QStringLiteral("Kota aşıldı (400)"));
   EXPECT_EQ(mapped.code, QStringLiteral("quotaExceeded"));
   EXPECT_EQ(mapped.status, 400);
+  EXPECT_EQ(mapped.detail, QStringLiteral("HTTP 400 quotaExceeded: Kota aşıldı"));
   EXPECT_EQ(API::Failure::from(mapped), withReason);
 
   const API::Failure plain{404, QString(), std::nullopt};
@@ -133,4 +134,6 @@ TEST(ApiFailure, OneErrorStyleAndBack) {
 
   EXPECT_EQ(API::Failure::from(makeFailure("bağlantı yok", "transport")), std::nullopt);
   EXPECT_EQ(API::Failure::from(makeFailure("büyük", "too-large", {}, 500)), std::nullopt);
+  // Only a reply is a reply: a code and status that look like one are not enough.
+  EXPECT_EQ(API::Failure::from(makeFailure("çıkış kodu", "http", {}, 404)), std::nullopt);
 }

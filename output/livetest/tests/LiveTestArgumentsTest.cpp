@@ -1,4 +1,5 @@
 #include "output/livetest/LiveTestArguments.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ EnvironmentLookup environment(std::map<std::string, QString> values) {
   };
 }
 
+const QString kA = "rtmp://a/live";
+const QString kB = "rtmps://b:443/app";
+
 TEST(LiveTestArguments, ChoosesTheRunAndItsPlan) {
   using Plan = std::vector<LiveEncoderSettings>;
   const Plan one720 = {{1280, 720, 30, 2500, 160}};
@@ -30,11 +34,14 @@ TEST(LiveTestArguments, ChoosesTheRunAndItsPlan) {
     Plan plan;
   };
   const std::vector<Case> cases = {
-      {"one server, one key", {"--livetest", "rtmp://a/live", "k", "4"}, {}, {"rtmp://a/live"}, {"k"}, 4, one720},
-      {"two servers, one key", {"--livetest", "a,b", "k", "4"}, {}, {"a", "b"}, {"k"}, 4, two},
-      {"empty items dropped", {"--livetest", "a,,b", "k", "x"}, {}, {"a", "b"}, {"k"}, 10, two},
-      {"busy picture", {"--livetest", "a,b,c", "k", "2"}, {{"PELLAVO_LIVETEST_BUSY", ""}}, {"a", "b", "c"}, {"k"}, 2, busy},
-      {"keys from the environment", {"x", "--livetest", "a", "-", "3"}, {{kLiveTestKeysVariable, "s1,s2"}}, {"a"}, {"s1", "s2"}, 3, two},
+      {"one server, one key", {"--livetest", kA, "k", "4"}, {}, {kA}, {"k"}, 4, one720},
+      {"two servers, one key", {"--livetest", kA + "," + kB, "k", "4"}, {}, {kA, kB}, {"k"}, 4, two},
+      {"empty items dropped", {"--livetest", kA + ",," + kB, "k", "2.5"}, {}, {kA, kB}, {"k"}, 2.5, two},
+      {"busy picture", {"--livetest", kA + "," + kB + "," + kA, "k", "2"}, {{"PELLAVO_LIVETEST_BUSY", ""}}, {kA, kB, kA}, {"k"}, 2, busy},
+      {"keys from the environment", {"x", "--livetest", kA, "-", "3"}, {{kLiveTestKeysVariable, "s1,s2"}}, {kA}, {"s1", "s2"}, 3, two},
+      {"shortest and longest", {"--livetest", kA, "k", "1"}, {}, {kA}, {"k"}, 1, one720},
+      {"a whole day", {"--livetest", kA, "k", "86400"}, {}, {kA}, {"k"}, 86400, one720},
+      {"an explicit usual port", {"--livetest", "rtmp://a:1935/live", "k", "3"}, {}, {"rtmp://a:1935/live"}, {"k"}, 3, one720},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,24 +56,67 @@ TEST(LiveTestArguments, ChoosesTheRunAndItsPlan) {
   }
 }
 
-TEST(LiveTestArguments, PassesOverIncompleteFlagsAndRefusesEmptyLists) {
+// What cannot make a run is said, and said as what it is: a blank key is a
+// bad key, not a bad address.
+TEST(LiveTestArguments, RefusesWhatCannotMakeARun) {
+  const QString usage = std::get<LiveTestUsage>(parseLiveTest({"--livetest", kA, "k", "abc"}, 30, environment({}))).text;
+  EXPECT_TRUE(usage.startsWith(localized("kullanım: --livetest <sunucu[,sunucu]> <anahtar[,anahtar] ya da -> <saniye, 1 ile 86400 arası> [kayıt dosyası]; "
+                                         "- verilirse anahtarlar PELLAVO_LIVETEST_KEYS değişkeninden okunur")));
+  const QString firstAddress = localized("%lld. sunucu adresi geçersiz (rtmp:// ya da rtmps:// ile başlamalı)", 1);
+  const QString secondAddress = localized("%lld. sunucu adresi geçersiz (rtmp:// ya da rtmps:// ile başlamalı)", 2);
+  const QString secondKey = localized("%lld. yayın anahtarı boş", 2);
+  const QString three = localized("üç sunucu ve üç anahtar gerekli");
+  struct Case {
+    QStringList args;
+    std::map<std::string, QString> env;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {{"--livetest", kA, "k", "abc"}, {}, usage},
+      {{"--livetest", kA, "k", "1e30"}, {}, usage},
+      {{"--livetest", kA, "k", "0"}, {}, usage},
+      {{"--livetest", kA, "k", "0.5"}, {}, usage},
+      {{"--livetest", kA, "k", "nan"}, {}, usage},
+      {{"--livetest", kA, "k", "inf"}, {}, usage},
+      {{"--livetest", kA, "k", "-5"}, {}, usage},
+      {{"--livetest", kA, "k", "86401"}, {}, usage},
+      {{"--livetest", kA, "k", ""}, {}, usage},
+      {{"--livetest", ",", "k", "5"}, {}, usage},
+      {{"--livetest", kA, ",", "5"}, {}, usage},
+      {{"--livetest", ",", ",", "5"}, {}, usage},
+      {{"--livetest", kA, "-", "5"}, {}, usage},
+      {{"--livetest", "rtmp://a:0/live", "k", "5"}, {}, localized("%lld. sunucu adresinde port 0 olamaz", 1)},
+      {{"--livetest", "a", "k", "5"}, {}, firstAddress},
+      {{"--livetest", kA + ",http://b/live", "k", "5"}, {}, secondAddress},
+      {{"--livetest", kA + ",rtmp://", "k", "5"}, {}, secondAddress},
+      {{"--livetest", kA, "k,  ", "5"}, {}, secondKey},
+      {{"--livetest", kA, "-", "5"}, {{kLiveTestKeysVariable, "k, "}}, secondKey},
+      {{"--livetest-dyn", kA + "," + kB, "x,y"}, {}, three},
+      {{"--livetest-dyn", kA + "," + kB + ",rtmp://c:0/x", "x,y,z"}, {}, localized("%lld. sunucu adresinde port 0 olamaz", 3)},
+      {{"--livetest-dyn", kA + "," + kB + "," + kA, "x,\t,z"}, {}, secondKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const auto r = parseLiveTest(c.args, 30, environment(c.env));
+    const auto* refused = std::get_if<LiveTestUsage>(&r);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, c.text);
+  }
+}
+
+TEST(LiveTestArguments, PassesOverIncompleteFlags) {
   const auto none = environment({});
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(parseLiveTest({"--livetest", "a", "k"}, 30, none)));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(parseLiveTest({"--livetest", kA, "k"}, 30, none)));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(parseLiveTest({}, 30, none)));
   // An incomplete dyn flag falls through to the basic run.
-  const auto r = parseLiveTest({"--livetest", "a", "k", "5", "--livetest-dyn", "x"}, 60, none);
+  const auto r = parseLiveTest({"--livetest", kA, "k", "5", "--livetest-dyn", "x"}, 60, none);
   ASSERT_TRUE(std::holds_alternative<LiveTestBasic>(r));
   EXPECT_EQ(std::get<LiveTestBasic>(r).recording, QDir::current().absoluteFilePath("--livetest-dyn"));
   EXPECT_EQ(std::get<LiveTestBasic>(r).plan.front().fps, 60);
-  const auto dyn = parseLiveTest({"--livetest", "a", "k", "5", "--livetest-dyn", "a,b,c", "x,y,z"}, 30, none);
+  const auto dyn = parseLiveTest({"--livetest", kA, "k", "5", "--livetest-dyn", kA + "," + kB + "," + kA, "x,y,z"}, 30, none);
   ASSERT_TRUE(std::holds_alternative<LiveTestDynamic>(dyn));
   EXPECT_EQ(std::get<LiveTestDynamic>(dyn).keys, (QStringList{"x", "y", "z"}));
-  for (const QStringList& args : {QStringList{"--livetest", ",", "k", "5"}, QStringList{"--livetest", "a", ",", "5"},
-                                  QStringList{"--livetest", ",", ",", "5"}, QStringList{"--livetest", "a", "-", "5"}}) {
-    SCOPED_TRACE(args.join(' ').toStdString());
-    EXPECT_TRUE(std::holds_alternative<LiveTestUsage>(parseLiveTest(args, 30, none)));
-  }
-  const auto rec = parseLiveTest({"--livetest", "a", "k", "5", "out/x.mp4"}, 30, none);
+  const auto rec = parseLiveTest({"--livetest", kA, "k", "5", "out/x.mp4"}, 30, none);
   EXPECT_EQ(std::get<LiveTestBasic>(rec).recording, QDir::current().absoluteFilePath("out/x.mp4"));
 }
 

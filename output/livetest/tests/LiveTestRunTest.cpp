@@ -5,18 +5,49 @@
 #include "output/livetest/LiveTest.h"
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
+#include "output/rtmp/testing/TurkishTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 namespace pellavo {
 namespace {
 
 using namespace pellavo::testing;
+
+static auto* const turkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
+
+// The lines a run prints, kept for the checks; `onLine` sees each as it comes.
+class Lines {
+ public:
+  explicit Lines(std::function<void(const QString&)> onLine = {}) : onLine_(std::move(onLine)) {}
+  LinePrinter printer() {
+    return [this](const QString& line) {
+      {
+        std::lock_guard guard(lock_);
+        lines_ << line;
+      }
+      if (onLine_) onLine_(line);
+    };
+  }
+  QStringList all() {
+    std::lock_guard guard(lock_);
+    return lines_;
+  }
+
+ private:
+  std::function<void(const QString&)> onLine_;
+  std::mutex lock_;
+  QStringList lines_;
+};
+
+const QString kLive = QStringLiteral("durum 0: yayında");
 
 // The checks a recording of the basic run passes.
 void checkRecording(const QString& path) {
@@ -76,10 +107,13 @@ TEST_F(LiveTestRun, PublishesToNginxAndRecords) {
   ASSERT_TRUE(nginx) << why.toStdString();
   QTemporaryDir dir;
   const QString mp4 = dir.path() + "/take.mp4";
-  const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort),
-                                                 "selftest", "5", mp4}));
+  Lines lines;
+  const auto status = liveTestFlags(
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "selftest", "5", mp4}),
+      lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
+  EXPECT_EQ(lines.all().count(kLive), 1) << lines.all().join('\n').toStdString();
   checkRecording(nginx->recordPath("selftest"));
   // The recording was complete when the run ended.
   const auto probe = runTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", mp4});
@@ -107,12 +141,87 @@ TEST_F(LiveTestRun, PublishesToFfmpegListening) {
 
 TEST_F(LiveTestRun, FailsWhenADestinationNeverGoesLive) {
   RefusingPort refusing;
-  const auto status =
-      liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(refusing.port()), "k", "1"}));
+  Lines lines;
+  const auto status = liveTestFlags(
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(refusing.port()), "k", "1"}), lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
-  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", "http://x/live", "k", "1"})), 1);  // "adres geçersiz"
-  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest-dyn", "a,b", "x,y"})), 1);           // three of each needed
+  EXPECT_TRUE(lines.all().contains("yayında bitmedi: test0"));
+  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", "http://x/live", "k", "1"})), 1);
+  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest-dyn", "a,b", "x,y"})), 1);  // three of each needed
+}
+
+// nginx with "deny publish all" confirms the publish and closes the
+// connection at once: the run must neither say "live" nor end well.
+TEST_F(LiveTestRun, AWithdrawnPublishIsNeverLive) {
+  QString why;
+  auto nginx = NginxRtmp::start({.denyPublish = true}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  Lines lines;
+  const auto status = liveTestFlags(
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "k", "3"}), lines.printer());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  const QStringList all = lines.all();
+  EXPECT_FALSE(all.contains(kLive)) << all.join('\n').toStdString();
+  EXPECT_TRUE(all.contains("durum 0: sunucu yayını onaylayıp hemen kapattı; yeniden denenecek")) << all.join('\n').toStdString();
+  EXPECT_TRUE(all.contains("yayında bitmedi: test0"));
+}
+
+TEST_F(LiveTestRun, AServerThatDiesForGoodFailsTheRun) {
+  QString why;
+  auto nginx = NginxRtmp::start({}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  const auto pid = static_cast<pid_t>(nginx->pid());
+  ASSERT_GT(pid, 0);
+  // Killed as soon as the destination shows live; nothing brings it back.
+  Lines lines([pid](const QString& line) {
+    if (line == kLive) ::kill(pid, SIGKILL);
+  });
+  const auto status = liveTestFlags(
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "k", "6"}), lines.printer());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  const QStringList all = lines.all();
+  EXPECT_TRUE(all.contains(kLive)) << all.join('\n').toStdString();
+  EXPECT_TRUE(all.contains("yayında bitmedi: test0")) << all.join('\n').toStdString();
+}
+
+TEST_F(LiveTestRun, RefusesBadArgumentsAndAnExistingRecording) {
+  QTemporaryDir dir;
+  const QString existing = dir.filePath("var.mp4");
+  {
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("eski");
+  }
+  RefusingPort refusing;
+  const QString server = QString("rtmp://127.0.0.1:%1/live").arg(refusing.port());
+  struct Case {
+    QStringList args;
+    QString line;
+  };
+  const std::vector<Case> cases = {
+      {{"--livetest", server, "k", "1", existing}, "kayıt dosyası zaten var; üzerine yazılmaz: " + existing},
+      {{"--livetest", "rtmp://127.0.0.1:0/live", "k", "1"},
+       "1. sunucu adresinde port 0 olamaz"},
+      {{"--livetest", server, " ", "1"}, "1. yayın anahtarı boş"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    Lines lines;
+    EXPECT_EQ(liveTestFlags(CommandLine(c.args), lines.printer()), 1);
+    EXPECT_EQ(lines.all(), QStringList{c.line});
+  }
+  for (const char* seconds : {"1e30", "abc", "0", "nan"}) {
+    Lines lines;
+    EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", server, "k", seconds}), lines.printer()), 1);
+    ASSERT_EQ(lines.all().size(), 1);
+    EXPECT_TRUE(lines.all().front().startsWith("kullanım: --livetest")) << seconds;
+  }
+  QFile kept(existing);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("eski"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "output/encoder/AvcConfig.h"
 #include "output/recorder/LiveRecorder.h"
 #include "platform/media/Encoder.h"
+#include "platform/media/MediaLog.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
 #include "output/encoder/tests/EncoderTestSupport.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +20,19 @@
 #include <cmath>
 #include <csignal>
 #include <condition_variable>
-#include <thread>
+#include <random>
 
 using namespace pellavo;
 
 namespace {
 
 // Encoded frames as the live encoder hands them over: avcC from the in-band
-// parameter sets, NAL units length-prefixed, 90 kHz times.
+// parameter sets, NAL units length-prefixed, 90 kHz times. With `jitter` the
+// times are those of a picture timer on a busy machine: a millisecond or two
+// either side of the nominal time, and now and then a frame well late.
 class FrameSource {
  public:
-  explicit FrameSource(int fps = 30) : fps_(fps) {
+  explicit FrameSource(int fps = 30, bool jitter = false) : fps_(fps), jitter_(jitter) {
     VideoEncoderConfig config;
     config.width = 160;
     config.height = 96;
@@ -46,11 +50,16 @@ class FrameSource {
     for (int y = 0; y < 96; ++y) std::fill_n(reinterpret_cast<uint32_t*>(picture->row(y)), 160, 0xFF808080u);
     const int x0 = static_cast<int>(n_ % 140);
     for (int y = 40; y < 56; ++y) std::fill_n(reinterpret_cast<uint32_t*>(picture->row(y)) + x0, 16, 0xFFE0E020u);
-    const int64_t pts = n_ * 90000 / fps_;
+    int64_t pts = n_ * 90000 / fps_;
+    if (jitter_ && n_ > 0) {
+      pts += std::uniform_int_distribution<int64_t>(-180, 180)(random_);
+      if (n_ % 97 == 0) pts += 540;  // 6 ms late
+    }
     std::vector<EncodedPacket> packets;
     EXPECT_TRUE(encoder_->encode(picture, pts, n_ % (2 * fps_) == 0, packets));
     EXPECT_EQ(packets.size(), 1u);
     ++n_;
+    times_.push_back(pts);
     const avc::AccessUnit unit = avc::convertAnnexB(packets[0].data);
     if (auto avcC = avc::buildAvcC(unit.sps, unit.pps)) avcC_ = *avcC;
     RecordedVideoFrame f;
@@ -65,12 +74,17 @@ class FrameSource {
     return f;
   }
   int64_t frames() const { return n_; }
+  // The times of the frames made so far, in order.
+  const std::vector<int64_t>& times() const { return times_; }
 
  private:
   int fps_;
+  bool jitter_;
+  std::mt19937 random_{20261217};
   std::unique_ptr<VideoEncoder> encoder_;
   QByteArray avcC_;
   int64_t n_ = 0;
+  std::vector<int64_t> times_;
 };
 
 // Feeds `seconds` of pictures and a 440 Hz tone, interleaved as the encoder does.
@@ -79,7 +93,7 @@ void feed(LiveRecorder& recorder, FrameSource& source, double seconds, int64_t& 
   const int64_t frames = std::llround(seconds * 30);
   for (int64_t i = 0; i < frames; ++i) {
     // Faster than real time, but never so far ahead of the writer that it drops.
-    for (int k = 0; k < 2000 && recorder.backlog() > 60; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(pellavo::test::waitUntil([&] { return recorder.backlog() <= 60; }, 20));
     recorder.write(source.next());
     const int64_t due = source.frames() * 48000 / 30;
     while (audioFrames + 1024 <= due) {
@@ -138,8 +152,87 @@ TEST(LiveRecorder, TwentyFiveSecondsMakeThreeFragments) {
   EXPECT_NEAR(mediatest::probe(path, "a:0", "stream=start_time").toDouble(), 0.0, 0.03);
 }
 
+// A live encoder stamps frames with the time they were made, not on a fixed
+// grid; fragment starts must still carry exact times.
+TEST(LiveRecorder, SixtySecondsOfJitteredFramesKeepTheirTimes) {
+  routeMediaLog();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("uzun.mp4");
+  FrameSource source(30, true);
+  {
+    enctest::LogCapture log;
+    LiveRecorder recorder(path);
+    int64_t audio = 0;
+    feed(recorder, source, 60.0, audio);
+    Finished done;
+    recorder.finish(done.handler());
+    ASSERT_TRUE(done.wait());
+    ASSERT_TRUE(done.status->ok());
+    EXPECT_EQ(recorder.dropped(), LiveRecorder::Dropped{});
+    // The muxer had nothing to say: it rewrote no time.
+    EXPECT_EQ(log.text().indexOf("[ortam] [mp4 @"), -1) << log.text().constData();
+  }
+  EXPECT_EQ(mediatest::countBoxes(path, "moof"), 6);
+  const QString errors = mediatest::decodeErrors(path);
+  EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+  // Every frame, those opening a fragment included, carries the time it was made.
+  const auto packets = mediatest::runTool(
+      "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts", "-of", "csv=p=0", path});
+  ASSERT_TRUE(packets);
+  std::vector<int64_t> expected;
+  for (int64_t t : source.times()) expected.push_back(t - source.times().front());
+  std::vector<int64_t> written;
+  for (const QString& line : packets->split('\n', Qt::SkipEmptyParts)) written.push_back(line.trimmed().toLongLong());
+  EXPECT_EQ(written, expected);
+}
+
+TEST(LiveRecorder, AnExistingFileIsKeptUnlessReplacing) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("var.mp4");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("eski kayıt");
+  }
+  LiveRecorder refusing(path);
+  std::atomic<int> failures{0};
+  QString text;
+  std::mutex textLock;
+  refusing.setOnFailure([&](const QString& t) {
+    std::lock_guard guard(textLock);
+    text = t;
+    ++failures;
+  });
+  FrameSource source;
+  int64_t audio = 0;
+  feed(refusing, source, 1.0, audio);
+  Finished refused;
+  refusing.finish(refused.handler());
+  ASSERT_TRUE(refused.wait());
+  EXPECT_FALSE(refused.status->ok());
+  EXPECT_EQ(failures.load(), 1);
+  {
+    std::lock_guard guard(textLock);
+    EXPECT_EQ(text, localized("Bu adda bir dosya zaten var."));
+  }
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("eski kayıt"));
+  kept.close();
+
+  LiveRecorder replacing(path, ExistingFile::replace);
+  FrameSource again;
+  audio = 0;
+  feed(replacing, again, 1.0, audio);
+  Finished replaced;
+  replacing.finish(replaced.handler());
+  ASSERT_TRUE(replaced.wait());
+  EXPECT_TRUE(replaced.status->ok());
+  EXPECT_EQ(mediatest::probe(path, "v:0", "stream=codec_name"), "h264");
+}
+
 // Runs only as the child of the test below: records until the first fragment
-// is on disk, says so, and waits to be killed.
+// is on disk, says so, and waits to be killed (or for the parent to go away).
 TEST(LiveRecorderChild, RecordsUntilKilled) {
   const QByteArray path = qgetenv("PELLAVO_RECORDER_CHILD");
   if (path.isEmpty()) GTEST_SKIP() << "only as a child process";
@@ -147,12 +240,12 @@ TEST(LiveRecorderChild, RecordsUntilKilled) {
   FrameSource source;
   int64_t audio = 0;
   feed(*recorder, source, 15.0, audio);
-  for (int i = 0; i < 1000 && mediatest::countBoxes(QString::fromUtf8(path), "moof") < 1; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return mediatest::countBoxes(QString::fromUtf8(path), "moof") >= 1; }, 20));
   std::printf("15\n");
   std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(60));
-  std::_Exit(3);  // never reached when the parent kills us
+  // The parent never writes: this returns only when its end of the pipe closes.
+  (void)std::getchar();
+  std::_Exit(3);
 }
 
 TEST(LiveRecorder, FileKilledMidwayPlaysUpToItsLastFragment) {
@@ -198,7 +291,7 @@ TEST(LiveRecorder, UnwritablePathFailsOnce) {
   FrameSource source;
   int64_t audio = 0;
   feed(recorder, source, 1.0, audio);
-  for (int i = 0; i < 500 && failures == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return failures.load() > 0; }, 10));
   feed(recorder, source, 0.5, audio);  // ignored
   Finished done;
   recorder.finish(done.handler());
@@ -212,7 +305,7 @@ TEST(LiveRecorder, UnwritablePathFailsOnce) {
 
 TEST(LiveRecorder, FinalWriteFailureIsReported) {
   if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  LiveRecorder recorder("/dev/full");
+  LiveRecorder recorder("/dev/full", ExistingFile::replace);
   enctest::LogCapture log;
   std::atomic<int> failures{0};
   recorder.setOnFailure([&](const QString&) { ++failures; });
@@ -250,8 +343,7 @@ TEST(LiveRecorder, WaitsForTheFirstKeyframeAndIgnoresLateInput) {
   for (int i = 0; i < 70; ++i) recorder->write(source.next());  // after finish: ignored
   recorder.reset();
   // The writer thread removes the file it had opened for nothing.
-  for (int i = 0; i < 500 && QFileInfo::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return !QFileInfo::exists(path); }, 10));
 }
 
 TEST(LiveRecorder, SessionStartsAtTheFirstKeyframe) {

@@ -3,10 +3,12 @@
 #include "platform/media/Demuxer.h"
 #include "platform/media/Encoder.h"
 #include "platform/media/Muxer.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -115,6 +117,36 @@ TEST(Muxer, UnwritablePathFailsAtCreation) {
   ASSERT_FALSE(muxer);
   EXPECT_FALSE(muxer.failure().message.isEmpty());
   EXPECT_FALSE(muxer.failure().detail.isEmpty());
+}
+
+TEST(Muxer, NeverReplacesWhatIsAtThePathUnlessAsked) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("eski.mp4");
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("eski");
+  }
+  // A link planted at the path must not lead the writer to its target.
+  const QString link = dir.filePath("bag.mp4");
+  const QString target = dir.filePath("hedef.mp4");
+  ASSERT_TRUE(QFile::link(target, link));
+  for (const QString& path : {plain, link}) {
+    SCOPED_TRACE(path.toStdString());
+    auto refused = Muxer::create(path, {QStringLiteral("mp4"), true});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().message, localized("Bu adda bir dosya zaten var."));
+  }
+  EXPECT_FALSE(QFileInfo::exists(target));
+  QFile kept(plain);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("eski"));
+  kept.close();
+
+  auto replacing = Muxer::create(plain, {QStringLiteral("mp4"), false, true});
+  ASSERT_TRUE(replacing);
+  (*replacing)->abandon();
+  EXPECT_EQ(QFileInfo(plain).size(), 0);
 }
 
 TEST(Muxer, PathSpellingAProtocolStaysALocalFile) {

@@ -19,6 +19,13 @@ namespace pellavo::cpu {
 int gaussianReach(double sigma);
 int gaussianShrink(double sigma);
 
+// The shrinking step of a large blur: cell row r of `aligned` (counted from
+// the top, cells f × f pixels) becomes row r of `out`, outStride floats apart,
+// as float RGBA averages. Pixels outside the input count as transparent;
+// f is at most 256.
+void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
+                  size_t outStride);
+
 std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers);
 std::shared_ptr<Raster> boxBlur(const RasterView& input, const IRect& out, int radius, BandWorkers& workers);
 // One pixel at `out` holding the average of the pixels `cells`.

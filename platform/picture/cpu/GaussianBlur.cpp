@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace pellavo::cpu {
@@ -40,45 +41,22 @@ struct FloatImage {
 
 thread_local std::vector<float> smallStore;
 thread_local std::vector<float> acrossStore;
+thread_local std::vector<uint16_t> columnStore;
+
+using Pixel16 = uint16_t __attribute__((vector_size(8)));
+using Pixel32 = int32_t __attribute__((vector_size(16)));  // signed: converts to float in one step
+using PixelF = float __attribute__((vector_size(16)));
+using Pair16 = uint16_t __attribute__((vector_size(16)));
+using Pair32 = int32_t __attribute__((vector_size(32)));
 
 // Averages f × f cells of the input over `aligned` (whole cells) into the
 // small picture, whose pixel (0, 0) is the cell at the top left of `padded`.
-PELLAVO_SIMD_CLONES void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded, int f, FloatImage& small,
-                int begin, int end) {
-  const int cells = aligned.width() / f;
+void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded, int f, FloatImage& small, int begin,
+                int end) {
   const int firstColumn = (aligned.x0 - padded.x0) / f;
   const int firstRow = (padded.y1 - aligned.y1) / f;
-  const IRect readable = in.rect.intersected(aligned);
-  const float scale = 1.0f / static_cast<float>(f * f);
-  std::vector<float> sums(static_cast<size_t>(cells) * 4);
-  for (int r = begin; r < end; ++r) {
-    std::fill(sums.begin(), sums.end(), 0.0f);
-    for (int k = 0; k < f; ++k) {
-      const int y = aligned.y1 - 1 - (r * f + k);
-      if (readable.empty() || y < readable.y0 || y >= readable.y1) continue;
-      if (in.format == RasterFormat::bgra8) {
-        const uint8_t* p = in.at(readable.x0, y);
-        for (int x = readable.x0; x < readable.x1; ++x, p += 4) {
-          float* s = &sums[static_cast<size_t>((x - aligned.x0) / f) * 4];
-          s[0] += p[0];
-          s[1] += p[1];
-          s[2] += p[2];
-          s[3] += p[3];
-        }
-      } else {
-        const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
-        for (int x = readable.x0; x < readable.x1; ++x, p += 4) {
-          float* s = &sums[static_cast<size_t>((x - aligned.x0) / f) * 4];
-          s[0] += p[0];
-          s[1] += p[1];
-          s[2] += p[2];
-          s[3] += p[3];
-        }
-      }
-    }
-    float* out = small.row(firstRow + r) + static_cast<size_t>(firstColumn) * 4;
-    for (size_t i = 0; i < sums.size(); ++i) out[i] = sums[i] * scale;
-  }
+  averageCells(in, aligned, f, begin, end, small.row(firstRow) + static_cast<size_t>(firstColumn) * 4,
+               static_cast<size_t>(small.cols) * 4);
 }
 
 std::vector<float> gaussianKernel(double sigma, int reach) {
@@ -188,6 +166,90 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
 }
 
 }  // namespace
+
+PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
+                                      size_t outStride) {
+  const size_t n = static_cast<size_t>(aligned.width() / f) * 4;
+  const IRect readable = in.rect.intersected(aligned);
+  const float scale = 1.0f / static_cast<float>(f * f);
+  // Cells [firstCell, lastCell] hold input pixels; the others stay transparent.
+  const int firstCell = (readable.x0 - aligned.x0) / f;
+  const int lastCell = (readable.x1 - 1 - aligned.x0) / f;
+  for (int r = begin; r < end; ++r) {
+    float* o = out + static_cast<size_t>(r) * outStride;
+    // The cell row covers rows [top - f, top), taken top-down as stored.
+    const int top = aligned.y1 - r * f;
+    const int yEnd = std::min(top, readable.y1);
+    const int yBegin = std::max(top - f, readable.y0);
+    if (readable.empty() || yBegin >= yEnd) {
+      std::fill(o, o + n, 0.0f);
+      continue;
+    }
+    float* const covered = o + static_cast<size_t>(firstCell) * 4;
+    float* const coveredEnd = o + static_cast<size_t>(lastCell + 1) * 4;
+    std::fill(o, covered, 0.0f);
+    std::fill(coveredEnd, o + n, 0.0f);
+    if (in.format == RasterFormat::bgra8) {
+      // Whole numbers: sum each column down the cell in 16 bits (f ≤ 256),
+      // then across it. Exact, so the same floats as adding one by one.
+      const size_t m = static_cast<size_t>(readable.width()) * 4;
+      if (columnStore.size() < m) columnStore.resize(m);
+      uint16_t* __restrict columns = columnStore.data();
+      const uint8_t* __restrict first = in.at(readable.x0, yEnd - 1);
+      for (size_t i = 0; i < m; ++i) columns[i] = first[i];
+      for (int y = yEnd - 2; y >= yBegin; --y) {
+        const uint8_t* __restrict p = in.at(readable.x0, y);
+        for (size_t i = 0; i < m; ++i) columns[i] = static_cast<uint16_t>(columns[i] + p[i]);
+      }
+      // Pixels as small vectors, two at a time: left to itself, the compiler
+      // vectorises across the few pixels of a cell instead.
+      float* s = covered;
+      for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, s += 4) {
+        const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
+        const uint16_t* q = columns + static_cast<size_t>(x - readable.x0) * 4;
+        Pair32 pairs = {};
+        for (; x + 2 <= cellEnd; x += 2, q += 8) {
+          Pair16 v;
+          std::memcpy(&v, q, sizeof v);
+          pairs += __builtin_convertvector(v, Pair32);
+        }
+        Pixel32 sum, second;
+        std::memcpy(&sum, &pairs, sizeof sum);
+        std::memcpy(&second, reinterpret_cast<const char*>(&pairs) + sizeof sum, sizeof second);
+        sum += second;
+        if (x < cellEnd) {
+          Pixel16 v;
+          std::memcpy(&v, q, sizeof v);
+          sum += __builtin_convertvector(v, Pixel32);
+          ++x;
+        }
+        const PixelF cell = __builtin_convertvector(sum, PixelF) * scale;
+        std::memcpy(s, &cell, sizeof cell);
+      }
+    } else {
+      // Floats keep the order of adding (row by row, left to right), so the
+      // result does not depend on how the loop is vectorised; each cell's sum
+      // stays in a register while a row's pixels are added.
+      std::fill(covered, coveredEnd, 0.0f);
+      for (int y = yEnd - 1; y >= yBegin; --y) {
+        const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
+        float* s = covered;
+        for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, s += 4) {
+          const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
+          PixelF sum;
+          std::memcpy(&sum, s, sizeof sum);
+          for (; x < cellEnd; ++x, p += 4) {
+            PixelF v;
+            std::memcpy(&v, p, sizeof v);
+            sum += v;
+          }
+          std::memcpy(s, &sum, sizeof sum);
+        }
+      }
+      for (float* s = covered; s < coveredEnd; ++s) *s *= scale;
+    }
+  }
+}
 
 int gaussianReach(double sigma) { return static_cast<int>(std::ceil(3 * sigma)); }
 

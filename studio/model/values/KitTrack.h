@@ -1,6 +1,7 @@
 #pragma once
-// Kit animation tracks. For now only the easing curves that layer keyframes
-// share with kit tracks; the track runtime grows around them.
+// The easing curves that layer keyframes share with kit animation tracks.
+// Only the curves live here, beside the scene model; the track runtime
+// belongs to kits/ and includes this.
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "sources/data/DataFormat.h"
+#include "studio/model/values/DataFormat.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "kits/effects/KitTrack.h"
+#include "studio/model/values/KitTrack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kits/overlays/KitValue.h"
+#include "studio/model/values/KitValue.h"
 
 #include <gtest/gtest.h>
 

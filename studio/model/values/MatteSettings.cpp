@@ -1,4 +1,4 @@
-#include "sources/matte/MatteSettings.h"
+#include "studio/model/values/MatteSettings.h"
 
 #include "support/Localized.h"
 

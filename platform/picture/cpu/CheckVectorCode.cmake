@@ -1,0 +1,78 @@
+# Fails when a function that should be vector code holds no ymm instruction.
+#
+#   cmake -DOBJDUMP=<path> -DOBJECTS=<a.o|b.o|...> -DCHECKS=<file=regex|...> -P CheckVectorCode.cmake
+#
+# Each check names an object file (by its file name) and a pattern for the
+# demangled names of the functions in it that must use ymm registers; at
+# least one function must match.
+
+if(NOT OBJDUMP OR NOT EXISTS "${OBJDUMP}")
+  find_program(OBJDUMP objdump)
+endif()
+if(NOT OBJDUMP)
+  message("objdump not found: the AVX2 loops cannot be checked on this machine")
+  return()
+endif()
+
+string(REPLACE "|" ";" objects "${OBJECTS}")
+string(REPLACE "|" ";" checks "${CHECKS}")
+set(failed FALSE)
+foreach(check IN LISTS checks)
+  string(FIND "${check}" "=" at)
+  string(SUBSTRING "${check}" 0 ${at} file)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${check}" ${at} -1 pattern)
+
+  set(object "")
+  foreach(candidate IN LISTS objects)
+    get_filename_component(name "${candidate}" NAME)
+    if(name STREQUAL file)
+      set(object "${candidate}")
+    endif()
+  endforeach()
+  if(NOT object OR NOT EXISTS "${object}")
+    message(SEND_ERROR "${file}: no such object among the ones given")
+    set(failed TRUE)
+    continue()
+  endif()
+
+  execute_process(COMMAND "${OBJDUMP}" -d -C --no-show-raw-insn "${object}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "${OBJDUMP} failed on ${object}: ${errors}")
+    set(failed TRUE)
+    continue()
+  endif()
+  # One entry per function: its header line, then its instructions. Semicolons
+  # and brackets mean something to CMake lists, so they go first.
+  string(REPLACE ";" "," listing "${listing}")
+  string(REPLACE "[" "{" listing "${listing}")
+  string(REPLACE "]" "}" listing "${listing}")
+  string(REGEX REPLACE "\n\n" ";" functions "${listing}")
+  set(matched 0)
+  foreach(function IN LISTS functions)
+    if(NOT function MATCHES "^[0-9a-f]+ <([^\n]*)>:\n")
+      continue()
+    endif()
+    set(symbol "${CMAKE_MATCH_1}")
+    if(NOT symbol MATCHES "${pattern}")
+      continue()
+    endif()
+    math(EXPR matched "${matched} + 1")
+    string(REGEX MATCHALL "%ymm[0-9]+" registers "${function}")
+    list(LENGTH registers uses)
+    if(uses EQUAL 0)
+      message(SEND_ERROR "${file}: ${symbol} holds no ymm instruction")
+      set(failed TRUE)
+    else()
+      message("${file}: ${symbol}: ${uses} ymm operands")
+    endif()
+  endforeach()
+  if(matched EQUAL 0)
+    message(SEND_ERROR "${file}: no function matches '${pattern}'")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "vector code missing")
+endif()

@@ -1,0 +1,257 @@
+// The vector pixel loops against their plain forms and the formulas they
+// implement: odd sizes, every matrix and range, and the values encoders rely on.
+
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelBuffer.h"
+#include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Filters.h"
+#include "platform/picture/cpu/Nv12Rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+struct Encoding {
+  ColorMatrix matrix;
+  PixelFormat format;
+};
+const Encoding kEncodings[] = {
+    {ColorMatrix::bt709, PixelFormat::nv12Video},  {ColorMatrix::bt709, PixelFormat::nv12Full},
+    {ColorMatrix::bt601, PixelFormat::nv12Video},  {ColorMatrix::bt601, PixelFormat::nv12Full},
+    {ColorMatrix::bt2020, PixelFormat::nv12Video}, {ColorMatrix::bt2020, PixelFormat::nv12Full},
+};
+
+std::string describe(const Encoding& e, int width, int height) {
+  static const char* names[] = {"unspecified", "bt709", "bt601", "bt2020"};
+  return std::string(names[static_cast<int>(e.matrix)]) + " " + std::string(toString(e.format)) + " " +
+         std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Random pixels, with saturated channels mixed in so that chroma clamps.
+PixelBufferRef noise(int width, int height, uint32_t seed) {
+  auto buffer = PixelBuffer::make(width, height, PixelFormat::bgra);
+  std::mt19937 random(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int i = 0; i < width * 4; ++i) {
+      const uint32_t r = random();
+      buffer->row(y)[i] = (r & 0x300) == 0 ? ((r & 1) ? 255 : 0) : static_cast<uint8_t>(r);
+    }
+  }
+  return buffer;
+}
+
+PixelBufferRef nv12For(const PixelBuffer& source, const Encoding& e) {
+  return PixelBuffer::make(source.width(), source.height(), e.format, ColorTags{e.matrix, {}, {}});
+}
+
+cpu::Nv12Job jobFor(const PixelBuffer& source, PixelBuffer& target) {
+  return {source.plane(0), source.bytesPerRow(0), target.plane(0), target.bytesPerRow(0),
+          target.plane(1), target.bytesPerRow(1), source.width(), source.height()};
+}
+
+// Where two NV12 buffers first differ, or "" when they are equal.
+std::string firstDifference(const PixelBuffer& a, const PixelBuffer& b) {
+  for (int p = 0; p < 2; ++p) {
+    for (int y = 0; y < a.planeHeight(p); ++y) {
+      for (int x = 0; x < a.planeRowBytes(p); ++x) {
+        const int va = a.plane(p)[y * a.bytesPerRow(p) + x];
+        const int vb = b.plane(p)[y * b.bytesPerRow(p) + x];
+        if (va != vb) {
+          return "plane " + std::to_string(p) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+                 "): " + std::to_string(va) + " against " + std::to_string(vb);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+// Widths around the 16-pixel blocks, odd heights, and one picture large enough
+// that a weight one step off shows.
+const int kSizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {15, 5}, {16, 2}, {17, 3},
+                         {31, 7}, {33, 4}, {64, 1}, {97, 9}, {501, 65}};
+
+TEST(Nv12Conversion, VectorLoopMatchesThePortableOneToTheBit) {
+  const cpu::Nv12RowsFunction avx2 = cpu::nv12RowsAvx2();
+  if (!avx2) GTEST_SKIP() << "no AVX2 loop on this machine or in this build";
+  EXPECT_EQ(cpu::nv12RowsForThisMachine(), avx2) << "the converter must use the AVX2 loop where it runs";
+  uint32_t seed = 1;
+  for (const auto& size : kSizes) {
+    const PixelBufferRef source = noise(size[0], size[1], seed++);
+    for (const Encoding& e : kEncodings) {
+      const PixelBufferRef plain = nv12For(*source, e);
+      const PixelBufferRef vector = nv12For(*source, e);
+      const cpu::Nv12Weights w = cpu::nv12Weights(e.matrix, e.format == PixelFormat::nv12Video);
+      const int rows = plain->planeHeight(1);
+      cpu::encodeNv12Rows(jobFor(*source, *plain), w, 0, rows);
+      avx2(jobFor(*source, *vector), w, 0, rows);
+      EXPECT_EQ(firstDifference(*vector, *plain), "") << describe(e, size[0], size[1]);
+    }
+  }
+}
+
+TEST(Nv12Conversion, BandedConversionMatchesThePortableLoop) {
+  // Bands of 16 chroma rows on three threads; the last band is short and ends on an odd luma row.
+  const PixelBufferRef source = noise(99, 71, 7);
+  for (const Encoding& e : kEncodings) {
+    const PixelBufferRef converted = nv12For(*source, e);
+    const PixelBufferRef plain = nv12For(*source, e);
+    ASSERT_TRUE(convertBgraToNv12(*source, *converted, BandWorkers::forThreads(3)));
+    cpu::encodeNv12Rows(jobFor(*source, *plain), cpu::nv12Weights(e.matrix, e.format == PixelFormat::nv12Video), 0,
+                        plain->planeHeight(1));
+    EXPECT_EQ(firstDifference(*converted, *plain), "") << describe(e, 99, 71);
+  }
+}
+
+// The matrices in floating point: luma per pixel, chroma from the mean of
+// each 2 × 2 block, an odd edge repeating its last row or column.
+TEST(Nv12Conversion, FollowsTheMatrixFormulasWithinOneStep) {
+  const PixelBufferRef source = noise(37, 13, 11);
+  for (const Encoding& e : kEncodings) {
+    const double kr = e.matrix == ColorMatrix::bt601 ? 0.299 : e.matrix == ColorMatrix::bt2020 ? 0.2627 : 0.2126;
+    const double kb = e.matrix == ColorMatrix::bt601 ? 0.114 : e.matrix == ColorMatrix::bt2020 ? 0.0593 : 0.0722;
+    const bool video = e.format == PixelFormat::nv12Video;
+    const double ys = video ? 219.0 / 255 : 1, cs = video ? 224.0 / 255 : 1, y0 = video ? 16 : 0;
+    const PixelBufferRef target = nv12For(*source, e);
+    ASSERT_TRUE(convertBgraToNv12(*source, *target, BandWorkers::forThreads(2)));
+    auto channel = [&](int x, int y, int c) {
+      x = std::min(x, source->width() - 1);
+      y = std::min(y, source->height() - 1);
+      return static_cast<double>(source->row(y)[4 * x + c]);
+    };
+    int worst = 0;
+    for (int y = 0; y < source->height(); ++y) {
+      for (int x = 0; x < source->width(); ++x) {
+        const double luma = kr * channel(x, y, 2) + (1 - kr - kb) * channel(x, y, 1) + kb * channel(x, y, 0);
+        const double expected = std::clamp(std::round(y0 + ys * luma), 0.0, 255.0);
+        const int got = target->plane(0)[y * target->bytesPerRow(0) + x];
+        worst = std::max(worst, static_cast<int>(std::fabs(got - expected)));
+      }
+    }
+    for (int cy = 0; cy < target->planeHeight(1); ++cy) {
+      for (int cx = 0; cx < (source->width() + 1) / 2; ++cx) {
+        double r = 0, g = 0, b = 0;
+        for (int k = 0; k < 4; ++k) {
+          r += channel(2 * cx + k % 2, 2 * cy + k / 2, 2) / 4;
+          g += channel(2 * cx + k % 2, 2 * cy + k / 2, 1) / 4;
+          b += channel(2 * cx + k % 2, 2 * cy + k / 2, 0) / 4;
+        }
+        const double luma = kr * r + (1 - kr - kb) * g + kb * b;
+        const double cb = std::clamp(std::round(128 + cs * (b - luma) / (2 * (1 - kb))), 0.0, 255.0);
+        const double cr = std::clamp(std::round(128 + cs * (r - luma) / (2 * (1 - kr))), 0.0, 255.0);
+        const uint8_t* c = target->plane(1) + cy * target->bytesPerRow(1) + 2 * cx;
+        worst = std::max({worst, static_cast<int>(std::fabs(c[0] - cb)), static_cast<int>(std::fabs(c[1] - cr))});
+      }
+    }
+    EXPECT_LE(worst, 1) << describe(e, 37, 13);
+  }
+}
+
+TEST(Nv12Conversion, BlackAndWhiteReachTheEndsOfTheRange) {
+  struct Case {
+    uint8_t grey;
+    PixelFormat format;
+    int y;
+  };
+  const Case cases[] = {{255, PixelFormat::nv12Full, 255},
+                        {255, PixelFormat::nv12Video, 235},
+                        {0, PixelFormat::nv12Full, 0},
+                        {0, PixelFormat::nv12Video, 16}};
+  for (const Case& c : cases) {
+    for (ColorMatrix matrix : {ColorMatrix::bt709, ColorMatrix::bt601, ColorMatrix::bt2020}) {
+      const Encoding e{matrix, c.format};
+      auto source = PixelBuffer::make(35, 5, PixelFormat::bgra);  // a vector block, a tail, an odd column and row
+      for (int y = 0; y < 5; ++y) std::memset(source->row(y), c.grey, 35 * 4);
+      const PixelBufferRef target = nv12For(*source, e);
+      ASSERT_TRUE(convertBgraToNv12(*source, *target, BandWorkers::forThreads(2)));
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 35; ++x) {
+          ASSERT_EQ(target->plane(0)[y * target->bytesPerRow(0) + x], c.y)
+              << describe(e, 35, 5) << " luma " << x << ", " << y;
+        }
+      }
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 36; ++x) {
+          ASSERT_EQ(target->plane(1)[y * target->bytesPerRow(1) + x], 128)
+              << describe(e, 35, 5) << " chroma " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// The shrinking step of large blurs against adding pixel by pixel into each
+// cell, the way it was first written: the sums are exact in both, so the
+// floats must agree to the bit.
+std::vector<float> cellsOneByOne(const cpu::RasterView& in, const cpu::IRect& aligned, int f) {
+  const int cells = aligned.width() / f;
+  const int cellRows = aligned.height() / f;
+  std::vector<float> out(static_cast<size_t>(cells) * cellRows * 4, 0.0f);
+  const cpu::IRect readable = in.rect.intersected(aligned);
+  for (int r = 0; r < cellRows; ++r) {
+    float* sums = &out[static_cast<size_t>(r) * cells * 4];
+    for (int k = 0; k < f; ++k) {
+      const int y = aligned.y1 - 1 - (r * f + k);
+      if (readable.empty() || y < readable.y0 || y >= readable.y1) continue;
+      for (int x = readable.x0; x < readable.x1; ++x) {
+        float* s = sums + (x - aligned.x0) / f * 4;
+        for (int c = 0; c < 4; ++c) {
+          s[c] += in.format == cpu::RasterFormat::bgra8 ? in.at(x, y)[c]
+                                                        : reinterpret_cast<const float*>(in.at(x, y))[c];
+        }
+      }
+    }
+    for (int i = 0; i < cells * 4; ++i) sums[i] *= 1.0f / static_cast<float>(f * f);
+  }
+  return out;
+}
+
+TEST(BlurShrink, CellAveragesMatchAddingOneByOne) {
+  struct Case {
+    cpu::IRect input;
+    cpu::IRect aligned;
+    int f;
+  };
+  const Case cases[] = {
+      {{0, 0, 64, 32}, {0, 0, 64, 32}, 4},       // whole cells
+      {{-3, -5, 50, 27}, {-8, -8, 56, 32}, 8},   // the input covers cells in part on every side
+      {{2, 1, 21, 20}, {0, 0, 24, 24}, 3},       // odd factor, ragged edges
+      {{0, 0, 300, 128}, {-64, -64, 320, 128}, 64},  // the largest factor the blur uses
+      {{100, 100, 120, 120}, {0, 0, 32, 32}, 16},   // no overlap: all transparent
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    for (cpu::RasterFormat format : {cpu::RasterFormat::bgra8, cpu::RasterFormat::rgbaF}) {
+      const auto input = cpu::Raster::make(c.input, format);
+      const cpu::RasterView& view = input->view();
+      for (int y = 0; y < c.input.height(); ++y) {
+        uint8_t* row = view.data + y * view.stride;
+        for (int i = 0; i < c.input.width() * 4; ++i) {
+          if (format == cpu::RasterFormat::bgra8) {
+            row[i] = (random() & 3) == 0 ? 255 : static_cast<uint8_t>(random());
+          } else {
+            reinterpret_cast<float*>(row)[i] = static_cast<float>(random() % 1000) / 997.0f;
+          }
+        }
+      }
+      const int cells = c.aligned.width() / c.f;
+      const int cellRows = c.aligned.height() / c.f;
+      std::vector<float> out(static_cast<size_t>(cells) * cellRows * 4, -1.0f);
+      // Two bands, as the workers would call it.
+      cpu::averageCells(view, c.aligned, c.f, 0, cellRows / 2, out.data(), static_cast<size_t>(cells) * 4);
+      cpu::averageCells(view, c.aligned, c.f, cellRows / 2, cellRows, out.data(), static_cast<size_t>(cells) * 4);
+      EXPECT_EQ(out, cellsOneByOne(view, c.aligned, c.f)) << "f " << c.f << " format " << int(format);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

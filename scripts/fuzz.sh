@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz and
+# runs each for PELLAVO_FUZZ_SECONDS (30 by default), several at once.
+# New inputs go to a scratch folder; the corpora in the tree are only read.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
+seconds=${PELLAVO_FUZZ_SECONDS:-30}
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+mapfile -t targets < <(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt)
+mkdir -p "$build"
+[ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
+    -DPELLAVO_PCH=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \
+  || { tail -60 "$build/build.log"; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+run_one() {
+  local t=$1 corpus
+  corpus=$(dirname "$(grep -l "pellavo_fuzzer($t\b" "$root"/fuzz/*/CMakeLists.txt)")/corpus
+  mkdir -p "$scratch/$t"
+  if UBSAN_OPTIONS=print_stacktrace=1 "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$scratch/$t/" "$scratch/$t" "$corpus" > "$scratch/$t.log" 2>&1; then
+    echo "== $t: $(grep -E '^#[0-9]+' "$scratch/$t.log" | tail -1)"
+  else
+    echo "== $t FAILED"; tail -40 "$scratch/$t.log"; return 1
+  fi
+}
+export -f run_one
+export root build seconds scratch
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one {}'

@@ -37,22 +37,26 @@ SerialQueue::~SerialQueue() {
 
 void SerialQueue::async(std::function<void()> work) {
   const double queued = MediaClock::timeline();
+  // Once the work is queued it may destroy this queue (and the worker may
+  // end): only the local reference is touched after that.
+  const std::shared_ptr<State> state = state_;
   {
-    std::lock_guard guard(state_->lock);
-    state_->work.push_back({queued, std::move(work)});
+    std::lock_guard guard(state->lock);
+    state->work.push_back({queued, std::move(work)});
   }
-  state_->wake.notify_one();
+  state->wake.notify_one();
 }
 
 SerialQueue::TimerId SerialQueue::addTimer(double delay, double interval, std::function<void()> work) {
   const double due = MediaClock::timeline() + delay;
+  const std::shared_ptr<State> state = state_;  // as in async()
   TimerId id;
   {
-    std::lock_guard guard(state_->lock);
-    id = state_->nextTimer++;
-    state_->timers.emplace(due, Timer{id, interval, std::move(work)});
+    std::lock_guard guard(state->lock);
+    id = state->nextTimer++;
+    state->timers.emplace(due, Timer{id, interval, std::move(work)});
   }
-  state_->wake.notify_one();
+  state->wake.notify_one();
   return id;
 }
 

@@ -20,7 +20,6 @@ Player::~Player() { stop(); }
 void Player::start() {
   std::lock_guard guard(lock_);
   if (thread_.joinable() || stopping_) return;
-  start_ = MediaClock::timeline();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -64,7 +63,7 @@ void Player::run() {
   }
   const double frameLength = stream.frameRate.num > 0 ? 1.0 / stream.frameRate.toDouble() : 1.0 / 30;
 
-  const double base = start_;
+  double base = 0;           // timeline when the first picture was ready
   double passStart = 0;      // media-clock offset of the current pass
   double firstTime = -1;     // stream time of the first picture of the file
   double lastTime = 0;       // stream time of the last picture shown in this pass
@@ -80,7 +79,12 @@ void Player::run() {
       return;
     }
     for (const VideoFrame& frame : out.video) {
-      if (firstTime < 0) firstTime = frame.time;
+      if (firstTime < 0) {
+        // Counted from the first picture, not from start(): opening the file
+        // takes a while, and the first pictures would otherwise come in a burst.
+        firstTime = frame.time;
+        base = MediaClock::timeline();
+      }
       if (!waitUntil(base + passStart + (frame.time - firstTime))) return;
       lastTime = frame.time;
       shownThisPass = true;

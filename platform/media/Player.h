@@ -31,7 +31,8 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // The first picture is due now, the others at their times after it.
+  // The first picture is shown as soon as it is decoded, the others at their
+  // times after it.
   void start();
   // Returns once the thread has ended; no handler call follows.
   void stop();
@@ -53,7 +54,6 @@ class Player {
   std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  double start_ = 0;  // MediaClock::timeline() at start()
   std::atomic<int> passes_{0};
   std::atomic<bool> failed_{false};
   std::thread thread_;

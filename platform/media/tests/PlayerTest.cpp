@@ -22,11 +22,12 @@ TEST(Player, PacedByTheClockLoopsWithoutAGapAndStopsAtOnce) {
     ++frames;
   });
   player.start();
-  // Picture n is due n/30 s after the start, across the loop as well: the
-  // second pass starts one picture after the last one of the first.
+  // Picture n is due n/30 s after the first, across the loop as well: the
+  // second pass starts one picture after the last one of the first. The
+  // clock stands still until the first is shown.
   const double start = clock.now();
   for (int n = 0; n < 20; ++n) {
-    clock.set(start + n / 30.0 + 0.002);
+    if (n > 0) clock.set(start + n / 30.0 + 0.002);
     ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= n + 1; }, 10)) << n;
     EXPECT_EQ(frames.load(), n + 1) << "a picture shown before its time";
   }
@@ -45,6 +46,7 @@ TEST(Player, PlaysOnceWithoutLoopAndReportsMissingFiles) {
   std::atomic<int> frames{0};
   Player once(path, [&](const PixelBufferRef&) { ++frames; }, Player::Options{false});
   once.start();
+  ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= 1; }, 10));  // the times count from it
   clock.advance(1.0);
   ASSERT_TRUE(test::waitUntil([&] { return once.passes() == 1; }, 10));
   once.stop();

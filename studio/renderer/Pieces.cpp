@@ -170,7 +170,8 @@ Picture SceneRenderer::ciImageFromImage(const QImage& bitmap) {
   return Picture::fromImage(bitmap);
 }
 
-void SceneRenderer::housekeep(double /*now*/) {
+void SceneRenderer::housekeep(double now) {
+  textCache.age(now);
   const double m = MediaClock::now();
   for (auto it = pieces.begin(); it != pieces.end();) it = m - it->used < 10 ? std::next(it) : pieces.erase(it);
   for (auto it = pieceCandidates.begin(); it != pieceCandidates.end();) {

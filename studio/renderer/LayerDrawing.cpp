@@ -212,8 +212,12 @@ void SceneRenderer::flushRun(Frame& frame, double scale, double width, double he
     } else {
       bake = true;
     }
-  } else if (!frame.plan || frame.solid) {
+  } else if (frame.solid) {
     bake = false;
+  } else if (!frame.plan) {
+    // A background alone (a gradient or a shader over colour) costs a whole
+    // evaluation per frame on the CPU, far more than the copy of its piece.
+    bake = frame.runEntries.empty() && frame.runCount == 1;
   } else if (frame.runEntries.empty() && frame.piecePicture && pieceTexture(*frame.piecePicture)) {
     compose = false;
   } else {

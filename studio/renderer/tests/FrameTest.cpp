@@ -135,6 +135,21 @@ TEST(Frame, ARunOfOneIsBakedOnlyWithAPlanAndTheFirstSightingDropsThePlan) {
   EXPECT_TRUE(std::holds_alternative<Quad::Resident>(renderer.lastPlan->quads[2].source));
 }
 
+TEST(Frame, ABackgroundAloneIsBakedEvenWithoutAPlanUnlessItIsAColour) {
+  FakeMediaClock clock;
+  const QString camera = putCamera(cameraBuffer(64, 36));
+  Background gradient;
+  gradient.kind = Background::Kind::gradient;
+  for (const auto& [background, baked] : {std::pair{gradient, true}, std::pair{colorBackground(kRed), false}}) {
+    SceneRenderer renderer;
+    const StudioScene scene = sceneOf({sourceLayer(camera, {0.25, 0.25, 0.5, 0.5})}, background);
+    renderer.render(scene, false, 100, 100, 1);
+    clock.advance(0.1);
+    renderer.render(scene, false, 100, 100, 1.1);
+    EXPECT_EQ(renderer.bakes, baked ? 1 : 0);
+  }
+}
+
 TEST(Frame, PlanMissesAreLoggedOncePerFiveSecondsAndOnlyWithTheSwitch) {
   SwitchReset reset;
   FakeMediaClock clock(100);

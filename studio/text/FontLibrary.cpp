@@ -105,7 +105,7 @@ QFont::Weight qtWeight(TextStyle::Weight weight) {
 
 FontLibrary& FontLibrary::shared() {
   static FontLibrary* library =
-      new FontLibrary(QDir(supportDir()).filePath(QStringLiteral("Fonts")), QStringLiteral("recentFonts"));
+      new FontLibrary(QDir(Paths::supportDir()).filePath(QStringLiteral("Fonts")), QStringLiteral("recentFonts"));
   return *library;
 }
 

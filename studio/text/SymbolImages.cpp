@@ -31,7 +31,7 @@ constexpr std::pair<const char*, const char*> kSymbols[] = {
 std::optional<QString> symbolFile(const QString& name) {
   for (const auto& [symbol, file] : kSymbols) {
     if (name == QLatin1String(symbol)) {
-      return QDir(resourcesDir()).filePath(QStringLiteral("symbols/") + QLatin1String(file));
+      return QDir(Paths::resourcesDir()).filePath(QStringLiteral("symbols/") + QLatin1String(file));
     }
   }
   return std::nullopt;

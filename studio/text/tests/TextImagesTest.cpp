@@ -1,0 +1,3 @@
+#include "studio/text/FontLibrary.h"
+
+#include <gtest/gtest.h>

@@ -78,6 +78,12 @@ double widthTrait(const QString& style) {
   return 0;
 }
 
+// Qt's italic() leaves out oblique faces, which slant all the same.
+bool slanted(const QString& family, const QString& style) {
+  return QFontDatabase::italic(family, style) || style.contains(QLatin1String("Oblique"), Qt::CaseInsensitive) ||
+         style.contains(QLatin1String("Italic"), Qt::CaseInsensitive);
+}
+
 QString faceText(const QString& family, const QString& style) { return family + QLatin1Char('\t') + style; }
 
 const QString kTurkish = QStringLiteral("ğĞışŞİçÇöÖüÜ");
@@ -298,7 +304,7 @@ std::optional<QString> FontLibrary::faceName(const QString& family, TextStyle::W
   for (const QString& style : QFontDatabase::styles(family)) {
     const double score = 2 * std::fabs(widthTrait(style)) +
                          std::fabs(weightTrait(QFontDatabase::weight(family, style)) - target) +
-                         (QFontDatabase::italic(family, style) ? 10 : 0);
+                         (slanted(family, style) ? 10 : 0);
     if (!best || score < bestScore) {
       best = faceText(family, style);
       bestScore = score;
@@ -314,7 +320,7 @@ QFont FontLibrary::faceFont(const QString& face, double pixelSize) {
     const QString style = face.mid(tab + 1);
     font.setStyleName(style);
     font.setWeight(static_cast<QFont::Weight>(QFontDatabase::weight(font.family(), style)));
-    font.setItalic(QFontDatabase::italic(font.family(), style));
+    font.setItalic(slanted(font.family(), style));
   }
   // Every text device here is a 96 dpi image, so points are 3/4 of a pixel.
   font.setPointSizeF(std::max(pixelSize, 0.5) * 0.75);

@@ -27,6 +27,10 @@ struct DrawnContent {
   static double countUpValue(double from, double to, double elapsed, bool countUp);
   // A number as a data format shows it (the change of a percent metric is plain).
   static QString formatNumber(double value, const QString& format);
+  // "+5" or "−3" (U+2212); a percent metric's change is a plain number.
+  static QString changeText(double delta, const QString& format);
+  // The share of the goal reached, 0 without a goal or below zero.
+  static double metricProgress(double shown, double goal);
 
   // The separator of list rows in the ticker layout.
   static QString listTickerSeparator();

@@ -174,6 +174,18 @@ QString DrawnContent::formatNumber(double value, const QString& format) {
   }
 }
 
+QString DrawnContent::changeText(double delta, const QString& format) {
+  const bool percent = parseDataFormat(format) == DataFormat::percent;
+  return (delta >= 0 ? QStringLiteral("+") : QString(QChar(0x2212))) +
+         formatNumber(std::fabs(delta), percent ? QString() : format);
+}
+
+double DrawnContent::metricProgress(double shown, double goal) {
+  if (!(goal > 0)) return 0;
+  const double p = std::min(shown / goal, 1.0);
+  return p >= 0 ? p : 0;
+}
+
 std::optional<Picture> DrawnContent::metricPart(SceneRenderer& r, const QUuid& layerID, const Metric& metric,
                                                 const RectF& rect, double scale, double now) {
   const auto raw = r.services.liveData->value(metric.path);
@@ -205,14 +217,8 @@ std::optional<Picture> DrawnContent::metricPart(SceneRenderer& r, const QUuid& l
   const double shown = countUpValue(state.from, value, elapsed, metric.countUp);
   const QString valueText = metric.prefix + formatNumber(shown, metric.format) + metric.suffix;
   const QString goalText = metric.prefix + formatNumber(metric.goal, metric.format) + metric.suffix;
-  const bool percent = parseDataFormat(metric.format) == DataFormat::percent;
-  const QString changeText = (state.delta >= 0 ? QStringLiteral("+") : QString(QChar(0x2212))) +
-                             formatNumber(std::fabs(state.delta), percent ? QString() : metric.format);
-  double progress = 0;
-  if (metric.goal > 0) {
-    const double p = std::min(shown / metric.goal, 1.0);
-    if (p >= 0) progress = p;
-  }
+  const QString changeText = DrawnContent::changeText(state.delta, metric.format);
+  const double progress = metricProgress(shown, metric.goal);
   const QString key = QStringLiteral("m|") + QString::number(strongHash(metric)) + QLatin1Char('|') + valueText +
                       QLatin1Char('|') + QString::number(int64_t(rect.width())) + QLatin1Char('x') +
                       QString::number(int64_t(rect.height())) + QLatin1Char('|') + SceneRenderer::keyNumber(scale);

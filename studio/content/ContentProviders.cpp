@@ -43,10 +43,9 @@ constexpr size_t kindIndex() {
 }  // namespace
 
 void installRendererContent(RendererServices& services) {
-  auto drawn = std::make_shared<DrawnKinds>();
   for (size_t index : {kindIndex<LayerKind::Text>(), kindIndex<LayerKind::Ticker>(), kindIndex<LayerKind::Clock>(),
                        kindIndex<LayerKind::List>(), kindIndex<LayerKind::Metric>()}) {
-    services.content[index] = drawn;
+    services.makeContent[index] = [] { return std::make_unique<DrawnKinds>(); };
   }
   services.paths = std::make_shared<StudioPathPictures>();
 }

@@ -8,6 +8,12 @@
 // A service with nothing to offer makes the renderer draw nothing for that
 // layer (or leave the picture unchanged, where the layer's own picture is the
 // natural fallback) and log nothing: these calls sit on the frame path.
+//
+// Where drawn content plugs in: text, ticker, clock, list and metric layers
+// through RendererServices::makeContent (one provider per kind and renderer);
+// pictures named by paths, placeholder symbols, clock texts and the font
+// generation through PathPictures; layer looks and shaders through
+// LayerLooks; animated and shader backgrounds through KitBackgroundRuntime.
 
 #include "platform/picture/Picture.h"
 #include "studio/model/values/MatteSettings.h"
@@ -229,6 +235,8 @@ class PathPictures {
 };
 
 // The content of one kind of drawn layer (text, ticker, clock, list, metric).
+// Each renderer makes its own provider of each kind, so a provider may keep
+// caches (text pictures) without locks; they belong to the renderer's thread.
 class LayerContentProvider {
  public:
   virtual ~LayerContentProvider() = default;
@@ -236,6 +244,10 @@ class LayerContentProvider {
   // bottom left), or none to draw nothing this frame.
   virtual std::optional<Picture> content(SceneRenderer&, const Layer&, const RectF& rect, double scale,
                                          double time) = 0;
+  // The renderer's periodic cache housekeeping (every 300 frames), with the
+  // render time; also the moment to empty caches built with an older
+  // SceneRenderer::fontGeneration.
+  virtual void housekeep(SceneRenderer&, double /*now*/) {}
 };
 
 struct RendererServices {
@@ -252,8 +264,8 @@ struct RendererServices {
   std::shared_ptr<LiveData> liveData;
   std::shared_ptr<PathPictures> paths;
   // Indexed by LayerKind's case index; an empty slot draws the kind's
-  // built-in content (shapes) or nothing.
-  std::array<std::shared_ptr<LayerContentProvider>, 11> content;
+  // built-in content (sources, images, shapes, chat, captions, 3D) or nothing.
+  std::array<std::function<std::unique_ptr<LayerContentProvider>()>, 11> makeContent;
 
   // Every service at its default.
   static RendererServices defaults();

@@ -191,6 +191,7 @@ class SceneRenderer {
   std::unique_ptr<ChatLayerDraw> chat;
   std::unique_ptr<CaptionLayerDraw> caption;
   std::unique_ptr<KitBackgroundRuntime> backgrounds;
+  std::array<std::unique_ptr<LayerContentProvider>, 11> content;  // by LayerKind case index
   std::shared_ptr<PictureRenderer> ownContext;  // the owner's context, optional
 
   int64_t frameCount = 0;

@@ -1,6 +1,7 @@
 // The content providers of the drawn layer kinds.
 
 #include "studio/content/DrawnContent.h"
+#include "studio/content/KitLooks.h"
 #include "studio/content/StudioPathPictures.h"
 
 #include <QDateTime>
@@ -42,7 +43,15 @@ constexpr size_t kindIndex() {
 
 }  // namespace
 
-void installRendererContent(RendererServices& services) {
+void installRendererContent(RendererServices& services, std::shared_ptr<KitShaders> shaders,
+                            std::shared_ptr<KitBackgroundItems> backgrounds) {
+  if (!shaders) shaders = std::make_shared<KitShaders>();
+  if (!backgrounds) backgrounds = std::make_shared<KitBackgroundItems>();
+  services.looks = std::make_shared<StudioLayerLooks>(services.looks ? services.looks : std::make_shared<LayerLooks>(),
+                                                      shaders);
+  services.makeBackgrounds = [shaders, backgrounds] {
+    return std::make_unique<StudioKitBackgrounds>(shaders, backgrounds);
+  };
   for (size_t index : {kindIndex<LayerKind::Text>(), kindIndex<LayerKind::Ticker>(), kindIndex<LayerKind::Clock>(),
                        kindIndex<LayerKind::List>(), kindIndex<LayerKind::Metric>()}) {
     services.makeContent[index] = [] { return std::make_unique<DrawnKinds>(); };

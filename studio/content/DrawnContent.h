@@ -36,8 +36,14 @@ struct DrawnContent {
   static QString listTickerSeparator();
 };
 
-// Puts the drawn kinds, pictures from paths, symbols, clock texts and the font
-// generation into a renderer's services.
-void installRendererContent(RendererServices& services);
+class KitShaders;
+class KitBackgroundItems;
+
+// Puts the drawn kinds, pictures from paths, symbols, clock texts, the font
+// generation, layer looks and shaders and kit backgrounds into a renderer's
+// services. The kit runtimes pass their shaders and background packages; the
+// defaults resolve nothing.
+void installRendererContent(RendererServices& services, std::shared_ptr<KitShaders> shaders = nullptr,
+                            std::shared_ptr<KitBackgroundItems> backgrounds = nullptr);
 
 }  // namespace pellavo

@@ -96,6 +96,7 @@ Picture SceneRenderer::backgroundImage(const Background& background, const RectF
     case Background::Kind::animated:
     case Background::Kind::shader:
       if (backgrounds) {
+        backgrounds->motionClock = motionClock;
         if (auto picture = backgrounds->render(background, rect, time, audio, lowPower)) return picture->cropped(rect);
       }
       return plainColor(background, rect);

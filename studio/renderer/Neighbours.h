@@ -189,6 +189,9 @@ class KitBackgroundRuntime {
     std::array<float, 4> ground{0, 0, 0, 1};
   };
   virtual ~KitBackgroundRuntime() = default;
+  // The renderer's motion clock, set before each render: animated kit
+  // backgrounds follow it when the renderer draws frame-exact.
+  std::optional<double> motionClock;
   // Animated and shader backgrounds; none leaves the background colour.
   virtual std::optional<Picture> render(const Background&, const RectF&, double /*time*/, const AudioBands&,
                                         bool /*lowPower*/) {

@@ -1,5 +1,6 @@
 #include "studio/text/TextImages.h"
 
+#include "studio/model/LiveBoxes.h"
 #include "studio/text/FontLibrary.h"
 #include "support/Localized.h"
 
@@ -74,6 +75,14 @@ QFont textFont(const TextStyle& style, double scale) {
     if (auto font = FontLibrary::font(*style.font, style.weight, size)) return *font;
   }
   return FontLibrary::systemFont(size, style.weight);
+}
+
+QFont partStyleFont(const PartStyle& style, TextStyle::Weight weight, double pixelSize) {
+  const TextStyle::Weight w = style.weight.value_or(weight);
+  if (style.font && !style.font->isEmpty()) {
+    if (auto font = FontLibrary::font(*style.font, w, pixelSize)) return *font;
+  }
+  return FontLibrary::systemFont(pixelSize, w);
 }
 
 TextAttributes textAttributes(const QString& text, const TextStyle& style, double scale) {

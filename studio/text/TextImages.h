@@ -27,6 +27,11 @@ namespace pellavo {
 // library has it, else the interface family.
 QFont textFont(const TextStyle& style, double scale);
 
+struct PartStyle;
+// The font of a chat or caption part: the style's weight when it has one,
+// else `weight`; its family when the library has it, else the interface family.
+QFont partStyleFont(const PartStyle& style, TextStyle::Weight weight, double pixelSize);
+
 struct TextAttributes {
   QString text;  // upper-cased when the style says so
   QFont font;

@@ -1,5 +1,6 @@
 #include "studio/text/FontLibrary.h"
 
+#include "studio/model/LiveBoxes.h"
 #include "studio/text/TextImages.h"
 
 #include <QDir>
@@ -60,6 +61,20 @@ TEST(FontLibrary, NamesThatAreFacesAndNamesThatAreNothing) {
   EXPECT_EQ(font.family(), FontLibrary::systemFamily());
   EXPECT_NEAR(font.pointSizeF(), 64 * 0.5 * 0.75, 0.01);
   EXPECT_EQ(font.weight(), QFont::Bold);
+}
+
+TEST(FontLibrary, PartStylesFallBackToTheInterfaceFontAtTheirWeight) {
+  PartStyle part;
+  QFont f = partStyleFont(part, TextStyle::Weight::medium, 20);
+  EXPECT_EQ(f.family(), FontLibrary::systemFamily());
+  EXPECT_EQ(f.weight(), QFont::Medium);
+  part.font = QStringLiteral("No Such Family 123");
+  part.weight = TextStyle::Weight::heavy;
+  f = partStyleFont(part, TextStyle::Weight::medium, 20);
+  EXPECT_EQ(f.family(), FontLibrary::systemFamily());
+  EXPECT_EQ(f.weight(), QFont::ExtraBold) << "the style's weight wins";
+  part.font = QStringLiteral("DejaVu Serif");
+  EXPECT_EQ(partStyleFont(part, TextStyle::Weight::medium, 20).family(), QStringLiteral("DejaVu Serif"));
 }
 
 TEST(FontLibrary, FaceNamesAreCachedAcrossSizesUntilFontsChange) {
@@ -152,6 +167,19 @@ TEST_F(LibraryFixture, AFailedImportKeepsTheFilesBeforeItAndResetsTheFaces) {
   EXPECT_EQ(library->files().value(QStringLiteral("DejaVu Sans")).size(), 1) << "the file before stays, the one after is not read";
   EXPECT_GT(FontLibrary::generation(), generation) << "faces of the added file are found at once";
   EXPECT_FALSE(library->uploaded().empty());
+}
+
+TEST_F(LibraryFixture, DeletionsThatFailAreReported) {
+  auto added = library->importFonts({copyOf(kDejaVu, QStringLiteral("Stuck.ttf"))});
+  ASSERT_TRUE(added.ok());
+  // A directory where the file was cannot be removed as a file, even by root.
+  const QString copy = library->files().value(QStringLiteral("DejaVu Sans")).front();
+  ASSERT_TRUE(QFile::remove(copy));
+  ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/inner")));
+  const QStringList failed = library->remove(QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(failed, QStringList({copy}));
+  EXPECT_TRUE(library->files().isEmpty()) << "unlisted all the same";
+  QDir(copy).removeRecursively();
 }
 
 TEST_F(LibraryFixture, RemovingAnUnknownFamilyStillForgetsItsName) {

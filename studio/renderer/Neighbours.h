@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -187,6 +189,9 @@ class KitBackgroundRuntime {
     std::array<float, 4> ground{0, 0, 0, 1};
   };
   virtual ~KitBackgroundRuntime() = default;
+  // The renderer's motion clock, set before each render: animated kit
+  // backgrounds follow it when the renderer draws frame-exact.
+  std::optional<double> motionClock;
   // Animated and shader backgrounds; none leaves the background colour.
   virtual std::optional<Picture> render(const Background&, const RectF&, double /*time*/, const AudioBands&,
                                         bool /*lowPower*/) {
@@ -203,7 +208,20 @@ class LiveData {
   // Replaces "{{path}}" and "{{path|format}}" tokens; "{{#}}" is the row
   // number from 1; a value that is not there shows "—".
   virtual QString fillDataTemplate(const QString& text, const QString& basePath, int row);
+  // The value at a data path ("scores.3.name"); none when there is none.
+  virtual std::optional<QVariant> value(const QString& /*path*/) { return std::nullopt; }
+  // The number of rows of the list at a data path.
+  virtual int64_t count(const QString& /*path*/) { return 0; }
+  // Takes out the pending test bump of a metric layer.
+  virtual std::optional<double> takeBump(const QUuid& /*layerID*/) { return std::nullopt; }
 };
+
+// A path with data tokens filled so that outside data cannot choose what it
+// names: a substituted value holding "/", "\\", "..", ":" or a control
+// character is refused; a local template must begin with an absolute folder;
+// a web template must be https with its host written out before the first
+// token, and its values are percent-encoded. None when refused.
+std::optional<QString> fillPathTemplate(LiveData& data, const QString& path);
 
 class PathPictures {
  public:

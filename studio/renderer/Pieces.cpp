@@ -171,6 +171,7 @@ Picture SceneRenderer::ciImageFromImage(const QImage& bitmap) {
 }
 
 void SceneRenderer::housekeep(double now) {
+  textCache.age(now);
   for (auto& provider : content) {
     if (provider) provider->housekeep(*this, now);
   }

@@ -166,7 +166,8 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
   placeholders = withPlaceholders;
   const int64_t fonts = services.paths->fontGeneration();
   if (fonts != fontGeneration) {
-    fontGeneration = fonts;  // the text cache of the content providers keys on it
+    fontGeneration = fonts;
+    textCache.clear();
   }
 
   // 3: scene age.

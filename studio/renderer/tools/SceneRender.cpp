@@ -11,14 +11,15 @@
 // plan of the last frame is printed.
 
 #include "platform/picture/PictureRenderer.h"
+#include "studio/content/DrawnContent.h"
 #include "studio/model/SceneJson.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/renderer/tools/FixtureSources.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -30,7 +31,10 @@
 using namespace pellavo;
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Text needs the font database, which needs a GUI application; no display is needed.
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
+  QGuiApplication app(argc, argv);
+  installRendererContent(RendererServices::shared());
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H] "

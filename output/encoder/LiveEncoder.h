@@ -19,7 +19,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -148,22 +147,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   std::vector<float> chunk_ = std::vector<float>(2048, 0.0f);
 };
 
-// The one shared place where the compositor finds the encoders to feed.
-class LiveOutput {
- public:
-  static LiveOutput& shared();
-
-  std::shared_ptr<LiveEncoder> encoder() const;
-  void setEncoder(std::shared_ptr<LiveEncoder> encoder);
-  std::shared_ptr<LiveEncoder> recording() const;
-  void setRecording(std::shared_ptr<LiveEncoder> encoder);
-  // The live encoder takes portrait pictures; the recording encoder is not asked.
-  bool portrait() const;
-
- private:
-  mutable std::mutex lock_;
-  std::shared_ptr<LiveEncoder> encoder_;
-  std::shared_ptr<LiveEncoder> recording_;
-};
-
 }  // namespace pellavo
+
+// Until every caller includes it itself.
+#include "output/encoder/LiveOutput.h"

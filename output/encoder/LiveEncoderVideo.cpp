@@ -10,6 +10,7 @@
 #include "platform/picture/PixelConversion.h"
 #include "support/LogLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -17,6 +18,11 @@ namespace pellavo {
 
 namespace {
 constexpr ColorTags kBt709{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709};
+
+// A constant-rate stream, so that a change of rate while live moves the
+// encoder's average and not only its peak. Half a second of buffer at the
+// average keeps any one second under 1.5 times the average.
+int bufferFor(int kbps) { return std::max(kbps / 2, 1); }
 }
 
 // ---------------------------------------------------------------- session
@@ -27,9 +33,8 @@ Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::op
   config.height = s.height;
   config.fps = s.fps;
   config.kbps = s.videoKbps;
-  // A one-second buffer at 1.5 times the average rate bounds the peaks.
-  config.maxKbps = s.videoKbps * 3 / 2;
-  config.bufferKbits = s.videoKbps * 3 / 2;
+  config.maxKbps = s.videoKbps;
+  config.bufferKbits = bufferFor(s.videoKbps);
   config.keyframeInterval = 2 * s.fps;
   config.preset = presetFor(s);
   config.tune = QStringLiteral("zerolatency");
@@ -60,7 +65,7 @@ void LiveEncoder::VideoSession::submit(PixelBufferRef picture, int64_t pts, bool
     std::vector<EncodedPacket> packets;
     const int kbps = pendingKbps_.exchange(0);
     if (kbps > 0 && kbps != appliedKbps_) {
-      encoder_->setBitrate(kbps, kbps * 3 / 2, kbps * 3 / 2);
+      encoder_->setBitrate(kbps, kbps, bufferFor(kbps));
       appliedKbps_ = kbps;
     }
     PixelBufferRef input = picture;

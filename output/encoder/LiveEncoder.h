@@ -108,7 +108,10 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   void handleFeedback(LiveFeedback value, Rendition& r);
   void applyBitrate(Rendition& r, int kbps);
   void encodeVideo(const PixelBufferRef& picture, double time);
-  void encodeRendition(const PixelBufferRef& picture, PixelBufferRef& nv12, int64_t pts, const RenditionPtr& r);
+  // The rate gate, the in-flight cap and the climb back after congestion;
+  // true when the rendition takes the picture at `pts`.
+  bool admits(Rendition& r, int64_t pts);
+  void submit(const PixelBufferRef& input, int64_t pts, const RenditionPtr& r);
   PixelBufferRef toNv12(const PixelBufferRef& picture);
   void frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets);
   void sendVideoFrame(const EncodedPacket& packet, Rendition& r);
@@ -132,7 +135,8 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   std::atomic<double> clockStart_{0};
   std::atomic<bool> portrait_{false};
 
-  // BGRA→NV12 once per picture, shared by the renditions.
+  // BGRA→NV12 once per picture, shared by the renditions (when more than one
+  // takes it, or one of the picture's own size).
   std::shared_ptr<PixelBufferPool> landscapePool_;
   std::shared_ptr<PixelBufferPool> portraitPool_;
 

@@ -144,7 +144,7 @@ bool PictureScaler::scaleInBands(const PixelBuffer& source, PixelBuffer& destina
   };
   const auto outOf = [](PixelBuffer& b, int index, int channels, int x, int y, int w, int h) {
     return area::PlaneOut{b.plane(index) + static_cast<int64_t>(y) * b.bytesPerRow(index) + x * channels,
-                    b.bytesPerRow(index), w, h};
+                          b.bytesPerRow(index), w, h};
   };
   if (!yuvOut) {
     impl_->scalePlane(planeOf(source, 0, 4), outOf(destination, 0, 4, r.x, r.y, r.width, r.height), 4);

@@ -4,8 +4,8 @@
 //            through a publisher, without a cap and with PELLAVO_RTMP_LIMIT_KBPS
 //            at 8000, 3000 and 1000: achieved rate, dropped frames, time to the
 //            first congestion signal and the encoder's bit-rate steps;
-//   capped link: the same 12 Mbit/s target through a proxy whose upload is
-//            capped at 8000 kbit/s: dropped frames (target: at most 10 in 20 s)
+//   capped link: 720p30 noise at a 12 Mbit/s target through a proxy whose
+//            upload is capped at 8000 kbit/s: dropped frames (target: at most 10 in 20 s)
 //            and the rate the link carried after the first 5 s (target: within
 //            15 % of the cap);
 //   ingest:  ffmpeg pushing 20 Mbit/s into the ingest server: CPU per Mbit/s.
@@ -71,14 +71,14 @@ double cpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
 }
 
-std::vector<PixelBufferRef> noiseFrames(int count) {
+std::vector<PixelBufferRef> noiseFrames(int count, int w, int h) {
   std::vector<PixelBufferRef> frames;
   auto* random = QRandomGenerator::global();
   for (int i = 0; i < count; ++i) {
-    auto b = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
-    for (int y = 0; y < 1080; ++y) {
+    auto b = PixelBuffer::make(w, h, PixelFormat::bgra);
+    for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(b->row(y));
-      for (int x = 0; x < 1920; ++x) row[x] = random->generate() | 0xFF000000u;
+      for (int x = 0; x < w; ++x) row[x] = random->generate() | 0xFF000000u;
     }
     frames.push_back(b);
   }
@@ -107,7 +107,7 @@ void publishPhase(const NginxRtmp& nginx, int limitKbps, int linkKbps, double se
                                          });
   unsetenv("PELLAVO_RTMP_LIMIT_KBPS");
   auto sink = std::make_shared<WatchedSink>(publisher);
-  const LiveEncoderSettings settings{1920, 1080, 30, 12000, 160};
+  const LiveEncoderSettings settings{frames.front()->width(), frames.front()->height(), 30, 12000, 160};
   auto encoder = LiveEncoder::create({settings});
   if (!encoder->start({{sink}}, nullptr)) {
     std::printf("encoder did not start\n");
@@ -217,10 +217,13 @@ int main(int argc, char** argv) {
   }
   const bool cappedOnly = argc > 2 && QByteArray(argv[2]) == "capped";
   std::printf("making noise frames…\n");
-  const auto frames = noiseFrames(8);
-  if (!cappedOnly)
+  if (!cappedOnly) {
+    const auto frames = noiseFrames(8, 1920, 1080);
     for (int limit : {0, 8000, 3000, 1000}) publishPhase(*nginx, limit, 0, seconds, frames);
-  publishPhase(*nginx, 0, 8000, seconds, frames);
+  }
+  // 720p, so that the encoder keeps 30 frames a second on a busy machine and
+  // the rate it offers is really the target's.
+  publishPhase(*nginx, 0, 8000, seconds, noiseFrames(8, 1280, 720));
   nginx.reset();
   if (cappedOnly) return 0;
   ingestPhase(10);

@@ -1,12 +1,22 @@
-// Encoder throughput: each rendition fed as fast as it takes pictures from a
-// BGRA pool into an FLV file sink, beside the ffmpeg tool encoding the same
-// pictures with the same settings. Prints fps, CPU % and ms per frame.
+// Encoder CPU per frame beside the ffmpeg tool doing the same job with the same
+// x264 settings, measured the same way on both sides:
+//   - the same pictures from memory: 16 frames of a moving test pattern with
+//     light grain, whose motion wraps so the loop has no cut; ffmpeg reads them
+//     once and repeats them with its loop filter;
+//   - the same conversion work: BGRA in, BT.709 video-range NV12 to x264;
+//     ffmpeg scales with its area filter on as many threads as our band workers;
+//   - CPU time (getrusage) of a long run minus that of a short one, over the
+//     frames between, so start-up (process, codec, first keyframe) counts on
+//     neither side;
+//   - rounds interleaved, the side that goes first alternating; medians.
+// Prints CPU ms per frame for each side, the ratio, and the ffmpeg command.
 //
-//   encoder_bench [frames]        (default 300; 1440p uses half)
+//   encoder_bench [frames, default 300] [rounds, default 3]
 
 #include "output/encoder/LiveEncoder.h"
 #include "output/encoder/tests/FlvFileSink.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelBuffer.h"
 
 #include <QCoreApplication>
@@ -15,21 +25,18 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 
-#include <chrono>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <fstream>
+#include <mutex>
 
 using namespace pellavo;
 
 namespace {
 
-struct Figures {
-  double fps = 0;
-  double cpu = 0;  // percent of one core
-  double msPerFrame = 0;
-};
+constexpr int kPictures = 16;
 
 double cpuSeconds(int who) {
   rusage u{};
@@ -37,24 +44,40 @@ double cpuSeconds(int who) {
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
-// Eight pictures of moving detail, reused in turn: the same input for both encoders.
+QString loadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  f >> a >> b >> c;
+  return QString::fromStdString(a + " " + b + " " + c);
+}
+
+// Diagonal bars, a drifting grid of fine detail and a soft colour field,
+// moving 4 pixels a frame over a 64-pixel period (so frame 16 equals frame 0),
+// with ±4 of grain per channel.
 std::vector<PixelBufferRef> makePictures(int w, int h) {
-  auto pool = PixelBufferPool::create(w, h, PixelFormat::bgra, std::nullopt, 16);
   std::vector<PixelBufferRef> pictures;
-  for (int f = 0; f < 8; ++f) {
-    auto p = pool->make();
-    uint32_t s = 12345u + f;
+  for (int f = 0; f < kPictures; ++f) {
+    auto p = PixelBuffer::make(w, h, PixelFormat::bgra);
+    uint32_t s = 2654435761u * static_cast<uint32_t>(f + 1);
     for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(p->row(y));
       for (int x = 0; x < w; ++x) {
-        s = s * 1664525u + 1013904223u;
-        const uint32_t grain = (s >> 28) & 0x7;
-        const uint32_t r = ((x + f * 12) * 255 / w + grain) & 0xff;
-        const uint32_t g = ((y + f * 5) * 255 / h + grain) & 0xff;
-        const uint32_t b = (((x ^ y) >> 3) + f * 9) & 0xff;
-        row[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        const int u = x + 4 * f;
+        const int bar = ((u + y) & 63) < 32 ? 60 : 0;
+        const int detail = (((u >> 2) ^ (y >> 2)) & 1) && ((u & 255) < 96) && ((y & 255) < 96) ? 50 : 0;
+        int c[3] = {40 + x * 120 / w + bar, 60 + y * 120 / h + detail, 90 + bar / 2 + detail};
+        for (int& v : c) {
+          s = s * 1664525u + 1013904223u;
+          v = std::clamp(v + static_cast<int>((s >> 24) % 9) - 4, 0, 255);
+        }
+        row[x] = 0xFF000000u | static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 |
+                 static_cast<uint32_t>(c[2]);
       }
     }
     p->setOpaque(true);
@@ -63,82 +86,150 @@ std::vector<PixelBufferRef> makePictures(int w, int h) {
   return pictures;
 }
 
-Figures runOurs(const LiveEncoderSettings& s, const std::vector<PixelBufferRef>& pictures, int frames,
-                const QString& path) {
+// Writes the FLV and wakes the feeder as each frame comes out, so the feeder
+// never polls the encoder.
+class CountingSink final : public LiveSink {
+ public:
+  explicit CountingSink(const QString& path) : file_(std::make_shared<FlvFileSink>(path)) {}
+  void setHeaders(std::optional<QByteArray> v, std::optional<QByteArray> a, std::optional<QByteArray> m) override {
+    file_->setHeaders(std::move(v), std::move(a), std::move(m));
+  }
+  void setFeedback(FeedbackHandler) override {}
+  void sendVideo(bool key, uint32_t ts, QByteArray p) override {
+    file_->sendVideo(key, ts, std::move(p));
+    {
+      std::lock_guard guard(lock_);
+      ++frames_;
+    }
+    changed_.notify_all();
+  }
+  void sendAudio(uint32_t, QByteArray) override {}
+  void waitFor(int64_t frames) {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [&] { return frames_ >= frames; });
+  }
+  void close() { file_->close(); }
+
+ private:
+  std::shared_ptr<FlvFileSink> file_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int64_t frames_ = 0;
+};
+
+// CPU seconds of encoding `frames` pictures, from making the encoder to its end.
+double runOurs(const LiveEncoderSettings& s, const std::vector<PixelBufferRef>& pictures, int frames,
+               const QString& path) {
   FakeMediaClock clock;
-  auto sink = std::make_shared<FlvFileSink>(path);
-  auto encoder = LiveEncoder::create({s});
-  if (!encoder->start({{sink}}, nullptr)) return {};
-  const double wall0 = now();
   const double cpu0 = cpuSeconds(RUSAGE_SELF);
+  auto sink = std::make_shared<CountingSink>(path);
+  auto encoder = LiveEncoder::create({s});
+  if (!encoder->start({{sink}}, nullptr)) return -1;
   for (int i = 0; i < frames; ++i) {
-    // Keep a few pictures in flight, as a steady source would.
-    while (encoder->encodedFrames() < i - 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A few pictures in flight, as a steady source keeps them.
+    sink->waitFor(i - 3);
     encoder->pushVideo(pictures[i % pictures.size()], clock.now());
     clock.advance(1.0 / s.fps);
   }
-  encoder->stop();
-  const double wall = now() - wall0;
-  const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-  const int64_t encoded = encoder->encodedFrames();
   encoder->close();
   sink->close();
-  return {encoded / wall, 100 * cpu / wall, 1000 * wall / std::max<int64_t>(encoded, 1)};
+  return cpuSeconds(RUSAGE_SELF) - cpu0;
 }
 
-Figures runTool(const LiveEncoderSettings& s, const std::vector<PixelBufferRef>& pictures, int frames,
-                const QString& dir) {
-  // The same eight pictures, read in a loop from a raw file (from the page cache).
-  const QString raw = dir + "/pictures.bgra";
-  {
-    QFile f(raw);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    for (const PixelBufferRef& p : pictures)
-      for (int y = 0; y < p->height(); ++y) f.write(reinterpret_cast<const char*>(p->row(y)), p->width() * 4);
-  }
+QStringList toolArguments(const LiveEncoderSettings& s, int sourceWidth, int sourceHeight, int frames,
+                          const QString& raw, const QString& out) {
   const QString k = QString::number(s.videoKbps) + "k";
-  const QString peak = QString::number(s.videoKbps * 3 / 2) + "k";
-  const QStringList args{
-      "-v", "error", "-y", "-stream_loop", "-1", "-f", "rawvideo", "-pix_fmt", "bgra",
-      "-s", QStringLiteral("%1x%2").arg(s.width).arg(s.height), "-r", QString::number(s.fps), "-i", raw,
-      "-frames:v", QString::number(frames),
-      "-c:v", "libx264", "-preset", LiveEncoder::presetFor(s), "-tune", "zerolatency", "-profile:v", "high",
-      "-bf", "0", "-g", QString::number(2 * s.fps), "-b:v", k, "-maxrate", peak, "-bufsize", peak,
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=nv12",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "flv", dir + "/tool.flv"};
+  const QString buffer = QString::number(s.videoKbps / 2) + "k";
+  const QString filters = QStringLiteral("loop=loop=-1:size=%1:start=0,scale=%2:%3:flags=area:threads=%4:"
+                                         "out_color_matrix=bt709:out_range=tv,format=nv12")
+                              .arg(kPictures)
+                              .arg(s.width)
+                              .arg(s.height)
+                              .arg(BandWorkers::availableCores());
+  return {"-hide_banner", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
+          "-s", QStringLiteral("%1x%2").arg(sourceWidth).arg(sourceHeight), "-r", QString::number(s.fps),
+          "-i", raw, "-vf", filters, "-frames:v", QString::number(frames),
+          "-c:v", "libx264", "-preset", LiveEncoder::presetFor(s), "-tune", "zerolatency", "-profile:v", "high",
+          "-bf", "0", "-g", QString::number(2 * s.fps), "-b:v", k, "-maxrate", k, "-bufsize", buffer,
+          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "flv", out};
+}
+
+double runTool(const QStringList& args) {
   QProcess tool;
   const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
-  const double wall0 = now();
   tool.start("ffmpeg", args);
   if (!tool.waitForStarted(10000) || !tool.waitForFinished(600000) || tool.exitCode() != 0) {
     std::fprintf(stderr, "ffmpeg: %s\n", tool.readAllStandardError().constData());
-    return {};
+    return -1;
   }
-  const double wall = now() - wall0;
-  const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
-  QFile::remove(raw);
-  return {frames / wall, 100 * cpu / wall, 1000 * wall / frames};
+  return cpuSeconds(RUSAGE_CHILDREN) - cpu0;
 }
+
+struct Case {
+  int sourceWidth, sourceHeight;
+  LiveEncoderSettings rendition;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int frames = argc > 1 ? std::max(30, atoi(argv[1])) : 300;
+  const int frames = argc > 1 ? std::max(60, atoi(argv[1])) : 300;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+  const int shortRun = 30;
   QTemporaryDir dir;
-  const LiveEncoderSettings renditions[] = {
-      {1920, 1080, 30, 6000, 160}, {1280, 720, 30, 3000, 160}, {1080, 1920, 30, 6000, 160}, {2560, 1440, 30, 9000, 160}};
-  std::printf("%-10s %-9s | %8s %7s %8s | %8s %7s %8s | %s\n", "rendition", "preset", "fps", "CPU %", "ms/frame",
-              "ffmpeg", "CPU %", "ms/frame", "fps ratio (ours/ffmpeg)");
-  for (const auto& s : renditions) {
-    const int n = s.height * s.width > 1920 * 1080 ? frames / 2 : frames;
-    const auto pictures = makePictures(s.width, s.height);
-    const Figures ours = runOurs(s, pictures, n, dir.filePath("ours.flv"));
-    const Figures tool = runTool(s, pictures, n, dir.path());
-    std::printf("%-10s %-9s | %8.1f %7.0f %8.2f | %8.1f %7.0f %8.2f | %.2f\n", s.label().toUtf8().constData(),
-                LiveEncoder::presetFor(s).toUtf8().constData(), ours.fps, ours.cpu, ours.msPerFrame, tool.fps,
-                tool.cpu, tool.msPerFrame, tool.fps > 0 ? ours.fps / tool.fps : 0.0);
+  const Case cases[] = {
+      {1920, 1080, {1920, 1080, 30, 6000, 160}},
+      {1280, 720, {1280, 720, 30, 3000, 160}},
+      {1080, 1920, {1080, 1920, 30, 6000, 160}},
+      {2560, 1440, {2560, 1440, 30, 9000, 160}},
+      {2560, 1440, {1280, 720, 30, 2500, 160}},  // the self-test's reduction
+  };
+  std::printf("load %s on %d cores; %d frames minus %d, %d interleaved rounds, medians\n",
+              qPrintable(loadAverage()), BandWorkers::availableCores(), frames, shortRun, rounds);
+  std::printf("%-16s %-9s | %10s %10s | %s\n", "picture→rendition", "preset", "ours ms", "ffmpeg ms",
+              "ratio (ours/ffmpeg, CPU per frame)");
+  for (const Case& c : cases) {
+    const LiveEncoderSettings& s = c.rendition;
+    const auto pictures = makePictures(c.sourceWidth, c.sourceHeight);
+    const QString raw = dir.filePath("pictures.bgra");
+    {
+      QFile f(raw);
+      if (!f.open(QIODevice::WriteOnly)) return 1;
+      for (const PixelBufferRef& p : pictures)
+        for (int y = 0; y < p->height(); ++y) f.write(reinterpret_cast<const char*>(p->row(y)), p->width() * 4);
+    }
+    const QString tag = QStringLiteral("%1x%2→%3").arg(c.sourceWidth).arg(c.sourceHeight).arg(s.label());
+    const auto argsFor = [&](int n) { return toolArguments(s, c.sourceWidth, c.sourceHeight, n, raw, dir.filePath("tool.flv")); };
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+      const auto oursPerFrame = [&] {
+        const double a = runOurs(s, pictures, shortRun, dir.filePath("ours.flv"));
+        const double b = runOurs(s, pictures, frames, dir.filePath("ours.flv"));
+        ours.push_back(1000 * (b - a) / (frames - shortRun));
+      };
+      const auto theirsPerFrame = [&] {
+        const double a = runTool(argsFor(shortRun));
+        const double b = runTool(argsFor(frames));
+        if (a >= 0 && b >= 0) theirs.push_back(1000 * (b - a) / (frames - shortRun));
+      };
+      if (round % 2 == 0) {
+        oursPerFrame();
+        theirsPerFrame();
+      } else {
+        theirsPerFrame();
+        oursPerFrame();
+      }
+      std::printf("  %s round %d: ours %.2f ms, ffmpeg %.2f ms\n", qPrintable(tag), round + 1, ours.back(),
+                  theirs.empty() ? 0.0 : theirs.back());
+    }
+    const double a = median(ours), b = median(theirs);
+    std::printf("%-16s %-9s | %10.2f %10.2f | %.2f\n", qPrintable(tag), qPrintable(LiveEncoder::presetFor(s)), a, b,
+                b > 0 ? a / b : 0.0);
+    std::printf("  ffmpeg %s\n", qPrintable(argsFor(frames).join(' ')));
     std::fflush(stdout);
+    QFile::remove(raw);
   }
+  std::printf("load after: %s\n", qPrintable(loadAverage()));
   return 0;
 }

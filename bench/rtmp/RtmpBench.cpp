@@ -4,14 +4,20 @@
 //            through a publisher, without a cap and with PELLAVO_RTMP_LIMIT_KBPS
 //            at 8000, 3000 and 1000: achieved rate, dropped frames, time to the
 //            first congestion signal and the encoder's bit-rate steps;
+//   capped link: 720p30 noise at a 12 Mbit/s target through a proxy whose
+//            upload is capped at 8000 kbit/s: dropped frames (target: at most 10 in 20 s)
+//            and the rate the link carried after the first 5 s (target: within
+//            15 % of the cap);
 //   ingest:  ffmpeg pushing 20 Mbit/s into the ingest server: CPU per Mbit/s.
-// Usage: rtmp_bench [seconds per publish phase, default 20]
+// Usage: rtmp_bench [seconds per publish phase, default 20] [capped]
+//   ("capped" runs only the capped-link case)
 
 #include "output/encoder/LiveEncoder.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/rtmp/testing/IngestServer.h"
 #include "output/rtmp/testing/Peers.h"
+#include "ThrottleProxy.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
@@ -26,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace pellavo;
@@ -65,32 +72,43 @@ double cpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
 }
 
-std::vector<PixelBufferRef> noiseFrames(int count) {
+std::vector<PixelBufferRef> noiseFrames(int count, int w, int h) {
   std::vector<PixelBufferRef> frames;
   auto* random = QRandomGenerator::global();
   for (int i = 0; i < count; ++i) {
-    auto b = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
-    for (int y = 0; y < 1080; ++y) {
+    auto b = PixelBuffer::make(w, h, PixelFormat::bgra);
+    for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(b->row(y));
-      for (int x = 0; x < 1920; ++x) row[x] = random->generate() | 0xFF000000u;
+      for (int x = 0; x < w; ++x) row[x] = random->generate() | 0xFF000000u;
     }
     frames.push_back(b);
   }
   return frames;
 }
 
-void publishPhase(const NginxRtmp& nginx, int limitKbps, double seconds, const std::vector<PixelBufferRef>& frames) {
+// `limitKbps`: the publisher's own pacing; `linkKbps`: a capped link in between.
+void publishPhase(const NginxRtmp& nginx, int limitKbps, int linkKbps, double seconds,
+                  const std::vector<PixelBufferRef>& frames) {
+  std::unique_ptr<pellavo::bench::ThrottleProxy> link;
+  if (linkKbps > 0) {
+    link = std::make_unique<pellavo::bench::ThrottleProxy>(nginx.rtmpPort, linkKbps);
+    if (link->port() == 0) {
+      std::printf("capped link: the proxy could not listen\n");
+      return;
+    }
+  }
+  const uint16_t port = link ? link->port() : nginx.rtmpPort;
   if (limitKbps > 0) setenv("PELLAVO_RTMP_LIMIT_KBPS", QByteArray::number(limitKbps).constData(), 1);
   else unsetenv("PELLAVO_RTMP_LIMIT_KBPS");
-  const QString key = QStringLiteral("bench%1").arg(limitKbps);
+  const QString key = QStringLiteral("bench%1-%2").arg(limitKbps).arg(linkKbps);
   std::atomic<bool> live{false};
-  auto publisher = RTMPPublisher::create("bench", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), key,
+  auto publisher = RTMPPublisher::create("bench", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(port), key,
                                          [&live](const RTMPPublisher::State& s) {
                                            if (std::holds_alternative<RTMPPublisher::Live>(s)) live = true;
                                          });
   unsetenv("PELLAVO_RTMP_LIMIT_KBPS");
   auto sink = std::make_shared<WatchedSink>(publisher);
-  const LiveEncoderSettings settings{1920, 1080, 30, 12000, 160};
+  const LiveEncoderSettings settings{frames.front()->width(), frames.front()->height(), 30, 12000, 160};
   auto encoder = LiveEncoder::create({settings});
   if (!encoder->start({{sink}}, nullptr)) {
     std::printf("encoder did not start\n");
@@ -108,9 +126,11 @@ void publishPhase(const NginxRtmp& nginx, int limitKbps, double seconds, const s
   std::vector<std::pair<double, int>> steps;
   double rateSum = 0;
   int rateSamples = 0;
+  std::optional<std::pair<double, int64_t>> linkAt5;
   while (MediaClock::now() - t0 < seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double t = MediaClock::now() - t0;
+    if (link && !linkAt5 && t >= 5.0) linkAt5 = std::make_pair(t, link->forwarded());
     const auto r = encoder->renditionStats();
     if (!r.empty() && (steps.empty() || steps.back().second != r[0].kbps)) steps.emplace_back(t, r[0].kbps);
     if (t >= 2.0) {
@@ -120,13 +140,17 @@ void publishPhase(const NginxRtmp& nginx, int limitKbps, double seconds, const s
   }
   feeder.cancel(timer);
   feeder.sync([] {});
+  const double tEnd = MediaClock::now() - t0;
+  const int64_t linkEnd = link ? link->forwarded() : 0;
   const auto stats = publisher->stats();
   const int64_t encoded = encoder->encodedFrames();
   encoder->close();
   publisher->stop();
 
-  std::printf("publish %s: achieved %.0f kbps (mean after 2 s), dropped %lld of %lld frames, ",
-              limitKbps > 0 ? qPrintable(QStringLiteral("cap %1 kbps").arg(limitKbps)) : "no cap",
+  const QString name = linkKbps > 0    ? QStringLiteral("capped link %1 kbps").arg(linkKbps)
+                       : limitKbps > 0 ? QStringLiteral("cap %1 kbps").arg(limitKbps)
+                                       : QStringLiteral("no cap");
+  std::printf("publish %s: achieved %.0f kbps (mean after 2 s), dropped %lld of %lld frames, ", qPrintable(name),
               rateSamples ? rateSum / rateSamples : 0.0, static_cast<long long>(stats.dropped),
               static_cast<long long>(encoded));
   const double first = sink->firstCongested.load();
@@ -135,6 +159,13 @@ void publishPhase(const NginxRtmp& nginx, int limitKbps, double seconds, const s
   std::printf("\n  encoder bit-rate steps:");
   for (const auto& [t, kbps] : steps) std::printf(" %.1fs→%d", t, kbps);
   std::printf("\n");
+  if (link && linkAt5) {
+    const double carried = (linkEnd - linkAt5->second) * 8.0 / 1000.0 / (tEnd - linkAt5->first);
+    std::printf("  capped link: target %d kbps, cap %d kbps; dropped %lld frames in %.0f s (target ≤ 10); "
+                "carried %.0f kbps from 5 s on = %.0f %% of the cap (target ≥ 85 %%)\n",
+                settings.videoKbps, linkKbps, static_cast<long long>(stats.dropped), seconds, carried,
+                100 * carried / linkKbps);
+  }
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
@@ -188,10 +219,17 @@ int main(int argc, char** argv) {
     std::printf("nginx: %s\n", qPrintable(why));
     return 1;
   }
+  const bool cappedOnly = argc > 2 && QByteArray(argv[2]) == "capped";
   std::printf("making noise frames…\n");
-  const auto frames = noiseFrames(8);
-  for (int limit : {0, 8000, 3000, 1000}) publishPhase(*nginx, limit, seconds, frames);
+  if (!cappedOnly) {
+    const auto frames = noiseFrames(8, 1920, 1080);
+    for (int limit : {0, 8000, 3000, 1000}) publishPhase(*nginx, limit, 0, seconds, frames);
+  }
+  // 720p, so that the encoder keeps 30 frames a second on a busy machine and
+  // the rate it offers is really the target's.
+  publishPhase(*nginx, 0, 8000, seconds, noiseFrames(8, 1280, 720));
   nginx.reset();
+  if (cappedOnly) return 0;
   ingestPhase(10);
   return 0;
 }

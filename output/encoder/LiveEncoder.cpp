@@ -10,6 +10,7 @@
 #include "support/LogLine.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace pellavo {
@@ -317,40 +318,6 @@ std::optional<int64_t> LiveEncoder::maxSkipped() {
     for (const auto& r : outs_) most = std::max(most, r->skipped);
     return most;
   });
-}
-
-// ---------------------------------------------------------------- LiveOutput
-
-LiveOutput& LiveOutput::shared() {
-  static LiveOutput output;
-  return output;
-}
-
-std::shared_ptr<LiveEncoder> LiveOutput::encoder() const {
-  std::lock_guard guard(lock_);
-  return encoder_;
-}
-
-void LiveOutput::setEncoder(std::shared_ptr<LiveEncoder> encoder) {
-  std::shared_ptr<LiveEncoder> previous;  // released after the lock
-  std::lock_guard guard(lock_);
-  previous = std::exchange(encoder_, std::move(encoder));
-}
-
-std::shared_ptr<LiveEncoder> LiveOutput::recording() const {
-  std::lock_guard guard(lock_);
-  return recording_;
-}
-
-void LiveOutput::setRecording(std::shared_ptr<LiveEncoder> encoder) {
-  std::shared_ptr<LiveEncoder> previous;  // released after the lock
-  std::lock_guard guard(lock_);
-  previous = std::exchange(recording_, std::move(encoder));
-}
-
-bool LiveOutput::portrait() const {
-  std::lock_guard guard(lock_);
-  return encoder_ && encoder_->portrait();
 }
 
 }  // namespace pellavo

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -109,7 +108,10 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   void handleFeedback(LiveFeedback value, Rendition& r);
   void applyBitrate(Rendition& r, int kbps);
   void encodeVideo(const PixelBufferRef& picture, double time);
-  void encodeRendition(const PixelBufferRef& picture, PixelBufferRef& nv12, int64_t pts, const RenditionPtr& r);
+  // The rate gate, the in-flight cap and the climb back after congestion;
+  // true when the rendition takes the picture at `pts`.
+  bool admits(Rendition& r, int64_t pts);
+  void submit(const PixelBufferRef& input, int64_t pts, const RenditionPtr& r);
   PixelBufferRef toNv12(const PixelBufferRef& picture);
   void frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets);
   void sendVideoFrame(const EncodedPacket& packet, Rendition& r);
@@ -133,7 +135,8 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   std::atomic<double> clockStart_{0};
   std::atomic<bool> portrait_{false};
 
-  // BGRA→NV12 once per picture, shared by the renditions.
+  // BGRA→NV12 once per picture, shared by the renditions (when more than one
+  // takes it, or one of the picture's own size).
   std::shared_ptr<PixelBufferPool> landscapePool_;
   std::shared_ptr<PixelBufferPool> portraitPool_;
 
@@ -148,22 +151,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   std::vector<float> chunk_ = std::vector<float>(2048, 0.0f);
 };
 
-// The one shared place where the compositor finds the encoders to feed.
-class LiveOutput {
- public:
-  static LiveOutput& shared();
-
-  std::shared_ptr<LiveEncoder> encoder() const;
-  void setEncoder(std::shared_ptr<LiveEncoder> encoder);
-  std::shared_ptr<LiveEncoder> recording() const;
-  void setRecording(std::shared_ptr<LiveEncoder> encoder);
-  // The live encoder takes portrait pictures; the recording encoder is not asked.
-  bool portrait() const;
-
- private:
-  mutable std::mutex lock_;
-  std::shared_ptr<LiveEncoder> encoder_;
-  std::shared_ptr<LiveEncoder> recording_;
-};
-
 }  // namespace pellavo
+
+// Until every caller includes it itself.
+#include "output/encoder/LiveOutput.h"

@@ -13,7 +13,8 @@ namespace pellavo {
 
 // One H.264 encoder on a thread of its own, so renditions encode in parallel
 // and the encoder's queue never waits for a frame. Pictures of another size
-// are letterboxed here, off the encoder's queue.
+// or still in BGRA are scaled (letterboxed) and converted here, off the
+// encoder's queue, in row bands over band workers.
 class LiveEncoder::VideoSession {
  public:
   using Done = std::function<void(bool ok, std::vector<EncodedPacket>& packets)>;

@@ -10,6 +10,7 @@
 #include "platform/picture/PixelConversion.h"
 #include "support/LogLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -17,6 +18,11 @@ namespace pellavo {
 
 namespace {
 constexpr ColorTags kBt709{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709};
+
+// A constant-rate stream, so that a change of rate while live moves the
+// encoder's average and not only its peak. Half a second of buffer at the
+// average keeps any one second under 1.5 times the average.
+int bufferFor(int kbps) { return std::max(kbps / 2, 1); }
 }
 
 // ---------------------------------------------------------------- session
@@ -27,9 +33,8 @@ Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::op
   config.height = s.height;
   config.fps = s.fps;
   config.kbps = s.videoKbps;
-  // A one-second buffer at 1.5 times the average rate bounds the peaks.
-  config.maxKbps = s.videoKbps * 3 / 2;
-  config.bufferKbits = s.videoKbps * 3 / 2;
+  config.maxKbps = s.videoKbps;
+  config.bufferKbits = bufferFor(s.videoKbps);
   config.keyframeInterval = 2 * s.fps;
   config.preset = presetFor(s);
   config.tune = QStringLiteral("zerolatency");
@@ -44,6 +49,9 @@ Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::op
 LiveEncoder::VideoSession::VideoSession(const Settings& settings, std::unique_ptr<VideoEncoder> encoder)
     : settings_(settings),
       encoder_(std::move(encoder)),
+      // Two threads per reduction: a 1440p picture takes about 2.5 ms, and more
+      // threads cost more in wake-ups than they save.
+      scaler_(&BandWorkers::forThreads(2)),
       appliedKbps_(settings.videoKbps),
       queue_(std::make_unique<SerialQueue>(("enc-" + settings.label()).toStdString())) {}
 
@@ -60,7 +68,7 @@ void LiveEncoder::VideoSession::submit(PixelBufferRef picture, int64_t pts, bool
     std::vector<EncodedPacket> packets;
     const int kbps = pendingKbps_.exchange(0);
     if (kbps > 0 && kbps != appliedKbps_) {
-      encoder_->setBitrate(kbps, kbps * 3 / 2, kbps * 3 / 2);
+      encoder_->setBitrate(kbps, kbps, bufferFor(kbps));
       appliedKbps_ = kbps;
     }
     PixelBufferRef input = picture;
@@ -99,10 +107,19 @@ void LiveEncoder::pushVideo(PixelBufferRef picture, double time) {
 void LiveEncoder::encodeVideo(const PixelBufferRef& picture, double time) {
   const int64_t pts = std::max<int64_t>(0, std::llround((time - start_) * kVideoTimescale));
   const bool portrait = picture->width() < picture->height();
-  PixelBufferRef nv12;  // made by the first rendition that takes the picture
-  const std::vector<RenditionPtr> renditions = outs_;
-  for (const auto& r : renditions)
-    if (r->settings.portrait() == portrait) encodeRendition(picture, nv12, pts, r);
+  std::vector<RenditionPtr> takers;
+  for (const auto& r : outs_)
+    if (r->settings.portrait() == portrait && admits(*r, pts)) takers.push_back(r);
+  if (takers.empty()) return;
+  // A picture that only one rendition of another size takes goes to it in
+  // BGRA: its session reduces it and converts at the rendition's size, which
+  // costs a fraction of converting every pixel here first.
+  const Settings& only = takers.front()->settings;
+  const bool direct = takers.size() == 1 && picture->format() == PixelFormat::bgra &&
+                      (only.width != picture->width() || only.height != picture->height());
+  PixelBufferRef input = direct ? picture : toNv12(picture);
+  if (!input) return;
+  for (const auto& r : takers) submit(input, pts, r);
 }
 
 PixelBufferRef LiveEncoder::toNv12(const PixelBufferRef& picture) {
@@ -116,51 +133,50 @@ PixelBufferRef LiveEncoder::toNv12(const PixelBufferRef& picture) {
   return out;
 }
 
-void LiveEncoder::encodeRendition(const PixelBufferRef& picture, PixelBufferRef& nv12, int64_t pts,
-                                  const RenditionPtr& r) {
-  if (!r->session) return;
-  const int fps = r->settings.fps;
+bool LiveEncoder::admits(Rendition& r, int64_t pts) {
+  if (!r.session) return false;
+  const int fps = r.settings.fps;
   // Rate gate: a rendition slower than the pictures takes only the ones it needs.
   const double t = static_cast<double>(pts) / kVideoTimescale;
-  if (r->lastPts >= 0 && t - r->lastPts < 0.75 / fps) return;
-  r->lastPts = t;
+  if (r.lastPts >= 0 && t - r.lastPts < 0.75 / fps) return false;
+  r.lastPts = t;
 
-  const int cap = r->encoded < fps ? 12 : 4;
-  if (r->inFlight > cap) {
-    ++r->skipped;
-    return;
+  const int cap = r.encoded < fps ? 12 : 4;
+  if (r.inFlight > cap) {
+    ++r.skipped;
+    return false;
   }
 
-  const int target = r->settings.videoKbps;
-  if (r->kbps < target || r->ceiling < target) {
+  const int target = r.settings.videoKbps;
+  if (r.kbps < target || r.ceiling < target) {
     const double now = MediaClock::now();
     const int step = target < 2000 ? 200 : target / 10;
-    if (r->ceiling < target && now - r->lastCongested > 120 && now - r->lastChange > 15) {
-      r->ceiling = std::min(r->ceiling + step, target);
-      r->lastCongested = now;
+    if (r.ceiling < target && now - r.lastCongested > 120 && now - r.lastChange > 15) {
+      r.ceiling = std::min(r.ceiling + step, target);
+      r.lastCongested = now;
     }
-    if (r->kbps < r->ceiling && now - r->lastChange > 15) {
-      r->lastChange = now;
-      applyBitrate(*r, std::min(r->kbps + step, r->ceiling));
-      if (r->kbps == target) {
-        logLine(QStringLiteral("[yayın] %1 bit hızı hedefe döndü (%2 kbps)").arg(r->settings.label()).arg(r->kbps));
-      } else if (r->kbps == r->ceiling) {
+    if (r.kbps < r.ceiling && now - r.lastChange > 15) {
+      r.lastChange = now;
+      applyBitrate(r, std::min(r.kbps + step, r.ceiling));
+      if (r.kbps == target) {
+        logLine(QStringLiteral("[yayın] %1 bit hızı hedefe döndü (%2 kbps)").arg(r.settings.label()).arg(r.kbps));
+      } else if (r.kbps == r.ceiling) {
         logLine(QStringLiteral("[yayın] %1 bit hızı ağın taşıdığı %2 kbps'de tutuluyor (hedef %3)")
-                    .arg(r->settings.label())
-                    .arg(r->kbps)
+                    .arg(r.settings.label())
+                    .arg(r.kbps)
                     .arg(target));
       }
     }
   }
+  return true;
+}
 
+void LiveEncoder::submit(const PixelBufferRef& input, int64_t pts, const RenditionPtr& r) {
   const bool force = r->forceKey;
   r->forceKey = false;
-  if (!nv12) nv12 = toNv12(picture);
-  if (!nv12) return;
-
   ++r->inFlight;
   std::weak_ptr<LiveEncoder> weakSelf = weak_from_this();
-  r->session->submit(nv12, pts, force, [weakSelf, r](bool ok, std::vector<EncodedPacket>& packets) {
+  r->session->submit(input, pts, force, [weakSelf, r](bool ok, std::vector<EncodedPacket>& packets) {
     auto self = weakSelf.lock();
     if (!self) return;
     // The reference is let go on the encoder's queue, never here: were it the

@@ -20,7 +20,9 @@ struct VideoEncoderConfig {
   int height = 1080;
   int fps = 30;
   int kbps = 6000;          // average rate
-  int maxKbps = 9000;       // VBV peak rate
+  // VBV peak rate. Equal to kbps makes a constant-rate stream, the only kind
+  // whose average x264 can move while it runs (see setBitrate).
+  int maxKbps = 9000;
   int bufferKbits = 9000;   // VBV buffer size
   int keyframeInterval = 60;  // frames
   QString preset = QStringLiteral("veryfast");
@@ -48,7 +50,10 @@ class VideoEncoder {
                       std::vector<EncodedPacket>& out);
   // Returns every packet still held by the codec.
   Result<void> flush(std::vector<EncodedPacket>& out);
-  // Takes effect from the next frame, without a new keyframe.
+  // Takes effect from the next frame, without a new keyframe. x264 moves its
+  // average only in a stream opened at a constant rate (maxKbps == kbps); there
+  // it also holds the peak to the new average. Opened with a higher peak, only
+  // the peak and the buffer move and the output settles at the new peak.
   void setBitrate(int kbps, int maxKbps, int bufferKbits);
 
   QByteArray extradata() const;

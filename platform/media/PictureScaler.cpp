@@ -1,9 +1,13 @@
 #include "platform/media/PictureScaler.h"
 
 #include "platform/media/FFmpeg.h"
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
+#include "platform/media/PictureScalerKernels.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace pellavo {
 
@@ -56,14 +60,50 @@ void fillBlack(PixelBuffer& buffer) {
     std::memset(buffer.plane(1) + static_cast<ptrdiff_t>(y) * buffer.bytesPerRow(1), 128, buffer.planeRowBytes(1));
 }
 
+ColorMatrix matrixOf(const PixelBuffer& b) {
+  return b.tags().matrix == ColorMatrix::unspecified ? ColorMatrix::bt709 : b.tags().matrix;
+}
+
 }  // namespace
 
 struct PictureScaler::Impl {
+  BandWorkers* workers = nullptr;
   SwsContext* context = nullptr;
+  std::map<std::pair<int, int>, area::Taps> taps;  // by (source, destination) length
+  PixelBufferRef smallBgra;
+  PixelBufferRef smallNv12;
   ~Impl() { sws_freeContext(context); }
+
+  const area::Taps& tapsFor(int source, int destination) {
+    auto it = taps.find({source, destination});
+    if (it == taps.end()) {
+      if (taps.size() > 16) taps.clear();
+      it = taps.emplace(std::make_pair(source, destination), area::makeTaps(source, destination)).first;
+    }
+    return it->second;
+  }
+
+  void scalePlane(const area::Plane& in, const area::PlaneOut& out, int channels) {
+    const area::Taps& h = tapsFor(in.width, out.width);
+    const area::Taps& v = tapsFor(in.height, out.height);
+    const size_t samples = static_cast<size_t>(in.width + h.taps) * channels;
+    workers->run(out.height, 16, [&](int begin, int end) {
+      thread_local std::vector<uint16_t> mid;
+      if (mid.size() < samples) mid.resize(samples);
+      area::scaleRows(in, out, channels, h, v, begin, end, mid.data());
+    });
+  }
+
+  // A scratch picture of this size and format that nobody else holds.
+  static PixelBufferRef& scratch(PixelBufferRef& slot, int w, int h, PixelFormat format, const ColorTags& tags) {
+    if (!slot || slot.use_count() > 1 || slot->width() != w || slot->height() != h || slot->format() != format)
+      slot = PixelBuffer::make(w, h, format, tags);
+    if (slot) slot->setTags(tags);
+    return slot;
+  }
 };
 
-PictureScaler::PictureScaler() : impl_(std::make_unique<Impl>()) {}
+PictureScaler::PictureScaler(BandWorkers* workers) : impl_(std::make_unique<Impl>()) { impl_->workers = workers; }
 PictureScaler::~PictureScaler() = default;
 
 PictureScaler::Rect PictureScaler::letterboxRect(int sw, int sh, int w, int h) {
@@ -86,7 +126,61 @@ PictureScaler::Rect PictureScaler::letterboxRect(int sw, int sh, int w, int h) {
   return r;
 }
 
+bool PictureScaler::scaleInBands(const PixelBuffer& source, PixelBuffer& destination, Fit fit) {
+  if (!impl_->workers || fit == Fit::fill) return false;
+  const Rect r = fit == Fit::letterbox ? letterboxRect(source.width(), source.height(), destination.width(),
+                                                       destination.height())
+                                       : Rect{0, 0, destination.width(), destination.height()};
+  if (r.width <= 0 || r.height <= 0 || r.width > source.width() || r.height > source.height()) return false;
+  const bool yuvIn = isYuv(source.format());
+  const bool yuvOut = isYuv(destination.format());
+  if (yuvIn && (!yuvOut || source.format() != destination.format() || matrixOf(source) != matrixOf(destination)))
+    return false;
+  const bool bars = r.width != destination.width() || r.height != destination.height();
+  if (bars) fillBlack(destination);
+
+  const auto planeOf = [](const PixelBuffer& b, int index, int channels) {
+    return area::Plane{b.plane(index), b.bytesPerRow(index), b.planeRowBytes(index) / channels, b.planeHeight(index)};
+  };
+  const auto outOf = [](PixelBuffer& b, int index, int channels, int x, int y, int w, int h) {
+    return area::PlaneOut{b.plane(index) + static_cast<int64_t>(y) * b.bytesPerRow(index) + x * channels,
+                          b.bytesPerRow(index), w, h};
+  };
+  if (!yuvOut) {
+    impl_->scalePlane(planeOf(source, 0, 4), outOf(destination, 0, 4, r.x, r.y, r.width, r.height), 4);
+    return true;
+  }
+  if (yuvIn) {
+    impl_->scalePlane(planeOf(source, 0, 1), outOf(destination, 0, 1, r.x, r.y, r.width, r.height), 1);
+    impl_->scalePlane(planeOf(source, 1, 2),
+                      outOf(destination, 1, 2, r.x / 2, r.y / 2, (r.width + 1) / 2, (r.height + 1) / 2), 2);
+    return true;
+  }
+  // BGRA to NV12: reduce the BGRA first, so the colour conversion runs on the
+  // destination's pixels only.
+  const PixelBuffer* bgra = &source;
+  if (r.width != source.width() || r.height != source.height()) {
+    PixelBufferRef& small = Impl::scratch(impl_->smallBgra, r.width, r.height, PixelFormat::bgra, source.tags());
+    if (!small) return false;
+    impl_->scalePlane(planeOf(source, 0, 4), outOf(*small, 0, 4, 0, 0, r.width, r.height), 4);
+    bgra = small.get();
+  }
+  if (!bars) return convertBgraToNv12(*bgra, destination, *impl_->workers);
+  PixelBufferRef& yuv = Impl::scratch(impl_->smallNv12, r.width, r.height, destination.format(), destination.tags());
+  if (!yuv || !convertBgraToNv12(*bgra, *yuv, *impl_->workers)) return false;
+  for (int plane = 0; plane < 2; ++plane) {
+    const int bytes = yuv->planeRowBytes(plane);
+    const int dx = plane == 0 ? r.x : r.x / 2 * 2;
+    const int dy = plane == 0 ? r.y : r.y / 2;
+    for (int y = 0; y < yuv->planeHeight(plane); ++y)
+      std::memcpy(destination.plane(plane) + static_cast<int64_t>(dy + y) * destination.bytesPerRow(plane) + dx,
+                  yuv->plane(plane) + static_cast<int64_t>(y) * yuv->bytesPerRow(plane), bytes);
+  }
+  return true;
+}
+
 bool PictureScaler::scale(const PixelBuffer& source, PixelBuffer& destination, Fit fit) {
+  if (scaleInBands(source, destination, fit)) return true;
   auto& src = const_cast<PixelBuffer&>(source);  // the library's pointers are not const
   int sx = 0, sy = 0, sw = src.width(), sh = src.height();
   Rect dst{0, 0, destination.width(), destination.height()};

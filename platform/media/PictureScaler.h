@@ -3,12 +3,20 @@
 // set explicitly (the scaling library assumes BT.601 unless told, which would
 // shift every colour of an HD picture). Keeps its scaling contexts between
 // calls; not thread-safe, one per user thread.
+//
+// Given band workers, reductions (and same-size conversions) from BGRA to
+// BGRA or NV12, and between NV12 pictures of one range and matrix, run as an
+// area filter in row bands over those workers; a BGRA picture is reduced
+// first and converted at the destination's size. Enlargements and cropping
+// fits stay with the scaling library on the calling thread.
 
 #include "platform/picture/PixelBuffer.h"
 
 #include <memory>
 
 namespace pellavo {
+
+class BandWorkers;
 
 class PictureScaler {
  public:
@@ -18,7 +26,7 @@ class PictureScaler {
     fill,       // cover the destination, cropping the source's overflow
   };
 
-  PictureScaler();
+  explicit PictureScaler(BandWorkers* workers = nullptr);
   ~PictureScaler();
   PictureScaler(const PictureScaler&) = delete;
   PictureScaler& operator=(const PictureScaler&) = delete;
@@ -38,6 +46,7 @@ class PictureScaler {
 
  private:
   struct Impl;
+  bool scaleInBands(const PixelBuffer& source, PixelBuffer& destination, Fit fit);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -10,7 +10,7 @@
 // natural fallback) and log nothing: these calls sit on the frame path.
 
 #include "platform/picture/Picture.h"
-#include "sources/matte/MatteSettings.h"
+#include "studio/model/values/MatteSettings.h"
 #include "studio/model/StudioScene.h"
 
 #include <QDateTime>

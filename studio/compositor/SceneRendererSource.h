@@ -1,0 +1,29 @@
+#pragma once
+// The engine's renderer over the studio's SceneRenderer.
+
+#include "studio/compositor/CompositorParts.h"
+
+#include <memory>
+
+namespace pellavo {
+
+class SceneRenderer;
+
+class SceneRendererSource final : public CompositorRenderer {
+ public:
+  SceneRendererSource();
+  explicit SceneRendererSource(std::unique_ptr<SceneRenderer> renderer);
+  ~SceneRendererSource() override;
+
+  Output render(const StudioScene& scene, bool placeholders, int width, int height, double time,
+                const Setup& setup) override;
+  QHash<QString, PixelBufferRef> sourcesUsed() const override;
+  void endFrame() override;
+
+  SceneRenderer& renderer() { return *renderer_; }
+
+ private:
+  std::unique_ptr<SceneRenderer> renderer_;
+};
+
+}  // namespace pellavo

@@ -67,11 +67,11 @@ Compositor::Compositor(Options options)
     : options_(std::move(options)),
       store_(options_.store ? *options_.store : FrameStore::shared()),
       perf_(options_.perf) {
-  if (!options_.renderer) options_.renderer = std::make_unique<SceneRendererSource>();
+  pictures_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb, options_.threads);
+  if (!options_.renderer) options_.renderer = std::make_unique<SceneRendererSource>(pictures_);
   if (!options_.encoders) options_.encoders = liveOutputEncoders;
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
-  pictures_ = std::make_unique<PictureRenderer>(WorkingSpace::srgb, options_.threads);
   workers_ = &BandWorkers::forThreads(options_.threads);
   startedAt_ = MediaClock::now();
   fps_ = options_.fps() == 60 ? 60 : 30;
@@ -144,6 +144,11 @@ void Compositor::threadLoop() {
       counters_.lateTicks += 1;
     }
     tick(woke);
+    {
+      std::lock_guard guard(countersLock_);
+      counters_.busySeconds += MediaClock::now() - woke;
+      counters_.ticks += 1;
+    }
     // Deadlines stay on the grid of the timer's start; ones missed entirely are skipped.
     const double now = MediaClock::now();
     const double k = std::floor((now - timerStart_) / period) + 1;
@@ -252,8 +257,10 @@ void Compositor::tick(double /*wokeAt*/) {
   bands_ = options_.neighbours.audio ? options_.neighbours.audio() : AudioBands{};
   perf_.audioLevel = std::max(perf_.audioLevel, bands_.level);
 
-  const int w = width(state.output), h = height(state.output);
-  if (!pool_ || pool_->width() != w) pool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
+  const bool sized = options_.programWidth > 0 && options_.programHeight > 0;
+  const int w = sized ? options_.programWidth : width(state.output);
+  const int h = sized ? options_.programHeight : height(state.output);
+  if (!pool_ || pool_->width() != w || pool_->height() != h) pool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
 
   perf_.t0 = MediaClock::now();
   PixelBufferRef program = pool_ ? pool_->make() : nullptr;

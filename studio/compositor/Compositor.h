@@ -54,6 +54,9 @@ class Compositor {
     Log log;                   // default: logLine
     int threads = 0;           // picture work threads; 0: every core the process may use
     std::optional<bool> perf;  // default: PELLAVO_PERF present
+    // The program's size instead of the state's output resolution (the
+    // benchmark's other sizes); 0 × 0 follows the state.
+    int programWidth = 0, programHeight = 0;
   };
 
   Compositor();
@@ -102,6 +105,8 @@ class Compositor {
     int64_t lateTicks = 0;
     int64_t programSkipped = 0;
     int64_t planned = 0;
+    double busySeconds = 0;  // time spent in ticks by the frame thread
+    int64_t ticks = 0;       // ticks run by the frame thread
   };
   Counters counters() const;
 
@@ -130,7 +135,7 @@ class Compositor {
 
   Options options_;
   FrameStore& store_;
-  std::unique_ptr<PictureRenderer> pictures_;
+  std::shared_ptr<PictureRenderer> pictures_;
   BandWorkers* workers_ = nullptr;
 
   mutable std::mutex lock_;  // state_ and demand_ only

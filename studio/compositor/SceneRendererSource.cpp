@@ -4,7 +4,10 @@
 
 namespace pellavo {
 
-SceneRendererSource::SceneRendererSource() : renderer_(std::make_unique<SceneRenderer>()) {}
+SceneRendererSource::SceneRendererSource(std::shared_ptr<PictureRenderer> context)
+    : renderer_(std::make_unique<SceneRenderer>()) {
+  renderer_->ownContext = std::move(context);
+}
 SceneRendererSource::SceneRendererSource(std::unique_ptr<SceneRenderer> renderer) : renderer_(std::move(renderer)) {}
 SceneRendererSource::~SceneRendererSource() = default;
 

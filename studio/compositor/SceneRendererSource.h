@@ -7,11 +7,13 @@
 
 namespace pellavo {
 
+class PictureRenderer;
 class SceneRenderer;
 
 class SceneRendererSource final : public CompositorRenderer {
  public:
-  SceneRendererSource();
+  // `context` draws the renderer's baked pieces and deferred pictures; none: the shared one.
+  explicit SceneRendererSource(std::shared_ptr<PictureRenderer> context = nullptr);
   explicit SceneRendererSource(std::unique_ptr<SceneRenderer> renderer);
   ~SceneRendererSource() override;
 

@@ -243,3 +243,57 @@ TEST(QuadUniforms, RecordLanes) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// The straight loops for axis-aligned quads must give what the per-pixel
+// path gives: the same plan drawn with a motion that is not quite the
+// identity takes the per-pixel path everywhere.
+TEST(QuadDraw, StraightLoopsMatchThePerPixelPath) {
+  auto picture = PixelBuffer::make(20, 12, PixelFormat::bgra);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) {
+      uint8_t* p = picture->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 12), p[1] = static_cast<uint8_t>(y * 20), p[2] = 90, p[3] = 255;
+    }
+  auto video = yuv(PixelFormat::nv12Video, ColorMatrix::bt709, 100, 90, 170);
+  QuadPlan plan;
+  plan.quads.push_back(solid({0.2f, 0.3f, 0.4f, 1}, RectF(0, 0, W, H)));
+  Quad exact;
+  exact.source = Quad::Buffer{picture};
+  exact.width = 20, exact.height = 12;
+  exact.place = AffineTransform::translation(3, 5);
+  exact.clip = RectF(2.5, 4, 30, 20);
+  exact.opacity = 0.8f;
+  plan.quads.push_back(exact);
+  Quad scaled = exact;
+  scaled.place = AffineTransform::scale(1.7, 1.7).then(AffineTransform::translation(25.3, 14.6));
+  scaled.clip = RectF(0, 0, W, H);
+  scaled.mask = RectF(26, 15, 30, 18);
+  scaled.radius = 5;
+  scaled.border = 2;
+  scaled.borderColor = {0.5f, 0.5f, 0, 0.5f};
+  plan.quads.push_back(scaled);
+  Quad yuvQuad;
+  yuvQuad.source = Quad::Buffer{video};
+  yuvQuad.width = yuvQuad.height = 16;
+  yuvQuad.place = AffineTransform::scale(1.5, 1.25).then(AffineTransform::translation(40, 2));
+  yuvQuad.clip = RectF(0, 0, W, H);
+  plan.quads.push_back(yuvQuad);
+  plan.quads.push_back(solid({0, 0, 0.3f, 0.3f}, RectF::fromEdges(10.3, 7.7, 50.2, 30.4)));
+
+  QuadPlan nudged = plan;
+  for (Quad& q : nudged.quads) q.motion = AffineTransform::translation(0, 1e-6);
+  auto fast = target(), slow = target();
+  ASSERT_TRUE(QuadRenderer::draw(plan, *fast, W, H, BandWorkers::forThreads(2)));
+  ASSERT_TRUE(QuadRenderer::draw(nudged, *slow, W, H, BandWorkers::forThreads(2)));
+  int worst = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(at(*fast, x, y)[c] - at(*slow, x, y)[c]));
+  EXPECT_LE(worst, 1);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -72,6 +72,15 @@ Compositor::Compositor(Options options)
   if (!options_.encoders) options_.encoders = liveOutputEncoders;
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
+  if (!options_.encoderSkipped)
+    options_.encoderSkipped = []() -> std::optional<int64_t> {
+      auto live = LiveOutput::shared().encoder();
+      return live ? live->maxSkipped() : std::nullopt;
+    };
+  perf_.beforeReport = [this](PerfLog& p) {
+    p.encoderSkipped = options_.encoderSkipped();
+    p.networkDropped = options_.neighbours.networkDropped ? options_.neighbours.networkDropped() : std::nullopt;
+  };
   workers_ = &BandWorkers::forThreads(options_.threads);
   startedAt_ = MediaClock::now();
   fps_ = options_.fps() == 60 ? 60 : 30;
@@ -140,6 +149,7 @@ void Compositor::threadLoop() {
     const double woke = MediaClock::now();
     const double period = 1.0 / fps_;
     if (woke - nextDeadline_ > period / 2) {
+      perf_.lateTicks += 1;
       std::lock_guard guard(countersLock_);
       counters_.lateTicks += 1;
     }
@@ -149,10 +159,18 @@ void Compositor::threadLoop() {
       counters_.busySeconds += MediaClock::now() - woke;
       counters_.ticks += 1;
     }
-    // Deadlines stay on the grid of the timer's start; ones missed entirely are skipped.
+    // Deadlines stay on the grid of the timer's start; ones missed entirely
+    // are skipped and counted as late ticks (render lag).
     const double now = MediaClock::now();
-    const double k = std::floor((now - timerStart_) / period) + 1;
-    nextDeadline_ = std::max(nextDeadline_ + period, timerStart_ + k * period);
+    const double due = nextDeadline_ + period;
+    const double next = timerStart_ + (std::floor((now - timerStart_) / period) + 1) * period;
+    if (next > due + period / 2) {
+      const auto missed = static_cast<int64_t>(std::llround((next - due) / period));
+      perf_.lateTicks += missed;
+      std::lock_guard guard(countersLock_);
+      counters_.lateTicks += missed;
+    }
+    nextDeadline_ = std::max(due, next);
   }
 }
 

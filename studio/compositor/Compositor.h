@@ -47,6 +47,9 @@ class Compositor {
     std::unique_ptr<CompositorRenderer> renderer;  // default: the studio's scene renderer
     // Read at every delivery; default: the encoders of LiveOutput::shared().
     std::function<ProgramEncoders()> encoders;
+    // Frames the encoders had to skip, read for the timing report; default:
+    // the most any rendition of LiveOutput's live encoder skipped.
+    std::function<std::optional<int64_t>()> encoderSkipped;
     std::unique_ptr<ProcessActivity> activity;  // default: logind
     FrameStore* store = nullptr;                // default: FrameStore::shared()
     CompositorNeighbours neighbours;
@@ -98,8 +101,9 @@ class Compositor {
   ProcessActivity::Level activityLevel() const { return activityLevel_; }
   PerfLog& perf() { return perf_; }
 
-  // The three separate lag counts: ticks that woke late (render lag), program
-  // frames with no free buffer, and skipped auxiliary pictures.
+  // What the frame thread counted: drawn program frames, ticks that woke late
+  // or were missed entirely (render lag), ticks without a free program buffer,
+  // pictures drawn through a quad plan.
   struct Counters {
     int64_t drawn = 0;
     int64_t lateTicks = 0;

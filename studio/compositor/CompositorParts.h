@@ -70,6 +70,8 @@ struct CompositorNeighbours {
   std::function<bool()> forcedLowPower;
   std::function<int(double)> verticalCadence;
   std::function<std::optional<StudioScene>(const StudioScene&, double)> verticalLayout;
+  // Frames the network dropped, over every publisher; absent: not reported.
+  std::function<std::optional<int64_t>()> networkDropped;
 };
 
 }  // namespace pellavo

@@ -37,6 +37,7 @@ void PerfLog::report(const std::function<void(const QString&)>& log) {
   frames += 1;
   const double now = MediaClock::now();
   if (now - last <= 2) return;
+  if (beforeReport) beforeReport(*this);
   QStringList stages;
   for (int i = 0; i < kStages; ++i) {
     const double average = samples[i] > 0 ? sums[i] / samples[i] : 0;
@@ -50,6 +51,9 @@ void PerfLog::report(const std::function<void(const QString&)>& log) {
               .arg(audioTaps);
   if (matteMs > 0) line += QStringLiteral(" · kişi ayırma %1 ms").arg(matteMs, 0, 'f', 1);
   line += QStringLiteral(" · planlı %1 · ekran kartı %2 MB").arg(planned).arg(memoryMB ? memoryMB() : 0);
+  line += QStringLiteral(" · geç tik %1").arg(lateTicks);
+  if (encoderSkipped) line += QStringLiteral(" · kodlayıcı atladı %1").arg(*encoderSkipped);
+  if (networkDropped) line += QStringLiteral(" · ağda düşen %1").arg(*networkDropped);
   if (log) log(line);
   sums.fill(0);
   maxs.fill(0);
@@ -59,6 +63,7 @@ void PerfLog::report(const std::function<void(const QString&)>& log) {
   audioLevel = 0;
   audioDb = -120;
   planned = 0;
+  lateTicks = 0;
 }
 
 QString PerfLog::recentSummary() const {

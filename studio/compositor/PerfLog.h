@@ -43,6 +43,14 @@ class PerfLog {
   double matteMs = 0;
   int planned = 0;
   std::function<int()> memoryMB = [] { return 0; };
+  // The three lags, counted apart: ticks that woke late (since the last
+  // report), and, when the outputs tell, frames an encoder skipped and frames
+  // the network dropped (their running totals). Filled by `beforeReport`,
+  // which runs only when a report is due.
+  int64_t lateTicks = 0;
+  std::optional<int64_t> encoderSkipped;
+  std::optional<int64_t> networkDropped;
+  std::function<void(PerfLog&)> beforeReport;
   std::array<double, kStages> recent{};
 };
 

@@ -171,3 +171,20 @@ TEST(Compositor, ThreadTicksOnTheRealClockAndStops) {
 
 }  // namespace
 }  // namespace pellavo::test
+
+namespace pellavo::test {
+namespace {
+
+TEST(ProcessActivity, WithoutASystemBusNothingIsHeldAndNothingFails) {
+  // A bus address that cannot answer: the engine must run on.
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pellavo-test-bus");
+  LogindActivity activity;
+  activity.begin(ProcessActivity::Level::critical, QStringLiteral("Yayın ya da kayıt"));
+  EXPECT_FALSE(activity.holding());
+  activity.begin(ProcessActivity::Level::inUse, QStringLiteral("Görüntü kullanılıyor"));
+  EXPECT_FALSE(activity.holding());
+  activity.end();
+}
+
+}  // namespace
+}  // namespace pellavo::test

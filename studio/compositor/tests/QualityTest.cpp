@@ -106,8 +106,30 @@ TEST(PerfLog, AveragesCountTheirOwnSamplesPerStage) {
   EXPECT_TRUE(lines[0].startsWith("[perf] ort/en uzun ms: program 4.0/4.0 · sanalKamera 2.0/2.0 · düzenleyici 3.0/3.0 · "
                                   "küçükResim 1.0/1.0 · dikey+önizleme 1.0/1.0 ("))
       << lines[0].toStdString();
-  EXPECT_TRUE(lines[0].contains(" kare) · ses en yüksek 0.00 (-120 dB, 0 kanal) · planlı 0 · ekran kartı 0 MB"))
+  EXPECT_TRUE(lines[0].contains(" kare) · ses en yüksek 0.00 (-120 dB, 0 kanal) · planlı 0 · ekran kartı 0 MB · geç tik 0"))
       << lines[0].toStdString();
+  EXPECT_FALSE(lines[0].contains("kodlayıcı"));  // no outputs to tell
+}
+
+TEST(PerfLog, TheThreeLagsAreReportedApart) {
+  FakeMediaClock clock(50);
+  PerfLog perf(true);
+  int asked = 0;
+  perf.beforeReport = [&](PerfLog& p) {
+    ++asked;
+    p.encoderSkipped = 4;
+    p.networkDropped = 9;
+  };
+  perf.lateTicks = 3;
+  QStringList lines;
+  for (int i = 0; i < 100; ++i) {
+    clock.advance(1.0 / 30);
+    perf.report([&](const QString& l) { lines << l; });
+  }
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(asked, 1);  // only when a report is due
+  EXPECT_TRUE(lines[0].endsWith(" · geç tik 3 · kodlayıcı atladı 4 · ağda düşen 9")) << lines[0].toStdString();
+  EXPECT_EQ(perf.lateTicks, 0);
 }
 
 TEST(PerfLog, OffWritesNothingButKeepsRunningAverages) {

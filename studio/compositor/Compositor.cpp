@@ -239,6 +239,8 @@ void Compositor::unsubscribe(const QString& key) {
 CompositorRenderer::Setup Compositor::setup(bool wantsPlan) const {
   CompositorRenderer::Setup s;
   s.wantsPlan = wantsPlan && QuadRenderer::enabled();
+  // With a plan the picture is built only if the plan cannot be drawn.
+  s.lazy = s.wantsPlan;
   s.lowPower = effectiveLowPower_;
   s.audio = bands_;
   return s;
@@ -287,7 +289,6 @@ void Compositor::tick(double /*wokeAt*/) {
     // The program pass: the program scene as it stands (cuts, fades and kit
     // transitions are layered on here), black when nothing is on program.
     CompositorRenderer::Setup s = setup(true);
-    s.lazy = s.wantsPlan;
     s.trackSources = !handlers.empty();
     bool drawn = false;
     QHash<QString, PixelBufferRef> sources;

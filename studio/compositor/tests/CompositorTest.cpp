@@ -188,3 +188,45 @@ TEST(ProcessActivity, WithoutASystemBusNothingIsHeldAndNothingFails) {
 
 }  // namespace
 }  // namespace pellavo::test
+
+namespace pellavo::test {
+namespace {
+
+// The studio's own scene renderer behind the engine: a scene of one shape
+// over a colour background reaches "__program__" and the preview drawn.
+TEST(Compositor, DrawsScenesWithTheSceneRenderer) {
+  FakeMediaClock clock(500);
+  FrameStore store;
+  std::vector<ProcessActivity::Level> changes;
+  Compositor::Options o;
+  o.store = &store;
+  o.activity = std::make_unique<FakeActivity>(&changes);
+  o.encoders = [] { return ProgramEncoders{}; };
+  o.fps = [] { return 30; };
+  o.log = [](const QString&) {};
+  o.threads = 2;
+  Compositor engine(std::move(o));
+  StudioScene scene = sceneNamed("shape");
+  scene.background.kind = Background::Kind::color;
+  scene.background.color = {0, 0, 1, 1};
+  scene.layers.push_back(
+      Layer::make(QStringLiteral("box"), LayerKind::Shape{ShapeStyle{RGBA{1, 0, 0, 1}, std::nullopt}}, {0.25, 0.25, 0.5, 0.5}));
+  CompositorState s;
+  s.program = scene;
+  s.preview = scene;
+  engine.setState(s);
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(1.0 / 30);
+    engine.tickOnce();
+  }
+  const auto program = store.latest(sourceid::program);
+  const auto preview = store.latest(sourceid::preview);
+  ASSERT_TRUE(program && preview);
+  for (const auto& b : {program->buffer, preview->buffer}) {
+    EXPECT_EQ(EngineFixture::pixel(*b, 960, 540), (std::array<int, 4>{0, 0, 255, 255}));  // the red box
+    EXPECT_EQ(EngineFixture::pixel(*b, 100, 100), (std::array<int, 4>{255, 0, 0, 255}));  // the blue background
+  }
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -255,6 +255,34 @@ void planFigures(const StudioScene& scene, int threads) {
   std::printf(" ms alone\n");
 }
 
+// A 4:2:0 camera quad alone: at its own size and scaled up from 720p.
+void yuvFigures(int threads) {
+  pin(threads);
+  auto target = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
+  const ColorTags tags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709};
+  for (auto [w, h] : {std::pair{1920, 1080}, {1280, 720}}) {
+    auto camera = PixelBuffer::make(w, h, PixelFormat::nv12Video, tags);
+    for (int p = 0; p < 2; ++p)
+      for (int y = 0; y < camera->planeHeight(p); ++y)
+        for (int x = 0; x < camera->planeRowBytes(p); ++x)
+          camera->plane(p)[y * camera->bytesPerRow(p) + x] = static_cast<uint8_t>(16 + (x * 7 + y * 3) % 200);
+    Quad q;
+    q.source = Quad::Buffer{camera};
+    q.width = w;
+    q.height = h;
+    q.place = AffineTransform::scale(1920.0 / w, 1080.0 / h);
+    q.clip = RectF(0, 0, 1920, 1080);
+    std::vector<double> ms;
+    for (int i = 0; i < 9; ++i) {
+      const auto t0 = Clock::now();
+      QuadRenderer::draw(QuadPlan{{q}}, *target, 1920, 1080, BandWorkers::forThreads(threads));
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::printf("4:2:0 camera %dx%d full screen at 1080p on %d thread(s): median %.1f ms\n", w, h, threads,
+                percentile(ms, 0.5));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,6 +316,7 @@ int main(int argc, char** argv) {
   }
 
   for (int threads : {1, 2, 8}) planFigures(program, threads);
+  for (int threads : {1, 8}) yuvFigures(threads);
   if (plan) return 0;
   std::printf("%-32s %8s %6s %6s %6s %5s %5s %6s %5s  %5s %5s %5s %5s  %6s %6s\n", "case", "fps", "p50", "p99",
               "max", "late", "skip", "busy", "frame", "prog", "vcam", "prev", "thumb", "cpu", "peakMB");

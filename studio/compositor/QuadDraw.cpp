@@ -250,6 +250,69 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
   return first <= last;
 }
 
+// Two rows of a plane channel blended at weight `ay` over columns [c0, c1],
+// mapped through v ↦ (v − offset) / range.
+void blendRows(const Plane& p, int channels, int channel, float fy, int c0, int c1, float offset, float range,
+               float* out) {
+  const float y0f = std::floor(fy);
+  const float ay = fy - y0f;
+  const int y0 = static_cast<int>(y0f);
+  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1)) + channel;
+  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1)) + channel;
+  const float k = 1.0f / range;
+  for (int c = c0; c <= c1; ++c)
+    out[c] = ((ra[c * channels] * (1 - ay) + rb[c * channels] * ay) - offset) * k;
+}
+
+// The plain part of a 4:2:0 quad's row: each plane's two source rows are
+// blended once, then every pixel is two lerps, the matrix and the transfer.
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc) {
+  const auto& u = q.u;
+  const float a = u.inv0[0], tx = u.inv1[0], sw = u.inv1[2];
+  const float opacity = u.params[2];
+  const bool full = u.flags[0] > 0.5f;
+  const Plane& lp = q.p0;
+  const Plane& cp = q.p1;
+  auto nuAt = [&](int x) { return (a * (x + 0.5f) + tx) / sw; };
+  auto columns = [&](int width, int& c0, int& c1) {
+    c0 = std::clamp(static_cast<int>(std::floor(nuAt(first) * width - 0.5f)), 0, width - 1);
+    c1 = std::clamp(static_cast<int>(std::floor(nuAt(last) * width - 0.5f)) + 1, 0, width - 1);
+  };
+  int l0, l1, k0, k1;
+  columns(lp.width, l0, l1);
+  columns(cp.width, k0, k1);
+  thread_local std::vector<float> luma, cb, cr;
+  if (static_cast<int>(luma.size()) < lp.width) luma.resize(static_cast<size_t>(lp.width));
+  if (static_cast<int>(cb.size()) < cp.width) {
+    cb.resize(static_cast<size_t>(cp.width));
+    cr.resize(static_cast<size_t>(cp.width));
+  }
+  // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them.
+  blendRows(lp, 1, 0, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());
+  blendRows(cp, 2, 0, nv * cp.height - 0.5f, k0, k1, 128, full ? 255 : 224, cb.data());
+  blendRows(cp, 2, 1, nv * cp.height - 0.5f, k0, k1, 128, full ? 255 : 224, cr.data());
+  const bool bt601 = u.flags[1] > 0.5f;
+  const float rCr = bt601 ? 1.402f : 1.5748f, gCb = bt601 ? 0.344136f : 0.187324f;
+  const float gCr = bt601 ? 0.714136f : 0.468124f, bCb = bt601 ? 1.772f : 1.8556f;
+  const VideoTransfer& transfer = videoTransfer();
+  auto lerp = [](const float* v, float f, int hi) {
+    const float f0 = std::floor(f);
+    const int i = static_cast<int>(f0);
+    const float t = f - f0;
+    const float l = v[i];
+    return l + (v[std::min(i + 1, hi)] - l) * t;
+  };
+  for (int x = first; x <= last; ++x) {
+    const float nu = nuAt(x);
+    const float Y = lerp(luma.data(), std::max(nu * lp.width - 0.5f, float(l0)), l1);
+    const float fc = std::clamp(nu * cp.width - 0.5f, float(k0), float(k1));
+    const float Cb = lerp(cb.data(), fc, k1), Cr = lerp(cr.data(), fc, k1);
+    const Px c{transfer(Y + rCr * Cr) * opacity, transfer(Y - gCb * Cb - gCr * Cr) * opacity,
+               transfer(Y + bCb * Cb) * opacity, opacity};
+    acc[x] = over(c, acc[x]);
+  }
+}
+
 // Over for the simple span: straight loops per kind.
 void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const auto& u = q.u;
@@ -268,11 +331,7 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const float qy = u.inv0[3] * sy + u.inv1[1];
   const float nv = 1 - qy / sh;
   if (q.kind == 3) {
-    for (int x = first; x <= last; ++x) {
-      const float nu = (a * (x + 0.5f) + tx) / sw;
-      const Px c = scale(yuvAt(q, nu, nv), opacity);
-      acc[x] = over(c, acc[x]);
-    }
+    drawYuvSpan(q, nv, first, last, acc);
     return;
   }
   const Plane& p = q.p0;

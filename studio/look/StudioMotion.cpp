@@ -2,6 +2,7 @@
 
 #include "studio/look/Appearance.h"
 
+#include <QDateTime>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace pellavo {
 namespace {
 
 std::atomic<bool> g_instant{false};
+std::optional<double> g_frozenClock;
 
 // The last frame lands exactly on the end value, not within the tolerance.
 qreal settled(const Motion& m, qreal x) { return x >= 1 ? 1.0 : m.springProgress(x * m.settleSeconds()); }
@@ -55,6 +57,13 @@ QEasingCurve Motion::easing() const {
 }
 
 void StudioMotion::setInstant(bool instant) { g_instant = instant; }
+
+double StudioMotion::clockSeconds() {
+  if (g_frozenClock) return *g_frozenClock;
+  return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+void StudioMotion::setFrozenClock(std::optional<double> seconds) { g_frozenClock = seconds; }
 
 bool StudioMotion::instant() { return g_instant || StudioAppearance::shared().reduceMotion(); }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 class QVariantAnimation;
@@ -38,6 +39,12 @@ struct StudioMotion {
   // One switch for the process: every motion jumps to its end (tests, snapshots).
   static void setInstant(bool instant);
   static bool instant();
+
+  // Wall-clock seconds that continuous animations (rings, waves, dots) draw
+  // from; the same value on every view, so two rings turn in step. A frozen
+  // clock makes their pictures repeatable.
+  static double clockSeconds();
+  static void setFrozenClock(std::optional<double> seconds);
 };
 
 // Runs `step` with values from `from` to `to` along `motion`, owned by `owner`

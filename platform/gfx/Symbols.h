@@ -14,6 +14,10 @@ class QRectF;
 
 namespace pellavo::gfx {
 
+// Code names a symbol through symbol() with a literal, so that a test finds every name used
+// in the sources and checks that the table holds it.
+inline QString symbol(const char* name) { return QString::fromLatin1(name); }
+
 // Every name of the table.
 QStringList symbolNames();
 // The SVG file of a name; empty for a name the table does not hold.

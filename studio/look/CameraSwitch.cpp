@@ -45,7 +45,7 @@ void CameraSwitch::paintLabel(QPainter& p, const QRectF& box) {
   }
   const double side = gfx::symbolBoxForText(11.5);
   gfx::drawSymbol(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                  off_ ? QStringLiteral("video.slash.fill") : QStringLiteral("video.fill"), foreground,
+                  off_ ? gfx::symbol("video.slash.fill") : gfx::symbol("video.fill"), foreground,
                   gfx::UiWeight::bold);
 }
 

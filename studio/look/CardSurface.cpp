@@ -36,7 +36,8 @@ class CardBorder : public QWidget {
 }  // namespace
 
 CardSurface::CardSurface(double radius, QWidget* parent)
-    : QWidget(parent), radius_(radius), border_(new CardBorder(radius, this)) {
+    : QWidget(parent), radius_(radius) {
+  border_ = new CardBorder(radius, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -21,7 +21,7 @@ class CardSurface : public QWidget {
 
  private:
   double radius_;
-  QWidget* border_;
+  QWidget* border_ = nullptr;
 };
 
 // Puts `content` on a card of `radius` and returns the card.

@@ -38,7 +38,7 @@ class DoneButton : public PressButton {
     look::fillRounded(p, box, look::capsuleRadius(box), Palette::ink.in(a));
     const QColor foreground = Palette::inkInverse.in(a);
     const double side = gfx::symbolBoxForText(kSymbolPx);
-    gfx::drawSymbol(p, QRectF(kPadding, box.center().y() - side / 2, side, side), QStringLiteral("checkmark"), foreground,
+    gfx::drawSymbol(p, QRectF(kPadding, box.center().y() - side / 2, side, side), gfx::symbol("checkmark"), foreground,
                     gfx::UiWeight::bold);
     p.setPen(foreground);
     p.setFont(gfx::uiFont(kTitlePx, gfx::UiWeight::bold));

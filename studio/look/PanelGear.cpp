@@ -19,7 +19,7 @@ void PanelGear::paintEvent(QPaintEvent*) {
   const Appearance a = appearanceOf(this);
   if (hover_) look::fillRounded(p, rect(), 5, Palette::primary(a, 0.08));
   const double side = gfx::symbolBoxForText(9.5);
-  gfx::drawSymbol(p, QRectF(10 - side / 2, 10 - side / 2, side, side), QStringLiteral("slider.horizontal.3"),
+  gfx::drawSymbol(p, QRectF(10 - side / 2, 10 - side / 2, side, side), gfx::symbol("slider.horizontal.3"),
                   hover_ ? Palette::primary(a) : Palette::secondary(a), gfx::UiWeight::semibold);
 }
 

@@ -44,7 +44,7 @@ void StagePinButton::paintLabel(QPainter& p, const QRectF& box) {
   }
   const double side = gfx::symbolBoxForText(10.5);
   gfx::drawSymbol(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                  on_ ? QStringLiteral("pin.fill") : QStringLiteral("pin"), foreground, gfx::UiWeight::bold);
+                  on_ ? gfx::symbol("pin.fill") : gfx::symbol("pin"), foreground, gfx::UiWeight::bold);
 }
 
 }  // namespace pellavo

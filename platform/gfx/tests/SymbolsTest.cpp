@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QPainter>
 
@@ -40,6 +42,28 @@ TEST(Symbols, EveryNameDrawsInItsColour) {
       }
     EXPECT_TRUE(onlyRed) << name.toStdString();
   }
+}
+
+// Every name passed to symbol() anywhere in the sources has a row in the table.
+TEST(Symbols, EveryNameUsedInTheCodeResolves) {
+  const QRegularExpression use(QStringLiteral("\\bsymbol\\(\"([^\"]+)\"\\)"));
+  int uses = 0;
+  QDirIterator files(QStringLiteral(PELLAVO_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    const QString relative = QDir(QStringLiteral(PELLAVO_SOURCE_DIR)).relativeFilePath(path);
+    if (relative.startsWith(QStringLiteral("build")) || relative.startsWith(QLatin1Char('.'))) continue;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto match = use.globalMatch(text); match.hasNext();) {
+      const QString name = match.next().captured(1);
+      ++uses;
+      EXPECT_FALSE(symbolFile(name).isEmpty()) << name.toStdString() << " in " << path.toStdString();
+    }
+  }
+  EXPECT_GE(uses, 8);
 }
 
 TEST(Symbols, UnknownNameDrawsNothing) {

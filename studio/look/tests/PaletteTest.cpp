@@ -1,5 +1,6 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,24 @@ TEST(Appearance, ReduceMotionOnlyWhenAnimationsAreOff) {
   // Unreadable: motion stays on.
   StudioAppearance::shared().setSource(std::make_unique<FakePortal>());
   EXPECT_FALSE(StudioAppearance::shared().reduceMotion());
+}
+
+TEST(StudioStyle, StockWidgetsGetTheWindowsPalette) {
+  ResetAppearance reset;
+  auto owned = std::make_unique<FakePortal>();
+  FakePortal* portal = owned.get();
+  StudioAppearance::shared().setSource(std::move(owned));
+  StudioStyle style;
+  QWidget window;
+  window.setStyle(&style);
+  style.polish(&window);
+  EXPECT_EQ(window.palette().color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
+  // The desktop turns light: every styled window follows.
+  portal->change(kAppearanceGroup, kScheme, 2u);
+  EXPECT_EQ(window.palette().color(QPalette::Window).rgba(), 0xFFF5F5F5u);
+  EXPECT_EQ(window.palette().color(QPalette::WindowText), Palette::primary(Appearance::light));
+  // A window with its own appearance keeps it.
+  setWindowAppearance(&window, Appearance::dark);
+  EXPECT_EQ(window.palette().color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
+  window.setStyle(nullptr);
 }

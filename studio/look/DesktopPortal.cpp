@@ -1,9 +1,10 @@
 #include "studio/look/DesktopPortal.h"
 
+#include "support/LogLine.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 
 namespace pellavo {
 namespace {
@@ -30,26 +31,27 @@ QVariant unwrap(QVariant value) {
 
 }  // namespace
 
-DesktopPortal::DesktopPortal() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected())
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onChanged(QString, QString, QDBusVariant)));
+DesktopPortal::DesktopPortal(QDBusConnection bus) : bus_(std::move(bus)) {
+  if (!bus_.isConnected()) return;
+  if (!bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(onChanged(QDBusMessage))))
+    logLine("[görünüm] masaüstü ayar değişiklikleri izlenemiyor");
 }
 
 std::optional<QVariant> DesktopPortal::read(const QString& group, const QString& key) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return std::nullopt;
-  QDBusInterface portal(kService, kPath, kInterface, bus);
-  if (!portal.isValid()) return std::nullopt;
-  portal.setTimeout(500);
-  const QDBusMessage reply = portal.call(QStringLiteral("Read"), group, key);
+  if (!bus_.isConnected()) return std::nullopt;
+  // A plain call: QDBusInterface would first introspect the portal, a second round trip.
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+  call << group << key;
+  const QDBusMessage reply = bus_.call(call, QDBus::Block, 500);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   return unwrap(reply.arguments().constFirst());
 }
 
-void DesktopPortal::onChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-  emit settingChanged(group, key, unwrap(value.variant()));
+void DesktopPortal::onChanged(const QDBusMessage& message) {
+  const QVariantList args = message.arguments();
+  if (args.size() < 3) return;
+  emit settingChanged(args.at(0).toString(), args.at(1).toString(), unwrap(args.at(2)));
 }
 
 std::unique_ptr<PortalSettings> makeDesktopPortalSettings() { return std::make_unique<DesktopPortal>(); }

@@ -3,18 +3,23 @@
 
 #include "studio/look/Appearance.h"
 
-#include <QDBusVariant>
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 namespace pellavo {
 
 class DesktopPortal final : public PortalSettings {
   Q_OBJECT
  public:
-  DesktopPortal();
+  explicit DesktopPortal(QDBusConnection bus = QDBusConnection::sessionBus());
   std::optional<QVariant> read(const QString& group, const QString& key) override;
 
  private slots:
-  void onChanged(const QString& group, const QString& key, const QDBusVariant& value);
+  // The whole message: the signal's value arrives as a variant, sometimes two deep.
+  void onChanged(const QDBusMessage& message);
+
+ private:
+  QDBusConnection bus_;
 };
 
 }  // namespace pellavo

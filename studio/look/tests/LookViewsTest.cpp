@@ -1,4 +1,5 @@
 #include "studio/look/EditorBar.h"
+#include "studio/look/HeaderButton.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/PulsingDot.h"
 #include "studio/look/ResolutionPicker.h"
@@ -177,4 +178,34 @@ TEST(PulsingDot, IgnoresTheMouseAndBreathesWithinItsSquare) {
     EXPECT_NEAR(scale, c.scale, 1e-9) << c.t;
   }
   EXPECT_EQ(PulsingDot::haloAt(0.7, true), std::make_pair(0.24, 1.0));
+}
+
+TEST(PressButton, PressedLabelShrinksAndDarkens) {
+  StudioMotion::setInstant(true);
+  QWidget window;
+  setWindowAppearance(&window, Appearance::dark);
+  auto* button = new HeaderButton(QStringLiteral("Yeni"), {}, true, &window);
+  const auto render = [&] {
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button->render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+  };
+  const QImage rest = render();
+  button->setDown(true);
+  emit button->pressed();
+  EXPECT_DOUBLE_EQ(button->pressAmount(), 1.0);
+  const QImage pressed = render();
+  emit button->released();
+  EXPECT_DOUBLE_EQ(button->pressAmount(), 0.0);
+  StudioMotion::setInstant(false);
+
+  // The white capsule reaches the edge at rest; pressed, it is 0.95 as wide.
+  const int y = button->height() / 2;
+  EXPECT_GT(qAlpha(rest.pixel(1, y)), 200);
+  EXPECT_EQ(qAlpha(pressed.pixel(0, y)), 0);
+  // Where the fill was white it is now 0.96 white.
+  const QColor inside = pressed.pixelColor(5, y);
+  EXPECT_NEAR(inside.redF(), 0.96, 0.01);
+  EXPECT_NEAR(rest.pixelColor(5, y).redF(), 1.0, 0.01);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Named symbol images. Every symbol name the program uses maps to one SVG of
-// the open icon set shipped in resources/symbols (its licence beside it);
-// features that need another symbol add a row to the table in
-// SymbolImages.cpp.
+// Named symbol images as bitmaps for drawn content, from the one symbol table
+// (platform/gfx/Symbols.cpp), where a feature that needs another symbol adds
+// its row.
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 

@@ -1,0 +1,119 @@
+#include "platform/gfx/Symbols.h"
+
+#include "support/LogLine.h"
+#include "support/Paths.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace pellavo::gfx {
+namespace {
+
+struct SymbolRow {
+  const char* name;
+  const char* file;
+};
+
+// Name → Tabler icon (outline unless the file ends in "-filled").
+constexpr SymbolRow kSymbols[] = {
+    {"checkmark", "check.svg"},
+    {"chevron.right", "chevron-right.svg"},
+    {"chevron.up.chevron.down", "selector.svg"},
+    {"exclamationmark.triangle.fill", "alert-triangle-filled.svg"},
+    {"gearshape.fill", "settings-filled.svg"},
+    {"macwindow", "app-window.svg"},
+    {"magnifyingglass", "search.svg"},
+    {"pin", "pin.svg"},
+    {"pin.fill", "pin-filled.svg"},
+    {"slider.horizontal.3", "adjustments-horizontal.svg"},
+    {"square.and.arrow.down", "download.svg"},
+    {"video.fill", "video-filled.svg"},
+    {"video.slash.fill", "video-off.svg"},
+    {"waveform", "waveform.svg"},
+    {"xmark.circle.fill", "circle-x-filled.svg"},
+};
+
+double strokeFor(UiWeight weight) {
+  switch (weight) {
+    case UiWeight::regular: return 1.75;
+    case UiWeight::medium: return 2.0;
+    case UiWeight::semibold: return 2.25;
+    case UiWeight::bold: return 2.5;
+  }
+  return 2.0;
+}
+
+// One set of renderers per thread: views draw symbols on the main thread and
+// the scene renderer on its own, and a QSvgRenderer is not shared safely.
+QSvgRenderer* rendererFor(const QString& file, UiWeight weight) {
+  thread_local std::map<std::pair<QString, int>, std::unique_ptr<QSvgRenderer>> cache;
+  const auto key = std::make_pair(file, static_cast<int>(weight));
+  if (auto found = cache.find(key); found != cache.end()) return found->second.get();
+  QFile in(Paths::resourcesDir() + QStringLiteral("/symbols/") + file);
+  QByteArray svg;
+  if (in.open(QIODevice::ReadOnly)) svg = in.readAll();
+  svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + QByteArray::number(strokeFor(weight)) + '"');
+  auto renderer = std::make_unique<QSvgRenderer>(svg);
+  if (!renderer->isValid()) logLine(QStringLiteral("[görünüm] simge okunamadı: ") + file);
+  return cache.emplace(key, std::move(renderer)).first->second.get();
+}
+
+}  // namespace
+
+QStringList symbolNames() {
+  QStringList names;
+  for (const SymbolRow& row : kSymbols) names << QString::fromLatin1(row.name);
+  return names;
+}
+
+QString symbolFile(const QString& name) {
+  for (const SymbolRow& row : kSymbols)
+    if (name == QLatin1String(row.name)) return QString::fromLatin1(row.file);
+  return {};
+}
+
+bool drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, UiWeight weight) {
+  const QString file = symbolFile(name);
+  if (file.isEmpty()) {
+    static std::mutex lock;
+    static QSet<QString> reported;
+    bool first = false;
+    {
+      std::lock_guard hold(lock);
+      first = !reported.contains(name);
+      if (first) reported.insert(name);
+    }
+    if (first) logLine(QStringLiteral("[görünüm] bilinmeyen simge: ") + name);
+    return false;
+  }
+  QSvgRenderer* renderer = rendererFor(file, weight);
+  if (!renderer->isValid() || box.isEmpty()) return false;
+  // Rendered white into its own image, then tinted: the SVGs paint in
+  // currentColor, which QtSvg reads as black.
+  const double scale = painter.device() ? painter.device()->devicePixelRatioF() * painter.transform().m22() : 1.0;
+  const QSize pixels((box.size() * std::max(scale, 1.0)).toSize().expandedTo(QSize(1, 1)));
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), color);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(box, image);
+  painter.restore();
+  return true;
+}
+
+}  // namespace pellavo::gfx

@@ -1,0 +1,38 @@
+#include "platform/gfx/WindowPng.h"
+
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace pellavo::gfx {
+
+Result<QString> writeWindowPng(QWidget* widget, const QString& path) {
+  if (!widget->isVisible()) {
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+  }
+  QApplication::processEvents();
+  const QSize logical = widget->size();
+  QImage image(logical * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  widget->render(&image);
+  QImageWriter writer(path, "png");
+  if (!writer.write(image))
+    return makeFailure(localized("Resim yazılamadı: %@", path), {}, writer.errorString());
+  const QString line = QStringLiteral("yazıldı: %1 (%2×%3)\n")
+                           .arg(QFileInfo(path).fileName())
+                           .arg(image.width())
+                           .arg(image.height());
+  std::fputs(line.toUtf8().constData(), stdout);
+  std::fflush(stdout);
+  return path;
+}
+
+}  // namespace pellavo::gfx

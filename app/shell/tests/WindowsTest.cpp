@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace pellavo;
 using pellavo::test::FakeWorld;
@@ -129,4 +131,34 @@ TEST(Windows, Screenshots) {
     ASSERT_TRUE(menu->grab().save(folder + QStringLiteral("/menu-") + menu->objectName() + QStringLiteral(".png")));
     menu->hide();
   }
+}
+
+// Real key presses in the editor window reach the main window's menu actions,
+// and the undo key goes to a text field only while it can undo.
+TEST(Windows, ShortcutsWorkInTheEditorWindow) {
+  WindowFixture f;
+  f.world.sw.shots = {{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")}};
+  f.world.sw.historySteps = 1;
+  MainWindow window(f.world.sw, f.world.neighbours(), f.contents, f.open(), f.locale);
+  window.show();
+  UndoKeyFilter undoKeys;
+  qApp->installEventFilter(&undoKeys);
+  QWidget* editor = f.open().open(QStringLiteral("editor"));
+  auto* field = new QLineEdit(editor);
+  field->show();
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+  field->setFocus();
+
+  QTest::keyClick(editor, Qt::Key_2, Qt::ControlModifier);
+  EXPECT_TRUE(pellavo::test::contains(f.world.journal, "program:b"));
+
+  QTest::keyClicks(field, QStringLiteral("x"));
+  ASSERT_TRUE(field->isUndoAvailable());
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), QString());
+  EXPECT_FALSE(pellavo::test::contains(f.world.journal, "sceneUndo"));
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);  // nothing left in the field: the scene's history
+  EXPECT_TRUE(pellavo::test::contains(f.world.journal, "sceneUndo"));
+  qApp->removeEventFilter(&undoKeys);
 }

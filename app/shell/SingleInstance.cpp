@@ -120,19 +120,29 @@ void SingleInstance::read(QLocalSocket* socket) {
     return;
   }
   socket->setProperty("pellavoBuffer", buffer);
-  if (!buffer.endsWith(kEnd + '\n') && !buffer.contains('\n' + kEnd + '\n')) return;
-  QStringList addresses;
-  bool activate = false;
-  for (const QByteArray& line : buffer.split('\n')) {
-    if (line == kEnd) break;
-    if (line == kActivate) activate = true;
-    else if (!line.isEmpty()) addresses.append(QString::fromUtf8(line));
-  }
+  const InstanceMessage message = parseInstanceMessage(buffer);
+  if (!message.complete) return;
   socket->write(kOk);
   socket->flush();
   socket->disconnectFromServer();
-  if (!addresses.isEmpty()) emit addressesArrived(addresses);
-  else if (activate) emit addressesArrived({});
+  if (!message.addresses.isEmpty()) emit addressesArrived(message.addresses);
+  else if (message.activate) emit addressesArrived({});
+}
+
+InstanceMessage parseInstanceMessage(const QByteArray& bytes) {
+  InstanceMessage out;
+  // Only whole lines count, up to the one that says "end"; anything after it is ignored.
+  qsizetype start = 0;
+  for (qsizetype newline = bytes.indexOf('\n'); newline >= 0; start = newline + 1, newline = bytes.indexOf('\n', start)) {
+    const QByteArray line = bytes.mid(start, newline - start);
+    if (line == kEnd) {
+      out.complete = true;
+      return out;
+    }
+    if (line == kActivate) out.activate = true;
+    else if (!line.isEmpty()) out.addresses.append(QString::fromUtf8(line));
+  }
+  return {};
 }
 
 bool waitForProcessEnd(pid_t pid, double seconds) {

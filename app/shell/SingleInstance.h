@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -49,6 +50,14 @@ class SingleInstance : public QObject {
   uid_t allowedUid_;
   QLocalServer* server_ = nullptr;
 };
+
+// What a link process sends: one address per line (or "activate"), then "end".
+struct InstanceMessage {
+  bool complete = false;  // "end" has arrived
+  bool activate = false;
+  QStringList addresses;
+};
+InstanceMessage parseInstanceMessage(const QByteArray& bytes);
 
 // The user id of the process at the other end of a local socket; -1 when unknown.
 long peerUid(qintptr socketDescriptor);

@@ -1,4 +1,5 @@
 #include "app/shell/AddressRouter.h"
+#include "app/shell/SingleInstance.h"
 #include "app/shell/tests/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -48,4 +49,28 @@ TEST(Addresses, ArgumentsThatAreOurAddresses) {
   const QStringList args = {"-app.language", "pellavo://settingvalue", "pellavo://auth?x", "--flag",
                             "/tmp/file", "https://example.com", "pellavo://review/1"};
   EXPECT_EQ(addressArguments(args), (QStringList{"pellavo://auth?x", "pellavo://review/1"}));
+}
+
+TEST(Addresses, SocketMessageCountsOnlyWholeLinesUpToEnd) {
+  struct Case {
+    QByteArray bytes;
+    bool complete;
+    bool activate;
+    QStringList addresses;
+  };
+  const Case cases[] = {
+      {"pellavo://a\npellavo://b\nend\n", true, false, {"pellavo://a", "pellavo://b"}},
+      {"activate\nend\n", true, true, {}},
+      {"pellavo://a\nend", false, false, {}},  // "end" still without its line feed
+      {"pellavo://a\n", false, false, {}},
+      {"pellavo://x/end\nend\nlater\n", true, false, {"pellavo://x/end"}},
+      {"", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.toStdString());
+    const InstanceMessage m = parseInstanceMessage(c.bytes);
+    EXPECT_EQ(m.complete, c.complete);
+    EXPECT_EQ(m.activate, c.activate);
+    EXPECT_EQ(m.addresses, c.addresses);
+  }
 }

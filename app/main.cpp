@@ -10,6 +10,7 @@
 #include "app/shell/StudioMenus.h"
 #include "platform/media/MediaLog.h"
 #include "support/CommandLine.h"
+#include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     return *status;
   }
 
+  pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();
   UndoKeyFilter undoKeys;

@@ -16,7 +16,9 @@ QKeySequence studioShortcut(const QString& symbols) {
       default: key += c;
     }
   }
-  QKeyCombination combination(QKeySequence(key.toUpper())[0].key());
+  const QKeySequence parsed(key.toUpper());
+  if (parsed.count() != 1) return {};
+  const QKeyCombination combination(parsed[0].key());
   Qt::KeyboardModifiers mods;
   if (command) mods |= Qt::ControlModifier;
   if (shift) mods |= Qt::ShiftModifier;

@@ -46,6 +46,7 @@ Neighbours Neighbours::withNullForms() const {
   static EditorToolsModel editorTools;
   static ServerModel remote;
   static ServerModel control;
+  static StreamPlansModel plans;
   Neighbours out = *this;
   if (!out.account) out.account = &account;
   if (!out.review) out.review = &review;
@@ -55,6 +56,7 @@ Neighbours Neighbours::withNullForms() const {
   if (!out.editorTools) out.editorTools = &editorTools;
   if (!out.remote) out.remote = &remote;
   if (!out.control) out.control = &control;
+  if (!out.plans) out.plans = &plans;
   return out;
 }
 

@@ -185,6 +185,13 @@ class ServerModel : public Neighbour {
   virtual void start() {}
 };
 
+// Scheduled-stream reminders, started before the windows.
+class StreamPlansModel : public Neighbour {
+ public:
+  virtual void loadDemo() {}
+  virtual void start() {}
+};
+
 // The studio's remaining start-up services, one call each.
 class StartServices : public Neighbour {
  public:
@@ -209,6 +216,7 @@ struct Neighbours {
   EditorToolsModel* editorTools = nullptr;
   ServerModel* remote = nullptr;
   ServerModel* control = nullptr;
+  StreamPlansModel* plans = nullptr;
   LiveWidgetModel* liveWidget = nullptr;
   GuestModel* guests = nullptr;
   RecordModel* records = nullptr;

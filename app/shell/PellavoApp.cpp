@@ -49,6 +49,12 @@ std::optional<int> PellavoApp::start(const CommandLine& line) {
   return std::nullopt;
 }
 
+void PellavoApp::willFinishLaunching(const QHash<QString, QString>& snapshotOptions) {
+  StreamPlansModel* plans = parts_.neighbours.withNullForms().plans;
+  if (snapshotOptions.contains(QStringLiteral("plandemo"))) plans->loadDemo();
+  plans->start();
+}
+
 SwitcherModel& PellavoApp::sw() {
   Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
   if (!sw_) sw_ = parts_.makeSwitcher ? parts_.makeSwitcher() : std::make_unique<SwitcherModel>();

@@ -7,6 +7,7 @@
 #include "app/shell/Neighbours.h"
 #include "support/CommandLine.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <functional>
@@ -44,6 +45,9 @@ class PellavoApp {
 
   // Runs the start-up steps; a status when the process is to end with it.
   std::optional<int> start(const CommandLine& line);
+  // What runs after start-up and before the windows: the scheduled-stream
+  // reminders (with their demonstration plans for a UI snapshot).
+  void willFinishLaunching(const QHash<QString, QString>& snapshotOptions);
   // Builds (once) and shows the main window; this reads the Switcher.
   MainWindow& showMainWindow();
 

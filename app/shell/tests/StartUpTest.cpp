@@ -1,3 +1,4 @@
+#include "app/shell/AppIdentity.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/LaunchSound.h"
 #include "app/shell/PellavoApp.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace pellavo;
@@ -105,6 +107,33 @@ TEST(StartUp, SwitcherComesWithTheMainWindowOnly) {
   app.opener().open(QStringLiteral("editor"));
   app.showMainWindow();
   EXPECT_EQ(recorded.switchersMade, 1);  // the editor and a second show share the one Switcher
+}
+
+TEST(StartUp, StreamPlansStartBeforeTheWindowsWithTheirDemoOnlyForASnapshot) {
+  for (const bool demo : {false, true}) {
+    RecordedStart recorded;
+    struct Plans : StreamPlansModel {
+      Journal* j;
+      void loadDemo() override { j->push_back("plans.demo"); }
+      void start() override { j->push_back("plans.start"); }
+    } plans;
+    plans.j = &recorded.journal;
+    AppParts parts = recorded.parts();
+    parts.neighbours.plans = &plans;
+    PellavoApp app(parts);
+    QHash<QString, QString> options;
+    if (demo) options.insert(QStringLiteral("plandemo"), QString());
+    app.willFinishLaunching(options);
+    const Journal expected = demo ? Journal{"plans.demo", "plans.start"} : Journal{"plans.start"};
+    EXPECT_EQ(recorded.journal, expected);
+    EXPECT_EQ(recorded.switchersMade, 0);
+  }
+}
+
+TEST(StartUp, IdentityIsFixedAtBuildTime) {
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z]+(\\.[a-zA-Z0-9]+){2,}$")).match(appId()).hasMatch()) << appId().toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(appVersion()).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(appBuild()).hasMatch());
 }
 
 TEST(LaunchSound, FilmAndSoundSettingsReadFromOneRule) {

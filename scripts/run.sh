@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and starts pellavo.
 #
-# With arguments, they go to pellavo as they are. Without any, until the studio
-# window exists, this runs the most complete thing there is: the live pipeline
-# self-test. A private nginx with the RTMP module listens on 127.0.0.1; pellavo
-# draws its test picture and tone, encodes them (H.264 + AAC), publishes them
-# to that server for 10 seconds and records the program to MP4. The script then
-# shows what the server received and where both files are.
+# Without arguments this opens the studio window. With arguments, they go to
+# pellavo as they are (a mode flag such as --livetest, a pellavo:// link).
+#
+# --selftest runs the live pipeline self-test instead: a private nginx with the
+# RTMP module listens on 127.0.0.1; pellavo draws its test picture and tone,
+# encodes them (H.264 + AAC), publishes them to that server for 10 seconds and
+# records the program to MP4. The script then shows what the server received
+# and where both files are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
-if [ $# -gt 0 ]; then
+if [ "${1:-}" != "--selftest" ]; then
   exec "$bin" "$@"
 fi
 

@@ -154,7 +154,11 @@ Result<void> relaunchApp() {
   args.removeFirst();
   // The successor reads the settings at once (the language just chosen among them).
   (void)Defaults::shared().flush();
-  if (!QProcess::startDetached(program, args))
+  // The successor waits for this process to end before it takes the studio's socket.
+  qputenv("PELLAVO_RELAUNCH_OF", QByteArray::number(QCoreApplication::applicationPid()));
+  const bool started = QProcess::startDetached(program, args);
+  qunsetenv("PELLAVO_RELAUNCH_OF");
+  if (!started)
     return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"), program);
   // Only a started successor may replace us; otherwise the user would be left with nothing running.
   QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,0 +1,100 @@
+#include "app/shell/AppWindows.h"
+
+#include "app/shell/RootView.h"
+#include "app/shell/StudioMenus.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+QWidget* makePlaceholder(const QString& line) {
+  auto* label = new QLabel(line);
+  label->setAlignment(Qt::AlignCenter);
+  label->setObjectName(QStringLiteral("placeholder"));
+  return label;
+}
+
+QWidget* WindowContents::makeContentView(SwitcherModel&, WindowOpener&) {
+  return makePlaceholder(localized("Stüdyo"));
+}
+
+QWidget* WindowContents::makeGateView(Gate) { return makePlaceholder(localized("Hesap")); }
+
+QWidget* WindowContents::makeReviewWindow() { return makePlaceholder(localized("İnceleme")); }
+
+QWidget* WindowContents::makeSceneEditor(SwitcherModel&, int inspectorWidth) {
+  auto* editor = new QWidget;
+  auto* row = new QHBoxLayout(editor);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(makePlaceholder(localized("Sahne Düzenleyici")), 1);
+  auto* inspector = makePlaceholder(localized("Denetçi"));
+  inspector->setObjectName(QStringLiteral("inspector"));
+  inspector->setFixedWidth(inspectorWidth);
+  row->addWidget(inspector);
+  return editor;
+}
+
+WindowOpener::WindowOpener(SwitcherModel& sw, WindowContents& contents, const QLocale& locale, const Defaults& defaults,
+                           QObject* parent)
+    : QObject(parent), sw_(sw), contents_(contents), locale_(locale), defaults_(defaults) {}
+
+WindowOpener::~WindowOpener() {
+  for (const QPointer<QWidget>& window : std::as_const(windows_)) delete window.data();
+}
+
+QWidget* WindowOpener::open(const QString& id) {
+  if (QWidget* existing = windows_.value(id)) {
+    existing->show();
+    existing->raise();
+    existing->activateWindow();
+    return existing;
+  }
+  QWidget* content = nullptr;
+  QString title;
+  QSize size;
+  if (id == QLatin1String("review")) {
+    content = contents_.makeReviewWindow();
+    title = localized("İnceleme");
+    size = QSize(1000, 700);
+  } else if (id == QLatin1String("editor")) {
+    const int width = static_cast<int>(defaults_.number(QStringLiteral("editor.inspectorWidth")).value_or(kDefaultInspectorWidth));
+    content = contents_.makeSceneEditor(sw_, width);
+    title = localized("Sahne Düzenleyici");
+    size = QSize(1400, 860);
+  } else {
+    return nullptr;
+  }
+  auto* window = new QWidget(nullptr, Qt::Window);
+  window->setObjectName(id);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(title);
+  window->setLocale(locale_);
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  window->resize(size);
+  windows_.insert(id, window);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+MainWindow::MainWindow(SwitcherModel& sw, const Neighbours& neighbours, WindowContents& contents, WindowOpener& opener,
+                       const QLocale& locale) {
+  setObjectName(QStringLiteral("main"));
+  setWindowTitle(QStringLiteral("Pellavo"));
+  setLocale(locale);
+  setMinimumSize(1040, 700);
+  resize(1400, 880);
+  root_ = new RootView(sw, neighbours, contents, opener, this);
+  setCentralWidget(root_);
+  menus_ = new StudioMenus(menuBar(), sw, neighbours, this);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,63 @@
+#include "app/shell/Neighbours.h"
+
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace pellavo {
+
+QString sectionTitle(AppSection section) {
+  switch (section) {
+    case AppSection::stage: return localized("Önizleme");
+    case AppSection::live: return localized("Canlı Yayın");
+    case AppSection::scenes: return localized("Sahneler");
+    case AppSection::audio: return localized("Ses");
+    case AppSection::cameras: return localized("Kameralar");
+    case AppSection::market: return localized("Mağaza");
+    case AppSection::settings: return localized("Ayarlar");
+  }
+  return {};
+}
+
+bool EditorToolsModel::isEditorWindow(const QWidget* window) const {
+  // The editor window made by the shell carries the window identifier as its name.
+  return window && window->objectName() == QLatin1String("editor");
+}
+
+bool EditorToolsModel::isEditorFocused() const {
+  if (!isEditorWindow(QApplication::activeWindow())) return false;
+  QWidget* focus = QApplication::focusWidget();
+  return !(qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus));
+}
+
+QCoro::Task<> StartServices::playLaunchFilm() { co_return; }
+QCoro::Task<> StartServices::loadModerationScopes() { co_return; }
+
+Neighbours Neighbours::withNullForms() const {
+  static AccountModel account;
+  static ReviewModel review;
+  static CrashModel crash;
+  static AudioModel audio;
+  static StartServices services;
+  static EditorToolsModel editorTools;
+  static ServerModel remote;
+  static ServerModel control;
+  static StreamPlansModel plans;
+  Neighbours out = *this;
+  if (!out.account) out.account = &account;
+  if (!out.review) out.review = &review;
+  if (!out.crash) out.crash = &crash;
+  if (!out.audio) out.audio = &audio;
+  if (!out.services) out.services = &services;
+  if (!out.editorTools) out.editorTools = &editorTools;
+  if (!out.remote) out.remote = &remote;
+  if (!out.control) out.control = &control;
+  if (!out.plans) out.plans = &plans;
+  return out;
+}
+
+}  // namespace pellavo

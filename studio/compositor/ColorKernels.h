@@ -1,0 +1,33 @@
+#pragma once
+// The engine's colour kernels on the CPU: BGRA pictures into 4:2:0 buffers
+// for the frame history (full range) and the encoders (video range, chroma
+// sited with the left column), a box average for the ambient glow and a
+// bilinear scale. Sources are read as stored (sRGB-encoded values, no
+// linearisation) with BT.709 luma weights, so every backend gives the same
+// bytes. Each runs in row bands on the given workers.
+
+#include "platform/picture/PixelBuffer.h"
+
+namespace pellavo {
+
+class BandWorkers;
+
+namespace colorkernels {
+
+// BT.709 full range into an 'nv12Full' buffer of the same size. Needs even
+// width and height; false otherwise (the caller falls back).
+bool toNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+// The same from a source of any size, each luma sample taken bilinearly.
+bool historyNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+// BT.709 video range into an 'nv12Video' buffer of the same even size; chroma
+// is a [1 2 1] average across columns (H.264's default siting).
+bool programNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+// Block average of every channel into a smaller BGRA buffer.
+bool ambientAverage(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+// Rows of the ambient texture for a source: height × 48 / width, rounded, at least 1.
+int ambientRows(int sourceWidth, int sourceHeight);
+// Bilinear scale of a BGRA buffer into another BGRA buffer.
+bool scaleLinear(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+
+}  // namespace colorkernels
+}  // namespace pellavo

@@ -1,0 +1,419 @@
+#include "studio/compositor/Compositor.h"
+
+#include "output/encoder/LiveEncoder.h"
+#include "output/settings/OutputSettings.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/BandWorkers.h"
+#include "studio/compositor/ColorKernels.h"
+#include "studio/compositor/QuadRenderer.h"
+#include "studio/compositor/SceneRendererSource.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/frames/SourceIds.h"
+#include "support/LogLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace pellavo {
+
+namespace {
+
+std::mutex& subscriberLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<QString, Compositor::Handler>& frameSubscribers() {
+  static std::map<QString, Compositor::Handler> map;
+  return map;
+}
+
+ProgramEncoders liveOutputEncoders() {
+  ProgramEncoders e;
+  LiveOutput& out = LiveOutput::shared();
+  if (auto live = out.encoder()) {
+    e.portrait = live->portrait();
+    e.live = [live](const PixelBufferRef& b, double t) { live->pushVideo(b, t); };
+  }
+  if (auto rec = out.recording()) e.recording = [rec](const PixelBufferRef& b, double t) { rec->pushVideo(b, t); };
+  return e;
+}
+
+void fillOpaqueBlack(PixelBuffer& buffer) {
+  for (int y = 0; y < buffer.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(buffer.row(y));
+    std::fill(row, row + buffer.width(), 0xFF000000u);  // B, G, R = 0, A = 255 in memory order
+  }
+  buffer.setOpaque(true);
+}
+
+// Sleeps until `deadline` on the media clock (CLOCK_MONOTONIC).
+void sleepUntil(double deadline) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(std::floor(deadline));
+  ts.tv_nsec = static_cast<long>((deadline - std::floor(deadline)) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+enum FailureKind { kProgramPool = 1, kProgramDraw = 2, kQuadPath = 3 };
+
+}  // namespace
+
+Compositor::Compositor() : Compositor(Options{}) {}
+
+Compositor::Compositor(Options options)
+    : options_(std::move(options)),
+      store_(options_.store ? *options_.store : FrameStore::shared()),
+      perf_(options_.perf) {
+  pictures_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb, options_.threads);
+  if (!options_.renderer) options_.renderer = std::make_unique<SceneRendererSource>(pictures_);
+  if (!options_.encoders) options_.encoders = liveOutputEncoders;
+  if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
+  if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
+  workers_ = &BandWorkers::forThreads(options_.threads);
+  startedAt_ = MediaClock::now();
+  fps_ = options_.fps() == 60 ? 60 : 30;
+  pool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  previewPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  editPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  thumbPool_ = PixelBufferPool::create(384, 216, PixelFormat::bgra);
+  vcamPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  verticalPool_ = PixelBufferPool::create(1080, 1920, PixelFormat::bgra);
+}
+
+Compositor::~Compositor() { stop(); }
+
+void Compositor::log(const QString& line) const {
+  if (options_.log)
+    options_.log(line);
+  else
+    logLine(line);
+}
+
+// ---------------------------------------------------------------- thread
+
+void Compositor::start() {
+  if (thread_.joinable()) return;
+  if (!rateObserver_) {
+    rateObserver_ = QObject::connect(&OutputRate::shared(), &OutputRate::changed, [this] {
+      post([this] { restartTimer(); });
+    });
+  }
+  stopping_ = false;
+  restartTimer();
+  thread_ = std::thread([this] { threadLoop(); });
+}
+
+void Compositor::stop() {
+  if (rateObserver_) QObject::disconnect(rateObserver_);
+  rateObserver_ = {};
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void Compositor::post(std::function<void()> work) {
+  if (!thread_.joinable()) {
+    work();
+    return;
+  }
+  std::lock_guard guard(tasksLock_);
+  tasks_.push_back(std::move(work));
+}
+
+void Compositor::runTasks() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard guard(tasksLock_);
+    tasks.swap(tasks_);
+  }
+  for (auto& t : tasks) t();
+}
+
+void Compositor::threadLoop() {
+  nextDeadline_ = MediaClock::now();
+  while (!stopping_) {
+    sleepUntil(nextDeadline_);
+    if (stopping_) break;
+    runTasks();
+    const double woke = MediaClock::now();
+    const double period = 1.0 / fps_;
+    if (woke - nextDeadline_ > period / 2) {
+      std::lock_guard guard(countersLock_);
+      counters_.lateTicks += 1;
+    }
+    tick(woke);
+    {
+      std::lock_guard guard(countersLock_);
+      counters_.busySeconds += MediaClock::now() - woke;
+      counters_.ticks += 1;
+    }
+    // Deadlines stay on the grid of the timer's start; ones missed entirely are skipped.
+    const double now = MediaClock::now();
+    const double k = std::floor((now - timerStart_) / period) + 1;
+    nextDeadline_ = std::max(nextDeadline_ + period, timerStart_ + k * period);
+  }
+}
+
+void Compositor::restartTimer() {
+  fps_ = options_.fps() == 60 ? 60 : 30;
+  gridEpoch_ = 0;
+  lastSlot_ = -1;
+  timerStart_ = MediaClock::now();
+  nextDeadline_ = timerStart_;
+  log(QStringLiteral("[birleştirici] %1 kare/sn").arg(fps_));
+}
+
+void Compositor::tickOnce() { tick(MediaClock::now()); }
+
+double Compositor::frameTime(double t) {
+  if (gridEpoch_ == 0) gridEpoch_ = t;
+  int64_t slot = std::llround((t - gridEpoch_) * fps_);
+  if (lastSlot_ >= slot) slot = lastSlot_ + 1;
+  lastSlot_ = slot;
+  return gridEpoch_ + double(slot) / fps_;
+}
+
+// ---------------------------------------------------------------- state
+
+void Compositor::setState(CompositorState state) {
+  std::lock_guard guard(lock_);
+  state_ = std::move(state);
+}
+
+void Compositor::setDemand(CompositorDemand demand) {
+  std::lock_guard guard(lock_);
+  demand_ = demand;
+}
+
+CompositorState Compositor::state() const {
+  std::lock_guard guard(lock_);
+  return state_;
+}
+
+CompositorDemand Compositor::demand() const {
+  std::lock_guard guard(lock_);
+  return demand_;
+}
+
+Compositor::Counters Compositor::counters() const {
+  std::lock_guard guard(countersLock_);
+  return counters_;
+}
+
+void Compositor::subscribe(const QString& key, Handler handler) {
+  std::lock_guard guard(subscriberLock());
+  frameSubscribers()[key] = std::move(handler);
+}
+
+void Compositor::unsubscribe(const QString& key) {
+  Handler gone;  // released after the lock
+  std::lock_guard guard(subscriberLock());
+  auto it = frameSubscribers().find(key);
+  if (it == frameSubscribers().end()) return;
+  gone = std::move(it->second);
+  frameSubscribers().erase(it);
+}
+
+// ---------------------------------------------------------------- the tick
+
+CompositorRenderer::Setup Compositor::setup(bool wantsPlan) const {
+  CompositorRenderer::Setup s;
+  s.wantsPlan = wantsPlan && QuadRenderer::enabled();
+  s.lowPower = effectiveLowPower_;
+  s.audio = bands_;
+  return s;
+}
+
+void Compositor::tick(double /*wokeAt*/) {
+  CompositorState state;
+  CompositorDemand demand;
+  {
+    std::lock_guard guard(lock_);
+    state = state_;
+    demand = demand_;
+  }
+  tick_ += 1;
+  std::vector<Handler> handlers;
+  {
+    std::lock_guard guard(subscriberLock());
+    for (const auto& [key, h] : frameSubscribers()) handlers.push_back(h);
+  }
+  const ProgramEncoders encoders = options_.encoders();
+  const bool quiet = demand.idle && handlers.empty() && !encoders.portrait;
+  const bool busy = !handlers.empty() || encoders.any();
+  updateActivity(quiet, busy);
+
+  const int step = fps_ / 30;
+  const int64_t phase = tick_ % step;
+  if (quiet && tick_ % (15 * step) != 0) return;
+
+  const double start = MediaClock::now();
+  const double now = frameTime(start);
+
+  const bool forced = options_.neighbours.forcedLowPower && options_.neighbours.forcedLowPower();
+  effectiveLowPower_ = forced || lowPower_;
+  bands_ = options_.neighbours.audio ? options_.neighbours.audio() : AudioBands{};
+  perf_.audioLevel = std::max(perf_.audioLevel, bands_.level);
+
+  const bool sized = options_.programWidth > 0 && options_.programHeight > 0;
+  const int w = sized ? options_.programWidth : width(state.output);
+  const int h = sized ? options_.programHeight : height(state.output);
+  if (!pool_ || pool_->width() != w || pool_->height() != h) pool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
+
+  perf_.t0 = MediaClock::now();
+  PixelBufferRef program = pool_ ? pool_->make() : nullptr;
+  persistentFailure(kProgramPool, !program, now, QStringLiteral("program için boş tampon yok"));
+  if (program) {
+    // The program pass: the program scene as it stands (cuts, fades and kit
+    // transitions are layered on here), black when nothing is on program.
+    CompositorRenderer::Setup s = setup(true);
+    s.lazy = s.wantsPlan;
+    s.trackSources = !handlers.empty();
+    bool drawn = false;
+    QHash<QString, PixelBufferRef> sources;
+    if (state.program) {
+      const CompositorRenderer::Output out = options_.renderer->render(*state.program, false, w, h, now, s);
+      if (s.trackSources) sources = options_.renderer->sourcesUsed();
+      bool quadFailed = false;
+      if (out.plan) {
+        drawn = QuadRenderer::draw(*out.plan, *program, w, h, *workers_);
+        quadFailed = !drawn;
+        if (drawn) perf_.planned += 1;
+      }
+      persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
+      if (!drawn) drawn = pictures_->render(out.built(), *program);
+      if (drawn) program->setOpaque(false);
+    } else {
+      fillOpaqueBlack(*program);
+      drawn = true;
+    }
+    persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
+    if (drawn) {
+      PixelBufferRef encoded;
+      if (encoders.any()) {
+        if (!encodePool_ || encodePool_->width() != w || encodePool_->height() != h)
+          encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
+                                                ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
+        encoded = encodePool_ ? encodePool_->make() : nullptr;
+        if (encoded && !colorkernels::programNV12(*program, *encoded, *workers_)) encoded.reset();
+      } else {
+        encodePool_.reset();
+      }
+      deliver(handlers, program, now, state, bands_, sources, effectiveLowPower_, encoded);
+      std::lock_guard guard(countersLock_);
+      counters_.drawn += 1;
+    }
+    perf_.lap(0);
+    renderVcam(state, demand, drawn ? program : nullptr, step);
+    perf_.lap(1);
+  } else {
+    std::lock_guard guard(countersLock_);
+    counters_.programSkipped += 1;
+  }
+
+  if (!quiet) {
+    // The vertical picture comes with the vertical output; its cadence is 0 while that is absent.
+    if (phase == 0) {
+      if (state.renderPreview)
+        renderPreview(state, now);
+      else
+        previewLast_.reset();
+      perf_.lap(4);
+      if (state.editing) renderEditor(state, now);
+      perf_.lap(2);
+      perf_.t0 = MediaClock::now();
+      if (!state.thumbnails.empty()) renderThumbnail(state, now);
+      perf_.lap(3);
+      perf_.report([this](const QString& line) { log(line); });
+    }
+  }
+  options_.renderer->endFrame();
+  {
+    std::lock_guard guard(countersLock_);
+    counters_.planned = perf_.planned;
+  }
+  adaptQuality(start);
+}
+
+void Compositor::updateActivity(bool quiet, bool busy) {
+  using Level = ProcessActivity::Level;
+  const Level wanted = quiet ? Level::none : (busy ? Level::critical : Level::inUse);
+  if (wanted == activityLevel_) return;
+  activityLevel_ = wanted;
+  if (wanted == Level::none)
+    options_.activity->end();
+  else
+    options_.activity->begin(wanted, busy ? QStringLiteral("Yayın ya da kayıt") : QStringLiteral("Görüntü kullanılıyor"));
+}
+
+void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
+                         const CompositorState& state, const AudioBands& bands,
+                         const QHash<QString, PixelBufferRef>& sources, bool lowPower, const PixelBufferRef& encoded) {
+  if (!handlers.empty()) {
+    const ProgramFrame frame{buffer, time, state, bands, sources, lowPower};
+    for (const Handler& h : handlers) h(frame);
+  }
+  store_.put(buffer, sourceid::program);
+  const ProgramEncoders encoders = options_.encoders();
+  const PixelBufferRef& forEncoders = encoded ? encoded : buffer;
+  if (encoders.live) encoders.live(forEncoders, time);
+  if (encoders.recording) encoders.recording(forEncoders, time);
+  const bool pageShown = options_.neighbours.pageShown && options_.neighbours.pageShown();
+  if (!pageShown && options_.neighbours.programFace) options_.neighbours.programFace(buffer, time);
+  if (state.output == OutputResolution::hd) store_.put(buffer, sourceid::vcam);
+}
+
+// ---------------------------------------------------------------- quality
+
+void Compositor::adaptQuality(double start) {
+  const double now = MediaClock::now();
+  if (now - startedAt_ <= 4 || now - switchedAt_ <= 2) return;
+  const double sample = std::min((now - start) * 1000, 200.0);
+  frameMS_ = frameMS_ == 0 ? sample : 0.08 * sample + 0.92 * frameMS_;
+  const double k = 30.0 / fps_;
+  const double good = 14 * k, over = 26 * k;
+  if (frameMS_ < good) {
+    if (!goodSince_) goodSince_ = now;
+  } else {
+    goodSince_.reset();
+  }
+  if (frameMS_ > over) {
+    if (!overSince_) overSince_ = now;
+  } else {
+    overSince_.reset();
+  }
+  if (lowPower_) {
+    if (frameMS_ < good && goodSince_ && now - *goodSince_ > 10) {
+      lowPower_ = false;
+      switchedAt_ = now;
+      goodSince_.reset();
+      log(QString::asprintf("[birleştirici] kare %.1f ms: tam kalite", frameMS_));
+    }
+  } else if (frameMS_ > over && overSince_ && now - *overSince_ > 1) {
+    lowPower_ = true;
+    switchedAt_ = now;
+    overSince_.reset();
+    log(QString::asprintf("[birleştirici] kare %.1f ms: düşük güç (ışıma, bulanıklık kapalı; küçük resimler seyrek) · ",
+                          frameMS_) +
+        perf_.recentSummary());
+  }
+}
+
+// A failure that repeats on every frame is worth one line, not silence and
+// not a line per frame: logged once it has lasted a second of ticks, then at
+// most every ten seconds while it lasts.
+void Compositor::persistentFailure(int kind, bool failed, double now, const QString& what) {
+  Failing& f = failing_[kind];
+  if (!failed) {
+    f.run = 0;
+    return;
+  }
+  f.run += 1;
+  if (f.run < fps_ || now - f.loggedAt < 10) return;
+  f.loggedAt = now;
+  log(QStringLiteral("[birleştirici] %1 (%2 karedir)").arg(what).arg(f.run));
+}
+
+}  // namespace pellavo

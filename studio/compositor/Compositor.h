@@ -1,0 +1,189 @@
+#pragma once
+// The studio's timed frame engine. On its own thread, at the output frame
+// rate, it copies the current CompositorState and demand, draws the program
+// picture, hands it to its subscribers, the frame store and the encoders, and
+// then draws the virtual-camera, preview, editor and thumbnail pictures that
+// someone waits for; it drops to low power when ticks take too long.
+//
+// The thread sleeps to absolute deadlines on the media clock
+// (clock_nanosleep, TIMER_ABSTIME); a small task queue on the same thread
+// serves frame-rate restarts. Tests do not start the thread: they move a
+// FakeMediaClock and call tickOnce().
+
+#include "platform/picture/PictureRenderer.h"
+#include "studio/compositor/CompositorParts.h"
+#include "studio/compositor/CompositorState.h"
+#include "studio/compositor/PerfLog.h"
+#include "studio/compositor/ProcessActivity.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace pellavo {
+
+class BandWorkers;
+class FrameStore;
+class PixelBufferPool;
+
+class Compositor {
+ public:
+  using Handler = std::function<void(const ProgramFrame&)>;
+  using Log = std::function<void(const QString&)>;
+
+  struct Options {
+    std::unique_ptr<CompositorRenderer> renderer;  // default: the studio's scene renderer
+    // Read at every delivery; default: the encoders of LiveOutput::shared().
+    std::function<ProgramEncoders()> encoders;
+    std::unique_ptr<ProcessActivity> activity;  // default: logind
+    FrameStore* store = nullptr;                // default: FrameStore::shared()
+    CompositorNeighbours neighbours;
+    std::function<int()> fps;  // default: OutputRate::fps()
+    Log log;                   // default: logLine
+    int threads = 0;           // picture work threads; 0: every core the process may use
+    std::optional<bool> perf;  // default: PELLAVO_PERF present
+    // The program's size instead of the state's output resolution (the
+    // benchmark's other sizes); 0 × 0 follows the state.
+    int programWidth = 0, programHeight = 0;
+  };
+
+  Compositor();
+  explicit Compositor(Options options);
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Starts the frame thread (once) and follows "OutputRate.changed".
+  void start();
+  // Ends the frame thread after its current tick.
+  void stop();
+  // Runs `work` on the frame thread between ticks (inline when not started).
+  void post(std::function<void()> work);
+
+  void setState(CompositorState state);
+  void setDemand(CompositorDemand demand);
+  CompositorState state() const;
+  CompositorDemand demand() const;
+
+  // Process-wide program-frame subscribers; a key holds one handler.
+  static void subscribe(const QString& key, Handler handler);
+  static void unsubscribe(const QString& key);
+
+  // --- For tests and the engine's own loop.
+  // One tick at the media clock's current time, on the calling thread.
+  void tickOnce();
+  // Restarts the frame grid at the current frame rate and logs it.
+  void restartTimer();
+  // The frame grid: the time of the nearest free 1/fps slot, strictly increasing.
+  double frameTime(double t);
+  // Deadline of the next tick on the media clock (after a tick).
+  double nextDeadline() const { return nextDeadline_; }
+
+  int fps() const { return fps_; }
+  int64_t tickCount() const { return tick_; }
+  bool lowPower() const { return lowPower_; }
+  double frameMS() const { return frameMS_; }
+  ProcessActivity::Level activityLevel() const { return activityLevel_; }
+  PerfLog& perf() { return perf_; }
+
+  // The three separate lag counts: ticks that woke late (render lag), program
+  // frames with no free buffer, and skipped auxiliary pictures.
+  struct Counters {
+    int64_t drawn = 0;
+    int64_t lateTicks = 0;
+    int64_t programSkipped = 0;
+    int64_t planned = 0;
+    double busySeconds = 0;  // time spent in ticks by the frame thread
+    int64_t ticks = 0;       // ticks run by the frame thread
+  };
+  Counters counters() const;
+
+ private:
+  struct ThumbState;
+  void threadLoop();
+  void runTasks();
+  void tick(double wokeAt);
+  void updateActivity(bool quiet, bool busy);
+  void adaptQuality(double start);
+  void deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
+               const CompositorState& state, const AudioBands& bands, const QHash<QString, PixelBufferRef>& sources,
+               bool lowPower, const PixelBufferRef& encoded);
+  // Writes a rendered picture into `buffer` over (0, 0, width, height) and
+  // runs `delivery` once it holds the picture; false when nothing was written.
+  bool renderTarget(const CompositorRenderer::Output& out, PixelBuffer& buffer, const std::function<void()>& delivery);
+  void renderVcam(const CompositorState& state, const CompositorDemand& demand, const PixelBufferRef& program,
+                  int step);
+  void renderPreview(const CompositorState& state, double now);
+  void renderEditor(const CompositorState& state, double now);
+  void renderThumbnail(const CompositorState& state, double now);
+  std::optional<StudioScene> missingThumbnailScene(const CompositorState& state) const;
+  CompositorRenderer::Setup setup(bool wantsPlan) const;
+  void persistentFailure(int kind, bool failed, double now, const QString& what);
+  void log(const QString& line) const;
+
+  Options options_;
+  FrameStore& store_;
+  std::shared_ptr<PictureRenderer> pictures_;
+  BandWorkers* workers_ = nullptr;
+
+  mutable std::mutex lock_;  // state_ and demand_ only
+  CompositorState state_;
+  CompositorDemand demand_{false, true};
+
+  // Frame thread.
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::mutex tasksLock_;
+  std::deque<std::function<void()>> tasks_;
+  QMetaObject::Connection rateObserver_;
+  double timerStart_ = 0;
+  double nextDeadline_ = 0;
+
+  // Grid and ticks.
+  int fps_ = 30;
+  int64_t tick_ = 0;
+  double gridEpoch_ = 0;
+  int64_t lastSlot_ = -1;
+  double startedAt_ = 0;
+
+  // Pools.
+  std::shared_ptr<PixelBufferPool> pool_, previewPool_, editPool_, thumbPool_, vcamPool_, verticalPool_, encodePool_;
+
+  // Auxiliary pictures.
+  std::optional<std::pair<QString, PixelBufferRef>> previewLast_;
+  QHash<QUuid, QString> thumbKeys_;
+  int64_t thumbCursor_ = 0;
+  double nextThumb_ = 0;
+  AudioBands bands_;
+  bool effectiveLowPower_ = false;
+
+  // Quality.
+  PerfLog perf_;
+  double frameMS_ = 0;
+  std::optional<double> goodSince_, overSince_;
+  double switchedAt_ = 0;
+  bool lowPower_ = false;
+  ProcessActivity::Level activityLevel_ = ProcessActivity::Level::none;
+
+  struct Failing {
+    int64_t run = 0;
+    double loggedAt = -1e300;
+  };
+  std::map<int, Failing> failing_;
+  mutable std::mutex countersLock_;
+  Counters counters_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,75 @@
+#pragma once
+// What the frame engine uses of its neighbours, each behind a small interface
+// so that the engine can be driven by fakes and so that a neighbour that does
+// not exist yet has one documented behaviour: the "absent" default.
+
+#include "platform/picture/Picture.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/compositor/Quad.h"
+#include "studio/model/StudioScene.h"
+#include "studio/renderer/Neighbours.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+
+// The scene renderer as the engine drives it: one render at a time, with the
+// flags the engine sets around that render.
+class CompositorRenderer {
+ public:
+  struct Setup {
+    bool wantsPlan = false;
+    bool lazy = false;
+    bool lowPower = false;
+    bool trackSources = false;
+    bool still = false;
+    std::optional<double> playSince;
+    AudioBands audio;
+  };
+  struct Output {
+    Picture picture;
+    std::optional<QuadPlan> plan;
+    // Builds the real picture when the render deferred it; empty otherwise.
+    // Valid only until the next render.
+    std::function<Picture()> materialize;
+    // Present only when the picture cannot change between frames; equal keys, equal pictures.
+    std::optional<QString> staticKey;
+
+    Picture built() const { return materialize ? materialize() : picture; }
+  };
+  virtual ~CompositorRenderer() = default;
+  virtual Output render(const StudioScene& scene, bool placeholders, int width, int height, double time,
+                        const Setup& setup) = 0;
+  // The source pictures the last render used (filled only with trackSources).
+  virtual QHash<QString, PixelBufferRef> sourcesUsed() const { return {}; }
+  virtual void endFrame() {}
+};
+
+// The encoders of the shared live output, read once per delivery. An absent
+// encoder is an empty function.
+struct ProgramEncoders {
+  std::function<void(const PixelBufferRef&, double)> live;
+  std::function<void(const PixelBufferRef&, double)> recording;
+  bool portrait = false;  // the live encoder takes the vertical picture too
+  bool any() const { return live || recording; }
+};
+
+// Neighbours that come with later subsystems. Each empty function stands for
+// the absent neighbour: silence for the sound analysis, the page view not
+// shown, nobody fed with program faces, no forced low power, no vertical
+// output (cadence 0) and no 9:16 layout (no tall editor picture).
+struct CompositorNeighbours {
+  std::function<AudioBands()> audio;
+  std::function<bool()> pageShown;
+  std::function<void(const PixelBufferRef&, double)> programFace;
+  std::function<bool()> forcedLowPower;
+  std::function<int(double)> verticalCadence;
+  std::function<std::optional<StudioScene>(const StudioScene&, double)> verticalLayout;
+};
+
+}  // namespace pellavo

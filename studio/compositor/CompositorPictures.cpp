@@ -1,0 +1,132 @@
+// The pictures a tick makes besides the program: the separate virtual-camera
+// picture at outputs above full HD, the preview, the scene editor's picture
+// and one scene thumbnail, all written through one target render.
+
+#include "platform/MediaClock.h"
+#include "platform/picture/BandWorkers.h"
+#include "studio/compositor/ColorKernels.h"
+#include "studio/compositor/Compositor.h"
+#include "studio/compositor/QuadRenderer.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/frames/SourceIds.h"
+
+namespace pellavo {
+
+namespace {
+constexpr int kThumbWidth = 384;
+constexpr int kThumbHeight = 216;
+constexpr int kThumbKeysLimit = 64;
+}  // namespace
+
+bool Compositor::renderTarget(const CompositorRenderer::Output& out, PixelBuffer& buffer,
+                              const std::function<void()>& delivery) {
+  bool written = false;
+  if (buffer.format() == PixelFormat::nv12Full) {
+    // Frame-history copies: draw in BGRA, then convert; odd sizes go straight through the picture path.
+    if (buffer.width() % 2 == 0 && buffer.height() % 2 == 0) {
+      if (PixelBufferRef scratch = PixelBuffer::make(buffer.width(), buffer.height(), PixelFormat::bgra))
+        written = pictures_->render(out.built(), *scratch) && colorkernels::toNV12(*scratch, buffer, *workers_);
+    }
+  } else if (out.plan && QuadRenderer::draw(*out.plan, buffer, buffer.width(), buffer.height(), *workers_)) {
+    perf_.planned += 1;
+    written = true;
+  }
+  if (!written) written = pictures_->render(out.built(), buffer);
+  if (written && delivery) delivery();
+  return written;
+}
+
+void Compositor::renderVcam(const CompositorState& state, const CompositorDemand& demand, const PixelBufferRef& program,
+                            int step) {
+  if (state.output == OutputResolution::hd || !program) return;
+  const int64_t phase = tick_ % step;
+  const bool editingProgram = state.editing && state.program && *state.editing == *state.program && !state.editVertical;
+  if (phase != 0 || !(editingProgram || demand.vcam || tick_ % (15 * step) == 0)) return;
+  PixelBufferRef buffer = vcamPool_ ? vcamPool_->make() : nullptr;
+  if (!buffer) return;
+  if (colorkernels::scaleLinear(*program, *buffer, *workers_)) store_.put(buffer, sourceid::vcam);
+}
+
+void Compositor::renderPreview(const CompositorState& state, double now) {
+  CompositorRenderer::Output out;
+  if (state.preview) {
+    out = options_.renderer->render(*state.preview, true, 1920, 1080, now, setup(true));
+  } else {
+    out.picture = Picture::color(PictureColor::black()).cropped(RectF(0, 0, 1920, 1080));
+  }
+  if (out.staticKey && previewLast_ && previewLast_->first == *out.staticKey) {
+    store_.put(previewLast_->second, sourceid::preview);  // re-stamped, not redrawn
+    return;
+  }
+  PixelBufferRef buffer = previewPool_ ? previewPool_->make() : nullptr;
+  if (!buffer) return;
+  const auto key = out.staticKey;
+  renderTarget(out, *buffer, [&] {
+    store_.put(buffer, sourceid::preview);
+    if (key)
+      previewLast_.emplace(*key, buffer);
+    else
+      previewLast_.reset();
+  });
+}
+
+void Compositor::renderEditor(const CompositorState& state, double now) {
+  const StudioScene& editing = *state.editing;
+  CompositorRenderer::Setup s = setup(true);
+  s.still = true;
+  if (state.editPlay) s.playSince = std::max(0.0, now - *state.editPlay);
+  if (state.editVertical) {
+    // The tall layout needs the vertical output's 9:16 layout; without it there is no tall picture.
+    if (!options_.neighbours.verticalLayout) return;
+    const auto tall = options_.neighbours.verticalLayout(editing, now);
+    if (!tall) return;
+    PixelBufferRef buffer = verticalPool_ ? verticalPool_->make() : nullptr;
+    if (!buffer) return;
+    const auto out = options_.renderer->render(*tall, false, 1080, 1920, now, s);
+    renderTarget(out, *buffer, [&] { store_.put(buffer, sourceid::editVertical); });
+    return;
+  }
+  const bool takeOver = !state.previous || state.duration <= now - state.takeStarted;
+  if (state.program && editing == *state.program && takeOver) {
+    if (PixelBufferRef vcam = store_.fresh(sourceid::vcam, 0.2)) {
+      store_.put(vcam, sourceid::edit);
+      return;
+    }
+  }
+  PixelBufferRef buffer = editPool_ ? editPool_->make() : nullptr;
+  if (!buffer) return;
+  const auto out = options_.renderer->render(editing, false, 1920, 1080, now, s);
+  renderTarget(out, *buffer, [&] { store_.put(buffer, sourceid::edit); });
+}
+
+std::optional<StudioScene> Compositor::missingThumbnailScene(const CompositorState& state) const {
+  for (const StudioScene& scene : state.thumbnails)
+    if (!store_.latest(sourceid::scene(scene.id))) return scene;  // none stored, or withheld while blocked
+  return std::nullopt;
+}
+
+void Compositor::renderThumbnail(const CompositorState& state, double now) {
+  std::optional<StudioScene> scene = missingThumbnailScene(state);
+  if (!scene) {
+    if (now < nextThumb_) return;
+    const int64_t n = static_cast<int64_t>(state.thumbnails.size());
+    const double d = effectiveLowPower_ ? 1.5 : 0.5;
+    nextThumb_ = std::max(now, nextThumb_ + d / n);
+    const int64_t index = thumbCursor_ % n;
+    scene = state.thumbnails[static_cast<size_t>(index)];
+    thumbCursor_ = index + 1;
+  }
+  const QString id = sourceid::scene(scene->id);
+  const auto out = options_.renderer->render(*scene, true, kThumbWidth, kThumbHeight, now, setup(true));
+  if (out.staticKey && thumbKeys_.value(scene->id) == *out.staticKey && store_.latest(id)) return;
+  PixelBufferRef buffer = thumbPool_ ? thumbPool_->make() : nullptr;
+  if (!buffer) return;
+  renderTarget(out, *buffer, [&] { store_.put(buffer, id); });
+  if (thumbKeys_.size() > kThumbKeysLimit) thumbKeys_.clear();
+  if (out.staticKey)
+    thumbKeys_.insert(scene->id, *out.staticKey);
+  else
+    thumbKeys_.remove(scene->id);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,478 @@
+// The CPU backend of the quad renderer. Per pixel it computes exactly what the
+// GPU kernel computes (premultiplied floats, bilinear sampling, soft clip and
+// image edges, rounded masks with borders); the loops are arranged so that
+// quads are rejected per row by their bounds and axis-aligned buffer quads at
+// whole-pixel offsets read their texels without filtering.
+
+#include "platform/picture/BandWorkers.h"
+#include "studio/compositor/QuadRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pellavo {
+
+namespace {
+
+constexpr float kInv255 = 1.0f / 255.0f;
+
+struct Px {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+inline Px scale(const Px& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
+inline Px over(const Px& top, const Px& under) {
+  const float k = 1 - top.a;
+  return {top.r + under.r * k, top.g + under.g * k, top.b + under.b * k, top.a + under.a * k};
+}
+inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+
+// sRGB encoding of BT.709 video read as linear light (power 1.961, sign kept),
+// extended range. A table with linear steps between exact knots: 0 and 1 are
+// knots, so black and white come out exact.
+class VideoTransfer {
+ public:
+  VideoTransfer() {
+    for (int i = 0; i < kCount; ++i) table_[i] = exact(kLow + float(i) / kSteps);
+  }
+  static float exact(float x) {
+    const float lin = std::copysign(std::pow(std::fabs(x), 1.961f), x);
+    const float m = std::fabs(lin);
+    if (m <= 0.0031308f) return 12.92f * lin;
+    return std::copysign(1.055f * std::pow(m, 1.0f / 2.4f) - 0.055f, lin);
+  }
+  float operator()(float x) const {
+    const float f = (x - kLow) * kSteps;
+    if (!(f >= 0) || f >= kCount - 1) return exact(x);
+    const int i = static_cast<int>(f);
+    const float t = f - i;
+    return table_[i] + (table_[i + 1] - table_[i]) * t;
+  }
+
+ private:
+  static constexpr float kLow = -1.0f;
+  static constexpr int kSteps = 1024;
+  static constexpr int kCount = 3 * kSteps + 1;  // −1 … 2
+  float table_[kCount];
+};
+
+const VideoTransfer& videoTransfer() {
+  static const VideoTransfer t;
+  return t;
+}
+
+// One plane of a source, read without calls.
+struct Plane {
+  const uint8_t* base = nullptr;
+  ptrdiff_t stride = 0;
+  int width = 0, height = 0;
+  const uint8_t* row(int y) const { return base + y * stride; }
+};
+
+Plane planeOf(const PixelBuffer& b, int index, int width, int height) {
+  return {b.plane(index), b.bytesPerRow(index), width, height};
+}
+
+struct Prepared {
+  QuadRenderer::Uniforms u;
+  int kind = 0;
+  const PixelBuffer* pixels = nullptr;  // BGRA (buffer or resident) or 4:2:0
+  Plane p0, p1;                         // BGRA, or luma and chroma
+  bool moves = false;
+  bool masked = false;
+  bool axisAligned = false;  // source axes along the output's: q.x depends on x only, q.y on y only
+  bool exactTexels = false;  // unscaled at whole-pixel offsets: no filtering needed
+  bool opaque = false;       // covers what lies below wherever its simple span reaches
+  float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
+};
+
+// Bilinear read of a BGRA plane at texel coordinates (fx, fy) from the top-left
+// texel centre; clamp to edge, or transparent outside with `zero`.
+inline Px sampleBgra(const Plane& s, float fx, float fy, bool zero) {
+  const int w = s.width, h = s.height;
+  const float x0f = std::floor(fx), y0f = std::floor(fy);
+  const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+  const float ax = fx - x0f, ay = fy - y0f;
+  auto at = [&](int x, int y) -> Px {
+    if (zero && (x < 0 || y < 0 || x >= w || y >= h)) return {};
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    const uint8_t* p = s.row(y) + 4 * x;
+    return {p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255};
+  };
+  const Px a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+  auto mix = [&](float p, float q, float r, float t) {
+    return (p * (1 - ax) + q * ax) * (1 - ay) + (r * (1 - ax) + t * ax) * ay;
+  };
+  return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+}
+
+inline Px texelBgra(const Plane& s, int x, int y) {
+  x = std::clamp(x, 0, s.width - 1);
+  y = std::clamp(y, 0, s.height - 1);
+  const uint8_t* p = s.row(y) + 4 * x;
+  return {p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255};
+}
+
+// Bilinear, clamp to edge, of one or two interleaved channels of a plane.
+inline void samplePlane(const uint8_t* base, int stride, int w, int h, int channels, float fx, float fy, float* out) {
+  const float x0f = std::floor(fx), y0f = std::floor(fy);
+  const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+  const float ax = fx - x0f, ay = fy - y0f;
+  const int xa = std::clamp(x0, 0, w - 1), xb = std::clamp(x0 + 1, 0, w - 1);
+  const int ya = std::clamp(y0, 0, h - 1), yb = std::clamp(y0 + 1, 0, h - 1);
+  const uint8_t* ra = base + static_cast<ptrdiff_t>(ya) * stride;
+  const uint8_t* rb = base + static_cast<ptrdiff_t>(yb) * stride;
+  for (int ch = 0; ch < channels; ++ch) {
+    const float top = ra[xa * channels + ch] * (1 - ax) + ra[xb * channels + ch] * ax;
+    const float bottom = rb[xa * channels + ch] * (1 - ax) + rb[xb * channels + ch] * ax;
+    out[ch] = (top * (1 - ay) + bottom * ay) * kInv255;
+  }
+}
+
+inline Px yuvAt(const Prepared& q, float u, float v) {
+  const int lw = q.p0.width, lh = q.p0.height;
+  const int cw = q.p1.width, ch = q.p1.height;
+  float y = 0, c[2] = {0, 0};
+  samplePlane(q.p0.base, q.p0.stride, lw, lh, 1, u * lw - 0.5f, v * lh - 0.5f, &y);
+  samplePlane(q.p1.base, q.p1.stride, cw, ch, 2, u * cw - 0.5f, v * ch - 0.5f, c);
+  float Y, Cb, Cr;
+  if (q.u.flags[0] > 0.5f) {
+    Y = y;
+    Cb = c[0] - 128.0f / 255.0f;
+    Cr = c[1] - 128.0f / 255.0f;
+  } else {
+    Y = (255 * y - 16) / 219;
+    Cb = (255 * c[0] - 128) / 224;
+    Cr = (255 * c[1] - 128) / 224;
+  }
+  float R, G, B;
+  if (q.u.flags[1] > 0.5f) {
+    R = Y + 1.402f * Cr;
+    G = Y - 0.344136f * Cb - 0.714136f * Cr;
+    B = Y + 1.772f * Cb;
+  } else {
+    R = Y + 1.5748f * Cr;
+    G = Y - 0.187324f * Cb - 0.468124f * Cr;
+    B = Y + 1.8556f * Cb;
+  }
+  const VideoTransfer& t = videoTransfer();
+  return {t(R), t(G), t(B), 1};
+}
+
+// The colour of one quad at scene point p (y up), before the over.
+inline Px colorAt(const Prepared& q, float px, float py) {
+  const auto& u = q.u;
+  const float cx = clamp01(std::min(px - u.clip[0], u.clip[2] - px) + 0.5f);
+  const float cy = clamp01(std::min(py - u.clip[1], u.clip[3] - py) + 0.5f);
+  const float cover = cx * cy;
+  if (cover <= 0) return {};
+  Px c;
+  if (q.kind == 0) {
+    c = {u.color[0], u.color[1], u.color[2], u.color[3]};
+  } else {
+    const float qx = u.inv0[0] * px + u.inv0[2] * py + u.inv1[0];
+    const float qy = u.inv0[1] * px + u.inv0[3] * py + u.inv1[1];
+    const float sw = u.inv1[2], sh = u.inv1[3];
+    if (!q.pixels || !(sw > 0) || !(sh > 0)) return {};
+    // Normalised source point; sources keep their first row at the top.
+    const float nu = qx / sw, nv = 1 - qy / sh;
+    const float fx = nu * q.p0.width - 0.5f, fy = nv * q.p0.height - 0.5f;
+    if (q.kind == 1) {
+      c = sampleBgra(q.p0, fx, fy, true);
+    } else {
+      const float tx = clamp01(qx + 0.5f) * clamp01(sw - qx + 0.5f);
+      const float ty = clamp01(qy + 0.5f) * clamp01(sh - qy + 0.5f);
+      const float a = std::min(tx * ty, cover) / std::max(cover, 1e-4f);
+      if (q.kind == 2) {
+        c = q.exactTexels ? texelBgra(q.p0, static_cast<int>(std::lround(fx)), static_cast<int>(std::lround(fy)))
+                          : sampleBgra(q.p0, fx, fy, false);
+        c = scale(c, a);
+      } else {
+        const Px rgb = yuvAt(q, nu, nv);
+        c = {rgb.r * a, rgb.g * a, rgb.b * a, a};
+      }
+    }
+  }
+  if (q.masked) {
+    const float r = u.params[0];
+    const float dx = std::fabs(px - u.mask[0]) - (u.mask[2] - r);
+    const float dy = std::fabs(py - u.mask[1]) - (u.mask[3] - r);
+    const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
+    const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
+    c = scale(c, clamp01(0.5f - d));
+    const float bw = u.params[1];
+    if (bw > 0.05f) {
+      const float s = clamp01(0.5f - d) * clamp01(0.5f + d + bw);
+      const Px b{u.borderColor[0] * s, u.borderColor[1] * s, u.borderColor[2] * s, u.borderColor[3] * s};
+      c = over(b, c);
+    }
+  }
+  return scale(c, u.params[2] * cover);
+}
+
+inline uint8_t toByte(float v) {
+  v = v < 0 ? 0 : (v > 1 ? 1 : v);
+  return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+
+// The pixels of row `y` (scene y `sy`) where a quad's colour needs no edge
+// handling: fully inside its clip, its image and its mask's inner box. None
+// when the quad is not axis-aligned or the row misses that inner part. Pixels
+// near the limits are left to the exact per-pixel path.
+bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
+  if (!q.axisAligned) return false;
+  constexpr float e = 1e-3f;
+  const auto& u = q.u;
+  if (sy < u.clip[1] + 0.5f + e || sy > u.clip[3] - 0.5f - e) return false;
+  float lo = u.clip[0] + 0.5f + e, hi = u.clip[2] - 0.5f - e;  // pixel centres px
+  if (q.kind != 0) {
+    const float a = u.inv0[0], d = u.inv0[3], tx = u.inv1[0], ty = u.inv1[1];
+    const float qy = d * sy + ty;
+    if (qy < 0.5f + e || qy > u.inv1[3] - 0.5f - e) return false;
+    lo = std::max(lo, (0.5f + e - tx) / a);
+    hi = std::min(hi, (u.inv1[2] - 0.5f - e - tx) / a);
+  }
+  if (q.masked) {
+    const float inset = u.params[0] + (u.params[1] > 0.05f ? u.params[1] : 0) + 1;
+    if (std::fabs(sy - u.mask[1]) > u.mask[3] - inset) return false;
+    lo = std::max(lo, u.mask[0] - (u.mask[2] - inset));
+    hi = std::min(hi, u.mask[0] + (u.mask[2] - inset));
+  }
+  first = static_cast<int>(std::ceil(lo - 0.5f));
+  last = static_cast<int>(std::floor(hi - 0.5f));
+  return first <= last;
+}
+
+// Over for the simple span: straight loops per kind.
+void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
+  const auto& u = q.u;
+  const float opacity = u.params[2];
+  if (q.kind == 0) {
+    const Px c{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]};
+    const float k = 1 - c.a;
+    for (int x = first; x <= last; ++x) {
+      Px& d = acc[x];
+      d = {c.r + d.r * k, c.g + d.g * k, c.b + d.b * k, c.a + d.a * k};
+    }
+    return;
+  }
+  const float a = u.inv0[0], tx = u.inv1[0];
+  const float sw = u.inv1[2], sh = u.inv1[3];
+  const float qy = u.inv0[3] * sy + u.inv1[1];
+  const float nv = 1 - qy / sh;
+  if (q.kind == 3) {
+    for (int x = first; x <= last; ++x) {
+      const float nu = (a * (x + 0.5f) + tx) / sw;
+      const Px c = scale(yuvAt(q, nu, nv), opacity);
+      acc[x] = over(c, acc[x]);
+    }
+    return;
+  }
+  const Plane& p = q.p0;
+  const float fy = nv * p.height - 0.5f;
+  const float k255 = kInv255 * opacity;
+  if (q.exactTexels) {
+    const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
+    const int offset = static_cast<int>(std::lround(tx));  // source column of output column x is x + offset
+    for (int x = first; x <= last; ++x) {
+      const uint8_t* t = row + 4 * (x + offset);  // inside the image: no clamp needed
+      if (t[3] == 0) continue;  // premultiplied: a clear texel adds nothing
+      const Px c{t[2] * k255, t[1] * k255, t[0] * k255, t[3] * k255};
+      acc[x] = over(c, acc[x]);
+    }
+    return;
+  }
+  const float y0f = std::floor(fy);
+  const float ay = fy - y0f;
+  const int y0 = static_cast<int>(y0f);
+  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
+  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
+  const float sx = p.width / sw;  // source texels per source unit
+  auto fxAt = [&](int x) { return (a * (x + 0.5f) + tx) * sx - 0.5f; };
+  // Inside the image fx lies in [0, width − 1]: blend the two source rows once
+  // over the columns this span reads, then each output pixel is one lerp.
+  const int c0 = std::clamp(static_cast<int>(std::floor(fxAt(first))), 0, p.width - 1);
+  const int c1 = std::clamp(static_cast<int>(std::floor(fxAt(last))) + 1, 0, p.width - 1);
+  thread_local std::vector<Px> blended;
+  if (static_cast<int>(blended.size()) < p.width) blended.resize(static_cast<size_t>(p.width));
+  const float wa = (1 - ay) * k255, wb = ay * k255;
+  for (int c = c0; c <= c1; ++c) {
+    const uint8_t* u0 = ra + 4 * c;
+    const uint8_t* u1 = rb + 4 * c;
+    blended[c] = {u0[2] * wa + u1[2] * wb, u0[1] * wa + u1[1] * wb, u0[0] * wa + u1[0] * wb, u0[3] * wa + u1[3] * wb};
+  }
+  const Px* row = blended.data();
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f);
+#endif
+  for (int x = first; x <= last; ++x) {
+    const float fx = fxAt(x);
+    const float x0f = std::floor(fx);
+    const float ax = fx - x0f;
+    const int ca = static_cast<int>(x0f);
+    const int cb = std::min(ca + 1, c1);
+#if defined(__SSE2__)
+    const __m128 l = _mm_loadu_ps(&row[ca].r), r = _mm_loadu_ps(&row[cb].r);
+    const __m128 c = _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(r, l), _mm_set1_ps(ax)));
+    const __m128 k = _mm_sub_ps(one, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+    _mm_storeu_ps(&acc[x].r, _mm_add_ps(c, _mm_mul_ps(_mm_loadu_ps(&acc[x].r), k)));
+#else
+    const Px& l = row[ca];
+    const Px& r = row[cb];
+    const Px c{l.r + (r.r - l.r) * ax, l.g + (r.g - l.g) * ax, l.b + (r.b - l.b) * ax, l.a + (r.a - l.a) * ax};
+    acc[x] = over(c, acc[x]);
+#endif
+  }
+}
+
+void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
+  for (int x = first; x <= last; ++x) {
+    float px = x + 0.5f, py = sy;
+    if (q.moves) {
+      const auto& m = q.u.motion0;
+      const float mx = m[0] * px + m[2] * py + q.u.motion1[0];
+      const float my = m[1] * px + m[3] * py + q.u.motion1[1];
+      px = mx;
+      py = my;
+    }
+    const Px c = colorAt(q, px, py);
+    if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
+    acc[x] = over(c, acc[x]);
+  }
+}
+
+// Premultiplied floats (R, G, B, A) to BGRA bytes, clipped to 0…255 and
+// rounded as the GPU's write does. Four pixels per step on SSE2.
+void storeRow(const Px* acc, uint8_t* out, int width) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  auto bytes = [&](const Px& c) {
+    __m128 v = _mm_loadu_ps(&c.r);
+    v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));  // B, G, R, A
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i a = _mm_packs_epi32(bytes(acc[x]), bytes(acc[x + 1]));
+    const __m128i b = _mm_packs_epi32(bytes(acc[x + 2]), bytes(acc[x + 3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; x < width; ++x) {
+    out[4 * x + 0] = toByte(acc[x].b);
+    out[4 * x + 1] = toByte(acc[x].g);
+    out[4 * x + 2] = toByte(acc[x].r);
+    out[4 * x + 3] = toByte(acc[x].a);
+  }
+}
+
+// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
+// the rest pixel by pixel.
+void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+  if (x0 > x1) return;
+  int first = 0, last = -1;
+  if (simpleSpan(q, sy, first, last)) {
+    first = std::max(first, x0);
+    last = std::min(last, x1);
+  }
+  if (first > last) {
+    drawGeneric(q, sy, x0, x1, acc);
+    return;
+  }
+  drawGeneric(q, sy, x0, first - 1, acc);
+  drawSpan(q, sy, first, last, acc);
+  drawGeneric(q, sy, last + 1, x1, acc);
+}
+
+}  // namespace
+
+bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, int height, BandWorkers& workers) {
+  if (static_cast<int>(plan.quads.size()) > kMaxQuads) return false;
+  if (target.format() != PixelFormat::bgra || width <= 0 || height <= 0 || target.width() < width ||
+      target.height() < height)
+    return false;
+  std::vector<Prepared> quads;
+  quads.reserve(plan.quads.size());
+  for (const Quad& quad : plan.quads) {
+    const auto u = uniforms(quad, height);
+    if (!u) return false;
+    Prepared p;
+    p.u = *u;
+    p.kind = static_cast<int>(u->params[3]);
+    p.moves = u->flags[3] > 0.5f;
+    p.masked = u->flags[2] > 0.5f;
+    p.axisAligned = !p.moves && u->inv0[1] == 0 && u->inv0[2] == 0 && u->inv0[0] > 0 && u->inv0[3] > 0;
+    for (int i = 0; i < 4; ++i) p.premultiplied[i] = u->color[i] * u->params[2];
+    if (const auto* b = std::get_if<Quad::Buffer>(&quad.source)) {
+      p.pixels = b->buffer.get();
+      if (!p.pixels) return false;
+      const int w = p.pixels->width(), h = p.pixels->height();
+      p.p0 = planeOf(*p.pixels, 0, w, h);
+      if (p.kind == 3) p.p1 = planeOf(*p.pixels, 1, std::max(w / 2, 1), std::max(h / 2, 1));
+      p.opaque = p.pixels->isOpaque();
+    } else if (const auto* r = std::get_if<Quad::Resident>(&quad.source)) {
+      p.pixels = r->texture ? r->texture->pixels().get() : nullptr;
+      if (p.pixels) {
+        p.p0 = planeOf(*p.pixels, 0, p.pixels->width(), p.pixels->height());
+        p.opaque = p.pixels->isOpaque();
+      }
+    } else {
+      p.opaque = u->color[3] >= 1;
+    }
+    p.opaque = p.opaque && u->params[2] >= 1;
+    // Exact texels when a picture is drawn at its own size at whole-pixel offsets.
+    if (p.pixels && (p.kind == 1 || p.kind == 2))
+      p.exactTexels = quad.width == p.pixels->width() && quad.height == p.pixels->height() &&
+                      quad.place.isIntegerTranslation();
+    quads.push_back(p);
+  }
+
+  workers.run(height, 32, [&](int begin, int end) {
+    thread_local std::vector<Px> acc;
+    acc.resize(static_cast<size_t>(width));
+    for (int y = begin; y < end; ++y) {
+      std::fill(acc.begin(), acc.end(), Px{});
+      const float pixY = y + 0.5f;
+      const float sy = height - pixY;
+      // Under the topmost opaque quad whose plain part spans most of the row,
+      // the quads below only need drawing outside that part.
+      size_t occluder = quads.size();
+      int hiddenFirst = 0, hiddenLast = -1;
+      for (size_t i = quads.size(); i-- > 0;) {
+        int first = 0, last = -1;
+        if (quads[i].opaque && simpleSpan(quads[i], sy, first, last) && last - first >= width / 2) {
+          occluder = i;
+          hiddenFirst = std::max(first, 0);
+          hiddenLast = std::min(last, width - 1);
+          break;
+        }
+      }
+      for (size_t i = 0; i < quads.size(); ++i) {
+        const Prepared& q = quads[i];
+        const auto& b = q.u.bounds;
+        if (pixY < b[1] || pixY > b[3]) continue;
+        int x0 = std::max(0, static_cast<int>(std::ceil(b[0] - 0.5f)));
+        int x1 = std::min(width - 1, static_cast<int>(std::floor(b[2] - 0.5f)));
+        if (x0 > x1) continue;
+        if (i < occluder) {
+          // Draw only the pieces left and right of the hidden part.
+          drawRange(q, sy, x0, std::min(x1, hiddenFirst - 1), acc.data());
+          drawRange(q, sy, std::max(x0, hiddenLast + 1), x1, acc.data());
+        } else {
+          drawRange(q, sy, x0, x1, acc.data());
+        }
+      }
+      storeRow(acc.data(), target.row(y), width);
+    }
+  });
+  return true;
+}
+
+}  // namespace pellavo

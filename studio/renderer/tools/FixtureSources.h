@@ -1,0 +1,18 @@
+#pragma once
+// Synthetic camera pictures for fixture scenes: every source identifier of a
+// scene that starts with "test." gets a test card in the frame store, so a
+// scene file can be drawn without cameras (the scene-render tool, golden tests
+// and the renderer benchmark).
+
+#include "studio/model/StudioScene.h"
+
+#include "platform/picture/PixelBuffer.h"
+
+namespace pellavo {
+
+// "test.grid": a grid over a colour wash; any other name: colour bars over a ramp.
+PixelBufferRef fixtureSourcePicture(const QString& id, int width = 1280, int height = 720);
+// Puts a fresh picture for every "test." source of the scene; returns how many.
+int putFixtureSources(const StudioScene& scene);
+
+}  // namespace pellavo

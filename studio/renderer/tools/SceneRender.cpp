@@ -1,0 +1,86 @@
+// scene-render: draws one scene of a scene file at a time and size and writes
+// it as a PNG, so that a person can look at what the renderer makes. Sources
+// named "test.…" are filled with synthetic test cards; relative image paths
+// are read from the scene file's folder.
+//
+//   scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H]
+//                [--placeholders] [--threads N] [--plan]
+
+#include "platform/picture/PictureRenderer.h"
+#include "studio/model/SceneJson.h"
+#include "studio/renderer/SceneRenderer.h"
+#include "studio/renderer/tools/FixtureSources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace pellavo;
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H] "
+                 "[--placeholders] [--threads N] [--plan]\n");
+    return 2;
+  }
+  const QString scenePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+  const QString outPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+  int index = 0, threads = 0;
+  double time = 10, width = 1920, height = 1080;
+  bool placeholders = false, plan = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
+    if (a == "--scene") index = std::atoi(next());
+    else if (a == "--time") time = std::atof(next());
+    else if (a == "--width") width = std::atof(next());
+    else if (a == "--height") height = std::atof(next());
+    else if (a == "--threads") threads = std::atoi(next());
+    else if (a == "--placeholders") placeholders = true;
+    else if (a == "--plan") plan = true;
+  }
+  QFile file(scenePath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  auto scenes = decodeScenes(file.readAll());
+  if (!scenes) {
+    std::fprintf(stderr, "not a scene file: %s\n", qPrintable(scenes.failure().detail));
+    return 1;
+  }
+  if (index < 0 || index >= static_cast<int>(scenes->size())) {
+    std::fprintf(stderr, "the file holds %zu scenes\n", scenes->size());
+    return 1;
+  }
+  const StudioScene& scene = (*scenes)[static_cast<size_t>(index)];
+  QDir::setCurrent(QFileInfo(scenePath).absolutePath());
+  putFixtureSources(scene);
+
+  SceneRenderer renderer;
+  auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb, threads);
+  renderer.ownContext = context;
+  renderer.wantsPlan = plan;
+  const Picture picture = renderer.render(scene, placeholders, width, height, time);
+  if (plan) {
+    std::printf("plan: %s\n", renderer.lastPlan ? qPrintable(QString::number(renderer.lastPlan->quads.size()) +
+                                                             QStringLiteral(" quads"))
+                                               : "none");
+  }
+  const QImage image = context->renderImage(picture, RectF(0, 0, width, height));
+  if (image.isNull() || !image.save(outPath)) {
+    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    return 1;
+  }
+  std::printf("%s: %s at %gx%g, t=%g\n", qPrintable(outPath), qPrintable(scene.name), width, height, time);
+  return 0;
+}

@@ -1,50 +1,14 @@
 #pragma once
-// What the studio hands the frame engine: the whole state to draw and the
-// demand for optional pictures, each replaced as one value. The switcher
-// talks to the engine only through this seam.
+// The switcher's seam to the frame engine: the whole state to draw and the
+// demand for optional pictures, each replaced as one value.
 
-#include "output/settings/OutputSettings.h"
-#include "studio/model/StudioScene.h"
-#include "studio/switcher/Transitions.h"
+#include "studio/compositor/CompositorState.h"
 
-#include <QString>
-
-#include <array>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace pellavo {
 
-struct CompositorState {
-  std::optional<StudioScene> program;
-  std::optional<StudioScene> previous;  // on program before the current take
-  std::optional<StudioScene> preview;
-  std::optional<StudioScene> editing;
-  std::vector<StudioScene> thumbnails;
-  TransitionKind transition = TransitionKind::fade;
-  std::shared_ptr<const KitTransitionShader> shader;
-  std::optional<QString> transitionID;
-  std::array<float, 4> shaderP{};
-  std::vector<float> shaderSet;
-  std::optional<KitTextValue> shaderText;
-  std::vector<std::optional<TransitionTrack>> shaderPast;
-  std::shared_ptr<KitTransitionVideo> shaderVideo;
-  double duration = 0.6;
-  double takeStarted = 0;  // media-clock seconds
-  bool renderPreview = true;
-  bool editVertical = false;
-  std::optional<double> editPlay;
-  OutputResolution output = OutputResolution::hd;
-
-  bool operator==(const CompositorState&) const = default;
-};
-
-struct CompositorDemand {
-  bool idle = false;  // nothing needs pictures: two frames a second will do
-  bool vcam = true;   // someone watches the virtual camera
-  bool operator==(const CompositorDemand&) const = default;
-};
+class Compositor;
 
 class CompositorLink {
  public:
@@ -54,6 +18,21 @@ class CompositorLink {
   virtual void setDemand(const CompositorDemand& demand) = 0;
   // Starts the frame clock.
   virtual void start() = 0;
+};
+
+// The studio's one frame engine behind the seam.
+class EngineLink final : public CompositorLink {
+ public:
+  EngineLink();
+  explicit EngineLink(std::unique_ptr<Compositor> engine);
+  ~EngineLink() override;
+  void setState(const CompositorState& state) override;
+  void setDemand(const CompositorDemand& demand) override;
+  void start() override;
+  Compositor& engine() { return *engine_; }
+
+ private:
+  std::unique_ptr<Compositor> engine_;
 };
 
 }  // namespace pellavo

@@ -19,14 +19,6 @@ namespace pellavo {
 
 namespace {
 
-// Until the frame engine is linked in, the state goes nowhere.
-class NoCompositor final : public CompositorLink {
- public:
-  void setState(const CompositorState&) override {}
-  void setDemand(const CompositorDemand&) override {}
-  void start() override {}
-};
-
 QPointer<Switcher>& currentSwitcher() {
   static QPointer<Switcher> current;
   return current;
@@ -47,16 +39,12 @@ QJsonArray sortedArray(const QSet<QString>& set) {
 
 }  // namespace
 
-QString toString(TransitionKind kind) {
-  return kind == TransitionKind::cut ? QStringLiteral("cut") : QStringLiteral("fade");
-}
-
 Switcher* Switcher::current() { return currentSwitcher().data(); }
 
 Switcher::Switcher(SwitcherSetup setup, QObject* parent)
     : QObject(parent),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
-      compositor_(pick(setup.compositor, ownCompositor_, [] { return std::make_unique<NoCompositor>(); })),
+      compositor_(pick(setup.compositor, ownCompositor_, [] { return std::make_unique<EngineLink>(); })),
       services_(pick(setup.services, ownServices_, [] { return std::make_unique<SwitcherServices>(); })),
       cameraProvider_(pick(setup.cameras, ownCameraProvider_, [] { return std::make_unique<NoCameras>(); })),
       timers_(pick(setup.timers, ownTimers_, [] { return std::make_unique<QtSwitcherTimers>(); })),
@@ -376,12 +364,12 @@ void Switcher::updateCompositor() {
   state.shader = item ? item->shader : nullptr;
   state.transitionID = item ? std::optional<QString>(item->id) : std::nullopt;
   state.shaderP = item ? item->p : std::array<float, 4>{};
-  state.shaderPast = item ? item->past : std::vector<std::optional<TransitionTrack>>{};
+  state.shaderPast = item ? item->past : std::vector<std::optional<KitPastTrack>>{};
 
   const bool fadeKit = item && transition_ == TransitionKind::fade;
-  if (state.shaderVideo && (!item || item->video != state.shaderVideo)) state.shaderVideo->reset();
+  if (state.shaderVideo && (!item || item->video != state.shaderVideo)) services_.resetTransitionVideo(state.shaderVideo);
   state.shaderVideo = fadeKit ? item->video : nullptr;
-  if (state.shaderVideo) state.shaderVideo->prime();
+  if (state.shaderVideo) services_.primeTransitionVideo(state.shaderVideo);
   services_.setFrameHistoryArmedForTransition(fadeKit && item->needsPast);
 
   state.shaderSet = item ? services_.kitShaderValues(*item) : std::vector<float>{};

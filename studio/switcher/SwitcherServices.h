@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,9 @@ class SwitcherServices {
   virtual double itemLevel(const QString&) { return 1; }
   virtual void playTransitionClip(const KitTransitionItem&, float /*gain*/) {}
   virtual void setFrameHistoryArmedForTransition(bool) {}
+  // A video-backed kit's reader: drop its frames; restart decoding when idle (under its own lock).
+  virtual void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>&) {}
+  virtual void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>&) {}
 
   // Screen capture: start the used sources, stop the others.
   virtual void syncScreenStreams(const QSet<QString>&) {}

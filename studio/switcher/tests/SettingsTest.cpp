@@ -111,8 +111,8 @@ TEST_F(SwitcherTest, SettingsNotifyOnlyOnChangeButAlwaysStoreAndPush) {
 // ---- The compositor state built from the studio
 
 TEST_F(SwitcherTest, AKitStyleFillsTheShaderFieldsAndOnlyAFadeCarriesItsVideo) {
-  auto video = std::make_shared<FakeVideo>();
-  auto other = std::make_shared<FakeVideo>();
+  auto video = fakeVideo();
+  auto other = fakeVideo();
   services.kits = {kitStyle("kit.a", 1.0, video), kitStyle("kit.b", 1.0, other)};
   Switcher& s = start();
   s.setTransitionStyle("kit.a");
@@ -122,7 +122,7 @@ TEST_F(SwitcherTest, AKitStyleFillsTheShaderFieldsAndOnlyAFadeCarriesItsVideo) {
   EXPECT_EQ(state.shaderSet, std::vector<float>{0.25f});
   EXPECT_EQ(state.shaderVideo, video);
   EXPECT_TRUE(services.armedForTransition);
-  EXPECT_GT(video->primes, 0);
+  EXPECT_GT(services.primes.value(video.get()), 0);
 
   s.setTransition(TransitionKind::cut);
   EXPECT_EQ(compositor.states.back().transitionID, "kit.a");
@@ -131,11 +131,11 @@ TEST_F(SwitcherTest, AKitStyleFillsTheShaderFieldsAndOnlyAFadeCarriesItsVideo) {
   EXPECT_FALSE(services.armedForTransition);
 
   s.setTransition(TransitionKind::fade);
-  const int resets = video->resets;
+  const int resets = services.resets.value(video.get());
   s.updateCompositor();
-  EXPECT_EQ(video->resets, resets);  // the same style keeps its video
+  EXPECT_EQ(services.resets.value(video.get()), resets);  // the same style keeps its video
   s.setTransitionStyle("kit.b");
-  EXPECT_EQ(video->resets, resets + 1);
+  EXPECT_EQ(services.resets.value(video.get()), resets + 1);
   EXPECT_EQ(compositor.states.back().shaderVideo, other);
 }
 

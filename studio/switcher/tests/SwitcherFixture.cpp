@@ -9,6 +9,11 @@
 
 namespace pellavo::test {
 
+std::shared_ptr<KitTransitionVideo> fakeVideo() {
+  auto owner = std::make_shared<char>(0);
+  return std::shared_ptr<KitTransitionVideo>(owner, reinterpret_cast<KitTransitionVideo*>(owner.get()));
+}
+
 StudioScene makeScene(const QString& name, std::vector<Layer> layers) {
   StudioScene scene;
   scene.id = QUuid::createUuid();

@@ -33,13 +33,8 @@ class FakeCompositor final : public CompositorLink {
   int starts = 0;
 };
 
-class FakeVideo final : public KitTransitionVideo {
- public:
-  void reset() override { ++resets; }
-  void prime() override { ++primes; }
-  int resets = 0;
-  int primes = 0;
-};
+// A kit video the switcher only passes on and compares: a distinct pointer is enough.
+std::shared_ptr<KitTransitionVideo> fakeVideo();
 
 class FakeServices final : public SwitcherServices {
  public:
@@ -49,6 +44,8 @@ class FakeServices final : public SwitcherServices {
   double itemLevel(const QString&) override { return 0.5; }
   void playTransitionClip(const KitTransitionItem& item, float gain) override { played.push_back({item.id, gain}); }
   void setFrameHistoryArmedForTransition(bool armed) override { armedForTransition = armed; }
+  void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override { ++resets[video.get()]; }
+  void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override { ++primes[video.get()]; }
   void syncScreenStreams(const QSet<QString>& ids) override { screens = ids; }
   void setCaptionLayers(bool has) override { captions = has; }
   bool broadcastActive() override { return broadcast; }
@@ -73,6 +70,8 @@ class FakeServices final : public SwitcherServices {
   bool soundOn = true;
   std::vector<std::pair<QString, float>> played;
   bool armedForTransition = false;
+  QHash<const void*, int> resets;
+  QHash<const void*, int> primes;
   QSet<QString> screens;
   std::optional<bool> captions;
   bool broadcast = false;

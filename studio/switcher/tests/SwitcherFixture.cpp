@@ -56,7 +56,7 @@ void SwitcherTest::writeScenesBytes(const QByteArray& bytes) {
 Switcher& SwitcherTest::start() {
   SwitcherSetup setup;
   setup.defaults = defaults.get();
-  setup.compositor = &compositor;
+  setup.compositor = compositorLink ? compositorLink : &compositor;
   setup.services = &services;
   setup.cameras = &cameras;
   setup.timers = &timers;

@@ -143,6 +143,7 @@ class SwitcherTest : public ::testing::Test {
   FakeMediaClock clock{1000};
   std::unique_ptr<Defaults> defaults;
   FakeCompositor compositor;
+  CompositorLink* compositorLink = nullptr;  // the engine instead of the fake
   FakeServices services;
   FakeCameras cameras;
   ManualTimers timers;

@@ -15,10 +15,14 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 
-// Only async-signal-safe work here: one byte into the pipe.
+// Only async-signal-safe work here: one byte into the pipe. The default
+// action comes back, so a second Ctrl-C ends a studio that hangs.
 void onSignal(int number) {
   const char byte = char(number);
   [[maybe_unused]] ssize_t n = ::write(pipeFds[0], &byte, 1);
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(number, &fallback, nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include "studio/scenes/ScenesFile.h"
+#include "support/Localized.h"
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -147,6 +148,7 @@ TEST_F(SwitcherTest, TheFirstInstallRebindsOnlyUntouchedDefaultScenes) {
 }
 
 TEST(CameraInfo, LinksLabelsAndFormatLabels) {
+  forTesting::setRunningLanguage("tr");
   for (const char* raw : {"wifi", "usb", "bluetooth", "builtIn", "none"})
     EXPECT_EQ(toString(*cameraLinkFromString(raw)), raw);
   EXPECT_EQ(cameraLinkFromString("USB"), std::nullopt);

@@ -4,6 +4,7 @@
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include "studio/scenes/ScenesFile.h"
+#include "studio/switcher/LocalAddress.h"
 #include "support/Localized.h"
 
 using namespace pellavo;
@@ -172,4 +173,14 @@ TEST(CameraInfo, SceneShowsSourceOnlyThroughAVisibleLayer) {
   hidden.visible = false;
   EXPECT_FALSE(sceneShowsSource(makeScene("A", {hidden}), "av:a"));
   EXPECT_TRUE(sceneShowsSource(makeScene("B", {sourceLayer("av:a")}), "av:a"));
+}
+
+TEST(LocalAddress, PrefersAnAddressThatIsNotLinkLocal) {
+  using List = std::vector<std::pair<QString, QString>>;
+  EXPECT_EQ(pickIPv4Address(List{}), std::nullopt);
+  EXPECT_EQ(pickIPv4Address(List{{"eth0", "169.254.3.4"}, {"wlan0", "192.168.1.20"}}), "192.168.1.20");
+  EXPECT_EQ(pickIPv4Address(List{{"eth0", "10.0.0.2"}, {"wlan0", "192.168.1.20"}}), "10.0.0.2");
+  EXPECT_EQ(pickIPv4Address(List{{"usb0", "169.254.3.4"}}), "169.254.3.4");
+  // Whatever this machine has, never the loopback address.
+  EXPECT_NE(localIPv4Address(), QString("127.0.0.1"));
 }

@@ -1,8 +1,22 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/MediaClock.h"
+
 #include <pthread.h>
 
+#include <cmath>
+
 namespace pellavo {
+
+namespace {
+
+// Timers a few minutes out and more are fine; NaN or a negative delay means now.
+double validDelay(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return std::min(seconds, 1e9);
+}
+
+}  // namespace
 
 SerialQueue::SerialQueue(std::string name) : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
@@ -22,34 +36,37 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> work) {
+  const double queued = MediaClock::timeline();
+  // Once the work is queued it may destroy this queue (and the worker may
+  // end): only the local reference is touched after that.
+  const std::shared_ptr<State> state = state_;
   {
-    std::lock_guard guard(state_->lock);
-    state_->work.push_back(std::move(work));
+    std::lock_guard guard(state->lock);
+    state->work.push_back({queued, std::move(work)});
   }
-  state_->wake.notify_one();
+  state->wake.notify_one();
 }
 
-SerialQueue::TimerId SerialQueue::addTimer(Clock::time_point due, Clock::duration interval,
-                                           std::function<void()> work) {
+SerialQueue::TimerId SerialQueue::addTimer(double delay, double interval, std::function<void()> work) {
+  const double due = MediaClock::timeline() + delay;
+  const std::shared_ptr<State> state = state_;  // as in async()
   TimerId id;
   {
-    std::lock_guard guard(state_->lock);
-    id = state_->nextTimer++;
-    state_->timers.emplace(due, Timer{id, interval, std::move(work)});
+    std::lock_guard guard(state->lock);
+    id = state->nextTimer++;
+    state->timers.emplace(due, Timer{id, interval, std::move(work)});
   }
-  state_->wake.notify_one();
+  state->wake.notify_one();
   return id;
 }
 
 SerialQueue::TimerId SerialQueue::after(double seconds, std::function<void()> work) {
-  const auto d = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  return addTimer(Clock::now() + d, Clock::duration::zero(), std::move(work));
+  return addTimer(validDelay(seconds), 0.0, std::move(work));
 }
 
 SerialQueue::TimerId SerialQueue::every(double interval, std::function<void()> work) {
-  auto d = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
-  if (d <= Clock::duration::zero()) d = std::chrono::milliseconds(1);
-  return addTimer(Clock::now() + d, d, std::move(work));
+  const double d = std::max(validDelay(interval), 0.001);
+  return addTimer(d, d, std::move(work));
 }
 
 void SerialQueue::cancel(TimerId id) {
@@ -65,40 +82,48 @@ void SerialQueue::cancel(TimerId id) {
 
 void SerialQueue::run(std::shared_ptr<State> state) {
   pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
-  std::unique_lock guard(state->lock);
+  // Registered outside the queue's lock, as the clock's lock order requires.
+  MediaClock::Waiter waiter(state->lock, state->wake);
+  loop(*state);
+}
+
+void SerialQueue::loop(State& state) {
+  std::unique_lock guard(state.lock);
   for (;;) {
-    if (!state->work.empty()) {
-      auto work = std::move(state->work.front());
-      state->work.pop_front();
+    const bool haveWork = !state.work.empty();
+    if (haveWork && (state.timers.empty() || state.timers.begin()->first > state.work.front().queued)) {
+      auto work = std::move(state.work.front().run);
+      state.work.pop_front();
       guard.unlock();
       work();
       work = nullptr;  // captures are released on the queue, not under the lock
       guard.lock();
       continue;
     }
-    if (state->stopping) return;
-    if (!state->timers.empty()) {
-      const auto due = state->timers.begin()->first;
-      if (Clock::now() >= due) {
-        Timer timer = std::move(state->timers.begin()->second);
-        state->timers.erase(state->timers.begin());
-        if (timer.interval > Clock::duration::zero()) {
-          auto nextDue = due + timer.interval;
-          const auto now = Clock::now();
-          if (nextDue <= now) nextDue += timer.interval * ((now - nextDue) / timer.interval + 1);
-          // Re-armed before running so that the work may cancel itself.
-          state->timers.emplace(nextDue, Timer{timer.id, timer.interval, timer.work});
-        }
-        guard.unlock();
-        timer.work();
-        timer.work = nullptr;
-        guard.lock();
-        continue;
-      }
-      state->wake.wait_until(guard, due);
-    } else {
-      state->wake.wait(guard);
+    if (!haveWork && state.stopping) return;
+    if (state.timers.empty()) {
+      state.wake.wait(guard);
+      continue;
     }
+    const double due = state.timers.begin()->first;
+    const double now = MediaClock::timeline();
+    if (!haveWork && now < due) {
+      MediaClock::waitUntil(state.wake, guard, due);
+      continue;
+    }
+    // Due: either by the clock or because it was due before the first queued work.
+    Timer timer = std::move(state.timers.begin()->second);
+    state.timers.erase(state.timers.begin());
+    if (timer.interval > 0) {
+      double nextDue = due + timer.interval;
+      if (nextDue <= now) nextDue += timer.interval * (std::floor((now - nextDue) / timer.interval) + 1);
+      // Re-armed before running so that the work may cancel itself.
+      state.timers.emplace(nextDue, Timer{timer.id, timer.interval, timer.work});
+    }
+    guard.unlock();
+    timer.work();
+    timer.work = nullptr;
+    guard.lock();
   }
 }
 

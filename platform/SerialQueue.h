@@ -1,9 +1,9 @@
 #pragma once
 // A named serial queue: one worker thread running work in FIFO order, with
-// timers on absolute deadlines. Never touch main-thread state from a queue;
-// hand results back with onMain().
+// timers on absolute deadlines on the media clock (so a FakeMediaClock drives
+// them). Never touch main-thread state from a queue; hand results back with
+// onMain().
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,7 +21,6 @@ namespace pellavo {
 class SerialQueue {
  public:
   using TimerId = uint64_t;
-  using Clock = std::chrono::steady_clock;
 
   explicit SerialQueue(std::string name);
   // Runs the work already queued, drops timers that are not yet due, joins.
@@ -43,6 +42,10 @@ class SerialQueue {
     return future.get();
   }
 
+  // Times are media-clock seconds. A timer that was due when some work was
+  // queued runs before that work, so after moving a fake clock, a sync() on
+  // the queue returns only once the timers that fell due have run.
+
   // Runs once `seconds` from now.
   TimerId after(double seconds, std::function<void()> work);
   // Runs every `interval` seconds on absolute deadlines; a late run does not
@@ -56,8 +59,12 @@ class SerialQueue {
  private:
   struct Timer {
     TimerId id;
-    Clock::duration interval;  // zero for a one-shot timer
+    double interval;  // zero for a one-shot timer
     std::function<void()> work;
+  };
+  struct Work {
+    double queued;  // on MediaClock::timeline()
+    std::function<void()> run;
   };
   // Shared with the worker thread, so that a queue destroyed from its own
   // work leaves the thread something valid to finish with.
@@ -65,14 +72,15 @@ class SerialQueue {
     std::string name;
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<std::function<void()>> work;
-    std::multimap<Clock::time_point, Timer> timers;
+    std::deque<Work> work;
+    std::multimap<double, Timer> timers;  // by deadline on MediaClock::timeline()
     TimerId nextTimer = 1;
     bool stopping = false;
   };
 
   static void run(std::shared_ptr<State> state);
-  TimerId addTimer(Clock::time_point due, Clock::duration interval, std::function<void()> work);
+  static void loop(State& state);
+  TimerId addTimer(double delay, double interval, std::function<void()> work);
 
   std::shared_ptr<State> state_;
   std::thread thread_;

@@ -31,11 +31,12 @@ def link_graph(build):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         text = open(dot, encoding='utf-8').read()
     names = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
+    objects = {names[n] for n in re.findall(r'"(node\d+)" \[ label = "[^"]+", shape = hexagon', text)}
     edges = collections.defaultdict(set)
     for a, b in re.findall(r'"(node\d+)" -> "(node\d+)"', text):
         if a in names and b in names:
             edges[names[a]].add(names[b])
-    return set(names.values()), edges
+    return set(names.values()), edges, objects
 
 
 def closure(edges, start):
@@ -136,7 +137,7 @@ def read_area_rules():
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build')
-    targets, edges = link_graph(build)
+    targets, edges, objects = link_graph(build)
     target_dir = {}
     owners = file_owners(build, target_dir)
     dir_targets = collections.defaultdict(set)
@@ -169,6 +170,11 @@ def main():
 
     for target, paths in sorted(files.items()):
         allowed = closure(edges, target) | {target}
+        if target in objects:
+            # An object library is compiled into the targets that use it and
+            # sees what they see.
+            for user in (t for t in targets if target in edges.get(t, ())):
+                allowed |= closure(edges, user) | {user}
         for path in sorted(paths):
             for found in sorted(includes_of(path)):
                 found_owners = header_owners(found, owners, dir_targets, header_only)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, runs the pure-logic tests under ASan+UBSan,
-# then every test under CTest (fuzz corpora are replayed there too).
+# the real-time exchange tests under ThreadSanitizer, then every test under
+# CTest (fuzz corpora are replayed there too).
 # Prints how long each step took; CTest's summary line comes last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,37 +15,52 @@ status=0
 
 # Every localized text has its English entry.
 python3 "$root/scripts/missing-strings.py" || status=1
+# Each target includes only headers of libraries it links, and areas depend one way.
+python3 "$root/scripts/check-includes.py" "$build" || status=1
+
+# Builds the test binaries listed in a file into their own folder with a
+# sanitizer and runs them: sanitizer_stage LABEL FOLDER LIST ENV CMAKE-ARGS...
+sanitizer_stage() {
+  local label=$1 dir=$2 list=$3 env=$4
+  shift 4
+  local targets t
+  mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$')
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF -DPELLAVO_PCH=OFF "$@" > /dev/null
+  cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$dir/build.log" 2>&1 \
+    || { tail -50 "$dir/build.log"; status=1; }
+  for t in "${targets[@]}"; do
+    [ -x "$dir/bin/$t" ] || { echo "== $t missing ($label)"; status=1; continue; }
+    echo "== $t ($label)"
+    env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 || status=1
+  done
+}
 
 # The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it).
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
-  asan=${PELLAVO_ASAN_DIR:-$root/build-asan}
-  mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/sanitize-targets.txt" | grep -v '^\s*$')
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  [ -f "$asan/build.ninja" ] || cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF -DPELLAVO_PCH=OFF > /dev/null
-  cmake --build "$asan" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$asan/build.log" 2>&1 \
-    || { tail -50 "$asan/build.log"; status=1; }
-  for t in "${targets[@]}"; do
-    [ -x "$asan/bin/$t" ] || continue
-    echo "== $t (ASan+UBSan)"
-    QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$asan/share/pellavo" \
-      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$asan/bin/$t" --gtest_brief=1 || status=1
-  done
+  sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" sanitize-targets.txt \
+    "ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1" -DCMAKE_BUILD_TYPE=Debug -DPELLAVO_SANITIZE=ON
 fi
 t3=$(date +%s)
+
+# The real-time exchange primitives under ThreadSanitizer (PELLAVO_TSAN_STAGE=0 skips it).
+if [ "${PELLAVO_TSAN_STAGE:-1}" != 0 ]; then
+  sanitizer_stage TSan "${PELLAVO_TSAN_DIR:-$root/build-tsan}" tsan-targets.txt \
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_TSAN=ON
+fi
+t4=$(date +%s)
 
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
   echo "== fuzzers (${PELLAVO_FUZZ_SECONDS:-30} s each)"
   "$root/scripts/fuzz.sh" || status=1
 fi
-t4=$(date +%s)
+t5=$(date +%s)
 
 cd "$build"
 ctest -j "$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
 grep -q '100% tests passed' "$build/ctest.log" || status=1
-t5=$(date +%s)
-echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, sanitizers: $((t3 - t2)) s, fuzzers: $((t4 - t3)) s, tests: $((t5 - t4)) s"
+t6=$(date +%s)
+echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
 grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -1
 exit $status

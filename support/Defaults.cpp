@@ -6,18 +6,39 @@
 #include "support/Paths.h"
 #include "support/CommandLine.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace pellavo {
 
+namespace {
+Defaults* sharedInstance = nullptr;
+}  // namespace
+
+// Never destroyed (threads may read settings until the very end), so pending
+// changes are written at exit. Static destructors may already have run here:
+// no logging, a failure goes to standard error.
+void flushSharedAtExit() {
+  if (sharedInstance) (void)sharedInstance->write(true);
+}
+
 Defaults& Defaults::shared() {
   static Defaults* instance = [] {
     TextLookupPause pause;
-    return new Defaults(Paths::configDir() + QStringLiteral("/defaults.json"), CommandLine::process().arguments());
+    sharedInstance = new Defaults(Paths::configDir() + QStringLiteral("/defaults.json"), CommandLine::process().arguments());
+    // First used on a worker thread, it still lives on the main thread, whose event loop runs its write timer.
+    if (auto* app = QCoreApplication::instance()) sharedInstance->moveToThread(app->thread());
+    std::atexit(flushSharedAtExit);
+    return sharedInstance;
   }();
   return *instance;
 }
@@ -25,7 +46,13 @@ Defaults& Defaults::shared() {
 Defaults::Defaults(QString filePath, const QStringList& arguments, QObject* parent)
     : QObject(parent), path_(std::move(filePath)), arguments_(parseArgumentDomain(arguments)) {
   load();
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  timer_->setInterval(kWriteDelayMs);
+  connect(timer_, &QTimer::timeout, this, [this] { (void)write(false); });
 }
+
+Defaults::~Defaults() { (void)write(false); }
 
 void Defaults::load() {
   if (!QFileInfo::exists(path_)) return;
@@ -36,7 +63,15 @@ void Defaults::load() {
   }
   // Never overwrite settings we could not read with defaults: keep the file for the user.
   auto aside = moveAside(path_);
-  logLine(QStringLiteral("[ayarlar] okunamayan ayar dosyası kenara alındı: ") + (aside ? *aside : path_));
+  if (aside) {
+    logLine(QStringLiteral("[ayarlar] okunamayan ayar dosyası kenara alındı: ") + *aside);
+    return;
+  }
+  // It stays where it is, so nothing may be written over it in this run.
+  keepFile_ = true;
+  logLine(QStringLiteral("[ayarlar] okunamayan ayar dosyası kenara alınamadı, olduğu gibi bırakıldı; "
+                         "bu oturumdaki ayar değişiklikleri kaydedilmeyecek: %1 (%2)")
+              .arg(path_, aside.failure().detail));
 }
 
 namespace {
@@ -136,10 +171,6 @@ std::optional<QJsonArray> Defaults::array(const QString& key) const {
 Result<void> Defaults::set(const QString& key, const QJsonValue& newValue) {
   if (!isFiniteJson(newValue))
     return makeFailure(localized("Ayar geçersiz bir sayı içeriyor"), QStringLiteral("nonfinite"), key);
-  // Writers take turns so that the file never goes back to an older snapshot;
-  // readers only ever wait for the short copy under lock_.
-  std::lock_guard writer(writeLock_);
-  QJsonObject snapshot;
   {
     std::lock_guard guard(lock_);
     const bool removing = newValue.isUndefined() || newValue.isNull();
@@ -147,11 +178,69 @@ Result<void> Defaults::set(const QString& key, const QJsonValue& newValue) {
     if (removing ? old.isUndefined() : old == newValue) return success();
     if (removing) stored_.remove(key);
     else stored_.insert(key, newValue);
+    dirty_ = true;
+  }
+  emit changed(key);
+  scheduleWrite();
+  return success();
+}
+
+void Defaults::scheduleWrite() {
+  // Without an event loop for this object's thread (no application yet) no
+  // timer can fire: write at once.
+  if (!QAbstractEventDispatcher::instance(thread())) {
+    (void)write(false);
+    return;
+  }
+  if (QThread::currentThread() == thread()) startTimer();
+  else QMetaObject::invokeMethod(this, [this] { startTimer(); }, Qt::QueuedConnection);
+}
+
+void Defaults::startTimer() {
+  if (!quitHooked_) {
+    if (auto* app = QCoreApplication::instance()) {
+      connect(app, &QCoreApplication::aboutToQuit, this, [this] { (void)write(false); }, Qt::DirectConnection);
+      quitHooked_ = true;
+    }
+  }
+  // Started by the first change only: later changes ride along with it.
+  if (!timer_->isActive()) timer_->start();
+}
+
+Result<void> Defaults::flush() { return write(false); }
+
+int Defaults::writes() const {
+  std::lock_guard guard(lock_);
+  return writes_;
+}
+
+Result<void> Defaults::write(bool quiet) {
+  // Writers take turns so that the file never goes back to an older snapshot;
+  // readers only ever wait for the short copy under lock_.
+  std::lock_guard writer(writeLock_);
+  QJsonObject snapshot;
+  {
+    std::lock_guard guard(lock_);
+    if (!dirty_) return success();
+    dirty_ = false;
     snapshot = stored_;
   }
+  if (keepFile_) {
+    if (!keptLogged_ && !quiet)
+      logLine(QStringLiteral("[ayarlar] ayarlar kaydedilmedi: okunamayan dosya olduğu gibi duruyor: ") + path_);
+    keptLogged_ = true;
+    return makeFailure(localized("Ayarlar kaydedilemedi"), QStringLiteral("kept"), path_);
+  }
   auto written = writeJsonFile(path_, snapshot);
-  if (!written) logLine(QStringLiteral("[ayarlar] ayarlar yazılamadı: ") + written.failure().detail);
-  emit changed(key);
+  std::lock_guard guard(lock_);
+  if (written) {
+    ++writes_;
+    return written;
+  }
+  dirty_ = true;  // tried again at the next change, flush or quit
+  const QString line = QStringLiteral("[ayarlar] ayarlar yazılamadı: ") + written.failure().detail;
+  if (quiet) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  else logLine(line);
   return written;
 }
 

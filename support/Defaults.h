@@ -2,6 +2,12 @@
 // The user defaults: typed values on one JSON file under the config folder,
 // replaced atomically, with a change signal. "-key value" pairs on the command
 // line win over the file for the life of the process.
+//
+// Reads see a new value at once; the file is written at most once per
+// kWriteDelayMs (a slider drag is one write, not dozens), and pending changes
+// are written on flush(), when the application quits, at process exit and
+// when the object is destroyed. A file that could not be read nor moved aside
+// is kept as it is: changes then last for this run only.
 
 #include "support/Result.h"
 
@@ -11,6 +17,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+class QTimer;
 
 #include <cstdint>
 #include <mutex>
@@ -25,7 +33,11 @@ class Defaults : public QObject {
   // $XDG_CONFIG_HOME/Pellavo/defaults.json with the process arguments.
   static Defaults& shared();
 
+  static constexpr int kWriteDelayMs = 500;
+
   Defaults(QString filePath, const QStringList& arguments, QObject* parent = nullptr);
+  // Writes what is pending.
+  ~Defaults() override;
 
   // Undefined when unset. A typed getter gives none when the value is of
   // another type, so "a value of the wrong type counts as unset" is one call.
@@ -40,9 +52,15 @@ class Defaults : public QObject {
   std::optional<QJsonArray> array(const QString& key) const;
 
   // Undefined or null removes the key. Emits changed() only when the stored
-  // value really changes. A non-finite number is refused.
+  // value really changes. A non-finite number is refused. The file is written
+  // later (see above); a failed write is logged then. Any thread.
   Result<void> set(const QString& key, const QJsonValue& value);
   void remove(const QString& key) { (void)set(key, QJsonValue::Undefined); }
+
+  // Writes pending changes now; success when nothing was pending. Any thread.
+  Result<void> flush();
+  // Writes of the file so far (flushes that had something to write).
+  int writes() const;
 
   QString filePath() const { return path_; }
 
@@ -55,12 +73,22 @@ class Defaults : public QObject {
 
  private:
   void load();
+  void scheduleWrite();
+  void startTimer();
+  Result<void> write(bool quiet);
+  friend void flushSharedAtExit();
 
   const QString path_;
   mutable std::mutex lock_;
   std::mutex writeLock_;
   QJsonObject stored_;
   QJsonObject arguments_;
+  bool dirty_ = false;       // under lock_
+  bool keepFile_ = false;    // the unreadable file stays: never written
+  bool keptLogged_ = false;  // under writeLock_
+  int writes_ = 0;           // under lock_
+  QTimer* timer_ = nullptr;  // on this object's thread
+  bool quitHooked_ = false;  // on this object's thread
 };
 
 }  // namespace pellavo

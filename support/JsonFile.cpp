@@ -92,8 +92,9 @@ Result<QString> moveAside(const QString& path, const QString& tag) {
   QString target = path + tag + stamp;
   for (int i = 2; QFileInfo::exists(target) && i < 100; ++i)
     target = path + tag + stamp + QLatin1Char('-') + QString::number(i);
-  if (!QFile::rename(path, target))
-    return makeFailure(localized("Dosya kenara alınamadı: %@", path), QStringLiteral("io"));
+  QFile file(path);
+  if (!file.rename(target))
+    return makeFailure(localized("Dosya kenara alınamadı: %@", path), QStringLiteral("io"), file.errorString());
   return target;
 }
 

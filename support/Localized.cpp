@@ -152,6 +152,8 @@ Result<void> relaunchApp() {
   if (args.isEmpty()) return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"));
   const QString program = QCoreApplication::applicationFilePath();
   args.removeFirst();
+  // The successor reads the settings at once (the language just chosen among them).
+  (void)Defaults::shared().flush();
   if (!QProcess::startDetached(program, args))
     return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"), program);
   // Only a started successor may replace us; otherwise the user would be left with nothing running.

@@ -30,9 +30,9 @@ void AudioInput::pickChannels(const float* data, int channels, int first, float*
 }
 
 void AudioInput::notifyListeners(const float* samples, int64_t frames) {
-  const auto a = listener_.get();
-  const auto b = recorder_.get();
-  const auto c = takeRecorder_.get();
+  const auto a = listener_.read();
+  const auto b = recorder_.read();
+  const auto c = takeRecorder_.read();
   if (a) (*a)(samples, frames);
   if (b) (*b)(samples, frames);
   if (c) (*c)(samples, frames);
@@ -41,7 +41,7 @@ void AudioInput::notifyListeners(const float* samples, int64_t frames) {
 void AudioInput::deliverCapture(const float* data, int channels, int64_t frames, double firstFrameTime) {
   if (channels <= 0 || frames <= 0) return;
   const int first = firstChannel.load(std::memory_order_relaxed);
-  const auto probe = probe_.get();
+  const auto probe = probe_.read();
   while (frames > 0) {
     const int64_t n = std::min(frames, kMaxBlockFrames);
     pickChannels(data, channels, first, temp_.data(), n);

@@ -8,9 +8,9 @@
 // steps: processor.process, ring.write, notifyListeners.
 
 #include "audio/devices/AudioDevice.h"
-#include "audio/devices/RenderSlot.h"
-#include "audio/dsp/AudioRing.h"
 #include "audio/dsp/ChannelProcessor.h"
+#include "audio/realtime/AudioRing.h"
+#include "audio/realtime/RtSlot.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,10 +54,10 @@ class AudioInput {
 
   // Consumers are called on the capture thread: they must never wait for
   // the thread that starts or stops this input.
-  void setListener(Listener fn) { listener_.set(std::move(fn)); }
-  void setRecorder(Listener fn) { recorder_.set(std::move(fn)); }
-  void setTakeRecorder(Listener fn) { takeRecorder_.set(std::move(fn)); }
-  void setProbe(Probe fn) { probe_.set(std::move(fn)); }
+  void setListener(Listener fn) { install(listener_, std::move(fn)); }
+  void setRecorder(Listener fn) { install(recorder_, std::move(fn)); }
+  void setTakeRecorder(Listener fn) { install(takeRecorder_, std::move(fn)); }
+  void setProbe(Probe fn) { install(probe_, std::move(fn)); }
 
   // Hands a processed block to the listener, the recorder and the take
   // recorder, in that order. A consumer may be called once more after it was
@@ -73,6 +73,11 @@ class AudioInput {
   static void pickChannels(const float* data, int channels, int first, float* out, int64_t frames);
 
  private:
+  template <class Fn>
+  static void install(RtSlot<Fn>& slot, Fn fn) {
+    if (fn) slot.set(std::move(fn));
+    else slot.clear();
+  }
   static void onRead(pa_stream* s, size_t bytes, void* self);
   static void onStreamState(pa_stream* s, void* self);
 

@@ -5,28 +5,36 @@
 #include <pthread.h>
 
 #include <cmath>
-#include <time.h>
 
 namespace pellavo {
 
 namespace {
-int64_t nowNs() { return std::llround(MediaClock::now() * 1e9); }
-}
+// The timeline, not now(): it does not jump when a test installs a fake clock.
+int64_t nowNs() { return std::llround(MediaClock::timeline() * 1e9); }
+}  // namespace
 
 MixClock::~MixClock() { stop(); }
 
 void MixClock::start() {
   std::lock_guard guard(control_);
   if (thread_.joinable()) return;
-  stopping_ = false;
+  {
+    std::lock_guard waitGuard(waitLock_);
+    stopping_ = false;
+  }
   resetDue();
+  next_ = due_;
   thread_ = std::thread([this] { run(); });
 }
 
 void MixClock::stop() {
   std::lock_guard guard(control_);
   if (!thread_.joinable()) return;
-  stopping_ = true;
+  {
+    std::lock_guard waitGuard(waitLock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
   thread_.join();
 }
 
@@ -49,21 +57,19 @@ void MixClock::tick() {
 
 void MixClock::run() {
   pthread_setname_np(pthread_self(), "mix-clock");
-  timespec next;
-  clock_gettime(CLOCK_MONOTONIC, &next);
-  while (!stopping_.load(std::memory_order_acquire)) {
-    next.tv_nsec += kTickNs;
-    if (next.tv_nsec >= 1'000'000'000) {
-      next.tv_nsec -= 1'000'000'000;
-      ++next.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {}
-    if (stopping_.load(std::memory_order_acquire)) break;
+  MediaClock::Waiter waiter(waitLock_, wake_);
+  int64_t next = next_;
+  std::unique_lock guard(waitLock_);
+  for (;;) {
+    next += kTickNs;
+    while (!stopping_ && nowNs() < next) MediaClock::waitUntil(wake_, guard, static_cast<double>(next) * 1e-9);
+    if (stopping_) return;
+    guard.unlock();
     tick();
+    guard.lock();
     // After a long stall the deadlines restart from now instead of racing to catch up.
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if ((now.tv_sec - next.tv_sec) * 1'000'000'000LL + (now.tv_nsec - next.tv_nsec) > kDropAfterNs) next = now;
+    const int64_t now = nowNs();
+    if (now - next > kDropAfterNs) next = now;
   }
 }
 

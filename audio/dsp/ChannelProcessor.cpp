@@ -34,13 +34,6 @@ void ChannelProcessor::process(float* samples, int64_t n) {
   const float rightFactor = gain * std::min(1.0f + p, 1.0f);
   const int mono = monoSource.load(kRelaxed);
 
-  std::optional<VoiceFX::Settings> voiceSettings;
-  bool doVoice = false;
-  if (voice.load(kRelaxed)) {
-    voiceSettings = VoiceFX::shared().current();
-    doVoice = voiceSettings.has_value() || unit.wet > 0.0005f;
-  }
-
   const float attack = env.attack * 30.0f;
   const float release = env.release * 4.0f;
   float blockPeak = 0;
@@ -70,7 +63,6 @@ void ChannelProcessor::process(float* samples, int64_t n) {
       r *= makeUp * compGain;
       minComp = std::min(minComp, compGain);
     }
-    if (doVoice) VoiceFX::process(l, r, voiceSettings, unit);
     l *= leftFactor;
     r *= rightFactor;
     samples[2 * i] = l;

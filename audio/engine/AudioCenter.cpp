@@ -1,6 +1,6 @@
 #include "audio/engine/AudioCenter.h"
 
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "support/Defaults.h"
 
 #include <cmath>
@@ -171,6 +171,8 @@ void AudioCenter::load() {
 // --- Meters ------------------------------------------------------------------
 
 void AudioCenter::tickMeters() {
+  // Mix state replaced while a block held it is freed here at the latest.
+  mixState_->reclaim();
   if (monitorGainCell_->load() != monitorGainDb_) {
     monitorGainCell_->store(monitorGainDb_);
     emit monitorGainDbRTChanged();

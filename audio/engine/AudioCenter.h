@@ -9,14 +9,14 @@
 #include "audio/devices/AudioInput.h"
 #include "audio/devices/AudioOutput.h"
 #include "audio/devices/MixClock.h"
-#include "audio/dsp/AudioRing.h"
+#include "audio/realtime/AudioRing.h"
 #include "audio/dsp/MasterProcessor.h"
 #include "audio/engine/AudioChannel.h"
 #include "audio/engine/ChannelSettings.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/MixState.h"
 #include "audio/routing/OutputRouting.h"
-#include "guests/talk/GuestTalk.h"
+#include "audio/guestline/GuestLine.h"
 
 #include <QHash>
 #include <QList>
@@ -161,6 +161,9 @@ class AudioCenter : public QObject {
   void masterReductionDbChanged();
   void guestsOnSpeakersChanged();
   void serverStalledChanged();
+  // The start-up watchdog looked at the gate (kGateWatchdogMs after
+  // startWhenReady); `stalled` when the server had not answered by then.
+  void gateChecked(bool stalled);
   void refreshPendingChanged();
   void unstableDeviceChanged();
   void monitorGainDbRTChanged();

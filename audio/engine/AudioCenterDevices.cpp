@@ -49,10 +49,13 @@ void AudioCenter::probeServer(const std::shared_ptr<Flag>& flag, const std::weak
 }
 
 void AudioCenter::reportStall(const std::shared_ptr<Flag>& flag) {
+  bool done = false;
   {
     std::lock_guard guard(flag->lock);
-    if (flag->done) return;
+    done = flag->done;
   }
+  emit gateChecked(!done);
+  if (done) return;
   setServerStalled(true);
   logLine(
       "[ses] ses sunucusu (PulseAudio/PipeWire) yanıt vermiyor: ses başlatılamadı. Terminalde "

@@ -4,7 +4,7 @@
 
 #include "audio/devices/AudioInput.h"
 #include "audio/engine/ChannelSettings.h"
-#include "guests/talk/GuestTalk.h"
+#include "audio/guestline/GuestLine.h"
 
 #include <QObject>
 #include <QString>

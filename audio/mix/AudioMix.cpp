@@ -1,13 +1,14 @@
 #include "audio/mix/AudioMix.h"
 
 #include "audio/dsp/DspMath.h"
+#include "audio/guestline/GuestTalk.h"
 #include "audio/sfx/SFX.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace pellavo {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int64_t kBus = 2 * AudioMix::kMaxFrames;
 
 // Process-wide scratch in static storage: nothing to allocate, even on the
-// first block. Used only under renderLock.
+// first block. Used only by the mix that holds gMixing.
 struct Scratch {
   float scratch[kBus];
   float solo[kBus];
@@ -28,7 +29,26 @@ struct Scratch {
   float voice[kBus];
 };
 Scratch gScratch;
-SpinLock gRenderLock;
+
+// One mix at a time owns the scratch buses, the master chain's state and the
+// writing side of the single-writer rings (live tap, mix-minus, monitor).
+// Two mixes overlap only for a moment while the routing hands the mix from
+// one thread to another; the later one plays silence instead of waiting.
+std::atomic_flag gMixing = ATOMIC_FLAG_INIT;
+
+class MixTurn {
+ public:
+  MixTurn() : owned_(!gMixing.test_and_set(std::memory_order_acquire)) {}
+  ~MixTurn() {
+    if (owned_) gMixing.clear(std::memory_order_release);
+  }
+  MixTurn(const MixTurn&) = delete;
+  MixTurn& operator=(const MixTurn&) = delete;
+  explicit operator bool() const { return owned_; }
+
+ private:
+  bool owned_;
+};
 
 enum class Closure { onDevice, monitor, program };
 
@@ -76,12 +96,16 @@ void mixBlock(Closure kind, const MixState& state, MasterProcessor& master, floa
   // A longer request gets its first 8192 frames mixed and silence after them,
   // never whatever the buffer held before.
   if (frames > n) zero(out + 2 * n, 2 * (frames - n));
-  std::lock_guard guard(gRenderLock);
+  const MixTurn turn;
+  if (!turn) {
+    zero(out, 2 * n);
+    return;
+  }
   const MixState::Snapshot snap = state.snapshot();
   const MixState::Entries& entries = *snap.entries;
   const bool anyGuest = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.guest != nullptr; });
   if (anyGuest) {
-    AudioMix::renderMix(entries, snap.guestRing.get(), state, master, out, n,
+    AudioMix::renderMix(entries, snap.guestRingOrNull(), state, master, out, n,
                         kind == Closure::onDevice ? monitorRing : nullptr, kind == Closure::monitor);
     return;
   }
@@ -129,8 +153,8 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
       float* buffer = b.guests[guestCount];
       e.input->ring.read(buffer, n, e.delay);
       if (e.solo) add(b.solo, buffer, s);
-      const bool onAir = e.guest->isOnAir();
-      const bool talk = e.guest->inTalk();
+      const bool onAir = e.guest->onAir.load(std::memory_order_relaxed);
+      const bool talk = e.guest->talk.load(std::memory_order_relaxed);
       guests[guestCount++] = BlockGuest{e.guest.get(), onAir, talk, buffer};
     } else {
       e.input->ring.read(b.scratch, n, e.delay);

@@ -3,13 +3,14 @@
 // program, the monitor feed, every guest's mix-minus, the guest bus and the
 // voice tap, and runs the master chain. It runs inside the render closures
 // made here, which the output routing installs into the outputs and the mix
-// clock. Nothing here allocates, logs or waits; one process-wide spin lock lets
-// only one mix run at a time, because the scratch buses are shared.
+// clock. Nothing here allocates, locks, logs or waits; one mix runs at a time
+// (a second that would overlap plays silence), because the scratch buses are
+// shared.
 
 #include "audio/devices/RenderSlot.h"
-#include "audio/dsp/AudioRing.h"
 #include "audio/dsp/MasterProcessor.h"
 #include "audio/mix/MixState.h"
+#include "audio/realtime/AudioRing.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,13 @@
 #pragma once
 // What the real-time mix reads: the running channels, where the guest bus
-// goes and the captions' voice tap. The main thread replaces each field whole
-// under the lock; the mix copies references under it once per block.
+// goes and the captions' voice tap. The main thread replaces each field whole;
+// the mix holds each for one block through the real-time value slot, so the
+// values it drops are freed on the main thread, never on an audio thread.
 
 #include "audio/devices/AudioInput.h"
-#include "audio/dsp/AudioRing.h"
-#include "audio/dsp/SpinLock.h"
-#include "guests/talk/GuestTalk.h"
+#include "audio/guestline/GuestLine.h"
+#include "audio/realtime/AudioRing.h"
+#include "audio/realtime/RtSlot.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,35 +29,34 @@ class MixState {
   // Receives the voice bus (interleaved stereo, frames) once per mixed block.
   using VoiceTap = std::function<void(const float* samples, int64_t frames)>;
 
+  // What one block uses; hold it only for that block.
   struct Snapshot {
-    std::shared_ptr<const Entries> entries;
-    std::shared_ptr<AudioRing> guestRing;
+    RtSlot<Entries>::Read entries;                       // never empty
+    RtSlot<std::shared_ptr<AudioRing>>::Read guestRing;  // empty without a guest ring
+    AudioRing* guestRingOrNull() const { return guestRing ? guestRing->get() : nullptr; }
   };
 
-  MixState();
+  MixState() = default;
   MixState(const MixState&) = delete;
   MixState& operator=(const MixState&) = delete;
 
   // Main thread.
-  void setEntries(Entries entries);
+  void setEntries(Entries entries) { entries_.set(std::move(entries)); }
   void setGuestRing(std::shared_ptr<AudioRing> ring);
   void setVoiceTap(VoiceTap tap);
-
-  // Any thread; reference copies only.
-  Snapshot snapshot() const;
-  std::shared_ptr<const VoiceTap> voiceTap() const;
+  Entries entries() const { return *entries_.read(); }
+  // Frees replaced values that no block holds any more (set* does it too).
+  void reclaim();
   std::shared_ptr<AudioRing> guestRing() const;
 
- private:
-  void retire(std::shared_ptr<const void> old);
+  // Real-time safe.
+  Snapshot snapshot() const { return Snapshot{entries_.read(), guestRing_.read()}; }
+  RtSlot<VoiceTap>::Read voiceTap() const { return voiceTap_.read(); }
 
-  mutable SpinLock lock_;
-  std::shared_ptr<const Entries> entries_;
-  std::shared_ptr<AudioRing> guestRing_;
-  std::shared_ptr<const VoiceTap> voiceTap_;
-  // Replaced values outlive any block that may still hold them, so the audio
-  // thread practically never drops the last reference.
-  std::vector<std::shared_ptr<const void>> retired_;
+ private:
+  RtSlot<Entries> entries_{Entries{}};
+  RtSlot<std::shared_ptr<AudioRing>> guestRing_;
+  RtSlot<VoiceTap> voiceTap_;
 };
 
 }  // namespace pellavo

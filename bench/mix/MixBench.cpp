@@ -4,7 +4,7 @@
 
 #include "audio/dsp/ChannelProcessor.h"
 #include "audio/mix/AudioMix.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <time.h>
 
@@ -62,7 +62,11 @@ Setup make(int channels, int guests) {
   return s;
 }
 
-double perBlock(Setup& s, const RenderFn& render) {
+// Outside the timed part, the readers drain what the mix wrote, as the encoder
+// and the devices do; a ring nobody drains would stop taking writes.
+int gTapReader = 0;
+
+double perBlock(Setup& s, const RenderFn& render, AudioRing* monitorRing = nullptr) {
   const auto block = tone(440);
   std::vector<float> out(2 * kFrames);
   std::vector<float> drain(2 * kFrames);
@@ -73,6 +77,8 @@ double perBlock(Setup& s, const RenderFn& render) {
     render(out.data(), kFrames);
     spent += threadSeconds() - t0;
     for (auto& g : s.guests) g->toGuest->read(drain.data(), kFrames, 0);  // the guests' device
+    LiveAudioTap::shared().read(gTapReader, drain.data(), kFrames);
+    if (monitorRing) monitorRing->read(drain.data(), kFrames, 0);
   }
   return spent / kBlocks;
 }
@@ -84,7 +90,7 @@ void report(const char* name, double seconds) {
 }  // namespace
 
 int main() {
-  const int reader = LiveAudioTap::shared().addReader();  // as while streaming
+  gTapReader = LiveAudioTap::shared().addReader();  // as while streaming
   for (int channels : {2, 8, 16}) {
     Setup s = make(channels, 0);
     char name[64];
@@ -96,7 +102,7 @@ int main() {
     report("mix, 2 channels + 8 guests (guest path)", perBlock(s, AudioMix::renderProgram(s.state, s.master)));
     auto ring = std::make_shared<AudioRing>(1, 48000);
     report("  the same on the virtual mic, monitor ring fed",
-           perBlock(s, AudioMix::renderOnDevice(s.state, s.master, true, ring)));
+           perBlock(s, AudioMix::renderOnDevice(s.state, s.master, true, ring), ring.get()));
   }
   {
     ChannelProcessor p;
@@ -111,6 +117,6 @@ int main() {
     }
     report("capture processing, one channel, all stages on", spent / kBlocks);
   }
-  LiveAudioTap::shared().removeReader(reader);
+  LiveAudioTap::shared().removeReader(gTapReader);
   return 0;
 }

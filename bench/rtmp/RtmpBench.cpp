@@ -10,6 +10,7 @@
 #include "output/encoder/LiveEncoder.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
+#include "output/rtmp/testing/IngestServer.h"
 #include "output/rtmp/testing/Peers.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
@@ -151,9 +152,12 @@ void ingestPhase(double seconds) {
     std::printf("ingest: could not make the input: %s\n", made.err.constData());
     return;
   }
-  RTMPServer server({0, "127.0.0.1"});
-  server.start();
-  for (int i = 0; i < 500 && server.port() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto started = startIngestServer();
+  if (!started) {
+    std::printf("ingest: the server did not listen\n");
+    return;
+  }
+  RTMPServer& server = *started;
   const QString key = RTMPServer::streamKey("bench");
   std::atomic<int64_t> bytes{0}, frames{0};
   server.registerSink(key, [&](const QByteArray& b, std::optional<int64_t> pts, RTMPServer::Codec) {

@@ -4,7 +4,7 @@
 #include "output/encoder/LiveEncoderParts.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/settings/OutputSettings.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "support/LogLine.h"

@@ -5,7 +5,7 @@
 #include "output/encoder/FlvTags.h"
 #include "output/encoder/LiveEncoderParts.h"
 #include "output/recorder/LiveRecorder.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "support/LogLine.h"

@@ -7,7 +7,7 @@
 #include "output/recorder/LiveRecorder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/settings/OutputSettings.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/picture/PictureRenderer.h"

@@ -3,6 +3,8 @@
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "support/Localized.h"
 
+#include <QUrl>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -43,12 +45,10 @@ QString usage() {
 // their place in the list: one may carry a key.
 std::optional<LiveTestUsage> checkDestinations(const QStringList& servers, const QStringList& keys) {
   for (qsizetype i = 0; i < servers.size(); ++i) {
-    const auto endpoint = RTMPPublisher::parseURL(servers[i]);
-    if (!endpoint)
+    // No server listens on port 0; the parser refuses it, but it earns its own message.
+    if (QUrl(servers[i]).port() == 0) return LiveTestUsage{localized("%lld. sunucu adresinde port 0 olamaz", i + 1)};
+    if (!RTMPPublisher::parseURL(servers[i]))
       return LiveTestUsage{localized("%lld. sunucu adresi geçersiz (rtmp:// ya da rtmps:// ile başlamalı)", i + 1)};
-    // No server listens on port 0; it must not quietly become the usual port.
-    if (endpoint->portGiven && endpoint->port == 0)
-      return LiveTestUsage{localized("%lld. sunucu adresinde port 0 olamaz", i + 1)};
   }
   for (qsizetype i = 0; i < keys.size(); ++i) {
     if (keys[i].trimmed().isEmpty()) return LiveTestUsage{localized("%lld. yayın anahtarı boş", i + 1)};

@@ -9,8 +9,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-#include <chrono>
 
 namespace pellavo {
 
@@ -38,15 +36,14 @@ bool Player::waitUntil(double due) {
   std::unique_lock guard(lock_);
   for (;;) {
     if (stopping_) return false;
-    const double left = due - MediaClock::now();
-    if (left <= 0) return true;
-    // Short waits so that a clock that jumps (a test clock) is noticed soon.
-    wake_.wait_for(guard, std::chrono::duration<double>(std::min(left, 0.02)));
+    if (MediaClock::timeline() >= due) return true;
+    MediaClock::waitUntil(wake_, guard, due);
   }
 }
 
 void Player::run() {
   pthread_setname_np(pthread_self(), "player");
+  MediaClock::Waiter waiter(lock_, wake_);
   auto demuxer = Demuxer::open(path_);
   if (!demuxer) {
     logLine(QStringLiteral("[oynatıcı] açılamadı: %1 (%2)").arg(QFileInfo(path_).fileName(), demuxer.failure().detail));
@@ -66,7 +63,7 @@ void Player::run() {
   }
   const double frameLength = stream.frameRate.num > 0 ? 1.0 / stream.frameRate.toDouble() : 1.0 / 30;
 
-  const double base = MediaClock::now();
+  double base = 0;           // timeline when the first picture was ready
   double passStart = 0;      // media-clock offset of the current pass
   double firstTime = -1;     // stream time of the first picture of the file
   double lastTime = 0;       // stream time of the last picture shown in this pass
@@ -82,7 +79,12 @@ void Player::run() {
       return;
     }
     for (const VideoFrame& frame : out.video) {
-      if (firstTime < 0) firstTime = frame.time;
+      if (firstTime < 0) {
+        // Counted from the first picture, not from start(): opening the file
+        // takes a while, and the first pictures would otherwise come in a burst.
+        firstTime = frame.time;
+        base = MediaClock::timeline();
+      }
       if (!waitUntil(base + passStart + (frame.time - firstTime))) return;
       lastTime = frame.time;
       shownThisPass = true;

@@ -1,6 +1,6 @@
 #pragma once
 // Plays the pictures of one video file on its own thread, paced by the media
-// clock, optionally looping without a gap. Sound is never decoded: players
+// clock (a FakeMediaClock drives it), optionally looping without a gap. Sound is never decoded: players
 // built on this are silent.
 
 #include "platform/picture/PixelBuffer.h"
@@ -31,6 +31,8 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
+  // The first picture is shown as soon as it is decoded, the others at their
+  // times after it.
   void start();
   // Returns once the thread has ended; no handler call follows.
   void stop();

@@ -1,5 +1,8 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/MediaClock.h"
+#include "test/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,33 +32,89 @@ TEST(SerialQueue, SyncFromInsideRunsInline) {
   EXPECT_EQ(v, 42);
 }
 
-TEST(SerialQueue, TimersFireInDeadlineOrderAndCancel) {
+TEST(SerialQueue, TimersFollowTheFakeClockInDeadlineOrderAndCancel) {
+  FakeMediaClock clock;
   SerialQueue q("test-timers");
-  std::vector<int> order;
-  std::latch done(1);
-  q.after(0.03, [&] { order.push_back(3); done.count_down(); });
+  std::vector<int> order;  // queue only
+  q.after(0.03, [&] { order.push_back(3); });
   const auto cancelled = q.after(0.01, [&] { order.push_back(99); });
   q.after(0.02, [&] { order.push_back(2); });
   q.after(0.0, [&] { order.push_back(1); });
   q.cancel(cancelled);
-  done.wait();
-  EXPECT_EQ(q.sync([&] { return order; }), (std::vector<int>{1, 2, 3}));
+  // A sync after the clock moved returns once every timer that fell due has run.
+  struct Step {
+    double advance;
+    std::vector<int> ran;
+  } steps[] = {
+      {0.0, {1}},
+      {0.015, {1}},
+      {0.01, {1, 2}},
+      {0.004, {1, 2}},
+      {0.002, {1, 2, 3}},
+      {10.0, {1, 2, 3}},
+  };
+  for (const auto& s : steps) {
+    clock.advance(s.advance);
+    EXPECT_EQ(q.sync([&] { return order; }), s.ran) << "after +" << s.advance;
+  }
 }
 
-TEST(SerialQueue, RepeatingTimerCanCancelItself) {
+TEST(SerialQueue, RepeatingTimerSkipsMissedDeadlinesAndCancelsItself) {
+  FakeMediaClock clock;
   SerialQueue q("test-every");
-  std::atomic<int> runs{0};
-  std::latch done(1);
-  std::atomic<SerialQueue::TimerId> id{0};
-  id = q.every(0.002, [&] {
-    if (++runs == 5) {
-      q.cancel(id);
-      done.count_down();
-    }
+  int runs = 0;  // queue only
+  SerialQueue::TimerId id = 0;
+  id = q.every(0.1, [&] {
+    if (++runs == 3) q.cancel(id);
   });
-  done.wait();
+  const auto runsAfter = [&](double advance) {
+    clock.advance(advance);
+    return q.sync([&] { return runs; });
+  };
+  // Deadlines at 0.1, 0.2, …; each step lands a millisecond off one, as
+  // float sums of seconds do not hit a deadline exactly.
+  EXPECT_EQ(runsAfter(0.05), 0);
+  EXPECT_EQ(runsAfter(0.051), 1);  // 0.101
+  EXPECT_EQ(runsAfter(0.35), 2);   // 0.451: one run for the deadlines at 0.2, 0.3 and 0.4
+  EXPECT_EQ(runsAfter(0.048), 2);  // 0.499: the next deadline stays at 0.5, not 0.551
+  EXPECT_EQ(runsAfter(0.002), 3);
+  EXPECT_EQ(runsAfter(1.0), 3);  // cancelled from inside
+}
+
+TEST(SerialQueue, DueTimerRunsBeforeLaterWorkButAfterEarlierWork) {
+  FakeMediaClock clock;
+  SerialQueue q("test-fair");
+  std::vector<char> order;  // queue only
+  std::latch release(1);
+  q.after(1.0, [&] { order.push_back('T'); });
+  q.async([&] { release.wait(); });
+  q.async([&] { order.push_back('A'); });
+  clock.advance(1.0);
+  q.async([&] { order.push_back('B'); });
+  release.count_down();
+  EXPECT_EQ(q.sync([&] { return order; }), (std::vector<char>{'A', 'T', 'B'}));
+}
+
+TEST(SerialQueue, TimerSetBeforeAFakeClockKeepsItsRemainingTime) {
+  SerialQueue q("test-switch");
+  std::atomic<bool> ran{false};
+  q.after(0.5, [&] { ran = true; });  // on the real clock
+  FakeMediaClock clock(5.0);
+  clock.advance(0.4);
   q.sync([] {});
-  EXPECT_EQ(runs.load(), 5);
+  EXPECT_FALSE(ran.load());
+  clock.advance(0.2);
+  q.sync([] {});
+  EXPECT_TRUE(ran.load());
+}
+
+TEST(SerialQueue, TimersRunOnTheRealClock) {
+  SerialQueue q("test-real");
+  std::atomic<int> runs{0};
+  q.after(0.01, [&] { ++runs; });
+  const auto id = q.every(0.002, [&] { ++runs; });
+  EXPECT_TRUE(test::waitUntil([&] { return runs.load() >= 5; }, 10));
+  q.cancel(id);
 }
 
 TEST(SerialQueue, DestroyedFromItsOwnWork) {

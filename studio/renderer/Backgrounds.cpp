@@ -96,6 +96,7 @@ Picture SceneRenderer::backgroundImage(const Background& background, const RectF
     case Background::Kind::animated:
     case Background::Kind::shader:
       if (backgrounds) {
+        backgrounds->motionClock = motionClock;
         if (auto picture = backgrounds->render(background, rect, time, audio, lowPower)) return picture->cropped(rect);
       }
       return plainColor(background, rect);
@@ -151,7 +152,9 @@ SceneRenderer::PathKind SceneRenderer::pathKind(const QString& path) {
 std::optional<QString> SceneRenderer::stillPath(const QString& path) {
   if (auto it = stillCache.constFind(path); it != stillCache.constEnd()) return *it;
   const bool dynamic = path.contains(QLatin1String("{{"));
-  const QString filled = dynamic ? services.liveData->fillDataTemplate(path, QString(), 0) : path;
+  const auto safe = dynamic ? fillPathTemplate(*services.liveData, path) : std::optional<QString>(path);
+  if (!safe) return std::nullopt;
+  const QString& filled = *safe;
   std::optional<QString> answer;
   if (!filled.startsWith(QLatin1String("http://")) && !filled.startsWith(QLatin1String("https://"))) {
     const QString ext = lowerSuffix(filled);

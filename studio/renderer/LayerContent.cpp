@@ -31,9 +31,7 @@ PixelBufferRef SceneRenderer::sourceBuffer(const QString& id) {
 
 std::optional<Picture> SceneRenderer::layerContent(const Layer& layer, const RectF& rect, double scale, double time) {
   const size_t kind = layer.kind.value.index();
-  if (kind < services.content.size() && services.content[kind]) {
-    return services.content[kind]->content(*this, layer, rect, scale, time);
-  }
+  if (kind < content.size() && content[kind]) return content[kind]->content(*this, layer, rect, scale, time);
   if (const auto* source = layer.kind.as<LayerKind::Source>()) return sourceContent(layer, source->id, rect, time);
   if (const auto* image = layer.kind.as<LayerKind::Image>()) return imageContent(layer, image->path, rect, time);
   if (const auto* shape = layer.kind.as<LayerKind::Shape>()) {

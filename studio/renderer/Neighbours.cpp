@@ -63,9 +63,11 @@ struct StillFiles {
 }  // namespace
 
 std::optional<Picture> PathPictures::imageForPath(SceneRenderer& renderer, const QString& givenPath) {
-  const QString path = givenPath.contains(QLatin1String("{{"))
-                           ? renderer.services.liveData->fillDataTemplate(givenPath, QString(), 0)
-                           : givenPath;
+  const auto filled = givenPath.contains(QLatin1String("{{"))
+                          ? fillPathTemplate(*renderer.services.liveData, givenPath)
+                          : std::optional<QString>(givenPath);
+  if (!filled) return std::nullopt;
+  const QString path = *filled;
   const auto kind = renderer.pathKind(path);
   if (kind.remote || kind.video) return std::nullopt;
   // One table for every renderer of the process; a few stills are plenty

@@ -8,6 +8,12 @@
 // A service with nothing to offer makes the renderer draw nothing for that
 // layer (or leave the picture unchanged, where the layer's own picture is the
 // natural fallback) and log nothing: these calls sit on the frame path.
+//
+// Where drawn content plugs in: text, ticker, clock, list and metric layers
+// through RendererServices::makeContent (one provider per kind and renderer);
+// pictures named by paths, placeholder symbols, clock texts and the font
+// generation through PathPictures; layer looks and shaders through
+// LayerLooks; animated and shader backgrounds through KitBackgroundRuntime.
 
 #include "platform/picture/Picture.h"
 #include "studio/model/values/MatteSettings.h"
@@ -15,6 +21,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -181,6 +189,9 @@ class KitBackgroundRuntime {
     std::array<float, 4> ground{0, 0, 0, 1};
   };
   virtual ~KitBackgroundRuntime() = default;
+  // The renderer's motion clock, set before each render: animated kit
+  // backgrounds follow it when the renderer draws frame-exact.
+  std::optional<double> motionClock;
   // Animated and shader backgrounds; none leaves the background colour.
   virtual std::optional<Picture> render(const Background&, const RectF&, double /*time*/, const AudioBands&,
                                         bool /*lowPower*/) {
@@ -197,7 +208,20 @@ class LiveData {
   // Replaces "{{path}}" and "{{path|format}}" tokens; "{{#}}" is the row
   // number from 1; a value that is not there shows "—".
   virtual QString fillDataTemplate(const QString& text, const QString& basePath, int row);
+  // The value at a data path ("scores.3.name"); none when there is none.
+  virtual std::optional<QVariant> value(const QString& /*path*/) { return std::nullopt; }
+  // The number of rows of the list at a data path.
+  virtual int64_t count(const QString& /*path*/) { return 0; }
+  // Takes out the pending test bump of a metric layer.
+  virtual std::optional<double> takeBump(const QUuid& /*layerID*/) { return std::nullopt; }
 };
+
+// A path with data tokens filled so that outside data cannot choose what it
+// names: a substituted value holding "/", "\\", "..", ":" or a control
+// character is refused; a local template must begin with an absolute folder;
+// a web template must be https with its host written out before the first
+// token, and its values are percent-encoded. None when refused.
+std::optional<QString> fillPathTemplate(LiveData& data, const QString& path);
 
 class PathPictures {
  public:
@@ -214,6 +238,8 @@ class PathPictures {
 };
 
 // The content of one kind of drawn layer (text, ticker, clock, list, metric).
+// Each renderer makes its own provider of each kind, so a provider may keep
+// caches (text pictures) without locks; they belong to the renderer's thread.
 class LayerContentProvider {
  public:
   virtual ~LayerContentProvider() = default;
@@ -221,6 +247,10 @@ class LayerContentProvider {
   // bottom left), or none to draw nothing this frame.
   virtual std::optional<Picture> content(SceneRenderer&, const Layer&, const RectF& rect, double scale,
                                          double time) = 0;
+  // The renderer's periodic cache housekeeping (every 300 frames), with the
+  // render time; also the moment to empty caches built with an older
+  // SceneRenderer::fontGeneration.
+  virtual void housekeep(SceneRenderer&, double /*now*/) {}
 };
 
 struct RendererServices {
@@ -237,8 +267,8 @@ struct RendererServices {
   std::shared_ptr<LiveData> liveData;
   std::shared_ptr<PathPictures> paths;
   // Indexed by LayerKind's case index; an empty slot draws the kind's
-  // built-in content (shapes) or nothing.
-  std::array<std::shared_ptr<LayerContentProvider>, 11> content;
+  // built-in content (sources, images, shapes, chat, captions, 3D) or nothing.
+  std::array<std::function<std::unique_ptr<LayerContentProvider>()>, 11> makeContent;
 
   // Every service at its default.
   static RendererServices defaults();

@@ -170,7 +170,11 @@ Picture SceneRenderer::ciImageFromImage(const QImage& bitmap) {
   return Picture::fromImage(bitmap);
 }
 
-void SceneRenderer::housekeep(double /*now*/) {
+void SceneRenderer::housekeep(double now) {
+  textCache.age(now);
+  for (auto& provider : content) {
+    if (provider) provider->housekeep(*this, now);
+  }
   const double m = MediaClock::now();
   for (auto it = pieces.begin(); it != pieces.end();) it = m - it->used < 10 ? std::next(it) : pieces.erase(it);
   for (auto it = pieceCandidates.begin(); it != pieceCandidates.end();) {

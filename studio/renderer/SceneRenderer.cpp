@@ -109,6 +109,9 @@ SceneRenderer::SceneRenderer(RendererServices s) : services(std::move(s)) {
   chat = services.makeChat();
   caption = services.makeCaption();
   backgrounds = services.makeBackgrounds();
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (services.makeContent[i]) content[i] = services.makeContent[i]();
+  }
   deferredOps = std::make_shared<DeferredOps>();
 }
 
@@ -163,7 +166,8 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
   placeholders = withPlaceholders;
   const int64_t fonts = services.paths->fontGeneration();
   if (fonts != fontGeneration) {
-    fontGeneration = fonts;  // the text cache of the content providers keys on it
+    fontGeneration = fonts;
+    textCache.clear();
   }
 
   // 3: scene age.
@@ -261,8 +265,9 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
         frame->sceneKey.reset();
         if (frame->plan) frame->plan->insert(frame->plan->end(), quads->begin(), quads->end());
         if (frame->lazy) {
-          frame->ops->list.push_back([this, layer, rect, scale, time, age, width, height, frame] {
-            drawLayer(layer, false, rect, scale, time, age, width, height, *frame);
+          // A raw pointer: the frame owns its operations, and they only run through it.
+          frame->ops->list.push_back([this, layer, rect, scale, time, age, width, height, f = frame.get()] {
+            drawLayer(layer, false, rect, scale, time, age, width, height, *f);
           });
         } else {
           drawLayer(layer, false, rect, scale, time, age, width, height, *frame);

@@ -17,6 +17,7 @@
 #include "studio/compositor/Quad.h"
 #include "studio/model/StudioScene.h"
 #include "studio/renderer/Neighbours.h"
+#include "studio/renderer/TextCache.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -190,6 +191,7 @@ class SceneRenderer {
   std::unique_ptr<ChatLayerDraw> chat;
   std::unique_ptr<CaptionLayerDraw> caption;
   std::unique_ptr<KitBackgroundRuntime> backgrounds;
+  std::array<std::unique_ptr<LayerContentProvider>, 11> content;  // by LayerKind case index
   std::shared_ptr<PictureRenderer> ownContext;  // the owner's context, optional
 
   int64_t frameCount = 0;
@@ -292,6 +294,18 @@ class SceneRenderer {
   std::vector<BackgroundKeyEntry> bgMemo;
   QHash<QString, std::optional<QString>> stillCache;
   QHash<QString, PathKind> pathKinds;
+
+  // Drawn text (text blocks, ticker strips, settled metrics), emptied when
+  // the fonts change and aged by housekeep.
+  TextCache textCache;
+  // The count-up of each metric layer.
+  struct MState {
+    double from = 0;
+    double to = 0;
+    double at = 0;
+    double delta = 0;
+  };
+  QHash<QUuid, MState> mstate;
 
   static const Picture& emptyImage();
 

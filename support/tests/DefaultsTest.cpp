@@ -1,15 +1,58 @@
 #include "support/Defaults.h"
 
+#include "support/JsonFile.h"
+#include "test/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <limits>
+#include <thread>
 
 using namespace pellavo;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What is logged (standard error) while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    std::fclose(file_);
+  }
+  QString text() const {
+    QByteArray out(static_cast<qsizetype>(::lseek(::fileno(file_), 0, SEEK_END)), '\0');
+    (void)::pread(::fileno(file_), out.data(), static_cast<size_t>(out.size()), 0);
+    return QString::fromUtf8(out);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+}  // namespace
 
 TEST(Defaults, TypedValuesSurviveAnotherInstance) {
   QTemporaryDir dir;
@@ -60,18 +103,106 @@ TEST(Defaults, ArgumentDomainWinsOverFile) {
   EXPECT_FALSE(d.contains("-mcp"));
 }
 
-TEST(Defaults, UnreadableFileIsKeptAside) {
+TEST(Defaults, UnreadableFileIsMovedAsideOrKeptAsItIs) {
+  struct Case {
+    const char* name;
+    QString fileName;
+    bool movable;
+  } cases[] = {
+      {"moved aside", "d.json", true},
+      // No room in the name for the suffix: the move fails, even for root.
+      {"cannot be moved", QString(240, QLatin1Char('d')) + ".json", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(c.fileName);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not json");
+    f.close();
+    StderrCapture log;
+    {
+      Defaults d(path, {});
+      EXPECT_FALSE(d.contains("x"));
+      ASSERT_TRUE(d.set("x", 1).ok());
+      EXPECT_EQ(d.integer("x"), 1);  // this run still has the value
+      EXPECT_EQ(d.flush().ok(), c.movable);
+    }
+    const QStringList aside = QDir(dir.path()).entryList(QDir::Files).filter(".okunamad");
+    if (c.movable) {
+      ASSERT_EQ(aside.size(), 1);
+      EXPECT_EQ(contents(dir.filePath(aside[0])), "not json");
+      EXPECT_TRUE(log.text().contains("kenara alındı: " + dir.filePath(aside[0])));
+      EXPECT_EQ(Defaults(path, {}).integer("x"), 1);
+    } else {
+      EXPECT_TRUE(aside.isEmpty());
+      EXPECT_EQ(contents(path), "not json");  // never overwritten
+      EXPECT_TRUE(log.text().contains("kenara alınamadı, olduğu gibi bırakıldı")) << log.text().toStdString();
+      EXPECT_FALSE(log.text().contains("kenara alındı"));
+      EXPECT_EQ(log.text().count("ayarlar kaydedilmedi"), 1);
+    }
+  }
+}
+
+TEST(Defaults, WritesAreCoalescedWhileReadsSeeChangesAtOnce) {
   QTemporaryDir dir;
   const QString path = dir.filePath("d.json");
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("not json");
-  f.close();
   Defaults d(path, {});
-  EXPECT_FALSE(d.contains("x"));
-  const QStringList aside = QDir(dir.path()).entryList({"d.json.*"});
-  ASSERT_EQ(aside.size(), 1);
-  ASSERT_TRUE(d.set("x", 1).ok());
+  // A slider drag: many changes before the event loop runs again.
+  for (int i = 0; i <= 50; ++i) {
+    ASSERT_TRUE(d.set("audio.gain", i).ok());
+    EXPECT_EQ(d.integer("audio.gain"), i);
+  }
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(d.writes(), 0);
+  ASSERT_TRUE(d.flush().ok());
+  EXPECT_EQ(d.writes(), 1);
+  EXPECT_EQ(Defaults(path, {}).integer("audio.gain"), 50);
+  ASSERT_TRUE(d.flush().ok());  // nothing pending
+  EXPECT_EQ(d.writes(), 1);
+}
+
+TEST(Defaults, TheTimerWritesChangesMadeOnAnyThread) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("d.json");
+  Defaults d(path, {});
+  std::thread([&] {
+    EXPECT_TRUE(d.set("a", 1).ok());
+    EXPECT_TRUE(d.set("b", 2).ok());
+  }).join();
+  EXPECT_EQ(d.integer("b"), 2);
+  EXPECT_EQ(d.writes(), 0);
+  ASSERT_TRUE(test::waitUntil([&] { return d.writes() == 1; }, 10));
+  const auto stored = readJsonFile(path);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored->toObject(), (QJsonObject{{"a", 1}, {"b", 2}}));
+}
+
+TEST(Defaults, QuitAndDestructionWritePendingChanges) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("d.json");
+  {
+    Defaults d(path, {});
+    ASSERT_TRUE(d.set("a", 1).ok());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(d.writes(), 1);
+    ASSERT_TRUE(d.set("b", 2).ok());
+  }
   Defaults again(path, {});
-  EXPECT_EQ(again.integer("x"), 1);
+  EXPECT_EQ(again.integer("a"), 1);
+  EXPECT_EQ(again.integer("b"), 2);
+}
+
+TEST(DefaultsDeathTest, ProcessExitWritesTheSharedDefaults) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares this process's folders
+  EXPECT_EXIT(
+      {
+        (void)Defaults::shared().set("test.exitFlushed", true);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const auto stored = readJsonFile(Defaults::shared().filePath());
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored->toObject().value("test.exitFlushed"), QJsonValue(true));
 }

@@ -1,12 +1,11 @@
 #include "audio/devices/MixClock.h"
 
 #include "platform/MediaClock.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace pellavo {
 namespace {
@@ -46,22 +45,43 @@ TEST(MixClock, CatchUpTable) {
   }
 }
 
-TEST(MixClock, ThreadRendersInRealTimeAndStops) {
+TEST(MixClock, ThreadFollowsTheFakeClockAndStops) {
+  FakeMediaClock time(1000.0);
   MixClock clock;
   std::atomic<int> rendered{0};
   clock.setRender([&rendered](float*, int64_t) { ++rendered; });
   clock.start();
   clock.start();  // idempotent
   EXPECT_TRUE(clock.running());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (rendered.load() < 10 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  // The thread wakes every 5 ms from the start and renders the blocks due at
+  // 0, 10, 20 … ms, each only once the fake clock has reached it (steps land
+  // off the deadlines, as float sums do).
+  struct Step {
+    double advanceMs;
+    int total;
+  } steps[] = {{0.1, 0}, {5, 1}, {90, 10}, {10, 11}, {30, 14}};
+  for (const auto& s : steps) {
+    time.advance(s.advanceMs / 1000.0);
+    if (s.total > 0) {
+      EXPECT_TRUE(test::waitUntil([&] { return rendered.load() >= s.total; }, 10)) << s.advanceMs;
+    }
+    EXPECT_EQ(rendered.load(), s.total) << s.advanceMs;
+  }
   clock.stop();
   clock.stop();
   EXPECT_FALSE(clock.running());
-  EXPECT_GE(rendered.load(), 10);
-  const int after = rendered.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(rendered.load(), after);
+  time.advance(1.0);  // the thread has ended: nothing renders any more
+  EXPECT_EQ(rendered.load(), 14);
+}
+
+TEST(MixClock, ThreadRendersOnTheRealClock) {
+  MixClock clock;
+  std::atomic<int> rendered{0};
+  clock.setRender([&rendered](float*, int64_t) { ++rendered; });
+  clock.start();
+  EXPECT_TRUE(test::waitUntil([&] { return rendered.load() >= 10; }, 10));
+  clock.stop();
+  EXPECT_FALSE(clock.running());
 }
 
 }  // namespace

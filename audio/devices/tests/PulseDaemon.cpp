@@ -1,10 +1,11 @@
 #include "audio/devices/tests/PulseDaemon.h"
 
+#include "test/support/WaitUntil.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -48,17 +49,13 @@ std::unique_ptr<PulseDaemon> PulseDaemon::start(QString* why) {
   d->server_ = QStringLiteral("unix:") + socket;
   // The socket appears when the protocol module loads; the daemon answers
   // once its start-up script (the null sink) is done.
-  QDeadlineTimer deadline(10000);
-  while (!QFileInfo::exists(socket)) {
-    if (deadline.hasExpired() || d->process_.state() != QProcess::Running)
-      return fail(QStringLiteral("pulseaudio made no socket"));
-    QThread::msleep(10);
-  }
+  const bool made = test::waitUntil(
+      [&] { return QFileInfo::exists(socket) || d->process_.state() != QProcess::Running; }, 10);
+  if (!made || !QFileInfo::exists(socket)) return fail(QStringLiteral("pulseaudio made no socket"));
   setenv("PULSE_SERVER", d->server_.toUtf8().constData(), 1);
-  while (!d->run(QStringLiteral("pactl"), {QStringLiteral("info")}, nullptr, 2000)) {
-    if (deadline.hasExpired()) return fail(QStringLiteral("pulseaudio does not answer"));
-    QThread::msleep(10);
-  }
+  // A connection waits for the start-up script, so this normally answers at the first try.
+  if (!test::waitUntil([&] { return d->run(QStringLiteral("pactl"), {QStringLiteral("info")}, nullptr, 2000); }, 10))
+    return fail(QStringLiteral("pulseaudio does not answer"));
   return d;
 }
 

@@ -4,13 +4,12 @@
 #include "audio/devices/AudioOutput.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
-#include "audio/dsp/tests/TestSignals.h"
+#include "audio/testing/TestSignals.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 #include <mutex>
 #include <vector>
@@ -20,14 +19,7 @@ namespace {
 
 using namespace testsignals;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(5);
-  }
-  return true;
-}
+using test::waitUntil;
 
 std::optional<AudioDevice> listed(const QString& uid) {
   for (const auto& d : PulseServer::shared().devices())
@@ -45,7 +37,7 @@ class PulseDevices : public ::testing::Test {
     ASSERT_TRUE(PulseServer::shared().waitForAnswer(10));
     // Within one process the connection may still point at an earlier test's
     // daemon; it reconnects within a second.
-    ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5));
   }
 
   // A 1 kHz sine at -6 dBFS, played into `sink` by another program.
@@ -66,7 +58,7 @@ class PulseDevices : public ::testing::Test {
 };
 
 TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5000));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5));
   const auto sink = listed(QStringLiteral("desktop"));
   ASSERT_TRUE(sink);
   EXPECT_EQ(sink->outputs, 2);
@@ -97,8 +89,12 @@ TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
                                 QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2")), 0);
   ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"),
                                 QStringLiteral("sink_name=Pellavo.Tap.1 rate=48000 channels=2")), 0);
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("PellavoAudio_UID")).has_value(); }, 5000));
-  QThread::msleep(100);  // a later event would have shown by now
+  // A sink loaded after them: the list that shows it was fetched after the
+  // server had the other two, so it shows whatever of them will ever be listed.
+  ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=marker rate=48000 channels=2")), 0);
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("marker")).has_value(); }, 5));
+  EXPECT_TRUE(listed(QStringLiteral("PellavoAudio_UID")));
   EXPECT_FALSE(listed(QStringLiteral("PellavoAudio_UID.monitor")));
   EXPECT_FALSE(listed(QStringLiteral("Pellavo.Tap.1")));
   EXPECT_FALSE(listed(QStringLiteral("Pellavo.Tap.1.monitor")));
@@ -107,7 +103,7 @@ TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
 
 TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
   ASSERT_TRUE(daemon_->warmUp());
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5000));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5));
   AudioInput input;
   std::mutex lock;
   std::vector<float> captured;
@@ -129,7 +125,7 @@ TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
           if (std::fabs(captured[2 * i]) > 0.1f) onset = i;
         return onset >= 0 && frames > onset + 28800;
       },
-      10000));
+      10));
   std::vector<float> copy;
   {
     // Not held while stopping: the capture thread takes it in the listener.
@@ -154,7 +150,7 @@ TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
 
 TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   ASSERT_TRUE(daemon_->warmUp());
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5000));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5));
   AudioOutput output;
   int64_t phase = 0;
   output.setRender([&phase](float* out, int64_t n) {
@@ -168,7 +164,7 @@ TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   AudioInput monitor;
   monitor.processor.lowCut = false;
   ASSERT_TRUE(monitor.start(*listed(QStringLiteral("desktop.monitor"))));
-  ASSERT_TRUE(waitUntil([&] { return monitor.ring.available() >= 4800 + 24000; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return monitor.ring.available() >= 4800 + 24000; }, 10));
   std::vector<float> got(2 * 28800);
   monitor.ring.read(got.data(), 28800, 0);
   const float* steady = got.data() + 2 * 4800;
@@ -193,13 +189,13 @@ TEST_F(PulseDevices, OutputOnAMissingOrVanishingDeviceReportsFailure) {
 
   const int module = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=brief rate=48000"));
   ASSERT_GE(module, 0);
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("brief")).has_value(); }, 5000));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("brief")).has_value(); }, 5));
   EXPECT_TRUE(output.start(*listed(QStringLiteral("brief"))));
   output.settle();
   EXPECT_TRUE(output.runsOn(QStringLiteral("brief")));
   ASSERT_TRUE(daemon_->unloadModule(module));
   // The stream ends with its device and is not moved elsewhere.
-  EXPECT_TRUE(waitUntil([&] { return output.state().failed; }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return output.state().failed; }, 5));
   EXPECT_FALSE(output.runsOn(QStringLiteral("brief")));
 }
 

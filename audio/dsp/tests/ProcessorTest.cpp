@@ -1,6 +1,6 @@
 #include "audio/dsp/ChannelProcessor.h"
 #include "audio/dsp/MasterProcessor.h"
-#include "audio/dsp/tests/TestSignals.h"
+#include "audio/testing/TestSignals.h"
 
 #include <gtest/gtest.h>
 

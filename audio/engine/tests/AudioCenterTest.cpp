@@ -2,9 +2,10 @@
 // sources and guests.
 
 #include "audio/engine/AudioCenter.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ std::shared_ptr<GuestLine> guestLine(int slot) {
 }
 
 const MixState::Entry* entryFor(AudioCenter& center, const std::shared_ptr<AudioInput>& input) {
-  static MixState::Snapshot keep;
-  keep = center.mixState().snapshot();
-  for (const auto& e : *keep.entries)
+  static MixState::Entries keep;
+  keep = center.mixState().entries();
+  for (const auto& e : keep)
     if (e.input == input) return &e;
   return nullptr;
 }
@@ -199,9 +200,7 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileSomeoneListens) 
   std::vector<float> block(2 * 480, 0.25f);
   for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
   // The guest's mix-minus keeps flowing without any device.
-  QDeadlineTimer deadline(3000);
-  while (line->toGuest->available() < 960 && !deadline.hasExpired()) QThread::msleep(5);
-  EXPECT_GE(line->toGuest->available(), 960);
+  EXPECT_TRUE(test::waitUntil([&] { return line->toGuest->available() >= 960; }, 3));
 
   center.removeGuest(1);
   EXPECT_FALSE(center.clock().running());

@@ -5,9 +5,10 @@
 #include "audio/devices/PulseConnection.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
-#include "audio/dsp/tests/TestSignals.h"
+#include "audio/testing/TestSignals.h"
 #include "audio/engine/AudioCenter.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryFile>
-#include <QTest>
 
 #include <unistd.h>
 
@@ -128,7 +128,7 @@ class EnginePulse : public ::testing::Test {
   AudioCenter& startEngine() {
     AudioCenter& center = AudioCenter::shared();
     center.startWhenReady();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return center.started(); }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return center.started(); }, 10));
     return center;
   }
 
@@ -175,7 +175,7 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
                                              QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2 norewinds=1"));
   ASSERT_GE(virtualMic, 0);
   AudioCenter& center = startEngine();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center.virtualMicReady(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return center.virtualMicReady(); }, 5));
   for (const auto& d : center.outputDevices()) EXPECT_NE(d.uid, kVirtualMicUID);
   EXPECT_FALSE(center.channel(QStringLiteral("PellavoAudio_UID.monitor")));
 
@@ -191,7 +191,7 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
   center.addSourceAudio(QStringLiteral("av:test"), QStringLiteral("Kamera"), camera);
   ToneFeeder feeder(camera, 1000, 0.25);
   const int reader = LiveAudioTap::shared().addReader();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center.program().state().running; }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return center.program().state().running; }, 5));
   EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
   EXPECT_FALSE(center.needsClock());
 
@@ -203,22 +203,21 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
 
   // A monitor device: only the monitor opens, playing the program's ring.
   center.setMonitorUIDText(QStringLiteral("desktop"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center.monitor().state().running; }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return center.monitor().state().running; }, 5));
   EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
   EXPECT_NEAR(toneIn(record(QStringLiteral("desktop.monitor"), 0.6), 1000), 0.25, 0.03);
 
   // The virtual microphone goes: the program output stops and the monitor
   // drives the mix itself.
   ASSERT_TRUE(daemon_->unloadModule(virtualMic));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !center.virtualMicReady() && center.program().idle(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return !center.virtualMicReady() && center.program().idle(); }, 5));
   EXPECT_TRUE(center.monitor().runsOn(QStringLiteral("desktop")));
   EXPECT_NEAR(toneIn(record(QStringLiteral("desktop.monitor"), 0.6), 1000), 0.25, 0.03);
   center.removeSourceAudio(QStringLiteral("av:test"));
 }
 
 TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
-  QElapsedTimer sinceStart;
-  sinceStart.start();
+  QSignalSpy gateChecks(&AudioCenter::shared(), &AudioCenter::gateChecked);
   AudioCenter& center = startEngine();
   // First run: the default input opens, the system sound is listed last.
   AudioChannel* desktop = center.channel(QStringLiteral("desktop.monitor"));
@@ -234,16 +233,16 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   ChannelSettings s = desktop->settings();
   s.delayMs = 25;
   center.changeSettings(desktop, s);
-  const auto snap = center.mixState().snapshot();
-  ASSERT_EQ(snap.entries->size(), 1u);
-  EXPECT_EQ(snap.entries->front().delay, 1200);
-  EXPECT_TRUE(snap.entries->front().mic);
+  const auto entries = center.mixState().entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.front().delay, 1200);
+  EXPECT_TRUE(entries.front().mic);
 
   // A new device starts switched off; its settings survive unplugging.
   const int module =
       daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usbmic rate=48000"));
   ASSERT_GE(module, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center.channel(QStringLiteral("usbmic.monitor")) != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return center.channel(QStringLiteral("usbmic.monitor")) != nullptr; }, 5));
   AudioChannel* usb = center.channel(QStringLiteral("usbmic.monitor"));
   EXPECT_FALSE(usb->settings().enabled);
   ChannelSettings u = usb->settings();
@@ -253,7 +252,7 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   EXPECT_TRUE(usb->running());
 
   ASSERT_TRUE(daemon_->unloadModule(module));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !usb->available(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return !usb->available(); }, 5));
   EXPECT_FALSE(usb->running());
   const auto& list = center.channels();
   ASSERT_GE(list.size(), 3);
@@ -262,27 +261,34 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   EXPECT_EQ(center.stored().value(QStringLiteral("usbmic.monitor")).gainDb, 4);
 
   ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usbmic rate=48000")), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return usb->available() && usb->running(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return usb->available() && usb->running(); }, 5));
   EXPECT_EQ(usb->settings().gainDb, 4);
   EXPECT_EQ(usb->input->processor.gainDb.load(), 4);
 
   // The server answered at once: the watchdog finds the gate done and says nothing.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStart.elapsed() > AudioCenter::kGateWatchdogMs + 200; }, 6000));
+  ASSERT_TRUE(!gateChecks.isEmpty() || gateChecks.wait(AudioCenter::kGateWatchdogMs + 2000));
+  ASSERT_EQ(gateChecks.size(), 1);
+  EXPECT_FALSE(gateChecks.front().front().toBool());
   EXPECT_FALSE(center.serverStalled());
   EXPECT_EQ(logCount(QStringLiteral("yanıt vermiyor")), 0);
 }
 
 TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
   AudioCenter& center = startEngine();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !center.refreshPending(); }, 2000));
+  ASSERT_TRUE(test::waitUntil([&] { return !center.refreshPending(); }, 2));
   int refreshes = 0;
   QObject::connect(&center, &AudioCenter::refreshPendingChanged, [&] { refreshes += center.refreshPending() ? 0 : 1; });
 
-  // Five sinks loaded and unloaded within the debounce: one refresh.
+  // Five sinks loaded and unloaded within the debounce: one refresh. The
+  // server sends its events in order, so once the engine has refreshed for a
+  // sink loaded after the burst, every event of the burst has arrived.
   ASSERT_TRUE(blinkSink(5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= 1; }, 3000));
-  QTest::qWait(600);
-  EXPECT_EQ(refreshes, 1);
+  ASSERT_TRUE(test::waitUntil([&] { return refreshes >= 1; }, 3));
+  const int marker = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=marker"));
+  ASSERT_GE(marker, 0);
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return center.channel(QStringLiteral("marker.monitor")) != nullptr && !center.refreshPending(); }, 3));
+  EXPECT_EQ(refreshes, 2);  // the burst's and the marker's
 
   // A device that comes and goes twice: four changes, one line.
   const QString line = QStringLiteral("sürekli bağlanıp kopuyor");
@@ -298,7 +304,7 @@ TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
       ASSERT_TRUE(daemon_->unloadModule(module));
       module = -1;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes > seen; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return refreshes > seen; }, 3));
   }
   EXPECT_EQ(logCount(line) - before, 1);
   ASSERT_TRUE(center.unstableDevice());
@@ -313,7 +319,7 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
   QElapsedTimer clock;
   clock.start();
   center.startWhenReady();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center.serverStalled(); }, 8000));
+  ASSERT_TRUE(test::waitUntil([&] { return center.serverStalled(); }, 8));
   const qint64 at = clock.elapsed();
   EXPECT_GE(at, 3900);
   EXPECT_LE(at, 5500);
@@ -321,7 +327,7 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
   EXPECT_FALSE(center.started());
 
   daemon_->resume();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center.started(); }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return center.started(); }, 10));
   EXPECT_FALSE(center.serverStalled());
   EXPECT_EQ(logCount(QStringLiteral("[ses] ses sunucusu yanıt verdi; ses başlatılıyor")), 1);
   EXPECT_TRUE(center.channel(QStringLiteral("desktop.monitor")));

@@ -1,6 +1,7 @@
+#include "audio/guestline/GuestTalk.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/tests/MixFixture.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,8 @@ Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false) {
 }
 
 struct PrivateTalk {
-  explicit PrivateTalk(bool on) {
-    std::lock_guard guard(GuestTalk::shared().lock);
-    GuestTalk::shared().privateTalk = on;
-  }
-  ~PrivateTalk() {
-    std::lock_guard guard(GuestTalk::shared().lock);
-    GuestTalk::shared().privateTalk = false;
-  }
+  explicit PrivateTalk(bool on) { GuestTalk::shared().privateTalk = on; }
+  ~PrivateTalk() { GuestTalk::shared().privateTalk = false; }
 };
 
 TEST(AudioMix, WhoHearsWhat) {
@@ -230,6 +225,25 @@ TEST(AudioMix, DelayAndRingPlayersKeepTheirCushions) {
   EXPECT_EQ(guestRing->available(), 480);
   EXPECT_EQ(out[2 * 39], 0.5f);  // only 40 frames were above the cushion
   EXPECT_EQ(out[2 * 40], 0.0f);
+}
+
+// A channel removed while a block still mixes it stays alive for that block
+// and is freed by the owner afterwards, never by the audio thread.
+TEST(MixState, ReplacedEntriesAreFreedByTheOwnerOnceNoBlockHoldsThem) {
+  MixState state;
+  auto input = std::make_shared<AudioInput>();
+  const std::weak_ptr<AudioInput> weak = input;
+  state.setEntries({MixState::Entry{input}});
+  input.reset();
+  {
+    const auto block = state.snapshot();
+    state.setEntries({});
+    ASSERT_EQ(block.entries->size(), 1u);
+    EXPECT_FALSE(weak.expired());
+  }
+  EXPECT_FALSE(weak.expired());  // the block's end frees nothing
+  state.reclaim();
+  EXPECT_TRUE(weak.expired());
 }
 
 }  // namespace

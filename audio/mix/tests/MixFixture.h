@@ -2,7 +2,7 @@
 // Sources with one distinct tone each, for telling in any mixed buffer which
 // sources it carries.
 
-#include "audio/dsp/tests/TestSignals.h"
+#include "audio/testing/TestSignals.h"
 #include "audio/mix/MixState.h"
 
 #include <map>

@@ -7,15 +7,16 @@
 #include "audio/devices/MixClock.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/tests/MixFixture.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
+#include "audio/voicefx/VoiceFX.h"
 #include "platform/MediaClock.h"
-#include "speech/voicefx/VoiceFX.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 namespace {
 thread_local bool tRealtime = false;
@@ -83,13 +84,29 @@ TEST(RealtimeAllocations, CaptureProcessingAndRingsDoNotAllocate) {
   input.setListener([&heard](const float* s, int64_t n) { std::copy(s, s + 2 * n, heard.begin()); });
   std::vector<float> device(3 * 10000, 0.1f);
   std::vector<float> out(2 * 480);
+  std::optional<VoiceFX::Settings> voice;
   const auto counted = realtime([&] {
+    voice = VoiceFX::shared().current();
     input.deliverCapture(device.data(), 3, 10000, 0.0);
     input.ring.read(out.data(), 480, 0);
   });
   EXPECT_EQ(counted, std::make_pair(0, 0));
+  EXPECT_TRUE(voice.has_value());
   VoiceFX::shared().set(std::nullopt);
   input.setListener({});
+}
+
+// However often the owner replaces a value while a block holds the old one,
+// the block's end never frees it: the owner does, later.
+TEST(RealtimeAllocations, ABlockNeverFreesAReplacedValue) {
+  MixState state;
+  state.setEntries(entriesOf({mic(300), rest(500)}));
+  std::optional<MixState::Snapshot> block;
+  const auto taking = realtime([&] { block.emplace(state.snapshot()); });
+  for (int i = 0; i < 20; ++i) state.setEntries(entriesOf({mic(300)}));
+  const auto ending = realtime([&] { block.reset(); });
+  EXPECT_EQ(taking, std::make_pair(0, 0));
+  EXPECT_EQ(ending, std::make_pair(0, 0));
 }
 
 TEST(RealtimeAllocations, EveryMixClosureDoesNotAllocate) {

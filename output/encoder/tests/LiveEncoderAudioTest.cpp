@@ -1,11 +1,13 @@
 // The sound path: the live-audio tap pulled on the media clock, AAC for the
-// sinks, and what a receiver decodes from it.
+// sinks, and what a receiver decodes from it. The pull is a timer on the
+// encoder's queue, so the fake clock drives it: after each move, a call that
+// syncs with the queue (encodedFrames) returns once the pull that fell due ran.
 
 #include "EncoderTestSupport.h"
 #include "FlvFileSink.h"
 #include "RecordingSink.h"
 #include "output/encoder/LiveEncoder.h"
-#include "output/tap/LiveAudioTap.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
 
@@ -32,6 +34,16 @@ void writeTone(int64_t& n, int64_t frames) {
 
 const LiveEncoderSettings kSmall{320, 180, 30, 600, 128};
 
+// Moves the clock by `seconds` and lets the pull that fell due run.
+void advance(FakeMediaClock& clock, LiveEncoder& encoder, double seconds) {
+  clock.advance(seconds);
+  (void)encoder.encodedFrames();
+}
+
+// The pull runs every 40 ms from the start; moving the clock 20 ms first puts
+// later 40 ms steps half-way between its deadlines, one pull per step.
+void stepBetweenPulls(FakeMediaClock& clock, LiveEncoder& encoder) { advance(clock, encoder, 0.02); }
+
 }  // namespace
 
 TEST(LiveEncoderAudio, AacDecodesBackToTheToneOnTime) {
@@ -47,9 +59,10 @@ TEST(LiveEncoderAudio, AacDecodesBackToTheToneOnTime) {
   int64_t n = 0;
   for (int step = 0; step < 40; ++step) {
     writeTone(n, 3840);
-    clock.advance(0.08);
+    advance(clock, *encoder, 0.08);
+    // Every whole chunk written is sent, less the two the encoder holds back.
     const size_t due = static_cast<size_t>(n / 1024) - 2;
-    ASSERT_TRUE(waitFor([&] { return sink->audio().size() >= due; })) << step;
+    ASSERT_GE(sink->audio().size(), due) << step;
   }
   encoder->close();
   file->close();
@@ -98,10 +111,10 @@ TEST(LiveEncoderAudio, SilenceKeepsTheClockWhenTheMixIsQuiet) {
   auto encoder = LiveEncoder::create({kSmall});
   ASSERT_TRUE(encoder->start({{sink}}, nullptr));
   for (int step = 0; step < 8; ++step) {
-    clock.advance(0.25);
+    advance(clock, *encoder, 0.25);
     // Silence starts once the sound clock is 100 ms behind the media clock.
     const size_t due = static_cast<size_t>((step + 1) * 0.25 * 48000 - 4800) / 1024 - 2;
-    ASSERT_TRUE(waitFor([&] { return sink->audio().size() >= due; })) << step;
+    ASSERT_GE(sink->audio().size(), due) << step;
   }
   encoder->close();
   const auto audio = sink->audio();
@@ -114,20 +127,40 @@ TEST(LiveEncoderAudio, SilenceKeepsTheClockWhenTheMixIsQuiet) {
 }
 
 TEST(LiveEncoderAudio, SoundAheadOfTheClockIsDropped) {
-  FakeMediaClock clock;  // never moves: the whole second below is ahead
+  FakeMediaClock clock;
   auto sink = std::make_shared<RecordingSink>();
   auto encoder = LiveEncoder::create({kSmall});
   ASSERT_TRUE(encoder->start({{sink}}, nullptr));
+  const double start = encoder->clockStart();
   int64_t n = 0;
-  writeTone(n, 48000);
-  // The pull reads everything; only what stays within 200 ms of the clock is encoded.
-  ASSERT_TRUE(waitFor([&] { return LiveAudioTap::shared().active() && sink->audio().size() >= 8; }));
-  encoder->stop();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // more ticks: nothing more may come
+  writeTone(n, 48000);  // a whole second at once, far ahead of the clock
+  stepBetweenPulls(clock, *encoder);
+  // Each pull reads up to 12 chunks; what is more than 200 ms ahead of the
+  // clock is read and dropped, so the tap drains within four pulls while the
+  // sound sent stays within 200 ms (and one chunk) of the clock.
+  for (int pull = 0; pull < 10; ++pull) {
+    advance(clock, *encoder, 0.04);
+    const auto audio = sink->audio();
+    ASSERT_FALSE(audio.empty());
+    const double aheadMs = audio.back().timestamp + 1024 * 1000.0 / 48000 - (clock.now() - start) * 1000;
+    EXPECT_LE(aheadMs, 200 + 1024 * 1000.0 / 48000 + 1) << pull;
+  }
+  // At 0.42 s, 1 s was written: sent at most to 0.64 s.
+  const auto audio = sink->audio();
+  EXPECT_LE(audio.size(), 30u);
+  for (size_t i = 1; i < audio.size(); ++i) {
+    const uint32_t gap = audio[i].timestamp - audio[i - 1].timestamp;
+    EXPECT_TRUE(gap == 21 || gap == 22) << i << ": " << gap;
+  }
+  // The dropped sound is gone, not queued: a second later the stream is
+  // silence filled in 100 ms behind the clock, where queued sound would have
+  // kept it up to 200 ms ahead.
+  const size_t before = audio.size();
+  for (int pull = 0; pull < 25; ++pull) advance(clock, *encoder, 0.04);
+  const auto later = sink->audio();
+  EXPECT_GT(later.size(), before);
+  EXPECT_LE(later.back().timestamp, static_cast<uint32_t>((clock.now() - start) * 1000 - 100));
   encoder->close();
-  // Chunks at 0…9216 (10) are encoded; the encoder gives 9 packets for them,
-  // and the first of those is the priming.
-  EXPECT_EQ(sink->audio().size(), 8u);
 }
 
 TEST(LiveEncoderAudio, LateSinkStartsFreshTimestampsOnTheSameClock) {
@@ -136,13 +169,11 @@ TEST(LiveEncoderAudio, LateSinkStartsFreshTimestampsOnTheSameClock) {
   auto late = std::make_shared<RecordingSink>();
   auto encoder = LiveEncoder::create({kSmall});
   ASSERT_TRUE(encoder->start({}, nullptr));  // no sinks: the sound clock runs, nothing is encoded
-  for (int step = 0; step < 4; ++step) {
-    clock.advance(0.25);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  stepBetweenPulls(clock, *encoder);
+  for (int pull = 0; pull < 25; ++pull) advance(clock, *encoder, 0.04);  // to 1.02 s
   ASSERT_TRUE(encoder->addSink(kSmall, late));
-  clock.advance(0.5);
-  ASSERT_TRUE(waitFor([&] { return late->audio().size() >= 10; }));
+  for (int pull = 0; pull < 12; ++pull) advance(clock, *encoder, 0.04);
+  ASSERT_GE(late->audio().size(), 10u);
   encoder->close();
   const auto audio = late->audio();
   // The first packet of the new stream carries the sound clock's time, about 1 s.

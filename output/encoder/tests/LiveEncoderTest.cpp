@@ -8,13 +8,13 @@
 #include "output/settings/OutputSettings.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include <condition_variable>
-#include <mutex>
+#include <future>
 
 using namespace pellavo;
 using namespace pellavo::enctest;
@@ -27,7 +27,7 @@ void pushFrames(LiveEncoder& encoder, FakeMediaClock& clock, int count, int fps,
   for (int i = 0; i < count; ++i) {
     const int64_t before = encoder.encodedFrames();
     encoder.pushVideo(testPicture(w, h, i, patch, w / 8, h / 8, h / 3), clock.now());
-    ASSERT_TRUE(waitFor([&] { return encoder.encodedFrames() > before; })) << i;
+    ASSERT_TRUE(test::waitUntil([&] { return encoder.encodedFrames() > before; }, 20)) << i;
     clock.advance(1.0 / fps);
   }
 }
@@ -159,34 +159,28 @@ TEST(LiveEncoder, RecordsWithoutSinks) {
   auto encoder = LiveEncoder::create({{320, 180, 30, 600, 128}});
   ASSERT_TRUE(encoder->start({}, recorder));
   // Pictures and the audio clock move together; the mix is silent, so the
-  // encoder hands the recorder silence.
+  // encoder hands the recorder silence. Each step of the fake clock runs the
+  // sound pull that fell due before the encoder's queue takes the picture.
   for (int i = 0; i < 90; ++i) {
     const int64_t before = encoder->encodedFrames();
     encoder->pushVideo(testPicture(320, 180, i), clock.now());
-    ASSERT_TRUE(waitFor([&] { return encoder->encodedFrames() > before; }));
+    ASSERT_TRUE(test::waitUntil([&] { return encoder->encodedFrames() > before; }, 20));
     clock.advance(1.0 / 30);
   }
-  // The sound pull catches up at most 12 chunks per 40 ms tick.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  encoder->stop();
-  std::mutex lock;
-  std::condition_variable wake;
-  bool done = false;
-  bool ok = false;
-  recorder->finish([&](const Result<void>& s) {
-    std::lock_guard guard(lock);
-    done = true;
-    ok = s.ok();
-    wake.notify_all();
-  });
-  {
-    std::unique_lock guard(lock);
-    ASSERT_TRUE(wake.wait_for(guard, std::chrono::seconds(30), [&] { return done; }));
-  }
+  encoder->stop();  // after the pull due at the last step
+  std::promise<bool> finished;
+  recorder->finish([&](const Result<void>& s) { finished.set_value(s.ok()); });
+  auto done = finished.get_future();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const bool ok = done.get();
   EXPECT_TRUE(ok);
   encoder->close();
   EXPECT_EQ(mediatest::probe(path, "v:0", "stream=codec_name"), "h264");
   EXPECT_EQ(mediatest::probe(path, "a:0", "stream=codec_name"), "aac");
-  EXPECT_NEAR(mediatest::probeDuration(path), 3.0, 0.2);
+  EXPECT_NEAR(mediatest::probeDuration(path), 3.0, 0.05);
+  // The sound keeps within the pull's 100 ms of the pictures, silence included.
+  const double sound = mediatest::probe(path, "a:0", "stream=duration").toDouble();
+  EXPECT_GE(sound, 2.85);
+  EXPECT_LE(sound, 3.05);
   EXPECT_EQ(mediatest::decodeErrors(path), QString());
 }

@@ -5,6 +5,7 @@
 #include "support/LogLine.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace pellavo {
 
@@ -138,31 +139,63 @@ void RTMPServer::Core::listen() {
   }
 }
 
+void RTMPServer::Core::refuse(const std::shared_ptr<rtmp::Transport>& connection, const QString& reason) {
+  connection->cancel();
+  ++refusals[reason];
+  const double now = MediaClock::now();
+  if (!lastRefusalLine || now - *lastRefusalLine >= kRefusalLogInterval) logRefusals(now);
+}
+
+void RTMPServer::Core::logRefusals(double now) {
+  if (refusals.empty()) return;
+  int total = 0;
+  QStringList reasons;
+  for (const auto& [reason, count] : refusals) {
+    total += count;
+    reasons << reason;
+  }
+  logLine(QStringLiteral("[rtmp] bağlantı reddedildi (%1): %2").arg(total).arg(reasons.join(QStringLiteral(", "))));
+  refusals.clear();
+  lastRefusalLine = now;
+}
+
+std::shared_ptr<RTMPSession> RTMPServer::Core::evictionFor(const QString& peer, double now) {
+  // An address may make room only a few times a window, so a host with
+  // several addresses cannot keep turning the slots over.
+  auto& recent = evictions[peer];
+  std::erase_if(recent, [now](double t) { return now - t >= kEvictionWindow; });
+  if (recent.size() >= kEvictionsPerAddress) return nullptr;
+  std::map<QString, size_t> perAddress;
+  for (const auto& [id, s] : sessions) ++perAddress[s->peer];
+  // The room comes from the address holding the most sessions, so a single
+  // camera is never the one to go while a flood holds several.
+  std::shared_ptr<RTMPSession> victim;
+  for (const auto& [id, s] : sessions) {
+    if (s->streamKey || s->established || s->closed) continue;
+    if (!victim || perAddress[s->peer] > perAddress[victim->peer] ||
+        (perAddress[s->peer] == perAddress[victim->peer] && s->created < victim->created))
+      victim = s;
+  }
+  if (victim) recent.push_back(now);
+  return victim;
+}
+
 void RTMPServer::Core::accept(std::shared_ptr<rtmp::Transport> connection, const QString& peer) {
   // One host may hold only a few sessions, so it cannot crowd out (or keep
   // evicting) the cameras on other hosts.
   size_t fromPeer = 0;
   for (const auto& [id, s] : sessions)
     if (s->peer == peer) ++fromPeer;
-  if (fromPeer >= kMaxSessionsPerAddress) {
-    logLine(QStringLiteral("[rtmp] bağlantı reddedildi: aynı adresten çok fazla bağlantı"));
-    connection->cancel();
-    return;
-  }
+  if (fromPeer >= kMaxSessionsPerAddress) return refuse(connection, QStringLiteral("aynı adresten çok fazla bağlantı"));
+  const double now = MediaClock::now();
   if (sessions.size() >= kMaxSessions) {
-    std::shared_ptr<RTMPSession> oldest;
-    for (const auto& [id, s] : sessions)
-      if (!s->streamKey && (!oldest || s->created < oldest->created)) oldest = s;
-    if (!oldest) {
-      logLine(QStringLiteral("[rtmp] bağlantı reddedildi: çok fazla bağlantı"));
-      connection->cancel();
-      return;
-    }
-    if (!oldest->closed) oldest->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yer açıldı (çok fazla bağlantı)"));
-    sessions.erase(oldest->id);
+    auto victim = evictionFor(peer, now);
+    if (!victim) return refuse(connection, QStringLiteral("çok fazla bağlantı"));
+    victim->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yer açıldı (çok fazla bağlantı)"));
+    sessions.erase(victim->id);
   }
   const uint64_t id = nextId++;
-  auto session = std::make_shared<RTMPSession>(id, std::move(connection), peer, weak_from_this(), MediaClock::now());
+  auto session = std::make_shared<RTMPSession>(id, std::move(connection), peer, weak_from_this(), now);
   sessions[id] = session;
   std::weak_ptr<Core> weak = weak_from_this();
   session->onClose = [weak, id] {
@@ -187,6 +220,13 @@ void RTMPServer::Core::sweep() {
   for (const auto& [id, s] : sessions)
     if (!s->streamKey && !s->closed && now - s->created >= kPublishWindow) late.push_back(s);
   for (auto& s : late) s->close(QStringLiteral("[rtmp] bağlantı kapatıldı: yayın başlamadı"));
+  if (!refusals.empty() && (!lastRefusalLine || now - *lastRefusalLine >= kRefusalLogInterval)) logRefusals(now);
+  // Addresses without a recent eviction are forgotten, so many addresses
+  // passing through cannot grow the table.
+  for (auto it = evictions.begin(); it != evictions.end();) {
+    std::erase_if(it->second, [now](double t) { return now - t >= kEvictionWindow; });
+    it = it->second.empty() ? evictions.erase(it) : std::next(it);
+  }
 }
 
 void RTMPServer::Core::registerPublisher(const QString& key, const std::shared_ptr<RTMPSession>& session) {

@@ -30,6 +30,9 @@ class RTMPSession : public std::enable_shared_from_this<RTMPSession> {
   std::function<void()> onClose;
   std::optional<QString> streamKey;
   bool closed = false;
+  // Past the handshake with a `connect` for the server's application: a
+  // newcomer that has done neither cannot evict this session.
+  bool established = false;
 
  private:
   void receiveNext();
@@ -40,6 +43,7 @@ class RTMPSession : public std::enable_shared_from_this<RTMPSession> {
   void handlePublish(double txn, const std::vector<AMF0::Value>& values);
   void handleVideo(uint32_t ts, const QByteArray& payload);
   void sendMessage(uint8_t type, uint32_t csid, uint32_t msid, const QByteArray& payload);
+  void send(QByteArray bytes);
 
   std::weak_ptr<RTMPServer::Core> server_;
   rtmp::ByteQueue buf_;
@@ -47,12 +51,25 @@ class RTMPSession : public std::enable_shared_from_this<RTMPSession> {
   rtmp::ChunkReader reader_;
   rtmp::IngestVideo video_;
   std::optional<QString> failure_;
+  // Bytes handed to the connection and not yet to the system: a client that
+  // never reads its replies would otherwise grow them without end.
+  size_t queued_ = 0;
 };
 
 struct RTMPServer::Core : std::enable_shared_from_this<RTMPServer::Core> {
   static constexpr size_t kMaxSessions = 16;
   static constexpr size_t kMaxSessionsPerAddress = 4;
   static constexpr double kPublishWindow = 15.0;
+  // What one session may have waiting to be sent; replies are small and the
+  // ingest sends no media.
+  static constexpr size_t kMaxQueuedReplies = 256 * 1024;
+  // One address may make room for itself this often within the window.
+  static constexpr size_t kEvictionsPerAddress = 4;
+  static constexpr double kEvictionWindow = 10.0;
+  // Refused connections are logged together, one line per interval at most.
+  static constexpr double kRefusalLogInterval = 10.0;
+  // The application cameras publish to: rtmp://<studio>:1935/live/<key>.
+  static constexpr const char* kApplication = "live";
 
   explicit Core(Options options);
 
@@ -60,6 +77,11 @@ struct RTMPServer::Core : std::enable_shared_from_this<RTMPServer::Core> {
   void listen();
   void accept(std::shared_ptr<rtmp::Transport> connection, const QString& peer);
   void sweep();
+  // Closes `connection` at once and counts it for the next refusal line.
+  void refuse(const std::shared_ptr<rtmp::Transport>& connection, const QString& reason);
+  void logRefusals(double now);
+  // The session a newcomer from `peer` may replace, or none.
+  std::shared_ptr<RTMPSession> evictionFor(const QString& peer, double now);
   void registerPublisher(const QString& key, const std::shared_ptr<RTMPSession>& session);
   void removePublisherOf(const QString& key);
   // The key's sink, looked up under the lock.
@@ -77,6 +99,9 @@ struct RTMPServer::Core : std::enable_shared_from_this<RTMPServer::Core> {
   std::map<QString, uint64_t> publishers;
   uint64_t nextId = 1;
   bool sweeping = false;
+  std::map<QString, std::vector<double>> evictions;  // per address, when it made room lately
+  std::map<QString, int> refusals;                   // per reason, since the last line
+  std::optional<double> lastRefusalLine;
 };
 
 }  // namespace pellavo

@@ -82,7 +82,7 @@ void RTMPSession::onReceive(const QByteArray& data, bool complete, const std::op
 void RTMPSession::process() {
   if (phase_ == Phase::c0c1) {
     if (buf_.size() < 1 + rtmp::kHandshakeSize) return;
-    conn->send(rtmp::makeS0S1S2(buf_.data() + 1), nullptr);
+    send(rtmp::makeS0S1S2(buf_.data() + 1));
     buf_.consume(1 + rtmp::kHandshakeSize);
     phase_ = Phase::c2;
   }
@@ -102,7 +102,21 @@ void RTMPSession::process() {
 }
 
 void RTMPSession::sendMessage(uint8_t type, uint32_t csid, uint32_t msid, const QByteArray& payload) {
-  conn->send(rtmp::makeServerChunks(type, csid, msid, payload), nullptr);
+  send(rtmp::makeServerChunks(type, csid, msid, payload));
+}
+
+void RTMPSession::send(QByteArray bytes) {
+  if (closed) return;
+  const size_t n = static_cast<size_t>(bytes.size());
+  queued_ += n;
+  if (queued_ > RTMPServer::Core::kMaxQueuedReplies) {
+    close(QStringLiteral("[rtmp] bağlantı kapatıldı: gönderme kuyruğu sınırı aşıldı (yanıtlar okunmuyor)"));
+    return;
+  }
+  std::weak_ptr<RTMPSession> weak = weak_from_this();
+  conn->send(std::move(bytes), [weak, n](std::optional<QString>) {
+    if (auto self = weak.lock()) self->queued_ -= n;
+  });
 }
 
 void RTMPSession::handleMessage(rtmp::Message& m) {
@@ -130,6 +144,11 @@ void RTMPSession::handleCommand(const std::vector<Value>& values) {
   const QString& name = *values[0].string();
   const double txn = values.size() > 1 && values[1].number() ? *values[1].number() : 0;
   if (name == QLatin1String("connect")) {
+    const AMF0::Object* info = AMF0::firstObject(values, 2);
+    QString app = info ? AMF0::stringField(*info, QStringLiteral("app")) : QString();
+    app = app.section(QLatin1Char('?'), 0, 0);
+    while (app.endsWith(QLatin1Char('/'))) app.chop(1);
+    if (app == QLatin1String(RTMPServer::Core::kApplication)) established = true;
     sendMessage(rtmp::kWindowAckSize, rtmp::kControlChunkStream, 0, rtmp::u32Payload(2'500'000));
     sendMessage(rtmp::kSetPeerBandwidth, rtmp::kControlChunkStream, 0, rtmp::peerBandwidthPayload(2'500'000, 2));
     sendMessage(rtmp::kSetChunkSize, rtmp::kControlChunkStream, 0, rtmp::u32Payload(rtmp::kOutChunkSize));

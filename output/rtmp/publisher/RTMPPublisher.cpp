@@ -3,9 +3,11 @@
 #include "output/rtmp/amf0/AMF0.h"
 #include "output/rtmp/chunk/Handshake.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
+#include <QJsonObject>
 #include <QUrl>
 
 #include <cmath>
@@ -64,6 +66,9 @@ std::optional<RTMPPublisher::Endpoint> RTMPPublisher::parseURL(const QString& ur
   e.host = host;
   e.tls = scheme == QLatin1String("rtmps");
   const int port = u.port(-1);
+  // Port 0 cannot be connected to; taking it for the default would send the
+  // stream somewhere the user did not write.
+  if (port == 0) return std::nullopt;
   e.portGiven = port >= 0;
   e.port = e.portGiven ? static_cast<uint16_t>(port) : (e.tls ? 443 : 1935);
   QString app = u.path(QUrl::FullyEncoded);
@@ -74,6 +79,23 @@ std::optional<RTMPPublisher::Endpoint> RTMPPublisher::parseURL(const QString& ur
   e.tcUrl = scheme + QLatin1String("://") + hostInUrl + (e.portGiven ? QLatin1Char(':') + QString::number(port) : QString()) +
             QLatin1Char('/') + app;
   return e;
+}
+
+std::optional<RTMPPublisher::Unusable> RTMPPublisher::unusable(const QString& url, const QString& key) {
+  if (!parseURL(url)) return Unusable::url;
+  if (key.trimmed().isEmpty()) return Unusable::key;
+  return std::nullopt;
+}
+
+QString RTMPPublisher::caFileFor(const Endpoint& endpoint, const QJsonValue& setting) {
+  const QJsonObject byServer = setting.toObject();
+  const QString host = endpoint.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + endpoint.host + QLatin1Char(']')
+                                                                 : endpoint.host;
+  for (const QString& key : {host + QLatin1Char(':') + QString::number(endpoint.port), host}) {
+    const QJsonValue path = byServer.value(key);
+    if (path.isString() && !path.toString().trimmed().isEmpty()) return path.toString().trimmed();
+  }
+  return {};
 }
 
 double RTMPPublisher::retryDelay(int attemptsBefore) {
@@ -98,6 +120,11 @@ std::shared_ptr<RTMPPublisher> RTMPPublisher::create(QString label, const QStrin
       new RTMPPublisher(std::move(label), std::move(*endpoint), trimmedKey, std::move(onState), std::move(environment)));
 }
 
+std::shared_ptr<RTMPPublisher> RTMPPublisher::create(QString label, const QString& url, const QString& key,
+                                                     StateHandler onState) {
+  return create(std::move(label), url, key, std::move(onState), Environment{});
+}
+
 RTMPPublisher::RTMPPublisher(QString label, Endpoint endpoint, QString key, StateHandler onState, Environment environment)
     : label_(std::move(label)),
       endpoint_(std::move(endpoint)),
@@ -107,6 +134,9 @@ RTMPPublisher::RTMPPublisher(QString label, Endpoint endpoint, QString key, Stat
       queue_(rtmp::makeSharedQueue("rtmp-" + label_.toStdString())) {
   if (!env_.connect) env_.connect = rtmp::makeTcpConnection;
   if (!env_.after) env_.after = [](SerialQueue& q, double s, std::function<void()> w) { q.after(s, std::move(w)); };
+  if (!env_.deadline) env_.deadline = env_.after;
+  if (env_.caFile.isEmpty() && endpoint_.tls)
+    env_.caFile = caFileFor(endpoint_, Defaults::shared().value(QString::fromLatin1(kCaFilesKey)));
   limitKbps_ = readLimitKbps();
 }
 
@@ -163,10 +193,11 @@ void RTMPPublisher::connect() {
 
   rtmp::ConnectOptions options;
   options.host = endpoint_.host;
-  options.port = endpoint_.port == 0 ? 1935 : endpoint_.port;
+  options.port = endpoint_.port;
   options.tls.enabled = endpoint_.tls;
   options.tls.caFile = env_.caFile;
   options.connectTimeout = 10;
+  options.writeTimeout = env_.writeTimeout;
   if (conn_) dropConnection();
   auto connection = env_.connect(queue_, options);
   conn_ = connection;
@@ -186,11 +217,20 @@ void RTMPPublisher::onConnectionState(TransportState state, const QString& error
     case TransportState::waiting:
       retry(localized("ağ bekleniyor: %@", error));
       break;
+    case TransportState::refused:
+      retry(localized("sunucu bağlantıyı reddetti: %@", error));
+      break;
+    case TransportState::untrusted:
+      // Only a change of the server's certificate or of the trusted CA file
+      // can mend this; retrying would only hide it.
+      fail(localized("Sunucunun sertifikası doğrulanamadı: %@", error));
+      break;
     case TransportState::failed:
       retry(localized("bağlantı kurulamadı: %@", error));
       break;
     case TransportState::ready:
       send(rtmp::makeC0C1(static_cast<uint32_t>(static_cast<uint64_t>(MediaClock::now() * 1000.0))));
+      awaitReply(QStringLiteral("handshake"));
       receiveNext();
       break;
     case TransportState::cancelled:
@@ -249,6 +289,7 @@ void RTMPPublisher::process() {
                                       {"swfUrl", endpoint_.tcUrl},
                                       {"tcUrl", endpoint_.tcUrl}})},
                 kCommandChunkStream, 0);
+    awaitReply(QStringLiteral("connect"));
   }
   for (;;) {
     const auto step = reader_.parse(inbuf_, [this](rtmp::Message& m) { handleMessage(m); });
@@ -304,6 +345,7 @@ void RTMPPublisher::handleCommand(const std::vector<AMF0::Value>& values) {
       sendCommand({"releaseStream", 2, AMF0::Value::null(), key_}, kCommandChunkStream, 0);
       sendCommand({"FCPublish", 3, AMF0::Value::null(), key_}, kCommandChunkStream, 0);
       sendCommand({"createStream", 4, AMF0::Value::null()}, kCommandChunkStream, 0);
+      awaitReply(QStringLiteral("createStream"));
     } else if (txn == 4) {
       if (values.size() > 3 && values[3].number()) {
         const double id = *values[3].number();
@@ -311,6 +353,7 @@ void RTMPPublisher::handleCommand(const std::vector<AMF0::Value>& values) {
       }
       sendCommand({"publish", 5, AMF0::Value::null(), key_, "live"}, kPublishChunkStream, streamID_);
       publishSent_ = true;
+      awaitReply(QStringLiteral("publish"));
     }
     return;
   }
@@ -325,6 +368,7 @@ void RTMPPublisher::handleCommand(const std::vector<AMF0::Value>& values) {
         attemptBeforeConfirm_ = attempt_;
         everLiveBeforeConfirm_ = everLive_;
       }
+      answered();
       publishing_ = true;
       everLive_ = true;
       attempt_ = 0;
@@ -376,7 +420,20 @@ void RTMPPublisher::transmit(const std::shared_ptr<rtmp::Transport>& connection,
   });
 }
 
+void RTMPPublisher::awaitReply(const QString& step) {
+  const uint64_t generation = ++replyGeneration_;
+  std::weak_ptr<RTMPPublisher> weakSelf = weak_from_this();
+  std::weak_ptr<rtmp::Transport> weakConn = conn_;
+  env_.deadline(*queue_, env_.replyTimeout, [weakSelf, weakConn, generation, step] {
+    auto self = weakSelf.lock();
+    auto conn = weakConn.lock();
+    if (!self || !conn || self->conn_ != conn || self->replyGeneration_ != generation) return;
+    self->retry(localized("sunucu yanıt vermedi (%@)", step));
+  });
+}
+
 void RTMPPublisher::dropConnection() {
+  answered();
   if (!conn_) return;
   conn_->setStateHandler(nullptr);
   conn_->cancel();

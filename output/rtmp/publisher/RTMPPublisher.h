@@ -12,6 +12,7 @@
 #include "output/rtmp/socket/TcpConnection.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 
 #include <cstdint>
@@ -74,22 +75,45 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
     QString tcUrl;
   };
   // None for text that is not an rtmp or rtmps URL with a host, or whose
-  // port does not fit 16 bits.
+  // port is 0 or does not fit 16 bits.
   static std::optional<Endpoint> parseURL(const QString& url);
+
+  // Which part of a destination create() cannot use, so a caller can name it:
+  // the URL (see parseURL) or a key that is blank once trimmed. None when both are usable.
+  enum class Unusable { url, key };
+  static std::optional<Unusable> unusable(const QString& url, const QString& key);
+
+  // The setting that names a destination's own CA file (PEM), trusted beside
+  // the system's store: an object from "host:port" or "host" to the path,
+  // for example {"stream.example.net:443": "/etc/ssl/private-ca.pem"}.
+  static constexpr const char* kCaFilesKey = "rtmp.caFiles";
+  // The entry of `setting` for the endpoint ("host:port" wins over "host"); empty when none.
+  static QString caFileFor(const Endpoint& endpoint, const QJsonValue& setting);
 
   // The outside world of a publisher; tests replace the network and the timers.
   struct Environment {
     std::function<std::shared_ptr<rtmp::Transport>(std::shared_ptr<SerialQueue>, const rtmp::ConnectOptions&)> connect;
     // Runs the work on the publisher's queue after the delay.
     std::function<void(SerialQueue&, double seconds, std::function<void()>)> after;
-    // Extra trusted certificates for RTMPS, on top of the system's.
+    // Runs a deadline's check on the queue after the delay; the `after` of
+    // the queue when empty (tests keep deadlines apart from other timers).
+    std::function<void(SerialQueue&, double seconds, std::function<void()>)> deadline;
+    // Extra trusted certificates for RTMPS, on top of the system's. Empty:
+    // the destination's entry in the "rtmp.caFiles" setting, if any.
     QString caFile;
+    // How long the handshake and each command reply may take before the
+    // attempt counts as failed.
+    double replyTimeout = 10;
+    // An open connection on which nothing could be written this long is lost.
+    double writeTimeout = 30;
   };
 
-  // None when the URL or the trimmed key is unusable. Reads
+  // None when the URL or the trimmed key is unusable (unusable() says which). Reads
   // PELLAVO_RTMP_LIMIT_KBPS once; does not connect.
   static std::shared_ptr<RTMPPublisher> create(QString label, const QString& url, const QString& key,
-                                               StateHandler onState, Environment environment = {});
+                                               StateHandler onState, Environment environment);
+  static std::shared_ptr<RTMPPublisher> create(QString label, const QString& url, const QString& key,
+                                               StateHandler onState);
   ~RTMPPublisher() override;
 
   // From any thread; the work runs on the queue.
@@ -133,6 +157,10 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   void send(QByteArray bytes);
   void transmit(const std::shared_ptr<rtmp::Transport>& connection, QByteArray bytes);
   void retry(const QString& reason);
+  // Gives the server `replyTimeout` seconds for the step named `step`; a
+  // newer call or answered() ends the wait.
+  void awaitReply(const QString& step);
+  void answered() { ++replyGeneration_; }
   void fail(const QString& text);
   void dropConnection();
   void setState(State state);
@@ -189,6 +217,7 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   double limitKbps_ = 0;
   double nextFree_ = 0;
   uint64_t connectGeneration_ = 0;
+  uint64_t replyGeneration_ = 0;
   // A confirmed publish lost sooner than this was refused, not live.
   static constexpr double kShortestPublish = 1.0;
   // Sound held while the connection waits for its first keyframe.

@@ -8,15 +8,27 @@
 #include "output/rtmp/socket/Transport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+struct addrinfo;
+
 namespace pellavo::rtmp {
+
+// getaddrinfo's shape; tests put in a lookup that does not answer.
+using NameLookupFunction = std::function<int(const char* host, const char* service, const addrinfo* hints, addrinfo** out)>;
 
 struct ConnectOptions {
   QString host;
   uint16_t port = 0;
   TlsOptions tls;
+  // Bounds the name lookup, the TCP connect and the TLS handshake, each.
   double connectTimeout = 10.0;
+  // An open connection with bytes waiting on which nothing could be written
+  // for this long fails; 0 never.
+  double writeTimeout = 0;
+  // Empty: getaddrinfo. The answer must be freeable with freeaddrinfo.
+  NameLookupFunction lookup;
 };
 
 // An outgoing connection; connects on start().

@@ -1,5 +1,6 @@
 #include "output/rtmp/socket/TcpListener.h"
 
+#include "output/rtmp/socket/SocketText.h"
 #include "output/rtmp/socket/TcpConnection.h"
 
 #include <arpa/inet.h>
@@ -16,11 +17,6 @@
 
 namespace pellavo::rtmp {
 namespace {
-
-QString errnoText(int err) {
-  char buf[256];
-  return QString::fromLocal8Bit(strerror_r(err, buf, sizeof buf));
-}
 
 QString addressText(const sockaddr_storage& addr) {
   char text[INET6_ADDRSTRLEN] = {};

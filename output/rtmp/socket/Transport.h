@@ -20,7 +20,9 @@ namespace pellavo::rtmp {
 
 enum class TransportState {
   ready,      // connected (and, with TLS, the peer verified)
-  waiting,    // no path to the peer for now (refused, unreachable, name not found)
+  waiting,    // no path to the peer for now (unreachable, name not found)
+  refused,    // the peer's host answered that nothing takes connections on the port
+  untrusted,  // the peer's certificate failed verification (or the CA file is unusable); trying again cannot help
   failed,     // gave up (time-out, TLS failure, an error on an open connection)
   cancelled,  // cancel() was called
 };

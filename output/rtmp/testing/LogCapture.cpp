@@ -1,13 +1,13 @@
 #include "output/rtmp/testing/LogCapture.h"
 
+#include "test/support/WaitUntil.h"
+
 #include <QByteArray>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 namespace pellavo::testing {
 
@@ -50,12 +50,7 @@ QString LogCapture::text() const {
 }
 
 bool LogCapture::waitFor(const QString& line, double seconds) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (contains(line)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return contains(line);
+  return pellavo::test::waitUntil([&] { return contains(line); }, seconds);
 }
 
 }  // namespace pellavo::testing

@@ -1,5 +1,7 @@
 #include "output/rtmp/testing/Peers.h"
 
+#include "test/support/WaitUntil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -10,9 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace pellavo::testing {
 
@@ -57,37 +57,36 @@ RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
 RefusingPort::~RefusingPort() { ::close(fd_); }
 
 bool waitForPort(uint16_t port, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    if (ok) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return pellavo::test::waitUntil(
+      [port] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+      },
+      seconds);
 }
 
 bool waitForListener(uint16_t port, double seconds) {
-  const QString wanted = QString(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-      QFile f(table);
-      if (!f.open(QIODevice::ReadOnly)) continue;
-      for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // local_address is field 1, st (0A = LISTEN) field 3.
-        if (fields.size() > 3 && (fields[1] + ' ').toUpper().endsWith(wanted.toLatin1()) && fields[3] == "0A") return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  const QByteArray wanted = QString(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+  return pellavo::test::waitUntil(
+      [&wanted] {
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+          QFile f(table);
+          if (!f.open(QIODevice::ReadOnly)) continue;
+          for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // local_address is field 1, st (0A = LISTEN) field 3.
+            if (fields.size() > 3 && (fields[1] + ' ').toUpper().endsWith(wanted) && fields[3] == "0A") return true;
+          }
+        }
+        return false;
+      },
+      seconds);
 }
 
 bool haveProgram(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }

@@ -1,44 +1,40 @@
 #include "MediaTestFiles.h"
+#include "platform/MediaClock.h"
 #include "platform/media/Player.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace pellavo;
 
-namespace {
-template <class F>
-bool waitFor(F condition, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-}  // namespace
-
-TEST(Player, LoopsWithoutEndAndStopsAtOnce) {
+TEST(Player, PacedByTheClockLoopsWithoutAGapAndStopsAtOnce) {
   QTemporaryDir dir;
   const QString path = dir.filePath("döngü.mp4");
-  ASSERT_TRUE(mediatest::makeTestVideo(path, 0.3, 64, 48, 30));
+  ASSERT_TRUE(mediatest::makeTestVideo(path, 0.3, 64, 48, 30));  // 9 pictures
+  FakeMediaClock clock;
   std::atomic<int> frames{0};
   Player player(path, [&](const PixelBufferRef& p) {
     EXPECT_EQ(p->width(), 64);
     ++frames;
   });
   player.start();
-  ASSERT_TRUE(waitFor([&] { return player.passes() >= 2; }));
-  EXPECT_GE(frames.load(), 18);
+  // Picture n is due n/30 s after the first, across the loop as well: the
+  // second pass starts one picture after the last one of the first. The
+  // clock stands still until the first is shown.
+  const double start = clock.now();
+  for (int n = 0; n < 20; ++n) {
+    if (n > 0) clock.set(start + n / 30.0 + 0.002);
+    ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= n + 1; }, 10)) << n;
+    EXPECT_EQ(frames.load(), n + 1) << "a picture shown before its time";
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return player.passes() >= 2; }, 10));
   player.stop();
-  const int after = frames.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(frames.load(), after);
+  clock.advance(1.0);  // stop() waited for the thread: nothing more is shown
+  EXPECT_EQ(frames.load(), 20);
   EXPECT_FALSE(player.failed());
 }
 
@@ -46,14 +42,18 @@ TEST(Player, PlaysOnceWithoutLoopAndReportsMissingFiles) {
   QTemporaryDir dir;
   const QString path = dir.filePath("bir.mp4");
   ASSERT_TRUE(mediatest::makeTestVideo(path, 0.2, 64, 48, 30));
+  FakeMediaClock clock;
   std::atomic<int> frames{0};
   Player once(path, [&](const PixelBufferRef&) { ++frames; }, Player::Options{false});
   once.start();
-  ASSERT_TRUE(waitFor([&] { return once.passes() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= 1; }, 10));  // the times count from it
+  clock.advance(1.0);
+  ASSERT_TRUE(test::waitUntil([&] { return once.passes() == 1; }, 10));
   once.stop();
   EXPECT_EQ(frames.load(), 6);
+  EXPECT_FALSE(once.failed());
 
   Player missing(dir.filePath("yok.mp4"), [](const PixelBufferRef&) {});
   missing.start();
-  ASSERT_TRUE(waitFor([&] { return missing.failed(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return missing.failed(); }, 10));
 }

@@ -150,6 +150,61 @@ TEST(Frame, ABackgroundAloneIsBakedEvenWithoutAPlanUnlessItIsAColour) {
   }
 }
 
+// A kit background that renders on its own texture, as the GPU path does.
+class TextureBackground : public KitBackgroundRuntime {
+ public:
+  bool encodes = true;
+  PixelBufferRef pixels = solidBuffer(50, 25, 0, 0, 255);
+  std::optional<Picture> last;
+  std::optional<Picture> render(const Background&, const RectF& rect, double, const AudioBands&, bool) override {
+    last = Picture::fromBuffer(pixels).transformed(AffineTransform::scale(rect.width() / 50, rect.height() / 25));
+    return last;
+  }
+  std::optional<Encoded> encoded() const override {
+    if (!encodes || !last) return std::nullopt;
+    return Encoded{*last, pixels, RectF(0, 0, 100, 50), {0.1f, 0.1f, 0.1f, 1}};
+  }
+};
+
+TEST(Frame, AnimatedBackgroundsJoinThePlanOnlyAsTheirOwnTexture) {
+  SwitchReset reset;
+  SceneRenderer::setPlanDebugForTesting(true);
+  FakeMediaClock clock;
+  Background animated;
+  animated.kind = Background::Kind::animated;
+  for (bool encodes : {true, false}) {
+    RendererServices services = RendererServices::defaults();
+    TextureBackground* runtime = nullptr;
+    services.makeBackgrounds = [&runtime, encodes] {
+      auto r = std::make_unique<TextureBackground>();
+      r->encodes = encodes;
+      runtime = r.get();
+      return r;
+    };
+    SceneRenderer renderer(services);
+    renderer.wantsPlan = true;
+    LogCapture log;
+    const Picture picture = renderer.render(sceneOf({}, animated), false, 100, 50, 1);
+    EXPECT_TRUE(near(Pixels(picture, 100, 50).at(50, 25), {0, 0, 1, 1}));
+    EXPECT_FALSE(renderer.staticSceneKey) << "a live background";
+    if (!encodes) {
+      EXPECT_FALSE(renderer.lastPlan);
+      EXPECT_EQ(log.count(QStringLiteral("[plan] yok: arka plan Metal dokusu değil")), 1);
+      continue;
+    }
+    ASSERT_TRUE(renderer.lastPlan);
+    ASSERT_EQ(renderer.lastPlan->quads.size(), 2u);
+    const Quad& ground = renderer.lastPlan->quads[0];
+    EXPECT_EQ(std::get<Quad::Solid>(ground.source).color, (std::array<float, 4>{0.1f, 0.1f, 0.1f, 1}));
+    EXPECT_EQ(ground.clip, RectF(0, 0, 100, 50));
+    const Quad& kit = renderer.lastPlan->quads[1];
+    EXPECT_EQ(std::get<Quad::Resident>(kit.source).texture->pixels(), runtime->pixels);
+    EXPECT_EQ(kit.place, AffineTransform::scale(2, 2));
+    renderer.endFrame();
+    EXPECT_FALSE(renderer.lastPlan);
+  }
+}
+
 TEST(Frame, PlanMissesAreLoggedOncePerFiveSecondsAndOnlyWithTheSwitch) {
   SwitchReset reset;
   FakeMediaClock clock(100);

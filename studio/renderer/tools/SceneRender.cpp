@@ -4,7 +4,11 @@
 // are read from the scene file's folder.
 //
 //   scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H]
-//                [--placeholders] [--threads N] [--plan]
+//                [--placeholders] [--threads N] [--plan] [--frames N]
+//
+// With --frames the scene is drawn N times, 1/30 s apart, and the last frame
+// is written: later frames come from baked pieces, and with --plan the quad
+// plan of the last frame is printed.
 
 #include "platform/picture/PictureRenderer.h"
 #include "studio/model/SceneJson.h"
@@ -17,6 +21,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,7 +39,7 @@ int main(int argc, char** argv) {
   }
   const QString scenePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString outPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-  int index = 0, threads = 0;
+  int index = 0, threads = 0, frames = 1;
   double time = 10, width = 1920, height = 1080;
   bool placeholders = false, plan = false;
   for (int i = 3; i < argc; ++i) {
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
     else if (a == "--width") width = std::atof(next());
     else if (a == "--height") height = std::atof(next());
     else if (a == "--threads") threads = std::atoi(next());
+    else if (a == "--frames") frames = std::max(1, std::atoi(next()));
     else if (a == "--placeholders") placeholders = true;
     else if (a == "--plan") plan = true;
   }
@@ -70,11 +76,21 @@ int main(int argc, char** argv) {
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb, threads);
   renderer.ownContext = context;
   renderer.wantsPlan = plan;
-  const Picture picture = renderer.render(scene, placeholders, width, height, time);
+  Picture picture;
+  for (int i = 0; i < frames; ++i) picture = renderer.render(scene, placeholders, width, height, time + i / 30.0);
   if (plan) {
     std::printf("plan: %s\n", renderer.lastPlan ? qPrintable(QString::number(renderer.lastPlan->quads.size()) +
                                                              QStringLiteral(" quads"))
                                                : "none");
+    if (renderer.lastPlan) {
+      for (const Quad& q : renderer.lastPlan->quads) {
+        const char* kind = std::holds_alternative<Quad::Solid>(q.source)      ? "solid"
+                           : std::holds_alternative<Quad::Resident>(q.source) ? "resident"
+                                                                              : "buffer";
+        std::printf("  %-8s %gx%g clip (%g, %g, %g, %g) radius %g border %g opacity %g\n", kind, q.width, q.height,
+                    q.clip.minX(), q.clip.minY(), q.clip.width(), q.clip.height(), q.radius, q.border, q.opacity);
+      }
+    }
   }
   const QImage image = context->renderImage(picture, RectF(0, 0, width, height));
   if (image.isNull() || !image.save(outPath)) {

@@ -3,8 +3,10 @@
 
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "output/rtmp/testing/FlvFile.h"
+#include "output/rtmp/testing/IngestServer.h"
 #include "output/rtmp/testing/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace pellavo {
 namespace {
@@ -43,10 +44,8 @@ struct Received {
 class IngestPeers : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<RTMPServer>(RTMPServer::Options{0, "127.0.0.1"});
-    server->start();
-    for (int i = 0; i < 500 && server->port() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(server->port(), 0);
+    server = startIngestServer();
+    ASSERT_TRUE(server);
     key = RTMPServer::streamKey("pocket");
     server->registerSink(key, received.sink());
   }
@@ -71,10 +70,9 @@ TEST_F(IngestPeers, FfmpegDeliversEveryFrameWithItsCompositionTime) {
     anyOffset |= t.compositionTime() != 0;
   }
   ASSERT_TRUE(anyOffset) << "the test file has no B-frames";
-  LogCapture log;
   const auto r = runTool("ffmpeg", {"-v", "error", "-i", flv, "-c", "copy", "-f", "flv", url(key)}, 60);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  ASSERT_TRUE(log.waitFor("[rtmp] yayın bitti: pocket (" + QString::number(expected.size()) + " kare)"));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= expected.size(); }, 10));
   // The parameter sets come first, without a time; then every frame, in order.
   {
     std::lock_guard g(received.lock);
@@ -89,7 +87,6 @@ TEST_F(IngestPeers, FfmpegDeliversEveryFrameWithItsCompositionTime) {
 TEST_F(IngestPeers, GStreamerDeliversEveryFrame) {
   if (!haveProgram("gst-launch-1.0") || runTool("gst-inspect-1.0", {"rtmp2sink"}).exitCode != 0)
     GTEST_SKIP() << "GStreamer's rtmp2sink missing";
-  LogCapture log;
   const int frames = 60;
   const auto r = runTool("gst-launch-1.0",
                          {"-q", "videotestsrc", QString("num-buffers=%1").arg(frames), "!",
@@ -98,7 +95,7 @@ TEST_F(IngestPeers, GStreamerDeliversEveryFrame) {
                           "location=" + url(key)},
                          60);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData() << r.out.constData();
-  ASSERT_TRUE(log.waitFor(QString("[rtmp] yayın bitti: pocket (%1 kare)").arg(frames)));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= size_t(frames); }, 10));
   auto times = received.frameTimes();
   ASSERT_EQ(times.size(), size_t(frames));
   EXPECT_FALSE(std::is_sorted(times.begin(), times.end()));  // decode order differs from presentation order

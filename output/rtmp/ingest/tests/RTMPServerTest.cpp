@@ -1,14 +1,25 @@
 #include "TestClient.h"
 
+#include "output/rtmp/chunk/Handshake.h"
 #include "output/rtmp/ingest/RTMPServer.h"
+#include "output/rtmp/testing/IngestServer.h"
 #include "output/rtmp/testing/LogCapture.h"
 #include "platform/MediaClock.h"
 #include "platform/keychain/Keychain.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,10 +59,8 @@ struct SinkLog {
 class RTMPServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<RTMPServer>(RTMPServer::Options{0, "127.0.0.1"});
-    server->start();
-    for (int i = 0; i < 500 && server->port() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(server->port(), 0);
+    server = testing::startIngestServer();
+    ASSERT_TRUE(server);
   }
 
   std::unique_ptr<TestClient> client(const QString& source = "127.0.0.1") {
@@ -231,8 +240,7 @@ TEST_F(RTMPServerTest, ClosesSessionsThatNeverPublishAfter15Seconds) {
   EXPECT_TRUE(idle->closedByServer());
   EXPECT_TRUE(log.waitFor("[rtmp] bağlantı kapatıldı: yayın başlamadı"));
   EXPECT_EQ(log.count("yayın başlamadı"), 2);
-  for (int i = 0; i < 200 && server->sessionCount() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(server->sessionCount(), 1u);
+  EXPECT_TRUE(test::waitUntil([&] { return server->sessionCount() == 1; }, 5));
 }
 
 TEST_F(RTMPServerTest, CapsSessionsPerAddressThenOverall) {
@@ -251,12 +259,181 @@ TEST_F(RTMPServerTest, CapsSessionsPerAddressThenOverall) {
   // A fifth connection from a host that already has four is refused.
   auto fifth = client("127.0.0.1");
   EXPECT_TRUE(fifth->closedByServer());
-  EXPECT_TRUE(log.waitFor("[rtmp] bağlantı reddedildi: aynı adresten çok fazla bağlantı"));
   // The 17th from a new host is refused: nobody can be evicted.
   auto seventeenth = client("127.0.0.5");
   EXPECT_TRUE(seventeenth->closedByServer());
-  EXPECT_TRUE(log.waitFor("[rtmp] bağlantı reddedildi: çok fazla bağlantı"));
   EXPECT_EQ(server->sessionCount(), 16u);
+}
+
+TEST_F(RTMPServerTest, LogsRefusalsOnceATenSecondsWithTheirCount) {
+  FakeMediaClock clock;
+  LogCapture log;
+  std::vector<std::unique_ptr<TestClient>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(client());
+    ASSERT_TRUE(held.back()->handshake());
+  }
+  auto refuseSome = [&](int n) {
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(client()->closedByServer());
+  };
+  refuseSome(1);
+  EXPECT_TRUE(log.waitFor("[rtmp] bağlantı reddedildi (1): aynı adresten çok fazla bağlantı\n"));
+  refuseSome(30);
+  clock.advance(9.9);
+  refuseSome(1);
+  // Nothing more until ten seconds have passed since the line; then one line
+  // holds them all.
+  EXPECT_EQ(log.count("bağlantı reddedildi"), 1);
+  clock.advance(0.1);
+  EXPECT_TRUE(log.waitFor("[rtmp] bağlantı reddedildi (31): aynı adresten çok fazla bağlantı\n"));
+  EXPECT_EQ(log.count("bağlantı reddedildi"), 2);
+}
+
+TEST_F(RTMPServerTest, EvictionSparesEstablishedSessionsAndLimitsEachAddress) {
+  LogCapture log;
+  // Fifteen sessions that sent connect for "live" and one that only shook hands.
+  std::vector<std::unique_ptr<TestClient>> clients;
+  for (int host = 1; host <= 4; ++host) {
+    for (int i = 0; i < 4; ++i) {
+      clients.push_back(client(QString("127.0.0.%1").arg(host)));
+      if (host == 4 && i == 3) ASSERT_TRUE(clients.back()->handshake());
+      else ASSERT_TRUE(clients.back()->setUp());
+    }
+  }
+  auto newcomer = client("127.0.0.5");
+  ASSERT_TRUE(newcomer->handshake());
+  EXPECT_TRUE(clients.back()->closedByServer());
+  EXPECT_TRUE(log.waitFor("[rtmp] bağlantı kapatıldı: yer açıldı (çok fazla bağlantı)"));
+  // The newcomer is the only one left to evict, and it is newer than all the rest.
+  auto another = client("127.0.0.6");
+  EXPECT_TRUE(newcomer->closedByServer());
+  // An address makes room at most four times in ten seconds.
+  std::vector<std::unique_ptr<TestClient>> fromSeven;
+  for (int i = 0; i < 4; ++i) {
+    fromSeven.push_back(client("127.0.0.7"));
+    ASSERT_TRUE(fromSeven.back()->handshake()) << i;
+    fromSeven.pop_back();  // gone, so the address never reaches its own session limit
+    ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 15; }, 5)) << i;
+    auto filler = client("127.0.0.8");  // fills the slot again without evicting
+    ASSERT_TRUE(filler->handshake());
+    clients.push_back(std::move(filler));
+  }
+  EXPECT_TRUE(client("127.0.0.7")->closedByServer());
+  EXPECT_EQ(log.count("yer açıldı"), 6);
+}
+
+// The resident memory of this process, in bytes.
+int64_t residentBytes() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+  return 0;
+}
+
+TEST_F(RTMPServerTest, ClosesASessionThatNeverReadsItsReplies) {
+  LogCapture log;
+  auto c = client();
+  // Handshake and commands, never reading a byte of what comes back.
+  ASSERT_TRUE(c->sendRaw(rtmp::makeC0C1(1) + QByteArray(rtmp::kHandshakeSize, 'c')));
+  QByteArray connects;
+  const QByteArray one = rtmp::makeChunks(rtmp::kCommand, 3, 0, 0, AMF0::encode({"connect", 1, Value::object({{"app", "x"}})}));
+  while (connects.size() < (1 << 20)) connects += one;
+  const int64_t before = residentBytes();
+  int64_t peak = before;
+  int64_t sent = 0;
+  // Unchecked, the replies to 64 MiB of commands would hold well over 64 MB.
+  while (sent < (64 << 20) && c->sendRaw(connects)) {
+    sent += connects.size();
+    peak = std::max(peak, residentBytes());
+  }
+  EXPECT_LT(sent, 64 << 20) << "the server never closed the connection";
+  EXPECT_TRUE(log.waitFor("[rtmp] bağlantı kapatıldı: gönderme kuyruğu sınırı aşıldı (yanıtlar okunmuyor)"));
+  EXPECT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0; }, 5));
+  EXPECT_EQ(log.count("gönderme kuyruğu"), 1);
+  const double grownMB = double(peak - before) / 1e6;
+  EXPECT_LT(grownMB, 64);
+  RecordProperty("ingestMemoryGrowthMB", QString::number(grownMB, 'f', 1).toStdString());
+  std::printf("ingest memory under a client that never reads: +%.1f MB after %.1f MB of commands\n", grownMB,
+              double(sent) / 1e6);
+}
+
+// Keeps up to eight connections from `address` open, each past the handshake
+// and never further, opening a new one as soon as one is closed.
+void flood(uint16_t port, const QString& address, const std::atomic<bool>& stop) {
+  const QByteArray hello = rtmp::makeC0C1(7) + QByteArray(rtmp::kHandshakeSize, 'f');
+  std::vector<int> open;
+  while (!stop) {
+    if (open.size() < 8) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in from{}, to{};
+      from.sin_family = to.sin_family = AF_INET;
+      inet_pton(AF_INET, address.toLatin1().constData(), &from.sin_addr);
+      to.sin_port = htons(port);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+          ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+          ::send(fd, hello.constData(), hello.size(), MSG_NOSIGNAL) == hello.size())
+        open.push_back(fd);
+      else
+        ::close(fd);
+    }
+    std::vector<pollfd> fds;
+    for (int fd : open) fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 10);
+    for (const pollfd& p : fds) {
+      if (!p.revents) continue;
+      char buf[8192];
+      const ssize_t n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN)) {
+        ::close(p.fd);
+        std::erase(open, p.fd);
+      }
+    }
+  }
+  for (int fd : open) ::close(fd);
+}
+
+TEST_F(RTMPServerTest, CamerasGetThroughAFloodFromFiveAddresses) {
+  LogCapture log;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> flooders;
+  for (int a = 1; a <= 5; ++a) flooders.emplace_back(flood, server->port(), QString("127.0.0.%1").arg(a), std::cref(stop));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 16; }, 10));
+  const auto started = std::chrono::steady_clock::now();
+
+  // Ten cameras, each on its own address, each taking its time between steps.
+  std::atomic<int> live{0};
+  std::vector<std::unique_ptr<TestClient>> cameras(10);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 10; ++i) {
+    const QString key = QString("cam%1-x").arg(i);
+    server->registerSink(key, [](auto&&...) {});
+    threads.emplace_back([&, i, key] {
+      // The pauses are the slow camera itself, not a wait for another thread.
+      const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+      auto c = std::make_unique<TestClient>();
+      if (!c->connect(server->port(), QString("127.0.0.%1").arg(20 + i))) return;
+      pause();
+      if (!c->handshake()) return;
+      pause();
+      c->command({"connect", 1, Value::object({{"app", "live"}})});
+      if (!c->nextCommand()) return;
+      pause();
+      c->command({"createStream", 4, Value::null()});
+      if (!c->nextCommand()) return;
+      pause();
+      if (c->publish(key) == "NetStream.Publish.Start") ++live;
+      cameras[i] = std::move(c);  // stays on the air while the flood goes on
+    });
+  }
+  for (auto& t : threads) t.join();
+  stop = true;
+  for (auto& t : flooders) t.join();
+  EXPECT_EQ(live.load(), 10);
+  // However many were refused, one line per ten seconds at most.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LE(log.count("bağlantı reddedildi"), 2 + int(seconds / 10));
 }
 
 TEST_F(RTMPServerTest, EvictsTheOldestSessionThatHasNotPublished) {

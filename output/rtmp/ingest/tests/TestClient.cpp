@@ -42,13 +42,14 @@ bool TestClient::connect(uint16_t port, const QString& source) {
   return ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
 }
 
-void TestClient::sendRaw(const QByteArray& bytes) {
+bool TestClient::sendRaw(const QByteArray& bytes) {
   size_t done = 0;
   while (done < size_t(bytes.size())) {
     const ssize_t n = ::send(fd_, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += size_t(n);
   }
+  return true;
 }
 
 bool TestClient::readExactly(char* out, size_t n, double seconds) {

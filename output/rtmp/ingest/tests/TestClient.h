@@ -17,7 +17,8 @@ class TestClient {
   ~TestClient();
   bool connect(uint16_t port, const QString& source = "127.0.0.1");
   bool handshake();
-  void sendRaw(const QByteArray& bytes);
+  // False once the connection refuses more (closed or reset by the server).
+  bool sendRaw(const QByteArray& bytes);
   void send(uint8_t type, uint32_t csid, uint32_t msid, uint32_t ts, const QByteArray& payload);
   void command(const std::vector<AMF0::Value>& values, uint32_t csid = 3, uint32_t msid = 0);
   // Handshake, connect and createStream.

@@ -93,7 +93,7 @@ void FakeConnection::deliverCommand(const std::vector<AMF0::Value>& values, uint
 
 void FakeConnection::feedServer(const QByteArray& data) {
   serverIn_.append(data.constData(), static_cast<size_t>(data.size()));
-  if (serverPhase_ == 0 && serverIn_.size() >= 1 + rtmp::kHandshakeSize) {
+  if (serverPhase_ == 0 && serverIn_.size() >= 1 + rtmp::kHandshakeSize && script_.answerHandshake) {
     const QByteArray reply = rtmp::makeS0S1S2(serverIn_.data() + 1);
     serverIn_.consume(1 + rtmp::kHandshakeSize);
     serverPhase_ = 1;
@@ -156,6 +156,9 @@ PublisherHarness::PublisherHarness(QString url, QString key, bool runTimers) {
       });
     }
   };
+  env.deadline = [this](SerialQueue&, double seconds, std::function<void()> work) {
+    deadlines.emplace_back(seconds, std::move(work));
+  };
   publisher = RTMPPublisher::create("t", url, key, [this](const RTMPPublisher::State& s) { states.push_back(s); },
                                     std::move(env));
   if (publisher)
@@ -176,6 +179,12 @@ void PublisherHarness::settle() {
 
 void PublisherHarness::fire(size_t index) {
   auto work = timers.at(index).second;
+  publisher->queue().sync([&] { work(); });
+  settle();
+}
+
+void PublisherHarness::fireDeadline(size_t index) {
+  auto work = deadlines.at(index).second;
   publisher->queue().sync([&] { work(); });
   settle();
 }

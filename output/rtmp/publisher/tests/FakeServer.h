@@ -23,6 +23,7 @@ namespace pellavo::testing {
 
 struct ServerScript {
   bool autoReady = true;        // report ready as soon as started
+  bool answerHandshake = true;  // S0+S1+S2 for C0+C1
   bool answerConnect = true;    // "_result" 1 for connect
   QString connectError;         // "_error" 1 with this code instead
   bool answerCreateStream = true;
@@ -90,6 +91,7 @@ struct PublisherHarness {
   void settle();
   // Fires the recorded timer `index` on the queue and settles.
   void fire(size_t index);
+  void fireDeadline(size_t index);
   // Brings a publisher that was started to live on the newest connection.
   std::shared_ptr<FakeConnection> last() const;
   template <class F>
@@ -101,6 +103,8 @@ struct PublisherHarness {
   ServerScript script;
   std::vector<std::shared_ptr<FakeConnection>> connections;
   std::vector<std::pair<double, std::function<void()>>> timers;
+  // Reply deadlines, recorded only; fire() them by hand.
+  std::vector<std::pair<double, std::function<void()>>> deadlines;
   std::vector<RTMPPublisher::State> states;
   std::vector<LiveFeedback> feedback;
   std::shared_ptr<RTMPPublisher> publisher;

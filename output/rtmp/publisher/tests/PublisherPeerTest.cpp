@@ -6,11 +6,19 @@
 #include "output/rtmp/testing/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
 #include "output/rtmp/testing/TurkishTexts.h"
+#include "support/Defaults.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -97,11 +105,12 @@ TEST_F(PublisherPeers, PublishesARecordingThatNginxKeeps) {
   publisher->stop();
   const QString record = nginx->recordPath("peer");
   std::vector<FlvTag> recorded;
-  for (int i = 0; i < 200; ++i) {
-    recorded = readFlv(record);
-    if (std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }) >= frames) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        recorded = readFlv(record);
+        return std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }) >= frames;
+      },
+      5));
   EXPECT_EQ(publisher->stats().dropped, 0);
 
   const auto probe = runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
@@ -136,39 +145,45 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
   ASSERT_TRUE(nginx) << why.toStdString();
   const QString byName = QString("rtmps://localhost:%1/live").arg(nginx->tlsPort);
   const QString byAddress = QString("rtmps://127.0.0.1:%1/live").arg(nginx->tlsPort);
+  enum class Trust { none, given, setting };
   struct Case {
     const char* name;
     QString url;
-    bool trust;
+    Trust trust;
     bool live;
     QString reason;
   };
+  // A certificate that fails is final: retrying cannot change it.
   const Case cases[] = {
-      {"trusted", byName, true, true, {}},
-      {"not trusted", byName, false, false, "bağlantı kurulamadı: self-signed certificate"},
-      {"trusted, but not for this address", byAddress, true, false,
-       "bağlantı kurulamadı: IP address mismatch"},
+      {"trusted", byName, Trust::given, true, {}},
+      {"trusted through the setting", byName, Trust::setting, true, {}},
+      {"not trusted", byName, Trust::none, false, "Sunucunun sertifikası doğrulanamadı: self-signed certificate"},
+      {"trusted, but not for this address", byAddress, Trust::given, false,
+       "Sunucunun sertifikası doğrulanamadı: IP address mismatch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     States states;
     RTMPPublisher::Environment env;
-    if (c.trust) env.caFile = nginx->certificate;
+    if (c.trust == Trust::given) env.caFile = nginx->certificate;
+    Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
+    if (c.trust == Trust::setting) {
+      const QString server = QString("localhost:%1").arg(nginx->tlsPort);
+      ASSERT_TRUE(Defaults::shared().set(RTMPPublisher::kCaFilesKey, QJsonObject{{server, nginx->certificate}}));
+    }
     auto publisher = RTMPPublisher::create("tls", c.url, QString("tls-") + c.name, states.handler(), env);
     ASSERT_TRUE(publisher);
     publisher->start(500);
     if (c.live) {
       EXPECT_TRUE(states.waitForLive(10));
     } else {
-      ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Retrying>(s); }, 10));
-      const auto all = states.all();
-      for (const State& s : all) EXPECT_FALSE(std::holds_alternative<RTMPPublisher::Live>(s));
-      ASSERT_TRUE(std::holds_alternative<RTMPPublisher::Retrying>(all.back()));
-      EXPECT_EQ(std::get<RTMPPublisher::Retrying>(all.back()).reason, c.reason);
+      ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Failed>(s); }, 10));
+      EXPECT_EQ(states.all(), (std::vector<State>{RTMPPublisher::Connecting{}, RTMPPublisher::Failed{c.reason}}));
     }
     publisher->stop();
     publisher->queue().sync([] {});
   }
+  Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
   // The name went out as SNI.
   QFile sni(nginx->dir() + "/sni.log");
   ASSERT_TRUE(sni.open(QIODevice::ReadOnly));
@@ -196,6 +211,30 @@ TEST_F(PublisherPeers, DeniedPublishFailsAfterTwoAttempts) {
                                      RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}, RTMPPublisher::Live{},
                                      RTMPPublisher::Failed{"Sunucu yayını kabul etmedi; yayın anahtarını kontrol et"}}));
   EXPECT_EQ(attempts.load(), 2);
+}
+
+// A server (or proxy) that accepts and never says a word.
+TEST(SilentServer, AttemptRetriesOnceTheHandshakeDeadlinePasses) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);  // the kernel completes connections nobody accepts
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  States states;
+  RTMPPublisher::Environment env;
+  env.replyTimeout = 0.5;  // the deadline's length is checked with the fake connection
+  auto publisher = RTMPPublisher::create("silent", QString("rtmp://127.0.0.1:%1/live").arg(ntohs(a.sin_port)), "k",
+                                         states.handler(), env);
+  publisher->start(500);
+  ASSERT_TRUE(states.waitFor([](const State& s) { return std::holds_alternative<RTMPPublisher::Retrying>(s); }, 15));
+  EXPECT_EQ(states.all(), (std::vector<State>{RTMPPublisher::Connecting{},
+                                              RTMPPublisher::Retrying{1, "sunucu yanıt vermedi (handshake)"}}));
+  publisher->stop();
+  publisher->queue().sync([] {});
+  ::close(fd);
 }
 
 }  // namespace

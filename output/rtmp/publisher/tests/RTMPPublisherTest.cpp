@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 namespace pellavo {
 namespace {
 
 using testing::FakeConnection;
 using testing::LogCapture;
 using testing::PublisherHarness;
+using testing::ServerScript;
 using State = RTMPPublisher::State;
 
 TEST(RTMPPublisherURL, ParsesServerAddresses) {
@@ -44,14 +47,43 @@ TEST(RTMPPublisherURL, ParsesServerAddresses) {
     EXPECT_EQ(e->tcUrl, c.tcUrl);
   }
   // A port beyond 16 bits is refused, never cut to another port.
+  // Port 0 is refused, never taken for the default.
   for (const char* bad : {"http://h/live", "rtmp:///live", "rtmp:/live", "rtmp://h:70000/live", "rtmp://h:65536/live",
-                          "rtmp://h:-1/live", "not a url", "", "rtmpx://h/live"}) {
+                          "rtmp://h:-1/live", "rtmp://h:0/live", "rtmps://h:0/live", "not a url", "", "rtmpx://h/live"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(RTMPPublisher::parseURL(bad));
     EXPECT_FALSE(RTMPPublisher::create("x", bad, "key", nullptr));
+    EXPECT_EQ(RTMPPublisher::unusable(bad, "key"), RTMPPublisher::Unusable::url);
   }
+  // A blank key is the key's fault, whatever the address.
   EXPECT_FALSE(RTMPPublisher::create("x", "rtmp://h/live", " \n ", nullptr));
+  EXPECT_EQ(RTMPPublisher::unusable("rtmp://h/live", " \n "), RTMPPublisher::Unusable::key);
+  EXPECT_EQ(RTMPPublisher::unusable("rtmp://h:1/live", ""), RTMPPublisher::Unusable::key);
   EXPECT_TRUE(RTMPPublisher::create("x", "rtmp://h/live", " k ", nullptr));
+  EXPECT_EQ(RTMPPublisher::unusable("rtmp://h/live", " k "), std::nullopt);
+}
+
+TEST(RTMPPublisherURL, FindsTheDestinationsOwnCAFile) {
+  const QJsonValue setting = QJsonObject{{"a.example:443", "/ca/a443.pem"},
+                                         {"a.example", "/ca/a.pem"},
+                                         {"[::1]:1937", "/ca/v6.pem"},
+                                         {"b.example", 5}};
+  struct Case {
+    const char* url;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"rtmps://a.example/live", "/ca/a443.pem"},  // the default port is named
+      {"rtmps://a.example:444/live", "/ca/a.pem"},
+      {"rtmps://[::1]:1937/live", "/ca/v6.pem"},
+      {"rtmps://b.example/live", ""},  // not a path
+      {"rtmps://c.example/live", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(RTMPPublisher::caFileFor(*RTMPPublisher::parseURL(c.url), setting), c.file);
+  }
+  EXPECT_EQ(RTMPPublisher::caFileFor(*RTMPPublisher::parseURL("rtmps://a.example/live"), QJsonValue()), "");
 }
 
 TEST(RTMPPublisher, DescribesItsStates) {
@@ -72,6 +104,7 @@ TEST(RTMPPublisher, RunsTheCommandsOfAPublishingClient) {
   EXPECT_EQ(c->options.host, "example.com");
   EXPECT_EQ(c->options.port, 1936);
   EXPECT_FALSE(c->options.tls.enabled);
+  EXPECT_EQ(c->options.writeTimeout, 30);
 
   // C0+C1, then C2 echoing S1, then Set Chunk Size 4096 and connect.
   ASSERT_GE(c->written.size(), 1537 + 1536);
@@ -109,13 +142,45 @@ TEST(RTMPPublisher, RunsTheCommandsOfAPublishingClient) {
   EXPECT_FALSE(log.contains("the-key"));
 }
 
-TEST(RTMPPublisher, WaitsWhenTheServerNeverCreatesTheStream) {
+TEST(RTMPPublisher, RetriesWhenTheServerStopsAnswering) {
+  struct Case {
+    const char* step;
+    std::function<void(ServerScript&)> silence;
+    size_t deadlines;  // armed before the silent step, its own included
+  };
+  const Case cases[] = {
+      {"handshake", [](ServerScript& s) { s.answerHandshake = false; }, 1},
+      {"connect", [](ServerScript& s) { s.answerConnect = false; }, 2},
+      {"createStream", [](ServerScript& s) { s.answerCreateStream = false; }, 3},
+      {"publish", [](ServerScript& s) { s.publishStatus.clear(); }, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    PublisherHarness h;
+    c.silence(h.script);
+    h.publisher->start(6000);
+    h.settle();
+    EXPECT_EQ(h.states, (std::vector<State>{RTMPPublisher::Connecting{}}));
+    ASSERT_EQ(h.deadlines.size(), c.deadlines);
+    for (const auto& [seconds, work] : h.deadlines) EXPECT_EQ(seconds, 10);
+    // The deadline of a step the server did answer has no effect.
+    if (c.deadlines > 1) {
+      h.fireDeadline(0);
+      EXPECT_EQ(h.states.size(), 1u);
+    }
+    h.fireDeadline(h.deadlines.size() - 1);
+    EXPECT_EQ(h.states.back(), State(RTMPPublisher::Retrying{1, QString("sunucu yanıt vermedi (%1)").arg(c.step)}));
+    EXPECT_TRUE(h.last()->cancelled);
+    ASSERT_EQ(h.timers.size(), 1u);
+    EXPECT_EQ(h.timers[0].first, 1);
+  }
+  // A publish that went live has nothing left to wait for.
   PublisherHarness h;
-  h.script.answerCreateStream = false;
   h.publisher->start(6000);
   h.settle();
-  EXPECT_EQ(h.states, (std::vector<State>{RTMPPublisher::Connecting{}}));
-  EXPECT_TRUE(h.timers.empty());
+  ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
+  for (size_t i = 0; i < h.deadlines.size(); ++i) h.fireDeadline(i);
+  EXPECT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
 }
 
 TEST(RTMPPublisher, AnswersControlMessagesAndAcknowledges) {
@@ -164,17 +229,17 @@ TEST(RTMPPublisher, BacksOffAndResetsOnAConfirmedPublish) {
   std::vector<double> delays;
   for (int attempt = 1; attempt <= 7; ++attempt) {
     auto c = h.last();
-    h.onQueue([&] { c->report(rtmp::TransportState::waiting, "Connection refused"); });
+    h.onQueue([&] { c->report(rtmp::TransportState::waiting, "Network is unreachable"); });
     h.settle();
     ASSERT_EQ(h.timers.size(), size_t(attempt));
     delays.push_back(h.timers.back().first);
-    EXPECT_EQ(h.states.back(), State(RTMPPublisher::Retrying{attempt, "ağ bekleniyor: Connection refused"}));
+    EXPECT_EQ(h.states.back(), State(RTMPPublisher::Retrying{attempt, "ağ bekleniyor: Network is unreachable"}));
     EXPECT_TRUE(c->cancelled);
     h.fire(h.timers.size() - 1);
     ASSERT_EQ(h.connections.size(), size_t(attempt + 1));
   }
   EXPECT_EQ(delays, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
-  EXPECT_TRUE(log.contains("[yayın:t] ağ bekleniyor: Connection refused; 16 sn sonra yeniden denenecek"));
+  EXPECT_TRUE(log.contains("[yayın:t] ağ bekleniyor: Network is unreachable; 16 sn sonra yeniden denenecek"));
   // Attempts after the first keep the retrying state while connecting.
   EXPECT_EQ(std::count(h.states.begin(), h.states.end(), State(RTMPPublisher::Connecting{})), 1);
 
@@ -210,6 +275,8 @@ TEST(RTMPPublisher, ReportsEveryKindOfLostConnection) {
   const std::vector<Case> cases = {
       {"failed", [](FakeConnection& c) { c.report(rtmp::TransportState::failed, "timed out"); },
        "bağlantı kurulamadı: timed out"},
+      {"refused", [](FakeConnection& c) { c.report(rtmp::TransportState::refused, "Connection refused"); },
+       "sunucu bağlantıyı reddetti: Connection refused"},
       {"cancelled", [](FakeConnection& c) { c.report(rtmp::TransportState::cancelled); }, "bağlantı kapandı"},
       {"read error", [](FakeConnection& c) { c.deliver({}, true, QString("reset")); }, "bağlantı koptu: reset"},
       {"end of stream", [](FakeConnection& c) { c.deliver({}, true); }, "sunucu bağlantıyı kapattı"},
@@ -244,16 +311,19 @@ TEST(RTMPPublisher, FailsForGoodWhenTheServerRefuses) {
     const char* name;
     std::function<void(testing::ServerScript&)> script;
     QString text;
+    std::optional<QString> untrusted;  // the connection reports this certificate failure
   };
   const std::vector<Case> cases = {
       {"bad name", [](auto& s) { s.publishStatus = "NetStream.Publish.BadName"; },
-       "Yayın anahtarı geçersiz ya da zaten kullanımda"},
-      {"denied", [](auto& s) { s.publishStatus = "NetStream.Publish.Denied"; }, "Yayın izni yok"},
-      {"other publish status", [](auto& s) { s.publishStatus = "NetStream.Publish.Oops"; }, "Sunucu: x"},
+       "Yayın anahtarı geçersiz ya da zaten kullanımda", {}},
+      {"denied", [](auto& s) { s.publishStatus = "NetStream.Publish.Denied"; }, "Yayın izni yok", {}},
+      {"other publish status", [](auto& s) { s.publishStatus = "NetStream.Publish.Oops"; }, "Sunucu: x", {}},
       {"connect failed", [](auto& s) { s.connectError = "NetConnection.Connect.Failed"; },
-       "Sunucu hatası (NetConnection.Connect.Failed)"},
+       "Sunucu hatası (NetConnection.Connect.Failed)", {}},
       {"connect rejected", [](auto& s) { s.connectError = "NetConnection.Connect.Rejected"; },
-       "Sunucu yayını reddetti (anahtarı kontrol et)"},
+       "Sunucu yayını reddetti (anahtarı kontrol et)", {}},
+      {"certificate not trusted", [](auto& s) { s.autoReady = false; },
+       "Sunucunun sertifikası doğrulanamadı: self-signed certificate", "self-signed certificate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,6 +332,11 @@ TEST(RTMPPublisher, FailsForGoodWhenTheServerRefuses) {
     LogCapture log;
     h.publisher->start(6000);
     h.settle();
+    if (c.untrusted) {
+      auto conn = h.last();
+      h.onQueue([&] { conn->report(rtmp::TransportState::untrusted, *c.untrusted); });
+      h.settle();
+    }
     EXPECT_EQ(h.states.back(), State(RTMPPublisher::Failed{c.text}));
     EXPECT_TRUE(h.timers.empty());
     EXPECT_TRUE(h.last()->cancelled);

@@ -8,7 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "output/rtmp/testing/Peers.h"
+#include "test/support/WaitUntil.h"
+
+#include <QTemporaryDir>
+
+#include <netdb.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace pellavo::rtmp {
@@ -33,10 +42,20 @@ struct Events {
   }
 };
 
+ConnectOptions to(const QString& host, uint16_t port, double connectTimeout) {
+  ConnectOptions o;
+  o.host = host;
+  o.port = port;
+  o.connectTimeout = connectTimeout;
+  return o;
+}
+
 QString stateName(TransportState s) {
   switch (s) {
     case TransportState::ready: return "ready";
     case TransportState::waiting: return "waiting";
+    case TransportState::refused: return "refused";
+    case TransportState::untrusted: return "untrusted";
     case TransportState::failed: return "failed";
     case TransportState::cancelled: return "cancelled";
   }
@@ -77,7 +96,7 @@ TEST(TcpConnection, CarriesBytesBothWaysAndReportsTheEnd) {
       [&](TcpListener::State s, const QString& e) { ev.add(s == TcpListener::State::ready ? "listening" : "failed " + e); });
   ASSERT_TRUE(ev.waitFor("listening"));
 
-  auto client = makeTcpConnection(queue, {"127.0.0.1", listener->port(), {}, 5});
+  auto client = makeTcpConnection(queue, to("127.0.0.1", listener->port(), 5));
   client->setStateHandler([&](TransportState s, const QString&) { ev.add("client " + stateName(s)); });
   client->start();
   ASSERT_TRUE(ev.waitFor("client ready"));
@@ -93,10 +112,13 @@ TEST(TcpConnection, CarriesBytesBothWaysAndReportsTheEnd) {
   // After cancel nothing is sent; the completion says so.
   client->send("late", [&](std::optional<QString> e) { ev.add(e ? "late error" : "late sent"); });
   ASSERT_TRUE(ev.waitFor("late error"));
+  listener->cancel();
   queue->sync([&] { server.reset(); });
+  // The server side's cancelled notice runs while `ev` is still there.
+  queue->sync([] {});
 }
 
-TEST(TcpConnection, RefusedPortWaitsAndUsedPortFailsTheListener) {
+TEST(TcpConnection, RefusedPortIsRefusedAndUsedPortFailsTheListener) {
   auto queue = makeSharedQueue("test-refused");
   QString error;
   auto listener = TcpListener::create(queue, 0, "127.0.0.1", &error);
@@ -123,11 +145,112 @@ TEST(TcpConnection, RefusedPortWaitsAndUsedPortFailsTheListener) {
   ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   socklen_t len = sizeof a;
   getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
-  auto client = makeTcpConnection(queue, {"127.0.0.1", ntohs(a.sin_port), {}, 5});
+  auto client = makeTcpConnection(queue, to("127.0.0.1", ntohs(a.sin_port), 5));
   client->setStateHandler([&](TransportState s, const QString& e) { ev.add("client " + stateName(s) + " " + e); });
   client->start();
-  EXPECT_TRUE(ev.waitFor("client waiting " + QString::fromLocal8Bit(strerror(ECONNREFUSED))));
+  EXPECT_TRUE(ev.waitFor("client refused " + QString::fromLocal8Bit(strerror(ECONNREFUSED))));
   ::close(held);
+  // Letting go cancels; that notice runs while `ev` is still there.
+  client.reset();
+  queue->sync([] {});
+}
+
+TEST(TcpConnection, FailsWhenNothingCanBeWrittenForTheWriteTimeOut) {
+  auto queue = makeSharedQueue("test-stall");
+  QString error;
+  auto listener = TcpListener::create(queue, 0, "127.0.0.1", &error);
+  ASSERT_TRUE(listener) << error.toStdString();
+  Events ev;
+  std::shared_ptr<Transport> server;  // accepted, never read
+  listener->start([&](std::shared_ptr<Transport> c, QString) { server = c; ev.add("accepted"); },
+                  [&](TcpListener::State s, const QString&) { ev.add(s == TcpListener::State::ready ? "listening" : "x"); });
+  ASSERT_TRUE(ev.waitFor("listening"));
+  ConnectOptions options = to("127.0.0.1", listener->port(), 5);
+  options.writeTimeout = 0.3;
+  auto client = makeTcpConnection(queue, options);
+  client->setStateHandler([&](TransportState s, const QString& e) { ev.add("client " + stateName(s) + " " + e); });
+  client->start();
+  ASSERT_TRUE(ev.waitFor("client ready "));
+  // More than the two sockets' buffers hold: the rest never leaves.
+  std::atomic<int> failedSends{0};
+  for (int i = 0; i < 64; ++i)
+    client->send(QByteArray(1 << 20, 'x'), [&](std::optional<QString> e) { failedSends += e ? 1 : 0; });
+  EXPECT_TRUE(ev.waitFor("client failed nothing could be sent for 0.3 s", 10));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return failedSends.load() > 0; }, 5));
+  client.reset();
+  listener->cancel();
+  queue->sync([&] { server.reset(); });
+  queue->sync([] {});
+}
+
+TEST(TcpConnection, GivesUpOnANameLookupThatDoesNotAnswer) {
+  auto queue = makeSharedQueue("test-lookup");
+  // A resolver that answers only after the test has ended.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  ConnectOptions options = to("slow.invalid", 1935, 0.3);
+  options.lookup = [released](const char*, const char* service, const addrinfo* hints, addrinfo** out) {
+    released.wait();
+    return getaddrinfo("127.0.0.1", service, hints, out);
+  };
+  Events ev;
+  auto client = makeTcpConnection(queue, options);
+  client->setStateHandler([&](TransportState s, const QString& e) { ev.add("client " + stateName(s) + " " + e); });
+  const auto started = std::chrono::steady_clock::now();
+  client->start();
+  EXPECT_TRUE(ev.waitFor("client waiting name lookup timed out", 5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  // The abandoned lookup ends on its own thread and frees its answer.
+  release->set_value();
+  client.reset();
+  queue->sync([] {});
+}
+
+TEST(TcpConnection, TellsAnUntrustedCertificateFromOtherFailures) {
+  if (!testing::haveProgram("openssl")) GTEST_SKIP() << "openssl missing";
+  QTemporaryDir dir;
+  const QString cert = dir.path() + "/cert.pem";
+  const auto made = testing::runTool("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                                 "-nodes", "-keyout", dir.path() + "/key.pem", "-out", cert, "-days", "2",
+                                                 "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"});
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  const uint16_t port = testing::freePort();
+  testing::Tool server;
+  ASSERT_TRUE(server.start("openssl", {"s_server", "-quiet", "-accept", QString("127.0.0.1:%1").arg(port), "-cert", cert,
+                                       "-key", dir.path() + "/key.pem"}));
+  ASSERT_TRUE(testing::waitForListener(port, 10));
+  struct Case {
+    const char* name;
+    QString caFile;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"self-signed", {}, "untrusted self-signed certificate"},
+      {"trusted through its CA file", cert, "ready "},
+      {"CA file missing", dir.path() + "/none.pem", "untrusted " + dir.path() + "/none.pem: "},
+  };
+  auto queue = makeSharedQueue("test-tls");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Events ev;
+    ConnectOptions options = to("localhost", port, 5);
+    options.tls.enabled = true;
+    options.tls.caFile = c.caFile;
+    auto client = makeTcpConnection(queue, options);
+    client->setStateHandler([&](TransportState s, const QString& e) { ev.add(stateName(s) + " " + e); });
+    client->start();
+    EXPECT_TRUE(test::waitUntil([&] {
+      std::lock_guard g(ev.lock);
+      return !ev.log.empty();
+    }, 10));
+    {
+      std::lock_guard g(ev.lock);
+      ASSERT_EQ(ev.log.size(), 1u);
+      EXPECT_TRUE(ev.log[0].startsWith(c.expected)) << ev.log[0].toStdString();
+    }
+    client.reset();
+    queue->sync([] {});
+  }
 }
 
 }  // namespace

@@ -87,11 +87,11 @@ Result<QJsonValue> readJsonFile(const QString& path) {
   return value;
 }
 
-Result<QString> moveAside(const QString& path) {
+Result<QString> moveAside(const QString& path, const QString& tag) {
   const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = path + QStringLiteral(".okunamadı-") + stamp;
+  QString target = path + tag + stamp;
   for (int i = 2; QFileInfo::exists(target) && i < 100; ++i)
-    target = path + QStringLiteral(".okunamadı-") + stamp + QLatin1Char('-') + QString::number(i);
+    target = path + tag + stamp + QLatin1Char('-') + QString::number(i);
   QFile file(path);
   if (!file.rename(target))
     return makeFailure(localized("Dosya kenara alınamadı: %@", path), QStringLiteral("io"), file.errorString());

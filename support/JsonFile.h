@@ -20,7 +20,8 @@ bool isFiniteJson(const QJsonValue& value);
 
 Result<void> writeJsonFile(const QString& path, const QJsonValue& value);
 Result<QJsonValue> readJsonFile(const QString& path);
-// Moves an unreadable file aside (never overwritten with defaults); returns the new path.
-Result<QString> moveAside(const QString& path);
+// Moves an unreadable file aside (never overwritten with defaults) to
+// `path` + `tag` + a UTC time stamp; returns the new path.
+Result<QString> moveAside(const QString& path, const QString& tag = QStringLiteral(".okunamadı-"));
 
 }  // namespace pellavo

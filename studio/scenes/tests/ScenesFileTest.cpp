@@ -77,3 +77,80 @@ TEST(ScenesFile, ANonFiniteNumberFailsTheSaveAndKeepsTheOldFile) {
   EXPECT_FALSE(saveScenes(scenes, fresh).ok());
   EXPECT_FALSE(QFile::exists(fresh));
 }
+
+TEST(ScenesFile, LoadingTellsAFirstStartFromAnUnreadableFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("scenes.json");
+  const auto write = [&](const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+
+  LoadedScenes missing = loadScenes(path);
+  EXPECT_TRUE(missing.fresh);
+  EXPECT_FALSE(missing.problem);
+
+  write("[]");
+  LoadedScenes empty = loadScenes(path);
+  EXPECT_TRUE(empty.fresh);
+  EXPECT_FALSE(empty.problem);
+  EXPECT_TRUE(QFile::exists(path));
+
+  ASSERT_TRUE(saveScenes(fixtureScenes(), path).ok());
+  LoadedScenes good = loadScenes(path);
+  EXPECT_FALSE(good.fresh);
+  EXPECT_EQ(good.scenes, fixtureScenes());
+
+  // One scene without its layers spoils the whole file: kept aside, not a first start.
+  for (const QByteArray& bad : {QByteArray("[{\"id\":\"00000000-0000-0000-0000-000000000001\",\"name\":\"A\"}]"),
+                                QByteArray("{not json"), QByteArray("{}")}) {
+    write(bad);
+    LoadedScenes broken = loadScenes(path);
+    EXPECT_FALSE(broken.fresh);
+    ASSERT_TRUE(broken.problem);
+    ASSERT_TRUE(broken.keptAside);
+    EXPECT_TRUE(broken.keptAside->startsWith(path + ".broken-"));
+    EXPECT_EQ(readAll(*broken.keptAside), bad);
+    EXPECT_FALSE(QFile::exists(path));
+    QFile::remove(*broken.keptAside);
+  }
+}
+
+TEST(ScenesFile, DefaultScenesAreTheSameSceneSetWithNewIdsEachTime) {
+  const std::vector<StudioScene> first = defaultScenes();
+  std::vector<StudioScene> second = defaultScenes();
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(first[i].id, second[i].id);
+    ASSERT_EQ(first[i].layers.size(), second[i].layers.size());
+    second[i].id = first[i].id;
+    for (size_t j = 0; j < first[i].layers.size(); ++j) {
+      EXPECT_NE(first[i].layers[j].id, second[i].layers[j].id);
+      second[i].layers[j].id = first[i].layers[j].id;
+    }
+  }
+  EXPECT_EQ(first, second);
+
+  const StudioScene& frame = first[1];
+  EXPECT_EQ(frame.background.kind, Background::Kind::gradient);
+  EXPECT_EQ(frame.background.angle, 120);
+  EXPECT_EQ(frame.layers[0].frame, (NRect{0.08, 0.10, 0.84, 0.80}));
+  EXPECT_EQ(frame.layers[0].cornerRadius, 22);
+  EXPECT_TRUE(frame.layers[0].shadow);
+  const StudioScene& guest = first[2];
+  ASSERT_EQ(guest.layers.size(), 4u);
+  EXPECT_EQ(guest.layers[1].kind.as<LayerKind::Shape>()->style.fill2, (RGBA{176 / 255.0, 34 / 255.0, 26 / 255.0, 1}));
+  const TextStyle& title = guest.layers[3].kind.as<LayerKind::Text>()->style;
+  EXPECT_EQ(title.size, 30);
+  EXPECT_EQ(title.weight, TextStyle::Weight::medium);
+  EXPECT_EQ(title.color.a, 0.9);
+  EXPECT_TRUE(title.shadow);
+  for (const StudioScene& scene : first)
+    EXPECT_EQ(scene.layers[0].kind, LayerKind(LayerKind::Source{"kamera"}));
+  // Every default scene reads back from the scene file unchanged.
+  auto encoded = encodeScenes(first);
+  ASSERT_TRUE(encoded.ok());
+  EXPECT_EQ(*decodeScenes(*encoded), first);
+}

@@ -1,0 +1,80 @@
+#include "studio/switcher/CameraInfo.h"
+
+#include "support/Localized.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+QString cameraFormatLabel(double width, double height, double fps) {
+  const double side = std::min(width, height);
+  QString label;
+  if (side >= 2160)
+    label = QStringLiteral("4K");
+  else if (side >= 1440 && side <= 1599)
+    label = QStringLiteral("1440p");
+  else
+    label = QString::number(int64_t(std::floor(side))) + QLatin1Char('p');
+  double rate = fps;
+  for (double common : {24.0, 25.0, 30.0, 50.0, 60.0, 120.0}) {
+    if (std::abs(fps - common) <= 2) {
+      rate = common;
+      break;
+    }
+  }
+  const int64_t rounded = std::llround(rate);
+  if (std::isfinite(rate) && rounded >= 1) label += QString::number(rounded);
+  return label;
+}
+
+const std::vector<CameraInfo>& CameraInfo::catalogue() {
+  static const std::vector<CameraInfo> cards = [] {
+    auto card = [](const char* id, const char* name, QString model, const char* symbol) {
+      CameraInfo info;
+      info.id = QString::fromUtf8(id);
+      info.name = QString::fromUtf8(name);
+      info.model = std::move(model);
+      info.symbol = QString::fromUtf8(symbol);
+      info.status = Status::offline();
+      info.link = Link::none;
+      return info;
+    };
+    return std::vector<CameraInfo>{
+        card("gopro", "GoPro", localized("GoPro (USB webcam modu)"), "camera.fill"),
+        card("pocket", "DJI Osmo", localized("Osmo Pocket ve Osmo Action"), "camera.aperture"),
+        card("insta", "Insta360 GO", QStringLiteral("Insta360 GO Ultra"), "camera.circle.fill"),
+        card("sony", "Sony", localized("Sony Alpha ve FX"), "camera.shutter.button.fill"),
+    };
+  }();
+  return cards;
+}
+
+namespace {
+constexpr std::array<const char*, 5> kLinkNames = {"wifi", "usb", "bluetooth", "builtIn", "none"};
+}
+
+QString toString(CameraInfo::Link link) { return QString::fromLatin1(kLinkNames[size_t(link)]); }
+
+std::optional<CameraInfo::Link> cameraLinkFromString(const QString& text) {
+  for (size_t i = 0; i < kLinkNames.size(); ++i)
+    if (text == QLatin1String(kLinkNames[i])) return CameraInfo::Link(i);
+  return std::nullopt;
+}
+
+QString label(CameraInfo::Link link) {
+  switch (link) {
+    case CameraInfo::Link::wifi: return QStringLiteral("Wi-Fi");
+    case CameraInfo::Link::usb: return QStringLiteral("USB");
+    case CameraInfo::Link::bluetooth: return QStringLiteral("Bluetooth");
+    case CameraInfo::Link::builtIn: return localized("Dahili");
+    case CameraInfo::Link::none: break;
+  }
+  return localized("Bağlantı yok");
+}
+
+void sortPairsByName(std::vector<std::pair<QString, QString>>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+}
+
+}  // namespace pellavo

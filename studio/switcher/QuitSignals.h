@@ -1,0 +1,24 @@
+#pragma once
+// SIGTERM and SIGINT as a Qt signal on the main thread, so that pending work
+// (the scene file's debounced save) is written before the process quits.
+
+#include <QObject>
+
+namespace pellavo {
+
+class QuitSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  // Installs the handlers on first use. After `received`, the application quits.
+  static QuitSignals& shared();
+
+ signals:
+  void received(int signal);
+
+ private:
+  QuitSignals();
+  void readPipe();
+};
+
+}  // namespace pellavo

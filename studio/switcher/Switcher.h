@@ -1,0 +1,356 @@
+#pragma once
+// The studio's root model: the scene list and its file, program, preview and
+// the edited scene, transitions and output settings, the camera list with its
+// power rules. Every change that affects a picture becomes a new
+// CompositorState handed to the frame engine. Main thread only.
+
+#include "output/settings/OutputSettings.h"
+#include "studio/model/SceneHistory.h"
+#include "studio/model/StudioScene.h"
+#include "studio/switcher/CameraInfo.h"
+#include "studio/switcher/CameraProvider.h"
+#include "studio/switcher/CompositorLink.h"
+#include "studio/switcher/SwitcherServices.h"
+#include "studio/switcher/SwitcherTimers.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class Defaults;
+class FrameStore;
+
+// Whether one of the scene's visible layers shows this source (group visibility aside).
+bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);
+
+enum class AppSection { stage, live, scenes, audio, cameras, market, settings };
+
+// What the switcher is made with. Null members get the real thing (or, for
+// neighbours not built yet, an absent one).
+struct SwitcherSetup {
+  Defaults* defaults = nullptr;
+  CompositorLink* compositor = nullptr;
+  SwitcherServices* services = nullptr;
+  CameraProvider* cameras = nullptr;
+  SwitcherTimers* timers = nullptr;
+  FrameStore* frames = nullptr;
+  QString scenesPath;  // empty: scenesFileURL()
+  bool watchWindows = true;
+  bool flushOnQuit = true;
+};
+
+class Switcher : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QUuid programSceneID READ programSceneUUID NOTIFY programSceneIDChanged)
+  Q_PROPERTY(QUuid previewSceneID READ previewSceneUUID NOTIFY previewSceneIDChanged)
+  Q_PROPERTY(bool isEditing READ isEditing WRITE setIsEditing NOTIFY isEditingChanged)
+  Q_PROPERTY(bool isTransitioning READ isTransitioning NOTIFY isTransitioningChanged)
+  Q_PROPERTY(bool studioMode READ studioMode WRITE setStudioMode NOTIFY studioModeChanged)
+  Q_PROPERTY(double duration READ duration WRITE setDuration NOTIFY durationChanged)
+  Q_PROPERTY(QString transitionStyle READ transitionStyle WRITE setTransitionStyle NOTIFY transitionStyleChanged)
+  Q_PROPERTY(bool camerasOff READ camerasOff WRITE setCamerasOff NOTIFY camerasOffChanged)
+  Q_PROPERTY(bool camerasAutoSleep READ camerasAutoSleep WRITE setCamerasAutoSleep NOTIFY camerasAutoSleepChanged)
+  Q_PROPERTY(bool camerasAsleep READ camerasAsleep NOTIFY camerasAsleepChanged)
+  Q_PROPERTY(bool camerasPageVisible READ camerasPageVisible WRITE setCamerasPageVisible NOTIFY camerasPageVisibleChanged)
+  Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+
+ public:
+  static constexpr double kSaveDelay = 0.5;
+  static constexpr double kIdleDelay = 3;
+  static constexpr double kSleepDelay = 15;
+  static constexpr double kPhoneLook = 12;
+  static constexpr int kKnownCameraLimit = 64;
+
+  explicit Switcher(SwitcherSetup setup = {}, QObject* parent = nullptr);
+  ~Switcher() override;
+
+  // The live switcher, set at the end of its start-up; null before and after.
+  static Switcher* current();
+
+  // ---- Scenes and their file.
+  const std::vector<StudioScene>& scenes() const { return scenes_; }
+  void setScenes(std::vector<StudioScene> scenes);
+  const std::vector<StudioScene>& guestScenes() const { return guestScenes_; }
+  void setGuestScenes(std::vector<StudioScene> scenes);
+  QSet<QUuid> transient;  // listed scenes never written to the file
+  bool freshInstall() const { return freshInstall_; }
+  SceneHistory& history() { return history_; }
+  // The problem the user must see (a scene file that could not be read or written); empty when none.
+  QString problem() const { return problem_; }
+  void scheduleSave();
+  // Writes a pending save now (quit, SIGTERM, SIGINT).
+  void flushSave();
+  bool savePending() const { return saveTimer_ != 0; }
+
+  // ---- Program, preview, takes.
+  std::optional<QUuid> programSceneID() const { return programSceneID_; }
+  std::optional<QUuid> previewSceneID() const { return previewSceneID_; }
+  QUuid programSceneUUID() const { return programSceneID_.value_or(QUuid()); }
+  QUuid previewSceneUUID() const { return previewSceneID_.value_or(QUuid()); }
+  void setProgramSceneID(std::optional<QUuid> id);
+  void setPreviewSceneID(std::optional<QUuid> id);
+  void goToScene(std::optional<QUuid> id);
+  void setPreviewScene(std::optional<QUuid> id);
+  void take(bool cut);
+  bool isTransitioning() const { return isTransitioning_; }
+  const QSet<QString>& stageHidden() const { return stageHidden_; }
+  void setStageHidden(const QString& key, bool shown);
+  bool stageHiddenTransient = false;
+
+  // ---- Output and transition settings.
+  OutputResolution outputResolution() const { return outputResolution_; }
+  void setOutputResolution(OutputResolution value);
+  TransitionKind transition() const { return transition_; }
+  void setTransition(TransitionKind value);
+  QString transitionStyle() const { return transitionStyle_; }
+  void setTransitionStyle(const QString& value);
+  double duration() const { return duration_; }
+  void setDuration(double value);
+  bool studioMode() const { return studioMode_; }
+  void setStudioMode(bool value);
+  std::vector<TransitionStyle> transitionStyles() const;
+
+  // ---- Scene list operations.
+  QUuid addScene(StudioScene scene);
+  QString uniqueSceneName(const QString& name) const;
+  void updateScene(const StudioScene& scene);
+  std::optional<StudioScene> sceneWithID(const std::optional<QUuid>& id) const;
+  void duplicateScene(const QUuid& id);
+  void moveScenes(const QSet<int>& offsets, int target);
+  void deleteScene(const QUuid& id);
+  void putGuestScene(const StudioScene& scene);
+  void dropGuestScenes();
+  void toggleLayerVisible(const QUuid& sceneID, const QUuid& layerID);
+  void setLayersVisible(const QUuid& sceneID, const QSet<QUuid>& layerIDs, bool visible);
+  void setGroupVisible(const QUuid& sceneID, const QUuid& groupID, bool visible);
+  void showAllLayers(const QUuid& sceneID);
+
+  // ---- Editing state.
+  std::optional<QUuid> editingSceneID() const { return editingSceneID_; }
+  void setEditingSceneID(std::optional<QUuid> id);
+  const std::vector<QUuid>& editorTabs() const { return editorTabs_; }
+  void setEditorTabs(std::vector<QUuid> tabs);
+  bool isEditing() const { return isEditing_; }
+  void setIsEditing(bool value);
+  bool editVertical() const { return editVertical_; }
+  void setEditVertical(bool value);
+  std::optional<QUuid> inlineTextLayerID() const { return inlineTextLayerID_; }
+  void setInlineTextLayerID(std::optional<QUuid> id);
+  AppSection section() const { return section_; }
+  void setSection(AppSection value);
+  const QSet<QUuid>& selection() const { return selection_; }
+  void setSelection(const QSet<QUuid>& value);
+  void selectLayer(std::optional<QUuid> id);
+  std::optional<QUuid> hoveredLayerID() const { return hoveredLayerID_; }
+  void setHoveredLayerID(std::optional<QUuid> id);
+  std::optional<QUuid> renamingLayerID() const { return renamingLayerID_; }
+  void setRenamingLayerID(std::optional<QUuid> id);
+  double canvasZoom() const { return canvasZoom_; }
+  void setCanvasZoom(double value);
+  QSizeF canvasPan() const { return canvasPan_; }
+  void setCanvasPan(QSizeF value);
+  void resetCanvasView();
+  bool spacePanning = false;
+  QSizeF canvasBase;
+  QRectF canvasAreaRect;
+  QPointF canvasFitCenter;
+  void editScene(std::optional<QUuid> id = std::nullopt);
+  void editProgramScene();
+  std::optional<double> motionPlayStart() const { return motionPlayStart_; }
+  void playMotionPreview(double duration);
+  void stopMotionPreview();
+  bool undoOrRedo(bool undo);
+
+  // ---- Stage lists and notices.
+  std::vector<CameraInfo> stageCameras() const;
+  std::vector<StudioScene> stageScenes() const;
+  struct StageEntry {
+    QUuid id;
+    QString name;
+    bool operator==(const StageEntry&) const = default;
+  };
+  std::vector<StageEntry> stageEntries() const;
+  std::optional<QString> cameraMessage(const std::optional<QUuid>& id) const;
+  bool sceneDarkWithCamerasOff(const std::optional<QUuid>& id) const;
+  bool layerPictureMissing(const Layer& layer) const;
+  void syncCaptionLayers();
+
+  // ---- Camera list.
+  const std::vector<CameraInfo>& cameras() const { return cameras_; }
+  void refreshCameras();
+  QSet<QString> systemCamerasInUse() const;
+  bool isOnProgram(const QString& sourceID) const;
+  const QHash<QString, QString>& knownSystemCameras() const { return knownSystemCameras_; }
+  const QStringList& addedCameras() const { return addedCameras_; }
+  QStringList restoreAddedCameras(const std::optional<std::vector<StudioScene>>& fileScenes);
+  bool camerasPageVisible() const { return camerasPageVisible_; }
+  void setCamerasPageVisible(bool value);
+  // Shows an action camera's catalogue card as switched off.
+  void showCameraOff(const QString& kind);
+  void startDriver(const QString& kind);
+  void stopDriver(const QString& kind);
+
+  // ---- Camera power and the engine's demand.
+  bool camerasOff() const { return camerasOff_; }
+  void setCamerasOff(bool off);
+  const QSet<QString>& offCameras() const { return offCameras_; }
+  void setCameraOff(const QString& id, bool on);
+  bool camerasAutoSleep() const { return camerasAutoSleep_; }
+  void setCamerasAutoSleep(bool value);
+  bool camerasAsleep() const { return camerasAsleep_; }
+  bool pictureInUse();
+  void updateCameraSleep();
+  void updateDemand();
+  CompositorDemand demand() const { return demand_; }
+  void visibilityChanged();
+
+  // ---- Upkeep.
+  void secondTick();
+  void fitScreenLayers();
+  void fitTextLayers();
+
+  // ---- Engine.
+  void updateCompositor();
+  const CompositorState& compositorState() const { return compositorState_; }
+  StudioScene editingSceneForCompositor(StudioScene scene) const;
+
+ signals:
+  void scenesChanged();
+  void guestScenesChanged();
+  void programSceneIDChanged();
+  void previewSceneIDChanged();
+  void editingSceneIDChanged();
+  void editorTabsChanged();
+  void isEditingChanged();
+  void isTransitioningChanged();
+  void motionPlayStartChanged();
+  void canvasZoomChanged();
+  void canvasPanChanged();
+  void selectionChanged();
+  void inlineTextLayerIDChanged();
+  void editVerticalChanged();
+  void hoveredLayerIDChanged();
+  void renamingLayerIDChanged();
+  void sectionChanged();
+  void stageHiddenChanged();
+  void studioModeChanged();
+  void camerasPageVisibleChanged();
+  void outputResolutionChanged();
+  void transitionChanged();
+  void transitionStyleChanged();
+  void durationChanged();
+  void camerasChanged();
+  void camerasOffChanged();
+  void offCamerasChanged();
+  void camerasAutoSleepChanged();
+  void camerasAsleepChanged();
+  void addedCamerasChanged();
+  void compositorStateChanged();
+  void problemChanged();
+
+ private:
+  void readSettings();
+  void startUp();
+  void setProblem(const QString& text, bool fromSave = false);
+  void writeSave(const std::vector<StudioScene>& list);
+  void setIsTransitioning(bool value);
+  void endTransition(uint64_t token);
+  void setCameras(std::vector<CameraInfo> list);
+  void rememberSystemCameras(const std::vector<CameraDevice>& devices);
+  void firstInstallRebind(const std::vector<CameraDevice>& devices);
+  void installWindowWatch();
+  bool writesDefaults() const;
+  int listedIndex(const QUuid& id) const;
+
+  // Every callback handed out holds a weak copy and does nothing once the switcher is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Defaults& defaults_;
+  std::unique_ptr<CompositorLink> ownCompositor_;
+  std::unique_ptr<SwitcherServices> ownServices_;
+  std::unique_ptr<CameraProvider> ownCameraProvider_;
+  std::unique_ptr<SwitcherTimers> ownTimers_;
+  CompositorLink& compositor_;
+  SwitcherServices& services_;
+  CameraProvider& cameraProvider_;
+  SwitcherTimers& timers_;
+  FrameStore& frames_;
+  QString scenesPath_;
+
+  std::vector<StudioScene> scenes_;
+  std::vector<StudioScene> guestScenes_;
+  std::vector<StudioScene> shippedDefaults_;  // the default scenes as made at start, for the first-install rebind
+  bool freshInstall_ = false;
+  bool saveHeld_ = false;  // the unreadable file could not be moved aside: never write over it
+  SwitcherTimers::Handle saveTimer_ = 0;
+  std::vector<StudioScene> pendingSave_;
+  SceneHistory history_;
+  QString problem_;
+  bool problemFromSave_ = false;  // a working save clears only a save's own problem
+
+  std::optional<QUuid> programSceneID_;
+  std::optional<QUuid> previewSceneID_;
+  std::optional<QUuid> editingSceneID_;
+  std::vector<QUuid> editorTabs_;
+  bool isEditing_ = false;
+  bool isTransitioning_ = false;
+  uint64_t takeToken_ = 0;
+  std::optional<double> motionPlayStart_;
+  uint64_t motionPlayToken_ = 0;
+
+  double canvasZoom_ = 1;
+  QSizeF canvasPan_;
+  QSet<QUuid> selection_;
+  std::optional<QUuid> inlineTextLayerID_;
+  bool editVertical_ = false;
+  std::optional<QUuid> hoveredLayerID_;
+  std::optional<QUuid> renamingLayerID_;
+
+  AppSection section_ = AppSection::stage;
+  QSet<QString> stageHidden_;
+  bool studioMode_ = false;
+  bool camerasPageVisible_ = false;
+
+  OutputResolution outputResolution_ = OutputResolution::hd;
+  TransitionKind transition_ = TransitionKind::fade;
+  QString transitionStyle_ = QStringLiteral("fade");
+  double duration_ = 0.5;
+
+  std::vector<CameraInfo> cameras_;
+  QHash<QString, QString> knownSystemCameras_;
+  QStringList knownCameraOrder_;  // most recently seen first
+  QSet<QString> usedSystemCameras_;
+  bool camerasOff_ = false;
+  QSet<QString> offCameras_;
+  bool camerasAutoSleep_ = true;
+  bool camerasAsleep_ = false;
+  std::optional<double> idleSince_;
+  QString lastWatched_;
+  std::optional<double> unusedSince_;
+  CompositorDemand demand_;
+  double launched_ = 0;
+  QStringList addedCameras_;
+  QHash<QString, CameraInfo> realCameraStates_;
+  QSet<QString> realDriverIDs_;
+
+  std::optional<QSet<QString>> blocked_;  // the withheld set last handed to the frame store
+  CompositorState compositorState_;
+  std::shared_ptr<KitTransitionVideo> primedVideo_;
+  SwitcherTimers::Handle tickTimer_ = 0;
+  std::unique_ptr<QObject> windowWatch_;
+};
+
+}  // namespace pellavo

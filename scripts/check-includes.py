@@ -91,6 +91,22 @@ def includes_of(path):
     return _includes[path]
 
 
+_reachable = {}
+
+
+def reachable(path):
+    """Every file of ours that `path` includes, directly or through others."""
+    if path not in _reachable:
+        seen, todo = set(), [path]
+        while todo:
+            for inc in includes_of(todo.pop()):
+                if inc not in seen:
+                    seen.add(inc)
+                    todo.append(inc)
+        _reachable[path] = seen
+    return _reachable[path]
+
+
 def is_test(target):
     return target.endswith('_tests') or target.endswith('_replay')
 
@@ -111,7 +127,7 @@ def header_owners(header, owners, dir_targets, header_only):
             if len(libs) > 1:
                 # Several libraries share the folder: the header belongs to
                 # those whose own sources include it.
-                users = {t for t in libs if any(header in includes_of(src)
+                users = {t for t in libs if any(header in reachable(src)
                                                 for src, ts in owners.items() if t in ts)}
                 libs = users or libs
             return libs

@@ -82,6 +82,11 @@ class FrameView : public QWidget {
   uint64_t shownSerial_ = 0;
   // A 4:2:0 picture cannot be painted as it is: it is converted once here.
   QImage converted_;
+  // The shown picture area-averaged to the view's pixels when it is larger:
+  // cheaper to paint than a filtered draw, and without the aliasing of a
+  // bilinear one on small monitors. Made again for a new picture or size.
+  QImage scaled_;
+  uint64_t scaledSerial_ = 0;
 };
 
 }  // namespace pellavo

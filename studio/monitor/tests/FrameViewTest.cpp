@@ -215,6 +215,14 @@ TEST_F(FrameViewTest, PictureFillsTheViewAndIsSavedForLooking) {
   EXPECT_EQ(at(200), 0xffcc00u);
   EXPECT_EQ(at(397), 0x00ff00u);
   EXPECT_EQ(at(100), 0x2040c0u);
+
+  // A resized monitor paints the same picture at its new size.
+  view.resize(200, 150);
+  const QImage smaller = view.grab().toImage();
+  EXPECT_EQ(smaller.size(), QSize(200, 150));
+  EXPECT_EQ(smaller.pixel(1, 75) & 0xffffffu, 0xffffffu);
+  EXPECT_EQ(smaller.pixel(100, 75) & 0xffffffu, 0xffcc00u);
+  EXPECT_EQ(smaller.pixel(198, 75) & 0xffffffu, 0x00ff00u);
 }
 
 TEST_F(FrameViewTest, FourTwoZeroPicturesAreShownToo) {

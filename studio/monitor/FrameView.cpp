@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -140,18 +141,16 @@ void FrameView::refresh() {
 }
 
 void FrameView::showBuffer(PixelBufferRef buffer) {
-  shownSerial_ = buffer->serial();
-  converted_ = QImage();
+  QImage converted;
   if (buffer->format() != PixelFormat::bgra) {
-    converted_ = QImage(buffer->width(), buffer->height(), QImage::Format_RGB32);
-    if (converted_.isNull()) {
-      // Out of memory: keep the picture shown before, as a producer that
-      // sends nothing would.
-      return;
-    }
-    convertNv12ToBgra(*buffer, 0, buffer->height(), 0, buffer->width(), converted_.bits(),
-                      converted_.bytesPerLine());
+    converted = QImage(buffer->width(), buffer->height(), QImage::Format_RGB32);
+    // Out of memory: keep the picture shown before, as a producer that sends
+    // nothing would.
+    if (converted.isNull()) return;
+    convertNv12ToBgra(*buffer, 0, buffer->height(), 0, buffer->width(), converted.bits(), converted.bytesPerLine());
   }
+  converted_ = std::move(converted);
+  shownSerial_ = buffer->serial();
   shown_ = std::move(buffer);
   update();
 }
@@ -180,7 +179,9 @@ void FrameView::paintEvent(QPaintEvent* event) {
       scaled_ = QImage(pixels, image.format());
       scaledSerial_ = 0;
       if (scaled_.isNull()) return;
-      const cv::Rect crop(qRound(source.x()), qRound(source.y()), qRound(source.width()), qRound(source.height()));
+      // At least one source pixel, however thin the picture.
+      const cv::Rect crop(qRound(source.x()), qRound(source.y()), std::max(1, qRound(source.width())),
+                          std::max(1, qRound(source.height())));
       const cv::Mat from(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
                          image.bytesPerLine());
       cv::Mat to(pixels.height(), pixels.width(), CV_8UC4, scaled_.bits(), scaled_.bytesPerLine());

@@ -225,6 +225,26 @@ TEST_F(FrameViewTest, PictureFillsTheViewAndIsSavedForLooking) {
   EXPECT_EQ(smaller.pixel(198, 75) & 0xffffffu, 0x00ff00u);
 }
 
+TEST_F(FrameViewTest, PicturesOfAnySizeFillTheView) {
+  // Sizes come from cameras, guests and files.
+  const QSize sizes[] = {{1, 1}, {1, 1080}, {1920, 1}, {7, 5}, {3840, 2160}};
+  FrameView view(nullptr, &store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  view.show();
+  QRgb colour = 0x102030;
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(size.width() * 100000 + size.height());
+    colour += 0x040404;
+    store.put(picture(size.width(), size.height(), colour), sourceid::program);
+    view.refresh();
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixel(0, 0) & 0xffffffu, colour);
+    EXPECT_EQ(shot.pixel(80, 45) & 0xffffffu, colour);
+    EXPECT_EQ(shot.pixel(159, 89) & 0xffffffu, colour);
+  }
+}
+
 TEST_F(FrameViewTest, FourTwoZeroPicturesAreShownToo) {
   auto buffer = PixelBuffer::make(64, 36, PixelFormat::nv12Full);
   std::fill(buffer->plane(0), buffer->plane(0) + buffer->bytesPerRow(0) * buffer->planeHeight(0), 255);

@@ -1,0 +1,92 @@
+// Milliseconds on the main thread for a monitor to take a new 1920×1080
+// picture from the store and paint it into a 960×540 view (median of repeated
+// runs after a warm-up), with plain QPainter draws beside it for comparison.
+//
+//   monitor_bench [--frames N]     (runs on the offscreen platform)
+
+#include "platform/MediaClock.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/monitor/FrameView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace pellavo;
+
+namespace {
+
+PixelBufferRef camera(int width, int height, int seed) {
+  auto buffer = PixelBuffer::make(width, height, PixelFormat::bgra);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = buffer->row(y);
+    for (int x = 0; x < width; ++x) {
+      row[4 * x] = static_cast<uint8_t>(x * 7 + y + seed);
+      row[4 * x + 1] = static_cast<uint8_t>(y * 3);
+      row[4 * x + 2] = static_cast<uint8_t>(x ^ y);
+      row[4 * x + 3] = 255;
+    }
+  }
+  buffer->setOpaque(true);
+  return buffer;
+}
+
+double medianMs(int frames, const std::function<void(int)>& work) {
+  for (int i = 0; i < 5; ++i) work(i);
+  std::vector<double> times;
+  for (int i = 0; i < frames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work(i);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int frames = 200;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+  }
+  QApplication app(argc, argv);
+  FrameStore store;
+  const PixelBufferRef pictures[] = {camera(1920, 1080, 0), camera(1920, 1080, 1)};
+
+  FrameView view(nullptr, &store);
+  view.resize(960, 540);
+  view.setSourceID(QStringLiteral("__program__"));
+  view.show();
+  // The offscreen window is exposed once its events have run; before that a
+  // repaint paints nothing.
+  for (int i = 0; i < 10; ++i) app.processEvents();
+  const double monitor = medianMs(frames, [&](int i) {
+    store.put(pictures[i % 2], view.sourceID());
+    view.refresh();
+    view.repaint();
+  });
+
+  QImage target(960, 540, QImage::Format_RGB32);
+  const QImage source(pictures[0]->plane(0), 1920, 1080, pictures[0]->bytesPerRow(0), QImage::Format_RGB32);
+  auto draw = [&](bool smooth) {
+    return medianMs(frames, [&](int) {
+      QPainter painter(&target);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      painter.drawImage(QRectF(0, 0, 960, 540), source, QRectF(0, 0, 1920, 1080));
+    });
+  };
+  std::printf("monitor 1080p -> 960x540, refresh + paint   %7.3f ms\n", monitor);
+  std::printf("QPainter drawImage, smooth                   %7.3f ms\n", draw(true));
+  std::printf("QPainter drawImage, nearest                  %7.3f ms\n", draw(false));
+  return 0;
+}

@@ -1,0 +1,219 @@
+#include "studio/monitor/FrameView.h"
+
+#include "platform/MainThread.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PixelConversion.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/frames/SourceIds.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+// Views of engine-made pictures that are shown now. Main thread only; a view
+// leaves the set when it is hidden or destroyed.
+QSet<FrameView*>& registered() {
+  static QSet<FrameView*> views;
+  return views;
+}
+
+// True while a shared pass is queued on the main thread.
+std::atomic<bool> refreshPending{false};
+std::atomic<uint64_t> passes{0};
+
+constexpr int kKeepsLastRate = 10;  // pictures per second for a kept picture
+
+// The part of a w×h picture that fills `target` with the picture's aspect
+// kept: the overflow on one axis is cropped equally from both sides.
+QRectF fillSource(int w, int h, const QSize& target) {
+  if (target.isEmpty()) return QRectF(0, 0, w, h);
+  const double pictureAspect = double(w) / h;
+  const double viewAspect = double(target.width()) / target.height();
+  if (pictureAspect > viewAspect) {
+    const double shownWidth = h * viewAspect;
+    return QRectF((w - shownWidth) / 2, 0, shownWidth, h);
+  }
+  const double shownHeight = w / viewAspect;
+  return QRectF(0, (h - shownHeight) / 2, w, shownHeight);
+}
+
+}  // namespace
+
+FrameView::FrameView(QWidget* parent, FrameStore* store)
+    : QWidget(parent), store_(store ? *store : FrameStore::shared()) {
+  // Every pixel is painted (picture or black), so Qt need not clear first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+FrameView::~FrameView() { detach(); }
+
+void FrameView::setSourceID(const QString& id) {
+  if (id == sourceID_) return;
+  sourceID_ = id;
+  if (isVisible()) attach();
+}
+
+void FrameView::setKeepsLast(bool keep) {
+  if (keep == keepsLast_) return;
+  keepsLast_ = keep;
+  if (link_) updateTimerRate();
+}
+
+void FrameView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  attach();
+}
+
+void FrameView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  detach();
+}
+
+void FrameView::detach() {
+  delete link_;
+  link_ = nullptr;
+  if (registered_) {
+    registered().remove(this);
+    registered_ = false;
+  }
+}
+
+void FrameView::attach() {
+  detach();
+  if (!isVisible()) return;
+  if (sourceid::isInternal(sourceID_)) {
+    registered().insert(this);
+    registered_ = true;
+    refresh();
+    return;
+  }
+  link_ = new QTimer(this);
+  link_->setTimerType(Qt::PreciseTimer);
+  connect(link_, &QTimer::timeout, this, &FrameView::refresh);
+  updateTimerRate();
+  link_->start();
+}
+
+void FrameView::updateTimerRate() {
+  double rate = 60;
+  if (keepsLast_) {
+    rate = kKeepsLastRate;
+  } else if (QScreen* s = screen(); s && s->refreshRate() > 1) {
+    rate = s->refreshRate();
+  }
+  link_->setInterval(std::max(1, int(std::lround(1000.0 / rate))));
+}
+
+PixelBufferRef FrameView::currentFrame() const {
+  const auto frame = store_.latest(sourceID_);
+  if (!frame) return nullptr;
+  if (keepsLast_ || MediaClock::now() - frame->time < kMaximumAge) return frame->buffer;
+  return nullptr;
+}
+
+void FrameView::refresh() {
+  PixelBufferRef buffer = currentFrame();
+  if (buffer) {
+    if (buffer == shown_ && buffer->serial() == shownSerial_) return;
+    showBuffer(std::move(buffer));
+    return;
+  }
+  if (shown_) {
+    shown_.reset();
+    shownSerial_ = 0;
+    converted_ = QImage();
+    scaled_ = QImage();
+    scaledSerial_ = 0;
+    update();
+  }
+}
+
+void FrameView::showBuffer(PixelBufferRef buffer) {
+  QImage converted;
+  if (buffer->format() != PixelFormat::bgra) {
+    converted = QImage(buffer->width(), buffer->height(), QImage::Format_RGB32);
+    // Out of memory: keep the picture shown before, as a producer that sends
+    // nothing would.
+    if (converted.isNull()) return;
+    convertNv12ToBgra(*buffer, 0, buffer->height(), 0, buffer->width(), converted.bits(), converted.bytesPerLine());
+  }
+  converted_ = std::move(converted);
+  shownSerial_ = buffer->serial();
+  shown_ = std::move(buffer);
+  update();
+}
+
+void FrameView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  if (!shown_) {
+    painter.fillRect(event->rect(), Qt::black);
+    return;
+  }
+  // BGRA in memory is Qt's 32-bit ARGB on a little-endian machine. The image
+  // only wraps the buffer's memory, which shown_ keeps alive past this paint.
+  const QImage image =
+      converted_.isNull()
+          ? QImage(shown_->plane(0), shown_->width(), shown_->height(), shown_->bytesPerRow(0),
+                   shown_->isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied)
+          : converted_;
+  // The picture always covers the whole view; only its transparent parts
+  // need the black beneath.
+  if (image.hasAlphaChannel()) painter.fillRect(event->rect(), Qt::black);
+  const QRectF source = fillSource(image.width(), image.height(), size());
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+  if (pixels.width() < source.width() && pixels.height() < source.height()) {
+    if (scaledSerial_ != shownSerial_ || scaled_.size() != pixels) {
+      scaled_ = QImage(pixels, image.format());
+      scaledSerial_ = 0;
+      if (scaled_.isNull()) return;
+      // At least one source pixel, however thin the picture.
+      const cv::Rect crop(qRound(source.x()), qRound(source.y()), std::max(1, qRound(source.width())),
+                          std::max(1, qRound(source.height())));
+      const cv::Mat from(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                         image.bytesPerLine());
+      cv::Mat to(pixels.height(), pixels.width(), CV_8UC4, scaled_.bits(), scaled_.bytesPerLine());
+      cv::resize(from(crop & cv::Rect(0, 0, image.width(), image.height())), to, to.size(), 0, 0, cv::INTER_AREA);
+      scaled_.setDevicePixelRatio(ratio);
+      scaledSerial_ = shownSerial_;
+    }
+    painter.drawImage(QPointF(0, 0), scaled_);
+    return;
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(rect()), image, source);
+}
+
+void FrameView::requestRefresh() {
+  if (refreshPending.exchange(true)) return;
+  onMain([] {
+    refreshPending.store(false);
+    refreshAll();
+  });
+}
+
+uint64_t FrameView::sharedPasses() { return passes.load(); }
+
+void FrameView::refreshAll() {
+  passes.fetch_add(1);
+  // A copy: a refresh never changes the set, but a paint could in principle
+  // hide a view. Updates coalesce, so all views reach the screen together.
+  const auto views = registered();
+  for (FrameView* view : views) {
+    if (registered().contains(view)) view->refresh();
+  }
+}
+
+}  // namespace pellavo

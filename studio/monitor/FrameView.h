@@ -1,0 +1,92 @@
+#pragma once
+// A live monitor: shows the newest picture the FrameStore holds for one source
+// identifier, scaled to fill the view (cropping the overflow) over black.
+// Monitors never subscribe to sources; they read the store on their own
+// schedule:
+// - pictures the frame engine makes itself ("__…", "scene:…") are refreshed in
+//   one shared main-thread pass that the engine asks for after every tick
+//   (requestRefresh);
+// - every other source on the view's own refresh timer at the screen's rate
+//   (10 per second when the view keeps the last picture).
+// A picture older than 1.5 s counts as missing unless the view keeps the last
+// one. BGRA pictures are painted straight from the pixel buffer, never copied.
+
+#include "platform/picture/PixelBuffer.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QTimer;
+
+namespace pellavo {
+
+class FrameStore;
+
+class FrameView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double kMaximumAge = 1.5;
+
+  // `store` defaults to FrameStore::shared() and must outlive the view.
+  explicit FrameView(QWidget* parent = nullptr, FrameStore* store = nullptr);
+  ~FrameView() override;
+
+  const QString& sourceID() const { return sourceID_; }
+  void setSourceID(const QString& id);
+  bool keepsLast() const { return keepsLast_; }
+  void setKeepsLast(bool keep);
+
+  // The picture to show now: the store's newest for sourceID (none when
+  // absent or blocked), and without keepsLast only while younger than 1.5 s.
+  PixelBufferRef currentFrame() const;
+  // Takes currentFrame and repaints when it is another buffer than the one
+  // shown; clears to black when there is none. Main thread.
+  void refresh();
+  // Whether a picture is shown (false: black).
+  bool showsPicture() const { return static_cast<bool>(shown_); }
+
+  // The frame engine calls this after every tick, from its own thread. Any
+  // number of calls while one pass is queued lead to that one pass, which
+  // refreshes every shown view of an engine-made picture.
+  static void requestRefresh();
+  // Shared passes run so far in this process.
+  static uint64_t sharedPasses();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  static void refreshAll();
+  void attach();
+  void detach();
+  void updateTimerRate();
+  void showBuffer(PixelBufferRef buffer);
+
+  FrameStore& store_;
+  QString sourceID_;
+  bool keepsLast_ = false;
+  QTimer* link_ = nullptr;  // own refresh, only for external sources while shown
+  bool registered_ = false;
+
+  // The buffer painted now and its checkout serial (serials, not addresses,
+  // tell buffers apart: pools reuse memory). It stays held while it is on
+  // screen, as a window system holds the surface it composites, so a repaint
+  // after an expose or resize still has its pixels.
+  PixelBufferRef shown_;
+  uint64_t shownSerial_ = 0;
+  // A 4:2:0 picture cannot be painted as it is: it is converted once here.
+  QImage converted_;
+  // The shown picture area-averaged to the view's pixels when it is larger:
+  // cheaper to paint than a filtered draw, and without the aliasing of a
+  // bilinear one on small monitors. Made again for a new picture or size.
+  QImage scaled_;
+  uint64_t scaledSerial_ = 0;
+};
+
+}  // namespace pellavo

@@ -1,7 +1,9 @@
 #include "studio/text/SymbolImages.h"
 
 #include "platform/gfx/Symbols.h"
+#include "support/Paths.h"
 
+#include <QDir>
 #include <QPainter>
 
 namespace pellavo {
@@ -9,7 +11,7 @@ namespace pellavo {
 std::optional<QString> symbolFile(const QString& name) {
   const QString file = gfx::symbolFile(name);
   if (file.isEmpty()) return std::nullopt;
-  return file;
+  return QDir(Paths::resourcesDir()).filePath(QStringLiteral("symbols/") + file);
 }
 
 std::optional<QImage> symbolBitmap(const QString& name, int side, const QColor& color) {

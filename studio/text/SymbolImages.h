@@ -11,7 +11,7 @@
 
 namespace pellavo {
 
-// The SVG file of a symbol name, none for a name without a row.
+// The path of the SVG file of a symbol name, none for a name without a row.
 std::optional<QString> symbolFile(const QString& name);
 // The symbol drawn in `color` into a square image of `side` pixels, none
 // when the name is unknown or the file does not render.

@@ -2,6 +2,7 @@
 #include "sources/wifi/WiFiSendSheet.h"
 
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,8 +119,9 @@ TEST_F(WiFi, SheetWithNothingKnownWaitsForAName) {
   sheet.findButton()->click();
   EXPECT_FALSE(sheet.findButton()->isEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, 5000));
-  EXPECT_TRUE(sheet.note()->text().startsWith("Ağ adı okunamadı"));
-  EXPECT_EQ(sheet.findButton()->text(), "Bu Mac'in ağı");
+  EXPECT_EQ(sheet.note()->text(),
+            localized("Ağ adı okunamadı: Konum izni verilmedi ya da Mac Wi-Fi'ye bağlı değil. Adı elle yaz."));
+  EXPECT_EQ(sheet.findButton()->text(), localized("Bu Mac'in ağı"));
 }
 
 TEST_F(WiFi, SheetFindFillsTheNameAndItsPasswordAndPresetSkipsThePrefill) {

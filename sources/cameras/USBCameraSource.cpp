@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
+#include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 
 #include <QHash>
@@ -51,6 +52,10 @@ USBCameraSource::~USBCameraSource() {
 int USBCameraSource::fps() const { return outputFps_ ? outputFps_() : 30; }
 
 void USBCameraSource::start() {
+  if (benchFolder()) {
+    logLine("[usb] ölçüm kipi: kamera açılmaz");
+    return;
+  }
   {
     std::lock_guard guard(liveLock);
     liveSources()[outputID_] = weak_from_this();

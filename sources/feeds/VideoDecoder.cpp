@@ -25,7 +25,7 @@ VideoDecoder::Size VideoDecoder::size() const {
 }
 
 VideoDecoder::Codec VideoDecoder::codec() const {
-  std::lock_guard guard(const_cast<std::recursive_mutex&>(gate_));
+  std::lock_guard guard(gate_);
   return codec_;
 }
 

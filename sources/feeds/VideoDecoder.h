@@ -71,7 +71,7 @@ class VideoDecoder {
   FrameStore& store_;
   const int threads_;
 
-  std::recursive_mutex gate_;
+  mutable std::recursive_mutex gate_;
   Codec codec_ = Codec::hevc;
   std::unique_ptr<Decoder> session_;
   bool sessionFresh_ = false;  // the parameter sets still have to go to the new session

@@ -1,5 +1,6 @@
 #include "sources/feeds/UDPReceiver.h"
 
+#include "sources/feeds/tests/FeedTestSupport.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,20 @@ TEST(UDPReceiver, AcceptsOnlyTheCameraAddressOnceItIsKnown) {
     EXPECT_EQ(got.count(), before + (step.delivered ? 1 : 0));
     EXPECT_EQ(receiver.refused(), refusedBefore + (step.delivered ? 0 : 1));
   }
-  std::lock_guard g(got.lock);
-  EXPECT_EQ(got.datagrams.back(), QByteArray("probe"));
+  {
+    std::lock_guard g(got.lock);
+    EXPECT_EQ(got.datagrams.back(), QByteArray("probe"));
+  }
+
+  // One log line per setting of the allowed sender, however many are refused.
+  feedtest::LogCapture log;
+  for (int setting = 0; setting < 2; ++setting) {
+    receiver.address(QStringLiteral("127.0.0.2"));
+    const int64_t refusedBefore = receiver.refused();
+    for (int i = 0; i < 3; ++i) sendTo(port, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.refused() == refusedBefore + 3; }, 5));
+  }
+  EXPECT_EQ(log.text().count("kameradan olmayan veri yok sayıldı"), 2) << log.text().toStdString();
 
   receiver.stop();
   EXPECT_TRUE(test::waitUntil([&] { return receiver.isClosed(); }, 3));

@@ -22,7 +22,7 @@ namespace pellavo {
 
 class RTMPServer {
  public:
-  using Codec = rtmp::IngestCodec;
+  using Codec = FeedCodec;
   // Annex B bytes, the presentation time in milliseconds (none for parameter
   // sets) and the codec; called on the server's queue.
   using Sink = std::function<void(const QByteArray& annexB, std::optional<int64_t> ptsMs, Codec codec)>;

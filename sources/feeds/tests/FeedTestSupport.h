@@ -4,6 +4,7 @@
 
 #include "platform/media/tests/MediaTestFiles.h"
 #include "sources/feeds/TSDemuxer.h"
+#include "test/support/LogCapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,32 +53,6 @@ inline std::vector<AccessUnit> accessUnits(const QByteArray& ts) {
   return units;
 }
 
-// Collects what is logged (standard error) while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    saved_ = ::dup(STDERR_FILENO);
-    if (file_) ::dup2(::fileno(file_), STDERR_FILENO);
-  }
-  ~LogCapture() {
-    std::fflush(stderr);
-    if (saved_ >= 0) ::dup2(saved_, STDERR_FILENO), ::close(saved_);
-    if (file_) std::fclose(file_);
-  }
-  QByteArray text() {
-    QByteArray out;
-    if (!file_) return out;
-    const long end = ::lseek(::fileno(file_), 0, SEEK_END);
-    out.resize(end > 0 ? end : 0);
-    if (end > 0) (void)::pread(::fileno(file_), out.data(), static_cast<size_t>(end), 0);
-    return out;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
+using test::LogCapture;
 
 }  // namespace pellavo::feedtest

@@ -15,6 +15,7 @@
 #include "studio/compositor/CompositorState.h"
 #include "studio/compositor/PerfLog.h"
 #include "studio/compositor/ProcessActivity.h"
+#include "studio/compositor/ProgramPass.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -53,6 +54,7 @@ class Compositor {
     std::unique_ptr<ProcessActivity> activity;  // default: logind
     FrameStore* store = nullptr;                // default: FrameStore::shared()
     CompositorNeighbours neighbours;
+    ProgramPass::Neighbours programPass;  // on-air layers and kit runtimes
     std::function<int()> fps;  // default: OutputRate::fps()
     Log log;                   // default: logLine
     int threads = 0;           // picture work threads; 0: every core the process may use
@@ -140,6 +142,7 @@ class Compositor {
   Options options_;
   FrameStore& store_;
   std::shared_ptr<PictureRenderer> pictures_;
+  std::unique_ptr<ProgramPass> pass_;  // made on first use
   BandWorkers* workers_ = nullptr;
 
   mutable std::mutex lock_;  // state_ and demand_ only

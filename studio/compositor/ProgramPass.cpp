@@ -3,6 +3,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "platform/picture/PixelBuffer.h"
 #include "studio/model/values/KitTrack.h"
+#include "support/Localized.h"
 
 #include <QLocale>
 
@@ -48,10 +49,7 @@ QString kit::resolvedText(const KitTextValue& value, const std::optional<QString
   QString text = value.text.trimmed();
   if (text.isEmpty() && value.sceneWhenEmpty && sceneName) text = sceneName->trimmed();
   text = text.left(32);
-  if (value.upper) {
-    const QLocale ui;
-    text = ui.language() == QLocale::Turkish ? ui.toUpper(text) : QLocale(QLocale::English).toUpper(text);
-  }
+  if (value.upper) text = appLocale().toUpper(text);
   return text;
 }
 

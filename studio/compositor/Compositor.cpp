@@ -347,7 +347,7 @@ void Compositor::tick(double /*wokeAt*/) {
   }
 
   if (!quiet) {
-    // The vertical picture comes with the vertical output; its cadence is 0 while that is absent.
+    if (verticalDue(encoders.portrait, now)) renderVertical(state, encoders, now);
     if (phase == 0) {
       if (state.renderPreview)
         renderPreview(state, now);

@@ -145,7 +145,7 @@ Picture ProgramPass::kitTransition(const CompositorState& state, const Picture& 
 
   std::optional<Picture> video;
   if (shader.usesVideo && state.shaderVideo)
-    video = liveTracking ? state.shaderVideo->liveFrame(p, state.takeStarted) : state.shaderVideo->frame(p);
+    video = realTimeVideo ? state.shaderVideo->liveFrame(p, state.takeStarted) : state.shaderVideo->frame(p);
 
   std::optional<TextAtlas> text;
   if (state.shaderText) {

@@ -71,6 +71,9 @@ class ProgramPass {
 
   bool liveOverlays = true;
   bool liveTracking = true;
+  // Kit videos play in real time from their decode-ahead queue; offline
+  // re-renders read the exact frame instead.
+  bool realTimeVideo = true;
 
   // `setup` is the renderer setup for this frame; `pool` gives the buffer of a
   // feedback freeze.

@@ -1,6 +1,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "studio/compositor/ProgramPass.h"
 #include "studio/compositor/tests/CompositorTestSupport.h"
+#include "studio/frames/SourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,7 @@ TEST(KitTransition, LiveTrackingHandsOverOncePerTakeAndReadsPastFrames) {
 TEST(KitTransition, OfflineExtendedShaderTouchesNoTrackerAndPassesTheNeutralRecord) {
   PassFixture f;
   f.pass.liveTracking = false;
+  f.pass.realTimeVideo = false;
   FakeKernel kernel;
   KitTransition flags;
   flags.extended = flags.needsFace = flags.needsHands = flags.needsPast = flags.usesVideo = true;
@@ -398,6 +400,108 @@ TEST(ProgramPassInEngine, AFadeIsDrawnMixedAndACutThroughThePlan) {
   f.engine->setState(s);
   f.step();
   EXPECT_EQ(EngineFixture::pixel(*seen, 10, 10)[2], 255);
+}
+
+}  // namespace
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+namespace {
+
+int tallCalls(const FakeRenderer& r) {
+  int n = 0;
+  for (const auto& call : r.calls) n += call.width == 1080 && call.height == 1920 ? 1 : 0;
+  return n;
+}
+
+TEST(VerticalPicture, CadenceAtThirtyAndSixtyWithLowPowerAndPortrait) {
+  struct Case {
+    const char* name;
+    int fps, cadence;
+    bool lowPower, portrait;
+    int expected;  // tall pictures in 60 ticks
+  };
+  const Case cases[] = {
+      {"no vertical output", 30, 0, false, false, 0},   {"full at 30", 30, 1, false, false, 60},
+      {"full at 60", 60, 1, false, false, 30},          {"full in low power", 30, 1, true, false, 30},
+      {"preview at 30", 30, 3, false, false, 20},       {"preview at 60", 60, 3, false, false, 10},
+      {"portrait at 60", 60, 0, false, true, 60},       {"portrait in low power", 30, 3, true, true, 60},
+  };
+  for (const Case& c : cases) {
+    CompositorNeighbours n;
+    n.verticalCadence = [&](double) { return c.cadence; };
+    n.forcedLowPower = [&] { return c.lowPower; };
+    EngineFixture f(c.fps, n);
+    f.portrait = c.portrait;
+    CompositorState s;
+    s.program = sceneNamed("program");
+    s.renderPreview = false;
+    f.engine->setState(s);
+    f.engine->setDemand({false, false});
+    f.step(60);
+    EXPECT_EQ(tallCalls(*f.renderer), c.expected) << c.name;
+  }
+}
+
+TEST(VerticalPicture, PortraitGoesToTheStoreAndTheLiveEncoderAndFadesToo) {
+  EngineFixture f;
+  f.portrait = true;
+  f.liveEncoder = true;
+  const StudioScene a = sceneNamed("A"), b = sceneNamed("B");
+  f.renderer->scripts[a.id].color = {0, 0, 0, 1};
+  f.renderer->scripts[b.id].color = {1, 1, 1, 1};
+  CompositorState s;
+  s.program = b;
+  s.previous = a;
+  s.duration = 1;
+  s.takeStarted = f.clock.now() + 1.0 / 30 - 0.5;
+  f.engine->setState(s);
+  f.step();
+  const auto latest = f.store.latest(sourceid::vertical);
+  const PixelBufferRef tall = latest ? latest->buffer : nullptr;
+  ASSERT_TRUE(tall);
+  EXPECT_GT(tall->height(), tall->width());
+  const int mid = EngineFixture::pixel(*tall, 10, 10)[2];
+  EXPECT_GT(mid, 60);
+  EXPECT_LT(mid, 200);
+  int portraitPushes = 0;
+  for (const auto& call : f.encoderCalls) portraitPushes += call.buffer->height() > call.buffer->width() ? 1 : 0;
+  EXPECT_EQ(portraitPushes, 1);
+}
+
+TEST(VerticalPicture, NoProgramIsBlackWithTheTallOnAirLayers) {
+  ProgramPass::Neighbours tallLayers;
+  tallLayers.liveOverlay = [](const Picture& p, double, int w, int h) {
+    EXPECT_EQ(w, 1080);
+    EXPECT_EQ(h, 1920);
+    return Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p);
+  };
+  CompositorNeighbours n;
+  n.verticalCadence = [](double) { return 1; };
+  EngineFixture f(30, n);
+  // The fixture has no parameter for the tall layers; a second engine shares its clock.
+  Compositor::Options o;
+  auto renderer = std::make_unique<FakeRenderer>(f.clock);
+  o.renderer = std::move(renderer);
+  o.store = &f.store;
+  o.activity = std::make_unique<FakeActivity>(&f.activity);
+  o.fps = [] { return 30; };
+  o.log = [](const QString&) {};
+  o.threads = 2;
+  o.perf = false;
+  o.neighbours = n;
+  o.verticalPass = tallLayers;
+  o.encoders = [] { return ProgramEncoders{}; };
+  Compositor engine(std::move(o));
+  engine.restartTimer();
+  engine.setDemand({false, false});
+  f.clock.advance(1.0 / 30);
+  engine.tickOnce();
+  const auto latest = f.store.latest(sourceid::vertical);
+  const PixelBufferRef tall = latest ? latest->buffer : nullptr;
+  ASSERT_TRUE(tall);
+  EXPECT_EQ(EngineFixture::pixel(*tall, 2, tall->height() - 3)[2], 255);
+  EXPECT_EQ(EngineFixture::pixel(*tall, 500, 500), (std::array<int, 4>{0, 0, 0, 255}));
 }
 
 }  // namespace

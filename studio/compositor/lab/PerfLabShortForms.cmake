@@ -1,4 +1,5 @@
-# Runs the lab's short forms against a scenes file in a private bench folder:
+# Runs the lab's short forms against a scenes file in a private bench folder
+# (the lines are checked in either interface language):
 #   cmake -DPELLAVO=<binary> -DSCENES=<scenes.json> -DWORK=<folder> -P PerfLabShortForms.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/bench" "${WORK}/empty" "${WORK}/data" "${WORK}/config" "${WORK}/runtime")
@@ -21,13 +22,13 @@ function(lab bench expected_status expected_output)
 endfunction()
 
 lab(bench 0 "program [0-9.]+ kare/sn \\(hedef [0-9]+\\)" --perflab 1 --count)
-lab(bench 1 "kullanım: --perflab" --perflab nan)
-lab(bench 1 "kullanım: --perflab" --perflab 0)
-lab(bench 1 "kullanım: --perflab" --perflab inf)
-lab(bench 1 "kullanım: --perflab" --perflab parity)
-lab(empty 1 "sahneler okunamadı" --perflab 1 --count)
-lab(bench 1 "kare satırı" --perflab takeline)
-lab(bench 1 "GL yolu bu yapıda yok" --perflab parity "${WORK}")
+lab(bench 1 "(kullanım|usage): --perflab" --perflab nan)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab 0)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab inf)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab parity)
+lab(empty 1 "(sahneler okunamadı|the scenes could not be read)" --perflab 1 --count)
+lab(bench 1 "(kare satırı|frame line)" --perflab takeline)
+lab(bench 1 "(GL yolu bu yapıda yok|no GL path)" --perflab parity "${WORK}")
 file(READ "${WORK}/empty/scenes.json" kept)
 if(NOT kept STREQUAL "[]")
   message(FATAL_ERROR "the unreadable scenes file was changed")

@@ -72,7 +72,7 @@ QString summary(const Sample& before, const Sample& after, double highestMB) {
 }
 
 QString absentExperiment(const QString& name) {
-  return name + QStringLiteral(": yok (GL yolu bu yapıda yok)");
+  return name + QStringLiteral(": yok (bu deney bu yapıda yok)");
 }
 
 }  // namespace pellavo::probes

@@ -24,6 +24,11 @@ struct CaptureDeviceInfo {
   QString model;   // the bus information
   QString path;    // the device node
   bool builtIn = false;
+  // The USB device the camera sits on, from udev: its sysfs path
+  // ("/devices/…/usb1/1-2") and its persistent path ("pci-…-usb-0:2:1.0").
+  // Empty off USB; they pair the camera with its own microphone.
+  QString usbPath;
+  QString busPath;
   bool operator==(const CaptureDeviceInfo&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "sources/cameras/CameraFormat.h"
 
+#include "sources/cameras/CameraBackend.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -66,6 +68,21 @@ std::optional<Pick> pick(const std::vector<Spec>& specs, bool captureCard, int o
                  .arg(rateText(*p.rate), stage == Stage::preferred ? QStringLiteral("en büyük, yayın hızında")
                                                                      : QStringLiteral("720p'ye kadar, güvenli"));
   return p;
+}
+
+bool isCaptureCard(const CaptureDeviceInfo& device) {
+  if (device.builtIn) return false;
+  // Cheap HDMI grabbers call themselves "USB Video"; a webcam says camera.
+  static const char* const cardWords[] = {"capture", "grabber", "hdmi", "sdi", "cam link", "camlink", "usb video"};
+  static const char* const webcamWords[] = {"webcam", "web cam", "camera", "facetime", "integrated"};
+  QString text = (device.name + ' ' + device.maker + ' ' + device.model).toLower();
+  for (QChar& c : text)
+    if (c.isPunct() || c.isSymbol()) c = ' ';
+  text = text.simplified();
+  auto containsAny = [&](const auto& words) {
+    return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return text.contains(QLatin1String(w)); });
+  };
+  return containsAny(cardWords) && !containsAny(webcamWords);
 }
 
 std::vector<Option> options(const std::vector<Spec>& specs) {

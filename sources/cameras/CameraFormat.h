@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace pellavo {
+struct CaptureDeviceInfo;
+}
+
 namespace pellavo::CameraFormat {
 
 struct Spec {
@@ -46,6 +50,9 @@ constexpr uint32_t fourcc(char a, char b, char c, char d) {
 // rate; safe: the largest up to 720 lines at 30 or less, in an uncompressed
 // or MJPEG subtype; system: none, the device keeps its own.
 std::optional<Pick> pick(const std::vector<Spec>& specs, bool captureCard, int outputFps, Stage stage);
+// An external device whose name, maker and model (lower-cased, punctuation
+// as spaces) name a capture card and no webcam.
+bool isCaptureCard(const CaptureDeviceInfo& device);
 std::vector<Option> options(const std::vector<Spec>& specs);
 QString subtypeText(uint32_t subtype);
 QString rateText(double rate);

@@ -93,6 +93,7 @@ void SystemCameras::sync(const std::vector<Device>& devices) {
     const QString uid = d.uid;
     auto source = USBCameraSource::create(d.id, backend_, [uid](const CaptureDeviceInfo& i) { return i.uid == uid; },
                                           store_);
+    source->setSound(sound);
     sources_[d.id] = source;
     source->start();
   }

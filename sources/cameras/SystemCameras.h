@@ -5,6 +5,7 @@
 // cameras being plugged in and out.
 
 #include "sources/cameras/CameraBackend.h"
+#include "sources/cameras/USBCameraSource.h"
 
 #include <QString>
 
@@ -18,7 +19,6 @@
 namespace pellavo {
 
 class FrameStore;
-class USBCameraSource;
 
 class SystemCameras {
  public:
@@ -43,6 +43,8 @@ class SystemCameras {
 
   // Called after every plug, unplug, on the backend's thread.
   std::function<void()> onChange;
+  // Given to every source it starts (the cameras' own microphones); none by default.
+  USBCameraSource::Sound sound;
 
   void startWatching();
   // Sorted (built-in first, then by name), at most 5 seconds old.

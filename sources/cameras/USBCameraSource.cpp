@@ -1,8 +1,13 @@
 #include "sources/cameras/USBCameraSource.h"
 
+#include "audio/devices/AudioInput.h"
+#include "audio/engine/AudioCenter.h"
+#include "platform/MainThread.h"
 #include "platform/MediaClock.h"
+#include "sources/cameras/CameraMicrophone.h"
 #include "studio/frames/FrameStore.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QHash>
@@ -43,10 +48,23 @@ USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, Match
       match_(std::move(match)),
       store_(store ? *store : FrameStore::shared()),
       outputFps_(std::move(outputFps)),
-      savedChoice_(std::move(savedChoice)) {}
+      savedChoice_(std::move(savedChoice)),
+      audioIn_(std::make_shared<AudioInput>()) {}
+
+USBCameraSource::Sound USBCameraSource::Sound::system() {
+  Sound sound;
+  sound.devices = [] { return audioDevices(); };
+  sound.capture = [](AudioInput& input, const AudioDevice& microphone) { return input.start(microphone); };
+  sound.add = [](const QString& id, const QString& name, std::shared_ptr<AudioInput> input) {
+    onMain([id, name, input = std::move(input)] { AudioCenter::shared().addSourceAudio(id, name, input); });
+  };
+  sound.remove = [](const QString& id) { onMain([id] { AudioCenter::shared().removeSourceAudio(id); }); };
+  return sound;
+}
 
 USBCameraSource::~USBCameraSource() {
   if (device_) device_->stop();
+  audioIn_->stop();
 }
 
 int USBCameraSource::fps() const { return outputFps_ ? outputFps_() : 30; }
@@ -119,7 +137,7 @@ void USBCameraSource::open(const CaptureDeviceInfo& info) {
     return;
   }
   const std::vector<CameraFormat::Spec> specs = device->formats();
-  const bool card = false;  // capture-card words belong to the cameras page's format service
+  const bool card = CameraFormat::isCaptureCard(info);
   const QString kind = card ? QStringLiteral("yakalama kartı") : QStringLiteral("kamera");
   {
     std::lock_guard guard(lock_);
@@ -216,13 +234,32 @@ void USBCameraSource::open(const CaptureDeviceInfo& info) {
     std::lock_guard guard(lock_);
     deviceName_ = info.name;
   }
+  openSound(info);
   logLine(QStringLiteral("[usb %1] %2 açıldı: %3×%4").arg(outputID_, info.name).arg(active.width).arg(active.height));
+}
+
+void USBCameraSource::openSound(const CaptureDeviceInfo& camera) {
+  if (!sound_.devices || !sound_.capture) return;
+  const std::optional<AudioDevice> microphone = cameraMicrophone(camera, sound_.devices());
+  if (!microphone) return;
+  if (!sound_.capture(*audioIn_, *microphone)) {
+    logLine(QStringLiteral("[usb %1] %2 sesi açılamadı: %3").arg(outputID_, camera.name, microphone->uid));
+    return;
+  }
+  microphone_ = microphone->uid;
+  logLine(QStringLiteral("[usb %1] ses: %2").arg(outputID_, microphone->name));
+  if (sound_.add) sound_.add(outputID_, localized("%1 sesi").arg(camera.name), audioIn_);
 }
 
 void USBCameraSource::close() {
   ++generation_;
   probe_.reset();
   if (device_) device_->stop();
+  if (microphone_) {
+    microphone_.reset();
+    audioIn_->stop();
+    if (sound_.remove) sound_.remove(outputID_);
+  }
   device_.reset();
   format_.reset();
   {
@@ -297,7 +334,7 @@ void USBCameraSource::handleSample(PixelBufferRef picture) {
 
 USBCameraSource::Snapshot USBCameraSource::snapshot() {
   return q_.sync([this] {
-    return Snapshot{device_ != nullptr, stage_, generation_, pickedAboveSafe_, probe_.has_value(), format_};
+    return Snapshot{device_ != nullptr, stage_, generation_, pickedAboveSafe_, probe_.has_value(), format_, microphone_};
   });
 }
 

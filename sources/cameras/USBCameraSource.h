@@ -7,6 +7,7 @@
 // when the output rate or the user's format choice changes. All its work runs
 // on its own queue ("usb-camera"); times are on the media clock.
 
+#include "audio/devices/AudioDevice.h"
 #include "platform/SerialQueue.h"
 #include "sources/cameras/CameraBackend.h"
 #include "sources/cameras/StillFrameProbe.h"
@@ -20,6 +21,7 @@
 
 namespace pellavo {
 
+class AudioInput;
 class FrameStore;
 
 class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
@@ -43,6 +45,21 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
                                                  SavedChoice savedChoice = {});
   ~USBCameraSource();
 
+  // The camera's own microphone: found among the sound server's devices,
+  // captured into the source's input, shown as a mixer channel while the
+  // camera is open. Without it (the default) a source has no sound.
+  struct Sound {
+    std::function<std::vector<AudioDevice>()> devices;
+    std::function<bool(AudioInput& input, const AudioDevice& microphone)> capture;
+    std::function<void(const QString& id, const QString& name, std::shared_ptr<AudioInput> input)> add;
+    std::function<void(const QString& id)> remove;
+    // PulseAudio's devices, the input's own stream, the audio engine's mixer (on the main thread).
+    static Sound system();
+  };
+  // Before start().
+  void setSound(Sound sound) { sound_ = std::move(sound); }
+  const std::shared_ptr<AudioInput>& audioIn() const { return audioIn_; }
+
   void start();
   void stop();
 
@@ -63,6 +80,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
     bool pickedAboveSafe = false;
     bool probing = false;
     std::optional<int> format;  // index chosen for the open device
+    std::optional<QString> microphone;  // uid of the paired sound device while open
   };
   // Taken on the queue, after the work queued before it.
   Snapshot snapshot();
@@ -83,6 +101,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   void close();
   void escalate(const QString& reason);
   void handleSample(PixelBufferRef picture);
+  void openSound(const CaptureDeviceInfo& camera);
   int fps() const;
 
   const QString outputID_;
@@ -91,6 +110,8 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   FrameStore& store_;
   const OutputFps outputFps_;
   const SavedChoice savedChoice_;
+  Sound sound_;
+  const std::shared_ptr<AudioInput> audioIn_;
 
   // On the queue only.
   std::unique_ptr<CaptureDevice> device_;
@@ -99,6 +120,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   bool pickedAboveSafe_ = false;
   std::optional<StillFrameProbe> probe_;
   std::optional<int> format_;
+  std::optional<QString> microphone_;
   int rateCount_ = 0;
   double rateStart_ = 0;
   int fpsCount_ = 0;

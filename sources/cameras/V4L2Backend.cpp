@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -48,6 +49,24 @@ QString byIdName(const QString& root, const QString& node) {
   return {};
 }
 
+// Where the node's USB device sits, through udev; nothing for a node that is
+// not a real character device or not on USB.
+void findUSBParent(const QString& node, CaptureDeviceInfo& info) {
+  struct stat st {};
+  if (::stat(node.toLocal8Bit().constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return;
+  udev* context = udev_new();
+  if (!context) return;
+  if (udev_device* d = udev_device_new_from_devnum(context, 'c', st.st_rdev)) {
+    // The parent is owned by `d`.
+    if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(d, "usb", "usb_device")) {
+      if (const char* path = udev_device_get_devpath(usb)) info.usbPath = QString::fromLocal8Bit(path);
+      if (const char* id = udev_device_get_property_value(d, "ID_PATH")) info.busPath = QString::fromLocal8Bit(id);
+    }
+    udev_device_unref(d);
+  }
+  udev_unref(context);
+}
+
 std::optional<CaptureDeviceInfo> describe(const QString& root, const QString& node) {
   const int fd = ::open(node.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -67,6 +86,7 @@ std::optional<CaptureDeviceInfo> describe(const QString& root, const QString& no
   if (info.uid.isEmpty()) info.uid = info.model + ":" + info.name;
   const QString lower = info.name.toLower();
   info.builtIn = lower.contains("integrated") || lower.contains("built-in") || lower.contains("internal");
+  findUSBParent(node, info);
   return info;
 }
 

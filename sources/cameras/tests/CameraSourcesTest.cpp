@@ -1,8 +1,10 @@
 #include "sources/cameras/SystemCameras.h"
 #include "sources/cameras/USBCameraSource.h"
 
+#include "audio/devices/AudioInput.h"
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +95,7 @@ std::unique_ptr<CaptureDevice> FakeBackend::open(const CaptureDeviceInfo& info) 
 }
 
 CaptureDeviceInfo camera(const QString& uid, const QString& name, bool builtIn = false, const QString& maker = "uvcvideo") {
-  return {uid, name, maker, "usb-0000:00:14.0-1", "/dev/video0", builtIn};
+  return {uid, name, maker, "usb-0000:00:14.0-1", "/dev/video0", builtIn, {}, {}};
 }
 
 PixelBufferRef picture(uint32_t value) {
@@ -311,4 +313,76 @@ TEST(USBCameraSource, StoppingAnOlderSourceKeepsTheNewerRegistration) {
   (void)newer->snapshot();
   EXPECT_TRUE(USBCameraSource::liveFormat("av:a"));
   newer->stop();
+}
+
+TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
+  FakeMediaClock clock;
+  FrameStore store;
+  FakeBackend backend;
+  auto cam = camera("a", "A");
+  cam.usbPath = "/devices/pci0000:00/0000:00:14.0/usb1/1-2";
+  auto other = camera("b", "B");
+  other.usbPath = "/devices/pci0000:00/0000:00:14.0/usb1/1-3";
+  backend.devices = {cam, other};
+
+  AudioDevice mic;
+  mic.uid = "alsa_input.usb-A.mono";
+  mic.name = "A Mono";
+  mic.inputs = 1;
+  mic.sysfsPath = cam.usbPath + "/1-2:1.3/sound/card2";
+  std::mutex lock;  // the hooks run on the sources' queues
+  bool captures = true;
+  QStringList calls;
+  USBCameraSource::Sound sound;
+  sound.devices = [&] { return std::vector<AudioDevice>{mic}; };
+  sound.capture = [&](AudioInput&, const AudioDevice& d) {
+    std::lock_guard g(lock);
+    calls << "capture " + d.uid;
+    return captures;
+  };
+  sound.add = [&](const QString& id, const QString& name, std::shared_ptr<AudioInput> input) {
+    std::lock_guard g(lock);
+    calls << "add " + id + " " + name + (input ? "" : " without input");
+  };
+  sound.remove = [&](const QString& id) {
+    std::lock_guard g(lock);
+    calls << "remove " + id;
+  };
+  auto called = [&] {
+    std::lock_guard g(lock);
+    return std::exchange(calls, {});
+  };
+
+  auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
+  source->setSound(sound);
+  source->start();
+  EXPECT_EQ(source->snapshot().microphone, mic.uid);
+  EXPECT_EQ(called(), QStringList({"capture " + mic.uid, "add av:a " + localized("%1 sesi").arg("A")}));
+  // A fallback reopens the camera and its sound with it.
+  clock.advance(USBCameraSource::kNoFrameCheck + 0.01);
+  EXPECT_EQ(source->snapshot().microphone, mic.uid);
+  EXPECT_EQ(called(), QStringList({"remove av:a", "capture " + mic.uid, "add av:a " + localized("%1 sesi").arg("A")}));
+  source->deviceRemoved("a", true);
+  EXPECT_EQ(source->snapshot().microphone, std::nullopt);
+  EXPECT_EQ(called(), QStringList({"remove av:a"}));
+  source->stop();
+  EXPECT_TRUE(called().isEmpty());  // removed once only
+
+  // A camera without a microphone of its own, and one whose sound cannot be opened, have no channel.
+  auto silent = USBCameraSource::create("av:b", backend, [](const CaptureDeviceInfo& d) { return d.uid == "b"; }, &store);
+  silent->setSound(sound);
+  silent->start();
+  EXPECT_TRUE(silent->snapshot().open);
+  EXPECT_EQ(silent->snapshot().microphone, std::nullopt);
+  EXPECT_TRUE(called().isEmpty());
+  silent->stop();
+  captures = false;
+  source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
+  source->setSound(sound);
+  source->start();
+  EXPECT_TRUE(source->snapshot().open);
+  EXPECT_EQ(source->snapshot().microphone, std::nullopt);
+  EXPECT_EQ(called(), QStringList({"capture " + mic.uid}));
+  source->stop();
+  EXPECT_TRUE(called().isEmpty());
 }

@@ -20,7 +20,7 @@ TEST(V4L2Backend, LeavesOutNodesThatAreNotCaptureDevices) {
   }
   V4L2Backend backend(root.path());
   EXPECT_TRUE(backend.scan().empty());
-  EXPECT_EQ(backend.open({"x", "x", "x", "x", root.filePath("missing"), false}), nullptr);
+  EXPECT_EQ(backend.open({"x", "x", "x", "x", root.filePath("missing"), false, {}, {}}), nullptr);
 }
 
 TEST(V4L2Backend, ConvertsTheCommonWebcamFormats) {

@@ -36,6 +36,19 @@ std::optional<std::pair<double, double>> timePair(const QString& value) {
   return std::pair{times[0], times[1]};
 }
 
+void runMeasuredRecording(double a, double b, LaunchActions& actions) {
+  actions.after(a, [&actions] {
+    LaunchActions::Recorder* r = actions.recorder();
+    if (r) r->startRecording();
+    const bool started = r && r->isRecording();
+    actions.log(QStringLiteral("[ölçüm] kayıt başladı") + (started ? QString() : QStringLiteral(" (başlamadı)")));
+  });
+  actions.after(b, [&actions] {
+    if (LaunchActions::Recorder* r = actions.recorder()) r->stop();
+    actions.log(QStringLiteral("[ölçüm] kayıt durdu"));
+  });
+}
+
 void runTour(Switcher& sw, LaunchActions& actions) {
   QPointer<Switcher> guard(&sw);
   auto step = std::make_shared<std::function<void(int)>>();
@@ -81,7 +94,10 @@ void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchAc
   absent("oauthpages");
   absent("sim");
   if (has("lowpower")) setForceLowPower();
-  absent("record");
+  if (has("record")) {
+    if (!actions.recorder()) absent("record");
+    else if (const auto times = timePair(value("record"))) runMeasuredRecording(times->first, times->second, actions);
+  }
   absent("stream");
   if (has("section"))
     if (const auto s = sectionFromRaw(value("section"))) sw.setSection(*s);

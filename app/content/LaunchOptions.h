@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace pellavo {
 
@@ -20,6 +22,16 @@ class LaunchActions {
   virtual void after(double seconds, std::function<void()> step) = 0;
   virtual void openEditorWindow() = 0;
   virtual void log(const QString& line) = 0;
+
+  // The local recorder; null while this build has none.
+  class Recorder {
+   public:
+    virtual ~Recorder() = default;
+    virtual void startRecording() = 0;
+    virtual void stop() = 0;
+    virtual bool isRecording() const = 0;
+  };
+  virtual Recorder* recorder() { return nullptr; }
 };
 
 // Applies `options` in their order. Keys whose service this build lacks log
@@ -28,6 +40,11 @@ void applyLaunchOptions(const QHash<QString, QString>& options, Switcher& sw, La
 
 // "a-b": two numbers with b later than a, else nothing.
 std::optional<std::pair<double, double>> timePair(const QString& value);
+
+// The measured recording: starts at a seconds and stops at b. The start mark
+// says when nothing records afterwards, so a log read later never shows a
+// recording that did not happen.
+void runMeasuredRecording(double a, double b, LaunchActions& actions);
 
 // The guided tour: 6 s, then two rounds of scenes, editor (with scenes), stage, 3 s apart.
 void runTour(Switcher& sw, LaunchActions& actions);

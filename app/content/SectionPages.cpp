@@ -6,7 +6,7 @@
 #include "support/Localized.h"
 
 #include <QHash>
-#include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace pellavo {
@@ -23,19 +23,28 @@ InlineEditorMaker& editorMaker() {
   return maker;
 }
 
+// Painted, so its colour follows an appearance that changes after the page was made.
+class MissingPageNotice final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(gfx::uiFont(13));
+    p.setPen(Palette::secondary(appearanceOf(this)));
+    p.drawText(rect(), Qt::AlignCenter, localized("Bu bölüm bu sürümde henüz yok."));
+  }
+};
+
 QWidget* notice(const QString& title, const QString& subtitle, QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (!title.isEmpty()) column->addWidget(new SectionHeader(title, subtitle));
-  auto* text = new QLabel(localized("Bu bölüm bu sürümde henüz yok."));
+  auto* text = new MissingPageNotice(page);
   text->setObjectName(QStringLiteral("missingPage"));
-  text->setFont(gfx::uiFont(13));
-  text->setAlignment(Qt::AlignCenter);
-  QPalette pal = text->palette();
-  pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
-  text->setPalette(pal);
   column->addWidget(text, 1);
   return page;
 }

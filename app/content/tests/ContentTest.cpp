@@ -147,7 +147,7 @@ TEST_F(ContentTest, PagesFollowEditingAndSection) {
   ContentView view(sw, sources);
   QPointer<QWidget> first = view.shown();
   ASSERT_TRUE(first);
-  EXPECT_TRUE(first->findChild<QLabel*>(QStringLiteral("missingPage")));
+  EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("missingPage")));
   sw.setSection(AppSection::stage);
   EXPECT_EQ(view.shown(), first) << "the same section keeps its page";
   sw.setSection(AppSection::audio);
@@ -290,6 +290,66 @@ TEST(HarnessOptionsTest, ActiveOnlyUnderTheHarnessAndStreamsOnlyToLoopback) {
                         Case{"rtmp://localhost.evil.com/a", false}}) {
     const auto p = parseUiSnapshotOptions(QStringLiteral("streamto=%1|key").arg(QLatin1String(c.server)));
     EXPECT_EQ(p.contains("streamto"), c.kept) << c.server;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class FakeRecorder final : public LaunchActions::Recorder {
+ public:
+  void startRecording() override {
+    ++starts;
+    if (works) recording = true;
+  }
+  void stop() override {
+    ++stops;
+    recording = false;
+  }
+  bool isRecording() const override { return recording; }
+  bool works = true;
+  bool recording = false;
+  int starts = 0, stops = 0;
+};
+
+class RecorderActions final : public LaunchActions {
+ public:
+  void setLightAppearance(bool) override {}
+  void after(double seconds, std::function<void()> step) override { steps.push_back({seconds, std::move(step)}); }
+  void openEditorWindow() override {}
+  void log(const QString& line) override { lines.push_back(line); }
+  Recorder* recorder() override { return &fake; }
+  void runAll() {
+    std::stable_sort(steps.begin(), steps.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [at, step] : steps) {
+      lines.push_back(QStringLiteral("@%1").arg(at));
+      step();
+    }
+  }
+  std::vector<std::pair<double, std::function<void()>>> steps;
+  std::vector<QString> lines;
+  FakeRecorder fake;
+};
+
+TEST_F(ContentTest, MeasuredRecording) {
+  Switcher& sw = start();
+  struct Case {
+    const char* value;
+    bool works;
+    std::vector<QString> lines;
+  };
+  const Case cases[] = {
+      {"10-5", true, {}},
+      {"5-10", true, {"@5", "[ölçüm] kayıt başladı", "@10", "[ölçüm] kayıt durdu"}},
+      {"5-10", false, {"@5", "[ölçüm] kayıt başladı (başlamadı)", "@10", "[ölçüm] kayıt durdu"}},
+  };
+  for (const Case& c : cases) {
+    RecorderActions actions;
+    actions.fake.works = c.works;
+    applyLaunchOptions({{QStringLiteral("record"), QString::fromUtf8(c.value)}}, sw, actions);
+    actions.runAll();
+    EXPECT_EQ(actions.lines, c.lines) << c.value;
   }
 }
 

@@ -10,7 +10,13 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
+#include "studio/look/Palette.h"
+
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 using namespace pellavo;
@@ -351,6 +357,37 @@ TEST_F(ContentTest, MeasuredRecording) {
     actions.runAll();
     EXPECT_EQ(actions.lines, c.lines) << c.value;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The real binary under the harness: one option run, one PNG, status 0.
+TEST(SnapshotHarnessTest, WritesTheLightCamerasPageAndQuits) {
+  QTemporaryDir home, bench;
+  ASSERT_TRUE(home.isValid() && bench.isValid());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcess process;
+  QProcessEnvironment env;
+  env.insert("PATH", qEnvironmentVariable("PATH"));
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("PELLAVO_BENCH", bench.path());
+  env.insert("PELLAVO_KEYCHAIN", "off");
+  env.insert("PELLAVO_UIDO", "section=cameras;appearance=light;snap=kameralar;snapdelay=0.2");
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(PELLAVO_BINARY), {});
+  ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QImage shot(bench.filePath("kameralar.png"));
+  ASSERT_FALSE(shot.isNull());
+  // Well inside the content pane, away from the header and the notice.
+  EXPECT_EQ(shot.pixelColor(shot.width() * 3 / 4, shot.height() * 3 / 4).rgb(), Palette::window.light);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/content/LaunchOptions.h"
 
+#include "app/content/InputTiming.h"
 #include "studio/switcher/Switcher.h"
 #include "support/ProcessSwitches.h"
 
@@ -121,8 +122,9 @@ void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchAc
     }
   }
   if (has("editvertical")) sw.setEditVertical(true);
-  for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo", "synctest", "syncsuggest", "verticaldemo",
-                          "secretdemo", "secretlive", "accountlink", "eventdemo"})
+  for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"}) absent(key);
+  if (has("synctest")) actions.after(6, [&actions] { runInputTiming(actions); });
+  for (const char* key : {"syncsuggest", "verticaldemo", "secretdemo", "secretlive", "accountlink", "eventdemo"})
     absent(key);
   // The store hand-over sits here; the store client is not part of this build.
   for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment", "demo", "livedemo",

@@ -134,6 +134,7 @@ CameraInfo demoCamera() {
   camera.podCharging = true;
   camera.temperature = 41;
   camera.recordMinutes = 95;
+  camera.overheating = true;  // so the medium row differs from the minimal one
   return camera;
 }
 

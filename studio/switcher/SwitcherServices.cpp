@@ -26,6 +26,12 @@ bool SwitcherServices::studioWindowVisible() {
   return false;
 }
 
+bool SwitcherServices::fitSceneText(StudioScene& scene) {
+  // Measuring needs the fonts of a GUI application.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return TextFit::fitScene(scene);
+}
+
 // Clock patterns use the Unicode date-format letters ("SS" is hundredths), not Qt's.
 QString SwitcherServices::formatClock(const QString& pattern, const QDateTime& time) {
   return pellavo::formatClock(pattern, time);

@@ -37,7 +37,7 @@ double steadySeconds() {
 
 struct State {
   std::mutex lock;
-  QHash<QString, Metrics> metrics;
+  QHash<QByteArray, Metrics> metrics;
   std::optional<double> flushedAt;
   QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
   std::optional<icu::Locale> clockLocale;
@@ -55,19 +55,27 @@ std::atomic<std::size_t> gMeasurements{0};
 
 // The whole identity of one measurement: the text, every field of the style,
 // the limit and the font library's generation.
-QString keyOf(const QString& text, const TextStyle& st, double wrap, int64_t fonts) {
-  return QStringLiteral("%1|%2|%3|%4,%5,%6,%7|%8|%9|%10|%11|%12|%13|%14")
-      .arg(st.size, 0, 'g', 17)
-      .arg(int(st.weight))
-      .arg(int(st.align))
-      .arg(st.color.r, 0, 'g', 17).arg(st.color.g, 0, 'g', 17).arg(st.color.b, 0, 'g', 17).arg(st.color.a, 0, 'g', 17)
-      .arg(st.font ? QStringLiteral("f:") + *st.font : QStringLiteral("-"))
-      .arg(int(st.shadow))
-      .arg(int(st.uppercase))
-      .arg(int(st.vertical))
-      .arg(st.fixedWidth ? (*st.fixedWidth ? 1 : 0) : 2)
-      .arg(wrap, 0, 'g', 17)
-      .arg(fonts) + QLatin1Char('|') + text;
+QByteArray keyOf(const QString& text, const TextStyle& st, double wrap, int64_t fonts) {
+  QByteArray key;
+  key.reserve(96 + text.size() * 2);
+  const auto raw = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+  raw(st.size);
+  raw(st.color.r);
+  raw(st.color.g);
+  raw(st.color.b);
+  raw(st.color.a);
+  raw(wrap);
+  raw(fonts);
+  const char flags[] = {char(st.weight), char(st.align), char(st.vertical), char(st.shadow), char(st.uppercase),
+                        char(st.fixedWidth ? (*st.fixedWidth ? 1 : 0) : 2), char(st.font ? 1 : 0)};
+  key.append(flags, sizeof(flags));
+  const auto utf16 = [&key, &raw](const QString& s) {
+    raw(qsizetype(s.size()));
+    key.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+  };
+  if (st.font) utf16(*st.font);
+  utf16(text);
+  return key;
 }
 
 // Caller holds the lock.
@@ -134,7 +142,7 @@ std::optional<Texts> textOf(const Layer& layer) {
 Metrics measure(const QString& text, const TextStyle& style, double wrap) {
   // The font library's generation is read under its own lock, never under ours.
   const int64_t fonts = FontLibrary::generation();
-  const QString key = keyOf(text, style, wrap, fonts);
+  const QByteArray key = keyOf(text, style, wrap, fonts);
   State& s = state();
   {
     std::lock_guard guard(s.lock);

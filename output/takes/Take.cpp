@@ -1,5 +1,6 @@
 #include "output/takes/Take.h"
 
+#include "output/takes/TakeSourceRecorder.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "support/JsonFile.h"
@@ -226,13 +227,21 @@ void Take::flushPending() {
 
 void Take::handleProgramFrame(const TakeProgramFrame& frame) {
   TakeFeeds feeds;
+  std::map<QString, std::shared_ptr<TakeSourceRecorder>> recorders;
   {
     std::lock_guard guard(lock_);
     if (ended_) return;
     feeds = feeds_;
     if (keepSources_) {
-      for (const auto& [id, pair] : frame.sources) allowed_.try_emplace(id, id);
+      for (const auto& [id, serial] : frame.sources) allowed_.try_emplace(id, id);
+      recorders = sources_;
     }
+  }
+  std::map<QString, std::array<int64_t, 2>> src;
+  for (const auto& [id, serial] : frame.sources) {
+    auto it = recorders.find(id);
+    if (it == recorders.end()) continue;
+    if (auto stamp = it->second->stampOf(serial)) src[id] = *stamp;
   }
   // The feeds take their own locks; they are read outside ours.
   const int64_t generation = feeds.dataGeneration ? feeds.dataGeneration() : 0;
@@ -302,11 +311,47 @@ void Take::handleProgramFrame(const TakeProgramFrame& frame) {
     l.t = frame.time;
     l.s = states_ - 1;
     if (frame.lowPower) l.lp = true;
-    if (keepSources_ && !frame.sources.empty()) l.src = frame.sources;
+    if (!src.empty()) l.src = std::move(src);
     l.a = TakeFormat::audioArray(frame.bands);
     lines.push_back(std::move(l));
   }
   for (TakeFormat::Line& line : lines) addLine(std::move(line));
+}
+
+namespace {
+
+std::pair<QString, QString> takeSourceLabel(const QString& id) {
+  if (id.startsWith(QLatin1String("screen:"))) return {localized("Ekran"), QStringLiteral("screen")};
+  if (id.startsWith(QLatin1String("guest"))) return {localized("Konuk"), QStringLiteral("guest")};
+  return {id, QStringLiteral("camera")};
+}
+
+}  // namespace
+
+std::shared_ptr<TakeSourceRecorder> Take::sourceRecorder(const QString& id) {
+  if (auto it = sources_.find(id); it != sources_.end()) return it->second;
+  if (ended_ || !keepSources_) return nullptr;
+  auto allowed = allowed_.find(id);
+  if (allowed == allowed_.end()) return nullptr;
+  const auto [defaultName, kind] = takeSourceLabel(id);
+  const QString name = allowed->second == id ? defaultName : allowed->second;
+  auto recorder = std::make_shared<TakeSourceRecorder>(id, name, kind, static_cast<int>(sources_.size()) + 1,
+                                                       folder_ + QStringLiteral("/sources"), clockStart_);
+  std::weak_ptr<Take> weak = weak_from_this();
+  recorder->setOnProblem([weak](const QString& text) {
+    if (auto take = weak.lock()) take->reportProblem(text);
+  });
+  sources_.emplace(id, recorder);
+  return recorder;
+}
+
+void Take::handleSourceFrame(const QString& id, const PixelBufferRef& picture, double time) {
+  std::shared_ptr<TakeSourceRecorder> recorder;
+  {
+    std::lock_guard guard(lock_);
+    recorder = sourceRecorder(id);
+  }
+  if (recorder) recorder->append(picture, time);
 }
 
 void Take::recordMoment(const QJsonObject& event, double time) {
@@ -378,13 +423,18 @@ void Take::stop(double encoderClockStart, Completion completion) {
     if (ended_) return;
     ended_ = true;
   }
+  std::vector<std::shared_ptr<TakeSourceRecorder>> sources;
+  {
+    std::lock_guard guard(lock_);
+    for (const auto& [id, recorder] : sources_) sources.push_back(recorder);
+  }
   auto self = shared_from_this();
-  // The program file and the log close side by side; the last to finish
-  // writes the final manifest.
-  auto remaining = std::make_shared<std::atomic<int>>(2);
-  auto leave = [self, remaining, encoderClockStart, completion] {
-    if (remaining->fetch_sub(1) == 1) self->finish(encoderClockStart, completion);
+  // The files close side by side; the last to finish writes the manifest.
+  auto remaining = std::make_shared<std::atomic<int>>(2 + static_cast<int>(sources.size()));
+  auto leave = [self, remaining, encoderClockStart, completion, sources] {
+    if (remaining->fetch_sub(1) == 1) self->finish(encoderClockStart, sources, completion);
   };
+  for (const auto& recorder : sources) recorder->finish(leave);
   program_->finish([leave](const Result<void>&) { leave(); });
   flushPending();
   logQueue_->async([self, leave] {
@@ -397,7 +447,12 @@ void Take::stop(double encoderClockStart, Completion completion) {
   });
 }
 
-void Take::finish(double encoderClockStart, const Completion& completion) {
+void Take::finish(double encoderClockStart, const std::vector<std::shared_ptr<TakeSourceRecorder>>& recorders,
+                  const Completion& completion) {
+  auto ordered = recorders;
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a->order() < b->order(); });
+  std::vector<TakeFormat::Manifest::Source> sources;
+  for (const auto& r : ordered) sources.push_back({r->id(), r->name(), r->kind(), r->segments()});
   int64_t frames = 0;
   {
     std::lock_guard guard(lock_);
@@ -405,6 +460,7 @@ void Take::finish(double encoderClockStart, const Completion& completion) {
     manifest_.frames = frames_;
     manifest_.program = TakeFormat::Manifest::Program{QStringLiteral("program.mp4"), encoderClockStart,
                                                       program_->firstPTS()};
+    manifest_.sources = std::move(sources);
     manifest_.finished = true;
     frames = frames_;
   }
@@ -419,7 +475,7 @@ void Take::finish(double encoderClockStart, const Completion& completion) {
     if (completion) completion(makeFailure(text, QStringLiteral("io"), written.failure().detail));
     return;
   }
-  logLine(QStringLiteral("[kayıt] bitti: %1 · %2 kare, %3 kaynak, %4 ses").arg(name).arg(frames).arg(0).arg(0));
+  logLine(QStringLiteral("[kayıt] bitti: %1 · %2 kare, %3 kaynak, %4 ses").arg(name).arg(frames).arg(ordered.size()).arg(0));
   if (completion) completion(folder_);
 }
 

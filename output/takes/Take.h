@@ -8,6 +8,7 @@
 
 #include "output/recorder/LiveRecorder.h"
 #include "output/takes/TakeFormat.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/Result.h"
 
 #include <QByteArray>
@@ -28,16 +29,17 @@ class QFile;
 namespace pellavo {
 
 class SerialQueue;
+class TakeSourceRecorder;
 
 // What a program frame tells the take. The frame engine fills it on its own
-// queue: the state already captured, and for each separately recorded source
-// the [segment, presentation time] of the picture the frame used.
+// queue: the state already captured, and the serial of each source picture
+// the frame used.
 struct TakeProgramFrame {
   double time = 0;
   TakeFormat::State state;
   bool lowPower = false;
   TakeFormat::Bands bands;
-  std::map<QString, std::array<int64_t, 2>> sources;
+  std::map<QString, uint64_t> sources;
 };
 
 // The neighbouring feeds a take reads for every program frame, and the
@@ -97,6 +99,9 @@ class Take : public std::enable_shared_from_this<Take> {
   // display names (a name equal to the identifier stands for none).
   void start(std::map<QString, QString> allowed);
   void handleProgramFrame(const TakeProgramFrame& frame);
+  // The frame store's source tap: every picture a source delivers, with its
+  // media-clock time, on the thread that delivered it.
+  void handleSourceFrame(const QString& id, const PixelBufferRef& picture, double time);
 
   // Recording hooks of the moment engine, page view, overlay and interactions.
   void recordMoment(const QJsonObject& event, double time);
@@ -112,12 +117,14 @@ class Take : public std::enable_shared_from_this<Take> {
  private:
   Take(QString folder, bool keepSources);
 
+  std::shared_ptr<TakeSourceRecorder> sourceRecorder(const QString& id);
   void addLine(TakeFormat::Line line);
   std::optional<std::vector<TakeFormat::Line>> enqueueLine(TakeFormat::Line line);
   void flushPending();
   void writeBatch(const std::vector<TakeFormat::Line>& lines);
   Result<void> writeManifest();
-  void finish(double encoderClockStart, const Completion& completion);
+  void finish(double encoderClockStart, const std::vector<std::shared_ptr<TakeSourceRecorder>>& sources,
+              const Completion& completion);
 
   const QString folder_;
   const bool keepSources_;
@@ -131,6 +138,7 @@ class Take : public std::enable_shared_from_this<Take> {
   ProblemHandler onProblem_;
   TakeFeeds feeds_;
   std::map<QString, QString> allowed_;
+  std::map<QString, std::shared_ptr<TakeSourceRecorder>> sources_;
   std::vector<TakeFormat::Line> pendingLines_;
   double pendingSince_ = 0;
   std::optional<TakeFormat::State> lastState_;

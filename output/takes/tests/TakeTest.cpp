@@ -105,7 +105,7 @@ TEST(Take, FirstLinesStateDedupeAndFinalManifest) {
 
   fx.take->start({});
   TakeProgramFrame f = frame(500.1);
-  f.sources = {{QStringLiteral("cam"), {0, 9000}}};  // not kept: no src
+  f.sources = {{QStringLiteral("cam"), 1}};  // not kept: no src
   fx.take->handleProgramFrame(f);
   fx.take->handleProgramFrame(frame(500.2));
   f = frame(500.3, 1.0);
@@ -197,7 +197,6 @@ TEST(Take, KeptSourcesAreLoggedAndDataChatCaptionsFollowTheirRules) {
     for (const char* id : s.chatIds) feeds->chat.entries.push_back(chat(id));
     feeds->captions = {s.caption, s.captionEmpty};
     TakeProgramFrame f = frame(500.0 + n);
-    f.sources = {{QStringLiteral("guest-1"), {0, int64_t(n) * 3000}}, {QStringLiteral("cam"), {1, 5}}};
     fx.take->handleProgramFrame(f);
     seen += s.kinds.size();
   }
@@ -224,10 +223,61 @@ TEST(Take, KeptSourcesAreLoggedAndDataChatCaptionsFollowTheirRules) {
   EXPECT_EQ(*chats[1]->gone, std::vector<QString>{"b"});
   EXPECT_FALSE(chats[2]->chat);
   EXPECT_EQ(*chats[2]->gone, std::vector<QString>{"a"});
-  for (const Line& l : lines) {
+  for (const Line& l : lines)
     if (l.k == "data") EXPECT_EQ(l.arrays->at("list"), 2);
-    if (l.k == "frame") EXPECT_EQ(l.src->size(), 2u);
+}
+
+TEST(Take, SourcesUsedByTheProgramAreRecordedAndNamed) {
+  Fixture fx(true);
+  ASSERT_TRUE(fx.take);
+  fx.take->start({{QStringLiteral("cam-2"), QStringLiteral("Masa")}, {QStringLiteral("cam-1"), QStringLiteral("cam-1")}});
+  auto picture = [](int i) {
+    auto p = PixelBuffer::make(64, 48, PixelFormat::bgra);
+    for (int y = 0; y < 48; ++y) std::fill_n(reinterpret_cast<uint32_t*>(p->row(y)), 64, 0xFF102030u + i);
+    return p;
+  };
+  // Not allowed yet: not recorded until a program frame uses it.
+  const auto screen0 = picture(0);
+  fx.take->handleSourceFrame("screen:1", screen0, 500.0);
+  std::vector<PixelBufferRef> cams;
+  for (int n = 0; n < 3; ++n) {
+    cams.push_back(picture(n));
+    fx.take->handleSourceFrame("cam-2", cams.back(), 500.0 + n / 30.0);
+    fx.take->handleSourceFrame("cam-1", cams.back(), 500.0 + n / 30.0);
   }
+  TakeProgramFrame f = frame(500.1);
+  f.sources = {{QStringLiteral("cam-2"), cams[1]->serial()}, {QStringLiteral("screen:1"), screen0->serial()}};
+  fx.take->handleProgramFrame(f);
+  const auto screen1 = picture(9);
+  fx.take->handleSourceFrame("screen:1", screen1, 500.2);
+  f = frame(500.2);
+  f.sources = {{QStringLiteral("cam-2"), cams[2]->serial()}, {QStringLiteral("screen:1"), screen1->serial()}};
+  fx.take->handleProgramFrame(f);
+  ASSERT_TRUE(fx.stop().ok());
+
+  std::vector<Line> frames;
+  for (const Line& l : fx.lines())
+    if (l.k == "frame") frames.push_back(l);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(*frames[0].src, (std::map<QString, std::array<int64_t, 2>>{{"cam-2", {0, 3000}}}));
+  EXPECT_EQ(*frames[1].src,
+            (std::map<QString, std::array<int64_t, 2>>{{"cam-2", {0, 6000}}, {"screen:1", {0, 18000}}}));
+
+  const auto m = TakeFormat::Manifest::fromJson(*readJsonFile(fx.folder + "/take.json"));
+  ASSERT_TRUE(m.ok());
+  ASSERT_EQ(m->sources.size(), 3u);
+  EXPECT_EQ(m->sources[0].id, "cam-2");
+  EXPECT_EQ(m->sources[0].name, "Masa");
+  EXPECT_EQ(m->sources[1].name, "cam-1");
+  EXPECT_EQ(m->sources[1].kind, "camera");
+  EXPECT_EQ(m->sources[2].id, "screen:1");
+  EXPECT_EQ(m->sources[2].name, localized("Ekran"));
+  EXPECT_EQ(m->sources[2].kind, "screen");
+  ASSERT_EQ(m->sources[0].segments.size(), 1u);
+  EXPECT_EQ(m->sources[0].segments[0].file, "sources/1.mov");
+  EXPECT_EQ(m->sources[0].segments[0].frames + m->sources[0].segments[0].dropped, 3);
+  EXPECT_TRUE(QFile::exists(fx.folder + "/sources/1.mov"));
+  EXPECT_TRUE(QFile::exists(fx.folder + "/sources/3.mov"));
 }
 
 TEST(Take, BatchesByCountAndAgeAndFlushesAtStop) {

@@ -1,5 +1,7 @@
 #include "output/takes/Take.h"
 
+#include "audio/devices/AudioInput.h"
+#include "output/takes/TakeAudioRecorder.h"
 #include "output/takes/TakeSourceRecorder.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
@@ -172,7 +174,7 @@ TakeFormat::Manifest Take::manifest() const {
   return manifest_;
 }
 
-void Take::start(std::map<QString, QString> allowed) {
+void Take::start(std::map<QString, QString> allowed, const std::vector<TakeAudioSource>& audio) {
   std::function<std::optional<QJsonObject>()> moments;
   {
     std::lock_guard guard(lock_);
@@ -184,8 +186,33 @@ void Take::start(std::map<QString, QString> allowed) {
   first.t = clockStart_;
   if (moments) first.moments = moments();
   addLine(std::move(first));
+  if (keepSources_) {
+    for (const TakeAudioSource& source : audio) {
+      auto recorder = addAudio(source.id, source.name, source.kind);
+      if (!source.input) continue;
+      // The input may call the tap once more after it is removed: the tap
+      // holds the recorder, which ignores blocks once finished.
+      source.input->setTakeRecorder(
+          [recorder](const float* samples, int64_t frames) { recorder->append(samples, frames); });
+      audioInputs_.push_back(source.input);
+    }
+  }
   logLine(QStringLiteral("[kayıt] başladı: ") + QFileInfo(folder_).fileName() +
           (keepSources_ ? QString() : QStringLiteral(" (yalnız program)")));
+}
+
+std::shared_ptr<TakeAudioRecorder> Take::addAudio(const QString& id, const QString& name, const QString& kind) {
+  const QString file = QStringLiteral("audio/%1.m4a").arg(audio_.size() + 1);
+  auto recorder = std::make_shared<TakeAudioRecorder>(folder_ + QLatin1Char('/') + file, clockStart_);
+  audio_.push_back(recorder);
+  std::lock_guard guard(lock_);
+  manifest_.audio.push_back({id, name, kind, file, std::nullopt});
+  return recorder;
+}
+
+std::shared_ptr<TakeAudioRecorder> Take::addLabAudio(const QString& name) {
+  QDir().mkpath(folder_ + QStringLiteral("/audio"));
+  return addAudio(QStringLiteral("lab-mic"), name, QStringLiteral("mic"));
 }
 
 void Take::addLine(TakeFormat::Line line) {
@@ -428,13 +455,15 @@ void Take::stop(double encoderClockStart, Completion completion) {
     std::lock_guard guard(lock_);
     for (const auto& [id, recorder] : sources_) sources.push_back(recorder);
   }
+  for (AudioInput* input : audioInputs_) input->setTakeRecorder({});
   auto self = shared_from_this();
   // The files close side by side; the last to finish writes the manifest.
-  auto remaining = std::make_shared<std::atomic<int>>(2 + static_cast<int>(sources.size()));
+  auto remaining = std::make_shared<std::atomic<int>>(2 + static_cast<int>(sources.size() + audio_.size()));
   auto leave = [self, remaining, encoderClockStart, completion, sources] {
     if (remaining->fetch_sub(1) == 1) self->finish(encoderClockStart, sources, completion);
   };
   for (const auto& recorder : sources) recorder->finish(leave);
+  for (const auto& recorder : audio_) recorder->finish(leave);
   program_->finish([leave](const Result<void>&) { leave(); });
   flushPending();
   logQueue_->async([self, leave] {
@@ -461,6 +490,8 @@ void Take::finish(double encoderClockStart, const std::vector<std::shared_ptr<Ta
     manifest_.program = TakeFormat::Manifest::Program{QStringLiteral("program.mp4"), encoderClockStart,
                                                       program_->firstPTS()};
     manifest_.sources = std::move(sources);
+    for (size_t n = 0; n < audio_.size() && n < manifest_.audio.size(); ++n)
+      manifest_.audio[n].clockStart = audio_[n]->firstClock();
     manifest_.finished = true;
     frames = frames_;
   }
@@ -475,7 +506,7 @@ void Take::finish(double encoderClockStart, const std::vector<std::shared_ptr<Ta
     if (completion) completion(makeFailure(text, QStringLiteral("io"), written.failure().detail));
     return;
   }
-  logLine(QStringLiteral("[kayıt] bitti: %1 · %2 kare, %3 kaynak, %4 ses").arg(name).arg(frames).arg(ordered.size()).arg(0));
+  logLine(QStringLiteral("[kayıt] bitti: %1 · %2 kare, %3 kaynak, %4 ses").arg(name).arg(frames).arg(ordered.size()).arg(audio_.size()));
   if (completion) completion(folder_);
 }
 

@@ -30,6 +30,16 @@ namespace pellavo {
 
 class SerialQueue;
 class TakeSourceRecorder;
+class TakeAudioRecorder;
+class AudioInput;
+
+// An audio input a take records into a file of its own.
+struct TakeAudioSource {
+  QString id;
+  QString name;
+  QString kind;
+  AudioInput* input = nullptr;  // kept alive by its owner until the take stops
+};
 
 // What a program frame tells the take. The frame engine fills it on its own
 // queue: the state already captured, and the serial of each source picture
@@ -97,7 +107,10 @@ class Take : public std::enable_shared_from_this<Take> {
 
   // `allowed` maps the source identifiers that may be recorded separately to
   // display names (a name equal to the identifier stands for none).
-  void start(std::map<QString, QString> allowed);
+  // `audio` lists the inputs recorded apart when the take keeps its sources.
+  void start(std::map<QString, QString> allowed, const std::vector<TakeAudioSource>& audio = {});
+  // One more audio file whose blocks the caller feeds itself.
+  std::shared_ptr<TakeAudioRecorder> addLabAudio(const QString& name);
   void handleProgramFrame(const TakeProgramFrame& frame);
   // The frame store's source tap: every picture a source delivers, with its
   // media-clock time, on the thread that delivered it.
@@ -118,6 +131,7 @@ class Take : public std::enable_shared_from_this<Take> {
   Take(QString folder, bool keepSources);
 
   std::shared_ptr<TakeSourceRecorder> sourceRecorder(const QString& id);
+  std::shared_ptr<TakeAudioRecorder> addAudio(const QString& id, const QString& name, const QString& kind);
   void addLine(TakeFormat::Line line);
   std::optional<std::vector<TakeFormat::Line>> enqueueLine(TakeFormat::Line line);
   void flushPending();
@@ -139,6 +153,9 @@ class Take : public std::enable_shared_from_this<Take> {
   TakeFeeds feeds_;
   std::map<QString, QString> allowed_;
   std::map<QString, std::shared_ptr<TakeSourceRecorder>> sources_;
+  // Changed only before the take stops, read after.
+  std::vector<std::shared_ptr<TakeAudioRecorder>> audio_;
+  std::vector<AudioInput*> audioInputs_;
   std::vector<TakeFormat::Line> pendingLines_;
   double pendingSince_ = 0;
   std::optional<TakeFormat::State> lastState_;

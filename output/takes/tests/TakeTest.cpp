@@ -1,5 +1,8 @@
 #include "output/takes/Take.h"
 
+#include "audio/devices/AudioInput.h"
+#include "output/takes/TakeAudioRecorder.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
@@ -367,4 +370,29 @@ TEST(Take, FolderThatCannotBeCreatedGivesNoTake) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   EXPECT_FALSE(Take::init(dir.filePath("dosya/Kayıt"), "Kayıt", false, {1920, 1080}, false));
+}
+
+TEST(Take, AudioInputsAreRecordedApartAndPlacedOnTheClock) {
+  Fixture fx(true);
+  ASSERT_TRUE(fx.take);
+  AudioInput mic;
+  fx.take->start({}, {{QStringLiteral("mic-1"), QStringLiteral("Mikrofon"), QStringLiteral("mic"), &mic}});
+  auto lab = fx.take->addLabAudio(QStringLiteral("Deneme"));
+  fx.clock.advance(1.5);
+  std::vector<float> block(4800 * 2, 0.1f);
+  mic.notifyListeners(block.data(), 4800);
+  ASSERT_TRUE(fx.stop().ok());
+  mic.notifyListeners(block.data(), 4800);  // after the stop: ignored
+
+  const auto m = TakeFormat::Manifest::fromJson(*readJsonFile(fx.folder + "/take.json"));
+  ASSERT_TRUE(m.ok());
+  ASSERT_EQ(m->audio.size(), 2u);
+  EXPECT_EQ(m->audio[0].file, "audio/1.m4a");
+  EXPECT_EQ(m->audio[0].name, "Mikrofon");
+  ASSERT_TRUE(m->audio[0].clockStart);
+  EXPECT_NEAR(*m->audio[0].clockStart, 501.4, 1e-9);
+  EXPECT_EQ(m->audio[1].id, "lab-mic");
+  EXPECT_EQ(m->audio[1].kind, "mic");
+  EXPECT_FALSE(m->audio[1].clockStart);  // never fed
+  EXPECT_EQ(mediatest::decodeErrors(fx.folder + "/audio/1.m4a"), QString());
 }

@@ -66,7 +66,7 @@ void TakeAudioRecorder::append(const float* samples, int64_t frames) {
 
 void TakeAudioRecorder::drain(bool all) {
   const double arrival = firstArrival_.load(std::memory_order_acquire);
-  if (arrival < 0) return;
+  if (arrival < 0 || (!writer_ && done_.load())) return;
   if (!writer_) {
     if (hasStart_.load()) return;  // opened once and failed
     const int64_t first = firstFrames_.load(std::memory_order_relaxed);

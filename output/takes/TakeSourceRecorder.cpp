@@ -83,6 +83,7 @@ struct TakeSourceRecorder::Writer {
   int64_t start = 0;
   bool started = false;
   int64_t nextFragment = 0;
+  int64_t lastKeyframe = 0;
   // The last packet waits for the next one to know how long it lasts.
   std::optional<EncodedPacket> held;
   QString file;
@@ -110,7 +111,7 @@ std::optional<std::array<int64_t, 2>> TakeSourceRecorder::append(const PixelBuff
   std::array<int64_t, 2> stamp;
   {
     std::lock_guard guard(lock_);
-    if (failed_) return std::nullopt;
+    if (failed_ || finishing_) return std::nullopt;
     if (picture->width() != width_ || picture->height() != height_) {
       width_ = picture->width();
       height_ = picture->height();
@@ -176,7 +177,11 @@ void TakeSourceRecorder::write(const PixelBufferRef& picture, int64_t segment, i
   }
   std::vector<EncodedPacket> packets;
   const int64_t t = pts - w.start;
-  if (auto s = w.encoder->encode(picture, t, false, packets); !s) {
+  // Sources below 30 fps would stretch the frame-counted interval past two
+  // seconds; time decides as well.
+  const bool forceKeyframe = t - w.lastKeyframe >= 2 * kTicks;
+  if (forceKeyframe) w.lastKeyframe = t;
+  if (auto s = w.encoder->encode(picture, t, forceKeyframe, packets); !s) {
     fail(localized("Kaynak kaydı yazılamadı."));
     closeSegment();
     return;
@@ -194,6 +199,7 @@ void TakeSourceRecorder::write(const PixelBufferRef& picture, int64_t segment, i
         return;
       }
     }
+    if (p.keyframe) w.lastKeyframe = std::max(w.lastKeyframe, p.pts);
     if (p.keyframe && p.pts >= w.nextFragment) {
       // Each fragment opens with a keyframe; a run cut short plays up to it.
       (void)w.muxer->flushFragment();
@@ -303,6 +309,10 @@ void TakeSourceRecorder::closeSegment() {
 }
 
 void TakeSourceRecorder::finish(std::function<void()> done) {
+  {
+    std::lock_guard guard(lock_);
+    finishing_ = true;  // no picture may open a file behind the close
+  }
   queue_->async([this, done = std::move(done)] {
     closeSegment();
     {
@@ -310,7 +320,6 @@ void TakeSourceRecorder::finish(std::function<void()> done) {
       for (auto& [segment, count] : dropped_)
         if (segment < static_cast<int64_t>(segments_.size())) segments_[segment].dropped += count;
       dropped_.clear();
-      failed_ = true;  // takes no more pictures
     }
     if (done) done();
   });

@@ -83,6 +83,7 @@ class TakeSourceRecorder {
   int64_t lastPTS_ = -1;
   std::deque<std::pair<uint64_t, std::array<int64_t, 2>>> recent_;
   bool failed_ = false;
+  bool finishing_ = false;
   int queued_ = 0;
   int64_t queuedSegment_ = -1;  // a segment's first picture opens its file and is never dropped
   std::map<int64_t, int64_t> dropped_;  // per segment

@@ -1,5 +1,6 @@
 #include "output/takes/TakeSourceRecorder.h"
 
+#include "output/takes/TakeSourceStream.h"
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -153,6 +154,30 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
     // The file counts from its segment's start; the frames keep their spacing.
     EXPECT_EQ(pts.front(), 0);
     EXPECT_EQ(pts[1], 3000);
+  }
+
+  // Read forward through the first file on the take's clock.
+  const auto& first = segments[0];
+  auto stream = TakeSourceStream::open(dir.filePath("1.mov"), first.colors, first.start);
+  ASSERT_TRUE(stream.ok());
+  struct Ask {
+    int64_t pts;
+    int64_t shown;
+  };
+  const std::vector<Ask> asks{
+      {first.start - 9000, first.start},               // before the first picture: the first
+      {first.start + 5 * 3000 + 10, first.start + 15000},
+      {first.start + 6 * 3000 - 1, first.start + 15000},
+      {first.start, first.start + 15000},               // never back
+      {first.start + 10'000'000, first.start + 19 * 3000},  // past the end: the last
+  };
+  for (const Ask& a : asks) {
+    const auto picture = (*stream)->frame(a.pts);
+    ASSERT_TRUE(picture) << a.pts;
+    EXPECT_EQ((*stream)->currentPTS(), a.shown) << a.pts;
+    EXPECT_EQ(picture->width(), 320);
+    EXPECT_EQ(picture->format(), PixelFormat::bgra);
+    if (first.colors.count("transfer")) EXPECT_NE(picture->tags().transfer, ColorTransfer::unspecified);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "output/takes/TakeReader.h"
 
+#include "output/takes/TakeSourceStream.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
@@ -276,6 +277,19 @@ std::optional<QString> TakeReader::segmentPath(const QString& sourceId, int64_t 
     return TakeFormat::sourceFilePath(folder_, source.segments[static_cast<size_t>(segment)].file);
   }
   return std::nullopt;
+}
+
+Result<std::unique_ptr<TakeSourceStream>> TakeReader::openStream(const QString& sourceId, int64_t segment) const {
+  const auto path = segmentPath(sourceId, segment);
+  if (!path)
+    return makeFailure(localized("Kaynak kaydı okunamadı."), QStringLiteral("take"),
+                       QStringLiteral("no segment %1 of %2 inside the take").arg(segment).arg(sourceId));
+  for (const auto& source : manifest_.sources) {
+    if (source.id != sourceId) continue;
+    const auto& record = source.segments[static_cast<size_t>(segment)];
+    return TakeSourceStream::open(*path, record.colors, record.start);
+  }
+  return makeFailure(localized("Kaynak kaydı okunamadı."), QStringLiteral("take"), sourceId);
 }
 
 }  // namespace pellavo

@@ -23,6 +23,8 @@
 
 namespace pellavo {
 
+class TakeSourceStream;
+
 class TakeReader {
  public:
   struct Timed {
@@ -70,6 +72,8 @@ class TakeReader {
   // The path of a segment file of the manifest, inside the take's sources
   // folder; none for a name that would leave it.
   std::optional<QString> segmentPath(const QString& sourceId, int64_t segment) const;
+  // A new forward-only stream of one segment of one recorded source.
+  Result<std::unique_ptr<TakeSourceStream>> openStream(const QString& sourceId, int64_t segment) const;
 
  private:
   TakeReader() = default;

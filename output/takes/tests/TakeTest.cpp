@@ -2,6 +2,8 @@
 
 #include "audio/devices/AudioInput.h"
 #include "output/takes/TakeAudioRecorder.h"
+#include "output/takes/TakeReader.h"
+#include "output/takes/TakeSourceStream.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"
@@ -281,6 +283,18 @@ TEST(Take, SourcesUsedByTheProgramAreRecordedAndNamed) {
   EXPECT_EQ(m->sources[0].segments[0].frames + m->sources[0].segments[0].dropped, 3);
   EXPECT_TRUE(QFile::exists(fx.folder + "/sources/1.mov"));
   EXPECT_TRUE(QFile::exists(fx.folder + "/sources/3.mov"));
+
+  // The reader finds the pictures the frame lines name.
+  auto reader = TakeReader::open(fx.folder, false);
+  ASSERT_TRUE(reader.ok());
+  const auto& loaded = (*reader)->waitForFrames();
+  ASSERT_EQ(loaded.size(), 2u);
+  const auto wanted = loaded[1].src->at("cam-2");
+  auto stream = (*reader)->openStream("cam-2", wanted[0]);
+  ASSERT_TRUE(stream.ok()) << stream.failure().detail.toStdString();
+  ASSERT_TRUE((*stream)->frame(wanted[1]));
+  if (m->sources[0].segments[0].dropped == 0) EXPECT_EQ((*stream)->currentPTS(), wanted[1]);
+  EXPECT_FALSE((*reader)->openStream("cam-2", 5).ok());
 }
 
 TEST(Take, BatchesByCountAndAgeAndFlushesAtStop) {

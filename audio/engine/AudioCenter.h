@@ -136,6 +136,10 @@ class AudioCenter : public QObject {
   void start();
   void scheduleRefresh();
   void refreshDevices();
+  // Creates the virtual microphone in the sound server (no rights needed);
+  // the device refresh that follows sets `virtualMicReady` and routes the
+  // program output to it.
+  void createVirtualMic();
   void checkFlapping(const std::vector<AudioDevice>& devices);
   void updateChannelInput(AudioChannel* channel);
   void addSourceAudio(const QString& id, const QString& name, std::shared_ptr<AudioInput> input);

@@ -325,4 +325,9 @@ void AudioCenter::removeGuest(int slot) {
   }
 }
 
+void AudioCenter::createVirtualMic() {
+  logLine("[ses] Pellavo sanal mikrofonu oluşturuluyor");
+  PulseServer::shared().createVirtualMic();
+}
+
 }  // namespace pellavo

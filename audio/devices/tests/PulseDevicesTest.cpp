@@ -176,6 +176,74 @@ TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   EXPECT_FALSE(output.state().wanted);
 }
 
+// How many modules of `module` with `argument` the daemon has loaded.
+int modulesLoaded(const PulseDaemon& daemon, const QString& module, const QString& argument) {
+  QByteArray list;
+  if (!daemon.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &list))
+    return -1;
+  int n = 0;
+  for (const QByteArray& line : list.split('\n'))
+    if (line.contains(module.toUtf8()) && line.contains(argument.toUtf8())) ++n;
+  return n;
+}
+
+TEST_F(PulseDevices, VirtualMicIsCreatedOnceAndAgainAfterTheServerRestarts) {
+  const auto createdOnce = [](const PulseDaemon& daemon) {
+    return !PulseServer::shared().creatingVirtualMic() &&
+           modulesLoaded(daemon, "module-null-sink", "sink_name=" + kVirtualMicUID) == 1 &&
+           modulesLoaded(daemon, "module-remap-source", "source_name=" + kVirtualMicSource) == 1;
+  };
+  PulseServer::shared().createVirtualMic();
+  PulseServer::shared().createVirtualMic();
+  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_) && listed(kVirtualMicSource).has_value(); }, 10));
+  const auto source = listed(kVirtualMicSource);
+  EXPECT_EQ(source->name, QStringLiteral("Pellavo"));
+  EXPECT_EQ(source->inputs, 2);
+  EXPECT_TRUE(isVirtualMic(*source)) << "never offered as an input channel";
+  PulseServer::shared().createVirtualMic();
+  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }, 10));
+
+  // Sound played into the virtual microphone's sink reaches a program that
+  // records from the source.
+  AudioOutput output;
+  int64_t phase = 0;
+  output.setRender([&phase](float* out, int64_t n) {
+    sine(out, n, 1500, 0.25, phase);
+    phase += n;
+  });
+  ASSERT_TRUE(output.start(*listed(kVirtualMicUID)));
+  auto recorder = daemon_->launch(QStringLiteral("parec"),
+                                  {"--device=" + kVirtualMicSource, QStringLiteral("--format=float32le"),
+                                   QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"), QStringLiteral("--raw")});
+  QByteArray bytes;
+  int64_t onset = -1;
+  const auto frames = [&] { return int64_t(bytes.size() / int(2 * sizeof(float))); };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        recorder->waitForReadyRead(50);
+        bytes += recorder->readAllStandardOutput();
+        const auto* s = reinterpret_cast<const float*>(bytes.constData());
+        for (int64_t i = 0; onset < 0 && i < frames(); ++i)
+          if (std::fabs(s[2 * i]) > 0.1f) onset = i;
+        return onset >= 0 && frames() > onset + 4800 + 24000;
+      },
+      15));
+  const auto* steady = reinterpret_cast<const float*>(bytes.constData()) + 2 * (onset + 4800);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1500, 0), 0.25, 0.03);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1500, 1), 0.25, 0.03);
+  recorder->kill();
+  recorder->waitForFinished(2000);
+  output.stop();
+  output.settle();
+
+  // A restarted server has none of it; the connection comes back and makes it again.
+  daemon_.reset();
+  QString why;
+  daemon_ = PulseDaemon::start(&why);
+  ASSERT_TRUE(daemon_) << why.toStdString();
+  EXPECT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }, 10));
+}
+
 TEST_F(PulseDevices, OutputOnAMissingOrVanishingDeviceReportsFailure) {
   AudioOutput output;
   AudioDevice ghost;

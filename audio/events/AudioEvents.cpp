@@ -75,26 +75,22 @@ std::vector<Hit> Observer::hits() {
   return list_;
 }
 
-std::vector<SilenceCut::Span> merge(std::vector<Hit> hits, double minConfidence) {
+std::vector<Span> merge(std::vector<Hit> hits, double minConfidence) {
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
-  std::vector<SilenceCut::Span> out;
+  std::vector<Span> out;
   for (const Hit& h : hits) {
     if (h.confidence < minConfidence) continue;
-    auto latest = std::find_if(out.rbegin(), out.rend(), [&](const SilenceCut::Span& s) { return s.text == h.name; });
+    auto latest = std::find_if(out.rbegin(), out.rend(), [&](const Span& s) { return s.text == h.name; });
     if (latest != out.rend() && h.start - latest->end <= 0.6) {
       latest->end = std::max(latest->end, h.end);
     } else {
-      SilenceCut::Span span;
-      span.start = h.start;
-      span.end = h.end;
-      span.text = h.name;
-      out.push_back(std::move(span));
+      out.push_back(Span{h.start, h.end, h.name});
     }
   }
   return out;
 }
 
-std::vector<SilenceCut::Span> classify(const QString& path, const Report& report,
+std::vector<Span> classify(const QString& path, const Report& report,
                                        const std::map<QString, QString>& labels, double minConfidence) {
   const auto classifier = current();
   if (!classifier) {

@@ -5,7 +5,6 @@
 // classifier it says so in the log and finds nothing; it never guesses.
 
 #include "audio/events/SoundClassifier.h"
-#include "speech/silencecut/SilenceCut.h"
 
 #include <QString>
 
@@ -24,6 +23,15 @@ struct Progress {
   double fraction = 0;
 };
 using Report = std::function<void(const Progress&)>;
+
+// A found stretch of sound, named. The speech tools take it as one of their
+// spans (start, end, text), without a break or glue mark.
+struct Span {
+  double start = 0;  // seconds
+  double end = 0;
+  QString text;
+  bool operator==(const Span&) const = default;
+};
 
 // The built-in table of wanted classes: identifier → name.
 const std::map<QString, QString>& labels();
@@ -59,10 +67,10 @@ class Observer {
 
 // Hits sorted by start; those below `minConfidence` are dropped; a hit within
 // 0.6 s of the latest span of its name extends that span.
-std::vector<SilenceCut::Span> merge(std::vector<Hit> hits, double minConfidence);
+std::vector<Span> merge(std::vector<Hit> hits, double minConfidence);
 
 // The merged spans sorted by start; empty on any failure or without a classifier.
-std::vector<SilenceCut::Span> classify(const QString& path, const Report& report,
+std::vector<Span> classify(const QString& path, const Report& report,
                                        const std::map<QString, QString>& labels, double minConfidence);
 
 }  // namespace AudioEvents

@@ -1,6 +1,9 @@
 #include "audio/sfx/SFX.h"
 
+#include "audio/devices/AudioOutput.h"
 #include "platform/MediaClock.h"
+#include "platform/SerialQueue.h"
+#include "support/LogLine.h"
 
 #include <algorithm>
 
@@ -9,6 +12,42 @@ namespace pellavo {
 SFX& SFX::shared() {
   static SFX sfx;
   return sfx;
+}
+
+SFX::SFX() = default;
+
+SFX::~SFX() {
+  if (localOut_) localOut_->stop();
+  queue_.reset();
+}
+
+SerialQueue& SFX::queue() {
+  std::lock_guard hold(queueLock_);
+  if (!queue_) queue_ = std::make_unique<SerialQueue>("sfx");
+  return *queue_;
+}
+
+void SFX::syncLocal() {
+  queue().sync([] {});
+}
+
+bool SFX::ensureLocal() {
+  if (!local_) local_ = std::make_unique<SFX>();
+  local_->volume = volume.load();
+  if (localOut_ && localOut_->state().running) return true;
+  if (!localOut_) {
+    localOut_ = std::make_unique<AudioOutput>();
+    localOut_->setRender([sound = local_.get()](float* out, int64_t n) {
+      std::fill(out, out + 2 * n, 0.0f);
+      sound->mixInto(out, n);
+    });
+  }
+  const auto device = findAudioDevice(defaultOutputUID());
+  if (!device || !localOut_->start(*device)) {
+    logLine(QStringLiteral("[an] ses çalınamadı: %1").arg(device ? device->uid : QStringLiteral("çıkış aygıtı yok")));
+    return false;
+  }
+  return true;
 }
 
 std::vector<float> SFX::monoMix(const Clip& clip, float gain) {
@@ -37,6 +76,11 @@ void SFX::play(const Clip& clip, float gain) {
       cached_ = std::make_shared<const std::vector<float>>(monoMix(clip, gain));
     }
     buf = cached_;
+  }
+  if (playLocally.load()) {
+    queue().async([this, buf] {
+      if (ensureLocal()) local_->startVoice(buf);
+    });
   }
   startVoice(std::move(buf));
 }
@@ -79,8 +123,13 @@ void SFX::fadeAll() {
 }
 
 void SFX::stop() {
-  std::lock_guard hold(lock_);
-  fadeAll();
+  {
+    std::lock_guard hold(lock_);
+    fadeAll();
+  }
+  if (queue_) queue().async([this] {
+    if (local_) local_->stop();
+  });
 }
 
 int SFX::playingCount() {
@@ -90,23 +139,34 @@ int SFX::playingCount() {
   return n;
 }
 
-void SFX::bed(const QString& key, const std::vector<Clip>& clips, bool on, double fadeIn, double fadeOut) {
+std::vector<BedMixer::Loop> SFX::loopsOf(const std::vector<Clip>& clips, double fadeIn) {
   std::vector<BedMixer::Loop> loops;
-  if (on) {
-    for (const Clip& c : clips) {
-      BedMixer::Loop l;
-      if (c.samples) {
-        l.left = c.samples->channel(0);
-        l.right = c.samples->channel(1);
-      }
-      l.gain = c.gain;
-      l.fromStart = c.fromStart;
-      if (c.attack) l.attack = c.attack;
-      else if (c.fromStart) l.attack = std::min(0.12, fadeIn);
-      loops.push_back(std::move(l));
+  for (const Clip& c : clips) {
+    BedMixer::Loop l;
+    if (c.samples) {
+      l.left = c.samples->channel(0);
+      l.right = c.samples->channel(1);
     }
+    l.gain = c.gain;
+    l.fromStart = c.fromStart;
+    if (c.attack) l.attack = c.attack;
+    else if (c.fromStart) l.attack = std::min(0.12, fadeIn);
+    loops.push_back(std::move(l));
   }
-  beds_.set(key, std::move(loops), on, fadeIn, fadeOut);
+  return loops;
+}
+
+void SFX::bed(const QString& key, const std::vector<Clip>& clips, bool on, double fadeIn, double fadeOut, bool local) {
+  beds_.set(key, on ? loopsOf(clips, fadeIn) : std::vector<BedMixer::Loop>{}, on, fadeIn, fadeOut);
+  if (on && local) {
+    queue().async([this, key, clips, fadeIn, fadeOut] {
+      if (ensureLocal()) local_->beds_.set(key, loopsOf(clips, fadeIn), true, fadeIn, fadeOut);
+    });
+  } else if (!on && queue_) {
+    queue().async([this, key, fadeIn, fadeOut] {
+      if (local_) local_->beds_.set(key, {}, false, fadeIn, fadeOut);
+    });
+  }
 }
 
 void SFX::mixInto(float* buffer, int64_t frames) noexcept {

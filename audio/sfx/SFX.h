@@ -20,6 +20,9 @@
 
 namespace pellavo {
 
+class AudioOutput;
+class SerialQueue;
+
 class SFX {
  public:
   static constexpr int kMaxVoices = 16;
@@ -27,6 +30,8 @@ class SFX {
   static constexpr double kMaxVoiceAge = 8.0;
 
   static SFX& shared();
+  SFX();
+  ~SFX();
 
   // Starting an effect fades out every effect still playing: the newest wins.
   void play(const Clip& clip, float gain = 1.0f);
@@ -34,14 +39,21 @@ class SFX {
   void stop();
   // Effects not fading.
   int playingCount();
-  // Starts (on), retargets or stops (off) the bed `key` with one loop per clip.
-  void bed(const QString& key, const std::vector<Clip>& clips, bool on, double fadeIn, double fadeOut);
+  // Starts (on), retargets or stops (off) the bed `key` with one loop per clip;
+  // `local` also plays it for local listening (off always stops that copy).
+  void bed(const QString& key, const std::vector<Clip>& clips, bool on, double fadeIn, double fadeOut,
+           bool local = false);
 
   // Adds beds and effects into `buffer` (interleaved stereo). Real-time safe:
   // a busy effect table skips this block.
   void mixInto(float* buffer, int64_t frames) noexcept;
 
   std::atomic<float> volume{0.8f};
+  // Also plays effects on the default output, so the host hears them even
+  // when the program is not monitored.
+  std::atomic<bool> playLocally{false};
+  // Waits until the queued local-listening work has run (for tests).
+  void syncLocal();
   BedMixer& beds() { return beds_; }
 
   // The mono buffer of an effect: (left + right) / 2 × clip gain × play gain.
@@ -62,6 +74,10 @@ class SFX {
   };
   void startVoice(std::shared_ptr<const std::vector<float>> buf);
   void fadeAll();
+  static std::vector<BedMixer::Loop> loopsOf(const std::vector<Clip>& clips, double fadeIn);
+  // On the "sfx" queue: the local player's effects and beds, and the output
+  // that mixes them; false when the output cannot play.
+  bool ensureLocal();
 
   TryLock lock_;
   std::array<Voice, kMaxVoices> voices_;
@@ -72,6 +88,12 @@ class SFX {
   QString cachedKey_;
   std::shared_ptr<const std::vector<float>> cached_;
   bool lastCached_ = false;
+
+  std::unique_ptr<SerialQueue> queue_;  // made on first local use
+  std::mutex queueLock_;
+  SerialQueue& queue();
+  std::unique_ptr<SFX> local_;
+  std::unique_ptr<AudioOutput> localOut_;
 };
 
 }  // namespace pellavo

@@ -36,13 +36,13 @@ struct ExpectedSpan {
   QString name;
 };
 
-std::vector<ExpectedSpan> spansOf(const std::vector<SilenceCut::Span>& spans) {
+std::vector<ExpectedSpan> spansOf(const std::vector<AudioEvents::Span>& spans) {
   std::vector<ExpectedSpan> out;
-  for (const auto& s : spans) out.push_back({s.start, s.end, s.text.value_or(QString())});
+  for (const auto& s : spans) out.push_back({s.start, s.end, s.text});
   return out;
 }
 
-void expectSpans(const std::vector<SilenceCut::Span>& got, const std::vector<ExpectedSpan>& want) {
+void expectSpans(const std::vector<AudioEvents::Span>& got, const std::vector<ExpectedSpan>& want) {
   const auto g = spansOf(got);
   ASSERT_EQ(g.size(), want.size());
   for (size_t i = 0; i < g.size(); ++i) {

@@ -72,6 +72,21 @@ TEST(TestPatternSource, ThirtyPicturesASecondFromOneTimerUntilStopped) {
   EXPECT_TRUE(store.latest("gopro"));
 }
 
+// A stop right after a start, while the first picture is queued or being
+// drawn, must leave nothing in the store and nothing arriving later.
+TEST(TestPatternSource, AStopInMidFrameLeavesNoPicture) {
+  FakeMediaClock clock;
+  FrameStore store;
+  TestPatternSource source("cam", "Kamera", "SİMÜLASYON", 0.3, &store);
+  for (int i = 0; i < 200; ++i) {
+    source.start();
+    source.stop();
+    clock.advance(0.04);
+    (void)source.running();
+    ASSERT_FALSE(store.latest("cam")) << "round " << i;
+  }
+}
+
 TEST(TestPatternSource, SkipsATickWhenThePoolHasNoBuffer) {
   FakeMediaClock clock;
   FrameStore store;

@@ -25,6 +25,7 @@ struct SymbolRow {
 // Name → Tabler icon (outline unless the file ends in "-filled").
 constexpr SymbolRow kSymbols[] = {
     {"checkmark", "check.svg"},
+    {"chevron.left", "chevron-left.svg"},
     {"chevron.right", "chevron-right.svg"},
     {"chevron.up.chevron.down", "selector.svg"},
     {"exclamationmark.triangle.fill", "alert-triangle-filled.svg"},
@@ -34,7 +35,9 @@ constexpr SymbolRow kSymbols[] = {
     {"pin", "pin.svg"},
     {"pin.fill", "pin-filled.svg"},
     {"slider.horizontal.3", "adjustments-horizontal.svg"},
+    {"square.3.layers.3d", "stack-2.svg"},
     {"square.and.arrow.down", "download.svg"},
+    {"square.grid.2x2", "layout-grid.svg"},
     {"video.fill", "video-filled.svg"},
     {"video.slash.fill", "video-off.svg"},
     {"waveform", "waveform.svg"},

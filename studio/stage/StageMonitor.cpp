@@ -1,0 +1,220 @@
+#include "studio/stage/StageMonitor.h"
+
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/frames/SourceIds.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/HeaderButton.h"
+#include "studio/look/Palette.h"
+#include "studio/monitor/FrameView.h"
+#include "studio/stage/PaintedLayer.h"
+#include "studio/stage/StageCapsule.h"
+#include "studio/stage/StageLayout.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QLabel>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pellavo {
+namespace {
+
+constexpr double kRadius = 14;
+
+// The program scene, only when it has at least two layers (one layer has nothing to pick from).
+std::optional<StudioScene> layersScene(const Switcher& sw) {
+  const std::optional<QUuid> id = sw.programSceneID();
+  if (!id) return std::nullopt;
+  for (const StudioScene& scene : sw.scenes())
+    if (scene.id == *id) return scene.layers.size() >= 2 ? std::optional(scene) : std::nullopt;
+  return std::nullopt;
+}
+
+}  // namespace
+
+StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : QWidget(parent), sw_(sw) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  view_ = new FrameView(this, store);
+  view_->setSourceID(sourceid::program);
+  view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  noticePanel_ = new QWidget(this);
+  noticePanel_->setAutoFillBackground(false);
+  noticePanel_->installEventFilter(this);
+  auto* column = new QVBoxLayout(noticePanel_);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(0);
+  column->addStretch(1);
+  noticeIcon_ = new PaintedLayer(
+      [this](QPainter& p, const QRectF& box) {
+        const Appearance a = appearanceOf(this);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::primary(a, 0.05));
+        p.drawEllipse(box);
+        const double px = notice_ == Notice::camera ? 25 : 24;
+        const double side = gfx::symbolBoxForText(px);
+        const QString symbol = notice_ == Notice::camera ? gfx::symbol("video.fill") : gfx::symbol("video.slash.fill");
+        gfx::drawSymbol(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), symbol,
+                        Palette::primary(a, 0.6), gfx::UiWeight::medium);
+      },
+      noticePanel_);
+  noticeIcon_->setFixedSize(66, 66);
+  column->addWidget(noticeIcon_, 0, Qt::AlignHCenter);
+  noticeTitleLabel_ = new QLabel(noticePanel_);
+  noticeTitleLabel_->setFont(gfx::uiFont(19, gfx::UiWeight::bold));
+  noticeTitleLabel_->setAlignment(Qt::AlignCenter);
+  noticeTitleLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  noticeText_ = new QLabel(noticePanel_);
+  noticeText_->setFont(gfx::uiFont(13));
+  noticeText_->setAlignment(Qt::AlignCenter);
+  noticeText_->setWordWrap(true);
+  column->addSpacing(14);
+  column->addWidget(noticeTitleLabel_, 0, Qt::AlignHCenter);
+  column->addSpacing(6);
+  column->addWidget(noticeText_, 0, Qt::AlignHCenter);
+  noticePanel_->hide();
+
+  frame_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
+
+  edit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
+  edit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
+  connect(edit_, &QAbstractButton::clicked, this, [this] { sw_.editProgramScene(); });
+  layers_ = new StageCapsule(localized("Öğeler"), gfx::symbol("square.3.layers.3d"), this);
+  layers_->setToolTip(localized("Yayındaki sahnenin öğelerini gizle ya da göster"));
+  layers_->hide();
+
+  for (auto signal : {&Switcher::programSceneIDChanged, &Switcher::scenesChanged, &Switcher::camerasChanged,
+                      &Switcher::camerasOffChanged})
+    connect(&sw_, signal, this, &StageMonitor::refreshState);
+  poll_ = new QTimer(this);
+  poll_->setInterval(500);
+  connect(poll_, &QTimer::timeout, this, &StageMonitor::refreshState);
+  refreshState();
+}
+
+void StageMonitor::showEvent(QShowEvent*) {
+  refreshState();
+  poll_->start();
+}
+
+void StageMonitor::hideEvent(QHideEvent*) { poll_->stop(); }
+
+void StageMonitor::setLive(bool live) {
+  if (live == live_) return;
+  live_ = live;
+  frame_->update();
+}
+
+QString StageMonitor::noticeTitle() const { return notice_ == Notice::none ? QString() : noticeTitleText_; }
+
+QString StageMonitor::layersText() const { return layers_->isHidden() ? QString() : layers_->title(); }
+
+void StageMonitor::refreshState() {
+  const std::optional<QUuid> program = sw_.programSceneID();
+  const std::optional<QString> message = sw_.cameraMessage(program);
+  Notice next = Notice::none;
+  if (message)
+    next = Notice::camera;
+  else if (sw_.sceneDarkWithCamerasOff(program))
+    next = Notice::camerasOff;
+
+  if (next != notice_ || (message && *message != noticeTitleText_)) {
+    notice_ = next;
+    delete noticeButton_;
+    noticeButton_ = nullptr;
+    if (notice_ == Notice::camera) {
+      noticeTitleText_ = *message;
+      noticeText_->setText(localized("Kameranı açtığında görüntü hiçbir ayar yapmadan burada belirir."));
+      noticeButton_ = new HeaderButton(localized("Kameralara Git"), gfx::symbol("video.fill"), true, noticePanel_);
+      connect(noticeButton_, &QAbstractButton::clicked, this, [this] {
+        if (sw_.isEditing()) sw_.setIsEditing(false);
+        sw_.setSection(AppSection::cameras);
+      });
+    } else if (notice_ == Notice::camerasOff) {
+      noticeTitleText_ = localized("Kameralar kapalı");
+      noticeText_->setText(localized(
+          "Hiçbir kamera açık değil; bilgisayarının kamera ışığı yanmaz ve kamera görüntün hiçbir yere gitmez."));
+      noticeButton_ = new HeaderButton(localized("Kameraları Aç"), gfx::symbol("video.fill"), true, noticePanel_);
+      connect(noticeButton_, &QAbstractButton::clicked, this, [this] { sw_.setCamerasOff(false); });
+    } else {
+      noticeTitleText_.clear();
+    }
+    if (noticeButton_) {
+      auto* column = static_cast<QVBoxLayout*>(noticePanel_->layout());
+      // Below the explanation, before the closing stretch.
+      while (column->count() > 6) delete column->takeAt(6);
+      column->addSpacing(14 + 2);
+      column->addWidget(noticeButton_, 0, Qt::AlignHCenter);
+      column->addStretch(1);
+    }
+    noticeTitleLabel_->setText(noticeTitleText_);
+    placeChildren();  // the explanation's height follows its text
+    noticePanel_->setVisible(notice_ != Notice::none);
+    noticeIcon_->update();
+  }
+
+  const std::optional<StudioScene> scene = layersScene(sw_);
+  const bool layersShown = scene && notice_ == Notice::none;
+  if (layersShown) layers_->setTitle(stage::layersButtonText(stage::hiddenLayerCount(*scene)));
+  layers_->setVisible(layersShown);
+  placeChildren();
+}
+
+void StageMonitor::resizeEvent(QResizeEvent*) { placeChildren(); }
+
+bool StageMonitor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == noticePanel_ && event->type() == QEvent::Paint) {
+    QPainter p(noticePanel_);
+    p.fillRect(noticePanel_->rect(), Palette::raised.in(appearanceOf(this)));
+    const Appearance a = appearanceOf(this);
+    QPalette colours = noticePanel_->palette();
+    colours.setColor(QPalette::WindowText, Palette::primary(a));
+    noticeTitleLabel_->setPalette(colours);
+    colours.setColor(QPalette::WindowText, Palette::secondary(a));
+    noticeText_->setPalette(colours);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void StageMonitor::placeChildren() {
+  const QRect all = rect();
+  view_->setGeometry(all);
+  noticePanel_->setGeometry(all);
+  const QRegion mask = roundedMask(all.size(), kRadius);
+  view_->setMask(mask);
+  noticePanel_->setMask(mask);
+  // A wrapped label takes the width it is given: at most 380, less on a small monitor.
+  const int textWidth = std::max(60, std::min(380, width() - 48));
+  noticeText_->setFixedSize(textWidth, noticeText_->heightForWidth(textWidth));
+  frame_->setGeometry(all);
+  frame_->raise();
+  int x = width() - 12;
+  for (StageCapsule* button : {layers_, edit_}) {
+    if (button->isHidden()) continue;
+    x -= button->width();
+    button->move(x, 12);
+    button->raise();
+    x -= 6;
+  }
+}
+
+void StageMonitor::paintFrame(QPainter& p) {
+  const Appearance a = appearanceOf(this);
+  const QRectF box(rect());
+  const double width = borderWidth();
+  QColor colour = live_ ? Palette::live() : QColor(255, 255, 255, a == Appearance::dark ? 26 : 0);
+  if (live_) colour.setAlphaF(0.7f);
+  if (colour.alpha() == 0) return;
+  p.setPen(QPen(colour, width));
+  p.setBrush(Qt::NoBrush);
+  const double half = width / 2;
+  p.drawRoundedRect(box.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+}
+
+}  // namespace pellavo

@@ -14,6 +14,7 @@
 #include "support/Localized.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QLabel>
 #include <QPainterPath>
@@ -46,10 +47,6 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
   noticePanel_ = new QWidget(this);
   noticePanel_->setAutoFillBackground(false);
   noticePanel_->installEventFilter(this);
-  auto* column = new QVBoxLayout(noticePanel_);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
-  column->addStretch(1);
   noticeIcon_ = new PaintedLayer(
       [this](QPainter& p, const QRectF& box) {
         const Appearance a = appearanceOf(this);
@@ -64,7 +61,6 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
       },
       noticePanel_);
   noticeIcon_->setFixedSize(66, 66);
-  column->addWidget(noticeIcon_, 0, Qt::AlignHCenter);
   noticeTitleLabel_ = new QLabel(noticePanel_);
   noticeTitleLabel_->setFont(gfx::uiFont(19, gfx::UiWeight::bold));
   noticeTitleLabel_->setAlignment(Qt::AlignCenter);
@@ -73,10 +69,6 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
   noticeText_->setFont(gfx::uiFont(13));
   noticeText_->setAlignment(Qt::AlignCenter);
   noticeText_->setWordWrap(true);
-  column->addSpacing(14);
-  column->addWidget(noticeTitleLabel_, 0, Qt::AlignHCenter);
-  column->addSpacing(6);
-  column->addWidget(noticeText_, 0, Qt::AlignHCenter);
   noticePanel_->hide();
 
   frame_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
@@ -144,14 +136,7 @@ void StageMonitor::refreshState() {
     } else {
       noticeTitleText_.clear();
     }
-    if (noticeButton_) {
-      auto* column = static_cast<QVBoxLayout*>(noticePanel_->layout());
-      // Below the explanation, before the closing stretch.
-      while (column->count() > 6) delete column->takeAt(6);
-      column->addSpacing(14 + 2);
-      column->addWidget(noticeButton_, 0, Qt::AlignHCenter);
-      column->addStretch(1);
-    }
+    if (noticeButton_) noticeButton_->show();
     noticeTitleLabel_->setText(noticeTitleText_);
     placeChildren();  // the explanation's height follows its text
     noticePanel_->setVisible(notice_ != Notice::none);
@@ -190,8 +175,29 @@ void StageMonitor::placeChildren() {
   view_->setMask(mask);
   noticePanel_->setMask(mask);
   // A wrapped label takes the width it is given: at most 380, less on a small monitor.
+  // The notice: icon, title, explanation and button, 14 apart (title and
+  // explanation 6), as one block in the middle.
   const int textWidth = std::max(60, std::min(380, width() - 48));
-  noticeText_->setFixedSize(textWidth, noticeText_->heightForWidth(textWidth));
+  // Heights from the fonts: a label's own hints carry the style's margins.
+  const QFontMetrics textMetrics(noticeText_->font());
+  const int textHeight =
+      textMetrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap | Qt::AlignHCenter, noticeText_->text())
+          .height();
+  noticeText_->setFixedSize(textWidth, textHeight + 2);
+  const QFontMetrics titleMetrics(noticeTitleLabel_->font());
+  const QSize titleSize(std::min(width() - 48, titleMetrics.horizontalAdvance(noticeTitleLabel_->text()) + 4),
+                        titleMetrics.height() + 2);
+  const QSize buttonSize = noticeButton_ ? noticeButton_->sizeHint() : QSize();
+  const int block = 66 + 14 + titleSize.height() + 6 + noticeText_->height() + (noticeButton_ ? 16 + buttonSize.height() : 0);
+  int y = (height() - block) / 2;
+  const int middle = width() / 2;
+  noticeIcon_->move(middle - 33, y);
+  y += 66 + 14;
+  noticeTitleLabel_->setGeometry(middle - titleSize.width() / 2, y, titleSize.width(), titleSize.height());
+  y += titleSize.height() + 6;
+  noticeText_->move(middle - textWidth / 2, y);
+  y += noticeText_->height() + 16;
+  if (noticeButton_) noticeButton_->setGeometry(middle - buttonSize.width() / 2, y, buttonSize.width(), buttonSize.height());
   frame_->setGeometry(all);
   frame_->raise();
   int x = width() - 12;

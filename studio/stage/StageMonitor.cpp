@@ -7,6 +7,7 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageLayout.h"
@@ -14,6 +15,7 @@
 #include "support/Localized.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QTimer>
 #include <QLabel>
@@ -79,6 +81,7 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
   layers_ = new StageCapsule(localized("Öğeler"), gfx::symbol("square.3.layers.3d"), this);
   layers_->setToolTip(localized("Yayındaki sahnenin öğelerini gizle ya da göster"));
   layers_->hide();
+  connect(layers_, &QAbstractButton::clicked, this, [this] { setShowLayers(!popover_); });
 
   for (auto signal : {&Switcher::programSceneIDChanged, &Switcher::scenesChanged, &Switcher::camerasChanged,
                       &Switcher::camerasOffChanged})
@@ -152,7 +155,52 @@ void StageMonitor::refreshState() {
 
 void StageMonitor::resizeEvent(QResizeEvent*) { placeChildren(); }
 
+void StageMonitor::setShowLayers(bool show) {
+  if (!show) {
+    if (popover_) popover_->deleteLater();
+    popover_ = nullptr;
+    layersList_ = nullptr;
+    return;
+  }
+  const std::optional<StudioScene> scene = layersScene(sw_);
+  if (popover_ || !scene) return;
+  QWidget* host = window();
+  auto* overlay = new PaintedLayer([](QPainter&, const QRectF&) {}, host);
+  overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  overlay->setGeometry(host->rect());
+  overlay->installEventFilter(this);
+  auto* panel = new PaintedLayer(
+      [overlay](QPainter& p, const QRectF& box) {
+        const Appearance a = appearanceOf(overlay);
+        p.setPen(QPen(Palette::primary(a, 0.12), 1));
+        p.setBrush(Palette::elevated.in(a));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+      },
+      overlay);
+  panel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  layersList_ = new LayerVisibilityList(sw_, scene->id, panel);
+  layersList_->move(0, 4);
+  panel->resize(layersList_->width(), layersList_->sizeHint().height() + 8);
+  layersList_->resize(layersList_->width(), panel->height() - 8);
+  // Below the button, its right edge under the button's.
+  const QPoint below = layers_->mapTo(host, QPoint(layers_->width(), layers_->height() + 6));
+  panel->move(std::max(0, below.x() - panel->width()), below.y());
+  popover_ = overlay;
+  overlay->setFocusPolicy(Qt::StrongFocus);
+  overlay->show();
+  overlay->raise();
+  overlay->setFocus();
+}
+
 bool StageMonitor::eventFilter(QObject* watched, QEvent* event) {
+  if (popover_ && watched == popover_) {
+    const bool escape =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (escape || event->type() == QEvent::MouseButtonPress) {  // a press on the overlay is outside the panel
+      setShowLayers(false);
+      return true;
+    }
+  }
   if (watched == noticePanel_ && event->type() == QEvent::Paint) {
     QPainter p(noticePanel_);
     p.fillRect(noticePanel_->rect(), Palette::raised.in(appearanceOf(this)));

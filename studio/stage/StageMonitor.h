@@ -4,6 +4,7 @@
 // cannot show a camera picture (with the button that fixes the cause), and
 // the edit and layers buttons in its top-trailing corner.
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ namespace pellavo {
 class FrameStore;
 class FrameView;
 class HeaderButton;
+class LayerVisibilityList;
 class StageCapsule;
 class Switcher;
 
@@ -40,6 +42,10 @@ class StageMonitor : public QWidget {
   HeaderButton* noticeButton() const { return noticeButton_; }
   // The border as drawn: width and colour.
   double borderWidth() const { return live_ ? 1.5 : 1.0; }
+
+  // The layers popover: an in-window overlay (an outside click or Escape closes it).
+  void setShowLayers(bool show);
+  LayerVisibilityList* layersList() const { return layersList_; }
 
   // Rereads the switcher: notice, layers button. Also runs twice a second
   // while shown, since camera pictures come and go without a switcher signal.
@@ -69,6 +75,8 @@ class StageMonitor : public QWidget {
   QString noticeTitleText_;
   bool live_ = false;
   QTimer* poll_ = nullptr;
+  QPointer<QWidget> popover_;
+  LayerVisibilityList* layersList_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -10,11 +10,14 @@
 #include "studio/scenes/ScenesFile.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/FilmStrip.h"
+#include "studio/stage/LayerVisibilityList.h"
+#include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTest>
 
 using namespace pellavo;
@@ -120,6 +123,25 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   QTest::mouseClick(card("Konuk"), Qt::LeftButton, {}, QPoint(72, 40));
   run(1.0);
   EXPECT_GT(redShare(save("2-konuk")), 0.02) << "the red lower third is in the program";
+
+  // "Öğeler": hiding "Alt bant" takes the lower third off the program.
+  QTest::mouseClick(stage->monitor()->layersButton(), Qt::LeftButton);
+  ASSERT_NE(stage->monitor()->layersList(), nullptr);
+  save("2b-ogeler");
+  QCheckBox* lowerThird = nullptr;
+  for (QCheckBox* box : stage->monitor()->layersList()->findChildren<QCheckBox*>())
+    if (box->text() == "Alt bant") lowerThird = box;
+  ASSERT_NE(lowerThird, nullptr);
+  lowerThird->click();
+  run(0.2);
+  EXPECT_LT(redShare(save("2c-alt-bant-gizli")), 0.005);
+  lowerThird = nullptr;
+  for (QCheckBox* box : stage->monitor()->layersList()->findChildren<QCheckBox*>())
+    if (box->isVisibleTo(stage->monitor()->layersList()) && box->text() == "Alt bant") lowerThird = box;
+  ASSERT_NE(lowerThird, nullptr);
+  lowerThird->click();  // back as it was
+  stage->monitor()->setShowLayers(false);
+  run(0.2);
 
   QTest::keyClick(stage.get(), Qt::Key_1);
   run(1.0);

@@ -37,6 +37,7 @@ FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, do
     view_->setSourceID(thumb_.sourceID);
     view_->setKeepsLast(thumb_.keepsLast);
     view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
   }
   overlay_ = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
 }
@@ -89,21 +90,31 @@ void FilmCard::mouseReleaseEvent(QMouseEvent* event) {
 void FilmCard::contextMenuEvent(QContextMenuEvent* event) { emit menuRequested(event->globalPos()); }
 
 void FilmCard::paintEvent(QPaintEvent*) {
-  // Below the picture: its shadow and the dark fill the picture lies on.
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+  // Below the picture: its shadow and the dark fill it lies on, cached, since
+  // every new picture repaints the overlay above and with it this.
   const Appearance a = appearanceOf(this);
-  const QRectF t = thumbRect();
-  const bool dark = a == Appearance::dark;
-  const double shadow = live_ ? (dark ? 0.7 : 0.22) : (dark ? 0.45 : 0.12);
-  const double drop = live_ ? 9 : 5;
-  for (int i = 4; i >= 1; --i) {  // a soft shadow in a few passes
-    const double spread = i * 2.0;
-    look::fillRounded(p, t.translated(0, drop).adjusted(-spread / 2, -spread / 4, spread / 2, spread / 2),
-                      kRadius + spread / 2, QColor::fromRgbF(0, 0, 0, float(shadow / 6)));
+  const double ratio = devicePixelRatioF();
+  const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(a)).arg(live_).arg(hover_).arg(ratio);
+  if (key != backKey_) {
+    backKey_ = key;
+    back_ = QPixmap(size() * ratio);
+    back_.setDevicePixelRatio(ratio);
+    back_.fill(Qt::transparent);
+    QPainter p(&back_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF t = thumbRect();
+    const bool dark = a == Appearance::dark;
+    const double shadow = live_ ? (dark ? 0.7 : 0.22) : (dark ? 0.45 : 0.12);
+    const double drop = live_ ? 9 : 5;
+    for (int i = 4; i >= 1; --i) {  // a soft shadow in a few passes
+      const double spread = i * 2.0;
+      look::fillRounded(p, t.translated(0, drop).adjusted(-spread / 2, -spread / 4, spread / 2, spread / 2),
+                        kRadius + spread / 2, QColor::fromRgbF(0, 0, 0, float(shadow / 6)));
+    }
+    look::fillRounded(p, t, kRadius, QColor::fromRgbF(0.07f, 0.07f, 0.07f));
   }
-  QColor fill = QColor::fromRgbF(0.07f, 0.07f, 0.07f);
-  look::fillRounded(p, t, kRadius, fill);
+  QPainter p(this);
+  p.drawPixmap(0, 0, back_);
 }
 
 void FilmCard::paintOverlay(QPainter& p) {

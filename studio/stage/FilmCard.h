@@ -4,6 +4,7 @@
 // pointer the card grows a little, brightens and shows its number key. The
 // strip attaches the click and the menu.
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -60,6 +61,8 @@ class FilmCard : public QWidget {
   bool hover_ = false;
   FrameView* view_ = nullptr;
   QWidget* overlay_ = nullptr;
+  QPixmap back_;
+  QString backKey_;
 };
 
 }  // namespace pellavo

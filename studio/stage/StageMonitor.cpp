@@ -45,6 +45,8 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
   view_ = new FrameView(this, store);
   view_->setSourceID(sourceid::program);
   view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // It covers its (rounded) area: a new picture repaints it alone, not the shadows beneath.
+  view_->setAttribute(Qt::WA_OpaquePaintEvent);
 
   noticePanel_ = new QWidget(this);
   noticePanel_->setAutoFillBackground(false);

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <cmath>
@@ -74,6 +75,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   vertical_ = new FrameView(this, store);
   vertical_->setSourceID(sourceid::vertical);
   vertical_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  vertical_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
   verticalFrame_ = new PaintedLayer(
       [this](QPainter& p, const QRectF& box) {
         const Appearance a = appearanceOf(this);
@@ -155,14 +157,33 @@ void StageView::arrange() {
   update();
 }
 
-void StageView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+void StageView::paintEvent(QPaintEvent* event) {
+  // The backdrop and the monitors' shadows are one cached picture: a new
+  // program frame repaints the overlays above it, and with them this.
   const Appearance a = appearanceOf(this);
-  p.fillRect(rect(), Palette::stage.in(a));
-  p.setClipRect(QRect(0, 0, side_->x(), height()));
-  if (monitor_->isVisible()) paintMonitorShadow(p, QRectF(monitor_->geometry()), a);
-  if (vertical_->isVisible()) paintMonitorShadow(p, QRectF(vertical_->geometry()), a);
+  const double ratio = devicePixelRatioF();
+  const QRect monitorRect = monitor_->isVisible() ? monitor_->geometry() : QRect();
+  const QRect verticalRect = vertical_->isVisible() ? vertical_->geometry() : QRect();
+  const QString key = QStringLiteral("%1x%2@%3 %4 %5,%6,%7,%8 %9,%10,%11,%12 %13")
+                          .arg(width()).arg(height()).arg(ratio).arg(int(a))
+                          .arg(monitorRect.x()).arg(monitorRect.y()).arg(monitorRect.width()).arg(monitorRect.height())
+                          .arg(verticalRect.x()).arg(verticalRect.y()).arg(verticalRect.width()).arg(verticalRect.height())
+                          .arg(side_->x());
+  if (key != backdropKey_) {
+    backdropKey_ = key;
+    backdrop_ = QPixmap(size() * ratio);
+    backdrop_.setDevicePixelRatio(ratio);
+    QPainter p(&backdrop_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Palette::stage.in(a));
+    p.setClipRect(QRect(0, 0, side_->x(), height()));
+    if (!monitorRect.isEmpty()) paintMonitorShadow(p, QRectF(monitorRect), a);
+    if (!verticalRect.isEmpty()) paintMonitorShadow(p, QRectF(verticalRect), a);
+  }
+  QPainter p(this);
+  const QRect dirty = event->rect();
+  p.drawPixmap(dirty, backdrop_,
+               QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio).toRect());
 }
 
 }  // namespace pellavo

@@ -6,6 +6,7 @@
 #include "output/settings/OutputSettings.h"
 #include "studio/stage/StageLayout.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace pellavo {
@@ -66,6 +67,8 @@ class StageView : public QWidget {
   QWidget* side_ = nullptr;
   PanelResizeHandle* handle_ = nullptr;
   QRectF area_;
+  QPixmap backdrop_;
+  QString backdropKey_;
 };
 
 }  // namespace pellavo

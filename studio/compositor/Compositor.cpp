@@ -154,6 +154,7 @@ void Compositor::threadLoop() {
       counters_.lateTicks += 1;
     }
     tick(woke);
+    afterTick();
     {
       std::lock_guard guard(countersLock_);
       counters_.busySeconds += MediaClock::now() - woke;
@@ -183,7 +184,24 @@ void Compositor::restartTimer() {
   log(QStringLiteral("[birleştirici] %1 kare/sn").arg(fps_));
 }
 
-void Compositor::tickOnce() { tick(MediaClock::now()); }
+void Compositor::tickOnce() {
+  tick(MediaClock::now());
+  afterTick();
+}
+
+void Compositor::setAfterTick(std::function<void()> hook) {
+  std::lock_guard guard(afterTickLock_);
+  afterTick_ = std::move(hook);
+}
+
+void Compositor::afterTick() {
+  std::function<void()> hook;
+  {
+    std::lock_guard guard(afterTickLock_);
+    hook = afterTick_;
+  }
+  if (hook) hook();
+}
 
 double Compositor::frameTime(double t) {
   if (gridEpoch_ == 0) gridEpoch_ = t;

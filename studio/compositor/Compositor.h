@@ -83,6 +83,10 @@ class Compositor {
   CompositorState state() const;
   CompositorDemand demand() const;
 
+  // Called on the engine's thread after every tick, drawn or not (the
+  // monitors' refresh request); empty removes it.
+  void setAfterTick(std::function<void()> hook);
+
   // Process-wide program-frame subscribers; a key holds one handler.
   static void subscribe(const QString& key, Handler handler);
   static void unsubscribe(const QString& key);
@@ -122,6 +126,7 @@ class Compositor {
   void threadLoop();
   void runTasks();
   void tick(double wokeAt);
+  void afterTick();
   void updateActivity(bool quiet, bool busy);
   void adaptQuality(double start);
   void deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
@@ -159,6 +164,8 @@ class Compositor {
   std::atomic<bool> stopping_{false};
   std::mutex tasksLock_;
   std::deque<std::function<void()>> tasks_;
+  std::mutex afterTickLock_;
+  std::function<void()> afterTick_;
   QMetaObject::Connection rateObserver_;
   double timerStart_ = 0;
   double nextDeadline_ = 0;

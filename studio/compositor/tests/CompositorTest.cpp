@@ -65,6 +65,19 @@ TEST(Compositor, IdleEngineDrawsTwiceASecondWithoutAuxiliaryPicturesOrActivity) 
   }
 }
 
+// The monitors refresh after every tick, also the idle ones that draw nothing.
+TEST(Compositor, AfterTickHookRunsAfterEveryTick) {
+  EngineFixture f(30);
+  f.engine->setDemand({true, false});
+  int calls = 0;
+  f.engine->setAfterTick([&calls] { ++calls; });
+  f.step(30);
+  EXPECT_EQ(calls, 30);
+  f.engine->setAfterTick({});
+  f.step(3);
+  EXPECT_EQ(calls, 30);
+}
+
 TEST(Compositor, ProgramEveryTickAuxiliaryPicturesAtThirtyAFrameSecond) {
   for (int fps : {30, 60}) {
     SCOPED_TRACE(fps);

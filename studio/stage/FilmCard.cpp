@@ -1,0 +1,183 @@
+#include "studio/stage/FilmCard.h"
+
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "studio/monitor/FrameView.h"
+#include "studio/stage/PaintedLayer.h"
+#include "support/Localized.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace pellavo {
+namespace {
+constexpr double kRadius = 10;
+constexpr double kTitleGap = 8;
+constexpr double kTitleHeight = 16;
+constexpr double kShadowRoom = 6;  // below the picture, for its shadow
+}  // namespace
+
+FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, double width, bool editable, Thumb thumb,
+                   QWidget* parent, FrameStore* store)
+    : QWidget(parent), title_(std::move(title)), shortcut_(std::move(shortcut)), live_(live), width_(width),
+      editable_(editable), thumb_(std::move(thumb)) {
+  setAttribute(Qt::WA_Hover);
+  setAccessibleName(title_);
+  const int h = static_cast<int>(std::lround(width_ * 9 / 16));
+  setFixedSize(static_cast<int>(width_), h + static_cast<int>(kTitleGap + kTitleHeight + kShadowRoom));
+  if (!thumb_.sourceID.isEmpty()) {
+    view_ = new FrameView(this, store);
+    view_->setSourceID(thumb_.sourceID);
+    view_->setKeepsLast(thumb_.keepsLast);
+    view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
+  }
+  overlay_ = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
+}
+
+QRectF FilmCard::thumbRect() const {
+  const double h = std::round(width_ * 9 / 16);
+  const QRectF full(0, 0, width_, h);
+  const double scale = live_ ? 1.0 : hover_ ? 0.97 : 0.93;
+  const QSizeF size(full.width() * scale, full.height() * scale);
+  return QRectF(full.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+QRectF FilmCard::editButtonRect() const {
+  const QRectF t = thumbRect();
+  return QRectF(t.right() - 6 - 24, t.top() + 6, 24, 24);
+}
+
+void FilmCard::resizeEvent(QResizeEvent*) {
+  if (view_) {
+    view_->setGeometry(thumbRect().toRect());
+    view_->setMask(roundedMask(view_->size(), kRadius));
+  }
+  overlay_->setGeometry(rect());
+  overlay_->raise();
+}
+
+void FilmCard::enterEvent(QEnterEvent*) {
+  hover_ = true;
+  resizeEvent(nullptr);
+  QWidget::update();
+  overlay_->update();
+}
+
+void FilmCard::leaveEvent(QEvent*) {
+  hover_ = false;
+  resizeEvent(nullptr);
+  QWidget::update();
+  overlay_->update();
+}
+
+void FilmCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  if (editable_ && hover_ && editButtonRect().contains(event->position())) {
+    emit editRequested();
+    return;
+  }
+  emit clicked();
+}
+
+void FilmCard::contextMenuEvent(QContextMenuEvent* event) { emit menuRequested(event->globalPos()); }
+
+void FilmCard::paintEvent(QPaintEvent*) {
+  // Below the picture: its shadow and the dark fill it lies on, cached, since
+  // every new picture repaints the overlay above and with it this.
+  const Appearance a = appearanceOf(this);
+  const double ratio = devicePixelRatioF();
+  const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(a)).arg(live_).arg(hover_).arg(ratio);
+  if (key != backKey_) {
+    backKey_ = key;
+    back_ = QPixmap(size() * ratio);
+    back_.setDevicePixelRatio(ratio);
+    back_.fill(Qt::transparent);
+    QPainter p(&back_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF t = thumbRect();
+    const bool dark = a == Appearance::dark;
+    const double shadow = live_ ? (dark ? 0.7 : 0.22) : (dark ? 0.45 : 0.12);
+    const double drop = live_ ? 9 : 5;
+    for (int i = 4; i >= 1; --i) {  // a soft shadow in a few passes
+      const double spread = i * 2.0;
+      look::fillRounded(p, t.translated(0, drop).adjusted(-spread / 2, -spread / 4, spread / 2, spread / 2),
+                        kRadius + spread / 2, QColor::fromRgbF(0, 0, 0, float(shadow / 6)));
+    }
+    look::fillRounded(p, t, kRadius, QColor::fromRgbF(0.07f, 0.07f, 0.07f));
+  }
+  QPainter p(this);
+  p.drawPixmap(0, 0, back_);
+}
+
+void FilmCard::paintOverlay(QPainter& p) {
+  const Appearance a = appearanceOf(this);
+  const QRectF t = thumbRect();
+  const bool bright = live_ || hover_;
+
+  if (thumb_.sourceID.isEmpty()) {  // the off placeholder
+    const double side = gfx::symbolBoxForText(17);
+    const QPointF c = t.center();
+    gfx::drawSymbol(p, QRectF(c.x() - side / 2, c.y() - side / 2 - 8, side, side), thumb_.offSymbol,
+                    QColor::fromRgbF(1, 1, 1, 0.32f));
+    p.setFont(gfx::uiFont(10, gfx::UiWeight::medium));
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.4f));
+    p.drawText(QRectF(t.left(), c.y() + side / 2 - 4, t.width(), 14), Qt::AlignCenter, localized("Kapalı"));
+  }
+  if (!bright) {  // an idle card is dimmed to 0.66: a veil of the strip's colour
+    QColor veil = Palette::stage.in(a);
+    veil.setAlphaF(0.34f);
+    look::fillRounded(p, t, kRadius, veil);
+  }
+  if (hover_ && shortcut_) {
+    p.setFont(gfx::uiFont(10.5, gfx::UiWeight::semibold));
+    const double w = std::max(18.0, QFontMetricsF(p.font()).horizontalAdvance(*shortcut_) + 10);
+    const QRectF badge(t.left() + 6, t.bottom() - 6 - 18, w, 18);
+    look::fillRounded(p, badge, 5, QColor(255, 255, 255, 235));
+    p.setPen(QColor(17, 17, 17));
+    p.drawText(badge, Qt::AlignCenter, *shortcut_);
+  }
+  if (hover_ && editable_) {
+    const QRectF b = editButtonRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0, 0, 0, 0.55f));
+    p.drawEllipse(b);
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.2f), 0.75));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(b.adjusted(0.375, 0.375, -0.375, -0.375));
+    const double side = gfx::symbolBoxForText(10.5);
+    gfx::drawSymbol(p, QRectF(b.center().x() - side / 2, b.center().y() - side / 2, side, side),
+                    gfx::symbol("slider.horizontal.3"), Qt::white, gfx::UiWeight::bold);
+  }
+  if (live_)
+    look::strokeInside(p, t, kRadius, Palette::live(), 2);
+  else
+    look::strokeInside(p, t, kRadius, Palette::primary(a, hover_ ? 0.3 : (a == Appearance::dark ? 0.1 : 0.06)), 1);
+
+  // The title row.
+  const QFont font = gfx::uiFont(11.5, live_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
+  const QFontMetricsF metrics(font);
+  const double rowTop = std::round(width_ * 9 / 16) + kTitleGap;
+  const double dot = live_ ? 5.5 + 5 : 0;
+  const QString text = metrics.elidedText(title_, Qt::ElideRight, width_ - dot);
+  const double textWidth = metrics.horizontalAdvance(text);
+  double x = (width_ - textWidth - dot) / 2;
+  if (live_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::live());
+    p.drawEllipse(QRectF(x, rowTop + kTitleHeight / 2 - 2.75, 5.5, 5.5));
+    x += dot;
+  }
+  p.setFont(font);
+  p.setPen(Palette::primary(a, bright ? 1.0 : 0.55));
+  p.drawText(QRectF(x, rowTop, textWidth + 1, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+}  // namespace pellavo

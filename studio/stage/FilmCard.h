@@ -1,0 +1,68 @@
+#pragma once
+// One card of the scene strip: a 16:9 picture with rounded corners over a
+// one-line title. The scene on program carries a red frame and dot; under the
+// pointer the card grows a little, brightens and shows its number key. The
+// strip attaches the click and the menu.
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace pellavo {
+
+class FrameStore;
+class FrameView;
+
+class FilmCard : public QWidget {
+  Q_OBJECT
+ public:
+  struct Thumb {
+    QString sourceID;     // empty: the off placeholder
+    bool keepsLast = false;
+    QString offSymbol;    // for the placeholder
+  };
+
+  FilmCard(QString title, std::optional<QString> shortcut, bool live, double width, bool editable, Thumb thumb,
+           QWidget* parent = nullptr, FrameStore* store = nullptr);
+
+  const QString& title() const { return title_; }
+  const std::optional<QString>& shortcut() const { return shortcut_; }
+  bool live() const { return live_; }
+  bool hovered() const { return hover_; }
+  FrameView* thumbView() const { return view_; }
+  // Where the edit button is while it shows (card coordinates).
+  QRectF editButtonRect() const;
+
+ signals:
+  void clicked();
+  void editRequested();
+  void menuRequested(const QPoint& globalPos);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  QRectF thumbRect() const;  // scaled for hover and live
+  void paintOverlay(QPainter& p);
+
+  QString title_;
+  std::optional<QString> shortcut_;
+  bool live_;
+  double width_;
+  bool editable_;
+  Thumb thumb_;
+  bool hover_ = false;
+  FrameView* view_ = nullptr;
+  QWidget* overlay_ = nullptr;
+  QPixmap back_;
+  QString backKey_;
+};
+
+}  // namespace pellavo

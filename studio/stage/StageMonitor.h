@@ -1,0 +1,82 @@
+#pragma once
+// The stage's large program monitor: the program picture in a rounded frame
+// whose border turns red while live, a notice over it when the program scene
+// cannot show a camera picture (with the button that fixes the cause), and
+// the edit and layers buttons in its top-trailing corner.
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QTimer;
+
+namespace pellavo {
+
+class FrameStore;
+class FrameView;
+class HeaderButton;
+class LayerVisibilityList;
+class StageCapsule;
+class Switcher;
+
+class StageMonitor : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Notice { none, camera, camerasOff };
+
+  explicit StageMonitor(Switcher& sw, QWidget* parent = nullptr, FrameStore* store = nullptr);
+
+  void setLive(bool live);
+  bool live() const { return live_; }
+
+  Notice notice() const { return notice_; }
+  QString noticeTitle() const;
+  // The layers button's text, empty while it is hidden.
+  QString layersText() const;
+  FrameView* programView() const { return view_; }
+  StageCapsule* editButton() const { return edit_; }
+  StageCapsule* layersButton() const { return layers_; }
+  HeaderButton* noticeButton() const { return noticeButton_; }
+  // The border as drawn: width and colour.
+  double borderWidth() const { return live_ ? 1.5 : 1.0; }
+
+  // The layers popover: an in-window overlay (an outside click or Escape closes it).
+  void setShowLayers(bool show);
+  LayerVisibilityList* layersList() const { return layersList_; }
+
+  // Rereads the switcher: notice, layers button. Also runs twice a second
+  // while shown, since camera pictures come and go without a switcher signal.
+  void refreshState();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void placeChildren();
+  void paintFrame(QPainter& painter);
+
+  Switcher& sw_;
+  FrameView* view_ = nullptr;
+  QWidget* noticePanel_ = nullptr;
+  QWidget* noticeIcon_ = nullptr;
+  QLabel* noticeTitleLabel_ = nullptr;
+  QLabel* noticeText_ = nullptr;
+  HeaderButton* noticeButton_ = nullptr;
+  QWidget* frame_ = nullptr;  // the corners and border over everything else
+  StageCapsule* edit_ = nullptr;
+  StageCapsule* layers_ = nullptr;
+  Notice notice_ = Notice::none;
+  QString noticeTitleText_;
+  bool live_ = false;
+  QTimer* poll_ = nullptr;
+  QPointer<QWidget> popover_;
+  LayerVisibilityList* layersList_ = nullptr;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,210 @@
+// The scene strip on a real switcher: cards and keys, takes, menus, rename,
+// scene from camera, the empty state and scrolling.
+
+#include "studio/stage/FilmCard.h"
+#include "studio/stage/FilmStrip.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace pellavo;
+using namespace pellavo::test;
+
+namespace {
+
+const CameraDevice kAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
+const CameraDevice kBeta{"av:b", "b", "Beta", CameraDevice::Kind::external};
+
+class FilmStripTest : public SwitcherTest {
+ protected:
+  // The strip in a window of its own; `scenes` scene names, `live` cameras.
+  FilmStrip& show(const QStringList& names, bool withCameras, int width = 1200) {
+    std::vector<StudioScene> list;
+    for (const QString& name : names) list.push_back(makeScene(name));
+    writeScenes(list);
+    if (withCameras) {
+      cameras.connected = {kAlfa, kBeta};
+      cameras.statuses[kAlfa.id] = CameraSourceStatus{true, true, 1920, 1080};
+      cameras.statuses[kBeta.id] = CameraSourceStatus{true, true, 1920, 1080};
+    }
+    start();
+    window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    field = new QLineEdit(window.get());
+    column->addWidget(field);
+    strip = new FilmStrip(*switcher, 144, 34, window.get(), &frames);
+    column->addWidget(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    window->resize(width, 200);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    return *strip;
+  }
+  // Lets the strip rebuild after a switcher change.
+  void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
+
+  QStringList titles() const {
+    QStringList out;
+    for (FilmCard* card : strip->cards()) out << card->title();
+    return out;
+  }
+  QStringList keys() const {
+    QStringList out;
+    for (FilmCard* card : strip->cards()) out << card->shortcut().value_or(QStringLiteral("-"));
+    return out;
+  }
+  QString programName() const {
+    const auto scene = switcher->sceneWithID(switcher->programSceneID());
+    return scene ? scene->name : QString();
+  }
+  void trigger(int card, const QString& text) {
+    std::unique_ptr<QMenu> menu(strip->menuForCard(card));
+    for (QAction* action : menu->actions())
+      if (action->text() == text) return action->trigger();
+    ADD_FAILURE() << "no menu entry " << text.toStdString();
+  }
+
+  std::unique_ptr<QWidget> window;
+  QLineEdit* field = nullptr;
+  FilmStrip* strip = nullptr;
+};
+
+TEST_F(FilmStripTest, CamerasComeFirstAndOnlyTheFirstNineCardsHaveKeys) {
+  show({"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8"}, true);
+  ASSERT_EQ(titles().size(), 10) << titles().join(',').toStdString();
+  EXPECT_EQ(titles().mid(0, 3), (QStringList{"Alfa", "Beta", "S1"}));
+  EXPECT_EQ(keys(), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "-"}));
+  EXPECT_TRUE(strip->hasDivider());
+  EXPECT_NE(strip->allScenesTile(), nullptr);
+}
+
+TEST_F(FilmStripTest, DividerOnlyBetweenCamerasAndScenes) {
+  show({"S1", "S2"}, false);
+  EXPECT_EQ(keys(), (QStringList{"1", "2"}));
+  EXPECT_FALSE(strip->hasDivider());
+  EXPECT_NE(strip->allScenesTile(), nullptr);
+}
+
+TEST_F(FilmStripTest, DigitKeysTakeTheCardsButNotWhileATextFieldHasFocus) {
+  show({"S1", "S2", "S3"}, true);
+  strip->setFocus();
+  QTest::keyClick(window.get(), Qt::Key_3);
+  EXPECT_EQ(programName(), "S1");
+  QTest::keyClick(window.get(), Qt::Key_5, Qt::KeypadModifier);
+  EXPECT_EQ(programName(), "S3");
+  QTest::keyClick(window.get(), Qt::Key_9);  // no ninth card: nothing changes
+  EXPECT_EQ(programName(), "S3");
+
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_4);
+  EXPECT_EQ(field->text(), "4");
+  EXPECT_EQ(programName(), "S3");
+}
+
+TEST_F(FilmStripTest, ClickTakesToProgramOrInStudioModeToPreview) {
+  show({"S1", "S2"}, false);
+  QTest::mouseClick(strip->cards()[1], Qt::LeftButton, {}, QPoint(72, 40));
+  EXPECT_EQ(programName(), "S2");
+  settle();
+  EXPECT_TRUE(strip->cards()[1]->live());
+  EXPECT_FALSE(strip->cards()[0]->live());
+
+  switcher->setStudioMode(true);
+  const auto program = switcher->programSceneID();
+  QTest::mouseClick(strip->cards()[0], Qt::LeftButton, {}, QPoint(72, 40));
+  EXPECT_EQ(switcher->programSceneID(), program);
+  EXPECT_EQ(switcher->previewSceneID(), switcher->scenes()[0].id);
+  settle();
+  EXPECT_FALSE(strip->cards()[0]->live()) << "the preview scene is not marked";
+}
+
+TEST_F(FilmStripTest, HidingACardTakesItOffTheStripUnlessItIsOnProgram) {
+  show({"S1", "S2", "S3"}, true);
+  trigger(0, "Önizleme'den Kaldır");  // a camera
+  trigger(2, "Önizleme'den Kaldır");  // S2: the menu reads the strip as it is now
+  settle();
+  EXPECT_EQ(titles(), (QStringList{"Beta", "S1", "S3"}));
+  switcher->goToScene(switcher->scenes()[0].id);
+  trigger(1, "Önizleme'den Kaldır");
+  settle();
+  EXPECT_EQ(titles(), (QStringList{"Beta", "S1", "S3"})) << "the program scene stays";
+}
+
+TEST_F(FilmStripTest, RenameTrimsAndKeepsTheNameForBlank) {
+  show({"S1"}, false);
+  struct Case {
+    const char* typed;
+    const char* name;
+  };
+  const Case cases[] = {{"  Haber  ", "Haber"}, {"   ", "Haber"}, {"", "Haber"}, {"Spor\n", "Spor"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    trigger(0, "Adını Değiştir…");
+    ASSERT_TRUE(strip->renaming());
+    ASSERT_NE(strip->renameField(), nullptr);
+    strip->renameField()->setText(QString::fromUtf8(c.typed));
+    strip->commitRename();
+    EXPECT_FALSE(strip->renaming());
+    EXPECT_EQ(switcher->scenes()[0].name, c.name);
+  }
+}
+
+TEST_F(FilmStripTest, RenameOfASceneThatIsGoneChangesNothing) {
+  show({"S1", "S2"}, false);
+  trigger(1, "Adını Değiştir…");
+  switcher->deleteScene(switcher->scenes()[1].id);
+  strip->renameField()->setText("Yeni");
+  strip->commitRename();
+  EXPECT_FALSE(strip->renaming());
+  ASSERT_EQ(switcher->scenes().size(), 1u);
+  EXPECT_EQ(switcher->scenes()[0].name, "S1");
+}
+
+TEST_F(FilmStripTest, SceneFromCameraAddsAUniqueSceneAndEditsIt) {
+  show({"Alfa"}, true);
+  trigger(0, "Bu Kameradan Sahne Oluştur…");
+  ASSERT_EQ(switcher->scenes().size(), 2u);
+  const StudioScene& made = switcher->scenes()[1];
+  EXPECT_EQ(made.name, "Alfa 2");
+  ASSERT_EQ(made.layers.size(), 1u);
+  EXPECT_EQ(made.layers[0].sourceID(), std::optional<QString>("av:a"));
+  EXPECT_EQ(switcher->editingSceneID(), made.id);
+}
+
+TEST_F(FilmStripTest, EmptyStateWhenNothingIsOnTheStrip) {
+  show({"S1"}, false);
+  EXPECT_FALSE(strip->showsEmptyState());
+  switcher->setProgramSceneID(std::nullopt);  // the program scene would keep its card
+  switcher->setStageHidden(uuidText(switcher->scenes()[0].id), false);
+  settle();
+  EXPECT_TRUE(strip->showsEmptyState());
+  EXPECT_TRUE(strip->cards().empty());
+  EXPECT_EQ(strip->height(), 81 + 44);
+}
+
+TEST_F(FilmStripTest, ArrowsScrollByTheStepAndStopAtTheEnds) {
+  QStringList names;
+  for (int i = 1; i <= 14; ++i) names << QStringLiteral("Sahne %1").arg(i);
+  show(names, false, 900);
+  EXPECT_FALSE(strip->backArrowShown());
+  EXPECT_TRUE(strip->forwardArrowShown());
+  const stage::StripMetrics start = strip->metrics();
+  EXPECT_EQ(start.view, 900);
+  strip->scroll(1);
+  EXPECT_EQ(strip->metrics().offset, 605);  // 604.8 on whole pixels
+  EXPECT_TRUE(strip->backArrowShown());
+  for (int i = 0; i < 10; ++i) strip->scroll(1);
+  EXPECT_EQ(strip->metrics().offset, start.content - start.view);
+  EXPECT_FALSE(strip->forwardArrowShown());
+  for (int i = 0; i < 10; ++i) strip->scroll(-1);
+  EXPECT_EQ(strip->metrics().offset, 0);
+}
+
+}  // namespace

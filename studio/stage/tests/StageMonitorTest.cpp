@@ -1,0 +1,129 @@
+// The program monitor on a real switcher: notices and their buttons, the
+// layers button's count and the live border.
+
+#include "studio/monitor/FrameView.h"
+#include "studio/stage/StageCapsule.h"
+#include "studio/stage/StageMonitor.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/look/HeaderButton.h"
+
+#include <QTest>
+
+using namespace pellavo;
+using namespace pellavo::test;
+
+namespace {
+
+const CameraDevice kAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
+
+class StageMonitorTest : public SwitcherTest {
+ protected:
+  StageMonitor& show() {
+    monitor = std::make_unique<StageMonitor>(*switcher, nullptr, &frames);
+    monitor->resize(746, 420);
+    monitor->show();
+    return *monitor;
+  }
+  std::unique_ptr<StageMonitor> monitor;
+};
+
+TEST_F(StageMonitorTest, NoticeFollowsTheProgramScene) {
+  cameras.connected = {kAlfa};  // known, but not capturing
+  StudioScene plain = makeScene("Düz", {textLayer("a"), textLayer("b")});
+  StudioScene onCamera = makeScene("Konuşma", {sourceLayer("av:a")});
+  writeScenes({plain, onCamera});
+  Switcher& s = start();
+  StageMonitor& m = show();
+
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    StageMonitor::Notice notice;
+    QString title;
+  };
+  const Case cases[] = {
+      {"plain scene", [&] { s.goToScene(plain.id); }, StageMonitor::Notice::none, {}},
+      {"the camera's own scene, camera off", [&] { s.goToScene(stableUUID("av:a")); }, StageMonitor::Notice::camera,
+       "Alfa şu an kapalı"},
+      {"all cameras switched off", [&] { s.setCamerasOff(true); }, StageMonitor::Notice::camerasOff,
+       "Kameralar kapalı"},
+      {"back on a plain scene", [&] { s.goToScene(plain.id); }, StageMonitor::Notice::none, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(m.notice(), c.notice);
+    EXPECT_EQ(m.noticeTitle(), c.title);
+    EXPECT_EQ(m.noticeButton() != nullptr, c.notice != StageMonitor::Notice::none);
+    EXPECT_TRUE(m.editButton()->isVisible()) << "the edit button shows in every state";
+    if (c.notice != StageMonitor::Notice::none) EXPECT_TRUE(m.layersText().isEmpty());
+  }
+}
+
+TEST_F(StageMonitorTest, CameraNoticeButtonLeavesEditingThenShowsCameras) {
+  cameras.connected = {kAlfa};
+  Switcher& s = start();
+  StageMonitor& m = show();
+  s.goToScene(stableUUID("av:a"));
+  s.setIsEditing(true);
+  ASSERT_EQ(m.notice(), StageMonitor::Notice::camera);
+  QTest::mouseClick(m.noticeButton(), Qt::LeftButton);
+  EXPECT_FALSE(s.isEditing());
+  EXPECT_EQ(s.section(), AppSection::cameras);
+}
+
+TEST_F(StageMonitorTest, CamerasOffNoticeButtonTurnsThemOn) {
+  cameras.connected = {kAlfa};
+  Switcher& s = start();
+  StageMonitor& m = show();
+  s.goToScene(stableUUID("av:a"));
+  s.setCamerasOff(true);
+  ASSERT_EQ(m.notice(), StageMonitor::Notice::camerasOff);
+  QTest::mouseClick(m.noticeButton(), Qt::LeftButton);
+  EXPECT_FALSE(s.camerasOff());
+}
+
+TEST_F(StageMonitorTest, LayersButtonCountsHiddenLayers) {
+  StudioScene scene = makeScene("Üç", {textLayer("a"), textLayer("b"), textLayer("c")});
+  LayerGroup hidden{QUuid::createUuid(), "Gizli"};
+  hidden.visible = false;
+  scene.groups = {hidden};
+  scene.layers[1].group = hidden.id;
+  scene.layers[2].group = QUuid::createUuid();  // names no group: counted as shown
+  StudioScene single = makeScene("Tek", {textLayer("a")});
+  writeScenes({scene, single});
+  Switcher& s = start();
+  StageMonitor& m = show();
+  s.goToScene(scene.id);
+  EXPECT_EQ(m.layersText(), "Öğeler · 1 gizli");
+  s.setGroupVisible(scene.id, hidden.id, true);
+  EXPECT_EQ(m.layersText(), "Öğeler");
+  s.goToScene(single.id);
+  EXPECT_TRUE(m.layersText().isEmpty()) << "one layer: nothing to pick from";
+}
+
+TEST_F(StageMonitorTest, EditButtonOpensTheProgramScene) {
+  StudioScene scene = makeScene("Bir", {textLayer("a")});
+  writeScenes({scene});
+  Switcher& s = start();
+  StageMonitor& m = show();
+  s.goToScene(scene.id);
+  QTest::mouseClick(m.editButton(), Qt::LeftButton);
+  EXPECT_EQ(s.editingSceneID(), scene.id);
+}
+
+TEST_F(StageMonitorTest, LiveBorderIsRedAndWider) {
+  start();
+  StageMonitor& m = show();
+  const auto edgeRed = [&] {
+    const QImage shot = m.grab().toImage();
+    return qRed(shot.pixel(shot.width() / 2, 0));
+  };
+  EXPECT_EQ(m.borderWidth(), 1.0);
+  const int idle = edgeRed();
+  m.setLive(true);
+  EXPECT_EQ(m.borderWidth(), 1.5);
+  EXPECT_GT(edgeRed(), idle + 100);
+}
+
+}  // namespace

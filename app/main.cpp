@@ -2,6 +2,7 @@
 // flags, the command-line modes, the single-instance step, the launch sound,
 // then the windows.
 
+#include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
@@ -13,6 +14,7 @@
 #include "studio/content/DrawnContent.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
+#include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
+  registerSectionPage(AppSection::stage,
+                      [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

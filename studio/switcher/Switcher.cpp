@@ -349,6 +349,11 @@ StudioScene Switcher::editingSceneForCompositor(StudioScene scene) const {
   return scene;
 }
 
+Compositor* Switcher::engine() {
+  auto* link = dynamic_cast<EngineLink*>(&compositor_);
+  return link ? &link->engine() : nullptr;
+}
+
 void Switcher::updateCompositor() {
   if (systemCamerasInUse() != usedSystemCameras_) refreshCameras();
   CompositorState& state = compositorState_;

@@ -225,6 +225,8 @@ class Switcher : public QObject {
   // ---- Engine.
   void updateCompositor();
   const CompositorState& compositorState() const { return compositorState_; }
+  // The studio's frame engine, none when the switcher drives another link (tests).
+  Compositor* engine();
   StudioScene editingSceneForCompositor(StudioScene scene) const;
 
  signals:

@@ -82,7 +82,7 @@ class GroupHeader : public QWidget {
     x += titleWidth + 7;
     p.setFont(gfx::uiFont(10.5, gfx::UiWeight::semibold));
     p.setPen(Palette::tertiary(a));
-    const QString count = localized("%lld", int64_t(count_));
+    const QString count = appLocale().toString(count_);
     gfx::drawDigitText(p, QRectF(x, 0, 60, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
     x += gfx::digitTextWidth(p.font(), count) + 12;
     if (!hint_.isEmpty()) {

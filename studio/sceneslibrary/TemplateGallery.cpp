@@ -121,7 +121,8 @@ TemplateGallery::TemplateGallery(Switcher& sw, SceneTemplateSource& source, std:
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setMaximumHeight(460);
-  scroll->viewport()->setAutoFillBackground(false);
+  // The cards sit straight on the sheet.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   grid_ = new QWidget;
   grid_->setAutoFillBackground(false);
   scroll->setWidget(grid_);

@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace pellavo {
@@ -328,13 +327,12 @@ void SceneLibraryCard::mouseMoveEvent(QMouseEvent* event) {
   if (!pressAt_ || !hooks_.dragStart) return;
   if ((event->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
   pressAt_.reset();
-  QPointer<SceneLibraryCard> self(this);
+  // A copy: the card may go while the system drag runs.
   const Hooks hooks = hooks_;
   startDrag();
   if (hooks.dragExec) hooks.dragExec();
   // When the system drag returns the drag is over, wherever it ended.
   if (hooks.dragEnd) hooks.dragEnd();
-  (void)self;
 }
 
 void SceneLibraryCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -8,7 +8,9 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace pellavo {
 
@@ -110,6 +112,18 @@ void SearchField::enterEvent(QEnterEvent*) {
 void SearchField::leaveEvent(QEvent*) {
   hover_ = false;
   update();
+}
+
+bool SearchField::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (!text().isEmpty() && clearBox().adjusted(-3, -3, 3, 3).contains(help->pos()))
+      QToolTip::showText(help->globalPos(), localized("Aramayı temizle"), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 bool SearchField::eventFilter(QObject* watched, QEvent* event) {

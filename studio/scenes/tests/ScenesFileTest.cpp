@@ -36,6 +36,14 @@ std::vector<StudioScene> fixtureScenes() {
 
 }  // namespace
 
+TEST(ScenesFile, ABenchRunKeepsItsOwnFile) {
+  QTemporaryDir dir;
+  const QString bench = dir.filePath("bench");
+  EXPECT_EQ(scenesFileFor(bench), bench + "/scenes.json");
+  EXPECT_TRUE(QDir(bench).exists());
+  EXPECT_EQ(scenesFileFor(std::nullopt), Paths::supportDir() + "/scenes.json");
+}
+
 TEST(ScenesFile, LivesInTheSupportFolder) {
   EXPECT_EQ(scenesFileURL(), Paths::supportDir() + "/scenes.json");
 }

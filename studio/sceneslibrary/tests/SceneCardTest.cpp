@@ -14,6 +14,8 @@
 #include <QGraphicsEffect>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -154,4 +156,27 @@ TEST_F(LibraryTest, DraggingReordersWithinAGroupAndTheEndClearsTheDimming) {
   view.setQuery("a");
   view.card(s[0].id)->startDrag();
   EXPECT_FALSE(view.dragging());
+}
+
+TEST_F(LibraryTest, AMouseDragEndsWhenTheSystemDragReturnsAndAClickEdits) {
+  std::vector<StudioScene> s{scene("A"), scene("B")};
+  Switcher& sw = start(s);
+  ScenesView view(sw);
+  view.resize(900, 600);
+  view.show();
+  SceneLibraryCard* a = view.card(s[0].id);
+  const QPoint from(a->width() / 2, 20);
+  // Offscreen the system drag returns at once, as a drag dropped outside every card does.
+  QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 0)), a->mapToGlobal(QPointF(from + QPoint(40, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(a, &move);
+  EXPECT_FALSE(view.dragging());
+  EXPECT_FALSE(dimmed(view.card(s[0].id)));
+  EXPECT_EQ(names(), (QStringList{"A", "B"}));
+  EXPECT_FALSE(sw.isEditing());
+
+  QTest::mouseClick(view.card(s[1].id), Qt::LeftButton, Qt::NoModifier, from);
+  EXPECT_TRUE(sw.isEditing());
+  EXPECT_EQ(sw.editingSceneID(), s[1].id);
 }

@@ -1,6 +1,7 @@
 // Pictures of the library for checking by eye: the default scenes with their
 // thumbnails, a search and the gallery, dark and light.
 
+#include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneSearch.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
@@ -62,6 +63,8 @@ TEST_F(LibraryTest, SnapshotsOfTheDefaultLibrarySearchAndGallery) {
       ScenesView view(sw);
       view.resize(1120, 720);
       if (QByteArray(shot) == "arama") view.setQuery("konuk");
+      // One card under the pointer, to show its actions and shade.
+      if (QByteArray(shot) == "kutuphane") view.card(sw.scenes()[1].id)->setHovered(true);
       if (QByteArray(shot) == "galeri") view.openGallery();
       const QString file = dir + QStringLiteral("/sahneler-%1-%2.png").arg(QLatin1String(shot), QLatin1String(look.name));
       const auto written = gfx::writeWindowPng(&view, file);

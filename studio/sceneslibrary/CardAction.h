@@ -13,6 +13,8 @@ class CardAction : public PressButton {
  public:
   CardAction(QString title, QString symbol, bool prominent, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // The width of the capsule holding only the symbol.
+  int symbolOnlyWidth() const;
   bool prominent() const { return prominent_; }
 
  protected:

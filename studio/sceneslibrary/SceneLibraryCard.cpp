@@ -88,6 +88,9 @@ class SceneThumbnail : public QWidget {
     row->setSpacing(7);
     edit = new CardAction(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), true, actions);
     take = new CardAction(localized("Ekrana Getir"), gfx::symbol("play.fill"), false, actions);
+    // "Düzenle" keeps its size; the take action narrows on small cards.
+    edit->setFixedWidth(edit->sizeHint().width());
+    take->setToolTip(take->text());
     row->addWidget(edit);
     row->addWidget(take);
     row->addStretch(1);
@@ -99,6 +102,9 @@ class SceneThumbnail : public QWidget {
     frame->raise();
     pill->move(8, 8);
     pill->raise();
+    // The take action shows its title when it fits beside "Düzenle", else only its symbol.
+    const int room = width() - 20 - edit->width() - 7;
+    take->setFixedWidth(take->sizeHint().width() <= room ? take->sizeHint().width() : take->symbolOnlyWidth());
     const int h = actions->sizeHint().height();
     actions->setGeometry(0, height() - h, width(), h);
     actions->raise();

@@ -59,18 +59,19 @@ TEST_F(LibraryTest, SnapshotsOfTheDefaultLibrarySearchAndGallery) {
   };
   for (const Look look : {Look{Appearance::dark, "koyu", 0xFF1E1E1E}, Look{Appearance::light, "acik", 0xFFF5F5F5}}) {
     StudioAppearance::shared().setAppearance(look.appearance);
-    for (const char* shot : {"kutuphane", "arama", "galeri"}) {
+    for (const char* shot : {"kutuphane", "arama", "galeri", "sil"}) {
       ScenesView view(sw);
       view.resize(1120, 720);
       if (QByteArray(shot) == "arama") view.setQuery("konuk");
       // One card under the pointer, to show its actions and shade.
       if (QByteArray(shot) == "kutuphane") view.card(sw.scenes()[1].id)->setHovered(true);
       if (QByteArray(shot) == "galeri") view.openGallery();
+      if (QByteArray(shot) == "sil") view.requestDelete(sw.scenes()[0]);
       const QString file = dir + QStringLiteral("/sahneler-%1-%2.png").arg(QLatin1String(shot), QLatin1String(look.name));
       const auto written = gfx::writeWindowPng(&view, file);
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
       const QImage image(written.value());
-      if (QByteArray(shot) != "galeri") {
+      if (QByteArray(shot) != "galeri" && QByteArray(shot) != "sil") {
         EXPECT_EQ(image.pixel(4, 4) | 0xFF000000, look.window) << file.toStdString();
       }
     }

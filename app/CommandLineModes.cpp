@@ -1,6 +1,7 @@
 #include "app/CommandLineModes.h"
 
 #include "output/livetest/LiveTest.h"
+#include "studio/compositor/lab/PerfLab.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ std::span<const ModeEntry> modeEntries() {
       {"guestLabFlags", nullptr},        // 39 --guestlab
       {"widgetLabFlags", nullptr},       // 40 --widgetlab
       {"interactionLabFlags", nullptr},  // 41 --interactionlab
-      {"perfLabFlags", nullptr},         // 42 --perflab
+      {"perfLabFlags", perfLabFlags},    // 42 --perflab
       {"webLabFlags", nullptr},          // 43 --weblab
   };
   return entries;

@@ -2,6 +2,7 @@
 // flags, the command-line modes, the single-instance step, the launch sound,
 // then the windows.
 
+#include "app/content/StudioContent.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/PellavoApp.h"
@@ -9,6 +10,11 @@
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
 #include "platform/media/MediaLog.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/look/StudioStyle.h"
+#include "studio/renderer/Neighbours.h"
+#include "studio/switcher/Switcher.h"
+#include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
@@ -55,6 +61,8 @@ int main(int argc, char** argv) {
   StudioAudio audio;
   AppParts parts = AppParts::studio();
   parts.neighbours.audio = &audio;
+  parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
+  parts.contents = std::make_shared<StudioContents>();
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
     if (instance.claim(addresses) == SingleInstance::Claim::handedOff) return 0;
@@ -68,6 +76,9 @@ int main(int argc, char** argv) {
     return *status;
   }
 
+  applyStudioLook(app);
+  installRendererContent(RendererServices::shared());
+  FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();

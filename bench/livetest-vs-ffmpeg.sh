@@ -57,7 +57,8 @@ cpu_of() {
   }
   awk '{ printf "%.2f\n", $1 + $2 }' "$out/time"
 }
-ours() { PELLAVO_LIVETEST_KEYS=self QT_QPA_PLATFORM=offscreen cpu_of "$bin" --livetest "rtmp://127.0.0.1:$port/live" - "$seconds" "$out/ours.mp4"; }
+# The self-test never replaces a recording, so each round starts without one.
+ours() { rm -f "$out/ours.mp4"; PELLAVO_LIVETEST_KEYS=self QT_QPA_PLATFORM=offscreen cpu_of "$bin" --livetest "rtmp://127.0.0.1:$port/live" - "$seconds" "$out/ours.mp4"; }
 theirs() { cpu_of ffmpeg "${ffmpeg_args[@]}"; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

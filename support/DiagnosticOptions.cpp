@@ -1,6 +1,9 @@
 #include "support/DiagnosticOptions.h"
 
+#include <QUrl>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace pellavo {
 
@@ -13,21 +16,43 @@ const std::optional<QString>& benchFolder() {
   return folder;
 }
 
+namespace {
+
+// The harness may stream, but only to this machine: a stray option must never
+// send the studio's picture anywhere else.
+bool loopbackServer(const QString& server) {
+  QUrl url(server.trimmed());
+  if (url.host().isEmpty()) url = QUrl(QStringLiteral("rtmp://") + server.trimmed());
+  const QString host = url.host().toLower();
+  return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+         host == QLatin1String("[::1]");
+}
+
+}  // namespace
+
 QHash<QString, QString> parseUiSnapshotOptions(const QString& text) {
   QHash<QString, QString> out;
   for (const QString& entry : text.split(QLatin1Char(';'))) {
+    if (entry.isEmpty()) continue;
     const qsizetype eq = entry.indexOf(QLatin1Char('='));
-    if (eq < 0) out.insert(entry, QString());
-    else out.insert(entry.left(eq), entry.mid(eq + 1));
+    const QString key = eq < 0 ? entry : entry.left(eq);
+    if (key.isEmpty()) continue;
+    out.insert(key, eq < 0 ? QString() : entry.mid(eq + 1));
+  }
+  if (const auto it = out.constFind(QStringLiteral("streamto")); it != out.constEnd()) {
+    if (!loopbackServer(it->section(QLatin1Char('|'), 0, 0))) out.remove(QStringLiteral("streamto"));
   }
   return out;
 }
 
+QHash<QString, QString> harnessOptions(const char* bench, const char* keychain, const char* uido) {
+  if (!bench || !keychain || std::strcmp(keychain, "off") != 0 || !uido) return {};
+  return parseUiSnapshotOptions(QString::fromLocal8Bit(uido));
+}
+
 const QHash<QString, QString>& uiSnapshotOptions() {
-  static const QHash<QString, QString> options = [] {
-    const char* v = std::getenv("PELLAVO_UIDO");
-    return v ? parseUiSnapshotOptions(QString::fromLocal8Bit(v)) : QHash<QString, QString>();
-  }();
+  static const QHash<QString, QString> options =
+      harnessOptions(std::getenv("PELLAVO_BENCH"), std::getenv("PELLAVO_KEYCHAIN"), std::getenv("PELLAVO_UIDO"));
   return options;
 }
 

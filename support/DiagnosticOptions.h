@@ -11,8 +11,12 @@ namespace pellavo {
 // PELLAVO_BENCH: a folder that takes the log files of a benchmark run.
 const std::optional<QString>& benchFolder();
 
-// PELLAVO_UIDO: "key=value;key2" options of the UI snapshot harness.
+// PELLAVO_UIDO: "key=value;key2" options of the UI snapshot harness. Empty
+// unless the harness is active: PELLAVO_BENCH set, PELLAVO_KEYCHAIN exactly
+// "off" and PELLAVO_UIDO present.
 const QHash<QString, QString>& uiSnapshotOptions();
+// Empty items are dropped; "streamto" stays only for a loopback server.
 QHash<QString, QString> parseUiSnapshotOptions(const QString& text);
+QHash<QString, QString> harnessOptions(const char* bench, const char* keychain, const char* uido);
 
 }  // namespace pellavo

@@ -10,19 +10,6 @@
 
 namespace pellavo {
 
-QString sectionTitle(AppSection section) {
-  switch (section) {
-    case AppSection::stage: return localized("Önizleme");
-    case AppSection::live: return localized("Canlı Yayın");
-    case AppSection::scenes: return localized("Sahneler");
-    case AppSection::audio: return localized("Ses");
-    case AppSection::cameras: return localized("Kameralar");
-    case AppSection::market: return localized("Mağaza");
-    case AppSection::settings: return localized("Ayarlar");
-  }
-  return {};
-}
-
 bool EditorToolsModel::isEditorWindow(const QWidget* window) const {
   // The editor window made by the shell carries the window identifier as its name.
   return window && window->objectName() == QLatin1String("editor");

@@ -5,6 +5,8 @@
 // list is empty, the gate lets the studio through). A subsystem plugs in by
 // deriving from its interface; the menus disable an item whose model is absent.
 
+#include "studio/switcher/AppSection.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -20,8 +22,6 @@ class QWidget;
 
 namespace pellavo {
 
-enum class AppSection { stage, live, scenes, audio, cameras, market, settings };
-QString sectionTitle(AppSection section);
 
 // Observed neighbours tell the shell when something its menus or views read
 // has changed.

@@ -29,6 +29,10 @@ struct AudioDevice {
   int inputs = 0;
   int outputs = 0;
   uint32_t transport = 0;  // an AudioTransport value
+  // Where the hardware sits, from "device.bus_path" and "sysfs.path" (empty
+  // when the server does not say): lets a camera find its own microphone.
+  QString busPath;
+  QString sysfsPath;
 
   bool operator==(const AudioDevice&) const = default;
 };

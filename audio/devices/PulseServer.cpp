@@ -37,6 +37,10 @@ AudioDevice deviceOf(const Info& info) {
   d.uid = text(info.name);
   d.name = info.description && *info.description ? text(info.description) : d.uid;
   d.transport = transportOf(info.proplist);
+  if (info.proplist) {
+    d.busPath = text(pa_proplist_gets(info.proplist, PA_PROP_DEVICE_BUS_PATH));
+    d.sysfsPath = text(pa_proplist_gets(info.proplist, "sysfs.path"));
+  }
   return d;
 }
 
@@ -263,7 +267,12 @@ void PulseServer::onSourceInfo(pa_context*, const pa_source_info* info, int eol,
   SourceEntry e;
   e.device = deviceOf(*info);
   e.device.inputs = info->sample_spec.channels;
-  if (info->monitor_of_sink != PA_INVALID_INDEX) e.monitorOf = text(info->monitor_of_sink_name);
+  if (info->monitor_of_sink != PA_INVALID_INDEX) {
+    e.monitorOf = text(info->monitor_of_sink_name);
+    // A monitor carries its sink's hardware but is no microphone of it.
+    e.device.busPath.clear();
+    e.device.sysfsPath.clear();
+  }
   server->stagingSources_.push_back(std::move(e));
 }
 

@@ -4,11 +4,12 @@
 // between delivered frames, late ticks, skipped frames, the running stage
 // averages, the engine's busy time per tick, CPU use and peak memory.
 //
-//   engine_bench [--seconds N] [--quick]
+//   engine_bench [--seconds N] [--quick] [--takes]
 //
 // Each case is pinned to as many cores as it has threads (sched_setaffinity),
 // so "2 threads" means the whole process on two cores.
 
+#include "platform/MediaClock.h"
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/Compositor.h"
 #include "studio/compositor/QuadRenderer.h"
@@ -96,6 +97,9 @@ struct Case {
   int width, height, fps;
   bool auxiliary;  // preview + thumbnails
   int threads;
+  // A take on the program: a fade that runs through the whole case (every
+  // frame mixes two scenes), or a cut from another scene.
+  enum class Take { none, fade, cut } take = Take::none;
 };
 
 double cpuSeconds() {
@@ -135,7 +139,8 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
 }
 
-void run(const Case& c, double seconds, const StudioScene& program, const std::vector<StudioScene>& thumbs) {
+void run(const Case& c, double seconds, const StudioScene& program, const std::vector<StudioScene>& thumbs,
+         const StudioScene& other) {
   pin(c.threads);
   Compositor::Options o;
   o.activity = std::make_unique<NoActivity>();
@@ -150,6 +155,12 @@ void run(const Case& c, double seconds, const StudioScene& program, const std::v
   CompositorState s;
   s.program = program;
   s.renderPreview = c.auxiliary;
+  if (c.take != Case::Take::none) {
+    s.previous = other;
+    s.transition = c.take == Case::Take::fade ? TransitionKind::fade : TransitionKind::cut;
+    s.duration = 1e6;
+    s.takeStarted = MediaClock::now();
+  }
   if (c.auxiliary) {
     s.preview = thumbs.front();
     s.thumbnails = thumbs;
@@ -290,11 +301,13 @@ int main(int argc, char** argv) {
   double seconds = 5;
   bool quick = false;
   bool plan = false;
+  bool takesOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
     if (a == "--quick") quick = true;
     if (a == "--plan") plan = true;
+    if (a == "--takes") takesOnly = true;
   }
   std::string load;
   std::getline(std::ifstream("/proc/loadavg"), load);
@@ -315,12 +328,18 @@ int main(int argc, char** argv) {
     thumbs.push_back(t);
   }
 
-  for (int threads : {1, 2, 8}) planFigures(program, threads);
-  for (int threads : {1, 8}) yuvFigures(threads);
+  StudioScene other = tenLayers(stillPath);
+  other.id = QUuid::createUuid();
+  if (!takesOnly) {
+    for (int threads : {1, 2, 8}) planFigures(program, threads);
+    for (int threads : {1, 8}) yuvFigures(threads);
+  }
   if (plan) return 0;
   std::printf("%-32s %8s %6s %6s %6s %5s %5s %6s %5s  %5s %5s %5s %5s  %6s %6s\n", "case", "fps", "p50", "p99",
               "max", "late", "skip", "busy", "frame", "prog", "vcam", "prev", "thumb", "cpu", "peakMB");
   std::vector<Case> cases;
+  cases.push_back({"1080p30 program, fade", 1920, 1080, 30, false, 2, Case::Take::fade});
+  cases.push_back({"1080p30 program, cut", 1920, 1080, 30, false, 2, Case::Take::cut});
   for (int threads : {2, 8})
     for (bool aux : {false, true}) {
       cases.push_back({aux ? "1080p30 program+preview+thumbs" : "1080p30 program", 1920, 1080, 30, aux, threads});
@@ -329,8 +348,10 @@ int main(int argc, char** argv) {
     }
   for (const Case& c : cases) {
     if (quick && c.threads != 2) continue;
+    if (takesOnly && c.take == Case::Take::none && !(c.width == 1920 && c.fps == 30 && !c.auxiliary && c.threads == 2))
+      continue;
     std::printf("[%d threads] ", c.threads);
-    run(c, seconds, program, thumbs);
+    run(c, seconds, program, thumbs, other);
   }
   std::printf("columns: delivered fps/target; frame interval p50, p99, max (ms); late ticks; program frames skipped;\n"
               "engine busy ms per tick and as %% of a frame; running stage averages (ms): program, virtual camera,\n"

@@ -286,27 +286,41 @@ void Compositor::tick(double /*wokeAt*/) {
   PixelBufferRef program = pool_ ? pool_->make() : nullptr;
   persistentFailure(kProgramPool, !program, now, QStringLiteral("program için boş tampon yok"));
   if (program) {
-    // The program pass: the program scene as it stands (cuts, fades and kit
-    // transitions are layered on here), black when nothing is on program.
     CompositorRenderer::Setup s = setup(true);
     s.trackSources = !handlers.empty();
+    if (!pass_) pass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.programPass);
+    const ProgramPass::Result r = pass_->render(state, s, pool_.get(), now, w, h);
+    const QHash<QString, PixelBufferRef>& sources = r.sources;
     bool drawn = false;
-    QHash<QString, PixelBufferRef> sources;
-    if (state.program) {
-      const CompositorRenderer::Output out = options_.renderer->render(*state.program, false, w, h, now, s);
-      if (s.trackSources) sources = options_.renderer->sourcesUsed();
-      bool quadFailed = false;
-      if (out.plan) {
-        drawn = QuadRenderer::draw(*out.plan, *program, w, h, *workers_);
-        quadFailed = !drawn;
-        if (drawn) perf_.planned += 1;
+    bool quadFailed = false;
+    if (r.plan) {
+      drawn = QuadRenderer::draw(*r.plan, *program, w, h, *workers_);
+      quadFailed = !drawn;
+      if (drawn) perf_.planned += 1;
+    }
+    persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
+    if (drawn) {
+      program->setOpaque(false);
+      // The on-air layers go over the drawn buffer; nothing on air leaves it as it is.
+      const Picture base = Picture::fromBuffer(program);
+      const Picture aired = pass_->finish(base, now, w, h);
+      if (aired.id() != base.id()) {
+        PixelBufferRef over = pool_->make();
+        drawn = over && pictures_->render(aired, *over);
+        if (drawn) program = over;
       }
-      persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
-      if (!drawn) drawn = pictures_->render(out.built(), *program);
-      if (drawn) program->setOpaque(false);
+    } else if (!state.program) {
+      const Picture aired = pass_->finish(r.image, now, w, h);
+      if (aired.id() == r.image.id()) {
+        fillOpaqueBlack(*program);
+        drawn = true;
+      } else {
+        drawn = pictures_->render(aired, *program);
+      }
     } else {
-      fillOpaqueBlack(*program);
-      drawn = true;
+      const Picture image = r.mixed ? r.image : r.scene.built();
+      drawn = pictures_->render(pass_->finish(image, now, w, h), *program);
+      if (drawn) program->setOpaque(false);
     }
     persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
     if (drawn) {
@@ -333,7 +347,7 @@ void Compositor::tick(double /*wokeAt*/) {
   }
 
   if (!quiet) {
-    // The vertical picture comes with the vertical output; its cadence is 0 while that is absent.
+    if (verticalDue(encoders.portrait, now)) renderVertical(state, encoders, now);
     if (phase == 0) {
       if (state.renderPreview)
         renderPreview(state, now);

@@ -15,6 +15,7 @@
 #include "studio/compositor/CompositorState.h"
 #include "studio/compositor/PerfLog.h"
 #include "studio/compositor/ProcessActivity.h"
+#include "studio/compositor/ProgramPass.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -53,6 +54,8 @@ class Compositor {
     std::unique_ptr<ProcessActivity> activity;  // default: logind
     FrameStore* store = nullptr;                // default: FrameStore::shared()
     CompositorNeighbours neighbours;
+    ProgramPass::Neighbours programPass;  // on-air layers and kit runtimes
+    ProgramPass::Neighbours verticalPass;  // their tall forms (no trackers, no page view)
     std::function<int()> fps;  // default: OutputRate::fps()
     Log log;                   // default: logLine
     int threads = 0;           // picture work threads; 0: every core the process may use
@@ -127,6 +130,10 @@ class Compositor {
   // Writes a rendered picture into `buffer` over (0, 0, width, height) and
   // runs `delivery` once it holds the picture; false when nothing was written.
   bool renderTarget(const CompositorRenderer::Output& out, PixelBuffer& buffer, const std::function<void()>& delivery);
+  // Whether this tick draws the vertical picture (the vertical output's cadence,
+  // every tick while the live encoder has a portrait rendition).
+  bool verticalDue(bool portrait, double now) const;
+  void renderVertical(const CompositorState& state, const ProgramEncoders& encoders, double now);
   void renderVcam(const CompositorState& state, const CompositorDemand& demand, const PixelBufferRef& program,
                   int step);
   void renderPreview(const CompositorState& state, double now);
@@ -140,6 +147,7 @@ class Compositor {
   Options options_;
   FrameStore& store_;
   std::shared_ptr<PictureRenderer> pictures_;
+  std::unique_ptr<ProgramPass> pass_, tallPass_;  // made on first use
   BandWorkers* workers_ = nullptr;
 
   mutable std::mutex lock_;  // state_ and demand_ only

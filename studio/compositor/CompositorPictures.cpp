@@ -9,6 +9,7 @@
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
+#include "studio/vertical/VerticalLayout.h"
 
 namespace pellavo {
 
@@ -127,6 +128,63 @@ void Compositor::renderThumbnail(const CompositorState& state, double now) {
     thumbKeys_.insert(scene->id, *out.staticKey);
   else
     thumbKeys_.remove(scene->id);
+}
+
+}  // namespace pellavo
+
+namespace pellavo {
+
+bool Compositor::verticalDue(bool portrait, double now) const {
+  if (portrait) return true;
+  const int step = std::max(1, fps_ / 30);
+  if (tick_ % step != 0) return false;
+  const int cadence = options_.neighbours.verticalCadence ? options_.neighbours.verticalCadence(now) : 0;
+  if (cadence <= 0) return false;
+  const int every = cadence == 1 && effectiveLowPower_ ? 2 : cadence;
+  return (tick_ / step) % every == 0;
+}
+
+void Compositor::renderVertical(const CompositorState& state, const ProgramEncoders& encoders, double now) {
+  constexpr int W = 1080, H = 1920;
+  PixelBufferRef buffer = verticalPool_ ? verticalPool_->make() : nullptr;
+  if (!buffer) return;
+  // The tall layout; without the vertical output's own, the least one: main
+  // content and cameras, cameras cropped about their centre.
+  auto tall = [&](const StudioScene& scene) {
+    if (options_.neighbours.verticalLayout)
+      if (auto derived = options_.neighbours.verticalLayout(scene, now)) return *derived;
+    return VerticalLayout::derive(
+        scene, VerticalLayout::Style::automatic,
+        [](const QString&, double aspect, double) { return centredCrop(16.0 / 9, aspect); }, now);
+  };
+  CompositorState tallState = state;
+  if (state.program) tallState.program = tall(*state.program);
+  if (state.previous) tallState.previous = tall(*state.previous);
+  if (!tallPass_) {
+    tallPass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.verticalPass);
+    tallPass_->liveTracking = false;
+  }
+  const ProgramPass::Result r = tallPass_->render(tallState, setup(true), verticalPool_.get(), now, W, H);
+
+  bool drawn = false;
+  if (r.plan && QuadRenderer::draw(*r.plan, *buffer, W, H, *workers_)) {
+    perf_.planned += 1;
+    const Picture base = Picture::fromBuffer(buffer);
+    const Picture aired = tallPass_->finish(base, now, W, H);
+    drawn = true;
+    if (aired.id() != base.id()) {
+      PixelBufferRef over = verticalPool_->make();
+      if (!over || !pictures_->render(aired, *over)) return;
+      buffer = over;
+    }
+  }
+  if (!drawn) {
+    const Picture image = r.mixed || !state.program ? r.image : r.scene.built();
+    if (!pictures_->render(tallPass_->finish(image, now, W, H), *buffer)) return;
+  }
+  buffer->setOpaque(false);
+  store_.put(buffer, sourceid::vertical);
+  if (encoders.portrait && encoders.live) encoders.live(buffer, now);
 }
 
 }  // namespace pellavo

@@ -43,6 +43,22 @@ struct Palette {
   static constexpr AdaptiveColor inputWell{qRgba(0, 0, 0, 77), qRgba(0, 0, 0, 14)};
   static constexpr AdaptiveColor warning{0xFFFFD60A, 0xFFB98900};
   static constexpr AdaptiveColor success{0xFF30D158, 0xFF34C759};
+  // Surfaces and rows beyond the first set.
+  static constexpr AdaptiveColor elevatedActive{0xFF444444, 0xFFF0F0F0};
+  static constexpr AdaptiveColor groupFill{0xFF1F1F1F, 0xFFFFFFFF};
+  static constexpr AdaptiveColor segmentSelected{0xFF4A4A4A, 0xFFFFFFFF};
+  static constexpr AdaptiveColor rowTint{0xFF383838, 0xFFEDEDED};
+  static constexpr AdaptiveColor rowTintStrong{0xFF4A4A4A, 0xFFDEDEDE};
+  // The mixer's faces, slots and fader caps.
+  static constexpr AdaptiveColor slot{0xFF0B0B0B, 0xFFDADADA};
+  static constexpr AdaptiveColor mixerGreen{0xFF32D74B, 0xFF1C9A39};
+  static constexpr AdaptiveColor bevelTop{0xFF3D3D3D, 0xFFFFFFFF};
+  static constexpr AdaptiveColor bevelBottom{0xFF212121, 0xFFE2E2E2};
+  static constexpr AdaptiveColor capTop{0xFF6B6B6B, 0xFFFFFFFF};
+  static constexpr AdaptiveColor capMiddle{0xFF333333, 0xFFD8D8D8};
+  static constexpr AdaptiveColor capBottom{0xFF474747, 0xFFEFEFEF};
+  static constexpr AdaptiveColor capLine{0xFFFFFFFF, 0xFF2C2C2C};
+  static constexpr AdaptiveColor capShadow{qRgba(0, 0, 0, 153), qRgba(0, 0, 0, 51)};
 
   // Fixed: sRGB components as the design gives them.
   static QColor live() { return QColor::fromRgbF(1.0f, 0.271f, 0.227f); }

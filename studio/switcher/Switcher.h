@@ -7,6 +7,7 @@
 #include "output/settings/OutputSettings.h"
 #include "studio/model/SceneHistory.h"
 #include "studio/model/StudioScene.h"
+#include "studio/switcher/AppSection.h"
 #include "studio/switcher/CameraInfo.h"
 #include "studio/switcher/CameraProvider.h"
 #include "studio/switcher/CompositorLink.h"
@@ -36,8 +37,6 @@ class FrameStore;
 
 // Whether one of the scene's visible layers shows this source (group visibility aside).
 bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);
-
-enum class AppSection { stage, live, scenes, audio, cameras, market, settings };
 
 // What the switcher is made with. Null members get the real thing (or, for
 // neighbours not built yet, an absent one).

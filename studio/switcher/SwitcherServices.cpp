@@ -1,9 +1,9 @@
 #include "studio/switcher/SwitcherServices.h"
 
+#include "studio/text/ClockFormat.h"
+#include "studio/textfit/TextFit.h"
 #include "support/Localized.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -26,8 +26,15 @@ bool SwitcherServices::studioWindowVisible() {
   return false;
 }
 
+bool SwitcherServices::fitSceneText(StudioScene& scene) {
+  // Measuring needs the fonts of a GUI application.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return TextFit::fitScene(scene);
+}
+
+// Clock patterns use the Unicode date-format letters ("SS" is hundredths), not Qt's.
 QString SwitcherServices::formatClock(const QString& pattern, const QDateTime& time) {
-  return appLocale().toString(time.toLocalTime(), pattern);
+  return pellavo::formatClock(pattern, time);
 }
 
 std::array<double, 4> SwitcherServices::measureText(const QString& text, const TextStyle& style, double maxWidth) {
@@ -36,12 +43,9 @@ std::array<double, 4> SwitcherServices::measureText(const QString& text, const T
     const double width = std::min(maxWidth, text.size() * style.size * 0.55);
     return {width, 0, style.size * 0.7, style.size * 0.2};
   }
-  QFont font(style.font.value_or(QString()));
-  font.setPixelSize(std::max(1, int(std::lround(style.size))));
-  const QFontMetricsF metrics(font);
-  const QRectF box = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, text);
-  const double lines = std::max(1.0, std::round(box.height() / metrics.lineSpacing()));
-  return {box.width(), (lines - 1) * metrics.lineSpacing(), metrics.capHeight(), metrics.descent()};
+  // The layout the renderer draws with, so the box holds the drawn text.
+  const TextFit::Metrics m = TextFit::measure(text, style, maxWidth);
+  return {m.width, m.lineSpan, m.capHeight, m.descent};
 }
 
 }  // namespace pellavo

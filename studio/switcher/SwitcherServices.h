@@ -60,7 +60,7 @@ class SwitcherServices {
   virtual bool instaStateStored() { return false; }
 
   // Text fitting: recomputes the fitted sizes of a scene's text; whether any changed.
-  virtual bool fitSceneText(StudioScene&) { return false; }
+  virtual bool fitSceneText(StudioScene& scene);
   virtual QString fillDataTemplate(const QString& text) { return text; }
   virtual QString formatClock(const QString& pattern, const QDateTime& time);
   // Width, first-to-last baseline distance, cap height, descent of `text` in

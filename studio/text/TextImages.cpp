@@ -103,6 +103,31 @@ std::vector<QPointF> lineOrigins(const QTextLayout& layout, double frameHeight) 
   return origins;
 }
 
+TextBlockLayout layoutTextBlock(const QString& text, const TextStyle& style, double wrapWidth, double scale,
+                                QPaintDevice* device) {
+  QString body = text;
+  if (body.isEmpty() || body.endsWith(QLatin1Char('\n'))) body += QChar(0x200B);
+  TextBlockLayout block;
+  block.attributes = textAttributes(body, style, scale);
+  block.layout = std::make_unique<QTextLayout>(layoutText(block.attributes.text), block.attributes.font, device);
+  QTextLayout& layout = *block.layout;
+  QTextOption option(qtAlign(block.attributes.align));
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(wrapWidth);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    block.naturalWidth = std::max(block.naturalWidth, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  block.height = y;
+  return block;
+}
+
 std::optional<TextBitmap> textBlockImage(const QString& text, const TextStyle& style, double width, double height,
                                          double scale) {
   const int pad = int(std::ceil((style.shadow ? 16 : 2) * scale));
@@ -116,23 +141,10 @@ std::optional<TextBitmap> textBlockImage(const QString& text, const TextStyle& s
 
   const double inset = style.size * scale * 0.06;
   const double textWidth = std::max(width - 2 * inset, 1.0);
-  QString body = text;
-  if (body.isEmpty() || body.endsWith(QLatin1Char('\n'))) body += QChar(0x200B);
-  const TextAttributes attrs = textAttributes(body, style, scale);
-
-  QTextLayout layout(layoutText(attrs.text), attrs.font, &image);
-  QTextOption option(qtAlign(attrs.align));
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setUseDesignMetrics(true);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double y = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(textWidth);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  layout.endLayout();
+  TextBlockLayout block = layoutTextBlock(text, style, textWidth, scale, &image);
+  const TextAttributes& attrs = block.attributes;
+  QTextLayout& layout = *block.layout;
+  const double y = block.height;
   const double frame = std::ceil(y) + 4;
   const auto origins = lineOrigins(layout, frame);
 

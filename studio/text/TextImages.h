@@ -16,9 +16,11 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QPaintDevice;
 class QTextLayout;
 
 namespace pellavo {
@@ -45,6 +47,19 @@ QString upperCasedForApp(const QString& text);
 // The left end of every line's baseline in a frame `frameHeight` tall, first
 // line first, y up from the frame's bottom.
 std::vector<QPointF> lineOrigins(const QTextLayout& layout, double frameHeight);
+
+// The block layout that text bitmaps draw and text fitting measures, so a
+// fitted box always holds the drawn text: line feeds break lines inside one
+// paragraph, an empty text or empty last line still takes a line (U+200B),
+// lines wrap at `wrapWidth` (top line at y 0). `device` sets the resolution.
+struct TextBlockLayout {
+  std::unique_ptr<QTextLayout> layout;
+  TextAttributes attributes;
+  double height = 0;        // of all lines
+  double naturalWidth = 0;  // of the widest line
+};
+TextBlockLayout layoutTextBlock(const QString& text, const TextStyle& style, double wrapWidth, double scale,
+                                QPaintDevice* device);
 
 struct TextBitmap {
   PixelBufferRef buffer;

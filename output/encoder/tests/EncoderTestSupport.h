@@ -2,28 +2,18 @@
 // Small helpers of the live encoder's tests.
 
 #include "platform/picture/PixelBuffer.h"
+#include "test/support/LogCapture.h"
+#include "test/support/WaitUntil.h"
 
-#include <QByteArray>
-
-#include <unistd.h>
-
-#include <cstdio>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
-#include <thread>
 
 namespace pellavo::enctest {
 
-// Polls `condition` until it holds or `ms` pass.
+// Waits until `condition` holds or `ms` pass.
 template <class F>
 bool waitFor(F condition, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return test::waitUntil(condition, ms / 1000.0);
 }
 
 // A moving gradient with an optional solid patch, opaque BGRA.
@@ -62,39 +52,6 @@ inline PixelBufferRef noisePicture(int w, int h, uint32_t seed) {
   return p;
 }
 
-// Collects what is logged (standard error) while it lives; test binaries run
-// as command-line modes, which log to standard error only.
-class LogCapture {
- public:
-  LogCapture() {
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    saved_ = ::dup(STDERR_FILENO);
-    if (file_) ::dup2(::fileno(file_), STDERR_FILENO);
-  }
-  ~LogCapture() {
-    restore();
-    if (file_) std::fclose(file_);
-  }
-  QByteArray text() {
-    QByteArray out;
-    if (!file_) return out;
-    const long end = ::lseek(::fileno(file_), 0, SEEK_END);
-    out.resize(end > 0 ? end : 0);
-    if (end > 0) (void)::pread(::fileno(file_), out.data(), static_cast<size_t>(end), 0);
-    return out;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
+using test::LogCapture;
 
 }  // namespace pellavo::enctest

@@ -80,7 +80,7 @@ TEST(LiveEncoderRate, RecoveryClimbsToTheCeilingThenTheTarget) {
     }
     encoder->close();
   }
-  const QByteArray text = log.text();
+  const QString text = log.text();
   EXPECT_NE(text.indexOf("[yayın] 1080p bit hızı ağın taşıdığı 5400 kbps'de tutuluyor (hedef 6000)"), -1);
   EXPECT_NE(text.indexOf("[yayın] 1080p bit hızı hedefe döndü (6000 kbps)"), -1);
 }

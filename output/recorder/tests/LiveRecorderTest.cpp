@@ -170,7 +170,7 @@ TEST(LiveRecorder, SixtySecondsOfJitteredFramesKeepTheirTimes) {
     ASSERT_TRUE(done.status->ok());
     EXPECT_EQ(recorder.dropped(), LiveRecorder::Dropped{});
     // The muxer had nothing to say: it rewrote no time.
-    EXPECT_EQ(log.text().indexOf("[ortam] [mp4 @"), -1) << log.text().constData();
+    EXPECT_EQ(log.text().indexOf("[ortam] [mp4 @"), -1) << log.text().toStdString();
   }
   EXPECT_EQ(mediatest::countBoxes(path, "moof"), 6);
   const QString errors = mediatest::decodeErrors(path);
@@ -318,7 +318,7 @@ TEST(LiveRecorder, FinalWriteFailureIsReported) {
   EXPECT_FALSE(done.status->ok());
   EXPECT_EQ(failures.load(), 1);
   EXPECT_TRUE(recorder.failed());
-  const QByteArray text = log.text();
+  const QString text = log.text();
   EXPECT_EQ(text.indexOf("[kayıt] kaydedildi: full"), -1);  // a failed file is never reported as saved
   EXPECT_NE(text.indexOf("[kayıt] durdu: "), -1);
 }

@@ -52,8 +52,8 @@ std::optional<IngestDelivery> IngestVideo::handle(uint32_t ts, const uint8_t* p,
   const uint8_t b0 = p[0];
   if (!(b0 & 0x80)) {
     const uint8_t codecId = b0 & 0x0F;
-    if (codecId == 7) codec_ = IngestCodec::h264;
-    else if (codecId == 12) codec_ = IngestCodec::hevc;
+    if (codecId == 7) codec_ = FeedCodec::h264;
+    else if (codecId == 12) codec_ = FeedCodec::hevc;
     else return std::nullopt;
     switch (p[1]) {
       case 0: return config(p + 5, size - 5);
@@ -61,7 +61,7 @@ std::optional<IngestDelivery> IngestVideo::handle(uint32_t ts, const uint8_t* p,
       default: return std::nullopt;
     }
   }
-  codec_ = std::memcmp(p + 1, "hvc1", 4) == 0 ? IngestCodec::hevc : IngestCodec::h264;
+  codec_ = std::memcmp(p + 1, "hvc1", 4) == 0 ? FeedCodec::hevc : FeedCodec::h264;
   switch (b0 & 0x0F) {
     case 0: return config(p + 5, size - 5);
     case 1:
@@ -75,7 +75,7 @@ std::optional<IngestDelivery> IngestVideo::handle(uint32_t ts, const uint8_t* p,
 std::optional<IngestDelivery> IngestVideo::config(const uint8_t* d, size_t size) {
   QByteArray out;
   size_t pos;
-  if (codec_ == IngestCodec::hevc) {
+  if (codec_ == FeedCodec::hevc) {
     if (size < 23) return std::nullopt;
     nalLength_ = (d[21] & 3) + 1;
     const unsigned arrays = d[22];

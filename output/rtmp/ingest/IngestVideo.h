@@ -3,6 +3,8 @@
 // the extended header) turned into parameter sets and frames in Annex B form,
 // the shape a transport-stream demultiplexer hands to the decoder.
 
+#include "platform/media/FeedCodec.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -11,12 +13,12 @@
 
 namespace pellavo::rtmp {
 
-enum class IngestCodec { h264, hevc };
+
 
 struct IngestDelivery {
   QByteArray annexB;
   std::optional<int64_t> ptsMs;  // none for parameter sets
-  IngestCodec codec = IngestCodec::h264;
+  FeedCodec codec = FeedCodec::h264;
   bool isConfig() const { return !ptsMs.has_value(); }
 };
 
@@ -28,7 +30,7 @@ class IngestVideo {
     return handle(ts, reinterpret_cast<const uint8_t*>(payload.constData()), static_cast<size_t>(payload.size()));
   }
 
-  IngestCodec codec() const { return codec_; }
+  FeedCodec codec() const { return codec_; }
   int nalLength() const { return nalLength_; }
   const QByteArray& params() const { return params_; }
   int64_t frames() const { return frames_; }
@@ -42,7 +44,7 @@ class IngestVideo {
   std::optional<IngestDelivery> config(const uint8_t* data, size_t size);
   std::optional<IngestDelivery> frame(int64_t pts, const uint8_t* data, size_t size);
 
-  IngestCodec codec_ = IngestCodec::h264;
+  FeedCodec codec_ = FeedCodec::h264;
   int nalLength_ = 4;
   QByteArray params_;
   int64_t frames_ = 0;

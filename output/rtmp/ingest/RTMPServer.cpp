@@ -1,5 +1,6 @@
 #include "output/rtmp/ingest/RTMPServerCore.h"
 
+#include "net/address/LocalAddress.h"
 #include "platform/MediaClock.h"
 #include "platform/keychain/Keychain.h"
 #include "support/LogLine.h"
@@ -71,6 +72,8 @@ size_t RTMPServer::sessionCount() {
   auto core = core_;
   return core->q->sync([core] { return core->sessions.size(); });
 }
+
+std::optional<QString> RTMPServer::localAddress() { return net::localAddress(); }
 
 QString RTMPServer::keyName(const QString& key) {
   const qsizetype dash = key.indexOf(QLatin1Char('-'));

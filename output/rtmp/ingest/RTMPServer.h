@@ -22,7 +22,7 @@ namespace pellavo {
 
 class RTMPServer {
  public:
-  using Codec = rtmp::IngestCodec;
+  using Codec = FeedCodec;
   // Annex B bytes, the presentation time in milliseconds (none for parameter
   // sets) and the codec; called on the server's queue.
   using Sink = std::function<void(const QByteArray& annexB, std::optional<int64_t> ptsMs, Codec codec)>;
@@ -69,21 +69,4 @@ class RTMPServer {
   std::shared_ptr<Core> core_;
 };
 
-namespace rtmp {
-
-// One network interface with an IPv4 address, as the address rule sees it.
-struct NetInterface {
-  QString name;
-  QString ipv4;
-  bool up = true;
-  bool loopback = false;
-  bool bridge = false;
-};
-
-// The rule of RTMPServer::localAddress over a routing table in the form of
-// /proc/net/route and the interfaces' addresses.
-std::optional<QString> chooseLocalAddress(const QString& routeTable, const std::vector<NetInterface>& interfaces);
-bool isContainerOrBridgeName(const QString& name);
-
-}  // namespace rtmp
 }  // namespace pellavo

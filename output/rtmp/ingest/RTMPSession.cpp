@@ -206,7 +206,7 @@ void RTMPSession::handleVideo(uint32_t ts, const QByteArray& payload) {
   if (!server) return;
   if (delivery->isConfig())
     logLine(QStringLiteral("[rtmp] %1: %2 yapılandırması alındı")
-                .arg(RTMPServer::keyName(*streamKey), delivery->codec == rtmp::IngestCodec::hevc ? "H.265" : "H.264"));
+                .arg(RTMPServer::keyName(*streamKey), delivery->codec == FeedCodec::hevc ? "H.265" : "H.264"));
   if (auto sink = server->sinkFor(*streamKey)) sink(delivery->annexB, delivery->ptsMs, delivery->codec);
 }
 

@@ -54,10 +54,14 @@ TEST(Compositor, IdleEngineDrawsTwiceASecondWithoutAuxiliaryPicturesOrActivity) 
     EXPECT_EQ(f.renderer->callsFor(s.thumbnails[0].id), 0);
     EXPECT_TRUE(f.activity.empty());
     EXPECT_EQ(f.engine->activityLevel(), ProcessActivity::Level::none);
-    // A portrait rendition keeps the engine at full rate.
+    // A portrait rendition keeps the engine at full rate, with the vertical
+    // picture (the tall layout of the same scene) on every tick.
     f.portrait = true;
     f.step(2 * (fps / 30));
-    EXPECT_EQ(f.renderer->callsFor(s.program->id), 2 + 2 * (fps / 30));
+    int tall = 0;
+    for (const auto& call : f.renderer->calls) tall += call.width == 1080 && call.height == 1920 ? 1 : 0;
+    EXPECT_EQ(tall, 2 * (fps / 30));
+    EXPECT_EQ(f.renderer->callsFor(s.program->id) - tall, 2 + 2 * (fps / 30));
   }
 }
 

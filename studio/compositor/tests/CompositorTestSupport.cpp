@@ -29,7 +29,8 @@ StudioScene sceneNamed(const QString& name) {
   return s;
 }
 
-EngineFixture::EngineFixture(int fpsValue, CompositorNeighbours neighbours) : fps(fpsValue) {
+EngineFixture::EngineFixture(int fpsValue, CompositorNeighbours neighbours, ProgramPass::Neighbours programPass)
+    : fps(fpsValue) {
   Compositor::Options o;
   auto r = std::make_unique<FakeRenderer>(clock);
   renderer = r.get();
@@ -41,6 +42,7 @@ EngineFixture::EngineFixture(int fpsValue, CompositorNeighbours neighbours) : fp
   o.threads = 2;
   o.perf = false;
   o.neighbours = std::move(neighbours);
+  o.programPass = std::move(programPass);
   o.encoders = [this] {
     ProgramEncoders e;
     if (liveEncoder) e.live = [this](const PixelBufferRef& b, double t) { encoderCalls.push_back({"live", b, t}); };

@@ -69,7 +69,8 @@ StudioScene sceneNamed(const QString& name);
 
 // The engine under test. The clock starts at 1000 s.
 struct EngineFixture {
-  explicit EngineFixture(int fpsValue = 30, CompositorNeighbours neighbours = {});
+  explicit EngineFixture(int fpsValue = 30, CompositorNeighbours neighbours = {},
+                         ProgramPass::Neighbours programPass = {});
   ~EngineFixture();
 
   // Moves the clock by one frame period and runs a tick.

@@ -1,4 +1,5 @@
 #include "studio/look/tests/LookPage.h"
+#include "studio/look/tests/LookPageCompleted.h"
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -126,6 +127,7 @@ LookPage::LookPage(Appearance appearance) {
   grid_->setColumnStretch(1, 1);
 
   addSection(QStringLiteral("Palette"), swatches());
+  addCompletedLookSections(*this);
 
   auto* headerButtons = row({new HeaderButton(QStringLiteral("Yeni sahne"), gfx::symbol("gearshape.fill"), true),
                              new HeaderButton(QStringLiteral("Düzenle"), {}, false),

@@ -109,32 +109,4 @@ QString outputFolder() {
   return folder;
 }
 
-LogCapture::LogCapture() {
-  char name[] = "/tmp/pellavo-renderer-log-XXXXXX";
-  file_ = mkstemp(name);
-  unlink(name);
-  fflush(stderr);
-  saved_ = dup(STDERR_FILENO);
-  dup2(file_, STDERR_FILENO);
-}
-
-LogCapture::~LogCapture() {
-  fflush(stderr);
-  dup2(saved_, STDERR_FILENO);
-  close(saved_);
-  close(file_);
-}
-
-QString LogCapture::text() const {
-  QByteArray all;
-  char buf[8192];
-  off_t offset = 0;
-  ssize_t n;
-  while ((n = pread(file_, buf, sizeof buf, offset)) > 0) {
-    all.append(buf, n);
-    offset += n;
-  }
-  return QString::fromUtf8(all);
-}
-
 }  // namespace pellavo::rendertest

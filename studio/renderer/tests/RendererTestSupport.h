@@ -4,6 +4,7 @@
 
 #include "platform/MediaClock.h"
 #include "studio/renderer/SceneRenderer.h"
+#include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,6 @@ class Pixels {
 // A PNG written by the renderer tests for a person to look at.
 QString outputFolder();
 
-// Reads what this process logged to standard error while it lives.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  QString text() const;
-  int count(const QString& text) const { return static_cast<int>(this->text().count(text)); }
-
- private:
-  int file_ = -1;
-  int saved_ = -1;
-};
+using test::LogCapture;
 
 }  // namespace pellavo::rendertest

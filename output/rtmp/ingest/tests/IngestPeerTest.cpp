@@ -4,7 +4,7 @@
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/IngestServer.h"
-#include "output/rtmp/testing/LogCapture.h"
+#include "test/support/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
 #include "test/support/WaitUntil.h"
 
@@ -19,6 +19,7 @@ namespace pellavo {
 namespace {
 
 using namespace pellavo::testing;
+using test::LogCapture;
 
 struct Received {
   std::mutex lock;

@@ -21,7 +21,7 @@ TEST(IngestVideo, DeliversClassicAndExtendedTags) {
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->isConfig());
   EXPECT_EQ(d->annexB, kStart + hex("67640A0B") + kStart + hex("68EE"));
-  EXPECT_EQ(d->codec, IngestCodec::h264);
+  EXPECT_EQ(d->codec, FeedCodec::h264);
   EXPECT_EQ(v.params(), d->annexB);
 
   // A key frame with composition time 66 at message time 1000.
@@ -38,7 +38,7 @@ TEST(IngestVideo, DeliversClassicAndExtendedTags) {
   // Extended header, "hvc1", coded frames without composition time.
   d = v.handle(2000, hex("93") + "hvc1" + hex("00000003") + hex("260101"));
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->codec, IngestCodec::hevc);
+  EXPECT_EQ(d->codec, FeedCodec::hevc);
   EXPECT_EQ(*d->ptsMs, 2000);
   // Packet type 1 carries a composition time before the data.
   d = v.handle(2000, hex("91") + "hvc1" + hex("000021") + hex("00000002") + hex("0201"));
@@ -48,7 +48,7 @@ TEST(IngestVideo, DeliversClassicAndExtendedTags) {
   // Another FourCC reads as H.264.
   d = v.handle(0, hex("93") + "avc1" + hex("00000001") + hex("65"));
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->codec, IngestCodec::h264);
+  EXPECT_EQ(d->codec, FeedCodec::h264);
 }
 
 TEST(IngestVideo, ReadsAnHevcConfigurationRecord) {
@@ -60,7 +60,7 @@ TEST(IngestVideo, ReadsAnHevcConfigurationRecord) {
   hvcC += hex("21") + hex("0002") + hex("0002") + hex("4201") + hex("0001") + hex("44");
   auto d = v.handle(0, hex("1C00000000") + hvcC);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->codec, IngestCodec::hevc);
+  EXPECT_EQ(d->codec, FeedCodec::hevc);
   EXPECT_EQ(d->annexB, kStart + hex("400102") + kStart + hex("4201") + kStart + hex("44"));
 }
 

@@ -3,7 +3,7 @@
 #include "output/rtmp/chunk/Handshake.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "output/rtmp/testing/IngestServer.h"
-#include "output/rtmp/testing/LogCapture.h"
+#include "test/support/LogCapture.h"
 #include "platform/MediaClock.h"
 #include "platform/keychain/Keychain.h"
 #include "test/support/WaitUntil.h"
@@ -28,7 +28,7 @@ namespace pellavo {
 namespace {
 
 using AMF0::Value;
-using testing::LogCapture;
+using test::LogCapture;
 using testing::TestClient;
 
 struct Delivered {

@@ -1,6 +1,6 @@
 #include "FakeServer.h"
 
-#include "output/rtmp/testing/LogCapture.h"
+#include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace pellavo {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 using testing::PublisherHarness;
 
 // Starts the publisher, lets the fake server confirm the publish and clears

@@ -3,7 +3,7 @@
 
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/rtmp/testing/FlvFile.h"
-#include "output/rtmp/testing/LogCapture.h"
+#include "test/support/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
 #include "output/rtmp/testing/TurkishTexts.h"
 #include "support/Defaults.h"

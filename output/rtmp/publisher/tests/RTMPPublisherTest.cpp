@@ -1,7 +1,7 @@
 #include "FakeServer.h"
 
 #include "output/rtmp/chunk/Handshake.h"
-#include "output/rtmp/testing/LogCapture.h"
+#include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace pellavo {
 namespace {
 
 using testing::FakeConnection;
-using testing::LogCapture;
+using test::LogCapture;
 using testing::PublisherHarness;
 using testing::ServerScript;
 using State = RTMPPublisher::State;

@@ -1,4 +1,4 @@
-#include "output/rtmp/ingest/RTMPServer.h"
+#include "net/address/LocalAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,7 @@
 
 #include <algorithm>
 
-namespace pellavo {
-namespace rtmp {
+namespace pellavo::net {
 
 bool isContainerOrBridgeName(const QString& name) {
   static const char* const prefixes[] = {"docker", "br-",  "veth", "virbr", "lxcbr", "lxdbr", "cni",
@@ -51,20 +50,18 @@ std::optional<QString> chooseLocalAddress(const QString& routeTable, const std::
   return std::nullopt;
 }
 
-}  // namespace rtmp
-
-std::optional<QString> RTMPServer::localAddress() {
+std::optional<QString> localAddress() {
   QFile routes(QStringLiteral("/proc/net/route"));
   if (!routes.open(QIODevice::ReadOnly)) return std::nullopt;
   const QString table = QString::fromLatin1(routes.readAll());
-  std::vector<rtmp::NetInterface> interfaces;
+  std::vector<NetInterface> interfaces;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return std::nullopt;
   for (ifaddrs* a = list; a; a = a->ifa_next) {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
-    rtmp::NetInterface n;
+    NetInterface n;
     n.name = QString::fromLocal8Bit(a->ifa_name);
     n.ipv4 = QString::fromLatin1(text);
     n.up = a->ifa_flags & IFF_UP;
@@ -73,7 +70,7 @@ std::optional<QString> RTMPServer::localAddress() {
     interfaces.push_back(n);
   }
   freeifaddrs(list);
-  return rtmp::chooseLocalAddress(table, interfaces);
+  return chooseLocalAddress(table, interfaces);
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::net

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace pellavo::testing {
+namespace pellavo::test {
 
 class LogCapture {
  public:
@@ -25,4 +25,4 @@ class LogCapture {
   int savedStderr_ = -1;
 };
 
-}  // namespace pellavo::testing
+}  // namespace pellavo::test

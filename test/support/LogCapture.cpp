@@ -1,4 +1,4 @@
-#include "output/rtmp/testing/LogCapture.h"
+#include "test/support/LogCapture.h"
 
 #include "test/support/WaitUntil.h"
 
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 
-namespace pellavo::testing {
+namespace pellavo::test {
 
 namespace {
 // Everything written to the capture file so far.
@@ -50,7 +50,7 @@ QString LogCapture::text() const {
 }
 
 bool LogCapture::waitFor(const QString& line, double seconds) const {
-  return pellavo::test::waitUntil([&] { return contains(line); }, seconds);
+  return waitUntil([&] { return contains(line); }, seconds);
 }
 
-}  // namespace pellavo::testing
+}  // namespace pellavo::test

@@ -1,8 +1,8 @@
-#include "output/rtmp/ingest/RTMPServer.h"
+#include "net/address/LocalAddress.h"
 
 #include <gtest/gtest.h>
 
-namespace pellavo::rtmp {
+namespace pellavo::net {
 namespace {
 
 const char* kHeader = "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n";
@@ -45,4 +45,4 @@ TEST(LocalAddress, TakesTheDefaultRouteSkippingContainersAndBridges) {
 }
 
 }  // namespace
-}  // namespace pellavo::rtmp
+}  // namespace pellavo::net

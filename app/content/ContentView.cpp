@@ -1,0 +1,105 @@
+#include "app/content/ContentView.h"
+
+#include "app/content/PageFade.h"
+#include "app/content/SectionPages.h"
+#include "app/content/SideRail.h"
+#include "studio/look/EditorBar.h"
+#include "studio/look/Palette.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Defaults.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+namespace {
+
+QWidget* editorColumn(Switcher& sw, QWidget* parent) {
+  auto* column = new QWidget(parent);
+  column->setObjectName(QStringLiteral("editorColumn"));
+  auto* v = new QVBoxLayout(column);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* bar = new EditorBar(column);
+  QObject::connect(bar, &EditorBar::doneRequested, column, [&sw] { sw.setIsEditing(false); });
+  v->addWidget(bar);
+  auto* rule = new QWidget(column);
+  rule->setObjectName(QStringLiteral("editorRule"));
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette pal = rule->palette();
+  pal.setColor(QPalette::Window, Palette::track.in(appearanceOf(parent)));
+  rule->setPalette(pal);
+  v->addWidget(rule);
+  const int inspector =
+      static_cast<int>(Defaults::shared().number(QStringLiteral("editor.inspectorWidth")).value_or(ContentView::kInspectorWidth));
+  v->addWidget(makeInlineEditor(sw, inspector, column), 1);
+  return column;
+}
+
+}  // namespace
+
+ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* liveRequest, QWidget* parent)
+    : QWidget(parent), sw_(sw), liveRequest_(liveRequest) {
+  setObjectName(QStringLiteral("contentView"));
+  setWindowTitle(QStringLiteral("Pellavo"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  rail_ = new SideRail(sw, sources, this);
+  row->addWidget(rail_);
+  pane_ = new QWidget(this);
+  pane_->setObjectName(QStringLiteral("contentPane"));
+  stack_ = new QStackedLayout(pane_);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(pane_, 1);
+  connect(&sw, &Switcher::sectionChanged, this, &ContentView::sync);
+  connect(&sw, &Switcher::isEditingChanged, this, &ContentView::sync);
+  if (liveRequest_)
+    connect(liveRequest_, &LivePageRequest::pendingChanged, this, [this](bool on) {
+      if (on) takeLiveRequest();
+    });
+  sync();
+}
+
+void ContentView::takeLiveRequest() {
+  if (!liveRequest_ || !liveRequest_->pending()) return;
+  liveRequest_->setPending(false);
+  if (sw_.isEditing()) sw_.setIsEditing(false);
+  sw_.setSection(AppSection::live);
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The live window, guest and recorder hand-overs join here once their services exist.
+  takeLiveRequest();
+  emit appeared();
+}
+
+void ContentView::sync() {
+  const bool editing = sw_.isEditing();
+  if (editing && shownEditor_ && shown_) return;
+  if (!editing && !shownEditor_ && shown_ && shownSection_ == sw_.section()) return;
+  QWidget* old = shown_;
+  fadeOutGrab(pane_, old);
+  QWidget* next = editing ? editorColumn(sw_, pane_) : makeSectionPage(sw_.section(), sw_, pane_);
+  stack_->addWidget(next);
+  stack_->setCurrentWidget(next);
+  if (old) {
+    stack_->removeWidget(old);
+    old->deleteLater();
+  }
+  shown_ = next;
+  shownEditor_ = editing;
+  shownSection_ = editing ? std::nullopt : std::optional(sw_.section());
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Palette::window.in(appearanceOf(this)));
+}
+
+}  // namespace pellavo

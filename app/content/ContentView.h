@@ -1,0 +1,76 @@
+#pragma once
+// The studio window's content: the rail of sections and, beside it, the page
+// of the current section or the inline scene editor. A page is made when its
+// section is shown and deleted when it leaves, so it always starts fresh.
+
+#include "app/content/RailSources.h"
+#include "studio/switcher/AppSection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+
+namespace pellavo {
+
+class SideRail;
+class Switcher;
+
+// Stream planning's request to show the live page; the flag is cleared by
+// whoever acts on it.
+class LivePageRequest : public QObject {
+  Q_OBJECT
+ public:
+  bool pending() const { return pending_; }
+  void setPending(bool on) {
+    if (pending_ == on) return;
+    pending_ = on;
+    emit pendingChanged(on);
+  }
+ signals:
+  void pendingChanged(bool on);
+
+ private:
+  bool pending_ = false;
+};
+
+class ContentView : public QWidget {
+  Q_OBJECT
+ public:
+  ContentView(Switcher& sw, RailSources& sources, LivePageRequest* liveRequest = nullptr, QWidget* parent = nullptr);
+
+  SideRail* rail() const { return rail_; }
+  // The page or editor column shown now.
+  QWidget* shown() const { return shown_; }
+  bool showsEditor() const { return shownEditor_; }
+
+  static constexpr int kStageSideWidth = 266;
+  static constexpr int kInspectorWidth = 288;
+
+ signals:
+  // Emitted each time the content is shown, after the appear hand-overs.
+  void appeared();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void sync();
+  void takeLiveRequest();
+
+  Switcher& sw_;
+  SideRail* rail_;
+  QWidget* pane_;
+  QStackedLayout* stack_;
+  QPointer<QWidget> shown_;
+  QPointer<LivePageRequest> liveRequest_;
+  bool shownEditor_ = false;
+  std::optional<AppSection> shownSection_;
+};
+
+}  // namespace pellavo

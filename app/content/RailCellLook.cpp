@@ -1,0 +1,55 @@
+#include "app/content/RailCellLook.h"
+
+#include "platform/gfx/Symbols.h"
+#include "studio/switcher/CameraInfo.h"
+#include "support/Localized.h"
+
+namespace pellavo {
+
+QString elapsedClock(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  if (h > 0) return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'));
+  return QStringLiteral("%1:%2").arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'));
+}
+
+int liveCameraCount(const std::vector<CameraInfo>& cameras) {
+  int n = 0;
+  for (const CameraInfo& c : cameras)
+    if (!c.isSimulated && c.status == CameraInfo::Status::live()) ++n;
+  return n;
+}
+
+RailCellLook railCellLook(const RailInputs& in) {
+  RailCellLook look;
+  look.selected = in.editing ? in.section == AppSection::scenes : in.section == in.current;
+  const bool liveCell = in.section == AppSection::live;
+  const bool audioCell = in.section == AppSection::audio;
+  look.alert = (audioCell && in.muted) || (liveCell && in.phase != LivePhase::idle);
+  look.onAir = liveCell && in.phase == LivePhase::live;
+  look.spinner = liveCell && in.phase == LivePhase::starting;
+  look.strong = look.selected || (liveCell && in.phase != LivePhase::idle) || (audioCell && in.muted);
+  look.level = audioCell && !in.muted;
+  switch (in.section) {
+    case AppSection::stage: look.symbol = gfx::symbol("play.rectangle.fill"); break;
+    case AppSection::live: look.symbol = gfx::symbol("dot.radiowaves.left.and.right"); break;
+    case AppSection::scenes: look.symbol = gfx::symbol("square.grid.2x2.fill"); break;
+    case AppSection::audio:
+      look.symbol = in.muted ? gfx::symbol("speaker.slash.fill") : gfx::symbol("waveform");
+      break;
+    case AppSection::cameras: look.symbol = gfx::symbol("video.fill"); break;
+    case AppSection::market: look.symbol = gfx::symbol("storefront.fill"); break;
+    case AppSection::settings: look.symbol = gfx::symbol("gearshape.fill"); break;
+  }
+  if (look.onAir)
+    look.caption = in.startedAt ? elapsedClock(in.startedAt->secsTo(in.now)) : QStringLiteral("00:00");
+  else if (audioCell && in.muted)
+    look.caption = localized("Sessiz");
+  else
+    look.caption = sectionTitle(in.section);
+  if (in.section == AppSection::cameras && in.liveCameras > 0) look.cameraBadge = in.liveCameras;
+  if (in.section == AppSection::settings) look.attention = in.attention;
+  return look;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,50 @@
+#include "app/content/SectionHeader.h"
+
+#include "platform/gfx/UiFont.h"
+#include "studio/look/Palette.h"
+#include "studio/look/WindowDragRegion.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace pellavo {
+
+SectionHeader::SectionHeader(QString title, QString subtitle, QWidget* trailing, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)), subtitle_(std::move(subtitle)) {
+  setFixedHeight(kHeight);
+  drag_ = new WindowDragRegion(this);
+  drag_->lower();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(18, 0, 12, 0);
+  row->setSpacing(12);
+  row->addStretch(1);
+  if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
+  // The account button takes its place here once the account service exists.
+}
+
+void SectionHeader::resizeEvent(QResizeEvent*) { drag_->setGeometry(rect()); }
+
+void SectionHeader::paintEvent(QPaintEvent*) {
+  // The title is painted, not a child widget, so a press on it reaches the drag region.
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const Appearance a = appearanceOf(this);
+  QFont titleFont = gfx::uiFont(16, gfx::UiWeight::bold);
+  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
+  const QFont subFont = gfx::uiFont(11.5);
+  const QFontMetricsF tm(titleFont), sm(subFont);
+  const double baseline = (height() - tm.height()) / 2 + tm.ascent();
+  p.setFont(titleFont);
+  p.setPen(Palette::primary(a));
+  p.drawText(QPointF(18, baseline), title_);
+  if (!subtitle_.isEmpty()) {
+    const double x = 18 + tm.horizontalAdvance(title_) + 10;
+    p.setFont(subFont);
+    p.setPen(Palette::secondary(a));
+    p.drawText(QPointF(x, baseline), sm.elidedText(subtitle_, Qt::ElideRight, std::max(0.0, width() - x - 24)));
+  }
+  p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::hairline.in(a));
+}
+
+}  // namespace pellavo

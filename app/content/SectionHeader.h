@@ -1,0 +1,29 @@
+#pragma once
+// The 46-point header each section page puts at its top: a drag region
+// behind a title block that lets the mouse through, the page's trailing
+// controls, and the account slot at the end.
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace pellavo {
+
+class SectionHeader : public QWidget {
+  Q_OBJECT
+ public:
+  SectionHeader(QString title, QString subtitle, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+  static constexpr int kHeight = 46;
+  QSize sizeHint() const override { return {640, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QString title_, subtitle_;
+  QWidget* drag_;
+};
+
+}  // namespace pellavo

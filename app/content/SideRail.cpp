@@ -1,0 +1,190 @@
+#include "app/content/SideRail.h"
+
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/MeterBar.h"
+#include "studio/look/Palette.h"
+#include "studio/look/PulsingDot.h"
+#include "studio/look/SpinRing.h"
+#include "studio/look/WindowDragRegion.h"
+#include "studio/switcher/Switcher.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+void selectSection(Switcher& sw, AppSection section, RailSources& sources) {
+  if (sw.isEditing()) sw.setIsEditing(false);
+  sw.setSection(section);
+  if (section != AppSection::settings) return;
+  if (const auto attention = sources.settingsAttention(); attention && sources.settingsPane() != attention->pane)
+    sources.setSettingsPane(attention->pane);
+}
+
+RailCell::RailCell(AppSection section, Switcher& sw, RailSources& sources, QWidget* parent)
+    : QAbstractButton(parent), section_(section), sw_(sw), sources_(sources) {
+  setFixedHeight(52);
+  setCursor(Qt::ArrowCursor);
+  setToolTip(sectionSubtitle(section));
+  setAccessibleName(sectionTitle(section));
+  setObjectName(rawValue(section));
+  connect(this, &QAbstractButton::clicked, this, [this] { selectSection(sw_, section_, sources_); });
+  if (section == AppSection::audio) {
+    MeterBarLook look;
+    look.floor = -60;
+    look.color = Palette::on();
+    look.hotAbove = -6;
+    look.hotColor = Palette::warning.in(appearanceOf(this));
+    look.track = 0.1;
+    look.minFill = 3;
+    look.signal = 0.03;
+    look.animation = 0.06;
+    level_ = new MeterBar([this] { return sources_.masterPeakDb(); }, look, this);
+    level_->setObjectName(QStringLiteral("railLevel"));
+    level_->setFixedSize(28, 2);
+  }
+  if (section == AppSection::live) {
+    spinner_ = new SpinRing(Palette::ink, this);
+    spinner_->setFixedSize(16, 16);
+    dot_ = new PulsingDot(Palette::live(), 5.5, true, this);
+  }
+  refresh();
+}
+
+RailCellLook RailCell::look() const {
+  RailInputs in;
+  in.section = section_;
+  in.current = sw_.section();
+  in.editing = sw_.isEditing();
+  in.phase = sources_.phase();
+  in.startedAt = sources_.startedAt();
+  in.now = QDateTime::currentDateTimeUtc();
+  in.muted = sources_.masterMuted();
+  in.liveCameras = liveCameraCount(sw_.cameras());
+  if (const auto attention = sources_.settingsAttention()) in.attention = attention->text;
+  return railCellLook(in);
+}
+
+void RailCell::refresh() {
+  const RailCellLook l = look();
+  if (level_) level_->setVisible(l.level);
+  if (spinner_) spinner_->setVisible(l.spinner);
+  if (dot_) dot_->setVisible(l.onAir);
+  setAccessibleDescription(l.selected ? QStringLiteral("selected") : QString());
+  if (section_ == AppSection::cameras && l.cameraBadge)
+    setToolTip(sectionSubtitle(section_));
+  update();
+}
+
+void RailCell::resizeEvent(QResizeEvent*) {
+  if (level_) level_->move((width() - level_->width()) / 2, height() - 5 - level_->height());
+  if (spinner_) spinner_->move((width() - 16) / 2, 7);
+  if (dot_) dot_->centerOn(QPointF(width() - 9 - 2.75, 7 + 2.75));
+}
+
+void RailCell::enterEvent(QEnterEvent*) {
+  hover_ = true;
+  update();
+}
+
+void RailCell::leaveEvent(QEvent*) {
+  hover_ = false;
+  update();
+}
+
+void RailCell::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  const RailCellLook l = look();
+  const QRectF box = QRectF(rect()).adjusted(6, 0, -6, 0);
+  if (isDown()) p.setOpacity(0.6);
+  if (l.alert)
+    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : hover_ ? 0.13 : 0.09));
+  else if (l.selected)
+    look::fillRounded(p, box, 9, Palette::primary(a, 0.1 / 0.85));
+  else if (hover_)
+    look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85));
+
+  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, hover_ ? 0.9 : 0.55);
+  const QFont captionFont = l.onAir ? gfx::uiFont(10, gfx::UiWeight::bold) : gfx::uiFont(10, l.strong ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
+  const QFontMetricsF fm(captionFont);
+  const double bottomPad = (section_ == AppSection::audio && !sources_.masterMuted()) ? 3 : 0;
+  const double blockHeight = 18 + 4 + fm.height();
+  const double top = (height() - blockHeight - bottomPad) / 2;
+  if (!l.spinner) gfx::drawSymbol(p, QRectF(width() / 2.0 - 9, top, 18, 18), l.symbol, tint, gfx::UiWeight::medium);
+  p.setFont(captionFont);
+  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : hover_ ? 0.9 : 0.55);
+  p.setPen(captionColor);
+  p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+             fm.elidedText(l.caption, Qt::ElideRight, box.width()));
+
+  if (l.cameraBadge) {
+    const QFont badgeFont = gfx::uiFont(9, gfx::UiWeight::bold);
+    const QString text = QString::number(*l.cameraBadge);
+    const double w = std::max(14.0, QFontMetricsF(badgeFont).horizontalAdvance(text) + 8);
+    const QRectF badge(width() - 6 - w, 4, w, 14);
+    look::fillRounded(p, badge, 7, Palette::ink.in(a));
+    p.setFont(badgeFont);
+    p.setPen(Palette::inkInverse.in(a));
+    p.drawText(badge, Qt::AlignCenter, text);
+  }
+  if (l.attention) {
+    const QRectF mark(width() - 7 - 12, 4, 12, 12);
+    gfx::drawSymbol(p, mark, gfx::symbol("exclamationmark.triangle.fill"), Palette::warning.in(a));
+  }
+}
+
+SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
+    : QWidget(parent), sw_(sw), sources_(sources) {
+  setFixedWidth(kWidth);
+  setAutoFillBackground(false);
+  drag_ = new WindowDragRegion(this);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 46, 0, 8);
+  column->setSpacing(2);
+  for (AppSection s : kAllSections) {
+    auto* c = new RailCell(s, sw, sources, this);
+    cells_.push_back(c);
+    if (s == AppSection::settings) column->addStretch(1);
+    column->addWidget(c);
+  }
+  connect(&sw, &Switcher::sectionChanged, this, &SideRail::refresh);
+  connect(&sw, &Switcher::isEditingChanged, this, &SideRail::refresh);
+  connect(&sw, &Switcher::camerasChanged, this, &SideRail::refresh);
+  connect(&sources, &RailSources::changed, this, &SideRail::refresh);
+  // The on-air clock counts every second while the broadcast runs.
+  auto* second = new QTimer(this);
+  second->setInterval(1000);
+  connect(second, &QTimer::timeout, this, [this] {
+    if (sources_.phase() == LivePhase::live) cell(AppSection::live)->update();
+  });
+  second->start();
+}
+
+RailCell* SideRail::cell(AppSection section) const {
+  for (RailCell* c : cells_)
+    if (c->section() == section) return c;
+  return nullptr;
+}
+
+void SideRail::refresh() {
+  for (RailCell* c : cells_) c->refresh();
+}
+
+void SideRail::resizeEvent(QResizeEvent*) {
+  drag_->setGeometry(rect());
+  drag_->lower();
+}
+
+void SideRail::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const Appearance a = appearanceOf(this);
+  p.fillRect(rect(), Palette::panel.in(a));
+  p.fillRect(QRectF(width() - 1, 0, 1, height()), Palette::primary(a, 0.07 / 0.85));
+}
+
+}  // namespace pellavo

@@ -1,0 +1,71 @@
+#pragma once
+// The 72-point rail of sections on the window's leading edge. Each cell
+// derives its look from the switcher and the rail's sources at every redraw;
+// a click leaves the editor and selects the cell's section.
+
+#include "app/content/RailCellLook.h"
+#include "app/content/RailSources.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace pellavo {
+
+class MeterBar;
+class SpinRing;
+class PulsingDot;
+class Switcher;
+
+// The cell's click: leaves scene editing, selects the section and, for the
+// settings cell, opens the first pane that needs the user.
+void selectSection(Switcher& sw, AppSection section, RailSources& sources);
+
+class RailCell : public QAbstractButton {
+  Q_OBJECT
+ public:
+  RailCell(AppSection section, Switcher& sw, RailSources& sources, QWidget* parent = nullptr);
+  AppSection section() const { return section_; }
+  RailCellLook look() const;
+  QSize sizeHint() const override { return {72, 52}; }
+  void refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  AppSection section_;
+  Switcher& sw_;
+  RailSources& sources_;
+  bool hover_ = false;
+  MeterBar* level_ = nullptr;
+  SpinRing* spinner_ = nullptr;
+  PulsingDot* dot_ = nullptr;
+};
+
+class SideRail : public QWidget {
+  Q_OBJECT
+ public:
+  SideRail(Switcher& sw, RailSources& sources, QWidget* parent = nullptr);
+  static constexpr int kWidth = 72;
+  const std::vector<RailCell*>& cells() const { return cells_; }
+  RailCell* cell(AppSection section) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  Switcher& sw_;
+  RailSources& sources_;
+  QWidget* drag_;
+  std::vector<RailCell*> cells_;
+};
+
+}  // namespace pellavo

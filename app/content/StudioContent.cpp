@@ -1,0 +1,141 @@
+#include "app/content/StudioContent.h"
+
+#include "app/content/ContentView.h"
+#include "app/content/LaunchOptions.h"
+#include "audio/engine/AudioCenter.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/MeterBar.h"
+#include "studio/switcher/Switcher.h"
+#include "support/DiagnosticOptions.h"
+#include "support/LogLine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+namespace pellavo {
+
+namespace {
+
+std::optional<QUuid> uuidOf(const QString& text) {
+  const QUuid id(text);
+  if (id.isNull()) return std::nullopt;
+  return id;
+}
+
+// The rail's sources over the shared audio engine; the go-live service and the
+// settings panes are not part of this build, so their base forms stand.
+class StudioRailSources final : public RailSources {
+ public:
+  StudioRailSources() {
+    AudioCenter& audio = AudioCenter::shared();
+    connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
+    connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick);
+  }
+  bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
+  float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
+};
+
+class AppLaunchActions final : public LaunchActions {
+ public:
+  AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
+  void setLightAppearance(bool light) override {
+    StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
+  }
+  void after(double seconds, std::function<void()> step) override {
+    if (owner_) QTimer::singleShot(static_cast<int>(seconds * 1000), owner_, std::move(step));
+  }
+  void openEditorWindow() override {
+    if (opener_) opener_->open(QStringLiteral("editor"));
+  }
+  void log(const QString& line) override { logLine(line); }
+
+ private:
+  QPointer<QObject> owner_;
+  QPointer<WindowOpener> opener_;
+};
+
+}  // namespace
+
+SwitcherAdapter::SwitcherAdapter(std::unique_ptr<Switcher> sw) : sw_(std::move(sw)) {
+  for (auto signal : {&Switcher::isEditingChanged, &Switcher::sectionChanged, &Switcher::camerasOffChanged,
+                      &Switcher::studioModeChanged, &Switcher::scenesChanged, &Switcher::stageHiddenChanged})
+    connect(sw_.get(), signal, this, &Neighbour::changed);
+}
+
+SwitcherAdapter::~SwitcherAdapter() = default;
+
+bool SwitcherAdapter::isEditing() const { return sw_->isEditing(); }
+void SwitcherAdapter::setEditing(bool on) { sw_->setIsEditing(on); }
+bool SwitcherAdapter::camerasOff() const { return sw_->camerasOff(); }
+void SwitcherAdapter::setCamerasOff(bool off) { sw_->setCamerasOff(off); }
+bool SwitcherAdapter::studioMode() const { return sw_->studioMode(); }
+AppSection SwitcherAdapter::section() const { return sw_->section(); }
+void SwitcherAdapter::setSection(AppSection s) { sw_->setSection(s); }
+void SwitcherAdapter::goToScene(const QString& id) {
+  if (const auto u = uuidOf(id)) sw_->goToScene(u);
+}
+void SwitcherAdapter::setPreviewScene(const QString& id) {
+  if (const auto u = uuidOf(id)) sw_->setPreviewScene(u);
+}
+void SwitcherAdapter::editProgramScene() { sw_->editProgramScene(); }
+std::vector<Shot> SwitcherAdapter::visibleShots() const {
+  std::vector<Shot> shots;
+  for (const auto& e : sw_->stageEntries()) shots.push_back({e.id.toString(QUuid::WithoutBraces), e.name});
+  return shots;
+}
+bool SwitcherAdapter::undoOrRedo(bool undo) { return sw_->undoOrRedo(undo); }
+void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
+
+StudioContents::StudioContents() = default;
+StudioContents::~StudioContents() = default;
+
+QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
+  auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
+  if (!adapter) return WindowContents::makeContentView(model, opener);
+  if (!sources_) sources_ = std::make_unique<StudioRailSources>();
+  auto* view = new ContentView(adapter->switcher(), *sources_);
+  auto actions = std::make_shared<AppLaunchActions>(view, opener);
+  QObject::connect(view, &ContentView::appeared, view, [view, actions, adapter] {
+    // The start task: the options, then the snapshot once they are applied.
+    const auto& options = uiSnapshotOptions();
+    applyLaunchOptions(options, adapter->switcher(), *actions);
+    scheduleSnapshots(options);
+  });
+  return view;
+}
+
+void scheduleSnapshots(const QHash<QString, QString>& options) {
+  const QString name = options.value(QStringLiteral("snap"));
+  if (name.isEmpty() || !benchFolder() || QGuiApplication::platformName() != QLatin1String("offscreen")) return;
+  static bool scheduled = false;
+  if (scheduled) return;
+  scheduled = true;
+  bool ok = false;
+  double delay = options.value(QStringLiteral("snapdelay")).toDouble(&ok);
+  if (!ok || delay < 0) delay = 1.5;
+  QTimer::singleShot(static_cast<int>(delay * 1000), qApp, [name] {
+    // A file name, never a path: the name must not climb out of the bench folder.
+    const QString safe = QString(name).replace(QLatin1Char('/'), QLatin1Char('_'));
+    int index = 0;
+    int status = 0;
+    const auto windows = QApplication::topLevelWidgets();
+    QList<QWidget*> shown;
+    for (QWidget* w : windows)
+      if (w->isVisible() && w->isWindow()) shown.append(w);
+    // Topmost first: the stacking order lists the active window last.
+    std::reverse(shown.begin(), shown.end());
+    for (QWidget* w : shown) {
+      const QString file = *benchFolder() + QLatin1Char('/') + safe +
+                           (index == 0 ? QString() : QStringLiteral("-%1").arg(index + 1)) + QStringLiteral(".png");
+      if (!gfx::writeWindowPng(w, file)) status = 1;
+      ++index;
+    }
+    QApplication::exit(status);
+  });
+}
+
+}  // namespace pellavo

@@ -1,0 +1,55 @@
+#pragma once
+// The studio's window contents over the real switcher: the shell's switcher
+// model as an adapter, the content view, the start task's options and the
+// snapshot harness.
+
+#include "app/shell/AppWindows.h"
+#include "app/shell/Neighbours.h"
+
+#include <memory>
+
+namespace pellavo {
+
+class Switcher;
+class RailSources;
+
+class SwitcherAdapter : public SwitcherModel {
+ public:
+  explicit SwitcherAdapter(std::unique_ptr<Switcher> sw);
+  ~SwitcherAdapter() override;
+  Switcher& switcher() { return *sw_; }
+
+  bool isEditing() const override;
+  void setEditing(bool on) override;
+  bool camerasOff() const override;
+  void setCamerasOff(bool off) override;
+  bool studioMode() const override;
+  AppSection section() const override;
+  void setSection(AppSection s) override;
+  void goToScene(const QString& id) override;
+  void setPreviewScene(const QString& id) override;
+  void editProgramScene() override;
+  std::vector<Shot> visibleShots() const override;
+  bool undoOrRedo(bool undo) override;
+  void syncCaptionLayers() override;
+
+ private:
+  std::unique_ptr<Switcher> sw_;
+};
+
+class StudioContents : public WindowContents {
+ public:
+  StudioContents();
+  ~StudioContents() override;
+  QWidget* makeContentView(SwitcherModel& sw, WindowOpener& opener) override;
+
+ private:
+  std::unique_ptr<RailSources> sources_;
+};
+
+// Under the harness with "snap=<name>": after the options were applied and
+// "snapdelay" seconds (1.5 by default), writes each visible top-level window
+// at 2× to <bench>/<name>.png, <name>-2.png, … and quits with 0.
+void scheduleSnapshots(const QHash<QString, QString>& options);
+
+}  // namespace pellavo

@@ -1,0 +1,393 @@
+// The main window content on a real switcher: sections, the rail's cells,
+// the selection action, the pages, the launch options and the harness options.
+
+#include "app/content/ContentView.h"
+#include "app/content/LaunchOptions.h"
+#include "app/content/RailCellLook.h"
+#include "app/content/SideRail.h"
+#include "studio/look/MeterBar.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+#include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
+
+#include "studio/look/Palette.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+using namespace pellavo;
+
+namespace {
+
+TEST(AppSectionTest, RawValuesAreExact) {
+  for (AppSection s : kAllSections) EXPECT_EQ(sectionFromRaw(rawValue(s)), s);
+  EXPECT_EQ(rawValue(AppSection::market), "market");
+  for (const char* bad : {"Stage", " stage", "stage ", "", "STAGE", "deck"})
+    EXPECT_FALSE(sectionFromRaw(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(RailCellLookTest, Table) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1000000, Qt::UTC);
+  struct Case {
+    const char* name;
+    RailInputs in;
+    bool selected, alert;
+    QString caption;
+    bool level;
+    std::optional<int> badge;
+  };
+  auto in = [&](AppSection section, AppSection current) {
+    RailInputs r;
+    r.section = section;
+    r.current = current;
+    r.now = now;
+    return r;
+  };
+  std::vector<Case> cases;
+  {
+    RailInputs r = in(AppSection::scenes, AppSection::audio);
+    r.editing = true;
+    cases.push_back({"scenes selected while editing", r, true, false, sectionTitle(AppSection::scenes), false, {}});
+    RailInputs r2 = in(AppSection::audio, AppSection::audio);
+    r2.editing = true;
+    cases.push_back({"current section not selected while editing", r2, false, false, sectionTitle(AppSection::audio), true, {}});
+  }
+  for (auto [secs, text] : {std::pair<int, const char*>{307, "05:07"}, {3723, "1:02:03"}, {-40, "00:00"}}) {
+    RailInputs r = in(AppSection::live, AppSection::stage);
+    r.phase = LivePhase::live;
+    r.startedAt = now.addSecs(-secs);
+    cases.push_back({text, r, false, true, QString::fromUtf8(text), false, {}});
+  }
+  {
+    RailInputs r = in(AppSection::live, AppSection::stage);
+    r.phase = LivePhase::live;
+    cases.push_back({"no start", r, false, true, "00:00", false, {}});
+    RailInputs s = in(AppSection::live, AppSection::live);
+    s.phase = LivePhase::starting;
+    cases.push_back({"starting", s, true, true, sectionTitle(AppSection::live), false, {}});
+    RailInputs m = in(AppSection::audio, AppSection::stage);
+    m.muted = true;
+    cases.push_back({"muted", m, false, true, localized("Sessiz"), false, {}});
+    RailInputs c = in(AppSection::cameras, AppSection::stage);
+    c.liveCameras = 2;
+    cases.push_back({"camera badge", c, false, false, sectionTitle(AppSection::cameras), false, 2});
+    RailInputs z = in(AppSection::cameras, AppSection::cameras);
+    cases.push_back({"no cameras, no badge", z, true, false, sectionTitle(AppSection::cameras), false, {}});
+  }
+  for (const Case& c : cases) {
+    const RailCellLook look = railCellLook(c.in);
+    EXPECT_EQ(look.selected, c.selected) << c.name;
+    EXPECT_EQ(look.alert, c.alert) << c.name;
+    EXPECT_EQ(look.caption, c.caption) << c.name;
+    EXPECT_EQ(look.level, c.level) << c.name;
+    EXPECT_EQ(look.cameraBadge, c.badge) << c.name;
+  }
+}
+
+TEST(RailCellLookTest, CameraCountIgnoresSimulatedAndNotLive) {
+  std::vector<CameraInfo> cameras(4);
+  cameras[0].status = CameraInfo::Status::live();
+  cameras[1].status = CameraInfo::Status::live();
+  cameras[1].isSimulated = true;
+  cameras[2].status = CameraInfo::Status::connecting();
+  cameras[3].status = CameraInfo::Status::offline();
+  EXPECT_EQ(liveCameraCount(cameras), 1);
+}
+
+TEST(MeterBarTest, FillFollowsTheClock) {
+  float db = -90;
+  MeterBarLook look;
+  look.floor = -60;
+  look.hotAbove = -6;
+  MeterBar bar([&db] { return db; }, look);
+  db = -30;
+  MeterClock::shared().tick();
+  EXPECT_DOUBLE_EQ(bar.shownFraction(), 0.5);
+  EXPECT_FALSE(bar.hot());
+  db = -3;
+  MeterClock::shared().tick();
+  EXPECT_TRUE(bar.hot());
+  EXPECT_DOUBLE_EQ(MeterBar::fraction(10, -60), 1.0);
+}
+
+class SettingsSources final : public RailSources {
+ public:
+  std::optional<RailSources::Attention> settingsAttention() const override { return want; }
+  QString settingsPane() const override { return pane; }
+  void setSettingsPane(const QString& p) override {
+    pane = p;
+    ++sets;
+  }
+  std::optional<RailSources::Attention> want;
+  QString pane = QStringLiteral("general");
+  int sets = 0;
+};
+
+using ContentTest = test::SwitcherTest;
+
+TEST_F(ContentTest, SelectionLeavesEditingAndAppliesTheAttentionRule) {
+  Switcher& sw = start();
+  SettingsSources sources;
+  sw.editScene();
+  ASSERT_TRUE(sw.isEditing());
+  selectSection(sw, AppSection::scenes, sources);
+  EXPECT_FALSE(sw.isEditing());
+  EXPECT_EQ(sw.section(), AppSection::scenes);
+
+  selectSection(sw, AppSection::settings, sources);
+  EXPECT_EQ(sources.pane, "general") << "no pane needs the user: the last pane stays";
+  sources.want = RailSources::Attention{QStringLiteral("output"), QStringLiteral("Pellavo Kamera bir adım bekliyor")};
+  selectSection(sw, AppSection::settings, sources);
+  EXPECT_EQ(sources.pane, "output");
+  selectSection(sw, AppSection::settings, sources);
+  EXPECT_EQ(sources.sets, 1);
+}
+
+TEST_F(ContentTest, PagesFollowEditingAndSection) {
+  Switcher& sw = start();
+  RailSources sources;
+  ContentView view(sw, sources);
+  QPointer<QWidget> first = view.shown();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("missingPage")));
+  sw.setSection(AppSection::stage);
+  EXPECT_EQ(view.shown(), first) << "the same section keeps its page";
+  sw.setSection(AppSection::audio);
+  EXPECT_NE(view.shown(), first.data());
+  sw.editScene();
+  EXPECT_TRUE(view.showsEditor());
+  sw.setSection(AppSection::market);
+  EXPECT_TRUE(view.showsEditor()) << "the editor column whatever the section";
+  sw.setIsEditing(false);
+  EXPECT_FALSE(view.showsEditor());
+  EXPECT_EQ(view.rail()->cell(AppSection::market)->look().selected, true);
+}
+
+TEST_F(ContentTest, LivePageRequests) {
+  Switcher& sw = start();
+  RailSources sources;
+  LivePageRequest request;
+  request.setPending(true);
+  ContentView view(sw, sources, &request);
+  view.show();
+  EXPECT_EQ(sw.section(), AppSection::live) << "a request made before the first show";
+  EXPECT_FALSE(request.pending());
+  sw.setSection(AppSection::stage);
+  sw.editScene();
+  request.setPending(true);
+  EXPECT_FALSE(sw.isEditing());
+  EXPECT_EQ(sw.section(), AppSection::live);
+  EXPECT_FALSE(request.pending());
+}
+
+class RecordingActions final : public LaunchActions {
+ public:
+  void setLightAppearance(bool light) override { calls.push_back(light ? "light" : "dark"); }
+  void after(double seconds, std::function<void()> step) override { pending.push_back({now + seconds, std::move(step)}); }
+  void openEditorWindow() override { calls.push_back("editorWindow"); }
+  void log(const QString& line) override { calls.push_back(line); }
+  // Runs every step due by `until`, in time order.
+  void advance(double until) {
+    for (;;) {
+      auto it = std::min_element(pending.begin(), pending.end(), [](auto& a, auto& b) { return a.first < b.first; });
+      if (it == pending.end() || it->first > until) break;
+      now = it->first;
+      auto step = std::move(it->second);
+      pending.erase(it);
+      calls.push_back(QStringLiteral("@%1").arg(now));
+      step();
+    }
+    now = until;
+  }
+  std::vector<QString> calls;
+  std::vector<std::pair<double, std::function<void()>>> pending;
+  double now = 0;
+};
+
+TEST_F(ContentTest, NoLaunchOptionsTouchNothing) {
+  Switcher& sw = start();
+  RecordingActions actions;
+  const int writes = defaults->writes();
+  applyLaunchOptions({}, sw, actions);
+  EXPECT_TRUE(actions.calls.empty());
+  EXPECT_TRUE(actions.pending.empty());
+  EXPECT_EQ(defaults->writes(), writes);
+}
+
+TEST_F(ContentTest, LaunchOptionRows) {
+  struct Case {
+    const char* options;
+    std::vector<QString> calls;
+    bool editing;
+    AppSection section;
+  };
+  const Case cases[] = {
+      {"appearance=light", {"light"}, false, AppSection::stage},
+      {"appearance=", {"dark"}, false, AppSection::stage},
+      {"appearance=Light", {"dark"}, false, AppSection::stage},
+      {"section=cameras;gallery", {}, false, AppSection::scenes},
+      {"section=Cameras", {}, false, AppSection::stage},
+      {"editor=0;inline", {}, false, AppSection::stage},
+      {"editor=4;inline", {}, false, AppSection::stage},
+      {"editor=2;inline", {}, true, AppSection::stage},
+      {"editor=2", {"editorWindow"}, false, AppSection::stage},
+      {"livefail=twitch", {"[deneme] livefail: bu sürümde yok"}, false, AppSection::stage},
+  };
+  for (const Case& c : cases) {
+    Switcher& sw = start();
+    sw.setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
+    sw.setIsEditing(false);
+    sw.setSection(AppSection::stage);
+    RecordingActions actions;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
+    EXPECT_EQ(actions.calls, c.calls) << c.options;
+    EXPECT_EQ(sw.isEditing(), c.editing) << c.options;
+    EXPECT_EQ(sw.section(), c.section) << c.options;
+  }
+}
+
+TEST_F(ContentTest, UnpinHidesOnlyValidNumbersWithoutSaving) {
+  Switcher& sw = start();
+  sw.setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
+  RecordingActions actions;
+  applyLaunchOptions({{QStringLiteral("unpin"), QStringLiteral("2,x,,9")}}, sw, actions);
+  ASSERT_EQ(sw.stageHidden().size(), 1);
+  EXPECT_TRUE(sw.stageHidden().contains(sw.scenes()[1].id.toString(QUuid::WithoutBraces)));
+  EXPECT_TRUE(sw.stageHiddenTransient);
+}
+
+TEST_F(ContentTest, TourWithoutScenesKeepsItsRhythm) {
+  Switcher& sw = start();
+  sw.setScenes({});
+  RecordingActions actions;
+  applyLaunchOptions({{QStringLiteral("tour"), QString()}}, sw, actions);
+  actions.advance(100);
+  const std::vector<QString> want = {"@6",  "[tur] Sahneler", "@9",  "@12", "[tur] Önizleme", "@15",
+                                     "[tur] Sahneler",        "@18", "@21", "[tur] Önizleme", "@24"};
+  EXPECT_EQ(actions.calls, want);
+  EXPECT_EQ(sw.section(), AppSection::stage);
+}
+
+TEST(LaunchOptionsTest, TimePairs) {
+  EXPECT_FALSE(timePair("10-5"));
+  EXPECT_FALSE(timePair("5"));
+  EXPECT_FALSE(timePair("5-5"));
+  EXPECT_EQ(timePair("5-10"), (std::pair{5.0, 10.0}));
+}
+
+TEST(HarnessOptionsTest, ActiveOnlyUnderTheHarnessAndStreamsOnlyToLoopback) {
+  EXPECT_TRUE(harnessOptions(nullptr, "off", "snap=a").isEmpty());
+  EXPECT_TRUE(harnessOptions("/tmp", "on", "snap=a").isEmpty());
+  EXPECT_TRUE(harnessOptions("/tmp", "off", nullptr).isEmpty());
+  const auto o = harnessOptions("/tmp", "off", "snap=a;;=x;sim");
+  EXPECT_EQ(o.size(), 2);
+  EXPECT_TRUE(o.contains("sim"));
+  struct Case {
+    const char* server;
+    bool kept;
+  };
+  for (const Case& c : {Case{"rtmp://127.0.0.1/live", true}, Case{"rtmp://LOCALHOST:1935/a", true},
+                        Case{"rtmp://[::1]/a", true}, Case{"localhost:1935", true},
+                        Case{"rtmp://example.com/live", false}, Case{"rtmp://127.0.0.2/live", false},
+                        Case{"rtmp://localhost.evil.com/a", false}}) {
+    const auto p = parseUiSnapshotOptions(QStringLiteral("streamto=%1|key").arg(QLatin1String(c.server)));
+    EXPECT_EQ(p.contains("streamto"), c.kept) << c.server;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class FakeRecorder final : public LaunchActions::Recorder {
+ public:
+  void startRecording() override {
+    ++starts;
+    if (works) recording = true;
+  }
+  void stop() override {
+    ++stops;
+    recording = false;
+  }
+  bool isRecording() const override { return recording; }
+  bool works = true;
+  bool recording = false;
+  int starts = 0, stops = 0;
+};
+
+class RecorderActions final : public LaunchActions {
+ public:
+  void setLightAppearance(bool) override {}
+  void after(double seconds, std::function<void()> step) override { steps.push_back({seconds, std::move(step)}); }
+  void openEditorWindow() override {}
+  void log(const QString& line) override { lines.push_back(line); }
+  Recorder* recorder() override { return &fake; }
+  void runAll() {
+    std::stable_sort(steps.begin(), steps.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [at, step] : steps) {
+      lines.push_back(QStringLiteral("@%1").arg(at));
+      step();
+    }
+  }
+  std::vector<std::pair<double, std::function<void()>>> steps;
+  std::vector<QString> lines;
+  FakeRecorder fake;
+};
+
+TEST_F(ContentTest, MeasuredRecording) {
+  Switcher& sw = start();
+  struct Case {
+    const char* value;
+    bool works;
+    std::vector<QString> lines;
+  };
+  const Case cases[] = {
+      {"10-5", true, {}},
+      {"5-10", true, {"@5", "[ölçüm] kayıt başladı", "@10", "[ölçüm] kayıt durdu"}},
+      {"5-10", false, {"@5", "[ölçüm] kayıt başladı (başlamadı)", "@10", "[ölçüm] kayıt durdu"}},
+  };
+  for (const Case& c : cases) {
+    RecorderActions actions;
+    actions.fake.works = c.works;
+    applyLaunchOptions({{QStringLiteral("record"), QString::fromUtf8(c.value)}}, sw, actions);
+    actions.runAll();
+    EXPECT_EQ(actions.lines, c.lines) << c.value;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The real binary under the harness: one option run, one PNG, status 0.
+TEST(SnapshotHarnessTest, WritesTheLightCamerasPageAndQuits) {
+  QTemporaryDir home, bench;
+  ASSERT_TRUE(home.isValid() && bench.isValid());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcess process;
+  QProcessEnvironment env;
+  env.insert("PATH", qEnvironmentVariable("PATH"));
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("PELLAVO_BENCH", bench.path());
+  env.insert("PELLAVO_KEYCHAIN", "off");
+  env.insert("PELLAVO_UIDO", "section=cameras;appearance=light;snap=kameralar;snapdelay=0.2");
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(PELLAVO_BINARY), {});
+  ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QImage shot(bench.filePath("kameralar.png"));
+  ASSERT_FALSE(shot.isNull());
+  // Well inside the content pane, away from the header and the notice.
+  EXPECT_EQ(shot.pixelColor(shot.width() * 3 / 4, shot.height() * 3 / 4).rgb(), Palette::window.light);
+}
+
+}  // namespace

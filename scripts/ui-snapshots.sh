@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Writes the studio's windows as PNGs into <folder>, one run of pellavo per
+# line of the list (scripts/ui-snapshots.conf, or the file given second), each
+# on an offscreen screen of 1440×900 points at ratio 2 with a private home, so
+# nothing of the user's settings is read or changed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:?usage: ui-snapshots.sh <folder> [list]}
+list=${2:-$root/scripts/ui-snapshots.conf}
+bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cat > "$work/screen.json" <<JSON
+{ "screens": [ { "name": "snap", "x": 0, "y": 0, "width": 1440, "height": 900,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2 } ] }
+JSON
+status=0
+while read -r name options; do
+  case "$name" in ''|'#'*) continue ;; esac
+  home="$work/home-$name"
+  mkdir -p "$home" && chmod 700 "$home"
+  if ! env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" \
+      QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
+      PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" \
+      timeout 60 "$bin" > "$work/$name.log" 2>&1; then
+    echo "başarısız: $name (günlük: $work/$name.log)" >&2
+    cat "$work/$name.log" >&2
+    status=1
+  fi
+done < "$list"
+exit $status

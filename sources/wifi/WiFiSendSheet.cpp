@@ -1,0 +1,224 @@
+#include "sources/wifi/WiFiSendSheet.h"
+
+#include "sources/wifi/WiFiNetworks.h"
+#include "support/Localized.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+namespace {
+
+// What the button bar leaves the note beside its two buttons.
+constexpr int kNoteWidth = 220;
+
+QFrame* divider(int indent = 0) {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.25); margin-left: %1px;").arg(indent));
+  return line;
+}
+
+QWidget* padded(QLayout* content, int horizontal, int vertical) {
+  auto* box = new QWidget;
+  content->setContentsMargins(horizontal, vertical, horizontal, vertical);
+  box->setLayout(content);
+  return box;
+}
+
+QLabel* text(const QString& s, double points, bool secondary = false, QFont::Weight weight = QFont::Normal) {
+  auto* label = new QLabel(s);
+  QFont f = label->font();
+  f.setPointSizeF(points);
+  f.setWeight(weight);
+  label->setFont(f);
+  if (secondary) label->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+  return label;
+}
+
+QLineEdit* field(const QString& placeholder) {
+  auto* edit = new QLineEdit;
+  edit->setPlaceholderText(placeholder);
+  edit->setFixedHeight(26);
+  edit->setTextMargins(8, 0, 8, 0);
+  edit->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 6px; background: rgba(128,128,128,0.14); }"));
+  return edit;
+}
+
+QHBoxLayout* row(const QString& label, QWidget* a, QWidget* b) {
+  auto* h = new QHBoxLayout;
+  h->setSpacing(12);
+  QLabel* l = text(label, 11.5, true, QFont::Medium);
+  l->setFixedWidth(64);
+  h->addWidget(l);
+  auto* content = new QHBoxLayout;
+  content->setSpacing(8);
+  content->addWidget(a, 1);
+  content->addWidget(b);
+  h->addLayout(content, 1);
+  return h;
+}
+
+}  // namespace
+
+WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
+                             std::optional<std::pair<QString, QString>> preset, WiFiNetworks& networks,
+                             FindName findName, QWidget* parent)
+    : QDialog(parent), onSend_(std::move(onSend)), networks_(networks), findName_(std::move(findName)) {
+  setWindowTitle(localized("Kameraya Wi-Fi Gönder"));
+  auto* stack = new QVBoxLayout(this);
+  // 460 wide, set by the wrapped texts' widths; as high as they need.
+  stack->setSizeConstraint(QLayout::SetFixedSize);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  auto* tile = new QLabel;
+  tile->setFixedSize(36, 36);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(QIcon::fromTheme(QStringLiteral("network-wireless")).pixmap(16, 16));
+  if (tile->pixmap().isNull()) tile->setText(QStringLiteral("Wi‑Fi"));
+  tile->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.12); border-radius: 9px; font-size: 8pt;"));
+  header->addWidget(tile, 0, Qt::AlignTop);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  titles->addWidget(text(localized("Kameraya Wi-Fi Gönder"), 14, false, QFont::DemiBold));
+  QLabel* subtitle = text(localized("%1 bu ağa katılır ve görüntüyü bilgisayara bu ağ üzerinden yollar.").arg(cameraName), 11.5, true);
+  subtitle->setWordWrap(true);
+  subtitle->setFixedWidth(460 - 2 * 18 - 36 - 12);
+  subtitle->setMinimumHeight(subtitle->heightForWidth(subtitle->width()));
+  titles->addWidget(subtitle);
+  header->addLayout(titles, 1);
+  stack->addWidget(padded(header, 18, 16));
+  stack->addWidget(divider());
+
+  ssid_ = field(localized("Ör. Ofis"));
+  find_ = new QPushButton(localized("Bu bilgisayarın ağı"));
+  find_->setIcon(QIcon::fromTheme(QStringLiteral("find-location")));
+  find_->setToolTip(localized("Bu bilgisayarın bağlı olduğu Wi-Fi'nin adını yazar"));
+  find_->setAutoDefault(false);
+  stack->addWidget(padded(row(localized("Ağ adı"), ssid_, find_), 18, 10));
+  stack->addWidget(divider(18));
+
+  password_ = field(localized("Wi-Fi şifresi"));
+  password_->setEchoMode(QLineEdit::Password);
+  eye_ = new QToolButton;
+  eye_->setFixedSize(26, 26);
+  eye_->setAutoRaise(true);
+  eye_->setText(QStringLiteral("👁"));
+  eye_->setToolTip(localized("Şifreyi göster"));
+  stack->addWidget(padded(row(localized("Şifre"), password_, eye_), 18, 10));
+  stack->addWidget(divider());
+
+  QLabel* hint = text(localized("Bilgisayar da aynı ağda olmalı. Tarayıcıda giriş sayfası açılan ya da şirket hesabıyla girilen ağlar kameralarda çalışmaz; bazı ofis ağları cihazların birbirini görmesine de izin vermez. O zaman kamerayı USB-C ile bağla."), 11, true);
+  hint->setWordWrap(true);
+  hint->setFixedWidth(460 - 2 * 18);
+  hint->setMinimumHeight(hint->heightForWidth(hint->width()));
+  auto* hintBox = new QVBoxLayout;
+  hintBox->addWidget(hint);
+  stack->addWidget(padded(hintBox, 18, 12));
+  stack->addWidget(divider());
+
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(10);
+  note_ = text(QString(), 11);
+  note_->setStyleSheet(QStringLiteral("color: #d08a00;"));
+  note_->setWordWrap(true);
+  note_->setFixedWidth(kNoteWidth);
+  note_->hide();
+  bar->addWidget(note_, 1);
+  bar->addSpacing(8);
+  bar->addStretch();
+  auto* cancel = new QPushButton(localized("Vazgeç"));
+  cancel->setAutoDefault(false);
+  send_ = new QPushButton(localized("Kameraya Gönder"));
+  send_->setDefault(true);
+  send_->setGraphicsEffect(new QGraphicsOpacityEffect(send_));
+  bar->addWidget(cancel);
+  bar->addWidget(send_);
+  stack->addWidget(padded(bar, 18, 12));
+
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
+  connect(send_, &QPushButton::clicked, this, &WiFiSendSheet::sendNow);
+  connect(find_, &QPushButton::clicked, this, &WiFiSendSheet::findNetworkName);
+  connect(eye_, &QToolButton::clicked, this, [this] {
+    const bool reveal = password_->echoMode() == QLineEdit::Password;
+    password_->setEchoMode(reveal ? QLineEdit::Normal : QLineEdit::Password);
+    eye_->setToolTip(reveal ? localized("Şifreyi gizle") : localized("Şifreyi göster"));
+  });
+
+  prefill(preset);
+  // Only the user's edits look up a saved password, not the prefill.
+  connect(ssid_, &QLineEdit::textChanged, this, &WiFiSendSheet::ssidEdited);
+}
+
+void WiFiSendSheet::prefill(const std::optional<std::pair<QString, QString>>& preset) {
+  if (preset) {
+    ssid_->setText(preset->first);
+    password_->setText(preset->second);
+  } else {
+    QString name = networks_.last().value_or(QString());
+    if (findName_)
+      if (auto current = findName_(); current && !current->isEmpty()) name = *current;
+    ssid_->setText(name);
+    password_->setText(networks_.password(name.trimmed()).value_or(QString()));
+    setFocusTarget(name.trimmed().isEmpty() ? static_cast<QWidget*>(ssid_) : password_);
+  }
+  updateSend();
+}
+
+void WiFiSendSheet::ssidEdited() {
+  if (auto saved = networks_.password(ssid_->text().trimmed())) password_->setText(*saved);
+  updateSend();
+}
+
+void WiFiSendSheet::updateSend() {
+  const bool ready = !ssid_->text().trimmed().isEmpty();
+  send_->setEnabled(ready);
+  static_cast<QGraphicsOpacityEffect*>(send_->graphicsEffect())->setOpacity(ready ? 1.0 : 0.45);
+}
+
+void WiFiSendSheet::setFocusTarget(QWidget* field) {
+  focusTarget_ = field;
+  field->setFocus();
+}
+
+void WiFiSendSheet::findNetworkName() {
+  find_->setEnabled(false);
+  find_->setText(localized("Okunuyor…"));
+  // After the button has drawn its reading state: the bus call may take a moment.
+  QTimer::singleShot(0, this, [this] {
+    const auto name = findName_ ? findName_() : std::nullopt;
+    if (name && !name->isEmpty()) {
+      ssid_->setText(*name);
+      note_->clear();
+      note_->hide();
+      setFocusTarget(password_);
+    } else {
+      note_->setText(localized("Ağ adı okunamadı: NetworkManager yanıt vermedi ya da bilgisayar Wi-Fi'ye bağlı değil. Adı elle yaz."));
+      note_->setMinimumHeight(note_->heightForWidth(kNoteWidth));
+      note_->show();
+    }
+    find_->setText(localized("Bu bilgisayarın ağı"));
+    find_->setEnabled(true);
+  });
+}
+
+void WiFiSendSheet::sendNow() {
+  const QString name = ssid_->text().trimmed();
+  if (name.isEmpty()) return;
+  if (onSend_) onSend_(name, password_->text());
+  accept();
+}
+
+}  // namespace pellavo

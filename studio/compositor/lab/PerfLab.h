@@ -1,0 +1,34 @@
+#pragma once
+// The engine's lab: a headless run of a private frame engine on the user's
+// scenes that prints processor time, memory and frame pacing, and the
+// sub-modes that check single paths of the engine.
+//
+//   pellavo --perflab <seconds> [--hidden] [--count] [--record]
+//   pellavo --perflab takeline | submit | poolreuse | cimem | quadmem [s] | parity <folder> | ...
+
+#include "support/CommandLine.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+struct PerfLabContext {
+  std::function<void(const QString&)> out;
+  // The scenes file; default: the bench folder's, else the user's.
+  std::optional<QString> scenesPath;
+  // Writes one frame line of a take and reads it back; absent until the take
+  // format exists: the take-line check then says so.
+  std::function<std::optional<QString>(int trial)> takeLineTrial;
+};
+
+// The mode entry: none without `--perflab` or with it as the last argument.
+std::optional<int> perfLabFlags(const CommandLine& line);
+std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& context);
+
+// The seconds of the main run: a finite positive number, else none.
+std::optional<double> perfLabSeconds(const QString& word);
+
+}  // namespace pellavo

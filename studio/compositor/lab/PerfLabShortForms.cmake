@@ -1,0 +1,35 @@
+# Runs the lab's short forms against a scenes file in a private bench folder
+# (the lines are checked in either interface language):
+#   cmake -DPELLAVO=<binary> -DSCENES=<scenes.json> -DWORK=<folder> -P PerfLabShortForms.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/bench" "${WORK}/empty" "${WORK}/data" "${WORK}/config" "${WORK}/runtime")
+file(CHMOD "${WORK}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+configure_file("${SCENES}" "${WORK}/bench/scenes.json" COPYONLY)
+file(WRITE "${WORK}/empty/scenes.json" "[]")
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{XDG_DATA_HOME} "${WORK}/data")
+set(ENV{XDG_CONFIG_HOME} "${WORK}/config")
+set(ENV{XDG_RUNTIME_DIR} "${WORK}/runtime")
+
+function(lab bench expected_status expected_output)
+  set(ENV{PELLAVO_BENCH} "${WORK}/${bench}")
+  execute_process(COMMAND "${PELLAVO}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 120)
+  if(NOT status STREQUAL "${expected_status}" OR NOT out MATCHES "${expected_output}")
+    message(FATAL_ERROR "${ARGN}: status ${status}, expected ${expected_status}\n${out}\n${err}")
+  endif()
+  message(STATUS "${ARGN}: ${status}\n${out}")
+endfunction()
+
+lab(bench 0 "program [0-9.]+ kare/sn \\(hedef [0-9]+\\)" --perflab 1 --count)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab nan)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab 0)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab inf)
+lab(bench 1 "(kullanım|usage): --perflab" --perflab parity)
+lab(empty 1 "(sahneler okunamadı|the scenes could not be read)" --perflab 1 --count)
+lab(bench 1 "(kare satırı|frame line)" --perflab takeline)
+lab(bench 1 "(GL yolu bu yapıda yok|no GL path)" --perflab parity "${WORK}")
+file(READ "${WORK}/empty/scenes.json" kept)
+if(NOT kept STREQUAL "[]")
+  message(FATAL_ERROR "the unreadable scenes file was changed")
+endif()

@@ -1,0 +1,63 @@
+#pragma once
+// A level bar ticked by the shared meter clock. The clock is driven from the
+// audio engine's meter tick, so every bar on screen redraws in step and no bar
+// needs its own timer.
+
+#include "studio/look/Palette.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+class MeterClock : public QObject {
+  Q_OBJECT
+ public:
+  static MeterClock& shared();
+  void tick() { emit ticked(); }
+ signals:
+  void ticked();
+
+ private:
+  MeterClock() = default;
+};
+
+struct MeterBarLook {
+  double floor = -60;
+  QColor color = Palette::on();
+  std::optional<double> hotAbove;
+  QColor hotColor = Palette::live();
+  bool gradient = false;
+  double track = 0.1;     // opacity of the empty track
+  double minFill = 0;     // points, once the fraction passes `signal`
+  double signal = 0;
+  double animation = 0;   // seconds of a linear width change; 0 jumps
+};
+
+class MeterBar : public QWidget {
+  Q_OBJECT
+ public:
+  MeterBar(std::function<float()> db, MeterBarLook look, QWidget* parent = nullptr);
+
+  // The fill fraction of `db`: (db − floor) / −floor limited to 0…1.
+  static double fraction(double db, double floor);
+  double shownFraction() const { return fraction_; }
+  bool hot() const { return hot_; }
+  // Reads the level once, as a clock tick does.
+  void sample();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::function<float()> db_;
+  MeterBarLook look_;
+  double fraction_ = 0;
+  double drawn_ = 0;
+  bool hot_ = false;
+};
+
+}  // namespace pellavo

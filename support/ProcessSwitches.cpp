@@ -1,0 +1,15 @@
+#include "support/ProcessSwitches.h"
+
+namespace pellavo {
+
+namespace {
+std::atomic<bool> gSuppressSaves{false};
+std::atomic<bool> gForceLowPower{false};
+}  // namespace
+
+bool suppressSaves() { return gSuppressSaves.load(std::memory_order_relaxed); }
+void setSuppressSaves() { gSuppressSaves.store(true, std::memory_order_relaxed); }
+bool forceLowPower() { return gForceLowPower.load(std::memory_order_relaxed); }
+void setForceLowPower() { gForceLowPower.store(true, std::memory_order_relaxed); }
+
+}  // namespace pellavo

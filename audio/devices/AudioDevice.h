@@ -41,6 +41,9 @@ struct AudioDevice {
 // sink of this name (and a source for other applications, named with it as a
 // prefix); the engine only asks whether it is there.
 inline const QString kVirtualMicUID = QStringLiteral("PellavoAudio_UID");
+// The source other programs record from: a remap of the virtual microphone
+// sink's monitor.
+inline const QString kVirtualMicSource = QStringLiteral("PellavoAudio_UID.mic");
 
 bool isVirtualMic(const AudioDevice& device);
 

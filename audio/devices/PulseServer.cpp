@@ -179,6 +179,7 @@ void PulseServer::onState(pa_context* c, void* self) {
         nullptr, nullptr);
     if (op) pa_operation_unref(op);
     server->fetchLocked();
+    if (server->wantVirtualMic_) server->ensureVirtualMicLocked();
     return;
   }
   if (state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED) return;
@@ -198,6 +199,9 @@ void PulseServer::onState(pa_context* c, void* self) {
   server->answeredCv_.notify_all();
   server->pendingReplies_ = 0;
   server->refetch_ = false;
+  // Pending operations die with the context without answering.
+  server->virtualMicBusy_ = false;
+  server->virtualMicAgain_ = false;
   if (!server->lossLogged_) {
     logLine(QStringLiteral("[ses] ses sunucusuna bağlanılamıyor (%1); yeniden denenecek")
                 .arg(QString::fromUtf8(pa_strerror(error))));
@@ -308,6 +312,101 @@ void PulseServer::commitLocked() {
   devicesCame_ = false;
   answeredCv_.notify_all();
   if (changed) notify();
+}
+
+void PulseServer::createVirtualMic() {
+  start();
+  pa_threaded_mainloop_lock(loop_);
+  wantVirtualMic_ = true;
+  if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) ensureVirtualMicLocked();
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+bool PulseServer::creatingVirtualMic() {
+  if (!loop_) return false;
+  pa_threaded_mainloop_lock(loop_);
+  const bool busy = virtualMicBusy_;
+  pa_threaded_mainloop_unlock(loop_);
+  return busy;
+}
+
+void PulseServer::ensureVirtualMicLocked() {
+  if (virtualMicBusy_) {
+    virtualMicAgain_ = true;
+    return;
+  }
+  virtualMicBusy_ = true;
+  virtualMicStepLocked(0);
+}
+
+// The chain: 0 look for the sink, 1 load it when missing, 2 look for the
+// source, 3 load it when missing, 4 done. Every step runs on the loop thread.
+void PulseServer::virtualMicStepLocked(int step) {
+  virtualMicStep_ = step;
+  virtualMicFound_ = false;
+  const QByteArray sink = kVirtualMicUID.toUtf8();
+  const QByteArray source = kVirtualMicSource.toUtf8();
+  pa_operation* op = nullptr;
+  switch (step) {
+    case 0:
+      op = pa_context_get_sink_info_by_name(context_, sink.constData(), &PulseServer::onVirtualMicSink, this);
+      break;
+    case 1: {
+      const QByteArray args = "sink_name=" + sink +
+                              " rate=48000 channels=2 channel_map=front-left,front-right"
+                              " sink_properties='device.description=\"Pellavo program\"'";
+      op = pa_context_load_module(context_, "module-null-sink", args.constData(), &PulseServer::onVirtualMicLoaded, this);
+      break;
+    }
+    case 2:
+      op = pa_context_get_source_info_by_name(context_, source.constData(), &PulseServer::onVirtualMicSource, this);
+      break;
+    case 3: {
+      // Video-call programs list the source by this description.
+      const QByteArray args = "master=" + sink + ".monitor source_name=" + source +
+                              " source_properties='device.description=Pellavo device.icon_name=audio-input-microphone'";
+      op = pa_context_load_module(context_, "module-remap-source", args.constData(), &PulseServer::onVirtualMicLoaded, this);
+      break;
+    }
+    default:
+      virtualMicDoneLocked();
+      return;
+  }
+  if (op) pa_operation_unref(op);
+  else virtualMicBusy_ = false;  // the context is failing; READY starts the chain again
+}
+
+void PulseServer::onVirtualMicSink(pa_context* c, const pa_sink_info* info, int eol, void* self) {
+  auto* server = static_cast<PulseServer*>(self);
+  if (c != server->context_) return;
+  if (info) server->virtualMicFound_ = true;
+  if (eol) server->virtualMicStepLocked(server->virtualMicFound_ ? 2 : 1);
+}
+
+void PulseServer::onVirtualMicSource(pa_context* c, const pa_source_info* info, int eol, void* self) {
+  auto* server = static_cast<PulseServer*>(self);
+  if (c != server->context_) return;
+  if (info) server->virtualMicFound_ = true;
+  if (eol) server->virtualMicStepLocked(server->virtualMicFound_ ? 4 : 3);
+}
+
+void PulseServer::onVirtualMicLoaded(pa_context* c, uint32_t index, void* self) {
+  auto* server = static_cast<PulseServer*>(self);
+  if (c != server->context_) return;
+  if (index == PA_INVALID_INDEX) {
+    logLine(QStringLiteral("[ses] sanal mikrofon oluşturulamadı: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(c)))));
+    server->virtualMicDoneLocked();
+    return;
+  }
+  server->virtualMicStepLocked(server->virtualMicStep_ + 1);
+}
+
+void PulseServer::virtualMicDoneLocked() {
+  virtualMicBusy_ = false;
+  if (virtualMicAgain_) {
+    virtualMicAgain_ = false;
+    ensureVirtualMicLocked();
+  }
 }
 
 }  // namespace pellavo

@@ -37,6 +37,14 @@ class PulseServer {
   // the main thread).
   void setListener(std::function<void()> listener);
 
+  // Creates the virtual microphone: a 48 kHz stereo null sink under the
+  // virtual microphone's name, and a source over its monitor that other
+  // programs record from. Idempotent, and made again whenever the server
+  // comes back after a restart. Starts the connection when needed.
+  void createVirtualMic();
+  // Whether a creation is still under way (for tests that count modules).
+  bool creatingVirtualMic();
+
  private:
   PulseServer() = default;
 
@@ -45,12 +53,18 @@ class PulseServer {
   void commitLocked();
   void scheduleReconnectLocked();
   void notify();
+  void ensureVirtualMicLocked();
+  void virtualMicStepLocked(int step);
+  void virtualMicDoneLocked();
 
   static void onState(pa_context* c, void* self);
   static void onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t idx, void* self);
   static void onServerInfo(pa_context* c, const pa_server_info* info, void* self);
   static void onSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
   static void onSourceInfo(pa_context* c, const pa_source_info* info, int eol, void* self);
+  static void onVirtualMicSink(pa_context* c, const pa_sink_info* info, int eol, void* self);
+  static void onVirtualMicSource(pa_context* c, const pa_source_info* info, int eol, void* self);
+  static void onVirtualMicLoaded(pa_context* c, uint32_t index, void* self);
 
   struct SourceEntry {
     AudioDevice device;
@@ -65,6 +79,11 @@ class PulseServer {
   int pendingReplies_ = 0;
   bool refetch_ = false;
   bool devicesCame_ = false;  // a device appeared or vanished since the last commit
+  bool wantVirtualMic_ = false;
+  bool virtualMicBusy_ = false;   // a check-and-load chain is under way
+  bool virtualMicAgain_ = false;  // asked again meanwhile
+  bool virtualMicFound_ = false;
+  int virtualMicStep_ = 0;
   std::vector<AudioDevice> stagingSinks_;
   std::vector<SourceEntry> stagingSources_;
   QString stagingDefaultSink_;

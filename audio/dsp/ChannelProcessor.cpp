@@ -72,7 +72,7 @@ void ChannelProcessor::process(float* samples, int64_t n) {
 
   peakHold = std::max(blockPeak, peakHold * 0.85f);
   peakDb.store(linearToDb(peakHold), kRelaxed);
-  scope.write(samples, n);
+  scope->write(samples, n);
   reductionDb.store(doComp ? linearToDb(minComp) : 0.0f, kRelaxed);
   gateOpen.store(doGate ? gateGain > 0.5f : true, kRelaxed);
 }

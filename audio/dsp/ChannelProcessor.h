@@ -7,11 +7,12 @@
 // Settings are written by the main thread while blocks run and meters are read
 // by it; each is one word, so each is an atomic read once per block.
 
-#include "audio/analysis/ScopeTap.h"
+#include "audio/analysis/AudioScope.h"
 #include "audio/dsp/Biquad.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace pellavo {
 
@@ -46,7 +47,8 @@ class ChannelProcessor {
   float gateGain = 1;
   float compGain = 1;
   float peakHold = 0;
-  ScopeTap scope;
+  // Listed in the shared scope for as long as this processor lives.
+  const std::shared_ptr<ScopeTap> scope = AudioScope::shared().makeTap();
 
   // n interleaved stereo frames in place. Real-time safe.
   void process(float* samples, int64_t n);

@@ -9,6 +9,7 @@
 #include "audio/devices/AudioInput.h"
 #include "audio/devices/AudioOutput.h"
 #include "audio/devices/MixClock.h"
+#include "audio/devices/SystemAudioTap.h"
 #include "audio/realtime/AudioRing.h"
 #include "audio/dsp/MasterProcessor.h"
 #include "audio/engine/AudioChannel.h"
@@ -136,6 +137,10 @@ class AudioCenter : public QObject {
   void start();
   void scheduleRefresh();
   void refreshDevices();
+  // Creates the virtual microphone in the sound server (no rights needed);
+  // the device refresh that follows sets `virtualMicReady` and routes the
+  // program output to it.
+  void createVirtualMic();
   void checkFlapping(const std::vector<AudioDevice>& devices);
   void updateChannelInput(AudioChannel* channel);
   void addSourceAudio(const QString& id, const QString& name, std::shared_ptr<AudioInput> input);
@@ -204,6 +209,8 @@ class AudioCenter : public QObject {
   std::shared_ptr<AudioRing> monitorRing_ = std::make_shared<AudioRing>(1, 48000);
   std::shared_ptr<MixState> mixState_ = std::make_shared<MixState>();
   std::unique_ptr<AudioOutput> guestOut_ = std::make_unique<AudioOutput>();
+  // The system channel's capture; its input is the channel's.
+  std::unique_ptr<SystemAudioTap> systemTap_ = std::make_unique<SystemAudioTap>();
   std::shared_ptr<AudioRing> guestRing_ = std::make_shared<AudioRing>(1, 48000);
   std::unique_ptr<MixClock> clock_ = std::make_unique<MixClock>();
   bool needsClock_ = false;

@@ -171,9 +171,7 @@ void AudioCenter::refreshDevices() {
     ChannelSettings settings;
     if (stored_.contains(kSystemID)) settings = stored_.value(kSystemID);
     else settings.lowCut = false;
-    // The system-sound capture attaches its tap here; without one the
-    // channel is listed but never runs.
-    auto* ch = new AudioChannel(kSystemID, std::make_shared<AudioInput>(), this);
+    auto* ch = new AudioChannel(kSystemID, systemTap_->input, this);
     ch->isSystem = true;
     setUpChannel(ch, localized("Bilgisayar sesi"), 2, settings, false);
     channels_.append(ch);
@@ -248,14 +246,15 @@ void AudioCenter::updateChannelInput(AudioChannel* ch) {
     if (ch->guest || ch->isExternal) {
       ch->setRunning(true);  // their owners push the sound
     } else if (ch->isSystem) {
-      // Runs only with the system-sound tap, which is not attached yet.
+      ch->setRunning(systemTap_->start(ch->settings().excludedApps));
     } else if (const auto device = findAudioDevice(ch->id)) {
       ch->setRunning(ch->input->start(*device));
     }
     if (ch->running()) logLine(QStringLiteral("[ses] kanal açık: ") + ch->name());
   } else if (!wanted && ch->running()) {
     if (ch->guest || ch->isExternal) ch->input->ring.clear();
-    else if (!ch->isSystem) ch->input->stop();
+    else if (ch->isSystem) systemTap_->stop();
+    else ch->input->stop();
     ch->setRunning(false);
     logLine(QStringLiteral("[ses] kanal kapalı: ") + ch->name());
   }
@@ -323,6 +322,11 @@ void AudioCenter::removeGuest(int slot) {
     routeGuests();
     return;
   }
+}
+
+void AudioCenter::createVirtualMic() {
+  logLine("[ses] Pellavo sanal mikrofonu oluşturuluyor");
+  PulseServer::shared().createVirtualMic();
 }
 
 }  // namespace pellavo

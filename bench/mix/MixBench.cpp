@@ -4,12 +4,14 @@
 
 #include "audio/dsp/ChannelProcessor.h"
 #include "audio/mix/AudioMix.h"
+#include "audio/sfx/SFX.h"
 #include "audio/tap/LiveAudioTap.h"
 
 #include <time.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,7 +68,8 @@ Setup make(int channels, int guests) {
 // and the devices do; a ring nobody drains would stop taking writes.
 int gTapReader = 0;
 
-double perBlock(Setup& s, const RenderFn& render, AudioRing* monitorRing = nullptr) {
+double perBlock(Setup& s, const RenderFn& render, AudioRing* monitorRing = nullptr,
+                const std::function<void()>& between = {}) {
   const auto block = tone(440);
   std::vector<float> out(2 * kFrames);
   std::vector<float> drain(2 * kFrames);
@@ -79,6 +82,7 @@ double perBlock(Setup& s, const RenderFn& render, AudioRing* monitorRing = nullp
     for (auto& g : s.guests) g->toGuest->read(drain.data(), kFrames, 0);  // the guests' device
     LiveAudioTap::shared().read(gTapReader, drain.data(), kFrames);
     if (monitorRing) monitorRing->read(drain.data(), kFrames, 0);
+    if (between) between();
   }
   return spent / kBlocks;
 }
@@ -96,6 +100,28 @@ int main() {
     char name[64];
     std::snprintf(name, sizeof name, "mix, %d channels (simple path)", channels);
     report(name, perBlock(s, AudioMix::renderProgram(s.state, s.master)));
+  }
+  {
+    // Effects and beds: a bed of four loops and one of a single loop play
+    // throughout; an effect starts every block, so one plays while the one
+    // before fades (a new effect always fades the older ones).
+    auto clipOf = [](const QString& id, double hz, bool fromStart) {
+      const int64_t frames = 48000 * 10;
+      std::vector<float> c(static_cast<size_t>(frames));
+      for (int64_t i = 0; i < frames; ++i) c[i] = float(0.05 * std::sin(2 * M_PI * hz * double(i) / 48000));
+      return Clip{id, std::make_shared<const ClipSamples>(c.data(), frames, c.data(), frames), 1.0f, fromStart, {}};
+    };
+    SFX& sfx = SFX::shared();
+    sfx.bed("music", {clipOf("a", 220, true), clipOf("b", 330, false), clipOf("c", 440, false), clipOf("d", 550, false)},
+            true, 0.5, 0.5);
+    sfx.bed("room", {clipOf("e", 110, false)}, true, 0.5, 0.5);
+    const Clip effects[] = {clipOf("x", 880, true)};
+    Setup s = make(16, 0);
+    report("mix, 16 channels + effects + 2 beds (5 loops)", perBlock(s, AudioMix::renderProgram(s.state, s.master), nullptr,
+                                                                     [&] { sfx.play(effects[0]); }));
+    sfx.stop();
+    sfx.bed("music", {}, false, 0.02, 0.02);
+    sfx.bed("room", {}, false, 0.02, 0.02);
   }
   {
     Setup s = make(2, 8);

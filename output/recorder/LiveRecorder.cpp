@@ -68,6 +68,7 @@ struct LiveRecorder::Core {
   bool closed = false;
   std::optional<Failure> failure;
   Dropped dropped;
+  std::optional<double> firstPTS;
   FailureHandler onFailure;
   std::deque<Job> jobs;
   int pendingVideo = 0;
@@ -199,6 +200,10 @@ void LiveRecorder::Core::writeVideo(const RecordedVideoFrame& frame) {
     }
     headerWritten = true;
     base = frame.pts;
+    {
+      std::lock_guard guard(lock);
+      firstPTS = static_cast<double>(frame.pts) / kVideoRate;
+    }
     startSample = (frame.pts * kSampleRate + kVideoRate / 2) / kVideoRate;
     nextFragment = static_cast<int64_t>(kFragmentSeconds * kVideoRate);
   }
@@ -432,6 +437,11 @@ bool LiveRecorder::closed() const {
 int LiveRecorder::backlog() const {
   std::lock_guard guard(core_->lock);
   return core_->pendingVideo + core_->pendingAudio;
+}
+
+std::optional<double> LiveRecorder::firstPTS() const {
+  std::lock_guard guard(core_->lock);
+  return core_->firstPTS;
 }
 
 LiveRecorder::Dropped LiveRecorder::dropped() const {

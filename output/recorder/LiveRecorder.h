@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellavo {
 
@@ -85,6 +86,9 @@ class LiveRecorder {
     bool operator==(const Dropped&) const = default;
   };
   Dropped dropped() const;
+  // Seconds on the encoder's timeline of the first frame written; none until
+  // the file has begun.
+  std::optional<double> firstPTS() const;
   // Frames and chunks waiting for the writer.
   int backlog() const;
 

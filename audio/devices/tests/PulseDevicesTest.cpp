@@ -3,6 +3,7 @@
 #include "audio/devices/AudioInput.h"
 #include "audio/devices/AudioOutput.h"
 #include "audio/devices/PulseServer.h"
+#include "audio/devices/SystemAudioTap.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/testing/TestSignals.h"
 #include "test/support/WaitUntil.h"
@@ -52,6 +53,20 @@ class PulseDevices : public ::testing::Test {
                            {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
                             QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
                             QStringLiteral("--channels=2"), QStringLiteral("--raw"), path});
+  }
+
+  // A sine at -6 dBFS played into "desktop" by pacat, with extra options.
+  std::unique_ptr<QProcess> playSine(double hz, double seconds, const QStringList& options = {}) {
+    const QString path = QString::fromUtf8(qgetenv("HOME")) + QStringLiteral("/sine%1.raw").arg(hz);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const auto tone = sineBlock(int64_t(48000 * seconds), hz, 0.5);
+    file.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
+    file.close();
+    return daemon_->launch(QStringLiteral("pacat"), QStringList{QStringLiteral("--playback"), QStringLiteral("--device=desktop"),
+                                                                QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                                                                QStringLiteral("--channels=2"), QStringLiteral("--raw")}
+                                                        << options << path);
   }
 
   std::unique_ptr<PulseDaemon> daemon_;
@@ -174,6 +189,137 @@ TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   output.settle();
   EXPECT_TRUE(output.idle());
   EXPECT_FALSE(output.state().wanted);
+}
+
+// How many modules of `module` with `argument` the daemon has loaded.
+int modulesLoaded(const PulseDaemon& daemon, const QString& module, const QString& argument) {
+  QByteArray list;
+  if (!daemon.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &list))
+    return -1;
+  int n = 0;
+  for (const QByteArray& line : list.split('\n'))
+    if (line.contains(module.toUtf8()) && line.contains(argument.toUtf8())) ++n;
+  return n;
+}
+
+TEST_F(PulseDevices, VirtualMicIsCreatedOnceAndAgainAfterTheServerRestarts) {
+  const auto createdOnce = [](const PulseDaemon& daemon) {
+    return !PulseServer::shared().creatingVirtualMic() &&
+           modulesLoaded(daemon, "module-null-sink", "sink_name=" + kVirtualMicUID) == 1 &&
+           modulesLoaded(daemon, "module-remap-source", "source_name=" + kVirtualMicSource) == 1;
+  };
+  PulseServer::shared().createVirtualMic();
+  PulseServer::shared().createVirtualMic();
+  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_) && listed(kVirtualMicSource).has_value(); }, 10));
+  const auto source = listed(kVirtualMicSource);
+  EXPECT_EQ(source->name, QStringLiteral("Pellavo"));
+  EXPECT_EQ(source->inputs, 2);
+  EXPECT_TRUE(isVirtualMic(*source)) << "never offered as an input channel";
+  PulseServer::shared().createVirtualMic();
+  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }, 10));
+
+  // Sound played into the virtual microphone's sink reaches a program that
+  // records from the source.
+  AudioOutput output;
+  int64_t phase = 0;
+  output.setRender([&phase](float* out, int64_t n) {
+    sine(out, n, 1500, 0.25, phase);
+    phase += n;
+  });
+  ASSERT_TRUE(output.start(*listed(kVirtualMicUID)));
+  auto recorder = daemon_->launch(QStringLiteral("parec"),
+                                  {"--device=" + kVirtualMicSource, QStringLiteral("--format=float32le"),
+                                   QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"), QStringLiteral("--raw")});
+  QByteArray bytes;
+  int64_t onset = -1;
+  const auto frames = [&] { return int64_t(bytes.size() / int(2 * sizeof(float))); };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        recorder->waitForReadyRead(50);
+        bytes += recorder->readAllStandardOutput();
+        const auto* s = reinterpret_cast<const float*>(bytes.constData());
+        for (int64_t i = 0; onset < 0 && i < frames(); ++i)
+          if (std::fabs(s[2 * i]) > 0.1f) onset = i;
+        return onset >= 0 && frames() > onset + 4800 + 24000;
+      },
+      15));
+  const auto* steady = reinterpret_cast<const float*>(bytes.constData()) + 2 * (onset + 4800);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1500, 0), 0.25, 0.03);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1500, 1), 0.25, 0.03);
+  recorder->kill();
+  recorder->waitForFinished(2000);
+  output.stop();
+  output.settle();
+
+  // A restarted server has none of it; the connection comes back and makes it again.
+  daemon_.reset();
+  QString why;
+  daemon_ = PulseDaemon::start(&why);
+  ASSERT_TRUE(daemon_) << why.toStdString();
+  EXPECT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }, 10));
+}
+
+// Our own monitor plays 700 Hz, another program 1 kHz, and two excluded
+// programs (one by binary name, one by desktop id) 400 Hz and 2.5 kHz: the
+// system channel hears the 1 kHz only.
+TEST_F(PulseDevices, SystemAudioHearsOtherProgramsButNeverUsOrTheExcluded) {
+  ASSERT_TRUE(daemon_->warmUp());
+  AudioOutput ours;
+  int64_t phase = 0;
+  ours.setRender([&phase](float* out, int64_t n) {
+    sine(out, n, 700, 0.5, phase);
+    phase += n;
+  });
+  ASSERT_TRUE(ours.start(*listed(QStringLiteral("desktop"))));
+  auto byBinary = playSine(400, 20, {QStringLiteral("--property=application.process.binary=noisyplayer")});
+  auto byId = playSine(2500, 20, {QStringLiteral("--property=application.id=org.example.Muted.Helper")});
+
+  SystemAudioTap tap;
+  tap.input->processor.lowCut = false;
+  std::mutex lock;
+  std::vector<float> captured;
+  tap.input->setListener([&](const float* s, int64_t n) {
+    std::lock_guard guard(lock);
+    captured.insert(captured.end(), s, s + 2 * n);
+  });
+  ASSERT_TRUE(tap.start({QStringLiteral("noisyplayer"), QStringLiteral("org.example.Muted.desktop")}));
+  // The warm-up keeps another program's silence playing: that one is heard too.
+  ASSERT_TRUE(waitUntil([&] { return tap.tappedCount() == 1; }, 10));
+  auto other = playSine(1000, 20);  // starts after the tap: found through the server's events
+  ASSERT_TRUE(waitUntil([&] { return tap.tappedCount() == 2; }, 10));
+
+  int64_t onset = -1;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::lock_guard guard(lock);
+        const int64_t frames = int64_t(captured.size() / 2);
+        for (int64_t i = 0; onset < 0 && i < frames; ++i)
+          if (std::fabs(captured[2 * i]) > 0.1f) onset = i;
+        return onset >= 0 && frames > onset + 4800 + 24000;
+      },
+      10));
+  std::vector<float> copy;
+  {
+    std::lock_guard guard(lock);
+    copy = captured;
+  }
+  const float* steady = copy.data() + 2 * (onset + 4800);
+  EXPECT_NEAR(steadyTone(steady, 24000, 1000, 0), 0.5, 0.05);
+  for (double hz : {700.0, 400.0, 2500.0}) EXPECT_LT(steadyTone(steady, 24000, hz, 0), 0.01) << hz;
+
+  other->kill();
+  other->waitForFinished(2000);
+  EXPECT_TRUE(waitUntil([&] { return tap.tappedCount() == 1; }, 10));
+  tap.stop();
+  tap.stop();
+  EXPECT_FALSE(tap.running());
+  tap.input->setListener({});
+  for (auto* p : {byBinary.get(), byId.get()}) {
+    p->kill();
+    p->waitForFinished(2000);
+  }
+  ours.stop();
+  ours.settle();
 }
 
 TEST_F(PulseDevices, OutputOnAMissingOrVanishingDeviceReportsFailure) {

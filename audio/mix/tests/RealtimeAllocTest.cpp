@@ -7,6 +7,7 @@
 #include "audio/devices/MixClock.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/tests/MixFixture.h"
+#include "audio/sfx/SFX.h"
 #include "audio/tap/LiveAudioTap.h"
 #include "audio/voicefx/VoiceFX.h"
 #include "platform/MediaClock.h"
@@ -153,6 +154,39 @@ TEST(RealtimeAllocations, EveryMixClosureDoesNotAllocate) {
   });
   EXPECT_EQ(simple, std::make_pair(0, 0));
   LiveAudioTap::shared().removeReader(reader);
+}
+
+// Effects starting, fading and finishing, and beds fading in, out and ending,
+// all while blocks are mixed: nothing is allocated or freed on the way.
+TEST(RealtimeAllocations, EffectsAndBedsDoNotAllocate) {
+  auto clipOf = [](const QString& id, int64_t frames, bool fromStart) {
+    std::vector<float> c(static_cast<size_t>(frames), 0.1f);
+    return Clip{id, std::make_shared<const ClipSamples>(c.data(), frames, c.data(), frames), 1.0f, fromStart, {}};
+  };
+  SFX& sfx = SFX::shared();
+  std::vector<float> out(2 * 10000);
+  int allocations = 0, frees = 0;
+  auto mix = [&](int blocks) {
+    const auto counted = realtime([&] {
+      for (int i = 0; i < blocks; ++i) sfx.mixInto(out.data(), 480);
+    });
+    allocations += counted.first;
+    frees += counted.second;
+  };
+  sfx.bed("bed", {clipOf("a", 300, true), clipOf("b", 48000, false)}, true, 0.05, 0.05);
+  sfx.bed("other", {clipOf("c", 1000, true)}, true, 0.05, 0.05);
+  sfx.play(clipOf("one", 2000, true));
+  mix(2);
+  sfx.play(clipOf("two", 48000, true));  // fades the first out
+  mix(3);
+  sfx.bed("bed", {}, false, 0.05, 0.05);
+  sfx.stop();
+  mix(20);  // the bed has ended and every voice has finished
+  EXPECT_EQ(sfx.beds().playingCount(), 1);
+  EXPECT_EQ(sfx.playingCount(), 0);
+  EXPECT_EQ(std::make_pair(allocations, frees), std::make_pair(0, 0));
+  sfx.bed("other", {}, false, 0.02, 0.02);
+  mix(5);
 }
 
 TEST(RealtimeAllocations, MixClockTickDoesNotAllocate) {

@@ -350,6 +350,7 @@ TEST(LiveRecorder, SessionStartsAtTheFirstKeyframe) {
   QTemporaryDir dir;
   const QString path = dir.filePath("ilk.mp4");
   LiveRecorder recorder(path);
+  EXPECT_FALSE(recorder.firstPTS());
   FrameSource source;
   for (int i = 0; i < 45; ++i) {
     auto frame = source.next();
@@ -362,6 +363,8 @@ TEST(LiveRecorder, SessionStartsAtTheFirstKeyframe) {
   recorder.finish(done.handler());
   ASSERT_TRUE(done.wait());
   ASSERT_TRUE(done.status->ok());
+  ASSERT_TRUE(recorder.firstPTS());
+  EXPECT_NEAR(*recorder.firstPTS(), 2.0, 1e-9);
   // The file starts at the keyframe of 2 s and runs to 4.5 s.
   EXPECT_NEAR(mediatest::probeDuration(path), 2.5, 0.1);
   EXPECT_EQ(mediatest::decodeErrors(path), QString());

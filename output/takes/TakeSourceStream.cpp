@@ -1,0 +1,102 @@
+#include "output/takes/TakeSourceStream.h"
+
+#include "platform/media/Decoder.h"
+#include "platform/media/Demuxer.h"
+#include "support/Localized.h"
+
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+std::optional<ColorTags> tagsOf(const std::map<QString, QString>& colors) {
+  if (colors.empty()) return std::nullopt;
+  ColorTags tags;
+  auto get = [&](const char* key) {
+    auto it = colors.find(QString::fromLatin1(key));
+    return it == colors.end() ? QString() : it->second;
+  };
+  const QString p = get("primaries"), t = get("transfer"), m = get("matrix");
+  if (p == "bt709") tags.primaries = ColorPrimaries::bt709;
+  else if (p == "bt2020") tags.primaries = ColorPrimaries::bt2020;
+  else if (p == "p3") tags.primaries = ColorPrimaries::p3;
+  if (t == "srgb") tags.transfer = ColorTransfer::srgb;
+  else if (t == "bt709") tags.transfer = ColorTransfer::bt709;
+  else if (t == "linear") tags.transfer = ColorTransfer::linear;
+  else if (t == "pq") tags.transfer = ColorTransfer::pq;
+  else if (t == "hlg") tags.transfer = ColorTransfer::hlg;
+  if (m == "bt709") tags.matrix = ColorMatrix::bt709;
+  else if (m == "bt601") tags.matrix = ColorMatrix::bt601;
+  else if (m == "bt2020") tags.matrix = ColorMatrix::bt2020;
+  return tags;
+}
+
+}  // namespace
+
+TakeSourceStream::~TakeSourceStream() = default;
+
+Result<std::unique_ptr<TakeSourceStream>> TakeSourceStream::open(const QString& path,
+                                                                 const std::map<QString, QString>& colors,
+                                                                 int64_t start) {
+  auto demuxer = Demuxer::open(path);
+  if (!demuxer) return demuxer.failure();
+  const int index = (*demuxer)->bestStream(MediaKind::video);
+  if (index < 0)
+    return makeFailure(localized("Kaynak kaydı okunamadı."), QStringLiteral("take"), QStringLiteral("no video"));
+  DecoderOptions options;
+  options.pictureFormat = PixelFormat::bgra;
+  auto decoder = Decoder::create((*demuxer)->streams()[static_cast<size_t>(index)], options);
+  if (!decoder) return decoder.failure();
+  std::unique_ptr<TakeSourceStream> stream(new TakeSourceStream());
+  stream->demuxer_ = std::move(*demuxer);
+  stream->decoder_ = std::move(*decoder);
+  stream->stream_ = index;
+  stream->start_ = start;
+  stream->tags_ = tagsOf(colors);
+  return stream;
+}
+
+std::optional<TakeSourceStream::Timed> TakeSourceStream::readNext() {
+  while (decoded_.empty() && !ended_) {
+    DecodedOutput out;
+    if (drained_) {
+      ended_ = true;
+      break;
+    }
+    auto next = demuxer_->read();
+    if (!next || !next->has_value()) {
+      (void)decoder_->decode(nullptr, out);
+      drained_ = true;
+    } else if ((*next)->stream == stream_) {
+      if (!decoder_->decode(&(*next)->packet, out)) continue;  // a broken picture is passed over
+    }
+    for (VideoFrame& f : out.video) {
+      if (!f.picture) continue;
+      if (tags_) f.picture->setTags(*tags_);
+      decoded_.emplace_back(start_ + std::llround(f.time * 90000.0), std::move(f.picture));
+    }
+  }
+  if (decoded_.empty()) return std::nullopt;
+  Timed t = std::move(decoded_.front());
+  decoded_.pop_front();
+  return t;
+}
+
+PixelBufferRef TakeSourceStream::frame(int64_t pts) {
+  if (!current_) {
+    current_ = readNext();
+    next_ = readNext();
+  }
+  while (next_ && pts >= next_->first) {
+    current_ = std::move(next_);
+    next_ = readNext();
+  }
+  return current_ ? current_->second : nullptr;
+}
+
+std::optional<int64_t> TakeSourceStream::currentPTS() const {
+  if (!current_) return std::nullopt;
+  return current_->first;
+}
+
+}  // namespace pellavo

@@ -77,6 +77,13 @@ void SearchField::paintEvent(QPaintEvent*) {
   const QRectF box = rect();
   const double radius = look::capsuleRadius(box);
   const bool focus = focused();
+  // The field's text follows the appearance the capsule is drawn in.
+  if (edit_->palette().color(QPalette::Text) != Palette::primary(a)) {
+    QPalette pal = edit_->palette();
+    pal.setColor(QPalette::Text, Palette::primary(a));
+    pal.setColor(QPalette::PlaceholderText, Palette::tertiary(a, 1.6));
+    edit_->setPalette(pal);
+  }
   const double fill = focus ? 0.04 : hover_ ? 0.09 : 0.07;
   look::fillRounded(p, box, radius, Palette::primary(a, fill / 0.85));
   if (focus)

@@ -1,6 +1,7 @@
 #include "studio/scenes/ScenesFile.h"
 
 #include "studio/model/SceneJson.h"
+#include "support/DiagnosticOptions.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -11,9 +12,12 @@
 
 namespace pellavo {
 
-QString scenesFileURL() {
-  Paths::ensureFolder(Paths::supportDir());
-  return Paths::supportDir() + QStringLiteral("/scenes.json");
+QString scenesFileURL() { return scenesFileFor(benchFolder()); }
+
+QString scenesFileFor(const std::optional<QString>& bench) {
+  const QString folder = bench ? *bench : Paths::supportDir();
+  Paths::ensureFolder(folder);
+  return folder + QStringLiteral("/scenes.json");
 }
 
 Result<void> saveScenes(const std::vector<StudioScene>& scenes, const QString& path) {

@@ -12,8 +12,10 @@
 
 namespace pellavo {
 
-// "scenes.json" in the application's support folder.
+// "scenes.json" in the application's support folder; in a benchmark run
+// (PELLAVO_BENCH) in the bench folder, so that snapshot runs are repeatable.
 QString scenesFileURL();
+QString scenesFileFor(const std::optional<QString>& bench);
 
 // Writes the list sorted and pretty-printed and replaces the file atomically.
 // A scene that would not read back (a non-finite number) fails the whole save

@@ -2,6 +2,7 @@
 
 #include "studio/model/SceneJson.h"
 #include "support/JsonFile.h"
+#include "support/Localized.h"
 #include "support/Paths.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,14 @@ std::vector<StudioScene> fixtureScenes() {
 }
 
 }  // namespace
+
+TEST(ScenesFile, ABenchRunKeepsItsOwnFile) {
+  QTemporaryDir dir;
+  const QString bench = dir.filePath("bench");
+  EXPECT_EQ(scenesFileFor(bench), bench + "/scenes.json");
+  EXPECT_TRUE(QDir(bench).exists());
+  EXPECT_EQ(scenesFileFor(std::nullopt), Paths::supportDir() + "/scenes.json");
+}
 
 TEST(ScenesFile, LivesInTheSupportFolder) {
   EXPECT_EQ(scenesFileURL(), Paths::supportDir() + "/scenes.json");
@@ -153,4 +162,29 @@ TEST(ScenesFile, DefaultScenesAreTheSameSceneSetWithNewIdsEachTime) {
   auto encoded = encodeScenes(first);
   ASSERT_TRUE(encoded.ok());
   EXPECT_EQ(*decodeScenes(*encoded), first);
+}
+
+TEST(ScenesFile, DefaultSceneNamesFollowTheLanguageAndFrameIsChosenDirectly) {
+  const QString language = runningLanguage();
+  QTemporaryDir dir;
+  const QString table = dir.filePath("strings.json");
+  {
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A table entry for "Çerçeve" must not be used: that name comes from the language itself.
+    f.write(R"({"Kamera": "Camera", "Konuk": "Guest", "Çerçeve": "Border", "İsim": "Name"})");
+  }
+  forTesting::setEnglishTablePath(table);
+  const auto names = [] {
+    QStringList out;
+    for (const StudioScene& scene : defaultScenes()) out << scene.name;
+    return out;
+  };
+  forTesting::setRunningLanguage("tr");
+  EXPECT_EQ(names(), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
+  EXPECT_EQ(defaultScenes()[2].layers[2].name, "İsim");
+  forTesting::setRunningLanguage("en");
+  EXPECT_EQ(names(), (QStringList{"Camera", "Frame", "Guest"}));
+  EXPECT_EQ(defaultScenes()[2].layers[2].name, "Name");
+  forTesting::setRunningLanguage(language);
 }

@@ -1,0 +1,53 @@
+#include "studio/sceneslibrary/tests/LibraryFixture.h"
+
+#include "studio/scenes/ScenesFile.h"
+#include "studio/sceneslibrary/SceneSearch.h"
+#include "support/Localized.h"
+
+namespace pellavo::test {
+
+StudioScene scene(const QString& name, const QStringList& layerNames) {
+  StudioScene s;
+  s.id = QUuid::createUuid();
+  s.name = name;
+  for (const QString& layer : layerNames)
+    s.layers.push_back(Layer::make(layer, LayerKind::Shape{}, NRect{0.1, 0.1, 0.3, 0.3}));
+  return s;
+}
+
+LibraryTest::LibraryTest() {
+  // The cases check the Turkish source texts.
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")), QStringList{});
+}
+
+LibraryTest::~LibraryTest() { switcher.reset(); }
+
+Switcher& LibraryTest::start(const std::vector<StudioScene>& scenes) {
+  const QString path = dir.filePath(QStringLiteral("scenes.json"));
+  if (!scenes.empty()) {
+    EXPECT_TRUE(saveScenes(scenes, path).ok());
+  }
+  SwitcherSetup setup;
+  setup.defaults = defaults.get();
+  setup.compositor = &compositor;
+  setup.services = &services;
+  setup.cameras = &cameras;
+  setup.timers = &timers;
+  setup.frames = &frames;
+  setup.scenesPath = path;
+  setup.watchWindows = false;
+  setup.flushOnQuit = false;
+  switcher = std::make_unique<Switcher>(setup);
+  return *switcher;
+}
+
+QStringList LibraryTest::names() const {
+  QStringList list;
+  for (const StudioScene& s : switcher->scenes()) list << s.name;
+  return list;
+}
+
+void LibraryTest::hide(const StudioScene& s) { switcher->setStageHidden(stageKey(s.id), false); }
+
+}  // namespace pellavo::test

@@ -1,0 +1,57 @@
+#pragma once
+// A real Switcher on a scene file of its own, a recording compositor, no
+// cameras and manual timers on a fake clock, for the library's views.
+
+#include "platform/MediaClock.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/switcher/CameraProvider.h"
+#include "studio/switcher/CompositorLink.h"
+#include "studio/switcher/Switcher.h"
+#include "studio/switcher/SwitcherServices.h"
+#include "studio/switcher/SwitcherTimers.h"
+#include "support/Defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pellavo::test {
+
+class NullCompositor final : public CompositorLink {
+ public:
+  void setState(const CompositorState&) override {}
+  void setDemand(const CompositorDemand&) override {}
+  void start() override {}
+};
+
+class QuietServices final : public SwitcherServices {
+ public:
+  bool studioWindowVisible() override { return true; }
+};
+
+StudioScene scene(const QString& name, const QStringList& layerNames = {});
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  LibraryTest();
+  ~LibraryTest() override;
+  // Starts the switcher on these scenes (none: a first start with the default scenes).
+  Switcher& start(const std::vector<StudioScene>& scenes = {});
+  QStringList names() const;
+  void hide(const StudioScene& scene);
+
+  QTemporaryDir dir;
+  FakeMediaClock clock{1000};
+  std::unique_ptr<Defaults> defaults;
+  NullCompositor compositor;
+  QuietServices services;
+  NoCameras cameras;
+  ManualTimers timers;
+  FrameStore frames;
+  std::unique_ptr<Switcher> switcher;
+};
+
+}  // namespace pellavo::test

@@ -14,6 +14,7 @@
 #include "studio/content/DrawnContent.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
+#include "studio/sceneslibrary/ScenesView.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/text/FontLibrary.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   applyStudioLook(app);
   registerSectionPage(AppSection::stage,
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
+  registerSectionPage(AppSection::scenes,
+                      [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

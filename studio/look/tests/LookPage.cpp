@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,26 +36,19 @@
 #include <QSlider>
 
 namespace pellavo::test {
-namespace {
 
-// Paints with a function; for swatches, marks and symbol strips.
-class Canvas : public QWidget {
- public:
-  Canvas(QSize size, std::function<void(QPainter&, QWidget*)> paint) : paint_(std::move(paint)) { setFixedSize(size); }
+Canvas::Canvas(QSize size, std::function<void(QPainter&, QWidget*)> paint) : paint_(std::move(paint)) {
+  setFixedSize(size);
+}
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paint_(p, this);
-  }
+void Canvas::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  paint_(p, this);
+}
 
- private:
-  std::function<void(QPainter&, QWidget*)> paint_;
-};
-
-QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 10) {
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing) {
   auto* box = new QWidget;
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +57,18 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 10) {
   layout->addStretch(1);
   return box;
 }
+
+QWidget* column(std::initializer_list<QWidget*> widgets, int spacing) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* w : widgets) layout->addWidget(w, 0, Qt::AlignLeft);
+  return box;
+}
+
+namespace {
+
 
 QWidget* swatches() {
   struct Swatch { const char* name; std::function<QColor(Appearance)> color; };

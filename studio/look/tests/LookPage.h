@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
+
 class QGridLayout;
+class QPainter;
 
 namespace pellavo::test {
 
@@ -23,5 +27,21 @@ class LookPage : public QWidget {
   QGridLayout* grid_;
   int rows_ = 0;
 };
+
+// Paints with a function; for swatches, marks and symbol strips.
+class Canvas : public QWidget {
+ public:
+  Canvas(QSize size, std::function<void(QPainter&, QWidget*)> paint);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  std::function<void(QPainter&, QWidget*)> paint_;
+};
+
+// The widgets side by side, or one under the other.
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 10);
+QWidget* column(std::initializer_list<QWidget*> widgets, int spacing = 8);
 
 }  // namespace pellavo::test

@@ -26,41 +26,6 @@
 namespace pellavo::test {
 namespace {
 
-class Paint : public QWidget {
- public:
-  Paint(QSize size, std::function<void(QPainter&, QWidget*)> paint) : paint_(std::move(paint)) { setFixedSize(size); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paint_(p, this);
-  }
-
- private:
-  std::function<void(QPainter&, QWidget*)> paint_;
-};
-
-QWidget* line(std::initializer_list<QWidget*> widgets, int spacing = 10) {
-  auto* box = new QWidget;
-  auto* layout = new QHBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* w : widgets) layout->addWidget(w, 0, Qt::AlignVCenter);
-  layout->addStretch(1);
-  return box;
-}
-
-QWidget* column(std::initializer_list<QWidget*> widgets, int spacing = 8) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* w : widgets) layout->addWidget(w, 0, Qt::AlignLeft);
-  return box;
-}
-
 // The entries the first palette row does not show.
 QWidget* moreSwatches() {
   struct Swatch { const char* name; std::function<QColor(Appearance)> color; };
@@ -77,7 +42,7 @@ QWidget* moreSwatches() {
   };
   constexpr int perRow = 11;
   const int rows = (static_cast<int>(entries.size()) + perRow - 1) / perRow;
-  return new Paint(QSize(perRow * 74, rows * 58), [entries](QPainter& p, QWidget* w) {
+  return new Canvas(QSize(perRow * 74, rows * 58), [entries](QPainter& p, QWidget* w) {
     const Appearance a = appearanceOf(w);
     p.setFont(gfx::uiFont(9.5, gfx::UiWeight::medium));
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -153,19 +118,19 @@ void addCompletedLookSections(LookPage& page) {
   page.addSection(QStringLiteral("Palette (continued)"), moreSwatches());
 
   page.addSection(QStringLiteral("StudioCard: raised, elevated, active"),
-                  line({card({10, false, std::nullopt}, QStringLiteral("Kamera 1")),
+                  row({card({10, false, std::nullopt}, QStringLiteral("Kamera 1")),
                         card({10, true, std::nullopt}, QStringLiteral("Yükseltilmiş")),
                         card({10, false, Palette::on()}, QStringLiteral("Canlı")),
                         card({10, true, Palette::live()}, QStringLiteral("Hata"))}));
 
   page.addSection(QStringLiteral("KeycapBadge, TextLink"),
-                  line({new KeycapBadge(QStringLiteral("1"), true), new KeycapBadge(QStringLiteral("2"), true),
+                  row({new KeycapBadge(QStringLiteral("1"), true), new KeycapBadge(QStringLiteral("2"), true),
                         new KeycapBadge(QStringLiteral("3"), false), new KeycapBadge(QStringLiteral("Ctrl+Alt"), false),
                         new KeycapBadge(QStringLiteral("Esc"), true), new TextLink(QStringLiteral("Ayrıntıları göster"))}));
 
   using Tone = InfoChip::Tone;
   page.addSection(QStringLiteral("InfoChip: normal, good, warn, bad, accent"),
-                  line({new InfoChip(gfx::symbol("wifi"), QStringLiteral("Wi-Fi"), Tone::normal),
+                  row({new InfoChip(gfx::symbol("wifi"), QStringLiteral("Wi-Fi"), Tone::normal),
                         new InfoChip(gfx::symbol("bolt.fill"), QStringLiteral("100%"), Tone::good),
                         new InfoChip(gfx::symbol("battery.25"), QStringLiteral("22%"), Tone::warn),
                         new InfoChip(gfx::symbol("flame.fill"), QStringLiteral("Isınma"), Tone::bad),
@@ -186,7 +151,7 @@ void addCompletedLookSections(LookPage& page) {
   StudioSlider* dragged = slider(QStringLiteral("Sürükleniyor"), 0, 1, 0.7, QStringLiteral("70%"));
   hoverOver(dragged, true);
   page.addSection(QStringLiteral("StudioSlider: lower bound, half, bipolar, hover, drag"),
-                  line({slider(QStringLiteral("Kazanç"), 0, 1, 0, QStringLiteral("0%")),
+                  row({slider(QStringLiteral("Kazanç"), 0, 1, 0, QStringLiteral("0%")),
                         slider(QStringLiteral("Ses"), 0, 1, 0.5, QStringLiteral("50%"), std::nullopt, Palette::success.in(Appearance::dark)),
                         slider(QStringLiteral("Denge"), -1, 1, -0.4, QStringLiteral("S 40"), 0.0, Palette::warning.in(Appearance::dark)),
                         hovered, dragged},
@@ -197,9 +162,9 @@ void addCompletedLookSections(LookPage& page) {
   on->setFixedWidth(220);
   auto* off = new SwitchRow(QStringLiteral("Yankı engelleme"));
   off->setFixedWidth(220);
-  page.addSection(QStringLiteral("SwitchRow: on, off"), line({on, off}, 30));
+  page.addSection(QStringLiteral("SwitchRow: on, off"), row({on, off}, 30));
 
-  page.addSection(QStringLiteral("CameraSetupInlineGuide: sony, pocket"), line({guide("sony"), guide("pocket")}, 24));
+  page.addSection(QStringLiteral("CameraSetupInlineGuide: sony, pocket"), row({guide("sony"), guide("pocket")}, 24));
 }
 
 }  // namespace pellavo::test

@@ -47,49 +47,22 @@ class NoActivity final : public ProcessActivity {
   void end() override {}
 };
 
-Layer shape(const char* name, NRect frame, RGBA fill, double radius = 0) {
-  Layer l = Layer::make(QString::fromLatin1(name), LayerKind::Shape{ShapeStyle{fill, std::nullopt}}, frame);
-  l.cornerRadius = radius;
-  return l;
-}
-
-Layer camera(const char* id, NRect frame) {
-  return Layer::make(QStringLiteral("camera"), LayerKind::Source{QString::fromLatin1(id)}, frame);
-}
-
-Layer still(const QString& path, NRect frame) {
-  Layer l = Layer::make(QStringLiteral("image"), LayerKind::Image{path}, frame);
-  l.fit = Layer::Fit::fit;
-  return l;
-}
-
-StudioScene scene(const char* name, std::vector<Layer> layers) {
-  StudioScene s;
-  s.id = QUuid::createUuid();
-  s.name = QString::fromLatin1(name);
-  s.background.kind = Background::Kind::gradient;
-  s.background.color = {0.10, 0.12, 0.30, 1};
-  s.background.color2 = {0.45, 0.10, 0.35, 1};
-  s.layers = std::move(layers);
-  return s;
-}
-
 // Ten layers: two cameras (one full screen, one rounded picture-in-picture
 // with a border), a screen capture, a still, and six overlays.
 StudioScene tenLayers(const QString& stillPath) {
-  Layer pip = camera("test.bars", {0.68, 0.55, 0.28, 0.30});
+  Layer pip = fixtureCamera("test.bars", {0.68, 0.55, 0.28, 0.30});
   pip.cornerRadius = 28;
   pip.borderWidth = 6;
-  Layer screen = camera("test.grid", {0.03, 0.05, 0.40, 0.40});
+  Layer screen = fixtureCamera("test.grid", {0.03, 0.05, 0.40, 0.40});
   screen.cornerRadius = 12;
-  Layer logo = still(stillPath, {0.86, 0.04, 0.10, 0.10});
-  return scene("ten layers", {camera("test.bars", {0, 0, 1, 1}), screen, pip, logo,
-                              shape("strip", {0, 0.92, 1, 0.08}, {0, 0, 0, 0.6}),
-                              shape("bar", {0.05, 0.74, 0.55, 0.13}, {0.08, 0.10, 0.22, 0.92}, 18),
-                              shape("accent", {0.05, 0.74, 0.012, 0.13}, {0.95, 0.25, 0.25, 1}),
-                              shape("dot", {0.95, 0.93, 0.02, 0.035}, {0.9, 0.1, 0.1, 1}),
-                              shape("veil", {0.66, 0.52, 0.32, 0.36}, {1, 1, 1, 0.08}, 30),
-                              shape("line", {0.075, 0.835, 0.30, 0.006}, {1, 1, 1, 0.85}, 3)});
+  Layer logo = fixtureStill(stillPath, {0.86, 0.04, 0.10, 0.10});
+  return fixtureScene("ten layers", {fixtureCamera("test.bars", {0, 0, 1, 1}), screen, pip, logo,
+                              fixtureShape("strip", {0, 0.92, 1, 0.08}, {0, 0, 0, 0.6}),
+                              fixtureShape("bar", {0.05, 0.74, 0.55, 0.13}, {0.08, 0.10, 0.22, 0.92}, 18),
+                              fixtureShape("accent", {0.05, 0.74, 0.012, 0.13}, {0.95, 0.25, 0.25, 1}),
+                              fixtureShape("dot", {0.95, 0.93, 0.02, 0.035}, {0.9, 0.1, 0.1, 1}),
+                              fixtureShape("veil", {0.66, 0.52, 0.32, 0.36}, {1, 1, 1, 0.08}, 30),
+                              fixtureShape("line", {0.075, 0.835, 0.30, 0.006}, {1, 1, 1, 0.85}, 3)});
 }
 
 struct Case {

@@ -34,70 +34,42 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Layer shape(const char* name, NRect frame, RGBA fill, double radius = 0, bool shadow = false) {
-  Layer l = Layer::make(QString::fromLatin1(name), LayerKind::Shape{ShapeStyle{fill, std::nullopt}}, frame);
-  l.cornerRadius = radius;
-  l.shadow = shadow;
-  return l;
-}
-
-Layer camera(const char* id, NRect frame) {
-  return Layer::make(QStringLiteral("camera"), LayerKind::Source{QString::fromLatin1(id)}, frame);
-}
-
-Layer still(const QString& path, NRect frame) {
-  Layer l = Layer::make(QStringLiteral("image"), LayerKind::Image{path}, frame);
-  l.fit = Layer::Fit::fit;
-  return l;
-}
-
-StudioScene scene(const char* name, std::vector<Layer> layers) {
-  StudioScene s;
-  s.id = QUuid::createUuid();
-  s.name = QString::fromLatin1(name);
-  s.background.kind = Background::Kind::gradient;
-  s.background.color = {0.10, 0.12, 0.30, 1};
-  s.background.color2 = {0.45, 0.10, 0.35, 1};
-  s.layers = std::move(layers);
-  return s;
-}
-
 std::vector<StudioScene> fixtureScenes(const QString& stillPath) {
   std::vector<StudioScene> scenes;
-  scenes.push_back(scene("empty background", {}));
-  scenes.push_back(scene("camera full-screen", {camera("test.bars", {0, 0, 1, 1})}));
+  scenes.push_back(fixtureScene("empty background", {}));
+  scenes.push_back(fixtureScene("camera full-screen", {fixtureCamera("test.bars", {0, 0, 1, 1})}));
   {
-    Layer logo = still(stillPath, {0.86, 0.04, 0.10, 0.10});
+    Layer logo = fixtureStill(stillPath, {0.86, 0.04, 0.10, 0.10});
     logo.cornerRadius = 12;
-    scenes.push_back(scene("camera + 3 overlays",
-                           {camera("test.bars", {0, 0, 1, 1}),
-                            shape("bar", {0.05, 0.74, 0.55, 0.13}, {0.08, 0.10, 0.22, 0.92}, 18, true),
-                            shape("accent", {0.05, 0.74, 0.012, 0.13}, {0.95, 0.25, 0.25, 1}), logo}));
+    scenes.push_back(fixtureScene("camera + 3 overlays",
+                           {fixtureCamera("test.bars", {0, 0, 1, 1}),
+                            fixtureShape("bar", {0.05, 0.74, 0.55, 0.13}, {0.08, 0.10, 0.22, 0.92}, 18, true),
+                            fixtureShape("accent", {0.05, 0.74, 0.012, 0.13}, {0.95, 0.25, 0.25, 1}), logo}));
   }
   {
-    Layer pip = camera("test.bars", {0.68, 0.55, 0.28, 0.30});
+    Layer pip = fixtureCamera("test.bars", {0.68, 0.55, 0.28, 0.30});
     pip.cornerRadius = 28;
     pip.borderWidth = 6;
     pip.shadow = true;
-    Layer round = camera("test.bars", {0.72, 0.10, 0.1406, 0.25});
+    Layer round = fixtureCamera("test.bars", {0.72, 0.10, 0.1406, 0.25});
     round.circle = true;
     round.borderWidth = 5;
-    Layer screen = camera("test.grid", {0.03, 0.05, 0.62, 0.62});
+    Layer screen = fixtureCamera("test.grid", {0.03, 0.05, 0.62, 0.62});
     screen.fit = Layer::Fit::fit;
     screen.cornerRadius = 12;
-    Layer turned = shape("turned", {0.40, 0.70, 0.20, 0.10}, {1, 0.8, 0.2, 0.9}, 10);
+    Layer turned = fixtureShape("turned", {0.40, 0.70, 0.20, 0.10}, {1, 0.8, 0.2, 0.9}, 10);
     turned.rotation = -6;
-    Layer photo = still(stillPath, {0.05, 0.70, 0.20, 0.22});
+    Layer photo = fixtureStill(stillPath, {0.05, 0.70, 0.20, 0.22});
     photo.borderWidth = 4;
     photo.shadow = true;
-    scenes.push_back(scene("busy, 12 layers",
-                           {screen, pip, round, shape("strip", {0, 0.92, 1, 0.08}, {0, 0, 0, 0.6}),
-                            shape("bar", {0.05, 0.74, 0.55, 0.13}, {0.08, 0.10, 0.22, 0.92}, 18, true),
-                            shape("accent", {0.05, 0.74, 0.012, 0.13}, {0.95, 0.25, 0.25, 1}), turned, photo,
-                            still(stillPath, {0.86, 0.04, 0.10, 0.10}),
-                            shape("dot", {0.95, 0.93, 0.02, 0.035}, {0.9, 0.1, 0.1, 1}, 0),
-                            shape("veil", {0.66, 0.52, 0.32, 0.36}, {1, 1, 1, 0.08}, 30),
-                            shape("line", {0.075, 0.835, 0.30, 0.006}, {1, 1, 1, 0.85}, 3)}));
+    scenes.push_back(fixtureScene("busy, 12 layers",
+                           {screen, pip, round, fixtureShape("strip", {0, 0.92, 1, 0.08}, {0, 0, 0, 0.6}),
+                            fixtureShape("bar", {0.05, 0.74, 0.55, 0.13}, {0.08, 0.10, 0.22, 0.92}, 18, true),
+                            fixtureShape("accent", {0.05, 0.74, 0.012, 0.13}, {0.95, 0.25, 0.25, 1}), turned, photo,
+                            fixtureStill(stillPath, {0.86, 0.04, 0.10, 0.10}),
+                            fixtureShape("dot", {0.95, 0.93, 0.02, 0.035}, {0.9, 0.1, 0.1, 1}, 0),
+                            fixtureShape("veil", {0.66, 0.52, 0.32, 0.36}, {1, 1, 1, 0.08}, 30),
+                            fixtureShape("line", {0.075, 0.835, 0.30, 0.006}, {1, 1, 1, 0.85}, 3)}));
   }
   return scenes;
 }

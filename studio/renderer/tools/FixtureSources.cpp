@@ -1,5 +1,7 @@
 #include "studio/renderer/tools/FixtureSources.h"
 
+#include <QUuid>
+
 #include "studio/frames/FrameStore.h"
 
 #include <QSet>
@@ -47,6 +49,34 @@ int putFixtureSources(const StudioScene& scene) {
     done.insert(*id);
   }
   return static_cast<int>(done.size());
+}
+
+Layer fixtureShape(const char* name, NRect frame, RGBA fill, double radius, bool shadow) {
+  Layer l = Layer::make(QString::fromLatin1(name), LayerKind::Shape{ShapeStyle{fill, std::nullopt}}, frame);
+  l.cornerRadius = radius;
+  l.shadow = shadow;
+  return l;
+}
+
+Layer fixtureCamera(const char* id, NRect frame) {
+  return Layer::make(QStringLiteral("camera"), LayerKind::Source{QString::fromLatin1(id)}, frame);
+}
+
+Layer fixtureStill(const QString& path, NRect frame) {
+  Layer l = Layer::make(QStringLiteral("image"), LayerKind::Image{path}, frame);
+  l.fit = Layer::Fit::fit;
+  return l;
+}
+
+StudioScene fixtureScene(const char* name, std::vector<Layer> layers) {
+  StudioScene s;
+  s.id = QUuid::createUuid();
+  s.name = QString::fromLatin1(name);
+  s.background.kind = Background::Kind::gradient;
+  s.background.color = {0.10, 0.12, 0.30, 1};
+  s.background.color2 = {0.45, 0.10, 0.35, 1};
+  s.layers = std::move(layers);
+  return s;
 }
 
 }  // namespace pellavo

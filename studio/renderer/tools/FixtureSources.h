@@ -15,4 +15,11 @@ PixelBufferRef fixtureSourcePicture(const QString& id, int width = 1280, int hei
 // Puts a fresh picture for every "test." source of the scene; returns how many.
 int putFixtureSources(const StudioScene& scene);
 
+// Layers and scenes of fixture scenes in a line each (the benchmarks' scenes).
+Layer fixtureShape(const char* name, NRect frame, RGBA fill, double radius = 0, bool shadow = false);
+Layer fixtureCamera(const char* id, NRect frame);
+Layer fixtureStill(const QString& path, NRect frame);
+// A scene over a blue-to-purple gradient.
+StudioScene fixtureScene(const char* name, std::vector<Layer> layers);
+
 }  // namespace pellavo

@@ -1,8 +1,13 @@
 #include "studio/sceneslibrary/tests/LibraryFixture.h"
 
 #include "studio/scenes/ScenesFile.h"
+#include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneSearch.h"
 #include "support/Localized.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 
 namespace pellavo::test {
 
@@ -13,6 +18,16 @@ StudioScene scene(const QString& name, const QStringList& layerNames) {
   for (const QString& layer : layerNames)
     s.layers.push_back(Layer::make(layer, LayerKind::Shape{}, NRect{0.1, 0.1, 0.3, 0.3}));
   return s;
+}
+
+void dragOver(SceneLibraryCard* card, const QMimeData& data, bool drop) {
+  const QPoint at(card->width() / 2, 10);
+  QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(card, &enter);
+  if (drop) {
+    QDropEvent dropped(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &dropped);
+  }
 }
 
 LibraryTest::LibraryTest() {

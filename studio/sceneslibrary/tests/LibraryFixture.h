@@ -18,6 +18,12 @@
 
 #include <memory>
 
+class QMimeData;
+
+namespace pellavo {
+class SceneLibraryCard;
+}
+
 namespace pellavo::test {
 
 class NullCompositor final : public CompositorLink {
@@ -33,6 +39,8 @@ class QuietServices final : public SwitcherServices {
 };
 
 StudioScene scene(const QString& name, const QStringList& layerNames = {});
+// What the system drag would deliver over `card`: enter, then (optionally) drop.
+void dragOver(SceneLibraryCard* card, const QMimeData& data, bool drop);
 
 class LibraryTest : public ::testing::Test {
  protected:

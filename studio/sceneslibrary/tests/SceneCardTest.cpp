@@ -29,17 +29,6 @@ QStringList menuTexts(SceneLibraryCard* card) {
   return out;
 }
 
-// What the system drag would deliver over `card`: enter, then (optionally) drop.
-void dragOver(SceneLibraryCard* card, const QMimeData& data, bool drop) {
-  const QPoint at(card->width() / 2, 10);
-  QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(card, &enter);
-  if (drop) {
-    QDropEvent dropped(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(card, &dropped);
-  }
-}
-
 bool dimmed(SceneLibraryCard* card) { return card->graphicsEffect() != nullptr; }
 
 }  // namespace

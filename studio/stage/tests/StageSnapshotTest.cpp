@@ -14,6 +14,7 @@
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
 #include "studio/stage/StageView.h"
+#include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
@@ -24,23 +25,6 @@ using namespace pellavo;
 using namespace pellavo::test;
 
 namespace {
-
-class NoActivity final : public ProcessActivity {
- public:
-  void begin(Level, const QString&) override {}
-  void end() override {}
-};
-
-class SteppedEngine final : public CompositorLink {
- public:
-  explicit SteppedEngine(Compositor& engine) : engine_(engine) {}
-  void setState(const CompositorState& state) override { engine_.setState(state); }
-  void setDemand(const CompositorDemand& demand) override { engine_.setDemand(demand); }
-  void start() override { engine_.restartTimer(); }
-
- private:
-  Compositor& engine_;
-};
 
 class StageSnapshotTest : public SwitcherTest {
  protected:

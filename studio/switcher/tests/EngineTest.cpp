@@ -1,6 +1,7 @@
 // The switcher driving the real frame engine and scene renderer: program
 // pictures frame by frame across a cut and a fade.
 
+#include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include "studio/compositor/Compositor.h"
@@ -10,24 +11,6 @@ using namespace pellavo;
 using namespace pellavo::test;
 
 namespace {
-
-class NoActivity final : public ProcessActivity {
- public:
-  void begin(Level, const QString&) override {}
-  void end() override {}
-};
-
-// The engine's tick is run by the test on the fake clock; its thread never starts.
-class SteppedEngine final : public CompositorLink {
- public:
-  explicit SteppedEngine(Compositor& engine) : engine_(engine) {}
-  void setState(const CompositorState& state) override { engine_.setState(state); }
-  void setDemand(const CompositorDemand& demand) override { engine_.setDemand(demand); }
-  void start() override { engine_.restartTimer(); }
-
- private:
-  Compositor& engine_;
-};
 
 StudioScene plain(const QString& name, RGBA color) {
   StudioScene scene = makeScene(name);

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -527,10 +528,9 @@ Bands bands(const std::optional<std::vector<float>>& array) {
   return out;
 }
 
-QByteArray escapeJSONString(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  QByteArray out;
-  out.reserve(utf8.size() + 8);
+namespace {
+
+void appendEscapedUtf8(QByteArray& out, const QByteArray& utf8) {
   static const char hex[] = "0123456789abcdef";
   for (char c : utf8) {
     const auto u = static_cast<unsigned char>(c);
@@ -550,6 +550,33 @@ QByteArray escapeJSONString(const QString& text) {
         }
     }
   }
+}
+
+}  // namespace
+
+QByteArray escapeJSONString(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size() + 8);
+  const bool anySurrogate = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+  if (!anySurrogate) {
+    appendEscapedUtf8(out, text.toUtf8());
+    return out;
+  }
+  // UTF-8 has no form for an unpaired surrogate (it would become U+FFFD), so
+  // those are written as \u escapes and the text reads back as it was.
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (!c.isSurrogate()) continue;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    appendEscapedUtf8(out, text.mid(run, i - run).toUtf8());
+    out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+    run = i + 1;
+  }
+  appendEscapedUtf8(out, text.mid(run).toUtf8());
   return out;
 }
 

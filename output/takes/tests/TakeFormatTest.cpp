@@ -167,6 +167,10 @@ TEST(TakeFormatCoding, EscapeTable) {
       {QString::fromUtf8("çağ"), QByteArray("çağ")},
       {QStringLiteral("\t\n\r\"\\"), R"(\t\n\r\"\\)"},
       {QString(QChar(0x08)) + QChar(0x1F), R"(\u0008\u001f)"},
+      // A pair stays UTF-8; an unpaired surrogate has no UTF-8 form and is escaped.
+      {QString::fromUtf8("😀"), QByteArray("😀")},
+      {QStringLiteral("a") + QChar(0xDDDD) + QStringLiteral("b"), R"(a\uddddb)"},
+      {QString(QChar(0xD83D)), R"(\ud83d)"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(TakeFormat::escapeJSONString(in), out) << in.toStdString();
 }

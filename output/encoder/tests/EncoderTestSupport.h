@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the live encoder's tests.
 
+#include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -53,5 +54,18 @@ inline PixelBufferRef noisePicture(int w, int h, uint32_t seed) {
 }
 
 using test::LogCapture;
+
+// Feeds `frames` noise pictures one at a time on the fake clock, each encoded
+// before the clock moves on a frame; false when one is never encoded.
+template <class Encoder>
+bool pushNoiseFrames(Encoder& encoder, FakeMediaClock& clock, int frames, int w = 640, int h = 360) {
+  for (int i = 0; i < frames; ++i) {
+    const int64_t before = encoder.encodedFrames();
+    encoder.pushVideo(noisePicture(w, h, static_cast<uint32_t>(clock.now() * 1000)), clock.now());
+    if (!waitFor([&] { return encoder.encodedFrames() > before; })) return false;
+    clock.advance(1.0 / 30);
+  }
+  return true;
+}
 
 }  // namespace pellavo::enctest

@@ -16,19 +16,11 @@ TEST(LiveEncoderRate, CongestionCutIsFollowedWithinASecond) {
   auto sink = std::make_shared<RecordingSink>();
   auto encoder = LiveEncoder::create({{640, 360, 30, 2400, 128}});
   ASSERT_TRUE(encoder->start({{sink}}, nullptr));
-  const auto push = [&](int frames) {
-    for (int i = 0; i < frames; ++i) {
-      const int64_t before = encoder->encodedFrames();
-      encoder->pushVideo(noisePicture(640, 360, static_cast<uint32_t>(clock.now() * 1000)), clock.now());
-      ASSERT_TRUE(waitFor([&] { return encoder->encodedFrames() > before; }));
-      clock.advance(1.0 / 30);
-    }
-  };
-  push(60);
+  ASSERT_TRUE(pushNoiseFrames(*encoder, clock, 60));
   const double change = clock.now() - encoder->clockStart();
   ASSERT_TRUE(sink->feedback(LiveFeedback::congested));
   ASSERT_EQ(encoder->renditionStats().at(0).kbps, 1800);
-  push(90);
+  ASSERT_TRUE(pushNoiseFrames(*encoder, clock, 90));
   encoder->close();
 
   // Video kbit/s in the one-second windows from 1 s to 3 s after the cut.

@@ -91,15 +91,7 @@ TEST(LiveEncoderRate, BitrateChangeShowsInPacketSizesWithinTwoSeconds) {
   auto encoder = LiveEncoder::create({{640, 360, 30, 2400, 128}});
   ASSERT_TRUE(encoder->start({{sink}}, nullptr));
   // Random pictures: the encoder spends every bit it may.
-  const auto push = [&](int frames) {
-    for (int i = 0; i < frames; ++i) {
-      const int64_t before = encoder->encodedFrames();
-      encoder->pushVideo(noisePicture(640, 360, static_cast<uint32_t>(clock.now() * 1000)), clock.now());
-      ASSERT_TRUE(waitFor([&] { return encoder->encodedFrames() > before; }));
-      clock.advance(1.0 / 30);
-    }
-  };
-  push(90);
+  ASSERT_TRUE(pushNoiseFrames(*encoder, clock, 90));
   const double change = clock.now() - encoder->clockStart();
   ASSERT_TRUE(sink->feedback(LiveFeedback::congested));
   ASSERT_TRUE(sink->feedback(LiveFeedback::congested));  // ignored: within 3 s
@@ -107,7 +99,7 @@ TEST(LiveEncoderRate, BitrateChangeShowsInPacketSizesWithinTwoSeconds) {
   clock.advance(3.5);  // frames keep their own times; the clock only gates the next cut
   ASSERT_TRUE(sink->feedback(LiveFeedback::congested));
   ASSERT_EQ(kbpsOf(*encoder), 1350);
-  push(60);
+  ASSERT_TRUE(pushNoiseFrames(*encoder, clock, 60));
   encoder->close();
 
   // Bytes per second of video before the change and in the second that ends 2 s after it.

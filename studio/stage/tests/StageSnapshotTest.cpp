@@ -29,16 +29,7 @@ namespace {
 class StageSnapshotTest : public SwitcherTest {
  protected:
   StageSnapshotTest() {
-    Compositor::Options o;
-    o.store = &frames;
-    o.activity = std::make_unique<NoActivity>();
-    o.fps = [] { return 30; };
-    o.log = [](const QString&) {};
-    o.threads = 2;
-    o.perf = false;
-    o.programWidth = 1280;
-    o.programHeight = 720;
-    engine = std::make_unique<Compositor>(std::move(o));
+    engine = std::make_unique<Compositor>(steppedEngineOptions(frames, 1280, 720));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     pngDir = qEnvironmentVariable("PELLAVO_STAGE_PNG", dir.path());

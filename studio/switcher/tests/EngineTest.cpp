@@ -24,16 +24,7 @@ StudioScene plain(const QString& name, RGBA color) {
 class EngineTest : public SwitcherTest {
  protected:
   EngineTest() {
-    Compositor::Options o;
-    o.store = &frames;
-    o.activity = std::make_unique<NoActivity>();
-    o.fps = [] { return 30; };
-    o.log = [](const QString&) {};
-    o.threads = 2;
-    o.perf = false;
-    o.programWidth = 160;
-    o.programHeight = 90;
-    engine = std::make_unique<Compositor>(std::move(o));
+    engine = std::make_unique<Compositor>(steppedEngineOptions(frames, 160, 90));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
   }

@@ -5,6 +5,8 @@
 #include "studio/compositor/Compositor.h"
 #include "studio/switcher/CompositorLink.h"
 
+#include <memory>
+
 namespace pellavo::test {
 
 class NoActivity final : public ProcessActivity {
@@ -23,5 +25,19 @@ class SteppedEngine final : public CompositorLink {
  private:
   Compositor& engine_;
 };
+
+// An engine for these tests: 30 fps, two threads, no activity, no log.
+inline Compositor::Options steppedEngineOptions(FrameStore& frames, int width, int height) {
+  Compositor::Options o;
+  o.store = &frames;
+  o.activity = std::make_unique<NoActivity>();
+  o.fps = [] { return 30; };
+  o.log = [](const QString&) {};
+  o.threads = 2;
+  o.perf = false;
+  o.programWidth = width;
+  o.programHeight = height;
+  return o;
+}
 
 }  // namespace pellavo::test

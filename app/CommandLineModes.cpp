@@ -2,11 +2,20 @@
 
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
+#include "studio/compositor/lab/VerticalLiveTest.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace pellavo {
+
+namespace {
+
+std::optional<int> liveTestModes(const CommandLine& line) {
+  return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
+}
+
+}  // namespace
 
 std::span<const ModeEntry> modeEntries() {
   // Fixed order: where one argument list holds flags of several entries, the
@@ -40,7 +49,7 @@ std::span<const ModeEntry> modeEntries() {
       {"crashLabFlags", nullptr},        // 26 --crashprompt --crashlab
       {"showLabFlags", nullptr},         // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
-      {"liveTestFlags", liveTestFlags},  // 29 --livetest-dyn --livetest-dikey --livetest
+      {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", nullptr},       // 30 --targetlab
       {"captionLabFlags", nullptr},      // 31 --captionlab
       {"lookLabFlags", nullptr},         // 32 --looklab

@@ -3,6 +3,7 @@
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
+#include "studio/recording/RecordLab.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ std::span<const ModeEntry> modeEntries() {
       {"focusLabFlags", nullptr},        // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
-      {"recordLabFlags", nullptr},       // 19 --recordlab
+      {"recordLabFlags", recordLabFlags}, // 19 --recordlab
       {"editorTestFlags", nullptr},      // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
       {"scanCheckFlags", nullptr},       // 22 --scancheck --takeloop

@@ -79,6 +79,8 @@ class RecordCenter : public QObject {
   bool busy() const { return busy_; }
   bool keepSources() const { return keepSources_; }
   void setKeepSources(bool keep);
+  // A broadcast is live with an encoder a recording would share.
+  bool broadcastLive() const { return neighbours_.liveEncoder && neighbours_.liveEncoder() != nullptr; }
 
   // The studio's switcher, for the names of the sources; set by the main window.
   void setSwitcher(Switcher* sw);

@@ -43,10 +43,12 @@ void printOffset(const void* function) {
   std::fflush(stdout);
 }
 
+const char* g_threadName = "crash-worker";
+
 template <class F>
 void inWorker(F work) {
   std::thread worker([work] {
-    pthread_setname_np(pthread_self(), "crash-worker");
+    pthread_setname_np(pthread_self(), g_threadName);
     work();
   });
   worker.join();
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string how = argv[1];
   const bool studio = argc > 2 && std::strcmp(argv[2], "studio") == 0;
+  if (const char* name = std::getenv("CRASH_THREAD_NAME")) g_threadName = name;
   CaptureSetup setup;
   setup.folder = crashFolder();
   setup.headerLine = crashHeaderLine(QStringLiteral("Pellavo"), QStringLiteral("1.2.3"), QStringLiteral("45"),
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
   setup.home = QString::fromLocal8Bit(std::getenv("HOME"));
   setup.studioRun = studio;
   setup.developmentBuild = isDevelopmentBuild();
-  if (!installCrashCapture(setup)) return 3;
+  if (captureWanted() && !installCrashCapture(setup)) return 3;
 
   if (how == "null") {
     printOffset(reinterpret_cast<const void*>(&writeToNull));

@@ -101,8 +101,7 @@ void emptyEncoderPlan(Checks& checks) {
 }
 
 // A recording stopped before its first key frame still closes.
-void recordingWithoutKeyFrame(Checks& checks, const QString& video) {
-  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/crashlab-XXXXXX"));
+void recordingWithoutKeyFrame(Checks& checks, const QString& video, const QTemporaryDir& folder) {
   bool closed = false;
   {
     LiveRecorder recorder(folder.filePath(QStringLiteral("kayit.mp4")));
@@ -201,11 +200,14 @@ int crashPromptShot(const QString& path) {
 }
 
 int crashLab(const QStringList& videos) {
+  // Made with mkdtemp, so no one can place or guess it; removed when the lab
+  // ends, after the recorder's writer has let go of it.
+  const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/crashlab-XXXXXX"));
   Checks checks;
   if (!videos.isEmpty()) loopingVideo(checks, videos);
   libraryExceptions(checks);
   emptyEncoderPlan(checks);
-  if (!videos.isEmpty()) recordingWithoutKeyFrame(checks, videos.front());
+  if (!videos.isEmpty()) recordingWithoutKeyFrame(checks, videos.front(), folder);
   renderClosureIdentity(checks);
   unequalPictures(checks);
   if (checks.passed) {

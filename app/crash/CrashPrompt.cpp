@@ -82,8 +82,7 @@ QPointer<CrashPromptView>& panel() {
 }  // namespace
 
 CrashPromptView::CrashPromptView(CrashReports& crash, QWidget* parent) : QDialog(parent), crash_(crash) {
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowStaysOnTopHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(localized("Pellavo beklenmedik şekilde kapandı"));
   setModal(false);
   setFixedWidth(kWidth);

@@ -65,6 +65,8 @@ QByteArray body(const CrashReport& report) {
 }
 
 QString post(const CrashReport& report, const QUrl& base) {
+  if (base.isEmpty())
+    return QStringLiteral("[sorun] döküm gönderilemedi: ") + report.id + QStringLiteral(" (hizmet adresi yok)");
   if (!allowedDestination(base))
     return QStringLiteral("[sorun] döküm gönderilemedi: ") + report.id +
            QStringLiteral(" (yalnızca https adresine ya da bu bilgisayara gönderilir)");

@@ -237,6 +237,7 @@ TEST(CrashSender, FailuresAndRefusedAddresses) {
   for (const auto& c : cases) EXPECT_EQ(CrashSender::allowedDestination(QUrl(c.base)), c.allowed) << c.base;
   EXPECT_TRUE(CrashSender::post(report, QUrl(QStringLiteral("http://example.com/")))
                   .startsWith(QStringLiteral("[sorun] döküm gönderilemedi: Pellavo-1.ips")));
+  EXPECT_EQ(CrashSender::post(report, QUrl()), QStringLiteral("[sorun] döküm gönderilemedi: Pellavo-1.ips (hizmet adresi yok)"));
   EXPECT_EQ(CrashSender::endpoint(QUrl(QStringLiteral("https://h.example/api?x=1"))),
             QUrl(QStringLiteral("https://h.example/api/v1/app/diagnostics")));
 }

@@ -1,6 +1,7 @@
 // Reading report files: which files count, what is kept of them, and how long
 // ones are trimmed.
 
+#include "app/crash/CrashCapture.h"
 #include "app/crash/CrashReport.h"
 #include "app/crash/tests/CrashFixtures.h"
 
@@ -155,4 +156,18 @@ TEST(CrashReportFind, FiltersByNameAndTimeAndKeepsTheNewest) {
   // Strictly later than `since`: the file modified at that very time is left out.
   EXPECT_EQ(CrashReportFiles::find(folders, base.addMSecs(-1), false, 50, kAppId).size(), 7u);
   EXPECT_TRUE(CrashReportFiles::find(folders, base.addSecs(300), false, 50, kAppId).empty());
+}
+
+TEST(CrashReportFind, TheFolderKeepsTheNewestTwenty) {
+  QTemporaryDir dir;
+  const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-2);
+  for (int i = 0; i < 25; ++i)
+    writeReport(dir.path(), QStringLiteral("Pellavo-%1.ips").arg(i, 2, 10, QLatin1Char('0')), reportBytes(),
+                base.addSecs(60 * i));
+  writeReport(dir.path(), QStringLiteral("notes.txt"), "x", base);
+  crash::pruneReports(dir.path(), 20);
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(left.size(), 21);
+  EXPECT_EQ(left.front(), QStringLiteral("Pellavo-05.ips"));
+  EXPECT_TRUE(left.contains(QStringLiteral("notes.txt")));
 }

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -33,7 +34,7 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // Filled once by the installer, read by the handler.
 struct Fixed {
-  char text[1024];
+  char text[4096];  // PATH_MAX: a home folder is never cut short
   size_t length;
   void set(const QByteArray& bytes) {
     length = std::min(static_cast<size_t>(bytes.size()), sizeof text);

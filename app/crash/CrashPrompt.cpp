@@ -132,6 +132,7 @@ CrashPromptView::CrashPromptView(CrashReports& crash, QWidget* parent) : QDialog
   connect(always, &QPushButton::clicked, this, [this] { answer(true, true); });
   connect(decline, &QPushButton::clicked, this, [this] { answer(false, false); });
 
+  connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, &CrashPromptView::restyle);
   restyle();
   adjustSize();
   setFixedSize(kWidth, sizeHint().height());
@@ -159,12 +160,6 @@ void CrashPromptView::restyle() {
     explanation->setPalette(p);
   }
   update();
-}
-
-void CrashPromptView::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) return;
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::ParentChange) restyle();
 }
 
 void CrashPromptView::paintEvent(QPaintEvent*) {

@@ -24,7 +24,6 @@ class CrashPromptView : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   void restyle();

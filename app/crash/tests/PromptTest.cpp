@@ -4,6 +4,8 @@
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashPrompt.h"
 #include "app/crash/tests/CrashFixtures.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,12 @@ TEST(CrashPrompt, OneWindowOnly) {
   EXPECT_EQ(CrashPrompt::current(), first);
   EXPECT_EQ(openPrompts(), 1);
   EXPECT_EQ(first->width(), CrashPromptView::kWidth);
+  // The explanation follows a change of appearance while the prompt is open.
+  auto* explanation = first->findChild<QLabel*>(QStringLiteral("explanation"));
+  for (const Appearance a : {Appearance::light, Appearance::dark}) {
+    StudioAppearance::shared().setAppearance(a);
+    EXPECT_EQ(explanation->palette().color(QPalette::WindowText), Palette::secondary(a));
+  }
   // Closing without an answer keeps the reports pending.
   CrashPrompt::close();
   EXPECT_TRUE(w.model->hasPending());

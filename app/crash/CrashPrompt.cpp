@@ -134,8 +134,9 @@ CrashPromptView::CrashPromptView(CrashReports& crash, QWidget* parent) : QDialog
 
   connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, &CrashPromptView::restyle);
   restyle();
-  adjustSize();
-  setFixedSize(kWidth, sizeHint().height());
+  // The wrapped explanation's height depends on the width, which is fixed.
+  const int height = column->heightForWidth(kWidth);
+  setFixedSize(kWidth, height > 0 ? height : sizeHint().height());
 }
 
 void CrashPromptView::answer(bool send, bool always) {

@@ -94,6 +94,9 @@ TEST(CrashPrompt, OneWindowOnly) {
   EXPECT_EQ(first->width(), CrashPromptView::kWidth);
   // The explanation follows a change of appearance while the prompt is open.
   auto* explanation = first->findChild<QLabel*>(QStringLiteral("explanation"));
+  // Every line of the wrapped explanation fits.
+  EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
+  EXPECT_GE(first->height(), explanation->geometry().bottom() + 16 + 3 * 30 + 2 * 8 + 18);
   for (const Appearance a : {Appearance::light, Appearance::dark}) {
     StudioAppearance::shared().setAppearance(a);
     EXPECT_EQ(explanation->palette().color(QPalette::WindowText), Palette::secondary(a));

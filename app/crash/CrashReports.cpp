@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace pellavo {
 
 QString toString(CrashReportMode mode) {
@@ -44,6 +47,8 @@ CrashReports& CrashReports::shared() {
 CrashReports::CrashReports(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), queue_(std::make_unique<SerialQueue>("crash-reports")) {
   if (!setup_.defaults) setup_.defaults = &Defaults::shared();
+  // Reading and sending reports never competes with the studio's own work.
+  queue_->async([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); });
   mode_ = crashReportModeFrom(setup_.defaults->string(kModeKey));
   // The settings may write the choice directly.
   connect(setup_.defaults, &Defaults::changed, this, [this](const QString& key) {

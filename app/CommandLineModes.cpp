@@ -1,5 +1,6 @@
 #include "app/CommandLineModes.h"
 
+#include "app/crash/CrashLab.h"
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
@@ -47,7 +48,7 @@ std::span<const ModeEntry> modeEntries() {
       {"editorCheckFlags", nullptr},     // 23 --editorcheck
       {"projectTestFlags", nullptr},     // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab
-      {"crashLabFlags", nullptr},        // 26 --crashprompt --crashlab
+      {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
       {"showLabFlags", nullptr},         // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest

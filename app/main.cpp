@@ -3,6 +3,9 @@
 // then the windows.
 
 #include "app/content/SectionPages.h"
+#include "app/crash/CrashCapture.h"
+#include "app/crash/CrashCommandLine.h"
+#include "app/crash/CrashNeighbour.h"
 #include "app/content/StudioContent.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
@@ -24,6 +27,7 @@
 #include "support/Paths.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -45,9 +49,23 @@ void waitForPredecessor() {
   if (!waitForProcessEnd(static_cast<pid_t>(pid), 10.0)) logLine("[adres] önceki süreç 10 saniyede bitmedi");
 }
 
+// Before anything else, so that a crash anywhere after it leaves a report.
+void installCrashCapture(const char* program) {
+  if (!crash::captureWanted()) return;
+  crash::CaptureSetup setup;
+  setup.folder = crash::crashFolder();
+  setup.headerLine = crash::crashHeaderLine(QStringLiteral("Pellavo"), appVersion(), appBuild(), appId());
+  setup.procName = QFileInfo(QString::fromLocal8Bit(program)).fileName().toUtf8();
+  setup.home = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : "");
+  setup.studioRun = !CommandLine::process().hasModeFlag();
+  setup.developmentBuild = crash::isDevelopmentBuild();
+  if (crash::installCrashCapture(setup)) crash::pruneReports(setup.folder, 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  installCrashCapture(argv[0]);
   // Command-line modes are headless: on a machine without a display they
   // still need an application object, so they get the offscreen platform.
   if (CommandLine::process().hasModeFlag() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -62,8 +80,11 @@ int main(int argc, char** argv) {
   const QStringList addresses = addressArguments(CommandLine::process().arguments());
   SingleInstance instance;
   StudioAudio audio;
+  CrashNeighbour crashReports;
   AppParts parts = AppParts::studio();
   parts.neighbours.audio = &audio;
+  parts.neighbours.crash = &crashReports;
+  parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
   parts.contents = std::make_shared<StudioContents>();
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {

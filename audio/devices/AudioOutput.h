@@ -43,6 +43,8 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   void setRender(RenderFn fn) { render_.set(std::move(fn)); }
+  // The closure as the stream's thread reads it.
+  const RenderSlot& renderSlot() const { return render_; }
 
   // Records the request and answers true at once; the device opens on the
   // control queue, and a failure shows in state().failed.

@@ -1,0 +1,26 @@
+#pragma once
+// Two diagnostic modes: "--crashprompt <file.png>" shows the crash prompt and
+// saves a picture of it; "--crashlab [videos…]" runs checks that situations
+// which could end the program do not.
+
+#include "output/recorder/LiveRecorder.h"
+#include "support/CommandLine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pellavo {
+
+// The mode table's entry: none when neither flag applies.
+std::optional<int> crashLabFlags(const CommandLine& line);
+
+int crashPromptShot(const QString& path);
+// 0 when every check passed, 2 otherwise.
+int crashLab(const QStringList& videos);
+
+// The first compressed video frame of the file that is not a key frame, as stored.
+std::optional<RecordedVideoFrame> firstNonKeyFrame(const QString& path);
+
+}  // namespace pellavo

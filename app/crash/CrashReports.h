@@ -1,0 +1,91 @@
+#pragma once
+// The crash reports of earlier runs: the start-up check that offers, sends or
+// ignores them by the user's choice, the user's answer, and the stored choice.
+// One shared instance on the main thread; reading and sending reports run on
+// a queue of their own.
+
+#include "app/crash/CrashReport.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class Defaults;
+class SerialQueue;
+
+enum class CrashReportMode { ask, always, never };
+inline constexpr std::array<CrashReportMode, 3> kCrashReportModes{CrashReportMode::ask, CrashReportMode::always,
+                                                                  CrashReportMode::never};
+QString toString(CrashReportMode mode);
+// "always" and "never"; any other text, or none, reads as ask.
+CrashReportMode crashReportModeFrom(const std::optional<QString>& text);
+
+class CrashReports : public QObject {
+  Q_OBJECT
+ public:
+  static inline const QString kModeKey = QStringLiteral("diagnostics.mode");
+  static inline const QString kSeenKey = QStringLiteral("diagnostics.seen");
+  static constexpr int kStartLimit = 3;
+
+  struct Setup {
+    Defaults* defaults = nullptr;
+    QString appId;
+    QStringList folders;
+    // The maker's service, read on the main thread when sending starts.
+    std::function<QUrl()> serviceBase;
+    QHash<QString, QString> snapshotOptions;
+  };
+
+  // The studio's instance: the shared defaults, the crash folder, the UI
+  // snapshot options; no service address until setServiceBase().
+  static CrashReports& shared();
+
+  explicit CrashReports(Setup setup, QObject* parent = nullptr);
+  ~CrashReports() override;
+
+  CrashReportMode mode() const { return mode_; }
+  // Saves the choice at every assignment.
+  void setMode(CrashReportMode mode);
+  const std::vector<CrashReport>& pending() const { return pending_; }
+  bool hasPending() const { return !pending_.empty(); }
+  void setServiceBase(std::function<QUrl()> base);
+
+  // The start-up check; runs once per instance. Main thread.
+  void check();
+  // The user's answer to the prompt. Main thread.
+  void resolve(bool send, bool always);
+
+  // Waits until the queue has finished what was started so far (tests, shutdown).
+  void settle();
+
+  // "diagnostics.seen" as stored: ISO 8601 UTC with milliseconds; anything else is no date.
+  static std::optional<QDateTime> seenDate(const std::optional<QString>& text);
+  static QString seenText(const QDateTime& when);
+
+ signals:
+  void modeChanged();
+  void pendingChanged();
+
+ private:
+  void scan(const QDateTime& since, CrashReportMode mode, const QUrl& base);
+  static void sendAll(const std::vector<CrashReport>& reports, const QUrl& base);
+  void setPending(std::vector<CrashReport> reports);
+  QUrl base() const;
+
+  Setup setup_;
+  CrashReportMode mode_ = CrashReportMode::ask;
+  std::vector<CrashReport> pending_;
+  bool checked_ = false;
+  std::unique_ptr<SerialQueue> queue_;
+};
+
+}  // namespace pellavo

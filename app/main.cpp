@@ -1,9 +1,10 @@
 // The studio's entry point: the application object, the language, the crash
 // flags, the command-line modes, the single-instance step, the launch sound,
-// then the windows.
+// then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
+#include "app/launchfilm/LaunchFilmHook.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/PellavoApp.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   parts.neighbours.audio = &audio;
   parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
   parts.contents = std::make_shared<StudioContents>();
+  installLaunchFilm(parts);
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
     if (instance.claim(addresses) == SingleInstance::Claim::handedOff) return 0;

@@ -49,9 +49,14 @@ LaunchFilmDirector& LaunchFilmDirector::shared() {
       if (QScreen* screen = main->screen()) return screen;
       return QGuiApplication::primaryScreen();
     };
-    auto* made = new LaunchFilmDirector(timers, std::move(env), &LaunchSound::shared(), qApp);
+    // Lives for the process; its window must go while the application still
+    // exists, so it goes when the application is about to quit.
+    auto* made = new LaunchFilmDirector(timers, std::move(env), &LaunchSound::shared());
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, made,
                      &LaunchFilmDirector::applicationStateChanged);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, made, [made] {
+      if (made->panel_) delete made->panel_.data();
+    });
     return made;
   }();
   return *director;

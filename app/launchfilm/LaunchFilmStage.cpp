@@ -53,7 +53,10 @@ LaunchFilmStage::LaunchFilmStage(QSizeF size, double scale, bool calm, std::opti
   for (size_t i = 0; i < LaunchFilm::tiles.size(); ++i) {
     const auto& tile = LaunchFilm::tiles[i];
     // The black tile rings in white.
-    glows_[i] = LaunchFilm::glowImage(tile.ground == 0 ? 0xFFFFFF : tile.ground);
+    // Drawn in the painter's native format: converting on every pixel of a
+    // full-screen ring costs several times the drawing itself.
+    glows_[i] = LaunchFilm::glowImage(tile.ground == 0 ? 0xFFFFFF : tile.ground)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
   buildTiles();
   buildLetters();
@@ -208,14 +211,33 @@ void LaunchFilmStage::paint(QPainter& painter, const LaunchFilm::Frame& frame) c
   }
 
   const double side = waveSide();
-  for (int j = 0; j < 8; ++j) {
-    const double opacity = LaunchFilm::waveOpacity(j, frame);
-    if (opacity <= 0) continue;
-    QTransform t = waveTransform(j, frame);
-    t *= QTransform::fromTranslate(centre_.x(), centre_.y());
-    painter.setTransform(t * base);
-    painter.setOpacity(opacity);
-    painter.drawImage(QRectF(-side / 2, -side / 2, side, side), glows_[j / 2]);
+  bool ringing = false;
+  for (int j = 0; j < 8; ++j) ringing = ringing || LaunchFilm::waveOpacity(j, frame) > 0;
+  if (ringing) {
+    if (ringLayer_.isNull()) {
+      const double shrink = std::sqrt(kRingPixels / (size_.width() * size_.height()));
+      ringLayer_ = QImage(std::max(1, static_cast<int>(std::ceil(size_.width() * shrink))),
+                          std::max(1, static_cast<int>(std::ceil(size_.height() * shrink))),
+                          QImage::Format_ARGB32_Premultiplied);
+    }
+    ringLayer_.fill(Qt::transparent);
+    QPainter rings(&ringLayer_);
+    rings.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QTransform toLayer =
+        QTransform::fromScale(ringLayer_.width() / size_.width(), ringLayer_.height() / size_.height());
+    for (int j = 0; j < 8; ++j) {
+      const double opacity = LaunchFilm::waveOpacity(j, frame);
+      if (opacity <= 0) continue;
+      QTransform t = waveTransform(j, frame);
+      t *= QTransform::fromTranslate(centre_.x(), centre_.y());
+      rings.setTransform(t * toLayer);
+      rings.setOpacity(opacity);
+      rings.drawImage(QRectF(-side / 2, -side / 2, side, side), glows_[j / 2]);
+    }
+    rings.end();
+    painter.setTransform(base);
+    painter.setOpacity(1);
+    painter.drawImage(QRectF(QPointF(0, 0), size_), ringLayer_);
   }
 
   const double S = tileSide_;

@@ -50,6 +50,8 @@ class LaunchFilmStage {
   double waveSide() const { return 2 * reach_ / 0.58; }
 
   static const QColor& ink();
+  // The pixels of the picture the rings are drawn in, whatever the stage's size.
+  static constexpr double kRingPixels = 80000;
 
  private:
   void buildTiles();
@@ -69,6 +71,9 @@ class LaunchFilmStage {
   double capHeight_ = 0;
   double halfWord_ = 0;
   std::array<QImage, 4> glows_;  // per tile; both rings of a pair share one
+  // The rings are drawn into this small picture and enlarged: they hold no
+  // detail, and drawn at full size they cost several frames' time.
+  mutable QImage ringLayer_;
   std::array<QImage, 4> tilePictures_;
   double tileSide_ = 0;
   std::vector<QPainterPath> letters_;

@@ -83,14 +83,22 @@ void LaunchSound::prepare() {
   voice_ = std::make_shared<LaunchVoice>(clip.value().samples);
   output_ = std::make_unique<AudioOutput>();
   output_->setRender(renderClosure());
+  // The default output is known by the time the film begins.
+  PulseServer::shared().start();
 }
 
 void LaunchSound::play(double startAt) {
   if (!voice_ || !output_) return;
   voice_->begin(startAt);
   PulseServer::shared().start();
+  QString sink = defaultOutputUID();
+  if (sink.isEmpty() && PulseServer::shared().waitForAnswer(0.2)) sink = defaultOutputUID();
+  if (sink.isEmpty()) {
+    logLine("[açılış] ses çıkışı bulunamadı; film sessiz");
+    return;
+  }
   AudioDevice device;
-  device.uid = defaultOutputUID();
+  device.uid = sink;
   device.outputs = 2;
   output_->start(device);
   // The stream's latency is known once it runs; until then the clip may start

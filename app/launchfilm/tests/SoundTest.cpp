@@ -27,9 +27,8 @@ TEST(LaunchSound, TheShippedClipDecodesToStereoAt48kHz) {
   LaunchSound sound(defaults, Paths::resourcesDir());
   sound.prepare();
   ASSERT_TRUE(sound.prepared()) << "launch.m4a in " << Paths::resourcesDir().toStdString();
-  const double seconds = sound.voice()->length() / LaunchVoice::kRate;
-  EXPECT_GT(seconds, 1.0);
-  EXPECT_LT(seconds, 6.0);
+  // The film's 5.2 s at 48 000 frames a second (the codec's padding aside).
+  EXPECT_NEAR(sound.voice()->length() / LaunchVoice::kRate, 5.2, 0.05);
 
   ASSERT_TRUE(defaults.set(QStringLiteral("launch.sound"), false).ok());
   LaunchSound off(defaults, Paths::resourcesDir());

@@ -206,7 +206,8 @@ void LaunchFilmDirector::finish(int token) {
   restoreMain(window);
   const QRect w = window->frameGeometry();
   logLine(QStringLiteral("[açılış] film bitti: pencere görünür (%1×%2 @ %3,%4, saydamlık %5)")
-              .arg(w.width()).arg(w.height()).arg(w.x()).arg(w.y()).arg(window->windowOpacity()));
+              .arg(w.width()).arg(w.height()).arg(w.x()).arg(w.y())
+              .arg(QString::number(window->windowOpacity(), 'f', 1)));
 }
 
 void LaunchFilmDirector::replay() {

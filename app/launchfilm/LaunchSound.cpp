@@ -62,6 +62,7 @@ LaunchSound::LaunchSound(const Defaults& defaults, QString resourcesDir)
     : defaults_(defaults), resources_(std::move(resourcesDir)) {}
 
 LaunchSound::~LaunchSound() {
+  if (latencyProbe_.joinable()) latencyProbe_.join();
   if (output_) output_->stop();
 }
 
@@ -101,17 +102,19 @@ void LaunchSound::play(double startAt) {
   device.uid = sink;
   device.outputs = 2;
   output_->start(device);
-  // The stream's latency is known once it runs; until then the clip may start
-  // a few milliseconds late, never early.
-  QTimer::singleShot(50, [this] {
-    if (!output_) return;
-    const double latency = output_->latency();
-    if (latency >= 0) latency_->store(latency);
+  // The stream's latency is known once it runs. Asking waits for the stream
+  // to open, which must not hold up the film on the main thread.
+  if (latencyProbe_.joinable()) latencyProbe_.join();
+  latencyProbe_ = std::thread([output = output_.get(), latency = latency_] {
+    const double seconds = output->latency();
+    if (seconds >= 0) latency->store(seconds);
   });
   // The stream goes once the clip has played out.
   const double seconds = std::max(0.0, startAt - MediaClock::now()) + voice_->length() / LaunchVoice::kRate + 0.5;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), [this] {
-    if (output_) output_->stop();
+  const int64_t showing = ++plays_;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &timers_, [this, showing] {
+    // A replay since then owns the stream now.
+    if (output_ && showing == plays_) output_->stop();
   });
 }
 

@@ -5,12 +5,14 @@
 
 #include "audio/devices/RenderSlot.h"
 
+#include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace pellavo {
 
@@ -69,8 +71,13 @@ class LaunchSound {
   const Defaults& defaults_;
   QString resources_;
   std::shared_ptr<LaunchVoice> voice_;
-  std::shared_ptr<std::atomic<double>> latency_ = std::make_shared<std::atomic<double>>(0.0);
+  // The server's buffer as asked for, until the stream says what it really is.
+  std::shared_ptr<std::atomic<double>> latency_ = std::make_shared<std::atomic<double>>(0.02);
+  std::thread latencyProbe_;
+  int64_t plays_ = 0;
   std::unique_ptr<AudioOutput> output_;
+  // Owns the sound's timers, so none outlives it.
+  QObject timers_;
 };
 
 }  // namespace pellavo

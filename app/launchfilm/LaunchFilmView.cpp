@@ -43,7 +43,6 @@ LaunchFilmView::LaunchFilmView(SwitcherTimers& timers, Hooks hooks, std::optiona
                                QWidget* parent)
     : QWidget(parent), timers_(timers), hooks_(std::move(hooks)), fixed_(fixed), calm_(calm) {
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
   repaint_.setTimerType(Qt::PreciseTimer);
   repaint_.setInterval(16);
   connect(&repaint_, &QTimer::timeout, this, [this] {

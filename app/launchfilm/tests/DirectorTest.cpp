@@ -274,11 +274,16 @@ TEST_F(Director, TheStartWaitsAtMostThreeSecondsForAFilmThatNeverBegins) {
 }
 
 TEST_F(Director, ALaterAttachOfTheSameWindowEndsTheWaitAndAnotherWindowIsIgnored) {
-  filmOn = false;
   QWidget other;
   director->attach(&main);
+  auto wait = director->awaitStart();
   director->attach(&other);
   EXPECT_EQ(director->mainWindow(), &main);
+  EXPECT_FALSE(wait.isReady());
+  director->attach(&main);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(director->passed());
+  EXPECT_TRUE(wait.isReady());
 }
 
 TEST(LaunchSettings, BoolSettingAndWhetherTheFilmPlays) {

@@ -240,6 +240,21 @@ TEST_F(Director, ASnapshotFreezesTheFilmOpaqueSilentAndForGood) {
   EXPECT_TRUE(mainHidden()) << main.windowOpacity() << main.testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// "splash" with a value that is no number: the film plays as usual, even in a
+// snapshot run, with the settings' own rules deciding.
+TEST_F(Director, ASplashThatIsNoNumberPlaysTheFilm) {
+  const QHash<QString, QString> options{{QStringLiteral("splash"), QStringLiteral("x")},
+                                        {QStringLiteral("snap"), QStringLiteral("film")}};
+  ASSERT_TRUE(defaults.set(QStringLiteral("launch.film"), false).ok());
+  filmOn = shouldPlayLaunchFilm(options, defaults);
+  splash = splashTime(options);
+  attachAndBegin();
+  EXPECT_FALSE(director->panel()->opaque());
+  runToFilmTime(5.3);
+  EXPECT_EQ(director->panel(), nullptr);
+  EXPECT_TRUE(mainRestored());
+}
+
 TEST_F(Director, NoScreenGivesTheWindowBack) {
   screen = nullptr;
   director->attach(&main);

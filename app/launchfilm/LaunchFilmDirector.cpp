@@ -31,6 +31,7 @@ LaunchFilmDirector::LaunchFilmDirector(SwitcherTimers& timers, Environment envir
     : QObject(parent), timers_(timers), env_(std::move(environment)), sound_(sound) {}
 
 LaunchFilmDirector::~LaunchFilmDirector() {
+  timers_.cancel(waitTimer_);
   if (panel_) delete panel_.data();
 }
 

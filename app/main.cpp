@@ -1,12 +1,13 @@
 // The studio's entry point: the application object, the language, the crash
 // flags, the command-line modes, the single-instance step, the launch sound,
-// then the windows.
+// then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/SectionPages.h"
 #include "app/crash/CrashCapture.h"
 #include "app/crash/CrashCommandLine.h"
 #include "app/crash/CrashNeighbour.h"
 #include "app/content/StudioContent.h"
+#include "app/launchfilm/LaunchFilmHook.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/PellavoApp.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
   parts.contents = std::make_shared<StudioContents>();
+  installLaunchFilm(parts);
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
     if (instance.claim(addresses) == SingleInstance::Claim::handedOff) return 0;

@@ -124,8 +124,9 @@ void scheduleSnapshots(const QHash<QString, QString>& options) {
     int status = 0;
     const auto windows = QApplication::topLevelWidgets();
     QList<QWidget*> shown;
+    // A window faded to nothing (the main window behind the launch film) is not seen.
     for (QWidget* w : windows)
-      if (w->isVisible() && w->isWindow()) shown.append(w);
+      if (w->isVisible() && w->isWindow() && w->windowOpacity() > 0) shown.append(w);
     // Topmost first: the stacking order lists the active window last.
     std::reverse(shown.begin(), shown.end());
     for (QWidget* w : shown) {

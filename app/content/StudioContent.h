@@ -49,7 +49,7 @@ class StudioContents : public WindowContents {
 
 // Under the harness with "snap=<name>": after the options were applied and
 // "snapdelay" seconds (1.5 by default), writes each visible top-level window
-// at 2× to <bench>/<name>.png, <name>-2.png, … and quits with 0.
+// (not one faded to nothing) at 2× to <bench>/<name>.png, <name>-2.png, … and quits with 0.
 void scheduleSnapshots(const QHash<QString, QString>& options);
 
 }  // namespace pellavo

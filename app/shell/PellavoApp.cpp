@@ -1,7 +1,6 @@
 #include "app/shell/PellavoApp.h"
 
 #include "app/CommandLineModes.h"
-#include "app/shell/LaunchSound.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
@@ -19,8 +18,6 @@ AppParts AppParts::studio() {
     return std::nullopt;
   };
   parts.singleInstance = [](const CommandLine&) -> std::optional<int> { return std::nullopt; };
-  parts.launchFilmEnabled = [] { return pellavo::launchFilmEnabled(); };
-  parts.prepareLaunchSound = [] { LaunchSound::shared().prepare(); };
   parts.makeSwitcher = [] { return std::make_unique<SwitcherModel>(); };
   parts.contents = std::make_shared<WindowContents>();
   parts.defaults = &Defaults::shared();
@@ -69,7 +66,10 @@ WindowOpener& PellavoApp::opener() {
 }
 
 MainWindow& PellavoApp::showMainWindow() {
-  if (!main_) main_ = std::make_unique<MainWindow>(sw(), parts_.neighbours, *parts_.contents, opener(), parts_.locale);
+  if (!main_) {
+    main_ = std::make_unique<MainWindow>(sw(), parts_.neighbours, *parts_.contents, opener(), parts_.locale);
+    if (parts_.mainWindowWillShow) parts_.mainWindowWillShow(*main_);
+  }
   main_->show();
   return *main_;
 }

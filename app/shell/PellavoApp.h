@@ -26,8 +26,12 @@ struct AppParts {
   std::function<std::optional<int>(const CommandLine&)> modes;
   // The single-instance step; a status when a running studio took over.
   std::function<std::optional<int>(const CommandLine&)> singleInstance;
+  // The launch film: whether it plays, loading its sound before any window,
+  // and its hook on the main window, given the window before its first show.
+  // Left empty, no film plays.
   std::function<bool()> launchFilmEnabled;
   std::function<void()> prepareLaunchSound;
+  std::function<void(QWidget& window)> mainWindowWillShow;
   std::function<std::unique_ptr<SwitcherModel>()> makeSwitcher;
   Neighbours neighbours;
   std::shared_ptr<WindowContents> contents;

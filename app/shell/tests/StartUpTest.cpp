@@ -1,6 +1,5 @@
 #include "app/shell/AppIdentity.h"
 #include "app/shell/AppWindows.h"
-#include "app/shell/LaunchSound.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/RootView.h"
 #include "app/shell/tests/Fakes.h"
@@ -98,7 +97,10 @@ TEST(StartUp, StepsRunInOrderAndModesEndTheProcessBeforeAnySwitcher) {
 
 TEST(StartUp, SwitcherComesWithTheMainWindowOnly) {
   RecordedStart recorded;
-  PellavoApp app(recorded.parts());
+  std::vector<bool> hookSawVisible;
+  AppParts parts = recorded.parts();
+  parts.mainWindowWillShow = [&](QWidget& w) { hookSawVisible.push_back(w.isVisible()); };
+  PellavoApp app(parts);
   ASSERT_FALSE(app.start(CommandLine({})).has_value());
   EXPECT_EQ(recorded.switchersMade, 0);
   MainWindow& window = app.showMainWindow();
@@ -107,6 +109,7 @@ TEST(StartUp, SwitcherComesWithTheMainWindowOnly) {
   app.opener().open(QStringLiteral("editor"));
   app.showMainWindow();
   EXPECT_EQ(recorded.switchersMade, 1);  // the editor and a second show share the one Switcher
+  EXPECT_EQ(hookSawVisible, std::vector<bool>{false}) << "the film's hook gets the window once, before it shows";
 }
 
 TEST(StartUp, StreamPlansStartBeforeTheWindowsWithTheirDemoOnlyForASnapshot) {
@@ -134,62 +137,6 @@ TEST(StartUp, IdentityIsFixedAtBuildTime) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z]+(\\.[a-zA-Z0-9]+){2,}$")).match(appId()).hasMatch()) << appId().toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(appVersion()).hasMatch());
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(appBuild()).hasMatch());
-}
-
-TEST(LaunchSound, FilmAndSoundSettingsReadFromOneRule) {
-  struct Case {
-    const char* name;
-    QJsonValue film;  // undefined: missing
-    bool splash;
-    bool plays;
-  };
-  const Case cases[] = {
-      {"false", false, false, false},
-      {"true", true, false, true},
-      {"text NO", QStringLiteral("NO"), false, false},
-      {"text 0", QStringLiteral("0"), false, false},
-      {"text yes", QStringLiteral("yes"), false, true},
-      {"text TRUE", QStringLiteral("TRUE"), false, true},
-      {"text 7", QStringLiteral("7"), false, true},
-      {"empty text", QStringLiteral(""), false, false},
-      {"missing", QJsonValue(QJsonValue::Undefined), false, true},
-      {"a number is another type", 0.0, false, true},
-      {"a list is another type", QJsonArray{false}, false, true},
-      {"splash wins over false", false, true, true},
-  };
-  QTemporaryDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Defaults defaults(dir.path() + QStringLiteral("/d.json"), {});
-    ASSERT_TRUE(defaults.set(QStringLiteral("launch.film"), c.film).ok());
-    QHash<QString, QString> options;
-    if (c.splash) options.insert(QStringLiteral("splash"), QString());
-    EXPECT_EQ(launchFilmEnabled(options, defaults), c.plays);
-  }
-}
-
-TEST(LaunchSound, PrepareLoadsTheResourceOnlyWhenTheSoundIsOn) {
-  QTemporaryDir dir;
-  QFile file(dir.path() + QStringLiteral("/launch.m4a"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("m4a");
-  file.close();
-  Defaults defaults(dir.path() + QStringLiteral("/d.json"), {});
-
-  ASSERT_TRUE(defaults.set(QStringLiteral("launch.sound"), QStringLiteral("NO")).ok());
-  LaunchSound off(defaults, dir.path());
-  off.prepare();
-  EXPECT_FALSE(off.player().has_value());
-
-  defaults.remove(QStringLiteral("launch.sound"));
-  LaunchSound on(defaults, dir.path());
-  on.prepare();
-  ASSERT_TRUE(on.player().has_value());
-  EXPECT_TRUE(on.player()->endsWith(QStringLiteral("/launch.m4a")));
-
-  LaunchSound missing(defaults, dir.path() + QStringLiteral("/nowhere"));
-  missing.prepare();
-  EXPECT_FALSE(missing.player().has_value());
 }
 
 namespace {

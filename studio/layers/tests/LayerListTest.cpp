@@ -2,6 +2,7 @@
 // destinations, the marker, the eye and lock buttons, renaming, and undo.
 
 #include "studio/layers/ItemMenu.h"
+#include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
 #include "studio/layers/tests/LayersFixture.h"
 
@@ -280,4 +281,40 @@ TEST_F(LayersTest, RenameCommitsTrimmedChangedNamesAndCancelsTheRest) {
     list.reset();
     switcher.reset();
   }
+}
+
+TEST_F(LayersTest, TheHeaderRenamesTheSceneAndAnEmptySceneShowsTheHint) {
+  Switcher& s = open();
+  LayersPanel panel(s, nullptr, nullptr, &frames);
+  panel.resize(248, 400);
+  panel.show();
+  QApplication::setActiveWindow(&panel);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  EXPECT_EQ(panel.statusText(), "Ekranda · 4 öğe");
+  s.setProgramSceneID(std::nullopt);
+  EXPECT_EQ(panel.statusText(), "Sahne · 4 öğe");
+  EXPECT_FALSE(panel.showsHint());
+
+  struct Case {
+    const char* typed;
+    bool escape;
+    const char* name;
+  };
+  for (const Case& c : {Case{"  Yeni sahne ", false, "Yeni sahne"}, Case{"Başka", true, "Yeni sahne"}}) {
+    const QPointF at = panel.nameRect().center();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, panel.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&panel, &dbl);
+    ASSERT_NE(panel.sceneRenameField(), nullptr);
+    QCoreApplication::processEvents();
+    panel.sceneRenameField()->setText(QString::fromUtf8(c.typed));
+    QTest::keyClick(panel.sceneRenameField(), c.escape ? Qt::Key_Escape : Qt::Key_Return);
+    EXPECT_EQ(scene().name, QString::fromUtf8(c.name));
+    EXPECT_EQ(panel.sceneRenameField(), nullptr);
+  }
+
+  StudioScene empty = scene();
+  empty.layers.clear();
+  s.updateScene(empty);
+  EXPECT_TRUE(panel.showsHint());
+  EXPECT_EQ(panel.statusText(), "Sahne · 0 öğe");
 }

@@ -67,10 +67,10 @@ LayerListing LayerList::listing() const {
 }
 
 void LayerList::refresh() {
-  const int count = int(rows().size());
-  if (count != shownRows_) {
-    shownRows_ = count;
-    setFixedHeight(int(count * kLayerRowHeight + 2 * kEdge));
+  const size_t before = rows_.size();
+  rows_ = listing().rows();
+  if (rows_.size() != before || height() != int(rows_.size() * kLayerRowHeight + 2 * kEdge)) {
+    setFixedHeight(int(rows_.size() * kLayerRowHeight + 2 * kEdge));
     updateGeometry();
   }
   syncRenameField();
@@ -95,8 +95,7 @@ QRectF LayerList::rowRect(int index) const {
 }
 
 QRectF LayerList::chevronRect(int index) const {
-  const std::vector<LayerRow> list = rows();
-  const int depth = index >= 0 && index < int(list.size()) ? list[size_t(index)].depth : 0;
+  const int depth = index >= 0 && index < int(rows_.size()) ? rows_[size_t(index)].depth : 0;
   const QRectF r = rowRect(index);
   return QRectF(r.left() + depth * kIndent, r.top(), kChevronWidth, kLayerRowHeight);
 }
@@ -125,8 +124,7 @@ int LayerList::rowAt(double y) const {
 
 LayerList::Area LayerList::areaAt(int index, QPointF point) const {
   if (index < 0) return Area::none;
-  const std::vector<LayerRow> list = rows();
-  if (list[size_t(index)].isGroup && chevronRect(index).contains(point)) return Area::chevron;
+  if (rows_[size_t(index)].isGroup && chevronRect(index).contains(point)) return Area::chevron;
   if (eyeRect(index).contains(point)) return Area::eye;
   if (lockRect(index).contains(point)) return Area::lock;
   return Area::row;
@@ -399,7 +397,7 @@ void LayerList::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const LayerListing now = listing();
-  const std::vector<LayerRow> list = now.rows();
+  const std::vector<LayerRow>& list = rows_;
   const std::vector<LayerRowLook> looks = now.looks(list, sw_.selection(), sw_.editVertical());
   for (size_t i = 0; i < list.size(); ++i) paintRow(p, int(i), list[i], looks[i]);
 

@@ -36,7 +36,8 @@ class LayerList : public QWidget {
 
   // The edited scene with this list's folded groups (an empty scene when none is edited).
   LayerListing listing() const;
-  std::vector<LayerRow> rows() const { return listing().rows(); }
+  // The rows as last listed; relisted on every change of the scene, the selection or the folding.
+  const std::vector<LayerRow>& rows() const { return rows_; }
   const std::optional<LayerDrag>& drag() const { return drag_; }
   const QSet<QUuid>& collapsed() const { return collapsed_; }
   void toggleExpand(const QUuid& group);
@@ -97,6 +98,7 @@ class LayerList : public QWidget {
   LayerClipboard* clipboard_;
   FrameStore* frames_;
   QSet<QUuid> collapsed_;
+  std::vector<LayerRow> rows_;
   std::optional<LayerDrag> drag_;
   std::optional<Press> press_;
   bool swallowRelease_ = false;
@@ -104,7 +106,6 @@ class LayerList : public QWidget {
   QPointer<RenameField> field_;
   std::optional<QUuid> fieldFor_;
   QPointer<QMenu> menu_;
-  int shownRows_ = -1;
 };
 
 }  // namespace pellavo

@@ -54,7 +54,6 @@ LayerList::LayerList(Switcher& sw, QWidget* parent, LayerClipboard* clipboard, F
     : QWidget(parent), sw_(sw), clipboard_(clipboard), frames_(frames) {
   setObjectName(QStringLiteral("layerList"));
   setMouseTracking(true);
-  setAttribute(Qt::WA_Hover, false);
   for (auto signal : {&Switcher::scenesChanged, &Switcher::selectionChanged, &Switcher::editVerticalChanged,
                       &Switcher::editingSceneIDChanged})
     connect(&sw_, signal, this, &LayerList::refresh);

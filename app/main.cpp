@@ -16,6 +16,7 @@
 #include "app/shell/StudioMenus.h"
 #include "platform/media/MediaLog.h"
 #include "studio/content/DrawnContent.h"
+#include "studio/layers/EditorStandIn.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "studio/sceneslibrary/ScenesView.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  // Until the scene editor exists, editing shows the layers panel beside the edited picture.
+  registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent); });
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

@@ -174,6 +174,17 @@ class Switcher : public QObject {
   void stopMotionPreview();
   bool undoOrRedo(bool undo);
 
+  // ---- Editing commands: each works on the selection in the edited scene
+  // and stores the result as one scene update.
+  std::optional<StudioScene> editingScene() const;
+  std::optional<int> editingSceneIndex() const;
+  bool removeSelectedLayers(bool includeLocked);
+  bool groupSelectedLayers();
+  bool ungroupSelection();
+  bool duplicateSelectedLayers();
+  // Adds `degrees` to each selected unlocked layer's rotation; `adjust` keeps the turned layer on the canvas.
+  bool rotateSelectedLayers(bool adjust, double degrees);
+
   // ---- Stage lists and notices.
   std::vector<CameraInfo> stageCameras() const;
   std::vector<StudioScene> stageScenes() const;

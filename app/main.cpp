@@ -4,6 +4,9 @@
 
 #include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsRoute.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/PellavoApp.h"
@@ -84,6 +87,9 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
+    return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
+  });
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

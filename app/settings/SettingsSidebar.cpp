@@ -65,6 +65,23 @@ class PaneDelegate : public QStyledItemDelegate {
   }
 };
 
+// The search field on a raised well, so it stands out from the sidebar in both appearances.
+class SearchLine : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QColor well = Palette::raised.of(this);
+    if (palette().color(QPalette::Base) != well) {
+      QPalette pal = palette();
+      pal.setColor(QPalette::Base, well);
+      setPalette(pal);
+    }
+    QLineEdit::paintEvent(event);
+  }
+};
+
 QIcon searchIcon() {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
@@ -148,7 +165,7 @@ SettingsSidebar::SettingsSidebar(SettingsRoute& route, std::function<std::option
   band->setFixedHeight(46);
   auto* bandRow = new QHBoxLayout(band);
   bandRow->setContentsMargins(10, 9, 10, 9);
-  search_ = new QLineEdit(band);
+  search_ = new SearchLine(band);
   search_->setObjectName(QStringLiteral("settingsSearch"));
   search_->setFixedHeight(28);
   search_->setFont(gfx::uiFont(13));

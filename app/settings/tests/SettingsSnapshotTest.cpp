@@ -42,6 +42,7 @@ class SettingsSnapshotTest : public SettingsTest {
     setMotionClock(1000.3);
     QApplication::setStyle(new StudioStyle);
     QApplication::setFont(gfx::uiFont(13));
+    (void)defaults->set(QStringLiteral("app.language"), QStringLiteral("tr"));
     services.kits = {TransitionStyle{QStringLiteral("kit:perde/perde"), QStringLiteral("Perde"),
                                      QStringLiteral("Sahne bir perdeyle kapanır."), 1.5,
                                      kitItem(QStringLiteral("kit:perde/perde"))}};
@@ -121,7 +122,7 @@ TEST(SettingsHarnessTest, WritesTwoPanesThroughTheHarness) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("PELLAVO_BENCH", bench.path());
     env.insert("PELLAVO_KEYCHAIN", "off");
-    env.insert("PELLAVO_UIDO", QStringLiteral("settings=%1;appearance=%2;snap=%3;snapdelay=0.3")
+    env.insert("PELLAVO_UIDO", QStringLiteral("settings=%1;appearance=%2;snap=%3")
                                    .arg(QLatin1String(c.pane), QLatin1String(c.appearance), snap));
     QProcess process;
     process.setProcessEnvironment(env);

@@ -13,6 +13,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
+#include "audio/engine/AudioCenter.h"
 #include "platform/media/MediaLog.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/look/StudioStyle.h"
@@ -47,6 +48,16 @@ void waitForPredecessor() {
   logLine(QStringLiteral("[adres] önceki süreç bekleniyor: %1").arg(pid));
   if (!waitForProcessEnd(static_cast<pid_t>(pid), 10.0)) logLine("[adres] önceki süreç 10 saniyede bitmedi");
 }
+
+// The settings' microphone row over the audio engine's virtual microphone;
+// installing it waits for the engine's own step.
+class AudioCenterMicrophone final : public VirtualMicLink {
+ public:
+  AudioCenterMicrophone() {
+    connect(&AudioCenter::shared(), &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
+  }
+  bool ready() const override { return AudioCenter::shared().virtualMicReady(); }
+};
 
 }  // namespace
 
@@ -87,6 +98,7 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });

@@ -195,7 +195,12 @@ void SettingsStatusRow::setStatus(bool ok, const QString& detail) {
 }
 
 void SettingsStatusRow::setAction(QWidget* action) {
-  if (action_) action_->deleteLater();
+  // The old action may be the button whose press got here: it goes once the press is done.
+  if (action_) {
+    row_->removeWidget(action_);
+    action_->hide();
+    action_->deleteLater();
+  }
   action_ = action;
   if (action) {
     action->setParent(this);

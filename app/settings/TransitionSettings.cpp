@@ -118,8 +118,13 @@ void TransitionSettings::remove(const QString& id) {
 void TransitionSettings::refresh() {
   filling_ = true;
   const std::vector<TransitionStyle> styles = sw_.transitionStyles();
-  picker_->clear();
-  for (const TransitionStyle& style : styles) picker_->addItem(style.title, style.id);
+  bool same = picker_->count() == int(styles.size());
+  for (int i = 0; same && i < picker_->count(); ++i)
+    same = picker_->itemData(i).toString() == styles[i].id && picker_->itemText(i) == styles[i].title;
+  if (!same) {
+    picker_->clear();
+    for (const TransitionStyle& style : styles) picker_->addItem(style.title, style.id);
+  }
   picker_->setCurrentIndex(picker_->findData(pickerValue()));
   // An unknown id reads as the fade, whose note is the first style's.
   std::optional<QString> note;

@@ -8,12 +8,16 @@
 #include "app/crash/CrashNeighbour.h"
 #include "app/content/StudioContent.h"
 #include "app/launchfilm/LaunchFilmHook.h"
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsRoute.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
+#include "audio/engine/AudioCenter.h"
 #include "platform/media/MediaLog.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
@@ -63,6 +67,15 @@ void installCrashCapture(const char* program) {
   setup.developmentBuild = crash::isDevelopmentBuild();
   if (crash::installCrashCapture(setup)) crash::pruneReports(setup.folder, 20);
 }
+// The settings' microphone row over the audio engine's virtual microphone;
+// installing it waits for the engine's own step.
+class AudioCenterMicrophone final : public VirtualMicLink {
+ public:
+  AudioCenterMicrophone() {
+    connect(&AudioCenter::shared(), &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
+  }
+  bool ready() const override { return AudioCenter::shared().virtualMicReady(); }
+};
 
 }  // namespace
 
@@ -110,6 +123,10 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   // Until the scene editor exists, editing shows the layers panel beside the edited picture.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent); });
+  settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
+  registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
+    return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
+  });
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

@@ -2,7 +2,8 @@
 # Writes the studio's windows as PNGs into <folder>, one run of pellavo per
 # line of the list (scripts/ui-snapshots.conf, or the file given second), each
 # on an offscreen screen of 1440×900 points at ratio 2 with a private home, so
-# nothing of the user's settings is read or changed.
+# nothing of the user's settings is read or changed. Words after the options
+# are handed to pellavo as arguments (for example "-app.language tr").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: ui-snapshots.sh <folder> [list]}
@@ -17,7 +18,7 @@ cat > "$work/screen.json" <<JSON
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2 } ] }
 JSON
 status=0
-while read -r name options; do
+while read -r name options arguments; do
   case "$name" in ''|'#'*) continue ;; esac
   home="$work/home-$name"
   mkdir -p "$home" && chmod 700 "$home"
@@ -25,7 +26,7 @@ while read -r name options; do
       XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
       PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" \
-      timeout 60 "$bin" > "$work/$name.log" 2>&1; then
+      timeout 60 "$bin" ${arguments:-} > "$work/$name.log" 2>&1; then
     echo "başarısız: $name (günlük: $work/$name.log)" >&2
     cat "$work/$name.log" >&2
     status=1

@@ -2,6 +2,8 @@
 
 #include "app/content/ContentView.h"
 #include "app/content/LaunchOptions.h"
+#include "app/settings/OutputSettings.h"
+#include "app/settings/SettingsRoute.h"
 #include "audio/engine/AudioCenter.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
@@ -26,17 +28,28 @@ std::optional<QUuid> uuidOf(const QString& text) {
   return id;
 }
 
-// The rail's sources over the shared audio engine; the go-live service and the
-// settings panes are not part of this build, so their base forms stand.
+// The rail's sources over the shared audio engine and the settings' route and
+// virtual camera; the go-live service is not part of this build, so its base form stands.
 class StudioRailSources final : public RailSources {
  public:
   StudioRailSources() {
     AudioCenter& audio = AudioCenter::shared();
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick);
+    connect(settingsNeighbours().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
   }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
+  std::optional<Attention> settingsAttention() const override {
+    const VirtualCameraState camera = settingsNeighbours().camera->state();
+    const auto pane = paneNeedingAttention(camera);
+    if (!pane) return std::nullopt;
+    return Attention{rawValue(*pane), pellavo::settingsAttention(*pane, camera).value_or(QString())};
+  }
+  QString settingsPane() const override { return rawValue(SettingsRoute::shared().pane()); }
+  void setSettingsPane(const QString& raw) override {
+    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  }
 };
 
 class AppLaunchActions final : public LaunchActions {

@@ -1,0 +1,161 @@
+#include "app/settings/SettingsControls.h"
+
+#include "platform/gfx/UiFont.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
+#include "support/Localized.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace pellavo {
+
+AttentionMark::AttentionMark(double size, QWidget* parent) : QWidget(parent) {
+  const int side = static_cast<int>(std::ceil(size));
+  setFixedSize(side, side);
+  setAccessibleName(localized("Bir adım bekliyor"));
+}
+
+void AttentionMark::paintMark(QPainter& p, const QRectF& box) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  // The system yellow in both appearances, as the mark is meant to stand out.
+  p.setBrush(QColor(0xFF, 0xCC, 0x00));
+  const double d = std::min(box.width(), box.height());
+  const QRectF circle(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
+  p.drawEllipse(circle);
+  p.setBrush(QColor(0, 0, 0, 217));
+  const double w = d * 0.12;
+  p.drawRoundedRect(QRectF(circle.center().x() - w / 2, circle.top() + d * 0.22, w, d * 0.36), w / 2, w / 2);
+  p.drawEllipse(QPointF(circle.center().x(), circle.top() + d * 0.72), w * 0.62, w * 0.62);
+  p.restore();
+}
+
+void AttentionMark::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintMark(p, rect());
+}
+
+SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    // A value set before the switch shows needs no motion.
+    if (!isVisible()) {
+      knob_ = on ? 1 : 0;
+      return;
+    }
+    animate(this, "knob", knob_, on ? 1.0 : 0.0, StudioMotion::quick, [this](const QVariant& v) {
+      knob_ = v.toDouble();
+      update();
+    });
+  });
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QColor off = Palette::primary(a, 0.16);
+  const QColor on = Palette::success.in(a);
+  QColor fill;
+  fill.setRgbF(off.redF() + (on.redF() - off.redF()) * knob_, off.greenF() + (on.greenF() - off.greenF()) * knob_,
+               off.blueF() + (on.blueF() - off.blueF()) * knob_, off.alphaF() + (on.alphaF() - off.alphaF()) * knob_);
+  if (!isEnabled()) p.setOpacity(0.45);
+  look::fillRounded(p, track, track.height() / 2, fill);
+  const double d = track.height() - 3;
+  const QRectF knob(track.left() + 1.5 + (track.width() - d - 3) * knob_, track.top() + 1.5, d, d);
+  p.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+  p.setBrush(QColor(Qt::white));
+  p.drawEllipse(knob);
+}
+
+namespace {
+QFont segmentFont() { return gfx::uiFont(11.5, gfx::UiWeight::medium); }
+constexpr double kSegmentPadding = 12;
+constexpr double kSegmentHeight = 24;
+}  // namespace
+
+SegmentedPicker::SegmentedPicker(QStringList titles, QWidget* parent) : QWidget(parent), titles_(std::move(titles)) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void SegmentedPicker::setSelection(int index) {
+  if (index == selection_ || index < 0 || index >= titles_.size()) return;
+  selection_ = index;
+  update();
+}
+
+QSize SegmentedPicker::sizeHint() const {
+  const QFontMetricsF metrics(segmentFont());
+  double widest = 0;
+  for (const QString& t : titles_) widest = std::max(widest, metrics.horizontalAdvance(t));
+  return QSize(static_cast<int>(std::ceil((widest + 2 * kSegmentPadding) * titles_.size() + 4)),
+               static_cast<int>(kSegmentHeight));
+}
+
+QRectF SegmentedPicker::segmentRect(int index) const {
+  const double w = (width() - 4.0) / std::max<qsizetype>(titles_.size(), 1);
+  return QRectF(2 + index * w, 2, w, height() - 4);
+}
+
+void SegmentedPicker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  if (!isEnabled()) p.setOpacity(0.5);
+  look::fillRounded(p, rect(), 7, Palette::primary(a, 0.08));
+  const QRectF chosen = segmentRect(selection_);
+  look::fillRounded(p, chosen, 5.5, Palette::segmentSelected.in(a));
+  look::strokeInside(p, chosen, 5.5, Palette::primary(a, 0.08), 0.5);
+  p.setFont(segmentFont());
+  for (int i = 0; i < titles_.size(); ++i) {
+    p.setPen(Palette::primary(a, i == selection_ ? 1.0 : 0.75));
+    p.drawText(segmentRect(i), Qt::AlignCenter, titles_[i]);
+  }
+}
+
+void SegmentedPicker::mousePressEvent(QMouseEvent* event) {
+  for (int i = 0; i < titles_.size(); ++i)
+    if (segmentRect(i).contains(event->position()) && i != selection_) {
+      setSelection(i);
+      emit picked(i);
+      return;
+    }
+}
+
+ToneLabel::ToneLabel(const QString& text, double px, Tone tone, QWidget* parent) : QLabel(text, parent), tone_(tone) {
+  setFont(gfx::uiFont(px));
+  setTextFormat(Qt::PlainText);
+}
+
+void ToneLabel::setTone(Tone tone) {
+  if (tone == tone_) return;
+  tone_ = tone;
+  update();
+}
+
+void ToneLabel::paintEvent(QPaintEvent* event) {
+  const Appearance a = appearanceOf(this);
+  const QColor want = tone_ == Tone::primary     ? Palette::primary(a)
+                      : tone_ == Tone::secondary ? Palette::secondary(a)
+                                                 : Palette::tertiary(a);
+  if (palette().color(QPalette::WindowText) != want) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, want);
+    setPalette(pal);
+  }
+  QLabel::paintEvent(event);
+}
+
+}  // namespace pellavo

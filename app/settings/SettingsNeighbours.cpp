@@ -1,0 +1,59 @@
+#include "app/settings/SettingsNeighbours.h"
+
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+
+namespace pellavo {
+
+bool repairedRecently(const Defaults& defaults, const QDateTime& now) {
+  std::optional<QDateTime> at;
+  if (const auto seconds = defaults.number(QStringLiteral("vcam.repairedAt")))
+    at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*seconds * 1000), Qt::UTC);
+  else if (const auto text = defaults.string(QStringLiteral("vcam.repairedAt")))
+    if (const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs); parsed.isValid()) at = parsed;
+  if (!at) return false;
+  const qint64 age = at->msecsTo(now);
+  return age >= 0 && age < 1'800'000;
+}
+
+SecretGuardLink::SecretGuardLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+bool SecretGuardLink::on() const { return defaults_.boolean(QStringLiteral("secretGuard.enabled")).value_or(false); }
+bool SecretGuardLink::hard() const { return defaults_.boolean(QStringLiteral("secretGuard.strict")).value_or(false); }
+QStringList SecretGuardLink::words() const {
+  return defaults_.stringList(QStringLiteral("secretGuard.words")).value_or(QStringList{});
+}
+
+ScreenShareLink::ScreenShareLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+bool ScreenShareLink::includeSelf() const {
+  return defaults_.boolean(QStringLiteral("screen.includeSelf")).value_or(false);
+}
+
+CrashReportsLink::CrashReportsLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+QString CrashReportsLink::mode() const {
+  const QString stored = defaults_.string(QStringLiteral("diagnostics.mode")).value_or(QString());
+  if (stored == QLatin1String("always") || stored == QLatin1String("never")) return stored;
+  return QStringLiteral("ask");
+}
+
+SettingsNeighbours::SettingsNeighbours(Defaults& store)
+    : defaults(&store),
+      camera(std::make_shared<VirtualCameraLink>()),
+      microphone(std::make_shared<VirtualMicLink>()),
+      activity(std::make_shared<StudioActivity>()),
+      secretGuard(std::make_shared<SecretGuardLink>(store)),
+      screenShare(std::make_shared<ScreenShareLink>(store)),
+      crashReports(std::make_shared<CrashReportsLink>(store)),
+      transitionKits(std::make_shared<TransitionKitLink>()),
+      relaunch([] {
+        if (const auto done = relaunchApp(); !done.ok())
+          logLine(QStringLiteral("[ayarlar] yeniden başlatılamadı: ") + done.failure().message);
+      }) {}
+
+SettingsNeighbours& settingsNeighbours() {
+  static SettingsNeighbours* neighbours = new SettingsNeighbours(Defaults::shared());
+  return *neighbours;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,190 @@
+#pragma once
+// What the settings panes read and drive outside the switcher, each behind a
+// small interface. The base forms are the services as they stand while their
+// own subsystems are absent: the camera not installed, no microphone, idle
+// and not recording, the stored privacy values shown but not changeable, no
+// installed transition kits. Controls whose action is absent are disabled.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace pellavo {
+
+class Defaults;
+
+// The virtual camera's eleven states.
+enum class VirtualCameraStep {
+  notInstalled, installing, needsApproval, disabled, stuck, repairing, needsRelaunch, needsRestart, ready, sending,
+  failed
+};
+
+struct VirtualCameraState {
+  VirtualCameraStep step = VirtualCameraStep::notInstalled;
+  QString failure;  // the text of `failed`, shown as it is
+  bool operator==(const VirtualCameraState&) const = default;
+};
+
+class VirtualCameraLink : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual VirtualCameraState state() const { return {}; }
+  // False while this build has no installer: "Kur", "Onar", "Yeniden Dene" and "Yeniden Aç" stay disabled.
+  virtual bool actionsAvailable() const { return false; }
+  virtual void install() {}
+  virtual void repair() {}
+  virtual void relaunchApp() {}
+ signals:
+  void stateChanged();
+};
+
+// Whether a repair finished less than half an hour ago, from "vcam.repairedAt"
+// (seconds since 1970, or an ISO 8601 date). A date ahead of `now` is a wrong
+// clock or a bad value, not a recent repair.
+bool repairedRecently(const Defaults& defaults, const QDateTime& now);
+
+class VirtualMicLink : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual bool ready() const { return false; }
+  virtual bool canInstall() const { return false; }
+  virtual void install() {}
+ signals:
+  void readyChanged();
+};
+
+// The broadcast and the recording, for the rows that refuse changes while either runs.
+class StudioActivity : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual bool live() const { return false; }
+  virtual bool recording() const { return false; }
+ signals:
+  void changed();
+};
+
+// The secret guard. The base form reads the stored values and changes nothing.
+class SecretGuardLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit SecretGuardLink(Defaults& defaults, QObject* parent = nullptr);
+  virtual bool available() const { return false; }
+  virtual bool on() const;
+  virtual bool hard() const;
+  virtual QStringList words() const;
+  virtual void setEnabled(bool) {}
+  virtual void setStrict(bool) {}
+  virtual void setWords(const QStringList&) {}
+ signals:
+  // Posted on the main thread after each rescan that a settings change started.
+  void changed();
+
+ protected:
+  Defaults& defaults_;
+};
+
+// Whether the studio's own windows appear in screen shares.
+class ScreenShareLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit ScreenShareLink(Defaults& defaults, QObject* parent = nullptr);
+  virtual bool available() const { return false; }
+  virtual bool includeSelf() const;
+  virtual void setIncludeSelf(bool) {}
+
+ protected:
+  Defaults& defaults_;
+};
+
+// What happens to crash reports: "ask", "always" or "never".
+class CrashReportsLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit CrashReportsLink(Defaults& defaults, QObject* parent = nullptr);
+  virtual bool available() const { return false; }
+  virtual QString mode() const;
+  virtual void setMode(const QString&) {}
+
+ protected:
+  Defaults& defaults_;
+};
+
+// An installed transition kit item as the transition pane lists it.
+struct InstalledTransition {
+  QString id;
+  QString title;
+  std::optional<QString> origin;  // none: the item has no index entry
+  bool hasClip = false;
+  int settingsCount = 0;
+};
+
+struct StoreCreator {
+  QString displayName;
+  bool official = false;
+};
+
+class TransitionKitLink {
+ public:
+  virtual ~TransitionKitLink() = default;
+  // In the library's cache order.
+  virtual std::vector<InstalledTransition> installed() const { return {}; }
+  virtual std::optional<StoreCreator> creator(const QString& /*origin*/) const { return std::nullopt; }
+  virtual void remove(const QString& /*id*/) {}
+  // The item's settings card; `changed` runs after each edit. Null while there is none.
+  virtual QWidget* makeItemSettings(const QString& /*id*/, std::function<void()> /*changed*/, QWidget* /*parent*/) {
+    return nullptr;
+  }
+};
+
+// The pairing block's first step: get the phone app, or pair.
+enum class DeckStep { get, pair };
+
+class RemoteServerLink : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual bool enabled() const = 0;
+  virtual void setEnabled(bool on) = 0;
+  virtual bool everPaired() const = 0;
+  virtual QWidget* makePairingBlock(DeckStep step, QWidget* parent) = 0;
+ signals:
+  void enabledChanged();
+};
+
+struct SettingsNeighbours {
+  // The base forms over `defaults`.
+  explicit SettingsNeighbours(Defaults& defaults);
+
+  Defaults* defaults;
+  std::shared_ptr<VirtualCameraLink> camera;
+  std::shared_ptr<VirtualMicLink> microphone;
+  std::shared_ptr<StudioActivity> activity;
+  std::shared_ptr<SecretGuardLink> secretGuard;
+  std::shared_ptr<ScreenShareLink> screenShare;
+  std::shared_ptr<CrashReportsLink> crashReports;
+  std::shared_ptr<TransitionKitLink> transitionKits;
+  std::shared_ptr<RemoteServerLink> remote;  // none: the remote pane is not in this build
+  // Plays the launch film again at once; empty while the film has no player.
+  std::function<void()> playLaunchFilm;
+  // The account button at the page's top trailing corner; empty: nothing there.
+  std::function<QWidget*(QWidget* parent)> makeAccountButton;
+  // Starts a new instance and quits this one.
+  std::function<void()> relaunch;
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+};
+
+// The process's neighbours, in their base forms until the application installs others.
+SettingsNeighbours& settingsNeighbours();
+
+}  // namespace pellavo

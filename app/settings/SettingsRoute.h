@@ -1,0 +1,30 @@
+#pragma once
+// The one shared choice of the settings pane to show. Any screen opens the
+// settings at a pane by writing it here.
+
+#include "app/settings/SettingsPane.h"
+
+#include <QHash>
+#include <QObject>
+
+namespace pellavo {
+
+class SettingsRoute : public QObject {
+  Q_OBJECT
+ public:
+  // Starts from the snapshot harness's "settings" option when that names a pane, else on output.
+  static SettingsRoute& shared();
+  explicit SettingsRoute(const QHash<QString, QString>& options, QObject* parent = nullptr);
+
+  SettingsPane pane() const { return pane_; }
+  // Assigning the pane already shown notifies nobody.
+  void setPane(SettingsPane pane);
+
+ signals:
+  void paneChanged(pellavo::SettingsPane pane);
+
+ private:
+  SettingsPane pane_ = SettingsPane::output;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,140 @@
+// Pictures of the settings screen: states the harness options cannot reach,
+// written in-process with fakes, and two panes through the real binary under
+// the snapshot harness.
+
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/SettingsRoute.h"
+#include "app/settings/SettingsSidebar.h"
+#include "app/settings/tests/SettingsFakes.h"
+#include "platform/gfx/UiFont.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Palette.h"
+#include "app/settings/tests/MotionSwitch.h"
+#include "studio/look/StudioStyle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace pellavo::test {
+namespace {
+
+QString snapshotDir() {
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(dir);
+  return dir;
+}
+
+KitTransitionItem kitItem(const QString& id) {
+  KitTransitionItem item;
+  item.id = id;
+  return item;
+}
+
+class SettingsSnapshotTest : public SettingsTest {
+ protected:
+  SettingsSnapshotTest() {
+    setMotionInstant(true);
+    setMotionClock(1000.3);
+    QApplication::setStyle(new StudioStyle);
+    QApplication::setFont(gfx::uiFont(13));
+    (void)defaults->set(QStringLiteral("app.language"), QStringLiteral("tr"));
+    services.kits = {TransitionStyle{QStringLiteral("kit:perde/perde"), QStringLiteral("Perde"),
+                                     QStringLiteral("Sahne bir perdeyle kapanır."), 1.5,
+                                     kitItem(QStringLiteral("kit:perde/perde"))}};
+    kits->items = {InstalledTransition{QStringLiteral("kit:perde/perde"), QStringLiteral("Perde"),
+                                       QStringLiteral("store.perde"), true, 1}};
+    start();
+  }
+  ~SettingsSnapshotTest() override {
+    setMotionClock(std::nullopt);
+    setMotionInstant(false);
+    StudioAppearance::shared().setAppearance(Appearance::dark);
+  }
+
+  // Writes the screen on `pane` after `prepare`, and checks the page's ground.
+  void write(const QString& name, SettingsPane pane, Appearance a, const std::function<void(AppSettingsView&)>& prepare = {}) {
+    StudioAppearance::shared().setAppearance(a);
+    route.setPane(pane);
+    AppSettingsView view(*switcher, route, n);
+    view.resize(1100, 760);
+    view.setPalette(qtPalette(a));
+    view.show();
+    if (prepare) prepare(view);
+    QApplication::processEvents();
+    const auto written = gfx::writeWindowPng(&view, snapshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+    const QImage image(written.value());
+    EXPECT_EQ(image.pixel(image.width() - 6, image.height() - 6) | 0xFF000000, Palette::window.in(a).rgb()) << name.toStdString();
+    EXPECT_EQ(image.pixel(20, image.height() - 80) | 0xFF000000, Palette::panel.in(a).rgb()) << name.toStdString();
+  }
+
+  SettingsRoute route{{}};
+};
+
+TEST_F(SettingsSnapshotTest, WritesTheStatesTheHarnessCannotReach) {
+  for (Appearance a : {Appearance::dark, Appearance::light}) {
+    const QString suffix = a == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik");
+    write(QStringLiteral("ayarlar-ara-deck-") + suffix, SettingsPane::general, a,
+          [](AppSettingsView& v) { v.sidebar()->searchField()->setText(QStringLiteral("Deck")); });
+    write(QStringLiteral("ayarlar-ara-xyz-") + suffix, SettingsPane::general, a,
+          [](AppSettingsView& v) { v.sidebar()->searchField()->setText(QStringLiteral("xyz")); });
+    switcher->setTransitionStyle(QStringLiteral("kit:perde/perde"));
+    write(QStringLiteral("ayarlar-gecis-paket-") + suffix, SettingsPane::transition, a);
+    switcher->setTransitionStyle(QStringLiteral("fade"));
+  }
+  const std::pair<VirtualCameraStep, const char*> steps[] = {
+      {VirtualCameraStep::notInstalled, "kurulmadi"}, {VirtualCameraStep::installing, "kuruluyor"},
+      {VirtualCameraStep::needsApproval, "onay"},     {VirtualCameraStep::disabled, "kapali"},
+      {VirtualCameraStep::stuck, "takildi"},          {VirtualCameraStep::repairing, "onariliyor"},
+      {VirtualCameraStep::needsRelaunch, "yeniden-ac"}, {VirtualCameraStep::needsRestart, "yeniden-baslat"},
+      {VirtualCameraStep::ready, "hazir"},            {VirtualCameraStep::sending, "gonderiyor"},
+      {VirtualCameraStep::failed, "basarisiz"}};
+  for (const auto& [step, name] : steps) {
+    camera->current = {step, step == VirtualCameraStep::failed ? QStringLiteral("Kamera modülü yüklenemedi (kod 2).")
+                                                               : QString()};
+    write(QStringLiteral("ayarlar-kamera-") + QString::fromLatin1(name), SettingsPane::output, Appearance::dark);
+  }
+}
+
+// The real binary under the harness opens the settings on the pane the option names.
+TEST(SettingsHarnessTest, WritesTwoPanesThroughTheHarness) {
+  struct Case {
+    const char* pane;
+    const char* appearance;
+    QRgb page;
+  };
+  for (const Case& c : {Case{"output", "dark", Palette::window.dark}, Case{"privacy", "light", Palette::window.light}}) {
+    QTemporaryDir home, bench;
+    ASSERT_TRUE(home.isValid() && bench.isValid());
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString snap = QStringLiteral("ayarlar-%1").arg(QLatin1String(c.pane));
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("PELLAVO_BENCH", bench.path());
+    env.insert("PELLAVO_KEYCHAIN", "off");
+    env.insert("PELLAVO_UIDO", QStringLiteral("settings=%1;appearance=%2;snap=%3")
+                                   .arg(QLatin1String(c.pane), QLatin1String(c.appearance), snap));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PELLAVO_BINARY), {QStringLiteral("-app.language"), QStringLiteral("tr")});
+    ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QImage shot(bench.filePath(snap + QStringLiteral(".png")));
+    ASSERT_FALSE(shot.isNull()) << c.pane;
+    // The page's ground, right of the content column, beside the title and clear of the scroll bar.
+    EXPECT_EQ(shot.pixelColor(shot.width() - 100, 110).rgb(), c.page) << c.pane;
+  }
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -2,6 +2,7 @@
 // flags, the command-line modes, the single-instance step, the launch sound,
 // then the windows.
 
+#include "app/content/AudioPage.h"
 #include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
 #include "app/shell/AddressRouter.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  registerAudioPage();
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

@@ -24,6 +24,7 @@ struct SymbolRow {
 
 // Name → Tabler icon (outline unless the file ends in "-filled").
 constexpr SymbolRow kSymbols[] = {
+    {"app.badge.checkmark", "apps.svg"},
     {"battery.0", "battery.svg"},
     {"battery.100", "battery-4.svg"},
     {"battery.25", "battery-1.svg"},
@@ -41,14 +42,18 @@ constexpr SymbolRow kSymbols[] = {
     {"exclamationmark.triangle.fill", "alert-triangle-filled.svg"},
     {"flame.fill", "flame-filled.svg"},
     {"gearshape.fill", "settings-filled.svg"},
+    {"headphones", "headphones-filled.svg"},
     {"laptopcomputer", "device-laptop.svg"},
     {"macwindow", "app-window.svg"},
     {"magnifyingglass", "search.svg"},
+    {"mic.fill", "microphone-filled.svg"},
+    {"mic.slash.fill", "microphone-off.svg"},
     {"pin", "pin.svg"},
     {"pin.fill", "pin-filled.svg"},
     {"play.fill", "player-play-filled.svg"},
     {"play.rectangle.fill", "play-rectangle-filled.svg"},
     {"plus", "plus.svg"},
+    {"power", "power.svg"},
     {"rectangle.on.rectangle", "box-multiple.svg"},
     {"rectangle.portrait.fill", "rectangle-vertical-filled.svg"},
     {"sdcard.fill", "device-sd-card-filled.svg"},

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 using namespace pellavo;
@@ -104,6 +105,9 @@ TEST(MeterBarTest, FillFollowsTheClock) {
   look.floor = -60;
   look.hotAbove = -6;
   MeterBar bar([&db] { return db; }, look);
+  bar.resize(120, 6);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   db = -30;
   MeterClock::shared().tick();
   EXPECT_DOUBLE_EQ(bar.shownFraction(), 0.5);

@@ -33,7 +33,7 @@ class StudioRailSources final : public RailSources {
   StudioRailSources() {
     AudioCenter& audio = AudioCenter::shared();
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
-    connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick);
+    connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
   }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }

@@ -2,6 +2,7 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "platform/gfx/Symbols.h"
+#include "studio/look/MeterClock.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/SolidButton.h"
 #include "studio/look/StudioMotion.h"
@@ -180,6 +181,9 @@ AudioCenterView::AudioCenterView(AudioCenter& ac, SwitcherTimers& timers, AppSou
   connect(&ac, &AudioCenter::virtualMicReadyChanged, this, [this] { prompt_->setVisible(!ac_.virtualMicReady()); });
 
   connect(&ac, &AudioCenter::channelsChanged, this, &AudioCenterView::rebuild);
+  // The one meter clock runs on the engine's meter tick; the window may have
+  // tied them already.
+  connect(&ac, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
   rebuild();
 }
 

@@ -334,7 +334,12 @@ ChannelStrip::ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& ti
   refreshListenHelp();
   refresh();
   if (uiSnapshotOptions().contains(QStringLiteral("clapdemo")) && ch_.id == QLatin1String("demo1"))
-    timing->installEventFilter(new ClapDemoTrigger([this] { startClapDemo(); }, timing));
+    timing->installEventFilter(new ClapDemoTrigger(
+        [this] {
+          startClapDemo(uiSnapshotOptions().value(QStringLiteral("clapdemo")),
+                        uiSnapshotOptions().value(QStringLiteral("clapimg")));
+        },
+        timing));
 }
 
 ChannelStrip::~ChannelStrip() {
@@ -397,13 +402,13 @@ void ChannelStrip::openMeasurement() {
       MixerPopover::open(sections_[4], panel, MixerPopover::Side::above, [this] { measurePopover_ = nullptr; });
 }
 
-void ChannelStrip::startClapDemo() {
+void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
   if (demoTimer_) timers_.cancel(demoTimer_);
-  const bool camera = startDemoCamera(timers_);
-  demoTimer_ = timers_.after(1.5, [this, camera] {
+  const bool camera = !image.isEmpty() && startDemoCamera(timers_, image);
+  demoTimer_ = timers_.after(1.5, [this, camera, value] {
     demoTimer_ = 0;
     AVSyncCenter& sync = AVSyncCenter::shared();
-    sync.setPhase(clapDemoPhase(uiSnapshotOptions().value(QStringLiteral("clapdemo"))));
+    sync.setPhase(clapDemoPhase(value));
     if (camera) sync.setCameraID(QStringLiteral("democam"));
     if (!measurePopover_) {
       QPointer<ChannelStrip> self(this);

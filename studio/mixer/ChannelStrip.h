@@ -51,6 +51,9 @@ class ChannelStrip : public QWidget {
   void pressClearVoice();
   void openApps();
   void openMeasurement();
+  // The staged clap measurement of the snapshots: after 1.5 s the phase named
+  // by `value` and, with a loadable `image`, the demo camera; then the popover.
+  void startClapDemo(const QString& value, const QString& image);
 
   PowerButton* power() const { return power_; }
   MixerText* statusText() const { return status_; }
@@ -85,7 +88,6 @@ class ChannelStrip : public QWidget {
   void refreshListenHelp();
   void dim(QWidget* section, double opacity, bool enabled);
   void showDelayMenu(const QPoint& at);
-  void startClapDemo();
   bool offersMeasurement() const;
 
   AudioCenter& ac_;

@@ -3,7 +3,6 @@
 #include "platform/picture/PixelBuffer.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/switcher/SwitcherTimers.h"
-#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
 #include <QEvent>
@@ -42,14 +41,12 @@ std::shared_ptr<PixelBuffer> demoCameraPicture(const QString& path) {
   return buffer;
 }
 
-bool startDemoCamera(SwitcherTimers& timers) {
+bool startDemoCamera(SwitcherTimers& timers, const QString& image) {
   static bool started = false;
   static bool present = false;
   if (started) return present;
   started = true;
-  const QString path = uiSnapshotOptions().value(QStringLiteral("clapimg"));
-  if (path.isEmpty()) return false;
-  std::shared_ptr<PixelBuffer> picture = demoCameraPicture(path);
+  std::shared_ptr<PixelBuffer> picture = demoCameraPicture(image);
   if (!picture) return false;
   present = true;
   FrameStore::shared().put(picture, QStringLiteral("democam"));

@@ -20,9 +20,9 @@ AVSyncCenter::Phase clapDemoPhase(const QString& value);
 // factor and centred); none when the file does not load.
 std::shared_ptr<PixelBuffer> demoCameraPicture(const QString& path);
 
-// Once per process, with "clapimg" set: puts the demo picture under
-// "democam" every 0.3 s from then on. True while there is a demo camera.
-bool startDemoCamera(SwitcherTimers& timers);
+// Once per process: puts the picture of `image` under "democam" every 0.3 s
+// from then on. True while there is a demo camera.
+bool startDemoCamera(SwitcherTimers& timers, const QString& image);
 
 // Runs `shown` each time the watched widget is shown.
 class ClapDemoTrigger : public QObject {

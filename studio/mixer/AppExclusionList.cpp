@@ -36,7 +36,7 @@ class AppRow : public QAbstractButton {
     const Appearance a = appearanceOf(this);
     const double cy = height() / 2.0;
     const QRectF track(0, cy - 7, 24, 14);
-    look::fillRounded(p, track, 7, isChecked() ? Palette::success.in(a) : Palette::track.in(a));
+    look::fillRounded(p, track, 7, isChecked() ? Palette::success.in(a) : Palette::primary(a, 0.22));
     const QRectF knob(isChecked() ? track.right() - 13 : track.left() + 1, cy - 6, 12, 12);
     look::fillRounded(p, knob, 6, QColor(Qt::white));
     double x = track.right() + 8;
@@ -95,6 +95,7 @@ AppExclusionList::AppExclusionList(AudioCenter& ac, AudioChannel& ch, AppSource&
   }
   rows->addStretch(1);
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);  // setWidget turns it on
   const int wanted = int(rows_.size()) * 28;
   scroll->setFixedHeight(std::min(300, std::max(wanted, 22)));
   column->addWidget(scroll);

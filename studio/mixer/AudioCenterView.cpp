@@ -163,6 +163,7 @@ AudioCenterView::AudioCenterView(AudioCenter& ac, SwitcherTimers& timers, AppSou
   stripsRow_->setSpacing(0);
   stripsRow_->addStretch(1);
   scroll_->setWidget(stripsHost_);
+  stripsHost_->setAutoFillBackground(false);  // setWidget turns it on
   row->addWidget(scroll_, 1);
   row->addWidget(new MixerRule(Qt::Vertical, this));
   master_ = new MasterStrip(ac, timers, this);

@@ -59,7 +59,7 @@ MixerPopover* MixerPopover::open(QWidget* anchor, QWidget* content, Side side, s
 void MixerPopover::place() {
   const QSize size = content_->sizeHint().expandedTo(content_->minimumSizeHint());
   int h = size.height();
-  if (content_->hasHeightForWidth()) h = std::max(h, content_->heightForWidth(size.width()));
+  if (content_->hasHeightForWidth()) h = content_->heightForWidth(size.width());
   content_->resize(size.width(), h);
   panel_->resize(content_->size());
   if (!anchor_) return;
@@ -70,6 +70,11 @@ void MixerPopover::place() {
     case Side::below: at = {a.center().x() - panel_->width() / 2, a.bottom() + 8}; break;
     case Side::above: at = {a.center().x() - panel_->width() / 2, a.top() - panel_->height() - 8}; break;
   }
+  // Without room on its side the panel goes to the other one rather than over its anchor.
+  if (side_ == Side::below && at.y() + panel_->height() > height() - 6 && a.top() - panel_->height() - 8 >= 6)
+    at.setY(a.top() - panel_->height() - 8);
+  if (side_ == Side::above && at.y() < 6 && a.bottom() + 8 + panel_->height() <= height() - 6)
+    at.setY(a.bottom() + 8);
   at.setX(std::clamp(at.x(), 6, std::max(6, width() - panel_->width() - 6)));
   at.setY(std::clamp(at.y(), 6, std::max(6, height() - panel_->height() - 6)));
   panel_->move(at);

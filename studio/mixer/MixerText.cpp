@@ -32,7 +32,9 @@ void MixerText::setAlignment(Qt::Alignment alignment) {
 
 void MixerText::setWrap(bool wrap) {
   wrap_ = wrap;
-  QSizePolicy p(QSizePolicy::Preferred, wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+  // Wrapped text starts at the top of whatever height the layout hands it.
+  if (wrap) alignment_ = (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+  QSizePolicy p(QSizePolicy::Preferred, wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
   p.setHeightForWidth(wrap);
   setSizePolicy(p);
   updateGeometry();
@@ -51,7 +53,10 @@ QFont MixerText::font() const {
 
 QSize MixerText::sizeHint() const {
   const QFontMetricsF m(font());
-  if (wrap_) return {int(std::ceil(std::min(m.horizontalAdvance(text_), 140.0))), heightForWidth(140)};
+  if (wrap_) {
+    const double w = std::min(m.horizontalAdvance(text_), 300.0);
+    return {int(std::ceil(w)), heightForWidth(int(std::ceil(w)))};
+  }
   const double w = digits_ ? gfx::digitTextWidth(font(), text_) : m.horizontalAdvance(text_);
   const int lines = maxLines_ > 0 && wrap_ ? maxLines_ : 1;
   return {int(std::ceil(w)) + 1, int(std::ceil(m.height() * (wrap_ ? lines : 1)))};

@@ -68,23 +68,45 @@ void MeterLEDs::repaint() {
   update();
 }
 
+void MeterLEDs::prepareColumns(double w, double h, Appearance a) {
+  const qreal ratio = devicePixelRatioF();
+  if (columnSize_ == QSizeF(w, h) && columnAppearance_ == a && columnRatio_ == ratio) return;
+  columnSize_ = QSizeF(w, h);
+  columnAppearance_ = a;
+  columnRatio_ = ratio;
+  const int n = segmentsFor(h);
+  const QColor colours[3] = {Palette::on(), Palette::warning.in(a), Palette::live()};
+  const QColor dark = Palette::primary(a, 0.1 / 0.85);
+  for (const bool lit : {true, false}) {
+    QPixmap column(QSize(int(std::ceil(w * ratio)), int(std::ceil(h * ratio))));
+    column.setDevicePixelRatio(ratio);
+    column.fill(Qt::transparent);
+    QPainter p(&column);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int j = 0; j < n; ++j) {
+      const QRectF seg(0, h + kGap - (j + 1) * (kSegment + kGap), w, kSegment);
+      look::fillRounded(p, seg, 1, lit ? colours[band(j, n)] : dark);
+    }
+    p.end();
+    (lit ? litColumn_ : darkColumn_) = column;
+  }
+}
+
 void MeterLEDs::paintEvent(QPaintEvent*) {
   if (columns_ == 0) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const Appearance a = appearanceOf(this);
   const double h = height();
-  const int n = segmentsFor(h);
   const int lit = std::max(lit_, 0);
   const double w = (width() - kColumnGap * (columns_ - 1)) / columns_;
-  const QColor colours[3] = {Palette::on(), Palette::warning.in(a), Palette::live()};
-  const QColor dark = Palette::primary(a, 0.1 / 0.85);
+  if (w <= 0 || h <= 0) return;
+  prepareColumns(w, h, appearanceOf(this));
+  // Segments at or above this line are dark, those below it lit.
+  const double split = lit == 0 ? h : std::max(0.0, h + kGap - lit * (kSegment + kGap));
+  const qreal r = columnRatio_;
   for (int k = 0; k < columns_; ++k) {
     const double x = k * (w + kColumnGap);
-    for (int j = 0; j < n; ++j) {
-      const QRectF seg(x, h + kGap - (j + 1) * (kSegment + kGap), w, kSegment);
-      look::fillRounded(p, seg, 1, j < lit ? colours[band(j, n)] : dark);
-    }
+    p.drawPixmap(QRectF(x, 0, w, split), darkColumn_, QRectF(0, 0, w * r, split * r));
+    p.drawPixmap(QRectF(x, split, w, h - split), litColumn_, QRectF(0, split * r, w * r, (h - split) * r));
   }
 }
 

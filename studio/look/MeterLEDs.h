@@ -5,11 +5,15 @@
 // same level. It reads its level on the meter clock and repaints only when the
 // lit count, the columns or `active` change. The pointer falls through it.
 
+#include "studio/look/Appearance.h"
 #include "studio/look/MeterClock.h"
+
+#include <QPixmap>
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace pellavo {
 
@@ -51,6 +55,14 @@ class MeterLEDs : public QWidget, public MeterTicking {
  private:
   void refresh();
   void repaint();
+
+  // One column drawn all lit and all dark, for this size and appearance; a
+  // repaint copies the two in parts instead of drawing every segment.
+  void prepareColumns(double width, double height, Appearance appearance);
+  QPixmap litColumn_, darkColumn_;
+  QSizeF columnSize_;
+  std::optional<Appearance> columnAppearance_;
+  qreal columnRatio_ = 0;
 
   std::function<float()> db_;
   bool active_;

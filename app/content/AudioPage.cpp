@@ -29,7 +29,7 @@ void registerAudioPage() {
   registerSectionPage(AppSection::audio, [](Switcher&, QWidget* parent) {
     // Live for the process: the demo camera's timer outlives any one page.
     static QtSwitcherTimers timers;
-    static const std::unique_ptr<AppSource> apps = makeSoundServerApps();
+    static const std::unique_ptr<AppSource> apps = makeSystemApps();
     return makeAudioPage(AudioCenter::shared(), timers, *apps, parent);
   });
 }

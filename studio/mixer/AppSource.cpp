@@ -1,6 +1,7 @@
 #include "studio/mixer/AppSource.h"
 
 #include "audio/devices/PulseConnection.h"
+#include "studio/mixer/WindowApps.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -78,6 +79,23 @@ class SoundServerApps final : public AppSource {
 
 }  // namespace
 
+// The sound server's playing programs first, then those with a window.
+class SystemApps final : public AppSource {
+ public:
+  std::vector<ListedApp> apps() override {
+    std::vector<ListedApp> all = sound_.apps();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+      std::vector<ListedApp> windows = windowApps();
+      all.insert(all.end(), std::make_move_iterator(windows.begin()), std::make_move_iterator(windows.end()));
+    }
+    return all;
+  }
+
+ private:
+  SoundServerApps sound_;
+};
+
 std::unique_ptr<AppSource> makeSoundServerApps() { return std::make_unique<SoundServerApps>(); }
+std::unique_ptr<AppSource> makeSystemApps() { return std::make_unique<SystemApps>(); }
 
 }  // namespace pellavo

@@ -27,6 +27,8 @@ class AppSource {
 // Applications with a playback stream on the sound server, one row per
 // executable, never this process.
 std::unique_ptr<AppSource> makeSoundServerApps();
+// Those, and under X11 also the programs with a top-level window.
+std::unique_ptr<AppSource> makeSystemApps();
 
 // What the list shows: without this process, one row per identifier (the
 // first seen), sorted by name with a plain comparison, equal names keeping

@@ -12,6 +12,7 @@
 #include "studio/mixer/MixerRule.h"
 #include "studio/mixer/MixerText.h"
 #include "support/DiagnosticOptions.h"
+#include "studio/look/ShortcutText.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>
@@ -67,7 +68,7 @@ class MutePill : public PressButton {
  public:
   MutePill(AudioCenter& ac, QWidget* parent) : PressButton(0.95, parent), ac_(ac) {
     setFixedHeight(30);
-    setToolTip(localized("Tüm yayın sesini kapat / aç (%@)", QStringLiteral("Ctrl+Shift+M")));
+    setToolTip(localized("Tüm yayın sesini kapat / aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M"))));
     connect(this, &QAbstractButton::clicked, this, [&ac] { ac.toggleMasterMute(); });
     connect(&ac, &AudioCenter::masterMutedChanged, this, [this] {
       setFixedWidth(sizeHint().width());

@@ -145,6 +145,7 @@ ChannelStrip::ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& ti
   input_->setAutoRaise(true);
   input_->setPopupMode(QToolButton::InstantPopup);
   input_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
   input_->setFont(gfx::uiFont(10.5));
   input_->setToolTip(localized("Ses kartında mikrofonun takılı olduğu giriş. Emin değilsen 1+2'de bırak."));
   auto* menu = new QMenu(input_);
@@ -479,6 +480,10 @@ void ChannelStrip::refresh() {
   status_->setVisible(!menu);
   if (menu) {
     input_->setText(mixer::inputModeLabel(s.inputMode));
+    // Borderless, in the secondary colour of the window's appearance.
+    input_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }"
+                                         "QToolButton::menu-indicator { image: none; width: 0; }")
+                              .arg(Palette::secondary(appearanceOf(this)).name(QColor::HexArgb)));
   } else if (!ch_.available()) {
     status_->setText(localized("Bağlı değil"));
     status_->setColour(secondaryColour());

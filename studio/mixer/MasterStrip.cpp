@@ -14,6 +14,7 @@
 #include "studio/mixer/MixerText.h"
 #include "studio/mixer/PadButton.h"
 #include "studio/mixer/StatusDisplay.h"
+#include "studio/look/ShortcutText.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>
@@ -125,7 +126,7 @@ MasterStrip::MasterStrip(AudioCenter& ac, SwitcherTimers& timers, QWidget* paren
   auto* muteRow = new QHBoxLayout(muteSection);
   muteRow->setContentsMargins(12, 0, 12, 0);
   mute_ = new PadButton(QString(), gfx::symbol("mic.slash.fill"), Palette::live(), false, muteSection);
-  mute_->setToolTip(localized("Tüm yayın sesini kapat / aç (%@)", QStringLiteral("Ctrl+Shift+M")));
+  mute_->setToolTip(localized("Tüm yayın sesini kapat / aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M"))));
   connect(mute_, &QAbstractButton::clicked, this, [&ac] { ac.toggleMasterMute(); });
   muteRow->addWidget(mute_);
   column->addWidget(muteSection);

@@ -153,6 +153,8 @@ TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad)
   EXPECT_TRUE(view.micPrompt()->isVisibleTo(view.headerTrailing()));
 
   ASSERT_FALSE(ac().masterMuted());
+  EXPECT_TRUE(view.mutePill()->toolTip().endsWith(QStringLiteral("(Ctrl+Shift+M)")));
+  EXPECT_EQ(view.master()->mutePad()->toolTip(), view.mutePill()->toolTip());
   QTest::mouseClick(view.mutePill(), Qt::LeftButton);
   EXPECT_TRUE(ac().masterMuted());
   EXPECT_TRUE(view.master()->mutePad()->isOn());

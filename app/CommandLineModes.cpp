@@ -2,11 +2,21 @@
 
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
+#include "studio/compositor/lab/VerticalLiveTest.h"
+#include "studio/recording/RecordLab.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace pellavo {
+
+namespace {
+
+std::optional<int> liveTestModes(const CommandLine& line) {
+  return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
+}
+
+}  // namespace
 
 std::span<const ModeEntry> modeEntries() {
   // Fixed order: where one argument list holds flags of several entries, the
@@ -30,7 +40,7 @@ std::span<const ModeEntry> modeEntries() {
       {"focusLabFlags", nullptr},        // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
-      {"recordLabFlags", nullptr},       // 19 --recordlab
+      {"recordLabFlags", recordLabFlags}, // 19 --recordlab
       {"editorTestFlags", nullptr},      // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
       {"scanCheckFlags", nullptr},       // 22 --scancheck --takeloop
@@ -40,7 +50,7 @@ std::span<const ModeEntry> modeEntries() {
       {"crashLabFlags", nullptr},        // 26 --crashprompt --crashlab
       {"showLabFlags", nullptr},         // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
-      {"liveTestFlags", liveTestFlags},  // 29 --livetest-dyn --livetest-dikey --livetest
+      {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", nullptr},       // 30 --targetlab
       {"captionLabFlags", nullptr},      // 31 --captionlab
       {"lookLabFlags", nullptr},         // 32 --looklab

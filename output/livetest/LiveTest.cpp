@@ -2,7 +2,7 @@
 
 #include "output/encoder/LiveEncoder.h"
 #include "output/livetest/LiveTestArguments.h"
-#include "output/livetest/PublishStanding.h"
+#include "output/livetest/LiveTestDestinations.h"
 #include "output/livetest/TestSignal.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
@@ -26,135 +26,6 @@
 
 namespace pellavo {
 namespace {
-
-// Every line of this mode goes to standard output as a plain line.
-void printToStandardOutput(const QString& line) {
-  static std::mutex lock;
-  const QByteArray bytes = line.toUtf8() + '\n';
-  std::lock_guard guard(lock);
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-  std::fflush(stdout);
-}
-
-// One destination's status line, kept in step with its publisher's states and
-// the time that passes: a confirmation shows as live only once it has held.
-class StatusLine {
- public:
-  StatusLine(QString name, LinePrinter out) : name_(std::move(name)), out_(std::move(out)) {}
-
-  // On the publisher's queue.
-  void record(const RTMPPublisher::State& state) {
-    std::lock_guard guard(lock_);
-    history_.push_back({MediaClock::now(), state});
-    showLocked();
-  }
-  void refresh() {
-    std::lock_guard guard(lock_);
-    showLocked();
-  }
-  // The destination's part of the run ended as planned: what it was at this
-  // moment is what it amounts to; the stop that follows does not count.
-  void end() {
-    std::lock_guard guard(lock_);
-    if (!end_) end_ = MediaClock::now();
-    showLocked();
-  }
-  // No more lines after this, whatever the publisher still reports.
-  void close() {
-    std::lock_guard guard(lock_);
-    closed_ = true;
-  }
-  PublishStanding standing() {
-    std::lock_guard guard(lock_);
-    return judgePublish(history_, MediaClock::now(), end_);
-  }
-
- private:
-  void showLocked() {
-    if (closed_ || history_.empty()) return;  // not started yet
-    const QString text = describeLocked(judgePublish(history_, MediaClock::now(), end_));
-    if (text == shown_) return;
-    shown_ = text;
-    out_(text);
-  }
-
-  // The latest state the judgement looked at, for its details.
-  const RTMPPublisher::State* lastCountedLocked() const {
-    for (auto it = history_.rbegin(); it != history_.rend(); ++it)
-      if (!end_ || it->time <= *end_) return &it->state;
-    return nullptr;
-  }
-
-  QString describeLocked(PublishStanding standing) const {
-    const RTMPPublisher::State* last = lastCountedLocked();
-    switch (standing) {
-      case PublishStanding::connecting:
-        return localized("durum %@: bağlanıyor", name_);
-      case PublishStanding::live:
-        return localized("durum %@: yayında", name_);
-      case PublishStanding::withdrawn:
-        return localized("durum %@: sunucu yayını onaylayıp hemen kapattı; yeniden denenecek", name_);
-      case PublishStanding::retrying:
-        if (const auto* r = last ? std::get_if<RTMPPublisher::Retrying>(last) : nullptr)
-          return localized("durum %@: yeniden denenecek (%lld. deneme): %@", name_, r->attempt, r->reason);
-        break;
-      case PublishStanding::failed:
-        if (const auto* f = last ? std::get_if<RTMPPublisher::Failed>(last) : nullptr)
-          return localized("durum %@: başarısız: %@", name_, f->text);
-        break;
-      case PublishStanding::stopped:
-        return localized("durum %@: durduruldu", name_);
-    }
-    return localized("durum %@: başarısız", name_);
-  }
-
-  const QString name_;
-  const LinePrinter out_;
-  std::mutex lock_;
-  std::vector<PublishStep> history_;
-  std::optional<double> end_;
-  std::optional<QString> shown_;
-  bool closed_ = false;
-};
-
-// A destination of the run: its publisher and its status line.
-struct Destination {
-  QString label;
-  std::shared_ptr<RTMPPublisher> publisher;
-  std::shared_ptr<StatusLine> status;
-};
-
-std::optional<Destination> makeDestination(const QString& label, const QString& stateName, const QString& server,
-                                           const QString& key, const LinePrinter& out) {
-  Destination d;
-  d.label = label;
-  d.status = std::make_shared<StatusLine>(stateName, out);
-  d.publisher = RTMPPublisher::create(label, server, key,
-                                      [status = d.status](const RTMPPublisher::State& s) { status->record(s); });
-  if (!d.publisher) return std::nullopt;
-  return d;
-}
-
-// Moves the status lines on while nothing is reported: a confirmation becomes
-// "live" by lasting.
-class StatusTicker {
- public:
-  explicit StatusTicker(const std::vector<Destination>& destinations) {
-    std::vector<std::shared_ptr<StatusLine>> lines;
-    for (const Destination& d : destinations) lines.push_back(d.status);
-    timer_ = queue_.every(0.1, [lines] {
-      for (const auto& line : lines) line->refresh();
-    });
-  }
-  ~StatusTicker() {
-    queue_.cancel(timer_);
-    queue_.sync([] {});
-  }
-
- private:
-  SerialQueue queue_{"livetest-status"};
-  SerialQueue::TimerId timer_ = 0;
-};
 
 // The picture and tone timers of a run, on their own queues.
 class Feeder {
@@ -203,42 +74,6 @@ class Feeder {
   SerialQueue::TimerId videoTimer_ = 0;
   SerialQueue::TimerId audioTimer_ = 0;
 };
-
-void sleepSeconds(double s) {
-  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
-
-// Non-zero when the run did not do what it is there to show.
-int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool recordingFailed,
-            const LinePrinter& out) {
-  int status = 0;
-  for (const Destination& d : destinations) {
-    d.status->close();
-    if (d.status->standing() != PublishStanding::live) {
-      out(localized("yayında bitmedi: %@", d.label));
-      status = 1;
-    }
-  }
-  if (encoded <= 0) {
-    out(localized("hiç kare kodlanmadı"));
-    status = 1;
-  }
-  if (recordingFailed) status = 1;
-  return status;
-}
-
-QString renditionLine(LiveEncoder& encoder) {
-  QStringList parts;
-  for (const auto& r : encoder.renditionStats()) parts << localized("%@ %lld/%lld kbps", r.label, r.kbps, r.videoKbps);
-  return localized("kodlanan kare %lld · atlanan %lld · %@", encoder.encodedFrames(), encoder.maxSkipped().value_or(0),
-                   parts.join(QStringLiteral(", ")));
-}
-
-QString sinkCountText(LiveEncoder& encoder) {
-  QStringList parts;
-  for (const auto& s : encoder.sinkCounts()) parts << QStringLiteral("%1→%2").arg(s.label).arg(s.sinks);
-  return parts.join(QStringLiteral(", "));
-}
 
 // Ends the recording and waits for the file to be complete (bounded).
 bool finishRecording(LiveEncoder& encoder, const std::shared_ptr<LiveRecorder>& recorder, const LinePrinter& out) {
@@ -376,9 +211,9 @@ int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
 
 }  // namespace
 
-std::optional<int> liveTestFlags(const CommandLine& line) { return liveTestFlags(line, printToStandardOutput); }
+std::optional<int> liveTestFlags(const CommandLine& line) { return liveTestFlags(line, printToStandardOutput, {}); }
 
-std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out) {
+std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out, const VerticalLiveTest& vertical) {
   const LiveTestRequest request = parseLiveTest(line.arguments(), OutputRate::fps());
   if (std::holds_alternative<std::monostate>(request)) return std::nullopt;
   if (const auto* usage = std::get_if<LiveTestUsage>(&request)) {
@@ -386,6 +221,13 @@ std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out
     return 1;
   }
   if (const auto* basic = std::get_if<LiveTestBasic>(&request)) return runBasic(*basic, out);
+  if (const auto* portrait = std::get_if<LiveTestVertical>(&request)) {
+    if (!vertical) {
+      out(localized("dikey deneme bu yapıda yok"));
+      return 1;
+    }
+    return vertical(*portrait, out);
+  }
   return runDynamic(std::get<LiveTestDynamic>(request), out);
 }
 

@@ -5,7 +5,11 @@
 //
 //   --livetest <servers> <keys> <seconds> [recording]   the basic run
 //   --livetest-dyn <servers> <keys>                       destinations added and removed while live
+//   --livetest-dikey <landscape server> <portrait server> <key> <seconds> <picture folder>
+//                                                         a real scene in landscape and portrait at once
 
+#include "output/livetest/LiveTestArguments.h"
+#include "output/livetest/LiveTestDestinations.h"
 #include "support/CommandLine.h"
 
 #include <QString>
@@ -15,14 +19,17 @@
 
 namespace pellavo {
 
-// Where the run's lines go; called from several threads, one line at a time.
-using LinePrinter = std::function<void(const QString& line)>;
+// The dual-orientation run draws a real scene, which output/ cannot: the
+// caller that can hands it in. Gives the run's exit status.
+using VerticalLiveTest = std::function<int(const LiveTestVertical& run, const LinePrinter& out)>;
 
 // The mode entry: none when no run is asked for; otherwise runs it on the
 // calling thread, prints its lines to standard output and gives the exit
 // status: 0 after a complete run in which frames were encoded and every
 // destination was live at its end (see PublishStanding.h), 1 otherwise.
 std::optional<int> liveTestFlags(const CommandLine& line);
-std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out);
+// Without `vertical`, a dual-orientation request prints that this build has no
+// such run and gives 1.
+std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out, const VerticalLiveTest& vertical = {});
 
 }  // namespace pellavo

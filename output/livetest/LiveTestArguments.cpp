@@ -41,6 +41,12 @@ QString usage() {
       "- verilirse anahtarlar PELLAVO_LIVETEST_KEYS değişkeninden okunur");
 }
 
+QString verticalUsage() {
+  return localized(
+      "kullanım: --livetest-dikey <yatay sunucu> <dikey sunucu> <anahtar ya da -> <saniye, 1 ile 86400 arası> "
+      "<resim klasörü>");
+}
+
 // What is wrong with the destinations, if anything. Addresses are named by
 // their place in the list: one may carry a key.
 std::optional<LiveTestUsage> checkDestinations(const QStringList& servers, const QStringList& keys) {
@@ -64,6 +70,18 @@ LiveTestRequest parseLiveTest(const QStringList& args, int fps, const Environmen
     LiveTestDynamic run{splitList(args[dyn + 1]), keyList(args[dyn + 2], env)};
     if (run.servers.size() != 3 || run.keys.size() != 3) return LiveTestUsage{localized("üç sunucu ve üç anahtar gerekli")};
     if (auto wrong = checkDestinations(run.servers, run.keys)) return *wrong;
+    return run;
+  }
+
+  const qsizetype v = args.indexOf(QStringLiteral("--livetest-dikey"));
+  if (v >= 0 && v + 5 < args.size()) {
+    // One key serves both destinations; it is taken whole, commas and all.
+    const QString key = args[v + 3] == QLatin1String("-") ? env(kLiveTestKeysVariable).value_or(QString()) : args[v + 3];
+    LiveTestVertical run{args[v + 1], args[v + 2], key, 10, args[v + 5]};
+    const auto seconds = parseSeconds(args[v + 4]);
+    if (!seconds) return LiveTestUsage{verticalUsage()};
+    run.seconds = *seconds;
+    if (auto wrong = checkDestinations({run.landscapeServer, run.portraitServer}, {run.key})) return *wrong;
     return run;
   }
 

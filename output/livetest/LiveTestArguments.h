@@ -27,6 +27,14 @@ struct LiveTestDynamic {
   QStringList keys;
 };
 
+struct LiveTestVertical {
+  QString landscapeServer;
+  QString portraitServer;
+  QString key;
+  double seconds = 10;
+  QString folder;
+};
+
 // A run that cannot be made from what was given: the text (the usage line, or
 // what is wrong with one address or key) is printed and the process ends with 1.
 struct LiveTestUsage {
@@ -36,7 +44,7 @@ struct LiveTestUsage {
 inline constexpr double kShortestLiveTest = 1;
 inline constexpr double kLongestLiveTest = 24 * 60 * 60;
 
-using LiveTestRequest = std::variant<std::monostate, LiveTestBasic, LiveTestDynamic, LiveTestUsage>;
+using LiveTestRequest = std::variant<std::monostate, LiveTestBasic, LiveTestDynamic, LiveTestVertical, LiveTestUsage>;
 
 // The argument after the flag that names the keys may be "-": the keys then
 // come from this environment variable, so they need not show in the process list.
@@ -45,7 +53,7 @@ inline constexpr char kLiveTestKeysVariable[] = "PELLAVO_LIVETEST_KEYS";
 using EnvironmentLookup = std::function<std::optional<QString>(const char* name)>;
 std::optional<QString> processEnvironment(const char* name);
 
-// The flags in the order "--livetest-dyn", then "--livetest"; a flag without
+// The flags in the order "--livetest-dyn", "--livetest-dikey", then "--livetest"; a flag without
 // all its arguments is passed over. `fps` is the output frame rate. Every
 // server must be an RTMP(S) address (an explicit port 0 is none) and every key
 // more than blanks; the duration a number of seconds in the allowed span.

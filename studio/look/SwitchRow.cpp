@@ -26,6 +26,12 @@ SwitchRow::SwitchRow(const QString& title, QWidget* parent) : QAbstractButton(pa
   setCheckable(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    // A switch nobody sees yet starts in its place; only a visible one slides.
+    if (!isVisible()) {
+      knob_ = on ? 1.0 : 0.0;
+      update();
+      return;
+    }
     animate(this, "knob", knob_, on ? 1.0 : 0.0, StudioMotion::quick, [this](const QVariant& v) {
       knob_ = v.toDouble();
       update();

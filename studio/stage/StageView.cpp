@@ -5,6 +5,7 @@
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/CameraSwitch.h"
+#include "studio/recording/RecordControls.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PanelResizeHandle.h"
@@ -64,6 +65,12 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   title->setFixedSize(160, static_cast<int>(stage::kHeaderHeight));
   bar->addWidget(title);
   bar->addStretch(1);
+  RecordCenter& recording = RecordCenter::shared();
+  recording.setSwitcher(&sw_);
+  auto* notice = new RecordNotice(recording, header_);
+  notice->setMaximumWidth(320);
+  bar->addWidget(notice);
+  bar->addWidget(new RecordButton(recording, std::nullopt, header_));
   cameraSwitch_ = new CameraSwitch(header_);
   cameraSwitch_->setCamerasOff(sw_.camerasOff());
   connect(cameraSwitch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.setCamerasOff(off); });

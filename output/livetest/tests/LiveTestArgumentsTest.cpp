@@ -120,5 +120,53 @@ TEST(LiveTestArguments, PassesOverIncompleteFlags) {
   EXPECT_EQ(std::get<LiveTestBasic>(rec).recording, QDir::current().absoluteFilePath("out/x.mp4"));
 }
 
+// The dual-orientation run takes one key for both destinations, whole; it
+// comes between the changing-destinations run and the basic one.
+TEST(LiveTestArguments, ChoosesTheDualOrientationRun) {
+  const auto none = environment({});
+  const QStringList dikey = {"--livetest-dikey", kA, kB, "a,b", "7.5", "pics"};
+  const auto r = parseLiveTest(dikey, 30, none);
+  ASSERT_TRUE(std::holds_alternative<LiveTestVertical>(r));
+  const auto& run = std::get<LiveTestVertical>(r);
+  EXPECT_EQ(run.landscapeServer, kA);
+  EXPECT_EQ(run.portraitServer, kB);
+  EXPECT_EQ(run.key, "a,b");
+  EXPECT_EQ(run.seconds, 7.5);
+  EXPECT_EQ(run.folder, "pics");
+
+  const auto fromEnvironment =
+      parseLiveTest({"--livetest-dikey", kA, kB, "-", "3", "p"}, 30, environment({{kLiveTestKeysVariable, "gizli"}}));
+  EXPECT_EQ(std::get<LiveTestVertical>(fromEnvironment).key, "gizli");
+
+  EXPECT_TRUE(std::holds_alternative<LiveTestVertical>(parseLiveTest(QStringList{"--livetest", kA, "k", "5"} + dikey, 30, none)));
+  EXPECT_TRUE(std::holds_alternative<LiveTestDynamic>(
+      parseLiveTest(dikey + QStringList{"--livetest-dyn", kA + "," + kB + "," + kA, "x,y,z"}, 30, none)));
+  // Incomplete: the basic run is next.
+  EXPECT_TRUE(std::holds_alternative<LiveTestBasic>(
+      parseLiveTest({"--livetest", kA, "k", "5", "--livetest-dikey", kA, kB, "k", "5"}, 30, none)));
+
+  const QString usage = localized(
+      "kullanım: --livetest-dikey <yatay sunucu> <dikey sunucu> <anahtar ya da -> <saniye, 1 ile 86400 arası> "
+      "<resim klasörü>");
+  struct Case {
+    QStringList args;
+    QString text;
+  };
+  const std::vector<Case> refused = {
+      {{"--livetest-dikey", kA, kB, "k", "abc", "p"}, usage},
+      {{"--livetest-dikey", kA, kB, "k", "0", "p"}, usage},
+      {{"--livetest-dikey", kA, "http://b/live", "k", "5", "p"},
+       localized("%lld. sunucu adresi geçersiz (rtmp:// ya da rtmps:// ile başlamalı)", 2)},
+      {{"--livetest-dikey", kA, kB, " ", "5", "p"}, localized("%lld. yayın anahtarı boş", 1)},
+      {{"--livetest-dikey", kA, kB, "-", "5", "p"}, localized("%lld. yayın anahtarı boş", 1)},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const auto refusal = parseLiveTest(c.args, 30, none);
+    ASSERT_TRUE(std::holds_alternative<LiveTestUsage>(refusal));
+    EXPECT_EQ(std::get<LiveTestUsage>(refusal).text, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

@@ -126,6 +126,7 @@ std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) 
   std::unique_ptr<NginxRtmp> n(new NginxRtmp);
   const QString dir = n->dir_.path();
   QDir(dir).mkpath("rec");
+  QDir(dir).mkpath("rec2");
   QDir(dir).mkpath("logs");
   n->rtmpPort = freePort();
   QString conf = QString("load_module %1;\n").arg(kRtmpModule);
@@ -133,7 +134,8 @@ std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) 
   conf += QString(
               "daemon off;\nmaster_process off;\nerror_log %1/error.log info;\npid %1/nginx.pid;\n"
               "events { worker_connections 256; }\n"
-              "rtmp { server { listen 127.0.0.1:%2; application live { live on; record all; record_path %1/rec; %3} } }\n")
+              "rtmp { server { listen 127.0.0.1:%2; application live { live on; record all; record_path %1/rec; %3} "
+              "application live2 { live on; record all; record_path %1/rec2; %3} } }\n")
               .arg(dir)
               .arg(n->rtmpPort)
               .arg(options.denyPublish ? "deny publish all; " : "");

@@ -61,7 +61,9 @@ class NginxRtmp {
   uint16_t tlsPort = 0;
   QString certificate;  // the TLS front's self-signed certificate (PEM), for the name localhost only
   QString dir() const { return dir_.path(); }
+  // Two applications, "live" and "live2", each keeping its own recordings.
   QString recordPath(const QString& stream) const { return dir_.path() + "/rec/" + stream + ".flv"; }
+  QString secondRecordPath(const QString& stream) const { return dir_.path() + "/rec2/" + stream + ".flv"; }
   QString errorLog() const;
   qint64 pid() const { return process_.processId(); }
 

@@ -6,6 +6,7 @@
 #include "output/settings/OutputSettings.h"
 #include "studio/compositor/Compositor.h"
 #include "studio/compositor/lab/Probes.h"
+#include "studio/compositor/lab/TakeLineCheck.h"
 #include "studio/model/SceneJson.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
@@ -224,6 +225,8 @@ std::optional<double> perfLabSeconds(const QString& word) {
 std::optional<int> perfLabFlags(const CommandLine& line) {
   PerfLabContext context;
   context.out = printLine;
+  auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
+  context.takeLineTrial = [random](int i) { return takeLineTrial(i, *random); };
   return perfLabFlags(line, context);
 }
 

@@ -19,8 +19,8 @@ struct PerfLabContext {
   std::function<void(const QString&)> out;
   // The scenes file; default: the bench folder's, else the user's.
   std::optional<QString> scenesPath;
-  // Writes one frame line of a take and reads it back; absent until the take
-  // format exists: the take-line check then says so.
+  // Writes one frame line of a take and reads it back: the written text when
+  // it does not come back equal. Absent, the take-line check says so.
   std::function<std::optional<QString>(int trial)> takeLineTrial;
 };
 

@@ -1,0 +1,146 @@
+#include "output/livetest/LiveTestDestinations.h"
+
+#include "platform/MediaClock.h"
+#include "support/Localized.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace pellavo {
+
+void printToStandardOutput(const QString& line) {
+  static std::mutex lock;
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::lock_guard guard(lock);
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+  std::fflush(stdout);
+}
+
+void StatusLine::record(const RTMPPublisher::State& state) {
+  std::lock_guard guard(lock_);
+  history_.push_back({MediaClock::now(), state});
+  showLocked();
+}
+
+void StatusLine::refresh() {
+  std::lock_guard guard(lock_);
+  showLocked();
+}
+
+void StatusLine::end() {
+  std::lock_guard guard(lock_);
+  if (!end_) end_ = MediaClock::now();
+  showLocked();
+}
+
+void StatusLine::close() {
+  std::lock_guard guard(lock_);
+  closed_ = true;
+}
+
+PublishStanding StatusLine::standing() {
+  std::lock_guard guard(lock_);
+  return judgePublish(history_, MediaClock::now(), end_);
+}
+
+void StatusLine::showLocked() {
+  if (closed_ || history_.empty()) return;  // not started yet
+  const QString text = describeLocked(judgePublish(history_, MediaClock::now(), end_));
+  if (text == shown_) return;
+  shown_ = text;
+  out_(text);
+}
+
+// The latest state the judgement looked at, for its details.
+const RTMPPublisher::State* StatusLine::lastCountedLocked() const {
+  for (auto it = history_.rbegin(); it != history_.rend(); ++it)
+    if (!end_ || it->time <= *end_) return &it->state;
+  return nullptr;
+}
+
+QString StatusLine::describeLocked(PublishStanding standing) const {
+  const RTMPPublisher::State* last = lastCountedLocked();
+  switch (standing) {
+    case PublishStanding::connecting:
+      return localized("durum %@: bağlanıyor", name_);
+    case PublishStanding::live:
+      return localized("durum %@: yayında", name_);
+    case PublishStanding::withdrawn:
+      return localized("durum %@: sunucu yayını onaylayıp hemen kapattı; yeniden denenecek", name_);
+    case PublishStanding::retrying:
+      if (const auto* r = last ? std::get_if<RTMPPublisher::Retrying>(last) : nullptr)
+        return localized("durum %@: yeniden denenecek (%lld. deneme): %@", name_, r->attempt, r->reason);
+      break;
+    case PublishStanding::failed:
+      if (const auto* f = last ? std::get_if<RTMPPublisher::Failed>(last) : nullptr)
+        return localized("durum %@: başarısız: %@", name_, f->text);
+      break;
+    case PublishStanding::stopped:
+      return localized("durum %@: durduruldu", name_);
+  }
+  return localized("durum %@: başarısız", name_);
+}
+
+std::optional<Destination> makeDestination(const QString& label, const QString& stateName, const QString& server,
+                                           const QString& key, const LinePrinter& out) {
+  Destination d;
+  d.label = label;
+  d.status = std::make_shared<StatusLine>(stateName, out);
+  d.publisher = RTMPPublisher::create(label, server, key,
+                                      [status = d.status](const RTMPPublisher::State& s) { status->record(s); });
+  if (!d.publisher) return std::nullopt;
+  return d;
+}
+
+StatusTicker::StatusTicker(const std::vector<Destination>& destinations) {
+  std::vector<std::shared_ptr<StatusLine>> lines;
+  for (const Destination& d : destinations) lines.push_back(d.status);
+  timer_ = queue_.every(0.1, [lines] {
+    for (const auto& line : lines) line->refresh();
+  });
+}
+
+StatusTicker::~StatusTicker() {
+  queue_.cancel(timer_);
+  queue_.sync([] {});
+}
+
+void sleepSeconds(double s) {
+  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool recordingFailed,
+            const LinePrinter& out) {
+  int status = 0;
+  for (const Destination& d : destinations) {
+    d.status->close();
+    if (d.status->standing() != PublishStanding::live) {
+      out(localized("yayında bitmedi: %@", d.label));
+      status = 1;
+    }
+  }
+  if (encoded <= 0) {
+    out(localized("hiç kare kodlanmadı"));
+    status = 1;
+  }
+  if (recordingFailed) status = 1;
+  return status;
+}
+
+QString renditionLine(LiveEncoder& encoder) {
+  QStringList parts;
+  for (const auto& r : encoder.renditionStats()) parts << localized("%@ %lld/%lld kbps", r.label, r.kbps, r.videoKbps);
+  return localized("kodlanan kare %lld · atlanan %lld · %@", encoder.encodedFrames(), encoder.maxSkipped().value_or(0),
+                   parts.join(QStringLiteral(", ")));
+}
+
+QString sinkCountText(LiveEncoder& encoder) {
+  QStringList parts;
+  for (const auto& s : encoder.sinkCounts()) parts << QStringLiteral("%1→%2").arg(s.label).arg(s.sinks);
+  return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace pellavo

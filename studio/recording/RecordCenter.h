@@ -1,0 +1,127 @@
+#pragma once
+// The one model that starts and stops recordings to disk. A recording is a
+// take folder: the program picture and mix as program.mp4 (from an encoder of
+// its own, or from the broadcast's encoder while live, so nothing is encoded
+// twice), and, for an editable recording, every source apart beside a
+// decision list. Main thread only; the take's problems and its end arrive on
+// other queues and reach the model through onMain.
+
+#include "output/encoder/LiveEncoder.h"
+#include "output/settings/OutputSettings.h"
+#include "output/takes/Take.h"
+#include "studio/switcher/Switcher.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+// The video bit rate of a recording at an output resolution.
+int recordingVideoKbps(OutputResolution resolution);
+// The own encoder's one rendition: the output size and rate, half again the
+// bit rate at 60 frames per second and more, 160 kbit/s sound.
+LiveEncoderSettings recordingEncoderSettings(OutputResolution resolution, int fps);
+
+// Exists, is a folder and takes a new file.
+bool probeWritable(const QString& folder);
+// The user's videos folder + "Pellavo".
+QString defaultRecordFolder();
+
+// A mixer channel as a take sees it.
+struct RecordAudioChannel {
+  QString id;
+  QString name;
+  QString kind;  // "mic", "system" or "guest"
+  AudioInput* input = nullptr;
+};
+
+// What the recording control reads of its neighbours; each has the studio's
+// own form by default, and tests put their own in.
+struct RecordNeighbours {
+  // The broadcast's encoder while one is live, else none.
+  std::function<std::shared_ptr<LiveEncoder>()> liveEncoder;
+  std::function<QString()> liveTitle;
+  // The recordings folder the user chose for broadcasts, if any.
+  std::function<std::optional<QString>()> chosenFolder;
+  std::function<QString()> defaultFolder = defaultRecordFolder;
+  std::function<bool(const QString&)> writable = probeWritable;
+  // Running mixer channels, in mixer order.
+  std::function<std::vector<RecordAudioChannel>()> audioChannels;
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+  std::function<std::shared_ptr<LiveEncoder>(std::vector<LiveEncoderSettings>)> makeEncoder = LiveEncoder::create;
+  // Installs the take's program-frame subscriber and source tap; the returned
+  // call removes them. Default: the frame engine's and the frame store's.
+  std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
+};
+
+class RecordCenter : public QObject {
+  Q_OBJECT
+
+ public:
+  static RecordCenter& shared();
+  explicit RecordCenter(RecordNeighbours neighbours, QObject* parent = nullptr);
+  ~RecordCenter() override;
+
+  bool isRecording() const { return take_ != nullptr; }
+  std::optional<QDateTime> startedAt() const { return startedAt_; }
+  bool sharesLive() const { return sharesLive_; }
+  std::optional<QString> folder() const { return folder_; }
+  std::optional<QString> lastTake() const { return lastTake_; }
+  std::optional<QString> notice() const { return notice_; }
+  bool busy() const { return busy_; }
+  bool keepSources() const { return keepSources_; }
+  void setKeepSources(bool keep);
+  // A broadcast is live with an encoder a recording would share.
+  bool broadcastLive() const { return neighbours_.liveEncoder && neighbours_.liveEncoder() != nullptr; }
+
+  // The studio's switcher, for the names of the sources; set by the main window.
+  void setSwitcher(Switcher* sw);
+
+  // The user's start: shares the broadcast's encoder while live, else opens its own.
+  void startRecording();
+  void stop();
+  // A broadcast is starting with `encoder`: the folder of the recording that
+  // goes with it, if any. A running recording carries on as it is.
+  std::optional<QString> startForLive(const std::shared_ptr<LiveEncoder>& encoder, const QString& title, bool record);
+
+  QString takeFolder(const QString& title);
+  std::map<QString, QString> sourceNames() const;
+  std::vector<TakeAudioSource> audioSources() const;
+  int64_t estimatedBytesPerHour() const;
+
+ signals:
+  void changed();
+
+ private:
+  std::shared_ptr<Take> start(const QString& title, bool live);
+  void share(const std::shared_ptr<Take>& take, const std::shared_ptr<LiveEncoder>& encoder);
+  void setNotice(std::optional<QString> text);
+  void finished(const Result<QString>& folder);
+
+  RecordNeighbours neighbours_;
+  QPointer<Switcher> switcher_;
+
+  std::shared_ptr<Take> take_;
+  std::function<void()> detach_;
+  std::shared_ptr<LiveEncoder> ownEncoder_;
+  std::weak_ptr<LiveEncoder> liveEncoder_;
+  std::optional<QDateTime> startedAt_;
+  bool sharesLive_ = false;
+  std::optional<QString> folder_;
+  std::optional<QString> lastTake_;
+  std::optional<QString> notice_;
+  bool busy_ = false;
+  bool keepSources_ = true;
+  // Guards the queued handlers of takes against a model that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace pellavo

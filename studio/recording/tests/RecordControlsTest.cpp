@@ -1,0 +1,160 @@
+// The record controls on a real recording model (own encoder, real take
+// folders); the engine hooks are the test's.
+
+#include "studio/recording/RecordControls.h"
+
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace pellavo {
+namespace {
+
+using test::waitUntil;
+
+// The texts are compared in their Turkish source form, and the sizes in Turkish digits.
+class Turkish : public ::testing::Environment {
+ public:
+  void SetUp() override { forTesting::setRunningLanguage(QStringLiteral("tr")); }
+};
+static auto* const turkish = ::testing::AddGlobalTestEnvironment(new Turkish);
+
+TEST(RecordControlTexts, ElapsedAndSize) {
+  const QDateTime now(QDate(2026, 11, 26), QTime(16, 40));
+  struct Case {
+    std::optional<QDateTime> start;
+    QString text;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, "00:00"},
+                                         {now.addSecs(5), "00:00"},  // a start in the future counts as now
+                                         {now.addSecs(-754), "12:34"},
+                                         {now.addSecs(-3599), "59:59"},
+                                         {now.addSecs(-3600), "1:00:00"},
+                                         {now.addSecs(-(10 * 3600 + 61)), "10:01:01"}})
+    EXPECT_EQ(elapsedText(c.start, now), c.text);
+
+  EXPECT_EQ(gigabytesText(7'286'400'000), "7,3 GB");
+  EXPECT_EQ(gigabytesText(9'949'999'999), "9,9 GB");
+  EXPECT_EQ(gigabytesText(12'400'000'000), "12 GB");
+}
+
+class RecordControlsTest : public ::testing::Test {
+ protected:
+  RecordControlsTest() {
+    n.defaultFolder = [this] { return dir.filePath("Pellavo"); };
+    n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };
+  }
+  QTemporaryDir dir;
+  RecordNeighbours n;
+};
+
+TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
+  RecordCenter rc(n);
+  RecordButton button(rc);
+  button.show();
+  EXPECT_EQ(button.face(), RecordButton::Face::start);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  ASSERT_TRUE(rc.isRecording());
+  EXPECT_EQ(button.face(), RecordButton::Face::recording);
+  EXPECT_EQ(button.toolTip(), localized("Kaydı durdur (%@)", QStringLiteral("Ctrl+Shift+R")));
+
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_FALSE(rc.isRecording());
+  if (rc.busy()) {
+    EXPECT_EQ(button.face(), RecordButton::Face::saving);
+    QTest::mouseClick(&button, Qt::LeftButton);  // a spinner, not a button
+    EXPECT_FALSE(rc.isRecording());
+  }
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  const QString first = rc.lastTake().value_or("");
+  EXPECT_EQ(button.face(), RecordButton::Face::saved);
+  EXPECT_EQ(button.saved(), first);
+
+  // A second take saved within the hold replaces the first; the first hold's end leaves it.
+  rc.startRecording();
+  rc.stop();
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  const QString second = rc.lastTake().value_or("");
+  ASSERT_NE(second, first);
+  button.savedHoldEnded(first);
+  EXPECT_EQ(button.saved(), second);
+  button.savedHoldEnded(second);
+  EXPECT_EQ(button.face(), RecordButton::Face::start);
+}
+
+TEST_F(RecordControlsTest, ASavedTakeBeforeTheButtonExistedIsNotShown) {
+  RecordCenter rc(n);
+  rc.startRecording();
+  rc.stop();
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  RecordButton button(rc);
+  EXPECT_EQ(button.face(), RecordButton::Face::start);
+}
+
+TEST_F(RecordControlsTest, DemoFaces) {
+  RecordCenter rc(n);
+  const std::vector<std::pair<RecordButton::Demo, RecordButton::Face>> cases = {
+      {RecordButton::Demo::idle, RecordButton::Face::start},
+      {RecordButton::Demo::live, RecordButton::Face::start},
+      {RecordButton::Demo::recording, RecordButton::Face::recording},
+      {RecordButton::Demo::saving, RecordButton::Face::saving},
+      {RecordButton::Demo::saved, RecordButton::Face::saved}};
+  for (const auto& [demo, face] : cases) {
+    RecordButton button(rc, demo);
+    EXPECT_EQ(button.face(), face);
+    QTest::mouseClick(&button, Qt::LeftButton);  // a demo changes nothing
+    EXPECT_FALSE(rc.isRecording());
+  }
+  RecordButton live(rc, RecordButton::Demo::live);
+  EXPECT_TRUE(live.toolTip().startsWith("Yayını da kaydet"));
+}
+
+TEST_F(RecordControlsTest, SourcesSwitchIsLockedWhileRecording) {
+  RecordCenter rc(n);
+  rc.setKeepSources(true);
+  RecordSourcesToggle toggle(rc, 12'400'000'000);
+  EXPECT_EQ(toggle.description(),
+            "Her kamera, ekran ve ses ayrı da kaydedilir; kayıt sonradan düzenlenebilir. Saatte yaklaşık 12 GB.");
+  rc.setKeepSources(false);
+  EXPECT_EQ(toggle.description(), "Yalnız ekranda görünen hali kaydedilir. Saatte yaklaşık 12 GB.");
+  auto* row = toggle.findChild<QAbstractButton*>();
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->isChecked());
+  rc.startRecording();
+  ASSERT_TRUE(rc.isRecording());
+  EXPECT_FALSE(row->isEnabled());
+  rc.stop();
+  EXPECT_TRUE(row->isEnabled());
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+}
+
+TEST_F(RecordControlsTest, NoticeShowsOnlyWithText) {
+  n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return std::shared_ptr<LiveEncoder>(); };
+  RecordCenter rc(n);
+  QWidget host;
+  auto* notice = new RecordNotice(rc, &host);
+  host.show();
+  EXPECT_FALSE(notice->isVisible());
+  rc.startRecording();  // the encoder does not open
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_GT(notice->heightForWidth(300), 0);
+}
+
+TEST(PulsingSymbolTest, PulsesOnlyWhileShown) {
+  PulsingSymbol symbol("record.circle.fill", 11, Qt::red);
+  EXPECT_FALSE(symbol.pulsing());
+  symbol.show();
+  EXPECT_TRUE(symbol.pulsing());
+  EXPECT_TRUE(waitUntil([&] { return symbol.opacity() < 0.9; }, 5));
+  symbol.hide();
+  EXPECT_FALSE(symbol.pulsing());
+  EXPECT_EQ(symbol.opacity(), 1);
+}
+
+}  // namespace
+}  // namespace pellavo

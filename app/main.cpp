@@ -2,6 +2,7 @@
 // flags, the command-line modes, the single-instance step, the launch sound,
 // then the windows (the launch film shows over the main window's first show).
 
+#include "app/content/AudioPage.h"
 #include "app/content/SectionPages.h"
 #include "app/crash/CrashCapture.h"
 #include "app/crash/CrashCommandLine.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
+  registerAudioPage();
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

@@ -23,6 +23,12 @@ SectionHeader::SectionHeader(QString title, QString subtitle, QWidget* trailing,
   // The account button takes its place here once the account service exists.
 }
 
+void SectionHeader::setSubtitle(const QString& subtitle) {
+  if (subtitle == subtitle_) return;
+  subtitle_ = subtitle;
+  update();
+}
+
 void SectionHeader::resizeEvent(QResizeEvent*) { drag_->setGeometry(rect()); }
 
 void SectionHeader::paintEvent(QPaintEvent*) {

@@ -16,6 +16,8 @@ class SectionHeader : public QWidget {
   SectionHeader(QString title, QString subtitle, QWidget* trailing = nullptr, QWidget* parent = nullptr);
   static constexpr int kHeight = 46;
   QSize sizeHint() const override { return {640, kHeight}; }
+  QString subtitle() const { return subtitle_; }
+  void setSubtitle(const QString& subtitle);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -35,7 +35,7 @@ class StudioRailSources final : public RailSources {
   StudioRailSources() {
     AudioCenter& audio = AudioCenter::shared();
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
-    connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick);
+    connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsNeighbours().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
   }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }

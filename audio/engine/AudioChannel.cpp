@@ -49,4 +49,11 @@ void AudioChannel::pushSettings() {
   input->firstChannel = s.inputMode == 2 ? 1 : 0;
 }
 
+float AudioChannel::liveLevelDb() const {
+  // A device channel whose device input is not open (a demo row) has no
+  // processor level; system sound, guests and sources are fed from outside.
+  if (!running_ || !input || (isDevice() && !input->isRunning())) return peakDb;
+  return input->processor.peakDb.load(std::memory_order_relaxed);
+}
+
 }  // namespace pellavo

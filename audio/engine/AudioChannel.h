@@ -55,6 +55,9 @@ class AudioChannel : public QObject {
   // Copies the settings into the input's processor and channel selection.
   void pushSettings();
   bool isDevice() const { return !isSystem && !isExternal && !guest; }
+  // The newest peak for a meter: a relaxed read of the processor's own value
+  // while the input runs, else the stored `peakDb` (demo rows keep theirs).
+  float liveLevelDb() const;
 
  signals:
   void nameChanged();

@@ -24,6 +24,7 @@ struct SymbolRow {
 
 // Name → Tabler icon (outline unless the file ends in "-filled").
 constexpr SymbolRow kSymbols[] = {
+    {"app.badge.checkmark", "apps.svg"},
     {"battery.0", "battery.svg"},
     {"battery.100", "battery-4.svg"},
     {"battery.25", "battery-1.svg"},
@@ -55,6 +56,7 @@ constexpr SymbolRow kSymbols[] = {
     {"eye.slash", "eye-off.svg"},
     {"flame.fill", "flame-filled.svg"},
     {"gearshape.fill", "settings-filled.svg"},
+    {"headphones", "headphones-filled.svg"},
     {"iphone.gen3.radiowaves.left.and.right", "device-mobile-message.svg"},
     {"laptopcomputer", "device-laptop.svg"},
     {"list.bullet", "list.svg"},
@@ -63,6 +65,8 @@ constexpr SymbolRow kSymbols[] = {
     {"lock.shield.fill", "shield-lock-filled.svg"},
     {"macwindow", "app-window.svg"},
     {"magnifyingglass", "search.svg"},
+    {"mic.fill", "microphone-filled.svg"},
+    {"mic.slash.fill", "microphone-off.svg"},
     {"number", "numbers.svg"},
     {"photo", "photo.svg"},
     {"pin", "pin.svg"},
@@ -71,6 +75,7 @@ constexpr SymbolRow kSymbols[] = {
     {"play.rectangle.fill", "play-rectangle-filled.svg"},
     {"play.rectangle.on.rectangle.fill", "play-rectangle-filled.svg"},
     {"plus", "plus.svg"},
+    {"power", "power.svg"},
     {"record.circle.fill", "player-record-filled.svg"},
     {"rectangle.on.rectangle", "box-multiple.svg"},
     {"rectangle.portrait.fill", "rectangle-vertical-filled.svg"},

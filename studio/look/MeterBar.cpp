@@ -11,16 +11,13 @@
 
 namespace pellavo {
 
-MeterClock& MeterClock::shared() {
-  static MeterClock* clock = new MeterClock;  // lives to the end of the process, like the engine that ticks it
-  return *clock;
-}
-
 MeterBar::MeterBar(std::function<float()> db, MeterBarLook look, QWidget* parent)
     : QWidget(parent), db_(std::move(db)), look_(std::move(look)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  connect(&MeterClock::shared(), &MeterClock::ticked, this, &MeterBar::sample);
+  MeterClock::shared().join(this, this);
 }
+
+MeterBar::~MeterBar() { MeterClock::shared().leave(this); }
 
 double MeterBar::fraction(double db, double floor) {
   if (floor >= 0 || std::isnan(db)) return 0;

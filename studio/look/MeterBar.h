@@ -1,8 +1,9 @@
 #pragma once
 // A level bar ticked by the shared meter clock. The clock is driven from the
 // audio engine's meter tick, so every bar on screen redraws in step and no bar
-// needs its own timer.
+// needs its own timer; a bar that is not shown is not ticked.
 
+#include "studio/look/MeterClock.h"
 #include "studio/look/Palette.h"
 
 #include <QObject>
@@ -12,18 +13,6 @@
 #include <optional>
 
 namespace pellavo {
-
-class MeterClock : public QObject {
-  Q_OBJECT
- public:
-  static MeterClock& shared();
-  void tick() { emit ticked(); }
- signals:
-  void ticked();
-
- private:
-  MeterClock() = default;
-};
 
 struct MeterBarLook {
   double floor = -60;
@@ -37,10 +26,11 @@ struct MeterBarLook {
   double animation = 0;   // seconds of a linear width change; 0 jumps
 };
 
-class MeterBar : public QWidget {
+class MeterBar : public QWidget, public MeterTicking {
   Q_OBJECT
  public:
   MeterBar(std::function<float()> db, MeterBarLook look, QWidget* parent = nullptr);
+  ~MeterBar() override;
 
   // The fill fraction of `db`: (db − floor) / −floor limited to 0…1.
   static double fraction(double db, double floor);
@@ -48,6 +38,7 @@ class MeterBar : public QWidget {
   bool hot() const { return hot_; }
   // Reads the level once, as a clock tick does.
   void sample();
+  void meterTick() override { sample(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 using namespace pellavo;
@@ -104,6 +105,9 @@ TEST(MeterBarTest, FillFollowsTheClock) {
   look.floor = -60;
   look.hotAbove = -6;
   MeterBar bar([&db] { return db; }, look);
+  bar.resize(120, 6);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   db = -30;
   MeterClock::shared().tick();
   EXPECT_DOUBLE_EQ(bar.shownFraction(), 0.5);
@@ -388,6 +392,41 @@ TEST(SnapshotHarnessTest, WritesTheLightCamerasPageAndQuits) {
   ASSERT_FALSE(shot.isNull());
   // Well inside the content pane, away from the header and the notice.
   EXPECT_EQ(shot.pixelColor(shot.width() * 3 / 4, shot.height() * 3 / 4).rgb(), Palette::window.light);
+}
+
+// The audio page with its demo rows and the staged clap measurement: the
+// measurement panel opens on the first demo row and shows the camera picture
+// drawn from the file the run was given.
+TEST(SnapshotHarnessTest, WritesTheAudioPageWithTheStagedClapMeasurement) {
+  QTemporaryDir home, bench;
+  ASSERT_TRUE(home.isValid() && bench.isValid());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QImage camera(320, 180, QImage::Format_RGB32);
+  camera.fill(QColor(255, 0, 255));
+  const QString cameraFile = home.filePath("cam.png");
+  ASSERT_TRUE(camera.save(cameraFile));
+  QProcess process;
+  QProcessEnvironment env;
+  env.insert("PATH", qEnvironmentVariable("PATH"));
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("PELLAVO_BENCH", bench.path());
+  env.insert("PELLAVO_KEYCHAIN", "off");
+  env.insert("PELLAVO_UIDO", "section=audio;appearance=dark;audiorows;clapdemo=failed;clapimg=" + cameraFile +
+                                 ";snap=ses;snapdelay=2.5");
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(PELLAVO_BINARY), {});
+  ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QImage shot = QImage(bench.filePath("ses.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(shot.isNull());
+  int cameraPixels = 0;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4) cameraPixels += shot.pixelColor(x, y) == QColor(255, 0, 255);
+  EXPECT_GT(cameraPixels, 2000);  // the 288×162 picture at ratio 2, sampled every 4 pixels
 }
 
 }  // namespace

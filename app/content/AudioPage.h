@@ -1,0 +1,17 @@
+#pragma once
+// The audio section's page: the section header over the mixer, the header
+// carrying the mixer's prompt and pill and following its count of open sources.
+
+class QWidget;
+
+namespace pellavo {
+
+class AppSource;
+class AudioCenter;
+class SwitcherTimers;
+
+QWidget* makeAudioPage(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps, QWidget* parent);
+// Registers the page of the audio section over the shared engine.
+void registerAudioPage();
+
+}  // namespace pellavo

@@ -1,0 +1,34 @@
+#include "studio/look/MeterLabel.h"
+
+#include "studio/look/Palette.h"
+
+#include <QPainter>
+
+namespace pellavo {
+
+MeterLabel::MeterLabel(std::function<QString()> text, double px, gfx::UiWeight weight, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), px_(px), weight_(weight) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  MeterClock::shared().join(this, this);
+}
+
+MeterLabel::~MeterLabel() { MeterClock::shared().leave(this); }
+
+void MeterLabel::showEvent(QShowEvent*) { meterTick(); }
+
+void MeterLabel::meterTick() {
+  const QString t = text_ ? text_() : QString();
+  if (t == shown_) return;
+  shown_ = t;
+  ++repaintsAsked_;
+  update();
+}
+
+void MeterLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(gfx::uiFont(px_, weight_));
+  p.setPen(Palette::secondary(appearanceOf(this)));
+  gfx::drawDigitText(p, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, shown_);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,34 @@
+#pragma once
+// A strip's pad: a symbol and a short title on a key, filled with `colour`
+// while on and raised while off.
+
+#include "studio/look/Appearance.h"
+#include "studio/look/PressButton.h"
+
+#include <QColor>
+
+namespace pellavo {
+
+class PadButton : public PressButton {
+  Q_OBJECT
+ public:
+  PadButton(QString title, QString symbol, QColor colour, bool darkText, QWidget* parent = nullptr);
+  void setOn(bool on);
+  void setTitle(const QString& title);
+  bool isOn() const { return on_; }
+  QString title() const { return title_; }
+  // The colour of the content as drawn in `a`.
+  QColor contentColour(Appearance a) const;
+  QSize sizeHint() const override { return {64, 26}; }
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+
+ private:
+  QString title_, symbol_;
+  QColor colour_;
+  bool darkText_;
+  bool on_ = false;
+};
+
+}  // namespace pellavo

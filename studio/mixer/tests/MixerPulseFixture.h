@@ -1,0 +1,80 @@
+#pragma once
+// The shared engine started once against a private sound server, with the
+// snapshot timers driven by hand; each test adds its own source channels.
+
+#include "audio/devices/tests/PulseDaemon.h"
+#include "audio/engine/AudioCenter.h"
+#include "platform/MediaClock.h"
+#include "studio/look/StudioMotion.h"
+#include "studio/mixer/AppSource.h"
+#include "studio/switcher/SwitcherTimers.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+
+namespace pellavo::mixertest {
+
+class FakeApps final : public AppSource {
+ public:
+  std::vector<ListedApp> apps() override {
+    ++asked;
+    return list;
+  }
+  std::vector<ListedApp> list;
+  int asked = 0;
+};
+
+class MixerPulse : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    QString why;
+    daemon() = PulseDaemon::start(&why);
+    ASSERT_TRUE(daemon()) << why.toStdString();
+    AudioCenter::shared().startWhenReady();
+    ASSERT_TRUE(test::waitUntil([] { return AudioCenter::shared().started(); }, 10));
+  }
+  static void TearDownTestSuite() { daemon().reset(); }
+  static std::unique_ptr<PulseDaemon>& daemon() {
+    static std::unique_ptr<PulseDaemon> d;
+    return d;
+  }
+
+ protected:
+  void SetUp() override {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+    StudioMotion::setInstant(true);
+  }
+  void TearDown() override {
+    for (const QString& id : added_) ac().removeSourceAudio(id);
+    StudioMotion::setInstant(false);
+    forTesting::setRunningLanguage(QStringLiteral("en"));
+  }
+  AudioCenter& ac() { return AudioCenter::shared(); }
+  // A source channel of the engine, switched on and running.
+  AudioChannel* addSource(const QString& id, int inputs = 1) {
+    ac().addSourceAudio(id, id, std::make_shared<AudioInput>());
+    added_ << id;
+    AudioChannel* ch = ac().channel(id);
+    ch->setInputCount(inputs);
+    return ch;
+  }
+  // The channel's settings as saved under "audio.center.v1".
+  std::optional<ChannelSettings> saved(const QString& id) {
+    Defaults::shared().flush();
+    const auto value = AudioCenterSaved::fromJson(Defaults::shared().value(QString::fromLatin1(AudioCenterSaved::kKey)));
+    if (!value || !value->channels.contains(id)) return std::nullopt;
+    return value->channels.value(id);
+  }
+
+  ManualTimers timers_;  // run by hand, at the media clock's time
+  FakeApps apps_;
+  QStringList added_;
+};
+
+}  // namespace pellavo::mixertest

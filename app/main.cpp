@@ -7,7 +7,10 @@
 #include "app/crash/CrashCapture.h"
 #include "app/crash/CrashCommandLine.h"
 #include "app/crash/CrashNeighbour.h"
+#include "app/crash/CrashReports.h"
+#include "support/Defaults.h"
 #include "app/content/StudioContent.h"
+#include "app/launchfilm/LaunchFilmDirector.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/SettingsNeighbours.h"
@@ -70,6 +73,15 @@ void installCrashCapture(const char* program) {
 }
 // The settings' microphone row over the audio engine's virtual microphone;
 // installing it waits for the engine's own step.
+// The privacy pane's crash-report choice, over the crash reports' own model.
+class CrashReportsChoice final : public CrashReportsLink {
+ public:
+  CrashReportsChoice() : CrashReportsLink(Defaults::shared()) {}
+  bool available() const override { return true; }
+  QString mode() const override { return toString(CrashReports::shared().mode()); }
+  void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
+};
+
 class AudioCenterMicrophone final : public VirtualMicLink {
  public:
   AudioCenterMicrophone() {
@@ -125,6 +137,8 @@ int main(int argc, char** argv) {
   // Until the scene editor exists, editing shows the layers panel beside the edited picture.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent); });
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
+  settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
+  settingsNeighbours().playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });

@@ -6,14 +6,11 @@
 
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/QuadRenderer.h"
+#include "studio/compositor/QuadSpans.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pellavo {
 
@@ -21,9 +18,7 @@ namespace {
 
 constexpr float kInv255 = 1.0f / 255.0f;
 
-struct Px {
-  float r = 0, g = 0, b = 0, a = 0;
-};
+using Px = quadspans::Px;
 
 inline Px scale(const Px& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
 inline Px over(const Px& top, const Px& under) {
@@ -89,6 +84,10 @@ struct Prepared {
   bool exactTexels = false;  // unscaled at whole-pixel offsets: no filtering needed
   bool opaque = false;       // covers what lies below wherever its simple span reaches
   float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
+  // For filtered axis-aligned pictures: per output column, the source column
+  // left of the sample and the weight of the one right of it.
+  const int* columns = nullptr;
+  const float* weights = nullptr;
 };
 
 // Bilinear read of a BGRA plane at texel coordinates (fx, fy) from the top-left
@@ -216,11 +215,6 @@ inline Px colorAt(const Prepared& q, float px, float py) {
   return scale(c, u.params[2] * cover);
 }
 
-inline uint8_t toByte(float v) {
-  v = v < 0 ? 0 : (v > 1 ? 1 : v);
-  return static_cast<uint8_t>(v * 255.0f + 0.5f);
-}
-
 
 // The pixels of row `y` (scene y `sy`) where a quad's colour needs no edge
 // handling: fully inside its clip, its image and its mask's inner box. None
@@ -233,6 +227,7 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
   if (sy < u.clip[1] + 0.5f + e || sy > u.clip[3] - 0.5f - e) return false;
   float lo = u.clip[0] + 0.5f + e, hi = u.clip[2] - 0.5f - e;  // pixel centres px
   if (q.kind != 0) {
+    if (!q.pixels || (q.kind != 3 && !q.exactTexels && !q.columns)) return false;
     const float a = u.inv0[0], d = u.inv0[3], tx = u.inv1[0], ty = u.inv1[1];
     const float qy = d * sy + ty;
     if (qy < 0.5f + e || qy > u.inv1[3] - 0.5f - e) return false;
@@ -240,10 +235,18 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
     hi = std::min(hi, (u.inv1[2] - 0.5f - e - tx) / a);
   }
   if (q.masked) {
-    const float inset = u.params[0] + (u.params[1] > 0.05f ? u.params[1] : 0) + 1;
-    if (std::fabs(sy - u.mask[1]) > u.mask[3] - inset) return false;
-    lo = std::max(lo, u.mask[0] - (u.mask[2] - inset));
-    hi = std::min(hi, u.mask[0] + (u.mask[2] - inset));
+    // Where the rounded box's distance is at most −t the mask lets everything
+    // through and the border adds nothing: the box shrunk by t, whose corners
+    // keep radius r − t. A small margin absorbs float error.
+    const float r = u.params[0];
+    const float t = 0.5f + (u.params[1] > 0.05f ? u.params[1] : 0) + 0.02f;
+    const float dyAbs = std::fabs(sy - u.mask[1]);
+    if (dyAbs > u.mask[3] - t) return false;
+    const float dy = dyAbs - (u.mask[3] - r);  // above 0 only within a corner's rows, and then r > t
+    const float reach = dy > 0 ? (u.mask[2] - r) + std::sqrt(std::max((r - t) * (r - t) - dy * dy, 0.0f))
+                               : u.mask[2] - t;
+    lo = std::max(lo, u.mask[0] - reach);
+    hi = std::min(hi, u.mask[0] + reach);
   }
   first = static_cast<int>(std::ceil(lo - 0.5f));
   last = static_cast<int>(std::floor(hi - 0.5f));
@@ -317,17 +320,14 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc) {
 void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const auto& u = q.u;
   const float opacity = u.params[2];
+  const int n = last - first + 1;
+  const quadspans::Isa isa = quadspans::best();
   if (q.kind == 0) {
     const Px c{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]};
-    const float k = 1 - c.a;
-    for (int x = first; x <= last; ++x) {
-      Px& d = acc[x];
-      d = {c.r + d.r * k, c.g + d.g * k, c.b + d.b * k, c.a + d.a * k};
-    }
+    quadspans::overColor(c, acc + first, n, isa);
     return;
   }
-  const float a = u.inv0[0], tx = u.inv1[0];
-  const float sw = u.inv1[2], sh = u.inv1[3];
+  const float sh = u.inv1[3];
   const float qy = u.inv0[3] * sy + u.inv1[1];
   const float nv = 1 - qy / sh;
   if (q.kind == 3) {
@@ -339,13 +339,8 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const float k255 = kInv255 * opacity;
   if (q.exactTexels) {
     const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
-    const int offset = static_cast<int>(std::lround(tx));  // source column of output column x is x + offset
-    for (int x = first; x <= last; ++x) {
-      const uint8_t* t = row + 4 * (x + offset);  // inside the image: no clamp needed
-      if (t[3] == 0) continue;  // premultiplied: a clear texel adds nothing
-      const Px c{t[2] * k255, t[1] * k255, t[0] * k255, t[3] * k255};
-      acc[x] = over(c, acc[x]);
-    }
+    const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
+    quadspans::overTexels(row + 4 * (first + offset), k255, acc + first, n, isa);  // inside the image: no clamp
     return;
   }
   const float y0f = std::floor(fy);
@@ -353,41 +348,33 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const int y0 = static_cast<int>(y0f);
   const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
   const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
-  const float sx = p.width / sw;  // source texels per source unit
-  auto fxAt = [&](int x) { return (a * (x + 0.5f) + tx) * sx - 0.5f; };
-  // Inside the image fx lies in [0, width − 1]: blend the two source rows once
-  // over the columns this span reads, then each output pixel is one lerp.
-  const int c0 = std::clamp(static_cast<int>(std::floor(fxAt(first))), 0, p.width - 1);
-  const int c1 = std::clamp(static_cast<int>(std::floor(fxAt(last))) + 1, 0, p.width - 1);
+  // Blend the two source rows once over the columns this span reads (one
+  // more on the right for the last sample's neighbour), then each output
+  // pixel is one lerp.
+  const int c0 = q.columns[first], c1 = std::min(q.columns[last] + 1, p.width - 1);
   thread_local std::vector<Px> blended;
-  if (static_cast<int>(blended.size()) < p.width) blended.resize(static_cast<size_t>(p.width));
-  const float wa = (1 - ay) * k255, wb = ay * k255;
-  for (int c = c0; c <= c1; ++c) {
-    const uint8_t* u0 = ra + 4 * c;
-    const uint8_t* u1 = rb + 4 * c;
-    blended[c] = {u0[2] * wa + u1[2] * wb, u0[1] * wa + u1[1] * wb, u0[0] * wa + u1[0] * wb, u0[3] * wa + u1[3] * wb};
-  }
-  const Px* row = blended.data();
-#if defined(__SSE2__)
-  const __m128 one = _mm_set1_ps(1.0f);
-#endif
-  for (int x = first; x <= last; ++x) {
-    const float fx = fxAt(x);
-    const float x0f = std::floor(fx);
-    const float ax = fx - x0f;
-    const int ca = static_cast<int>(x0f);
-    const int cb = std::min(ca + 1, c1);
-#if defined(__SSE2__)
-    const __m128 l = _mm_loadu_ps(&row[ca].r), r = _mm_loadu_ps(&row[cb].r);
-    const __m128 c = _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(r, l), _mm_set1_ps(ax)));
-    const __m128 k = _mm_sub_ps(one, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-    _mm_storeu_ps(&acc[x].r, _mm_add_ps(c, _mm_mul_ps(_mm_loadu_ps(&acc[x].r), k)));
-#else
-    const Px& l = row[ca];
-    const Px& r = row[cb];
-    const Px c{l.r + (r.r - l.r) * ax, l.g + (r.g - l.g) * ax, l.b + (r.b - l.b) * ax, l.a + (r.a - l.a) * ax};
-    acc[x] = over(c, acc[x]);
-#endif
+  if (static_cast<int>(blended.size()) < p.width + 1) blended.resize(static_cast<size_t>(p.width) + 1);
+  quadspans::blendRows(ra + 4 * c0, rb + 4 * c0, (1 - ay) * k255, ay * k255, blended.data() + c0, c1 - c0 + 1, isa);
+  blended[c1 + 1] = blended[c1];
+  quadspans::overLerp(blended.data(), q.columns + first, q.weights + first, acc + first, n, isa);
+}
+
+// Source columns and weights of an axis-aligned filtered picture for every
+// output column; outside the picture a sample takes the edge texel.
+void fillColumns(const Prepared& q, int width, int* columns, float* weights) {
+  const float a = q.u.inv0[0], tx = q.u.inv1[0];
+  const float sx = q.p0.width / q.u.inv1[2];  // source texels per source unit
+  for (int x = 0; x < width; ++x) {
+    const float fx = (a * (x + 0.5f) + tx) * sx - 0.5f;
+    if (!(fx >= 0)) {
+      columns[x] = 0, weights[x] = 0;
+    } else if (fx >= q.p0.width - 1) {
+      columns[x] = q.p0.width - 1, weights[x] = 0;
+    } else {
+      const float x0f = std::floor(fx);
+      columns[x] = static_cast<int>(x0f);
+      weights[x] = fx - x0f;
+    }
   }
 }
 
@@ -404,31 +391,6 @@ void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
     const Px c = colorAt(q, px, py);
     if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
     acc[x] = over(c, acc[x]);
-  }
-}
-
-// Premultiplied floats (R, G, B, A) to BGRA bytes, clipped to 0…255 and
-// rounded as the GPU's write does. Four pixels per step on SSE2.
-void storeRow(const Px* acc, uint8_t* out, int width) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-  auto bytes = [&](const Px& c) {
-    __m128 v = _mm_loadu_ps(&c.r);
-    v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));  // B, G, R, A
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
-  };
-  for (; x + 4 <= width; x += 4) {
-    const __m128i a = _mm_packs_epi32(bytes(acc[x]), bytes(acc[x + 1]));
-    const __m128i b = _mm_packs_epi32(bytes(acc[x + 2]), bytes(acc[x + 3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(a, b));
-  }
-#endif
-  for (; x < width; ++x) {
-    out[4 * x + 0] = toByte(acc[x].b);
-    out[4 * x + 1] = toByte(acc[x].g);
-    out[4 * x + 2] = toByte(acc[x].r);
-    out[4 * x + 3] = toByte(acc[x].a);
   }
 }
 
@@ -492,6 +454,23 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
                       quad.place.isIntegerTranslation();
     quads.push_back(p);
   }
+  // Column tables for the filtered straight loops, made once per picture.
+  thread_local std::vector<int> columns;
+  thread_local std::vector<float> weights;
+  size_t tables = 0;
+  for (const Prepared& p : quads) tables += p.axisAligned && (p.kind == 1 || p.kind == 2) && !p.exactTexels;
+  columns.resize(tables * static_cast<size_t>(width));
+  weights.resize(tables * static_cast<size_t>(width));
+  size_t table = 0;
+  for (Prepared& p : quads) {
+    if (!p.axisAligned || (p.kind != 1 && p.kind != 2) || p.exactTexels || !p.pixels || p.p0.width <= 0 ||
+        !(p.u.inv1[2] > 0))
+      continue;
+    p.columns = columns.data() + table * width;
+    p.weights = weights.data() + table * width;
+    fillColumns(p, width, columns.data() + table * width, weights.data() + table * width);
+    ++table;
+  }
 
   workers.run(height, 32, [&](int begin, int end) {
     thread_local std::vector<Px> acc;
@@ -528,7 +507,7 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
           drawRange(q, sy, x0, x1, acc.data());
         }
       }
-      storeRow(acc.data(), target.row(y), width);
+      quadspans::store(acc.data(), target.row(y), width, quadspans::best());
     }
   });
   return true;

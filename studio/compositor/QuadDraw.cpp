@@ -269,7 +269,7 @@ void blendRows(const Plane& p, int channels, int channel, float fy, int c0, int 
 
 // The plain part of a 4:2:0 quad's row: each plane's two source rows are
 // blended once, then every pixel is two lerps, the matrix and the transfer.
-void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc) {
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend) {
   const auto& u = q.u;
   const float a = u.inv0[0], tx = u.inv1[0], sw = u.inv1[2];
   const float opacity = u.params[2];
@@ -312,26 +312,27 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc) {
     const float Cb = lerp(cb.data(), fc, k1), Cr = lerp(cr.data(), fc, k1);
     const Px c{transfer(Y + rCr * Cr) * opacity, transfer(Y - gCb * Cb - gCr * Cr) * opacity,
                transfer(Y + bCb * Cb) * opacity, opacity};
-    acc[x] = over(c, acc[x]);
+    acc[x] = blend == quadspans::Blend::over ? over(c, acc[x]) : c;
   }
 }
 
 // Over for the simple span: straight loops per kind.
-void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
+void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
+              quadspans::Blend blend = quadspans::Blend::over) {
   const auto& u = q.u;
   const float opacity = u.params[2];
   const int n = last - first + 1;
   const quadspans::Isa isa = quadspans::best();
   if (q.kind == 0) {
     const Px c{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]};
-    quadspans::overColor(c, acc + first, n, isa);
+    quadspans::overColor(c, acc + first, n, isa, blend);
     return;
   }
   const float sh = u.inv1[3];
   const float qy = u.inv0[3] * sy + u.inv1[1];
   const float nv = 1 - qy / sh;
   if (q.kind == 3) {
-    drawYuvSpan(q, nv, first, last, acc);
+    drawYuvSpan(q, nv, first, last, acc, blend);
     return;
   }
   const Plane& p = q.p0;
@@ -340,7 +341,7 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   if (q.exactTexels) {
     const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
     const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
-    quadspans::overTexels(row + 4 * (first + offset), k255, acc + first, n, isa);  // inside the image: no clamp
+    quadspans::overTexels(row + 4 * (first + offset), k255, acc + first, n, isa, blend);  // inside the image: no clamp
     return;
   }
   const float y0f = std::floor(fy);
@@ -356,7 +357,7 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   if (static_cast<int>(blended.size()) < p.width + 1) blended.resize(static_cast<size_t>(p.width) + 1);
   quadspans::blendRows(ra + 4 * c0, rb + 4 * c0, (1 - ay) * k255, ay * k255, blended.data() + c0, c1 - c0 + 1, isa);
   blended[c1 + 1] = blended[c1];
-  quadspans::overLerp(blended.data(), q.columns + first, q.weights + first, acc + first, n, isa);
+  quadspans::overLerp(blended.data(), q.columns + first, q.weights + first, acc + first, n, isa, blend);
 }
 
 // Source columns and weights of an axis-aligned filtered picture for every
@@ -476,7 +477,6 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
     thread_local std::vector<Px> acc;
     acc.resize(static_cast<size_t>(width));
     for (int y = begin; y < end; ++y) {
-      std::fill(acc.begin(), acc.end(), Px{});
       const float pixY = y + 0.5f;
       const float sy = height - pixY;
       // Under the topmost opaque quad whose plain part spans most of the row,
@@ -492,14 +492,23 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
           break;
         }
       }
+      // The hidden part is written whole by the occluder, which finds it
+      // transparent black: it need not be cleared first.
+      if (hiddenFirst <= hiddenLast) {
+        std::fill(acc.begin(), acc.begin() + hiddenFirst, Px{});
+        std::fill(acc.begin() + hiddenLast + 1, acc.end(), Px{});
+      } else {
+        std::fill(acc.begin(), acc.end(), Px{});
+      }
       for (size_t i = 0; i < quads.size(); ++i) {
         const Prepared& q = quads[i];
+        if (i == occluder) drawSpan(q, sy, hiddenFirst, hiddenLast, acc.data(), quadspans::Blend::replace);
         const auto& b = q.u.bounds;
         if (pixY < b[1] || pixY > b[3]) continue;
         int x0 = std::max(0, static_cast<int>(std::ceil(b[0] - 0.5f)));
         int x1 = std::min(width - 1, static_cast<int>(std::floor(b[2] - 0.5f)));
         if (x0 > x1) continue;
-        if (i < occluder) {
+        if (i <= occluder && hiddenFirst <= hiddenLast) {
           // Draw only the pieces left and right of the hidden part.
           drawRange(q, sy, x0, std::min(x1, hiddenFirst - 1), acc.data());
           drawRange(q, sy, std::max(x0, hiddenLast + 1), x1, acc.data());

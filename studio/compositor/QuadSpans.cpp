@@ -11,9 +11,14 @@ namespace pellavo::quadspans {
 
 namespace {
 
+template <Blend B>
 inline void overPx(const Px& c, Px& d) {
-  const float k = 1 - c.a;
-  d = {c.r + d.r * k, c.g + d.g * k, c.b + d.b * k, c.a + d.a * k};
+  if constexpr (B == Blend::replace) {
+    d = c;
+  } else {
+    const float k = 1 - c.a;
+    d = {c.r + d.r * k, c.g + d.g * k, c.b + d.b * k, c.a + d.a * k};
+  }
 }
 
 inline uint8_t toByte(float v) {
@@ -23,14 +28,19 @@ inline uint8_t toByte(float v) {
 
 // Plain versions: the reference every SIMD version must equal.
 
+template <Blend B>
 void overColorScalar(const Px& c, Px* acc, int n) {
-  for (int i = 0; i < n; ++i) overPx(c, acc[i]);
+  for (int i = 0; i < n; ++i) overPx<B>(c, acc[i]);
 }
 
+template <Blend B>
 void overTexelsScalar(const uint8_t* t, float k, Px* acc, int n) {
   for (int i = 0; i < n; ++i, t += 4) {
-    if (t[3] == 0) continue;  // premultiplied: a clear texel adds nothing
-    overPx({t[2] * k, t[1] * k, t[0] * k, t[3] * k}, acc[i]);
+    if (t[3] == 0) {  // premultiplied: a clear texel adds nothing
+      if constexpr (B == Blend::replace) acc[i] = Px{};
+      continue;
+    }
+    overPx<B>({t[2] * k, t[1] * k, t[0] * k, t[3] * k}, acc[i]);
   }
 }
 
@@ -39,12 +49,13 @@ void blendRowsScalar(const uint8_t* a, const uint8_t* b, float wa, float wb, Px*
     out[i] = {a[2] * wa + b[2] * wb, a[1] * wa + b[1] * wb, a[0] * wa + b[0] * wb, a[3] * wa + b[3] * wb};
 }
 
+template <Blend B>
 void overLerpScalar(const Px* row, const int* col, const float* w, Px* acc, int n) {
   for (int i = 0; i < n; ++i) {
     const Px& l = row[col[i]];
     const Px& r = row[col[i] + 1];
     const float t = w[i];
-    overPx({l.r + (r.r - l.r) * t, l.g + (r.g - l.g) * t, l.b + (r.b - l.b) * t, l.a + (r.a - l.a) * t}, acc[i]);
+    overPx<B>({l.r + (r.r - l.r) * t, l.g + (r.g - l.g) * t, l.b + (r.b - l.b) * t, l.a + (r.a - l.a) * t}, acc[i]);
   }
 }
 
@@ -61,9 +72,11 @@ void storeScalar(const Px* acc, uint8_t* out, int n) {
 
 // SSE2: one pixel per four-lane vector.
 
-inline __m128 overSse(__m128 c, __m128 d) {
+template <Blend B>
+inline __m128 overSse(__m128 c, const float* d) {
+  if constexpr (B == Blend::replace) return c;
   const __m128 k = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-  return _mm_add_ps(c, _mm_mul_ps(d, k));
+  return _mm_add_ps(c, _mm_mul_ps(_mm_loadu_ps(d), k));
 }
 
 // Four bytes B, G, R, A as floats R, G, B, A.
@@ -76,11 +89,13 @@ inline __m128 texelSse(const uint8_t* t) {
   return _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2));
 }
 
+template <Blend B>
 void overColorSse2(const Px& c, Px* acc, int n) {
   const __m128 v = _mm_loadu_ps(&c.r);
-  for (int i = 0; i < n; ++i) _mm_storeu_ps(&acc[i].r, overSse(v, _mm_loadu_ps(&acc[i].r)));
+  for (int i = 0; i < n; ++i) _mm_storeu_ps(&acc[i].r, overSse<B>(v, &acc[i].r));
 }
 
+template <Blend B>
 void overTexelsSse2(const uint8_t* t, float k, Px* acc, int n) {
   const __m128 kk = _mm_set1_ps(k);
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
@@ -89,14 +104,16 @@ void overTexelsSse2(const uint8_t* t, float k, Px* acc, int n) {
     const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * i));
     const __m128i a = _mm_and_si128(four, alpha);
     const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128()));
-    if (clear == 0xffff) continue;
     for (int j = 0; j < 4; ++j) {
-      if (clear & (1 << (4 * j))) continue;
       float* d = &acc[i + j].r;
-      _mm_storeu_ps(d, overSse(_mm_mul_ps(texelSse(t + 4 * (i + j)), kk), _mm_loadu_ps(d)));
+      if (clear & (1 << (4 * j))) {
+        if constexpr (B == Blend::replace) _mm_storeu_ps(d, _mm_setzero_ps());
+        continue;
+      }
+      _mm_storeu_ps(d, overSse<B>(_mm_mul_ps(texelSse(t + 4 * (i + j)), kk), d));
     }
   }
-  overTexelsScalar(t + 4 * i, k, acc + i, n - i);
+  overTexelsScalar<B>(t + 4 * i, k, acc + i, n - i);
 }
 
 void blendRowsSse2(const uint8_t* a, const uint8_t* b, float wa, float wb, Px* out, int n) {
@@ -105,11 +122,12 @@ void blendRowsSse2(const uint8_t* a, const uint8_t* b, float wa, float wb, Px* o
     _mm_storeu_ps(&out[i].r, _mm_add_ps(_mm_mul_ps(texelSse(a + 4 * i), ka), _mm_mul_ps(texelSse(b + 4 * i), kb)));
 }
 
+template <Blend B>
 void overLerpSse2(const Px* row, const int* col, const float* w, Px* acc, int n) {
   for (int i = 0; i < n; ++i) {
     const __m128 l = _mm_loadu_ps(&row[col[i]].r), r = _mm_loadu_ps(&row[col[i] + 1].r);
     const __m128 c = _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(r, l), _mm_set1_ps(w[i])));
-    _mm_storeu_ps(&acc[i].r, overSse(c, _mm_loadu_ps(&acc[i].r)));
+    _mm_storeu_ps(&acc[i].r, overSse<B>(c, &acc[i].r));
   }
 }
 
@@ -133,9 +151,11 @@ void storeSse2(const Px* acc, uint8_t* out, int n) {
 // AVX2: two pixels per eight-lane vector.
 #define PELLAVO_AVX2 __attribute__((target("avx2")))
 
-PELLAVO_AVX2 inline __m256 overAvx(__m256 c, __m256 d) {
+template <Blend B>
+PELLAVO_AVX2 inline __m256 overAvx(__m256 c, const float* d) {
+  if constexpr (B == Blend::replace) return c;
   const __m256 k = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3)));
-  return _mm256_add_ps(c, _mm256_mul_ps(d, k));
+  return _mm256_add_ps(c, _mm256_mul_ps(_mm256_loadu_ps(d), k));
 }
 
 // Two texels (eight bytes B, G, R, A) as floats R, G, B, A.
@@ -144,30 +164,36 @@ PELLAVO_AVX2 inline __m256 texelsAvx(const uint8_t* t) {
   return _mm256_permute_ps(f, _MM_SHUFFLE(3, 0, 1, 2));
 }
 
+template <Blend B>
 PELLAVO_AVX2 void overColorAvx2(const Px& c, Px* acc, int n) {
   const __m256 v = _mm256_castps128_ps256(_mm_loadu_ps(&c.r));
   const __m256 cc = _mm256_insertf128_ps(v, _mm_loadu_ps(&c.r), 1);
   int i = 0;
-  for (; i + 2 <= n; i += 2) _mm256_storeu_ps(&acc[i].r, overAvx(cc, _mm256_loadu_ps(&acc[i].r)));
-  overColorScalar(c, acc + i, n - i);
+  for (; i + 2 <= n; i += 2) _mm256_storeu_ps(&acc[i].r, overAvx<B>(cc, &acc[i].r));
+  overColorScalar<B>(c, acc + i, n - i);
 }
 
+template <Blend B>
 PELLAVO_AVX2 void overTexelsAvx2(const uint8_t* t, float k, Px* acc, int n) {
   const __m256 kk = _mm256_set1_ps(k);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 4 * i));
-    if (_mm256_testz_si256(eight, alpha)) continue;
+    if (_mm256_testz_si256(eight, alpha)) {
+      if constexpr (B == Blend::replace)
+        for (int j = 0; j < 8; j += 2) _mm256_storeu_ps(&acc[i + j].r, _mm256_setzero_ps());
+      continue;
+    }
     for (int j = 0; j < 8; j += 2) {
       const __m256 c = _mm256_mul_ps(texelsAvx(t + 4 * (i + j)), kk);
       // A clear texel must leave acc exactly as it is, whatever its colour bytes hold.
       const __m256 opaque = _mm256_cmp_ps(_mm256_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_setzero_ps(), _CMP_NEQ_OQ);
       float* d = &acc[i + j].r;
-      _mm256_storeu_ps(d, overAvx(_mm256_and_ps(c, opaque), _mm256_loadu_ps(d)));
+      _mm256_storeu_ps(d, overAvx<B>(_mm256_and_ps(c, opaque), d));
     }
   }
-  overTexelsScalar(t + 4 * i, k, acc + i, n - i);
+  overTexelsScalar<B>(t + 4 * i, k, acc + i, n - i);
 }
 
 PELLAVO_AVX2 void blendRowsAvx2(const uint8_t* a, const uint8_t* b, float wa, float wb, Px* out, int n) {
@@ -179,6 +205,7 @@ PELLAVO_AVX2 void blendRowsAvx2(const uint8_t* a, const uint8_t* b, float wa, fl
   blendRowsScalar(a + 4 * i, b + 4 * i, wa, wb, out + i, n - i);
 }
 
+template <Blend B>
 PELLAVO_AVX2 void overLerpAvx2(const Px* row, const int* col, const float* w, Px* acc, int n) {
   const float* base = &row[0].r;
   const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
@@ -192,9 +219,9 @@ PELLAVO_AVX2 void overLerpAvx2(const Px* row, const int* col, const float* w, Px
     const __m256 t = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(two), spread);
     const __m256 c = _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(r, l), t));
     float* d = &acc[i].r;
-    _mm256_storeu_ps(d, overAvx(c, _mm256_loadu_ps(d)));
+    _mm256_storeu_ps(d, overAvx<B>(c, d));
   }
-  overLerpScalar(row, col + i, w + i, acc + i, n - i);
+  overLerpScalar<B>(row, col + i, w + i, acc + i, n - i);
 }
 
 PELLAVO_AVX2 inline __m256i bytesAvx(const Px* two) {
@@ -244,30 +271,47 @@ Isa best() {
 }
 
 #if PELLAVO_SPANS_X86
-#define PELLAVO_DISPATCH(name, ...)         \
-  switch (isa) {                            \
-    case Isa::avx2:                         \
-      return name##Avx2(__VA_ARGS__);       \
-    case Isa::sse2:                         \
-      return name##Sse2(__VA_ARGS__);       \
-    case Isa::scalar:                       \
-      return name##Scalar(__VA_ARGS__);     \
+#define PELLAVO_DISPATCH(name, T, ...)  \
+  switch (isa) {                        \
+    case Isa::avx2:                     \
+      return name##Avx2 T(__VA_ARGS__); \
+    case Isa::sse2:                     \
+      return name##Sse2 T(__VA_ARGS__); \
+    case Isa::scalar:                   \
+      return name##Scalar T(__VA_ARGS__); \
   }
 #else
-#define PELLAVO_DISPATCH(name, ...) \
-  (void)isa;                        \
-  return name##Scalar(__VA_ARGS__);
+#define PELLAVO_DISPATCH(name, T, ...) \
+  (void)isa;                           \
+  return name##Scalar T(__VA_ARGS__);
 #endif
 
-void overColor(const Px& c, Px* acc, int n, Isa isa) { PELLAVO_DISPATCH(overColor, c, acc, n) }
-void overTexels(const uint8_t* bgra, float k, Px* acc, int n, Isa isa) { PELLAVO_DISPATCH(overTexels, bgra, k, acc, n) }
+namespace {
+template <Blend B>
+void overColorAt(const Px& c, Px* acc, int n, Isa isa) { PELLAVO_DISPATCH(overColor, <B>, c, acc, n) }
+template <Blend B>
+void overTexelsAt(const uint8_t* bgra, float k, Px* acc, int n, Isa isa) { PELLAVO_DISPATCH(overTexels, <B>, bgra, k, acc, n) }
+template <Blend B>
+void overLerpAt(const Px* row, const int* col, const float* w, Px* acc, int n, Isa isa) {
+  PELLAVO_DISPATCH(overLerp, <B>, row, col, w, acc, n)
+}
+}  // namespace
+
+void overColor(const Px& c, Px* acc, int n, Isa isa, Blend blend) {
+  blend == Blend::over ? overColorAt<Blend::over>(c, acc, n, isa) : overColorAt<Blend::replace>(c, acc, n, isa);
+}
+void overTexels(const uint8_t* bgra, float k, Px* acc, int n, Isa isa, Blend blend) {
+  blend == Blend::over ? overTexelsAt<Blend::over>(bgra, k, acc, n, isa)
+                       : overTexelsAt<Blend::replace>(bgra, k, acc, n, isa);
+}
 void blendRows(const uint8_t* a, const uint8_t* b, float wa, float wb, Px* out, int n, Isa isa) {
-  PELLAVO_DISPATCH(blendRows, a, b, wa, wb, out, n)
+  PELLAVO_DISPATCH(blendRows, , a, b, wa, wb, out, n)
 }
-void overLerp(const Px* row, const int* col, const float* w, Px* acc, int n, Isa isa) {
-  PELLAVO_DISPATCH(overLerp, row, col, w, acc, n)
+void overLerp(const Px* row, const int* col, const float* w, Px* acc, int n, Isa isa, Blend blend) {
+  blend == Blend::over ? overLerpAt<Blend::over>(row, col, w, acc, n, isa)
+                       : overLerpAt<Blend::replace>(row, col, w, acc, n, isa);
 }
-void store(const Px* acc, uint8_t* out, int n, Isa isa) { PELLAVO_DISPATCH(store, acc, out, n) }
+void store(const Px* acc, uint8_t* out, int n, Isa isa) { PELLAVO_DISPATCH(store, , acc, out, n) }
 
 #undef PELLAVO_DISPATCH
 

@@ -346,6 +346,22 @@ TEST(QuadDraw, StraightLoopsMatchThePerPixelPathCaseByCase) {
     q.opacity = 0.9f;
     return q;
   };
+  // Opaque pictures over most of a row hide what lies below them there.
+  auto opaque = PixelBuffer::make(41, 23, PixelFormat::bgra);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 41; ++x) {
+      uint8_t* p = opaque->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 6), p[1] = static_cast<uint8_t>(y * 11), p[2] = 200, p[3] = 255;
+    }
+  opaque->setOpaque(true);
+  auto opaqueQuad = [&](AffineTransform place) {
+    Quad q;
+    q.source = Quad::Buffer{opaque};
+    q.width = 41, q.height = 23;
+    q.place = place;
+    q.clip = RectF(0, 0, w, h);
+    return q;
+  };
   Quad faded = pictureQuad(1.6, RectF::fromEdges(1.75, 2.2, 40.4, 30.9));
   faded.opacity = 0.45f;
   struct Case {
@@ -356,6 +372,8 @@ TEST(QuadDraw, StraightLoopsMatchThePerPixelPathCaseByCase) {
       {"scaled up, fractional clip", pictureQuad(2.4, RectF::fromEdges(6.3, 4.7, 50.1, 33.2))},
       {"scaled down", pictureQuad(0.7, RectF(0, 0, w, h))},
       {"half transparent", faded},
+      {"opaque, scaled", opaqueQuad(AffineTransform::scale(1.4, 1.3).then(AffineTransform::translation(2.6, 3.1)))},
+      {"opaque, own size", opaqueQuad(AffineTransform::translation(9, 6))},
       {"corners larger than the border", masked(9, 2.5)},
       {"corners smaller than the border", masked(1.5, 4)},
       {"square corners with a border", masked(0, 3)},

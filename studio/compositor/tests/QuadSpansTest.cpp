@@ -16,6 +16,16 @@ namespace {
 
 constexpr int kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33};
 
+// What a kernel writes with Blend::replace into a row of garbage must be what
+// it writes over a transparent row.
+template <class Kernel>
+void expectReplaceIsOverClear(int n, Isa isa, Kernel kernel) {
+  std::vector<Px> want(static_cast<size_t>(n)), got(static_cast<size_t>(n), Px{9, -9, 9, 9});
+  kernel(want.data(), Isa::scalar, Blend::over);
+  kernel(got.data(), isa, Blend::replace);
+  EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(Px)), 0) << "replace";
+}
+
 std::vector<Isa> simdVersions() {
   std::vector<Isa> out;
   for (Isa isa : {Isa::sse2, Isa::avx2})
@@ -58,7 +68,9 @@ void expectSame(const std::vector<Px>& want, const std::vector<Px>& got) {
 
 TEST(QuadSpans, EverySimdVersionEqualsThePlainOne) {
   std::mt19937 rng(7);
-  for (Isa isa : simdVersions())
+  std::vector<Isa> versions = simdVersions();
+  versions.insert(versions.begin(), Isa::scalar);  // for Blend::replace, which has a plain version too
+  for (Isa isa : versions)
     for (int n : kLengths) {
       SCOPED_TRACE(std::string(name(isa)) + " length " + std::to_string(n));
       const std::vector<Px> under = pixels(n, rng);
@@ -68,6 +80,7 @@ TEST(QuadSpans, EverySimdVersionEqualsThePlainOne) {
         overColor(c, want.data(), n, Isa::scalar);
         overColor(c, got.data(), n, isa);
         expectSame(want, got);
+        expectReplaceIsOverClear(n, isa, [&](Px* acc, Isa i, Blend b) { overColor(c, acc, n, i, b); });
       }
 
       const auto bytes = texels(n, rng), other = texels(n, rng);
@@ -76,6 +89,7 @@ TEST(QuadSpans, EverySimdVersionEqualsThePlainOne) {
         overTexels(bytes.data(), k, want.data(), n, Isa::scalar);
         overTexels(bytes.data(), k, got.data(), n, isa);
         expectSame(want, got);
+        expectReplaceIsOverClear(n, isa, [&](Px* acc, Isa i, Blend b) { overTexels(bytes.data(), k, acc, n, i, b); });
       }
 
       for (float ay : {0.0f, 0.3f, 0.999f}) {
@@ -98,6 +112,8 @@ TEST(QuadSpans, EverySimdVersionEqualsThePlainOne) {
       overLerp(row.data(), col.data(), w.data(), want.data(), n, Isa::scalar);
       overLerp(row.data(), col.data(), w.data(), got.data(), n, isa);
       expectSame(want, got);
+      expectReplaceIsOverClear(n, isa,
+                               [&](Px* acc, Isa i, Blend b) { overLerp(row.data(), col.data(), w.data(), acc, n, i, b); });
     }
 }
 

@@ -27,39 +27,7 @@ inline Px over(const Px& top, const Px& under) {
 }
 inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
-// sRGB encoding of BT.709 video read as linear light (power 1.961, sign kept),
-// extended range. A table with linear steps between exact knots: 0 and 1 are
-// knots, so black and white come out exact.
-class VideoTransfer {
- public:
-  VideoTransfer() {
-    for (int i = 0; i < kCount; ++i) table_[i] = exact(kLow + float(i) / kSteps);
-  }
-  static float exact(float x) {
-    const float lin = std::copysign(std::pow(std::fabs(x), 1.961f), x);
-    const float m = std::fabs(lin);
-    if (m <= 0.0031308f) return 12.92f * lin;
-    return std::copysign(1.055f * std::pow(m, 1.0f / 2.4f) - 0.055f, lin);
-  }
-  float operator()(float x) const {
-    const float f = (x - kLow) * kSteps;
-    if (!(f >= 0) || f >= kCount - 1) return exact(x);
-    const int i = static_cast<int>(f);
-    const float t = f - i;
-    return table_[i] + (table_[i + 1] - table_[i]) * t;
-  }
-
- private:
-  static constexpr float kLow = -1.0f;
-  static constexpr int kSteps = 1024;
-  static constexpr int kCount = 3 * kSteps + 1;  // −1 … 2
-  float table_[kCount];
-};
-
-const VideoTransfer& videoTransfer() {
-  static const VideoTransfer t;
-  return t;
-}
+const quadspans::VideoTransfer& videoTransfer() { return quadspans::VideoTransfer::shared(); }
 
 // One plane of a source, read without calls.
 struct Plane {
@@ -85,9 +53,12 @@ struct Prepared {
   bool opaque = false;       // covers what lies below wherever its simple span reaches
   float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
   // For filtered axis-aligned pictures: per output column, the source column
-  // left of the sample and the weight of the one right of it.
+  // left of the sample and the weight of the one right of it (4:2:0: luma,
+  // and chroma apart).
   const int* columns = nullptr;
   const float* weights = nullptr;
+  const int* chromaColumns = nullptr;
+  const float* chromaWeights = nullptr;
 };
 
 // Bilinear read of a BGRA plane at texel coordinates (fx, fy) from the top-left
@@ -160,7 +131,7 @@ inline Px yuvAt(const Prepared& q, float u, float v) {
     G = Y - 0.187324f * Cb - 0.468124f * Cr;
     B = Y + 1.8556f * Cb;
   }
-  const VideoTransfer& t = videoTransfer();
+  const quadspans::VideoTransfer& t = videoTransfer();
   return {t(R), t(G), t(B), 1};
 }
 
@@ -227,7 +198,7 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
   if (sy < u.clip[1] + 0.5f + e || sy > u.clip[3] - 0.5f - e) return false;
   float lo = u.clip[0] + 0.5f + e, hi = u.clip[2] - 0.5f - e;  // pixel centres px
   if (q.kind != 0) {
-    if (!q.pixels || (q.kind != 3 && !q.exactTexels && !q.columns)) return false;
+    if (!q.pixels || (!q.exactTexels && !q.columns) || (q.kind == 3 && !q.chromaColumns)) return false;
     const float a = u.inv0[0], d = u.inv0[3], tx = u.inv1[0], ty = u.inv1[1];
     const float qy = d * sy + ty;
     if (qy < 0.5f + e || qy > u.inv1[3] - 0.5f - e) return false;
@@ -253,67 +224,50 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
   return first <= last;
 }
 
-// Two rows of a plane channel blended at weight `ay` over columns [c0, c1],
-// mapped through v ↦ (v − offset) / range.
-void blendRows(const Plane& p, int channels, int channel, float fy, int c0, int c1, float offset, float range,
-               float* out) {
+// Two rows of a plane blended at weight `ay` over bytes [b0, b1], mapped
+// through v ↦ (v − offset) / range.
+void blendPlaneRows(const Plane& p, float fy, int b0, int b1, float offset, float range, float* out) {
   const float y0f = std::floor(fy);
   const float ay = fy - y0f;
   const int y0 = static_cast<int>(y0f);
-  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1)) + channel;
-  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1)) + channel;
-  const float k = 1.0f / range;
-  for (int c = c0; c <= c1; ++c)
-    out[c] = ((ra[c * channels] * (1 - ay) + rb[c * channels] * ay) - offset) * k;
+  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
+  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
+  quadspans::blendBytes(ra + b0, rb + b0, 1 - ay, ay, offset, 1.0f / range, out + b0, b1 - b0 + 1, quadspans::best());
 }
 
 // The plain part of a 4:2:0 quad's row: each plane's two source rows are
 // blended once, then every pixel is two lerps, the matrix and the transfer.
 void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend) {
   const auto& u = q.u;
-  const float a = u.inv0[0], tx = u.inv1[0], sw = u.inv1[2];
-  const float opacity = u.params[2];
   const bool full = u.flags[0] > 0.5f;
   const Plane& lp = q.p0;
   const Plane& cp = q.p1;
-  auto nuAt = [&](int x) { return (a * (x + 0.5f) + tx) / sw; };
-  auto columns = [&](int width, int& c0, int& c1) {
-    c0 = std::clamp(static_cast<int>(std::floor(nuAt(first) * width - 0.5f)), 0, width - 1);
-    c1 = std::clamp(static_cast<int>(std::floor(nuAt(last) * width - 0.5f)) + 1, 0, width - 1);
-  };
-  int l0, l1, k0, k1;
-  columns(lp.width, l0, l1);
-  columns(cp.width, k0, k1);
-  thread_local std::vector<float> luma, cb, cr;
-  if (static_cast<int>(luma.size()) < lp.width) luma.resize(static_cast<size_t>(lp.width));
-  if (static_cast<int>(cb.size()) < cp.width) {
-    cb.resize(static_cast<size_t>(cp.width));
-    cr.resize(static_cast<size_t>(cp.width));
-  }
-  // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them.
-  blendRows(lp, 1, 0, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());
-  blendRows(cp, 2, 0, nv * cp.height - 0.5f, k0, k1, 128, full ? 255 : 224, cb.data());
-  blendRows(cp, 2, 1, nv * cp.height - 0.5f, k0, k1, 128, full ? 255 : 224, cr.data());
+  const int l0 = q.columns[first], l1 = std::min(q.columns[last] + 1, lp.width - 1);
+  const int k0 = q.chromaColumns[first], k1 = std::min(q.chromaColumns[last] + 1, cp.width - 1);
+  thread_local std::vector<float> luma, chroma;
+  if (static_cast<int>(luma.size()) < lp.width + 1) luma.resize(static_cast<size_t>(lp.width) + 1);
+  if (static_cast<int>(chroma.size()) < 2 * (cp.width + 1)) chroma.resize(2 * (static_cast<size_t>(cp.width) + 1));
+  // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them;
+  // one more column on the right for the last sample's neighbour.
+  blendPlaneRows(lp, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());
+  blendPlaneRows(cp, nv * cp.height - 0.5f, 2 * k0, 2 * k1 + 1, 128, full ? 255 : 224, chroma.data());
+  luma[l1 + 1] = luma[l1];
+  chroma[2 * k1 + 2] = chroma[2 * k1];
+  chroma[2 * k1 + 3] = chroma[2 * k1 + 1];
   const bool bt601 = u.flags[1] > 0.5f;
-  const float rCr = bt601 ? 1.402f : 1.5748f, gCb = bt601 ? 0.344136f : 0.187324f;
-  const float gCr = bt601 ? 0.714136f : 0.468124f, bCb = bt601 ? 1.772f : 1.8556f;
-  const VideoTransfer& transfer = videoTransfer();
-  auto lerp = [](const float* v, float f, int hi) {
-    const float f0 = std::floor(f);
-    const int i = static_cast<int>(f0);
-    const float t = f - f0;
-    const float l = v[i];
-    return l + (v[std::min(i + 1, hi)] - l) * t;
-  };
-  for (int x = first; x <= last; ++x) {
-    const float nu = nuAt(x);
-    const float Y = lerp(luma.data(), std::max(nu * lp.width - 0.5f, float(l0)), l1);
-    const float fc = std::clamp(nu * cp.width - 0.5f, float(k0), float(k1));
-    const float Cb = lerp(cb.data(), fc, k1), Cr = lerp(cr.data(), fc, k1);
-    const Px c{transfer(Y + rCr * Cr) * opacity, transfer(Y - gCb * Cb - gCr * Cr) * opacity,
-               transfer(Y + bCb * Cb) * opacity, opacity};
-    acc[x] = blend == quadspans::Blend::over ? over(c, acc[x]) : c;
-  }
+  quadspans::YuvRow row;
+  row.luma = luma.data();
+  row.chroma = chroma.data();
+  row.lumaColumns = q.columns + first;
+  row.lumaWeights = q.weights + first;
+  row.chromaColumns = q.chromaColumns + first;
+  row.chromaWeights = q.chromaWeights + first;
+  row.rCr = bt601 ? 1.402f : 1.5748f;
+  row.gCb = bt601 ? 0.344136f : 0.187324f;
+  row.gCr = bt601 ? 0.714136f : 0.468124f;
+  row.bCb = bt601 ? 1.772f : 1.8556f;
+  row.opacity = u.params[2];
+  quadspans::overYuv(row, acc + first, last - first + 1, quadspans::best(), blend);
 }
 
 // Over for the simple span: straight loops per kind.
@@ -361,20 +315,20 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
 }
 
 // Source columns and weights of an axis-aligned filtered picture for every
-// output column; outside the picture a sample takes the edge texel.
-void fillColumns(const Prepared& q, int width, int* columns, float* weights) {
-  const float a = q.u.inv0[0], tx = q.u.inv1[0];
-  const float sx = q.p0.width / q.u.inv1[2];  // source texels per source unit
+// output column, from the sample position fx(x) in a plane `columnCount`
+// wide; outside the picture a sample takes the edge texel.
+template <class Position>
+void fillColumns(Position fx, int columnCount, int width, int* columns, float* weights) {
   for (int x = 0; x < width; ++x) {
-    const float fx = (a * (x + 0.5f) + tx) * sx - 0.5f;
-    if (!(fx >= 0)) {
+    const float f = fx(x);
+    if (!(f >= 0)) {
       columns[x] = 0, weights[x] = 0;
-    } else if (fx >= q.p0.width - 1) {
-      columns[x] = q.p0.width - 1, weights[x] = 0;
+    } else if (f >= columnCount - 1) {
+      columns[x] = columnCount - 1, weights[x] = 0;
     } else {
-      const float x0f = std::floor(fx);
+      const float x0f = std::floor(f);
       columns[x] = static_cast<int>(x0f);
-      weights[x] = fx - x0f;
+      weights[x] = f - x0f;
     }
   }
 }
@@ -458,19 +412,31 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
   // Column tables for the filtered straight loops, made once per picture.
   thread_local std::vector<int> columns;
   thread_local std::vector<float> weights;
-  size_t tables = 0;
-  for (const Prepared& p : quads) tables += p.axisAligned && (p.kind == 1 || p.kind == 2) && !p.exactTexels;
-  columns.resize(tables * static_cast<size_t>(width));
-  weights.resize(tables * static_cast<size_t>(width));
+  columns.resize(2 * quads.size() * static_cast<size_t>(width));
+  weights.resize(2 * quads.size() * static_cast<size_t>(width));
   size_t table = 0;
-  for (Prepared& p : quads) {
-    if (!p.axisAligned || (p.kind != 1 && p.kind != 2) || p.exactTexels || !p.pixels || p.p0.width <= 0 ||
-        !(p.u.inv1[2] > 0))
-      continue;
-    p.columns = columns.data() + table * width;
-    p.weights = weights.data() + table * width;
-    fillColumns(p, width, columns.data() + table * width, weights.data() + table * width);
+  auto nextTable = [&](const int*& c, const float*& w) {
+    c = columns.data() + table * width;
+    w = weights.data() + table * width;
     ++table;
+    return std::pair{columns.data() + (table - 1) * width, weights.data() + (table - 1) * width};
+  };
+  for (Prepared& p : quads) {
+    if (!p.axisAligned || p.kind == 0 || p.exactTexels || !p.pixels || p.p0.width <= 0 || !(p.u.inv1[2] > 0)) continue;
+    const float a = p.u.inv0[0], tx = p.u.inv1[0], sw = p.u.inv1[2];
+    if (p.kind == 3) {
+      if (p.p1.width <= 0) continue;
+      // The per-pixel path's normalised position, then each plane's texels.
+      auto nu = [&](int x) { return (a * (x + 0.5f) + tx) / sw; };
+      auto [lc, lw] = nextTable(p.columns, p.weights);
+      fillColumns([&](int x) { return nu(x) * p.p0.width - 0.5f; }, p.p0.width, width, lc, lw);
+      auto [cc, cw] = nextTable(p.chromaColumns, p.chromaWeights);
+      fillColumns([&](int x) { return nu(x) * p.p1.width - 0.5f; }, p.p1.width, width, cc, cw);
+    } else {
+      const float sx = p.p0.width / sw;  // source texels per source unit
+      auto [c, w] = nextTable(p.columns, p.weights);
+      fillColumns([&](int x) { return (a * (x + 0.5f) + tx) * sx - 0.5f; }, p.p0.width, width, c, w);
+    }
   }
 
   workers.run(height, 32, [&](int begin, int end) {

@@ -1,5 +1,6 @@
 #include "studio/compositor/QuadSpans.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,6 +66,26 @@ void storeScalar(const Px* acc, uint8_t* out, int n) {
     out[1] = toByte(acc[i].g);
     out[2] = toByte(acc[i].r);
     out[3] = toByte(acc[i].a);
+  }
+}
+
+void blendBytesScalar(const uint8_t* a, const uint8_t* b, float wa, float wb, float offset, float scale, float* out,
+                      int n) {
+  for (int i = 0; i < n; ++i) out[i] = ((a[i] * wa + b[i] * wb) - offset) * scale;
+}
+
+template <Blend B>
+void overYuvScalar(const YuvRow& s, Px* acc, int n) {
+  const VideoTransfer& transfer = VideoTransfer::shared();
+  const float o = s.opacity;
+  for (int i = 0; i < n; ++i) {
+    const float* l = s.luma + s.lumaColumns[i];
+    const float Y = l[0] + (l[1] - l[0]) * s.lumaWeights[i];
+    const float* c = s.chroma + 2 * s.chromaColumns[i];
+    const float t = s.chromaWeights[i];
+    const float Cb = c[0] + (c[2] - c[0]) * t, Cr = c[1] + (c[3] - c[1]) * t;
+    overPx<B>({transfer(Y + s.rCr * Cr) * o, transfer(Y - s.gCb * Cb - s.gCr * Cr) * o, transfer(Y + s.bCb * Cb) * o, o},
+              acc[i]);
   }
 }
 
@@ -148,6 +169,80 @@ void storeSse2(const Px* acc, uint8_t* out, int n) {
   storeScalar(acc + i, out + 4 * i, n - i);
 }
 
+void blendBytesSse2(const uint8_t* a, const uint8_t* b, float wa, float wb, float offset, float scale, float* out,
+                    int n) {
+  const __m128 ka = _mm_set1_ps(wa), kb = _mm_set1_ps(wb), off = _mm_set1_ps(offset), k = _mm_set1_ps(scale);
+  const __m128i zero = _mm_setzero_si128();
+  auto four = [&](const uint8_t* p) {
+    int32_t bits;
+    std::memcpy(&bits, p, 4);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero));
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(four(a + i), ka), _mm_mul_ps(four(b + i), kb));
+    _mm_storeu_ps(out + i, _mm_mul_ps(_mm_sub_ps(v, off), k));
+  }
+  blendBytesScalar(a + i, b + i, wa, wb, offset, scale, out + i, n - i);
+}
+
+// The transfer of four values; lanes outside the table go through the plain
+// version, which computes them exactly.
+inline __m128 transferSse(const VideoTransfer& transfer, __m128 x) {
+  const __m128 f = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(VideoTransfer::kLow)), _mm_set1_ps(float(VideoTransfer::kSteps)));
+  const __m128 inside = _mm_and_ps(_mm_cmpge_ps(f, _mm_setzero_ps()), _mm_cmplt_ps(f, _mm_set1_ps(float(VideoTransfer::kCount - 1))));
+  alignas(16) float v[4];
+  if (_mm_movemask_ps(inside) != 0xf) {
+    _mm_store_ps(v, x);
+    for (float& e : v) e = transfer(e);
+    return _mm_load_ps(v);
+  }
+  const __m128i idx = _mm_cvttps_epi32(f);
+  const __m128 t = _mm_sub_ps(f, _mm_cvtepi32_ps(idx));
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), idx);
+  const float* table = transfer.table();
+  const __m128 lo = _mm_setr_ps(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
+  const __m128 hi = _mm_setr_ps(table[at[0] + 1], table[at[1] + 1], table[at[2] + 1], table[at[3] + 1]);
+  return _mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), t));
+}
+
+template <Blend B>
+void overYuvSse2(const YuvRow& s, Px* acc, int n) {
+  const VideoTransfer& transfer = VideoTransfer::shared();
+  const __m128 o = _mm_set1_ps(s.opacity);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const int* lc = s.lumaColumns + i;
+    const float* L = s.luma;
+    const __m128 l = _mm_setr_ps(L[lc[0]], L[lc[1]], L[lc[2]], L[lc[3]]);
+    const __m128 r = _mm_setr_ps(L[lc[0] + 1], L[lc[1] + 1], L[lc[2] + 1], L[lc[3] + 1]);
+    const __m128 Y = _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(r, l), _mm_loadu_ps(s.lumaWeights + i)));
+    const float* c[4];
+    for (int j = 0; j < 4; ++j) c[j] = s.chroma + 2 * s.chromaColumns[i + j];
+    const __m128 cb0 = _mm_setr_ps(c[0][0], c[1][0], c[2][0], c[3][0]);
+    const __m128 cr0 = _mm_setr_ps(c[0][1], c[1][1], c[2][1], c[3][1]);
+    const __m128 cb1 = _mm_setr_ps(c[0][2], c[1][2], c[2][2], c[3][2]);
+    const __m128 cr1 = _mm_setr_ps(c[0][3], c[1][3], c[2][3], c[3][3]);
+    const __m128 t = _mm_loadu_ps(s.chromaWeights + i);
+    const __m128 Cb = _mm_add_ps(cb0, _mm_mul_ps(_mm_sub_ps(cb1, cb0), t));
+    const __m128 Cr = _mm_add_ps(cr0, _mm_mul_ps(_mm_sub_ps(cr1, cr0), t));
+    __m128 R = _mm_add_ps(Y, _mm_mul_ps(_mm_set1_ps(s.rCr), Cr));
+    __m128 G = _mm_sub_ps(_mm_sub_ps(Y, _mm_mul_ps(_mm_set1_ps(s.gCb), Cb)), _mm_mul_ps(_mm_set1_ps(s.gCr), Cr));
+    __m128 Bl = _mm_add_ps(Y, _mm_mul_ps(_mm_set1_ps(s.bCb), Cb));
+    R = _mm_mul_ps(transferSse(transfer, R), o);
+    G = _mm_mul_ps(transferSse(transfer, G), o);
+    Bl = _mm_mul_ps(transferSse(transfer, Bl), o);
+    __m128 A = o;
+    _MM_TRANSPOSE4_PS(R, G, Bl, A);  // now one pixel per vector
+    const __m128 px[4] = {R, G, Bl, A};
+    for (int j = 0; j < 4; ++j) _mm_storeu_ps(&acc[i + j].r, overSse<B>(px[j], &acc[i + j].r));
+  }
+  overYuvScalar<B>({s.luma, s.chroma, s.lumaColumns + i, s.lumaWeights + i, s.chromaColumns + i, s.chromaWeights + i,
+                    s.rCr, s.gCb, s.gCr, s.bCb, s.opacity},
+                   acc + i, n - i);
+}
+
 // AVX2: two pixels per eight-lane vector.
 #define PELLAVO_AVX2 __attribute__((target("avx2")))
 
@@ -222,6 +317,85 @@ PELLAVO_AVX2 void overLerpAvx2(const Px* row, const int* col, const float* w, Px
     _mm256_storeu_ps(d, overAvx<B>(c, d));
   }
   overLerpScalar<B>(row, col + i, w + i, acc + i, n - i);
+}
+
+// Eight bytes as floats.
+PELLAVO_AVX2 inline __m256 eight(const uint8_t* p) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+PELLAVO_AVX2 void blendBytesAvx2(const uint8_t* a, const uint8_t* b, float wa, float wb, float offset, float scale,
+                                float* out, int n) {
+  const __m256 ka = _mm256_set1_ps(wa), kb = _mm256_set1_ps(wb), off = _mm256_set1_ps(offset), k = _mm256_set1_ps(scale);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(eight(a + i), ka), _mm256_mul_ps(eight(b + i), kb));
+    _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_sub_ps(v, off), k));
+  }
+  blendBytesScalar(a + i, b + i, wa, wb, offset, scale, out + i, n - i);
+}
+
+PELLAVO_AVX2 inline __m256 transferAvx(const VideoTransfer& transfer, __m256 x) {
+  const __m256 f =
+      _mm256_mul_ps(_mm256_sub_ps(x, _mm256_set1_ps(VideoTransfer::kLow)), _mm256_set1_ps(float(VideoTransfer::kSteps)));
+  const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_GE_OQ),
+                                      _mm256_cmp_ps(f, _mm256_set1_ps(float(VideoTransfer::kCount - 1)), _CMP_LT_OQ));
+  if (_mm256_movemask_ps(inside) != 0xff) {
+    alignas(32) float v[8];
+    _mm256_store_ps(v, x);
+    for (float& e : v) e = transfer(e);
+    return _mm256_load_ps(v);
+  }
+  const __m256i idx = _mm256_cvttps_epi32(f);
+  const __m256 t = _mm256_sub_ps(f, _mm256_cvtepi32_ps(idx));
+  const __m256 lo = _mm256_i32gather_ps(transfer.table(), idx, 4);
+  const __m256 hi = _mm256_i32gather_ps(transfer.table() + 1, idx, 4);
+  return _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), t));
+}
+
+template <Blend B>
+PELLAVO_AVX2 void overYuvAvx2(const YuvRow& s, Px* acc, int n) {
+  const VideoTransfer& transfer = VideoTransfer::shared();
+  const __m256 o = _mm256_set1_ps(s.opacity);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i lc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.lumaColumns + i));
+    const __m256 l = _mm256_i32gather_ps(s.luma, lc, 4);
+    const __m256 r = _mm256_i32gather_ps(s.luma + 1, lc, 4);
+    const __m256 Y = _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(r, l), _mm256_loadu_ps(s.lumaWeights + i)));
+    const __m256i cc =
+        _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.chromaColumns + i)), 1);
+    const __m256 cb0 = _mm256_i32gather_ps(s.chroma, cc, 4);
+    const __m256 cr0 = _mm256_i32gather_ps(s.chroma + 1, cc, 4);
+    const __m256 cb1 = _mm256_i32gather_ps(s.chroma + 2, cc, 4);
+    const __m256 cr1 = _mm256_i32gather_ps(s.chroma + 3, cc, 4);
+    const __m256 t = _mm256_loadu_ps(s.chromaWeights + i);
+    const __m256 Cb = _mm256_add_ps(cb0, _mm256_mul_ps(_mm256_sub_ps(cb1, cb0), t));
+    const __m256 Cr = _mm256_add_ps(cr0, _mm256_mul_ps(_mm256_sub_ps(cr1, cr0), t));
+    const __m256 R = _mm256_add_ps(Y, _mm256_mul_ps(_mm256_set1_ps(s.rCr), Cr));
+    const __m256 G = _mm256_sub_ps(_mm256_sub_ps(Y, _mm256_mul_ps(_mm256_set1_ps(s.gCb), Cb)),
+                                   _mm256_mul_ps(_mm256_set1_ps(s.gCr), Cr));
+    const __m256 Bl = _mm256_add_ps(Y, _mm256_mul_ps(_mm256_set1_ps(s.bCb), Cb));
+    const __m256 r8 = _mm256_mul_ps(transferAvx(transfer, R), o);
+    const __m256 g8 = _mm256_mul_ps(transferAvx(transfer, G), o);
+    const __m256 b8 = _mm256_mul_ps(transferAvx(transfer, Bl), o);
+    // Eight pixels of R, G, B, A lanes into pixel order: pairs (0 4), (1 5), (2 6), (3 7), then halves swapped.
+    const __m256 rg0 = _mm256_unpacklo_ps(r8, g8), ba0 = _mm256_unpacklo_ps(b8, o);
+    const __m256 rg1 = _mm256_unpackhi_ps(r8, g8), ba1 = _mm256_unpackhi_ps(b8, o);
+    const __m256 p04 = _mm256_shuffle_ps(rg0, ba0, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 p15 = _mm256_shuffle_ps(rg0, ba0, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 p26 = _mm256_shuffle_ps(rg1, ba1, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 p37 = _mm256_shuffle_ps(rg1, ba1, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 pairs[4] = {_mm256_permute2f128_ps(p04, p15, 0x20), _mm256_permute2f128_ps(p26, p37, 0x20),
+                             _mm256_permute2f128_ps(p04, p15, 0x31), _mm256_permute2f128_ps(p26, p37, 0x31)};
+    for (int j = 0; j < 4; ++j) {
+      float* d = &acc[i + 2 * j].r;
+      _mm256_storeu_ps(d, overAvx<B>(pairs[j], d));
+    }
+  }
+  overYuvScalar<B>({s.luma, s.chroma, s.lumaColumns + i, s.lumaWeights + i, s.chromaColumns + i, s.chromaWeights + i,
+                    s.rCr, s.gCb, s.gCr, s.bCb, s.opacity},
+                   acc + i, n - i);
 }
 
 PELLAVO_AVX2 inline __m256i bytesAvx(const Px* two) {
@@ -312,6 +486,33 @@ void overLerp(const Px* row, const int* col, const float* w, Px* acc, int n, Isa
                        : overLerpAt<Blend::replace>(row, col, w, acc, n, isa);
 }
 void store(const Px* acc, uint8_t* out, int n, Isa isa) { PELLAVO_DISPATCH(store, , acc, out, n) }
+void blendBytes(const uint8_t* a, const uint8_t* b, float wa, float wb, float offset, float scale, float* out, int n,
+                Isa isa) {
+  PELLAVO_DISPATCH(blendBytes, , a, b, wa, wb, offset, scale, out, n)
+}
+namespace {
+template <Blend B>
+void overYuvAt(const YuvRow& row, Px* acc, int n, Isa isa) { PELLAVO_DISPATCH(overYuv, <B>, row, acc, n) }
+}  // namespace
+void overYuv(const YuvRow& row, Px* acc, int n, Isa isa, Blend blend) {
+  blend == Blend::over ? overYuvAt<Blend::over>(row, acc, n, isa) : overYuvAt<Blend::replace>(row, acc, n, isa);
+}
+
+VideoTransfer::VideoTransfer() {
+  for (int i = 0; i < kCount; ++i) table_[i] = exact(kLow + float(i) / kSteps);
+}
+
+const VideoTransfer& VideoTransfer::shared() {
+  static const VideoTransfer t;
+  return t;
+}
+
+float VideoTransfer::exact(float x) {
+  const float lin = std::copysign(std::pow(std::fabs(x), 1.961f), x);
+  const float m = std::fabs(lin);
+  if (m <= 0.0031308f) return 12.92f * lin;
+  return std::copysign(1.055f * std::pow(m, 1.0f / 2.4f) - 0.055f, lin);
+}
 
 #undef PELLAVO_DISPATCH
 

@@ -38,6 +38,54 @@ void blendRows(const uint8_t* a, const uint8_t* b, float wa, float wb, Px* out, 
 // Reads row[col[i] + 1] even where w[i] is 0: the caller pads the row.
 void overLerp(const Px* row, const int* col, const float* w, Px* acc, int n, Isa isa, Blend blend = Blend::over);
 
+// out[i] = ((a[i] × wa + b[i] × wb) − offset) × scale: two rows of a plane
+// blended and normalised.
+void blendBytes(const uint8_t* a, const uint8_t* b, float wa, float wb, float offset, float scale, float* out, int n,
+                Isa isa);
+
+// sRGB encoding of BT.709 video read as linear light (power 1.961, sign kept),
+// extended range. A table with linear steps between exact knots: 0 and 1 are
+// knots, so black and white come out exact.
+class VideoTransfer {
+ public:
+  static const VideoTransfer& shared();
+  static float exact(float x);
+  float operator()(float x) const {
+    const float f = (x - kLow) * kSteps;
+    if (!(f >= 0) || f >= kCount - 1) return exact(x);
+    const int i = static_cast<int>(f);
+    const float t = f - i;
+    return table_[i] + (table_[i + 1] - table_[i]) * t;
+  }
+  const float* table() const { return table_; }
+
+  static constexpr float kLow = -1.0f;
+  static constexpr int kSteps = 1024;
+  static constexpr int kCount = 3 * kSteps + 1;  // −1 … 2
+
+ private:
+  VideoTransfer();
+  float table_[kCount];
+};
+
+// One row of a 4:2:0 picture, its planes already blended between source rows
+// and normalised (Y from 0, Cb and Cr around 0), each padded by one column.
+struct YuvRow {
+  const float* luma = nullptr;
+  const float* chroma = nullptr;  // Cb, Cr pairs
+  // Per output pixel: the column left of the sample and the right one's weight.
+  const int* lumaColumns = nullptr;
+  const float* lumaWeights = nullptr;
+  const int* chromaColumns = nullptr;
+  const float* chromaWeights = nullptr;
+  float rCr = 0, gCb = 0, gCr = 0, bCb = 0;  // the matrix
+  float opacity = 1;
+};
+
+// acc[i] = (pixel i of the row, through the matrix and the transfer, times
+// the opacity) over acc[i].
+void overYuv(const YuvRow& row, Px* acc, int n, Isa isa, Blend blend = Blend::over);
+
 // Floats to BGRA bytes: clipped to 0…1, × 255, rounded half up.
 void store(const Px* acc, uint8_t* out, int n, Isa isa);
 

@@ -117,6 +117,67 @@ TEST(QuadSpans, EverySimdVersionEqualsThePlainOne) {
     }
 }
 
+TEST(QuadSpans, FourTwoZeroRowsEqualThePlainOnes) {
+  // The two matrices (the colour codes differ otherwise only in how the rows
+  // are normalised, which blendBytes covers for both ranges); chroma far
+  // enough out that some colours leave the transfer's table.
+  struct Matrix {
+    const char* name;
+    float rCr, gCb, gCr, bCb;
+  };
+  const Matrix matrices[] = {{"709", 1.5748f, 0.187324f, 0.468124f, 1.8556f}, {"601", 1.402f, 0.344136f, 0.714136f, 1.772f}};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<Isa> versions = simdVersions();
+  versions.insert(versions.begin(), Isa::scalar);
+  for (Isa isa : versions)
+    for (int n : kLengths) {
+      SCOPED_TRACE(std::string(name(isa)) + " length " + std::to_string(n));
+      // Plane rows: bytes normalised for video range (offset 16, 219) and full range chroma (128, 255).
+      std::vector<uint8_t> a(2 * static_cast<size_t>(n) + 4), b(a.size());
+      for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(rng()), b[i] = static_cast<uint8_t>(rng());
+      for (auto [offset, range] : {std::pair{16.0f, 219.0f}, {128.0f, 255.0f}}) {
+        std::vector<float> want(a.size()), got(a.size());
+        const int m = static_cast<int>(a.size());
+        blendBytes(a.data(), b.data(), 0.7f, 0.3f, offset, 1.0f / range, want.data(), m, Isa::scalar);
+        blendBytes(a.data(), b.data(), 0.7f, 0.3f, offset, 1.0f / range, got.data(), m, isa);
+        EXPECT_EQ(want, got);
+      }
+
+      const int columns = n / 2 + 2;
+      std::vector<float> luma(static_cast<size_t>(columns) + 1), chroma(2 * (static_cast<size_t>(columns) + 1));
+      for (float& v : luma) v = unit(rng) * 1.2f - 0.08f;
+      for (float& v : chroma) v = unit(rng) * 1.3f - 0.65f;  // past the video range's extremes
+      std::vector<int> lc(static_cast<size_t>(n)), cc(static_cast<size_t>(n));
+      std::vector<float> lw(static_cast<size_t>(n)), cw(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        lc[i] = std::min(i / 2, columns - 1), lw[i] = (i % 3) * 0.4f;
+        cc[i] = std::min(i / 4, columns - 1), cw[i] = (i % 5) * 0.2f;
+      }
+      for (const Matrix& mx : matrices) {
+        SCOPED_TRACE(mx.name);
+        for (float opacity : {1.0f, 0.55f}) {
+          YuvRow row{luma.data(), chroma.data(), lc.data(), lw.data(), cc.data(), cw.data(),
+                     mx.rCr, mx.gCb, mx.gCr, mx.bCb, opacity};
+          const std::vector<Px> under = pixels(n, rng);
+          auto want = under, got = under;
+          overYuv(row, want.data(), n, Isa::scalar);
+          overYuv(row, got.data(), n, isa);
+          expectSame(want, got);
+          expectReplaceIsOverClear(n, isa, [&](Px* acc, Isa i, Blend bl) { overYuv(row, acc, n, i, bl); });
+        }
+      }
+    }
+}
+
+TEST(QuadSpans, TransferKeepsBlackAndWhiteAndIsExactOutsideItsTable) {
+  const VideoTransfer& t = VideoTransfer::shared();
+  EXPECT_EQ(t(0), 0);
+  EXPECT_FLOAT_EQ(t(1), 1);
+  for (float x : {-1.5f, 2.0f, 2.4f}) EXPECT_EQ(t(x), VideoTransfer::exact(x)) << x;
+  EXPECT_NEAR(t(0.5f), VideoTransfer::exact(0.5f), 1e-5);
+}
+
 TEST(QuadSpans, StoreClipsAndRoundsLikeThePlainOne) {
   // Values around every rounding boundary that matters, and outside 0…1.
   const float values[] = {-1.0f, -0.001f, 0, 0.5f / 255, 0.49f / 255, 0.51f / 255, 0.5f, 127.5f / 255,

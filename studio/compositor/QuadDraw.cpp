@@ -135,6 +135,24 @@ inline Px yuvAt(const Prepared& q, float u, float v) {
   return {t(R), t(G), t(B), 1};
 }
 
+// A colour cut by the quad's rounded mask, with the border over it.
+inline Px maskAndBorder(const Prepared& q, float px, float py, Px c) {
+  const auto& u = q.u;
+  const float r = u.params[0];
+  const float dx = std::fabs(px - u.mask[0]) - (u.mask[2] - r);
+  const float dy = std::fabs(py - u.mask[1]) - (u.mask[3] - r);
+  const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
+  const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
+  c = scale(c, clamp01(0.5f - d));
+  const float bw = u.params[1];
+  if (bw > 0.05f) {
+    const float s = clamp01(0.5f - d) * clamp01(0.5f + d + bw);
+    const Px b{u.borderColor[0] * s, u.borderColor[1] * s, u.borderColor[2] * s, u.borderColor[3] * s};
+    c = over(b, c);
+  }
+  return c;
+}
+
 // The colour of one quad at scene point p (y up), before the over.
 inline Px colorAt(const Prepared& q, float px, float py) {
   const auto& u = q.u;
@@ -169,31 +187,22 @@ inline Px colorAt(const Prepared& q, float px, float py) {
       }
     }
   }
-  if (q.masked) {
-    const float r = u.params[0];
-    const float dx = std::fabs(px - u.mask[0]) - (u.mask[2] - r);
-    const float dy = std::fabs(py - u.mask[1]) - (u.mask[3] - r);
-    const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-    const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
-    c = scale(c, clamp01(0.5f - d));
-    const float bw = u.params[1];
-    if (bw > 0.05f) {
-      const float s = clamp01(0.5f - d) * clamp01(0.5f + d + bw);
-      const Px b{u.borderColor[0] * s, u.borderColor[1] * s, u.borderColor[2] * s, u.borderColor[3] * s};
-      c = over(b, c);
-    }
-  }
+  if (q.masked) c = maskAndBorder(q, px, py, c);
   return scale(c, u.params[2] * cover);
 }
 
 
 // The pixels of row `y` (scene y `sy`) where a quad's colour needs no edge
-// handling: fully inside its clip, its image and its mask's inner box. None
-// when the quad is not axis-aligned or the row misses that inner part. Pixels
-// near the limits are left to the exact per-pixel path.
-bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
+// handling: fully inside its clip, its image and (unless `withMask` is false)
+// its mask's inner part. None when the quad is not axis-aligned or the row
+// misses that inner part. Pixels near the limits are left to the exact
+// per-pixel path.
+bool simpleSpan(const Prepared& q, float sy, int& first, int& last, bool withMask = true) {
   if (!q.axisAligned) return false;
-  constexpr float e = 1e-3f;
+  // Pixel centres within e outside a limit still count as inside: their
+  // coverage is at least 1 − e, a quarter of a level at most, and the centres
+  // of edges on whole pixels (by far the most common) land exactly on it.
+  constexpr float e = -1e-3f;
   const auto& u = q.u;
   if (sy < u.clip[1] + 0.5f + e || sy > u.clip[3] - 0.5f - e) return false;
   float lo = u.clip[0] + 0.5f + e, hi = u.clip[2] - 0.5f - e;  // pixel centres px
@@ -205,7 +214,7 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
     lo = std::max(lo, (0.5f + e - tx) / a);
     hi = std::min(hi, (u.inv1[2] - 0.5f - e - tx) / a);
   }
-  if (q.masked) {
+  if (q.masked && withMask) {
     // Where the rounded box's distance is at most −t the mask lets everything
     // through and the border adds nothing: the box shrunk by t, whose corners
     // keep radius r − t. A small margin absorbs float error.
@@ -237,7 +246,7 @@ void blendPlaneRows(const Plane& p, float fy, int b0, int b1, float offset, floa
 
 // The plain part of a 4:2:0 quad's row: each plane's two source rows are
 // blended once, then every pixel is two lerps, the matrix and the transfer.
-void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend) {
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend, float opacity) {
   const auto& u = q.u;
   const bool full = u.flags[0] > 0.5f;
   const Plane& lp = q.p0;
@@ -266,19 +275,21 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quad
   row.gCb = bt601 ? 0.344136f : 0.187324f;
   row.gCr = bt601 ? 0.714136f : 0.468124f;
   row.bCb = bt601 ? 1.772f : 1.8556f;
-  row.opacity = u.params[2];
+  row.opacity = opacity;
   quadspans::overYuv(row, acc + first, last - first + 1, quadspans::best(), blend);
 }
 
-// Over for the simple span: straight loops per kind.
+// Over for the simple span: straight loops per kind. With `faded` false the
+// quad's opacity is left out.
 void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
-              quadspans::Blend blend = quadspans::Blend::over) {
+              quadspans::Blend blend = quadspans::Blend::over, bool faded = true) {
   const auto& u = q.u;
-  const float opacity = u.params[2];
+  const float opacity = faded ? u.params[2] : 1.0f;
   const int n = last - first + 1;
   const quadspans::Isa isa = quadspans::best();
   if (q.kind == 0) {
-    const Px c{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]};
+    const Px c = faded ? Px{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]}
+                       : Px{u.color[0], u.color[1], u.color[2], u.color[3]};
     quadspans::overColor(c, acc + first, n, isa, blend);
     return;
   }
@@ -286,7 +297,7 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
   const float qy = u.inv0[3] * sy + u.inv1[1];
   const float nv = 1 - qy / sh;
   if (q.kind == 3) {
-    drawYuvSpan(q, nv, first, last, acc, blend);
+    drawYuvSpan(q, nv, first, last, acc, blend, opacity);
     return;
   }
   const Plane& p = q.p0;
@@ -349,12 +360,27 @@ void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
   }
 }
 
-// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
-// the rest pixel by pixel.
-void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+// Pixels [first, last] of a masked quad's row inside its clip and image:
+// the colour from the straight loops, then the mask and border pixel by pixel.
+void drawMaskedSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
+  thread_local std::vector<Px> colors;
+  if (static_cast<int>(colors.size()) <= last) colors.resize(static_cast<size_t>(last) + 1);
+  drawSpan(q, sy, first, last, colors.data(), quadspans::Blend::replace, false);
+  const float opacity = q.u.params[2];
+  for (int x = first; x <= last; ++x) {
+    const Px c = scale(maskAndBorder(q, x + 0.5f, sy, colors[x]), opacity);
+    if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
+    acc[x] = over(c, acc[x]);
+  }
+}
+
+// Pixels [x0, x1] outside a quad's simple span: for a masked quad, those
+// inside its clip and image by the straight loops and the mask, and the rest
+// pixel by pixel.
+void drawEdges(const Prepared& q, float sy, int x0, int x1, Px* acc) {
   if (x0 > x1) return;
   int first = 0, last = -1;
-  if (simpleSpan(q, sy, first, last)) {
+  if (q.masked && simpleSpan(q, sy, first, last, false)) {
     first = std::max(first, x0);
     last = std::min(last, x1);
   }
@@ -363,8 +389,26 @@ void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
     return;
   }
   drawGeneric(q, sy, x0, first - 1, acc);
-  drawSpan(q, sy, first, last, acc);
+  drawMaskedSpan(q, sy, first, last, acc);
   drawGeneric(q, sy, last + 1, x1, acc);
+}
+
+// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
+// the rest by drawEdges.
+void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+  if (x0 > x1) return;
+  int first = 0, last = -1;
+  if (simpleSpan(q, sy, first, last)) {
+    first = std::max(first, x0);
+    last = std::min(last, x1);
+  }
+  if (first > last) {
+    drawEdges(q, sy, x0, x1, acc);
+    return;
+  }
+  drawEdges(q, sy, x0, first - 1, acc);
+  drawSpan(q, sy, first, last, acc);
+  drawEdges(q, sy, last + 1, x1, acc);
 }
 
 }  // namespace

@@ -363,6 +363,14 @@ TEST(QuadDraw, StraightLoopsMatchThePerPixelPathCaseByCase) {
     return q;
   };
   Quad faded = pictureQuad(1.6, RectF::fromEdges(1.75, 2.2, 40.4, 30.9));
+  Quad fadedMasked = masked(7, 2);
+  fadedMasked.opacity = 0.6f;
+  Quad roundedSolid = solid({0.1f, 0.5f, 0.3f, 0.7f}, RectF::fromEdges(3.5, 2.25, 57.6, 34.1));
+  roundedSolid.mask = RectF(5.2, 4.1, 49.3, 27.7);
+  roundedSolid.radius = 6;
+  roundedSolid.border = 1.5;
+  roundedSolid.borderColor = {0.9f, 0.9f, 0.9f, 0.9f};
+  roundedSolid.opacity = 0.8f;
   faded.opacity = 0.45f;
   struct Case {
     const char* name;
@@ -378,6 +386,8 @@ TEST(QuadDraw, StraightLoopsMatchThePerPixelPathCaseByCase) {
       {"corners smaller than the border", masked(1.5, 4)},
       {"square corners with a border", masked(0, 3)},
       {"large corners, no border", masked(13, 0)},
+      {"masked and half transparent", fadedMasked},
+      {"rounded solid with a border, faded", roundedSolid},
       {"709 video", video(PixelFormat::nv12Video, ColorMatrix::bt709)},
       {"709 full", video(PixelFormat::nv12Full, ColorMatrix::bt709)},
       {"601 video", video(PixelFormat::nv12Video, ColorMatrix::bt601)},

@@ -254,8 +254,10 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quad
   const int l0 = q.columns[first], l1 = std::min(q.columns[last] + 1, lp.width - 1);
   const int k0 = q.chromaColumns[first], k1 = std::min(q.chromaColumns[last] + 1, cp.width - 1);
   thread_local std::vector<float> luma, chroma;
-  if (static_cast<int>(luma.size()) < lp.width + 1) luma.resize(static_cast<size_t>(lp.width) + 1);
-  if (static_cast<int>(chroma.size()) < 2 * (cp.width + 1)) chroma.resize(2 * (static_cast<size_t>(cp.width) + 1));
+  const size_t lumaSize = static_cast<size_t>(lp.width) + 1 + quadspans::kRowSlack;
+  const size_t chromaSize = 2 * (static_cast<size_t>(cp.width) + 1) + quadspans::kRowSlack;
+  if (luma.size() < lumaSize) luma.resize(lumaSize);
+  if (chroma.size() < chromaSize) chroma.resize(chromaSize);
   // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them;
   // one more column on the right for the last sample's neighbour.
   blendPlaneRows(lp, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());

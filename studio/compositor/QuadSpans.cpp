@@ -353,22 +353,44 @@ PELLAVO_AVX2 inline __m256 transferAvx(const VideoTransfer& transfer, __m256 x) 
   return _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), t));
 }
 
+// Lanes of a 16-float window (lo, hi) by index 0…15.
+PELLAVO_AVX2 inline __m256 pick(__m256 lo, __m256 hi, __m256i at) {
+  const __m256 a = _mm256_permutevar8x32_ps(lo, at);  // reads the low three bits
+  const __m256 b = _mm256_permutevar8x32_ps(hi, at);
+  return _mm256_blendv_ps(a, b, _mm256_castsi256_ps(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(7))));
+}
+
+// v[at + k] for the eight offsets `at` (k = 0 … count − 1). Columns of
+// pictures drawn at half their size or more lie close together: read them
+// from two loads and permutes, which are much cheaper than gathers.
+template <int count>
+PELLAVO_AVX2 inline void lookUp(const float* v, __m256i at, int lowest, int highest, __m256* out) {
+  if (highest + count - 1 - lowest <= 15) {
+    const __m256 lo = _mm256_loadu_ps(v + lowest), hi = _mm256_loadu_ps(v + lowest + 8);
+    const __m256i rel = _mm256_sub_epi32(at, _mm256_set1_epi32(lowest));
+    for (int k = 0; k < count; ++k) out[k] = pick(lo, hi, _mm256_add_epi32(rel, _mm256_set1_epi32(k)));
+  } else {
+    for (int k = 0; k < count; ++k) out[k] = _mm256_i32gather_ps(v + k, at, 4);
+  }
+}
+
 template <Blend B>
 PELLAVO_AVX2 void overYuvAvx2(const YuvRow& s, Px* acc, int n) {
   const VideoTransfer& transfer = VideoTransfer::shared();
   const __m256 o = _mm256_set1_ps(s.opacity);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+    // Columns grow from left to right, so the first and last lane bound them.
     const __m256i lc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.lumaColumns + i));
-    const __m256 l = _mm256_i32gather_ps(s.luma, lc, 4);
-    const __m256 r = _mm256_i32gather_ps(s.luma + 1, lc, 4);
+    __m256 y2[2];
+    lookUp<2>(s.luma, lc, s.lumaColumns[i], s.lumaColumns[i + 7], y2);
+    const __m256 l = y2[0], r = y2[1];
     const __m256 Y = _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(r, l), _mm256_loadu_ps(s.lumaWeights + i)));
     const __m256i cc =
         _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.chromaColumns + i)), 1);
-    const __m256 cb0 = _mm256_i32gather_ps(s.chroma, cc, 4);
-    const __m256 cr0 = _mm256_i32gather_ps(s.chroma + 1, cc, 4);
-    const __m256 cb1 = _mm256_i32gather_ps(s.chroma + 2, cc, 4);
-    const __m256 cr1 = _mm256_i32gather_ps(s.chroma + 3, cc, 4);
+    __m256 c4[4];
+    lookUp<4>(s.chroma, cc, 2 * s.chromaColumns[i], 2 * s.chromaColumns[i + 7], c4);
+    const __m256 cb0 = c4[0], cr0 = c4[1], cb1 = c4[2], cr1 = c4[3];
     const __m256 t = _mm256_loadu_ps(s.chromaWeights + i);
     const __m256 Cb = _mm256_add_ps(cb0, _mm256_mul_ps(_mm256_sub_ps(cb1, cb0), t));
     const __m256 Cr = _mm256_add_ps(cr0, _mm256_mul_ps(_mm256_sub_ps(cr1, cr0), t));

@@ -69,7 +69,9 @@ class VideoTransfer {
 };
 
 // One row of a 4:2:0 picture, its planes already blended between source rows
-// and normalised (Y from 0, Cb and Cr around 0), each padded by one column.
+// and normalised (Y from 0, Cb and Cr around 0), each padded by one column
+// and readable (any values) for kRowSlack floats past that.
+constexpr int kRowSlack = 16;
 struct YuvRow {
   const float* luma = nullptr;
   const float* chroma = nullptr;  // Cb, Cr pairs

@@ -144,27 +144,32 @@ TEST(QuadSpans, FourTwoZeroRowsEqualThePlainOnes) {
         EXPECT_EQ(want, got);
       }
 
-      const int columns = n / 2 + 2;
-      std::vector<float> luma(static_cast<size_t>(columns) + 1), chroma(2 * (static_cast<size_t>(columns) + 1));
-      for (float& v : luma) v = unit(rng) * 1.2f - 0.08f;
-      for (float& v : chroma) v = unit(rng) * 1.3f - 0.65f;  // past the video range's extremes
-      std::vector<int> lc(static_cast<size_t>(n)), cc(static_cast<size_t>(n));
-      std::vector<float> lw(static_cast<size_t>(n)), cw(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) {
-        lc[i] = std::min(i / 2, columns - 1), lw[i] = (i % 3) * 0.4f;
-        cc[i] = std::min(i / 4, columns - 1), cw[i] = (i % 5) * 0.2f;
-      }
-      for (const Matrix& mx : matrices) {
-        SCOPED_TRACE(mx.name);
-        for (float opacity : {1.0f, 0.55f}) {
-          YuvRow row{luma.data(), chroma.data(), lc.data(), lw.data(), cc.data(), cw.data(),
-                     mx.rCr, mx.gCb, mx.gCr, mx.bCb, opacity};
-          const std::vector<Px> under = pixels(n, rng);
-          auto want = under, got = under;
-          overYuv(row, want.data(), n, Isa::scalar);
-          overYuv(row, got.data(), n, isa);
-          expectSame(want, got);
-          expectReplaceIsOverClear(n, isa, [&](Px* acc, Isa i, Blend bl) { overYuv(row, acc, n, i, bl); });
+      // Columns close together (a picture drawn larger), spread over both
+      // halves of the window the AVX2 version reads, and too far apart for it.
+      for (int step : {1, 3, 6}) {
+        const int columns = n * step / 2 + 2;
+        std::vector<float> luma(static_cast<size_t>(columns) + 1 + kRowSlack);
+        std::vector<float> chroma(2 * (static_cast<size_t>(columns) + 1) + kRowSlack);
+        for (float& v : luma) v = unit(rng) * 1.2f - 0.08f;
+        for (float& v : chroma) v = unit(rng) * 1.3f - 0.65f;  // past the video range's extremes
+        std::vector<int> lc(static_cast<size_t>(n)), cc(static_cast<size_t>(n));
+        std::vector<float> lw(static_cast<size_t>(n)), cw(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+          lc[i] = std::min(i * step / 2, columns - 1), lw[i] = (i % 3) * 0.4f;
+          cc[i] = std::min(i * step / 4, columns - 1), cw[i] = (i % 5) * 0.2f;
+        }
+        for (const Matrix& mx : matrices) {
+          SCOPED_TRACE(std::string(mx.name) + " step " + std::to_string(step));
+          for (float opacity : {1.0f, 0.55f}) {
+            YuvRow row{luma.data(), chroma.data(), lc.data(), lw.data(), cc.data(), cw.data(),
+                       mx.rCr, mx.gCb, mx.gCr, mx.bCb, opacity};
+            const std::vector<Px> under = pixels(n, rng);
+            auto want = under, got = under;
+            overYuv(row, want.data(), n, Isa::scalar);
+            overYuv(row, got.data(), n, isa);
+            expectSame(want, got);
+            expectReplaceIsOverClear(n, isa, [&](Px* acc, Isa i, Blend bl) { overYuv(row, acc, n, i, bl); });
+          }
         }
       }
     }

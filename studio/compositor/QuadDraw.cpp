@@ -420,8 +420,11 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
   if (target.format() != PixelFormat::bgra || width <= 0 || height <= 0 || target.width() < width ||
       target.height() < height)
     return false;
-  std::vector<Prepared> quads;
-  quads.reserve(plan.quads.size());
+  // Kept per calling thread so that a tick allocates nothing here once warm;
+  // the band workers reach the caller's copy through this reference.
+  thread_local std::vector<Prepared> store;
+  std::vector<Prepared>& quads = store;
+  quads.clear();
   for (const Quad& quad : plan.quads) {
     const auto u = uniforms(quad, height);
     if (!u) return false;

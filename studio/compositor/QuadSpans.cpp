@@ -254,10 +254,12 @@ PELLAVO_AVX2 inline __m256 overAvx(__m256 c, const float* d) {
 }
 
 // Two texels (eight bytes B, G, R, A) as floats R, G, B, A.
-PELLAVO_AVX2 inline __m256 texelsAvx(const uint8_t* t) {
-  const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t))));
-  return _mm256_permute_ps(f, _MM_SHUFFLE(3, 0, 1, 2));
+// Eight bytes as floats.
+PELLAVO_AVX2 inline __m256 eight(const uint8_t* p) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
+
+PELLAVO_AVX2 inline __m256 texelsAvx(const uint8_t* t) { return _mm256_permute_ps(eight(t), _MM_SHUFFLE(3, 0, 1, 2)); }
 
 template <Blend B>
 PELLAVO_AVX2 void overColorAvx2(const Px& c, Px* acc, int n) {
@@ -294,9 +296,11 @@ PELLAVO_AVX2 void overTexelsAvx2(const uint8_t* t, float k, Px* acc, int n) {
 PELLAVO_AVX2 void blendRowsAvx2(const uint8_t* a, const uint8_t* b, float wa, float wb, Px* out, int n) {
   const __m256 ka = _mm256_set1_ps(wa), kb = _mm256_set1_ps(wb);
   int i = 0;
-  for (; i + 2 <= n; i += 2)
-    _mm256_storeu_ps(&out[i].r,
-                     _mm256_add_ps(_mm256_mul_ps(texelsAvx(a + 4 * i), ka), _mm256_mul_ps(texelsAvx(b + 4 * i), kb)));
+  for (; i + 2 <= n; i += 2) {
+    // Blended in B, G, R, A order and reordered once: lane for lane the same floats.
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(eight(a + 4 * i), ka), _mm256_mul_ps(eight(b + 4 * i), kb));
+    _mm256_storeu_ps(&out[i].r, _mm256_permute_ps(v, _MM_SHUFFLE(3, 0, 1, 2)));
+  }
   blendRowsScalar(a + 4 * i, b + 4 * i, wa, wb, out + i, n - i);
 }
 
@@ -317,11 +321,6 @@ PELLAVO_AVX2 void overLerpAvx2(const Px* row, const int* col, const float* w, Px
     _mm256_storeu_ps(d, overAvx<B>(c, d));
   }
   overLerpScalar<B>(row, col + i, w + i, acc + i, n - i);
-}
-
-// Eight bytes as floats.
-PELLAVO_AVX2 inline __m256 eight(const uint8_t* p) {
-  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
 PELLAVO_AVX2 void blendBytesAvx2(const uint8_t* a, const uint8_t* b, float wa, float wb, float offset, float scale,
@@ -420,20 +419,24 @@ PELLAVO_AVX2 void overYuvAvx2(const YuvRow& s, Px* acc, int n) {
                    acc + i, n - i);
 }
 
+// Two pixels as R, G, B, A integers.
 PELLAVO_AVX2 inline __m256i bytesAvx(const Px* two) {
-  __m256 v = _mm256_loadu_ps(&two->r);
-  v = _mm256_permute_ps(v, _MM_SHUFFLE(3, 0, 1, 2));  // B, G, R, A
+  const __m256 v = _mm256_loadu_ps(&two->r);
   return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
 }
 
 PELLAVO_AVX2 void storeAvx2(const Px* acc, uint8_t* out, int n) {
-  // The packs work within each 128-bit half: pixels come out as 0 2 4 6 | 1 3 5 7.
+  // The packs work within each 128-bit half: pixels come out as 0 2 4 6 | 1 3 5 7,
+  // each R, G, B, A; one byte shuffle makes them B, G, R, A.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i bgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9,
+                                        8, 11, 14, 13, 12, 15);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i a = _mm256_packs_epi32(bytesAvx(acc + i), bytesAvx(acc + i + 2));
     const __m256i b = _mm256_packs_epi32(bytesAvx(acc + i + 4), bytesAvx(acc + i + 6));
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order);
+    const __m256i packed = _mm256_shuffle_epi8(_mm256_packus_epi16(a, b), bgra);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(packed, order);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), bytes);
   }
   storeSse2(acc + i, out + 4 * i, n - i);

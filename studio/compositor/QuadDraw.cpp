@@ -1,8 +1,10 @@
 // The CPU backend of the quad renderer. Per pixel it computes exactly what the
 // GPU kernel computes (premultiplied floats, bilinear sampling, soft clip and
 // image edges, rounded masks with borders); the loops are arranged so that
-// quads are rejected per row by their bounds and axis-aligned buffer quads at
-// whole-pixel offsets read their texels without filtering.
+// quads are rejected per row by their bounds, axis-aligned quads run through
+// the SIMD span kernels wherever no edge is near (those at whole-pixel offsets
+// read their texels without filtering), and the part of a row hidden under an
+// opaque quad is neither cleared nor drawn below it.
 
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/QuadRenderer.h"

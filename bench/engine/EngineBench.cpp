@@ -4,7 +4,10 @@
 // between delivered frames, late ticks, skipped frames, the running stage
 // averages, the engine's busy time per tick, CPU use and peak memory.
 //
-//   engine_bench [--seconds N] [--quick] [--takes]
+//   engine_bench [--seconds N] [--quick] [--takes] [--plan] [--only TEXT]
+//
+// --only runs the cases whose name (with its thread count, "2 threads 1080p30
+// program") contains TEXT, without the plan figures.
 //
 // Each case is pinned to as many cores as it has threads (sched_setaffinity),
 // so "2 threads" means the whole process on two cores.
@@ -275,12 +278,14 @@ int main(int argc, char** argv) {
   bool quick = false;
   bool plan = false;
   bool takesOnly = false;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
     if (a == "--quick") quick = true;
     if (a == "--plan") plan = true;
     if (a == "--takes") takesOnly = true;
+    if (a == "--only" && i + 1 < argc) only = argv[++i];
   }
   std::string load;
   std::getline(std::ifstream("/proc/loadavg"), load);
@@ -303,7 +308,7 @@ int main(int argc, char** argv) {
 
   StudioScene other = tenLayers(stillPath);
   other.id = QUuid::createUuid();
-  if (!takesOnly) {
+  if (!takesOnly && only.empty()) {
     for (int threads : {1, 2, 8}) planFigures(program, threads);
     for (int threads : {1, 8}) yuvFigures(threads);
   }
@@ -321,6 +326,7 @@ int main(int argc, char** argv) {
     }
   for (const Case& c : cases) {
     if (quick && c.threads != 2) continue;
+    if (!only.empty() && (std::to_string(c.threads) + " threads " + c.name).find(only) == std::string::npos) continue;
     if (takesOnly && c.take == Case::Take::none && !(c.width == 1920 && c.fps == 30 && !c.auxiliary && c.threads == 2))
       continue;
     std::printf("[%d threads] ", c.threads);

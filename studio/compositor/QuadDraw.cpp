@@ -1,19 +1,18 @@
 // The CPU backend of the quad renderer. Per pixel it computes exactly what the
 // GPU kernel computes (premultiplied floats, bilinear sampling, soft clip and
 // image edges, rounded masks with borders); the loops are arranged so that
-// quads are rejected per row by their bounds and axis-aligned buffer quads at
-// whole-pixel offsets read their texels without filtering.
+// quads are rejected per row by their bounds, axis-aligned quads run through
+// the SIMD span kernels wherever no edge is near (those at whole-pixel offsets
+// read their texels without filtering), and the part of a row hidden under an
+// opaque quad is neither cleared nor drawn below it.
 
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/QuadRenderer.h"
+#include "studio/compositor/QuadSpans.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pellavo {
 
@@ -21,9 +20,7 @@ namespace {
 
 constexpr float kInv255 = 1.0f / 255.0f;
 
-struct Px {
-  float r = 0, g = 0, b = 0, a = 0;
-};
+using Px = quadspans::Px;
 
 inline Px scale(const Px& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
 inline Px over(const Px& top, const Px& under) {
@@ -32,39 +29,7 @@ inline Px over(const Px& top, const Px& under) {
 }
 inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
-// sRGB encoding of BT.709 video read as linear light (power 1.961, sign kept),
-// extended range. A table with linear steps between exact knots: 0 and 1 are
-// knots, so black and white come out exact.
-class VideoTransfer {
- public:
-  VideoTransfer() {
-    for (int i = 0; i < kCount; ++i) table_[i] = exact(kLow + float(i) / kSteps);
-  }
-  static float exact(float x) {
-    const float lin = std::copysign(std::pow(std::fabs(x), 1.961f), x);
-    const float m = std::fabs(lin);
-    if (m <= 0.0031308f) return 12.92f * lin;
-    return std::copysign(1.055f * std::pow(m, 1.0f / 2.4f) - 0.055f, lin);
-  }
-  float operator()(float x) const {
-    const float f = (x - kLow) * kSteps;
-    if (!(f >= 0) || f >= kCount - 1) return exact(x);
-    const int i = static_cast<int>(f);
-    const float t = f - i;
-    return table_[i] + (table_[i + 1] - table_[i]) * t;
-  }
-
- private:
-  static constexpr float kLow = -1.0f;
-  static constexpr int kSteps = 1024;
-  static constexpr int kCount = 3 * kSteps + 1;  // −1 … 2
-  float table_[kCount];
-};
-
-const VideoTransfer& videoTransfer() {
-  static const VideoTransfer t;
-  return t;
-}
+const quadspans::VideoTransfer& videoTransfer() { return quadspans::VideoTransfer::shared(); }
 
 // One plane of a source, read without calls.
 struct Plane {
@@ -89,6 +54,13 @@ struct Prepared {
   bool exactTexels = false;  // unscaled at whole-pixel offsets: no filtering needed
   bool opaque = false;       // covers what lies below wherever its simple span reaches
   float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
+  // For filtered axis-aligned pictures: per output column, the source column
+  // left of the sample and the weight of the one right of it (4:2:0: luma,
+  // and chroma apart).
+  const int* columns = nullptr;
+  const float* weights = nullptr;
+  const int* chromaColumns = nullptr;
+  const float* chromaWeights = nullptr;
 };
 
 // Bilinear read of a BGRA plane at texel coordinates (fx, fy) from the top-left
@@ -161,8 +133,26 @@ inline Px yuvAt(const Prepared& q, float u, float v) {
     G = Y - 0.187324f * Cb - 0.468124f * Cr;
     B = Y + 1.8556f * Cb;
   }
-  const VideoTransfer& t = videoTransfer();
+  const quadspans::VideoTransfer& t = videoTransfer();
   return {t(R), t(G), t(B), 1};
+}
+
+// A colour cut by the quad's rounded mask, with the border over it.
+inline Px maskAndBorder(const Prepared& q, float px, float py, Px c) {
+  const auto& u = q.u;
+  const float r = u.params[0];
+  const float dx = std::fabs(px - u.mask[0]) - (u.mask[2] - r);
+  const float dy = std::fabs(py - u.mask[1]) - (u.mask[3] - r);
+  const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
+  const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
+  c = scale(c, clamp01(0.5f - d));
+  const float bw = u.params[1];
+  if (bw > 0.05f) {
+    const float s = clamp01(0.5f - d) * clamp01(0.5f + d + bw);
+    const Px b{u.borderColor[0] * s, u.borderColor[1] * s, u.borderColor[2] * s, u.borderColor[3] * s};
+    c = over(b, c);
+  }
+  return c;
 }
 
 // The colour of one quad at scene point p (y up), before the over.
@@ -199,139 +189,119 @@ inline Px colorAt(const Prepared& q, float px, float py) {
       }
     }
   }
-  if (q.masked) {
-    const float r = u.params[0];
-    const float dx = std::fabs(px - u.mask[0]) - (u.mask[2] - r);
-    const float dy = std::fabs(py - u.mask[1]) - (u.mask[3] - r);
-    const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-    const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
-    c = scale(c, clamp01(0.5f - d));
-    const float bw = u.params[1];
-    if (bw > 0.05f) {
-      const float s = clamp01(0.5f - d) * clamp01(0.5f + d + bw);
-      const Px b{u.borderColor[0] * s, u.borderColor[1] * s, u.borderColor[2] * s, u.borderColor[3] * s};
-      c = over(b, c);
-    }
-  }
+  if (q.masked) c = maskAndBorder(q, px, py, c);
   return scale(c, u.params[2] * cover);
-}
-
-inline uint8_t toByte(float v) {
-  v = v < 0 ? 0 : (v > 1 ? 1 : v);
-  return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 
 
 // The pixels of row `y` (scene y `sy`) where a quad's colour needs no edge
-// handling: fully inside its clip, its image and its mask's inner box. None
-// when the quad is not axis-aligned or the row misses that inner part. Pixels
-// near the limits are left to the exact per-pixel path.
-bool simpleSpan(const Prepared& q, float sy, int& first, int& last) {
+// handling: fully inside its clip, its image and (unless `withMask` is false)
+// its mask's inner part. None when the quad is not axis-aligned or the row
+// misses that inner part. Pixels near the limits are left to the exact
+// per-pixel path.
+bool simpleSpan(const Prepared& q, float sy, int& first, int& last, bool withMask = true) {
   if (!q.axisAligned) return false;
-  constexpr float e = 1e-3f;
+  // Pixel centres within e outside a limit still count as inside: their
+  // coverage is at least 1 − e, a quarter of a level at most, and the centres
+  // of edges on whole pixels (by far the most common) land exactly on it.
+  constexpr float e = -1e-3f;
   const auto& u = q.u;
   if (sy < u.clip[1] + 0.5f + e || sy > u.clip[3] - 0.5f - e) return false;
   float lo = u.clip[0] + 0.5f + e, hi = u.clip[2] - 0.5f - e;  // pixel centres px
   if (q.kind != 0) {
+    if (!q.pixels || (!q.exactTexels && !q.columns) || (q.kind == 3 && !q.chromaColumns)) return false;
     const float a = u.inv0[0], d = u.inv0[3], tx = u.inv1[0], ty = u.inv1[1];
     const float qy = d * sy + ty;
     if (qy < 0.5f + e || qy > u.inv1[3] - 0.5f - e) return false;
     lo = std::max(lo, (0.5f + e - tx) / a);
     hi = std::min(hi, (u.inv1[2] - 0.5f - e - tx) / a);
   }
-  if (q.masked) {
-    const float inset = u.params[0] + (u.params[1] > 0.05f ? u.params[1] : 0) + 1;
-    if (std::fabs(sy - u.mask[1]) > u.mask[3] - inset) return false;
-    lo = std::max(lo, u.mask[0] - (u.mask[2] - inset));
-    hi = std::min(hi, u.mask[0] + (u.mask[2] - inset));
+  if (q.masked && withMask) {
+    // Where the rounded box's distance is at most −t the mask lets everything
+    // through and the border adds nothing: the box shrunk by t, whose corners
+    // keep radius r − t. A small margin absorbs float error.
+    const float r = u.params[0];
+    const float t = 0.5f + (u.params[1] > 0.05f ? u.params[1] : 0) + 0.02f;
+    const float dyAbs = std::fabs(sy - u.mask[1]);
+    if (dyAbs > u.mask[3] - t) return false;
+    const float dy = dyAbs - (u.mask[3] - r);  // above 0 only within a corner's rows, and then r > t
+    const float reach = dy > 0 ? (u.mask[2] - r) + std::sqrt(std::max((r - t) * (r - t) - dy * dy, 0.0f))
+                               : u.mask[2] - t;
+    lo = std::max(lo, u.mask[0] - reach);
+    hi = std::min(hi, u.mask[0] + reach);
   }
   first = static_cast<int>(std::ceil(lo - 0.5f));
   last = static_cast<int>(std::floor(hi - 0.5f));
   return first <= last;
 }
 
-// Two rows of a plane channel blended at weight `ay` over columns [c0, c1],
-// mapped through v ↦ (v − offset) / range.
-void blendRows(const Plane& p, int channels, int channel, float fy, int c0, int c1, float offset, float range,
-               float* out) {
+// Two rows of a plane blended at weight `ay` over bytes [b0, b1], mapped
+// through v ↦ (v − offset) / range.
+void blendPlaneRows(const Plane& p, float fy, int b0, int b1, float offset, float range, float* out) {
   const float y0f = std::floor(fy);
   const float ay = fy - y0f;
   const int y0 = static_cast<int>(y0f);
-  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1)) + channel;
-  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1)) + channel;
-  const float k = 1.0f / range;
-  for (int c = c0; c <= c1; ++c)
-    out[c] = ((ra[c * channels] * (1 - ay) + rb[c * channels] * ay) - offset) * k;
+  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
+  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
+  quadspans::blendBytes(ra + b0, rb + b0, 1 - ay, ay, offset, 1.0f / range, out + b0, b1 - b0 + 1, quadspans::best());
 }
 
 // The plain part of a 4:2:0 quad's row: each plane's two source rows are
 // blended once, then every pixel is two lerps, the matrix and the transfer.
-void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc) {
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend, float opacity) {
   const auto& u = q.u;
-  const float a = u.inv0[0], tx = u.inv1[0], sw = u.inv1[2];
-  const float opacity = u.params[2];
   const bool full = u.flags[0] > 0.5f;
   const Plane& lp = q.p0;
   const Plane& cp = q.p1;
-  auto nuAt = [&](int x) { return (a * (x + 0.5f) + tx) / sw; };
-  auto columns = [&](int width, int& c0, int& c1) {
-    c0 = std::clamp(static_cast<int>(std::floor(nuAt(first) * width - 0.5f)), 0, width - 1);
-    c1 = std::clamp(static_cast<int>(std::floor(nuAt(last) * width - 0.5f)) + 1, 0, width - 1);
-  };
-  int l0, l1, k0, k1;
-  columns(lp.width, l0, l1);
-  columns(cp.width, k0, k1);
-  thread_local std::vector<float> luma, cb, cr;
-  if (static_cast<int>(luma.size()) < lp.width) luma.resize(static_cast<size_t>(lp.width));
-  if (static_cast<int>(cb.size()) < cp.width) {
-    cb.resize(static_cast<size_t>(cp.width));
-    cr.resize(static_cast<size_t>(cp.width));
-  }
-  // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them.
-  blendRows(lp, 1, 0, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());
-  blendRows(cp, 2, 0, nv * cp.height - 0.5f, k0, k1, 128, full ? 255 : 224, cb.data());
-  blendRows(cp, 2, 1, nv * cp.height - 0.5f, k0, k1, 128, full ? 255 : 224, cr.data());
+  const int l0 = q.columns[first], l1 = std::min(q.columns[last] + 1, lp.width - 1);
+  const int k0 = q.chromaColumns[first], k1 = std::min(q.chromaColumns[last] + 1, cp.width - 1);
+  thread_local std::vector<float> luma, chroma;
+  const size_t lumaSize = static_cast<size_t>(lp.width) + 1 + quadspans::kRowSlack;
+  const size_t chromaSize = 2 * (static_cast<size_t>(cp.width) + 1) + quadspans::kRowSlack;
+  if (luma.size() < lumaSize) luma.resize(lumaSize);
+  if (chroma.size() < chromaSize) chroma.resize(chromaSize);
+  // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them;
+  // one more column on the right for the last sample's neighbour.
+  blendPlaneRows(lp, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());
+  blendPlaneRows(cp, nv * cp.height - 0.5f, 2 * k0, 2 * k1 + 1, 128, full ? 255 : 224, chroma.data());
+  luma[l1 + 1] = luma[l1];
+  chroma[2 * k1 + 2] = chroma[2 * k1];
+  chroma[2 * k1 + 3] = chroma[2 * k1 + 1];
   const bool bt601 = u.flags[1] > 0.5f;
-  const float rCr = bt601 ? 1.402f : 1.5748f, gCb = bt601 ? 0.344136f : 0.187324f;
-  const float gCr = bt601 ? 0.714136f : 0.468124f, bCb = bt601 ? 1.772f : 1.8556f;
-  const VideoTransfer& transfer = videoTransfer();
-  auto lerp = [](const float* v, float f, int hi) {
-    const float f0 = std::floor(f);
-    const int i = static_cast<int>(f0);
-    const float t = f - f0;
-    const float l = v[i];
-    return l + (v[std::min(i + 1, hi)] - l) * t;
-  };
-  for (int x = first; x <= last; ++x) {
-    const float nu = nuAt(x);
-    const float Y = lerp(luma.data(), std::max(nu * lp.width - 0.5f, float(l0)), l1);
-    const float fc = std::clamp(nu * cp.width - 0.5f, float(k0), float(k1));
-    const float Cb = lerp(cb.data(), fc, k1), Cr = lerp(cr.data(), fc, k1);
-    const Px c{transfer(Y + rCr * Cr) * opacity, transfer(Y - gCb * Cb - gCr * Cr) * opacity,
-               transfer(Y + bCb * Cb) * opacity, opacity};
-    acc[x] = over(c, acc[x]);
-  }
+  quadspans::YuvRow row;
+  row.luma = luma.data();
+  row.chroma = chroma.data();
+  row.lumaColumns = q.columns + first;
+  row.lumaWeights = q.weights + first;
+  row.chromaColumns = q.chromaColumns + first;
+  row.chromaWeights = q.chromaWeights + first;
+  row.rCr = bt601 ? 1.402f : 1.5748f;
+  row.gCb = bt601 ? 0.344136f : 0.187324f;
+  row.gCr = bt601 ? 0.714136f : 0.468124f;
+  row.bCb = bt601 ? 1.772f : 1.8556f;
+  row.opacity = opacity;
+  quadspans::overYuv(row, acc + first, last - first + 1, quadspans::best(), blend);
 }
 
-// Over for the simple span: straight loops per kind.
-void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
+// Over for the simple span: straight loops per kind. With `faded` false the
+// quad's opacity is left out.
+void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
+              quadspans::Blend blend = quadspans::Blend::over, bool faded = true) {
   const auto& u = q.u;
-  const float opacity = u.params[2];
+  const float opacity = faded ? u.params[2] : 1.0f;
+  const int n = last - first + 1;
+  const quadspans::Isa isa = quadspans::best();
   if (q.kind == 0) {
-    const Px c{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]};
-    const float k = 1 - c.a;
-    for (int x = first; x <= last; ++x) {
-      Px& d = acc[x];
-      d = {c.r + d.r * k, c.g + d.g * k, c.b + d.b * k, c.a + d.a * k};
-    }
+    const Px c = faded ? Px{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]}
+                       : Px{u.color[0], u.color[1], u.color[2], u.color[3]};
+    quadspans::overColor(c, acc + first, n, isa, blend);
     return;
   }
-  const float a = u.inv0[0], tx = u.inv1[0];
-  const float sw = u.inv1[2], sh = u.inv1[3];
+  const float sh = u.inv1[3];
   const float qy = u.inv0[3] * sy + u.inv1[1];
   const float nv = 1 - qy / sh;
   if (q.kind == 3) {
-    drawYuvSpan(q, nv, first, last, acc);
+    drawYuvSpan(q, nv, first, last, acc, blend, opacity);
     return;
   }
   const Plane& p = q.p0;
@@ -339,13 +309,8 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const float k255 = kInv255 * opacity;
   if (q.exactTexels) {
     const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
-    const int offset = static_cast<int>(std::lround(tx));  // source column of output column x is x + offset
-    for (int x = first; x <= last; ++x) {
-      const uint8_t* t = row + 4 * (x + offset);  // inside the image: no clamp needed
-      if (t[3] == 0) continue;  // premultiplied: a clear texel adds nothing
-      const Px c{t[2] * k255, t[1] * k255, t[0] * k255, t[3] * k255};
-      acc[x] = over(c, acc[x]);
-    }
+    const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
+    quadspans::overTexels(row + 4 * (first + offset), k255, acc + first, n, isa, blend);  // inside the image: no clamp
     return;
   }
   const float y0f = std::floor(fy);
@@ -353,41 +318,33 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   const int y0 = static_cast<int>(y0f);
   const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
   const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
-  const float sx = p.width / sw;  // source texels per source unit
-  auto fxAt = [&](int x) { return (a * (x + 0.5f) + tx) * sx - 0.5f; };
-  // Inside the image fx lies in [0, width − 1]: blend the two source rows once
-  // over the columns this span reads, then each output pixel is one lerp.
-  const int c0 = std::clamp(static_cast<int>(std::floor(fxAt(first))), 0, p.width - 1);
-  const int c1 = std::clamp(static_cast<int>(std::floor(fxAt(last))) + 1, 0, p.width - 1);
+  // Blend the two source rows once over the columns this span reads (one
+  // more on the right for the last sample's neighbour), then each output
+  // pixel is one lerp.
+  const int c0 = q.columns[first], c1 = std::min(q.columns[last] + 1, p.width - 1);
   thread_local std::vector<Px> blended;
-  if (static_cast<int>(blended.size()) < p.width) blended.resize(static_cast<size_t>(p.width));
-  const float wa = (1 - ay) * k255, wb = ay * k255;
-  for (int c = c0; c <= c1; ++c) {
-    const uint8_t* u0 = ra + 4 * c;
-    const uint8_t* u1 = rb + 4 * c;
-    blended[c] = {u0[2] * wa + u1[2] * wb, u0[1] * wa + u1[1] * wb, u0[0] * wa + u1[0] * wb, u0[3] * wa + u1[3] * wb};
-  }
-  const Px* row = blended.data();
-#if defined(__SSE2__)
-  const __m128 one = _mm_set1_ps(1.0f);
-#endif
-  for (int x = first; x <= last; ++x) {
-    const float fx = fxAt(x);
-    const float x0f = std::floor(fx);
-    const float ax = fx - x0f;
-    const int ca = static_cast<int>(x0f);
-    const int cb = std::min(ca + 1, c1);
-#if defined(__SSE2__)
-    const __m128 l = _mm_loadu_ps(&row[ca].r), r = _mm_loadu_ps(&row[cb].r);
-    const __m128 c = _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(r, l), _mm_set1_ps(ax)));
-    const __m128 k = _mm_sub_ps(one, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-    _mm_storeu_ps(&acc[x].r, _mm_add_ps(c, _mm_mul_ps(_mm_loadu_ps(&acc[x].r), k)));
-#else
-    const Px& l = row[ca];
-    const Px& r = row[cb];
-    const Px c{l.r + (r.r - l.r) * ax, l.g + (r.g - l.g) * ax, l.b + (r.b - l.b) * ax, l.a + (r.a - l.a) * ax};
-    acc[x] = over(c, acc[x]);
-#endif
+  if (static_cast<int>(blended.size()) < p.width + 1) blended.resize(static_cast<size_t>(p.width) + 1);
+  quadspans::blendRows(ra + 4 * c0, rb + 4 * c0, (1 - ay) * k255, ay * k255, blended.data() + c0, c1 - c0 + 1, isa);
+  blended[c1 + 1] = blended[c1];
+  quadspans::overLerp(blended.data(), q.columns + first, q.weights + first, acc + first, n, isa, blend);
+}
+
+// Source columns and weights of an axis-aligned filtered picture for every
+// output column, from the sample position fx(x) in a plane `columnCount`
+// wide; outside the picture a sample takes the edge texel.
+template <class Position>
+void fillColumns(Position fx, int columnCount, int width, int* columns, float* weights) {
+  for (int x = 0; x < width; ++x) {
+    const float f = fx(x);
+    if (!(f >= 0)) {
+      columns[x] = 0, weights[x] = 0;
+    } else if (f >= columnCount - 1) {
+      columns[x] = columnCount - 1, weights[x] = 0;
+    } else {
+      const float x0f = std::floor(f);
+      columns[x] = static_cast<int>(x0f);
+      weights[x] = f - x0f;
+    }
   }
 }
 
@@ -407,37 +364,27 @@ void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
   }
 }
 
-// Premultiplied floats (R, G, B, A) to BGRA bytes, clipped to 0…255 and
-// rounded as the GPU's write does. Four pixels per step on SSE2.
-void storeRow(const Px* acc, uint8_t* out, int width) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-  auto bytes = [&](const Px& c) {
-    __m128 v = _mm_loadu_ps(&c.r);
-    v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));  // B, G, R, A
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
-  };
-  for (; x + 4 <= width; x += 4) {
-    const __m128i a = _mm_packs_epi32(bytes(acc[x]), bytes(acc[x + 1]));
-    const __m128i b = _mm_packs_epi32(bytes(acc[x + 2]), bytes(acc[x + 3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(a, b));
-  }
-#endif
-  for (; x < width; ++x) {
-    out[4 * x + 0] = toByte(acc[x].b);
-    out[4 * x + 1] = toByte(acc[x].g);
-    out[4 * x + 2] = toByte(acc[x].r);
-    out[4 * x + 3] = toByte(acc[x].a);
+// Pixels [first, last] of a masked quad's row inside its clip and image:
+// the colour from the straight loops, then the mask and border pixel by pixel.
+void drawMaskedSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
+  thread_local std::vector<Px> colors;
+  if (static_cast<int>(colors.size()) <= last) colors.resize(static_cast<size_t>(last) + 1);
+  drawSpan(q, sy, first, last, colors.data(), quadspans::Blend::replace, false);
+  const float opacity = q.u.params[2];
+  for (int x = first; x <= last; ++x) {
+    const Px c = scale(maskAndBorder(q, x + 0.5f, sy, colors[x]), opacity);
+    if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
+    acc[x] = over(c, acc[x]);
   }
 }
 
-// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
-// the rest pixel by pixel.
-void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+// Pixels [x0, x1] outside a quad's simple span: for a masked quad, those
+// inside its clip and image by the straight loops and the mask, and the rest
+// pixel by pixel.
+void drawEdges(const Prepared& q, float sy, int x0, int x1, Px* acc) {
   if (x0 > x1) return;
   int first = 0, last = -1;
-  if (simpleSpan(q, sy, first, last)) {
+  if (q.masked && simpleSpan(q, sy, first, last, false)) {
     first = std::max(first, x0);
     last = std::min(last, x1);
   }
@@ -446,8 +393,26 @@ void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
     return;
   }
   drawGeneric(q, sy, x0, first - 1, acc);
-  drawSpan(q, sy, first, last, acc);
+  drawMaskedSpan(q, sy, first, last, acc);
   drawGeneric(q, sy, last + 1, x1, acc);
+}
+
+// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
+// the rest by drawEdges.
+void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+  if (x0 > x1) return;
+  int first = 0, last = -1;
+  if (simpleSpan(q, sy, first, last)) {
+    first = std::max(first, x0);
+    last = std::min(last, x1);
+  }
+  if (first > last) {
+    drawEdges(q, sy, x0, x1, acc);
+    return;
+  }
+  drawEdges(q, sy, x0, first - 1, acc);
+  drawSpan(q, sy, first, last, acc);
+  drawEdges(q, sy, last + 1, x1, acc);
 }
 
 }  // namespace
@@ -457,8 +422,11 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
   if (target.format() != PixelFormat::bgra || width <= 0 || height <= 0 || target.width() < width ||
       target.height() < height)
     return false;
-  std::vector<Prepared> quads;
-  quads.reserve(plan.quads.size());
+  // Kept per calling thread so that a tick allocates nothing here once warm;
+  // the band workers reach the caller's copy through this reference.
+  thread_local std::vector<Prepared> store;
+  std::vector<Prepared>& quads = store;
+  quads.clear();
   for (const Quad& quad : plan.quads) {
     const auto u = uniforms(quad, height);
     if (!u) return false;
@@ -492,12 +460,40 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
                       quad.place.isIntegerTranslation();
     quads.push_back(p);
   }
+  // Column tables for the filtered straight loops, made once per picture.
+  thread_local std::vector<int> columns;
+  thread_local std::vector<float> weights;
+  columns.resize(2 * quads.size() * static_cast<size_t>(width));
+  weights.resize(2 * quads.size() * static_cast<size_t>(width));
+  size_t table = 0;
+  auto nextTable = [&](const int*& c, const float*& w) {
+    c = columns.data() + table * width;
+    w = weights.data() + table * width;
+    ++table;
+    return std::pair{columns.data() + (table - 1) * width, weights.data() + (table - 1) * width};
+  };
+  for (Prepared& p : quads) {
+    if (!p.axisAligned || p.kind == 0 || p.exactTexels || !p.pixels || p.p0.width <= 0 || !(p.u.inv1[2] > 0)) continue;
+    const float a = p.u.inv0[0], tx = p.u.inv1[0], sw = p.u.inv1[2];
+    if (p.kind == 3) {
+      if (p.p1.width <= 0) continue;
+      // The per-pixel path's normalised position, then each plane's texels.
+      auto nu = [&](int x) { return (a * (x + 0.5f) + tx) / sw; };
+      auto [lc, lw] = nextTable(p.columns, p.weights);
+      fillColumns([&](int x) { return nu(x) * p.p0.width - 0.5f; }, p.p0.width, width, lc, lw);
+      auto [cc, cw] = nextTable(p.chromaColumns, p.chromaWeights);
+      fillColumns([&](int x) { return nu(x) * p.p1.width - 0.5f; }, p.p1.width, width, cc, cw);
+    } else {
+      const float sx = p.p0.width / sw;  // source texels per source unit
+      auto [c, w] = nextTable(p.columns, p.weights);
+      fillColumns([&](int x) { return (a * (x + 0.5f) + tx) * sx - 0.5f; }, p.p0.width, width, c, w);
+    }
+  }
 
   workers.run(height, 32, [&](int begin, int end) {
     thread_local std::vector<Px> acc;
     acc.resize(static_cast<size_t>(width));
     for (int y = begin; y < end; ++y) {
-      std::fill(acc.begin(), acc.end(), Px{});
       const float pixY = y + 0.5f;
       const float sy = height - pixY;
       // Under the topmost opaque quad whose plain part spans most of the row,
@@ -513,14 +509,23 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
           break;
         }
       }
+      // The hidden part is written whole by the occluder, which finds it
+      // transparent black: it need not be cleared first.
+      if (hiddenFirst <= hiddenLast) {
+        std::fill(acc.begin(), acc.begin() + hiddenFirst, Px{});
+        std::fill(acc.begin() + hiddenLast + 1, acc.end(), Px{});
+      } else {
+        std::fill(acc.begin(), acc.end(), Px{});
+      }
       for (size_t i = 0; i < quads.size(); ++i) {
         const Prepared& q = quads[i];
+        if (i == occluder) drawSpan(q, sy, hiddenFirst, hiddenLast, acc.data(), quadspans::Blend::replace);
         const auto& b = q.u.bounds;
         if (pixY < b[1] || pixY > b[3]) continue;
         int x0 = std::max(0, static_cast<int>(std::ceil(b[0] - 0.5f)));
         int x1 = std::min(width - 1, static_cast<int>(std::floor(b[2] - 0.5f)));
         if (x0 > x1) continue;
-        if (i < occluder) {
+        if (i <= occluder && hiddenFirst <= hiddenLast) {
           // Draw only the pieces left and right of the hidden part.
           drawRange(q, sy, x0, std::min(x1, hiddenFirst - 1), acc.data());
           drawRange(q, sy, std::max(x0, hiddenLast + 1), x1, acc.data());
@@ -528,7 +533,7 @@ bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, in
           drawRange(q, sy, x0, x1, acc.data());
         }
       }
-      storeRow(acc.data(), target.row(y), width);
+      quadspans::store(acc.data(), target.row(y), width, quadspans::best());
     }
   });
   return true;

@@ -297,3 +297,121 @@ TEST(QuadDraw, StraightLoopsMatchThePerPixelPath) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// The same rule case by case, on an odd-sized target: every mask shape the
+// straight span must stay clear of (corners larger and smaller than the
+// border, square corners with a border, no border), fractional clips,
+// half-transparent quads, pictures scaled down and up, and 4:2:0 pictures in
+// each matrix and range.
+TEST(QuadDraw, StraightLoopsMatchThePerPixelPathCaseByCase) {
+  constexpr int w = 61, h = 37;
+  auto picture = PixelBuffer::make(23, 13, PixelFormat::bgra);
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 23; ++x) {
+      uint8_t* p = picture->row(y) + 4 * x;
+      const int a = (x * 37 + y * 11) % 256;
+      p[3] = static_cast<uint8_t>(a), p[0] = static_cast<uint8_t>(a * x / 23), p[1] = static_cast<uint8_t>(a * y / 13);
+      p[2] = static_cast<uint8_t>(a / 2);
+    }
+  auto pictureQuad = [&](double scale, RectF clip) {
+    Quad q;
+    q.source = Quad::Buffer{picture};
+    q.width = 23, q.height = 13;
+    q.place = AffineTransform::scale(scale, scale).then(AffineTransform::translation(3.3, 2.6));
+    q.clip = clip;
+    return q;
+  };
+  auto masked = [&](double radius, double border) {
+    Quad q = pictureQuad(2.2, RectF(0, 0, w, h));
+    q.mask = RectF(4.4, 3.1, 45.2, 26.3);
+    q.radius = radius;
+    q.border = border;
+    q.borderColor = {0.2f, 0.6f, 0.2f, 0.8f};
+    return q;
+  };
+  auto video = [&](PixelFormat format, ColorMatrix matrix) {
+    auto b = PixelBuffer::make(18, 10, format, ColorTags{matrix, ColorPrimaries::bt709, ColorTransfer::bt709});
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 18; ++x) b->plane(0)[y * b->bytesPerRow(0) + x] = static_cast<uint8_t>(16 + (x * 13 + y * 7) % 220);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 18; ++x) b->plane(1)[y * b->bytesPerRow(1) + x] = static_cast<uint8_t>(60 + (x * 29 + y * 17) % 140);
+    Quad q;
+    q.source = Quad::Buffer{b};
+    q.width = 18, q.height = 10;
+    q.place = AffineTransform::scale(2.7, 2.3).then(AffineTransform::translation(5.2, 4.9));
+    q.clip = RectF::fromEdges(2.5, 1.25, 58.7, 35.5);
+    q.opacity = 0.9f;
+    return q;
+  };
+  // Opaque pictures over most of a row hide what lies below them there.
+  auto opaque = PixelBuffer::make(41, 23, PixelFormat::bgra);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 41; ++x) {
+      uint8_t* p = opaque->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 6), p[1] = static_cast<uint8_t>(y * 11), p[2] = 200, p[3] = 255;
+    }
+  opaque->setOpaque(true);
+  auto opaqueQuad = [&](AffineTransform place) {
+    Quad q;
+    q.source = Quad::Buffer{opaque};
+    q.width = 41, q.height = 23;
+    q.place = place;
+    q.clip = RectF(0, 0, w, h);
+    return q;
+  };
+  Quad faded = pictureQuad(1.6, RectF::fromEdges(1.75, 2.2, 40.4, 30.9));
+  Quad fadedMasked = masked(7, 2);
+  fadedMasked.opacity = 0.6f;
+  Quad roundedSolid = solid({0.1f, 0.5f, 0.3f, 0.7f}, RectF::fromEdges(3.5, 2.25, 57.6, 34.1));
+  roundedSolid.mask = RectF(5.2, 4.1, 49.3, 27.7);
+  roundedSolid.radius = 6;
+  roundedSolid.border = 1.5;
+  roundedSolid.borderColor = {0.9f, 0.9f, 0.9f, 0.9f};
+  roundedSolid.opacity = 0.8f;
+  faded.opacity = 0.45f;
+  struct Case {
+    const char* name;
+    Quad quad;
+  };
+  const Case cases[] = {
+      {"scaled up, fractional clip", pictureQuad(2.4, RectF::fromEdges(6.3, 4.7, 50.1, 33.2))},
+      {"scaled down", pictureQuad(0.7, RectF(0, 0, w, h))},
+      {"half transparent", faded},
+      {"opaque, scaled", opaqueQuad(AffineTransform::scale(1.4, 1.3).then(AffineTransform::translation(2.6, 3.1)))},
+      {"opaque, own size", opaqueQuad(AffineTransform::translation(9, 6))},
+      {"corners larger than the border", masked(9, 2.5)},
+      {"corners smaller than the border", masked(1.5, 4)},
+      {"square corners with a border", masked(0, 3)},
+      {"large corners, no border", masked(13, 0)},
+      {"masked and half transparent", fadedMasked},
+      {"rounded solid with a border, faded", roundedSolid},
+      {"709 video", video(PixelFormat::nv12Video, ColorMatrix::bt709)},
+      {"709 full", video(PixelFormat::nv12Full, ColorMatrix::bt709)},
+      {"601 video", video(PixelFormat::nv12Video, ColorMatrix::bt601)},
+      {"601 full", video(PixelFormat::nv12Full, ColorMatrix::bt601)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuadPlan plan;
+    plan.quads = {solid({0.3f, 0.1f, 0.2f, 1}, RectF(0, 0, w, h)), c.quad};
+    QuadPlan nudged = plan;
+    for (Quad& q : nudged.quads) q.motion = AffineTransform::translation(0, 1e-6);
+    auto fast = PixelBuffer::make(w, h, PixelFormat::bgra), slow = PixelBuffer::make(w, h, PixelFormat::bgra);
+    ASSERT_TRUE(QuadRenderer::draw(plan, *fast, w, h, workers()));
+    ASSERT_TRUE(QuadRenderer::draw(nudged, *slow, w, h, workers()));
+    int worst = 0, wx = 0, wy = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int d = std::abs(at(*fast, x, y)[k] - at(*slow, x, y)[k]);
+          if (d > worst) worst = d, wx = x, wy = y;
+        }
+    EXPECT_LE(worst, 1) << "at " << wx << ", " << wy;
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -2,6 +2,7 @@
 // flags, the command-line modes, the single-instance step, the launch sound,
 // then the windows.
 
+#include "app/AccountLink.h"
 #include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
 #include "app/shell/AddressRouter.h"
@@ -19,6 +20,7 @@
 #include "studio/switcher/Switcher.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
+#include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
@@ -66,6 +68,17 @@ int main(int argc, char** argv) {
   parts.neighbours.audio = &audio;
   parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
   parts.contents = std::make_shared<StudioContents>();
+  // The account gate stands before the studio once the maker's service is configured.
+  AccountLink account;
+  std::function<void()> activateMain;
+  if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions())) {
+    AccountLink::configure(Defaults::shared(), [&activateMain] {
+      if (activateMain) activateMain();
+    });
+    parts.neighbours.account = &account;
+    parts.contents = std::make_shared<AccountContents>();
+    AccountLink::installHeaderButton();
+  }
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
     if (instance.claim(addresses) == SingleInstance::Claim::handedOff) return 0;
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
     window.raise();
     window.activateWindow();
   };
+  activateMain = activate;
   AddressRouter router(*neighbours.account, *neighbours.review, activate);
   QObject::connect(&instance, &SingleInstance::addressesArrived, &app, [&](const QStringList& list) {
     if (list.isEmpty()) activate();

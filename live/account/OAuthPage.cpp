@@ -163,7 +163,7 @@ QString OAuthPage::html(const QString& nonce) const {
   h += QStringLiteral("<a class=\"btn\" href=\"pellavo://back\">") + htmlEscape(buttonText()) + QStringLiteral("</a>");
   h += QStringLiteral("<p class=\"close\">") + htmlEscape(localized("Bu sekmeyi kapatabilirsin.")) + QStringLiteral("</p>");
   h += QStringLiteral("</div></main>\n<footer>") +
-       htmlEscape(localized("Bu sayfayı Mac'indeki Pellavo gösteriyor; 127.0.0.1 bu Mac'in kendi adresidir.")) +
+       htmlEscape(localized("Bu sayfayı bilgisayarındaki Pellavo gösteriyor; 127.0.0.1 bu bilgisayarın kendi adresidir.")) +
        QStringLiteral("</footer>\n");
   h += QStringLiteral("<script nonce=\"") + nonce +
        QStringLiteral("\">history.replaceState(null,'',location.pathname);"

@@ -1,5 +1,6 @@
 #include "live/account/AccountRecords.h"
 #include "live/account/Platform.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,20 @@ TEST(PlatformList, IdentifiersAndRules) {
     EXPECT_EQ(maxHeight(p) == 2160, p == Platform::youtube || p == Platform::custom);
   }
   EXPECT_EQ(displayName(Platform::custom), QStringLiteral("Özel sunucu"));
+  forTesting::setRunningLanguage(QStringLiteral("en"));
+  EXPECT_EQ(displayName(Platform::custom), QStringLiteral("Custom server"));
+  EXPECT_EQ(displayName(Platform::youtube), QStringLiteral("YouTube"));
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   EXPECT_FALSE(allowsVertical(Platform::twitch));
   EXPECT_TRUE(isKeyOnly(Platform::rumble));
   EXPECT_FALSE(isKeyOnly(Platform::x));
 }
+
+namespace {
+// The account's texts are checked in the studio's own language.
+class TurkishTexts : public ::testing::Environment {
+ public:
+  void SetUp() override { forTesting::setRunningLanguage(QStringLiteral("tr")); }
+};
+const auto* const turkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
+}  // namespace

@@ -9,6 +9,7 @@
 #include "studio/look/StudioStyle.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -100,9 +101,22 @@ TEST_F(AccountViewsTest, GateScreensFollowTheAccount) {
   ASSERT_TRUE(waitUntil([&] { return welcome.texts().contains(QStringLiteral("Tarayıcında devam et")); }));
   signedOut->cancelSignIn();
   EXPECT_EQ(welcome.mark()->mode(), MarkLoop::Mode::still);
+
+  // A button whose click replaces the screen it sits on.
+  auto suspended = forced(QStringLiteral("suspended"));
+  AccountGateView screen(*suspended, false);
+  screen.show();
+  QAbstractButton* out = nullptr;
+  for (auto* b : screen.findChildren<QAbstractButton*>())
+    if (b->text() == QStringLiteral("Çıkış Yap")) out = b;
+  ASSERT_TRUE(out);
+  out->click();
+  EXPECT_EQ(suspended->gate(), AccountGate(gate::SignIn{}));
+  EXPECT_TRUE(screen.texts().contains(QStringLiteral("Pellavo'ya hoş geldin")));
+  EXPECT_FALSE(screen.texts().contains(QStringLiteral("Hesabın askıya alındı")));
 }
 
-TEST(AccountGateTexts, SuspensionMessageAndInstallableReleases) {
+TEST(AccountGateTexts, SuspensionMessageAndMarkFrames) {
   EXPECT_EQ(AccountGateView::suspendedMessage({}),
             QStringLiteral("Hesabın Pellavo kurallarına aykırı bir durum nedeniyle askıya alındı."));
   const QString withDate =
@@ -111,20 +125,6 @@ TEST(AccountGateTexts, SuspensionMessageAndInstallableReleases) {
   EXPECT_TRUE(withDate.endsWith(QStringLiteral(" tarihinde kalkar.")));
   EXPECT_TRUE(withDate.contains(QStringLiteral("2026")));
 
-  const QString digest(64, QLatin1Char('a'));
-  struct Case {
-    const char* url;
-    QString sha;
-    bool installable;
-  };
-  for (const Case& c : {Case{"https://x.example/P.DMG", digest, true}, Case{"http://x.example/p.dmg", digest, false},
-                        Case{"http://127.0.0.1:8/p.dmg", digest, true}, Case{"https://x.example/p.zip", digest, false},
-                        Case{"https://x.example/p.dmg", digest.left(63), false}}) {
-    AccountRelease r{QStringLiteral("1.0")};
-    r.url = QString::fromLatin1(c.url);
-    r.sha256 = c.sha;
-    EXPECT_EQ(AccountGateView::isInstallable(r), c.installable) << c.url;
-  }
   EXPECT_EQ(MarkLoop::frameAt(MarkLoop::Mode::still, 10).p1, 1.0);
   EXPECT_EQ(MarkLoop::frameAt(MarkLoop::Mode::writing, 0).p0, 0.0);
   EXPECT_DOUBLE_EQ(MarkLoop::frameAt(MarkLoop::Mode::searching, 1).opacity, 0.55);

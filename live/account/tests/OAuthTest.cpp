@@ -1,11 +1,12 @@
 #include "live/account/BrowserOpener.h"
 #include "live/account/OAuth.h"
 #include "live/account/testing/MakerStandIn.h"
-#include "net/api/WebHelpers.h"
-
-#include <QRegularExpression>
 #include "live/account/tests/AccountFixture.h"
+#include "net/api/WebHelpers.h"
+#include "support/Localized.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -346,4 +347,17 @@ TEST(OAuthPageTest, ReplyAnswersOnceAndOnDrop) {
     EXPECT_TRUE(QString::fromUtf8(got).contains(QString::fromUtf8(c.expected)));
     delete conn;
   }
+}
+
+TEST(OAuthPageTest, SamplePagesAreWritten) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("oauth/pages"));
+  OAuthPage::writeSamples(folder);
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  EXPECT_EQ(files.size(), 6) << files.join(' ').toStdString();
+  QFile failed(folder + QStringLiteral("/x-failed-") + appLanguage() + QStringLiteral(".html"));
+  ASSERT_TRUE(failed.open(QIODevice::ReadOnly));
+  const QByteArray html = failed.readAll();
+  EXPECT_TRUE(html.contains("&lt;b&gt;test&lt;/b&gt;"));
+  EXPECT_TRUE(html.contains("<script nonce=\"x\">"));
 }

@@ -236,16 +236,6 @@ QString AccountGateView::suspendedMessage(const gate::Suspended& g) {
   return message;
 }
 
-bool AccountGateView::isInstallable(const AccountRelease& release) {
-  if (!release.url || !release.sha256 || release.sha256->size() != 64) return false;
-  const QUrl url(*release.url);
-  if (!url.isValid()) return false;
-  const QString host = url.host().toLower();
-  const bool secure = url.scheme() == QLatin1String("https") || host == QLatin1String("localhost") ||
-                      host == QLatin1String("127.0.0.1");
-  return secure && url.path().endsWith(QLatin1String(".dmg"), Qt::CaseInsensitive);
-}
-
 void AccountGateView::rebuild() {
   if (!account_) return;
   const AccountGate gate = account_->gate();
@@ -263,8 +253,13 @@ void AccountGateView::rebuild() {
   shownKey_ = key;
 
   delete content_->layout();
-  for (QObject* child : content_->children())
-    if (child->isWidgetType()) delete child;
+  // Later, not now: the change may come from a click on one of these buttons.
+  const QObjectList old = content_->children();
+  for (QObject* child : old) {
+    if (!child->isWidgetType()) continue;
+    static_cast<QWidget*>(child)->hide();
+    child->deleteLater();
+  }
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   contentLayout_->setSpacing(0);
@@ -350,9 +345,9 @@ void AccountGateView::rebuild() {
             contentLayout_->addSpacing(10);
             contentLayout_->addWidget(update, 0, Qt::AlignHCenter);
           }
-          if (isInstallable(g.release)) {
-            auto* link = new FooterLink(localized("ya da DMG'yi tarayıcıda indir"), content_);
-            const QUrl url(*g.release.url);
+          if (action.browserDownload) {
+            auto* link = new FooterLink(localized("ya da paketi tarayıcıda indir"), content_);
+            const QUrl url = *action.browserDownload;
             connect(link, &QAbstractButton::clicked, this, [url] { openInBrowser(url, LoopbackHttp::allow); });
             contentLayout_->addSpacing(12);
             contentLayout_->addWidget(link, 0, Qt::AlignHCenter);
@@ -362,6 +357,9 @@ void AccountGateView::rebuild() {
         }
       },
       gate);
+  // A child added to a shown widget stays hidden until shown, and hidden ones take no room.
+  for (QWidget* w : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!old.contains(w)) w->show();
   // Wrapped lines need their height for the column's width, which a centred item is not asked for.
   content_->setFixedHeight(contentLayout_->hasHeightForWidth() ? contentLayout_->heightForWidth(kContentWidth)
                                                                : contentLayout_->sizeHint().height());
@@ -474,6 +472,7 @@ void AccountGateView::buildFooter() {
 QStringList AccountGateView::texts() const {
   QStringList out;
   for (QWidget* w : content_->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(content_)) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) out << label->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(w)) out << button->text();
   }

@@ -63,6 +63,8 @@ struct GateUpdateAction {
   bool enabled = true;
   std::function<void()> run;
   QString status;  // a line above the button, may be empty
+  // The package in the browser instead, when the updater could install it itself.
+  std::optional<QUrl> browserDownload;
 };
 
 class AccountGateView : public QWidget {
@@ -77,8 +79,6 @@ class AccountGateView : public QWidget {
 
   // The suspended screen's message: the reason (or the standard one) and the lifting date.
   static QString suspendedMessage(const gate::Suspended& gate);
-  // Whether the application can install the release itself (its link is offered too).
-  static bool isInstallable(const AccountRelease& release);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
@@ -177,4 +178,44 @@ TEST_F(AccountViewsTest, AccountButtonAndMenu) {
     }
   }
   StudioAppearance::shared().setAppearance(Appearance::dark);
+}
+
+TEST(AvatarCacheTest, OnlySecureSmallPicturesAreLoadedOnce) {
+  pellavo::testing::MakerStandIn service;
+  QImage dot(4, 4, QImage::Format_ARGB32);
+  dot.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  dot.save(&buffer, "PNG");
+  auto padded = [&](qint64 size) { return png + QByteArray(size - png.size(), '\0'); };
+  service.route("/limit.png", {200, padded(AvatarCache::kByteLimit)});
+  service.route("/over.png", {200, padded(AvatarCache::kByteLimit + 1)});
+  service.route("/empty.png", {204, png});
+  service.route("/text.png", {200, "not a picture"});
+  struct Case {
+    QString address;
+    bool picture;
+    bool asked;
+  };
+  const QList<Case> cases = {
+      {service.url(QStringLiteral("/limit.png")).toString(), true, true},
+      {service.url(QStringLiteral("/over.png")).toString(), false, true},
+      {service.url(QStringLiteral("/empty.png")).toString(), false, true},
+      {service.url(QStringLiteral("/text.png")).toString(), false, true},
+      {QStringLiteral("http://pictures.example/a.png"), false, false},
+      {QStringLiteral("not an address"), false, false},
+  };
+  AvatarCache cache;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    const int before = service.requests().size();
+    const auto image = finish(cache.image(c.address));
+    EXPECT_EQ(image.has_value(), c.picture);
+    EXPECT_EQ(service.requests().size(), before + (c.asked ? 1 : 0));
+  }
+  // A cached picture is never asked for again.
+  const int before = service.requests().size();
+  EXPECT_TRUE(finish(cache.image(cases.first().address)));
+  EXPECT_EQ(service.requests().size(), before);
 }

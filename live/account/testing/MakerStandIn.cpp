@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
 
 namespace pellavo::testing {
 
@@ -89,6 +90,7 @@ void MakerStandIn::accept() {
 
 void MakerStandIn::write(QTcpSocket* socket, const StandInReply& reply) {
   QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " StandIn\r\nConnection: close\r\n";
+  if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
   out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
   socket->write(out + reply.body);
   socket->disconnectFromHost();
@@ -106,6 +108,16 @@ void MakerStandIn::serve(QTcpSocket* socket, const StandInRequest& request) {
     return;
   }
   if (request.path.startsWith("/v1/app/signin/")) return write(socket, signIn(request));
+  if (request.path == "/authorize") {
+    const QUrlQuery asked(QString::fromUtf8(request.query));
+    QUrl back(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QUrlQuery answer;
+    if (authorizationError.isEmpty()) answer.addQueryItem(QStringLiteral("code"), authorizationCode);
+    else answer.addQueryItem(QStringLiteral("error"), authorizationError);
+    answer.addQueryItem(QStringLiteral("state"), asked.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+    back.setQuery(answer);
+    return write(socket, {302, {}, back.toEncoded()});
+  }
   if (request.path == "/v1/device/signout") return write(socket, {200, "{}"});
   if (request.path == "/v1/oauth/google/token" || request.path == "/v1/oauth/kick/token")
     return write(socket, {200, R"({"access_token":"relay-access","refresh_token":"relay-refresh","expires_in":3600})"});

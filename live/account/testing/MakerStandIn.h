@@ -21,6 +21,7 @@ namespace pellavo::testing {
 struct StandInReply {
   int status = 200;
   QByteArray body;
+  QByteArray location;  // a redirect's target
 };
 
 struct StandInRequest {
@@ -56,6 +57,11 @@ class MakerStandIn : public QObject {
   // Release-wait replies; a request finds the next one, or waits for answerRelease().
   void queueRelease(StandInReply reply);
   int heldReleaseRequests() const;
+
+  // An identity provider's authorization page: "/authorize" sends the browser
+  // back to its redirect_uri with this code (or with the error) and the state.
+  QString authorizationCode = QStringLiteral("kod");
+  QString authorizationError;
 
   // Any other path: a canned reply.
   void route(const QByteArray& path, StandInReply reply) { routes_.insert(path, std::move(reply)); }

@@ -53,11 +53,32 @@ class FakeBrowser {
   QByteArray host() const { return "127.0.0.1:" + QByteArray::number(port_); }
   // What the identity provider's redirect makes the browser ask.
   QByteArray callback(const QByteArray& query, QByteArray host = {}) const {
-    return "GET /callback?" + query + " HTTP/1.1\r\nHost: " + (host.isEmpty() ? this->host() : host) + "\r\n\r\n";
+    return get("/callback?" + query, host);
   }
-  void run(std::vector<BrowserStep> steps) {
+  QByteArray get(const QByteArray& target, QByteArray host = {}) const {
+    return "GET " + target + " HTTP/1.1\r\nHost: " + (host.isEmpty() ? this->host() : host) + "\r\n\r\n";
+  }
+  // Follows the authorization address to the provider, whose redirect names
+  // the callback; then makes the requests `build` gives for that target.
+  void run(std::function<std::vector<BrowserStep>(const QByteArray& target)> build) {
     done_ = false;
-    thread_ = std::thread([this, steps = std::move(steps)]() mutable {
+    const QUrl provider = *opened();
+    thread_ = std::thread([this, provider, build = std::move(build)]() mutable {
+      QByteArray target;
+      {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(provider.port()));
+        if (socket.waitForConnected(5000)) {
+          socket.write("GET " + provider.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: " +
+                       provider.authority().toUtf8() + "\r\n\r\n");
+          QByteArray reply;
+          while (socket.waitForReadyRead(5000)) reply += socket.readAll();
+          for (const QByteArray& line : reply.split('\n'))
+            if (line.startsWith("Location: "))
+              target = QUrl::fromEncoded(line.mid(10).trimmed()).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        }
+      }
+      std::vector<BrowserStep> steps = build(target);
       for (BrowserStep& step : steps) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port_);
@@ -133,37 +154,40 @@ TEST_F(OAuthTest, AuthorizationAddressCarriesTheFixedParametersInOrder) {
 TEST_F(OAuthTest, RedirectThroughTheLoopbackListener) {
   struct Case {
     const char* name;
-    // Built once the state is known; the last step is the one that counts.
-    std::function<std::vector<BrowserStep>(FakeBrowser&)> steps;
+    QString providerError;
+    // The browser's requests, given the callback target the provider redirected to.
+    std::function<std::vector<BrowserStep>(FakeBrowser&, const QByteArray& target)> steps;
     std::optional<OAuthError::Kind> error;
-    std::vector<QByteArray> replies;  // a piece each step's answer starts with or holds
+    std::vector<QByteArray> replies;  // a piece each step's answer holds
   };
   const QList<Case> cases = {
-      {"request line split across segments",
-       [](FakeBrowser& b) {
-         const QByteArray r = b.callback("code=kod&state=" + b.state().toUtf8());
+      {"request line split across segments", {},
+       [](FakeBrowser& b, const QByteArray& target) {
+         const QByteArray r = b.get(target);
          return std::vector<BrowserStep>{{{r.left(12), r.mid(12, 20), r.mid(32)}}};
        },
        std::nullopt, {"HTTP/1.1 200 OK"}},
-      {"wrong host, icon, wrong state, then the real redirect",
-       [](FakeBrowser& b) {
-         const QByteArray good = b.callback("code=kod&state=" + b.state().toUtf8());
-         return std::vector<BrowserStep>{{{b.callback("code=kod&state=" + b.state().toUtf8(), "evil.example:47210")}},
-                                         {{"GET /favicon.ico HTTP/1.1\r\nHost: " + b.host() + "\r\n\r\n"}},
+      {"wrong host, icon, no target, wrong state, then the real redirect", {},
+       [](FakeBrowser& b, const QByteArray& target) {
+         return std::vector<BrowserStep>{{{b.get(target, "evil.example:47210")}},
+                                         {{b.get("/favicon.ico")}},
                                          {{"GARBAGE\r\nHost: " + b.host() + "\r\n\r\n"}},
                                          {{b.callback("code=kod&state=baska")}},
-                                         {{good}}};
+                                         {{b.get(target)}}};
        },
        std::nullopt,
        {"HTTP/1.1 400", "HTTP/1.1 404", "HTTP/1.1 404", "durum (state) e\xC5\x9Fle\xC5\x9Fmedi", "HTTP/1.1 200 OK"}},
-      {"denied with a description",
-       [](FakeBrowser& b) {
+      {"refused at the provider", QStringLiteral("access_denied"),
+       [](FakeBrowser& b, const QByteArray& target) { return std::vector<BrowserStep>{{{b.get(target)}}}; },
+       OAuthError::Kind::denied, {"badge off"}},
+      {"denied with a description", {},
+       [](FakeBrowser& b, const QByteArray&) {
          return std::vector<BrowserStep>{
              {{b.callback("error=access_denied&error_description=Kullan%C4%B1c%C4%B1+reddetti&state=" + b.state().toUtf8())}}};
        },
        OAuthError::Kind::denied, {"badge off"}},
-      {"no code",
-       [](FakeBrowser& b) { return std::vector<BrowserStep>{{{b.callback("state=" + b.state().toUtf8())}}}; },
+      {"no code", {},
+       [](FakeBrowser& b, const QByteArray&) { return std::vector<BrowserStep>{{{b.callback("state=" + b.state().toUtf8())}}}; },
        OAuthError::Kind::badResponse, {"kod yok"}},
   };
   for (const Case& c : cases) {
@@ -173,12 +197,15 @@ TEST_F(OAuthTest, RedirectThroughTheLoopbackListener) {
     auto task = [&]() -> QCoro::Task<> { result.emplace(co_await OAuth::authorize(config(), Platform::youtube, nullptr, listener)); };
     auto running = task();
     ASSERT_TRUE(waitUntil([&] { return browser.opened().has_value(); }));
-    browser.run(c.steps(browser));
+    service.authorizationError = c.providerError;
+    browser.run([&browser, &c](const QByteArray& target) { return c.steps(browser, target); });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     if (c.error) {
       ASSERT_FALSE(*result);
       EXPECT_EQ(OAuthError::from(result->failure())->kind, *c.error);
-      if (*c.error == OAuthError::Kind::denied) EXPECT_EQ(result->failure().message, QStringLiteral("İzin verilmedi: Kullanıcı+reddetti"));
+      if (QLatin1String(c.name) == QLatin1String("denied with a description"))
+        EXPECT_EQ(result->failure().message, QStringLiteral("İzin verilmedi: Kullanıcı+reddetti"));
+      if (!c.providerError.isEmpty()) EXPECT_EQ(result->failure().message, QStringLiteral("İzin verilmedi: access_denied"));
     } else {
       ASSERT_TRUE(*result) << result->failure().message.toStdString();
       EXPECT_EQ((*result)->first.access, QStringLiteral("relay-access"));

@@ -1,6 +1,7 @@
 #include "live/account/AccountCenter.h"
 
 #include "live/account/BrowserOpener.h"
+#include "net/api/WebClient.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -62,7 +63,6 @@ AccountSettings AccountSettings::fromDefaults(const Defaults& d) {
   s.base = QUrl(d.string(QStringLiteral("account.service")).value_or(kDefaultBase.toString()));
   s.website = QUrl(d.string(QStringLiteral("account.website")).value_or(kDefaultWebsite.toString()));
   s.appVersion = QCoreApplication::applicationVersion();
-  s.appBuild = qApp ? qApp->property("pellavoBuild").toString() : QString();
   s.snapshotOptions = uiSnapshotOptions();
   return s;
 }
@@ -215,8 +215,8 @@ std::optional<QNetworkRequest> AccountCenter::webSocketRequest(const QString& pa
   QNetworkRequest request(url);
   request.setTransferTimeout(20'000);
   const auto headers = identity_.headers();
-  for (auto it = headers.begin(); it != headers.end(); ++it) request.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
-  request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
+  for (auto it = headers.begin(); it != headers.end(); ++it) request.setRawHeader(headerField(it.key()), headerField(it.value()));
+  request.setRawHeader("Authorization", "Bearer " + headerField(*token_));
   return request;
 }
 

@@ -29,7 +29,7 @@ class Defaults;
 struct AccountSettings {
   QUrl base;     // root of the service's API; https unless the host is loopback
   QUrl website;  // the maker's website
-  QString appVersion;
+  QString appVersion;  // empty: "0.0.0"
   QString appBuild;
   QString language;  // empty: appLanguage()
   QString machineIdPath = QStringLiteral("/etc/machine-id");
@@ -99,6 +99,8 @@ class AccountCenter : public QObject {
   QString sitePath(const QString& turkishPath) const;
   // The website with `path` appended as given.
   QUrl websitePage(const QString& path) const;
+  // A path of the service ("/v1/oauth/google/token") on the base address.
+  QUrl serviceURL(const QString& path) const { return address(path); }
 
   // Requests. Failures carry the service's code and message and the HTTP
   // status (0 without a reply); cancellation gives code kCancelled.

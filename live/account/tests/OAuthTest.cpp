@@ -250,7 +250,6 @@ TEST_F(OAuthTest, ListenerLimits) {
   QTcpSocket silent, second;
   silent.connectToHost(QHostAddress::LocalHost, port);
   ASSERT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::ConnectedState; }));
-  ASSERT_TRUE(waitUntil([&] { return true; }, 0.05));
   second.connectToHost(QHostAddress::LocalHost, port);
   ASSERT_TRUE(waitUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_TRUE(second.readAll().isEmpty());

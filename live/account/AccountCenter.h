@@ -94,7 +94,12 @@ class AccountCenter : public QObject {
   QString websiteHost() const { return website_.host(); }
   QString appVersion() const { return identity_.appVersion; }
   QString appBuild() const { return identity_.appBuild; }
-  Release runningRelease() const { return Release{identity_.appVersion, identity_.appBuild}; }
+  Release runningRelease() const {
+    Release running;
+    running.version = identity_.appVersion;
+    running.build = identity_.appBuild;
+    return running;
+  }
   const MakerIdentity& identity() const { return identity_; }
   QString sitePath(const QString& turkishPath) const;
   // The website with `path` appended as given.

@@ -141,9 +141,11 @@ TEST_F(AccountCenterTest, RevokedRawReplyStartsExactlyOneCheckIn) {
     auto r = finish(center->send(QStringLiteral("GET"), QStringLiteral("/v1/guests/rooms"), {{"a", "1"}}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.failure().status, c.status);
-    if (c.hellos) ASSERT_TRUE(waitUntil([&] { return service.count("/v1/app/hello") == before + 1; }));
-    // A second round through the loop would show a further check-in.
-    finish(center->send(QStringLiteral("GET"), QStringLiteral("/v1/none")));
+    if (c.hellos) {
+      ASSERT_TRUE(waitUntil([&] { return service.count("/v1/app/hello") == before + 1; }));
+    }
+    // One more request through the same loop: a second check-in would have arrived by its end.
+    (void)finish(center->send(QStringLiteral("GET"), QStringLiteral("/v1/none")));
     EXPECT_EQ(service.count("/v1/app/hello"), before + c.hellos);
   }
 }

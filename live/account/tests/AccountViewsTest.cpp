@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 
 using namespace pellavo;
@@ -102,6 +103,26 @@ TEST_F(AccountViewsTest, GateScreensFollowTheAccount) {
   ASSERT_TRUE(waitUntil([&] { return welcome.texts().contains(QStringLiteral("Tarayıcında devam et")); }));
   signedOut->cancelSignIn();
   EXPECT_EQ(welcome.mark()->mode(), MarkLoop::Mode::still);
+
+  // The countdown of a failing check-in rolls down in place.
+  service.setHello({{503, ""}});
+  for (int i = 0; i < 4; ++i) service.queueRelease({404, ""});
+  AccountSettings looping = settings();
+  looping.background = true;
+  looping.base = QUrl(QStringLiteral("http://127.0.0.1:1"));  // nothing listens: offline
+  keychainWrite(QStringLiteral("oturum-0"), QStringLiteral("account.token"));  // a login without a user record
+  auto failing = make(looping);
+  AccountGateView counting(*failing, false);
+  ASSERT_TRUE(waitUntil([&] { return failing->retryIn() == 5; }));
+  const auto* line = counting.findChild<QLabel*>(QStringLiteral("countdown"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text(), QStringLiteral("5 sn sonra yeniden denenecek"));
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() == 1.0; }));
+  clock.advance(1);
+  ASSERT_TRUE(waitUntil([&] { return failing->retryIn() == 4; }));
+  EXPECT_EQ(counting.findChild<QLabel*>(QStringLiteral("countdown")), line);
+  EXPECT_EQ(line->text(), QStringLiteral("4 sn sonra yeniden denenecek"));
+  failing.reset();
 
   // A button whose click replaces the screen it sits on.
   auto suspended = forced(QStringLiteral("suspended"));

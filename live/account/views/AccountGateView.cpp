@@ -247,11 +247,17 @@ void AccountGateView::rebuild() {
   else if (std::holds_alternative<gate::SignIn>(gate) && busy) mode = MarkLoop::Mode::writing;
   mark_->setMode(mode);
 
+  // A new countdown number only changes its line; the screen stays.
+  const auto retry = account_->retryIn();
   const QString key = describeGate(gate) + QString::number(phase.index()) + account_->problem().value_or(QString()) +
-                      QString::number(account_->retryIn().value_or(-1));
-  if (key == shownKey_) return;
+                      (retry ? QStringLiteral("+") : QStringLiteral("-"));
+  if (key == shownKey_) {
+    if (countdown_ && retry) countdown_->setText(localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*retry)));
+    return;
+  }
   shownKey_ = key;
 
+  countdown_ = nullptr;
   delete content_->layout();
   // Later, not now: the change may come from a click on one of these buttons.
   const QObjectList old = content_->children();
@@ -281,6 +287,7 @@ void AccountGateView::rebuild() {
             QLabel* line = addLabel(contentLayout_, localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*n)),
                                     11.5, 0, 0.25, 10);
             line->setObjectName(QStringLiteral("countdown"));
+            countdown_ = line;
           }
         } else if constexpr (std::is_same_v<T, gate::Suspended>) {
           buildNotice(localized("Hesap askıda"), localized("Hesabın askıya alındı"), suspendedMessage(g));

@@ -98,6 +98,7 @@ class AccountGateView : public QWidget {
   QWidget* content_;
   QWidget* footer_;
   QVBoxLayout* contentLayout_ = nullptr;
+  QPointer<QLabel> countdown_;
   std::function<GateUpdateAction()> updateAction_;
   QString shownKey_;
   bool shown_ = false;

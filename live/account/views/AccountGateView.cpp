@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -434,6 +435,11 @@ void AccountGateView::buildSignIn() {
   connect(signIn, &QAbstractButton::clicked, this, [account] {
     if (account) account->startSignIn(false);
   });
+  // The window's default action: Return signs in.
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* enter = new QShortcut(QKeySequence(key), buttons);
+    connect(enter, &QShortcut::activated, signIn, &QAbstractButton::click);
+  }
   connect(create, &QAbstractButton::clicked, this, [account] {
     if (account) account->startSignIn(true);
   });

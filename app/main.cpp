@@ -3,6 +3,9 @@
 // then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/AudioPage.h"
+#include "app/AccountLink.h"
+#include "live/account/AccountCenter.h"
+#include "live/account/views/AccountButton.h"
 #include "app/content/SectionPages.h"
 #include "app/crash/CrashCapture.h"
 #include "app/crash/CrashCommandLine.h"
@@ -32,6 +35,7 @@
 #include "studio/switcher/Switcher.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
+#include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
@@ -116,6 +120,21 @@ int main(int argc, char** argv) {
   parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
+  // The account gate stands before the studio once the maker's service is configured.
+  AccountLink account;
+  std::function<void()> activateMain;
+  if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions())) {
+    AccountLink::configure(Defaults::shared(), [&activateMain] {
+      if (activateMain) activateMain();
+    });
+    parts.neighbours.account = &account;
+    parts.contents = std::make_shared<AccountContents>();
+    AccountLink::installHeaderButton();
+    settingsNeighbours().makeAccountButton = [](QWidget* parent) -> QWidget* {
+      return new AccountButton(AccountCenter::shared(), parent);
+    };
+    CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
+  }
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
     if (instance.claim(addresses) == SingleInstance::Claim::handedOff) return 0;
@@ -158,6 +177,7 @@ int main(int argc, char** argv) {
     window.raise();
     window.activateWindow();
   };
+  activateMain = activate;
   AddressRouter router(*neighbours.account, *neighbours.review, activate);
   QObject::connect(&instance, &SingleInstance::addressesArrived, &app, [&](const QStringList& list) {
     if (list.isEmpty()) activate();

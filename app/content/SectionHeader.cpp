@@ -10,6 +10,15 @@
 
 namespace pellavo {
 
+namespace {
+std::function<QWidget*(QWidget*)>& accountSlot() {
+  static std::function<QWidget*(QWidget*)> make;
+  return make;
+}
+}  // namespace
+
+void SectionHeader::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
+
 SectionHeader::SectionHeader(QString title, QString subtitle, QWidget* trailing, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), subtitle_(std::move(subtitle)) {
   setFixedHeight(kHeight);
@@ -20,7 +29,8 @@ SectionHeader::SectionHeader(QString title, QString subtitle, QWidget* trailing,
   row->setSpacing(12);
   row->addStretch(1);
   if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
-  // The account button takes its place here once the account service exists.
+  if (const auto& make = accountSlot())
+    if (QWidget* account = make(this)) row->addWidget(account, 0, Qt::AlignVCenter);
 }
 
 void SectionHeader::setSubtitle(const QString& subtitle) {

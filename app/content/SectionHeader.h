@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 
 namespace pellavo {
@@ -15,6 +17,9 @@ class SectionHeader : public QWidget {
  public:
   SectionHeader(QString title, QString subtitle, QWidget* trailing = nullptr, QWidget* parent = nullptr);
   static constexpr int kHeight = 46;
+  // What fills the account slot of every header made afterwards (the account
+  // button); none leaves it empty.
+  static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);
   QSize sizeHint() const override { return {640, kHeight}; }
   QString subtitle() const { return subtitle_; }
   void setSubtitle(const QString& subtitle);

@@ -32,6 +32,7 @@ struct Transfer {
   QString errorText;
   std::optional<int> status;  // present for an HTTP reply
   QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
   bool tooLarge = false;
 };
 
@@ -69,6 +70,7 @@ QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::opti
   t.errorText = r->errorString();
   const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid()) t.status = status.toInt();
+  t.headers = r->rawHeaderPairs();
   t.tooLarge = r->property(kTooLargeProperty).toBool();
   if (!t.tooLarge) {
     t.body = r->readAll();
@@ -164,6 +166,25 @@ QCoro::Task<Result<QJsonValue>> API::request(QString method, QUrl url, std::opti
   if (auto reason = jsonValue(value, QStringLiteral("error.errors.0.reason")); reason && reason->isString())
     failure.reason = reason->toString();
   co_return failure.toFailure();
+}
+
+QCoro::Task<Result<API::Reply>> API::exchange(QString method, QUrl url, Headers headers,
+                                              std::optional<QByteArray> body, int timeoutMs) {
+  QNetworkRequest request(url);
+  request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : kRequestTimeoutMs);
+  bool carriesToken = false;
+  for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
+    const QByteArray name = headerField(it.key());
+    if (name.isEmpty()) continue;
+    request.setRawHeader(name, headerField(it.value()));
+    if (isAuthorizationHeader(name)) carriesToken = true;
+  }
+  if (carriesToken)
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  const Transfer t = co_await send(std::move(request), method.toLatin1(), std::move(body));
+  if (t.tooLarge) co_return tooLargeFailure(t);
+  if (isTransportFailure(t)) co_return transportFailure(t);
+  co_return Reply{t.status.value_or(0), t.body, t.headers};
 }
 
 QCoro::Task<Result<void>> uploadWithBearer(QUrl url, QString token, QByteArray body, QString contentType) {

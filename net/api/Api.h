@@ -17,7 +17,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -58,6 +60,19 @@ using Headers = QMap<QString, QString>;
 // override same-named headers except "Content-Type", which a body fixes to JSON.
 QCoro::Task<Result<QJsonValue>> request(QString method, QUrl url, std::optional<QString> bearer = std::nullopt,
                                         std::optional<QJsonValue> body = std::nullopt, Headers headers = {});
+
+// One raw transfer for callers that read the reply themselves (their own
+// failure bodies, byte payloads). Sent through the same client, header
+// cleaning, body cap and token redirect rule as request(). Only a transfer
+// without a usable HTTP reply fails ("transport", "too-large"); every HTTP
+// status comes back as a Reply. `timeoutMs` 0 keeps kRequestTimeoutMs.
+struct Reply {
+  int status = 0;
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+};
+QCoro::Task<Result<Reply>> exchange(QString method, QUrl url, Headers headers, std::optional<QByteArray> body = std::nullopt,
+                                    int timeoutMs = 0);
 
 // The user text inside an error reply of the many shapes platforms use.
 std::optional<QString> failureMessage(const std::optional<QJsonValue>& value);

@@ -1,0 +1,60 @@
+#include "app/AccountLink.h"
+
+#include "app/content/SectionHeader.h"
+#include "app/shell/AppIdentity.h"
+#include "live/account/AccountCenter.h"
+#include "live/account/views/AccountButton.h"
+#include "live/account/views/AccountGateView.h"
+#include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
+
+namespace pellavo {
+
+AccountCenter& AccountLink::center() const {
+  if (!center_) {
+    center_ = &AccountCenter::shared();
+    QObject::connect(center_, &AccountCenter::changed, this, &Neighbour::changed);
+  }
+  return *center_;
+}
+
+Gate AccountLink::gate() const {
+  return std::visit(
+      [](const auto& g) {
+        using T = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<T, gate::Suspended>) return Gate::suspended;
+        else if constexpr (std::is_same_v<T, gate::Deleted>) return Gate::deleted;
+        else if constexpr (std::is_same_v<T, gate::UpdateRequired>) return Gate::updateRequired;
+        else if constexpr (std::is_same_v<T, gate::Studio>) return Gate::studio;
+        else if constexpr (std::is_same_v<T, gate::SignIn>) return Gate::signIn;
+        else return Gate::unreachable;
+      },
+      center().gate());
+}
+
+void AccountLink::handleAuthURL(const QUrl& url) { center().handleAuthURL(url); }
+
+bool AccountLink::enabled(const Defaults& defaults, const QHash<QString, QString>& snapshotOptions) {
+  return defaults.string(QStringLiteral("account.service")).has_value() || snapshotOptions.contains(QStringLiteral("gatestate"));
+}
+
+void AccountLink::configure(const Defaults& defaults, std::function<void()> activate) {
+  AccountSettings settings = AccountSettings::fromDefaults(defaults);
+  settings.appVersion = appVersion();
+  settings.appBuild = appBuild();
+  settings.activateApp = std::move(activate);
+  AccountCenter::configureShared(std::move(settings));
+}
+
+QWidget* AccountContents::makeGateView(Gate) {
+  scheduleSnapshots(uiSnapshotOptions());
+  return AccountLink::makeGateView();
+}
+
+QWidget* AccountLink::makeGateView() { return new AccountGateView(AccountCenter::shared(), true); }
+
+void AccountLink::installHeaderButton() {
+  SectionHeader::setAccountSlot([](QWidget* parent) -> QWidget* { return new AccountButton(AccountCenter::shared(), parent); });
+}
+
+}  // namespace pellavo

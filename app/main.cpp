@@ -11,6 +11,7 @@
 #include "app/crash/CrashCommandLine.h"
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashReports.h"
+#include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
@@ -33,6 +34,7 @@
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
+#include "studio/switcher/SwitcherServices.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
@@ -86,6 +88,20 @@ class CrashReportsChoice final : public CrashReportsLink {
   void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
 };
 
+// Whether the studio records, for the settings that may not change meanwhile.
+class RecordingActivity final : public StudioActivity {
+ public:
+  RecordingActivity() { connect(&RecordCenter::shared(), &RecordCenter::changed, this, &StudioActivity::changed); }
+  bool recording() const override { return RecordCenter::shared().isRecording(); }
+};
+
+// The switcher's neighbours that exist now; the others keep their absent forms.
+class StudioSwitcherServices final : public SwitcherServices {
+ public:
+  // A running recording counts as use of the cameras it shows.
+  bool isRecording() override { return RecordCenter::shared().isRecording(); }
+};
+
 class AudioCenterMicrophone final : public VirtualMicLink {
  public:
   AudioCenterMicrophone() {
@@ -117,7 +133,12 @@ int main(int argc, char** argv) {
   parts.neighbours.audio = &audio;
   parts.neighbours.crash = &crashReports;
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
-  parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
+  static StudioSwitcherServices switcherServices;
+  parts.makeSwitcher = [] {
+    SwitcherSetup setup;
+    setup.services = &switcherServices;
+    return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>(setup));
+  };
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -157,6 +178,7 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent); });
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
+  settingsNeighbours().activity = std::make_shared<RecordingActivity>();
   settingsNeighbours().playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);

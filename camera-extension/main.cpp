@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     cameraLog(QStringLiteral("[kamera] başka bir pellavo-camera çalışıyor; bu kapanıyor"));
     return 2;
   }
+  // The studio reads the holder's pid here when it has to restart a helper that does not answer.
+  if (ftruncate(lock, 0) == 0) dprintf(lock, "%d\n", int(getpid()));
 
   const int exitEvent = eventfd(0, EFD_CLOEXEC);
   std::atomic<int> status{0};

@@ -10,6 +10,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
+#include "app/vcam/VirtualCameraServices.h"
 #include "platform/media/MediaLog.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/look/StudioStyle.h"
@@ -64,7 +65,15 @@ int main(int argc, char** argv) {
   StudioAudio audio;
   AppParts parts = AppParts::studio();
   parts.neighbours.audio = &audio;
-  parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
+  VirtualCameraStart cameraStart;
+  parts.neighbours.services = &cameraStart;
+  parts.makeSwitcher = [] {
+    // The switcher asks the virtual camera whether the picture is in use.
+    static VirtualCameraServices services(VirtualCamera::shared());
+    SwitcherSetup setup;
+    setup.services = &services;
+    return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>(setup));
+  };
   parts.contents = std::make_shared<StudioContents>();
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();

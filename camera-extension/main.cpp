@@ -13,6 +13,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
   // The studio reads the holder's pid here when it has to restart a helper that does not answer.
   if (ftruncate(lock, 0) == 0) dprintf(lock, "%d\n", int(getpid()));
 
+  // Watched from before the socket exists. A helper whose socket is gone can be reached by nobody: it ends instead
+  // of holding the lock against the next one (a removed folder, a test's
+  // temporary home).
+  const int folderWatch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (folderWatch >= 0)
+    inotify_add_watch(folderWatch, folder->toUtf8().constData(), IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF);
   const int exitEvent = eventfd(0, EFD_CLOEXEC);
   std::atomic<int> status{0};
   std::atomic<SinkServer*> server{nullptr};
@@ -92,10 +100,29 @@ int main(int argc, char** argv) {
   cameraLog(QStringLiteral("[kamera] pellavo-camera %1 çalışıyor (pid %2)").arg(QString::fromLatin1(kVersion)).arg(getpid()));
 
   const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  pollfd waits[2] = {{exitEvent, POLLIN, 0}, {signalFd, POLLIN, 0}};
-  while (poll(waits, 2, -1) < 0 && errno == EINTR) {
+  const QByteArray socketBytes = socket.toUtf8();
+  pollfd waits[3] = {{exitEvent, POLLIN, 0}, {signalFd, POLLIN, 0}, {folderWatch, POLLIN, 0}};
+  for (;;) {
+    if (poll(waits, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (waits[0].revents) break;
+    if (waits[1].revents) {
+      cameraLog(QStringLiteral("[kamera] sinyalle kapanıyor"));
+      break;
+    }
+    if (waits[2].revents) {
+      char events[4096];
+      while (read(folderWatch, events, sizeof(events)) > 0) {
+      }
+      struct stat info{};
+      if (lstat(socketBytes.constData(), &info) != 0) {
+        cameraLog(QStringLiteral("[kamera] soket kaldırıldı; kapanıyor"));
+        break;
+      }
+    }
   }
-  if (waits[1].revents) cameraLog(QStringLiteral("[kamera] sinyalle kapanıyor"));
 
   server = nullptr;
   sinkServer.reset();

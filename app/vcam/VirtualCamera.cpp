@@ -209,6 +209,10 @@ void VirtualCamera::probe() {
     setState(allowed ? *named : State::needsRestart);
     return;
   }
+  if (setup_.folder.isEmpty()) {
+    setState(State::failed, localized("kurulamadı"));
+    return;
+  }
   watchFolder();
   auto running = feeder_->connect(socketPath(), false);
   if (!running) {
@@ -231,6 +235,7 @@ void VirtualCamera::install() {
 }
 
 void VirtualCamera::startHelper() {
+  if (setup_.folder.isEmpty()) return;
   if (access(setup_.helperPath.toUtf8().constData(), X_OK) != 0) {
     logLine(QStringLiteral("[vcam] yardımcı bulunamadı: ") + setup_.helperPath);
     return;

@@ -6,7 +6,6 @@
 // value, `state`, is what the output settings pane and the side rail show.
 
 #include "app/vcam/Feeder.h"
-#include "studio/switcher/SwitcherServices.h"
 
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -115,16 +114,6 @@ class VirtualCamera : public QObject {
   std::optional<qint64> awaitUntil_;
   bool awaitAfterRepair_ = false;
   QTimer* awaitTimer_ = nullptr;
-};
-
-// The studio switcher's questions about the virtual camera, answered from the shared controller.
-class VirtualCameraWatch {
- public:
-  static bool sending(const VirtualCamera& camera) { return camera.state() == VirtualCamera::State::sending; }
-  static WatchState watched(const VirtualCamera& camera) {
-    const auto w = camera.clientWatching();
-    return !w ? WatchState::unknown : *w ? WatchState::yes : WatchState::no;
-  }
 };
 
 }  // namespace pellavo

@@ -1,8 +1,10 @@
 #include "app/vcam/VirtualCamera.h"
+#include "app/vcam/VirtualCameraServices.h"
 
 #include "camera-extension/CameraPaths.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDateTime>
@@ -101,7 +103,9 @@ TEST(VirtualCameraTest, NothingAnswersSoItStartsTheHelperAndSends) {
   ASSERT_TRUE(pid);
   EXPECT_TRUE(camera.feeder().bound());
   EXPECT_EQ(camera.clientWatching(), std::optional<bool>(false));
-  EXPECT_EQ(VirtualCameraWatch::watched(camera), WatchState::no);
+  VirtualCameraServices services(camera);
+  EXPECT_TRUE(services.virtualCameraSending());
+  EXPECT_EQ(services.virtualCameraWatched(), WatchState::no);
 }
 
 TEST(VirtualCameraTest, AHelperOfTheSameVersionIsKept) {
@@ -170,7 +174,7 @@ TEST(VirtualCameraTest, FailuresNameWhatIsMissing) {
     VirtualCamera& camera = f.make(setup);
     camera.probe();
     ASSERT_TRUE(f.waitFor(State::failed));
-    EXPECT_EQ(camera.failureText(), QStringLiteral("kurulamadı"));
+    EXPECT_EQ(camera.failureText(), localized("kurulamadı"));
   }
   {
     CameraFixture f;  // a helper without any output
@@ -194,7 +198,7 @@ TEST(VirtualCameraTest, TheHelperGoingAwayIsNoticedAndDiagnosed) {
   running.kill();
   ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().bound(); }, 5));
   ASSERT_TRUE(f.waitFor(State::failed, 10));
-  EXPECT_EQ(camera.failureText(), QStringLiteral("kurulamadı"));
+  EXPECT_EQ(camera.failureText(), localized("kurulamadı"));
 }
 
 TEST(VirtualCameraTest, SnapshotStateNamesOnlyTheStatesWithoutALinuxCause) {
@@ -232,4 +236,22 @@ TEST(VirtualCameraTest, RepairedRecentlyMeansWithinTheLastHalfHourNotInTheFuture
   EXPECT_FALSE(camera.repairedRecently());
   f.defaults.remove(QStringLiteral("vcam.repairedAt"));
   EXPECT_FALSE(camera.repairedRecently());
+}
+
+TEST(VirtualCameraTest, TheRealHelperEndsWhenItsSocketIsRemoved) {
+  CameraFixture f;
+  QProcess helper;
+  helper.start(QStringLiteral(PELLAVO_CAMERA), {});
+  ASSERT_TRUE(helper.waitForStarted(5000));
+  const QString socket = camera::socketPath(f.folder);
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(socket); }, 10));
+  // A second one finds the lock taken and leaves at once.
+  QProcess second;
+  second.start(QStringLiteral(PELLAVO_CAMERA), {});
+  ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10));
+  EXPECT_EQ(second.exitCode(), 2);
+  ASSERT_TRUE(QFile::remove(socket));
+  ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 10));
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0);
 }

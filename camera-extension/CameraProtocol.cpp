@@ -39,7 +39,8 @@ std::optional<double> decimal(std::string_view word) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return std::nullopt;
   double value = 0;
   auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+  // Media-clock seconds: anything beyond about 30000 years is not a time.
+  if (error != std::errc() || end != word.data() + word.size() || !(std::fabs(value) < 1e12)) return std::nullopt;
   return value;
 }
 

@@ -27,7 +27,8 @@ TEST(Protocol, EveryMessageReadsBackAsWritten) {
 TEST(Protocol, RefusesAnythingButTheExactForms) {
   for (const char* text :
        {"", "frame", "frame 1 2 1920 1080", "frame -1 0 1920 1080 7680", "frame 01 0 1920 1080 7680",
-        "frame 1 nan 1920 1080 7680", "frame 1 inf 1920 1080 7680", "frame 1 0 1920 1080 7680 ",
+        "frame 1 nan 1920 1080 7680", "frame 1 inf 1920 1080 7680", "frame 1 1e9 1920 1080 7680",
+        "frame 0 344444444444444444444444444444 1920 1080 7680", "frame 1 0 1920 1080 7680 ",
         "frame  1 0 1920 1080 7680", "frame 99999999999999999999 0 1 1 1", "clnt 2", "clnt", "clnt 1 1", "out 1",
         "hello 0.1.0 12 short", "hello 0.1.0 0 6D1F3A52-8C47-4E0B-9A21-3F5C7B2E9D14", "ack x", "quit", "quit ",
         "stop now", "FRAME 1 0 1920 1080 7680", "mem 3 1920 1080"})

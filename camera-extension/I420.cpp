@@ -2,6 +2,31 @@
 
 namespace pellavo::camera {
 
+namespace {
+
+// Plain loops over one row each, so that the compiler can vectorise them.
+void lumaRow(const uint8_t* bgra, uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const int b = bgra[4 * x], g = bgra[4 * x + 1], r = bgra[4 * x + 2];
+    out[x] = uint8_t(16 + ((47 * r + 157 * g + 16 * b + 128) >> 8));
+  }
+}
+
+void chromaRow(const uint8_t* top, const uint8_t* bottom, uint8_t* u, uint8_t* v, int chromaWidth) {
+  for (int x = 0; x < chromaWidth; ++x) {
+    const uint8_t* a = top + 8 * x;
+    const uint8_t* c = bottom + 8 * x;
+    // Sums of the 2×2 block: four times its average, the ÷4 folded into the shift.
+    const int b = a[0] + a[4] + c[0] + c[4];
+    const int g = a[1] + a[5] + c[1] + c[5];
+    const int r = a[2] + a[6] + c[2] + c[6];
+    u[x] = uint8_t(128 + ((-26 * r - 87 * g + 113 * b + 512) >> 10));
+    v[x] = uint8_t(128 + ((113 * r - 103 * g - 10 * b + 512) >> 10));
+  }
+}
+
+}  // namespace
+
 void convertBgraToI420(const uint8_t* bgra, int stride, int width, int height, std::vector<uint8_t>& out) {
   const size_t lumaSize = size_t(width) * height;
   out.resize(lumaSize + lumaSize / 2);
@@ -12,25 +37,9 @@ void convertBgraToI420(const uint8_t* bgra, int stride, int width, int height, s
   for (int y = 0; y < height; y += 2) {
     const uint8_t* top = bgra + size_t(y) * stride;
     const uint8_t* bottom = top + stride;
-    uint8_t* yTop = yPlane + size_t(y) * width;
-    uint8_t* yBottom = yTop + width;
-    uint8_t* u = uPlane + size_t(y / 2) * chromaWidth;
-    uint8_t* v = vPlane + size_t(y / 2) * chromaWidth;
-    for (int x = 0; x < width; x += 2) {
-      int sumB = 0, sumG = 0, sumR = 0;
-      const uint8_t* pixels[4] = {top + x * 4, top + x * 4 + 4, bottom + x * 4, bottom + x * 4 + 4};
-      uint8_t* lumas[4] = {yTop + x, yTop + x + 1, yBottom + x, yBottom + x + 1};
-      for (int i = 0; i < 4; ++i) {
-        const int b = pixels[i][0], g = pixels[i][1], r = pixels[i][2];
-        *lumas[i] = uint8_t(16 + ((47 * r + 157 * g + 16 * b + 128) >> 8));
-        sumB += b;
-        sumG += g;
-        sumR += r;
-      }
-      // Averages of the block, scaled by 4 in the sums; the shift folds the ÷4 in.
-      u[x / 2] = uint8_t(128 + ((-26 * sumR - 87 * sumG + 113 * sumB + 512) >> 10));
-      v[x / 2] = uint8_t(128 + ((113 * sumR - 103 * sumG - 10 * sumB + 512) >> 10));
-    }
+    lumaRow(top, yPlane + size_t(y) * width, width);
+    lumaRow(bottom, yPlane + size_t(y + 1) * width, width);
+    chromaRow(top, bottom, uPlane + size_t(y / 2) * chromaWidth, vPlane + size_t(y / 2) * chromaWidth, chromaWidth);
   }
 }
 

@@ -6,9 +6,9 @@
 //   vcam_bench [--seconds N]
 
 #include "app/vcam/Feeder.h"
-#include "app/vcam/tests/FakeHelper.h"
 #include "camera-extension/CameraCore.h"
 #include "camera-extension/I420.h"
+#include "camera-extension/SinkServer.h"
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
@@ -115,26 +115,32 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
 
-  // Studio: copy into a free slot and send, per picture, with the helper acknowledging.
+  // Studio: copy into a free slot and send, per picture, with the helper's
+  // own server and core (no outputs) acknowledging in this process.
   {
     QTemporaryDir dir;
     const QString socket = dir.path() + QStringLiteral("/camera.sock");
-    test::FakeHelper helper(socket, true);
+    SerialQueue helperQueue("pellavo.camera");
+    CameraCore core(helperQueue, {}, {});
+    SinkServer server(core, helperQueue, message::Hello{"bench/0", int64_t(getpid()), kDeviceUuid});
+    if (!server.start(socket)) return 1;
     FrameStore store;
     Feeder feeder(store);
     if (!feeder.connect(socket, true)) {
       std::fprintf(stderr, "no helper\n");
       return 1;
     }
-    while (!helper.mapped()) std::this_thread::yield();
     const PixelBufferRef buffer = picture();
     std::vector<double> times;
+    auto shown = [&] { return helperQueue.sync([&] { return core.current(MediaClock::now()).data; }); };
     for (int i = 0; i < 200; ++i) {
+      const uint8_t* before = shown();
       store.put(buffer, sourceid::vcam);
       const double t0 = nowMs();
       feeder.queue().sync([&] { feeder.sendFrame(); });
       times.push_back(nowMs() - t0);
-      while (int(helper.frames()) != feeder.framesSent()) std::this_thread::yield();
+      // The acknowledgement is read on the next tick; wait until the helper has taken this one.
+      while (shown() == before) std::this_thread::yield();
     }
     std::printf("studio copy and send        %7.3f ms per picture (median of %zu)\n", median(times), times.size());
   }

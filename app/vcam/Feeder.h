@@ -40,8 +40,9 @@ class Feeder {
   };
   // Connects to the helper at `socketPath` (our own user only) and reads its
   // greeting. With `bind`, hands it the shared memory and feeds it from then
-  // on (replacing an earlier binding). Main thread; waits up to `seconds`.
-  Result<Helper> connect(const QString& socketPath, bool bind, double seconds = 2.0);
+  // on (replacing an earlier binding). Main thread; waits up to `seconds`
+  // (a helper greets at once; one that does not must not hold the window).
+  Result<Helper> connect(const QString& socketPath, bool bind, double seconds = 0.5);
   // Starts the send timer unless it already exists.
   void startTimer();
   // Drops the binding (the helper shows its placeholder).

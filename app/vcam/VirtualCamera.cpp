@@ -282,7 +282,7 @@ VirtualCamera::State VirtualCamera::diagnose(QString* failure) {
   if (!pid) {
     state = State::failed;
     *failure = localized("kurulamadı");
-  } else if (auto helper = feeder_->connect(socketPath(), false, 1.0); helper && !anyOutput(helper->outputs)) {
+  } else if (auto helper = feeder_->connect(socketPath(), false); helper && !anyOutput(helper->outputs)) {
     state = State::failed;
     *failure = missingOutputsText();
   }

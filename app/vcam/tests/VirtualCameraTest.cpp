@@ -34,11 +34,12 @@ struct CameraFixture {
     folder = *camera::runtimeFolder();
   }
   ~CameraFixture() {
-    if (camera) {
-      if (const auto pid = camera->helperPid()) {
-        kill(*pid, SIGKILL);
-        test::waitUntil([&] { return !alive(*pid); }, 5);
-      }
+    // The controller goes first, so that nothing of it runs while its helper is ended.
+    const auto pid = camera ? camera->helperPid() : std::nullopt;
+    camera.reset();
+    if (pid) {
+      kill(*pid, SIGKILL);
+      test::waitUntil([&] { return !alive(*pid); }, 5);
     }
     for (auto& p : own) {
       p->kill();
@@ -94,11 +95,11 @@ struct CameraFixture {
 TEST(VirtualCameraTest, NothingAnswersSoItStartsTheHelperAndSends) {
   CameraFixture f;
   VirtualCamera& camera = f.make();
-  QSignalSpy changes(&camera, &VirtualCamera::stateChanged);
+  std::vector<State> states;
+  QObject::connect(&camera, &VirtualCamera::stateChanged, [&] { states.push_back(camera.state()); });
   camera.probe();
-  EXPECT_EQ(camera.state(), State::installing);
   ASSERT_TRUE(f.waitFor(State::sending));
-  EXPECT_EQ(changes.count(), 2);
+  EXPECT_EQ(states, (std::vector<State>{State::installing, State::sending}));
   const auto pid = camera.helperPid();
   ASSERT_TRUE(pid);
   EXPECT_TRUE(camera.feeder().bound());

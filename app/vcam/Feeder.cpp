@@ -72,6 +72,7 @@ Result<Feeder::Helper> Feeder::connect(const QString& socketPath, bool bind, dou
     }
   }
   if (!greeted) return fail("no greeting");
+  if (helper.hello.uuid != QLatin1String(kDeviceUuid)) return fail("another camera answers");
   if (!bind) return helper;
 
   auto memory = SinkMemory::create();

@@ -26,6 +26,7 @@
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
 #include "audio/engine/AudioCenter.h"
+#include "app/vcam/VirtualCameraServices.h"
 #include "platform/media/MediaLog.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
@@ -96,10 +97,52 @@ class RecordingActivity final : public StudioActivity {
 };
 
 // The switcher's neighbours that exist now; the others keep their absent forms.
-class StudioSwitcherServices final : public SwitcherServices {
+class StudioSwitcherServices final : public VirtualCameraServices {
  public:
+  StudioSwitcherServices() : VirtualCameraServices(VirtualCamera::shared()) {}
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
+};
+
+// The output pane's camera row over the virtual camera itself.
+class VirtualCameraRow final : public VirtualCameraLink {
+ public:
+  VirtualCameraRow() {
+    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraLink::stateChanged);
+  }
+  VirtualCameraState state() const override {
+    VirtualCamera& camera = VirtualCamera::shared();
+    return {stepOf(camera.state()), camera.failureText()};
+  }
+  bool actionsAvailable() const override { return true; }
+  void install() override { VirtualCamera::shared().install(); }
+  void repair() override { VirtualCamera::shared().repair(); }
+
+ private:
+  static VirtualCameraStep stepOf(VirtualCamera::State state) {
+    using S = VirtualCamera::State;
+    using V = VirtualCameraStep;
+    switch (state) {
+      case S::notInstalled: return V::notInstalled;
+      case S::installing: return V::installing;
+      case S::needsApproval: return V::needsApproval;
+      case S::ready: return V::ready;
+      case S::sending: return V::sending;
+      case S::needsRestart: return V::needsRestart;
+      case S::stuck: return V::stuck;
+      case S::disabled: return V::disabled;
+      case S::needsRelaunch: return V::needsRelaunch;
+      case S::repairing: return V::repairing;
+      case S::failed: return V::failed;
+    }
+    return V::notInstalled;
+  }
+};
+
+// The start task's steps: the launch film's wait and the virtual camera's check.
+class StudioStart final : public LaunchFilmStartServices {
+ public:
+  void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
 };
 
 class AudioCenterMicrophone final : public VirtualMicLink {
@@ -133,10 +176,12 @@ int main(int argc, char** argv) {
   parts.neighbours.audio = &audio;
   parts.neighbours.crash = &crashReports;
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
-  static StudioSwitcherServices switcherServices;
+  StudioStart studioStart;
+  parts.neighbours.services = &studioStart;
   parts.makeSwitcher = [] {
+    static StudioSwitcherServices services;
     SwitcherSetup setup;
-    setup.services = &switcherServices;
+    setup.services = &services;
     return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>(setup));
   };
   parts.contents = std::make_shared<StudioContents>();
@@ -179,6 +224,7 @@ int main(int argc, char** argv) {
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();
+  settingsNeighbours().camera = std::make_shared<VirtualCameraRow>();
   settingsNeighbours().playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);

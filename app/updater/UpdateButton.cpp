@@ -100,7 +100,10 @@ void UpdateButton::follow() {
     return;
   }
   const UpdateButtonFace face = updateButtonFace(center_);
-  if (face.fraction != face_.fraction) {
+  if (!isVisible()) {
+    ringMotion_.stop();
+    ring_ = face.fraction;
+  } else if (face.fraction != face_.fraction) {
     ringMotion_.stop();
     ringMotion_.setStartValue(ring_);
     ringMotion_.setEndValue(face.fraction);

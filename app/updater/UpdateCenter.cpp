@@ -100,6 +100,11 @@ void UpdateCenter::setOffers(UpdateOffers* offers) {
   emit changed();
 }
 
+void UpdateCenter::setLiveProbe(std::function<bool()> live) {
+  env_.live = std::move(live);
+  emit changed();
+}
+
 QStringList UpdateCenter::occupiedFolders() const {
   QStringList keep;
   if (const auto plan = installPlan(env_.executable)) {

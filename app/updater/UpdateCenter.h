@@ -67,6 +67,9 @@ class UpdateCenter : public QObject {
 
   // The account service plugs in here; null goes back to the base form (no offers).
   void setOffers(UpdateOffers* offers);
+  // The go-live engine plugs in here; call liveChanged() whenever its answer changes.
+  void setLiveProbe(std::function<bool()> live);
+  void liveChanged() { emit changed(); }
 
   const UpdatePhase& phase() const { return phase_; }
   const std::optional<Release>& prepared() const { return prepared_; }

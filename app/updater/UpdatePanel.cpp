@@ -121,7 +121,12 @@ UpdatePanel::UpdatePanel(Release release, UpdateCenter& center, QWidget* anchor)
   const QString notes = release_.notes.value_or(QString()).trimmed();
   if (!notes.isEmpty()) {
     column->addWidget(new Rule(this));
-    auto* text = textLabel(notes, 12.5, gfx::UiWeight::regular, Palette::primary(a, 0.85), nullptr);
+    // 3 points between lines; the notes come from outside, so they are escaped before they become rich text.
+    QString html = notes.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    auto* text = textLabel(QStringLiteral("<div style=\"line-height:124%\">") + html + QStringLiteral("</div>"), 12.5,
+                           gfx::UiWeight::regular, Palette::primary(a, 0.85), nullptr);
+    text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setContentsMargins(16, 16, 16, 16);

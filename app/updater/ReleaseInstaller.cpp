@@ -99,12 +99,13 @@ Result<void> startSuccessor(const QString& program, const QStringList& arguments
   return success();
 }
 
-void pruneReleases(const InstallPlan& plan, const QStringList& keep) {
+void pruneReleases(const InstallPlan& plan, const QStringList& keep, const QString& appId) {
   QDir releases(plan.releasesFolder());
   const auto entries = releases.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
   for (const QFileInfo& entry : entries) {
     if (keep.contains(entry.fileName())) continue;
-    QDir(entry.absoluteFilePath()).removeRecursively();
+    const bool ours = entry.fileName().startsWith(QStringLiteral(".staging-")) || releaseInFolder(entry.absoluteFilePath(), appId);
+    if (ours) QDir(entry.absoluteFilePath()).removeRecursively();
   }
 }
 

@@ -50,7 +50,8 @@ Result<void> pointLink(const QString& link, const QString& folder);
 // process (`predecessorPid`) to end before it takes the studio's place.
 Result<void> startSuccessor(const QString& program, const QStringList& arguments, qint64 predecessorPid);
 
-// Removes leftover staging folders and every release folder but those named in `keep`.
-void pruneReleases(const InstallPlan& plan, const QStringList& keep);
+// Removes leftover staging folders and every release folder of `appId` but
+// those named in `keep`. A folder without our manifest is not ours to remove.
+void pruneReleases(const InstallPlan& plan, const QStringList& keep, const QString& appId);
 
 }  // namespace pellavo::updater

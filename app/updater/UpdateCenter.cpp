@@ -88,7 +88,7 @@ UpdateCenter::UpdateCenter(Defaults& defaults, Environment environment, UpdateOf
   setOffers(offers);
   // Every run starts without the downloads of an earlier one.
   if (!env_.updateFolder.isEmpty()) QDir(env_.updateFolder).removeRecursively();
-  if (const auto plan = installPlan(env_.executable)) pruneReleases(*plan, occupiedFolders());
+  if (const auto plan = installPlan(env_.executable)) pruneReleases(*plan, occupiedFolders(), env_.appId);
 }
 
 UpdateCenter::~UpdateCenter() { dropDownload(); }

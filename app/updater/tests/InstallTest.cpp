@@ -1,6 +1,7 @@
 // Installing a ready release in a temporary root: the switch of "current",
 // the successor started with the relaunch marker, and going back.
 
+#include "app/updater/ReleaseManifest.h"
 #include "app/updater/ReleaseSignature.h"
 #include "app/updater/tests/ReleaseServer.h"
 #include "app/updater/tests/UpdateFixtures.h"
@@ -66,11 +67,16 @@ TEST(Install, SwitchesCurrentAndStartsTheSuccessorWithTheMarker) {
 
   // The next start keeps current and previous and clears everything else.
   QDir().mkpath(ready.root.root + QStringLiteral("/releases/0.0.1-1/bin"));
+  QFile old(ready.root.root + QStringLiteral("/releases/0.0.1-1/pellavo-release.json"));
+  old.open(QIODevice::WriteOnly);
+  old.write(encodeReleaseManifest(ReleaseManifest{kAppId, QStringLiteral("0.0.1"), QStringLiteral("1"), {}}));
+  old.close();
   QDir().mkpath(ready.root.root + QStringLiteral("/releases/.staging-0.3.0-1"));
+  QDir().mkpath(ready.root.root + QStringLiteral("/releases/notes-of-the-user"));
   ready.rig.executable = ready.root.root + QStringLiteral("/releases/0.2.0-9/bin/pellavo");
   auto next = ready.rig.make();
   EXPECT_EQ(QDir(ready.root.root + QStringLiteral("/releases")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
-            (QStringList{QStringLiteral("0.1.0-5"), QStringLiteral("0.2.0-9")}));
+            (QStringList{QStringLiteral("0.1.0-5"), QStringLiteral("0.2.0-9"), QStringLiteral("notes-of-the-user")}));
 }
 
 TEST(Install, ASuccessorThatCannotStartPutsCurrentBack) {

@@ -205,7 +205,7 @@ void UpdateCenter::start() {
   prepared_ = release;
   setPhase(phase::Downloading{0, release->bytes.value_or(0)});
   logLine(QStringLiteral("[güncelleme] ") + label(*release) + QStringLiteral(" indiriliyor: ") +
-          QUrl(*release->url).toDisplayString(QUrl::RemoveUserInfo));
+          QUrl(*release->url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
   run(*release, generation_);
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/content/AudioPage.h"
 #include "app/AccountLink.h"
+#include "app/updater/AccountUpdateOffers.h"
+#include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/views/AccountButton.h"
 #include "app/content/SectionPages.h"
@@ -143,6 +145,7 @@ class VirtualCameraRow final : public VirtualCameraLink {
 class StudioStart final : public LaunchFilmStartServices {
  public:
   void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 
 class AudioCenterMicrophone final : public VirtualMicLink {
@@ -200,6 +203,8 @@ int main(int argc, char** argv) {
       return new AccountButton(AccountCenter::shared(), parent);
     };
     CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
+    static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
+    updater::UpdateCenter::shared().setOffers(&updateOffers);
   }
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();

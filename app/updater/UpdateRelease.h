@@ -1,8 +1,9 @@
 #pragma once
 // A release of the studio as the maker's service announces it, and the two
 // rules every part of the updater reads it by: its label and which of two
-// releases is newer. The account service carries the same value; until the two
-// share one header, the updater keeps its own in its namespace.
+// releases is newer.
+
+#include "live/account/AccountRecords.h"
 
 #include <QString>
 
@@ -11,25 +12,14 @@
 
 namespace pellavo::updater {
 
-struct Release {
-  QString version;
-  std::optional<QString> build;
-  std::optional<QString> notes;
-  std::optional<QString> url;
-  std::optional<QString> sha256;
-  std::optional<int64_t> bytes;  // size of the release archive
-  std::optional<QString> minimumSystem;
-  std::optional<QString> date;  // internet date and time
-  bool operator==(const Release&) const = default;
-};
+// The account service's release value; the updater reads the same one.
+using Release = ::pellavo::AccountRelease;
 
 // The version, then " (" + build + ")" when the build is there and not empty.
-QString label(const Release& release);
-
+inline QString label(const Release& release) { return release.label(); }
 // Dotted versions compared part by part as numbers; with equal versions, true
-// only when both builds are decimal integers and the first one's is greater.
-bool isNewerVersion(const Release& first, const Release& second);
-
+// only when both builds are whole numbers and the first one's is greater.
+using ::pellavo::isNewerVersion;
 // The running program as a release: only its version and build.
 Release runningRelease(const QString& version, const QString& build);
 

@@ -9,6 +9,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PanelHeader.h"
 #include "studio/look/PressButton.h"
+#include "studio/look/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/mixer/MixerPopover.h"
 #include "studio/sidepanel/SectionLink.h"
@@ -41,7 +42,8 @@ class MasterMuteButton : public PressButton {
     refresh();
   }
   void refresh() {
-    setToolTip(ac_.masterMuted() ? localized("Sesi aç (⇧⌘M)") : localized("Yayın sesini kapat (⇧⌘M)"));
+    setToolTip(ac_.masterMuted() ? localized("Sesi aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M")))
+                                 : localized("Yayın sesini kapat (%@)", linuxShortcutText(QStringLiteral("⇧⌘M"))));
     update();
   }
 
@@ -204,7 +206,8 @@ AudioSection::AudioSection(Switcher& sw, AudioCenter& ac, QWidget* parent) : QWi
   column_->setSpacing(0);
 
   link_ = new SectionLink(localized("Mikser"),
-                          localized("Ses bölümüne git: mikser, bütün kaynaklar ve kendini dinleme (⌥⌘A)"));
+                          localized("Ses bölümüne git: mikser, bütün kaynaklar ve kendini dinleme (%@)",
+                                    linuxShortcutText(QStringLiteral("⌥⌘A"))));
   connect(link_, &QAbstractButton::clicked, this, [this] { openMixer(); });
   column_->addWidget(new PanelHeader(localized("SES"), {}, link_, this));
 

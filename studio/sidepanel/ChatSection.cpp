@@ -4,6 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PanelHeader.h"
+#include "studio/look/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/sidepanel/ChatColumn.h"
 #include "studio/sidepanel/ChatHub.h"
@@ -112,7 +113,8 @@ ChatSection::ChatSection(Switcher& sw, ChatHub& chat, QWidget* parent) : QWidget
   column->setSpacing(0);
 
   link_ = new SectionLink(localized("Canlı Yayın"),
-                          localized("Canlı Yayın bölümüne git: bütün sohbet, olaylar ve platformlar (⇧⌘L)"));
+                          localized("Canlı Yayın bölümüne git: bütün sohbet, olaylar ve platformlar (%@)",
+                                    linuxShortcutText(QStringLiteral("⇧⌘L"))));
   connect(link_, &QAbstractButton::clicked, this, [this] { showSection(sw_, AppSection::live); });
   column->addWidget(new PanelHeader(localized("SOHBET"), {}, link_, this));
 

@@ -84,10 +84,10 @@ TEST_F(SidePanelTest, MutingTheMasterAndASource) {
   EXPECT_EQ(section.masterText(), QStringLiteral("Yayın sessizde"));
   EXPECT_EQ(section.masterDb()->shown(), QStringLiteral("—"));
   EXPECT_EQ(section.masterLevel()->shownFraction(), 0);  // fed −90
-  EXPECT_EQ(section.muteButton()->toolTip(), QStringLiteral("Sesi aç (⇧⌘M)"));
+  EXPECT_EQ(section.muteButton()->toolTip(), QStringLiteral("Sesi aç (Ctrl+Shift+M)"));
   QTest::mouseClick(section.muteButton(), Qt::LeftButton);
   EXPECT_FALSE(ac->masterMuted());
-  EXPECT_EQ(section.muteButton()->toolTip(), QStringLiteral("Yayın sesini kapat (⇧⌘M)"));
+  EXPECT_EQ(section.muteButton()->toolTip(), QStringLiteral("Yayın sesini kapat (Ctrl+Shift+M)"));
 
   SourceRow* row = section.rows().front();
   row->level()->sample();

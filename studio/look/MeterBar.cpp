@@ -43,6 +43,17 @@ double MeterBar::drawnWidth() const {
   return width;
 }
 
+void MeterBar::setDb(std::function<float()> db) {
+  db_ = std::move(db);
+  sample();
+}
+
+void MeterBar::setLook(const MeterBarLook& look) {
+  look_ = look;
+  repaintBar();
+  sample();
+}
+
 void MeterBar::repaintBar() {
   ++repaintsAsked_;
   update();

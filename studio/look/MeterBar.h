@@ -50,6 +50,9 @@ class MeterBar : public QWidget, public MeterTicking {
   // How often the bar asked to be repainted.
   int repaintsAsked() const { return repaintsAsked_; }
   QColor hotColorNow() const;
+  // A new level function or look; the bar reads the level again at once.
+  void setDb(std::function<float()> db);
+  void setLook(const MeterBarLook& look);
   // Reads the level once, as a clock tick does.
   void sample();
   void meterTick() override { sample(); }

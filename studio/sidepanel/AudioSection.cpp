@@ -294,6 +294,15 @@ void AudioSection::refreshNotice() {
 }
 
 void AudioSection::rebuildSources() {
+  // A gain or effect change reaches here too; the rows change only with the
+  // listed sources, their names and their mute.
+  const QList<AudioChannel*> listed = shownSources(ac_);
+  QString signature;
+  for (AudioChannel* ch : listed)
+    signature += ch->id + QLatin1Char('\x1f') + ch->name() + (ch->settings().muted ? u'm' : u'-') + QLatin1Char('\x1e');
+  if (built_ && signature == signature_) return;
+  built_ = true;
+  signature_ = signature;
   while (QLayoutItem* item = boxColumn_->takeAt(0)) {
     delete item->widget();
     delete item;

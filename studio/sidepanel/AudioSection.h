@@ -114,6 +114,8 @@ class AudioSection : public QWidget {
   QVBoxLayout* boxColumn_ = nullptr;
   QString more_;
   bool empty_ = false;
+  bool built_ = false;
+  QString signature_;
   QPointer<MixerPopover> popover_;
 };
 

@@ -13,13 +13,43 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
 
 namespace {
 const StudioCardModifier kCard{12, true, std::nullopt};
-}
+
+// The stock slider's behaviour in the studio's look: a capsule groove, the
+// part below the knob in ink, a white knob.
+class GainSlider : public QSlider {
+ public:
+  explicit GainSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setFixedHeight(16); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const double knob = 14;
+    const double span = std::max(1.0, width() - knob);
+    const double f = maximum() > minimum() ? double(value() - minimum()) / (maximum() - minimum()) : 0;
+    const QRectF groove(knob / 2, height() / 2.0 - 2, span, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::primary(a, 0.14 / 0.85));
+    p.drawRoundedRect(groove, 2, 2);
+    p.setBrush(Palette::ink.in(a, 0.85));
+    p.drawRoundedRect(QRectF(groove.left(), groove.top(), span * f, 4), 2, 2);
+    const QRectF handle(span * f, height() / 2.0 - knob / 2, knob, knob);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawEllipse(handle.translated(0, 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(handle.adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+};
+
+}  // namespace
 
 SimpleMicCard::SimpleMicCard(AudioChannel* channel, AudioCenter& ac, QWidget* parent)
     : QWidget(parent), ch_(channel), ac_(ac) {
@@ -72,7 +102,7 @@ SimpleMicCard::SimpleMicCard(AudioChannel* channel, AudioCenter& ac, QWidget* pa
                          9.5, gfx::UiWeight::regular, QSize(13, 13), level_);
   };
   gainRow->addWidget(speaker("speaker.fill"));
-  gain_ = new QSlider(Qt::Horizontal, level_);
+  gain_ = new GainSlider(level_);
   gain_->setRange(0, kSliderSteps);
   gain_->setFocusPolicy(Qt::NoFocus);
   gainRow->addWidget(gain_, 1);

@@ -35,6 +35,7 @@
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "studio/sceneslibrary/ScenesView.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/switcher/SwitcherServices.h"
@@ -220,6 +221,10 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
+  // The side panel's settings actions open the settings at their pane.
+  sidePanelHooks().setSettingsPane = [](const QString& raw) {
+    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  };
   registerSectionPage(AppSection::stage,
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,

@@ -14,6 +14,9 @@
 #include "studio/stage/FilmStrip.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageMonitor.h"
+#include "audio/engine/AudioCenter.h"
+#include "studio/sidepanel/ChatHub.h"
+#include "studio/sidepanel/StageSidePanel.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -92,15 +95,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 
-  side_ = new PaintedLayer(
-      [this](QPainter& p, const QRectF& box) {
-        // Stand-in until the side panel of sections lands.
-        const Appearance a = appearanceOf(this);
-        p.fillRect(box, Palette::panel.in(a));
-        p.fillRect(QRectF(box.left(), box.top(), 1, box.height()), Palette::hairline.in(a));
-      },
-      this);
-  side_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  side_ = new StageSidePanel(sw_, AudioCenter::shared(), ChatHub::shared(), this);
   handle_ = new PanelResizeHandle([this] { return sideWidth(); }, [this](double w) { setStoredSideWidth(w); },
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));

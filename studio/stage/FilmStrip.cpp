@@ -11,6 +11,7 @@
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/switcher/Switcher.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -124,7 +125,7 @@ void paintFade(QPainter& p, const QRectF& box, const QWidget* widget, bool leadi
 }  // namespace
 
 FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* parent, FrameStore* store)
-    : QWidget(parent), sw_(sw), store_(store), cardWidth_(cardWidth), inset_(inset) {
+    : QWidget(parent), sw_(sw), store_(store), cardWidth_(cardWidth), inset_(inset), directives_(uiSnapshotOptions()) {
   setFixedHeight(stripHeight());
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -227,6 +228,7 @@ void FilmStrip::rebuild() {
     empty_->setGeometry(rect());
     empty_->show();
     updateEdges();
+    rowSeen_ = false;
     return;
   }
 
@@ -300,6 +302,29 @@ void FilmStrip::rebuild() {
   placeOverlays();
   scroll_->horizontalScrollBar()->setValue(static_cast<int>(offset));
   updateEdges();
+  noticeRowInView();
+}
+
+void FilmStrip::setSnapshotDirectives(QHash<QString, QString> directives, double delay) {
+  directives_ = std::move(directives);
+  hookDelay_ = delay;
+}
+
+void FilmStrip::showEvent(QShowEvent*) { noticeRowInView(); }
+
+void FilmStrip::hideEvent(QHideEvent*) { rowSeen_ = false; }
+
+void FilmStrip::noticeRowInView() {
+  const bool inView = isVisible() && !showsEmptyState();
+  if (!inView || rowSeen_) {
+    rowSeen_ = inView;
+    return;
+  }
+  rowSeen_ = true;
+  bool ok = false;
+  const double offset = directives_.value(QStringLiteral("stripscroll")).toDouble(&ok);
+  if (!ok) return;  // absent, or not a number
+  QTimer::singleShot(static_cast<int>(hookDelay_ * 1000), this, [this, offset] { scrollTo(offset); });
 }
 
 QMenu* FilmStrip::menuForCard(int index, QWidget* parent) {

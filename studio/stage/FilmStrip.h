@@ -105,6 +105,9 @@ class FilmStrip : public QWidget {
   QHash<QString, QString> directives_;
   double hookDelay_ = kScrollHookDelay;
   bool rowSeen_ = false;  // the row was on screen at the last look
+  // Each edge's arrow and fade: shown or not, and how far they have come in.
+  bool backShown_ = false, forwardShown_ = false;
+  double backAmount_ = 0, forwardAmount_ = 0;
 };
 
 }  // namespace pellavo

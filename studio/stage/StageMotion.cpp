@@ -14,6 +14,12 @@ void animateValue(QObject* owner, const QByteArray& key, double from, double to,
   animate(owner, key, from, to, motion, [step = std::move(step)](const QVariant& v) { step(v.toDouble()); });
 }
 
+void animateEaseOut(QObject* owner, const QByteArray& key, double from, double to, double seconds,
+                    std::function<void(double)> step) {
+  const Motion motion{Motion::Kind::easeOut, 0, 0, seconds};
+  animate(owner, key, from, to, motion, [step = std::move(step)](const QVariant& v) { step(v.toDouble()); });
+}
+
 bool motionOff() { return StudioMotion::instant(); }
 
 }  // namespace pellavo::stage

@@ -17,6 +17,9 @@ enum class Spring { snappy, smooth, quick };
 // motion) it calls `step(to)` at once.
 void animateValue(QObject* owner, const QByteArray& key, double from, double to, Spring spring,
                   std::function<void(double)> step);
+// The same along an ease-out curve of `seconds`.
+void animateEaseOut(QObject* owner, const QByteArray& key, double from, double to, double seconds,
+                    std::function<void(double)> step);
 // Whether motions jump to their end.
 bool motionOff();
 

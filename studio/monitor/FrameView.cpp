@@ -76,6 +76,11 @@ void FrameView::showEvent(QShowEvent* event) {
 void FrameView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   detach();
+  // A hidden view keeps no buffer out of its pool; showing it again takes
+  // the newest picture.
+  shown_.reset();
+  shownSerial_ = 0;
+  converted_ = QImage();
 }
 
 void FrameView::detach() {

@@ -141,7 +141,8 @@ void FormatPicker::paintEvent(QPaintEvent*) {
   const Metrics m = metricsFor(compact_);
   const double left = (width() - sizeHint().width()) / 2.0;
   const QRectF box(left, 0, sizeHint().width(), m.height);
-  look::fillRounded(p, box, m.radius, Palette::groupFill.in(a));
+  // Light: a grey track, so that the white segment stands out of it.
+  look::fillRounded(p, box, m.radius, a == Appearance::dark ? Palette::groupFill.in(a) : Palette::track.in(a));
   look::strokeInside(p, box, m.radius, Palette::primary(a, 0.08), 1);
   // The raised segment under the chosen format, with a faint drop.
   look::fillRounded(p, segment_.translated(0, 0.75), m.radius - kInset, QColor(0, 0, 0, a == Appearance::dark ? 70 : 22));

@@ -41,7 +41,11 @@ FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, do
     view_->setAttribute(Qt::WA_TransparentForMouseEvents);
     view_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
   }
-  overlay_ = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
+  auto* overlay = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
+  overlay->setCacheKey([this] {
+    return QStringLiteral("%1 %2 %3 %4").arg(int(appearanceOf(this))).arg(live_).arg(hoverAmount_).arg(title_);
+  });
+  overlay_ = overlay;
 }
 
 QRectF FilmCard::thumbRect() const {

@@ -80,7 +80,9 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
   noticeText_->setWordWrap(true);
   noticePanel_->hide();
 
-  frame_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
+  auto* frame = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
+  frame->setCacheKey([this] { return QStringLiteral("%1 %2").arg(int(appearanceOf(this))).arg(liveAmount_); });
+  frame_ = frame;
 
   edit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   edit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));

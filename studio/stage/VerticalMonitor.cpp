@@ -24,7 +24,9 @@ VerticalMonitor::VerticalMonitor(LiveLink& live, QWidget* parent, FrameStore* st
   view_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
   notice_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintNotice(p, box); }, this);
   notice_->hide();
-  frame_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p, box); }, this);
+  auto* frame = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p, box); }, this);
+  frame->setCacheKey([this] { return QStringLiteral("%1 %2").arg(int(appearanceOf(this))).arg(liveAmount_); });
+  frame_ = frame;
   liveAmount_ = live_.phase() == LiveLink::Phase::live ? 1 : 0;
   connect(&live_, &LiveLink::phaseChanged, this, &VerticalMonitor::followPhase);
 }

@@ -6,6 +6,7 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/shell/AppIdentity.h"
 #include "live/account/AccountCenter.h"
+#include "studio/stage/StageView.h"
 #include "live/account/views/AccountButton.h"
 #include "live/account/views/AccountGateView.h"
 #include "support/Defaults.h"
@@ -57,12 +58,14 @@ QWidget* AccountContents::makeGateView(Gate) {
 QWidget* AccountLink::makeGateView() { return new AccountGateView(AccountCenter::shared(), true); }
 
 void AccountLink::installHeaderButton() {
-  SectionHeader::setAccountSlot([](QWidget* parent) -> QWidget* {
+  auto make = [](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(AccountCenter::shared(), parent);
     // The update offer sits before the capsule; it hides itself while there is none.
     button->setUpdateButton(new updater::UpdateButton(updater::UpdateCenter::shared(), button));
     return button;
-  });
+  };
+  SectionHeader::setAccountSlot(make);
+  StageView::setAccountSlot(make);
 }
 
 }  // namespace pellavo

@@ -52,6 +52,17 @@ void paintMonitorShadow(QPainter& p, const QRectF& r, Appearance a) {
 
 }  // namespace
 
+namespace {
+
+std::function<QWidget*(QWidget*)>& accountSlot() {
+  static std::function<QWidget*(QWidget*)> make;
+  return make;
+}
+
+}  // namespace
+
+void StageView::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
+
 StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults* defaults, FrameStore* store,
                      LiveLink* live)
     : QWidget(parent),
@@ -90,6 +101,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   connect(cameraSwitch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.setCamerasOff(off); });
   connect(&sw_, &Switcher::camerasOffChanged, this, [this] { cameraSwitch_->setCamerasOff(sw_.camerasOff()); });
   bar->addWidget(cameraSwitch_);
+  if (const auto& account = accountSlot()) bar->addWidget(account(header_));
   for (QWidget* child : header_->findChildren<WindowDragRegion*>()) child->lower();
 
   picker_ = new FormatPicker(live_, true, this);

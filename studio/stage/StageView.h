@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 namespace pellavo {
 
 class CameraSwitch;
@@ -28,6 +30,10 @@ class StageView : public QWidget {
   Q_OBJECT
  public:
   static inline const QString kSideWidthKey = QStringLiteral("stage.sideWidth");
+
+  // The account control at the header's trailing end; none while the studio
+  // has no account service. Set once by the application before any stage is made.
+  static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);
 
   // `engine`, when given, asks the monitors for a refresh after every tick.
   // `defaults`, `store` and `live` default to the shared ones.

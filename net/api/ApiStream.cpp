@@ -46,7 +46,8 @@ QCoro::Task<Result<int>> stream(QString method, QUrl url, Headers headers,
     const QByteArray bytes = reply->readAll();
     if (!onBytes(status(), bytes)) {
       endedByReader = true;
-      reply->abort();
+      // Not from inside the reply's own signal: Qt would report the error twice.
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
   });
   co_await reply;

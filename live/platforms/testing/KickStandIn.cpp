@@ -56,33 +56,33 @@ QByteArray KickStandIn::channelPage(int id, const QString& slug, int chatroom, i
 }
 
 StandInReply KickStandIn::notFound(const StandInRequest& request) const {
-  if (request.path.startsWith("/api/v2/channels/")) return {404, R"({"message":"Channel not found"})"};
-  return {404, R"({"data":{},"message":"Not Found"})"};
+  if (request.path.startsWith("/api/v2/channels/")) return {404, R"({"message":"Channel not found"})", {}};
+  return {404, R"({"data":{},"message":"Not Found"})", {}};
 }
 
-StandInReply KickStandIn::unauthorized() const { return {401, R"({"data":{},"message":"Unauthorized"})"}; }
+StandInReply KickStandIn::unauthorized() const { return {401, R"({"data":{},"message":"Unauthorized"})", {}}; }
 
 bool KickStandIn::needsToken(const StandInRequest& request) const { return request.path.startsWith("/public/v1/"); }
 
 std::optional<StandInReply> KickStandIn::answer(const StandInRequest& r) {
   const QUrlQuery q = query(r);
-  if (r.path == "/public/v1/channels" && r.method == "GET") return StandInReply{200, wrapped(QJsonArray{channel})};
+  if (r.path == "/public/v1/channels" && r.method == "GET") return StandInReply{200, wrapped(QJsonArray{channel}), {}};
   if (r.path == "/public/v1/channels" && r.method == "PATCH") {
     const QJsonObject body = json(r);
     if (body.contains(QLatin1String("stream_title"))) channel.insert(QStringLiteral("stream_title"), body.value(QLatin1String("stream_title")));
-    return StandInReply{204, {}};
+    return StandInReply{204, {}, {}};
   }
   if (r.path == "/public/v1/users")
     return StandInReply{200, wrapped(QJsonArray{QJsonObject{{QStringLiteral("email"), QStringLiteral("deniz@example.com")},
                                                             {QStringLiteral("name"), QStringLiteral("Deniz")},
                                                             {QStringLiteral("profile_picture"), QStringLiteral("https://files.kick.com/p.webp")},
-                                                            {QStringLiteral("user_id"), 123456}}})};
+                                                            {QStringLiteral("user_id"), 123456}}}), {}};
   if (r.path == "/public/v1/token/introspect")
     return StandInReply{200, wrapped(QJsonObject{{QStringLiteral("active"), true},
                                                  {QStringLiteral("client_id"), clientID},
                                                  {QStringLiteral("exp"), 1767225600},
                                                  {QStringLiteral("scope"), scope},
-                                                 {QStringLiteral("token_type"), QStringLiteral("user")}})};
+                                                 {QStringLiteral("token_type"), QStringLiteral("user")}}), {}};
   if (r.path == "/public/v1/categories") {
     const QString text = q.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
     QJsonArray data;
@@ -94,32 +94,32 @@ std::optional<StandInReply> KickStandIn::answer(const StandInRequest& r) {
       if (!name.isNull()) o.insert(QStringLiteral("name"), name);
       if (text.isEmpty() || name.toString().contains(text, Qt::CaseInsensitive) || name.isNull()) data.append(o);
     }
-    return StandInReply{200, wrapped(data)};
+    return StandInReply{200, wrapped(data), {}};
   }
   if (r.path == "/public/v1/chat" && r.method == "POST")
-    return StandInReply{200, wrapped(QJsonObject{{QStringLiteral("is_sent"), true}, {QStringLiteral("message_id"), QStringLiteral("m-1")}})};
-  if (r.path.startsWith("/public/v1/chat/") && r.method == "DELETE") return StandInReply{204, {}};
-  if (r.path == "/public/v1/moderation/bans") return StandInReply{200, wrapped(QJsonObject())};
+    return StandInReply{200, wrapped(QJsonObject{{QStringLiteral("is_sent"), true}, {QStringLiteral("message_id"), QStringLiteral("m-1")}}), {}};
+  if (r.path.startsWith("/public/v1/chat/") && r.method == "DELETE") return StandInReply{204, {}, {}};
+  if (r.path == "/public/v1/moderation/bans") return StandInReply{200, wrapped(QJsonObject()), {}};
   if (r.path.startsWith("/api/v2/channels/")) {
-    if (r.header("User-Agent").indexOf("Safari") < 0) return StandInReply{403, "<html><body>Forbidden</body></html>"};
+    if (r.header("User-Agent").indexOf("Safari") < 0) return StandInReply{403, "<html><body>Forbidden</body></html>", {}};
     const QString slug = QUrl::fromPercentEncoding(r.path.mid(int(sizeof("/api/v2/channels/")) - 1));
     if (!pages.contains(slug)) return std::nullopt;
-    return StandInReply{200, pages.value(slug)};
+    return StandInReply{200, pages.value(slug), {}};
   }
   if (r.path == "/oauth/token") {
     const QUrlQuery form(QString::fromUtf8(r.body));
     const auto field = [&](const char* name) { return form.queryItemValue(QLatin1String(name), QUrl::FullyDecoded); };
     if (field("client_id") != clientID || (!clientSecret.isEmpty() && field("client_secret") != clientSecret))
-      return StandInReply{401, R"({"error":"invalid_client","error_description":"client authentication failed"})"};
+      return StandInReply{401, R"({"error":"invalid_client","error_description":"client authentication failed"})", {}};
     return StandInReply{200, jsonBody(QJsonObject{{QStringLiteral("access_token"), validToken},
                                                   {QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                                   {QStringLiteral("refresh_token"), refreshToken},
                                                   {QStringLiteral("expires_in"), 3600},
-                                                  {QStringLiteral("scope"), scope}})};
+                                                  {QStringLiteral("scope"), scope}}), {}};
   }
   if (r.path == "/oauth/revoke") {
-    if (q.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).isEmpty()) return StandInReply{400, R"({"message":"token required"})"};
-    return StandInReply{200, {}};
+    if (q.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).isEmpty()) return StandInReply{400, R"({"message":"token required"})", {}};
+    return StandInReply{200, {}, {}};
   }
   return std::nullopt;
 }

@@ -68,11 +68,11 @@ void PlatformStandIn::startStream(int status) {
 }
 
 StandInReply PlatformStandIn::notFound(const StandInRequest&) const {
-  return {404, R"({"error":{"code":404,"message":"Not Found"}})"};
+  return {404, R"({"error":{"code":404,"message":"Not Found"}})", {}};
 }
 
 StandInReply PlatformStandIn::unauthorized() const {
-  return {401, R"({"error":{"code":401,"message":"Unauthorized"}})"};
+  return {401, R"({"error":{"code":401,"message":"Unauthorized"}})", {}};
 }
 
 bool PlatformStandIn::needsToken(const StandInRequest&) const { return true; }

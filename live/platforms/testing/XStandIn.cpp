@@ -21,15 +21,15 @@ StandInReply XStandIn::invalidRequest(const QString& message) {
                                                                      {QStringLiteral("message"), message}}}},
                    {QStringLiteral("title"), QStringLiteral("Invalid Request")},
                    {QStringLiteral("detail"), QStringLiteral("One or more parameters to your request was invalid.")},
-                   {QStringLiteral("type"), QStringLiteral("https://api.twitter.com/2/problems/invalid-request")}})};
+                   {QStringLiteral("type"), QStringLiteral("https://api.twitter.com/2/problems/invalid-request")}}), {}};
 }
 
 StandInReply XStandIn::notFound(const StandInRequest&) const {
-  return {404, jsonBody(problem(QStringLiteral("Not Found Error"), 404, QStringLiteral("Could not find the resource.")))};
+  return {404, jsonBody(problem(QStringLiteral("Not Found Error"), 404, QStringLiteral("Could not find the resource."))), {}};
 }
 
 StandInReply XStandIn::unauthorized() const {
-  return {401, jsonBody(problem(QStringLiteral("Unauthorized"), 401, QStringLiteral("Unauthorized")))};
+  return {401, jsonBody(problem(QStringLiteral("Unauthorized"), 401, QStringLiteral("Unauthorized"))), {}};
 }
 
 bool XStandIn::needsToken(const StandInRequest& request) const {
@@ -50,8 +50,8 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
   const QUrlQuery q = query(r);
   const QString path = QUrl::fromPercentEncoding(r.path);
   if (r.path == "/2/region") {
-    if (regionFails) return StandInReply{503, jsonBody(problem(QStringLiteral("Service Unavailable"), 503, QStringLiteral("Try later")))};
-    return StandInReply{200, dataBody(regionData)};
+    if (regionFails) return StandInReply{503, jsonBody(problem(QStringLiteral("Service Unavailable"), 503, QStringLiteral("Try later"))), {}};
+    return StandInReply{200, dataBody(regionData), {}};
   }
   if (r.path == "/2/sources" && r.method == "POST") {
     Source s{QStringLiteral("kaynak-%1").arg(++made_), QStringLiteral("x-anahtar-%1").arg(made_), true, false};
@@ -59,7 +59,7 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
     QJsonObject o = sourceObject(s);
     o.insert(QStringLiteral("region"), json(r).value(QLatin1String("region")));
     o.insert(QStringLiteral("stream_key"), s.key);
-    return StandInReply{201, dataBody(o)};
+    return StandInReply{201, dataBody(o), {}};
   }
   if (r.path.startsWith("/2/sources/") && r.method == "GET") {
     const QList<QByteArray> parts = r.path.mid(11).split('/');
@@ -67,8 +67,8 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
     const bool keyAsked = parts.size() == 2 && parts[1] == "stream_key";
     for (const Source& s : sources) {
       if (s.id != id) continue;
-      if (keyAsked) return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("stream_key"), s.key}})};
-      return StandInReply{200, dataBody(sourceObject(s))};
+      if (keyAsked) return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("stream_key"), s.key}}), {}};
+      return StandInReply{200, dataBody(sourceObject(s)), {}};
     }
     return std::nullopt;
   }
@@ -83,18 +83,18 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
     chatOptions.insert(id, body.value(QLatin1String("chat_option")).toInt(0));
     return StandInReply{201, dataBody(QJsonObject{{QStringLiteral("broadcast_id"), id},
                                                   {QStringLiteral("share_url"), QStringLiteral("https://x.com/i/broadcasts/") + id},
-                                                  {QStringLiteral("state"), QStringLiteral("RUNNING")}})};
+                                                  {QStringLiteral("state"), QStringLiteral("RUNNING")}}), {}};
   }
   if (path.startsWith(QLatin1String("/2/broadcasts/")) && r.method == "PUT" && !path.endsWith(QLatin1String("/state"))) {
     const QString id = path.mid(14);
     if (!chatOptions.contains(id)) return std::nullopt;
     chatOptions.insert(id, json(r).value(QLatin1String("chat_option")).toInt(-1));
-    return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("updated"), true}})};
+    return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("updated"), true}}), {}};
   }
   if (r.path == "/2/broadcasts/categories")
     return StandInReply{200, dataBody(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("sohbet")}, {QStringLiteral("name"), QStringLiteral("Sohbet")}},
                                                  QJsonObject{{QStringLiteral("id"), QStringLiteral("oyun")}, {QStringLiteral("title"), QStringLiteral("Oyun")}},
-                                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("adsiz")}}})};
+                                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("adsiz")}}}), {}};
   if (r.path == "/2/users/me") {
     QJsonObject user{{QStringLiteral("id"), QStringLiteral("2244994945")},
                      {QStringLiteral("name"), QStringLiteral("Deniz")},
@@ -111,7 +111,7 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
                                                                {QStringLiteral("tweet_count"), 3561},
                                                                {QStringLiteral("listed_count"), 1550},
                                                                {QStringLiteral("like_count"), 0}});
-    return StandInReply{200, dataBody(user)};
+    return StandInReply{200, dataBody(user), {}};
   }
   if (r.path == "/2/users/me/followers") {
     const int max = q.queryItemValue(QStringLiteral("max_results")).toInt();
@@ -119,7 +119,7 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
     for (qsizetype i = 0; i < followers.size() && i < max; ++i) page.append(followers.at(i));
     return StandInReply{200, jsonBody(QJsonObject{{QStringLiteral("data"), page},
                                                   {QStringLiteral("meta"), QJsonObject{{QStringLiteral("result_count"), page.size()},
-                                                                                       {QStringLiteral("next_token"), QStringLiteral("7140dibdnow9c7btw3w29n")}}}})};
+                                                                                       {QStringLiteral("next_token"), QStringLiteral("7140dibdnow9c7btw3w29n")}}}}), {}};
   }
   if (r.path == "/2/oauth2/revoke") {
     const QUrlQuery form(QString::fromUtf8(r.body));
@@ -127,8 +127,8 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
                        "Basic " + (clientID + QLatin1Char(':') + clientSecret).toUtf8().toBase64();
     const bool publicClient = form.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded) == clientID;
     if (!(clientSecret.isEmpty() ? publicClient : basic))
-      return StandInReply{401, R"({"error":"unauthorized_client","error_description":"Missing valid authorization header"})"};
-    return StandInReply{200, R"({"revoked":true})"};
+      return StandInReply{401, R"({"error":"unauthorized_client","error_description":"Missing valid authorization header"})", {}};
+    return StandInReply{200, R"({"revoked":true})", {}};
   }
   return std::nullopt;
 }

@@ -18,7 +18,7 @@ StandInReply YouTubeStandIn::error(int status, const QString& reason, const QStr
                    {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("message"), message},
                                                                      {QStringLiteral("domain"), QStringLiteral("youtube.liveBroadcast")},
                                                                      {QStringLiteral("reason"), reason}}}}}}};
-  return {status, jsonBody(body)};
+  return {status, jsonBody(body), {}};
 }
 
 QJsonObject YouTubeStandIn::channelResource(const QString& id, const QString& title, const QString& subscribers) {
@@ -61,7 +61,7 @@ StandInReply YouTubeStandIn::listReply(const QString& kind, const QJsonArray& it
                    {QStringLiteral("pageInfo"), pageInfo(items.size(), std::max<qsizetype>(items.size(), 5))},
                    {QStringLiteral("items"), items}};
   if (!nextPageToken.isEmpty()) body.insert(QStringLiteral("nextPageToken"), nextPageToken);
-  return {200, jsonBody(body)};
+  return {200, jsonBody(body), {}};
 }
 
 QJsonObject YouTubeStandIn::broadcastResource(const Broadcast& b) const {
@@ -138,7 +138,7 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
   if (r.path == "/youtube/v3/liveStreams" && r.method == "POST") {
     Stream s{QStringLiteral("strm-%1").arg(++made_), QStringLiteral("anahtar-%1").arg(made_), true};
     streams.append(s);
-    return StandInReply{200, jsonBody(streamResource(s))};
+    return StandInReply{200, jsonBody(streamResource(s)), {}};
   }
   if (r.path == "/youtube/v3/liveBroadcasts" && r.method == "GET") {
     QJsonArray items;
@@ -158,22 +158,36 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
     b.liveChatId = QStringLiteral("sohbet-%1").arg(made_);
     b.snippet = body.value(QLatin1String("snippet")).toObject();
     broadcasts.append(b);
-    return StandInReply{200, jsonBody(broadcastResource(b))};
+    return StandInReply{200, jsonBody(broadcastResource(b)), {}};
   }
   if (r.path == "/youtube/v3/liveBroadcasts" && r.method == "PUT") {
     const QJsonObject body = json(r);
     for (Broadcast& b : broadcasts)
       if (b.id == body.value(QLatin1String("id")).toString()) {
         b.snippet = body.value(QLatin1String("snippet")).toObject();
-        return StandInReply{200, jsonBody(broadcastResource(b))};
+        return StandInReply{200, jsonBody(broadcastResource(b)), {}};
       }
     return error(404, QStringLiteral("liveBroadcastNotFound"), QStringLiteral("Broadcast not found"));
+  }
+  if (r.path == "/youtube/v3/liveBroadcasts/transition" && r.method == "POST") {
+    for (Broadcast& b : broadcasts)
+      if (b.id == value("id")) {
+        b.lifeCycleStatus = value("broadcastStatus");
+        return StandInReply{200, jsonBody(broadcastResource(b)), {}};
+      }
+    return error(404, QStringLiteral("liveBroadcastNotFound"), QStringLiteral("Broadcast not found"));
+  }
+  if (r.path == "/youtube/v3/liveBroadcasts" && r.method == "DELETE") {
+    const qsizetype before = broadcasts.size();
+    broadcasts.removeIf([&](const Broadcast& b) { return b.id == value("id"); });
+    if (broadcasts.size() == before) return error(404, QStringLiteral("liveBroadcastNotFound"), QStringLiteral("Broadcast not found"));
+    return StandInReply{204, {}, {}};
   }
   if (r.path == "/youtube/v3/liveBroadcasts/bind" && r.method == "POST") {
     for (Broadcast& b : broadcasts)
       if (b.id == value("id")) {
         b.boundStreamId = value("streamId");
-        return StandInReply{200, jsonBody(broadcastResource(b))};
+        return StandInReply{200, jsonBody(broadcastResource(b)), {}};
       }
     return error(404, QStringLiteral("liveBroadcastNotFound"), QStringLiteral("Broadcast not found"));
   }
@@ -201,7 +215,7 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
     const QString id = body.value(QLatin1String("id")).toString();
     if (!videoSnippets.contains(id)) return error(404, QStringLiteral("videoNotFound"), QStringLiteral("Video not found"));
     videoSnippets.insert(id, body.value(QLatin1String("snippet")).toObject());
-    return StandInReply{200, body.isEmpty() ? QByteArray("{}") : jsonBody(body)};
+    return StandInReply{200, body.isEmpty() ? QByteArray("{}") : jsonBody(body), {}};
   }
   if (r.path == "/youtube/v3/videoCategories") {
     QJsonArray items;
@@ -234,7 +248,7 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
     const QString next = page + 1 < moderatorPages.size() ? QStringLiteral("sayfa+%1").arg(page + 1) : QString();
     return listReply(QStringLiteral("youtube#liveChatModeratorListResponse"), items, next);
   }
-  if (r.path == "/youtube/v3/liveChat/moderators" && r.method == "DELETE") return StandInReply{204, {}};
+  if (r.path == "/youtube/v3/liveChat/moderators" && r.method == "DELETE") return StandInReply{204, {}, {}};
   if (r.path == "/youtube/v3/liveChat/messages/stream") {
     startStream(200);
     return std::nullopt;
@@ -246,8 +260,8 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
   }
   if (r.path == "/revoke") {
     if (QUrlQuery(QString::fromUtf8(r.body)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).isEmpty())
-      return StandInReply{400, R"({"error":"invalid_token","error_description":"Bad Request"})"};
-    return StandInReply{200, "{}"};
+      return StandInReply{400, R"({"error":"invalid_token","error_description":"Bad Request"})", {}};
+    return StandInReply{200, "{}", {}};
   }
   return std::nullopt;
 }

@@ -33,11 +33,12 @@ TEST(KeyGuide, OnlyKeyPlatformsHaveGuidesAndTheirDifferencesHold) {
 }
 
 TEST(KeyGuide, TextsFollowTheLanguageButAddressesDoNot) {
+  const QString before = runningLanguage();
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   const auto turkish = keyGuide(Platform::instagram);
   forTesting::setRunningLanguage(QStringLiteral("en"));
   const auto english = keyGuide(Platform::instagram);
-  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  forTesting::setRunningLanguage(before);
   ASSERT_TRUE(turkish && english);
   EXPECT_EQ(english->steps[0], QStringLiteral("On instagram.com, open Create › Live video › Streaming software and enter the title."));
   EXPECT_EQ(turkish->steps[0], QStringLiteral("instagram.com'da Oluştur › Canlı video › Yayın yazılımı yolunu aç ve başlığı gir."));

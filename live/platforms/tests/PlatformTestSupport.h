@@ -5,6 +5,7 @@
 
 #include "live/platforms/testing/PlatformStandIn.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -48,10 +49,12 @@ inline void finish(QCoro::Task<void> task) {
   if (!done) qFatal("a platform call did not finish within 30 s");
 }
 
-// Sends the named platform addresses to the stand-ins while alive.
+// Sends the named platform addresses to the stand-ins while alive, with the
+// user texts in their Turkish source form.
 class PointedEndpoints {
  public:
   explicit PointedEndpoints(const QJsonObject& endpoints, const QJsonObject& clientIDs = {}) {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
     (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
     if (!clientIDs.isEmpty()) (void)Defaults::shared().set(QStringLiteral("platforms.clientIDs"), clientIDs);
   }

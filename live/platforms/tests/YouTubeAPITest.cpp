@@ -1,6 +1,7 @@
 #include "live/platforms/YouTubeAPI.h"
 #include "live/platforms/testing/YouTubeStandIn.h"
 #include "live/platforms/tests/PlatformTestSupport.h"
+#include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -300,6 +301,7 @@ TEST_F(YouTube, ChannelCountsAreReadOnlyFromDecimalText) {
 }
 
 TEST(YouTubeErrors, ExplanationsTable) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   struct Case {
     int status;
     QString message;

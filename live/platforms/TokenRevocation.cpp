@@ -19,7 +19,7 @@ constexpr int kRevokeTimeoutMs = 15'000;
 QCoro::Task<int> post(Result<QUrl> url, API::Headers headers, QByteArray body) {
   if (!url) co_return 0;
   headers.insert(u"Content-Type"_s, u"application/x-www-form-urlencoded"_s);
-  auto reply = co_await API::exchange(u"POST"_s, *url, headers, body, kRevokeTimeoutMs);
+  auto reply = co_await API::exchange(u"POST"_s, *url, headers, body, kRevokeTimeoutMs, true);
   co_return reply ? reply->status : 0;
 }
 

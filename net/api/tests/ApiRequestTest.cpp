@@ -259,6 +259,13 @@ TEST(ApiRequest, RedirectsKeepTokensAtTheirOrigin) {
   ASSERT_EQ(other.requests().size(), 1);
   EXPECT_FALSE(other.requests().first().hasHeader("Authorization"));
 
+  // A form post whose body holds a secret stays at its origin too.
+  const auto form = finish(API::exchange(QStringLiteral("POST"), home.url("/away"),
+                                         {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}},
+                                         QByteArray("token=gizli"), 0, true));
+  EXPECT_FALSE(form.ok());
+  EXPECT_EQ(other.requests().size(), 1);
+
   const auto upload = finish(uploadWithBearer(home.url("/away"), QStringLiteral("tok"), "x", QStringLiteral("image/jpeg")));
   EXPECT_FALSE(upload.ok());
   EXPECT_EQ(other.requests().size(), 1);

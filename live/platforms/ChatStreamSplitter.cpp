@@ -14,9 +14,12 @@ bool ChatStreamSplitter::feed(QByteArrayView bytes, const std::function<void(con
     }
     buffer_.append(c);
     if (inString_) {
-      if (escaped_) escaped_ = false;
-      else if (c == '\\') escaped_ = true;
-      else if (c == '"') inString_ = false;
+      if (escaped_)
+        escaped_ = false;
+      else if (c == '\\')
+        escaped_ = true;
+      else if (c == '"')
+        inString_ = false;
       continue;
     }
     if (c == '"') {

@@ -4,13 +4,12 @@
 // what an address looks like, how long a key lasts, what to do there once the
 // picture arrives and before ending, the time limit and the picture format.
 
-#include "live/account/Platform.h"
-
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <optional>
+
+#include "live/account/Platform.h"
 
 namespace pellavo {
 

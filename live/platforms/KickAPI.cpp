@@ -1,13 +1,13 @@
 #include "live/platforms/KickAPI.h"
 
+#include <QJsonArray>
+
 #include "live/platforms/PlatformRequest.h"
 #include "live/platforms/TextCleaning.h"
 #include "net/api/JsonPath.h"
 #include "net/api/WebHelpers.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
-
-#include <QJsonArray>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kPageTimeoutMs = 60'000;
 
-QCoro::Task<Result<QJsonValue>> call(QString method, QString path, QString token, std::optional<QJsonValue> body = std::nullopt,
-                                     QueryItems query = {}) {
+QCoro::Task<Result<QJsonValue>> call(QString method, QString path, QString token,
+                                     std::optional<QJsonValue> body = std::nullopt, QueryItems query = {}) {
   auto url = endpointURL(PlatformEndpoints::current().kickAPI, path, {}, query);
   if (!url) co_return url.failure();
   co_return co_await API::request(method, *url, token, std::move(body));
@@ -37,10 +37,9 @@ Failure noChannelInfo() { return platformFailure(0, localized("Kick kanal bilgis
 QCoro::Task<Result<QJsonObject>> channelPage(QString slug) {
   auto url = endpointURL(PlatformEndpoints::current().kickWeb, u"/api/v2/channels/{}"_s, {slug});
   if (!url) co_return noChannelInfo();
-  const API::Headers arg25 = {{u"User-Agent"_s, QString::fromLatin1(kBrowserAgent)},
-                                       {u"Accept"_s, u"application/json"_s}};
-  auto reply = co_await API::exchange(u"GET"_s, *url, arg25,
-                                      std::nullopt, kPageTimeoutMs);
+  const API::Headers headers = {{u"User-Agent"_s, QString::fromLatin1(kBrowserAgent)},
+                                {u"Accept"_s, u"application/json"_s}};
+  auto reply = co_await API::exchange(u"GET"_s, *url, headers, std::nullopt, kPageTimeoutMs);
   if (!reply) co_return reply.failure();
   // Kick's pages carry raw control characters inside strings, which JSON forbids.
   const QByteArray text = removeControlCharacters(utf8String(reply->body)).toUtf8();
@@ -63,9 +62,8 @@ OAuthConfig oauthConfig(const QString& clientID, const std::optional<QString>& c
   c.token = endpointURL(endpoints.kickOAuth, u"/oauth/token"_s).valueOr(QUrl());
   c.clientID = clientID;
   c.clientSecret = clientSecret;
-  c.scopes = {u"user:read"_s,         u"channel:read"_s,    u"channel:write"_s,
-              u"chat:write"_s,        u"streamkey:read"_s,  u"events:subscribe"_s,
-              u"moderation:ban"_s,    u"moderation:chat_message:manage"_s};
+  c.scopes = {u"user:read"_s,      u"channel:read"_s,     u"channel:write"_s,  u"chat:write"_s,
+              u"streamkey:read"_s, u"events:subscribe"_s, u"moderation:ban"_s, u"moderation:chat_message:manage"_s};
   return c;
 }
 
@@ -90,7 +88,8 @@ QCoro::Task<Result<Channel>> channel(QString token) {
   co_return out;
 }
 
-QCoro::Task<Result<void>> updateChannel(QString token, QString title, std::optional<int64_t> categoryID, QStringList tags) {
+QCoro::Task<Result<void>> updateChannel(QString token, QString title, std::optional<int64_t> categoryID,
+                                        QStringList tags) {
   QJsonObject body{{u"stream_title"_s, firstCharacters(title, 140)}};
   if (categoryID) body.insert(u"category_id"_s, static_cast<double>(*categoryID));
   if (!tags.isEmpty()) body.insert(u"custom_tags"_s, QJsonArray::fromStringList(tags));
@@ -111,8 +110,8 @@ QCoro::Task<Result<QStringList>> tokenScopes(QString token) {
 }
 
 QCoro::Task<Result<QList<Category>>> searchCategories(QString token, QString text) {
-  const QueryItems arg26 = {{u"q"_s, text}};
-  auto reply = co_await call(u"GET"_s, u"/public/v1/categories"_s, token, std::nullopt, arg26);
+  const QueryItems query = {{u"q"_s, text}};
+  auto reply = co_await call(u"GET"_s, u"/public/v1/categories"_s, token, std::nullopt, query);
   if (!reply) co_return reply.failure();
   QList<Category> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"data"_s)) {
@@ -147,10 +146,10 @@ QCoro::Task<Result<ChannelProfile>> channelProfile(QString slug) {
 }
 
 QCoro::Task<Result<void>> sendMessage(QString token, int64_t broadcasterUserID, QString text) {
-  const auto arg27 = QJsonObject{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
-                                           {u"content"_s, firstCharacters(text, 500)},
-                                           {u"type"_s, u"user"_s}};
-  co_return co_await done(call(u"POST"_s, u"/public/v1/chat"_s, token, arg27));
+  const auto body = QJsonObject{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
+                                {u"content"_s, firstCharacters(text, 500)},
+                                {u"type"_s, u"user"_s}};
+  co_return co_await done(call(u"POST"_s, u"/public/v1/chat"_s, token, body));
 }
 
 QCoro::Task<Result<void>> deleteMessage(QString token, QString messageID) {
@@ -169,9 +168,9 @@ QCoro::Task<Result<void>> ban(QString token, int64_t broadcasterUserID, int64_t 
 }
 
 QCoro::Task<Result<void>> unban(QString token, int64_t broadcasterUserID, int64_t userID) {
-  const auto arg28 = QJsonObject{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
-                                           {u"user_id"_s, static_cast<double>(userID)}};
-  co_return co_await done(call(u"DELETE"_s, u"/public/v1/moderation/bans"_s, token, arg28));
+  const auto body = QJsonObject{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
+                                {u"user_id"_s, static_cast<double>(userID)}};
+  co_return co_await done(call(u"DELETE"_s, u"/public/v1/moderation/bans"_s, token, body));
 }
 
 }  // namespace pellavo::KickAPI

@@ -2,17 +2,16 @@
 // Kick's public API (paths under /public/v1/), its OAuth service and the
 // website's channel pages, read without sign-in like a desktop browser.
 
-#include "live/account/OAuth.h"
-#include "live/platforms/PlatformEndpoints.h"
-#include "support/Result.h"
-
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
+
+#include "live/account/OAuth.h"
+#include "live/platforms/PlatformEndpoints.h"
+#include "support/Result.h"
 
 namespace pellavo::KickAPI {
 
@@ -39,7 +38,8 @@ struct Channel {
   bool operator==(const Channel&) const = default;
 };
 QCoro::Task<Result<Channel>> channel(QString token);
-QCoro::Task<Result<void>> updateChannel(QString token, QString title, std::optional<int64_t> categoryID, QStringList tags);
+QCoro::Task<Result<void>> updateChannel(QString token, QString title, std::optional<int64_t> categoryID,
+                                        QStringList tags);
 
 struct Profile {
   QString name;

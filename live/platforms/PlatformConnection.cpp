@@ -34,7 +34,8 @@ QCoro::Task<Result<Identity>> readIdentity(Platform platform, QString access) {
       if (!handle) co_return handle.failure();
       co_return Identity{*handle, std::nullopt};
     }
-    default: break;
+    default:
+      break;
   }
   co_return makeFailure(localized("Önce istemci kimliğini gir"), u"platform"_s);
 }
@@ -72,7 +73,8 @@ QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QStrin
       p.handle = u"@"_s + profile->handle;
       co_return p;
     }
-    default: break;
+    default:
+      break;
   }
   co_return std::nullopt;
 }
@@ -113,10 +115,17 @@ QCoro::Task<void> revokeAccess(Platform platform, OAuthToken token, QString clie
   const bool refresh = token.refresh.has_value() && !token.refresh->isEmpty();
   const QString text = refresh ? *token.refresh : token.access;
   switch (platform) {
-    case Platform::youtube: co_await YouTubeAPI::revokeToken(text); break;
-    case Platform::kick: co_await KickAPI::revokeToken(text, refresh); break;
-    case Platform::x: co_await XAPI::revokeToken(text, refresh, clientID, clientSecret); break;
-    default: break;
+    case Platform::youtube:
+      co_await YouTubeAPI::revokeToken(text);
+      break;
+    case Platform::kick:
+      co_await KickAPI::revokeToken(text, refresh);
+      break;
+    case Platform::x:
+      co_await XAPI::revokeToken(text, refresh, clientID, clientSecret);
+      break;
+    default:
+      break;
   }
 }
 

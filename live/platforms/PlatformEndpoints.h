@@ -15,12 +15,12 @@ struct PlatformEndpoints {
   QUrl youtubeAPI{QStringLiteral("https://www.googleapis.com")};
   QUrl youtubeChat{QStringLiteral("https://youtube.googleapis.com")};  // the live-chat stream
   QUrl googleAccounts{QStringLiteral("https://accounts.google.com")};
-  QUrl googleOAuth{QStringLiteral("https://oauth2.googleapis.com")};   // token and revocation
+  QUrl googleOAuth{QStringLiteral("https://oauth2.googleapis.com")};  // token and revocation
   QUrl kickAPI{QStringLiteral("https://api.kick.com")};
   QUrl kickOAuth{QStringLiteral("https://id.kick.com")};
-  QUrl kickWeb{QStringLiteral("https://kick.com")};                    // the website's channel pages
+  QUrl kickWeb{QStringLiteral("https://kick.com")};  // the website's channel pages
   QUrl xAPI{QStringLiteral("https://api.x.com")};
-  QUrl xWeb{QStringLiteral("https://x.com")};                          // the authorization page
+  QUrl xWeb{QStringLiteral("https://x.com")};  // the authorization page
 
   // The application's own OAuth clients; empty when the build has none.
   QString googleClientID;

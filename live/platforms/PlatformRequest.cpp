@@ -1,14 +1,23 @@
 #include "live/platforms/PlatformRequest.h"
 
-#include "net/api/JsonPath.h"
-
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 
+#include "net/api/JsonPath.h"
+#include "support/Localized.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
+
+namespace {
+
+Failure badAddress(const QString& detail) {
+  return makeFailure(localized("Platformun verdiği kimlik kullanılamıyor"), u"path"_s, detail);
+}
+
+}  // namespace
 
 QueryItems queryItems(const QMap<QString, QString>& map) {
   QueryItems items;
@@ -37,33 +46,36 @@ Result<QUrl> endpointURL(const QUrl& base, const QString& pathTemplate, const QS
     const qsizetype at = pathTemplate.indexOf(QLatin1String("{}"), from);
     if (at < 0) break;
     filled += pathTemplate.mid(from, at - from);
-    if (used >= segments.size()) return makeFailure(u"bad address"_s, u"path"_s);
+    if (used >= segments.size()) return badAddress(u"template and segments differ"_s);
     const QString& segment = segments.at(used++);
     // An identifier from a reply or a stream must not reach another path.
     if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-      return makeFailure(u"bad identifier"_s, u"path"_s, u"empty or dot segment"_s);
+      return badAddress(u"empty or dot segment"_s);
     filled += QString::fromLatin1(QUrl::toPercentEncoding(segment));
     from = at + 2;
   }
   filled += pathTemplate.mid(from);
-  if (used != segments.size()) return makeFailure(u"bad address"_s, u"path"_s);
+  if (used != segments.size()) return badAddress(u"template and segments differ"_s);
   QUrl url = base;
   url.setPath(path + filled, QUrl::StrictMode);
-  if (query.isEmpty()) url.setQuery(QString());
-  else url.setQuery(encodedQuery(query), QUrl::StrictMode);
+  if (query.isEmpty())
+    url.setQuery(QString());
+  else
+    url.setQuery(encodedQuery(query), QUrl::StrictMode);
   url.setFragment(QString());
-  if (!url.isValid()) return makeFailure(u"bad address"_s, u"path"_s);
+  if (!url.isValid()) return badAddress(u"invalid address"_s);
   return url;
 }
 
 std::optional<QDateTime> parseTimestamp(const QString& text) {
-  static const QRegularExpression form(QStringLiteral(
-      R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
+  static const QRegularExpression form(
+      QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
   const auto m = form.match(text);
   if (!m.hasMatch()) return std::nullopt;
   const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
   int msec = 0;
-  if (m.hasCaptured(7)) msec = static_cast<int>(m.captured(7).mid(1).left(3).leftJustified(3, QLatin1Char('0')).toInt());
+  if (m.hasCaptured(7))
+    msec = static_cast<int>(m.captured(7).mid(1).left(3).leftJustified(3, QLatin1Char('0')).toInt());
   const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
   int offset = 0;

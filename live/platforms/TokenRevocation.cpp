@@ -49,8 +49,8 @@ QCoro::Task<void> XAPI::revokeToken(QString token, bool refresh, QString clientI
     // The identifier is form-encoded like every other value of the body.
     body += u"&client_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(clientID));
   }
-  const int status = co_await post(endpointURL(PlatformEndpoints::current().xAPI, u"/2/oauth2/revoke"_s), headers,
-                                   body.toUtf8());
+  const int status =
+      co_await post(endpointURL(PlatformEndpoints::current().xAPI, u"/2/oauth2/revoke"_s), headers, body.toUtf8());
   logLine(u"[x] izin geri alındı: "_s + outcome(status, u"HTTP "_s));
 }
 

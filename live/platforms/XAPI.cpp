@@ -11,22 +11,29 @@ namespace pellavo {
 
 namespace {
 
-constexpr std::array<std::pair<XChatAudience, const char*>, 6> kAudiences = {{{XChatAudience::standard, "standard"},
-                                                                               {XChatAudience::everyone, "everyone"},
-                                                                               {XChatAudience::verified, "verified"},
-                                                                               {XChatAudience::following, "following"},
-                                                                               {XChatAudience::subscribers, "subscribers"},
-                                                                               {XChatAudience::off, "off"}}};
+constexpr std::array<std::pair<XChatAudience, const char*>, 6> kAudiences = {
+    {{XChatAudience::standard, "standard"},
+     {XChatAudience::everyone, "everyone"},
+     {XChatAudience::verified, "verified"},
+     {XChatAudience::following, "following"},
+     {XChatAudience::subscribers, "subscribers"},
+     {XChatAudience::off, "off"}}};
 
 // X's chat option codes; only `standard` differs between creating and changing.
 int chatCode(XChatAudience audience) {
   switch (audience) {
-    case XChatAudience::standard: return 0;
-    case XChatAudience::everyone: return 2;
-    case XChatAudience::verified: return 3;
-    case XChatAudience::following: return 4;
-    case XChatAudience::subscribers: return 5;
-    case XChatAudience::off: return 1;
+    case XChatAudience::standard:
+      return 0;
+    case XChatAudience::everyone:
+      return 2;
+    case XChatAudience::verified:
+      return 3;
+    case XChatAudience::following:
+      return 4;
+    case XChatAudience::subscribers:
+      return 5;
+    case XChatAudience::off:
+      return 1;
   }
   return 0;
 }
@@ -49,7 +56,8 @@ QCoro::Task<Result<void>> done(QCoro::Task<Result<QJsonValue>> request) {
 
 std::optional<QString> firstPresentText(const QJsonValue& root, std::initializer_list<const char*> paths) {
   for (const char* path : paths) {
-    if (auto v = jsonValue(root, QLatin1String(path))) return v->isString() ? std::optional(v->toString()) : std::nullopt;
+    if (auto v = jsonValue(root, QLatin1String(path)))
+      return v->isString() ? std::optional(v->toString()) : std::nullopt;
   }
   return std::nullopt;
 }
@@ -70,12 +78,18 @@ std::optional<XChatAudience> xChatAudienceFromString(const QString& text) {
 
 QString label(XChatAudience audience) {
   switch (audience) {
-    case XChatAudience::standard: return localized("X'in ayarı");
-    case XChatAudience::everyone: return localized("Herkes");
-    case XChatAudience::verified: return localized("Onaylı hesaplar");
-    case XChatAudience::following: return localized("Takip ettiklerim");
-    case XChatAudience::subscribers: return localized("Abonelerim");
-    case XChatAudience::off: return localized("Sohbet kapalı");
+    case XChatAudience::standard:
+      return localized("X'in ayarı");
+    case XChatAudience::everyone:
+      return localized("Herkes");
+    case XChatAudience::verified:
+      return localized("Onaylı hesaplar");
+    case XChatAudience::following:
+      return localized("Takip ettiklerim");
+    case XChatAudience::subscribers:
+      return localized("Abonelerim");
+    case XChatAudience::off:
+      return localized("Sohbet kapalı");
   }
   return {};
 }
@@ -97,13 +111,13 @@ OAuthConfig oauthConfig(const QString& clientID, const std::optional<QString>& c
 
 QCoro::Task<Result<Source>> streamSource(QString token, std::optional<QString> savedSourceID) {
   if (savedSourceID) {
-    const auto arg29 = xURL(u"/sources/{}"_s, {*savedSourceID});
-    auto saved = co_await call(u"GET"_s, arg29, token);
+    const auto lookup = xURL(u"/sources/{}"_s, {*savedSourceID});
+    auto saved = co_await call(u"GET"_s, lookup, token);
     const auto url = saved ? firstPresentText(*saved, {"data.rtmps_url", "data.rtmp_url"}) : std::nullopt;
     // A lookup that fails only leads to a new source; a key request that fails ends it.
     if (url) {
-      const auto arg30 = xURL(u"/sources/{}/stream_key"_s, {*savedSourceID});
-      auto key = co_await call(u"GET"_s, arg30, token);
+      const auto keyURL = xURL(u"/sources/{}/stream_key"_s, {*savedSourceID});
+      auto key = co_await call(u"GET"_s, keyURL, token);
       if (!key) co_return key.failure();
       if (auto k = firstPresentText(*key, {"data.stream_key", "data.key"})) co_return Source{*savedSourceID, *url, *k};
     }
@@ -112,8 +126,8 @@ QCoro::Task<Result<Source>> streamSource(QString token, std::optional<QString> s
   if (auto asked = co_await call(u"GET"_s, xURL(u"/region"_s), token)) {
     if (auto r = firstPresentText(*asked, {"data.region", "data.0.region", "data.0.id", "data.0"})) region = *r;
   }
-  const auto arg31 = QJsonObject{{u"name"_s, QLatin1String(kSourceName)}, {u"region"_s, region}};
-  auto made = co_await call(u"POST"_s, xURL(u"/sources"_s), token, arg31);
+  const auto body = QJsonObject{{u"name"_s, QLatin1String(kSourceName)}, {u"region"_s, region}};
+  auto made = co_await call(u"POST"_s, xURL(u"/sources"_s), token, body);
   if (!made) co_return made.failure();
   const auto id = jsonText(*made, u"data.id"_s);
   const auto url = firstPresentText(*made, {"data.rtmps_url", "data.rtmp_url"});
@@ -123,17 +137,16 @@ QCoro::Task<Result<Source>> streamSource(QString token, std::optional<QString> s
 }
 
 QCoro::Task<bool> isSourceActive(QString token, QString sourceID) {
-  const auto arg32 = xURL(u"/sources/{}"_s, {sourceID});
-  auto reply = co_await call(u"GET"_s, arg32, token);
-  co_return reply && jsonBool(*reply, u"data.is_stream_active"_s) == true;
+  const auto url = xURL(u"/sources/{}"_s, {sourceID});
+  auto reply = co_await call(u"GET"_s, url, token);
+  co_return reply&& jsonBool(*reply, u"data.is_stream_active"_s) == true;
 }
 
 QCoro::Task<Result<NewBroadcast>> createBroadcast(QString token, QString sourceID, QString title, bool announce,
                                                   std::optional<QString> categoryID, std::optional<QString> language,
                                                   XChatAudience audience) {
-  QJsonObject body{{u"source_id"_s, sourceID},
-                   {u"title"_s, firstCharacters(title, 100)},
-                   {u"should_not_tweet"_s, !announce}};
+  QJsonObject body{
+      {u"source_id"_s, sourceID}, {u"title"_s, firstCharacters(title, 100)}, {u"should_not_tweet"_s, !announce}};
   if (categoryID) body.insert(u"live_category_id"_s, *categoryID);
   if (language) body.insert(u"locale"_s, *language);
   if (audience != XChatAudience::standard) body.insert(u"chat_option"_s, chatCode(audience));
@@ -141,8 +154,7 @@ QCoro::Task<Result<NewBroadcast>> createBroadcast(QString token, QString sourceI
   if (!reply) {
     const auto refused = API::Failure::from(reply.failure());
     if (!refused || refused->status != 400 || !(categoryID || language)) co_return reply.failure();
-    logLine(u"[yayın:x] kategori ya da dil kabul edilmedi ("_s + refused->message +
-            u"); onlarsız deneniyor"_s);
+    logLine(u"[yayın:x] kategori ya da dil kabul edilmedi ("_s + refused->message + u"); onlarsız deneniyor"_s);
     body.remove(u"live_category_id"_s);
     body.remove(u"locale"_s);
     reply = co_await call(u"POST"_s, xURL(u"/broadcasts"_s), token, body);
@@ -160,18 +172,16 @@ QCoro::Task<Result<void>> setChatOption(QString token, QString broadcastID, XCha
 }
 
 QCoro::Task<Result<void>> setBroadcastState(QString token, QString broadcastID) {
-  return done(call(u"PUT"_s, xURL(u"/broadcasts/{}/state"_s, {broadcastID}), token,
-                   QJsonObject{{u"state"_s, u"END"_s}}));
+  return done(
+      call(u"PUT"_s, xURL(u"/broadcasts/{}/state"_s, {broadcastID}), token, QJsonObject{{u"state"_s, u"END"_s}}));
 }
 
 QCoro::Task<Result<Viewers>> broadcastViewers(QString token, QString broadcastID) {
-  const auto arg33 = xURL(u"/broadcasts/{}"_s, {broadcastID},
-                                  {{u"broadcast.fields"_s, u"state,total_watching,total_watched"_s}});
-  auto reply = co_await call(u"GET"_s, arg33,
-                             token);
+  const auto url =
+      xURL(u"/broadcasts/{}"_s, {broadcastID}, {{u"broadcast.fields"_s, u"state,total_watching,total_watched"_s}});
+  auto reply = co_await call(u"GET"_s, url, token);
   if (!reply) co_return reply.failure();
-  co_return Viewers{jsonInteger(*reply, u"data.total_watching"_s),
-                    jsonInteger(*reply, u"data.total_watched"_s)};
+  co_return Viewers{jsonInteger(*reply, u"data.total_watching"_s), jsonInteger(*reply, u"data.total_watched"_s)};
 }
 
 QCoro::Task<Result<QList<CategoryItem>>> broadcastCategories(QString token) {
@@ -202,11 +212,9 @@ QCoro::Task<Result<QString>> myHandle(QString token) {
 }
 
 QCoro::Task<Result<Profile>> myProfile(QString token) {
-  const auto arg34 = xURL(u"/users/me"_s, {},
-           {{u"user.fields"_s, u"name,username,profile_image_url,verified,verified_type"_s}});
-  auto reply = co_await call(
-      u"GET"_s, arg34,
-      token);
+  const auto url =
+      xURL(u"/users/me"_s, {}, {{u"user.fields"_s, u"name,username,profile_image_url,verified,verified_type"_s}});
+  auto reply = co_await call(u"GET"_s, url, token);
   if (!reply) co_return reply.failure();
   const auto handle = jsonText(*reply, u"data.username"_s);
   if (!handle) co_return platformFailure(0, localized("X hesap bilgisi alınamadı"));
@@ -220,9 +228,8 @@ QCoro::Task<Result<Profile>> myProfile(QString token) {
 }
 
 QCoro::Task<Result<int64_t>> followerCount(QString token) {
-  const auto arg35 = xURL(u"/users/me"_s, {}, {{u"user.fields"_s, u"public_metrics"_s}});
-  auto reply = co_await call(u"GET"_s, arg35,
-                             token);
+  const auto url = xURL(u"/users/me"_s, {}, {{u"user.fields"_s, u"public_metrics"_s}});
+  auto reply = co_await call(u"GET"_s, url, token);
   if (!reply) co_return reply.failure();
   if (auto n = jsonInteger(*reply, u"data.public_metrics.followers_count"_s)) co_return *n;
   co_return platformFailure(0, localized("X takipçi sayısı alınamadı"));
@@ -230,19 +237,19 @@ QCoro::Task<Result<int64_t>> followerCount(QString token) {
 
 QCoro::Task<Result<QList<Follower>>> recentFollowers(QString token, int count) {
   count = std::max(count, 1);
-  const auto arg36 = xURL(u"/users/me/followers"_s, {},
-                                  {{u"max_results"_s, QString::number(count)},
-                                   {u"user.fields"_s, u"name,username"_s}});
-  auto reply = co_await call(u"GET"_s, arg36,
-                             token);
+  const auto url = xURL(u"/users/me/followers"_s, {},
+                        {{u"max_results"_s, QString::number(count)}, {u"user.fields"_s, u"name,username"_s}});
+  auto reply = co_await call(u"GET"_s, url, token);
   if (!reply) co_return reply.failure();
   QList<Follower> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"data"_s).mid(0, count)) {
     const auto id = jsonText(item, u"id"_s);
     if (!id) continue;
     QString name = u"X"_s;
-    if (auto n = jsonText(item, u"name"_s); n && !n->isEmpty()) name = *n;
-    else if (auto u = jsonText(item, u"username"_s)) name = *u;
+    if (auto n = jsonText(item, u"name"_s); n && !n->isEmpty())
+      name = *n;
+    else if (auto u = jsonText(item, u"username"_s))
+      name = *u;
     out.append({*id, name});
   }
   co_return out;
@@ -273,8 +280,7 @@ QCoro::Task<Result<void>> unmute(QString token, QString broadcastID, QString use
 
 QCoro::Task<Result<void>> setModerator(QString token, QString userID, bool add) {
   if (add)
-    return done(call(u"POST"_s, xURL(u"/broadcasts/chat/moderators"_s), token,
-                     QJsonObject{{u"user_id"_s, userID}}));
+    return done(call(u"POST"_s, xURL(u"/broadcasts/chat/moderators"_s), token, QJsonObject{{u"user_id"_s, userID}}));
   return done(call(u"DELETE"_s, xURL(u"/broadcasts/chat/moderators/{}"_s, {userID}), token));
 }
 

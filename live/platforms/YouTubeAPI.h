@@ -4,22 +4,21 @@
 // (a few send two) through API::request and reads the reply by key paths.
 // Calls keep no state, and neither log nor retry unless said here.
 
-#include "live/account/OAuth.h"
-#include "live/platforms/CategoryItem.h"
-#include "live/platforms/PlatformEndpoints.h"
-#include "net/api/ApiStream.h"
-#include "support/Result.h"
-
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "live/account/OAuth.h"
+#include "live/platforms/CategoryItem.h"
+#include "live/platforms/PlatformEndpoints.h"
+#include "net/api/ApiStream.h"
+#include "support/Result.h"
 
 namespace pellavo::YouTubeAPI {
 
@@ -27,7 +26,8 @@ OAuthConfig oauthConfig(const QString& clientID, const std::optional<QString>& c
                         const PlatformEndpoints& endpoints = PlatformEndpoints::current());
 // The application's own Google client; its code exchange and refresh go to
 // the maker's service at `serviceBase` + "v1/oauth/google/token".
-OAuthConfig builtInOAuthConfig(const QUrl& serviceBase, const PlatformEndpoints& endpoints = PlatformEndpoints::current());
+OAuthConfig builtInOAuthConfig(const QUrl& serviceBase,
+                               const PlatformEndpoints& endpoints = PlatformEndpoints::current());
 
 // The user's sentence for a failed YouTube call.
 QString explainError(const Failure& failure);

@@ -1,11 +1,11 @@
+#include <QJsonArray>
+#include <QLocale>
+
 #include "live/platforms/TextCleaning.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "live/platforms/YouTubeRequest.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"
-
-#include <QJsonArray>
-#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,9 +49,8 @@ OAuthConfig builtInOAuthConfig(const QUrl& serviceBase, const PlatformEndpoints&
 }
 
 QCoro::Task<Result<Channel>> myChannel(QString token) {
-  const QMap<QString, QString> arg11 = {{u"part"_s, u"snippet,statistics"_s}, {u"mine"_s, u"true"_s}};
-  auto reply = co_await youtube::call(
-      u"GET"_s, kChannels, arg11, token);
+  const QMap<QString, QString> query = {{u"part"_s, u"snippet,statistics"_s}, {u"mine"_s, u"true"_s}};
+  auto reply = co_await youtube::call(u"GET"_s, kChannels, query, token);
   if (!reply) co_return reply.failure();
   const auto id = jsonText(*reply, u"items.0.id"_s);
   if (!id) co_return noChannel();
@@ -60,10 +59,8 @@ QCoro::Task<Result<Channel>> myChannel(QString token) {
 }
 
 QCoro::Task<Result<ChannelDetails>> channelDetails(QString token) {
-  const QMap<QString, QString> arg12 = {{u"part"_s, u"snippet,statistics,contentDetails"_s},
-                                       {u"mine"_s, u"true"_s}};
-  auto reply = co_await youtube::call(u"GET"_s, kChannels, arg12,
-                                      token);
+  const QMap<QString, QString> query = {{u"part"_s, u"snippet,statistics,contentDetails"_s}, {u"mine"_s, u"true"_s}};
+  auto reply = co_await youtube::call(u"GET"_s, kChannels, query, token);
   if (!reply) co_return reply.failure();
   if (!jsonText(*reply, u"items.0.id"_s)) co_return noChannel();
   ChannelDetails d;
@@ -78,28 +75,31 @@ QCoro::Task<Result<ChannelDetails>> channelDetails(QString token) {
 QCoro::Task<Result<void>> updateVideo(QString token, QString videoID, QString title, QString description,
                                       std::optional<QString> categoryID, QStringList tags,
                                       std::optional<QString> language) {
-  const QMap<QString, QString> arg13 = {{u"part"_s, u"snippet"_s}, {u"id"_s, videoID}};
-  auto read = co_await youtube::call(
-      u"GET"_s, kVideos, arg13, token);
+  const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}, {u"id"_s, videoID}};
+  auto read = co_await youtube::call(u"GET"_s, kVideos, query, token);
   if (!read) co_return read.failure();
   const auto found = jsonValue(*read, u"items.0.snippet"_s);
   if (!found || !found->isObject()) co_return platformFailure(404, localized("Yayın bulunamadı"));
   const QJsonObject current = found->toObject();
   QJsonObject snippet{{u"title"_s, youtubeTitle(title)}, {u"description"_s, cleanDescription(description)}};
   const QJsonValue currentCategory = current.value(QLatin1String("categoryId"));
-  snippet.insert(u"categoryId"_s,
-                 categoryID ? *categoryID : currentCategory.isString() ? currentCategory.toString() : u"22"_s);
-  if (!tags.isEmpty()) snippet.insert(u"tags"_s, QJsonArray::fromStringList(tags));
-  else if (current.contains(QLatin1String("tags"))) snippet.insert(u"tags"_s, current.value(QLatin1String("tags")));
+  snippet.insert(u"categoryId"_s, categoryID                   ? *categoryID
+                                  : currentCategory.isString() ? currentCategory.toString()
+                                                               : u"22"_s);
+  if (!tags.isEmpty())
+    snippet.insert(u"tags"_s, QJsonArray::fromStringList(tags));
+  else if (current.contains(QLatin1String("tags")))
+    snippet.insert(u"tags"_s, current.value(QLatin1String("tags")));
   for (const char* key : {"defaultLanguage", "defaultAudioLanguage"}) {
     const QJsonValue was = current.value(QLatin1String(key));
-    if (language) snippet.insert(QLatin1String(key), *language);
-    else if (was.isString()) snippet.insert(QLatin1String(key), was);
+    if (language)
+      snippet.insert(QLatin1String(key), *language);
+    else if (was.isString())
+      snippet.insert(QLatin1String(key), was);
   }
-  const QMap<QString, QString> arg14 = {{u"part"_s, u"snippet"_s}};
-  const auto arg15 = QJsonObject{{u"id"_s, videoID}, {u"snippet"_s, snippet}};
-  auto written = co_await youtube::call(u"PUT"_s, kVideos, arg14,
-                                        token, arg15);
+  const QMap<QString, QString> writeQuery = {{u"part"_s, u"snippet"_s}};
+  const auto update = QJsonObject{{u"id"_s, videoID}, {u"snippet"_s, snippet}};
+  auto written = co_await youtube::call(u"PUT"_s, kVideos, writeQuery, token, update);
   if (!written) co_return written.failure();
   co_return success();
 }
@@ -111,11 +111,8 @@ QCoro::Task<Result<QList<CategoryItem>>> videoCategories(QString token, QString 
     if (region.isEmpty()) region = u"US"_s;
   }
   static const QString language = appLanguage();  // read once per run
-  const QMap<QString, QString> arg16 = {{u"part"_s, u"snippet"_s},
-                                       {u"regionCode"_s, region},
-                                       {u"hl"_s, language}};
-  auto reply = co_await youtube::call(u"GET"_s, u"/youtube/v3/videoCategories"_s, arg16,
-                                      token);
+  const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}, {u"regionCode"_s, region}, {u"hl"_s, language}};
+  auto reply = co_await youtube::call(u"GET"_s, u"/youtube/v3/videoCategories"_s, query, token);
   if (!reply) co_return reply.failure();
   QList<CategoryItem> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"items"_s)) {
@@ -127,9 +124,8 @@ QCoro::Task<Result<QList<CategoryItem>>> videoCategories(QString token, QString 
 }
 
 QCoro::Task<Result<VideoStats>> videoStats(QString token, QString videoID) {
-  const QMap<QString, QString> arg17 = {{u"part"_s, u"liveStreamingDetails,statistics"_s}, {u"id"_s, videoID}};
-  auto reply = co_await youtube::call(
-      u"GET"_s, kVideos, arg17, token);
+  const QMap<QString, QString> query = {{u"part"_s, u"liveStreamingDetails,statistics"_s}, {u"id"_s, videoID}};
+  auto reply = co_await youtube::call(u"GET"_s, kVideos, query, token);
   if (!reply) co_return reply.failure();
   co_return VideoStats{jsonInteger(*reply, u"items.0.liveStreamingDetails.concurrentViewers"_s),
                        jsonInteger(*reply, u"items.0.statistics.viewCount"_s),
@@ -137,11 +133,9 @@ QCoro::Task<Result<VideoStats>> videoStats(QString token, QString videoID) {
 }
 
 QCoro::Task<Result<QList<Subscriber>>> recentSubscribers(QString token) {
-  const QMap<QString, QString> arg18 = {{u"part"_s, u"subscriberSnippet"_s},
-                                       {u"myRecentSubscribers"_s, u"true"_s},
-                                       {u"maxResults"_s, u"20"_s}};
-  auto reply = co_await youtube::call(u"GET"_s, u"/youtube/v3/subscriptions"_s, arg18,
-                                      token);
+  const QMap<QString, QString> query = {
+      {u"part"_s, u"subscriberSnippet"_s}, {u"myRecentSubscribers"_s, u"true"_s}, {u"maxResults"_s, u"20"_s}};
+  auto reply = co_await youtube::call(u"GET"_s, u"/youtube/v3/subscriptions"_s, query, token);
   if (!reply) co_return reply.failure();
   QList<Subscriber> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"items"_s)) {
@@ -153,32 +147,27 @@ QCoro::Task<Result<QList<Subscriber>>> recentSubscribers(QString token) {
 }
 
 QCoro::Task<Result<QList<Upload>>> recentUploads(QString token, QString uploadsPlaylistID) {
-  const QMap<QString, QString> arg19 = {{u"part"_s, u"contentDetails"_s},
-                                          {u"playlistId"_s, uploadsPlaylistID},
-                                          {u"maxResults"_s, u"8"_s}};
-  auto playlist = co_await youtube::call(u"GET"_s, u"/youtube/v3/playlistItems"_s, arg19,
-                                         token);
+  const QMap<QString, QString> query = {
+      {u"part"_s, u"contentDetails"_s}, {u"playlistId"_s, uploadsPlaylistID}, {u"maxResults"_s, u"8"_s}};
+  auto playlist = co_await youtube::call(u"GET"_s, u"/youtube/v3/playlistItems"_s, query, token);
   if (!playlist) co_return playlist.failure();
   QStringList ids;
   for (const QJsonObject& item : jsonObjects(*playlist, u"items"_s))
     if (auto id = jsonText(item, u"contentDetails.videoId"_s)) ids.append(*id);
   if (ids.isEmpty()) co_return QList<Upload>();
-  const QMap<QString, QString> arg20 = {{u"part"_s, u"snippet,statistics"_s}, {u"id"_s, ids.join(QLatin1Char(','))}};
-  auto videos = co_await youtube::call(
-      u"GET"_s, kVideos, arg20, token);
+  const QMap<QString, QString> details = {{u"part"_s, u"snippet,statistics"_s}, {u"id"_s, ids.join(QLatin1Char(','))}};
+  auto videos = co_await youtube::call(u"GET"_s, kVideos, details, token);
   if (!videos) co_return videos.failure();
   const QList<QJsonObject> items = jsonObjects(*videos, u"items"_s);
   QList<Upload> out;
   for (const QString& id : ids) {
-    const auto item = std::find_if(items.begin(), items.end(), [&](const QJsonObject& o) {
-      return jsonText(o, u"id"_s) == id;
-    });
+    const auto item =
+        std::find_if(items.begin(), items.end(), [&](const QJsonObject& o) { return jsonText(o, u"id"_s) == id; });
     if (item == items.end()) continue;
     const auto title = jsonText(*item, u"snippet.title"_s);
     if (!title) continue;
     // Running and scheduled broadcasts are not uploads yet.
-    if (jsonText(*item, u"snippet.liveBroadcastContent"_s).value_or(u"none"_s) != QLatin1String("none"))
-      continue;
+    if (jsonText(*item, u"snippet.liveBroadcastContent"_s).value_or(u"none"_s) != QLatin1String("none")) continue;
     Upload upload{*title, jsonText(*item, u"snippet.thumbnails.medium.url"_s), std::nullopt,
                   jsonInteger(*item, u"statistics.viewCount"_s)};
     if (!upload.thumbnail) upload.thumbnail = jsonText(*item, u"snippet.thumbnails.default.url"_s);
@@ -194,8 +183,9 @@ QString explainError(const Failure& failure) {
   if (!api->reason) return api->errorDescription();
   const QString& reason = *api->reason;
   if (reason == QLatin1String("liveStreamingNotEnabled"))
-    return localized("Bu YouTube kanalında canlı yayın açık değil. YouTube Studio › Oluştur › Canlı yayına geç ile aç; "
-                     "YouTube ilk açılışta 24 saate kadar bekletebilir.");
+    return localized(
+        "Bu YouTube kanalında canlı yayın açık değil. YouTube Studio › Oluştur › Canlı yayına geç ile aç; "
+        "YouTube ilk açılışta 24 saate kadar bekletebilir.");
   if (reason == QLatin1String("invalidScheduledStartTime"))
     return localized("YouTube başlangıç saatini kabul etmedi: bilgisayarın tarih ve saatini denetle.");
   if (reason == QLatin1String("invalidTitle") || reason == QLatin1String("titleRequired"))
@@ -203,7 +193,8 @@ QString explainError(const Failure& failure) {
   if (reason == QLatin1String("invalidDescription"))
     return localized("YouTube bu açıklamayı kabul etmedi (en çok 5000 karakter, < ve > olmadan).");
   if (reason == QLatin1String("quotaExceeded") || reason == QLatin1String("dailyLimitExceeded"))
-    return localized("YouTube'un günlük sınırı doldu; sınır sıfırlanınca yeniden dene (Türkiye saatiyle 10.00–11.00 arası).");
+    return localized(
+        "YouTube'un günlük sınırı doldu; sınır sıfırlanınca yeniden dene (Türkiye saatiyle 10.00–11.00 arası).");
   return api->message + u" ("_s + reason + u", "_s + QString::number(api->status) + QLatin1Char(')');
 }
 

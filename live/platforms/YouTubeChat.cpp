@@ -25,9 +25,8 @@ QCoro::Task<Result<void>> done(QCoro::Task<Result<QJsonValue>> request) {
 QCoro::Task<Result<void>> chatStream(QString liveChatID, std::optional<QString> pageToken, QString token,
                                      std::function<void(const QByteArray&)> onObject,
                                      std::shared_ptr<API::StreamStop> stop) {
-  QueryItems query{{u"liveChatId"_s, liveChatID},
-                   {u"part"_s, u"snippet,authorDetails"_s},
-                   {u"profileImageSize"_s, u"64"_s}};
+  QueryItems query{
+      {u"liveChatId"_s, liveChatID}, {u"part"_s, u"snippet,authorDetails"_s}, {u"profileImageSize"_s, u"64"_s}};
   if (pageToken) query.append({u"pageToken"_s, *pageToken});
   auto url = endpointURL(PlatformEndpoints::current().youtubeChat, kMessages + u"/stream"_s, {}, query);
   if (!url) co_return url.failure();
@@ -36,10 +35,9 @@ QCoro::Task<Result<void>> chatStream(QString liveChatID, std::optional<QString> 
   ChatStreamSplitter splitter;
   QByteArray failureBody;
   bool overflowed = false;
-  const API::Headers arg21 = {{u"Authorization"_s, u"Bearer "_s + token},
-       {u"Accept"_s, u"application/json"_s}};
+  const API::Headers headers = {{u"Authorization"_s, u"Bearer "_s + token}, {u"Accept"_s, u"application/json"_s}};
   auto status = co_await API::stream(
-      u"GET"_s, *url, arg21,
+      u"GET"_s, *url, headers,
       [&](int code, QByteArrayView bytes) {
         if (code != 200) {
           failureBody.append(bytes.first(std::min(bytes.size(), kFailureRead - failureBody.size())));
@@ -52,7 +50,8 @@ QCoro::Task<Result<void>> chatStream(QString liveChatID, std::optional<QString> 
       kChatStreamTimeoutMs, stop);
   if (!status) co_return status.failure();
   if (overflowed) co_return platformFailure(0, localized("Sohbet akışında çok büyük bir ileti geldi"));
-  if (*status != 200 && !(stop && stop->stopped())) co_return platformFailure(*status, utf8String(failureBody.left(200)));
+  if (*status != 200 && !(stop && stop->stopped()))
+    co_return platformFailure(*status, utf8String(failureBody.left(200)));
   co_return success();
 }
 
@@ -80,16 +79,14 @@ QCoro::Task<Result<void>> unban(QString token, QString banID) {
   // A ban id that arrives percent-encoded travels encoded once, not twice.
   const QByteArray decoded = QByteArray::fromPercentEncoding(banID.toUtf8());
   const QString plain = utf8String(decoded);
-  return done(youtube::call(u"DELETE"_s, u"/youtube/v3/liveChat/bans"_s,
-                            {{u"id"_s, plain}}, token));
+  return done(youtube::call(u"DELETE"_s, u"/youtube/v3/liveChat/bans"_s, {{u"id"_s, plain}}, token));
 }
 
 QCoro::Task<Result<void>> sendMessage(QString token, QString liveChatID, QString text) {
-  const QJsonObject body{
-      {u"snippet"_s,
-       QJsonObject{{u"liveChatId"_s, liveChatID},
-                   {u"type"_s, u"textMessageEvent"_s},
-                   {u"textMessageDetails"_s, QJsonObject{{u"messageText"_s, firstCharacters(text, 200)}}}}}};
+  const QJsonObject body{{u"snippet"_s, QJsonObject{{u"liveChatId"_s, liveChatID},
+                                                    {u"type"_s, u"textMessageEvent"_s},
+                                                    {u"textMessageDetails"_s,
+                                                     QJsonObject{{u"messageText"_s, firstCharacters(text, 200)}}}}}};
   return done(youtube::call(u"POST"_s, kMessages, {{u"part"_s, u"snippet"_s}}, token, body));
 }
 
@@ -98,26 +95,24 @@ QCoro::Task<Result<QString>> ban(QString token, QString liveChatID, QString chan
                       {u"type"_s, seconds ? u"temporary"_s : u"permanent"_s},
                       {u"bannedUserDetails"_s, QJsonObject{{u"channelId"_s, channelID}}}};
   if (seconds) snippet.insert(u"banDurationSeconds"_s, static_cast<double>(*seconds));
-  const QMap<QString, QString> arg22 = {{u"part"_s, u"snippet"_s}};
-  const auto arg23 = QJsonObject{{u"snippet"_s, snippet}};
-  auto reply = co_await youtube::call(u"POST"_s, u"/youtube/v3/liveChat/bans"_s, arg22, token, arg23);
+  const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}};
+  const auto body = QJsonObject{{u"snippet"_s, snippet}};
+  auto reply = co_await youtube::call(u"POST"_s, u"/youtube/v3/liveChat/bans"_s, query, token, body);
   if (!reply) co_return reply.failure();
   co_return jsonText(*reply, u"id"_s).value_or(QString());
 }
 
 QCoro::Task<Result<void>> addModerator(QString token, QString liveChatID, QString channelID) {
-  const QJsonObject body{{u"snippet"_s,
-                          QJsonObject{{u"liveChatId"_s, liveChatID},
-                                      {u"moderatorDetails"_s, QJsonObject{{u"channelId"_s, channelID}}}}}};
+  const QJsonObject body{
+      {u"snippet"_s,
+       QJsonObject{{u"liveChatId"_s, liveChatID}, {u"moderatorDetails"_s, QJsonObject{{u"channelId"_s, channelID}}}}}};
   return done(youtube::call(u"POST"_s, kModerators, {{u"part"_s, u"snippet"_s}}, token, body));
 }
 
 QCoro::Task<Result<void>> removeModerator(QString token, QString liveChatID, QString channelID) {
   std::optional<QString> pageToken;
   for (;;) {
-    QMap<QString, QString> query{{u"liveChatId"_s, liveChatID},
-                                 {u"part"_s, u"snippet"_s},
-                                 {u"maxResults"_s, u"50"_s}};
+    QMap<QString, QString> query{{u"liveChatId"_s, liveChatID}, {u"part"_s, u"snippet"_s}, {u"maxResults"_s, u"50"_s}};
     if (pageToken) query.insert(u"pageToken"_s, *pageToken);
     auto page = co_await youtube::call(u"GET"_s, kModerators, query, token);
     if (!page) co_return page.failure();
@@ -125,8 +120,8 @@ QCoro::Task<Result<void>> removeModerator(QString token, QString liveChatID, QSt
       const auto channel = jsonText(item, u"snippet.moderatorDetails.channelId"_s);
       const auto id = jsonText(item, u"id"_s);
       if (!channel || *channel != channelID || !id) continue;
-      const QMap<QString, QString> arg24 = {{u"id"_s, *id}};
-      co_return co_await done(youtube::call(u"DELETE"_s, kModerators, arg24, token));
+      const QMap<QString, QString> removal = {{u"id"_s, *id}};
+      co_return co_await done(youtube::call(u"DELETE"_s, kModerators, removal, token));
     }
     auto next = jsonText(*page, u"nextPageToken"_s);
     // A page token that repeats would walk the same page for ever.

@@ -4,10 +4,10 @@
 // pages (/api/v2/channels/<slug>, which need a browser's user agent and carry
 // "verified" as null or a badge object).
 
-#include "live/platforms/testing/PlatformStandIn.h"
-
 #include <QJsonArray>
 #include <QMap>
+
+#include "live/platforms/testing/PlatformStandIn.h"
 
 namespace pellavo::testing {
 
@@ -15,8 +15,8 @@ class KickStandIn : public PlatformStandIn {
  public:
   KickStandIn();
 
-  QJsonObject channel;                 // the signed-in channel, as /public/v1/channels lists it
-  QMap<QString, QByteArray> pages;     // slug → channel page body
+  QJsonObject channel;              // the signed-in channel, as /public/v1/channels lists it
+  QMap<QString, QByteArray> pages;  // slug → channel page body
   QString scope = QStringLiteral("user:read channel:read channel:write chat:write streamkey:read");
   // The OAuth client the token endpoint accepts.
   QString clientID = QStringLiteral("KICKISTEMCI");

@@ -51,7 +51,9 @@ QUrlQuery PlatformStandIn::query(const StandInRequest& request) {
   return QUrlQuery(QString::fromUtf8(text));
 }
 
-QJsonObject PlatformStandIn::json(const StandInRequest& request) { return QJsonDocument::fromJson(request.body).object(); }
+QJsonObject PlatformStandIn::json(const StandInRequest& request) {
+  return QJsonDocument::fromJson(request.body).object();
+}
 
 void PlatformStandIn::streamWrite(const QByteArray& bytes) {
   if (stream_) stream_->write(bytes);

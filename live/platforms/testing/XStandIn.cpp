@@ -16,16 +16,20 @@ QJsonObject problem(const QString& title, int status, const QString& detail) {
 }  // namespace
 
 StandInReply XStandIn::invalidRequest(const QString& message) {
-  return {400, jsonBody(QJsonObject{
-                   {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("parameters"), QJsonObject()},
-                                                                     {QStringLiteral("message"), message}}}},
-                   {QStringLiteral("title"), QStringLiteral("Invalid Request")},
-                   {QStringLiteral("detail"), QStringLiteral("One or more parameters to your request was invalid.")},
-                   {QStringLiteral("type"), QStringLiteral("https://api.twitter.com/2/problems/invalid-request")}}), {}};
+  return {400,
+          jsonBody(QJsonObject{
+              {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("parameters"), QJsonObject()},
+                                                                {QStringLiteral("message"), message}}}},
+              {QStringLiteral("title"), QStringLiteral("Invalid Request")},
+              {QStringLiteral("detail"), QStringLiteral("One or more parameters to your request was invalid.")},
+              {QStringLiteral("type"), QStringLiteral("https://api.twitter.com/2/problems/invalid-request")}}),
+          {}};
 }
 
 StandInReply XStandIn::notFound(const StandInRequest&) const {
-  return {404, jsonBody(problem(QStringLiteral("Not Found Error"), 404, QStringLiteral("Could not find the resource."))), {}};
+  return {404,
+          jsonBody(problem(QStringLiteral("Not Found Error"), 404, QStringLiteral("Could not find the resource."))),
+          {}};
 }
 
 StandInReply XStandIn::unauthorized() const {
@@ -50,7 +54,9 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
   const QUrlQuery q = query(r);
   const QString path = QUrl::fromPercentEncoding(r.path);
   if (r.path == "/2/region") {
-    if (regionFails) return StandInReply{503, jsonBody(problem(QStringLiteral("Service Unavailable"), 503, QStringLiteral("Try later"))), {}};
+    if (regionFails)
+      return StandInReply{
+          503, jsonBody(problem(QStringLiteral("Service Unavailable"), 503, QStringLiteral("Try later"))), {}};
     return StandInReply{200, dataBody(regionData), {}};
   }
   if (r.path == "/2/sources" && r.method == "POST") {
@@ -81,53 +87,68 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
       return invalidRequest(QStringLiteral("The `locale` query parameter value is not valid"));
     const QString id = QStringLiteral("1yoKMZ%1").arg(++made_);
     chatOptions.insert(id, body.value(QLatin1String("chat_option")).toInt(0));
-    return StandInReply{201, dataBody(QJsonObject{{QStringLiteral("broadcast_id"), id},
-                                                  {QStringLiteral("share_url"), QStringLiteral("https://x.com/i/broadcasts/") + id},
-                                                  {QStringLiteral("state"), QStringLiteral("RUNNING")}}), {}};
+    return StandInReply{
+        201,
+        dataBody(QJsonObject{{QStringLiteral("broadcast_id"), id},
+                             {QStringLiteral("share_url"), QStringLiteral("https://x.com/i/broadcasts/") + id},
+                             {QStringLiteral("state"), QStringLiteral("RUNNING")}}),
+        {}};
   }
-  if (path.startsWith(QLatin1String("/2/broadcasts/")) && r.method == "PUT" && !path.endsWith(QLatin1String("/state"))) {
+  if (path.startsWith(QLatin1String("/2/broadcasts/")) && r.method == "PUT" &&
+      !path.endsWith(QLatin1String("/state"))) {
     const QString id = path.mid(14);
     if (!chatOptions.contains(id)) return std::nullopt;
     chatOptions.insert(id, json(r).value(QLatin1String("chat_option")).toInt(-1));
     return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("updated"), true}}), {}};
   }
   if (r.path == "/2/broadcasts/categories")
-    return StandInReply{200, dataBody(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("sohbet")}, {QStringLiteral("name"), QStringLiteral("Sohbet")}},
-                                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("oyun")}, {QStringLiteral("title"), QStringLiteral("Oyun")}},
-                                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("adsiz")}}}), {}};
+    return StandInReply{200,
+                        dataBody(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("sohbet")},
+                                                        {QStringLiteral("name"), QStringLiteral("Sohbet")}},
+                                            QJsonObject{{QStringLiteral("id"), QStringLiteral("oyun")},
+                                                        {QStringLiteral("title"), QStringLiteral("Oyun")}},
+                                            QJsonObject{{QStringLiteral("id"), QStringLiteral("adsiz")}}}),
+                        {}};
   if (r.path == "/2/users/me") {
     QJsonObject user{{QStringLiteral("id"), QStringLiteral("2244994945")},
                      {QStringLiteral("name"), QStringLiteral("Deniz")},
                      {QStringLiteral("username"), QStringLiteral("deniz")}};
-    const QStringList fields = q.queryItemValue(QStringLiteral("user.fields"), QUrl::FullyDecoded).split(QLatin1Char(','));
+    const QStringList fields =
+        q.queryItemValue(QStringLiteral("user.fields"), QUrl::FullyDecoded).split(QLatin1Char(','));
     if (fields.contains(QLatin1String("profile_image_url")))
       user.insert(QStringLiteral("profile_image_url"),
                   QStringLiteral("https://pbs.twimg.com/profile_images/1354494203451961345/d8HkZl6p_normal.jpg"));
     if (fields.contains(QLatin1String("verified"))) user.insert(QStringLiteral("verified"), true);
-    if (fields.contains(QLatin1String("verified_type"))) user.insert(QStringLiteral("verified_type"), QStringLiteral("blue"));
+    if (fields.contains(QLatin1String("verified_type")))
+      user.insert(QStringLiteral("verified_type"), QStringLiteral("blue"));
     if (fields.contains(QLatin1String("public_metrics")))
       user.insert(QStringLiteral("public_metrics"), QJsonObject{{QStringLiteral("followers_count"), 507902},
-                                                               {QStringLiteral("following_count"), 1863},
-                                                               {QStringLiteral("tweet_count"), 3561},
-                                                               {QStringLiteral("listed_count"), 1550},
-                                                               {QStringLiteral("like_count"), 0}});
+                                                                {QStringLiteral("following_count"), 1863},
+                                                                {QStringLiteral("tweet_count"), 3561},
+                                                                {QStringLiteral("listed_count"), 1550},
+                                                                {QStringLiteral("like_count"), 0}});
     return StandInReply{200, dataBody(user), {}};
   }
   if (r.path == "/2/users/me/followers") {
     const int max = q.queryItemValue(QStringLiteral("max_results")).toInt();
     QJsonArray page;
     for (qsizetype i = 0; i < followers.size() && i < max; ++i) page.append(followers.at(i));
-    return StandInReply{200, jsonBody(QJsonObject{{QStringLiteral("data"), page},
-                                                  {QStringLiteral("meta"), QJsonObject{{QStringLiteral("result_count"), page.size()},
-                                                                                       {QStringLiteral("next_token"), QStringLiteral("7140dibdnow9c7btw3w29n")}}}}), {}};
+    return StandInReply{
+        200,
+        jsonBody(QJsonObject{{QStringLiteral("data"), page},
+                             {QStringLiteral("meta"),
+                              QJsonObject{{QStringLiteral("result_count"), page.size()},
+                                          {QStringLiteral("next_token"), QStringLiteral("7140dibdnow9c7btw3w29n")}}}}),
+        {}};
   }
   if (r.path == "/2/oauth2/revoke") {
     const QUrlQuery form(QString::fromUtf8(r.body));
-    const bool basic = r.header("Authorization") ==
-                       "Basic " + (clientID + QLatin1Char(':') + clientSecret).toUtf8().toBase64();
+    const bool basic =
+        r.header("Authorization") == "Basic " + (clientID + QLatin1Char(':') + clientSecret).toUtf8().toBase64();
     const bool publicClient = form.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded) == clientID;
     if (!(clientSecret.isEmpty() ? publicClient : basic))
-      return StandInReply{401, R"({"error":"unauthorized_client","error_description":"Missing valid authorization header"})", {}};
+      return StandInReply{
+          401, R"({"error":"unauthorized_client","error_description":"Missing valid authorization header"})", {}};
     return StandInReply{200, R"({"revoked":true})", {}};
   }
   return std::nullopt;

@@ -5,7 +5,8 @@ namespace pellavo::testing {
 namespace {
 
 QJsonObject pageInfo(qsizetype total, qsizetype perPage) {
-  return {{QStringLiteral("totalResults"), static_cast<int>(total)}, {QStringLiteral("resultsPerPage"), static_cast<int>(perPage)}};
+  return {{QStringLiteral("totalResults"), static_cast<int>(total)},
+          {QStringLiteral("resultsPerPage"), static_cast<int>(perPage)}};
 }
 
 }  // namespace
@@ -15,9 +16,10 @@ StandInReply YouTubeStandIn::error(int status, const QString& reason, const QStr
       {QStringLiteral("error"),
        QJsonObject{{QStringLiteral("code"), status},
                    {QStringLiteral("message"), message},
-                   {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("message"), message},
-                                                                     {QStringLiteral("domain"), QStringLiteral("youtube.liveBroadcast")},
-                                                                     {QStringLiteral("reason"), reason}}}}}}};
+                   {QStringLiteral("errors"),
+                    QJsonArray{QJsonObject{{QStringLiteral("message"), message},
+                                           {QStringLiteral("domain"), QStringLiteral("youtube.liveBroadcast")},
+                                           {QStringLiteral("reason"), reason}}}}}}};
   return {status, jsonBody(body), {}};
 }
 
@@ -35,12 +37,14 @@ QJsonObject YouTubeStandIn::channelResource(const QString& id, const QString& ti
                        {QStringLiteral("description"), QString()},
                        {QStringLiteral("customUrl"), QStringLiteral("@kanal")},
                        {QStringLiteral("publishedAt"), QStringLiteral("2015-03-01T09:00:00Z")},
-                       {QStringLiteral("thumbnails"), QJsonObject{{QStringLiteral("default"), thumb(QStringLiteral("88"), 88)},
-                                                                  {QStringLiteral("medium"), thumb(QStringLiteral("240"), 240)},
-                                                                  {QStringLiteral("high"), thumb(QStringLiteral("800"), 800)}}}}},
+                       {QStringLiteral("thumbnails"),
+                        QJsonObject{{QStringLiteral("default"), thumb(QStringLiteral("88"), 88)},
+                                    {QStringLiteral("medium"), thumb(QStringLiteral("240"), 240)},
+                                    {QStringLiteral("high"), thumb(QStringLiteral("800"), 800)}}}}},
           {QStringLiteral("contentDetails"),
            QJsonObject{{QStringLiteral("relatedPlaylists"),
-                        QJsonObject{{QStringLiteral("likes"), QString()}, {QStringLiteral("uploads"), QStringLiteral("UU") + id.mid(2)}}}}},
+                        QJsonObject{{QStringLiteral("likes"), QString()},
+                                    {QStringLiteral("uploads"), QStringLiteral("UU") + id.mid(2)}}}}},
           {QStringLiteral("statistics"), QJsonObject{{QStringLiteral("viewCount"), QStringLiteral("120345")},
                                                      {QStringLiteral("subscriberCount"), subscribers},
                                                      {QStringLiteral("hiddenSubscriberCount"), false},
@@ -55,7 +59,8 @@ StandInReply YouTubeStandIn::notFound(const StandInRequest&) const {
   return error(404, QStringLiteral("notFound"), QStringLiteral("Not Found"));
 }
 
-StandInReply YouTubeStandIn::listReply(const QString& kind, const QJsonArray& items, const QString& nextPageToken) const {
+StandInReply YouTubeStandIn::listReply(const QString& kind, const QJsonArray& items,
+                                       const QString& nextPageToken) const {
   QJsonObject body{{QStringLiteral("kind"), kind},
                    {QStringLiteral("etag"), QStringLiteral("etag-liste")},
                    {QStringLiteral("pageInfo"), pageInfo(items.size(), std::max<qsizetype>(items.size(), 5))},
@@ -75,7 +80,7 @@ QJsonObject YouTubeStandIn::broadcastResource(const Broadcast& b) const {
   if (!b.liveChatId.isEmpty()) snippet.insert(QStringLiteral("liveChatId"), b.liveChatId);
   snippet.insert(QStringLiteral("isDefaultBroadcast"), false);
   QJsonObject details{{QStringLiteral("monitorStream"), QJsonObject{{QStringLiteral("enableMonitorStream"), false},
-                                                                     {QStringLiteral("broadcastStreamDelayMs"), 0}}},
+                                                                    {QStringLiteral("broadcastStreamDelayMs"), 0}}},
                       {QStringLiteral("enableEmbed"), true},
                       {QStringLiteral("enableDvr"), true},
                       {QStringLiteral("recordFromStart"), true},
@@ -99,30 +104,35 @@ QJsonObject YouTubeStandIn::broadcastResource(const Broadcast& b) const {
 }
 
 QJsonObject YouTubeStandIn::streamResource(const Stream& s) const {
-  QJsonObject ingestion{{QStringLiteral("streamName"), s.streamName},
-                        {QStringLiteral("ingestionAddress"), QStringLiteral("rtmp://a.rtmp.youtube.com/live2")},
-                        {QStringLiteral("backupIngestionAddress"), QStringLiteral("rtmp://b.rtmp.youtube.com/live2?backup=1")}};
+  QJsonObject ingestion{
+      {QStringLiteral("streamName"), s.streamName},
+      {QStringLiteral("ingestionAddress"), QStringLiteral("rtmp://a.rtmp.youtube.com/live2")},
+      {QStringLiteral("backupIngestionAddress"), QStringLiteral("rtmp://b.rtmp.youtube.com/live2?backup=1")}};
   if (s.rtmps) {
     ingestion.insert(QStringLiteral("rtmpsIngestionAddress"), QStringLiteral("rtmps://a.rtmps.youtube.com/live2"));
-    ingestion.insert(QStringLiteral("rtmpsBackupIngestionAddress"), QStringLiteral("rtmps://b.rtmps.youtube.com/live2?backup=1"));
+    ingestion.insert(QStringLiteral("rtmpsBackupIngestionAddress"),
+                     QStringLiteral("rtmps://b.rtmps.youtube.com/live2?backup=1"));
   }
-  return {{QStringLiteral("kind"), QStringLiteral("youtube#liveStream")},
-          {QStringLiteral("etag"), QStringLiteral("etag-") + s.id},
-          {QStringLiteral("id"), s.id},
-          {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("publishedAt"), QStringLiteral("2024-05-01T09:00:00Z")},
-                                                  {QStringLiteral("channelId"), QStringLiteral("UCkanal")},
-                                                  {QStringLiteral("title"), QStringLiteral("Akış")},
-                                                  {QStringLiteral("description"), QString()},
-                                                  {QStringLiteral("isDefaultStream"), false}}},
-          {QStringLiteral("cdn"), QJsonObject{{QStringLiteral("ingestionType"), QStringLiteral("rtmp")},
-                                              {QStringLiteral("ingestionInfo"), ingestion},
-                                              {QStringLiteral("resolution"), QStringLiteral("variable")},
-                                              {QStringLiteral("frameRate"), QStringLiteral("variable")}}},
-          {QStringLiteral("status"), QJsonObject{{QStringLiteral("streamStatus"), QStringLiteral("ready")},
-                                                 {QStringLiteral("healthStatus"), QJsonObject{{QStringLiteral("status"), QStringLiteral("noData")}}}}},
-          {QStringLiteral("contentDetails"), QJsonObject{{QStringLiteral("closedCaptionsIngestionUrl"),
-                                                          QStringLiteral("http://upload.youtube.com/closedcaption?cid=") + s.id},
-                                                         {QStringLiteral("isReusable"), true}}}};
+  return {
+      {QStringLiteral("kind"), QStringLiteral("youtube#liveStream")},
+      {QStringLiteral("etag"), QStringLiteral("etag-") + s.id},
+      {QStringLiteral("id"), s.id},
+      {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("publishedAt"), QStringLiteral("2024-05-01T09:00:00Z")},
+                                              {QStringLiteral("channelId"), QStringLiteral("UCkanal")},
+                                              {QStringLiteral("title"), QStringLiteral("Akış")},
+                                              {QStringLiteral("description"), QString()},
+                                              {QStringLiteral("isDefaultStream"), false}}},
+      {QStringLiteral("cdn"), QJsonObject{{QStringLiteral("ingestionType"), QStringLiteral("rtmp")},
+                                          {QStringLiteral("ingestionInfo"), ingestion},
+                                          {QStringLiteral("resolution"), QStringLiteral("variable")},
+                                          {QStringLiteral("frameRate"), QStringLiteral("variable")}}},
+      {QStringLiteral("status"), QJsonObject{{QStringLiteral("streamStatus"), QStringLiteral("ready")},
+                                             {QStringLiteral("healthStatus"),
+                                              QJsonObject{{QStringLiteral("status"), QStringLiteral("noData")}}}}},
+      {QStringLiteral("contentDetails"),
+       QJsonObject{{QStringLiteral("closedCaptionsIngestionUrl"),
+                    QStringLiteral("http://upload.youtube.com/closedcaption?cid=") + s.id},
+                   {QStringLiteral("isReusable"), true}}}};
 }
 
 std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
@@ -180,7 +190,8 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
   if (r.path == "/youtube/v3/liveBroadcasts" && r.method == "DELETE") {
     const qsizetype before = broadcasts.size();
     broadcasts.removeIf([&](const Broadcast& b) { return b.id == value("id"); });
-    if (broadcasts.size() == before) return error(404, QStringLiteral("liveBroadcastNotFound"), QStringLiteral("Broadcast not found"));
+    if (broadcasts.size() == before)
+      return error(404, QStringLiteral("liveBroadcastNotFound"), QStringLiteral("Broadcast not found"));
     return StandInReply{204, {}, {}};
   }
   if (r.path == "/youtube/v3/liveBroadcasts/bind" && r.method == "POST") {
@@ -195,55 +206,63 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
     QJsonArray items;
     for (const QString& id : value("id").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       if (!videoSnippets.contains(id)) continue;
-      items.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#video")},
-                               {QStringLiteral("etag"), QStringLiteral("etag-") + id},
-                               {QStringLiteral("id"), id},
-                               {QStringLiteral("snippet"), videoSnippets.value(id)},
-                               {QStringLiteral("statistics"), QJsonObject{{QStringLiteral("viewCount"), QStringLiteral("1520")},
-                                                                          {QStringLiteral("likeCount"), QStringLiteral("87")},
-                                                                          {QStringLiteral("favoriteCount"), QStringLiteral("0")},
-                                                                          {QStringLiteral("commentCount"), QStringLiteral("4")}}},
-                               {QStringLiteral("liveStreamingDetails"),
-                                QJsonObject{{QStringLiteral("actualStartTime"), QStringLiteral("2024-05-01T10:00:05Z")},
-                                            {QStringLiteral("concurrentViewers"), QStringLiteral("1234")},
-                                            {QStringLiteral("activeLiveChatId"), QStringLiteral("sohbet-") + id}}}});
+      items.append(QJsonObject{
+          {QStringLiteral("kind"), QStringLiteral("youtube#video")},
+          {QStringLiteral("etag"), QStringLiteral("etag-") + id},
+          {QStringLiteral("id"), id},
+          {QStringLiteral("snippet"), videoSnippets.value(id)},
+          {QStringLiteral("statistics"), QJsonObject{{QStringLiteral("viewCount"), QStringLiteral("1520")},
+                                                     {QStringLiteral("likeCount"), QStringLiteral("87")},
+                                                     {QStringLiteral("favoriteCount"), QStringLiteral("0")},
+                                                     {QStringLiteral("commentCount"), QStringLiteral("4")}}},
+          {QStringLiteral("liveStreamingDetails"),
+           QJsonObject{{QStringLiteral("actualStartTime"), QStringLiteral("2024-05-01T10:00:05Z")},
+                       {QStringLiteral("concurrentViewers"), QStringLiteral("1234")},
+                       {QStringLiteral("activeLiveChatId"), QStringLiteral("sohbet-") + id}}}});
     }
     return listReply(QStringLiteral("youtube#videoListResponse"), items);
   }
   if (r.path == "/youtube/v3/videos" && r.method == "PUT") {
     const QJsonObject body = json(r);
     const QString id = body.value(QLatin1String("id")).toString();
-    if (!videoSnippets.contains(id)) return error(404, QStringLiteral("videoNotFound"), QStringLiteral("Video not found"));
+    if (!videoSnippets.contains(id))
+      return error(404, QStringLiteral("videoNotFound"), QStringLiteral("Video not found"));
     videoSnippets.insert(id, body.value(QLatin1String("snippet")).toObject());
     return StandInReply{200, body.isEmpty() ? QByteArray("{}") : jsonBody(body), {}};
   }
   if (r.path == "/youtube/v3/videoCategories") {
     QJsonArray items;
-    const QList<std::tuple<const char*, const char*, bool>> known = {
-        {"1", "Film & Animation", true}, {"18", "Short Movies", false}, {"20", "Gaming", true}, {"22", "People & Blogs", true}};
+    const QList<std::tuple<const char*, const char*, bool>> known = {{"1", "Film & Animation", true},
+                                                                     {"18", "Short Movies", false},
+                                                                     {"20", "Gaming", true},
+                                                                     {"22", "People & Blogs", true}};
     for (const auto& [id, title, assignable] : known)
       items.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#videoCategory")},
                                {QStringLiteral("etag"), QStringLiteral("etag-kategori")},
                                {QStringLiteral("id"), QLatin1String(id)},
                                {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("title"), QLatin1String(title)},
                                                                        {QStringLiteral("assignable"), assignable},
-                                                                       {QStringLiteral("channelId"), QStringLiteral("UCBR8-60-B28hp2BmDPdntcQ")}}}});
+                                                                       {QStringLiteral("channelId"),
+                                                                        QStringLiteral("UCBR8-60-B28hp2BmDPdntcQ")}}}});
     return listReply(QStringLiteral("youtube#videoCategoryListResponse"), items);
   }
   if (r.path == "/youtube/v3/liveChat/moderators" && r.method == "GET") {
     const int page = value("pageToken").isEmpty() ? 0 : value("pageToken").section(QLatin1Char('+'), 1).toInt();
     QJsonArray items;
     for (const QString& channelId : moderatorPages.value(page).split(QLatin1Char(','), Qt::SkipEmptyParts))
-      items.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#liveChatModerator")},
-                               {QStringLiteral("etag"), QStringLiteral("etag-mod")},
-                               {QStringLiteral("id"), QStringLiteral("mod/") + channelId},
-                               {QStringLiteral("snippet"),
-                                QJsonObject{{QStringLiteral("liveChatId"), value("liveChatId")},
-                                            {QStringLiteral("moderatorDetails"),
-                                             QJsonObject{{QStringLiteral("channelId"), channelId},
-                                                         {QStringLiteral("channelUrl"), QStringLiteral("http://www.youtube.com/channel/") + channelId},
-                                                         {QStringLiteral("displayName"), QStringLiteral("Moderatör")},
-                                                         {QStringLiteral("profileImageUrl"), QStringLiteral("https://yt3.ggpht.com/m.jpg")}}}}}});
+      items.append(QJsonObject{
+          {QStringLiteral("kind"), QStringLiteral("youtube#liveChatModerator")},
+          {QStringLiteral("etag"), QStringLiteral("etag-mod")},
+          {QStringLiteral("id"), QStringLiteral("mod/") + channelId},
+          {QStringLiteral("snippet"),
+           QJsonObject{
+               {QStringLiteral("liveChatId"), value("liveChatId")},
+               {QStringLiteral("moderatorDetails"),
+                QJsonObject{
+                    {QStringLiteral("channelId"), channelId},
+                    {QStringLiteral("channelUrl"), QStringLiteral("http://www.youtube.com/channel/") + channelId},
+                    {QStringLiteral("displayName"), QStringLiteral("Moderatör")},
+                    {QStringLiteral("profileImageUrl"), QStringLiteral("https://yt3.ggpht.com/m.jpg")}}}}}});
     // Page tokens carry a "+", as YouTube's opaque tokens often do.
     const QString next = page + 1 < moderatorPages.size() ? QStringLiteral("sayfa+%1").arg(page + 1) : QString();
     return listReply(QStringLiteral("youtube#liveChatModeratorListResponse"), items, next);

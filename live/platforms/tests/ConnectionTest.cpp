@@ -1,3 +1,11 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+
 #include "live/account/BrowserOpener.h"
 #include "live/account/testing/MakerStandIn.h"
 #include "live/platforms/KickAPI.h"
@@ -13,14 +21,6 @@
 #include "support/LogLine.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
-
-#include <gtest/gtest.h>
-
-#include <QDirIterator>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTcpServer>
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -82,8 +82,10 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   kick.clientSecret = QStringLiteral("istemci-sirri-c41e");
   kick.validToken = QStringLiteral("kick-erisim-5d21b");
   kick.refreshToken = QStringLiteral("kick-yenileme-88e0");
-  const QString streamKey = kick.channel.value(QLatin1String("stream")).toObject().value(QLatin1String("key")).toString();
-  const QStringList secrets{identity.authorizationCode, kick.clientSecret, kick.validToken, kick.refreshToken, streamKey};
+  const QString streamKey =
+      kick.channel.value(QLatin1String("stream")).toObject().value(QLatin1String("key")).toString();
+  const QStringList secrets{identity.authorizationCode, kick.clientSecret, kick.validToken, kick.refreshToken,
+                            streamKey};
 
   pellavo::test::PointedEndpoints endpoints{QJsonObject{{QStringLiteral("kickAPI"), kick.base().toString()},
                                                         {QStringLiteral("kickWeb"), kick.base().toString()},
@@ -99,7 +101,8 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   auto connected = finish(connectInBrowser(
       Platform::kick, config,
       [](const OAuthToken& token) {
-        keychainWrite(QString::fromUtf8(QJsonDocument(token.toJson()).toJson(QJsonDocument::Compact)), QStringLiteral("kick.token"));
+        keychainWrite(QString::fromUtf8(QJsonDocument(token.toJson()).toJson(QJsonDocument::Compact)),
+                      QStringLiteral("kick.token"));
       },
       nullptr, listener));
   ASSERT_TRUE(connected.ok()) << connected.failure().detail.toStdString();
@@ -154,7 +157,8 @@ TEST(PlatformConnection, FailedIdentityLeavesTheTokenKeptAndTheBrowserTold) {
   std::optional<OAuthToken> kept;
   OAuthListenerSettings listener;
   listener.port = freePort();
-  auto connected = finish(connectInBrowser(Platform::kick, config, [&](const OAuthToken& t) { kept = t; }, nullptr, listener));
+  auto connected = finish(connectInBrowser(
+      Platform::kick, config, [&](const OAuthToken& t) { kept = t; }, nullptr, listener));
   ASSERT_FALSE(connected.ok());
   EXPECT_EQ(connected.failure().status, 404);
   ASSERT_TRUE(kept);

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "live/platforms/KeyGuide.h"
 #include "support/Localized.h"
-
-#include <gtest/gtest.h>
 
 using namespace pellavo;
 
@@ -12,9 +12,12 @@ TEST(KeyGuide, OnlyKeyPlatformsHaveGuidesAndTheirDifferencesHold) {
     std::optional<int> limit;
   };
   const QList<Row> rows = {
-      {Platform::tiktok, false, true, false, true, std::nullopt},   {Platform::instagram, false, false, true, true, 60},
-      {Platform::facebook, true, false, false, true, 480},          {Platform::linkedin, false, true, true, true, 240},
-      {Platform::telegram, false, false, false, false, std::nullopt}, {Platform::rumble, false, false, false, true, std::nullopt},
+      {Platform::tiktok, false, true, false, true, std::nullopt},
+      {Platform::instagram, false, false, true, true, 60},
+      {Platform::facebook, true, false, false, true, 480},
+      {Platform::linkedin, false, true, true, true, 240},
+      {Platform::telegram, false, false, false, false, std::nullopt},
+      {Platform::rumble, false, false, false, true, std::nullopt},
   };
   for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x, Platform::custom})
     EXPECT_FALSE(keyGuide(p)) << toString(p).toStdString();
@@ -40,8 +43,10 @@ TEST(KeyGuide, TextsFollowTheLanguageButAddressesDoNot) {
   const auto english = keyGuide(Platform::instagram);
   forTesting::setRunningLanguage(before);
   ASSERT_TRUE(turkish && english);
-  EXPECT_EQ(english->steps[0], QStringLiteral("On instagram.com, open Create › Live video › Streaming software and enter the title."));
-  EXPECT_EQ(turkish->steps[0], QStringLiteral("instagram.com'da Oluştur › Canlı video › Yayın yazılımı yolunu aç ve başlığı gir."));
+  EXPECT_EQ(english->steps[0],
+            QStringLiteral("On instagram.com, open Create › Live video › Streaming software and enter the title."));
+  EXPECT_EQ(turkish->steps[0],
+            QStringLiteral("instagram.com'da Oluştur › Canlı video › Yayın yazılımı yolunu aç ve başlığı gir."));
   EXPECT_NE(english->requirement, turkish->requirement);
   EXPECT_NE(english->formatNote, turkish->formatNote);
   EXPECT_EQ(english->serverHint, turkish->serverHint);

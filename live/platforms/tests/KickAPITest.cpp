@@ -1,10 +1,10 @@
-#include "live/platforms/KickAPI.h"
-#include "live/platforms/testing/KickStandIn.h"
-#include "live/platforms/tests/PlatformTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+
+#include "live/platforms/KickAPI.h"
+#include "live/platforms/testing/KickStandIn.h"
+#include "live/platforms/tests/PlatformTestSupport.h"
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -32,7 +32,8 @@ TEST_F(Kick, ChannelPagesAreReadWhateverTheirStatusAndControlCharacters) {
   raw.replace("Merhaba", "Mer\thaba\r\nyeni");  // raw control characters inside a string
   kick.pages.insert(QStringLiteral("deniz"), raw);
   kick.pages.insert(QStringLiteral("camel"), R"({"id":"8","chatroom":{"id":80},"followersCount":120})");
-  kick.pages.insert(QStringLiteral("both"), R"({"id":9,"chatroom":{"id":90},"followers_count":5,"followersCount":120})");
+  kick.pages.insert(QStringLiteral("both"),
+                    R"({"id":9,"chatroom":{"id":90},"followers_count":5,"followersCount":120})");
   kick.pages.insert(QStringLiteral("none"), R"({"id":10,"chatroom":{"id":100}})");
   kick.pages.insert(QStringLiteral("odasiz"), R"({"id":11})");
   kick.pages.insert(QStringLiteral("html"), "<!DOCTYPE html><html><body>Kick</body></html>");
@@ -54,8 +55,10 @@ TEST_F(Kick, ChannelPagesAreReadWhateverTheirStatusAndControlCharacters) {
   for (const Case& c : cases) {
     auto info = finish(KickAPI::channelInfo(c.slug));
     ASSERT_EQ(info.ok(), c.expected.has_value()) << c.slug.toStdString();
-    if (c.expected) EXPECT_EQ(*info, *c.expected) << c.slug.toStdString();
-    else EXPECT_EQ(info.failure().reply->text, QStringLiteral("Kick kanal bilgisi alınamadı")) << c.slug.toStdString();
+    if (c.expected)
+      EXPECT_EQ(*info, *c.expected) << c.slug.toStdString();
+    else
+      EXPECT_EQ(info.failure().reply->text, QStringLiteral("Kick kanal bilgisi alınamadı")) << c.slug.toStdString();
     const auto asked = kick.requests().last();
     EXPECT_TRUE(asked.header("User-Agent").contains("Safari/605.1.15"));
     EXPECT_FALSE(asked.hasHeader("Authorization"));
@@ -76,8 +79,10 @@ TEST_F(Kick, ProfileVerifiedBadgeTable) {
   };
   const QList<Case> cases = {
       {R"({"id":5,"verified":null})", {QStringLiteral("kanal"), std::nullopt, std::nullopt, false, QString()}},
-      {R"({"id":5,"verified":{"id":1,"channel_id":5}})", {QStringLiteral("kanal"), std::nullopt, std::nullopt, true, QString()}},
-      {R"({"id":5,"verified":false,"followersCount":120})", {QStringLiteral("kanal"), std::nullopt, 120, false, QString()}},
+      {R"({"id":5,"verified":{"id":1,"channel_id":5}})",
+       {QStringLiteral("kanal"), std::nullopt, std::nullopt, true, QString()}},
+      {R"({"id":5,"verified":false,"followersCount":120})",
+       {QStringLiteral("kanal"), std::nullopt, 120, false, QString()}},
       {R"({"id":5,"verified":true,"user":{"username":"Kanal","profile_pic":"https://p","bio":"b"}})",
        {QStringLiteral("Kanal"), QStringLiteral("https://p"), std::nullopt, true, QStringLiteral("b")}},
   };
@@ -119,19 +124,24 @@ TEST_F(Kick, OwnChannelIsReadFromThePublicAPI) {
 
 TEST_F(Kick, ChannelUpdateSendsTitleCategoryAndTagsOnlyWhenGiven) {
   ASSERT_TRUE(finish(KickAPI::updateChannel(token, QString(200, QLatin1Char('t')), std::nullopt, {})).ok());
-  EXPECT_EQ(lastBody("PATCH", "/public/v1/channels"), (QJsonObject{{QStringLiteral("stream_title"), QString(140, QLatin1Char('t'))}}));
-  ASSERT_TRUE(finish(KickAPI::updateChannel(token, QStringLiteral("Başlık"), 15, {QStringLiteral("türkçe"), QStringLiteral("sohbet")})).ok());
   EXPECT_EQ(lastBody("PATCH", "/public/v1/channels"),
-            (QJsonObject{{QStringLiteral("stream_title"), QStringLiteral("Başlık")},
-                         {QStringLiteral("category_id"), 15},
-                         {QStringLiteral("custom_tags"), QJsonArray{QStringLiteral("türkçe"), QStringLiteral("sohbet")}}}));
+            (QJsonObject{{QStringLiteral("stream_title"), QString(140, QLatin1Char('t'))}}));
+  ASSERT_TRUE(finish(KickAPI::updateChannel(token, QStringLiteral("Başlık"), 15,
+                                            {QStringLiteral("türkçe"), QStringLiteral("sohbet")}))
+                  .ok());
+  EXPECT_EQ(
+      lastBody("PATCH", "/public/v1/channels"),
+      (QJsonObject{{QStringLiteral("stream_title"), QStringLiteral("Başlık")},
+                   {QStringLiteral("category_id"), 15},
+                   {QStringLiteral("custom_tags"), QJsonArray{QStringLiteral("türkçe"), QStringLiteral("sohbet")}}}));
   EXPECT_EQ(kick.channel.value(QLatin1String("stream_title")), QJsonValue(QStringLiteral("Başlık")));
 }
 
 TEST_F(Kick, CategorySearchKeepsOnlyNumberedNamedEntries) {
   auto found = finish(KickAPI::searchCategories(token, QString()));
   ASSERT_TRUE(found.ok());
-  const QList<KickAPI::Category> expected{{15, QStringLiteral("Just Chatting")}, {12, QStringLiteral("Counter-Strike 2")}};
+  const QList<KickAPI::Category> expected{{15, QStringLiteral("Just Chatting")},
+                                          {12, QStringLiteral("Counter-Strike 2")}};
   EXPECT_EQ(*found, expected);
   ASSERT_TRUE(finish(KickAPI::searchCategories(token, QStringLiteral("a&b=c+d"))).ok());
   EXPECT_EQ(kick.requests().last().query, "q=a%26b%3Dc%2Bd");
@@ -139,7 +149,8 @@ TEST_F(Kick, CategorySearchKeepsOnlyNumberedNamedEntries) {
 
 TEST_F(Kick, ChatAndModerationBodiesTable) {
   const QString emoji = QStringLiteral("\U0001F44D\U0001F3FD");
-  ASSERT_TRUE(finish(KickAPI::sendMessage(token, 123456, QString(499, QLatin1Char('a')) + emoji + QStringLiteral("b"))).ok());
+  ASSERT_TRUE(
+      finish(KickAPI::sendMessage(token, 123456, QString(499, QLatin1Char('a')) + emoji + QStringLiteral("b"))).ok());
   EXPECT_EQ(lastBody("POST", "/public/v1/chat"),
             (QJsonObject{{QStringLiteral("broadcaster_user_id"), 123456},
                          {QStringLiteral("content"), QString(499, QLatin1Char('a')) + emoji},

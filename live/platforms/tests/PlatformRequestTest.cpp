@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
 #include "live/platforms/ChatStreamSplitter.h"
 #include "live/platforms/PlatformEndpoints.h"
 #include "live/platforms/PlatformRequest.h"
 #include "live/platforms/TextCleaning.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "support/Defaults.h"
-
-#include <gtest/gtest.h>
-
-#include <QJsonObject>
-#include <QTemporaryDir>
 
 using namespace pellavo;
 
@@ -38,8 +38,9 @@ TEST(PlatformRequest, IdentifiersStayOneSegmentAndDotsAreRefused) {
 }
 
 TEST(PlatformRequest, QueryValuesCannotSplitOrTurnIntoSpaces) {
-  auto url = endpointURL(QUrl(QStringLiteral("https://example.test")), QStringLiteral("/q"), {},
-                         {{QStringLiteral("pageToken"), QStringLiteral("a+b c&d=e#f")}, {QStringLiteral("q"), QStringLiteral("ç")}});
+  auto url = endpointURL(
+      QUrl(QStringLiteral("https://example.test")), QStringLiteral("/q"), {},
+      {{QStringLiteral("pageToken"), QStringLiteral("a+b c&d=e#f")}, {QStringLiteral("q"), QStringLiteral("ç")}});
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(url->query(QUrl::FullyEncoded), QStringLiteral("pageToken=a%2Bb%20c%26d%3De%23f&q=%C3%A7"));
 }
@@ -50,12 +51,9 @@ TEST(PlatformRequest, TimestampsTable) {
     std::optional<qint64> msecs;
   };
   const QList<Case> cases = {
-      {"2024-05-01T10:00:00Z", 1714557600000},
-      {"2024-05-01T10:00:00.123Z", 1714557600123},
-      {"2024-05-01T12:00:00+02:00", 1714557600000},
-      {"2024-05-01", std::nullopt},
-      {"2024-05-01 10:00:00Z", std::nullopt},
-      {"2024-13-01T10:00:00Z", std::nullopt},
+      {"2024-05-01T10:00:00Z", 1714557600000},      {"2024-05-01T10:00:00.123Z", 1714557600123},
+      {"2024-05-01T12:00:00+02:00", 1714557600000}, {"2024-05-01", std::nullopt},
+      {"2024-05-01 10:00:00Z", std::nullopt},       {"2024-13-01T10:00:00Z", std::nullopt},
   };
   for (const Case& c : cases) {
     auto t = parseTimestamp(QString::fromLatin1(c.text));
@@ -72,12 +70,14 @@ TEST(PlatformRequest, YouTubeTextsTable) {
   EXPECT_EQ(youtubeTitle(QString(150, QLatin1Char('a'))).size(), 100);
   // A family emoji of several scalars counts as one character.
   const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
-  EXPECT_EQ(youtubeTitle(QString(99, QLatin1Char('a')) + family + QStringLiteral("b")), QString(99, QLatin1Char('a')) + family);
+  EXPECT_EQ(youtubeTitle(QString(99, QLatin1Char('a')) + family + QStringLiteral("b")),
+            QString(99, QLatin1Char('a')) + family);
 
   EXPECT_EQ(YouTubeAPI::cleanDescription(QString(6000, QLatin1Char('x'))).size(), 5000);
   const QString exact = QString(4998, QLatin1Char('x')) + QStringLiteral("ş");
   EXPECT_EQ(YouTubeAPI::cleanDescription(exact), exact);
-  EXPECT_EQ(YouTubeAPI::cleanDescription(QString(4999, QLatin1Char('x')) + QStringLiteral("ş")), QString(4999, QLatin1Char('x')));
+  EXPECT_EQ(YouTubeAPI::cleanDescription(QString(4999, QLatin1Char('x')) + QStringLiteral("ş")),
+            QString(4999, QLatin1Char('x')));
   EXPECT_EQ(YouTubeAPI::cleanDescription(QString(2000, QLatin1Char('<'))), QString(1666, QChar(0x2039)));
 
   EXPECT_EQ(removeControlCharacters(QStringLiteral("a\tb\r\nc\u007F")), QStringLiteral("ab\nc\u007F"));

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
 #include "live/platforms/XAPI.h"
 #include "live/platforms/testing/XStandIn.h"
 #include "live/platforms/tests/PlatformTestSupport.h"
 #include "test/support/LogCapture.h"
-
-#include <gtest/gtest.h>
-
-#include <QJsonArray>
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -42,16 +42,25 @@ TEST_F(X, BroadcastCreationRetriesOnceWithoutCategoryAndLanguage) {
       {"refused language", std::nullopt, QStringLiteral("xx"), {}, 2, true},
       {"accepted", QStringLiteral("sohbet"), QStringLiteral("tr"), {}, 1, true},
       {"400 with neither", std::nullopt, std::nullopt, {XStandIn::invalidRequest(QStringLiteral("bad"))}, 1, false},
-      {"403", QStringLiteral("sohbet"), std::nullopt, {{403, R"({"title":"Forbidden","detail":"no","type":"about:blank","status":403})", {}}}, 1, false},
-      {"second refusal", QStringLiteral("sohbet"), std::nullopt,
-       {XStandIn::invalidRequest(QStringLiteral("ilk")), XStandIn::invalidRequest(QStringLiteral("ikinci"))}, 2, false},
+      {"403",
+       QStringLiteral("sohbet"),
+       std::nullopt,
+       {{403, R"({"title":"Forbidden","detail":"no","type":"about:blank","status":403})", {}}},
+       1,
+       false},
+      {"second refusal",
+       QStringLiteral("sohbet"),
+       std::nullopt,
+       {XStandIn::invalidRequest(QStringLiteral("ilk")), XStandIn::invalidRequest(QStringLiteral("ikinci"))},
+       2,
+       false},
   };
   for (const Case& c : cases) {
     for (const StandInReply& r : c.queued) x.queue("POST", "/2/broadcasts", r);
     const qsizetype before = broadcastBodies().size();
     pellavo::test::LogCapture log;
-    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("kaynak"), QStringLiteral("Başlık"), true, c.category,
-                                             c.language, XChatAudience::following));
+    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("kaynak"), QStringLiteral("Başlık"), true,
+                                             c.category, c.language, XChatAudience::following));
     const QList<QJsonObject> bodies = broadcastBodies().mid(before);
     ASSERT_EQ(bodies.size(), c.requests) << c.name;
     EXPECT_EQ(made.ok(), c.ok) << c.name;
@@ -62,7 +71,8 @@ TEST_F(X, BroadcastCreationRetriesOnceWithoutCategoryAndLanguage) {
       EXPECT_EQ(bodies[1].value(QLatin1String("chat_option")), QJsonValue(4)) << c.name;
       EXPECT_EQ(bodies[1].value(QLatin1String("should_not_tweet")), QJsonValue(false)) << c.name;
     }
-    if (!made.ok() && c.requests == 2) EXPECT_TRUE(made.failure().message.startsWith(QStringLiteral("ikinci"))) << c.name;
+    if (!made.ok() && c.requests == 2)
+      EXPECT_TRUE(made.failure().message.startsWith(QStringLiteral("ikinci"))) << c.name;
     if (made.ok()) EXPECT_EQ(made->shareURL, QStringLiteral("https://x.com/i/broadcasts/") + made->id) << c.name;
   }
 }
@@ -73,12 +83,15 @@ TEST_F(X, ChatOptionCodesDifferOnlyForTheStandardAudience) {
     QJsonValue atCreation;
     int whenChanged;
   };
-  const QList<Case> cases = {{XChatAudience::standard, QJsonValue::Undefined, 0}, {XChatAudience::everyone, 2, 2},
-                             {XChatAudience::verified, 3, 3},                     {XChatAudience::following, 4, 4},
-                             {XChatAudience::subscribers, 5, 5},                  {XChatAudience::off, 1, 1}};
+  const QList<Case> cases = {{XChatAudience::standard, QJsonValue::Undefined, 0},
+                             {XChatAudience::everyone, 2, 2},
+                             {XChatAudience::verified, 3, 3},
+                             {XChatAudience::following, 4, 4},
+                             {XChatAudience::subscribers, 5, 5},
+                             {XChatAudience::off, 1, 1}};
   for (const Case& c : cases) {
-    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("k"), QString(150, QLatin1Char('b')), false, std::nullopt,
-                                             std::nullopt, c.audience));
+    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("k"), QString(150, QLatin1Char('b')), false,
+                                             std::nullopt, std::nullopt, c.audience));
     ASSERT_TRUE(made.ok());
     const QJsonObject body = broadcastBodies().last();
     EXPECT_EQ(body.value(QLatin1String("chat_option")), c.atCreation) << toString(c.audience).toStdString();
@@ -100,7 +113,8 @@ TEST_F(X, BroadcastIdComesFromBroadcastIdBeforeId) {
                              {R"({"data":{"broadcast_id":7,"id":"b"}})", std::nullopt}};
   for (const Case& c : cases) {
     x.queue("POST", "/2/broadcasts", {201, c.reply, {}});
-    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("k"), QStringLiteral("t"), false, {}, {}, XChatAudience::off));
+    auto made = finish(
+        XAPI::createBroadcast(token, QStringLiteral("k"), QStringLiteral("t"), false, {}, {}, XChatAudience::off));
     ASSERT_EQ(made.ok(), c.id.has_value());
     if (c.id) EXPECT_EQ(made->id, *c.id);
     if (c.id) EXPECT_FALSE(made->shareURL);
@@ -119,22 +133,45 @@ TEST_F(X, StreamSourceIsReusedOrMadeInTheSuggestedRegion) {
     XAPI::Source expected;
   };
   const QList<Case> cases = {
-      {"nothing saved", std::nullopt, QJsonObject{{QStringLiteral("region"), QStringLiteral("eu-central-1")}}, false,
-       {"GET /2/region", "POST /2/sources"}, {QStringLiteral("kaynak-1"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("x-anahtar-1")}},
-      {"saved and known", QStringLiteral("eski"), {}, false, {"GET /2/sources/eski", "GET /2/sources/eski/stream_key"},
+      {"nothing saved",
+       std::nullopt,
+       QJsonObject{{QStringLiteral("region"), QStringLiteral("eu-central-1")}},
+       false,
+       {"GET /2/region", "POST /2/sources"},
+       {QStringLiteral("kaynak-1"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("x-anahtar-1")}},
+      {"saved and known",
+       QStringLiteral("eski"),
+       {},
+       false,
+       {"GET /2/sources/eski", "GET /2/sources/eski/stream_key"},
        {QStringLiteral("eski"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("eski-anahtar")}},
-      {"saved with plain RTMP only", QStringLiteral("duz"), {}, false, {"GET /2/sources/duz", "GET /2/sources/duz/stream_key"},
+      {"saved with plain RTMP only",
+       QStringLiteral("duz"),
+       {},
+       false,
+       {"GET /2/sources/duz", "GET /2/sources/duz/stream_key"},
        {QStringLiteral("duz"), QStringLiteral("rtmp://fra.pscp.tv:80/x"), QStringLiteral("duz-anahtar")}},
-      {"saved but gone, region list of ids", QStringLiteral("gitti"),
-       QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("ap-south-1")}}}, false,
+      {"saved but gone, region list of ids",
+       QStringLiteral("gitti"),
+       QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("ap-south-1")}}},
+       false,
        {"GET /2/sources/gitti", "GET /2/region", "POST /2/sources"},
        {QStringLiteral("kaynak-2"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("x-anahtar-2")}},
-      {"region list without names", std::nullopt, QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("?")}}}, false,
-       {"GET /2/region", "POST /2/sources"}, {QStringLiteral("kaynak-3"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("x-anahtar-3")}},
-      {"region fails", std::nullopt, {}, true, {"GET /2/region", "POST /2/sources"},
+      {"region list without names",
+       std::nullopt,
+       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("?")}}},
+       false,
+       {"GET /2/region", "POST /2/sources"},
+       {QStringLiteral("kaynak-3"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("x-anahtar-3")}},
+      {"region fails",
+       std::nullopt,
+       {},
+       true,
+       {"GET /2/region", "POST /2/sources"},
        {QStringLiteral("kaynak-4"), QStringLiteral("rtmps://fra.pscp.tv:443/x"), QStringLiteral("x-anahtar-4")}},
   };
-  const QStringList regions{QStringLiteral("eu-central-1"), QStringLiteral("ap-south-1"), QStringLiteral("us-east-1"), QStringLiteral("us-east-1")};
+  const QStringList regions{QStringLiteral("eu-central-1"), QStringLiteral("ap-south-1"), QStringLiteral("us-east-1"),
+                            QStringLiteral("us-east-1")};
   int made = 0;
   for (const Case& c : cases) {
     x.regionData = c.region;
@@ -153,7 +190,8 @@ TEST_F(X, StreamSourceIsReusedOrMadeInTheSuggestedRegion) {
     }
   }
 
-  x.queue("GET", "/2/sources/eski/stream_key", {500, R"({"title":"Internal Error","detail":"x","type":"about:blank","status":500})", {}});
+  x.queue("GET", "/2/sources/eski/stream_key",
+          {500, R"({"title":"Internal Error","detail":"x","type":"about:blank","status":500})", {}});
   const qsizetype posts = x.requestsTo("POST", "/2/sources").size();
   auto failed = finish(XAPI::streamSource(token, QStringLiteral("eski")));
   ASSERT_FALSE(failed.ok());
@@ -171,14 +209,20 @@ TEST_F(X, StreamSourceIsReusedOrMadeInTheSuggestedRegion) {
 }
 
 TEST_F(X, FollowersAndProfile) {
-  x.followers = QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("Ada")}, {QStringLiteral("username"), QStringLiteral("ada")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("2")}, {QStringLiteral("name"), QString()}, {QStringLiteral("username"), QStringLiteral("bora")}},
-                           QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("name"), QStringLiteral("Sayı")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("4")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("5")}, {QStringLiteral("name"), QStringLiteral("Ece")}}};
+  x.followers = QJsonArray{
+      QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                  {QStringLiteral("name"), QStringLiteral("Ada")},
+                  {QStringLiteral("username"), QStringLiteral("ada")}},
+      QJsonObject{{QStringLiteral("id"), QStringLiteral("2")},
+                  {QStringLiteral("name"), QString()},
+                  {QStringLiteral("username"), QStringLiteral("bora")}},
+      QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("name"), QStringLiteral("Sayı")}},
+      QJsonObject{{QStringLiteral("id"), QStringLiteral("4")}},
+      QJsonObject{{QStringLiteral("id"), QStringLiteral("5")}, {QStringLiteral("name"), QStringLiteral("Ece")}}};
   auto three = finish(XAPI::recentFollowers(token, 3));
   ASSERT_TRUE(three.ok());
-  EXPECT_EQ(*three, (QList<XAPI::Follower>{{QStringLiteral("1"), QStringLiteral("Ada")}, {QStringLiteral("2"), QStringLiteral("bora")}}));
+  EXPECT_EQ(*three, (QList<XAPI::Follower>{{QStringLiteral("1"), QStringLiteral("Ada")},
+                                           {QStringLiteral("2"), QStringLiteral("bora")}}));
   auto all = finish(XAPI::recentFollowers(token, 5));
   ASSERT_TRUE(all.ok());
   EXPECT_EQ(all->at(2), (XAPI::Follower{QStringLiteral("4"), QStringLiteral("X")}));
@@ -186,14 +230,16 @@ TEST_F(X, FollowersAndProfile) {
   EXPECT_TRUE(x.requests().last().query.startsWith("max_results=1&user.fields=name%2Cusername"));
 
   EXPECT_EQ(*finish(XAPI::followerCount(token)), 507902);
-  x.queue("GET", "/2/users/me", {200, R"({"data":{"id":"1","name":"D","username":"d","public_metrics":{"followers_count":"42"}}})", {}});
+  x.queue("GET", "/2/users/me",
+          {200, R"({"data":{"id":"1","name":"D","username":"d","public_metrics":{"followers_count":"42"}}})", {}});
   EXPECT_EQ(*finish(XAPI::followerCount(token)), 42);
   x.queue("GET", "/2/users/me", {200, R"({"data":{"id":"1","name":"D","username":"d"}})", {}});
   EXPECT_FALSE(finish(XAPI::followerCount(token)).ok());
 
   auto profile = finish(XAPI::myProfile(token));
   ASSERT_TRUE(profile.ok());
-  EXPECT_EQ(profile->avatar, QStringLiteral("https://pbs.twimg.com/profile_images/1354494203451961345/d8HkZl6p_200x200.jpg"));
+  EXPECT_EQ(profile->avatar,
+            QStringLiteral("https://pbs.twimg.com/profile_images/1354494203451961345/d8HkZl6p_200x200.jpg"));
   EXPECT_TRUE(profile->verified);
   EXPECT_EQ(*finish(XAPI::myHandle(token)), QStringLiteral("@deniz"));
   EXPECT_EQ(*finish(XAPI::userID(token)), QStringLiteral("2244994945"));
@@ -202,11 +248,13 @@ TEST_F(X, FollowersAndProfile) {
 
   auto categories = finish(XAPI::broadcastCategories(token));
   ASSERT_TRUE(categories.ok());
-  EXPECT_EQ(*categories, (QList<CategoryItem>{{QStringLiteral("sohbet"), QStringLiteral("Sohbet")}, {QStringLiteral("oyun"), QStringLiteral("Oyun")}}));
+  EXPECT_EQ(*categories, (QList<CategoryItem>{{QStringLiteral("sohbet"), QStringLiteral("Sohbet")},
+                                              {QStringLiteral("oyun"), QStringLiteral("Oyun")}}));
 }
 
 TEST_F(X, ChatCallsKeepIdentifiersInTheirSegments) {
-  ASSERT_FALSE(finish(XAPI::deleteMessage(token, QStringLiteral("b/1"), QStringLiteral("m?1"))).ok());  // the stand-in has no chat
+  ASSERT_FALSE(finish(XAPI::deleteMessage(token, QStringLiteral("b/1"), QStringLiteral("m?1")))
+                   .ok());  // the stand-in has no chat
   EXPECT_EQ(x.requests().last().path, "/2/broadcasts/b%2F1/chat/m%3F1");
   (void)finish(XAPI::mute(token, QStringLiteral("b"), QStringLiteral("u"), 5));
   const qint64 expected = (QDateTime::currentMSecsSinceEpoch() / 1000 + 300) * 1000;

@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLocale>
+
 #include "live/platforms/YouTubeAPI.h"
 #include "live/platforms/testing/YouTubeStandIn.h"
 #include "live/platforms/tests/PlatformTestSupport.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
-
-#include <gtest/gtest.h>
-
-#include <QJsonArray>
-#include <QLocale>
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -25,7 +25,9 @@ class YouTube : public ::testing::Test {
                                                         {QStringLiteral("googleOAuth"), yt.base().toString()}}};
   const QString token = QStringLiteral("erisim-1");
 
-  QJsonObject lastBroadcastBody() const { return YouTubeStandIn::json(yt.requestsTo("POST", "/youtube/v3/liveBroadcasts").last()); }
+  QJsonObject lastBroadcastBody() const {
+    return YouTubeStandIn::json(yt.requestsTo("POST", "/youtube/v3/liveBroadcasts").last());
+  }
 };
 
 }  // namespace
@@ -70,20 +72,28 @@ TEST_F(YouTube, BroadcastCreationRetriesOnceWithTheRefusedSettingChanged) {
     const QString changed = QLatin1String(c.changed);
     EXPECT_EQ(details.contains(QLatin1String("enableEmbed")), changed == QLatin1String("enableEmbed")) << c.name;
     EXPECT_EQ(details.value(QLatin1String("latencyPreference")).toString(),
-              changed == QLatin1String("normal") ? QStringLiteral("normal") : QStringLiteral("low")) << c.name;
-    const auto scheduled = QDateTime::fromString(body.value(QLatin1String("snippet")).toObject().value(QLatin1String("scheduledStartTime")).toString(), Qt::ISODate);
+              changed == QLatin1String("normal") ? QStringLiteral("normal") : QStringLiteral("low"))
+        << c.name;
+    const auto scheduled = QDateTime::fromString(
+        body.value(QLatin1String("snippet")).toObject().value(QLatin1String("scheduledStartTime")).toString(),
+        Qt::ISODate);
     const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(scheduled);
-    if (changed == QLatin1String("start+900")) EXPECT_NEAR(ahead, 900, 5) << c.name;
-    else EXPECT_NEAR(ahead, 30, 5) << c.name;
+    if (changed == QLatin1String("start+900"))
+      EXPECT_NEAR(ahead, 900, 5) << c.name;
+    else
+      EXPECT_NEAR(ahead, 30, 5) << c.name;
   }
 }
 
 TEST_F(YouTube, BroadcastBodyCarriesCleanedTextsAndOptionalCategory) {
   const QString title = QStringLiteral("<b>Canlı</b> <3 ") + QString(150, QLatin1Char('x'));
-  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(token, title, QStringLiteral("a<3b"), QStringLiteral("public"), std::nullopt,
-                                                 std::nullopt)).ok());
+  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(token, title, QStringLiteral("a<3b"), QStringLiteral("public"),
+                                                 std::nullopt, std::nullopt))
+                  .ok());
   QJsonObject snippet = lastBroadcastBody().value(QLatin1String("snippet")).toObject();
-  EXPECT_TRUE(snippet.value(QLatin1String("title")).toString().startsWith(QStringLiteral("\u2039b\u203ACanl\u0131\u2039/b\u203A \u2764\uFE0F ")));
+  EXPECT_TRUE(snippet.value(QLatin1String("title"))
+                  .toString()
+                  .startsWith(QStringLiteral("\u2039b\u203ACanl\u0131\u2039/b\u203A \u2764\uFE0F ")));
   EXPECT_EQ(snippet.value(QLatin1String("title")).toString().size(), 101);  // 100 characters, the heart is two units
   EXPECT_EQ(snippet.value(QLatin1String("description")).toString(), QStringLiteral("a\u2764\uFE0Fb"));
   EXPECT_FALSE(snippet.contains(QLatin1String("categoryId")));
@@ -91,9 +101,11 @@ TEST_F(YouTube, BroadcastBodyCarriesCleanedTextsAndOptionalCategory) {
   EXPECT_EQ(status.value(QLatin1String("privacyStatus")).toString(), QStringLiteral("public"));
   EXPECT_EQ(status.value(QLatin1String("selfDeclaredMadeForKids")), QJsonValue(false));
 
-  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(token, QStringLiteral("t"), {}, QStringLiteral("public"), QStringLiteral("20"),
-                                                 std::nullopt)).ok());
-  EXPECT_EQ(lastBroadcastBody().value(QLatin1String("snippet")).toObject().value(QLatin1String("categoryId")), QJsonValue(QStringLiteral("20")));
+  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(token, QStringLiteral("t"), {}, QStringLiteral("public"),
+                                                 QStringLiteral("20"), std::nullopt))
+                  .ok());
+  EXPECT_EQ(lastBroadcastBody().value(QLatin1String("snippet")).toObject().value(QLatin1String("categoryId")),
+            QJsonValue(QStringLiteral("20")));
 
   yt.queue("POST", "/youtube/v3/liveBroadcasts", {200, R"({"kind":"youtube#liveBroadcast","etag":"e"})"});
   auto noID = finish(YouTubeAPI::insertBroadcast(token, QStringLiteral("t"), {}, QStringLiteral("public"), {}, {}));
@@ -114,7 +126,12 @@ TEST_F(YouTube, StreamIsReusedOnlyWhileItGivesItsRTMPSIngest) {
   const QList<Case> cases = {
       {"saved and known", QStringLiteral("kayitli"), std::nullopt, QStringLiteral("eski-anahtar"), 1, 0},
       {"saved, unknown", QStringLiteral("silinmis"), std::nullopt, {}, 1, 1},
-      {"saved, lookup 404", QStringLiteral("kayitli"), YouTubeStandIn::error(404, QStringLiteral("liveStreamNotFound"), QStringLiteral("Gone")), {}, 1, 1},
+      {"saved, lookup 404",
+       QStringLiteral("kayitli"),
+       YouTubeStandIn::error(404, QStringLiteral("liveStreamNotFound"), QStringLiteral("Gone")),
+       {},
+       1,
+       1},
       {"saved, plain address only", QStringLiteral("duz"), std::nullopt, {}, 1, 1},
       {"nothing saved", std::nullopt, std::nullopt, {}, 0, 1},
   };
@@ -133,24 +150,35 @@ TEST_F(YouTube, StreamIsReusedOnlyWhileItGivesItsRTMPSIngest) {
     } else {
       EXPECT_EQ(point->streamID, yt.streams.last().id) << c.name;
       const QJsonObject body = YouTubeStandIn::json(yt.requestsTo("POST", "/youtube/v3/liveStreams").last());
-      EXPECT_EQ(body.value(QLatin1String("contentDetails")).toObject().value(QLatin1String("isReusable")), QJsonValue(true)) << c.name;
+      EXPECT_EQ(body.value(QLatin1String("contentDetails")).toObject().value(QLatin1String("isReusable")),
+                QJsonValue(true))
+          << c.name;
     }
   }
 
-  yt.queue("POST", "/youtube/v3/liveStreams",
-           {200, R"({"id":"s9","cdn":{"ingestionInfo":{"ingestionAddress":"rtmp://a.rtmp.youtube.com/live2","streamName":"k9"}}})"});
+  yt.queue(
+      "POST", "/youtube/v3/liveStreams",
+      {200,
+       R"({"id":"s9","cdn":{"ingestionInfo":{"ingestionAddress":"rtmp://a.rtmp.youtube.com/live2","streamName":"k9"}}})"});
   auto plain = finish(YouTubeAPI::liveStream(token, std::nullopt, QStringLiteral("Akış")));
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain->address, QStringLiteral("rtmp://a.rtmp.youtube.com/live2"));
-  yt.queue("POST", "/youtube/v3/liveStreams", {200, R"({"id":"s9","cdn":{"ingestionInfo":{"rtmpsIngestionAddress":"rtmps://x"}}})"});
+  yt.queue("POST", "/youtube/v3/liveStreams",
+           {200, R"({"id":"s9","cdn":{"ingestionInfo":{"rtmpsIngestionAddress":"rtmps://x"}}})"});
   auto nameless = finish(YouTubeAPI::liveStream(token, std::nullopt, QStringLiteral("Akış")));
   ASSERT_FALSE(nameless.ok());
   EXPECT_EQ(nameless.failure().reply->text, QStringLiteral("Akış oluşturulamadı"));
 }
 
 TEST_F(YouTube, UpdateBindAndLookupsWorkOnTheSameBroadcast) {
-  yt.broadcasts = {{QStringLiteral("b1"), QStringLiteral("other"), QStringLiteral("live"), QStringLiteral("c1"), {}, {}},
-                   {QStringLiteral("b2"), {}, QStringLiteral("live"), {}, {}, {{QStringLiteral("futureField"), QStringLiteral("kalsın")}}}};
+  yt.broadcasts = {
+      {QStringLiteral("b1"), QStringLiteral("other"), QStringLiteral("live"), QStringLiteral("c1"), {}, {}},
+      {QStringLiteral("b2"),
+       {},
+       QStringLiteral("live"),
+       {},
+       {},
+       {{QStringLiteral("futureField"), QStringLiteral("kalsın")}}}};
   ASSERT_TRUE(finish(YouTubeAPI::bindStream(token, QStringLiteral("b2"), QStringLiteral("strm"))).ok());
   const auto bind = yt.requestsTo("POST", "/youtube/v3/liveBroadcasts/bind").last();
   EXPECT_TRUE(bind.body.isEmpty());
@@ -164,11 +192,14 @@ TEST_F(YouTube, UpdateBindAndLookupsWorkOnTheSameBroadcast) {
   EXPECT_FALSE((*info)->actualStart);
   EXPECT_FALSE(*finish(YouTubeAPI::broadcastInfo(token, QStringLiteral("STRM"))));
 
-  ASSERT_TRUE(finish(YouTubeAPI::updateBroadcast(token, QStringLiteral("b2"), QStringLiteral("Yeni <3"), QStringLiteral("d"))).ok());
+  ASSERT_TRUE(
+      finish(YouTubeAPI::updateBroadcast(token, QStringLiteral("b2"), QStringLiteral("Yeni <3"), QStringLiteral("d")))
+          .ok());
   EXPECT_EQ(yt.broadcasts[1].snippet.value(QLatin1String("futureField")), QJsonValue(QStringLiteral("kalsın")));
   EXPECT_EQ(yt.broadcasts[1].snippet.value(QLatin1String("title")), QJsonValue(QStringLiteral("Yeni \u2764\uFE0F")));
   const qsizetype puts = yt.requestsTo("PUT", "/youtube/v3/liveBroadcasts").size();
-  ASSERT_TRUE(finish(YouTubeAPI::updateBroadcast(token, QStringLiteral("yok"), QStringLiteral("t"), QStringLiteral("d"))).ok());
+  ASSERT_TRUE(
+      finish(YouTubeAPI::updateBroadcast(token, QStringLiteral("yok"), QStringLiteral("t"), QStringLiteral("d"))).ok());
   EXPECT_EQ(yt.requestsTo("PUT", "/youtube/v3/liveBroadcasts").size(), puts);
 
   auto state = finish(YouTubeAPI::broadcast(token, QStringLiteral("b1")));
@@ -186,14 +217,17 @@ TEST_F(YouTube, UpdateBindAndLookupsWorkOnTheSameBroadcast) {
 }
 
 TEST_F(YouTube, PlusInQueriesArrivesAsAPlus) {
-  yt.queue("GET", "/youtube/v3/liveChat/messages",
-           {200, R"({"kind":"youtube#liveChatMessageListResponse","etag":"e","pollingIntervalMillis":2500,"nextPageToken":"n+1","items":[{"kind":"youtube#liveChatMessage","id":"m1"},7]})"});
+  yt.queue(
+      "GET", "/youtube/v3/liveChat/messages",
+      {200,
+       R"({"kind":"youtube#liveChatMessageListResponse","etag":"e","pollingIntervalMillis":2500,"nextPageToken":"n+1","items":[{"kind":"youtube#liveChatMessage","id":"m1"},7]})"});
   auto page = finish(YouTubeAPI::chatMessages(token, QStringLiteral("sohbet+1"), QStringLiteral("GgoKCAgB+EN/4w==")));
   ASSERT_TRUE(page.ok());
   const auto asked = yt.requestsTo("GET", "/youtube/v3/liveChat/messages").last();
   EXPECT_TRUE(asked.query.contains("pageToken=GgoKCAgB%2BEN%2F4w%3D%3D")) << asked.query.toStdString();
   EXPECT_TRUE(asked.query.contains("liveChatId=sohbet%2B1"));
-  EXPECT_EQ(YouTubeStandIn::query(asked).queryItemValue(QStringLiteral("pageToken"), QUrl::FullyDecoded), QStringLiteral("GgoKCAgB+EN/4w=="));
+  EXPECT_EQ(YouTubeStandIn::query(asked).queryItemValue(QStringLiteral("pageToken"), QUrl::FullyDecoded),
+            QStringLiteral("GgoKCAgB+EN/4w=="));
   EXPECT_EQ(page->items.size(), 1);
   EXPECT_EQ(page->nextPageToken, QStringLiteral("n+1"));
   EXPECT_DOUBLE_EQ(page->pollingSeconds, 2.5);
@@ -218,19 +252,36 @@ TEST_F(YouTube, VideoUpdateKeepsWhatTheCallerDidNotSet) {
     QJsonObject expected;  // besides title and description
   };
   const QList<Case> cases = {
-      {"all kept", full, std::nullopt, {}, std::nullopt,
-       {{QStringLiteral("categoryId"), QStringLiteral("20")}, {QStringLiteral("tags"), QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
+      {"all kept",
+       full,
+       std::nullopt,
+       {},
+       std::nullopt,
+       {{QStringLiteral("categoryId"), QStringLiteral("20")},
+        {QStringLiteral("tags"), QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
         {QStringLiteral("defaultLanguage"), QStringLiteral("tr")}}},
-      {"all given", full, QStringLiteral("1"), {QStringLiteral("c")}, QStringLiteral("en"),
-       {{QStringLiteral("categoryId"), QStringLiteral("1")}, {QStringLiteral("tags"), QJsonArray{QStringLiteral("c")}},
-        {QStringLiteral("defaultLanguage"), QStringLiteral("en")}, {QStringLiteral("defaultAudioLanguage"), QStringLiteral("en")}}},
-      {"nothing anywhere", QJsonObject{{QStringLiteral("title"), QStringLiteral("Eski")}}, std::nullopt, {}, std::nullopt,
+      {"all given",
+       full,
+       QStringLiteral("1"),
+       {QStringLiteral("c")},
+       QStringLiteral("en"),
+       {{QStringLiteral("categoryId"), QStringLiteral("1")},
+        {QStringLiteral("tags"), QJsonArray{QStringLiteral("c")}},
+        {QStringLiteral("defaultLanguage"), QStringLiteral("en")},
+        {QStringLiteral("defaultAudioLanguage"), QStringLiteral("en")}}},
+      {"nothing anywhere",
+       QJsonObject{{QStringLiteral("title"), QStringLiteral("Eski")}},
+       std::nullopt,
+       {},
+       std::nullopt,
        {{QStringLiteral("categoryId"), QStringLiteral("22")}}},
   };
   for (const Case& c : cases) {
     yt.videoSnippets.insert(QStringLiteral("v1"), c.current);
     ASSERT_TRUE(finish(YouTubeAPI::updateVideo(token, QStringLiteral("v1"), QStringLiteral("Yeni"), QStringLiteral("d"),
-                                               c.category, c.tags, c.language)).ok()) << c.name;
+                                               c.category, c.tags, c.language))
+                    .ok())
+        << c.name;
     QJsonObject expected = c.expected;
     expected.insert(QStringLiteral("title"), QStringLiteral("Yeni"));
     expected.insert(QStringLiteral("description"), QStringLiteral("d"));
@@ -266,7 +317,8 @@ TEST_F(YouTube, ModeratorIsFoundAcrossPagesOrReportedMissing) {
   EXPECT_TRUE(gets[2].query.contains("pageToken=sayfa%2B2"));
   const auto deletes = yt.requestsTo("DELETE", "/youtube/v3/liveChat/moderators");
   ASSERT_EQ(deletes.size(), 1);
-  EXPECT_EQ(YouTubeStandIn::query(deletes[0]).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded), QStringLiteral("mod/UChedef"));
+  EXPECT_EQ(YouTubeStandIn::query(deletes[0]).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded),
+            QStringLiteral("mod/UChedef"));
 
   auto missing = finish(YouTubeAPI::removeModerator(token, QStringLiteral("sohbet"), QStringLiteral("UCyok")));
   ASSERT_FALSE(missing.ok());
@@ -279,10 +331,13 @@ TEST_F(YouTube, ChannelCountsAreReadOnlyFromDecimalText) {
     QJsonValue subscribers;
     std::optional<int64_t> expected;
   };
-  const QList<Case> cases = {{QStringLiteral("1520"), 1520}, {QStringLiteral("15.2"), std::nullopt},
-                             {QString(), std::nullopt},      {1520, std::nullopt}};
+  const QList<Case> cases = {{QStringLiteral("1520"), 1520},
+                             {QStringLiteral("15.2"), std::nullopt},
+                             {QString(), std::nullopt},
+                             {1520, std::nullopt}};
   for (const Case& c : cases) {
-    QJsonObject channel = YouTubeStandIn::channelResource(QStringLiteral("UCkanal"), QStringLiteral("Kanal"), QString());
+    QJsonObject channel =
+        YouTubeStandIn::channelResource(QStringLiteral("UCkanal"), QStringLiteral("Kanal"), QString());
     QJsonObject statistics = channel.value(QLatin1String("statistics")).toObject();
     statistics.insert(QStringLiteral("subscriberCount"), c.subscribers);
     channel.insert(QStringLiteral("statistics"), statistics);
@@ -310,8 +365,10 @@ TEST(YouTubeErrors, ExplanationsTable) {
   };
   const QList<Case> cases = {
       {403, QStringLiteral("x"), QStringLiteral("quotaExceeded"),
-       QStringLiteral("YouTube'un günlük sınırı doldu; sınır sıfırlanınca yeniden dene (Türkiye saatiyle 10.00–11.00 arası).")},
-      {400, QStringLiteral("x"), QStringLiteral("titleRequired"), QStringLiteral("YouTube bu başlığı kabul etmedi (1–100 karakter, < ve > olmadan).")},
+       QStringLiteral(
+           "YouTube'un günlük sınırı doldu; sınır sıfırlanınca yeniden dene (Türkiye saatiyle 10.00–11.00 arası).")},
+      {400, QStringLiteral("x"), QStringLiteral("titleRequired"),
+       QStringLiteral("YouTube bu başlığı kabul etmedi (1–100 karakter, < ve > olmadan).")},
       {403, QStringLiteral("Forbidden"), QStringLiteral("forbidden"), QStringLiteral("Forbidden (forbidden, 403)")},
       {500, QStringLiteral("Backend Error"), std::nullopt, QStringLiteral("Backend Error (500)")},
       {403, QStringLiteral("Q"), QStringLiteral("QuotaExceeded"), QStringLiteral("Q (QuotaExceeded, 403)")},
@@ -335,7 +392,8 @@ struct RunningStream {
     task = run(chat, page, token);
   }
   QCoro::Task<> run(QString chat, std::optional<QString> page, QString token) {
-    end.emplace(co_await YouTubeAPI::chatStream(chat, page, token, [this](const QByteArray& o) { objects.append(o); }, stop));
+    end.emplace(co_await YouTubeAPI::chatStream(
+        chat, page, token, [this](const QByteArray& o) { objects.append(o); }, stop));
   }
 };
 

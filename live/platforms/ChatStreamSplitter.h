@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+
 #include <functional>
 
 namespace pellavo {

@@ -1,5 +1,4 @@
 #include "live/platforms/KeyGuide.h"
-
 #include "support/Localized.h"
 
 using namespace Qt::Literals::StringLiterals;

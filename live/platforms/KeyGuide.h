@@ -4,12 +4,13 @@
 // what an address looks like, how long a key lasts, what to do there once the
 // picture arrives and before ending, the time limit and the picture format.
 
+#include "live/account/Platform.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <optional>
 
-#include "live/account/Platform.h"
+#include <optional>
 
 namespace pellavo {
 

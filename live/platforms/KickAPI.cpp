@@ -1,13 +1,12 @@
 #include "live/platforms/KickAPI.h"
-
-#include <QJsonArray>
-
 #include "live/platforms/PlatformRequest.h"
 #include "live/platforms/TextCleaning.h"
 #include "net/api/JsonPath.h"
 #include "net/api/WebHelpers.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
+
+#include <QJsonArray>
 
 using namespace Qt::Literals::StringLiterals;
 

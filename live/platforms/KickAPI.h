@@ -2,16 +2,17 @@
 // Kick's public API (paths under /public/v1/), its OAuth service and the
 // website's channel pages, read without sign-in like a desktop browser.
 
+#include "live/account/OAuth.h"
+#include "live/platforms/PlatformEndpoints.h"
+#include "support/Result.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
 #include <optional>
-
-#include "live/account/OAuth.h"
-#include "live/platforms/PlatformEndpoints.h"
-#include "support/Result.h"
 
 namespace pellavo::KickAPI {
 

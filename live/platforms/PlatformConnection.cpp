@@ -1,5 +1,4 @@
 #include "live/platforms/PlatformConnection.h"
-
 #include "live/platforms/KickAPI.h"
 #include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"

@@ -5,16 +5,17 @@
 // the tokens when the account is removed. The caller keeps what comes back
 // (the token in the keychain, the names in the settings).
 
-#include <QCoroTask>
-#include <QString>
-#include <cstdint>
-#include <functional>
-#include <optional>
-
 #include "live/account/AccountClock.h"
 #include "live/account/OAuth.h"
 #include "live/account/Platform.h"
 #include "support/Result.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace pellavo {
 

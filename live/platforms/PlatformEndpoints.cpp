@@ -1,9 +1,8 @@
 #include "live/platforms/PlatformEndpoints.h"
-
-#include <QJsonObject>
-
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+
+#include <QJsonObject>
 
 using namespace Qt::Literals::StringLiterals;
 

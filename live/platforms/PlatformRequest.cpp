@@ -1,11 +1,10 @@
 #include "live/platforms/PlatformRequest.h"
+#include "net/api/JsonPath.h"
+#include "support/Localized.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
-
-#include "net/api/JsonPath.h"
-#include "support/Localized.h"
 
 using namespace Qt::Literals::StringLiterals;
 

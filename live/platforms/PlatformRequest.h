@@ -3,6 +3,9 @@
 // with outside identifiers as encoded segments and a query built from items,
 // the failures the calls raise themselves, and small readers of replies.
 
+#include "net/api/Api.h"
+#include "support/Result.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,10 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <optional>
 
-#include "net/api/Api.h"
-#include "support/Result.h"
+#include <optional>
 
 namespace pellavo {
 

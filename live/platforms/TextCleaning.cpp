@@ -1,5 +1,4 @@
 #include "live/platforms/TextCleaning.h"
-
 #include "live/platforms/PlatformRequest.h"
 #include "net/api/WebHelpers.h"
 

@@ -1,5 +1,4 @@
 #include "live/platforms/XAPI.h"
-
 #include "live/platforms/PlatformRequest.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"

@@ -2,16 +2,17 @@
 // The X API v2 calls of the studio (paths under /2/): streaming sources,
 // broadcasts and their chat, users and followers, categories, revocation.
 
-#include <QCoroTask>
-#include <QList>
-#include <QString>
-#include <cstdint>
-#include <optional>
-
 #include "live/account/OAuth.h"
 #include "live/platforms/CategoryItem.h"
 #include "live/platforms/PlatformEndpoints.h"
 #include "support/Result.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
 
 namespace pellavo {
 

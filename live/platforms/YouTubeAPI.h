@@ -4,21 +4,22 @@
 // (a few send two) through API::request and reads the reply by key paths.
 // Calls keep no state, and neither log nor retry unless said here.
 
+#include "live/account/OAuth.h"
+#include "live/platforms/CategoryItem.h"
+#include "live/platforms/PlatformEndpoints.h"
+#include "net/api/ApiStream.h"
+#include "support/Result.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include "live/account/OAuth.h"
-#include "live/platforms/CategoryItem.h"
-#include "live/platforms/PlatformEndpoints.h"
-#include "net/api/ApiStream.h"
-#include "support/Result.h"
 
 namespace pellavo::YouTubeAPI {
 

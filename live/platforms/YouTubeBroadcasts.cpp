@@ -1,11 +1,11 @@
-#include <QJsonArray>
-
 #include "live/platforms/TextCleaning.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "live/platforms/YouTubeRequest.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+
+#include <QJsonArray>
 
 using namespace Qt::Literals::StringLiterals;
 

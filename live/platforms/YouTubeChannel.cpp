@@ -1,11 +1,11 @@
-#include <QJsonArray>
-#include <QLocale>
-
 #include "live/platforms/TextCleaning.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "live/platforms/YouTubeRequest.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"
+
+#include <QJsonArray>
+#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -4,10 +4,10 @@
 // pages (/api/v2/channels/<slug>, which need a browser's user agent and carry
 // "verified" as null or a badge object).
 
+#include "live/platforms/testing/PlatformStandIn.h"
+
 #include <QJsonArray>
 #include <QMap>
-
-#include "live/platforms/testing/PlatformStandIn.h"
 
 namespace pellavo::testing {
 

@@ -4,6 +4,8 @@
 // first and from the platform's own behaviour otherwise, and can hold a reply
 // open to stream its body piece by piece.
 
+#include "live/account/testing/MakerStandIn.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -14,9 +16,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
-#include <optional>
 
-#include "live/account/testing/MakerStandIn.h"
+#include <optional>
 
 namespace pellavo::testing {
 

@@ -5,11 +5,11 @@
 // 2.0 token and revocation endpoints. Errors come as X's problem documents
 // (title, detail, type, and errors[] for invalid requests).
 
+#include "live/platforms/testing/PlatformStandIn.h"
+
 #include <QJsonArray>
 #include <QMap>
 #include <QStringList>
-
-#include "live/platforms/testing/PlatformStandIn.h"
 
 namespace pellavo::testing {
 

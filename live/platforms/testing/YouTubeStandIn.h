@@ -6,11 +6,11 @@
 // Google error body with error.errors[].reason). Counts are decimal text, as
 // YouTube writes them.
 
+#include "live/platforms/testing/PlatformStandIn.h"
+
 #include <QJsonArray>
 #include <QMap>
 #include <QStringList>
-
-#include "live/platforms/testing/PlatformStandIn.h"
 
 namespace pellavo::testing {
 

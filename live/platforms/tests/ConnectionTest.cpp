@@ -1,11 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <QDirIterator>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTcpServer>
-
 #include "live/account/BrowserOpener.h"
 #include "live/account/testing/MakerStandIn.h"
 #include "live/platforms/KickAPI.h"
@@ -21,6 +13,14 @@
 #include "support/LogLine.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
 
 using namespace pellavo;
 using pellavo::test::finish;

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "live/platforms/KeyGuide.h"
 #include "support/Localized.h"
+
+#include <gtest/gtest.h>
 
 using namespace pellavo;
 

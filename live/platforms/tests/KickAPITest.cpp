@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <QJsonArray>
-
 #include "live/platforms/KickAPI.h"
 #include "live/platforms/testing/KickStandIn.h"
 #include "live/platforms/tests/PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 using namespace pellavo;
 using pellavo::test::finish;

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <QJsonObject>
-#include <QTemporaryDir>
-
 #include "live/platforms/ChatStreamSplitter.h"
 #include "live/platforms/PlatformEndpoints.h"
 #include "live/platforms/PlatformRequest.h"
 #include "live/platforms/TextCleaning.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "support/Defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 using namespace pellavo;
 

@@ -3,15 +3,16 @@
 // loop (the stand-ins answer from the same loop) and pointing the platform
 // addresses at the stand-ins for the life of a test.
 
+#include "live/platforms/testing/PlatformStandIn.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
-#include <optional>
 
-#include "live/platforms/testing/PlatformStandIn.h"
-#include "support/Defaults.h"
-#include "support/Localized.h"
+#include <optional>
 
 namespace pellavo::test {
 

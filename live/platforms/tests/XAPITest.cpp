@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <QJsonArray>
-
 #include "live/platforms/XAPI.h"
 #include "live/platforms/testing/XStandIn.h"
 #include "live/platforms/tests/PlatformTestSupport.h"
 #include "test/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 using namespace pellavo;
 using pellavo::test::finish;

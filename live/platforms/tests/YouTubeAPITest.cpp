@@ -1,14 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <QJsonArray>
-#include <QLocale>
-
+#include "live/platforms/KickAPI.h"
+#include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "live/platforms/testing/YouTubeStandIn.h"
 #include "live/platforms/tests/PlatformTestSupport.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLocale>
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -440,4 +442,117 @@ TEST_F(YouTube, ChatStreamFailuresCarryTheStatusAndABoundedMessage) {
   stopped.stop->stop();
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return stopped.end.has_value(); }));
   EXPECT_TRUE(stopped.end->ok());
+}
+
+TEST_F(YouTube, ChatCallsEncodeBanIdsOnceAndCutMessages) {
+  struct Case {
+    QString banID;
+    QByteArray query;
+  };
+  const QList<Case> cases = {{QStringLiteral("a+b/c"), "id=a%2Bb%2Fc"},
+                             {QStringLiteral("a%2Bb%2Fc"), "id=a%2Bb%2Fc"},
+                             {QStringLiteral("Zm9v_YmFy-1.2"), "id=Zm9v_YmFy-1.2"}};
+  for (const Case& c : cases) {
+    yt.queue("DELETE", "/youtube/v3/liveChat/bans", {204, {}, {}});
+    ASSERT_TRUE(finish(YouTubeAPI::unban(token, c.banID)).ok());
+    EXPECT_EQ(yt.requests().last().query, c.query) << c.banID.toStdString();
+  }
+  yt.queue("POST", "/youtube/v3/liveChat/messages", {200, "{}", {}});
+  ASSERT_TRUE(finish(YouTubeAPI::sendMessage(token, QStringLiteral("c"), QString(250, QLatin1Char('m')))).ok());
+  const QJsonObject sent = YouTubeStandIn::json(yt.requests().last());
+  EXPECT_EQ(sent.value(QLatin1String("snippet"))
+                .toObject()
+                .value(QLatin1String("textMessageDetails"))
+                .toObject()
+                .value(QLatin1String("messageText"))
+                .toString()
+                .size(),
+            200);
+
+  yt.queue(
+      "POST", "/youtube/v3/liveChat/bans",
+      {200,
+       R"({"kind":"youtube#liveChatBan","etag":"e","id":"ban+1","snippet":{"type":"temporary","banDurationSeconds":"300"}})",
+       {}});
+  EXPECT_EQ(*finish(YouTubeAPI::ban(token, QStringLiteral("c"), QStringLiteral("UCx"), 300)), QStringLiteral("ban+1"));
+  const QJsonObject ban = YouTubeStandIn::json(yt.requests().last()).value(QLatin1String("snippet")).toObject();
+  EXPECT_EQ(ban.value(QLatin1String("type")), QJsonValue(QStringLiteral("temporary")));
+  EXPECT_EQ(ban.value(QLatin1String("banDurationSeconds")), QJsonValue(300));
+  yt.queue("POST", "/youtube/v3/liveChat/bans", {200, "{}", {}});
+  EXPECT_EQ(*finish(YouTubeAPI::ban(token, QStringLiteral("c"), QStringLiteral("UCx"), std::nullopt)), QString());
+  EXPECT_FALSE(YouTubeStandIn::json(yt.requests().last())
+                   .value(QLatin1String("snippet"))
+                   .toObject()
+                   .contains(QLatin1String("banDurationSeconds")));
+}
+
+TEST_F(YouTube, FiguresAndUploadsReadYouTubesTextCounts) {
+  yt.videoSnippets.insert(QStringLiteral("v1"), QJsonObject{{QStringLiteral("title"), QStringLiteral("Canlı")}});
+  EXPECT_EQ(*finish(YouTubeAPI::videoStats(token, QStringLiteral("v1"))), (YouTubeAPI::VideoStats{1234, 1520, 87}));
+  EXPECT_EQ(*finish(YouTubeAPI::videoStats(token, QStringLiteral("yok"))), YouTubeAPI::VideoStats{});
+
+  const auto snippet = [](const char* title, const char* content, bool medium) {
+    QJsonObject thumbnails{
+        {QStringLiteral("default"), QJsonObject{{QStringLiteral("url"), QStringLiteral("https://i.ytimg.com/d.jpg")}}}};
+    if (medium)
+      thumbnails.insert(QStringLiteral("medium"),
+                        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://i.ytimg.com/m.jpg")}});
+    return QJsonObject{{QStringLiteral("title"), QLatin1String(title)},
+                       {QStringLiteral("liveBroadcastContent"), QLatin1String(content)},
+                       {QStringLiteral("publishedAt"), QStringLiteral("2024-05-01T10:00:00.5Z")},
+                       {QStringLiteral("thumbnails"), thumbnails}};
+  };
+  yt.videoSnippets.insert(QStringLiteral("a"), snippet("A", "none", true));
+  yt.videoSnippets.insert(QStringLiteral("b"), snippet("B", "upcoming", true));
+  yt.videoSnippets.insert(QStringLiteral("c"), snippet("C", "live", true));
+  yt.videoSnippets.insert(QStringLiteral("d"), snippet("D", "none", false));
+  QJsonArray items;
+  for (const char* id : {"a", "b", "gone", "c", "d"})
+    items.append(
+        QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#playlistItem")},
+                    {QStringLiteral("id"), QStringLiteral("pi-") + QLatin1String(id)},
+                    {QStringLiteral("contentDetails"), QJsonObject{{QStringLiteral("videoId"), QLatin1String(id)}}}});
+  items.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#playlistItem")}});
+  yt.queue("GET", "/youtube/v3/playlistItems",
+           {200, pellavo::testing::jsonBody(QJsonObject{{QStringLiteral("items"), items}}), {}});
+  auto uploads = finish(YouTubeAPI::recentUploads(token, QStringLiteral("UUkanal")));
+  ASSERT_TRUE(uploads.ok());
+  ASSERT_EQ(uploads->size(), 2);
+  EXPECT_EQ(uploads->at(0).title, QStringLiteral("A"));
+  EXPECT_EQ(uploads->at(0).thumbnail, QStringLiteral("https://i.ytimg.com/m.jpg"));
+  EXPECT_EQ(uploads->at(0).published, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 500), Qt::UTC));
+  EXPECT_EQ(uploads->at(0).views, 1520);
+  EXPECT_EQ(uploads->at(1).thumbnail, QStringLiteral("https://i.ytimg.com/d.jpg"));
+  EXPECT_EQ(YouTubeStandIn::query(yt.requestsTo("GET", "/youtube/v3/videos").last())
+                .queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded),
+            QStringLiteral("a,b,gone,c,d"));
+
+  const qsizetype videoReads = yt.requestsTo("GET", "/youtube/v3/videos").size();
+  yt.queue("GET", "/youtube/v3/playlistItems", {200, R"({"items":[{"contentDetails":{}}]})", {}});
+  EXPECT_TRUE(finish(YouTubeAPI::recentUploads(token, QStringLiteral("UUkanal")))->isEmpty());
+  EXPECT_EQ(yt.requestsTo("GET", "/youtube/v3/videos").size(), videoReads);
+}
+
+TEST(PlatformOAuth, ConfigurationsTable) {
+  const PlatformEndpoints e;
+  const OAuthConfig x = XAPI::oauthConfig(QStringLiteral("x"), std::nullopt, e);
+  EXPECT_FALSE(x.basicAuth);
+  EXPECT_FALSE(XAPI::oauthConfig(QStringLiteral("x"), QString(), e).basicAuth);
+  EXPECT_TRUE(XAPI::oauthConfig(QStringLiteral("x"), QStringLiteral("s"), e).basicAuth);
+  EXPECT_EQ(x.token.path(), QStringLiteral("/2/oauth2/token"));
+  EXPECT_EQ(x.scopes.size(), 6);
+
+  const OAuthConfig google = YouTubeAPI::builtInOAuthConfig(QUrl(QStringLiteral("https://servis.example/api")), e);
+  EXPECT_EQ(google.authorize, QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")));
+  EXPECT_EQ(google.token, QUrl(QStringLiteral("https://servis.example/api/v1/oauth/google/token")));
+  EXPECT_FALSE(google.clientSecret);
+  EXPECT_EQ(google.extra, (QList<QPair<QString, QString>>{{QStringLiteral("access_type"), QStringLiteral("offline")},
+                                                          {QStringLiteral("prompt"), QStringLiteral("consent")}}));
+
+  const OAuthConfig kick = KickAPI::oauthConfig(QStringLiteral("K"), std::nullopt, e);
+  const QUrlQuery page(OAuth::authorizationURL(kick, QStringLiteral("s"), QStringLiteral("c")));
+  EXPECT_EQ(
+      page.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
+      QStringLiteral("user:read channel:read channel:write chat:write streamkey:read events:subscribe moderation:ban "
+                     "moderation:chat_message:manage"));
 }

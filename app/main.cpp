@@ -23,6 +23,7 @@
 #include "app/shell/StudioMenus.h"
 #include "audio/engine/AudioCenter.h"
 #include "platform/media/MediaLog.h"
+#include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
 #include "studio/look/StudioStyle.h"
@@ -113,7 +114,12 @@ int main(int argc, char** argv) {
   parts.neighbours.audio = &audio;
   parts.neighbours.crash = &crashReports;
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
-  parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
+  parts.makeSwitcher = [] {
+    auto sw = std::make_unique<Switcher>();
+    // Until the studio's start task does it: zoom and pan of the editor canvas.
+    CanvasZoom::install(*sw);
+    return std::make_unique<SwitcherAdapter>(std::move(sw));
+  };
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {

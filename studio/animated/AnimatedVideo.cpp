@@ -66,11 +66,17 @@ PixelFormat VideoSource::pictureFormat() const {
   return PixelFormat::bgra;
 }
 
-std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSource& source, int threads) {
+std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSource& source, int threads,
+                                           double from) {
   auto demuxer = Demuxer::open(path);
   if (!demuxer) return nullptr;
   const int index = (*demuxer)->bestStream(MediaKind::video);
   if (index < 0) return nullptr;
+  // A pass that cannot seek reads from the start; frames before `from` are only skipped later.
+  if (from > 0 && !(*demuxer)->seek(source.start + from, index)) {
+    demuxer = Demuxer::open(path);
+    if (!demuxer) return nullptr;
+  }
   DecoderOptions options;
   options.pictureFormat = source.pictureFormat();
   options.threads = threads;
@@ -253,7 +259,7 @@ std::optional<Picture> ExactVideo::frame(double time) {
   if (!pass_ || (current_ && x < current_->time - 0.001)) {
     current_.reset();
     next_.reset();
-    pass_ = VideoPass::open(path_, source_, 1);
+    pass_ = VideoPass::open(path_, source_, 2, x);
     if (!pass_) return std::nullopt;
   }
   for (;;) {

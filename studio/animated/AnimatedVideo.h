@@ -47,7 +47,9 @@ struct VideoSource {
 class VideoPass {
  public:
   enum class Step { frame, end, failed };
-  static std::unique_ptr<VideoPass> open(const QString& path, const VideoSource& source, int threads);
+  // From the key frame at or before `from` (seconds of the track), when given.
+  static std::unique_ptr<VideoPass> open(const QString& path, const VideoSource& source, int threads,
+                                         double from = 0);
   ~VideoPass();
   Step next(VideoFrame& frame);
 

@@ -14,13 +14,13 @@ namespace pellavo {
 namespace {
 
 // Frames made by the ffmpeg tool, losslessly, whose grey level counts them:
-// luma 16 + 5 × frame number.
+// luma 16 + 5 × frame number; a key frame every seventh, so that seeks land between them.
 bool makeCounter(const QString& path, double seconds, int fps, int width = 64, int height = 64) {
   return mediatest::runTool(
              "ffmpeg",
              {"-v", "error", "-y", "-f", "lavfi", "-i",
               QStringLiteral("nullsrc=s=%1x%2:r=%3:d=%4").arg(width).arg(height).arg(fps).arg(seconds), "-vf",
-              "geq=lum='16+5*N':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path})
+              "geq=lum='16+5*N':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-g", "7", "-pix_fmt", "yuv420p", path})
       .has_value();
 }
 

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 using namespace pellavo;
 
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
 
   const QString clip = dir.filePath("clip.mp4");
   if (!ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30", "-t", "8", "-c:v", "libx264", "-preset", "veryfast",
-               "-b:v", "8M", "-pix_fmt", "yuv420p", clip})) {
+               "-b:v", "8M", "-g", "30", "-pix_fmt", "yuv420p", clip})) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return 1;
   }
@@ -79,24 +81,26 @@ int main(int argc, char** argv) {
     const double cpu0 = cpuSeconds(), wall0 = nowSeconds();
     int shown = 0, asks = 0;
     double aheadSum = 0;
-    double slowest = 0;
+    std::vector<double> took;
     for (int i = 0; i < 180; ++i) {
       const double t = i / 30.0;
       const double before = nowSeconds();
       if (media.frame(clip, false, t)) ++shown;
-      slowest = std::max(slowest, (nowSeconds() - before) * 1000);
+      took.push_back((nowSeconds() - before) * 1000);
       ++asks;
       aheadSum += double(media.liveVideo(clip)->readyCount());
       std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wall0 + t + 1 / 30.0))));
     }
     const double cpu = cpuSeconds() - cpu0, wall = nowSeconds() - wall0;
+    std::sort(took.begin(), took.end());
     std::printf("live 1080p30 H.264 (%s): decode CPU %.0f %% of one core, %.1f frames ahead on average, "
-                "%d/%d requests with a picture, slowest request %.2f ms\n",
-                VideoSwitches::current().yuv ? "NV12" : "BGRA", 100 * cpu / wall, aheadSum / asks, shown, asks, slowest);
+                "%d/%d requests with a picture, requests take %.3f ms (median), %.3f ms (99th percentile)\n",
+                VideoSwitches::current().yuv ? "NV12" : "BGRA", 100 * cpu / wall, aheadSum / asks, shown, asks, took[took.size() / 2], took[took.size() * 99 / 100]);
   }
 
-  // Exact: frame after frame, then jumps back (the reader restarts).
+  // Exact: frame after frame, then jumps back (the reader restarts at the
+  // key frame before; one a second here, as cameras and phones write).
   {
     AnimatedMedia media;
     media.frame(clip, true, 0);

@@ -216,10 +216,13 @@ void LiveVideo::fill() {
           ready_.insert(at, std::move(*timed));
         }
       } else if (step == VideoPass::Step::end && got_ && source_) {
-        // The next pass starts where this one ends: a seamless loop.
+        // The next pass starts where this one ends: a seamless loop. The
+        // finished pass is closed without holding up the caller.
         base_ += source_->duration;
         got_ = false;
+        guard.unlock();
         pass_.reset();
+        guard.lock();
       } else {
         failed_ = true;
         break;

@@ -53,6 +53,7 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
     glow_ = new AmbientGlow(sourceid::program, parent, store);
     glow_->stackUnder(this);
     glow_->hide();
+    connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, [this] { placeGlow(); });
   }
 
   noticePanel_ = new QWidget(this);

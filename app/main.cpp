@@ -30,6 +30,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "app/vcam/VirtualCameraServices.h"
 #include "platform/media/MediaLog.h"
+#include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
 #include "studio/look/StudioStyle.h"
@@ -186,7 +187,10 @@ int main(int argc, char** argv) {
     static StudioSwitcherServices services;
     SwitcherSetup setup;
     setup.services = &services;
-    return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>(setup));
+    auto sw = std::make_unique<Switcher>(setup);
+    // Until the studio's start task does it: zoom and pan of the editor canvas.
+    CanvasZoom::install(*sw);
+    return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);

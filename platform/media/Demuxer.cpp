@@ -1,10 +1,16 @@
 #include "platform/media/Demuxer.h"
 
 #include "platform/media/FFmpeg.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
 #include "platform/media/MediaError.h"
 #include "support/Localized.h"
 
 #include <QFile>
+
+#include <cmath>
 
 namespace pellavo {
 
@@ -53,6 +59,22 @@ Result<std::unique_ptr<Demuxer>> Demuxer::open(const QString& path) {
     info.timeBase = {s->time_base.num, s->time_base.den};
     info.frameRate = {s->avg_frame_rate.num, s->avg_frame_rate.den ? s->avg_frame_rate.den : 1};
     if (s->duration != AV_NOPTS_VALUE) info.duration = static_cast<double>(s->duration) * av_q2d(s->time_base);
+    if (s->start_time != AV_NOPTS_VALUE) info.start = static_cast<double>(s->start_time) * av_q2d(s->time_base);
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+      if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format))) {
+        info.pixelFormat = QString::fromLatin1(name);
+      }
+      size_t size = 0;
+      const uint8_t* matrix = av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &size);
+      if (matrix && size >= 9 * sizeof(int32_t)) {
+        // The matrix turns counter-clockwise; upright needs the opposite turn.
+        const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (std::isfinite(angle)) {
+          const int degrees = ((static_cast<int>(std::lround(angle)) % 360) + 360) % 360;
+          if (degrees == 90 || degrees == 180 || degrees == 270) info.rotation = degrees;
+        }
+      }
+    }
     info.extradata = QByteArray(reinterpret_cast<const char*>(p->extradata), p->extradata_size);
     info.colors = media::colorTagsOf(p);
     AVCodecParameters* copy = avcodec_parameters_alloc();

@@ -48,6 +48,11 @@ struct StreamInfo {
   MediaRational timeBase{1, 90000};
   MediaRational frameRate;  // 0/1 when unknown
   double duration = -1;     // seconds; negative when unknown
+  double start = 0;         // seconds of the first presentation time; 0 when unknown
+  // Degrees (0, 90, 180, 270) by which pictures must be turned clockwise to
+  // stand upright, from the container's display matrix; other angles give 0.
+  int rotation = 0;
+  QString pixelFormat;      // library pixel format name of a video stream: "yuv420p", …
   QByteArray extradata;     // avcC, hvcC, AudioSpecificConfig…
   ColorTags colors;
   std::shared_ptr<const AVCodecParameters> parameters;  // set by the demuxer

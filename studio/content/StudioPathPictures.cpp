@@ -1,5 +1,6 @@
 #include "studio/content/StudioPathPictures.h"
 
+#include "studio/animated/AnimatedMedia.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/text/ClockFormat.h"
 #include "studio/text/FontLibrary.h"
@@ -88,9 +89,18 @@ std::optional<Picture> StudioPathPictures::imageForPath(SceneRenderer& renderer,
                           : std::optional<QString>(givenPath);
   if (!filled) return std::nullopt;
   const auto kind = renderer.pathKind(*filled);
-  // Web pictures and video frames come from their own services once those
-  // exist; until then such layers show nothing. A GIF shows its first picture.
-  if (kind.remote || kind.video) return std::nullopt;
+  // Web pictures come from their own service once it exists; until then such
+  // layers show nothing.
+  if (kind.remote) return std::nullopt;
+  if (kind.video || kind.gif) {
+    // A renderer on a clock of its own renders offline and wants every frame;
+    // one that draws placeholders shows a video's poster instead of motion.
+    const bool exact = renderer.motionClock.has_value();
+    if (kind.video && renderer.placeholders && !exact) return AnimatedMedia::shared().poster(*filled);
+    if (auto picture = AnimatedMedia::shared().frame(*filled, exact, renderer.mediaTime)) return picture;
+    // A GIF that is loading or not animated shows its first picture; a video nothing.
+    if (kind.video) return std::nullopt;
+  }
   return StillImageCache::shared().picture(*filled);
 }
 

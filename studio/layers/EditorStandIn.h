@@ -1,6 +1,7 @@
 #pragma once
 // What the studio shows while a scene is edited, until the scene editor
-// exists: the layers panel beside the editor picture of the edited scene.
+// exists: the layers panel beside the editor picture of the edited scene,
+// which zooms and pans like the editor's canvas.
 
 #include <QWidget>
 
@@ -23,9 +24,15 @@ class EditorStandIn : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Reports the canvas area to the switcher and places the picture at its zoom and pan.
+  void placeCanvas();
+
+  Switcher& sw_;
   LayersPanel* panel_;
+  QWidget* area_;  // clips the zoomed picture
   FrameView* canvas_;
 };
 

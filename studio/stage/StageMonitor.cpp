@@ -1,5 +1,7 @@
 #include "studio/stage/StageMonitor.h"
 
+#include "studio/ambient/AmbientGlow.h"
+
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/frames/SourceIds.h"
@@ -52,6 +54,12 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
   view_->setAttribute(Qt::WA_TransparentForMouseEvents);
   // It covers its (rounded) area: a new picture repaints it alone, not the shadows beneath.
   view_->setAttribute(Qt::WA_OpaquePaintEvent);
+  if (parent) {
+    glow_ = new AmbientGlow(sourceid::program, parent, store);
+    glow_->stackUnder(this);
+    glow_->hide();
+    connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, [this] { placeGlow(); });
+  }
 
   noticePanel_ = new QWidget(this);
   noticePanel_->setAutoFillBackground(false);
@@ -104,11 +112,26 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
 void StageMonitor::showEvent(QShowEvent*) {
   refreshState();
   poll_->start();
+  placeGlow();
+  if (glow_) glow_->show();
 }
 
 void StageMonitor::hideEvent(QHideEvent*) {
   poll_->stop();
   layersSeen_ = false;  // showing the monitor again brings the button into view again
+  if (glow_) glow_->hide();
+}
+
+void StageMonitor::moveEvent(QMoveEvent*) { placeGlow(); }
+
+// 1.84 times the monitor, centred on it, stronger on a dark stage.
+void StageMonitor::placeGlow() {
+  if (!glow_) return;
+  const QRectF box = geometry();
+  const QSizeF size = box.size() * AmbientGlow::kSpread;
+  glow_->setGeometry(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size).toRect());
+  glow_->setStrength(appearanceOf(this) == Appearance::dark ? 0.75 : 0.3);
+  glow_->stackUnder(this);
 }
 
 void StageMonitor::setLive(bool live) {
@@ -185,7 +208,10 @@ void StageMonitor::refreshState() {
   layersSeen_ = inView;
 }
 
-void StageMonitor::resizeEvent(QResizeEvent*) { placeChildren(); }
+void StageMonitor::resizeEvent(QResizeEvent*) {
+  placeChildren();
+  placeGlow();
+}
 
 void StageMonitor::setShowLayers(bool show) {
   if (!show) {

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace pellavo {
 
+class AmbientGlow;
 class FrameStore;
 class FrameView;
 class HeaderButton;
@@ -38,6 +39,8 @@ class StageMonitor : public QWidget {
   // The layers button's text, empty while it is hidden.
   QString layersText() const;
   FrameView* programView() const { return view_; }
+  // The halo behind the monitor, a sibling beneath it; none without a parent.
+  AmbientGlow* glow() const { return glow_; }
   StageCapsule* editButton() const { return edit_; }
   StageCapsule* layersButton() const { return layers_; }
   HeaderButton* noticeButton() const { return noticeButton_; }
@@ -62,17 +65,20 @@ class StageMonitor : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void placeChildren();
+  void placeGlow();
   void paintFrame(QPainter& painter);
   void layersButtonAppeared();
 
   Switcher& sw_;
   FrameView* view_ = nullptr;
+  AmbientGlow* glow_ = nullptr;
   QWidget* noticePanel_ = nullptr;
   QWidget* noticeIcon_ = nullptr;
   QLabel* noticeTitleLabel_ = nullptr;

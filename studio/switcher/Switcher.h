@@ -163,7 +163,21 @@ class Switcher : public QObject {
   QSizeF canvasPan() const { return canvasPan_; }
   void setCanvasPan(QSizeF value);
   void resetCanvasView();
-  bool spacePanning = false;
+  // One output pixel per point: the output width (1080 in the tall layout)
+  // over the fitted canvas width; 1 before the canvas is laid out.
+  double actualSizeZoom() const;
+  // The zoom limited to 0.1 … max(4, 8 × actual size), the pan moved so that
+  // `anchor` (window content coordinates) stays put; without an anchor the
+  // canvas zooms about its fitted centre.
+  void setCanvasZoom(double zoom, std::optional<QPointF> anchor);
+  void zoomIn();
+  void zoomOut();
+  void zoomToPercent(double percent);
+  // `offset`: a canvas point's offset from the canvas centre at zoom 1, brought
+  // to the fitted centre.
+  void setCanvasView(double zoom, QPointF offset);
+  bool spacePanning() const { return spacePanning_; }
+  void setSpacePanning(bool value);
   QSizeF canvasBase;
   QRectF canvasAreaRect;
   QPointF canvasFitCenter;
@@ -252,6 +266,7 @@ class Switcher : public QObject {
   void motionPlayStartChanged();
   void canvasZoomChanged();
   void canvasPanChanged();
+  void spacePanningChanged();
   void selectionChanged();
   void inlineTextLayerIDChanged();
   void editVerticalChanged();
@@ -324,7 +339,8 @@ class Switcher : public QObject {
   uint64_t motionPlayToken_ = 0;
 
   double canvasZoom_ = 1;
-  QSizeF canvasPan_;
+  QSizeF canvasPan_{0, 0};  // QSizeF() would be (−1, −1)
+  bool spacePanning_ = false;
   QSet<QUuid> selection_;
   std::optional<QUuid> inlineTextLayerID_;
   bool editVertical_ = false;

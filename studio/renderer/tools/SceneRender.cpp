@@ -4,9 +4,11 @@
 // are read from the scene file's folder.
 //
 //   scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H]
-//                [--placeholders] [--threads N] [--plan] [--frames N] [--vertical]
+//                [--placeholders] [--threads N] [--plan] [--frames N] [--vertical] [--exact]
 //
-// With --vertical the scene's 9:16 layout is drawn at 1080 x 1920.
+// With --vertical the scene's 9:16 layout is drawn at 1080 x 1920. With
+// --exact the renderer runs on its own clock, as offline renders do: moving
+// media (GIFs, videos) give the frame of exactly that time.
 //
 // With --frames the scene is drawn N times, 1/30 s apart, and the last frame
 // is written: later frames come from baked pieces, and with --plan the quad
@@ -41,14 +43,14 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H] "
-                 "[--placeholders] [--threads N] [--plan] [--frames N] [--vertical]\n");
+                 "[--placeholders] [--threads N] [--plan] [--frames N] [--vertical] [--exact]\n");
     return 2;
   }
   const QString scenePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString outPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
   int index = 0, threads = 0, frames = 1;
   double time = 10, width = 1920, height = 1080;
-  bool placeholders = false, plan = false, vertical = false;
+  bool placeholders = false, plan = false, vertical = false, exact = false;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     else if (a == "--height") height = std::atof(next());
     else if (a == "--threads") threads = std::atoi(next());
     else if (a == "--frames") frames = std::max(1, std::atoi(next()));
+    else if (a == "--exact") exact = true;
     else if (a == "--placeholders") placeholders = true;
     else if (a == "--plan") plan = true;
     else if (a == "--vertical") vertical = true;
@@ -92,7 +95,10 @@ int main(int argc, char** argv) {
   renderer.ownContext = context;
   renderer.wantsPlan = plan;
   Picture picture;
-  for (int i = 0; i < frames; ++i) picture = renderer.render(scene, placeholders, width, height, time + i / 30.0);
+  for (int i = 0; i < frames; ++i) {
+    if (exact) renderer.motionClock = time + i / 30.0;
+    picture = renderer.render(scene, placeholders, width, height, time + i / 30.0);
+  }
   if (plan) {
     std::printf("plan: %s\n", renderer.lastPlan ? qPrintable(QString::number(renderer.lastPlan->quads.size()) +
                                                              QStringLiteral(" quads"))

@@ -7,6 +7,8 @@
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageLayout.h"
+#include "studio/ambient/AmbientGlow.h"
+#include "studio/look/Appearance.h"
 #include "studio/stage/StageMonitor.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "studio/look/HeaderButton.h"
@@ -200,3 +202,26 @@ TEST(ItemListDemoTest, GroupsLayersAndWhatIsHidden) {
 }
 
 }  // namespace
+
+TEST_F(StageMonitorTest, TheGlowSitsBehindTheMonitorAndFollowsTheAppearance) {
+  start();
+  QWidget stage;
+  stage.resize(1400, 900);
+  auto* m = new StageMonitor(*switcher, &stage, &frames);
+  m->setGeometry(300, 200, 500, 300);
+  stage.show();
+  AmbientGlow* glow = m->glow();
+  ASSERT_NE(glow, nullptr);
+  EXPECT_TRUE(glow->isVisible());
+  EXPECT_EQ(glow->geometry(), QRect(90, 74, 920, 552));  // 1.84 × the monitor, same centre
+  EXPECT_LT(stage.children().indexOf(glow), stage.children().indexOf(m)) << "beneath the monitor";
+  EXPECT_EQ(glow->sourceID(), QStringLiteral("__program__"));
+  for (const auto& [appearance, strength] : {std::pair{Appearance::light, 0.3}, std::pair{Appearance::dark, 0.75}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    EXPECT_DOUBLE_EQ(glow->strength(), strength);
+  }
+  m->move(310, 200);
+  EXPECT_EQ(glow->geometry().x(), 100);
+  m->hide();
+  EXPECT_FALSE(glow->isVisible());
+}

@@ -1,0 +1,129 @@
+#include "studio/ambient/AmbientGlow.h"
+
+#include "platform/MainThread.h"
+#include "platform/MediaClock.h"
+#include "platform/SerialQueue.h"
+#include "studio/ambient/AmbientFeed.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/frames/SourceIds.h"
+#include "support/ProcessSwitches.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace pellavo {
+
+AmbientGlow::AmbientGlow(QString sourceID, QWidget* parent, FrameStore* store)
+    : QWidget(parent), sourceID_(std::move(sourceID)), store_(store ? *store : FrameStore::shared()) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &AmbientGlow::tick);
+  fade_ = new QVariantAnimation(this);
+  fade_->setDuration(300);
+  fade_->setStartValue(0.0);
+  fade_->setEndValue(1.0);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(fade_, &QVariantAnimation::finished, this, [this] { previous_ = QImage(); });
+}
+
+AmbientGlow::~AmbientGlow() { leave(); }
+
+void AmbientGlow::setSourceID(QString sourceID) {
+  if (sourceID == sourceID_) return;
+  sourceID_ = std::move(sourceID);
+  lastSerial_ = 0;
+  lastGeneration_ = -1;
+  shownBytes_.clear();
+}
+
+void AmbientGlow::setStrength(double strength) {
+  if (strength == strength_) return;
+  strength_ = strength;
+  update();
+}
+
+void AmbientGlow::showEvent(QShowEvent*) { join(); }
+
+void AmbientGlow::hideEvent(QHideEvent*) { leave(); }
+
+void AmbientGlow::join() {
+  if (feeding_) return;
+  feeding_ = true;
+  AmbientFeed::shared().join();
+  timer_->start(forceLowPower() ? 500 : 400);
+  tick();
+}
+
+void AmbientGlow::leave() {
+  timer_->stop();
+  if (!feeding_) return;
+  feeding_ = false;
+  AmbientFeed::shared().leave();
+}
+
+void AmbientGlow::tick() {
+  if (busy_) return;
+  const auto latest = store_.latest(sourceID_);
+  if (!latest || !latest->buffer || MediaClock::now() - latest->time >= kStaleSeconds) {
+    if (!image_.isNull()) present(std::nullopt);
+    shownBytes_.clear();
+    return;
+  }
+  if (sourceID_ == sourceid::program) {
+    if (auto snapshot = AmbientFeed::shared().ready()) {
+      if (snapshot->generation == lastGeneration_) return;
+      lastGeneration_ = snapshot->generation;
+      if (!pictureChanged(snapshot->bytes, shownBytes_)) return;
+      shownBytes_ = snapshot->bytes;
+      compute([s = std::move(*snapshot)] { return glowFromBytes(s.bytes.data(), s.width, s.height, s.width * 4); });
+      return;
+    }
+  }
+  const PixelBufferRef buffer = latest->buffer;
+  if (buffer->serial() == lastSerial_) return;
+  lastSerial_ = buffer->serial();
+  compute([buffer] { return glowFromBuffer(buffer, true); });
+}
+
+void AmbientGlow::compute(std::function<std::optional<QImage>()> work) {
+  busy_ = true;
+  ++computations_;
+  QPointer<AmbientGlow> self(this);
+  queue().async([self, work = std::move(work)] {
+    auto glow = work();
+    onMain([self, glow = std::move(glow)]() mutable {
+      if (!self) return;
+      self->busy_ = false;
+      self->present(std::move(glow));
+    });
+  });
+}
+
+void AmbientGlow::present(std::optional<QImage> image) {
+  previous_ = image_;
+  image_ = image.value_or(QImage());
+  fade_->stop();
+  fade_->start();
+  update();
+}
+
+void AmbientGlow::paintEvent(QPaintEvent*) {
+  if (image_.isNull() && previous_.isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
+  if (!previous_.isNull() && t < 1) {
+    p.setOpacity(strength_ * (1 - t));
+    p.drawImage(rect(), previous_);
+  }
+  if (!image_.isNull()) {
+    p.setOpacity(strength_ * t);
+    p.drawImage(rect(), image_);
+  }
+}
+
+}  // namespace pellavo

@@ -1,0 +1,86 @@
+#pragma once
+// A soft, blurred, colour-boosted halo of a live picture, shown behind a
+// monitor so that the monitor seems to light the room around it. The view
+// samples its source a few times a second while it is shown, computes the
+// glow off the main thread and cross-fades to it; clicks pass through.
+
+#include "platform/picture/PixelBuffer.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace pellavo {
+
+class FrameStore;
+class SerialQueue;
+
+class AmbientGlow : public QWidget {
+  Q_OBJECT
+ public:
+  // The glow is this many times larger than its source on each axis.
+  static constexpr double kSpread = 1.84;
+  static constexpr double kStaleSeconds = 1.5;
+
+  explicit AmbientGlow(QString sourceID, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  ~AmbientGlow() override;
+
+  QString sourceID() const { return sourceID_; }
+  void setSourceID(QString sourceID);
+  // The opacity of the whole glow.
+  void setStrength(double strength);
+  double strength() const { return strength_; }
+
+  // One sample (the timer's work).
+  void tick();
+  bool busy() const { return busy_; }
+  int computations() const { return computations_; }
+  const QImage& image() const { return image_; }
+
+  // The computations, usable from any thread.
+  static SerialQueue& queue();
+  // The glow on the processor: an sRGB picture, premultiplied, of
+  // ⌈1.84 w⌉ × ⌈1.84 h⌉; none for an empty source.
+  static std::optional<QImage> glowFromBytes(const uint8_t* bgra, int width, int height, int bytesPerRow);
+  // The source scaled to 48 pixels wide by area averaging (BGRA).
+  static PixelBufferRef scaleBuffer(const PixelBufferRef& buffer);
+  // The same look through the picture graph.
+  static std::optional<QImage> render(const PixelBufferRef& buffer, bool scaled);
+  static std::optional<QImage> glowFromBuffer(const PixelBufferRef& buffer, bool scaled);
+  // Whether new BGRA bytes differ noticeably from the shown ones: a mean
+  // colour-byte difference of 4 or more; alpha never counts.
+  static bool pictureChanged(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& shown);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void join();
+  void leave();
+  void present(std::optional<QImage> image);
+  void compute(std::function<std::optional<QImage>()> work);
+
+  QString sourceID_;
+  FrameStore& store_;
+  QTimer* timer_ = nullptr;
+  QVariantAnimation* fade_ = nullptr;
+  bool busy_ = false;
+  bool feeding_ = false;
+  QImage image_;
+  QImage previous_;
+  double strength_ = 1;
+  uint64_t lastSerial_ = 0;
+  int64_t lastGeneration_ = -1;
+  std::vector<uint8_t> shownBytes_;
+  int computations_ = 0;
+};
+
+}  // namespace pellavo

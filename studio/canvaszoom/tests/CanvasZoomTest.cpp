@@ -1,0 +1,267 @@
+#include "studio/canvaszoom/CanvasZoom.h"
+
+#include "studio/switcher/tests/SwitcherFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pellavo {
+
+void setInstantMotion(bool instant);
+
+namespace {
+
+using test::SwitcherTest;
+using test::makeScene;
+using test::sourceLayer;
+
+class CanvasZoomTest : public SwitcherTest {
+ protected:
+  CanvasZoomTest() { setInstantMotion(true); }
+  ~CanvasZoomTest() override { setInstantMotion(false); }
+};
+
+TEST_F(CanvasZoomTest, ZoomLimitsFollowTheActualSize) {
+  struct Case {
+    const char* name;
+    double baseWidth;
+    OutputResolution resolution;
+    bool vertical;
+    double actual;
+    std::optional<double> percent;  // zoom to a percentage, else the zoom asked for
+    double asked;
+    double zoom;
+  };
+  const Case cases[] = {
+      {"not laid out: at most 8", 0, OutputResolution::hd, false, 1, std::nullopt, 20, 8},
+      {"not laid out: at least 0.1", 0, OutputResolution::hd, false, 1, std::nullopt, 0.01, 0.1},
+      {"HD 1920: 100 %", 1920, OutputResolution::hd, false, 1, 100, 0, 1},
+      {"HD 1920: 400 %", 1920, OutputResolution::hd, false, 1, 400, 0, 4},
+      {"HD 1920: 20 is limited", 1920, OutputResolution::hd, false, 1, std::nullopt, 20, 8},
+      {"UHD on 960: limit 32", 960, OutputResolution::uhd, false, 4, std::nullopt, 40, 32},
+      {"UHD on 960: 50 %", 960, OutputResolution::uhd, false, 4, 50, 0, 2},
+      {"tall layout on 540", 540, OutputResolution::uhd, true, 2, 100, 0, 2},
+      {"small actual size still reaches 4", 3840, OutputResolution::hd, false, 0.5, std::nullopt, 6, 4},
+  };
+  Switcher& s = start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.setOutputResolution(c.resolution);
+    s.setEditVertical(c.vertical);
+    s.canvasBase = QSizeF(c.baseWidth, c.baseWidth * 9 / 16);
+    s.resetCanvasView();
+    EXPECT_DOUBLE_EQ(s.actualSizeZoom(), c.actual);
+    if (c.percent) {
+      s.zoomToPercent(*c.percent);
+    } else {
+      s.setCanvasZoom(c.asked, std::nullopt);
+    }
+    EXPECT_DOUBLE_EQ(s.canvasZoom(), c.zoom);
+  }
+}
+
+TEST_F(CanvasZoomTest, ZoomingKeepsTheAnchorOrTheFittedCentre) {
+  Switcher& s = start();
+  s.canvasBase = QSizeF(1600, 900);
+  s.canvasFitCenter = QPointF(900, 600);
+  s.setCanvasPan(QSizeF(10, -4));
+  s.zoomIn();
+  EXPECT_DOUBLE_EQ(s.canvasZoom(), 1.5);
+  EXPECT_EQ(s.canvasPan(), QSizeF(15, -6));
+  s.zoomOut();
+  EXPECT_DOUBLE_EQ(s.canvasZoom(), 1);
+  EXPECT_EQ(s.canvasPan(), QSizeF(10, -4));
+
+  // The scene point under the pointer stays under it.
+  const QPointF pointer(1200, 400);
+  auto pointUnder = [&] {
+    const QPointF centre = s.canvasFitCenter + QPointF(s.canvasPan().width(), s.canvasPan().height());
+    return (pointer - centre) / s.canvasZoom();
+  };
+  const QPointF before = pointUnder();
+  s.setCanvasZoom(2.5, pointer);
+  EXPECT_DOUBLE_EQ(s.canvasZoom(), 2.5);
+  EXPECT_NEAR(pointUnder().x(), before.x(), 1e-9);
+  EXPECT_NEAR(pointUnder().y(), before.y(), 1e-9);
+  s.setCanvasZoom(0.01, pointer);
+  EXPECT_DOUBLE_EQ(s.canvasZoom(), 0.1);
+  EXPECT_NEAR(pointUnder().x(), before.x(), 1e-9);
+}
+
+TEST_F(CanvasZoomTest, ZoomToSelectionFramesTheSelectedLayers) {
+  Switcher& s = start();
+  const Layer right = sourceLayer(QStringLiteral("kamera"), NRect{0.5, 0, 0.5, 1});
+  const Layer corner = sourceLayer(QStringLiteral("kamera"), NRect{0.1, 0.1, 0.05, 0.05});
+  const Layer flat = sourceLayer(QStringLiteral("kamera"), NRect{0.1, 0.5, 0.5, 0});
+  const QUuid id = s.addScene(makeScene(QStringLiteral("Düzen"), {right, corner, flat}));
+  s.editScene(id);
+  struct Case {
+    const char* name;
+    QSet<QUuid> selection;
+    QSizeF base;
+    double zoom;
+    QSizeF pan;
+  };
+  const Case cases[] = {
+      {"the right half", {right.id}, {1600, 900}, 1, {-400, 0}},
+      {"a small corner: limited to 8 × actual size", {corner.id}, {1600, 900}, 8 * 1.2, {9.6 * 600, 9.6 * 337.5}},
+      {"both: their union", {right.id, corner.id}, {1600, 900}, 1, {-80, 0}},
+      {"nothing selected", {}, {1600, 900}, 1, {0, 0}},
+      {"no height to frame", {flat.id}, {1600, 900}, 1, {0, 0}},
+      {"not laid out", {right.id}, {0, 0}, 1, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.setOutputResolution(OutputResolution::hd);
+    s.canvasBase = c.base;
+    s.canvasAreaRect = QRectF(0, 0, 1720, 1100);
+    s.setCanvasZoom(3);
+    s.setCanvasPan(QSizeF(7, 7));
+    s.setSelection(c.selection);
+    CanvasZoom::zoomToSelection(s);
+    EXPECT_NEAR(s.canvasZoom(), c.zoom, 1e-9);
+    EXPECT_NEAR(s.canvasPan().width(), c.pan.width(), 1e-6);
+    EXPECT_NEAR(s.canvasPan().height(), c.pan.height(), 1e-6);
+  }
+  EXPECT_EQ(CanvasZoom::layersWithIDs(makeScene(QStringLiteral("boş")), {right.id}), std::nullopt);
+}
+
+// An editor window: the canvas area is (100, 50, 400, 300) in its content.
+class ZoomWindow : public CanvasZoomTest {
+ protected:
+  void SetUp() override {
+    sw = &start();
+    Switcher& s = *sw;
+    s.editScene();
+    ASSERT_TRUE(s.isEditing());
+    s.canvasBase = QSizeF(384, 216);
+    s.canvasAreaRect = QRectF(100, 50, 400, 300);
+    s.canvasFitCenter = QPointF(300, 200);
+    window.resize(640, 400);
+    canvas = new QWidget(&window);
+    canvas->setGeometry(100, 50, 400, 300);
+    CanvasZoom::registerEditorWindow(&window);
+    CanvasZoom::install(s);
+  }
+  bool wheel(QWidget* target, QPointF local, QPoint pixels, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent event(local, target->mapToGlobal(local), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    return CanvasZoom::handleEvent(target, &event, switcher());
+  }
+  Switcher& switcher() { return *sw; }
+  Switcher* sw = nullptr;
+  QWidget window;
+  QWidget* canvas = nullptr;
+};
+
+TEST_F(ZoomWindow, WheelAndPinchZoomAndPanInsideTheCanvas) {
+  Switcher& s = switcher();
+  const QPointF local(200, 100);  // (300, 150) in the window
+  ASSERT_TRUE(wheel(canvas, local, {}, {0, 120}, Qt::ControlModifier));
+  EXPECT_NEAR(s.canvasZoom(), std::exp(0.08), 1e-12);
+  // Anchored: pan = a − a × zoom with a = (0, −50).
+  EXPECT_NEAR(s.canvasPan().height(), -50 + 50 * std::exp(0.08), 1e-9);
+  s.resetCanvasView();
+  ASSERT_TRUE(wheel(canvas, local, {0, 1}, {0, 8}, Qt::MetaModifier));
+  EXPECT_NEAR(s.canvasZoom(), std::exp(0.01), 1e-12);
+  s.resetCanvasView();
+
+  ASSERT_TRUE(wheel(canvas, local, {}, {-120, 240}));
+  EXPECT_EQ(s.canvasPan(), QSizeF(-12, 24));
+  ASSERT_TRUE(wheel(canvas, local, {3, 4}, {24, 32}));
+  EXPECT_EQ(s.canvasPan(), QSizeF(-9, 28));
+  s.resetCanvasView();
+
+  QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, local, local,
+                            canvas->mapToGlobal(local), 0.5, QPointF(), 0);
+  ASSERT_TRUE(CanvasZoom::handleEvent(canvas, &pinch, s));
+  EXPECT_DOUBLE_EQ(s.canvasZoom(), 1.5);
+  QNativeGestureEvent rotate(Qt::RotateNativeGesture, QPointingDevice::primaryPointingDevice(), 2, local, local,
+                             canvas->mapToGlobal(local), 0.5, QPointF(), 0);
+  EXPECT_FALSE(CanvasZoom::handleEvent(canvas, &rotate, s));
+}
+
+TEST_F(ZoomWindow, EventsElsewherePassThrough) {
+  Switcher& s = switcher();
+  QWidget stranger;
+  stranger.resize(640, 400);
+  struct Case {
+    const char* name;
+    QWidget* target;
+    QPointF local;
+  };
+  const Case cases[] = {
+      {"outside the canvas area", &window, {20, 20}},
+      {"in another window", &stranger, {300, 150}},
+      {"on the area's edge, outside", &window, {99, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(wheel(c.target, c.local, {}, {0, 120}, Qt::ControlModifier));
+    EXPECT_FALSE(wheel(c.target, c.local, {}, {0, 120}));
+  }
+  s.setIsEditing(false);
+  EXPECT_FALSE(wheel(canvas, {200, 100}, {}, {0, 120}, Qt::ControlModifier));
+  EXPECT_EQ(s.canvasZoom(), 1);
+  EXPECT_EQ(s.canvasPan(), QSizeF(0, 0));
+}
+
+TEST_F(ZoomWindow, TheInstalledFilterSwallowsWhatItUses) {
+  Switcher& s = switcher();
+  struct Counter : QObject {
+    int wheels = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Wheel) ++wheels;
+      return false;
+    }
+  } counter;
+  canvas->installEventFilter(&counter);
+  QWheelEvent used(QPointF(200, 100), QPointF(), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &used);
+  EXPECT_NEAR(s.canvasZoom(), std::exp(0.08), 1e-12) << "handled once, not once per receiver";
+  EXPECT_EQ(counter.wheels, 0);
+  s.setIsEditing(false);
+  QApplication::sendEvent(canvas, &used);
+  EXPECT_EQ(counter.wheels, 1);
+}
+
+TEST_F(ZoomWindow, SpaceReleaseAndDeactivationEndSpacePanning) {
+  Switcher& s = switcher();
+  struct Case {
+    const char* name;
+    int key;
+    bool autoRepeat;
+    bool panning, used;
+  };
+  const Case cases[] = {
+      {"space released", Qt::Key_Space, false, true, true},
+      {"an auto-repeat", Qt::Key_Space, true, true, false},
+      {"another key", Qt::Key_A, false, true, false},
+      {"space without panning", Qt::Key_Space, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.setSpacePanning(c.panning);
+    QKeyEvent key(QEvent::KeyRelease, c.key, Qt::NoModifier, QString(), c.autoRepeat);
+    EXPECT_EQ(CanvasZoom::handleEvent(canvas, &key, s), c.used);
+    EXPECT_EQ(s.spacePanning(), c.panning && !c.used);
+  }
+  s.setSpacePanning(true);
+  QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationInactive));
+  EXPECT_FALSE(s.spacePanning());
+  QKeyEvent key(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+  EXPECT_FALSE(CanvasZoom::handleEvent(canvas, &key, s));
+  EXPECT_FALSE(s.spacePanning());
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,8 @@
+// Apart from the scene model, whose Motion is another type of the same name.
+#include "studio/look/StudioMotion.h"
+
+namespace pellavo {
+
+void setInstantMotion(bool instant) { StudioMotion::setInstant(instant); }
+
+}  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "live/feeds/TwitchEventSub.h"
 
+#include "live/feeds/EventSubMessage.h"
 #include "live/feeds/TwitchAPI.h"
 #include "net/api/Api.h"
 #include "net/api/JsonPath.h"
@@ -224,57 +225,53 @@ void TwitchEventSub::onEnded(QWebSocket* socket) {
 void TwitchEventSub::onText(QWebSocket* socket, const QString& text) {
   if (socket != current_ || stopped_) return;
   lastSeen_ = clock_.now();
-  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-  if (!document.isObject()) return;
-  const QJsonObject message = document.object();
-  const QJsonObject payload = message.value(QString::fromUtf8("payload")).toObject();
-  const auto type = jsonValue(QJsonValue(message), QString::fromUtf8("metadata.message_type"));
-  if (!type || !type->isString()) return;
-  const QString kind = type->toString();
-  if (kind == QString::fromUtf8("session_welcome")) {
-    welcome(socket, payload);
-  } else if (kind == QString::fromUtf8("notification")) {
-    const auto subscription = jsonValue(QJsonValue(payload), QString::fromUtf8("subscription.type"));
-    const QJsonValue event = payload.value(QString::fromUtf8("event"));
-    if (!subscription || !subscription->isString() || !event.isObject()) return;
-    if (onRaw) onRaw(subscription->toString(), event.toObject());
-    for (const auto& e : twitch::parseEvent(subscription->toString(), event.toObject())) {
-      if (stopped_) return;
-      if (onEvent) onEvent(e);
+  const EventSubMessage message = EventSubMessage::read(text.toUtf8());
+  switch (message.kind) {
+    case EventSubMessage::Kind::welcome:
+      welcome(socket, message);
+      break;
+    case EventSubMessage::Kind::notification:
+      if (!message.subscriptionType || !message.event) return;
+      if (onRaw) onRaw(*message.subscriptionType, *message.event);
+      for (const auto& e : twitch::parseEvent(*message.subscriptionType, *message.event)) {
+        if (stopped_) return;
+        if (onEvent) onEvent(e);
+      }
+      break;
+    case EventSubMessage::Kind::reconnect: {
+      if (!message.reconnectUrl) return;
+      const QUrl url(*message.reconnectUrl, QUrl::StrictMode);
+      if (!reconnectAllowed(url, endpoint(config_.endpoints))) {
+        logLine(QString::fromUtf8("[twitch] yeniden bağlanma adresi kabul edilmedi: ") +
+                url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
+        return;
+      }
+      if (watchdog_) clock_.unschedule(watchdog_);
+      watchdog_ = 0;
+      discard(old_, QWebSocketProtocol::CloseCodeGoingAway);
+      old_ = current_;
+      current_ = nullptr;
+      target_ = url;
+      delay_ = 2;
+      loopHead();
+      break;
     }
-  } else if (kind == QString::fromUtf8("session_reconnect")) {
-    const auto address = jsonValue(QJsonValue(payload), QString::fromUtf8("session.reconnect_url"));
-    if (!address || !address->isString()) return;
-    const QUrl url(address->toString(), QUrl::StrictMode);
-    if (!reconnectAllowed(url, endpoint(config_.endpoints))) {
-      logLine(QString::fromUtf8("[twitch] yeniden bağlanma adresi kabul edilmedi: ") +
-              url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
-      return;
+    case EventSubMessage::Kind::revocation: {
+      const QString status = message.subscriptionStatus.value_or(QString::fromUtf8("?"));
+      logLine(QString::fromUtf8("[twitch] abonelik iptal edildi: ") + message.subscriptionType.value_or(QString::fromUtf8("?")) +
+              QString::fromUtf8(" (") + status + QString::fromUtf8(")"));
+      if (status == QString::fromUtf8("authorization_revoked"))
+        fail(API::Failure{401, localized("Twitch izni kaldırıldı"), std::nullopt}.toFailure());
+      break;
     }
-    if (watchdog_) clock_.unschedule(watchdog_);
-    watchdog_ = 0;
-    discard(old_, QWebSocketProtocol::CloseCodeGoingAway);
-    old_ = current_;
-    current_ = nullptr;
-    target_ = url;
-    delay_ = 2;
-    loopHead();
-  } else if (kind == QString::fromUtf8("revocation")) {
-    const auto subType = jsonValue(QJsonValue(payload), QString::fromUtf8("subscription.type"));
-    const auto status = jsonValue(QJsonValue(payload), QString::fromUtf8("subscription.status"));
-    const QString statusText = status && status->isString() ? status->toString() : QString::fromUtf8("?");
-    logLine(QString::fromUtf8("[twitch] abonelik iptal edildi: ") +
-            (subType && subType->isString() ? subType->toString() : QString::fromUtf8("?")) + QString::fromUtf8(" (") +
-            statusText + QString::fromUtf8(")"));
-    if (statusText == QString::fromUtf8("authorization_revoked"))
-      fail(API::Failure{401, localized("Twitch izni kaldırıldı"), std::nullopt}.toFailure());
+    case EventSubMessage::Kind::ignored:
+    case EventSubMessage::Kind::other:
+      break;
   }
 }
 
-void TwitchEventSub::welcome(QWebSocket* socket, const QJsonObject& payload) {
-  const QJsonValue keepalive = jsonValue(QJsonValue(payload), QString::fromUtf8("session.keepalive_timeout_seconds"))
-                                   .value_or(QJsonValue());
-  if (keepalive.isDouble()) keepaliveInterval_ = keepalive.toDouble();
+void TwitchEventSub::welcome(QWebSocket* socket, const EventSubMessage& message) {
+  if (message.keepaliveSeconds) keepaliveInterval_ = *message.keepaliveSeconds;
   keepaliveLimit_ = keepaliveInterval_ + 15;
   if (old_) {
     // The end of a move: the server carries the subscriptions over.
@@ -282,12 +279,11 @@ void TwitchEventSub::welcome(QWebSocket* socket, const QJsonObject& payload) {
     target_.reset();
     return;
   }
-  const auto session = jsonValue(QJsonValue(payload), QString::fromUtf8("session.id"));
-  if (!session || !session->isString()) {
+  if (!message.sessionID) {
     fail(API::Failure{0, localized("oturum kimliği yok"), std::nullopt}.toFailure());
     return;
   }
-  subscribeAll(QPointer<QWebSocket>(socket), session->toString());
+  subscribeAll(QPointer<QWebSocket>(socket), *message.sessionID);
 }
 
 QCoro::Task<void> TwitchEventSub::subscribeAll(QPointer<QWebSocket> socket, QString session) {

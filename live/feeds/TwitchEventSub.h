@@ -24,6 +24,8 @@ class QWebSocket;
 
 namespace pellavo {
 
+struct EventSubMessage;
+
 class TwitchEventSub : public QObject {
  public:
   using TokenProvider = std::function<QCoro::Task<Result<QString>>()>;
@@ -64,7 +66,7 @@ class TwitchEventSub : public QObject {
   void openConnection();
   void onText(QWebSocket* socket, const QString& text);
   void onEnded(QWebSocket* socket);
-  void welcome(QWebSocket* socket, const QJsonObject& payload);
+  void welcome(QWebSocket* socket, const EventSubMessage& message);
   QCoro::Task<void> subscribeAll(QPointer<QWebSocket> socket, QString session);
   void fail(const Failure& failure);
   void scheduleWatchdog();

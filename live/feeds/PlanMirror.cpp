@@ -103,8 +103,8 @@ QCoro::Task<void> StreamPlans::schedule(StreamPlan plan, bool wantYouTube) {
   if (!stored) co_return;
   plan = *stored;
 
-  const bool wanted = wantYouTube && plan.targets().contains(Platform::youtube) && youtube.accountReady &&
-                      youtube.accountReady() && youtube.token;
+  const bool wanted = wantYouTube && plan.targets().contains(Platform::youtube) && youtube.hasToken && youtube.hasToken() &&
+                      youtube.usesAccount && youtube.usesAccount() && youtube.token;
   if (!wanted) {
     if (plan.youtubeID) {
       co_await deleteYouTubeBroadcast(*plan.youtubeID);
@@ -176,7 +176,7 @@ QCoro::Task<void> StreamPlans::schedule(StreamPlan plan, bool wantYouTube) {
 
 QCoro::Task<void> StreamPlans::deleteYouTubeBroadcast(QString id) {
   QPointer<StreamPlans> self(this);
-  if (!youtube.accountReady || !youtube.accountReady() || !youtube.token || !youtube.broadcast) co_return;
+  if (!youtube.hasToken || !youtube.hasToken() || !youtube.token || !youtube.broadcast) co_return;
   auto token = co_await youtube.token();
   if (!self || !token) co_return;
   auto found = co_await youtube.broadcast(*token, id);

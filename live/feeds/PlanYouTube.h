@@ -39,8 +39,9 @@ struct PlanYouTube {
     std::optional<QString> language;
   };
 
-  // The YouTube account has a token and publishes through it.
-  std::function<bool()> accountReady;
+  // The YouTube account has a token; it publishes through the account (not a manual server and key).
+  std::function<bool()> hasToken;
+  std::function<bool()> usesAccount;
   std::function<QCoro::Task<Result<QString>>()> token;
   std::function<QCoro::Task<Result<std::optional<Broadcast>>>(QString token, QString id)> broadcast;
   std::function<QCoro::Task<Result<QString>>(QString token, NewBroadcast broadcast)> insertBroadcast;

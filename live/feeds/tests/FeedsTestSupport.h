@@ -29,6 +29,14 @@ T finish(QCoro::Task<T> task) {
   return std::move(*out);
 }
 
+inline void finish(QCoro::Task<void> task) {
+  auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+    co_await std::move(t);
+    co_return true;
+  };
+  (void)finish(wrapped(std::move(task)));
+}
+
 inline FeedEndpoints standInEndpoints(const QUrl& http, const QUrl& ws = {}) {
   FeedEndpoints e;
   e.twitchHelix = FeedEndpoints::join(http, QStringLiteral("/helix"));

@@ -67,6 +67,12 @@ class StreamPlans : public QObject {
   void clearStarting() { starting_.reset(); }
   bool transient() const { return transient_; }
   void setTransient() { transient_ = true; }
+  // Empties the list without touching the file (the diagnostic run ends so).
+  void clearInMemory() {
+    if (plans_.isEmpty()) return;
+    plans_.clear();
+    emit plansChanged();
+  }
 
   // Launch set-up: purge, mark passed reminders, missed plans, notifications, the timer.
   void start();

@@ -1,4 +1,5 @@
 #include "live/chatmessage/ChatMessage.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@ namespace pellavo {
 namespace {
 
 TEST(ChatMessage, KindLabels) {
+  // The Turkish source texts; the payloads of gifts, memberships and tips are never translated.
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   struct Case {
     ChatMessage::Kind kind;
     std::optional<QString> label;

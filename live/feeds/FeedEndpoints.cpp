@@ -23,6 +23,8 @@ FeedEndpoints FeedEndpoints::fromSettings() {
   e.youtubeAPI = setting("youtubeAPI", "https://www.googleapis.com");
   e.youtubeUpload = setting("youtubeUpload", "https://www.googleapis.com");
   e.youtubeShortLink = setting("youtubeShortLink", "https://youtu.be");
+  e.twitchClientID = Defaults::shared().string(QStringLiteral("live.twitch.clientID")).value_or(QString()).trimmed();
+  e.xClientID = Defaults::shared().string(QStringLiteral("live.x.clientID")).value_or(QString()).trimmed();
   return e;
 }
 

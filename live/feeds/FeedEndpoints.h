@@ -1,5 +1,5 @@
 #pragma once
-// Where the platform feeds send their requests. Every host is a setting so
+// Where the platform feeds send their requests, and the built-in app ids. Every host is a setting so
 // that tests and staging point the calls at stand-ins; paths stay fixed in the
 // callers.
 
@@ -16,6 +16,9 @@ struct FeedEndpoints {
   QUrl youtubeAPI;
   QUrl youtubeUpload;
   QUrl youtubeShortLink;
+  // The application's built-in apps ("live.twitch.clientID", "live.x.clientID"); empty when there is none.
+  QString twitchClientID;
+  QString xClientID;
 
   // From the settings "live.endpoint.<name>", each falling back to the platform's own host.
   static FeedEndpoints fromSettings();

@@ -3,8 +3,10 @@
 #include "live/feeds/testing/PlatformStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 #include "net/api/Api.h"
+#include "support/Defaults.h"
 
 #include <QJsonArray>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,25 @@ TEST_F(TwitchAPITest, Validation) {
   ASSERT_FALSE(noUser);
   EXPECT_EQ(API::Failure::from(noUser.failure())->status, 200);
   EXPECT_EQ(API::Failure::from(noUser.failure())->message, QStringLiteral("Twitch belirteci doğrulanamadı"));
+}
+
+TEST(FeedEndpoints, HostsAndAppIdsComeFromTheSettings) {
+  auto& d = Defaults::shared();
+  (void)d.set(QStringLiteral("live.endpoint.twitchHelix"), QStringLiteral("http://127.0.0.1:9/helix"));
+  (void)d.set(QStringLiteral("live.endpoint.xAPI"), QStringLiteral("kein host"));
+  (void)d.set(QStringLiteral("live.twitch.clientID"), QStringLiteral(" istemci \n"));
+  const FeedEndpoints e = FeedEndpoints::fromSettings();
+  EXPECT_EQ(e.twitchHelix, QUrl(QStringLiteral("http://127.0.0.1:9/helix")));
+  EXPECT_EQ(e.xAPI, QUrl(QStringLiteral("https://api.x.com")));  // not an address: the platform's own
+  EXPECT_EQ(e.twitchClientID, QStringLiteral("istemci"));
+  const QUrl url = TwitchAPI::helixURL(e, QStringLiteral("/users"), {{QStringLiteral("a b"), QStringLiteral("c+d&e")}});
+  EXPECT_EQ(url.path(), QStringLiteral("/helix/users"));
+  // One item whose value keeps its "+" and "&".
+  EXPECT_EQ(QUrlQuery(url).queryItems(QUrl::FullyDecoded),
+            (QList<QPair<QString, QString>>{{QStringLiteral("a b"), QStringLiteral("c+d&e")}}))
+      << url.toString().toStdString();
+  for (const char* key : {"live.endpoint.twitchHelix", "live.endpoint.xAPI", "live.twitch.clientID"})
+    d.remove(QString::fromLatin1(key));
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ TEST(TwitchEventMapping, ChatNotifications) {
     ASSERT_EQ(m.has_value(), c.kind.has_value()) << c.event;
     if (!m) continue;
     EXPECT_EQ(m->kind, *c.kind) << c.event;
-    if (c.amount > 0) EXPECT_EQ(m->support->amount, c.amount) << c.event;
+    if (c.amount > 0) {
+      EXPECT_EQ(m->support->amount, c.amount) << c.event;
+    }
   }
   auto anonymous = onlyMessage(type, R"({"message_id":"b","notice_type":"sub","chatter_is_anonymous":true,
       "chatter_user_name":"Gizli","sub":{"sub_tier":"2000"}})");

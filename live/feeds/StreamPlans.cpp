@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -190,7 +191,10 @@ void StreamPlans::start() {
     const qint64 since = p.start.secsTo(current);
     if (since > 0 && since <= kMissedWithin && (!p.snoozed || *p.snoozed < current)) {
       const QUuid id = p.id;
-      clock_.schedule(4, [this, id] { presentByID(id); });
+      QPointer<StreamPlans> self(this);
+      clock_.schedule(4, [self, id] {
+        if (self) self->presentByID(id);
+      });
     }
   }
   showMissedReminders();

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <cmath>
+
 namespace pellavo {
 
 std::optional<XChatAudience> xChatAudienceFromInt(int64_t raw) {
@@ -103,7 +105,8 @@ struct Reader {
 std::optional<int64_t> wholeNumber(const QJsonValue& v) {
   if (!v.isDouble()) return std::nullopt;
   const double d = v.toDouble();
-  if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
+  // Range first: converting a double beyond 64 bits is undefined.
+  if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) >= 9.0e18) return std::nullopt;
   return static_cast<int64_t>(d);
 }
 

@@ -33,7 +33,8 @@ TEST(StreamSetup, JsonRoundTripAndStrictReading) {
       {"announceOnX", QJsonValue::Undefined, false}, {"xChat", QStringLiteral("0"), false}, {"xChat", 6, false},
       {"xChat", 1, true},                            {"twitchChat", QStringLiteral("mods"), false},
       {"tags", QJsonArray{1}, false},                {"language", QJsonValue::Undefined, true},
-      {"kickCategoryID", 1.5, false},                {"format", QJsonValue::Undefined, false},
+      {"kickCategoryID", 1.5, false},                {"kickCategoryID", 1e300, false},
+      {"xChat", -1e300, false},                {"format", QJsonValue::Undefined, false},
   };
   for (const auto& c : changes) {
     QJsonObject changed = defaults;

@@ -37,6 +37,7 @@ class CategoryCatalog : public QObject {
   };
 
   explicit CategoryCatalog(AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
+  static CategoryCatalog& shared();
 
   Source youtubeSource;
   Source xSource;

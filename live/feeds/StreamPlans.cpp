@@ -3,6 +3,7 @@
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,12 @@ StreamPlans::StreamPlans(QString folder, PlanNotifier* notifier, AccountClock& c
     };
   load();
   loadNotified();
+}
+
+StreamPlans& StreamPlans::shared() {
+  static DBusPlanNotifier notifier;
+  static StreamPlans plans(Paths::supportDir(), &notifier);
+  return plans;
 }
 
 StreamPlans::~StreamPlans() {

@@ -1,8 +1,12 @@
 #include "app/AccountLink.h"
 
 #include "app/content/SectionHeader.h"
+#include "app/updater/UpdateButton.h"
+#include "app/updater/UpdatePanel.h"
+#include "app/updater/UpdateCenter.h"
 #include "app/shell/AppIdentity.h"
 #include "live/account/AccountCenter.h"
+#include "studio/stage/StageView.h"
 #include "live/account/views/AccountButton.h"
 #include "live/account/views/AccountGateView.h"
 #include "support/Defaults.h"
@@ -54,7 +58,14 @@ QWidget* AccountContents::makeGateView(Gate) {
 QWidget* AccountLink::makeGateView() { return new AccountGateView(AccountCenter::shared(), true); }
 
 void AccountLink::installHeaderButton() {
-  SectionHeader::setAccountSlot([](QWidget* parent) -> QWidget* { return new AccountButton(AccountCenter::shared(), parent); });
+  auto make = [](QWidget* parent) -> QWidget* {
+    auto* button = new AccountButton(AccountCenter::shared(), parent);
+    // The update offer sits before the capsule; it hides itself while there is none.
+    button->setUpdateButton(new updater::UpdateButton(updater::UpdateCenter::shared(), button));
+    return button;
+  };
+  SectionHeader::setAccountSlot(make);
+  StageView::setAccountSlot(make);
 }
 
 }  // namespace pellavo

@@ -4,6 +4,8 @@
 
 #include "app/content/AudioPage.h"
 #include "app/AccountLink.h"
+#include "app/updater/AccountUpdateOffers.h"
+#include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/views/AccountButton.h"
 #include "app/content/SectionPages.h"
@@ -11,6 +13,7 @@
 #include "app/crash/CrashCommandLine.h"
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashReports.h"
+#include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
@@ -25,14 +28,17 @@
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
 #include "audio/engine/AudioCenter.h"
+#include "app/vcam/VirtualCameraServices.h"
 #include "platform/media/MediaLog.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "studio/sceneslibrary/ScenesView.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
+#include "studio/switcher/SwitcherServices.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
@@ -86,6 +92,63 @@ class CrashReportsChoice final : public CrashReportsLink {
   void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
 };
 
+// Whether the studio records, for the settings that may not change meanwhile.
+class RecordingActivity final : public StudioActivity {
+ public:
+  RecordingActivity() { connect(&RecordCenter::shared(), &RecordCenter::changed, this, &StudioActivity::changed); }
+  bool recording() const override { return RecordCenter::shared().isRecording(); }
+};
+
+// The switcher's neighbours that exist now; the others keep their absent forms.
+class StudioSwitcherServices final : public VirtualCameraServices {
+ public:
+  StudioSwitcherServices() : VirtualCameraServices(VirtualCamera::shared()) {}
+  // A running recording counts as use of the cameras it shows.
+  bool isRecording() override { return RecordCenter::shared().isRecording(); }
+};
+
+// The output pane's camera row over the virtual camera itself.
+class VirtualCameraRow final : public VirtualCameraLink {
+ public:
+  VirtualCameraRow() {
+    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraLink::stateChanged);
+  }
+  VirtualCameraState state() const override {
+    VirtualCamera& camera = VirtualCamera::shared();
+    return {stepOf(camera.state()), camera.failureText()};
+  }
+  bool actionsAvailable() const override { return true; }
+  void install() override { VirtualCamera::shared().install(); }
+  void repair() override { VirtualCamera::shared().repair(); }
+
+ private:
+  static VirtualCameraStep stepOf(VirtualCamera::State state) {
+    using S = VirtualCamera::State;
+    using V = VirtualCameraStep;
+    switch (state) {
+      case S::notInstalled: return V::notInstalled;
+      case S::installing: return V::installing;
+      case S::needsApproval: return V::needsApproval;
+      case S::ready: return V::ready;
+      case S::sending: return V::sending;
+      case S::needsRestart: return V::needsRestart;
+      case S::stuck: return V::stuck;
+      case S::disabled: return V::disabled;
+      case S::needsRelaunch: return V::needsRelaunch;
+      case S::repairing: return V::repairing;
+      case S::failed: return V::failed;
+    }
+    return V::notInstalled;
+  }
+};
+
+// The start task's steps: the launch film's wait and the virtual camera's check.
+class StudioStart final : public LaunchFilmStartServices {
+ public:
+  void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
+};
+
 class AudioCenterMicrophone final : public VirtualMicLink {
  public:
   AudioCenterMicrophone() {
@@ -117,7 +180,14 @@ int main(int argc, char** argv) {
   parts.neighbours.audio = &audio;
   parts.neighbours.crash = &crashReports;
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
-  parts.makeSwitcher = [] { return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>()); };
+  StudioStart studioStart;
+  parts.neighbours.services = &studioStart;
+  parts.makeSwitcher = [] {
+    static StudioSwitcherServices services;
+    SwitcherSetup setup;
+    setup.services = &services;
+    return std::make_unique<SwitcherAdapter>(std::make_unique<Switcher>(setup));
+  };
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -134,6 +204,8 @@ int main(int argc, char** argv) {
       return new AccountButton(AccountCenter::shared(), parent);
     };
     CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
+    static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
+    updater::UpdateCenter::shared().setOffers(&updateOffers);
   }
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
@@ -149,6 +221,10 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
+  // The side panel's settings actions open the settings at their pane.
+  sidePanelHooks().setSettingsPane = [](const QString& raw) {
+    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  };
   registerSectionPage(AppSection::stage,
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
@@ -157,6 +233,8 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent); });
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
+  settingsNeighbours().activity = std::make_shared<RecordingActivity>();
+  settingsNeighbours().camera = std::make_shared<VirtualCameraRow>();
   settingsNeighbours().playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);

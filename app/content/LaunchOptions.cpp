@@ -1,6 +1,8 @@
 #include "app/content/LaunchOptions.h"
 
 #include "app/content/InputTiming.h"
+#include "output/settings/OutputSettings.h"
+#include "studio/stage/LiveLink.h"
 #include "studio/switcher/Switcher.h"
 #include "support/ProcessSwitches.h"
 
@@ -128,9 +130,12 @@ void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchAc
     absent(key);
   // The store hand-over sits here; the store client is not part of this build.
   for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment", "demo", "livedemo",
-                          "livefake", "livefail", "livevertical", "liveselect", "format", "livetest", "recordlab",
-                          "colorlab", "recorddemo", "momentdemo", "momentlab"})
+                          "livefake", "livefail", "livevertical", "liveselect"})
     absent(key);
+  // The stage's link stands in for the go-live engine's format; it keeps no setting.
+  if (has("format"))
+    if (const auto format = outputFormatFromString(value("format"))) LiveLink::shared().setFormat(*format);
+  for (const char* key : {"livetest", "recordlab", "colorlab", "recorddemo", "momentdemo", "momentlab"}) absent(key);
   if (has("tour")) runTour(sw, actions);
   absent("kickchat");
 }

@@ -121,6 +121,14 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
   return view;
 }
 
+double defaultSnapDelay(const QHash<QString, QString>& options) {
+  // The stage's hooks act 2.5 s (the layers popover) and 2 s (the strip's
+  // scroll) after their views show: the picture waits for them.
+  if (options.contains(QStringLiteral("layers"))) return 3.5;
+  if (options.contains(QStringLiteral("stripscroll"))) return 3.0;
+  return 1.5;
+}
+
 void scheduleSnapshots(const QHash<QString, QString>& options) {
   const QString name = options.value(QStringLiteral("snap"));
   if (name.isEmpty() || !benchFolder() || QGuiApplication::platformName() != QLatin1String("offscreen")) return;
@@ -129,7 +137,7 @@ void scheduleSnapshots(const QHash<QString, QString>& options) {
   scheduled = true;
   bool ok = false;
   double delay = options.value(QStringLiteral("snapdelay")).toDouble(&ok);
-  if (!ok || delay < 0) delay = 1.5;
+  if (!ok || delay < 0) delay = defaultSnapDelay(options);
   QTimer::singleShot(static_cast<int>(delay * 1000), qApp, [name] {
     // A file name, never a path: the name must not climb out of the bench folder.
     const QString safe = QString(name).replace(QLatin1Char('/'), QLatin1Char('_'));

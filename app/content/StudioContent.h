@@ -47,8 +47,12 @@ class StudioContents : public WindowContents {
   std::unique_ptr<RailSources> sources_;
 };
 
+// The wait before the snapshot when "snapdelay" is not given: 1.5 s, later
+// when a stage hook ("layers", "stripscroll") is to act first.
+double defaultSnapDelay(const QHash<QString, QString>& options);
+
 // Under the harness with "snap=<name>": after the options were applied and
-// "snapdelay" seconds (1.5 by default), writes each visible top-level window
+// "snapdelay" seconds (defaultSnapDelay when absent), writes each visible top-level window
 // (not one faded to nothing) at 2× to <bench>/<name>.png, <name>-2.png, … and quits with 0.
 void scheduleSnapshots(const QHash<QString, QString>& options);
 

@@ -2,7 +2,10 @@
 // picture from the store and paint it into a 960×540 view (median of repeated
 // runs after a warm-up), with plain QPainter draws beside it for comparison.
 //
-//   monitor_bench [--frames N]     (runs on the offscreen platform)
+//   monitor_bench [--frames N] [--save DIR]     (runs on the offscreen platform)
+//
+// --save writes what monitors of the stage's sizes show of a detailed
+// picture (fine lines, small text, a soft gradient) to DIR, for looking.
 
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
@@ -12,7 +15,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QLinearGradient>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +45,43 @@ PixelBufferRef camera(int width, int height, int seed) {
   return buffer;
 }
 
+// Fine lines, small text and a gradient: what scaling gets wrong first.
+PixelBufferRef detailed(int width, int height) {
+  auto buffer = PixelBuffer::make(width, height, PixelFormat::bgra);
+  QImage image(buffer->plane(0), width, height, buffer->bytesPerRow(0), QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, width, height);
+  g.setColorAt(0, QColor(20, 30, 70));
+  g.setColorAt(1, QColor(200, 90, 40));
+  p.fillRect(image.rect(), g);
+  p.setPen(QPen(Qt::white, 1));
+  for (int x = 0; x < width / 3; x += 4) p.drawLine(x, 0, x, height / 3);
+  for (int i = 0; i < 60; ++i) p.drawLine(width / 2, height / 2, width / 2 + int(800 * std::cos(i * 0.105)),
+                                          height / 2 + int(800 * std::sin(i * 0.105)));
+  QFont font;
+  font.setPixelSize(height / 30);
+  p.setFont(font);
+  for (int row = 0; row < 6; ++row)
+    p.drawText(width / 3 + 20, height - 40 - row * height / 24, QStringLiteral("Konuk: Ayşe Yılmaz · Canlı yayın %1").arg(row));
+  p.end();
+  buffer->setOpaque(true);
+  return buffer;
+}
+
+void savePictures(const QString& dir, QApplication& app) {
+  FrameStore store;
+  store.put(detailed(1920, 1080), QStringLiteral("__program__"));
+  for (const QSize size : {QSize(746, 420), QSize(236, 420), QSize(144, 81)}) {
+    FrameView view(nullptr, &store);
+    view.resize(size);
+    view.setSourceID(QStringLiteral("__program__"));
+    view.show();
+    for (int i = 0; i < 5; ++i) app.processEvents();
+    const QString file = QStringLiteral("%1/monitor-%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+    std::printf("%s %s\n", view.grab().toImage().save(file) ? "saved" : "could not save", qPrintable(file));
+  }
+}
+
 double medianMs(int frames, const std::function<void(int)>& work) {
   for (int i = 0; i < 5; ++i) work(i);
   std::vector<double> times;
@@ -56,10 +99,13 @@ double medianMs(int frames, const std::function<void(int)>& work) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int frames = 200;
+  const char* saveDir = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--save") == 0) saveDir = argv[i + 1];
   }
   QApplication app(argc, argv);
+  if (saveDir) savePictures(QString::fromLocal8Bit(saveDir), app);
   FrameStore store;
   const PixelBufferRef pictures[] = {camera(1920, 1080, 0), camera(1920, 1080, 1)};
 

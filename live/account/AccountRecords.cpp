@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <cmath>
+
 namespace pellavo {
 
 namespace {
@@ -46,8 +48,13 @@ class Reader {
     const QJsonValue v = object_.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) return std::nullopt;
     const double d = v.toDouble();
-    if (!v.isDouble() || d != static_cast<double>(static_cast<int64_t>(d)))
+    // Only whole numbers JSON carries exactly; anything past ±2^53 would not
+    // even convert safely.
+    constexpr double kExact = 9007199254740992.0;
+    if (!v.isDouble() || !(std::abs(d) <= kExact) || d != std::trunc(d)) {
       fail(QStringLiteral("%1 not a whole number").arg(QLatin1String(key)));
+      return std::nullopt;
+    }
     return static_cast<int64_t>(d);
   }
   QJsonValue member(const char* key) const { return object_.value(QLatin1String(key)); }

@@ -269,7 +269,8 @@ QCoro::Task<Result<OAuthToken>> tokenRequest(OAuthConfig config, QMap<QString, Q
     headers.insert(QStringLiteral("Authorization"),
                    QStringLiteral("Basic ") +
                        QString::fromLatin1((config.clientID + QLatin1Char(':') + *config.clientSecret).toUtf8().toBase64()));
-  auto reply = co_await API::exchange(QStringLiteral("POST"), config.token, headers, formEncode(form).toUtf8(), 60'000);
+  auto reply = co_await API::exchange(QStringLiteral("POST"), config.token, headers, formEncode(form).toUtf8(), 60'000,
+                                      /*carriesSecret=*/true);
   if (!reply) co_return reply.failure();
   QJsonObject body;
   if (auto value = decodeJson(reply->body, true); value && value->isObject()) body = value->toObject();

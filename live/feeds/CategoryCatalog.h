@@ -5,6 +5,7 @@
 
 #include "live/account/AccountClock.h"
 #include "live/account/Platform.h"
+#include "live/platforms/CategoryItem.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -22,11 +23,7 @@ class CategoryCatalog : public QObject {
   Q_OBJECT
 
  public:
-  struct Item {
-    QString id;
-    QString name;
-    bool operator==(const Item&) const = default;
-  };
+  using Item = CategoryItem;
 
   // What a platform's catalogue needs of its account and the platform layer.
   struct Source {

@@ -12,22 +12,22 @@
 
 namespace pellavo {
 
-std::optional<XChatAudience> xChatAudienceFromInt(int64_t raw) {
-  for (XChatAudience a : kXChatAudiences)
-    if (static_cast<int64_t>(a) == raw) return a;
-  return std::nullopt;
+int64_t storedNumber(XChatAudience audience) {
+  switch (audience) {
+    case XChatAudience::standard: return 0;
+    case XChatAudience::everyone: return 2;
+    case XChatAudience::verified: return 3;
+    case XChatAudience::following: return 4;
+    case XChatAudience::subscribers: return 5;
+    case XChatAudience::off: return 1;
+  }
+  return 0;
 }
 
-QString label(XChatAudience audience) {
-  switch (audience) {
-    case XChatAudience::standard: return localized("X'in ayarı");
-    case XChatAudience::everyone: return localized("Herkes");
-    case XChatAudience::verified: return localized("Onaylı hesaplar");
-    case XChatAudience::following: return localized("Takip ettiklerim");
-    case XChatAudience::subscribers: return localized("Abonelerim");
-    case XChatAudience::off: return localized("Sohbet kapalı");
-  }
-  return {};
+std::optional<XChatAudience> xChatAudienceFromInt(int64_t raw) {
+  for (XChatAudience a : kXChatAudiences)
+    if (storedNumber(a) == raw) return a;
+  return std::nullopt;
 }
 
 QString toString(TwitchChatAudience audience) {
@@ -122,7 +122,7 @@ QJsonObject StreamSetup::toJson() const {
   if (language) o.insert(QStringLiteral("language"), *language);
   if (youtubeCategory) o.insert(QStringLiteral("youtubeCategory"), *youtubeCategory);
   if (xCategory) o.insert(QStringLiteral("xCategory"), *xCategory);
-  o.insert(QStringLiteral("xChat"), static_cast<int>(xChat));
+  o.insert(QStringLiteral("xChat"), static_cast<double>(storedNumber(xChat)));
   o.insert(QStringLiteral("twitchChat"), toString(twitchChat));
   o.insert(QStringLiteral("twitchCategory"), twitchCategory);
   if (twitchCategoryID) o.insert(QStringLiteral("twitchCategoryID"), *twitchCategoryID);

@@ -2,6 +2,7 @@
 // The details of one broadcast, sent to several platforms, and the rules that
 // adapt them to each platform (chat audiences, tags, language names).
 
+#include "live/platforms/XAPI.h"
 #include "support/Result.h"
 
 #include <QJsonObject>
@@ -14,13 +15,13 @@
 
 namespace pellavo {
 
-// Who may chat on an X broadcast. The stored number differs from the order.
-enum class XChatAudience { standard = 0, everyone = 2, verified = 3, following = 4, subscribers = 5, off = 1 };
+// Who may chat on an X broadcast (the platform layer's type, with its labels).
+// A stream setup stores it as a number that differs from the order of the cases.
 inline constexpr std::array<XChatAudience, 6> kXChatAudiences = {
     XChatAudience::standard, XChatAudience::everyone,    XChatAudience::verified,
     XChatAudience::following, XChatAudience::subscribers, XChatAudience::off};
+int64_t storedNumber(XChatAudience audience);
 std::optional<XChatAudience> xChatAudienceFromInt(int64_t raw);
-QString label(XChatAudience audience);
 
 // The chat restriction set on Twitch when going live.
 enum class TwitchChatAudience { unchanged, everyone, followers, subscribers };

@@ -16,47 +16,11 @@
 
 namespace pellavo {
 
-// One stream connection as the coroutine awaits it.
-struct XActivity::StreamState {
-  std::unique_ptr<API::Stream> stream;
-  xstream::ObjectFramer framer;
-  int status = -1;
-  QByteArray errorBody;
-  bool done = false;
-  StreamResult result;
-  std::coroutine_handle<> waiting;
-
-  void finish(StreamResult r) {
-    if (done) return;
-    done = true;
-    result = std::move(r);
-    // Possibly inside one of the stream's own callbacks: stop it, delete it later.
-    if (stream) {
-      API::Stream* ended = stream.release();
-      ended->abort();
-      ended->deleteLater();
-    }
-    if (auto h = waiting) {
-      waiting = {};
-      QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-  }
-};
-
 namespace {
 
 constexpr double kRenewSeconds = 43'200;
 constexpr int kStreamTimeoutMs = 600'000;
 constexpr qsizetype kErrorBodyLimit = 4000;
-
-// Holds a plain pointer: the coroutine keeps the state alive, and g++ 12
-// mishandles the destruction of owning temporaries in co_await expressions.
-struct StreamAwait {
-  XActivity::StreamState* state;
-  bool await_ready() const { return state->done; }
-  void await_suspend(std::coroutine_handle<> h) { state->waiting = h; }
-  XActivity::StreamResult await_resume() const { return state->result; }
-};
 
 QString description(const Failure& failure) {
   if (auto api = API::Failure::from(failure)) return api->errorDescription();
@@ -130,11 +94,7 @@ void XActivity::stop() {
   cancel_->cancel();
   if (renew_) clock_.unschedule(renew_);
   renew_ = 0;
-  if (auto s = stream_) {
-    stream_.reset();
-    if (s->stream) s->stream->abort();
-    s->finish({Outcome::stopped, {}});
-  }
+  if (auto stop = std::move(streamStop_)) stop->stop();
 }
 
 QCoro::Task<void> XActivity::wait(double seconds) {
@@ -258,41 +218,49 @@ QCoro::Task<void> XActivity::relayLoop(QUrl relay, std::optional<QString> note) 
   }
 }
 
-QCoro::Task<XActivity::StreamResult> XActivity::openStream(QString token, std::optional<QString> note, QUrl url) {
-  auto state = std::make_shared<StreamState>();
-  stream_ = state;
-  state->stream = std::make_unique<API::Stream>(url, bearer(token), kStreamTimeoutMs);
-  StreamState* s = state.get();
+// What one connection has read so far.
+struct XActivity::StreamRead {
+  xstream::ObjectFramer framer;
+  QByteArray errorBody;
+  bool open = false;
+};
+
+std::function<bool(int, QByteArrayView)> XActivity::reader(std::shared_ptr<StreamRead> read, std::optional<QString> note) {
   QPointer<XActivity> self(this);
-  state->stream->onHead = [this, self, s, note](int code) {
-    s->status = code;
-    if (code != 200 || !self) return;
-    status(note ? localized("Bağlı · %@", *note) : localized("Bağlı"));
-    logLine(QStringLiteral("[x] sohbet akışı açık"));
-  };
-  state->stream->onBytes = [this, self, s, note](const QByteArray& bytes) {
-    if (s->status != 200) {
-      s->errorBody += bytes;
-      if (s->errorBody.size() > kErrorBodyLimit) s->finish(fromStatus(s->status, s->errorBody.left(kErrorBodyLimit)));
-      return;
+  return [this, self, read, note](int code, QByteArrayView bytes) {
+    if (!self || cancel_->cancelled()) return false;
+    if (code != 200) {
+      // An error reply: a short reason is all that is wanted of it.
+      read->errorBody.append(bytes.data(), bytes.size());
+      return read->errorBody.size() <= kErrorBodyLimit;
+    }
+    if (!read->open) {
+      read->open = true;
+      status(note ? localized("Bağlı · %@", *note) : localized("Bağlı"));
+      logLine(QStringLiteral("[x] sohbet akışı açık"));
     }
     for (char c : bytes) {
-      if (!self || cancel_->cancelled() || s->done) return;
-      if (auto object = s->framer.feed(c)) handleObject(*object, note);
+      if (!self || cancel_->cancelled()) return false;
+      if (auto object = read->framer.feed(c)) handleObject(*object, note);
     }
+    return true;
   };
-  state->stream->onEnd = [s](std::optional<Failure> failure) {
-    if (failure) {
-      s->finish({Outcome::dropped, failure->message});
-    } else if (s->status == 200) {
-      s->finish({Outcome::dropped, localized("bağlantı kapandı")});
-    } else {
-      s->finish(fromStatus(s->status, s->errorBody));
-    }
-  };
-  const StreamResult result = co_await StreamAwait{state.get()};
-  if (self && stream_ == state) stream_.reset();
-  co_return result;
+}
+
+QCoro::Task<XActivity::StreamResult> XActivity::openStream(QString token, std::optional<QString> note, QUrl url) {
+  QPointer<XActivity> self(this);
+  auto read = std::make_shared<StreamRead>();
+  auto stop = std::make_shared<API::StreamStop>();
+  streamStop_ = stop;
+  std::function<bool(int, QByteArrayView)> onBytes = reader(read, note);
+  const API::Headers headers = bearer(token);
+  auto ended = co_await API::stream(QString::fromUtf8("GET"), url, headers, onBytes, kStreamTimeoutMs, stop);
+  if (!self) co_return StreamResult{Outcome::stopped, QString()};
+  if (streamStop_ == stop) streamStop_.reset();
+  if (cancel_->cancelled()) co_return StreamResult{Outcome::stopped, QString()};
+  if (!ended) co_return StreamResult{Outcome::dropped, ended.failure().message};
+  if (*ended == 200) co_return StreamResult{Outcome::dropped, localized("bağlantı kapandı")};
+  co_return fromStatus(*ended, read->errorBody.left(kErrorBodyLimit));
 }
 
 void XActivity::handleObject(const QByteArray& bytes, const std::optional<QString>& note) {

@@ -11,6 +11,7 @@
 #include "live/feeds/XStreamParsing.h"
 #include "support/Result.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -22,6 +23,10 @@
 #include <optional>
 
 namespace pellavo {
+
+namespace API {
+class StreamStop;
+}
 
 class XActivity : public QObject {
  public:
@@ -58,9 +63,8 @@ class XActivity : public QObject {
   // The settings key of the stored subscriptions.
   QString subscriptionsKey() const;
 
-  struct StreamState;
-
  private:
+  struct StreamRead;
   struct Candidate {
     QString token;
     QString label;
@@ -72,6 +76,7 @@ class XActivity : public QObject {
   QCoro::Task<void> removeFollowSubscription(QString token);
   QCoro::Task<std::optional<QString>> appOnlyBearer();
   QCoro::Task<StreamResult> openStream(QString token, std::optional<QString> note, QUrl url);
+  std::function<bool(int, QByteArrayView)> reader(std::shared_ptr<StreamRead> read, std::optional<QString> note);
   QCoro::Task<void> wait(double seconds);
   void handleObject(const QByteArray& object, const std::optional<QString>& note);
   void renewLater();
@@ -83,7 +88,7 @@ class XActivity : public QObject {
   bool started_ = false;
   std::optional<QString> broadcast_;
   QDateTime since_;
-  std::shared_ptr<StreamState> stream_;
+  std::shared_ptr<API::StreamStop> streamStop_;
   int renew_ = 0;
 };
 

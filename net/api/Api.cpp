@@ -169,10 +169,10 @@ QCoro::Task<Result<QJsonValue>> API::request(QString method, QUrl url, std::opti
 }
 
 QCoro::Task<Result<API::Reply>> API::exchange(QString method, QUrl url, Headers headers,
-                                              std::optional<QByteArray> body, int timeoutMs) {
+                                              std::optional<QByteArray> body, int timeoutMs, bool carriesSecret) {
   QNetworkRequest request(url);
   request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : kRequestTimeoutMs);
-  bool carriesToken = false;
+  bool carriesToken = carriesSecret;
   for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
     const QByteArray name = headerField(it.key());
     if (name.isEmpty()) continue;

@@ -71,8 +71,10 @@ struct Reply {
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
 };
+// `carriesSecret`: the address or body holds a token or secret (a form post
+// of one), so like a bearer request it never follows a redirect to another origin.
 QCoro::Task<Result<Reply>> exchange(QString method, QUrl url, Headers headers, std::optional<QByteArray> body = std::nullopt,
-                                    int timeoutMs = 0);
+                                    int timeoutMs = 0, bool carriesSecret = false);
 
 // The user text inside an error reply of the many shapes platforms use.
 std::optional<QString> failureMessage(const std::optional<QJsonValue>& value);

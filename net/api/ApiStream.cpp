@@ -3,6 +3,7 @@
 #include "net/api/WebClient.h"
 #include "support/Localized.h"
 
+#include <QCoroNetworkReply>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,9 +11,16 @@
 
 namespace pellavo::API {
 
-Stream::Stream(QUrl url, Headers headers, int timeoutMs, QObject* parent) : QObject(parent) {
+void StreamStop::stop() {
+  stopped_ = true;
+  if (reply_) reply_->abort();
+}
+
+QCoro::Task<Result<int>> stream(QString method, QUrl url, Headers headers,
+                                std::function<bool(int status, QByteArrayView bytes)> onBytes, int timeoutMs,
+                                std::shared_ptr<StreamStop> stop) {
   QNetworkRequest request(url);
-  request.setTransferTimeout(timeoutMs);
+  request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : kRequestTimeoutMs);
   bool carriesToken = false;
   for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
     const QByteArray name = headerField(it.key());
@@ -22,61 +30,42 @@ Stream::Stream(QUrl url, Headers headers, int timeoutMs, QObject* parent) : QObj
   }
   if (carriesToken)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  reply_ = sharedWebClient().get(request);
-  connect(reply_, &QNetworkReply::metaDataChanged, this, &Stream::readHead);
-  connect(reply_, &QIODevice::readyRead, this, &Stream::readBody);
-  connect(reply_, &QNetworkReply::finished, this, &Stream::end);
-}
+  if (stop && stop->stopped()) co_return 0;
 
-Stream::~Stream() { abort(); }
-
-void Stream::abort() {
-  finished_ = true;
-  if (QNetworkReply* reply = reply_) {
-    reply_ = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+  QNetworkAccessManager& client = sharedWebClient();
+  QNetworkReply* reply = method == QLatin1String("GET") ? client.get(request) : client.sendCustomRequest(request, method.toLatin1());
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+  if (stop) stop->reply_ = reply;
+  bool endedByReader = false;
+  const auto status = [reply] {
+    const QVariant s = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return s.isValid() ? s.toInt() : 0;
+  };
+  const QMetaObject::Connection reading = QObject::connect(reply, &QIODevice::readyRead, reply, [&, reply] {
+    if (endedByReader) return;
+    const QByteArray bytes = reply->readAll();
+    if (!onBytes(status(), bytes)) {
+      endedByReader = true;
+      // Not from inside the reply's own signal: Qt would report the error twice.
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+  });
+  co_await reply;
+  QObject::disconnect(reading);
+  if (!endedByReader && reply->bytesAvailable() > 0) {
+    const QByteArray rest = reply->readAll();
+    if (!onBytes(status(), rest)) endedByReader = true;
   }
-}
-
-void Stream::readHead() {
-  if (headRead_ || !reply_) return;
-  const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) return;  // a redirect or an interim head
-  headRead_ = true;
-  if (onHead) onHead(status.toInt());
-}
-
-void Stream::readBody() {
-  if (!reply_) return;
-  readHead();
-  const QByteArray bytes = reply_->readAll();
-  if (!bytes.isEmpty() && onBytes) onBytes(bytes);
-}
-
-void Stream::end() {
-  if (!reply_ || finished_) return;
-  readBody();
-  if (!reply_) return;
-  QNetworkReply* reply = reply_;
-  reply_ = nullptr;
-  finished_ = true;
-  reply->deleteLater();
-  std::optional<pellavo::Failure> failure;
-  const QNetworkReply::NetworkError error = reply->error();
-  // Content errors mirror an HTTP status the caller already judged from the head.
-  if (error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !headRead_)) {
-    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    failure = makeFailure(localized("Sunucuya ulaşılamadı"), QStringLiteral("transport"),
-                          reply->errorString() + QStringLiteral(" [") + QString::fromLatin1(name ? name : "?") +
-                              QLatin1Char(']'));
-  }
-  if (!headRead_ && !failure && onHead) {
-    headRead_ = true;
-    onHead(0);
-  }
-  if (onEnd) onEnd(failure);
+  const int code = status();
+  const bool stopped = endedByReader || (stop && stop->stopped());
+  if (stopped || reply->error() == QNetworkReply::NoError) co_return code;
+  // An HTTP error status is an answer; the reader has seen its body.
+  if (code > 0 && reply->error() >= QNetworkReply::ContentAccessDenied) co_return code;
+  const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+  co_return makeFailure(localized("Sunucuya ulaşılamadı"), QStringLiteral("transport"),
+                        reply->errorString() + QStringLiteral(" [") + QString::fromLatin1(name ? name : "?") +
+                            QLatin1Char(']'),
+                        0);
 }
 
 }  // namespace pellavo::API

@@ -1,47 +1,41 @@
 #pragma once
-// A long GET whose reply body is handed over as it arrives (activity streams
-// that stay open for minutes). Sent through the shared web client with the
-// same header cleaning and token redirect rule as API::request; no body cap,
-// since the caller consumes the bytes as they come.
+// A long reply read as it arrives (a chat stream held open by the server).
+// Sent through the shared web client with the same header cleaning and token
+// redirect rule as API::request; the reader decides how much it keeps, so no
+// whole-body cap applies here.
 
 #include "net/api/Api.h"
 
-#include <QByteArray>
-#include <QObject>
+#include <QByteArrayView>
 #include <QPointer>
-#include <QUrl>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 class QNetworkReply;
 
 namespace pellavo::API {
 
-class Stream : public QObject {
+// Stops a running stream from outside (the consumer has gone). Main thread.
+class StreamStop {
  public:
-  // Starts the request at once; the callbacks run on the calling thread.
-  Stream(QUrl url, Headers headers, int timeoutMs, QObject* parent = nullptr);
-  ~Stream() override;
-
-  // The HTTP status once the reply's head is in (0 for a reply that is not HTTP).
-  std::function<void(int status)> onHead;
-  std::function<void(const QByteArray& bytes)> onBytes;
-  // The end: none when the body ended normally, else the transfer's failure.
-  // Not called after abort().
-  std::function<void(std::optional<pellavo::Failure>)> onEnd;
-
-  void abort();
-  bool finished() const { return finished_; }
+  void stop();
+  bool stopped() const { return stopped_; }
 
  private:
-  void readHead();
-  void readBody();
-  void end();
-
+  friend QCoro::Task<Result<int>> stream(QString, QUrl, Headers, std::function<bool(int, QByteArrayView)>, int,
+                                         std::shared_ptr<StreamStop>);
   QPointer<QNetworkReply> reply_;
-  bool headRead_ = false;
-  bool finished_ = false;
+  bool stopped_ = false;
 };
+
+// Hands every piece of the body to `onBytes` with the reply's status (0 when
+// not HTTP) as it arrives; `onBytes` returning false ends the transfer. Gives
+// the status once the body has ended, also when the reader or `stop` ended
+// it; fails only when the transfer broke ("transport"). `timeoutMs` is the
+// longest silence allowed.
+QCoro::Task<Result<int>> stream(QString method, QUrl url, Headers headers,
+                                std::function<bool(int status, QByteArrayView bytes)> onBytes, int timeoutMs,
+                                std::shared_ptr<StreamStop> stop = nullptr);
 
 }  // namespace pellavo::API

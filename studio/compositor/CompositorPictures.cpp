@@ -148,14 +148,24 @@ void Compositor::renderVertical(const CompositorState& state, const ProgramEncod
   constexpr int W = 1080, H = 1920;
   PixelBufferRef buffer = verticalPool_ ? verticalPool_->make() : nullptr;
   if (!buffer) return;
-  // The tall layout; without the vertical output's own, the least one: main
-  // content and cameras, cameras cropped about their centre.
+  // The tall layout; without the vertical output's own, the least one: the
+  // pictures' real shapes from the frame store, cameras cropped about their
+  // centre, no face zones (nothing follows faces per source yet).
+  VerticalLayout::PictureFacts facts;
+  facts.aspect = [this](const QString& source) -> std::optional<double> {
+    const auto frame = store_.latest(source);
+    if (!frame || !frame->buffer || frame->buffer->height() <= 0) return std::nullopt;
+    return double(frame->buffer->width()) / frame->buffer->height();
+  };
   auto tall = [&](const StudioScene& scene) {
     if (options_.neighbours.verticalLayout)
       if (auto derived = options_.neighbours.verticalLayout(scene, now)) return *derived;
     return VerticalLayout::derive(
         scene, VerticalLayout::Style::automatic,
-        [](const QString&, double aspect, double) { return centredCrop(16.0 / 9, aspect); }, now);
+        [&](const QString& source, double aspect, double) {
+          return centredCrop(facts.aspect(source).value_or(16.0 / 9), aspect);
+        },
+        now, facts);
   };
   CompositorState tallState = state;
   if (state.program) tallState.program = tall(*state.program);

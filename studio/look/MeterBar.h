@@ -6,11 +6,15 @@
 #include "studio/look/MeterClock.h"
 #include "studio/look/Palette.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QVariantAnimation;
 
 namespace pellavo {
 
@@ -19,6 +23,8 @@ struct MeterBarLook {
   QColor color = Palette::on();
   std::optional<double> hotAbove;
   QColor hotColor = Palette::live();
+  // When set, the hot colour follows the bar's appearance instead of `hotColor`.
+  std::optional<AdaptiveColor> adaptiveHot;
   bool gradient = false;
   double track = 0.1;     // opacity of the empty track
   double minFill = 0;     // points, once the fraction passes `signal`
@@ -32,10 +38,21 @@ class MeterBar : public QWidget, public MeterTicking {
   MeterBar(std::function<float()> db, MeterBarLook look, QWidget* parent = nullptr);
   ~MeterBar() override;
 
-  // The fill fraction of `db`: (db − floor) / −floor limited to 0…1.
+  // The fill fraction of `db`: (db − floor) / −floor limited to 0…1. A level
+  // that is not a finite number reads as the floor.
   static double fraction(double db, double floor);
+  // Whether `db` is hot for `look` (a level that is not finite never is).
+  static bool isHot(double db, const MeterBarLook& look);
   double shownFraction() const { return fraction_; }
   bool hot() const { return hot_; }
+  // The width the fill is drawn at now (the glide's current step).
+  double drawnWidth() const;
+  // How often the bar asked to be repainted.
+  int repaintsAsked() const { return repaintsAsked_; }
+  QColor hotColorNow() const;
+  // A new level function or look; the bar reads the level again at once.
+  void setDb(std::function<float()> db);
+  void setLook(const MeterBarLook& look);
   // Reads the level once, as a clock tick does.
   void sample();
   void meterTick() override { sample(); }
@@ -44,11 +61,16 @@ class MeterBar : public QWidget, public MeterTicking {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void repaintBar();
+
   std::function<float()> db_;
   MeterBarLook look_;
   double fraction_ = 0;
   double drawn_ = 0;
   bool hot_ = false;
+  int repaintsAsked_ = 0;
+  QPointer<QVariantAnimation> glide_;
+  QElapsedTimer frame_;
 };
 
 }  // namespace pellavo

@@ -19,11 +19,15 @@ MeterLEDs::MeterLEDs(std::function<float()> db, bool active, int columns, QWidge
 MeterLEDs::~MeterLEDs() { MeterClock::shared().leave(this); }
 
 int MeterLEDs::segmentsFor(double height) {
-  return std::max(1, int(std::floor((height + kGap) / (kSegment + kGap))));
+  // A height that is not finite, or too low for one segment, still shows one;
+  // the count is bounded before it becomes an integer.
+  if (!std::isfinite(height)) return 1;
+  const double n = std::floor((height + kGap) / (kSegment + kGap));
+  return int(std::clamp(n, 1.0, double(kMostSegments)));
 }
 
 int MeterLEDs::litCount(float db, bool active, int segments) {
-  if (!active || std::isnan(db)) return 0;
+  if (!active || !std::isfinite(db) || segments <= 0) return 0;
   const double level = std::clamp((double(db) + 60.0) / 60.0, 0.0, 1.0);
   return int(std::round(level * segments));
 }

@@ -23,6 +23,7 @@ class MeterLEDs : public QWidget, public MeterTicking {
   static constexpr double kSegment = 3;
   static constexpr double kGap = 1.5;
   static constexpr double kColumnGap = 3;
+  static constexpr int kMostSegments = 4096;
 
   MeterLEDs(std::function<float()> db, bool active, int columns, QWidget* parent = nullptr);
   ~MeterLEDs() override;
@@ -33,7 +34,8 @@ class MeterLEDs : public QWidget, public MeterTicking {
   bool active() const { return active_; }
   int columns() const { return columns_; }
 
-  // Segments in a column of `height` points, at least one.
+  // Segments in a column of `height` points, at least one. Negative columns
+  // count as none and draw nothing; a level that is not finite lights nothing.
   static int segmentsFor(double height);
   // Lit segments of `segments` for a level: the level's fraction of −60…0 dB
   // times the count, rounded (halves away from zero); none while inactive.

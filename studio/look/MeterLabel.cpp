@@ -16,6 +16,16 @@ MeterLabel::~MeterLabel() { MeterClock::shared().leave(this); }
 
 void MeterLabel::showEvent(QShowEvent*) { meterTick(); }
 
+void MeterLabel::setText(std::function<QString()> text) {
+  text_ = std::move(text);
+  meterTick();
+}
+
+void MeterLabel::setTextSize(double px, gfx::UiWeight weight) {
+  px_ = px;
+  weight_ = weight;
+}
+
 void MeterLabel::meterTick() {
   const QString t = text_ ? text_() : QString();
   if (t == shown_) return;

@@ -19,6 +19,9 @@ class MeterLabel : public QWidget, public MeterTicking {
   ~MeterLabel() override;
 
   QString shown() const { return shown_; }
+  // A new text function; read at once. A new size or weight shows at the next repaint.
+  void setText(std::function<QString()> text);
+  void setTextSize(double px, gfx::UiWeight weight);
   int repaintsAsked() const { return repaintsAsked_; }
   void meterTick() override;
 

@@ -6,9 +6,6 @@
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -79,6 +76,11 @@ void FrameView::showEvent(QShowEvent* event) {
 void FrameView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   detach();
+  // A hidden view keeps no buffer out of its pool; showing it again takes
+  // the newest picture.
+  shown_.reset();
+  shownSerial_ = 0;
+  converted_ = QImage();
 }
 
 void FrameView::detach() {
@@ -134,8 +136,6 @@ void FrameView::refresh() {
     shown_.reset();
     shownSerial_ = 0;
     converted_ = QImage();
-    scaled_ = QImage();
-    scaledSerial_ = 0;
     update();
   }
 }
@@ -171,29 +171,11 @@ void FrameView::paintEvent(QPaintEvent* event) {
   // The picture always covers the whole view; only its transparent parts
   // need the black beneath.
   if (image.hasAlphaChannel()) painter.fillRect(event->rect(), Qt::black);
-  const QRectF source = fillSource(image.width(), image.height(), size());
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
-  if (pixels.width() < source.width() && pixels.height() < source.height()) {
-    if (scaledSerial_ != shownSerial_ || scaled_.size() != pixels) {
-      scaled_ = QImage(pixels, image.format());
-      scaledSerial_ = 0;
-      if (scaled_.isNull()) return;
-      // At least one source pixel, however thin the picture.
-      const cv::Rect crop(qRound(source.x()), qRound(source.y()), std::max(1, qRound(source.width())),
-                          std::max(1, qRound(source.height())));
-      const cv::Mat from(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
-                         image.bytesPerLine());
-      cv::Mat to(pixels.height(), pixels.width(), CV_8UC4, scaled_.bits(), scaled_.bytesPerLine());
-      cv::resize(from(crop & cv::Rect(0, 0, image.width(), image.height())), to, to.size(), 0, 0, cv::INTER_AREA);
-      scaled_.setDevicePixelRatio(ratio);
-      scaledSerial_ = shownSerial_;
-    }
-    painter.drawImage(QPointF(0, 0), scaled_);
-    return;
-  }
+  // One bilinear pass while painting, from the crop that fills the view:
+  // the raster engine fills the view with the picture as a filtered texture,
+  // straight into the backing store, with no scaled copy in between.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(rect()), image, source);
+  painter.drawImage(QRectF(rect()), image, fillSource(image.width(), image.height(), size()));
 }
 
 void FrameView::requestRefresh() {

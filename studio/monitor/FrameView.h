@@ -9,7 +9,8 @@
 // - every other source on the view's own refresh timer at the screen's rate
 //   (10 per second when the view keeps the last picture).
 // A picture older than 1.5 s counts as missing unless the view keeps the last
-// one. BGRA pictures are painted straight from the pixel buffer, never copied.
+// one. BGRA pictures are painted straight from the pixel buffer, never copied,
+// and scaled by the painting itself (bilinear) in the one pass to the screen.
 
 #include "platform/picture/PixelBuffer.h"
 
@@ -82,11 +83,6 @@ class FrameView : public QWidget {
   uint64_t shownSerial_ = 0;
   // A 4:2:0 picture cannot be painted as it is: it is converted once here.
   QImage converted_;
-  // The shown picture area-averaged to the view's pixels when it is larger:
-  // cheaper to paint than a filtered draw, and without the aliasing of a
-  // bilinear one on small monitors. Made again for a new picture or size.
-  QImage scaled_;
-  uint64_t scaledSerial_ = 0;
 };
 
 }  // namespace pellavo

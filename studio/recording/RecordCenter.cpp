@@ -45,7 +45,9 @@ std::function<void()> attachToStudio(const std::shared_ptr<Take>& take) {
   };
 }
 
-std::vector<RecordAudioChannel> mixerChannels() {
+}  // namespace
+
+std::vector<RecordAudioChannel> runningMixerChannels() {
   std::vector<RecordAudioChannel> list;
   for (const AudioChannel* c : AudioCenter::shared().channels()) {
     if (!c->running()) continue;
@@ -54,6 +56,8 @@ std::vector<RecordAudioChannel> mixerChannels() {
   }
   return list;
 }
+
+namespace {
 
 // The program recorder lives inside its take; the encoder holds it through the take.
 std::shared_ptr<LiveRecorder> programOf(const std::shared_ptr<Take>& take) {
@@ -92,7 +96,7 @@ QString defaultRecordFolder() {
 RecordCenter& RecordCenter::shared() {
   static RecordCenter* center = [] {
     RecordNeighbours n;
-    n.audioChannels = mixerChannels;
+    n.audioChannels = runningMixerChannels;
     return new RecordCenter(std::move(n));
   }();
   return *center;

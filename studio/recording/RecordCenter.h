@@ -43,6 +43,9 @@ struct RecordAudioChannel {
   AudioInput* input = nullptr;
 };
 
+// The shared mixer's running channels, in mixer order.
+std::vector<RecordAudioChannel> runningMixerChannels();
+
 // What the recording control reads of its neighbours; each has the studio's
 // own form by default, and tests put their own in.
 struct RecordNeighbours {

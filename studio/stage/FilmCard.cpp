@@ -7,6 +7,7 @@
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/stage/PaintedLayer.h"
+#include "studio/stage/StageMotion.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -39,13 +41,17 @@ FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, do
     view_->setAttribute(Qt::WA_TransparentForMouseEvents);
     view_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
   }
-  overlay_ = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
+  auto* overlay = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
+  overlay->setCacheKey([this] {
+    return QStringLiteral("%1 %2 %3 %4").arg(int(appearanceOf(this))).arg(live_).arg(hoverAmount_).arg(title_);
+  });
+  overlay_ = overlay;
 }
 
 QRectF FilmCard::thumbRect() const {
   const double h = std::round(width_ * 9 / 16);
   const QRectF full(0, 0, width_, h);
-  const double scale = live_ ? 1.0 : hover_ ? 0.97 : 0.93;
+  const double scale = live_ ? 1.0 : 0.93 + 0.04 * hoverAmount_;
   const QSizeF size(full.width() * scale, full.height() * scale);
   return QRectF(full.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
@@ -56,26 +62,31 @@ QRectF FilmCard::editButtonRect() const {
 }
 
 void FilmCard::resizeEvent(QResizeEvent*) {
-  if (view_) {
-    view_->setGeometry(thumbRect().toRect());
-    view_->setMask(roundedMask(view_->size(), kRadius));
-  }
+  placeView();
   overlay_->setGeometry(rect());
   overlay_->raise();
 }
 
-void FilmCard::enterEvent(QEnterEvent*) {
-  hover_ = true;
-  resizeEvent(nullptr);
-  QWidget::update();
-  overlay_->update();
+void FilmCard::placeView() {
+  if (!view_) return;
+  const QRect r = thumbRect().toRect();
+  if (r == view_->geometry()) return;
+  view_->setGeometry(r);
+  view_->setMask(roundedMask(view_->size(), kRadius));
 }
 
-void FilmCard::leaveEvent(QEvent*) {
-  hover_ = false;
-  resizeEvent(nullptr);
-  QWidget::update();
-  overlay_->update();
+void FilmCard::enterEvent(QEnterEvent*) { setHover(true); }
+
+void FilmCard::leaveEvent(QEvent*) { setHover(false); }
+
+void FilmCard::setHover(bool hover) {
+  hover_ = hover;
+  stage::animateValue(this, "hover", hoverAmount_, hover ? 1.0 : 0.0, stage::Spring::snappy, [this](double v) {
+    hoverAmount_ = v;
+    placeView();
+    QWidget::update();
+    overlay_->update();
+  });
 }
 
 void FilmCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -94,7 +105,7 @@ void FilmCard::paintEvent(QPaintEvent*) {
   // every new picture repaints the overlay above and with it this.
   const Appearance a = appearanceOf(this);
   const double ratio = devicePixelRatioF();
-  const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(a)).arg(live_).arg(hover_).arg(ratio);
+  const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(a)).arg(live_).arg(hoverAmount_).arg(ratio);
   if (key != backKey_) {
     backKey_ = key;
     back_ = QPixmap(size() * ratio);
@@ -120,7 +131,8 @@ void FilmCard::paintEvent(QPaintEvent*) {
 void FilmCard::paintOverlay(QPainter& p) {
   const Appearance a = appearanceOf(this);
   const QRectF t = thumbRect();
-  const bool bright = live_ || hover_;
+  // 0 idle … 1 bright (live, or fully hovered).
+  const double bright = live_ ? 1.0 : std::clamp(hoverAmount_, 0.0, 1.0);
 
   if (thumb_.sourceID.isEmpty()) {  // the off placeholder
     const double side = gfx::symbolBoxForText(17);
@@ -131,35 +143,48 @@ void FilmCard::paintOverlay(QPainter& p) {
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.4f));
     p.drawText(QRectF(t.left(), c.y() + side / 2 - 4, t.width(), 14), Qt::AlignCenter, localized("Kapalı"));
   }
-  if (!bright) {  // an idle card is dimmed to 0.66: a veil of the strip's colour
+  if (bright < 1) {  // an idle card is dimmed to 0.66: a veil of the strip's colour
     QColor veil = Palette::stage.in(a);
-    veil.setAlphaF(0.34f);
+    veil.setAlphaF(float(0.34 * (1 - bright)));
     look::fillRounded(p, t, kRadius, veil);
   }
-  if (hover_ && shortcut_) {
+  // The key badge and the edit button fade in with the hover (the button
+  // also grows from 0.88).
+  const double shown = std::clamp(hoverAmount_, 0.0, 1.0);
+  if (shown > 0.01 && shortcut_) {
+    p.save();
+    p.setOpacity(shown);
     p.setFont(gfx::uiFont(10.5, gfx::UiWeight::semibold));
     const double w = std::max(18.0, QFontMetricsF(p.font()).horizontalAdvance(*shortcut_) + 10);
     const QRectF badge(t.left() + 6, t.bottom() - 6 - 18, w, 18);
     look::fillRounded(p, badge, 5, QColor(255, 255, 255, 235));
     p.setPen(QColor(17, 17, 17));
     p.drawText(badge, Qt::AlignCenter, *shortcut_);
+    p.restore();
   }
-  if (hover_ && editable_) {
-    const QRectF b = editButtonRect();
+  if (shown > 0.01 && editable_) {
+    p.save();
+    p.setOpacity(shown);
+    const QRectF full = editButtonRect();
+    const double grow = 0.88 + 0.12 * shown;
+    const QRectF b(full.center() - QPointF(full.width() * grow / 2, full.height() * grow / 2), full.size() * grow);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(0, 0, 0, 0.55f));
     p.drawEllipse(b);
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.2f), 0.75));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(b.adjusted(0.375, 0.375, -0.375, -0.375));
-    const double side = gfx::symbolBoxForText(10.5);
+    const double side = gfx::symbolBoxForText(10.5) * grow;
     gfx::drawSymbol(p, QRectF(b.center().x() - side / 2, b.center().y() - side / 2, side, side),
                     gfx::symbol("slider.horizontal.3"), Qt::white, gfx::UiWeight::bold);
+    p.restore();
   }
   if (live_)
     look::strokeInside(p, t, kRadius, Palette::live(), 2);
   else
-    look::strokeInside(p, t, kRadius, Palette::primary(a, hover_ ? 0.3 : (a == Appearance::dark ? 0.1 : 0.06)), 1);
+    look::strokeInside(p, t, kRadius,
+                       Palette::primary(a, (a == Appearance::dark ? 0.1 : 0.06) + (0.3 - (a == Appearance::dark ? 0.1 : 0.06)) * shown),
+                       1);
 
   // The title row.
   const QFont font = gfx::uiFont(11.5, live_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
@@ -176,7 +201,7 @@ void FilmCard::paintOverlay(QPainter& p) {
     x += dot;
   }
   p.setFont(font);
-  p.setPen(Palette::primary(a, bright ? 1.0 : 0.55));
+  p.setPen(Palette::primary(a, 0.55 + 0.45 * bright));
   p.drawText(QRectF(x, rowTop, textWidth + 1, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 

@@ -31,6 +31,8 @@ class FilmCard : public QWidget {
   const std::optional<QString>& shortcut() const { return shortcut_; }
   bool live() const { return live_; }
   bool hovered() const { return hover_; }
+  // How far the hover look has come: 0 idle … 1 hovered (a spring between).
+  double hoverAmount() const { return hoverAmount_; }
   FrameView* thumbView() const { return view_; }
   // Where the edit button is while it shows (card coordinates).
   QRectF editButtonRect() const;
@@ -51,6 +53,8 @@ class FilmCard : public QWidget {
  private:
   QRectF thumbRect() const;  // scaled for hover and live
   void paintOverlay(QPainter& p);
+  void setHover(bool hover);
+  void placeView();
 
   QString title_;
   std::optional<QString> shortcut_;
@@ -59,6 +63,7 @@ class FilmCard : public QWidget {
   bool editable_;
   Thumb thumb_;
   bool hover_ = false;
+  double hoverAmount_ = 0;
   FrameView* view_ = nullptr;
   QWidget* overlay_ = nullptr;
   QPixmap back_;

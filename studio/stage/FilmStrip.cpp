@@ -10,7 +10,9 @@
 #include "studio/look/PressButton.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/PaintedLayer.h"
+#include "studio/stage/StageMotion.h"
 #include "studio/switcher/Switcher.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -43,10 +45,21 @@ class StripArrow : public PressButton {
     setAccessibleName(symbol_ == QLatin1String("chevron.left") ? localized("Öncekiler") : localized("Sonrakiler"));
   }
 
+  // 0 … 1 while it comes or goes: it fades and grows from 0.8.
+  void setPresence(double presence) {
+    presence_ = presence;
+    update();
+  }
+
  protected:
   void paintLabel(QPainter& p, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
     const QRectF circle(box.center().x() - 17, box.top() + 3, 34, 34);
+    const double grow = 0.8 + 0.2 * presence_;
+    p.setOpacity(presence_);
+    p.translate(circle.center());
+    p.scale(grow, grow);
+    p.translate(-circle.center());
     p.setPen(Qt::NoPen);
     for (int i = 3; i >= 1; --i) {
       p.setBrush(QColor::fromRgbF(0, 0, 0, (a == Appearance::dark ? 0.5f : 0.16f) / 5));
@@ -64,6 +77,7 @@ class StripArrow : public PressButton {
 
  private:
   QString symbol_;
+  double presence_ = 0;
 };
 
 // The dashed tile that ends the row and leads to the Scenes section.
@@ -124,7 +138,7 @@ void paintFade(QPainter& p, const QRectF& box, const QWidget* widget, bool leadi
 }  // namespace
 
 FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* parent, FrameStore* store)
-    : QWidget(parent), sw_(sw), store_(store), cardWidth_(cardWidth), inset_(inset) {
+    : QWidget(parent), sw_(sw), store_(store), cardWidth_(cardWidth), inset_(inset), directives_(uiSnapshotOptions()) {
   setFixedHeight(stripHeight());
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -137,14 +151,25 @@ FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* pare
   connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
   connect(scroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateEdges(); });
 
-  backFade_ = new PaintedLayer([this](QPainter& p, const QRectF& b) { paintFade(p, b, this, true); }, this);
-  forwardFade_ = new PaintedLayer([this](QPainter& p, const QRectF& b) { paintFade(p, b, this, false); }, this);
+  backFade_ = new PaintedLayer(
+      [this](QPainter& p, const QRectF& b) {
+        p.setOpacity(backAmount_);
+        paintFade(p, b, this, true);
+      },
+      this);
+  forwardFade_ = new PaintedLayer(
+      [this](QPainter& p, const QRectF& b) {
+        p.setOpacity(forwardAmount_);
+        paintFade(p, b, this, false);
+      },
+      this);
   auto* back = new StripArrow(gfx::symbol("chevron.left"), this);
   auto* forward = new StripArrow(gfx::symbol("chevron.right"), this);
   connect(back, &QAbstractButton::clicked, this, [this] { scroll(-1); });
   connect(forward, &QAbstractButton::clicked, this, [this] { scroll(1); });
   backArrow_ = back;
   forwardArrow_ = forward;
+  for (QWidget* w : {backFade_, forwardFade_, backArrow_, forwardArrow_}) w->hide();  // nothing to scroll yet
 
   // Digits 1–9 of the main row and of the keypad take the first nine cards.
   // A focused text field takes its digits first (it accepts the shortcut override).
@@ -227,6 +252,7 @@ void FilmStrip::rebuild() {
     empty_->setGeometry(rect());
     empty_->show();
     updateEdges();
+    rowSeen_ = false;
     return;
   }
 
@@ -300,6 +326,29 @@ void FilmStrip::rebuild() {
   placeOverlays();
   scroll_->horizontalScrollBar()->setValue(static_cast<int>(offset));
   updateEdges();
+  noticeRowInView();
+}
+
+void FilmStrip::setSnapshotDirectives(QHash<QString, QString> directives, double delay) {
+  directives_ = std::move(directives);
+  hookDelay_ = delay;
+}
+
+void FilmStrip::showEvent(QShowEvent*) { noticeRowInView(); }
+
+void FilmStrip::hideEvent(QHideEvent*) { rowSeen_ = false; }
+
+void FilmStrip::noticeRowInView() {
+  const bool inView = isVisible() && !showsEmptyState();
+  if (!inView || rowSeen_) {
+    rowSeen_ = inView;
+    return;
+  }
+  rowSeen_ = true;
+  bool ok = false;
+  const double offset = directives_.value(QStringLiteral("stripscroll")).toDouble(&ok);
+  if (!ok) return;  // absent, or not a number
+  QTimer::singleShot(static_cast<int>(hookDelay_ * 1000), this, [this, offset] { scrollTo(offset); });
 }
 
 QMenu* FilmStrip::menuForCard(int index, QWidget* parent) {
@@ -436,8 +485,8 @@ void FilmStrip::scroll(int direction) { scrollTo(stage::stripScrollTarget(metric
 
 void FilmStrip::scrollTo(double offset) { scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(offset))); }
 
-bool FilmStrip::backArrowShown() const { return !backArrow_->isHidden(); }
-bool FilmStrip::forwardArrowShown() const { return !forwardArrow_->isHidden(); }
+bool FilmStrip::backArrowShown() const { return backShown_; }
+bool FilmStrip::forwardArrowShown() const { return forwardShown_; }
 
 void FilmStrip::resizeEvent(QResizeEvent*) {
   placeOverlays();
@@ -460,13 +509,38 @@ void FilmStrip::placeOverlays() {
 
 void FilmStrip::updateEdges() {
   const stage::StripMetrics m = metrics();
-  const bool back = stage::canScrollBack(m);
-  const bool forward = stage::canScrollForward(m);
-  backFade_->setVisible(back);
-  forwardFade_->setVisible(forward);
-  backArrow_->setVisible(back);
-  forwardArrow_->setVisible(forward);
-  for (QWidget* w : {backFade_, forwardFade_, backArrow_, forwardArrow_}) w->raise();
+  struct Edge {
+    bool now;
+    bool& shown;
+    double& amount;
+    QWidget* fade;
+    QWidget* arrow;
+    const char* key;
+  };
+  for (Edge e : {Edge{stage::canScrollBack(m), backShown_, backAmount_, backFade_, backArrow_, "back"},
+                 Edge{stage::canScrollForward(m), forwardShown_, forwardAmount_, forwardFade_, forwardArrow_, "forward"}}) {
+    e.fade->raise();
+    e.arrow->raise();
+    if (e.now == e.shown) continue;
+    e.shown = e.now;
+    // The arrow takes clicks only while it is wanted; it fades out after.
+    e.arrow->setAttribute(Qt::WA_TransparentForMouseEvents, !e.now);
+    e.fade->show();
+    e.arrow->show();
+    double& amount = e.amount;
+    QWidget* fade = e.fade;
+    auto* arrow = static_cast<StripArrow*>(e.arrow);
+    const bool now = e.now;
+    stage::animateEaseOut(this, e.key, amount, now ? 1.0 : 0.0, 0.18, [&amount, fade, arrow, now](double v) {
+      amount = v;
+      arrow->setPresence(v);
+      fade->update();
+      if (!now && v <= 0) {
+        fade->hide();
+        arrow->hide();
+      }
+    });
+  }
 }
 
 }  // namespace pellavo

@@ -7,6 +7,7 @@
 
 #include "studio/stage/StageLayout.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -64,14 +65,23 @@ class FilmStrip : public QWidget {
   bool backArrowShown() const;
   bool forwardArrowShown() const;
 
+  // The UI-snapshot hook: each time the row comes on screen with the
+  // directive "stripscroll" holding a number, the row is scrolled to that
+  // offset `delay` seconds later. The directives default to the harness's.
+  static constexpr double kScrollHookDelay = 2.0;
+  void setSnapshotDirectives(QHash<QString, QString> directives, double delay = kScrollHookDelay);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
   void placeOverlays();
   void updateEdges();
+  void noticeRowInView();
 
   Switcher& sw_;
   FrameStore* store_;
@@ -92,6 +102,12 @@ class FilmStrip : public QWidget {
   QPointer<QWidget> renameOverlay_;
   QLineEdit* renameField_ = nullptr;
   bool rebuildQueued_ = false;
+  QHash<QString, QString> directives_;
+  double hookDelay_ = kScrollHookDelay;
+  bool rowSeen_ = false;  // the row was on screen at the last look
+  // Each edge's arrow and fade: shown or not, and how far they have come in.
+  bool backShown_ = false, forwardShown_ = false;
+  double backAmount_ = 0, forwardAmount_ = 0;
 };
 
 }  // namespace pellavo

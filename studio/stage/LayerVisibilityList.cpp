@@ -89,7 +89,15 @@ LayerVisibilityList::LayerVisibilityList(Switcher& sw, QUuid sceneID, QWidget* p
   rowsLayout_->setSpacing(1);
   scroll->setWidget(rows_);
   // On the popover's own surface.
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // With a style sheet on the area its scroll bar is drawn from the sheet too:
+  // a thin rounded thumb in the ink colour.
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                     "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; margin: 0 1px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(Palette::primary(appearanceOf(parent), 0.3).name(QColor::HexArgb)));
   scroll->viewport()->setAutoFillBackground(false);
   rows_->setAutoFillBackground(false);
   column->addWidget(scroll);

@@ -38,6 +38,7 @@ class LayerVisibilityList : public QWidget {
   static Listing listing(const std::optional<StudioScene>& scene, const QString& query, const QSet<QUuid>& closed);
 
   LayerVisibilityList(Switcher& sw, QUuid sceneID, QWidget* parent = nullptr);
+  QUuid sceneID() const { return sceneID_; }
 
   QLineEdit* searchField() const { return search_; }
   bool searchShown() const;

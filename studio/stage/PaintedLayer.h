@@ -4,7 +4,9 @@
 // over its parent, so what lies on top of it must be a child above it).
 
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRegion>
 #include <QWidget>
 
@@ -20,15 +22,43 @@ class PaintedLayer : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
   }
 
+  // A layer over a live picture repaints with every new picture: with a key
+  // it paints once into a picture of its own, kept until the key (or its
+  // size) changes, and every repaint is a copy of that.
+  void setCacheKey(std::function<QString()> key) {
+    key_ = std::move(key);
+    cacheKey_.clear();
+  }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint_(p, QRectF(rect()));
+    if (!key_) {
+      p.setRenderHint(QPainter::Antialiasing);
+      paint_(p, QRectF(rect()));
+      return;
+    }
+    const double ratio = devicePixelRatioF();
+    const QString key = key_() + QStringLiteral("|%1x%2@%3").arg(width()).arg(height()).arg(ratio);
+    if (key != cacheKey_) {
+      cacheKey_ = key;
+      cache_ = QPixmap(size() * ratio);
+      cache_.setDevicePixelRatio(ratio);
+      cache_.fill(Qt::transparent);
+      QPainter c(&cache_);
+      c.setRenderHint(QPainter::Antialiasing);
+      paint_(c, QRectF(rect()));
+    }
+    const QRect dirty = event->rect();
+    p.drawPixmap(dirty, cache_,
+                 QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio).toRect());
   }
 
  private:
   std::function<void(QPainter&, const QRectF&)> paint_;
+  std::function<QString()> key_;
+  QString cacheKey_;
+  QPixmap cache_;
 };
 
 // A rounded clip for a child that paints square (a picture view): its corners

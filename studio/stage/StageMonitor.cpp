@@ -5,13 +5,17 @@
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/HeaderButton.h"
+#include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageLayout.h"
+#include "studio/stage/StageMotion.h"
 #include "studio/switcher/Switcher.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
 #include <QEvent>
@@ -40,7 +44,8 @@ std::optional<StudioScene> layersScene(const Switcher& sw) {
 
 }  // namespace
 
-StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : QWidget(parent), sw_(sw) {
+StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
+    : QWidget(parent), sw_(sw), directives_(uiSnapshotOptions()) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   view_ = new FrameView(this, store);
   view_->setSourceID(sourceid::program);
@@ -75,7 +80,9 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store) : Q
   noticeText_->setWordWrap(true);
   noticePanel_->hide();
 
-  frame_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
+  auto* frame = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
+  frame->setCacheKey([this] { return QStringLiteral("%1 %2").arg(int(appearanceOf(this))).arg(liveAmount_); });
+  frame_ = frame;
 
   edit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   edit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
@@ -99,12 +106,32 @@ void StageMonitor::showEvent(QShowEvent*) {
   poll_->start();
 }
 
-void StageMonitor::hideEvent(QHideEvent*) { poll_->stop(); }
+void StageMonitor::hideEvent(QHideEvent*) {
+  poll_->stop();
+  layersSeen_ = false;  // showing the monitor again brings the button into view again
+}
 
 void StageMonitor::setLive(bool live) {
   if (live == live_) return;
   live_ = live;
-  frame_->update();
+  stage::animateValue(this, "border", liveAmount_, live_ ? 1.0 : 0.0, stage::Spring::snappy, [this](double v) {
+    liveAmount_ = v;
+    frame_->update();
+  });
+}
+
+void StageMonitor::setSnapshotDirectives(QHash<QString, QString> directives, double delay) {
+  directives_ = std::move(directives);
+  hookDelay_ = delay;
+}
+
+void StageMonitor::layersButtonAppeared() {
+  if (!directives_.contains(QStringLiteral("layers"))) return;
+  const bool demo = directives_.value(QStringLiteral("layers")) == QLatin1String("demo");
+  QTimer::singleShot(static_cast<int>(hookDelay_ * 1000), this, [this, demo] {
+    if (demo) demoScene_ = addItemListDemo(sw_);
+    setShowLayers(true);
+  });
 }
 
 QString StageMonitor::noticeTitle() const { return notice_ == Notice::none ? QString() : noticeTitleText_; }
@@ -153,6 +180,9 @@ void StageMonitor::refreshState() {
   if (layersShown) layers_->setTitle(stage::layersButtonText(stage::hiddenLayerCount(*scene)));
   layers_->setVisible(layersShown);
   placeChildren();
+  const bool inView = layersShown && isVisible();
+  if (inView && !layersSeen_) layersButtonAppeared();
+  layersSeen_ = inView;
 }
 
 void StageMonitor::resizeEvent(QResizeEvent*) { placeChildren(); }
@@ -164,7 +194,7 @@ void StageMonitor::setShowLayers(bool show) {
     layersList_ = nullptr;
     return;
   }
-  const std::optional<StudioScene> scene = layersScene(sw_);
+  const std::optional<StudioScene> scene = demoScene_ ? sw_.sceneWithID(demoScene_) : layersScene(sw_);
   if (popover_ || !scene) return;
   QWidget* host = window();
   auto* overlay = new PaintedLayer([](QPainter&, const QRectF&) {}, host);
@@ -263,14 +293,17 @@ void StageMonitor::placeChildren() {
 void StageMonitor::paintFrame(QPainter& p) {
   const Appearance a = appearanceOf(this);
   const QRectF box(rect());
-  const double width = borderWidth();
-  QColor colour = live_ ? Palette::live() : QColor(255, 255, 255, a == Appearance::dark ? 26 : 0);
-  if (live_) colour.setAlphaF(0.7f);
+  // Idle: white at 0.1 (dark) or nothing (light), 1 wide; live: the live red
+  // at 0.7, 1.5 wide; the spring eases between them.
+  const double t = std::clamp(liveAmount_, 0.0, 1.0);
+  const QColor idle(255, 255, 255, a == Appearance::dark ? 26 : 0);
+  QColor red = Palette::live();
+  red.setAlphaF(0.7f);
+  const auto mix = [t](double from, double to) { return float(from + (to - from) * t); };
+  const QColor colour = QColor::fromRgbF(mix(idle.redF(), red.redF()), mix(idle.greenF(), red.greenF()),
+                                         mix(idle.blueF(), red.blueF()), mix(idle.alphaF(), red.alphaF()));
   if (colour.alpha() == 0) return;
-  p.setPen(QPen(colour, width));
-  p.setBrush(Qt::NoBrush);
-  const double half = width / 2;
-  p.drawRoundedRect(box.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+  look::strokeInside(p, box, kRadius, colour, 1 + 0.5 * t);
 }
 
 }  // namespace pellavo

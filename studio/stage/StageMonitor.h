@@ -4,6 +4,7 @@
 // cannot show a camera picture (with the button that fixes the cause), and
 // the edit and layers buttons in its top-trailing corner.
 
+#include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -40,12 +41,20 @@ class StageMonitor : public QWidget {
   StageCapsule* editButton() const { return edit_; }
   StageCapsule* layersButton() const { return layers_; }
   HeaderButton* noticeButton() const { return noticeButton_; }
-  // The border as drawn: width and colour.
+  // The border's width once it has settled (it eases to it with a spring).
   double borderWidth() const { return live_ ? 1.5 : 1.0; }
 
   // The layers popover: an in-window overlay (an outside click or Escape closes it).
   void setShowLayers(bool show);
   LayerVisibilityList* layersList() const { return layersList_; }
+
+  // The UI-snapshot hook: each time the layers button comes into view with
+  // the directive "layers" present, the popover opens `layersHookDelay`
+  // seconds later, on a demo scene made for it when the value is "demo".
+  // The directives default to the harness's.
+  static constexpr double kLayersHookDelay = 2.5;
+  void setSnapshotDirectives(QHash<QString, QString> directives, double delay = kLayersHookDelay);
+  std::optional<QUuid> demoScene() const { return demoScene_; }
 
   // Rereads the switcher: notice, layers button. Also runs twice a second
   // while shown, since camera pictures come and go without a switcher signal.
@@ -60,6 +69,7 @@ class StageMonitor : public QWidget {
  private:
   void placeChildren();
   void paintFrame(QPainter& painter);
+  void layersButtonAppeared();
 
   Switcher& sw_;
   FrameView* view_ = nullptr;
@@ -77,6 +87,11 @@ class StageMonitor : public QWidget {
   QTimer* poll_ = nullptr;
   QPointer<QWidget> popover_;
   LayerVisibilityList* layersList_ = nullptr;
+  QHash<QString, QString> directives_;
+  double hookDelay_ = kLayersHookDelay;
+  bool layersSeen_ = false;  // the layers button was in view at the last look
+  std::optional<QUuid> demoScene_;
+  double liveAmount_ = 0;  // the border: 0 idle … 1 live, eased between
 };
 
 }  // namespace pellavo

@@ -1,8 +1,8 @@
 #include "studio/stage/StageView.h"
 
+#include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/compositor/Compositor.h"
-#include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/CameraSwitch.h"
 #include "studio/recording/RecordControls.h"
@@ -12,8 +12,16 @@
 #include "studio/look/WindowDragRegion.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/stage/FilmStrip.h"
+#include "studio/stage/FormatPicker.h"
+#include "studio/stage/LiveLink.h"
 #include "studio/stage/PaintedLayer.h"
+#include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
+#include "audio/engine/AudioCenter.h"
+#include "studio/sidepanel/ChatHub.h"
+#include "studio/sidepanel/StageSidePanel.h"
+#include "studio/stage/StageMotion.h"
+#include "studio/stage/VerticalMonitor.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -24,6 +32,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -43,8 +52,24 @@ void paintMonitorShadow(QPainter& p, const QRectF& r, Appearance a) {
 
 }  // namespace
 
-StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults* defaults, FrameStore* store)
-    : QWidget(parent), sw_(sw), defaults_(defaults ? *defaults : Defaults::shared()) {
+namespace {
+
+std::function<QWidget*(QWidget*)>& accountSlot() {
+  static std::function<QWidget*(QWidget*)> make;
+  return make;
+}
+
+}  // namespace
+
+void StageView::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
+
+StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults* defaults, FrameStore* store,
+                     LiveLink* live)
+    : QWidget(parent),
+      sw_(sw),
+      defaults_(defaults ? *defaults : Defaults::shared()),
+      live_(live ? *live : LiveLink::shared()),
+      format_(live_.format()) {
   if (engine) engine->setAfterTick(&FrameView::requestRefresh);
 
   header_ = new QWidget(this);
@@ -76,38 +101,85 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   connect(cameraSwitch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.setCamerasOff(off); });
   connect(&sw_, &Switcher::camerasOffChanged, this, [this] { cameraSwitch_->setCamerasOff(sw_.camerasOff()); });
   bar->addWidget(cameraSwitch_);
+  if (const auto& account = accountSlot()) bar->addWidget(account(header_));
   for (QWidget* child : header_->findChildren<WindowDragRegion*>()) child->lower();
 
-  monitor_ = new StageMonitor(sw_, this, store);
-  vertical_ = new FrameView(this, store);
-  vertical_->setSourceID(sourceid::vertical);
-  vertical_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  vertical_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
-  verticalFrame_ = new PaintedLayer(
+  picker_ = new FormatPicker(live_, true, this);
+
+  verticalGhost_ = new PaintedLayer(
       [this](QPainter& p, const QRectF& box) {
-        const Appearance a = appearanceOf(this);
-        look::strokeInside(p, box, 14, QColor(255, 255, 255, a == Appearance::dark ? 26 : 0), 1);
+        // Scales from 0.96 about the centre while it fades in (and back out).
+        const double t = std::clamp(ghostAmount_, 0.0, 1.0);
+        const double scale = 0.96 + 0.04 * t;
+        const QSizeF size(box.width() * scale, box.height() * scale);
+        p.setOpacity(t);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), ghost_,
+                     QRectF(ghost_.rect()));
       },
       this);
+  verticalGhost_->hide();
+  monitor_ = new StageMonitor(sw_, this, store);
+  vertical_ = new VerticalMonitor(live_, this, store);
+  verticalEdit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
+  verticalEdit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
+  verticalEdit_->resize(verticalEdit_->sizeHint());
+  connect(verticalEdit_, &QAbstractButton::clicked, this, [this] { sw_.editProgramScene(); });
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 
-  side_ = new PaintedLayer(
-      [this](QPainter& p, const QRectF& box) {
-        // Stand-in until the side panel of sections lands.
-        const Appearance a = appearanceOf(this);
-        p.fillRect(box, Palette::panel.in(a));
-        p.fillRect(QRectF(box.left(), box.top(), 1, box.height()), Palette::hairline.in(a));
-      },
-      this);
-  side_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  side_ = new StageSidePanel(sw_, AudioCenter::shared(), ChatHub::shared(), this);
   handle_ = new PanelResizeHandle([this] { return sideWidth(); }, [this](double w) { setStoredSideWidth(w); },
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));
 
-  for (auto signal : {&Switcher::programSceneIDChanged, &Switcher::camerasChanged, &Switcher::camerasOffChanged})
-    connect(&sw_, signal, this, [this] { arrange(); });
+  for (auto signal : {&Switcher::programSceneIDChanged, &Switcher::camerasChanged, &Switcher::camerasOffChanged,
+                      &Switcher::scenesChanged})
+    connect(&sw_, signal, this, &StageView::followProgram);
+  connect(&live_, &LiveLink::formatChanged, this, &StageView::followFormat);
+  connect(&live_, &LiveLink::phaseChanged, this,
+          [this] { monitor_->setLive(live_.phase() == LiveLink::Phase::live); });
+  monitor_->setLive(live_.phase() == LiveLink::Phase::live);
+  followProgram();
   arrange();
+}
+
+bool StageView::verticalOffline() const { return vertical_->offline(); }
+
+void StageView::followProgram() {
+  // Without a camera picture for the program there is nothing to frame tall.
+  const std::optional<QUuid> program = sw_.programSceneID();
+  vertical_->setOffline(sw_.cameraMessage(program).has_value() || sw_.sceneDarkWithCamerasOff(program));
+  arrange();
+}
+
+void StageView::followFormat() {
+  const bool wasShown = format_ != OutputFormat::wide;
+  const QRect before = vertical_->geometry();
+  if (wasShown) ghost_ = vertical_->grab();
+  format_ = live_.format();
+  arrange();
+  const bool shown = format_ != OutputFormat::wide;
+  if (shown == wasShown || stage::motionOff()) return;
+  if (shown) {
+    ghost_ = vertical_->grab();
+    verticalGhost_->setGeometry(vertical_->geometry());
+  } else {
+    verticalGhost_->setGeometry(before);
+  }
+  verticalGhost_->stackUnder(monitor_);
+  verticalGhost_->show();
+  vertical_->setVisible(false);
+  stage::animateValue(this, "vertical", shown ? 0.0 : 1.0, shown ? 1.0 : 0.0, stage::Spring::snappy,
+                      [this, shown](double v) {
+            ghostAmount_ = v;
+            verticalGhost_->update();
+            if (ghostAmount_ == (shown ? 1.0 : 0.0)) {
+              verticalGhost_->hide();
+              ghost_ = QPixmap();
+              arrange();
+            }
+          });
 }
 
 double StageView::storedSideWidth() const { return defaults_.number(kSideWidthKey).value_or(stage::kSideNormal); }
@@ -117,11 +189,7 @@ void StageView::setStoredSideWidth(double width) {
   arrange();
 }
 
-void StageView::setFormat(OutputFormat format) {
-  if (format == format_) return;
-  format_ = format;
-  arrange();
-}
+void StageView::setFormat(OutputFormat format) { live_.setFormat(format); }
 
 void StageView::setLive(bool live) { monitor_->setLive(live); }
 
@@ -139,7 +207,10 @@ void StageView::arrange() {
   const int stripTop = height() - 16 - stripHeight;
   strip_->setGeometry(0, stripTop, columnWidth, stripHeight);
 
-  const double top = stage::kHeaderHeight + 14;
+  // The format picker under the header: 2 above, 12 below.
+  const int pickerHeight = picker_->sizeHint().height();
+  picker_->setGeometry(0, static_cast<int>(stage::kHeaderHeight) + 2, columnWidth, pickerHeight);
+  const double top = stage::kHeaderHeight + 2 + pickerHeight + 12;
   area_ = QRectF(stage::kMonitorPadding, top, std::max(0.0, columnWidth - 2 * stage::kMonitorPadding),
                  std::max(0.0, stripTop - 12 - top));
   const stage::MonitorSizes sizes = stage::monitorSizes(format_, area_.size());
@@ -150,13 +221,14 @@ void StageView::arrange() {
     monitor_->setGeometry(QRectF(x, y, sizes.wide.width(), sizes.wide.height()).toRect());
     x += sizes.wide.width() + sizes.gap;
   }
-  vertical_->setVisible(sizes.verticalShown);
-  verticalFrame_->setVisible(sizes.verticalShown);
+  // While the vertical monitor comes or goes its picture stands in for it.
+  vertical_->setVisible(sizes.verticalShown && verticalGhost_->isHidden());
+  verticalEdit_->setVisible(sizes.verticalShown && !sizes.wideShown);
   if (sizes.verticalShown) {
     const QRect r = QRectF(x, y, sizes.vertical.width(), sizes.vertical.height()).toRect();
     vertical_->setGeometry(r);
-    vertical_->setMask(roundedMask(r.size(), 14));
-    verticalFrame_->setGeometry(r);
+    verticalEdit_->move(r.right() + 1 - 10 - verticalEdit_->width(), r.top() + 10);
+    verticalEdit_->raise();
   }
   header_->raise();
   strip_->raise();
@@ -170,7 +242,7 @@ void StageView::paintEvent(QPaintEvent* event) {
   const Appearance a = appearanceOf(this);
   const double ratio = devicePixelRatioF();
   const QRect monitorRect = monitor_->isVisible() ? monitor_->geometry() : QRect();
-  const QRect verticalRect = vertical_->isVisible() ? vertical_->geometry() : QRect();
+  const QRect verticalRect = format_ != OutputFormat::wide ? vertical_->geometry() : QRect();
   const QString key = QStringLiteral("%1x%2@%3 %4 %5,%6,%7,%8 %9,%10,%11,%12 %13")
                           .arg(width()).arg(height()).arg(ratio).arg(int(a))
                           .arg(monitorRect.x()).arg(monitorRect.y()).arg(monitorRect.width()).arg(monitorRect.height())

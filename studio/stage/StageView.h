@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 namespace pellavo {
 
 class CameraSwitch;
@@ -16,24 +18,32 @@ class Compositor;
 class Defaults;
 class FilmStrip;
 class FrameStore;
-class FrameView;
+class FormatPicker;
+class LiveLink;
 class PanelResizeHandle;
+class StageCapsule;
 class StageMonitor;
 class Switcher;
+class VerticalMonitor;
 
 class StageView : public QWidget {
   Q_OBJECT
  public:
   static inline const QString kSideWidthKey = QStringLiteral("stage.sideWidth");
 
-  // `engine`, when given, asks the monitors for a refresh after every tick.
-  // `defaults` and `store` default to the shared ones.
-  StageView(Switcher& sw, Compositor* engine, QWidget* parent = nullptr, Defaults* defaults = nullptr,
-            FrameStore* store = nullptr);
+  // The account control at the header's trailing end; none while the studio
+  // has no account service. Set once by the application before any stage is made.
+  static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);
 
-  // The output format and whether the show is live (the live centre's, once it exists).
+  // `engine`, when given, asks the monitors for a refresh after every tick.
+  // `defaults`, `store` and `live` default to the shared ones.
+  StageView(Switcher& sw, Compositor* engine, QWidget* parent = nullptr, Defaults* defaults = nullptr,
+            FrameStore* store = nullptr, LiveLink* live = nullptr);
+
+  // The output format, through the live link (the picker sets it too).
   void setFormat(OutputFormat format);
   OutputFormat format() const { return format_; }
+  // Whether the program monitor's border shows the show as live.
   void setLive(bool live);
 
   double storedSideWidth() const;
@@ -41,7 +51,12 @@ class StageView : public QWidget {
   void setStoredSideWidth(double width);
 
   StageMonitor* monitor() const { return monitor_; }
-  FrameView* verticalMonitor() const { return vertical_; }
+  VerticalMonitor* verticalMonitor() const { return vertical_; }
+  FormatPicker* formatPicker() const { return picker_; }
+  // The edit button over the vertical monitor, shown with the tall format only.
+  StageCapsule* verticalEditButton() const { return verticalEdit_; }
+  // Whether the vertical monitor shows the offline notice.
+  bool verticalOffline() const;
   FilmStrip* strip() const { return strip_; }
   QWidget* sidePanel() const { return side_; }
   PanelResizeHandle* resizeHandle() const { return handle_; }
@@ -54,15 +69,23 @@ class StageView : public QWidget {
 
  private:
   void arrange();
+  void followFormat();
+  void followProgram();
 
   Switcher& sw_;
   Defaults& defaults_;
+  LiveLink& live_;
   OutputFormat format_ = OutputFormat::wide;
   QWidget* header_ = nullptr;
   CameraSwitch* cameraSwitch_ = nullptr;
   StageMonitor* monitor_ = nullptr;
-  FrameView* vertical_ = nullptr;
-  QWidget* verticalFrame_ = nullptr;
+  FormatPicker* picker_ = nullptr;
+  VerticalMonitor* vertical_ = nullptr;
+  StageCapsule* verticalEdit_ = nullptr;
+  // The vertical monitor's picture while it comes or goes (scale and fade).
+  QWidget* verticalGhost_ = nullptr;
+  QPixmap ghost_;
+  double ghostAmount_ = 0;
   FilmStrip* strip_ = nullptr;
   QWidget* side_ = nullptr;
   PanelResizeHandle* handle_ = nullptr;

@@ -5,6 +5,8 @@
 #include "app/content/LaunchOptions.h"
 #include "app/content/RailCellLook.h"
 #include "app/content/SideRail.h"
+#include "app/content/StudioContent.h"
+#include "studio/stage/LiveLink.h"
 #include "studio/look/MeterBar.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
@@ -274,6 +276,32 @@ TEST_F(ContentTest, TourWithoutScenesKeepsItsRhythm) {
                                      "[tur] Sahneler",        "@18", "@21", "[tur] Önizleme", "@24"};
   EXPECT_EQ(actions.calls, want);
   EXPECT_EQ(sw.section(), AppSection::stage);
+}
+
+TEST_F(ContentTest, FormatOptionSetsTheStageFormat) {
+  Switcher& sw = start();
+  struct Case {
+    const char* value;
+    OutputFormat format;
+  };
+  // A value that names no format changes nothing.
+  for (const Case& c : {Case{"tall", OutputFormat::tall}, Case{"Both", OutputFormat::tall}, Case{"both", OutputFormat::both},
+                        Case{"wide", OutputFormat::wide}}) {
+    RecordingActions actions;
+    applyLaunchOptions({{QStringLiteral("format"), QString::fromUtf8(c.value)}}, sw, actions);
+    EXPECT_EQ(LiveLink::shared().format(), c.format) << c.value;
+    EXPECT_TRUE(actions.calls.empty()) << c.value;
+  }
+}
+
+TEST(SnapshotHarnessTest, DefaultDelayWaitsForTheStageHooks) {
+  struct Case {
+    const char* options;
+    double delay;
+  };
+  for (const Case& c : {Case{"snap=a", 1.5}, Case{"snap=a;stripscroll=400", 3.0}, Case{"snap=a;layers=demo", 3.5},
+                        Case{"layers=1;stripscroll=2;snap=a", 3.5}})
+    EXPECT_EQ(defaultSnapDelay(parseUiSnapshotOptions(QString::fromUtf8(c.options))), c.delay) << c.options;
 }
 
 TEST(LaunchOptionsTest, TimePairs) {

@@ -29,6 +29,24 @@ TEST(AccountRecords, VersionComparisons) {
   EXPECT_EQ(rel("1.4.0", "").label(), QStringLiteral("1.4.0"));
 }
 
+// A size is a whole number JSON can hold exactly; anything else is a mistyped
+// reply, never a wrapped or undefined conversion.
+TEST(AccountRecords, ReleaseSizesMustBeExactWholeNumbers) {
+  struct Case {
+    const char* bytes;
+    std::optional<int64_t> read;  // none: the release is refused
+  };
+  for (const Case& c : {Case{"48200000", 48200000}, Case{"0", 0}, Case{"9007199254740992", 9007199254740992},
+                        Case{"1.5", std::nullopt}, Case{"4.5e118", std::nullopt}, Case{"-1e300", std::nullopt},
+                        Case{"18446744073709551616", std::nullopt}}) {
+    const QByteArray json = QByteArray("{\"version\":\"1.0\",\"bytes\":") + c.bytes + "}";
+    const auto release = AccountRelease::fromJson(QJsonDocument::fromJson(json).object());
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(release.ok(), c.read.has_value());
+    if (c.read) EXPECT_EQ(release->bytes, c.read);
+  }
+}
+
 TEST(AccountRecords, UserCodingAndDerivedValues) {
   const QJsonObject full{{"id", "1"}, {"email", "e@x"}, {"name", "çiğdem"}, {"handle", "c"}, {"role", "owner"},
                          {"developer", true}, {"status", "restricted"}};

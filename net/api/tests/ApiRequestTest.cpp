@@ -1,4 +1,5 @@
 #include "net/api/Api.h"
+#include "net/api/ApiStream.h"
 #include "net/api/WebClient.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Localized.h"
@@ -258,6 +259,27 @@ TEST(ApiRequest, RedirectsKeepTokensAtTheirOrigin) {
   EXPECT_EQ(landed->header("Authorization"), "Bearer tok");
   ASSERT_EQ(other.requests().size(), 1);
   EXPECT_FALSE(other.requests().first().hasHeader("Authorization"));
+
+  // A form post whose body holds a secret stays at its origin too.
+  const auto form = finish(API::exchange(QStringLiteral("POST"), home.url("/away"),
+                                         {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}},
+                                         QByteArray("token=gizli"), 0, true));
+  EXPECT_FALSE(form.ok());
+  EXPECT_EQ(other.requests().size(), 1);
+
+  // So does a streamed reply read with a token.
+  QByteArray streamed;
+  const auto collect = [&](int, QByteArrayView bytes) {
+    streamed += bytes.toByteArray();
+    return true;
+  };
+  const API::Headers bearer{{QStringLiteral("Authorization"), QStringLiteral("Bearer tok")}};
+  EXPECT_FALSE(finish(API::stream(QStringLiteral("GET"), home.url("/away"), bearer, collect, 0)).ok());
+  EXPECT_EQ(other.requests().size(), 1);
+  const auto near = finish(API::stream(QStringLiteral("GET"), home.url("/near"), bearer, collect, 0));
+  ASSERT_TRUE(near.ok());
+  EXPECT_EQ(*near, 200);
+  EXPECT_EQ(streamed, R"({"yer":"ev"})");
 
   const auto upload = finish(uploadWithBearer(home.url("/away"), QStringLiteral("tok"), "x", QStringLiteral("image/jpeg")));
   EXPECT_FALSE(upload.ok());

@@ -17,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 
 using namespace pellavo;
 using TakeFormat::Line;
@@ -409,4 +414,70 @@ TEST(Take, AudioInputsAreRecordedApartAndPlacedOnTheClock) {
   EXPECT_EQ(m->audio[1].kind, "mic");
   EXPECT_FALSE(m->audio[1].clockStart);  // never fed
   EXPECT_EQ(mediatest::decodeErrors(fx.folder + "/audio/1.m4a"), QString());
+}
+
+// Runs only as the child of the test below: a take with a kept source writes
+// twelve seconds of frames, says how many frame lines reached the file, and
+// waits to be killed.
+TEST(TakeChild, RecordsUntilKilled) {
+  const QByteArray folder = qgetenv("PELLAVO_TAKE_CHILD");
+  if (folder.isEmpty()) GTEST_SKIP() << "only as a child process";
+  auto take = Take::init(QString::fromUtf8(folder), QStringLiteral("Kayıt"), false, {1920, 1080}, true);
+  ASSERT_TRUE(take);
+  take->start({{QStringLiteral("cam-1"), QStringLiteral("Masa")}});
+  const double start = MediaClock::now();
+  for (int n = 0; n < 360; ++n) {
+    auto p = PixelBuffer::make(64, 48, PixelFormat::bgra);
+    for (int y = 0; y < 48; ++y) std::fill_n(reinterpret_cast<uint32_t*>(p->row(y)), 64, 0xFF102030u + uint32_t(n));
+    take->handleSourceFrame("cam-1", p, start + n / 30.0);
+    TakeProgramFrame f = frame(start + n / 30.0);
+    f.sources = {{QStringLiteral("cam-1"), p->serial()}};
+    take->handleProgramFrame(f);
+  }
+  // Batches of sixteen reach the file; the last partial batch may not.
+  const QString log = QString::fromUtf8(folder) + "/log.jsonl";
+  int frames = 0;
+  ASSERT_TRUE(test::waitUntil([&] {
+    QFile f(log);
+    frames = f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\"k\":\"frame\"")) : 0;
+    return frames >= 340;
+  }, 20));
+  std::printf("kare: %d\n", frames);
+  std::fflush(stdout);
+  (void)std::getchar();  // returns only when the parent's end of the pipe closes
+  std::_Exit(3);
+}
+
+// A take whose process was killed mid-recording still opens: its first
+// manifest says it was never finished, and every frame line on disk is read.
+TEST(Take, KilledMidwayStillReads) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("Kayıt kesik");
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PELLAVO_TAKE_CHILD", folder);
+  env.insert("GTEST_FILTER", "TakeChild.*");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  QByteArray said;
+  const bool ready = test::waitUntil([&] {
+    child.waitForReadyRead(50);
+    said += child.readAllStandardOutput();
+    const qsizetype at = said.indexOf("kare: ");
+    return (at >= 0 && said.indexOf('\n', at) > at) || child.state() == QProcess::NotRunning;
+  }, 60);
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished(10000));
+  ASSERT_TRUE(ready) << said.constData();
+  const qsizetype at = said.indexOf("kare: ");
+  const int written = said.mid(at + 6, said.indexOf('\n', at) - at - 6).toInt();
+  ASSERT_GE(written, 340) << said.constData();
+
+  auto reader = TakeReader::open(folder, false);
+  ASSERT_TRUE(reader.ok()) << reader.failure().detail.toStdString();
+  EXPECT_FALSE((*reader)->manifest().finished);
+  const auto& frames = (*reader)->waitForFrames();
+  EXPECT_GE(int(frames.size()), written);
+  for (const Line& l : frames) ASSERT_TRUE(l.src && l.src->count("cam-1"));
 }

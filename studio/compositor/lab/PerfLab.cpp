@@ -4,7 +4,9 @@
 #include "output/encoder/LiveOutput.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/settings/OutputSettings.h"
+#include "studio/content/DrawnContent.h"
 #include "studio/compositor/Compositor.h"
+#include "studio/compositor/lab/LabModes.h"
 #include "studio/compositor/lab/Probes.h"
 #include "studio/compositor/lab/TakeLineCheck.h"
 #include "studio/model/SceneJson.h"
@@ -234,25 +236,37 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   const std::optional<QString> word = line.value(QStringLiteral("--perflab"));
   if (!word) return std::nullopt;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  // The modes run before the studio installs its drawn content (text, clocks,
+  // captions); without it the lab would measure and draw scenes without them.
+  installRendererContent(RendererServices::shared());
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--perflab")) + 1;
   const bool hasArgument = at + 1 < args.size() && !args[at + 1].startsWith(QStringLiteral("--"));
 
+  const QString next = hasArgument ? args[at + 1] : QString();
+  // Background kits compare the CPU path with the GL path, which this build
+  // does not have; that check reads no scenes.
+  if (hasArgument && *word == QStringLiteral("bgparity")) {
+    context.out(localized("parite: GL yolu bu yapıda yok, karşılaştırılan bir şey yok"));
+    return 1;
+  }
   const auto scenes = readScenes(context.scenesPath.value_or(defaultScenesPath()));
   if (!scenes) {
     context.out(localized("sahneler okunamadı"));
     return 1;
   }
+  if (*word == QStringLiteral("submit")) return lab::submit(context.out);
+  if (*word == QStringLiteral("poolreuse")) return lab::poolReuse(context.out);
+  if (*word == QStringLiteral("cimem")) return lab::pictureMemory(*scenes, context.out);
+  if (hasArgument && *word == QStringLiteral("rpmem")) return lab::variantMemory(next, context.out);
   if (*word == QStringLiteral("takeline")) return takeLine(context);
-  for (const char* gpu : {"submit", "poolreuse", "cimem", "quadmem"}) {
-    if (*word == QLatin1String(gpu)) {
-      context.out(probes::absentExperiment(*word));
-      return 1;
-    }
-  }
-  if (hasArgument && (*word == QStringLiteral("quadparity") || *word == QStringLiteral("parity") ||
-                      *word == QStringLiteral("bgparity") || *word == QStringLiteral("rpmem"))) {
-    context.out(localized("parite: GL yolu bu yapıda yok, karşılaştırılan bir şey yok"));
+  if (*word == QStringLiteral("quadmem"))
+    return lab::quadMemory(*scenes, lab::quadMemorySeconds(hasArgument ? std::optional(next) : std::nullopt),
+                           context.out);
+  if (hasArgument && *word == QStringLiteral("quadparity")) return lab::quadParity(*scenes, next, context.out);
+  if (hasArgument && *word == QStringLiteral("parity")) return lab::parity(*scenes, next, context.out);
+  if (hasArgument && *word == QStringLiteral("moments")) {
+    context.out(localized("anlar ölçümü bu yapıda yok"));
     return 1;
   }
   const std::optional<double> seconds = perfLabSeconds(*word);

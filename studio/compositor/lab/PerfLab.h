@@ -4,7 +4,8 @@
 // sub-modes that check single paths of the engine.
 //
 //   pellavo --perflab <seconds> [--hidden] [--count] [--record]
-//   pellavo --perflab takeline | submit | poolreuse | cimem | quadmem [s] | parity <folder> | ...
+//   pellavo --perflab takeline | submit | poolreuse | cimem | rpmem <variant> | quadmem [s]
+//                   | parity <folder> | quadparity <folder> | bgparity <folder>
 
 #include "support/CommandLine.h"
 

@@ -71,8 +71,4 @@ QString summary(const Sample& before, const Sample& after, double highestMB) {
   return line;
 }
 
-QString absentExperiment(const QString& name) {
-  return name + QStringLiteral(": yok (bu deney bu yapıda yok)");
-}
-
 }  // namespace pellavo::probes

@@ -27,7 +27,5 @@ double peakMB();
 
 // The measuring line of the lab's main run.
 QString summary(const Sample& before, const Sample& after, double highestMB);
-// The line of an experiment this build does not have.
-QString absentExperiment(const QString& name);
 
 }  // namespace pellavo::probes

@@ -100,10 +100,14 @@ void checkRecording(const QString& path, const Recording& expected) {
   EXPECT_TRUE(QString::fromUtf8(probe.out)
                   .contains(QString("codec_name=h264|width=%1|height=%2").arg(expected.width).arg(expected.height)))
       << probe.out.constData();
-  const auto decode =
-      runTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "null", "-"}, 120);
+  // Every picture decodes. Counted by the decoder alone: a muxer's frame
+  // grid would call two jittered neighbours a repeated time.
+  const auto decode = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                          "stream=nb_read_frames", "-of", "csv=p=0", path},
+                              120);
   EXPECT_EQ(decode.exitCode, 0);
   EXPECT_TRUE(decode.err.isEmpty()) << decode.err.constData();
+  EXPECT_GT(decode.out.trimmed().toInt(), 30);
 
   std::vector<uint32_t> keyframes;
   for (const FlvTag& t : readFlv(path))

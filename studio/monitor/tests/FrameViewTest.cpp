@@ -132,6 +132,28 @@ TEST_F(FrameViewTest, TheSameBufferAgainRepaintsNothing) {
   EXPECT_EQ(middle(view), 0x00ffffu);
 }
 
+TEST_F(FrameViewTest, HiddenViewHoldsNoBuffer) {
+  FrameView view(nullptr, &store);
+  view.resize(160, 90);
+  view.setSourceID(QStringLiteral("kamera"));
+  view.show();
+  std::weak_ptr<PixelBuffer> first = [&] {
+    auto buffer = picture(64, 36, 0x0000ff);
+    store.put(buffer, QStringLiteral("kamera"));
+    return std::weak_ptr<PixelBuffer>(buffer);
+  }();
+  view.refresh();
+  ASSERT_TRUE(view.showsPicture());
+  // The store moves on; the view alone keeps the picture it shows.
+  store.put(picture(64, 36, 0x00ff00), QStringLiteral("kamera"));
+  EXPECT_FALSE(first.expired());
+  view.hide();
+  EXPECT_FALSE(view.showsPicture());
+  EXPECT_TRUE(first.expired()) << "back to its pool once the view hides";
+  view.show();  // its own timer takes the newest again
+  EXPECT_TRUE(test::waitUntil([&] { return middle(view) == 0x00ff00u; }));
+}
+
 TEST_F(FrameViewTest, EngineMadePicturesWaitForTheSharedPass) {
   for (const QString& id : {sourceid::program, sourceid::scene(QUuid::createUuid())}) {
     SCOPED_TRACE(id.toStdString());
@@ -156,7 +178,7 @@ TEST_F(FrameViewTest, EngineMadePicturesWaitForTheSharedPass) {
     const uint64_t before = FrameView::sharedPasses();
     FrameView::requestRefresh();
     ASSERT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() > before; }));
-    EXPECT_EQ(middle(view), 0xffff00u);
+    EXPECT_FALSE(view.showsPicture()) << "the pass left it alone, and it let its picture go";
   }
 }
 

@@ -1,8 +1,11 @@
 // A take recorded from the running frame engine: a moving synthetic camera on
-// the program, the recording's own encoder, the source kept apart. The files
-// decode with the ffmpeg tool, the reader finds what was logged, and the
-// program drawn again from the decision list matches program.mp4.
+// the program, a microphone on a private PulseAudio server playing a tone,
+// the recording's own encoder, the sources kept apart. The files decode with
+// the ffmpeg tool, the reader finds what was logged, and the program drawn
+// again from the decision list matches program.mp4.
 
+#include "audio/devices/tests/PulseDaemon.h"
+#include "audio/engine/AudioCenter.h"
 #include "output/encoder/LiveOutput.h"
 #include "output/rtmp/testing/Peers.h"
 #include "output/takes/TakeReader.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -97,6 +101,23 @@ double psnr(const uint8_t* a, const uint8_t* b, size_t bytes) {
 TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   if (!haveProgram("ffmpeg") || !haveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg missing";
   QTemporaryDir dir;
+  QString why;
+  auto pulse = PulseDaemon::start(&why);
+  ASSERT_TRUE(pulse) << why.toStdString();
+  ASSERT_GE(pulse->loadModule("module-null-sink", "sink_name=mic rate=48000"), 0);
+  AudioCenter& audio = AudioCenter::shared();
+  audio.startWhenReady();
+  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }, 15));
+  AudioChannel* mic = audio.channel("mic.monitor");
+  ChannelSettings on = mic->settings();
+  on.enabled = true;
+  audio.changeSettings(mic, on);
+  ASSERT_TRUE(waitUntil([&] { return mic->running(); }, 10));
+  const QString tone = dir.filePath("tone.wav");
+  ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=40:sample_rate=48000",
+                               "-ac", "2", tone}).exitCode, 0);
+  auto playing = pulse->launch("paplay", {"--device=mic", tone});
+
   MovingCamera camera;
   ASSERT_TRUE(waitUntil([] { return FrameStore::shared().latest(kCamera).has_value(); }, 10));
 
@@ -112,6 +133,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
 
   RecordNeighbours n;
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
+  n.audioChannels = runningMixerChannels;
   RecordCenter center(n);
   center.setKeepSources(true);
   center.startRecording();
@@ -125,6 +147,8 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
   Compositor::unsubscribe("e2e");
   engine.stop();
+  playing->kill();
+  playing->waitForFinished(5000);
   EXPECT_EQ(center.lastTake(), folder);
   EXPECT_GT(delivered.load(), 0);
 
@@ -151,6 +175,27 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
                                            "stream=nb_read_frames", "-of", "csv=p=0", folder + "/sources/1.mov"}, 120);
   EXPECT_EQ(counted.exitCode, 0) << counted.err.constData();
   EXPECT_EQ(counted.out.trimmed().toLongLong(), manifest.sources[0].segments[0].frames);
+  // The microphone apart, and the mix in the program, both with sound all through.
+  // Every running channel is recorded apart; the microphone is one of them.
+  const auto micEntry = std::find_if(manifest.audio.begin(), manifest.audio.end(),
+                                     [](const auto& a) { return a.id == "mic.monitor"; });
+  ASSERT_NE(micEntry, manifest.audio.end());
+  EXPECT_EQ(micEntry->kind, "mic");
+  const QString micFile = micEntry->file;
+  for (const QString& file : {micFile, QStringLiteral("program.mp4")}) {
+    SCOPED_TRACE(file.toStdString());
+    const auto sound = runTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                           "stream=codec_name,sample_rate:format=duration", "-of", "compact",
+                                           folder + "/" + file});
+    EXPECT_EQ(sound.exitCode, 0) << sound.err.constData();
+    EXPECT_TRUE(sound.out.contains("codec_name=aac|sample_rate=48000")) << sound.out.constData();
+  }
+  const auto level = runTool("ffmpeg", {"-v", "info", "-nostats", "-i", folder + "/" + micFile, "-af", "volumedetect",
+                                        "-f", "null", "-"});
+  EXPECT_EQ(level.exitCode, 0);
+  const qsizetype at = level.err.indexOf("mean_volume:");
+  ASSERT_GE(at, 0) << level.err.constData();
+  EXPECT_GT(level.err.mid(at + 12).trimmed().split(' ').value(0).toDouble(), -50.0);  // the tone, not silence
   const auto& frames = (*reader)->waitForFrames();
   // However many frames a busy machine managed; CI judges no rate.
   ASSERT_GT(frames.size(), 60u);

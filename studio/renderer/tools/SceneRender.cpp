@@ -4,7 +4,9 @@
 // are read from the scene file's folder.
 //
 //   scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H]
-//                [--placeholders] [--threads N] [--plan] [--frames N]
+//                [--placeholders] [--threads N] [--plan] [--frames N] [--vertical]
+//
+// With --vertical the scene's 9:16 layout is drawn at 1080 x 1920.
 //
 // With --frames the scene is drawn N times, 1/30 s apart, and the last frame
 // is written: later frames come from baked pieces, and with --plan the quad
@@ -15,6 +17,7 @@
 #include "studio/model/SceneJson.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/renderer/tools/FixtureSources.h"
+#include "studio/vertical/VerticalLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +41,14 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H] "
-                 "[--placeholders] [--threads N] [--plan]\n");
+                 "[--placeholders] [--threads N] [--plan] [--frames N] [--vertical]\n");
     return 2;
   }
   const QString scenePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString outPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
   int index = 0, threads = 0, frames = 1;
   double time = 10, width = 1920, height = 1080;
-  bool placeholders = false, plan = false;
+  bool placeholders = false, plan = false, vertical = false;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     else if (a == "--frames") frames = std::max(1, std::atoi(next()));
     else if (a == "--placeholders") placeholders = true;
     else if (a == "--plan") plan = true;
+    else if (a == "--vertical") vertical = true;
   }
   QFile file(scenePath);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -72,9 +76,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the file holds %zu scenes\n", scenes->size());
     return 1;
   }
-  const StudioScene& scene = (*scenes)[static_cast<size_t>(index)];
+  StudioScene scene = (*scenes)[static_cast<size_t>(index)];
   QDir::setCurrent(QFileInfo(scenePath).absolutePath());
   putFixtureSources(scene);
+  if (vertical) {
+    scene = VerticalLayout::derive(scene, VerticalLayout::Style::automatic,
+                                   [](const QString&, double aspect, double) { return centredCrop(16.0 / 9, aspect); },
+                                   time);
+    width = 1080;
+    height = 1920;
+  }
 
   SceneRenderer renderer;
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb, threads);

@@ -207,4 +207,29 @@ TEST_F(FilmStripTest, ArrowsScrollByTheStepAndStopAtTheEnds) {
   EXPECT_EQ(strip->metrics().offset, 0);
 }
 
+TEST_F(FilmStripTest, SnapshotHookScrollsTheRowOnceItShows) {
+  QStringList names;
+  for (int i = 1; i <= 14; ++i) names << QStringLiteral("Sahne %1").arg(i);
+  show(names, false, 900);
+  const double end = strip->metrics().content - strip->metrics().view;
+  struct Case {
+    const char* value;
+    double offset;
+  };
+  // A number scrolls to it (within the content); anything else is ignored.
+  const Case cases[] = {{"400", 400}, {"99999", end}, {"yarım", 0}, {nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(no key)");
+    strip->scrollTo(0);
+    strip->hide();
+    QHash<QString, QString> directives;
+    if (c.value) directives.insert(QStringLiteral("stripscroll"), QString::fromUtf8(c.value));
+    directives.insert(QStringLiteral("snap"), QStringLiteral("serit"));
+    strip->setSnapshotDirectives(directives, 0);
+    strip->show();  // the row comes on screen again
+    settle();       // the hook's wait, here none, has run
+    EXPECT_EQ(strip->metrics().offset, c.offset);
+  }
+}
+
 }  // namespace

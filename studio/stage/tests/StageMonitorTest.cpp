@@ -2,10 +2,15 @@
 // layers button's count and the live border.
 
 #include "studio/monitor/FrameView.h"
+#include "studio/model/StudioScene.h"
+#include "studio/stage/ItemListDemo.h"
+#include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
+#include "studio/stage/StageLayout.h"
 #include "studio/stage/StageMonitor.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "studio/look/HeaderButton.h"
+#include "test/support/WaitUntil.h"
 
 #include <QTest>
 
@@ -123,7 +128,75 @@ TEST_F(StageMonitorTest, LiveBorderIsRedAndWider) {
   const int idle = edgeRed();
   m.setLive(true);
   EXPECT_EQ(m.borderWidth(), 1.5);
-  EXPECT_GT(edgeRed(), idle + 100);
+  // The border eases to red with a spring, and back when the show ends.
+  EXPECT_TRUE(test::waitUntil([&] { return edgeRed() > idle + 100; }, 2.0));
+  m.setLive(false);
+  EXPECT_TRUE(test::waitUntil([&] { return edgeRed() == idle; }, 2.0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StageMonitorTest, SnapshotHookOpensTheLayersPopover) {
+  StudioScene scene = makeScene("Bir", {textLayer("a"), textLayer("b")});
+  writeScenes({scene});
+  Switcher& s = start();
+  s.goToScene(scene.id);
+  StageMonitor& m = show();
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  struct Case {
+    const char* value;  // of "layers"; null: no key
+    bool opens;
+    bool demo;
+  };
+  const Case cases[] = {{nullptr, false, false}, {"1", true, false}, {"demo", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(no key)");
+    m.setShowLayers(false);
+    m.hide();
+    QHash<QString, QString> directives{{QStringLiteral("snap"), QStringLiteral("ogeler")}};
+    if (c.value) directives.insert(QStringLiteral("layers"), QString::fromUtf8(c.value));
+    m.setSnapshotDirectives(directives, 0);
+    m.show();  // the layers button comes into view
+    settle();
+    EXPECT_EQ(m.layersList() != nullptr, c.opens);
+    EXPECT_EQ(m.demoScene().has_value(), c.demo);
+    if (!c.opens) continue;
+    const QUuid listed = m.layersList()->sceneID();
+    if (!c.demo) {
+      EXPECT_EQ(listed, scene.id);
+      continue;
+    }
+    EXPECT_EQ(listed, *m.demoScene());
+    const auto demo = s.sceneWithID(listed);
+    ASSERT_TRUE(demo.has_value());
+    EXPECT_EQ(demo->name, "Öğe listesi demo");
+    EXPECT_TRUE(s.transient.contains(listed)) << "never written to the scene file";
+    EXPECT_EQ(s.programSceneID(), scene.id) << "the program stays";
+  }
+}
+
+TEST(ItemListDemoTest, GroupsLayersAndWhatIsHidden) {
+  const StudioScene demo = itemListDemoScene();
+  QStringList groups;
+  for (const LayerGroup& g : demo.groups) groups << g.name + (g.visible ? "" : " (gizli)");
+  EXPECT_EQ(groups, (QStringList{"Alt Bant", "Skor Tablosu", "Sponsorlar (gizli)", "Sosyal"}));
+  ASSERT_EQ(demo.layers.size(), 28u);
+  int shapes = 0;
+  QStringList ownHidden;
+  for (const Layer& layer : demo.layers) {
+    if (std::holds_alternative<LayerKind::Shape>(layer.kind.value)) ++shapes;
+    if (!layer.visible) ownHidden << layer.name;
+  }
+  EXPECT_EQ(shapes, 8) << "layers 3 and 6 of each group";
+  EXPECT_EQ(ownHidden, (QStringList{"Skor Tablosu 5", "Skor Tablosu 6"}));
+  EXPECT_EQ(demo.layers.back().name, "Logo");
+  EXPECT_FALSE(demo.layers.back().group.has_value());
+  // The six of the hidden group and the two hidden of their own.
+  EXPECT_EQ(stage::hiddenLayerCount(demo), 8);
 }
 
 }  // namespace

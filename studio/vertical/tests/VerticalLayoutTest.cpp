@@ -48,7 +48,11 @@ TEST(VerticalLayout, ScreenOnTopAndTheTwoLargestCamerasBelowLeftToRight) {
   expectFrame(find(d, "screen:1"), {0, 0, 1, top});
   expectFrame(find(d, "mid"), {0, top, 0.5, 1 - top});
   expectFrame(find(d, "big"), {0.5, top, 0.5, 1 - top});
-  EXPECT_EQ(find(d, "small"), nullptr);  // an overlay, not laid out here
+  // The third camera is an overlay, kept at full size on the host it sat on.
+  const Layer* small = find(d, "small");
+  ASSERT_NE(small, nullptr);
+  EXPECT_NEAR(small->frame.w * 1080, 192, 1e-9);
+  EXPECT_EQ(small->crop, (NRect{0, 0, 1, 1}));
 }
 
 TEST(VerticalLayout, StylesAndHiddenLayers) {
@@ -68,8 +72,8 @@ TEST(VerticalLayout, StylesAndHiddenLayers) {
   const Case cases[] = {
       {"camera style drops the screen", VerticalLayout::Style::camera,
        {source("screen:1", {0, 0, 1, 1}), source("cam", {0.7, 0.7, 0.2, 0.2})}, {"cam"}},
-      {"a small camera alone is no camera", VerticalLayout::Style::automatic,
-       {source("cam", {0.7, 0.7, 0.2, 0.2})}, {}},
+      {"a small camera alone is no camera but an overlay", VerticalLayout::Style::automatic,
+       {source("cam", {0.7, 0.7, 0.2, 0.2})}, {"cam"}},
       {"hidden, faint and grouped layers are missing", VerticalLayout::Style::automatic,
        {faint, hidden, grouped}, {}},
   };

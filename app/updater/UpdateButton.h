@@ -1,0 +1,53 @@
+#pragma once
+// The capsule in the section header while an update is offered: a dot, a
+// spinner, a progress ring or a restart arrow, and a short text. A click opens
+// the update panel below it and marks the offer seen.
+
+#include "studio/look/PressButton.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace pellavo::updater {
+
+class UpdateCenter;
+class UpdatePanel;
+
+enum class UpdateButtonIcon { dot, spinner, ring, restart };
+
+// What the button shows for the centre's state now.
+struct UpdateButtonFace {
+  UpdateButtonIcon icon = UpdateButtonIcon::dot;
+  QString text;
+  double fraction = 0;  // the ring's
+  bool operator==(const UpdateButtonFace&) const = default;
+};
+UpdateButtonFace updateButtonFace(const UpdateCenter& center);
+
+class UpdateButton : public PressButton {
+  Q_OBJECT
+ public:
+  explicit UpdateButton(UpdateCenter& center, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+  UpdatePanel* panel() const { return panel_; }
+  void openPanel();
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void follow();
+
+  UpdateCenter& center_;
+  UpdateButtonFace face_;
+  QPointer<UpdatePanel> panel_;
+  QTimer spin_;
+  QVariantAnimation appear_;
+  double ring_ = 0;
+  QVariantAnimation ringMotion_;
+};
+
+}  // namespace pellavo::updater

@@ -1,0 +1,32 @@
+#pragma once
+// The camera as a PipeWire Video/Source node ("pellavo-camera", shown as
+// "Pellavo"): BGRx 1920×1080 at 30/1, driven by our own tick. A consumer
+// that links to it moves the stream to STREAMING, which is what "watched"
+// means here; only then are pictures made.
+
+#include "camera-extension/CameraOutput.h"
+
+#include <atomic>
+#include <memory>
+
+namespace pellavo::camera {
+
+class PipeWireOutput final : public CameraOutput {
+ public:
+  PipeWireOutput();
+  ~PipeWireOutput() override;
+
+  QString name() const override { return QStringLiteral("pipewire"); }
+  bool open(WatchChange onWatch) override;
+  bool isOpen() const override;
+  bool wants(double now) override;
+  void write(const PictureView& picture, double now) override;
+
+  struct Impl;
+
+ private:
+  void close();
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace pellavo::camera

@@ -1,0 +1,67 @@
+#pragma once
+// What the platform tests share: running a call to its end in a nested event
+// loop (the stand-ins answer from the same loop) and pointing the platform
+// addresses at the stand-ins for the life of a test.
+
+#include "live/platforms/testing/PlatformStandIn.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace pellavo::test {
+
+template <class T>
+T finish(QCoro::Task<T> task) {
+  std::optional<T> out;
+  QEventLoop loop;
+  auto runner = [&]() -> QCoro::Task<> {
+    out.emplace(co_await std::move(task));
+    loop.quit();
+  };
+  auto running = runner();
+  if (!out) {
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!out) qFatal("a platform call did not finish within 30 s");
+  return std::move(*out);
+}
+
+inline void finish(QCoro::Task<void> task) {
+  bool done = false;
+  QEventLoop loop;
+  auto runner = [&]() -> QCoro::Task<> {
+    co_await std::move(task);
+    done = true;
+    loop.quit();
+  };
+  auto running = runner();
+  if (!done) {
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!done) qFatal("a platform call did not finish within 30 s");
+}
+
+// Sends the named platform addresses to the stand-ins while alive, with the
+// user texts in their Turkish source form.
+class PointedEndpoints {
+ public:
+  explicit PointedEndpoints(const QJsonObject& endpoints, const QJsonObject& clientIDs = {}) {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
+    if (!clientIDs.isEmpty()) (void)Defaults::shared().set(QStringLiteral("platforms.clientIDs"), clientIDs);
+  }
+  ~PointedEndpoints() {
+    Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
+    Defaults::shared().remove(QStringLiteral("platforms.clientIDs"));
+  }
+};
+
+}  // namespace pellavo::test

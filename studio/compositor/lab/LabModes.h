@@ -1,0 +1,41 @@
+#pragma once
+// The lab's experiments and parity checks in their Linux forms. Each prints
+// its lines through `out` and gives the process's exit status. What needs
+// the GL path, which this build does not have, says so and gives 1; nothing
+// prints a number it did not measure.
+
+#include "studio/model/StudioScene.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pellavo::lab {
+
+using Out = std::function<void(const QString&)>;
+
+// `submit`: the cost of handing GL work over; there is no GL path.
+int submit(const Out& out);
+// `poolreuse`: whether the picture pool hands the same memory back.
+int poolReuse(const Out& out);
+// `cimem`: the memory footprint after each step of the picture path.
+int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out);
+// `rpmem <variant>`: what one object of the picture path costs in memory.
+int variantMemory(const QString& variant, const Out& out);
+// `quadmem [seconds]`: memory of the quad path over a run at 30 frames a second.
+int quadMemory(const std::vector<StudioScene>& scenes, double seconds, const Out& out);
+// `parity <folder>`: reference pictures of every scene at every output size.
+int parity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out);
+// `quadparity <folder>`: the picture path against the quad path, and the
+// engine's conversions against the libraries'.
+int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out);
+
+// The run length of `quadmem`: the number given, else 20 s.
+double quadMemorySeconds(const std::optional<QString>& word);
+
+enum class VariantKind { measured, needsGL, unknown };
+VariantKind variantKind(const QString& variant);
+
+}  // namespace pellavo::lab

@@ -1,0 +1,40 @@
+#pragma once
+// One chat line or stream event of any platform, as the merged chat holds it.
+// A plain value: copied whole and compared field by field.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace pellavo {
+
+struct ChatMessage {
+  enum class Kind { message, follow, superChat, member, subscription, gift, tip };
+
+  QString id;        // unique across platforms
+  QString platform;  // "youtube", "twitch", "kick", "x"
+  QString author;
+  QString text;      // may be empty for events
+  std::optional<QString> color;  // the author's name colour, "#RRGGBB"
+  Kind kind = Kind::message;
+  QString kindText;  // the event's display text (superChat, member, subscription, gift, tip)
+  QDateTime time;
+  bool owner = false;
+  bool mod = false;
+
+  bool operator==(const ChatMessage&) const = default;
+
+  bool isEvent() const { return kind != Kind::message; }
+  // The label of the kind for cards and lines; empty for a plain message.
+  QString kindLabel() const;
+};
+
+// The display name of a platform id ("youtube" → "YouTube").
+QString platformDisplayName(const QString& platform);
+
+// The body of a stage chat line: a plain message's text; an event's text, or
+// its kind label when it has none; two spaces in front unless it is empty.
+QString chatLineBody(const ChatMessage& m);
+
+}  // namespace pellavo

@@ -1,0 +1,66 @@
+#pragma once
+// The chat block of the stage's side panel: the merged chat of every platform
+// (the newest 60 lines), why a platform's chat is not connected, and from each
+// line the button that puts it on the program as the chat card.
+
+#include "studio/sidepanel/ChatMessage.h"
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace pellavo {
+
+class ChatColumn;
+class ChatHub;
+class SectionLink;
+class Switcher;
+
+// The messages a chat section lists: the last 60, oldest first.
+QList<ChatMessage> shownChatMessages(const QList<ChatMessage>& messages);
+
+class ChatSection : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kShownMessages = 60;
+  static constexpr double kScrollSeconds = 0.2;
+
+  ChatSection(Switcher& sw, ChatHub& chat, QWidget* parent = nullptr);
+
+  ChatColumn* column() const { return column_; }
+  QScrollArea* list() const { return list_; }
+  SectionLink* liveLink() const { return link_; }
+  QWidget* emptyState() const { return empty_; }
+  QStringList problemRows() const { return problems_; }
+  // Puts the message on air, or takes it off when it is on air.
+  void toggleOnAir(const ChatMessage& message);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void refreshMessages();
+  void refreshProblems();
+  void fitColumn();
+  void scrollToBottom(bool animated);
+
+  Switcher& sw_;
+  ChatHub& chat_;
+  SectionLink* link_ = nullptr;
+  QWidget* problemsView_ = nullptr;
+  QVBoxLayout* problemsColumn_ = nullptr;
+  QStringList problems_;
+  QWidget* empty_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  ChatColumn* column_ = nullptr;
+  std::optional<QString> lastID_;
+  bool shownOnce_ = false;
+  QVariantAnimation* scroll_ = nullptr;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,35 @@
+#include "studio/sidepanel/SidePanelSections.h"
+
+#include "studio/switcher/Switcher.h"
+
+#include <map>
+
+namespace pellavo {
+
+namespace {
+std::map<SideSection, SideSectionFactory>& registry() {
+  static std::map<SideSection, SideSectionFactory> factories;
+  return factories;
+}
+}  // namespace
+
+void registerSideSection(SideSection section, SideSectionFactory factory) { registry()[section] = std::move(factory); }
+
+SideSectionFactory sideSectionFactory(SideSection section) {
+  const auto it = registry().find(section);
+  return it == registry().end() ? SideSectionFactory{} : it->second;
+}
+
+SidePanelHooks& sidePanelHooks() {
+  static SidePanelHooks hooks;
+  return hooks;
+}
+
+void showSection(Switcher& sw, AppSection section) {
+  // The page change animates itself; leaving the editor must come first so
+  // that the new section is not shown behind the editor column.
+  if (sw.isEditing()) sw.setIsEditing(false);
+  sw.setSection(section);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,60 @@
+#pragma once
+// What the stage's side panel is made of: the sections other subsystems
+// register (an absent one takes no room), the actions the panel hands them,
+// and the hooks the application fills for what studio code cannot reach (the
+// settings route, the on-air chat card).
+
+#include "studio/sidepanel/ChatMessage.h"
+#include "studio/switcher/AppSection.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace pellavo {
+
+class AudioCenter;
+class ChatHub;
+class Switcher;
+
+enum class SideSection { guests, sound, moments, page, interactions };
+
+// The panel's actions, each leading to another section of the main window.
+struct SidePanelActions {
+  std::function<void()> guestOptions;
+  std::function<void()> configureMoments;
+  std::function<void()> momentsStore;
+  std::function<void()> configurePage;
+  std::function<void()> configureInteractions;
+};
+
+struct SidePanelContext {
+  Switcher& sw;
+  AudioCenter& audio;
+  ChatHub& chat;
+  SidePanelActions actions;
+};
+
+using SideSectionFactory = std::function<QWidget*(const SidePanelContext&, QWidget* parent)>;
+
+// A subsystem puts its section into the panel; the sound section is built in.
+void registerSideSection(SideSection section, SideSectionFactory factory);
+// The factory of `section`, or an empty one while it is absent.
+SideSectionFactory sideSectionFactory(SideSection section);
+
+struct SidePanelHooks {
+  // Shows the settings at a pane named by its stored text ("moments", "page", "interactions").
+  std::function<void(const QString& pane)> setSettingsPane;
+  // Puts a message on air as the program's chat card, or takes the card off.
+  std::function<void(const std::optional<ChatMessage>& message)> pushChat;
+};
+SidePanelHooks& sidePanelHooks();
+
+// The one way a side-panel control changes section: leave scene editing
+// first, then show `section`.
+void showSection(Switcher& sw, AppSection section);
+
+}  // namespace pellavo

@@ -1,0 +1,7 @@
+#include "studio/look/StudioMotion.h"
+
+namespace pellavo::sidetest {
+
+void setInstantMotion(bool instant) { StudioMotion::setInstant(instant); }
+
+}  // namespace pellavo::sidetest

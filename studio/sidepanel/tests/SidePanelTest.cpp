@@ -1,0 +1,93 @@
+// The side panel: the chat goes when the window is too low for the sections
+// and 132 points of chat, and comes back when it is taller; every action
+// leaves scene editing before it changes section.
+
+#include "studio/sidepanel/ChatSection.h"
+#include "studio/sidepanel/LiveRoute.h"
+#include "studio/sidepanel/StageSidePanel.h"
+#include "studio/sidepanel/tests/SidePanelFixture.h"
+
+#include <QScrollArea>
+#include <QTest>
+
+namespace pellavo {
+namespace {
+
+using sidetest::SidePanelTest;
+
+TEST_F(SidePanelTest, ALowWindowDropsTheChatAndScrollsTheSections) {
+  StageSidePanel panel(*switcher, *ac, chat);
+  panel.resize(300, 900);
+  panel.show();
+  const int sections = panel.sectionsHeight();
+  ASSERT_GT(sections, 0);
+  EXPECT_TRUE(panel.chatShown());
+  EXPECT_EQ(panel.chat()->geometry(), QRect(0, sections, 300, 900 - sections));  // all the height that is left
+
+  panel.resize(300, sections + StageSidePanel::kChatLeast - 1);
+  EXPECT_FALSE(panel.chatShown());
+  EXPECT_EQ(panel.sectionsArea()->height(), panel.height());
+  EXPECT_EQ(panel.sectionsArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  panel.resize(300, sections + StageSidePanel::kChatLeast);
+  EXPECT_TRUE(panel.chatShown());
+  EXPECT_EQ(panel.chat()->height(), StageSidePanel::kChatLeast);
+}
+
+TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
+  struct Case {
+    void (StageSidePanel::*action)();
+    AppSection section;
+    const char* pane;
+  };
+  const Case cases[] = {
+      {&StageSidePanel::guestOptions, AppSection::live, ""},
+      {&StageSidePanel::configureMoments, AppSection::settings, "moments"},
+      {&StageSidePanel::momentsStore, AppSection::market, ""},
+      {&StageSidePanel::configurePage, AppSection::settings, "page"},
+      {&StageSidePanel::configureInteractions, AppSection::settings, "interactions"},
+  };
+  QString pane;
+  sidePanelHooks().setSettingsPane = [&](const QString& p) { pane = p; };
+  StageSidePanel panel(*switcher, *ac, chat);
+  for (const Case& c : cases) {
+    switcher->setSection(AppSection::stage);
+    switcher->setIsEditing(true);
+    pane.clear();
+    std::optional<bool> editingAtSwitch;
+    const auto watch = QObject::connect(switcher.get(), &Switcher::sectionChanged, &panel,
+                                        [&] { editingAtSwitch = switcher->isEditing(); });
+    (panel.*c.action)();
+    QObject::disconnect(watch);
+    EXPECT_EQ(switcher->section(), c.section) << c.pane;
+    ASSERT_TRUE(editingAtSwitch) << c.pane;
+    EXPECT_FALSE(*editingAtSwitch) << c.pane;
+    EXPECT_EQ(pane, QString::fromLatin1(c.pane));
+  }
+  EXPECT_TRUE(LiveRoute::shared().guests());
+
+  // With the editor closed the section switches directly.
+  switcher->setSection(AppSection::stage);
+  panel.momentsStore();
+  EXPECT_EQ(switcher->section(), AppSection::market);
+}
+
+TEST_F(SidePanelTest, RegisteredSectionsTakeTheirPlaceAndAbsentOnesNoRoom) {
+  StageSidePanel plain(*switcher, *ac, chat);
+  plain.resize(300, 800);
+  const int without = plain.sectionsHeight();
+  EXPECT_EQ(plain.section(SideSection::moments), nullptr);
+  registerSideSection(SideSection::moments, [](const SidePanelContext&, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setFixedHeight(80);
+    return view;
+  });
+  StageSidePanel with(*switcher, *ac, chat);
+  with.resize(300, 800);
+  registerSideSection(SideSection::moments, {});
+  ASSERT_NE(with.section(SideSection::moments), nullptr);
+  EXPECT_EQ(with.sectionsHeight(), without + 80);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,22 @@
+#include "studio/stage/LiveLink.h"
+
+namespace pellavo {
+
+LiveLink& LiveLink::shared() {
+  static LiveLink link;
+  return link;
+}
+
+void LiveLink::setFormat(OutputFormat format) {
+  if (format == format_) return;
+  format_ = format;
+  emit formatChanged();
+}
+
+void LiveLink::setPhase(Phase phase) {
+  if (phase == phase_) return;
+  phase_ = phase;
+  emit phaseChanged();
+}
+
+}  // namespace pellavo

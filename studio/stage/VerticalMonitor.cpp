@@ -1,0 +1,97 @@
+#include "studio/stage/VerticalMonitor.h"
+
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/frames/SourceIds.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
+#include "studio/monitor/FrameView.h"
+#include "studio/stage/LiveLink.h"
+#include "studio/stage/PaintedLayer.h"
+#include "support/Localized.h"
+
+namespace pellavo {
+namespace {
+constexpr double kRadius = 14;
+}
+
+VerticalMonitor::VerticalMonitor(LiveLink& live, QWidget* parent, FrameStore* store) : QWidget(parent), live_(live) {
+  view_ = new FrameView(this, store);
+  view_->setSourceID(sourceid::vertical);
+  view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  view_->setAttribute(Qt::WA_OpaquePaintEvent);  // a new picture repaints the view alone
+  notice_ = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintNotice(p, box); }, this);
+  notice_->hide();
+  auto* frame = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p, box); }, this);
+  frame->setCacheKey([this] { return QStringLiteral("%1 %2").arg(int(appearanceOf(this))).arg(liveAmount_); });
+  frame_ = frame;
+  liveAmount_ = live_.phase() == LiveLink::Phase::live ? 1 : 0;
+  connect(&live_, &LiveLink::phaseChanged, this, &VerticalMonitor::followPhase);
+}
+
+void VerticalMonitor::setOffline(bool offline) {
+  if (offline == offline_) return;
+  offline_ = offline;
+  // The notice replaces the picture: the hidden view lets its buffer go.
+  view_->setVisible(!offline_);
+  notice_->setVisible(offline_);
+  frame_->raise();
+}
+
+void VerticalMonitor::followPhase() {
+  const double target = live_.phase() == LiveLink::Phase::live ? 1 : 0;
+  animate(this, "live", liveAmount_, target, StudioMotion::snappy, [this](const QVariant& v) {
+    liveAmount_ = v.toDouble();
+    frame_->update();
+  });
+}
+
+void VerticalMonitor::resizeEvent(QResizeEvent*) {
+  const QRect all = rect();
+  for (QWidget* w : {static_cast<QWidget*>(view_), notice_, frame_}) w->setGeometry(all);
+  view_->setMask(roundedMask(all.size(), kRadius));
+  frame_->raise();
+}
+
+void VerticalMonitor::paintNotice(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  look::fillRounded(p, box, kRadius, Palette::raised.in(a));
+  // Icon, title and one line of explanation, as one block in the middle; the
+  // texts wrap within the narrow monitor.
+  const double textWidth = std::max(40.0, box.width() - 32);
+  const QRectF circle(box.center().x() - 24, box.center().y() - 64, 48, 48);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Palette::primary(a, 0.05));
+  p.drawEllipse(circle);
+  const double side = gfx::symbolBoxForText(18);
+  gfx::drawSymbol(p, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
+                  gfx::symbol("video.slash.fill"), Palette::primary(a, 0.6), gfx::UiWeight::medium);
+  p.setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
+  p.setPen(Palette::primary(a));
+  const QRectF title(box.center().x() - textWidth / 2, circle.bottom() + 12, textWidth, 40);
+  QRectF used;
+  p.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, localized("Dikey görüntü yok"), &used);
+  p.setFont(gfx::uiFont(11));
+  p.setPen(Palette::secondary(a));
+  p.drawText(QRectF(title.left(), used.bottom() + 4, textWidth, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+             localized("Kamera açılınca dikey yayın burada belirir."));
+}
+
+void VerticalMonitor::paintFrame(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  // Idle: white at 0.1 (dark) or nothing (light), 1 wide; live: the live red at 0.7, 1.5 wide.
+  const double t = std::clamp(liveAmount_, 0.0, 1.0);
+  const QColor idle(255, 255, 255, a == Appearance::dark ? 26 : 0);
+  QColor red = Palette::live();
+  red.setAlphaF(0.7f);
+  const QColor colour = QColor::fromRgbF(float(idle.redF() + (red.redF() - idle.redF()) * t),
+                                         float(idle.greenF() + (red.greenF() - idle.greenF()) * t),
+                                         float(idle.blueF() + (red.blueF() - idle.blueF()) * t),
+                                         float(idle.alphaF() + (red.alphaF() - idle.alphaF()) * t));
+  if (colour.alpha() == 0) return;
+  look::strokeInside(p, box, kRadius, colour, 1 + 0.5 * t);
+}
+
+}  // namespace pellavo

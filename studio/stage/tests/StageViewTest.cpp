@@ -1,0 +1,137 @@
+// The stage screen around its monitors: the format picker under the header,
+// which monitors each format shows, the vertical monitor's offline notice and
+// both borders following the broadcast's phase.
+
+#include "studio/monitor/FrameView.h"
+#include "studio/stage/FormatPicker.h"
+#include "studio/stage/LiveLink.h"
+#include "studio/stage/StageCapsule.h"
+#include "studio/stage/StageLayout.h"
+#include "studio/stage/StageMonitor.h"
+#include "studio/stage/StageView.h"
+#include "studio/stage/VerticalMonitor.h"
+#include "studio/look/PressButton.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/WaitUntil.h"
+
+#include <QTest>
+
+using namespace pellavo;
+using namespace pellavo::test;
+
+namespace {
+
+const CameraDevice kAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
+
+// A link whose phase the test sets, as the go-live engine would.
+class TestLink : public LiveLink {
+ public:
+  using LiveLink::setPhase;
+};
+
+class StageViewTest : public SwitcherTest {
+ protected:
+  StageView& show() {
+    stage = std::make_unique<StageView>(*switcher, nullptr, nullptr, defaults.get(), &frames, &link);
+    stage->resize(1280, 800);
+    stage->show();
+    QCoreApplication::processEvents();
+    return *stage;
+  }
+  ~StageViewTest() override { stage.reset(); }
+
+  TestLink link;
+  std::unique_ptr<StageView> stage;
+};
+
+TEST_F(StageViewTest, FormatPickerChoosesTheMonitors) {
+  writeScenes({makeScene("Bir", {textLayer("a")})});
+  start();
+  StageView& v = show();
+  FormatPicker* picker = v.formatPicker();
+  ASSERT_EQ(picker->buttons().size(), 3u);
+  EXPECT_TRUE(picker->compact());
+  // Under the header with 2 above and 12 below; the monitors start below that.
+  EXPECT_EQ(picker->y(), stage::kHeaderHeight + 2);
+  EXPECT_EQ(v.monitorArea().top(), stage::kHeaderHeight + 2 + picker->height() + 12);
+
+  struct Case {
+    OutputFormat format;
+    bool wide, vertical, editOnVertical;
+  };
+  const Case cases[] = {{OutputFormat::both, true, true, false},
+                        {OutputFormat::tall, false, true, true},
+                        {OutputFormat::wide, true, false, false},
+                        {OutputFormat::tall, false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.format).toStdString());
+    QTest::mouseClick(picker->buttons()[static_cast<size_t>(c.format)], Qt::LeftButton);
+    EXPECT_EQ(link.format(), c.format);
+    EXPECT_EQ(picker->shownFormat(), c.format);
+    EXPECT_EQ(v.format(), c.format);
+    EXPECT_EQ(v.monitor()->isVisible(), c.wide);
+    // The vertical monitor takes its place once its scale-and-fade has run.
+    EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->isVisible() == c.vertical; }, 2.0));
+    EXPECT_EQ(v.verticalEditButton()->isVisible(), c.editOnVertical);
+    if (c.vertical) {
+      const QRect r = v.verticalMonitor()->geometry();
+      EXPECT_NEAR(double(r.width()) / r.height(), 9.0 / 16, 0.01);
+    }
+    if (c.editOnVertical) {
+      const QRect r = v.verticalMonitor()->geometry();
+      const QRect b = v.verticalEditButton()->geometry();
+      EXPECT_EQ(b.top(), r.top() + 10);
+      EXPECT_EQ(b.right(), r.right() - 10);
+    }
+  }
+  // With tall, its edit button opens the program scene in the editor.
+  QTest::mouseClick(v.verticalEditButton(), Qt::LeftButton);
+  EXPECT_EQ(switcher->editingSceneID(), switcher->programSceneID());
+}
+
+TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
+  cameras.connected = {kAlfa};  // known, but not capturing
+  StudioScene plain = makeScene("Düz", {textLayer("a")});
+  StudioScene onCamera = makeScene("Konuşma", {sourceLayer("av:a")});
+  writeScenes({plain, onCamera});
+  Switcher& s = start();
+  link.setFormat(OutputFormat::both);
+  StageView& v = show();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool offline;
+  };
+  const Case cases[] = {
+      {"plain scene", [&] { s.goToScene(plain.id); }, false},
+      {"the camera's own scene, camera off", [&] { s.goToScene(stableUUID("av:a")); }, true},
+      {"plain scene again", [&] { s.goToScene(plain.id); }, false},
+      // No camera message here: the cameras-off rule alone makes it offline.
+      {"cameras switched off, camera scene", [&] { s.setCamerasOff(true), s.goToScene(onCamera.id); }, true},
+      {"cameras on again", [&] { s.setCamerasOff(false); }, true},  // Alfa still sends nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(v.verticalOffline(), c.offline);
+    // The notice replaces the picture, whose view then lets its buffer go.
+    EXPECT_EQ(v.verticalMonitor()->pictureView()->isVisible(), !c.offline);
+  }
+}
+
+TEST_F(StageViewTest, BordersFollowTheBroadcastPhase) {
+  writeScenes({makeScene("Bir", {textLayer("a")})});
+  start();
+  link.setFormat(OutputFormat::both);
+  StageView& v = show();
+  EXPECT_FALSE(v.monitor()->live());
+  EXPECT_EQ(v.verticalMonitor()->liveAmount(), 0);
+  link.setPhase(LiveLink::Phase::live);
+  EXPECT_TRUE(v.monitor()->live());
+  EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->liveAmount() == 1; }, 2.0));
+  link.setPhase(LiveLink::Phase::ending);
+  EXPECT_FALSE(v.monitor()->live());
+  EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->liveAmount() == 0; }, 2.0));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
+#include "test/support/FinishTask.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,6 @@
 #include <QTimer>
 
 namespace pellavo::test {
-
-template <class T>
-T finish(QCoro::Task<T> task) {
-  std::optional<T> out;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<> {
-    out.emplace(co_await std::move(task));
-    loop.quit();
-  };
-  auto running = runner();
-  if (!out) {
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!out) qFatal("a task did not finish within 30 s");
-  return std::move(*out);
-}
 
 class AccountFixture : public ::testing::Test {
  protected:

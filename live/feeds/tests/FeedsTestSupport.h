@@ -3,6 +3,7 @@
 // and the endpoints of the stand-ins.
 
 #include "live/feeds/FeedEndpoints.h"
+#include "test/support/FinishTask.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -11,31 +12,6 @@
 #include <optional>
 
 namespace pellavo::test {
-
-template <class T>
-T finish(QCoro::Task<T> task) {
-  std::optional<T> out;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<> {
-    out.emplace(co_await std::move(task));
-    loop.quit();
-  };
-  auto running = runner();
-  if (!out) {
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!out) qFatal("a task did not finish within 30 s");
-  return std::move(*out);
-}
-
-inline void finish(QCoro::Task<void> task) {
-  auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  };
-  (void)finish(wrapped(std::move(task)));
-}
 
 inline FeedEndpoints standInEndpoints(const QUrl& http, const QUrl& ws = {}) {
   FeedEndpoints e;

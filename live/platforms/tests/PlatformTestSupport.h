@@ -6,6 +6,7 @@
 #include "live/platforms/testing/PlatformStandIn.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/FinishTask.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -15,39 +16,6 @@
 #include <optional>
 
 namespace pellavo::test {
-
-template <class T>
-T finish(QCoro::Task<T> task) {
-  std::optional<T> out;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<> {
-    out.emplace(co_await std::move(task));
-    loop.quit();
-  };
-  auto running = runner();
-  if (!out) {
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!out) qFatal("a platform call did not finish within 30 s");
-  return std::move(*out);
-}
-
-inline void finish(QCoro::Task<void> task) {
-  bool done = false;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<> {
-    co_await std::move(task);
-    done = true;
-    loop.quit();
-  };
-  auto running = runner();
-  if (!done) {
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!done) qFatal("a platform call did not finish within 30 s");
-}
 
 // Sends the named platform addresses to the stand-ins while alive, with the
 // user texts in their Turkish source form.

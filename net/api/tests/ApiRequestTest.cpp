@@ -3,6 +3,7 @@
 #include "net/api/WebClient.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Localized.h"
+#include "test/support/FinishTask.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,7 @@ using pellavo::testing::RecordedRequest;
 
 namespace {
 
-// Runs a task to its end in a nested event loop (the servers answer from the
-// same loop).
-template <class T>
-T finish(QCoro::Task<T> task) {
-  std::optional<T> out;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<> {
-    out.emplace(co_await std::move(task));
-    loop.quit();
-  };
-  auto running = runner();
-  if (!out) {
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!out) qFatal("a web request did not finish within 30 s");
-  return std::move(*out);
-}
+using test::finish;
 
 Result<QJsonValue> get(const QUrl& url, std::optional<QString> bearer = std::nullopt, API::Headers headers = {}) {
   return finish(API::request(QStringLiteral("GET"), url, std::move(bearer), std::nullopt, std::move(headers)));

@@ -56,34 +56,40 @@ int MakerStandIn::count(const QByteArray& path) const {
   return static_cast<int>(std::count_if(requests_.begin(), requests_.end(), [&](const auto& r) { return r.path == path; }));
 }
 
+std::optional<StandInRequest> StandInRequest::take(QByteArray& buffer) {
+  const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+  if (headEnd < 0) return std::nullopt;
+  QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+  for (QByteArray& line : lines)
+    if (line.endsWith('\r')) line.chop(1);
+  StandInRequest request;
+  const QList<QByteArray> first = lines.takeFirst().split(' ');
+  request.method = first.value(0);
+  const QByteArray target = first.value(1);
+  const qsizetype q = target.indexOf('?');
+  request.path = q < 0 ? target : target.left(q);
+  request.query = q < 0 ? QByteArray() : target.mid(q + 1);
+  for (const QByteArray& line : lines) {
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+  }
+  const qsizetype length = request.header("Content-Length").toLongLong();
+  if (buffer.size() < headEnd + 4 + length) return std::nullopt;
+  request.body = buffer.mid(headEnd + 4, length);
+  buffer.clear();
+  return request;
+}
+
 void MakerStandIn::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
       buffer->append(socket->readAll());
-      const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-      if (headEnd < 0) return;
-      QList<QByteArray> lines = buffer->left(headEnd).split('\n');
-      for (QByteArray& line : lines)
-        if (line.endsWith('\r')) line.chop(1);
-      StandInRequest request;
-      const QList<QByteArray> first = lines.takeFirst().split(' ');
-      request.method = first.value(0);
-      const QByteArray target = first.value(1);
-      const qsizetype q = target.indexOf('?');
-      request.path = q < 0 ? target : target.left(q);
-      request.query = q < 0 ? QByteArray() : target.mid(q + 1);
-      for (const QByteArray& line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-      }
-      const qsizetype length = request.header("Content-Length").toLongLong();
-      if (buffer->size() < headEnd + 4 + length) return;
-      request.body = buffer->mid(headEnd + 4, length);
-      buffer->clear();
-      requests_.append(request);
-      serve(socket, request);
+      auto request = StandInRequest::take(*buffer);
+      if (!request) return;
+      requests_.append(*request);
+      serve(socket, *request);
     });
   }
 }

@@ -33,6 +33,10 @@ struct StandInRequest {
 
   QByteArray header(const QByteArray& name) const;
   bool hasHeader(const QByteArray& name) const { return !header(name).isNull(); }
+
+  // The first whole request in `buffer`, which it then leaves empty; none
+  // while the head or the body is still incomplete.
+  static std::optional<StandInRequest> take(QByteArray& buffer);
 };
 
 class MakerStandIn : public QObject {

@@ -6,6 +6,7 @@
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
+#include "studio/look/AppIcon.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,24 +22,6 @@
 namespace pellavo {
 
 namespace {
-
-class AppIcon : public QWidget {
- public:
-  explicit AppIcon(QWidget* parent) : QWidget(parent), svg_(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")) {
-    setFixedSize(56, 56);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!svg_.isValid()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg_.render(&p, QRectF(rect()));
-  }
-
- private:
-  QSvgRenderer svg_;
-};
 
 // A large, full-width button; the default one is filled with ink.
 class PromptButton : public QPushButton {
@@ -91,7 +74,7 @@ CrashPromptView::CrashPromptView(CrashReports& crash, QWidget* parent) : QDialog
   column->setContentsMargins(18, 22, 18, 18);
   column->setSpacing(0);
 
-  auto* icon = new AppIcon(this);
+  auto* icon = new AppIcon(56, this);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(12);
 

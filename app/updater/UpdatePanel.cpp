@@ -7,6 +7,7 @@
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
+#include "studio/look/AppIcon.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -21,24 +22,6 @@
 namespace pellavo::updater {
 
 namespace {
-
-class AppIcon : public QWidget {
- public:
-  explicit AppIcon(QWidget* parent) : QWidget(parent), svg_(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")) {
-    setFixedSize(40, 40);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!svg_.isValid()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg_.render(&p, QRectF(rect()));
-  }
-
- private:
-  QSvgRenderer svg_;
-};
 
 class Rule : public QWidget {
  public:
@@ -104,7 +87,7 @@ UpdatePanel::UpdatePanel(Release release, UpdateCenter& center, QWidget* anchor)
   auto* header = new QHBoxLayout;
   header->setContentsMargins(16, 16, 16, 16);
   header->setSpacing(12);
-  header->addWidget(new AppIcon(this), 0, Qt::AlignTop);
+  header->addWidget(new AppIcon(40, this), 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(textLabel(localized("Pellavo %@", updater::label(release_)), 14, gfx::UiWeight::semibold, Palette::primary(a), this));

@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <coroutine>
+#include <cmath>
 
 namespace pellavo {
 
@@ -162,7 +163,10 @@ std::optional<OAuthToken> OAuthToken::fromJson(const QJsonValue& value) {
   OAuthToken t;
   t.access = o.value(QLatin1String("access")).toString();
   if (o.value(QLatin1String("refresh")).isString()) t.refresh = o.value(QLatin1String("refresh")).toString();
-  t.expires = kReferenceDate.addMSecs(static_cast<qint64>(o.value(QLatin1String("expires")).toDouble() * 1000));
+  // Seconds from the reference date; a stored value past any real date is a damaged token, not an overflow.
+  const double seconds = o.value(QLatin1String("expires")).toDouble();
+  if (!(std::abs(seconds) <= 1e11)) return std::nullopt;
+  t.expires = kReferenceDate.addMSecs(static_cast<qint64>(seconds * 1000));
   return t;
 }
 

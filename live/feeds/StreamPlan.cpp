@@ -18,7 +18,8 @@ const QDateTime& referenceDate() {
 double toSeconds(const QDateTime& t) { return static_cast<double>(referenceDate().msecsTo(t)) / 1000.0; }
 
 std::optional<QDateTime> fromSeconds(const QJsonValue& v) {
-  if (!v.isDouble() || !std::isfinite(v.toDouble())) return std::nullopt;
+  // Past any real date is damage, not a time to convert.
+  if (!v.isDouble() || !(std::abs(v.toDouble()) <= 1e11)) return std::nullopt;
   return referenceDate().addMSecs(static_cast<qint64>(std::llround(v.toDouble() * 1000.0)));
 }
 

@@ -1,4 +1,5 @@
 #include "live/account/AccountRecords.h"
+#include "live/account/OAuth.h"
 #include "live/account/Platform.h"
 #include "support/Localized.h"
 
@@ -45,6 +46,17 @@ TEST(AccountRecords, ReleaseSizesMustBeExactWholeNumbers) {
     ASSERT_EQ(release.ok(), c.read.has_value());
     if (c.read) EXPECT_EQ(release->bytes, c.read);
   }
+}
+
+// A stored token with an expiry past any real date is damaged, not converted.
+TEST(AccountRecords, StoredTokensWithImpossibleExpiriesAreRefused) {
+  for (const char* expires : {"8.88889e+80", "-1e300", "1e12"}) {
+    const QByteArray json = QByteArray("{\"access\":\"a\",\"expires\":") + expires + "}";
+    EXPECT_FALSE(OAuthToken::fromJson(QJsonDocument::fromJson(json).object())) << expires;
+  }
+  const auto kept = OAuthToken::fromJson(QJsonDocument::fromJson(R"({"access":"a","expires":700000000.5})").object());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(OAuthToken::fromJson(kept->toJson())->expires, kept->expires);
 }
 
 TEST(AccountRecords, UserCodingAndDerivedValues) {

@@ -11,6 +11,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
+#include "audio/engine/tests/EnginePulseSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,9 @@ class FakeApps final : public AppSource {
 
 class MixerPulse : public ::testing::Test {
  public:
-  static void SetUpTestSuite() {
-    QString why;
-    daemon() = PulseDaemon::start(&why);
-    ASSERT_TRUE(daemon()) << why.toStdString();
-    AudioCenter::shared().startWhenReady();
-    ASSERT_TRUE(test::waitUntil([] { return AudioCenter::shared().started(); }, 10));
-  }
-  static void TearDownTestSuite() { daemon().reset(); }
-  static std::unique_ptr<PulseDaemon>& daemon() {
-    static std::unique_ptr<PulseDaemon> d;
-    return d;
-  }
+  static void SetUpTestSuite() { test::EnginePulseSuite::start(); }
+  static void TearDownTestSuite() { test::EnginePulseSuite::stop(); }
+  static std::unique_ptr<PulseDaemon>& daemon() { return test::EnginePulseSuite::daemon(); }
 
  protected:
   void SetUp() override {

@@ -11,6 +11,7 @@
 #include "studio/sidepanel/StageLevel.h"
 #include "studio/sidepanel/tests/SidePanelFixture.h"
 #include "test/support/WaitUntil.h"
+#include "audio/engine/tests/EnginePulseSuite.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,18 +23,9 @@ namespace {
 
 class SoundPulse : public sidetest::SidePanelTest {
  public:
-  static void SetUpTestSuite() {
-    QString why;
-    daemon() = PulseDaemon::start(&why);
-    ASSERT_TRUE(daemon()) << why.toStdString();
-    AudioCenter::shared().startWhenReady();
-    ASSERT_TRUE(test::waitUntil([] { return AudioCenter::shared().started(); }, 10));
-  }
-  static void TearDownTestSuite() { daemon().reset(); }
-  static std::unique_ptr<PulseDaemon>& daemon() {
-    static std::unique_ptr<PulseDaemon> d;
-    return d;
-  }
+  static void SetUpTestSuite() { test::EnginePulseSuite::start(); }
+  static void TearDownTestSuite() { test::EnginePulseSuite::stop(); }
+  static std::unique_ptr<PulseDaemon>& daemon() { return test::EnginePulseSuite::daemon(); }
 };
 
 TEST_F(SoundPulse, AToneMovesItsSourceMeterAndMutingEmptiesTheMaster) {

@@ -82,8 +82,7 @@ void installCrashCapture(const char* program) {
   setup.developmentBuild = crash::isDevelopmentBuild();
   if (crash::installCrashCapture(setup)) crash::pruneReports(setup.folder, 20);
 }
-// The settings' microphone row over the audio engine's virtual microphone;
-// installing it waits for the engine's own step.
+
 // The privacy pane's crash-report choice, over the crash reports' own model.
 class CrashReportsChoice final : public CrashReportsLink {
  public:
@@ -150,6 +149,8 @@ class StudioStart final : public LaunchFilmStartServices {
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 
+// The settings' microphone row over the audio engine's virtual microphone;
+// installing it waits for the engine's own step.
 class AudioCenterMicrophone final : public VirtualMicLink {
  public:
   AudioCenterMicrophone() {

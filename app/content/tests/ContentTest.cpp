@@ -13,6 +13,7 @@
 #include "support/Localized.h"
 
 #include "studio/look/Palette.h"
+#include "test/support/HarnessEnvironment.h"
 
 #include <QFile>
 #include <QImage>
@@ -401,16 +402,8 @@ TEST(SnapshotHarnessTest, WritesTheLightCamerasPageAndQuits) {
   ASSERT_TRUE(home.isValid() && bench.isValid());
   QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QProcess process;
-  QProcessEnvironment env;
-  env.insert("PATH", qEnvironmentVariable("PATH"));
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-  env.insert("XDG_DATA_HOME", home.filePath("data"));
-  env.insert("XDG_RUNTIME_DIR", home.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("PELLAVO_BENCH", bench.path());
-  env.insert("PELLAVO_KEYCHAIN", "off");
-  env.insert("PELLAVO_UIDO", "section=cameras;appearance=light;snap=kameralar;snapdelay=0.2");
+  const QProcessEnvironment env = test::harnessEnvironment(
+      home.path(), bench.path(), "section=cameras;appearance=light;snap=kameralar;snapdelay=0.2");
   process.setProcessEnvironment(env);
   process.start(QStringLiteral(PELLAVO_BINARY), {});
   ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString();

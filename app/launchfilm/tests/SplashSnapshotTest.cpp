@@ -1,6 +1,8 @@
 // The real binary under the snapshot harness with "splash": the film frozen
 // at a chosen time is the picture written, wide and tall.
 
+#include "test/support/HarnessEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -26,18 +28,8 @@ TEST(SplashSnapshot, TheFrozenFilmIsThePictureWrittenWideAndTall) {
     screens.write(QStringLiteral(R"({"screens":[{"name":"s","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96}]})")
                       .arg(c.width).arg(c.height).toUtf8());
     screens.close();
-    QProcessEnvironment env;
-    env.insert("PATH", qEnvironmentVariable("PATH"));
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_STATE_HOME", home.filePath("state"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
+    QProcessEnvironment env = pellavo::test::harnessEnvironment(home.path(), bench.path(), "splash=4.2;snap=film;snapdelay=0.3");
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName());
-    env.insert("PELLAVO_RESOURCES", qEnvironmentVariable("PELLAVO_RESOURCES"));
-    env.insert("PELLAVO_BENCH", bench.path());
-    env.insert("PELLAVO_KEYCHAIN", "off");
-    env.insert("PELLAVO_UIDO", "splash=4.2;snap=film;snapdelay=0.3");
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(PELLAVO_BINARY), {});

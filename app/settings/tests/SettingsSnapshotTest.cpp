@@ -11,6 +11,7 @@
 #include "studio/look/Palette.h"
 #include "app/settings/tests/MotionSwitch.h"
 #include "studio/look/StudioStyle.h"
+#include "test/support/HarnessEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,17 +114,9 @@ TEST(SettingsHarnessTest, WritesTwoPanesThroughTheHarness) {
     ASSERT_TRUE(home.isValid() && bench.isValid());
     QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString snap = QStringLiteral("ayarlar-%1").arg(QLatin1String(c.pane));
-    QProcessEnvironment env;
-    env.insert("PATH", qEnvironmentVariable("PATH"));
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("PELLAVO_BENCH", bench.path());
-    env.insert("PELLAVO_KEYCHAIN", "off");
-    env.insert("PELLAVO_UIDO", QStringLiteral("settings=%1;appearance=%2;snap=%3")
-                                   .arg(QLatin1String(c.pane), QLatin1String(c.appearance), snap));
+    const QProcessEnvironment env = test::harnessEnvironment(
+        home.path(), bench.path(),
+        QStringLiteral("settings=%1;appearance=%2;snap=%3").arg(QLatin1String(c.pane), QLatin1String(c.appearance), snap));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(PELLAVO_BINARY), {QStringLiteral("-app.language"), QStringLiteral("tr")});

@@ -149,14 +149,16 @@ class StudioStart final : public LaunchFilmStartServices {
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 
-// The settings' microphone row over the audio engine's virtual microphone;
-// installing it waits for the engine's own step.
+// The settings' microphone row over the audio engine's virtual microphone,
+// which the engine sets up itself (no administrator rights on Linux).
 class AudioCenterMicrophone final : public VirtualMicLink {
  public:
   AudioCenterMicrophone() {
     connect(&AudioCenter::shared(), &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
   }
   bool ready() const override { return AudioCenter::shared().virtualMicReady(); }
+  bool canInstall() const override { return true; }
+  void install() override { AudioCenter::shared().createVirtualMic(); }
 };
 
 }  // namespace

@@ -136,8 +136,15 @@ def header_owners(header, owners, dir_targets, header_only):
         d = os.path.dirname(d)
 
 
-def area_of(path):
-    return path.split('/', 1)[0]
+def area_of(path, rules):
+    """The longest area of the table that holds `path`: an area is a top folder
+    or, where a layer of a top folder sits lower than the rest, that folder."""
+    parts = path.split('/')
+    for n in range(len(parts), 0, -1):
+        key = '/'.join(parts[:n])
+        if key in rules:
+            return key
+    return parts[0]
 
 
 def read_area_rules():
@@ -218,11 +225,11 @@ def main():
     for t in sorted(targets):
         if t not in target_dir:
             continue
-        a = area_of(target_dir[t])
+        a = area_of(target_dir[t], rules)
         for dep in edges.get(t, ()):
             if dep not in target_dir:
                 continue
-            b = area_of(target_dir[dep])
+            b = area_of(target_dir[dep], rules)
             if a == b or b == 'test' or '*' in rules.get(a, ()) or b in rules.get(a, ()):
                 continue
             problems.append(f'{t} ({a}) links {dep} ({b}): {a} may not depend on {b} (scripts/area-deps.txt)')

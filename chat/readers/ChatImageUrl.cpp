@@ -54,7 +54,9 @@ QString getMethod() { return QStringLiteral("GET"); }
 QCoro::Task<Result<QByteArray>> fetchChatImage(QUrl url, ChatImageLimits limits) {
   const std::optional<QUrl> safe = safeChatImageUrl(url);
   if (!safe) co_return refused(url);
-  co_return co_await fetchCapped(*safe, limits);
+  // A named task: g++ 12 destroys owning temporaries of a co_await twice.
+  QCoro::Task<Result<QByteArray>> transfer = fetchCapped(*safe, limits);
+  co_return co_await transfer;
 }
 
 QCoro::Task<Result<QByteArray>> fetchCapped(QUrl url, ChatImageLimits limits) {
@@ -70,7 +72,8 @@ QCoro::Task<Result<QByteArray>> fetchCapped(QUrl url, ChatImageLimits limits) {
   });
   deadline.start(limits.timeoutMs);
   const qsizetype cap = limits.maxBytes;
-  auto status = co_await API::stream(getMethod(), url, API::Headers(),
+  // A named task: g++ 12 destroys owning temporaries of a co_await twice.
+  QCoro::Task<Result<int>> transfer = API::stream(getMethod(), url, API::Headers(),
                                      [body, over, cap](int code, QByteArrayView bytes) {
                                        if (code != 200) return false;
                                        if (body->size() + bytes.size() > cap) {
@@ -81,6 +84,7 @@ QCoro::Task<Result<QByteArray>> fetchCapped(QUrl url, ChatImageLimits limits) {
                                        return true;
                                      },
                                      limits.timeoutMs + 1000, stop);
+  auto status = co_await transfer;
   deadline.stop();
   if (*late) co_return tooSlow(limits.timeoutMs);
   if (!status) co_return status.failure();

@@ -128,6 +128,29 @@ TEST_F(Readers, TwitchKeepsOneReaderPerUserAndClient) {
   EXPECT_FALSE(hub->status().contains(Platform::twitch));
 }
 
+TEST_F(Readers, XKeepsOneReaderPerKeyAndFollowsTheBroadcast) {
+  const QUrl relay = web.url(QStringLiteral("/v1/x/activity"));
+  hub->connectX(QStringLiteral("42"), token("kullanici"), QString(), QStringLiteral("istemci"), QString(), relay);
+  ASSERT_TRUE(waitUntil([&] { return web.openStreams() == 1 && hub->status().value(Platform::x) == QStringLiteral("Bağlı"); }));
+  hub->connectX(QStringLiteral("42"), token("kullanici"), QString(), QStringLiteral("istemci"), QString(), relay);
+  EXPECT_EQ(web.count("GET /v1/x/activity"), 1);
+
+  // Only the chat of the current broadcast joins.
+  hub->setXBroadcast(QStringLiteral("b1"));
+  web.write(R"({"data":{"event_type":"broadcast.chat","payload":{"message_id":"1","broadcast_id":"b2","message":"başka"}}})" "\r\n"
+            R"({"data":{"event_type":"broadcast.chat","payload":{"message_id":"2","broadcast_id":"b1","message":"bu"}}})" "\r\n");
+  ASSERT_TRUE(waitUntil([&] { return hub->messages().size() == 1; }));
+  EXPECT_EQ(hub->messages()[0].id, QStringLiteral("x-2"));
+
+  hub->connectX(QStringLiteral("43"), token("kullanici"), QString(), QStringLiteral("istemci"), QString(), relay);
+  EXPECT_EQ(hub->status().value(Platform::x), QStringLiteral("Bağlanıyor…"));
+  ASSERT_TRUE(waitUntil([&] { return web.count("GET /v1/x/activity") == 2; }));
+  hub->stopX();
+  EXPECT_FALSE(hub->hasXReader());
+  EXPECT_FALSE(hub->status().contains(Platform::x));
+  EXPECT_EQ(ids(), QStringList{QStringLiteral("x-2")});
+}
+
 TEST_F(Readers, EveryPlatformMergesInArrivalOrderWithoutRepeats) {
   hub->connectKick(QStringLiteral("Kanal"));
   hub->connectTwitch(QStringLiteral("1"), QStringLiteral("istemci"), token("belirtec"));

@@ -40,7 +40,7 @@ bool sameRoom(const std::optional<QString>& a, const std::optional<QString>& b) 
 
 }  // namespace
 
-void LaterDeleter::operator()(QObject* object) const {
+void ChatHub::LaterDeleter::operator()(QObject* object) const {
   if (object) object->deleteLater();
 }
 

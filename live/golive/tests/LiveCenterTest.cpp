@@ -1,6 +1,7 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/tests/GoLiveFixture.h"
 #include "output/settings/OutputSettings.h"
+#include "support/Localized.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,7 +243,7 @@ TEST_F(LiveCenterTest, DestinationNotesAndEndReminders) {
   EXPECT_EQ(c.destinationNote().size(), 1);
   c.setFormat(OutputFormat::wide);
   ASSERT_EQ(c.destinationNote().size(), 2);
-  EXPECT_TRUE(c.destinationNote()[0].startsWith(u"TikTok her yayında"_s));
+  EXPECT_EQ(c.destinationNote()[0], localized("%@ her yayında yeni anahtar verir. Hedef kartından anahtarı yenile.", u"TikTok"_s));
   tiktok.setKey(u"yeni"_s);
   EXPECT_EQ(c.destinationNote().size(), 1) << "a new key is no longer spent";
   tiktok.setEnabled(false);

@@ -4,7 +4,9 @@
 #include "live/golive/tests/GoLiveFixture.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeyringSession.h"
+#include "live/account/BrowserOpener.h"
 #include "test/support/FinishTask.h"
+#include "test/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -178,7 +180,7 @@ TEST_F(PlatformAccountTest, ValidTokenWithoutRefresh) {
   auto none = test::finish(c.validToken(twitch));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.failure().status, 401);
-  EXPECT_TRUE(none.failure().message.contains(u"hesabı bağlı değil"_s));
+  EXPECT_EQ(none.failure().message, localized("%@ hesabı bağlı değil", u"Twitch"_s));
 
   twitch.storeToken(OAuthToken{u"fresh"_s, u"r"_s, QDateTime::currentDateTimeUtc().addSecs(65)});
   EXPECT_EQ(test::finish(c.validToken(twitch)).valueOr(QString()), u"fresh"_s);
@@ -189,7 +191,7 @@ TEST_F(PlatformAccountTest, ValidTokenWithoutRefresh) {
   auto blank = test::finish(c.validToken(twitch));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.failure().status, 401);
-  EXPECT_TRUE(blank.failure().message.contains(u"oturumu doldu"_s));
+  EXPECT_EQ(blank.failure().message, localized("%@ oturumu doldu; yeniden bağlan", u"Twitch"_s));
   EXPECT_EQ(standIn.requests().size(), 0);
 }
 
@@ -225,7 +227,8 @@ TEST_F(PlatformAccountTest, RefusedRefreshMarksExpiredAndFailsFast) {
   auto first = test::finish(c.validToken(twitch));
   ASSERT_FALSE(first);
   EXPECT_EQ(first.failure().status, 401);
-  EXPECT_TRUE(first.failure().message.contains(u"yenilenemedi"_s)) << first.failure().message.toStdString();
+  EXPECT_TRUE(first.failure().message.startsWith(localized("%@ oturumu yenilenemedi (%@); yeniden bağlan", u"Twitch"_s, u""_s).left(20)))
+      << first.failure().message.toStdString();
   EXPECT_TRUE(twitch.expired());
   EXPECT_TRUE(twitch.token().has_value()) << "Twitch keeps its token and name";
   auto again = test::finish(c.validToken(twitch));
@@ -255,7 +258,7 @@ TEST_F(PlatformAccountTest, RefusedYouTubeRefreshDropsTheConnection) {
   EXPECT_EQ(keychainRead(u"youtube.token"_s), std::nullopt);
   auto next = test::finish(c.validToken(youtube));
   ASSERT_FALSE(next);
-  EXPECT_TRUE(next.failure().message.contains(u"hesabı bağlı değil"_s));
+  EXPECT_EQ(next.failure().message, localized("%@ hesabı bağlı değil", u"YouTube"_s));
 }
 
 TEST_F(PlatformAccountTest, PassingRefreshFailureLeavesTheTokenAndAsksAgain) {
@@ -391,6 +394,118 @@ TEST_F(PlatformAccountTest, TokenSurvivesANewProcessAndDryRunKeepsSecretsInMemor
   none.insert(u"PELLAVO_GOLIVE_EXPECT_NONE"_s, u"1"_s);
   run = runChild("PlatformAccountTest.ChildReadsToken", none);
   EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+}
+
+}  // namespace
+
+namespace {
+
+class TwitchSignInTest : public PlatformAccountTest {
+ protected:
+  void SetUp() override {
+    PlatformAccountTest::SetUp();
+    installBrowserOpener([this](const QUrl& url) {
+      opened << url;
+      return true;
+    });
+    standIn.reply("POST /oauth2/device", 200,
+                  R"({"device_code":"dev","user_code":"ABCD-1234","verification_uri":"https://www.twitch.tv/activate",)"
+                  R"("interval":5,"expires_in":20})");
+    standIn.on("POST /oauth2/token", [this](const pellavo::testing::PlatformRequest&) {
+      if (++polls < 2) return pellavo::testing::PlatformReply{400, R"({"status":400,"message":"authorization_pending"})"};
+      return pellavo::testing::PlatformReply{200, tokenReply(u"erişim"_s, u"yenileme"_s)};
+    });
+    standIn.reply("GET /helix/users", 200,
+                  R"({"data":[{"id":"42","login":"kanal","display_name":"Kanal","profile_image_url":"https://127.0.0.1/p.png"}]})");
+  }
+  void TearDown() override { installBrowserOpener(nullptr); }
+
+  LiveEnvironment environment() {
+    LiveEnvironment e = PlatformAccountTest::environment();
+    e.clock = &clock;
+    return e;
+  }
+  LiveCenter& centre() {
+    if (!mine) mine = std::make_unique<LiveCenter>(environment(), neighbours());
+    return *mine;
+  }
+
+  FakeAccountClock clock;
+  QList<QUrl> opened;
+  int polls = 0;
+  std::unique_ptr<LiveCenter> mine;
+};
+
+TEST_F(TwitchSignInTest, PollsUntilTheTokenThenKeepsTheUser) {
+  PlatformAccount& twitch = centre().account(Platform::twitch);
+  auto running = twitch.connectTwitch();
+  ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
+  EXPECT_EQ(twitch.deviceCode(), u"ABCD-1234"_s);
+  EXPECT_TRUE(twitch.busy());
+  EXPECT_EQ(opened.size(), 1);
+  clock.advance(5);
+  ASSERT_TRUE(test::waitUntil([&] { return polls == 1; }));
+  clock.advance(5);
+  ASSERT_TRUE(test::waitUntil([&] { return !twitch.busy(); }));
+  EXPECT_EQ(twitch.token()->access, u"erişim"_s);
+  EXPECT_EQ(twitch.savedID(), u"42"_s);
+  EXPECT_EQ(twitch.channelSlug(), u"kanal"_s);
+  EXPECT_EQ(twitch.handle(), u"twitch.tv/kanal"_s);
+  EXPECT_FALSE(twitch.deviceCode());
+  EXPECT_EQ(record(Platform::twitch).value(u"displayName"_s).toString(), u"Kanal"_s);
+}
+
+TEST_F(TwitchSignInTest, CancelledSignInNeverStoresItsToken) {
+  PlatformAccount& twitch = centre().account(Platform::twitch);
+  auto running = twitch.connectTwitch();
+  ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
+  twitch.cancelSignIn();
+  EXPECT_FALSE(twitch.busy());
+  EXPECT_FALSE(twitch.deviceCode());
+  polls = 5;  // the platform would hand out a token at the next poll
+  clock.advance(5);
+  QCoreApplication::processEvents();
+  clock.advance(5);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(twitch.token());
+  EXPECT_EQ(standIn.count("POST /oauth2/token"), 0) << "the superseded loop stops at its next wake-up";
+}
+
+TEST_F(TwitchSignInTest, ExpiredCodeEndsTheSignIn) {
+  standIn.on("POST /oauth2/token", [](const pellavo::testing::PlatformRequest&) {
+    return pellavo::testing::PlatformReply{400, R"({"status":400,"message":"authorization_pending"})"};
+  });
+  PlatformAccount& twitch = centre().account(Platform::twitch);
+  auto running = twitch.connectTwitch();
+  ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
+  for (int i = 0; i < 5 && twitch.busy(); ++i) {
+    const int before = standIn.count("POST /oauth2/token");
+    clock.advance(5);
+    ASSERT_TRUE(test::waitUntil([&] { return standIn.count("POST /oauth2/token") > before || !twitch.busy(); }));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return !twitch.busy(); }));
+  ASSERT_TRUE(twitch.error());
+  EXPECT_TRUE(twitch.error()->contains(localized("kodun süresi doldu; yeniden dene")));
+  EXPECT_FALSE(twitch.deviceCode());
+}
+
+TEST_F(PlatformAccountTest, AccountChatsStartOnlyWhatCanBeRead) {
+  LiveCenter& c = center();
+  QStringList kick;
+  int permissionChecks = 0;
+  c.neighbours().connectKick = [&](const QString& slug) { kick << slug; };
+  c.neighbours().checkPermissions = [&] { ++permissionChecks; };
+  c.account(Platform::kick).setEnabled(true);
+  c.connectAccountChats();
+  EXPECT_TRUE(kick.isEmpty()) << "no channel slug";
+  c.account(Platform::kick).setChannelSlug(u"kanal"_s);
+  c.connectAccountChats();
+  EXPECT_EQ(kick, QStringList{u"kanal"_s}) << "Kick's reader needs no token";
+  EXPECT_EQ(permissionChecks, 2);
+  c.account(Platform::kick).setEnabled(false);
+  c.connectAccountChats();
+  EXPECT_EQ(kick.size(), 1);
 }
 
 }  // namespace

@@ -531,3 +531,17 @@ TEST_F(PlatformAccountTest, AccountChatsStartOnlyWhatCanBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SubscriberText, ShortensThousandsAndMillions) {
+  EXPECT_EQ(subscriberText(999), localized("%@ abone", appLocale().toString(999)));
+  const QString thousands = subscriberText(1250);
+  const QString millions = subscriberText(3'400'000);
+  EXPECT_TRUE(thousands.contains(appLocale().toString(1.2, 'f', 1))) << thousands.toStdString();
+  EXPECT_TRUE(millions.contains(appLocale().toString(3.4, 'f', 1))) << millions.toStdString();
+  EXPECT_TRUE(subscriberText(2000).contains(u'2')) << "a whole thousand has no decimal";
+  EXPECT_FALSE(subscriberText(2000).contains(appLocale().decimalPoint()));
+}
+
+}  // namespace

@@ -91,13 +91,15 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Hooks hooks, QWidget* parent)
   tiles_->layout()->setContentsMargins(0, 0, 0, 0);
   body->addWidget(tiles_);
   auto* store = new EditorChip(localized("Mağazadan görünüm ekle"), this);
-  store->setToolTip(localized(
-      "Mağaza › Sohbetler'i açar; yapay zekanla kendi görünümünü de tasarlayabilirsin (Ürettiklerim)."));
+  // clang-format off
+  store->setToolTip(localized("Mağaza › Sohbetler'i açar; yapay zekanla kendi görünümünü de tasarlayabilirsin (Ürettiklerim)."));
+  // clang-format on
   connect(store, &EditorChip::clicked, this, [this] {
     if (hooks_.openStore) hooks_.openStore();
   });
   body->addWidget(store, 0, Qt::AlignLeft);
   size_ = new StudioSlider(localized("Yazı Boyu"), 18, 60, this);
+  size_->setMinimumHeight(size_->sizeHint().height());
   connect(size_, &StudioSlider::valueEdited, this, [this](double v) {
     size_->setValueText(QString::asprintf("%.0f px", v));
     edit([v](ChatBox& b) { b.size = v; });
@@ -137,9 +139,10 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Hooks hooks, QWidget* parent)
     if (hooks_.sendTestMessage) hooks_.sendTestMessage();
   });
   body->addWidget(test, 0, Qt::AlignLeft);
-  auto* note = label(localized("Bu öğe seçiliyken örnek mesajlar akar. Yayında YouTube, Kick ve X sohbeti buraya "
-                               "kendiliğinden gelir; yenisi alttan girer, eskiler yukarıda silinir."),
+  // clang-format off
+  auto* note = label(localized("Bu öğe seçiliyken örnek mesajlar akar. Yayında YouTube, Kick ve X sohbeti buraya kendiliğinden gelir; yenisi alttan girer, eskiler yukarıda silinir."),
                      10.5, gfx::UiWeight::regular, true, this);
+  // clang-format on
   note->setWordWrap(true);
   body->addWidget(note);
   column->addStretch(1);

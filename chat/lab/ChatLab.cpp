@@ -163,6 +163,13 @@ int runAlertLab(const QString& folder, const std::optional<QString>& look) {
     }
     writePicture(*context, sheet, int(cellW * 3), int(cellH * rows),
                  dir.filePath(QStringLiteral("sohbet-karti-%1.png").arg(QLatin1String(layout.name))));
+    // One whole frame with a paid message's card in place, to judge it at full size.
+    {
+      LiveOverlay overlay;
+      const LiveOverlay::Timed paid{samples.value(std::min<int>(5, samples.size() - 1)), 0};
+      writePicture(*context, overlay.drawChatCard(base, paid, scale, layout.width, layout.height, 1), layout.width,
+                   layout.height, dir.filePath(QStringLiteral("sohbet-karti-%1-tam.png").arg(QLatin1String(layout.name))));
+    }
     const auto pool = PixelBufferPool::create(layout.width, layout.height, PixelFormat::bgra);
     LiveOverlay overlay;
     const LiveOverlay::Timed card{samples.value(1), 0};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Localized.h"
+
 #include <QLabel>
 
 namespace pellavo {
@@ -19,10 +21,15 @@ struct EditorFixture : ::testing::Test {
     h.sendTestMessage = [this] { ++tests; };
     return h;
   }
-  static EditorChip* chip(ChatLayerEditor& editor, const QString& title) {
+  // The chip titled with the source text in the interface's language; the
+  // test stops at a missing one.
+  static EditorChip* chip(ChatLayerEditor& editor, const char* source) {
+    const QString title = localized(source);
     for (auto* c : editor.findChildren<EditorChip*>())
       if (c->text() == title) return c;
-    return nullptr;
+    ADD_FAILURE() << "no chip " << source;
+    static EditorChip none(QString{});
+    return &none;
   }
 };
 
@@ -68,7 +75,7 @@ TEST_F(EditorFixture, ResetAppearsOnlyWhileLookValuesAreStored) {
 TEST_F(EditorFixture, AnUnusualLifeSelectsNoSegment) {
   box.life = 20;
   ChatLayerEditor editor(binding, hooks());
-  for (const char* t : {"Hiç", "15 sn", "30 sn", "1 dk"}) EXPECT_FALSE(chip(editor, QString::fromUtf8(t))->selected());
+  for (const char* t : {"Hiç", "15 sn", "30 sn", "1 dk"}) EXPECT_FALSE(chip(editor, t)->selected());
 }
 
 }  // namespace

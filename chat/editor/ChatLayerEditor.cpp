@@ -122,18 +122,29 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Hooks hooks, QWidget* parent)
 
   // Messages.
   column->addWidget(section(localized("Mesajlar"), body, this));
-  auto* lifeRow = new QHBoxLayout;
-  lifeRow->setSpacing(4);
-  lifeRow->addWidget(label(localized("Kaybolsun"), 11.5, gfx::UiWeight::medium, true, this));
-  lifeRow->addStretch(1);
+  // The label beside the picker when both fit the panel's width, else above it.
+  QLabel* lifeLabel = label(localized("Kaybolsun"), 11.5, gfx::UiWeight::medium, true, this);
+  auto* picker = new QHBoxLayout;
+  picker->setSpacing(4);
+  int pickerWidth = 0;
   for (auto [title, seconds] : {std::pair{localized("Hiç"), 0.0}, std::pair{localized("15 sn"), 15.0},
                                 std::pair{localized("30 sn"), 30.0}, std::pair{localized("1 dk"), 60.0}}) {
     auto* segment = new EditorChip(title, this);
     connect(segment, &EditorChip::clicked, this, [this, s = seconds] { edit([s](ChatBox& b) { b.life = s; }); });
-    lifeRow->addWidget(segment);
+    picker->addWidget(segment);
+    pickerWidth += segment->sizeHint().width() + 4;
     lives_.push_back({segment, seconds});
   }
-  body->addLayout(lifeRow);
+  if (lifeLabel->sizeHint().width() + 8 + pickerWidth <= 288 - 28) {
+    auto* lifeRow = new QHBoxLayout;
+    lifeRow->addWidget(lifeLabel);
+    lifeRow->addStretch(1);
+    lifeRow->addLayout(picker);
+    body->addLayout(lifeRow);
+  } else {
+    body->addWidget(lifeLabel);
+    body->addLayout(picker);
+  }
   auto* test = new EditorChip(localized("Deneme mesajı gönder"), this);
   connect(test, &EditorChip::clicked, this, [this] {
     if (hooks_.sendTestMessage) hooks_.sendTestMessage();

@@ -14,6 +14,7 @@
 #include "support/Defaults.h"
 
 #include <QDir>
+#include <QLayout>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -190,7 +191,8 @@ int runChatUI(const QString& path) {
   // Headless: no sample chat, no store.
   ChatLayerEditor editor(binding, ChatLayerEditor::Hooks{});
   editor.setFixedWidth(288);
-  editor.adjustSize();
+  editor.layout()->activate();
+  editor.resize(288, editor.layout()->totalHeightForWidth(288));
   const auto written = gfx::writeWindowPng(&editor, path);
   return written ? 0 : 1;
 }

@@ -342,7 +342,12 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
                 .then(AffineTransform::rotation(-rotation))
                 .then(AffineTransform::translation(ax, ay));
       }
-      t = t.then(AffineTransform::translation(x + dx, b + dy));
+      // Whole-pixel placement when nothing else moves the card: a shifted
+      // bitmap is copied instead of resampled, which keeps a busy chat cheap.
+      if (t.isIdentity())
+        t = AffineTransform::translation(std::round(x + dx), std::round(b + dy));
+      else
+        t = t.then(AffineTransform::translation(x + dx, b + dy));
       Picture placed = card.image.transformed(t);
       if (alpha < 0.999) placed = placed.multipliedAlpha(alpha);
       picture = placed.compositedOver(picture);
@@ -359,7 +364,14 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
                                                        {rect.midX(), rect.minY()}, clear)
                              : Picture::linearGradient({rect.midX(), rect.maxY() - L}, opaque,
                                                        {rect.midX(), rect.maxY()}, clear);
-    picture = picture.blendedWithAlphaMask(mask.cropped(out), Picture::empty());
+    // Only the band of length L at the far end is masked; the rest stays as it is.
+    const RectF band = top ? RectF::fromEdges(out.minX(), rect.minY(), out.maxX(), rect.minY() + L)
+                           : RectF::fromEdges(out.minX(), rect.maxY() - L, out.maxX(), rect.maxY());
+    const RectF rest = top ? RectF::fromEdges(out.minX(), rect.minY() + L, out.maxX(), out.maxY())
+                           : RectF::fromEdges(out.minX(), out.minY(), out.maxX(), rect.maxY() - L);
+    picture = picture.cropped(band)
+                  .blendedWithAlphaMask(mask.cropped(band), Picture::empty())
+                  .compositedOver(picture.cropped(rest));
   }
 
   // 17–19.

@@ -43,7 +43,10 @@ void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
   ChatLayerSources::shared() = chatFeedSources(feed);
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   hub.neighbours().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
-  hub.neighbours().chatCard = [](const std::optional<ChatMessage>& m) { LiveOverlay::shared().pushChat(m); };
+  // Whatever puts a message on air or takes it down (the stage's on-air
+  // button, a deletion) goes through the hub's highlighted message.
+  QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,
+                   [&hub] { LiveOverlay::shared().pushChat(hub.highlighted()); });
   ProgramPass::installedLiveOverlay() = [](const Picture& picture, double time, int width, int height) {
     return LiveOverlay::shared().composite(picture, width, height, time);
   };

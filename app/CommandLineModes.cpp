@@ -2,6 +2,7 @@
 
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
+#include "chat/parselab/ChatParseLab.h"
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
@@ -14,9 +15,13 @@ namespace pellavo {
 
 namespace {
 
-// The chat lab's drawing modes; the parse modes of the chat readers join
-// this entry as they come.
-std::optional<int> chatLabFlags(const CommandLine& line) { return chatOverlayLabFlags(line); }
+// The chat lab's modes in their order: "--chatui", then the parsers' replays
+// and the EventSub probe, then "--alertlab" and "--chatlab".
+std::optional<int> chatLabModes(const CommandLine& line) {
+  if (auto status = chatUILabFlags(line)) return status;
+  if (auto status = chatParseFlags(line)) return status;
+  return chatOverlayLabFlags(line);
+}
 
 std::optional<int> liveTestModes(const CommandLine& line) {
   return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
@@ -31,7 +36,7 @@ std::span<const ModeEntry> modeEntries() {
       {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
       {"matteLabFlags", nullptr},        //  2 --mattelab
       {"formatLabFlags", nullptr},       //  3 --formatlab
-      {"chatLabFlags", chatLabFlags},    //  4 --chatui --twitchparse --xparse --alertlab --chatlab
+      {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
       {"threeBenchFlags", nullptr},      //  5 --threebench
       {"threeSceneFlags", nullptr},      //  6 --threescene
       {"aiPickLab", nullptr},            //  7 --aipickerlab

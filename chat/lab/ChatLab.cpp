@@ -199,8 +199,12 @@ int runChatUI(const QString& path) {
 
 }  // namespace
 
-std::optional<int> chatOverlayLabFlags(const CommandLine& line) {
+std::optional<int> chatUILabFlags(const CommandLine& line) {
   if (auto path = line.value(QStringLiteral("--chatui"))) return runChatUI(*path);
+  return std::nullopt;
+}
+
+std::optional<int> chatOverlayLabFlags(const CommandLine& line) {
   if (auto folder = line.value(QStringLiteral("--alertlab"))) {
     // The look id after the folder; one beginning with "-" is another option.
     const QStringList& args = line.arguments();

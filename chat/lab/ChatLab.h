@@ -11,7 +11,9 @@
 
 namespace pellavo {
 
-// The exit status when one of the flags ran, none otherwise.
+// "--chatui <png>"; the exit status when it ran, none otherwise.
+std::optional<int> chatUILabFlags(const CommandLine& line);
+// "--alertlab" and "--chatlab", in that order.
 std::optional<int> chatOverlayLabFlags(const CommandLine& line);
 
 }  // namespace pellavo

@@ -36,8 +36,8 @@ TEST(ChatLab, ChatLabWritesEightPicturesAndPrintsTwoLines) {
 }
 
 TEST(ChatLab, AFlagWithoutItsArgumentIsPassedOver) {
-  for (const char* flag : {"--chatui", "--alertlab", "--chatlab"})
-    EXPECT_FALSE(chatOverlayLabFlags(CommandLine({flag}))) << flag;
+  EXPECT_FALSE(chatUILabFlags(CommandLine({"--chatui"})));
+  for (const char* flag : {"--alertlab", "--chatlab"}) EXPECT_FALSE(chatOverlayLabFlags(CommandLine({flag}))) << flag;
   EXPECT_FALSE(chatOverlayLabFlags(CommandLine({"--other", "x"})));
 }
 

@@ -39,6 +39,14 @@ ChatLayerSources chatFeedSources(ChatFeed& feed) {
   return sources;
 }
 
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent) {
+  ChatLayerEditor::Hooks hooks;
+  hooks.demoStart = [] { ChatDemo::shared().start(); };
+  hooks.demoStop = [] { ChatDemo::shared().stop(); };
+  hooks.sendTestMessage = [] { ChatDemo::shared().postSample(true); };
+  return new ChatLayerEditor(std::move(binding), std::move(hooks), parent);
+}
+
 void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
   ChatLayerSources::shared() = chatFeedSources(feed);
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };

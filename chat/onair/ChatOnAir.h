@@ -5,6 +5,7 @@
 // gets the on-air overlay. Main thread, at start-up, before the engine and
 // any renderer are made.
 
+#include "chat/editor/ChatLayerEditor.h"
 #include "chat/overlay/ChatLayerDrawing.h"
 
 namespace pellavo {
@@ -17,5 +18,9 @@ class ChatHub;
 ChatLayerSources chatFeedSources(ChatFeed& feed);
 
 void installChatOnAir(ChatHub& hub, ChatFeed& feed);
+
+// The chat layer's settings panel with the sample chat behind it: samples
+// flow while it is shown, and its test button sends the next sample.
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent = nullptr);
 
 }  // namespace pellavo

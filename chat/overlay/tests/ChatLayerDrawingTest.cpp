@@ -34,6 +34,15 @@ class BoxLook final : public ChatLook {
     image.fill(QColor(255, 0, 0));
     return ChatRow{image, QSizeF(w * scale, height * scale), 0};
   }
+  bool withFrame = false;
+  int framesDrawn = 0;
+  bool hasFrame() const override { return withFrame; }
+  std::optional<QImage> frame(double width, double height, const ChatLookStyle&, double, double scale) override {
+    ++framesDrawn;
+    QImage image(int((width + 80) * scale), int((height + 80) * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 0, 255));
+    return image;
+  }
   bool hasPendingImages() const override { return pending; }
   std::optional<QString> takeError() override { return std::exchange(error, std::nullopt); }
   std::optional<QString> error;
@@ -244,6 +253,24 @@ TEST_F(LayerFixture, FarEndFadesOutTowardsTheTopOfABottomStack) {
   const QColor bottom = test::planePixel(pixels, 200, 100 + 7 + 20);
   EXPECT_EQ(bottom.alpha(), 255);
   EXPECT_LT(nearTop.alpha(), 40);
+}
+
+TEST_F(LayerFixture, AStaticFrameIsDrawnOnceAndJoinsTheSettleKey) {
+  script->withFrame = true;
+  const auto list = entries(2);
+  const auto picture = frame(list, 10);
+  frame(list, 11);
+  EXPECT_EQ(script->framesDrawn, 1);
+  ASSERT_TRUE(draw.settled);
+  EXPECT_TRUE(draw.settled->contains(QStringLiteral("|çerçeve|")));
+  // Behind the stack, over the layer's whole width.
+  const QImage pixels = test::renderPixels(*picture, 700, 800);
+  EXPECT_EQ(test::planePixel(pixels, 480, 600), QColor(0, 0, 255));
+  // Too wide a layer gets no frame, but its cards are still drawn.
+  rect = RectF(0, 100, 9000, 600);
+  frame(list, 12);
+  EXPECT_EQ(script->framesDrawn, 1);
+  EXPECT_EQ(cardsIn(*draw.settled), 2);
 }
 
 TEST(ChatLibrary, UnknownLooksFallBackToTheBuiltInCards) {

@@ -104,6 +104,7 @@ std::optional<ChatLayerDrawing::Card> ChatLayerDrawing::cardFor(const ChatMessag
   card.key = key;
   card.used = now;
   if (pending) card.retry = now + kRetry;
+  if (row->anim && row->anim->draw && (row->anim->duration > 0 || row->anim->live)) card.anim = row->anim;
   kinds.insert(key, chatEventKind(message.kind));
   platforms.insert(key, toString(message.platform));
   if (kinds.size() > kNameLimit) {
@@ -112,6 +113,37 @@ std::optional<ChatLayerDrawing::Card> ChatLayerDrawing::cardFor(const ChatMessag
   }
   cards.insert(key, card);
   return card;
+}
+
+std::optional<Picture> ChatLayerDrawing::animatedCard(const QString& key, const ChatLookItem& look, double age,
+                                                      double scale) {
+  auto it = cards.find(key);
+  if (it == cards.end()) return std::nullopt;
+  if (!it->anim) return it->image;
+  const ChatAnim& anim = *it->anim;
+  auto draw = [&](double t) -> std::optional<Picture> {
+    const double w = anim.area.width() * scale, h = anim.area.height() * scale;
+    if (anim.area.width() < 1 || anim.area.height() < 1 || w > 8192 || h > 16384) return std::nullopt;
+    std::optional<QImage> image;
+    {
+      std::lock_guard guard(look.script->lock);
+      image = anim.draw(t, scale);
+    }
+    if (!image || image->isNull()) return std::nullopt;
+    return Picture::fromImage(*image).translated(-anim.pad * scale, -anim.pad * scale);
+  };
+  if (anim.live || age < anim.duration) {
+    if (it->frame && std::abs(it->frame->first - age) < 1.0 / 30) return it->frame->second;
+    const auto picture = draw(age);
+    if (!picture) return it->image;
+    it->frame = std::make_pair(age, *picture);
+    return *picture;
+  }
+  // Ended: one last picture at its end becomes the card's still image.
+  if (const auto last = draw(anim.duration)) it->image = *last;
+  it->anim.reset();
+  it->frame.reset();
+  return it->image;
 }
 
 std::optional<Picture> ChatLayerDrawing::framePicture(const ChatLookItem& look, const ChatLookStyle& s,
@@ -251,6 +283,7 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
   }
 
   // 12–13: the stack.
+  std::vector<ChatEffectCard> effectCards;
   const bool top = motion.stack == ChatMotion::Stack::top;
   double y = top ? rect.maxY() - pad / 2 + push : rect.minY() + pad / 2 - push;
   for (size_t i = 0; i < listed.size(); ++i) {
@@ -348,15 +381,48 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
         t = AffineTransform::translation(std::round(x + dx), std::round(b + dy));
       else
         t = t.then(AffineTransform::translation(x + dx, b + dy));
-      Picture placed = card.image.transformed(t);
+      Picture image = card.image;
+      if (card.anim) {
+        if (auto animated = animatedCard(card.key, *look, std::max(age, 0.0), scale)) image = *animated;
+        if (auto it = cards.constFind(card.key); it != cards.constEnd() && it->anim) isSettled = false;
+      }
+      Picture placed = image.transformed(t);
+      if (look->script->hasEffects()) {
+        const double px = x + dx, by = b + dy;
+        effectCards.push_back({card.key.section(QLatin1Char('|'), 0, 0), int(i), age, (px - rect.minX()) / scale,
+                               (rect.maxY() - by - h) / scale, w / scale, h / scale,
+                               kinds.value(card.key, QStringLiteral("message")), platforms.value(card.key)});
+      }
       if (alpha < 0.999) placed = placed.multipliedAlpha(alpha);
       picture = placed.compositedOver(picture);
     }
     y += top ? -(h + gap) : h + gap;
   }
 
-  // 14–16: the output rectangle and the far-end fade.
-  const RectF out = RectF::fromEdges(rect.minX() - pad, rect.minY(), rect.maxX() + pad, rect.maxY());
+  // 14–16: the output rectangle, the look's effects and the far-end fade.
+  RectF out = RectF::fromEdges(rect.minX() - pad, rect.minY(), rect.maxX() + pad, rect.maxY());
+  if (look->script->hasEffects()) {
+    const bool young = std::any_of(effectCards.begin(), effectCards.end(),
+                                   [&](const ChatEffectCard& c) { return c.age < motion.effects; });
+    if (motion.effectsLive || young) {
+      if (!effectsFrame || now - effectsFrame->t >= 1.0 / 30 || now < effectsFrame->t) {
+        const double w = rect.width() / scale, h = rect.height() / scale;
+        Picture drawn = Picture::empty();
+        if ((w + 480) * scale <= 8192 && (h + 480) * scale <= 16384) {
+          std::optional<QImage> image;
+          {
+            std::lock_guard guard(look->script->lock);
+            image = look->script->effects(w, h, s, std::fmod(now, 3600), effectCards, scale);
+          }
+          if (image && !image->isNull()) drawn = Picture::fromImage(*image).translated(-240 * scale, -240 * scale);
+        }
+        effectsFrame = EffectsFrame{now, drawn};
+      }
+      picture = effectsFrame->image.translated(rect.minX(), rect.minY()).compositedOver(picture);
+      out = rect.outsetBy(240 * scale);
+      isSettled = false;
+    }
+  }
   if (motion.fadeTop) {
     const double L = std::min(scale * box.size * 4.5, 0.32 * rect.height());
     const PictureColor opaque = PictureColor::white(), clear{1, 1, 1, 0};

@@ -45,6 +45,8 @@ class ChatLayerDrawing final : public ChatLayerDraw {
     QString key;
     double used = 0;
     std::optional<double> retry;
+    std::optional<ChatAnim> anim;
+    std::optional<std::pair<double, Picture>> frame;  // the last animation picture and its age
   };
 
   static constexpr double kPad = 14;          // points beside the cards
@@ -83,6 +85,11 @@ class ChatLayerDrawing final : public ChatLayerDraw {
     Picture image;
   };
   std::optional<LiveFrame> liveFrame;
+  struct EffectsFrame {
+    double t = 0;
+    Picture image;
+  };
+  std::optional<EffectsFrame> effectsFrame;
   QHash<QString, QString> kinds;
   QHash<QString, QString> platforms;
   std::optional<QString> settled;
@@ -91,6 +98,8 @@ class ChatLayerDrawing final : public ChatLayerDraw {
  private:
   std::optional<Card> cardFor(const ChatMessage& message, const QString& motion, double width,
                               const ChatLookStyle& s, double scale, const ChatLookItem& look, double now);
+  // The picture of an animated card at `age`; its still image once the animation ended.
+  std::optional<Picture> animatedCard(const QString& key, const ChatLookItem& look, double age, double scale);
   std::optional<Picture> framePicture(const ChatLookItem& look, const ChatLookStyle& s, const QString& settleKey,
                                       double width, double height, double scale, double now, bool live);
 

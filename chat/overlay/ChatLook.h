@@ -11,9 +11,11 @@
 #include "studio/model/LiveBoxes.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,10 +62,31 @@ struct ChatLookStyle {
 
 // One card: the picture in output pixels with `pad` points of margin on every
 // side, and the card's own size in output pixels.
+// A card that keeps moving after it is drawn: `draw` paints it at a time
+// (seconds since the card entered) in output pixels, on a canvas of `area`
+// points around the card; it runs for `duration` seconds, or for ever when live.
+struct ChatAnim {
+  std::function<std::optional<QImage>(double t, double scale)> draw;
+  QRectF area;
+  double pad = 0;
+  double duration = 0;
+  bool live = false;
+};
+
 struct ChatRow {
   QImage image;
   QSizeF size;
   double pad = 0;
+  std::optional<ChatAnim> anim;
+};
+
+// What a look's effects see of one drawn card (points from the layer's top-left).
+struct ChatEffectCard {
+  QString id;
+  int index = 0;
+  double age = 0;
+  double x = 0, y = 0, width = 0, height = 0;
+  QString kind, platform;
 };
 
 struct ChatPlaceInfo {
@@ -105,6 +128,13 @@ class ChatLook {
   // points with 40 points of margin, in output pixels.
   virtual std::optional<QImage> frame(double /*width*/, double /*height*/, const ChatLookStyle&, double /*t*/,
                                       double /*scale*/) {
+    return std::nullopt;
+  }
+  virtual bool hasEffects() const { return false; }
+  // The layer over the cards on a canvas of (width + 480) × (height + 480)
+  // points with 240 points of margin, in output pixels.
+  virtual std::optional<QImage> effects(double /*width*/, double /*height*/, const ChatLookStyle&, double /*t*/,
+                                        const std::vector<ChatEffectCard>&, double /*scale*/) {
     return std::nullopt;
   }
   // An image asked for during the last row is still loading.

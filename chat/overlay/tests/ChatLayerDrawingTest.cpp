@@ -32,7 +32,32 @@ class BoxLook final : public ChatLook {
     const double w = std::min(width, 100.0);
     QImage image(int(w * scale), int(height * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(255, 0, 0));
-    return ChatRow{image, QSizeF(w * scale, height * scale), 0};
+    ChatRow row{image, QSizeF(w * scale, height * scale), 0, std::nullopt};
+    if (animFor) {
+      ChatAnim anim;
+      anim.duration = *animFor;
+      anim.area = QRectF(0, 0, w, height);
+      anim.draw = [this, image](double, double) -> std::optional<QImage> {
+        ++animDraws;
+        return image;
+      };
+      row.anim = anim;
+    }
+    return row;
+  }
+  std::optional<double> animFor;  // seconds; cards animate when set
+  int animDraws = 0;
+  bool withEffects = false;
+  int effectDraws = 0;
+  std::vector<ChatEffectCard> lastEffects;
+  bool hasEffects() const override { return withEffects; }
+  std::optional<QImage> effects(double width, double height, const ChatLookStyle&, double,
+                                const std::vector<ChatEffectCard>& list, double scale) override {
+    ++effectDraws;
+    lastEffects = list;
+    QImage image(int((width + 480) * scale), int((height + 480) * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
   }
   bool withFrame = false;
   int framesDrawn = 0;
@@ -271,6 +296,44 @@ TEST_F(LayerFixture, AStaticFrameIsDrawnOnceAndJoinsTheSettleKey) {
   frame(list, 12);
   EXPECT_EQ(script->framesDrawn, 1);
   EXPECT_EQ(cardsIn(*draw.settled), 2);
+}
+
+TEST_F(LayerFixture, AnimatedCardsRedrawAtMostThirtyTimesASecondThenStayStill) {
+  script->animFor = 2;
+  script->motionValue.enter = 0.001;
+  const QList<ChatLayerEntry> one = {{chatLine("a", "x", "t"), 10, false}};
+  frame(one, 10.5);
+  frame(one, 10.51);
+  frame(one, 10.52);
+  EXPECT_EQ(script->animDraws, 1);
+  EXPECT_FALSE(draw.settled);
+  frame(one, 10.54);
+  EXPECT_EQ(script->animDraws, 2);
+  frame(one, 12.1);  // ended: one last picture becomes the still image
+  EXPECT_EQ(script->animDraws, 3);
+  frame(one, 13);
+  frame(one, 14);
+  EXPECT_EQ(script->animDraws, 3);
+  EXPECT_TRUE(draw.settled);
+}
+
+TEST_F(LayerFixture, EffectsDrawOverYoungCardsAndGrowTheOutput) {
+  script->withEffects = true;
+  script->motionValue.effects = 3;
+  const QList<ChatLayerEntry> one = {{chatLine("kick-7", "x", "t", Platform::kick), 10, false}};
+  const auto young = frame(one, 11);
+  ASSERT_TRUE(young);
+  EXPECT_EQ(script->effectDraws, 1);
+  ASSERT_EQ(script->lastEffects.size(), 1u);
+  EXPECT_EQ(script->lastEffects[0].id, "kick-7");
+  EXPECT_EQ(script->lastEffects[0].platform, "kick");
+  EXPECT_EQ(script->lastEffects[0].kind, "message");
+  EXPECT_FALSE(draw.settled);
+  frame(one, 11.01);  // within 1/30 s: the same picture
+  EXPECT_EQ(script->effectDraws, 1);
+  frame(one, 14);  // no card younger than 3 s: no effects
+  EXPECT_EQ(script->effectDraws, 1);
+  EXPECT_TRUE(draw.settled);
 }
 
 TEST(ChatLibrary, UnknownLooksFallBackToTheBuiltInCards) {

@@ -182,7 +182,14 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
                                                 const std::optional<ChatLookItem>& givenLook, const RectF& rect,
                                                 double scale, double now) {
   // 1–3: the look, its settings and its motion.
-  const std::optional<ChatLookItem> look = givenLook ? givenLook : ChatLibrary::shared().item(box.lookPackID());
+  const ChatLookItem* look = givenLook ? &*givenLook : nullptr;
+  if (!look) {
+    const QString id = box.lookPackID();
+    const int64_t generation = ChatLibrary::shared().generation();
+    if (known_.id != id || known_.generation != generation)
+      known_ = KnownLook{id, generation, ChatLibrary::shared().item(id)};
+    look = known_.item ? &*known_.item : nullptr;
+  }
   if (!look || !look->script) {
     settled.reset();
     return std::nullopt;

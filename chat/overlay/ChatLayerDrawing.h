@@ -107,6 +107,13 @@ class ChatLayerDrawing final : public ChatLayerDraw {
   // The motion key of the last box, so an unchanged box is not hashed again.
   std::optional<std::pair<ChatBox, QString>> lastBox_;
   QString lastLookID_, lastScriptKey_;
+  // The library's item for the last look id, while the library is unchanged.
+  struct KnownLook {
+    QString id;
+    int64_t generation = -1;
+    std::optional<ChatLookItem> item;
+  };
+  KnownLook known_;
 };
 
 // The kind name a look sees for a message's kind.

@@ -48,6 +48,12 @@ std::vector<ChatLookItem> ChatLibrary::looks(const QString& current) const {
 void ChatLibrary::setInstalled(std::vector<ChatLookItem> looks) {
   std::lock_guard guard(lock_);
   installed_ = std::move(looks);
+  ++generation_;
+}
+
+int64_t ChatLibrary::generation() const {
+  std::lock_guard guard(lock_);
+  return generation_;
 }
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 
 #include "chat/overlay/ChatLook.h"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -23,11 +24,14 @@ class ChatLibrary {
   std::vector<ChatLookItem> looks(const QString& current) const;
 
   void setInstalled(std::vector<ChatLookItem> looks);
+  // Changes whenever the installed looks change, so callers may keep an item.
+  int64_t generation() const;
 
  private:
   mutable std::mutex lock_;
   std::vector<ChatLookItem> builtin_;
   std::vector<ChatLookItem> installed_;
+  int64_t generation_ = 0;
 };
 
 }  // namespace pellavo

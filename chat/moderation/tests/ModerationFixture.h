@@ -9,7 +9,9 @@
 #include "live/platforms/testing/KickStandIn.h"
 #include "live/platforms/testing/XStandIn.h"
 #include "live/platforms/testing/YouTubeStandIn.h"
-#include "live/platforms/tests/PlatformTestSupport.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,17 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' <<
 inline void PrintTo(const QStringList& list, std::ostream* out) { *out << '[' << list.join(" | ").toStdString() << ']'; }
 
 namespace pellavo::test {
+
+// Sends the platform addresses to the stand-ins while alive, with the user
+// texts in their Turkish source form.
+class PointedEndpoints {
+ public:
+  explicit PointedEndpoints(const QJsonObject& endpoints) {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
+  }
+  ~PointedEndpoints() { Defaults::shared().remove(QStringLiteral("platforms.endpoints")); }
+};
 
 // Twitch's identity service and the Helix routes of chat moderation and
 // sending, with Twitch's error shape.

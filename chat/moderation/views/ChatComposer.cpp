@@ -3,6 +3,7 @@
 #include "chat/moderation/views/ModerationControls.h"
 #include "live/platforms/PlatformRequest.h"
 #include "platform/gfx/Symbols.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/SpinRing.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
@@ -110,7 +111,6 @@ ChatComposer::ChatComposer(ChatSender& sender, bool compact, QWidget* parent)
   field_->setFrame(false);
   field_->setFont(gfx::uiFont(compact ? 11.5 : 12.5));
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-  field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   counter_ = new QLabel(well_);
   counter_->setFont(gfx::uiFont(10.5));
   inWell->addWidget(field_, 1);
@@ -141,6 +141,7 @@ ChatComposer::ChatComposer(ChatSender& sender, bool compact, QWidget* parent)
   connect(&sender_, &ChatSender::presetsChanged, this, &ChatComposer::refresh);
   connect(&sender_, &ChatSender::sendingChanged, this, &ChatComposer::refresh);
   connect(&sender_.moderation(), &ChatModeration::scopesChanged, this, &ChatComposer::refresh);
+  connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, &ChatComposer::refresh);
   refresh();
 }
 
@@ -184,6 +185,12 @@ void ChatComposer::refresh() {
     s->update();
   }
   const auto problem = sender_.sendProblem();
+  const Appearance a = appearanceOf(this);
+  QPalette look = field_->palette();
+  look.setColor(QPalette::Base, Qt::transparent);
+  look.setColor(QPalette::Text, Palette::primary(a));
+  look.setColor(QPalette::PlaceholderText, Palette::secondary(a, problem ? 0.8 : 1.0));
+  field_->setPalette(look);
   field_->setPlaceholderText(problem.value_or(localized("Sohbete yaz…")));
   field_->setEnabled(!problem);
   const int limit = sender_.limit();
@@ -191,7 +198,7 @@ void ChatComposer::refresh() {
   counter_->setVisible(length > limit - 30);
   counter_->setText(QString::number(limit - length));
   QPalette dim = counter_->palette();
-  dim.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
+  dim.setColor(QPalette::WindowText, Palette::secondary(a));
   counter_->setPalette(dim);
   QStringList targets;
   for (Platform p : sender_.targets()) targets.append(displayName(p));

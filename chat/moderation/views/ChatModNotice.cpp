@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 
 namespace pellavo {
 
@@ -36,6 +37,52 @@ class NoticeIcon : public QWidget {
   double px_;
 };
 
+// Text wrapped to at most `lines` lines, the last one elided when more would be needed.
+class NoticeText : public QLabel {
+ public:
+  NoticeText(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return int(laidOut(width).size()) * lineHeight(); }
+  QSize sizeHint() const override { return {200, heightForWidth(width() > 0 ? width() : 200)}; }
+  QSize minimumSizeHint() const override { return {40, lineHeight()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(Palette::primary(appearanceOf(this)));
+    const QStringList shown = laidOut(width());
+    const double top = (height() - double(shown.size()) * lineHeight()) / 2;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+      p.drawText(QRectF(0, top + double(i) * lineHeight(), width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                 shown[i]);
+  }
+
+ private:
+  int lineHeight() const { return QFontMetrics(font()).lineSpacing(); }
+  QStringList laidOut(int width) const {
+    QStringList out;
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (out.size() == lines_ - 1) {
+        out.append(QFontMetrics(font()).elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width));
+        break;
+      }
+      out.append(text().mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out;
+  }
+  int lines_;
+};
+
 }  // namespace
 
 ChatModNotice::ChatModNotice(ChatModeration& mod, bool compact, QWidget* parent)
@@ -44,13 +91,8 @@ ChatModNotice::ChatModNotice(ChatModeration& mod, bool compact, QWidget* parent)
   row->setContentsMargins(compact ? 12 : 16, 8, compact ? 12 : 16, 8 + 1);
   row->setSpacing(8);
   icon_ = new NoticeIcon(mod, compact ? 11 : 12.5, this);
-  label_ = new QLabel(this);
-  label_->setWordWrap(true);
+  label_ = new NoticeText(compact ? 3 : 2, this);
   label_->setFont(gfx::uiFont(compact ? 11 : 12));
-  label_->setTextFormat(Qt::PlainText);
-  const int lines = compact ? 3 : 2;
-  label_->setMaximumHeight(QFontMetrics(label_->font()).lineSpacing() * lines + 1);
-  label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   undo_ = new QPushButton(localized("Geri Al"), this);
   undo_->setFont(gfx::uiFont(11));
   undo_->setCursor(Qt::PointingHandCursor);

@@ -453,6 +453,12 @@ TEST_F(Moderation, PermissionCheckKeepsWhatItCannotReread) {
   finish(mod.loadScopes());
   EXPECT_FALSE(mod.hasScope(Platform::twitch, QStringLiteral("a")));
   EXPECT_TRUE(log.contains(QStringLiteral("twitch=reconnect kick=reconnect · twitch izinleri -1")));
+  EXPECT_FALSE(log.contains(QStringLiteral("[sohbet] yoklama")));
+
+  // With the self-test asked for, the check ends with it.
+  mod.probeOnCheck = true;
+  finish(mod.loadScopes());
+  EXPECT_TRUE(log.contains(QStringLiteral("[sohbet] yoklama youtube: hesap bağlı değil")));
 }
 
 TEST_F(Moderation, ProbeLogsOneLinePerRequest) {

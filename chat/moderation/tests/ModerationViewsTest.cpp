@@ -324,7 +324,8 @@ TEST_F(ModerationViews, Snapshots) {
       compact.field()->setText(QStringLiteral("dar kutu"));
       write(&compact, QStringLiteral("sohbet-yazi-dar-") + tag);
     }
-    for (const QString& p : sender->presets()) sender->removePreset(p);
+    const QStringList stored = sender->presets();
+    for (const QString& p : stored) sender->removePreset(p);
     sender->addPreset(QStringLiteral("Takip etmeyi unutmayın!"));
     sender->addPreset(QStringLiteral("Birazdan döneceğim"));
     composer.field()->setText(QStringLiteral("Bu da hazır olsun"));

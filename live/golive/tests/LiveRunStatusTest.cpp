@@ -112,6 +112,28 @@ TEST(GoLiveStatus, ReportsWithoutAnEntryAndKeyGuideSideEffects) {
   EXPECT_TRUE(f.center->status().at(Platform::youtube).verticalFailed);
 }
 
+TEST(GoLiveStatus, TheLastDestinationStaysAndAFailedOneIsCleared) {
+  RunFixture f;
+  f.center->setPhase(LivePhase::live());
+  f.center->publishers[Platform::custom] = idlePublisher(Platform::custom);
+  f.center->setStatusEntry(Platform::custom, LiveStatus::preparing());
+  LiveStatus failed;
+  failed.text = "Sunucu adresi geçersiz";
+  failed.failed = true;
+  f.center->setStatusEntry(Platform::rumble, failed);
+  finish(f.center->removeDestination(Platform::custom));
+  EXPECT_TRUE(f.center->publishers.count(Platform::custom));
+  EXPECT_TRUE(f.center->status().count(Platform::custom));
+  finish(f.center->removeDestination(Platform::rumble));
+  EXPECT_FALSE(f.center->status().count(Platform::rumble));
+  // Not live: nothing is removed.
+  f.center->setStatusEntry(Platform::rumble, failed);
+  f.center->setPhase(LivePhase::ending());
+  finish(f.center->removeDestination(Platform::rumble));
+  EXPECT_TRUE(f.center->status().count(Platform::rumble));
+  f.center->setPhase(LivePhase::idle());
+}
+
 TEST(GoLiveStatus, TimeLimitNotesFollowTheBroadcastClock) {
   const QString hint = keyGuide(Platform::instagram)->afterStart.value();
   struct Case {

@@ -290,6 +290,49 @@ TEST(GoLiveStatus, KickTitleIsCheckedOnceAfterReachingTheAir) {
   }
 }
 
+TEST(GoLiveStatus, XBroadcastIsCreatedOnceTheSourceReceivesOrAfterThirtyChecks) {
+  struct Case {
+    const char* name;
+    bool active;
+    bool stopWhileWaiting;
+    int checks;
+    bool created;
+  };
+  const Case cases[] = {
+      {"source receiving at once", true, false, 1, true},
+      {"never receiving", false, false, 30, true},
+      {"stream ended while waiting", false, true, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    PlatformAccount& x = f.signIn(Platform::x);
+    f.x.sources.append({QStringLiteral("kaynak-x"), QStringLiteral("x-anahtar"), true, c.active});
+    x.setSavedID(QStringLiteral("kaynak-x"));
+    f.center->setPhase(LivePhase::live());
+    f.center->publishers[Platform::x] = idlePublisher(Platform::x);
+    f.center->setStatusEntry(Platform::x, LiveStatus::preparing());
+    auto task = f.center->startXBroadcast(QStringLiteral("Akşam"));
+    const auto checks = [&] { return static_cast<int>(f.x.requestsTo("GET", "/2/sources/kaynak-x").size()); };
+    for (int i = 1; i < c.checks; ++i) {
+      ASSERT_TRUE(RunFixture::settle([&] { return checks() == i && f.clock.pending() > 0; }));
+      if (c.stopWhileWaiting && i == c.checks - 1) f.center->setPhase(LivePhase::idle());
+      f.clock.advance(1);
+    }
+    if (!c.active && !c.stopWhileWaiting) {
+      ASSERT_TRUE(RunFixture::settle([&] { return checks() == c.checks && f.clock.pending() > 0; }));
+      f.clock.advance(1);
+    }
+    finish(std::move(task));
+    EXPECT_EQ(checks(), c.stopWhileWaiting ? c.checks - 1 : c.checks);
+    EXPECT_EQ(f.center->xBroadcast().has_value(), c.created);
+    EXPECT_EQ(f.hooks.xBroadcasts.size(), c.created ? 1u : 0u);
+    if (c.created) EXPECT_EQ(f.center->status().at(Platform::x).link->host(), "x.com");
+    EXPECT_FALSE(f.center->status().at(Platform::x).failed);
+    f.center->setPhase(LivePhase::idle());
+  }
+}
+
 TEST(GoLiveStatus, ChatAudienceChangesReportTheirOutcome) {
   RunFixture f;
   LogCapture log;

@@ -200,6 +200,27 @@ TEST(GoLivePreparation, AStopDuringPreparationEndsIdleAndEndsWhatWasMade) {
   EXPECT_FALSE(log.contains("[yayın] başladı"));
 }
 
+TEST(GoLivePreparation, WithoutAnyUsableAddressTheStartFailsAndEndsWhatWasMade) {
+  RunFixture f;
+  LogCapture log;
+  f.signIn(Platform::youtube);
+  f.yt.rtmpsIngestion = QStringLiteral("https://not-rtmp.example/live2");
+  // A key pasted into a typed address is warned about without showing it.
+  f.manual(Platform::custom, QStringLiteral("rtmp:///live/sk_live_12345678abcd"), QStringLiteral("k"));
+  finish(f.center->goLive());
+  EXPECT_TRUE(f.center->phase().isIdle());
+  EXPECT_EQ(f.center->lastError(), "Kodlayıcı başlatılamadı");
+  for (Platform p : {Platform::youtube, Platform::custom}) {
+    EXPECT_EQ(f.center->status().at(p).text, "Sunucu adresi geçersiz");
+    EXPECT_TRUE(f.center->status().at(p).failed);
+  }
+  EXPECT_TRUE(f.center->publishers.empty());
+  EXPECT_FALSE(f.center->youtubeBroadcast);
+  ASSERT_TRUE(RunFixture::settle([&] { return requests(f.yt, "POST", "/youtube/v3/liveBroadcasts/transition") == 1; }));
+  EXPECT_TRUE(log.contains("[yayın:custom] sunucu adresi yayın anahtarı içeriyor gibi görünüyor"));
+  EXPECT_FALSE(log.contains("sk_live_12345678abcd"));
+}
+
 TEST(GoLivePreparation, FailedPreparationsLeaveEachTheirOwnTextAndNoStart) {
   RunFixture f;
   LogCapture log;

@@ -189,6 +189,29 @@ TEST(GoLiveStatus, HealthPassWritesFiguresAndOneLineAMinute) {
   f.center->encoder.reset();
 }
 
+TEST(GoLiveStatus, HealthLoopRunsEverySecondOfTheClockUntilCancelled) {
+  RunFixture f;
+  LogCapture log;
+  int samples = 0;
+  f.center->runHooks.meterSample = [&](LiveCenter&) { ++samples; };
+  f.center->publishers[Platform::kick] = idlePublisher(Platform::kick);
+  f.center->encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
+  f.center->startLiveWatchers();
+  for (int second = 1; second < 60; ++second) {
+    ASSERT_TRUE(RunFixture::settle([&] { return samples == second; })) << second;
+    f.clock.advance(1);
+  }
+  ASSERT_TRUE(RunFixture::settle([&] { return samples == 60; }));
+  EXPECT_EQ(log.count("[yayın] sağlık: kick 0 kbps"), 1);
+  f.center->statsTask->cancel();
+  f.center->viewerTask->cancel();
+  // Both loops end: nothing waits on the clock any more.
+  ASSERT_TRUE(RunFixture::settle([&] { return f.clock.pending() == 0; }));
+  f.clock.advance(5);
+  EXPECT_EQ(samples, 60);
+  f.center->encoder.reset();
+}
+
 TEST(GoLiveStatus, FiguresAddTheTallBroadcastAndAnnounceOnlyNewSubscribers) {
   RunFixture f;
   LogCapture log;

@@ -80,6 +80,42 @@ TEST(GoLivePreparation, YouTubeFindsItsBroadcastByTakeOverPlanOrCreation) {
   }
 }
 
+TEST(GoLivePreparation, YouTubeTallBroadcastIsMadeApartOrRefusedWhenItWouldShareTheWideStream) {
+  for (bool sameStream : {false, true}) {
+    SCOPED_TRACE(sameStream ? "same stream" : "own stream");
+    RunFixture f;
+    PlatformAccount& yt = f.signIn(Platform::youtube);
+    yt.setDual(true);
+    f.center->setFormat(OutputFormat::both);
+    yt.setSavedID(QStringLiteral("strm-genis"));
+    f.yt.streams.append({QStringLiteral("strm-genis"), QStringLiteral("genis-anahtar"), true});
+    if (sameStream) yt.setVerticalID(QStringLiteral("strm-genis"));
+    f.center->setStatusEntry(Platform::youtube, LiveStatus::preparing());
+    Result<IngestTarget> target = finish(f.center->prepareIngest(yt, QStringLiteral("Akşam")));
+    ASSERT_TRUE(target) << target.failure().message.toStdString();
+    EXPECT_EQ(target->key, "genis-anahtar");
+    const LiveStatus& s = f.center->status().at(Platform::youtube);
+    ASSERT_EQ(f.hooks.youtubeChats.size(), 1u);
+    if (sameStream) {
+      EXPECT_FALSE(f.center->youtubeVerticalTarget);
+      EXPECT_FALSE(yt.verticalID());
+      EXPECT_TRUE(s.verticalFailed);
+      EXPECT_TRUE(s.verticalText->startsWith("Açılamadı: dikey akış yatayınkiyle aynı çıktı"));
+      EXPECT_EQ(f.hooks.youtubeChats[0].size(), 1);
+    } else {
+      ASSERT_TRUE(f.center->youtubeVerticalTarget);
+      EXPECT_NE(f.center->youtubeVerticalTarget->key, "genis-anahtar");
+      EXPECT_TRUE(yt.verticalID());
+      EXPECT_NE(*yt.verticalID(), "strm-genis");
+      EXPECT_EQ(s.verticalText, "Bağlanıyor…");
+      EXPECT_EQ(s.verticalLink, QUrl("https://youtu.be/" + *f.center->youtubeVerticalBroadcast));
+      // The wide broadcast's chat first, then the tall one's.
+      EXPECT_EQ(f.hooks.youtubeChats[0],
+                (QStringList{"sohbet-1", "sohbet-" + f.center->youtubeVerticalBroadcast->section('-', 1)}));
+    }
+  }
+}
+
 TEST(GoLivePreparation, ABroadcastThatCannotBeBoundIsDeleted) {
   RunFixture f;
   PlatformAccount& yt = f.signIn(Platform::youtube);

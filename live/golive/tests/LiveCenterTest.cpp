@@ -79,7 +79,10 @@ TEST_F(LiveCenterTest, SettersSaveEveryTimeAndSignalOnlyChanges) {
 }
 
 TEST_F(LiveCenterTest, PhaseDrivesTheStageAndTheStageFormatDrivesTheCentre) {
+  stage.setFormat(OutputFormat::tall);  // a launch option's choice before the engine exists
   LiveCenter& c = center();
+  EXPECT_EQ(c.format(), OutputFormat::tall);
+  stage.setFormat(OutputFormat::wide);
   QSignalSpy phase(&stage, &LiveLink::phaseChanged);
   c.setPhase(LivePhase::starting(u"Platformlar hazırlanıyor…"_s));
   EXPECT_EQ(stage.phase(), LiveLink::Phase::starting);

@@ -371,6 +371,28 @@ TEST_F(PlatformAccountTest, ChildReadsToken) {
   x.setKey(QString());
 }
 
+TEST_F(PlatformAccountTest, ChildSnapshotRun) {
+  if (!isChild()) GTEST_SKIP() << "runs in a child process";
+  LiveCenter& shared = LiveCenter::shared();
+  EXPECT_TRUE(dryRun());
+  shared.setTitle(u"gösteri"_s);
+  shared.account(Platform::kick).setEnabled(true);
+  EXPECT_FALSE(Defaults::shared().contains(LiveCenter::kDetailsKey));
+  EXPECT_FALSE(Defaults::shared().contains(PlatformAccount::recordKey(Platform::kick)));
+  const auto youtube = shared.account(Platform::youtube).builtInOAuthConfig();
+  if (youtube) EXPECT_EQ(youtube->token.port(), dryRunServiceBase().port());
+}
+
+TEST_F(PlatformAccountTest, SnapshotRunsWriteNothing) {
+  if (isChild()) GTEST_SKIP() << "parent only";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(u"PELLAVO_BENCH"_s, dir.path());
+  env.insert(u"PELLAVO_KEYCHAIN"_s, u"off"_s);
+  env.insert(u"PELLAVO_UIDO"_s, u"route=golive"_s);
+  const ChildRun run = runChild("PlatformAccountTest.ChildSnapshotRun", env);
+  EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+}
+
 TEST_F(PlatformAccountTest, TokenSurvivesANewProcessAndDryRunKeepsSecretsInMemory) {
   if (isChild()) GTEST_SKIP() << "parent only";
   pellavo::testing::KeyringSession session;
@@ -506,6 +528,20 @@ TEST_F(PlatformAccountTest, AccountChatsStartOnlyWhatCanBeRead) {
   c.account(Platform::kick).setEnabled(false);
   c.connectAccountChats();
   EXPECT_EQ(kick.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SubscriberText, ShortensThousandsAndMillions) {
+  EXPECT_EQ(subscriberText(999), localized("%@ abone", appLocale().toString(999)));
+  const QString thousands = subscriberText(1250);
+  const QString millions = subscriberText(3'400'000);
+  EXPECT_TRUE(thousands.contains(appLocale().toString(1.2, 'f', 1))) << thousands.toStdString();
+  EXPECT_TRUE(millions.contains(appLocale().toString(3.4, 'f', 1))) << millions.toStdString();
+  EXPECT_TRUE(subscriberText(2000).contains(u'2')) << "a whole thousand has no decimal";
+  EXPECT_FALSE(subscriberText(2000).contains(appLocale().decimalPoint()));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ std::shared_ptr<RTMPPublisher> idlePublisher(Platform p) {
 }
 
 TEST(GoLiveStatus, PublisherReportsBecomeStatusLines) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   const QString instagramHint = keyGuide(Platform::instagram)->afterStart.value();
   struct Case {
     const char* name;
@@ -135,6 +136,7 @@ TEST(GoLiveStatus, TheLastDestinationStaysAndAFailedOneIsCleared) {
 }
 
 TEST(GoLiveStatus, TimeLimitNotesFollowTheBroadcastClock) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   const QString hint = keyGuide(Platform::instagram)->afterStart.value();
   struct Case {
     int64_t seconds;

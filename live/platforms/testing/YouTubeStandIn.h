@@ -38,6 +38,9 @@ class YouTubeStandIn : public PlatformStandIn {
   // Live chats that take bans and messages besides the broadcasts' own.
   QStringList liveChats;
 
+  // The RTMPS ingestion address every stream gives (tests point it at a local server).
+  QString rtmpsIngestion = QStringLiteral("rtmps://a.rtmps.youtube.com/live2");
+
   // Refusals of the next broadcast creations, by reason, in order.
   QStringList refuseBroadcast;
 

@@ -66,6 +66,7 @@ std::vector<float> gaussianWeights(double sigma, int reach) {
 struct DeviceState {
   gl::ProgramCache programs;
   gl::UploadCache uploads;
+  gl::TexturePool textures;
   gl::Texture zero{1, 1, GL_RGBA8};
   int maxTextureSide = 0;
   DeviceState() {
@@ -197,7 +198,7 @@ std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializ
   const GLuint program = s_.programs.get(gl::passes::name(p), gl::passes::fragmentSource(p).c_str());
   if (!program) return std::nullopt;
   if (!format) format = linear_ ? GL_RGBA32F : GL_RGBA8;
-  auto texture = std::make_shared<gl::Texture>(rect.width(), rect.height(), format);
+  auto texture = s_.textures.take(rect.width(), rect.height(), format);
   gl::RenderTarget target(*texture);
   if (!target.complete()) return std::nullopt;
   glUseProgram(program);
@@ -450,6 +451,7 @@ bool GlPictureEvaluator::render(GlDevice& device, const Picture& picture, PixelB
         Evaluation evaluation(state, linear);
         outcome->ok = evaluation.run(*node, region, outcome->pixels);
         state.uploads.endFrame();
+        state.textures.endFrame();
       },
       timeout);
   if (!finished || !outcome->ok) return false;

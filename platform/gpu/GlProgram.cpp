@@ -97,7 +97,8 @@ GLuint ProgramCache::get(const std::string& name, const char* fragmentSource, co
   return id;
 }
 
-Texture::Texture(int width, int height, GLenum internalFormat) : width_(width), height_(height) {
+Texture::Texture(int width, int height, GLenum internalFormat)
+    : width_(width), height_(height), format_(internalFormat) {
   glGenTextures(1, &id_);
   glBindTexture(GL_TEXTURE_2D, id_);
   glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, width, height);
@@ -108,32 +109,60 @@ Texture::Texture(int width, int height, GLenum internalFormat) : width_(width), 
 }
 
 Texture::~Texture() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (id_) glDeleteTextures(1, &id_);
 }
 
 Texture& Texture::operator=(Texture&& o) noexcept {
   if (this != &o) {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (id_) glDeleteTextures(1, &id_);
     id_ = o.id_;
+    fbo_ = o.fbo_;
     width_ = o.width_;
     height_ = o.height_;
+    format_ = o.format_;
     o.id_ = 0;
+    o.fbo_ = 0;
   }
   return *this;
 }
 
-RenderTarget::RenderTarget(const Texture& texture) {
-  glGenFramebuffers(1, &fbo_);
+GLuint Texture::framebuffer() {
+  if (!fbo_ && id_) {
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id_, 0);
+  }
+  return fbo_;
+}
+
+std::shared_ptr<Texture> TexturePool::take(int width, int height, GLenum format) {
+  for (Entry& e : entries_) {
+    if (e.texture.use_count() == 1 && e.texture->width() == width && e.texture->height() == height &&
+        e.texture->format() == format) {
+      e.lastUse = frame_;
+      return e.texture;
+    }
+  }
+  auto texture = std::make_shared<Texture>(width, height, format);
+  entries_.push_back({texture, frame_});
+  return texture;
+}
+
+void TexturePool::endFrame() {
+  ++frame_;
+  std::erase_if(entries_, [&](const Entry& e) { return e.texture.use_count() == 1 && frame_ - e.lastUse > kKeepFrames; });
+}
+
+RenderTarget::RenderTarget(Texture& texture) {
+  fbo_ = texture.framebuffer();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id(), 0);
-  complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  complete_ = fbo_ && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glViewport(0, 0, texture.width(), texture.height());
 }
 
-RenderTarget::~RenderTarget() {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo_);
-}
+RenderTarget::~RenderTarget() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 
 void drawPixelRect(GLuint program, double x0, double y0, double x1, double y1, int targetWidth, int targetHeight) {
   glUseProgram(program);

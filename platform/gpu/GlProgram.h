@@ -8,8 +8,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pellavo::gl {
 
@@ -47,18 +49,42 @@ class Texture {
   GLuint id() const { return id_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  GLenum format() const { return format_; }
   explicit operator bool() const { return id_ != 0; }
+  // A framebuffer over the texture, made on first use and kept with it.
+  GLuint framebuffer();
 
  private:
   GLuint id_ = 0;
+  GLuint fbo_ = 0;
   int width_ = 0, height_ = 0;
+  GLenum format_ = 0;
 };
 
-// A framebuffer over one texture, bound for drawing with the viewport set to
-// the whole texture; unbinds and deletes itself at the end of the scope.
+// Textures reused between evaluations: a software rasteriser spends more on
+// making a full-HD texture than on drawing into it. A texture is free again
+// once nobody but the pool holds it.
+class TexturePool {
+ public:
+  static constexpr uint64_t kKeepFrames = 30;
+  std::shared_ptr<Texture> take(int width, int height, GLenum format);
+  // Drops textures not taken during the last kKeepFrames calls.
+  void endFrame();
+
+ private:
+  struct Entry {
+    std::shared_ptr<Texture> texture;
+    uint64_t lastUse = 0;
+  };
+  std::vector<Entry> entries_;
+  uint64_t frame_ = 0;
+};
+
+// The texture's framebuffer bound for drawing with the viewport set to the
+// whole texture; unbound at the end of the scope.
 class RenderTarget {
  public:
-  explicit RenderTarget(const Texture& texture);
+  explicit RenderTarget(Texture& texture);
   ~RenderTarget();
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;

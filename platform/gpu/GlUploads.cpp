@@ -22,7 +22,7 @@ std::shared_ptr<Texture> UploadCache::plane(const PixelBuffer& buffer, int index
   const int bytesPerPixel = bgra ? 4 : (index == 0 ? 1 : 2);
   const GLenum internal = bgra ? GL_RGBA8 : (index == 0 ? GL_R8 : GL_RG8);
   const GLenum format = bgra ? GL_BGRA : (index == 0 ? GL_RED : GL_RG);
-  auto texture = std::make_shared<Texture>(width, height, internal);
+  auto texture = textures_.take(width, height, internal);
   const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
   const size_t size = rowBytes * height;
   if (!pbo_) glGenBuffers(1, &pbo_);
@@ -58,6 +58,7 @@ void UploadCache::endFrame() {
       ++it;
     }
   }
+  textures_.endFrame();
 }
 
 std::array<int, 6> nv12DecodeConstants(const PixelBuffer& buffer) {
@@ -82,7 +83,7 @@ std::array<int, 6> nv12DecodeConstants(const PixelBuffer& buffer) {
           fixed(-2 * (1 - kr) * kr / kg * cs)};
 }
 
-bool readBackRows(const Texture& texture, std::vector<uint8_t>& out) {
+bool readBackRows(Texture& texture, std::vector<uint8_t>& out) {
   RenderTarget source(texture);
   if (!source.complete()) return false;
   const size_t rowBytes = static_cast<size_t>(texture.width()) * 4;
@@ -106,7 +107,7 @@ bool readBackRows(const Texture& texture, std::vector<uint8_t>& out) {
   return ok;
 }
 
-bool readBack(const Texture& texture, std::vector<uint8_t>& out) {
+bool readBack(Texture& texture, std::vector<uint8_t>& out) {
   std::vector<uint8_t> rows;
   if (!readBackRows(texture, rows)) return false;
   const size_t rowBytes = static_cast<size_t>(texture.width()) * 4;

@@ -18,8 +18,10 @@ namespace pellavo::gl {
 
 class UploadCache {
  public:
-  // Evaluations an unused texture survives.
-  static constexpr uint64_t kKeepFrames = 60;
+  // Evaluations an unused texture survives. Cameras bring a new buffer every
+  // frame, so their old textures go soon and are reused for the new ones;
+  // a still picture drawn every frame stays.
+  static constexpr uint64_t kKeepFrames = 8;
 
   ~UploadCache();
   // A texture of the plane: BGRA as RGBA8 (channels in their usual order),
@@ -48,6 +50,7 @@ class UploadCache {
     uint64_t lastUse = 0;
   };
   std::unordered_map<Key, Entry, KeyHash> entries_;
+  TexturePool textures_;
   uint64_t frame_ = 0;
   GLuint pbo_ = 0;
 };
@@ -58,8 +61,8 @@ std::array<int, 6> nv12DecodeConstants(const PixelBuffer& buffer);
 
 // The texture's pixels as BGRA bytes, rows top-down (the texture's last row
 // first: textures run up the plane). False when the read failed.
-bool readBack(const Texture& texture, std::vector<uint8_t>& out);
+bool readBack(Texture& texture, std::vector<uint8_t>& out);
 // The same without the flip: rows in the texture's own order.
-bool readBackRows(const Texture& texture, std::vector<uint8_t>& out);
+bool readBackRows(Texture& texture, std::vector<uint8_t>& out);
 
 }  // namespace pellavo::gl

@@ -102,6 +102,7 @@ void main() {
 struct QuadState {
   gl::ProgramCache programs;
   gl::UploadCache uploads;
+  gl::TexturePool canvases;
   GLuint edge = 0;
   GLuint zero = 0;
   gl::Texture blank{1, 1, GL_RGBA8};
@@ -162,7 +163,8 @@ bool GlQuadRenderer::draw(GlDevice& device, const QuadPlan& plan, PixelBuffer& t
         auto& s = GlDevice::threadState<QuadState>(&kQuadStateKey, [] { return std::make_shared<QuadState>(); });
         const GLuint program = s.programs.get("quads", kQuadShader);
         if (!program) return;
-        gl::Texture canvas(width, height, GL_RGBA32F);
+        auto canvasTexture = s.canvases.take(width, height, GL_RGBA32F);
+        gl::Texture& canvas = *canvasTexture;
         {
           gl::RenderTarget target(canvas);
           if (!target.complete()) return;
@@ -208,6 +210,7 @@ bool GlQuadRenderer::draw(GlDevice& device, const QuadPlan& plan, PixelBuffer& t
         }
         outcome->ok = gl::readBackRows(canvas, outcome->pixels);
         s.uploads.endFrame();
+        s.canvases.endFrame();
       },
       timeout);
   if (!finished || !outcome->ok) return false;

@@ -269,7 +269,8 @@ void planFigures(const StudioScene& scene, int threads) {
     std::printf(" · %.1f", percentile(one, 0.5));
   }
   std::printf(" ms alone\n");
-  if (threads == 1) {
+  // The GL figures run where the rasteriser may use every core it is given.
+  if (threads == 8) {
     GlDevice* device = glDevice();
     std::printf("plan of %zu quads at 1080p on GL (%s): median %.1f ms\n", plan.quads.size(),
                 device ? device->info().renderer.toUtf8().constData() : "no context", glPlanMs(plan, *target, 15));
@@ -301,7 +302,7 @@ void yuvFigures(int threads) {
     }
     std::printf("4:2:0 camera %dx%d full screen at 1080p on %d thread(s): median %.1f ms", w, h, threads,
                 percentile(ms, 0.5));
-    if (threads == 1) std::printf(", on GL %.1f ms", glPlanMs(QuadPlan{{q}}, *target, 9));
+    if (threads == 8) std::printf(", on GL %.1f ms", glPlanMs(QuadPlan{{q}}, *target, 9));
     std::printf("\n");
   }
 }

@@ -163,7 +163,9 @@ bool GlQuadRenderer::draw(GlDevice& device, const QuadPlan& plan, PixelBuffer& t
         auto& s = GlDevice::threadState<QuadState>(&kQuadStateKey, [] { return std::make_shared<QuadState>(); });
         const GLuint program = s.programs.get("quads", kQuadShader);
         if (!program) return;
-        auto canvasTexture = s.canvases.take(width, height, GL_RGBA32F);
+        // Half floats keep the premultiplied sums well within a level and cost a
+        // software rasteriser far less to blend and read back than full floats.
+        auto canvasTexture = s.canvases.take(width, height, GL_RGBA16F);
         gl::Texture& canvas = *canvasTexture;
         {
           gl::RenderTarget target(canvas);

@@ -1,6 +1,6 @@
 #pragma once
 // The GL backend of the quad renderer: one draw per quad over its bounds,
-// blended premultiplied (one, one minus source alpha) into a float target
+// blended premultiplied (one, one minus source alpha) into a half-float target
 // cleared to transparent black, buffer sources through clamp-to-edge
 // samplers and resident textures through a clamp-to-border (zero) one. Per
 // pixel it computes what the CPU backend computes. One dispatch looping over

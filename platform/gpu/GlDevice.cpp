@@ -111,6 +111,7 @@ static thread_local std::unordered_map<const void*, std::shared_ptr<void>>* curr
 struct GlDevice::Core {
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable settled;  // a job finished or the device was lost
   std::deque<std::function<void()>> jobs;
   bool stopping = false;
   std::atomic<bool> lost{false};
@@ -140,6 +141,10 @@ struct GlDevice::Core {
       }
       job();
       if (lost) break;  // a late job that came back after its caller gave up
+    }
+    {
+      std::lock_guard lock(mutex);
+      jobs.clear();
     }
     states.clear();
     currentStates = nullptr;
@@ -208,28 +213,23 @@ bool GlDevice::lost() const { return core_->lost; }
 
 bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout) {
   if (core_->lost) return false;
-  struct Done {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-  };
-  auto done = std::make_shared<Done>();
-  {
-    std::lock_guard lock(core_->mutex);
-    if (core_->stopping) return false;
-    core_->jobs.push_back([job = std::move(job), done] {
-      job();
-      std::lock_guard l(done->mutex);
-      done->finished = true;
-      done->cv.notify_all();
-    });
-  }
+  auto finished = std::make_shared<bool>(false);  // guarded by core_->mutex
+  Core* core = core_.get();
+  std::unique_lock lock(core_->mutex);
+  if (core_->stopping) return false;
+  core_->jobs.push_back([job = std::move(job), finished, self = core_] {
+    job();
+    std::lock_guard l(self->mutex);
+    *finished = true;
+    self->settled.notify_all();
+  });
   core_->wake.notify_all();
-  std::unique_lock lock(done->mutex);
-  if (done->cv.wait_for(lock, timeout, [&] { return done->finished; })) return true;
+  // Work queued behind a job that hangs fails as soon as the device is lost.
+  if (core_->settled.wait_for(lock, timeout, [&] { return *finished || core->lost.load(); }) && *finished) return true;
   if (!core_->lost.exchange(true)) {
     logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; the device is given up").arg(timeout.count()));
   }
+  core_->settled.notify_all();
   core_->wake.notify_all();
   return false;
 }

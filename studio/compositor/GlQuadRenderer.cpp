@@ -99,6 +99,14 @@ void main() {
 }
 )";
 
+// The half-float canvas as bytes: a software rasteriser converts in a shader
+// pass far faster than in its read-back path.
+const char* const kToBytesShader = R"(#version 430 core
+out vec4 fragColor;
+uniform sampler2D uCanvas;
+void main() { fragColor = clamp(texelFetch(uCanvas, ivec2(gl_FragCoord.xy), 0), 0.0, 1.0); }
+)";
+
 struct QuadState {
   gl::ProgramCache programs;
   gl::UploadCache uploads;
@@ -210,7 +218,19 @@ bool GlQuadRenderer::draw(GlDevice& device, const QuadPlan& plan, PixelBuffer& t
           glBindSampler(1, 0);
           glDisable(GL_BLEND);
         }
-        outcome->ok = gl::readBackRows(canvas, outcome->pixels);
+        const GLuint toBytes = s.programs.get("quadsToBytes", kToBytesShader);
+        if (!toBytes) return;
+        auto bytes = s.canvases.take(width, height, GL_RGBA8);
+        {
+          gl::RenderTarget target(*bytes);
+          if (!target.complete()) return;
+          glUseProgram(toBytes);
+          glActiveTexture(GL_TEXTURE0);
+          glBindTexture(GL_TEXTURE_2D, canvas.id());
+          glUniform1i(glGetUniformLocation(toBytes, "uCanvas"), 0);
+          gl::drawWhole(toBytes);
+        }
+        outcome->ok = gl::readBackRows(*bytes, outcome->pixels);
         s.uploads.endFrame();
         s.canvases.endFrame();
       },

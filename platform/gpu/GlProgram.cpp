@@ -89,12 +89,18 @@ GLuint ProgramCache::get(const std::string& name, const char* fragmentSource, co
   if (it != programs_.end()) return it->second;
   auto program = compileProgram(vertexSource, fragmentSource);
   if (!program) {
+    messages_[name] = program.failure().detail;
     logLine(QStringLiteral("[gpu] program %1 does not compile: %2")
                 .arg(QString::fromStdString(name), program.failure().detail));
   }
   const GLuint id = program ? *program : 0;
   programs_.emplace(name, id);
   return id;
+}
+
+QString ProgramCache::messages(const std::string& name) const {
+  auto it = messages_.find(name);
+  return it == messages_.end() ? QString() : it->second;
 }
 
 Texture::Texture(int width, int height, GLenum internalFormat)

@@ -30,9 +30,12 @@ class ProgramCache {
   ~ProgramCache();
   // 0 when the program does not compile.
   GLuint get(const std::string& name, const char* fragmentSource, const char* vertexSource = kRectVertexShader);
+  // The compiler's or linker's messages for a program that failed; empty otherwise.
+  QString messages(const std::string& name) const;
 
  private:
   std::unordered_map<std::string, GLuint> programs_;
+  std::unordered_map<std::string, QString> messages_;
 };
 
 // A texture name, deleted with its owner.

@@ -55,6 +55,7 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   std::vector<PictureParityCase> cases;
   auto add = [&](const char* name, Picture p) { cases.push_back({QString::fromUtf8(name), std::move(p), all}); };
 
+  add("empty", Picture());
   add("color", Picture::color({0.9, 0.4, 0.2, 0.7}));
   add("buffer", image);
   add("nv12-video-709", Picture::fromBuffer(video(width, height, PixelFormat::nv12Video, ColorMatrix::bt709)));
@@ -95,6 +96,13 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
                    .dissolved(Picture::roundedRectangle(box, 10, {1, 0.5, 0, 1}).compositedOver(backdrop), 0.5)
                    .vignetted({w * 0.4, h * 0.6}, w * 0.5, 0.5, 0.6));
   return cases;
+}
+
+PictureParityCase pictureParityCase(const QString& name, int width, int height) {
+  for (auto& c : pictureParityCases(width, height)) {
+    if (c.name == name) return c;
+  }
+  return {name, Picture(), RectF(0, 0, width, height)};
 }
 
 int maxChannelDifference(const PixelBuffer& a, const PixelBuffer& b) {

@@ -19,6 +19,8 @@ struct PictureParityCase {
 
 // Cases at `width` × `height` (small sizes for tests; the same graphs scale).
 std::vector<PictureParityCase> pictureParityCases(int width, int height);
+// The case of that name among them (the empty picture when there is none).
+PictureParityCase pictureParityCase(const QString& name, int width, int height);
 
 // Largest per-channel difference between two BGRA buffers of the same size
 // (256 when the sizes differ).

@@ -42,9 +42,7 @@ TEST_F(GlParity, EveryOperationMatchesTheCpuInTheLinearSpace) { compare(61, 47, 
 
 TEST_F(GlParity, AFullHdGraphMatchesTheCpu) {
   ASSERT_TRUE(device_);
-  const auto cases = pictureParityCases(1920, 1080);
-  const auto& graph = cases.back();
-  ASSERT_EQ(graph.name, QStringLiteral("graph"));
+  const auto graph = pictureParityCase(QStringLiteral("graph"), 1920, 1080);
   auto expected = PictureRenderer().renderBuffer(graph.picture, graph.bounds);
   auto actual = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
   ASSERT_TRUE(GlPictureEvaluator::render(*device_, graph.picture, *actual, {0, 0}, WorkingSpace::srgb, 60s));
@@ -53,8 +51,8 @@ TEST_F(GlParity, AFullHdGraphMatchesTheCpu) {
 
 TEST_F(GlParity, FourTwentyTargetsAndOffsetOriginsFollowTheCpu) {
   ASSERT_TRUE(device_);
-  const auto cases = pictureParityCases(64, 48);
-  const Picture picture = cases[1].picture.compositedOver(Picture::color({0, 0, 0, 1}));
+  const Picture picture =
+      pictureParityCase(QStringLiteral("buffer"), 64, 48).picture.compositedOver(Picture::color({0, 0, 0, 1}));
   for (const PixelFormat format : {PixelFormat::nv12Video, PixelFormat::nv12Full}) {
     auto expected = PixelBuffer::make(32, 24, format);
     auto actual = PixelBuffer::make(32, 24, format);

@@ -52,7 +52,7 @@ TEST(GpuFallback, AnEndlessShaderTimesOutAndTheFrameIsDrawnAnyway) {
   device.reset();
 
   // The frame after it: drawn (by a fresh device, or the CPU), identical to the CPU's picture.
-  const auto c = pictureParityCases(40, 30)[1];
+  const auto c = pictureParityCase(QStringLiteral("buffer"), 40, 30);
   const PictureRenderer cpu(WorkingSpace::srgb);
   const PictureRenderer gpu(WorkingSpace::srgb, 0, queue);
   auto expected = cpu.renderBuffer(c.picture, c.bounds);

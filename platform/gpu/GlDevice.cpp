@@ -177,7 +177,13 @@ Result<std::shared_ptr<GlDevice>> GlDevice::create(std::chrono::milliseconds tim
   });
   std::unique_lock lock(start->mutex);
   if (!start->done.wait_for(lock, timeout, [&] { return start->result.has_value(); })) {
-    core->lost = true;
+    // Should the driver come back after all, the thread ends instead of idling.
+    {
+      std::lock_guard coreLock(core->mutex);
+      core->stopping = true;
+      core->lost = true;
+    }
+    core->wake.notify_all();
     core->thread.detach();
     return makeFailure(localized("Grafik işlemcisi hazırlanamadı"), QStringLiteral("gpu"),
                        QStringLiteral("the GL context did not start in time"));

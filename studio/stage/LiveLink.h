@@ -1,8 +1,10 @@
 #pragma once
 // What the stage reads of the go-live engine: which picture goes out (the
-// output format) and the broadcast's phase. Until the go-live engine answers
-// through it, the shared link holds the format the stage picked, in memory,
-// starting wide, and stays idle.
+// output format) and the broadcast's phase. The go-live engine, which sits
+// above the studio, drives the shared link: it sets the phase as going live
+// moves on and follows the format the stage picks. The link starts with the
+// saved output format; without the engine it holds the picked format in
+// memory and stays idle.
 
 #include "output/settings/OutputSettings.h"
 
@@ -15,23 +17,21 @@ class LiveLink : public QObject {
  public:
   enum class Phase { starting, idle, live, ending };
 
-  using QObject::QObject;
+  explicit LiveLink(QObject* parent = nullptr);
   static LiveLink& shared();
 
   virtual OutputFormat format() const { return format_; }
   virtual void setFormat(OutputFormat format);
   virtual Phase phase() const { return phase_; }
+  // Set by the go-live engine (and tests).
+  void setPhase(Phase phase);
 
  signals:
   void formatChanged();
   void phaseChanged();
 
- protected:
-  // For the engine's own link and for tests.
-  void setPhase(Phase phase);
-
  private:
-  OutputFormat format_ = OutputFormat::wide;
+  OutputFormat format_;
   Phase phase_ = Phase::idle;
 };
 

@@ -62,9 +62,19 @@ Result<Context> makeContext(GlInfo& info) {
   if (!eglChooseConfig(c.display, configAttributes, &config, 1, &count) || count < 1) {
     return fail("no EGL configuration for OpenGL");
   }
+  // Where the driver can tell, a GPU reset is reported to us (the device is
+  // then lost) instead of leaving the context quietly broken.
+  const EGLint robustAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY, EGL_LOSE_CONTEXT_ON_RESET,
+                                     EGL_NONE};
   const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, contextAttributes);
+  if (hasExtension(eglQueryString(c.display, EGL_EXTENSIONS), "EGL_EXT_create_context_robustness") ||
+      major > 1 || minor >= 5) {
+    c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, robustAttributes);
+  }
+  if (c.context == EGL_NO_CONTEXT) c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, contextAttributes);
   if (c.context == EGL_NO_CONTEXT) return fail("no OpenGL 4.3 core context");
   if (!surfaceless) {
     const EGLint pbufferAttributes[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
@@ -225,8 +235,11 @@ bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout)
   if (core_->stopping) return false;
   core_->jobs.push_back([job = std::move(job), finished, self = core_] {
     job();
+    // A reset context has lost whatever the job made; its result is not used.
+    const bool reset = glGetGraphicsResetStatus() != GL_NO_ERROR;
     std::lock_guard l(self->mutex);
-    *finished = true;
+    if (reset && !self->lost.exchange(true)) logLine("[gpu] the GL context was lost; the device is given up");
+    *finished = !reset;
     self->settled.notify_all();
   });
   core_->wake.notify_all();

@@ -4,6 +4,7 @@
 
 #include "app/content/AudioPage.h"
 #include "app/AccountLink.h"
+#include "app/StudioLive.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
+  installStudioLive();
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);

@@ -1,6 +1,8 @@
 #include "app/content/StudioContent.h"
 
 #include "app/content/ContentView.h"
+#include "app/content/EngineLaunchLive.h"
+#include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
 #include "app/settings/OutputSettings.h"
 #include "app/settings/SettingsRoute.h"
@@ -39,7 +41,20 @@ class StudioRailSources final : public RailSources {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsNeighbours().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
+    LiveCenter& live = LiveCenter::shared();
+    connect(&live, &LiveCenter::phaseChanged, this, &RailSources::changed);
+    connect(&live, &LiveCenter::startedAtChanged, this, &RailSources::changed);
   }
+  RailPhase phase() const override {
+    switch (LiveCenter::shared().phase().kind) {
+      case LivePhase::Kind::starting: return RailPhase::starting;
+      case LivePhase::Kind::live: return RailPhase::live;
+      case LivePhase::Kind::ending: return RailPhase::ending;
+      case LivePhase::Kind::idle: break;
+    }
+    return RailPhase::idle;
+  }
+  std::optional<QDateTime> startedAt() const override { return LiveCenter::shared().startedAt(); }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
@@ -94,11 +109,13 @@ class AppLaunchActions final : public LaunchActions {
   }
   void log(const QString& line) override { logLine(line); }
   Chat* chat() override { return &chat_; }
+  Live* live() override { return &live_; }
 
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   HubLaunchChat chat_;
+  EngineLaunchLive live_;
 };
 
 }  // namespace

@@ -318,6 +318,19 @@ TEST(RTMPPublisher, FailsForGoodWhenTheServerRefuses) {
        "Yayın anahtarı geçersiz ya da zaten kullanımda", {}},
       {"denied", [](auto& s) { s.publishStatus = "NetStream.Publish.Denied"; }, "Yayın izni yok", {}},
       {"other publish status", [](auto& s) { s.publishStatus = "NetStream.Publish.Oops"; }, "Sunucu: x", {}},
+      // Servers echo what was published; the key never reaches a status line or the log.
+      {"description naming the key",
+       [](auto& s) {
+         s.publishStatus = "NetStream.Publish.Oops";
+         s.publishDescription = "no room for live/STREAM-KEY";
+       },
+       "Sunucu hatası (NetStream.Publish.Oops)", {}},
+      {"description naming the address",
+       [](auto& s) {
+         s.publishStatus = "NetStream.Publish.Oops";
+         s.publishDescription = "rtmp://example.com/live refused";
+       },
+       "Sunucu hatası (NetStream.Publish.Oops)", {}},
       {"connect failed", [](auto& s) { s.connectError = "NetConnection.Connect.Failed"; },
        "Sunucu hatası (NetConnection.Connect.Failed)", {}},
       {"connect rejected", [](auto& s) { s.connectError = "NetConnection.Connect.Rejected"; },
@@ -399,6 +412,15 @@ TEST(RTMPPublisher, APublishDroppedRightAfterItsConfirmationWasRefused) {
   k.onQueue([&] { k.last()->deliver({}, true); });
   k.settle();
   EXPECT_EQ(k.states.back(), State(RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}));
+  EXPECT_EQ(k.publisher->stats().reconnects, 1);
+
+  // After that, a server that confirms and drops every publish refuses it:
+  // twice in a row is final, as for a destination never live.
+  k.script.closeOnPublish = true;
+  k.fire(k.timers.size() - 1);
+  EXPECT_EQ(k.states.back(), State(RTMPPublisher::Retrying{2, "sunucu bağlantıyı kapattı"}));
+  k.fire(k.timers.size() - 1);
+  EXPECT_EQ(k.states.back(), State(RTMPPublisher::Failed{"Sunucu yayını kabul etmedi; yayın anahtarını kontrol et"}));
   EXPECT_EQ(k.publisher->stats().reconnects, 1);
 }
 

@@ -1,3 +1,4 @@
+#include "live/window/ChildWidgets.h"
 #include "live/window/ChatPanel.h"
 
 #include "live/window/ChatRow.h"
@@ -303,7 +304,7 @@ void ChatPanel::rebuildMarks() {
       marksBox_->layout()->addWidget(mark);
     }
   }
-  const auto marks = marksBox_->findChildren<Mark*>(Qt::FindDirectChildrenOnly);
+  const auto marks = childrenOfType<Mark>(marksBox_);
   for (int i = 0; i < marks.size(); ++i) {
     const Platform p = platforms[i];
     Mark* mark = marks[i];

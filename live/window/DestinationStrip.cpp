@@ -1,3 +1,4 @@
+#include "live/window/ChildWidgets.h"
 #include "live/window/DestinationStrip.h"
 
 #include "live/golive/LiveCenter.h"
@@ -178,7 +179,7 @@ QString DestinationStrip::countText() const { return count_->text(); }
 QStringList DestinationStrip::notes() const {
   QStringList texts;
   if (notes_->isHidden()) return texts;
-  for (NoteRow* row : notes_->findChildren<NoteRow*>(Qt::FindDirectChildrenOnly)) texts.append(row->label->text());
+  for (NoteRow* row : childrenOfType<NoteRow>(notes_)) texts.append(row->label->text());
   return texts;
 }
 

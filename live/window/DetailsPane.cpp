@@ -1,3 +1,4 @@
+#include "live/window/ChildWidgets.h"
 #include "live/window/DetailsPane.h"
 
 #include "live/feeds/CategoryCatalog.h"
@@ -273,7 +274,7 @@ void DetailsPane::refresh() {
   if (details_->toPlainText() != lc_.details()) details_->setPlainText(lc_.details());
   const auto fill = [this](QWidget* box, const QStringList& texts) {
     QStringList shown;
-    for (auto* w : box->findChildren<WarningLine*>(Qt::FindDirectChildrenOnly)) shown.append(w->label->text());
+    for (auto* w : childrenOfType<WarningLine>(box)) shown.append(w->label->text());
     if (shown == texts) return;
     clearLayout(box->layout());
     for (const QString& t : texts) box->layout()->addWidget(new WarningLine(t, box));
@@ -450,20 +451,20 @@ void DetailsPane::startCatalogLoad() {
 
 QStringList DetailsPane::titleWarnings() const {
   QStringList texts;
-  for (auto* w : titleWarnings_->findChildren<WarningLine*>(Qt::FindDirectChildrenOnly)) texts.append(w->label->text());
+  for (auto* w : childrenOfType<WarningLine>(titleWarnings_)) texts.append(w->label->text());
   return texts;
 }
 
 QStringList DetailsPane::detailsWarnings() const {
   QStringList texts;
-  for (auto* w : detailsWarnings_->findChildren<WarningLine*>(Qt::FindDirectChildrenOnly))
+  for (auto* w : childrenOfType<WarningLine>(detailsWarnings_))
     texts.append(w->label->text());
   return texts;
 }
 
 QStringList DetailsPane::tagHintTexts() const {
   QStringList texts;
-  for (auto* w : tagHints_->findChildren<WarningLine*>(Qt::FindDirectChildrenOnly)) texts.append(w->label->text());
+  for (auto* w : childrenOfType<WarningLine>(tagHints_)) texts.append(w->label->text());
   return texts;
 }
 

@@ -1,3 +1,4 @@
+#include "live/window/ChildWidgets.h"
 #include "live/window/LiveBottomBar.h"
 
 #include "live/golive/LiveCenter.h"
@@ -275,7 +276,7 @@ QString LiveBottomBar::progressText() const { return progress_->isHidden() ? QSt
 QStringList LiveBottomBar::liveNumbers() const {
   QStringList values;
   if (!liveLeft_) return values;
-  for (auto* stat : liveLeft_->findChildren<Stat*>()) values.append(stat->text);
+  for (auto* stat : childrenOfType<Stat>(liveLeft_)) values.append(stat->text);
   return values;
 }
 

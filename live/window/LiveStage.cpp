@@ -1,3 +1,4 @@
+#include "live/window/ChildWidgets.h"
 #include "live/window/LiveStage.h"
 
 #include "live/golive/LiveCenter.h"
@@ -262,7 +263,7 @@ void LiveStage::refresh() {
   const bool live = lc_.phase().isLive();
   picker_->setVisible(!counting && !live);
   picker_->setEnabled(lc_.phase().isIdle());
-  for (auto* b : picker_->findChildren<FormatButton*>()) b->setChecked(b->format() == lc_.format());
+  for (auto* b : childrenOfType<FormatButton>(picker_)) b->setChecked(b->format() == lc_.format());
   badge_->setVisible(!counting && live);
   const auto corner = cornerText();
   numbers_->setVisible(!counting && corner.has_value());

@@ -14,4 +14,10 @@ void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> 
   QObject::connect(&plans, &StreamPlans::startRequestChanged, context, std::move(changed));
 }
 
+PlanLink sharedPlanLink() { return planLinkFor(StreamPlans::shared()); }
+
+void onSharedStartRequest(QObject* context, std::function<void()> changed) {
+  onStartRequest(StreamPlans::shared(), context, std::move(changed));
+}
+
 }  // namespace pellavo

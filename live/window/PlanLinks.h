@@ -21,5 +21,8 @@ struct PlanLink {
 PlanLink planLinkFor(StreamPlans& plans);
 // Runs `changed` whenever a plan asks to be started.
 void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> changed);
+// The same for the application's plans.
+PlanLink sharedPlanLink();
+void onSharedStartRequest(QObject* context, std::function<void()> changed);
 
 }  // namespace pellavo

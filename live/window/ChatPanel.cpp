@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/ChildWidgets.h"
 #include "live/window/ChatPanel.h"
 
@@ -186,8 +187,7 @@ ChatPanel::ChatPanel(bool compact, WindowChat& chat, const LiveWindowLinks& link
   marksRow->setContentsMargins(0, 0, 0, 0);
   marksRow->setSpacing(6);
   headerRow->addWidget(marksBox_);
-  auto* onlyLabel = new QLabel(header);
-  onlyLabel->setFont(gfx::uiFont(11));
+  auto* onlyLabel = new TintLabel(QString(), 11, TintLabel::secondary(), header);
   onlyLabel_ = onlyLabel;
   headerRow->addWidget(onlyLabel_);
   headerRow->addStretch(1);
@@ -222,6 +222,7 @@ ChatPanel::ChatPanel(bool compact, WindowChat& chat, const LiveWindowLinks& link
   list_->viewport()->setAutoFillBackground(false);
   list_->setAutoFillBackground(false);
   list_->viewport()->installEventFilter(this);
+  list_->setProperty("rowsFollowWidth", true);
   delegate_ = new ChatRowDelegate([this](const QModelIndex& i) { return model_->at(i); },
                                   [this](const ChatMessage& m) {
                                     const auto on = chat_.highlighted();
@@ -237,16 +238,12 @@ ChatPanel::ChatPanel(bool compact, WindowChat& chat, const LiveWindowLinks& link
   auto* emptyTitle = new QLabel(localized("Sohbetler burada birleşir"), empty);
   emptyTitle->setFont(gfx::uiFont(14, gfx::UiWeight::semibold));
   emptyTitle->setAlignment(Qt::AlignCenter);
-  auto* emptyText = new QLabel(localized("YouTube, Twitch, Kick ve X sohbetleri tek akışta görünür. Bir mesajın üstüne "
-                                         "gelip \"Ekrana getir\"e bas; yayında şık bir kartla çıkar."),
-                               empty);
+  auto* emptyText = new TintLabel(localized("YouTube, Twitch, Kick ve X sohbetleri tek akışta görünür. Bir mesajın "
+                                             "üstüne gelip \"Ekrana getir\"e bas; yayında şık bir kartla çıkar."),
+                                   12, TintLabel::secondary(), empty);
   emptyText->setWordWrap(true);
   emptyText->setAlignment(Qt::AlignCenter);
-  emptyText->setFont(gfx::uiFont(12));
   emptyText->setMaximumWidth(360);
-  QPalette pal = emptyText->palette();
-  pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-  emptyText->setPalette(pal);
   emptyColumn->addWidget(emptyTitle);
   emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
@@ -364,6 +361,10 @@ QString ChatPanel::onlyText() const {
 bool ChatPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched != list_->viewport()) return false;
   switch (event->type()) {
+    case QEvent::Resize:
+      // Row heights depend on the width the text wraps in.
+      list_->doItemsLayout();
+      return false;
     case QEvent::MouseMove: {
       const QModelIndex index = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
       delegate_->setHovered(index);

@@ -110,7 +110,10 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
   if (!found) return {};
   const ChatMessage& m = *found;
   const bool onAir = onAir_(m);
-  const double width = option.rect.width() > 0 ? option.rect.width() : 320;
+  // The rows take the list's width; the option's rectangle is not set yet here.
+  double width = 320;
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) width = view->viewport()->width();
+  else if (option.rect.width() > 0) width = option.rect.width();
   const double textWidth = width - 2 * kOuter - 2 * kInnerX - kGlyph - kGap - (buttonWidth(onAir) + kGap + 24 + kGap);
   QTextLayout layout(runOf(m, Appearance::dark).text);
   double h = layoutRun(layout, textWidth);

@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/ChildWidgets.h"
 #include "live/window/DetailsPane.h"
 
@@ -37,10 +38,8 @@ class WarningLine : public QWidget {
   WarningLine(const QString& text, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 0, 0);
-    label = new QLabel(text, this);
-    label->setTextFormat(Qt::PlainText);
+    label = new TintLabel(text, 11, TintLabel::secondary(), this);
     label->setWordWrap(true);
-    label->setFont(gfx::uiFont(11));
     row->addWidget(label);
   }
   QLabel* label;
@@ -49,9 +48,6 @@ class WarningLine : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     gfx::drawSymbol(p, QRectF(0, 2, 11, 11), gfx::symbol("exclamationmark.triangle.fill"), Palette::warning.of(this));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-    label->setPalette(pal);
   }
 };
 
@@ -75,12 +71,7 @@ class OptionCard : public QWidget {
 };
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(gfx::uiFont(11.5, gfx::UiWeight::semibold));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
-  label->setPalette(pal);
-  return label;
+  return new TintLabel(text, 11.5, TintLabel::secondary(), parent, true);
 }
 
 QComboBox* rowPicker(QWidget* parent) {
@@ -395,11 +386,7 @@ void DetailsPane::rebuildRows() {
   if (chatOK(Platform::twitch)) {
     QWidget* control = nullptr;
     if (scope == false) {
-      auto* hint = new QLabel(localized("Hesabı yeniden bağla"));
-      hint->setFont(gfx::uiFont(11));
-      QPalette pal = hint->palette();
-      pal.setColor(QPalette::WindowText, Palette::warning.in(appearanceOf(this)));
-      hint->setPalette(pal);
+      auto* hint = new TintLabel(localized("Hesabı yeniden bağla"), 11, TintLabel::warning());
       hint->setToolTip(localized("Bu ayar Twitch'te yeni bir izin ister: hedef kartından hesabı bir kez yeniden bağla."));
       control = hint;
     } else {

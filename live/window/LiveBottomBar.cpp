@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/ChildWidgets.h"
 #include "live/window/LiveBottomBar.h"
 
@@ -83,13 +84,11 @@ class Stat : public QWidget {
     column->setSpacing(1);
     auto* v = new QLabel(value, this);
     v->setFont(gfx::uiFont(15, gfx::UiWeight::semibold));
-    auto* l = new QLabel(label, this);
-    l->setFont(gfx::uiFont(10.5));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
-    l->setPalette(pal);
+    auto* l = new TintLabel(label, 10.5, TintLabel::secondary(), this);
+    column->addStretch(1);
     column->addWidget(v);
     column->addWidget(l);
+    column->addStretch(1);
     text = value;
   }
   QString text;
@@ -114,8 +113,7 @@ LiveBottomBar::LiveBottomBar(LiveCenter& lc, Actions actions, MakeControls contr
   progressRow->setContentsMargins(0, 0, 0, 0);
   progressRow->setSpacing(8);
   progressRow->addWidget(new SpinRing(Palette::ink, progress_));
-  progressText_ = new QLabel(progress_);
-  progressText_->setFont(gfx::uiFont(12));
+  progressText_ = new TintLabel(QString(), 12, TintLabel::secondary(), progress_);
   progressRow->addWidget(progressText_);
   row->addWidget(progress_);
 
@@ -256,9 +254,6 @@ void LiveBottomBar::refresh() {
   goLive_->setToolTip(goLiveHelp(names, ready));
   goLiveKey_->setEnabled(goLive_->isVisibleTo(this) && goLive_->isEnabled());
   endKey_->setEnabled(phase.isLive());
-  QPalette pal = progressText_->palette();
-  pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-  progressText_->setPalette(pal);
 }
 
 int LiveBottomBar::readinessVariant() const { return readiness_ ? readiness_->shownIndex() : 4; }

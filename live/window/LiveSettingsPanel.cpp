@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/LiveSettingsPanel.h"
 
 #include "live/golive/LiveCenter.h"
@@ -32,12 +33,8 @@ QLabel* heading(const QString& text, QWidget* parent) {
 }
 
 QLabel* secondLine(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new TintLabel(text, 11, TintLabel::secondary(), parent);
   label->setWordWrap(true);
-  label->setFont(gfx::uiFont(11));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
-  label->setPalette(pal);
   return label;
 }
 
@@ -187,19 +184,13 @@ void LiveSettingsPanel::toggleSampleMessage() {
 }
 
 void LiveSettingsPanel::refresh() {
-  {
-    const QSignalBlocker block(record_);
-    record_->setChecked(lc_.record());
-  }
+  record_->setChecked(lc_.record());
   record_->setEnabled(lc_.phase().isIdle());
   folder_->setVisible(lc_.record());
   const auto last = lastRecordingName();
   last_->setVisible(last.has_value());
   if (last) lastName_->setText(*last);
-  {
-    const QSignalBlocker block(alerts_);
-    alerts_->setChecked(chat_.autoAlerts());
-  }
+  alerts_->setChecked(chat_.autoAlerts());
   const QList<AlertLook> items = looks_.items ? looks_.items() : QList<AlertLook>();
   const QString chosen = chosenLook();
   look_->clear();

@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/RecordFolderRow.h"
 
 #include "live/golive/LiveCenter.h"
@@ -78,7 +79,7 @@ RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, R
   auto* title = new QLabel(localized("Kayıt klasörü"), this);
   title->setFont(gfx::uiFont(12));
   row->addWidget(title);
-  warning_ = new QLabel(QStringLiteral("⚠"), this);
+  warning_ = new TintLabel(QStringLiteral("⚠"), 11, TintLabel::warning(), this);
   warning_->setToolTip(localized("Bu klasör şu an bulunamıyor (disk takılı olmayabilir). Yayın başlarken hâlâ yoksa kayıt "
                                  "Filmler › Pellavo'ya yapılır."));
   row->addWidget(warning_);
@@ -112,8 +113,9 @@ RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, R
   });
   row->addWidget(menu_);
   column->addLayout(row);
-  space_ = new QLabel(this);
-  space_->setFont(gfx::uiFont(10.5));
+  space_ = new TintLabel(QString(), 10.5, [this](Appearance a) {
+    return space_->property("short").toBool() ? Palette::warning.in(a) : Palette::secondary(a);
+  }, this);
   space_->setToolTip(localized("Kayıt, yayındaki en yüksek kaliteyle yapılır. Süre, seçili platformların kalitesine göre "
                                "yaklaşık hesaptır."));
   column->addWidget(space_);
@@ -222,14 +224,8 @@ void RecordFolderRow::refresh() {
     space_->setText(freeSpaceText(*space));
     const bool shortTime = freeSpaceIsShort(*space);
     space_->setProperty("short", shortTime);
-    QPalette pal = space_->palette();
-    pal.setColor(QPalette::WindowText,
-                 shortTime ? Palette::warning.in(appearanceOf(this)) : Palette::secondary(appearanceOf(this)));
-    space_->setPalette(pal);
+    space_->update();
   }
-  QPalette pal = warning_->palette();
-  pal.setColor(QPalette::WindowText, Palette::warning.in(appearanceOf(this)));
-  warning_->setPalette(pal);
 }
 
 }  // namespace pellavo

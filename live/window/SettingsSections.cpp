@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/SettingsSections.h"
 
 #include "live/golive/LiveCenter.h"
@@ -23,18 +24,13 @@
 namespace pellavo {
 namespace {
 
-QLabel* text(const QString& value, double px, QWidget* parent, gfx::UiWeight weight = gfx::UiWeight::regular) {
-  auto* label = new QLabel(value, parent);
-  label->setTextFormat(Qt::PlainText);
+TintLabel* text(const QString& value, double px, QWidget* parent, gfx::UiWeight weight = gfx::UiWeight::regular) {
+  auto* label = new TintLabel(value, px, [](Appearance a) { return Palette::primary(a); }, parent);
   label->setFont(gfx::uiFont(px, weight));
   return label;
 }
 
-void tint(QLabel* label, const QColor& colour) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  label->setPalette(pal);
-}
+void tint(TintLabel* label, TintLabel::Colour colour) { label->setColour(std::move(colour)); }
 
 void clear(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -85,8 +81,8 @@ QualitySection::QualitySection(LiveCenter& lc, QWidget* parent) : QWidget(parent
   kick->setWordWrap(true);
   kickNote_ = kick;
   column->addWidget(kickNote_);
-  tint(footer, Palette::secondary(appearanceOf(this)));
-  tint(kick, Palette::secondary(appearanceOf(this)));
+  tint(footer, TintLabel::secondary());
+  tint(kick, TintLabel::secondary());
   connect(&lc_, &LiveCenter::changed, this, &QualitySection::refresh);
   for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &QualitySection::refresh);
   refresh();
@@ -137,7 +133,6 @@ void HealthSection::refresh() {
   platforms_.clear();
   texts_.clear();
   recording_.reset();
-  const Appearance a = appearanceOf(this);
   for (Platform p : kAllPlatforms) {
     const auto it = lc_.status().find(p);
     if (it == lc_.status().end()) continue;
@@ -151,33 +146,33 @@ void HealthSection::refresh() {
     left->setSpacing(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(new Dot(s.failed ? Palette::live() : s.ok ? Palette::on() : Palette::warning.in(a), nullptr));
+    titleRow->addWidget(new Dot(s.failed ? Palette::live() : s.ok ? Palette::on() : Palette::warning.in(appearanceOf(this)), nullptr));
     titleRow->addWidget(text(healthTitle(p), 12, nullptr, gfx::UiWeight::semibold));
     titleRow->addStretch(1);
     texts << healthTitle(p);
     left->addLayout(titleRow);
     auto* status = text(healthStatusText(s), 10.5, nullptr);
     status->setWordWrap(true);
-    tint(status, s.failed ? Palette::live() : Palette::secondary(a));
+    tint(status, s.failed ? TintLabel::live() : TintLabel::secondary());
     left->addWidget(status);
     texts << status->text();
     if (s.verticalText) {
       auto* vertical = text(localized("Dikey · %@", *s.verticalText), 10.5, nullptr);
-      tint(vertical, s.verticalFailed ? Palette::warning.in(a) : Palette::secondary(a));
+      tint(vertical, s.verticalFailed ? TintLabel::warning() : TintLabel::secondary());
       left->addWidget(vertical);
       texts << vertical->text();
     }
     if (s.note) {
       auto* note = text(*s.note, 10.5, nullptr);
       note->setWordWrap(true);
-      tint(note, Palette::warning.in(a));
+      tint(note, TintLabel::warning());
       left->addWidget(note);
       texts << *s.note;
     }
     if (const auto chat = healthChatLine(chatStatus_ ? chatStatus_(p) : std::nullopt)) {
       auto* line = text(*chat, 10.5, nullptr);
       line->setWordWrap(true);
-      tint(line, Palette::warning.in(a));
+      tint(line, TintLabel::warning());
       left->addWidget(line);
       texts << *chat;
     }
@@ -200,7 +195,7 @@ void HealthSection::refresh() {
       }
       if (s.dropped > 0) {
         auto* dropped = text(localized("%lld kare atlandı", s.dropped), 10.5, nullptr);
-        tint(dropped, Palette::warning.in(a));
+        tint(dropped, TintLabel::warning());
         stats->addWidget(dropped, 0, Qt::AlignRight);
         texts << dropped->text();
       }

@@ -65,6 +65,7 @@ QualitySection::QualitySection(LiveCenter& lc, QWidget* parent) : QWidget(parent
   column->setSpacing(6);
   column->addWidget(text(localized("Kalite"), 12, this, gfx::UiWeight::semibold));
   hint_ = text(localized("Kaliteyi görmek için bir platform seç."), 12, this);
+  tint(static_cast<TintLabel*>(hint_), TintLabel::secondary());
   column->addWidget(hint_);
   auto* rowsBox = new QWidget(this);
   rows_ = new QVBoxLayout(rowsBox);

@@ -245,7 +245,9 @@ ChatPanel::ChatPanel(bool compact, WindowChat& chat, const LiveWindowLinks& link
   emptyText->setAlignment(Qt::AlignCenter);
   emptyText->setMaximumWidth(360);
   emptyColumn->addWidget(emptyTitle);
-  emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
+  // Full width, so the wrapped text gets the height its lines need.
+  emptyColumn->setContentsMargins(16, 0, 16, 0);
+  emptyColumn->addWidget(emptyText);
   emptyColumn->addStretch(1);
   stack_->addWidget(empty);
   column->addWidget(stack_, 1);

@@ -242,7 +242,7 @@ void LiveBottomBar::refresh() {
   rebuildReadiness();
   rebuildLeft();
   const bool counting = countdown_.has_value();
-  plan_->setVisible(phase.isIdle());
+  plan_->setVisible(phase.isIdle() && actions_.plan);
   goLive_->setVisible(phase.isIdle());
   end_->setVisible(phase.isLive());
   progress_->setVisible(phase.isStarting() || phase.isEnding());
@@ -264,6 +264,8 @@ bool LiveBottomBar::goLiveShown() const { return !goLive_->isHidden(); }
 bool LiveBottomBar::goLiveEnabled() const { return goLive_->isEnabled(); }
 QString LiveBottomBar::goLiveToolTip() const { return goLive_->toolTip(); }
 bool LiveBottomBar::planShown() const { return !plan_->isHidden(); }
+bool LiveBottomBar::goLiveKeyEnabled() const { return goLiveKey_->isEnabled(); }
+bool LiveBottomBar::endKeyEnabled() const { return endKey_->isEnabled(); }
 bool LiveBottomBar::planEnabled() const { return plan_->isEnabled(); }
 bool LiveBottomBar::endShown() const { return !end_->isHidden(); }
 QString LiveBottomBar::progressText() const { return progress_->isHidden() ? QString() : progressText_->text(); }

@@ -41,6 +41,8 @@ class LiveBottomBar : public QWidget {
   bool goLiveEnabled() const;
   QString goLiveToolTip() const;
   bool planShown() const;
+  bool goLiveKeyEnabled() const;
+  bool endKeyEnabled() const;
   bool planEnabled() const;
   bool endShown() const;
   QString progressText() const;  // empty unless starting or ending

@@ -156,8 +156,9 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks
     openSheet(LiveSheet::destination(p));
   }, area_);
   stageLayout->addWidget(scroll_, 1);
-  bar_ = new LiveBottomBar(lc_, {[this] { startCountdown(); }, [this] { openSheet(LiveSheet::planSheet(std::nullopt)); },
-                                 [this] { askEnd(); }},
+  LiveBottomBar::Actions actions{[this] { startCountdown(); }, {}, [this] { askEnd(); }};
+  if (parts_.planning) actions.plan = [this] { openSheet(LiveSheet::planSheet(std::nullopt)); };
+  bar_ = new LiveBottomBar(lc_, actions,
                            parts_.liveControls && sw ? LiveBottomBar::MakeControls(parts_.liveControls)
                                                      : LiveBottomBar::MakeControls(),
                            stageColumn);
@@ -486,6 +487,10 @@ void LiveCenterView::rebuildTrailing() {
     connect(health, &QAbstractButton::clicked, this, &LiveCenterView::toggleHealth);
     healthButton_ = health;
     layout->addWidget(health);
+    if (parts_.destinationsButton)
+      if (QWidget* menu = parts_.destinationsButton(
+              [this](std::optional<Platform> p) { openSheet(LiveSheet::destination(p)); }, trailing_))
+        layout->addWidget(menu);
   } else {
     auto* history = new HeaderButton(localized("Geçmiş Yayınlar"), gfx::symbol("chart.bar.xaxis"), false, trailing_);
     history->setToolTip(localized("Önceki yayınların izleyici, mesaj ve takipçi grafikleri"));

@@ -68,6 +68,10 @@ class LiveCenterView : public QWidget {
     std::function<QWidget*(double cardWidth, double width, QWidget* parent)> desk;
     std::function<QWidget*(bool compact, QWidget* parent)> liveControls;
     std::function<QWidget*(QWidget* parent)> headerStats;
+    // The destinations menu while live; it opens a destination's sheet.
+    std::function<QWidget*(std::function<void(std::optional<Platform>)> open, QWidget* parent)> destinationsButton;
+    // Stream planning is in the program: the plan button and plan sheets.
+    bool planning = false;
     std::function<QWidget*(QWidget* parent)> historyPanel;
     std::function<QWidget*(QWidget* parent)> settingsPanel;
     std::function<QWidget*(QWidget* parent)> healthPanel;

@@ -11,6 +11,8 @@
 #include "live/window/DestinationStrip.h"
 #include "live/window/DetailsPane.h"
 #include "live/window/LiveBottomBar.h"
+#include "live/window/LiveInspector.h"
+#include "live/window/LiveWindowLinks.h"
 #include "live/window/LiveSettingsPanel.h"
 #include "live/window/LiveStage.h"
 #include "live/window/RecordFolderRow.h"
@@ -120,8 +122,11 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   f.ready(Platform::youtube);
   f.ready(Platform::twitch);
   f.lc->setRecord(true);
-  LiveBottomBar bar(*f.lc, {}, {});
+  LiveBottomBar bar(*f.lc, {{}, [] {}, {}}, {});
   bar.show();
+  EXPECT_TRUE(bar.planShown());
+  EXPECT_TRUE(bar.goLiveKeyEnabled());
+  EXPECT_FALSE(bar.endKeyEnabled());
   EXPECT_EQ(bar.readinessTexts(0),
             (QStringList{QStringLiteral("YouTube, Twitch hazır"), QStringLiteral("1080p · 6 Mbit/sn"), QStringLiteral("Kayıt: Filmler")}));
   EXPECT_EQ(bar.readinessTexts(1).front(), QStringLiteral("2 hedef hazır"));
@@ -146,8 +151,10 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   EXPECT_EQ(bar.readinessTexts(3).back(), QStringLiteral("Bağlantıyı tamamla"));
   f.lc->setPhase(LivePhase::ending());
   EXPECT_EQ(bar.progressText(), QStringLiteral("Bitiriliyor…"));
+  EXPECT_FALSE(bar.goLiveKeyEnabled());
   f.lc->setPhase(LivePhase::live());
   EXPECT_TRUE(bar.endShown());
+  EXPECT_TRUE(bar.endKeyEnabled());
   EXPECT_EQ(bar.liveNumbers(), (QStringList{QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
@@ -469,4 +476,50 @@ TEST(Chat, RowFillsAndAuthorColours) {
   for (const char* bad : {"#F00", "FF0000", "#GG0000", "#FF00001", "#-F0000"})
     EXPECT_FALSE(authorColor(QString::fromLatin1(bad))) << bad;
   EXPECT_FALSE(authorColor(std::nullopt));
+}
+
+TEST(BottomBar, NoPlanButtonWithoutStreamPlanning) {
+  WindowFixture f;
+  LiveBottomBar bar(*f.lc, {}, {});
+  EXPECT_FALSE(bar.planShown());
+}
+
+TEST(Inspector, SegmentLabelsCountMessagesAndGuests) {
+  WindowFixture f;
+  int guests = 0;
+  LiveInspector::Panes panes;
+  panes.guestCount = [&] { return guests; };
+  LiveInspector inspector(*f.lc, f.chat, panes, {});
+  EXPECT_EQ(inspector.segments(), (QStringList{QStringLiteral("Ayrıntılar"), QStringLiteral("Sohbet"), QStringLiteral("Konuklar")}));
+  QList<ChatMessage> twelve;
+  for (int i = 0; i < 12; ++i) twelve.append(message(QString::number(i), Platform::twitch, QStringLiteral("a"), QStringLiteral("b")));
+  guests = 3;
+  f.chat.setMessages(twelve);
+  EXPECT_EQ(inspector.segments(), (QStringList{QStringLiteral("Ayrıntılar"), QStringLiteral("Sohbet · 12"), QStringLiteral("Konuklar · 3")}));
+}
+
+TEST(Links, WebLinksOpenOnlyOverHttps) {
+  for (const char* address : {"http://youtube.example/watch", "file:///etc/passwd", "javascript:alert(1)", "https:///nohost"})
+    EXPECT_FALSE(openWebLink(QUrl(QString::fromLatin1(address)))) << address;
+}
+
+TEST(Details, CategoryListsLoadForTheOpenDestinations) {
+  WindowFixture f;
+  std::vector<Platform> loads;
+  f.links.loadCatalog = [&](Platform p) -> QCoro::Task<void> {
+    loads.push_back(p);
+    co_return;
+  };
+  CategoryCatalog catalog;
+  DetailsPane pane(*f.lc, catalog, f.links);
+  EXPECT_TRUE(loads.empty());  // nothing open
+  f.a(Platform::youtube).setEnabled(true);
+  EXPECT_EQ(loads, std::vector<Platform>{Platform::youtube});
+  f.a(Platform::x).setEnabled(true);
+  EXPECT_EQ(loads, (std::vector<Platform>{Platform::youtube, Platform::youtube, Platform::x}));
+  f.lc->setTitle(QStringLiteral("başka bir şey"));  // no change of the open destinations: no load
+  EXPECT_EQ(loads.size(), 3u);
+  f.a(Platform::youtube).setEnabled(false);
+  f.a(Platform::youtube).setEnabled(true);
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), Platform::youtube), 3);
 }

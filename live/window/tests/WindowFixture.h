@@ -68,6 +68,7 @@ struct WindowFixture : EngineFixture {
       ++reportClears;
     };
     p.demoReport = [](int minutes) { return QStringLiteral("demo-%1").arg(minutes); };
+    p.planning = true;
     return p;
   }
 

@@ -65,7 +65,9 @@ bool LiveCenter::sharedIsLive() { return sharedInstance() && sharedInstance()->p
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveNeighbours neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
   if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
-  format_ = currentOutputFormat();
+  // The stage's link already holds the format in use (the saved one, or one
+  // a launch option picked for this run).
+  format_ = neighbours_.stage->format();
   for (Platform p : kAllPlatforms) accounts_.push_back(new PlatformAccount(p, environment_, this));
   loadDetails();
   followStage();

@@ -6,7 +6,8 @@
 // Usage: golive_bench [seconds measured per run, default 10]
 
 #include "live/golive/LiveCenter.h"
-#include "live/golive/tests/ProgramFeeder.h"
+#include "live/golive/testing/ProgramFeeder.h"
+#include "platform/MediaClock.h"
 #include "output/rtmp/testing/Peers.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"

@@ -52,6 +52,7 @@ LiveCenter& LiveCenter::shared() {
     // user's settings, keychain or the maker's service.
     if (!uiSnapshotOptions().isEmpty()) setDryRun();
     sharedInstance() = new LiveCenter(sharedSetup().environment, sharedSetup().neighbours);
+    installStudioRunHooks(sharedInstance()->runHooks);
   }
   return *sharedInstance();
 }

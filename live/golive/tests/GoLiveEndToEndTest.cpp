@@ -4,7 +4,8 @@
 // stand-ins. Two renditions, a destination added and one removed while
 // live, a listener that goes away and comes back refusing, and the end.
 
-#include "live/golive/tests/ProgramFeeder.h"
+#include "live/golive/testing/ProgramFeeder.h"
+#include "output/encoder/LiveOutput.h"
 #include "live/golive/tests/RunTestSupport.h"
 #include "output/rtmp/testing/Peers.h"
 #include "test/support/LogCapture.h"

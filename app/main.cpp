@@ -29,6 +29,8 @@
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
 #include "platform/media/MediaLog.h"
 #include "studio/canvaszoom/CanvasZoom.h"
@@ -38,6 +40,7 @@
 #include "studio/renderer/Neighbours.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sidepanel/SidePanelSections.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/switcher/SwitcherServices.h"
@@ -233,6 +236,8 @@ int main(int argc, char** argv) {
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
   };
+  // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
+  connectStageChat(ChatHub::shared(), StageChat::shared());
   registerSectionPage(AppSection::stage,
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,

@@ -5,6 +5,8 @@
 #include "app/settings/OutputSettings.h"
 #include "app/settings/SettingsRoute.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatHub.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
@@ -52,6 +54,32 @@ class StudioRailSources final : public RailSources {
   }
 };
 
+// The launch options' chat rows over the merged chat.
+class HubLaunchChat final : public LaunchActions::Chat {
+ public:
+  void postDemoChat() override {
+    // Sample lines as a preview shows them: never live, so no alerts or report counts follow.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (ChatMessage m : ChatDemo::samples()) {
+      m.id = QStringLiteral("demo-") + m.id;
+      m.time = now;
+      ChatHub::shared().post(m, false);
+    }
+  }
+  void postLive(const ChatMessage& message) override { ChatHub::shared().post(message, true); }
+  void connectKick(const QString& channel) override { ChatHub::shared().connectKick(channel); }
+  QList<ChatMessage> messages() const override { return ChatHub::shared().messages(); }
+  std::optional<QString> kickStatus() const override {
+    const auto& status = ChatHub::shared().status();
+    const auto it = status.constFind(Platform::kick);
+    return it == status.constEnd() ? std::nullopt : std::optional<QString>(*it);
+  }
+  std::optional<int> kickFollowers() const override {
+    const auto count = ChatHub::shared().kickFollowers();
+    return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
+  }
+};
+
 class AppLaunchActions final : public LaunchActions {
  public:
   AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
@@ -65,10 +93,12 @@ class AppLaunchActions final : public LaunchActions {
     if (opener_) opener_->open(QStringLiteral("editor"));
   }
   void log(const QString& line) override { logLine(line); }
+  Chat* chat() override { return &chat_; }
 
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
+  HubLaunchChat chat_;
 };
 
 }  // namespace

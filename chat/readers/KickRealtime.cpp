@@ -231,8 +231,11 @@ QCoro::Task<void> KickRealtime::run() {
 
 QCoro::Task<Result<QJsonValue>> KickRealtime::post(QString path, QJsonObject body) {
   const QUrl url = apiAddress(setup_.webAPI, path);
-  auto reply = co_await API::exchange(QString::fromLatin1("POST"), url, postHeaders(),
-                                      QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
+  // Named tasks throughout: g++ 12 destroys owning temporaries of a co_await twice.
+  QCoro::Task<Result<API::Reply>> exchange =
+      API::exchange(QString::fromLatin1("POST"), url, postHeaders(), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                    kRequestTimeoutMs);
+  auto reply = co_await exchange;
   if (!reply) co_return reply.failure();
   // The status is not looked at: the caller only looks for its fields.
   co_return readReply(reply->body, reply->status);
@@ -242,19 +245,22 @@ QCoro::Task<std::optional<Failure>> KickRealtime::runConnection() {
   QPointer<KickRealtime> self(this);
   AccountClock& clock = clock_;
   const QString slug = slug_;
-  auto info = co_await KickAPI::channelInfo(slug);
+  QCoro::Task<Result<KickAPI::ChannelInfo>> lookup = KickAPI::channelInfo(slug);
+  auto info = co_await lookup;
   if (!self || stopped_) co_return std::nullopt;
   if (!info) co_return info.failure();
   if (info->followers && onFollowers) onFollowers(*info->followers);
 
   const QString client = clientID();
-  auto connection = co_await post(connectionPath(info->channelID), connectionBody(client));
+  QCoro::Task<Result<QJsonValue>> connectionRequest = post(connectionPath(info->channelID), connectionBody(client));
+  auto connection = co_await connectionRequest;
   if (!self || stopped_) co_return std::nullopt;
   if (!connection) co_return connection.failure();
   const std::optional<QUrl> target = socketAddress(*connection, setup_.webAPI);
   if (!target) co_return noServer();
 
-  auto auth = co_await post(authPath(), authBody(client));
+  QCoro::Task<Result<QJsonValue>> authRequest = post(authPath(), authBody(client));
+  auto auth = co_await authRequest;
   if (!self || stopped_) co_return std::nullopt;
   if (!auth) co_return auth.failure();
   const std::optional<QString> token = guestToken(*auth);
@@ -291,7 +297,8 @@ QCoro::Task<std::optional<Failure>> KickRealtime::runConnection() {
       co_return std::nullopt;
     }
     if (clock.now() - lastFollowers > kFollowerInterval) {
-      auto refreshed = co_await KickAPI::channelInfo(slug);
+      QCoro::Task<Result<KickAPI::ChannelInfo>> refresh = KickAPI::channelInfo(slug);
+      auto refreshed = co_await refresh;
       if (!self || stopped_) co_return std::nullopt;
       if (refreshed && refreshed->followers) {
         lastFollowers = clock.now();

@@ -91,8 +91,7 @@ LiveValues LiveCenter::buildLiveValues() const {
     }
   }
   for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
-    if (std::holds_alternative<ChatMessage::Member>(it->kind) ||
-        std::holds_alternative<ChatMessage::Subscription>(it->kind)) {
+    if (std::holds_alternative<ChatMessage::Member>(it->kind) || std::holds_alternative<ChatMessage::Subscription>(it->kind)) {
       v.insert(u"son.abone"_s, it->author);
       break;
     }

@@ -193,7 +193,9 @@ TEST_F(KickReader, FailedCyclesBackOffToThirtySeconds) {
   const QString status = QStringLiteral("Kick sohbeti: sohbet sunucusu bulunamadı (0); yeniden bağlanılıyor");
   QList<double> waits;
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(waitUntil([&] { return connectionBodies.size() == i + 1 && clock.nextDelay(); }));
+    ASSERT_TRUE(waitUntil([&] {
+      return connectionBodies.size() == i + 1 && clock.nextDelay() && hub->status().value(Platform::kick) == status;
+    }));
     EXPECT_EQ(hub->status().value(Platform::kick), status);
     waits << *clock.nextDelay();
     clock.advance(*clock.nextDelay());
@@ -224,8 +226,10 @@ TEST_F(KickReader, SocketAddressesMustBeSecureOrThisMachine) {
   test::LogCapture log;
   socketAddress = QStringLiteral("ws://192.0.2.1:80/connection/websocket");
   hub->connectKick(QStringLiteral("kanal"));
-  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
-  EXPECT_EQ(hub->status().value(Platform::kick), QStringLiteral("Kick sohbeti: sohbet sunucusu bulunamadı (0); yeniden bağlanılıyor"));
+  ASSERT_TRUE(waitUntil([&] {
+    return clock.nextDelay() && hub->status().value(Platform::kick) ==
+                                    QStringLiteral("Kick sohbeti: sohbet sunucusu bulunamadı (0); yeniden bağlanılıyor");
+  }));
   EXPECT_EQ(authBodies.size(), 0);
   EXPECT_TRUE(log.contains(QStringLiteral("[sohbet] Kick sohbet sunucusunun adresi reddedildi (ws://192.0.2.1)")));
 }
@@ -233,7 +237,7 @@ TEST_F(KickReader, SocketAddressesMustBeSecureOrThisMachine) {
 TEST_F(KickReader, StopDuringTheWaitStartsNothingAndReportsNothing) {
   socketAddress.reset();
   hub->connectKick(QStringLiteral("kanal"));
-  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() && statuses.size() == 2; }));
   const int before = statuses.size();
   hub->stopKick();
   clock.advance(60);
@@ -247,7 +251,7 @@ TEST_F(KickReader, AServerThatDropsTheLineIsRetried) {
   hub->connectKick(QStringLiteral("kanal"));
   welcome(0);
   socket.close(0);
-  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() && hub->status().value(Platform::kick) != QStringLiteral("Bağlı"); }));
   EXPECT_TRUE(hub->status().value(Platform::kick).startsWith(QStringLiteral("Kick sohbeti: ")));
   clock.advance(2);
   welcome(1);

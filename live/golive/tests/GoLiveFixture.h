@@ -2,10 +2,11 @@
 // A LiveCenter of its own for each test: settings on a temporary file, the
 // platforms' token endpoints on a local stand-in, its own stage link and chat.
 
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
 #include "live/feeds/testing/PlatformStandIn.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/keychain/Keychain.h"
-#include "studio/sidepanel/ChatHub.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Defaults.h"
 
@@ -86,7 +87,10 @@ class GoLiveFixture : public ::testing::Test {
   std::unique_ptr<Defaults> defaults;
   pellavo::testing::PlatformStandIn standIn;
   LiveLink stage;
-  ChatHub chat;
+  QTemporaryDir chatDir;
+  Defaults chatSettings{chatDir.filePath(QStringLiteral("defaults.json")), {}};
+  ChatFeed chatFeed;
+  ChatHub chat{chatSettings, chatFeed};
   std::unique_ptr<LiveCenter> center_;
 };
 

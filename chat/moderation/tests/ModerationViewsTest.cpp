@@ -158,6 +158,19 @@ TEST_F(ModerationViews, BanAsksFirstAndUndoComesFromTheNotice) {
   EXPECT_TRUE(kick.requestsTo("POST", "/public/v1/moderation/bans").isEmpty());
   EXPECT_TRUE(notice.isHidden());
 
+  // Another line asked while the question is open replaces it.
+  ChatMessage other = m;
+  other.id = QStringLiteral("kick-10");
+  other.author = QStringLiteral("Bora");
+  mod.setAsking(m);
+  mod.setAsking(other);
+  ASSERT_TRUE(confirmation.dialog());
+  EXPECT_EQ(confirmation.dialog()->title(), QStringLiteral("Bora kalıcı olarak yasaklansın mı?"));
+  EXPECT_EQ(mod.asking(), other);
+  confirmation.dialog()->cancelButton()->click();
+  EXPECT_FALSE(mod.asking());
+  EXPECT_TRUE(kick.requestsTo("POST", "/public/v1/moderation/bans").isEmpty());
+
   // Confirming bans; the notice offers undo, which lifts the ban.
   mod.setAsking(m);
   ASSERT_TRUE(confirmation.dialog());
@@ -324,7 +337,8 @@ TEST_F(ModerationViews, Snapshots) {
       compact.field()->setText(QStringLiteral("dar kutu"));
       write(&compact, QStringLiteral("sohbet-yazi-dar-") + tag);
     }
-    for (const QString& p : sender->presets()) sender->removePreset(p);
+    const QStringList stored = sender->presets();
+    for (const QString& p : stored) sender->removePreset(p);
     sender->addPreset(QStringLiteral("Takip etmeyi unutmayın!"));
     sender->addPreset(QStringLiteral("Birazdan döneceğim"));
     composer.field()->setText(QStringLiteral("Bu da hazır olsun"));

@@ -64,17 +64,25 @@ ChatBanConfirmation::ChatBanConfirmation(ChatModeration& mod, QWidget* host)
 
 void ChatBanConfirmation::follow() {
   const auto asked = mod_.asking();
-  if (!asked) {
-    if (dialog_) dialog_->reject();
-    return;
+  if (dialog_ && asked != shown_) {
+    // A different line (or none) now waits: the open question no longer applies.
+    ChatBanDialog* old = dialog_;
+    dialog_ = nullptr;
+    shown_.reset();
+    old->reject();
   }
-  if (dialog_) return;
+  if (!asked || dialog_) return;
+  shown_ = asked;
   dialog_ = new ChatBanDialog(*asked, host_);
   dialog_->setAttribute(Qt::WA_DeleteOnClose);
   const ChatMessage message = *asked;
   connect(dialog_, &QDialog::finished, this, [this, message](int result) {
     if (result == QDialog::Accepted) mod_.sanction(message, std::nullopt);
-    mod_.setAsking(std::nullopt);
+    // However it closed, the question about this line is over.
+    if (mod_.asking() == message) {
+      shown_.reset();
+      mod_.setAsking(std::nullopt);
+    }
   });
   dialog_->open();
 }

@@ -45,6 +45,7 @@ class ChatBanConfirmation : public QObject {
   ChatModeration& mod_;
   QWidget* host_;
   QPointer<ChatBanDialog> dialog_;
+  std::optional<ChatMessage> shown_;
 };
 
 }  // namespace pellavo

@@ -4,6 +4,9 @@
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
+#include "studio/look/StudioMotion.h"
+
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -109,6 +112,10 @@ ChatModNotice::ChatModNotice(ChatModeration& mod, bool compact, QWidget* parent)
     if (mod_.notice() && mod_.notice()->undo) mod_.undo(*mod_.notice()->undo);
   });
   connect(close_, &QAbstractButton::clicked, this, [this] { mod_.closeNotice(); });
+  fade_ = new QGraphicsOpacityEffect(this);
+  fade_->setOpacity(0);
+  setGraphicsEffect(fade_);
+  setVisible(false);
   connect(&mod_, &ChatModeration::noticeChanged, this, &ChatModNotice::follow);
   follow();
 }
@@ -118,8 +125,19 @@ bool ChatModNotice::offersUndo() const { return !undo_->isHidden(); }
 
 void ChatModNotice::follow() {
   const auto& notice = mod_.notice();
-  setVisible(notice.has_value());
-  if (!notice) return;
+  // Fades in and out; the last text stays while it fades away.
+  const auto fade = [this](double to) {
+    animate(this, "fade", fade_->opacity(), to, StudioMotion::quick, [this](const QVariant& v) {
+      fade_->setOpacity(v.toDouble());
+      if (v.toDouble() <= 0 && !mod_.notice()) hide();
+    });
+  };
+  if (!notice) {
+    fade(0);
+    return;
+  }
+  show();
+  fade(1);
   label_->setText(notice->text);
   undo_->setVisible(notice->undo.has_value());
   icon_->update();

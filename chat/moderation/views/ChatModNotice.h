@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 
@@ -36,6 +37,7 @@ class ChatModNotice : public QWidget {
   QLabel* label_ = nullptr;
   QPushButton* undo_ = nullptr;
   SymbolButton* close_ = nullptr;
+  QGraphicsOpacityEffect* fade_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -168,13 +168,17 @@ void CoverCard::dragLeaveEvent(QDragLeaveEvent*) {
   update();
 }
 
+bool CoverCard::takeDrop(const QMimeData& data) {
+  const QList<QUrl> urls = data.urls();
+  // Only the first dropped item counts, and only a local file.
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return false;
+  return offer(urls.front().toLocalFile());
+}
+
 void CoverCard::dropEvent(QDropEvent* event) {
   dropping_ = false;
   update();
-  const QList<QUrl> urls = event->mimeData()->urls();
-  // Only the first dropped item counts, and only a local file.
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-  if (offer(urls.front().toLocalFile())) event->acceptProposedAction();
+  if (takeDrop(*event->mimeData())) event->acceptProposedAction();
 }
 
 void CoverCard::paintEvent(QPaintEvent*) {

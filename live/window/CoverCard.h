@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 namespace pellavo {
 
 class LiveCenter;
@@ -23,6 +25,8 @@ class CoverCard : public QWidget {
   // Takes a file as the cover when it decodes as a picture; any other file is
   // refused and the cover stays, since the engine uploads the file as it is.
   bool offer(const QString& path);
+  // What a drop of `data` does; true when it took a file.
+  bool takeDrop(const QMimeData& data);
   void choose();
   void grab();
   void remove();

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 
 using namespace pellavo;
@@ -522,4 +523,32 @@ TEST(Details, CategoryListsLoadForTheOpenDestinations) {
   f.a(Platform::youtube).setEnabled(false);
   f.a(Platform::youtube).setEnabled(true);
   EXPECT_EQ(std::count(loads.begin(), loads.end(), Platform::youtube), 3);
+}
+
+TEST(Cover, ADropTakesOnlyTheFirstLocalFileAndOnlyAPicture) {
+  WindowFixture f;
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("kapak.jpg"));
+  QImage image(32, 18, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(picture));
+  const QString other = dir.filePath(QStringLiteral("betik.sh"));
+  QFile script(other);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\n");
+  script.close();
+  CoverCard card(*f.lc, f.links);
+  const auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    card.takeDrop(data);
+  };
+  drop({QUrl::fromLocalFile(other), QUrl::fromLocalFile(picture)});  // the first item is not a picture
+  EXPECT_FALSE(f.lc->thumbnailPath());
+  drop({QUrl(QStringLiteral("https://example.org/kapak.jpg"))});  // not a local file
+  EXPECT_FALSE(f.lc->thumbnailPath());
+  drop({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(other)});
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);
+  drop({QUrl::fromLocalFile(other)});
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);  // refused: the cover stays
 }

@@ -1,6 +1,7 @@
 #include "app/CommandLineModes.h"
 
 #include "app/crash/CrashLab.h"
+#include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
@@ -16,7 +17,11 @@ namespace {
 
 // The chat lab's modes in their order: "--chatui", then the parsers' replays
 // and the EventSub probe, then "--alertlab" and "--chatlab".
-std::optional<int> chatLabModes(const CommandLine& line) { return chatParseFlags(line); }
+std::optional<int> chatLabModes(const CommandLine& line) {
+  if (auto status = chatUILabFlags(line)) return status;
+  if (auto status = chatParseFlags(line)) return status;
+  return chatOverlayLabFlags(line);
+}
 
 std::optional<int> liveTestModes(const CommandLine& line) {
   return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);

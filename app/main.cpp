@@ -38,6 +38,8 @@
 #include "studio/layers/EditorStandIn.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/onair/ChatOnAir.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/sidepanel/StageChat.h"
@@ -255,6 +257,7 @@ int main(int argc, char** argv) {
   registerAudioPage();
   registerLivePage();
   installRendererContent(RendererServices::shared());
+  installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));

@@ -38,8 +38,6 @@ bool isLoopback(const QUrl& url) {
   return !address.isNull() && address.isLoopback();
 }
 
-QString compact(const QJsonObject& object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
-
 // Outside the coroutines: g++ cannot keep the array in a coroutine frame.
 QByteArray browserAgent() { return QByteArray(KickAPI::kBrowserAgent); }
 
@@ -98,14 +96,18 @@ Failure socketFailure(const QWebSocket& socket) {
                      QStringLiteral("close %1: %2").arg(socket.closeCode()).arg(socket.errorString()));
 }
 
+// A JSON string literal of `text` (quotes and escapes as JSON needs them).
+QString jsonString(const QString& text) {
+  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Written by hand so the keys keep the protocol's order.
 QString connectFrame(const QString& token) {
-  return compact(QJsonObject{{QStringLiteral("id"), 1},
-                             {QStringLiteral("connect"), QJsonObject{{QStringLiteral("token"), token},
-                                                                     {QStringLiteral("name"), QStringLiteral("js")}}}});
+  return QStringLiteral(R"({"id":1,"connect":{"token":%1,"name":"js"}})").arg(jsonString(token));
 }
 QString subscribeFrame(int id, const QString& channel) {
-  return compact(QJsonObject{{QStringLiteral("id"), id},
-                             {QStringLiteral("subscribe"), QJsonObject{{QStringLiteral("channel"), channel}}}});
+  return QStringLiteral(R"({"id":%1,"subscribe":{"channel":%2}})").arg(id).arg(jsonString(channel));
 }
 QStringList channelNames(int64_t chatroom, int64_t channel) {
   const QString room = QString::number(chatroom), ch = QString::number(channel);

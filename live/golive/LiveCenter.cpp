@@ -1,5 +1,7 @@
 #include "live/golive/LiveCenter.h"
 
+#include "live/golive/LiveChatLinks.h"
+
 #include "output/encoder/LiveEncoder.h"
 #include "studio/stage/LiveLink.h"
 #include "support/DiagnosticOptions.h"
@@ -53,6 +55,7 @@ LiveCenter& LiveCenter::shared() {
     if (!uiSnapshotOptions().isEmpty()) setDryRun();
     sharedInstance() = new LiveCenter(sharedSetup().environment, sharedSetup().neighbours);
     installStudioRunHooks(sharedInstance()->runHooks);
+    installChatRunHooks(sharedInstance()->runHooks);
   }
   return *sharedInstance();
 }

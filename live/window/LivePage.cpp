@@ -1,6 +1,7 @@
 #include "live/window/LivePage.h"
 
 #include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "chat/moderation/views/ChatBanConfirmation.h"
@@ -28,6 +29,8 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
   static HubChat* chat = new HubChat(ChatHub::shared());
   // The links live as long as the view: the panes it makes keep references to them.
   auto links = std::make_shared<LiveWindowLinks>(LiveWindowLinks::standard(lc, &ChatHub::shared()));
+  // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
+  links->pushAlert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
     return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {

@@ -3,6 +3,7 @@
 // then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/AudioPage.h"
+#include "app/content/LivePage.h"
 #include "app/AccountLink.h"
 #include "app/StudioLive.h"
 #include "app/updater/AccountUpdateOffers.h"
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
   registerAudioPage();
+  registerLivePage();
   installRendererContent(RendererServices::shared());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();

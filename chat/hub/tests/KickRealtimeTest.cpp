@@ -6,7 +6,7 @@
 #include "chat/hub/tests/HubFixture.h"
 #include "chat/hub/tests/KickSocketStandIn.h"
 #include "chat/readers/KickRealtime.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/platforms/KickAPI.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -42,24 +42,24 @@ class KickReader : public chattest::HubTest {
   KickReader() {
     (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
                                  QJsonObject{{QStringLiteral("kickWeb"), http.base().toString()}});
-    http.on("GET /api/v2/channels/kanal", [this](const testing::PlatformRequest& r) {
+    http.on("GET /api/v2/channels/kanal", [this](const testing::FeedRequest& r) {
       ++lookups;
-      if (r.header("User-Agent") != KickAPI::kBrowserAgent) return testing::PlatformReply{403, "{}"};
-      return testing::PlatformReply{200, channelPage()};
+      if (r.header("User-Agent") != KickAPI::kBrowserAgent) return testing::FeedReply{403, "{}"};
+      return testing::FeedReply{200, channelPage()};
     });
-    http.on("POST /api/v1/realtime/channels/5/chat/connection", [this](const testing::PlatformRequest& r) {
+    http.on("POST /api/v1/realtime/channels/5/chat/connection", [this](const testing::FeedRequest& r) {
       connectionBodies << r.json();
-      if (!socketAddress) return testing::PlatformReply{200, R"({"data":{}})"};
+      if (!socketAddress) return testing::FeedReply{200, R"({"data":{}})"};
       const QJsonObject reply{{QStringLiteral("data"),
                                QJsonObject{{QStringLiteral("connections"),
                                             QJsonArray{QJsonObject{{QStringLiteral("credentials"),
                                                                     QJsonObject{{QStringLiteral("url"), *socketAddress}}}}}}}}};
-      return testing::PlatformReply{200, QJsonDocument(reply).toJson(QJsonDocument::Compact)};
+      return testing::FeedReply{200, QJsonDocument(reply).toJson(QJsonDocument::Compact)};
     });
-    http.on("POST /api/v1/realtime/auth/connection", [this](const testing::PlatformRequest& r) {
+    http.on("POST /api/v1/realtime/auth/connection", [this](const testing::FeedRequest& r) {
       authBodies << r.json();
       const QJsonObject data{{QStringLiteral("token"), guestToken}};
-      return testing::PlatformReply{200, QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()};
+      return testing::FeedReply{200, QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()};
     });
     ChatHub::ReaderSetup setup;
     setup.kickWebAPI = http.url(QStringLiteral("/api"));
@@ -95,7 +95,7 @@ class KickReader : public chattest::HubTest {
   }
 
   FakeAccountClock clock;
-  testing::PlatformStandIn http;
+  testing::FeedStandIn http;
   KickSocketStandIn socket;
   std::optional<QString> socketAddress = socket.url().toString();
   QString guestToken = QStringLiteral("misafir-1");

@@ -6,7 +6,7 @@
 #include "chat/hub/tests/HubFixture.h"
 #include "chat/hub/tests/KickSocketStandIn.h"
 #include "live/feeds/testing/EventSubStandIn.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "test/support/WaitUntil.h"
 
 #include <QJsonArray>
@@ -37,15 +37,15 @@ class Readers : public chattest::HubTest {
     web.reply("GET /oauth2/validate", 200, R"({"user_id":"1","login":"kanal","scopes":[]})");
     web.reply("POST /helix/eventsub/subscriptions", 202, R"({"data":[{"id":"s","status":"enabled"}]})");
     web.reply("POST /2/activity/subscriptions", 201, R"({"data":{"id":"s1"}})");
-    web.on("GET /v1/x/activity", [](const testing::PlatformRequest&) { return testing::PlatformReply{200, "\r\n", true}; });
+    web.on("GET /v1/x/activity", [](const testing::FeedRequest&) { return testing::FeedReply{200, "\r\n", true}; });
     web.reply("GET /api/v2/channels/kanal", 200, R"({"id":5,"chatroom":{"id":77},"followers_count":10})");
-    web.on("POST /api/v1/realtime/channels/5/chat/connection", [this](const testing::PlatformRequest&) {
+    web.on("POST /api/v1/realtime/channels/5/chat/connection", [this](const testing::FeedRequest&) {
       const QJsonObject credentials{{QStringLiteral("url"), kick.url().toString()}};
       const QJsonObject data{{QStringLiteral("connections"), QJsonArray{QJsonObject{{QStringLiteral("credentials"), credentials}}}}};
-      return testing::PlatformReply{200, QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()};
+      return testing::FeedReply{200, QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()};
     });
     web.reply("POST /api/v1/realtime/auth/connection", 200, R"({"data":{"token":"misafir"}})");
-    yt.on("GET /youtube/v3/liveChat/messages/stream", [](const testing::PlatformRequest&) { return testing::PlatformReply{200, "", true}; });
+    yt.on("GET /youtube/v3/liveChat/messages/stream", [](const testing::FeedRequest&) { return testing::FeedReply{200, "", true}; });
 
     ChatHub::ReaderSetup setup;
     setup.feeds.twitchHelix = web.url(QStringLiteral("/helix"));
@@ -77,8 +77,8 @@ class Readers : public chattest::HubTest {
   }
 
   FakeAccountClock clock;
-  testing::PlatformStandIn web;
-  testing::PlatformStandIn yt;
+  testing::FeedStandIn web;
+  testing::FeedStandIn yt;
   testing::EventSubStandIn ws;
   chattest::KickSocketStandIn kick;
   QList<ChatReward> rewards;

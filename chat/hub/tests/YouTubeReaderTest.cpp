@@ -4,7 +4,7 @@
 // with their labels, rooms and the owner's echo shown once.
 
 #include "chat/hub/tests/HubFixture.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -41,15 +41,15 @@ class YouTubeReader : public chattest::HubTest {
     (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
                                  QJsonObject{{QStringLiteral("youtubeAPI"), http.base().toString()},
                                              {QStringLiteral("youtubeChat"), http.base().toString()}});
-    http.on("GET /youtube/v3/liveChat/messages/stream", [this](const testing::PlatformRequest& r) {
+    http.on("GET /youtube/v3/liveChat/messages/stream", [this](const testing::FeedRequest& r) {
       streamTokens << r.query.queryItemValue(QStringLiteral("pageToken"));
       if (streamRefusal) return *streamRefusal;
-      return testing::PlatformReply{200, "", true};
+      return testing::FeedReply{200, "", true};
     });
-    http.on("GET /youtube/v3/liveChat/messages", [this](const testing::PlatformRequest& r) {
+    http.on("GET /youtube/v3/liveChat/messages", [this](const testing::FeedRequest& r) {
       const QString chat = r.query.queryItemValue(QStringLiteral("liveChatId"));
       polls << chat + QLatin1Char('@') + r.query.queryItemValue(QStringLiteral("pageToken"));
-      if (pollReplies[chat].isEmpty()) return testing::PlatformReply{200, page({})};
+      if (pollReplies[chat].isEmpty()) return testing::FeedReply{200, page({})};
       return pollReplies[chat].takeFirst();
     });
     ChatHub::ReaderSetup setup;
@@ -67,9 +67,9 @@ class YouTubeReader : public chattest::HubTest {
   QString at(int seconds) const { return clock.wallNow().addSecs(seconds).toString(Qt::ISODate); }
 
   FakeAccountClock clock;
-  testing::PlatformStandIn http;
-  std::optional<testing::PlatformReply> streamRefusal;
-  QHash<QString, QList<testing::PlatformReply>> pollReplies;
+  testing::FeedStandIn http;
+  std::optional<testing::FeedReply> streamRefusal;
+  QHash<QString, QList<testing::FeedReply>> pollReplies;
   QStringList streamTokens, polls;
 };
 
@@ -122,7 +122,7 @@ TEST_F(YouTubeReader, StreamsFirstThenPollsAndWaitsOutTheQuota) {
 
   // Past five minutes of polling the stream is tried again; its quota error is
   // not logged twice and does not count toward polling.
-  streamRefusal = testing::PlatformReply{403, R"({"error":{"code":403,"message":"You have exceeded your quota."}})"};
+  streamRefusal = testing::FeedReply{403, R"({"error":{"code":403,"message":"You have exceeded your quota."}})"};
   clock.advance(600);
   ASSERT_TRUE(waitUntil([&] { return streamTokens.size() == 3 && clock.nextDelay() == 600.0; }));
   EXPECT_EQ(streamTokens.last(), QStringLiteral("p2"));
@@ -154,7 +154,7 @@ TEST_F(YouTubeReader, AFailingTokenIsRetriedEvery20SecondsAndLoggedOnce) {
 
 TEST_F(YouTubeReader, TwoChatsCarryTheirLabelsAndRoomsAndTheOwnersEchoShowsOnce) {
   test::LogCapture log;
-  streamRefusal = testing::PlatformReply{404, R"({"error":{"code":404,"message":"not found"}})"};
+  streamRefusal = testing::FeedReply{404, R"({"error":{"code":404,"message":"not found"}})"};
   pollReplies[QStringLiteral("yatay")] = {{200, page({textItem(QStringLiteral("y1"), QStringLiteral("herkese selam"), at(1), true),
                                                       textItem(QStringLiteral("y2"), QStringLiteral("yataydan"), at(2))})}};
   pollReplies[QStringLiteral("dikey")] = {{200, page({textItem(QStringLiteral("d1"), QStringLiteral("herkese selam"), at(3), true),

@@ -2,7 +2,7 @@
 // network; the capped transfer stops at its size and its time.
 
 #include "chat/readers/ChatImageUrl.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "test/support/FinishTask.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace pellavo {
 namespace {
 
 TEST(ChatImageFetch, RefusedAddressesAreNeverRequested) {
-  testing::PlatformStandIn server;
+  testing::FeedStandIn server;
   server.reply("GET /a.png", 200, "png");
   for (const QUrl& url : {server.url(QStringLiteral("/a.png")), QUrl(QStringLiteral("file:///etc/passwd")),
                           QUrl(QStringLiteral("https://localhost:1/a.png"))}) {
@@ -23,11 +23,11 @@ TEST(ChatImageFetch, RefusedAddressesAreNeverRequested) {
 }
 
 TEST(ChatImageFetch, CapsSizeStatusAndTime) {
-  testing::PlatformStandIn server;
+  testing::FeedStandIn server;
   server.reply("GET /small.png", 200, QByteArray(100, 'p'));
   server.reply("GET /big.png", 200, QByteArray(5000, 'p'));
   server.reply("GET /missing.png", 404, "{}");
-  server.on("GET /slow.png", [](const testing::PlatformRequest&) { return testing::PlatformReply{200, "p", true}; });
+  server.on("GET /slow.png", [](const testing::FeedRequest&) { return testing::FeedReply{200, "p", true}; });
   const ChatImageLimits limits{1000, 300};
 
   auto small = test::finish(fetchCapped(server.url(QStringLiteral("/small.png")), limits));

@@ -1,5 +1,5 @@
 #include "live/feeds/StreamPlans.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 #include "test/support/LogCapture.h"
 
@@ -62,7 +62,7 @@ class PlanMirrorTest : public ::testing::Test {
     return p;
   }
 
-  testing::PlatformStandIn server;
+  testing::FeedStandIn server;
   QTemporaryDir dir;
   FakeAccountClock clock;
   StreamPlans store{dir.path(), nullptr, clock};

@@ -1,5 +1,5 @@
 #include "live/feeds/PlanTestLab.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -38,7 +38,7 @@ TEST(PlanTestLab, FullRunAgainstStandIns) {
   test::LogCapture log;
   QTemporaryDir dir;
   FakeAccountClock clock;
-  testing::PlatformStandIn server;
+  testing::FeedStandIn server;
   server.reply("PUT /youtube/v3/liveBroadcasts", 200, "{}");
   server.reply("GET /youtube/v3/videos", 200,
                R"({"items":[{"snippet":{"title":"Pellavo test","categoryId":"20","tags":["pellavo","iki kelime"]},"status":{"privacyStatus":"private"}}]})");
@@ -63,10 +63,10 @@ TEST(PlanTestLab, FullRunAgainstStandIns) {
     co_return success();
   };
   // The stand-in's broadcast follows the PUT that moves the plan.
-  server.on("PUT /youtube/v3/liveBroadcasts", [&](const testing::PlatformRequest& r) {
+  server.on("PUT /youtube/v3/liveBroadcasts", [&](const testing::FeedRequest& r) {
     const QString start = r.json().value(QStringLiteral("snippet")).toObject().value(QStringLiteral("scheduledStartTime")).toString();
     broadcasts[QStringLiteral("test-1")].scheduledStart = QDateTime::fromString(start, Qt::ISODate);
-    return testing::PlatformReply{200, "{}"};
+    return testing::FeedReply{200, "{}"};
   });
   CategoryCatalog catalog(clock);
 

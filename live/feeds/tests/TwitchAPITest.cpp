@@ -1,6 +1,6 @@
 #include "live/feeds/StreamSetup.h"
 #include "live/feeds/TwitchAPI.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 #include "net/api/Api.h"
 #include "support/Defaults.h"
@@ -14,11 +14,11 @@ namespace pellavo {
 namespace {
 
 using test::finish;
-using testing::PlatformStandIn;
+using testing::FeedStandIn;
 
 class TwitchAPITest : public ::testing::Test {
  protected:
-  PlatformStandIn server;
+  FeedStandIn server;
   FeedEndpoints endpoints = test::standInEndpoints(server.base());
   QString token = QStringLiteral("belirtec");
   QString client = QStringLiteral("istemci");
@@ -73,9 +73,9 @@ TEST_F(TwitchAPITest, FailuresKeepStatusAndText) {
 }
 
 TEST_F(TwitchAPITest, ChatMessagesAndAudience) {
-  server.on("POST /helix/chat/messages", [](const testing::PlatformRequest& r) {
+  server.on("POST /helix/chat/messages", [](const testing::FeedRequest& r) {
     const bool refused = r.json().value(QStringLiteral("message")).toString() == QStringLiteral("yasak");
-    return testing::PlatformReply{
+    return testing::FeedReply{
         200, refused ? R"({"data":[{"is_sent":false,"drop_reason":{"message":"Msg is duplicate"}}]})" : R"({"data":[{}]})"};
   });
   ASSERT_TRUE(finish(TwitchAPI::sendChatMessage(endpoints, token, client, QStringLiteral("1"), QString(600, QLatin1Char('a')))));

@@ -1,6 +1,6 @@
 #include "live/feeds/TwitchEventSub.h"
 #include "live/feeds/testing/EventSubStandIn.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -16,11 +16,11 @@ class EventSubTest : public ::testing::Test {
  protected:
   EventSubTest() {
     http.reply("GET /oauth2/validate", 200, R"({"user_id":"1","login":"deniz","scopes":[]})");
-    http.on("POST /helix/eventsub/subscriptions", [this](const testing::PlatformRequest& r) {
+    http.on("POST /helix/eventsub/subscriptions", [this](const testing::FeedRequest& r) {
       const QString type = r.json().value(QStringLiteral("type")).toString();
       if (auto it = subscriptionStatus.find(type); it != subscriptionStatus.end())
-        return testing::PlatformReply{*it, R"({"error":"Forbidden","status":403,"message":"missing scope"})"};
-      return testing::PlatformReply{202, R"({"data":[{"id":"s","status":"enabled"}]})"};
+        return testing::FeedReply{*it, R"({"error":"Forbidden","status":403,"message":"missing scope"})"};
+      return testing::FeedReply{202, R"({"data":[{"id":"s","status":"enabled"}]})"};
     });
   }
 
@@ -44,7 +44,7 @@ class EventSubTest : public ::testing::Test {
     (void)before;
   }
 
-  testing::PlatformStandIn http;
+  testing::FeedStandIn http;
   testing::EventSubStandIn ws;
   FakeAccountClock clock;
   QHash<QString, int> subscriptionStatus;

@@ -1,5 +1,5 @@
 #include "live/feeds/TwitchSignIn.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 
 #include <QJsonDocument>
@@ -76,7 +76,7 @@ TEST(TwitchSignIn, PollReplies) {
 }
 
 TEST(TwitchSignIn, FormsGoToTheOAuthHost) {
-  testing::PlatformStandIn server;
+  testing::FeedStandIn server;
   server.reply("POST /oauth2/device", 200,
                R"({"device_code":"d","user_code":"ABCD","verification_uri":"https://www.twitch.tv/activate","expires_in":600})");
   const FeedEndpoints endpoints = test::standInEndpoints(server.base());

@@ -1,5 +1,5 @@
 #include "live/feeds/XActivity.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/feeds/tests/FeedsTestSupport.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
@@ -11,27 +11,27 @@ namespace pellavo {
 namespace {
 
 using test::waitUntil;
-using testing::PlatformReply;
-using testing::PlatformRequest;
+using testing::FeedReply;
+using testing::FeedRequest;
 
 class XActivityTest : public ::testing::Test {
  protected:
   XActivityTest() {
-    server.on("POST /2/activity/subscriptions", [this](const PlatformRequest& r) {
+    server.on("POST /2/activity/subscriptions", [this](const FeedRequest& r) {
       subscriptionBodies.append(r.json());
-      return PlatformReply{subscriptionStatus, subscriptionStatus == 409 ? QByteArray(R"({"title":"Conflict","detail":"Duplicate subscription"})")
+      return FeedReply{subscriptionStatus, subscriptionStatus == 409 ? QByteArray(R"({"title":"Conflict","detail":"Duplicate subscription"})")
                                                                          : QByteArray(R"({"data":{"id":"s1"}})")};
     });
-    server.on("POST /oauth2/token", [](const PlatformRequest& r) {
-      if (r.header("Authorization") != "Basic " + QByteArray("istemci:sir").toBase64()) return PlatformReply{401, "{}"};
-      return PlatformReply{200, R"({"token_type":"bearer","access_token":"uygulama"})"};
+    server.on("POST /oauth2/token", [](const FeedRequest& r) {
+      if (r.header("Authorization") != "Basic " + QByteArray("istemci:sir").toBase64()) return FeedReply{401, "{}"};
+      return FeedReply{200, R"({"token_type":"bearer","access_token":"uygulama"})"};
     });
-    const auto stream = [this](const PlatformRequest& r) {
+    const auto stream = [this](const FeedRequest& r) {
       const QByteArray token = r.header("Authorization").mid(7);
       streamTokens.append(token);
       const int status = tokenStatus.value(token, 200);
-      if (status != 200) return PlatformReply{status, R"({"title":"Unauthorized","detail":"Unauthorized","type":"about:blank","status":401})"};
-      return PlatformReply{200, "\r\n", true};
+      if (status != 200) return FeedReply{status, R"({"title":"Unauthorized","detail":"Unauthorized","type":"about:blank","status":401})"};
+      return FeedReply{200, "\r\n", true};
     };
     server.on("GET /2/activity/stream", stream);
     server.on("GET /v1/x/activity", stream);
@@ -54,7 +54,7 @@ class XActivityTest : public ::testing::Test {
     reader->start();
   }
 
-  testing::PlatformStandIn server;
+  testing::FeedStandIn server;
   FakeAccountClock clock;
   std::unique_ptr<XActivity> reader;
   int subscriptionStatus = 201;

@@ -4,7 +4,7 @@
 
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/keychain/Keychain.h"
 #include "studio/stage/LiveLink.h"
@@ -85,7 +85,7 @@ class GoLiveFixture : public ::testing::Test {
 
   QTemporaryDir dir;
   std::unique_ptr<Defaults> defaults;
-  pellavo::testing::PlatformStandIn standIn;
+  pellavo::testing::FeedStandIn standIn;
   LiveLink stage;
   QTemporaryDir chatDir;
   Defaults chatSettings{chatDir.filePath(QStringLiteral("defaults.json")), {}};

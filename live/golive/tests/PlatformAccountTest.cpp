@@ -433,9 +433,9 @@ class TwitchSignInTest : public PlatformAccountTest {
     standIn.reply("POST /oauth2/device", 200,
                   R"({"device_code":"dev","user_code":"ABCD-1234","verification_uri":"https://www.twitch.tv/activate",)"
                   R"("interval":5,"expires_in":20})");
-    standIn.on("POST /oauth2/token", [this](const pellavo::testing::PlatformRequest&) {
-      if (++polls < 2) return pellavo::testing::PlatformReply{400, R"({"status":400,"message":"authorization_pending"})"};
-      return pellavo::testing::PlatformReply{200, tokenReply(u"erişim"_s, u"yenileme"_s)};
+    standIn.on("POST /oauth2/token", [this](const pellavo::testing::FeedRequest&) {
+      if (++polls < 2) return pellavo::testing::FeedReply{400, R"({"status":400,"message":"authorization_pending"})"};
+      return pellavo::testing::FeedReply{200, tokenReply(u"erişim"_s, u"yenileme"_s)};
     });
     standIn.reply("GET /helix/users", 200,
                   R"({"data":[{"id":"42","login":"kanal","display_name":"Kanal","profile_image_url":"https://127.0.0.1/p.png"}]})");
@@ -494,8 +494,8 @@ TEST_F(TwitchSignInTest, CancelledSignInNeverStoresItsToken) {
 }
 
 TEST_F(TwitchSignInTest, ExpiredCodeEndsTheSignIn) {
-  standIn.on("POST /oauth2/token", [](const pellavo::testing::PlatformRequest&) {
-    return pellavo::testing::PlatformReply{400, R"({"status":400,"message":"authorization_pending"})"};
+  standIn.on("POST /oauth2/token", [](const pellavo::testing::FeedRequest&) {
+    return pellavo::testing::FeedReply{400, R"({"status":400,"message":"authorization_pending"})"};
   });
   PlatformAccount& twitch = centre().account(Platform::twitch);
   auto running = twitch.connectTwitch();

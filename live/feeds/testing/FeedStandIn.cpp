@@ -1,4 +1,4 @@
-#include "live/feeds/testing/PlatformStandIn.h"
+#include "live/feeds/testing/FeedStandIn.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -7,48 +7,48 @@
 
 namespace pellavo::testing {
 
-QByteArray PlatformRequest::header(const QByteArray& name) const {
+QByteArray FeedRequest::header(const QByteArray& name) const {
   for (const auto& [key, value] : headers)
     if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
   return {};
 }
 
-QJsonObject PlatformRequest::json() const { return QJsonDocument::fromJson(body).object(); }
+QJsonObject FeedRequest::json() const { return QJsonDocument::fromJson(body).object(); }
 
-PlatformStandIn::PlatformStandIn() {
+FeedStandIn::FeedStandIn() {
   server_.listen(QHostAddress::LocalHost, 0);
-  connect(&server_, &QTcpServer::newConnection, this, &PlatformStandIn::accept);
+  connect(&server_, &QTcpServer::newConnection, this, &FeedStandIn::accept);
 }
 
-QUrl PlatformStandIn::base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
+QUrl FeedStandIn::base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
 
-QUrl PlatformStandIn::url(const QString& path) const {
+QUrl FeedStandIn::url(const QString& path) const {
   QUrl u = base();
   u.setPath(path);
   return u;
 }
 
-int PlatformStandIn::count(const QByteArray& methodAndPath) const {
+int FeedStandIn::count(const QByteArray& methodAndPath) const {
   int n = 0;
   for (const auto& r : requests_)
     if (r.method + ' ' + r.path == methodAndPath) ++n;
   return n;
 }
 
-int PlatformStandIn::openStreams() const {
+int FeedStandIn::openStreams() const {
   int n = 0;
   for (const auto& s : streams_)
     if (s && s->state() == QAbstractSocket::ConnectedState) ++n;
   return n;
 }
 
-void PlatformStandIn::write(QByteArray bytes) {
+void FeedStandIn::write(QByteArray bytes) {
   for (const auto& s : streams_)
     if (s && s->state() == QAbstractSocket::ConnectedState)
       s->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
 }
 
-void PlatformStandIn::endStream() {
+void FeedStandIn::endStream() {
   for (const auto& s : streams_)
     if (s) {
       s->write("0\r\n\r\n");
@@ -57,7 +57,7 @@ void PlatformStandIn::endStream() {
   streams_.clear();
 }
 
-void PlatformStandIn::accept() {
+void FeedStandIn::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     auto buffer = QSharedPointer<QByteArray>::create();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
@@ -65,7 +65,7 @@ void PlatformStandIn::accept() {
       const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
       if (headEnd < 0) return;
       const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
-      PlatformRequest request;
+      FeedRequest request;
       const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
       request.method = first.value(0);
       const QUrl target(QString::fromLatin1(first.value(1)));
@@ -90,10 +90,10 @@ void PlatformStandIn::accept() {
   }
 }
 
-void PlatformStandIn::serve(QTcpSocket* socket, const PlatformRequest& request) {
+void FeedStandIn::serve(QTcpSocket* socket, const FeedRequest& request) {
   requests_.append(request);
   const QByteArray key = request.method + ' ' + request.path;
-  PlatformReply reply{404, R"({"message":"not found"})"};
+  FeedReply reply{404, R"({"message":"not found"})"};
   if (auto it = handlers_.find(key); it != handlers_.end()) reply = (*it)(request);
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: application/json\r\n";
   if (reply.stream) {

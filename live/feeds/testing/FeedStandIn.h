@@ -18,13 +18,13 @@
 
 namespace pellavo::testing {
 
-struct PlatformReply {
+struct FeedReply {
   int status = 200;
   QByteArray body = "{}";
   bool stream = false;  // keep the connection and send the body as the first piece of a stream
 };
 
-struct PlatformRequest {
+struct FeedRequest {
   QByteArray method;
   QByteArray path;
   QUrlQuery query;
@@ -35,21 +35,21 @@ struct PlatformRequest {
   QJsonObject json() const;
 };
 
-class PlatformStandIn : public QObject {
+class FeedStandIn : public QObject {
  public:
-  using Handler = std::function<PlatformReply(const PlatformRequest&)>;
+  using Handler = std::function<FeedReply(const FeedRequest&)>;
 
-  PlatformStandIn();
+  FeedStandIn();
   QUrl base() const;
   QUrl url(const QString& path) const;
 
   // "GET /helix/users"; a route without a handler answers 404.
   void on(const QByteArray& methodAndPath, Handler handler) { handlers_.insert(methodAndPath, std::move(handler)); }
   void reply(const QByteArray& methodAndPath, int status, QByteArray body) {
-    on(methodAndPath, [status, body](const PlatformRequest&) { return PlatformReply{status, body}; });
+    on(methodAndPath, [status, body](const FeedRequest&) { return FeedReply{status, body}; });
   }
 
-  const QList<PlatformRequest>& requests() const { return requests_; }
+  const QList<FeedRequest>& requests() const { return requests_; }
   int count(const QByteArray& methodAndPath) const;
 
   // The open streams, oldest first; writes go out as HTTP chunks.
@@ -59,11 +59,11 @@ class PlatformStandIn : public QObject {
 
  private:
   void accept();
-  void serve(QTcpSocket* socket, const PlatformRequest& request);
+  void serve(QTcpSocket* socket, const FeedRequest& request);
 
   QTcpServer server_;
   QHash<QByteArray, Handler> handlers_;
-  QList<PlatformRequest> requests_;
+  QList<FeedRequest> requests_;
   QList<QPointer<QTcpSocket>> streams_;
 };
 

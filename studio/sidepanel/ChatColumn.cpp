@@ -65,12 +65,12 @@ ChatColumn::ChatColumn(QWidget* parent) : QWidget(parent) {
 
 ChatColumn::~ChatColumn() = default;
 
-void ChatColumn::setMessages(const QList<ChatMessage>& messages, const std::optional<QString>& onAirID) {
+void ChatColumn::setMessages(const QList<StageChatLine>& messages, const std::optional<QString>& onAirID) {
   messages_ = messages;
   onAirID_ = onAirID;
   // Keep the layouts of the lines still shown; a changed message is laid out again when drawn.
   QSet<QString> ids;
-  for (const ChatMessage& m : messages_) ids.insert(m.id);
+  for (const StageChatLine& m : messages_) ids.insert(m.id);
   for (auto it = cache_.begin(); it != cache_.end();) it = ids.contains(it.key()) ? std::next(it) : cache_.erase(it);
   if (hover_ >= lineCount()) hover_ = -1;
   pressed_ = -1;
@@ -79,7 +79,7 @@ void ChatColumn::setMessages(const QList<ChatMessage>& messages, const std::opti
 }
 
 const ChatColumn::Laid& ChatColumn::laid(int line, int width) const {
-  const ChatMessage& m = messages_[line];
+  const StageChatLine& m = messages_[line];
   Laid& entry = cache_[m.id];
   const Appearance a = appearanceOf(this);
   if (entry.width == width && entry.layout && entry.message == m && entry.appearance == a) return entry;
@@ -227,7 +227,7 @@ void ChatColumn::paintEvent(QPaintEvent* event) {
     const QRectF r(0, y, width(), h);
     y += h;
     if (!r.intersects(dirty)) continue;
-    const ChatMessage& m = messages_[i];
+    const StageChatLine& m = messages_[i];
     const bool air = onAir(i);
     const bool hovered = hover_ == i;
     if (air) p.fillRect(r, Palette::ink.in(a, 0.12));

@@ -5,7 +5,7 @@
 // Lines are laid out once per message and width and kept by message id.
 
 #include "studio/look/Appearance.h"
-#include "studio/sidepanel/ChatMessage.h"
+#include "studio/sidepanel/StageChatLine.h"
 
 #include <QHash>
 #include <QList>
@@ -27,9 +27,9 @@ class ChatColumn : public QWidget {
   explicit ChatColumn(QWidget* parent = nullptr);
   ~ChatColumn() override;
 
-  void setMessages(const QList<ChatMessage>& messages, const std::optional<QString>& onAirID);
+  void setMessages(const QList<StageChatLine>& messages, const std::optional<QString>& onAirID);
   int lineCount() const { return int(messages_.size()); }
-  const ChatMessage& message(int line) const { return messages_[line]; }
+  const StageChatLine& message(int line) const { return messages_[line]; }
   bool onAir(int line) const { return onAirID_ && messages_[line].id == *onAirID_; }
   // The characters laid out for a line (author and body, elided when cut).
   QString laidOutText(int line) const;
@@ -46,7 +46,7 @@ class ChatColumn : public QWidget {
   QSize sizeHint() const override;
 
  signals:
-  void onAirPressed(const ChatMessage& message);
+  void onAirPressed(const StageChatLine& message);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,7 +58,7 @@ class ChatColumn : public QWidget {
 
  private:
   struct Laid {
-    ChatMessage message;
+    StageChatLine message;
     int width = -1;
     std::shared_ptr<QTextLayout> layout;
     double textHeight = 0;
@@ -69,7 +69,7 @@ class ChatColumn : public QWidget {
   int lineAt(const QPointF& point) const;
   void setHover(int line);
 
-  QList<ChatMessage> messages_;
+  QList<StageChatLine> messages_;
   std::optional<QString> onAirID_;
   mutable QHash<QString, Laid> cache_;
   int hover_ = -1;

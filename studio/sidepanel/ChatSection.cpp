@@ -7,7 +7,7 @@
 #include "studio/look/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/sidepanel/ChatColumn.h"
-#include "studio/sidepanel/ChatHub.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/SectionLink.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "support/Localized.h"
@@ -102,12 +102,12 @@ class ChatEmptyState : public QWidget {
 
 }  // namespace
 
-QList<ChatMessage> shownChatMessages(const QList<ChatMessage>& messages) {
+QList<StageChatLine> shownStageChatLines(const QList<StageChatLine>& messages) {
   if (messages.size() <= ChatSection::kShownMessages) return messages;
   return messages.mid(messages.size() - ChatSection::kShownMessages);
 }
 
-ChatSection::ChatSection(Switcher& sw, ChatHub& chat, QWidget* parent) : QWidget(parent), sw_(sw), chat_(chat) {
+ChatSection::ChatSection(Switcher& sw, StageChat& chat, QWidget* parent) : QWidget(parent), sw_(sw), chat_(chat) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -147,17 +147,17 @@ ChatSection::ChatSection(Switcher& sw, ChatHub& chat, QWidget* parent) : QWidget
   connect(scroll_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { list_->verticalScrollBar()->setValue(v.toInt()); });
 
-  connect(&chat_, &ChatHub::messagesChanged, this, [this] { refreshMessages(); });
-  connect(&chat_, &ChatHub::highlightedChanged, this, [this] { refreshMessages(); });
-  connect(&chat_, &ChatHub::statusChanged, this, [this] { refreshProblems(); });
+  connect(&chat_, &StageChat::messagesChanged, this, [this] { refreshMessages(); });
+  connect(&chat_, &StageChat::highlightedChanged, this, [this] { refreshMessages(); });
+  connect(&chat_, &StageChat::statusChanged, this, [this] { refreshProblems(); });
   refreshProblems();
   refreshMessages();
 }
 
-void ChatSection::toggleOnAir(const ChatMessage& message) {
+void ChatSection::toggleOnAir(const StageChatLine& message) {
   const auto& on = chat_.highlighted();
-  const std::optional<ChatMessage> next =
-      on && on->id == message.id ? std::nullopt : std::optional<ChatMessage>(message);
+  const std::optional<StageChatLine> next =
+      on && on->id == message.id ? std::nullopt : std::optional<StageChatLine>(message);
   chat_.setHighlighted(next);
   if (const auto& push = sidePanelHooks().pushChat) push(next);
 }
@@ -175,12 +175,12 @@ void ChatSection::refreshProblems() {
 }
 
 void ChatSection::refreshMessages() {
-  const QList<ChatMessage>& all = chat_.messages();
+  const QList<StageChatLine>& all = chat_.messages();
   const bool empty = all.isEmpty();
   empty_->setVisible(empty);
   list_->setVisible(!empty);
   const auto& on = chat_.highlighted();
-  column_->setMessages(shownChatMessages(all), on ? std::optional<QString>(on->id) : std::nullopt);
+  column_->setMessages(shownStageChatLines(all), on ? std::optional<QString>(on->id) : std::nullopt);
   fitColumn();
   const std::optional<QString> last = empty ? std::nullopt : std::optional<QString>(all.back().id);
   const bool newLast = last && last != lastID_;

@@ -3,7 +3,7 @@
 // (the newest 60 lines), why a platform's chat is not connected, and from each
 // line the button that puts it on the program as the chat card.
 
-#include "studio/sidepanel/ChatMessage.h"
+#include "studio/sidepanel/StageChatLine.h"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -16,12 +16,12 @@ class QVariantAnimation;
 namespace pellavo {
 
 class ChatColumn;
-class ChatHub;
+class StageChat;
 class SectionLink;
 class Switcher;
 
 // The messages a chat section lists: the last 60, oldest first.
-QList<ChatMessage> shownChatMessages(const QList<ChatMessage>& messages);
+QList<StageChatLine> shownStageChatLines(const QList<StageChatLine>& messages);
 
 class ChatSection : public QWidget {
   Q_OBJECT
@@ -29,7 +29,7 @@ class ChatSection : public QWidget {
   static constexpr int kShownMessages = 60;
   static constexpr double kScrollSeconds = 0.2;
 
-  ChatSection(Switcher& sw, ChatHub& chat, QWidget* parent = nullptr);
+  ChatSection(Switcher& sw, StageChat& chat, QWidget* parent = nullptr);
 
   ChatColumn* column() const { return column_; }
   QScrollArea* list() const { return list_; }
@@ -37,7 +37,7 @@ class ChatSection : public QWidget {
   QWidget* emptyState() const { return empty_; }
   QStringList problemRows() const { return problems_; }
   // Puts the message on air, or takes it off when it is on air.
-  void toggleOnAir(const ChatMessage& message);
+  void toggleOnAir(const StageChatLine& message);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -50,7 +50,7 @@ class ChatSection : public QWidget {
   void scrollToBottom(bool animated);
 
   Switcher& sw_;
-  ChatHub& chat_;
+  StageChat& chat_;
   SectionLink* link_ = nullptr;
   QWidget* problemsView_ = nullptr;
   QVBoxLayout* problemsColumn_ = nullptr;

@@ -4,7 +4,7 @@
 // and the hooks the application fills for what studio code cannot reach (the
 // settings route, the on-air chat card).
 
-#include "studio/sidepanel/ChatMessage.h"
+#include "studio/sidepanel/StageChatLine.h"
 #include "studio/switcher/AppSection.h"
 
 #include <QString>
@@ -17,7 +17,7 @@ class QWidget;
 namespace pellavo {
 
 class AudioCenter;
-class ChatHub;
+class StageChat;
 class Switcher;
 
 enum class SideSection { guests, sound, moments, page, interactions };
@@ -34,7 +34,7 @@ struct SidePanelActions {
 struct SidePanelContext {
   Switcher& sw;
   AudioCenter& audio;
-  ChatHub& chat;
+  StageChat& chat;
   SidePanelActions actions;
 };
 
@@ -49,7 +49,7 @@ struct SidePanelHooks {
   // Shows the settings at a pane named by its stored text ("moments", "page", "interactions").
   std::function<void(const QString& pane)> setSettingsPane;
   // Puts a message on air as the program's chat card, or takes the card off.
-  std::function<void(const std::optional<ChatMessage>& message)> pushChat;
+  std::function<void(const std::optional<StageChatLine>& message)> pushChat;
 };
 SidePanelHooks& sidePanelHooks();
 

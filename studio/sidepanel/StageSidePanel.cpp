@@ -30,7 +30,7 @@ class EdgeLine : public QWidget {
 
 }  // namespace
 
-StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, ChatHub& chat, QWidget* parent)
+StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, QWidget* parent)
     : QWidget(parent), sw_(sw), ac_(ac), chatHub_(chat) {
   drag_ = new WindowDragRegion(this);
 

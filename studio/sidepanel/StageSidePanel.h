@@ -18,7 +18,7 @@ namespace pellavo {
 
 class AudioCenter;
 class AudioSection;
-class ChatHub;
+class StageChat;
 class ChatSection;
 class Switcher;
 
@@ -27,7 +27,7 @@ class StageSidePanel : public QWidget {
  public:
   static constexpr int kChatLeast = 132;
 
-  StageSidePanel(Switcher& sw, AudioCenter& ac, ChatHub& chat, QWidget* parent = nullptr);
+  StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, QWidget* parent = nullptr);
 
   bool chatShown() const;
   ChatSection* chat() const { return chat_; }
@@ -55,7 +55,7 @@ class StageSidePanel : public QWidget {
 
   Switcher& sw_;
   AudioCenter& ac_;
-  ChatHub& chatHub_;
+  StageChat& chatHub_;
   QScrollArea* area_ = nullptr;
   QWidget* stack_ = nullptr;
   QWidget* stackDrag_ = nullptr;

@@ -18,7 +18,7 @@
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
 #include "audio/engine/AudioCenter.h"
-#include "studio/sidepanel/ChatHub.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/StageSidePanel.h"
 #include "studio/stage/StageMotion.h"
 #include "studio/stage/VerticalMonitor.h"
@@ -128,7 +128,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 
-  side_ = new StageSidePanel(sw_, AudioCenter::shared(), ChatHub::shared(), this);
+  side_ = new StageSidePanel(sw_, AudioCenter::shared(), StageChat::shared(), this);
   handle_ = new PanelResizeHandle([this] { return sideWidth(); }, [this](double w) { setStoredSideWidth(w); },
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));

@@ -29,7 +29,7 @@ TEST_F(SidePanelTest, ChatListsTheSixtyNewest) {
 
 TEST_F(SidePanelTest, OnAirButtonPutsOnTakesOffAndMoves) {
   std::vector<std::optional<QString>> pushed;
-  sidePanelHooks().pushChat = [&](const std::optional<ChatMessage>& m) {
+  sidePanelHooks().pushChat = [&](const std::optional<StageChatLine>& m) {
     pushed.push_back(m ? std::optional<QString>(m->id) : std::nullopt);
   };
   for (const char* id : {"a", "b", "c"}) chat.post(line(QString::fromLatin1(id)), true);
@@ -56,9 +56,9 @@ TEST_F(SidePanelTest, OnAirButtonPutsOnTakesOffAndMoves) {
 }
 
 TEST_F(SidePanelTest, LineBodies) {
-  using K = ChatMessage::Kind;
+  using K = StageChatLine::Kind;
   struct Case {
-    ChatMessage m;
+    StageChatLine m;
     const char* body;
   };
   const Case cases[] = {
@@ -73,7 +73,7 @@ TEST_F(SidePanelTest, LineBodies) {
   };
   for (const Case& c : cases) EXPECT_EQ(chatLineBody(c.m), QString::fromUtf8(c.body)) << c.m.id.toStdString();
 
-  ChatMessage moderator = line("mod", "kurallar");
+  StageChatLine moderator = line("mod", "kurallar");
   moderator.mod = true;
   chat.post(moderator, true);
   chat.post(line("plain", "selam"), true);
@@ -120,7 +120,7 @@ TEST_F(SidePanelTest, ANewMessageScrollsAndAnEditInTheMiddleDoesNot) {
   EXPECT_EQ(bar->value(), bar->maximum());  // starts at the newest
 
   bar->setValue(0);
-  ChatMessage middle = chat.messages()[20];
+  StageChatLine middle = chat.messages()[20];
   middle.mod = true;
   chat.replace(middle);
   EXPECT_EQ(bar->value(), 0);
@@ -132,10 +132,10 @@ TEST_F(SidePanelTest, ANewMessageScrollsAndAnEditInTheMiddleDoesNot) {
   EXPECT_EQ(section.column()->message(section.column()->lineCount() - 1).id, QStringLiteral("yeni"));
 }
 
-TEST(ChatHubList, SeenIdsTrimAndRemoval) {
-  ChatHub hub;
+TEST(StageChatList, SeenIdsTrimAndRemoval) {
+  StageChat hub;
   for (int i = 0; i < 601; ++i) hub.post(line(QStringLiteral("m%1").arg(i)), true);
-  ASSERT_EQ(hub.messages().size(), ChatHub::kKeptMessages);
+  ASSERT_EQ(hub.messages().size(), StageChat::kKeptMessages);
   EXPECT_EQ(hub.messages().front().id, QStringLiteral("m101"));
   hub.setHighlighted(hub.messages().back());
   hub.remove(QStringLiteral("m600"));

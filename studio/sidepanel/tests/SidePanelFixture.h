@@ -3,7 +3,7 @@
 // server, and a chat hub of its own; motion jumps and the texts are Turkish.
 
 #include "audio/engine/AudioCenter.h"
-#include "studio/sidepanel/ChatHub.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
@@ -40,13 +40,13 @@ class SidePanelTest : public test::SwitcherTest {
   }
 
   std::unique_ptr<AudioCenter> ac = std::make_unique<AudioCenter>();
-  ChatHub chat;
+  StageChat chat;
 };
 
 // A chat line of that id (plain, from YouTube unless told).
-inline ChatMessage line(const QString& id, const QString& text = QStringLiteral("merhaba"),
-                        ChatMessage::Kind kind = ChatMessage::Kind::message, const QString& kindText = {}) {
-  ChatMessage m;
+inline StageChatLine line(const QString& id, const QString& text = QStringLiteral("merhaba"),
+                        StageChatLine::Kind kind = StageChatLine::Kind::message, const QString& kindText = {}) {
+  StageChatLine m;
   m.id = id;
   m.platform = QStringLiteral("youtube");
   m.author = QStringLiteral("izleyici_") + id;
@@ -57,10 +57,10 @@ inline ChatMessage line(const QString& id, const QString& text = QStringLiteral(
 }
 
 // The nine sample lines the demo chat posts, message 2 on air.
-inline void postDemoLines(ChatHub& hub) {
-  auto make = [](const char* id, const char* platform, const char* author, const char* text, ChatMessage::Kind kind,
+inline void postDemoLines(StageChat& hub) {
+  auto make = [](const char* id, const char* platform, const char* author, const char* text, StageChatLine::Kind kind,
                  const char* kindText = "") {
-    ChatMessage m;
+    StageChatLine m;
     m.id = QString::fromUtf8(id);
     m.platform = QString::fromUtf8(platform);
     m.author = QString::fromUtf8(author);
@@ -69,8 +69,8 @@ inline void postDemoLines(ChatHub& hub) {
     m.kindText = QString::fromUtf8(kindText);
     return m;
   };
-  using K = ChatMessage::Kind;
-  const ChatMessage lines[] = {
+  using K = StageChatLine::Kind;
+  const StageChatLine lines[] = {
       make("d1", "youtube", "Örnek İzleyici", "Selam! Yeni arka plan efsane olmuş 🔥", K::message),
       make("d2", "kick", "kick_izleyici", "kişi ayırma gerçekten yeşil perdesiz mi?", K::message),
       make("d3", "kick", "yeni_takipci", "", K::follow),
@@ -81,7 +81,7 @@ inline void postDemoLines(ChatHub& hub) {
       make("d8", "twitch", "BaskinKanali", "", K::tip, "Baskın · 42 izleyici"),
       make("d9", "twitch", "bit_veren", "cheer100 emeğine sağlık", K::tip, "100 Bits"),
   };
-  for (const ChatMessage& m : lines) hub.post(m, false);
+  for (const StageChatLine& m : lines) hub.post(m, false);
   hub.setStatus({{QStringLiteral("youtube"), QStringLiteral("Bağlı")},
                  {QStringLiteral("kick"), QStringLiteral("Bağlanıyor…")},
                  {QStringLiteral("twitch"), QStringLiteral("Bağlantı koptu")}});

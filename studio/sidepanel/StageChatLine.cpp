@@ -1,10 +1,10 @@
-#include "studio/sidepanel/ChatMessage.h"
+#include "studio/sidepanel/StageChatLine.h"
 
 #include "support/Localized.h"
 
 namespace pellavo {
 
-QString ChatMessage::kindLabel() const {
+QString StageChatLine::kindLabel() const {
   switch (kind) {
     case Kind::message: return {};
     case Kind::follow: return localized("Yeni takipçi");
@@ -26,8 +26,8 @@ QString platformDisplayName(const QString& platform) {
   return platform;
 }
 
-QString chatLineBody(const ChatMessage& m) {
-  QString body = m.kind == ChatMessage::Kind::message || !m.text.isEmpty() ? m.text : m.kindLabel();
+QString chatLineBody(const StageChatLine& m) {
+  QString body = m.kind == StageChatLine::Kind::message || !m.text.isEmpty() ? m.text : m.kindLabel();
   return body.isEmpty() ? body : QStringLiteral("  ") + body;
 }
 

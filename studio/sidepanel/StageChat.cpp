@@ -1,4 +1,4 @@
-#include "studio/sidepanel/ChatHub.h"
+#include "studio/sidepanel/StageChat.h"
 
 #include "support/Localized.h"
 
@@ -6,31 +6,34 @@
 
 namespace pellavo {
 
-ChatHub& ChatHub::shared() {
-  static ChatHub* hub = new ChatHub(QCoreApplication::instance());
+StageChat& StageChat::shared() {
+  static StageChat* hub = new StageChat(QCoreApplication::instance());
   return *hub;
 }
 
-ChatHub::ChatHub(QObject* parent) : QObject(parent) {}
+StageChat::StageChat(QObject* parent) : QObject(parent) {}
 
-void ChatHub::post(const ChatMessage& message, bool live) {
-  if (seen_.contains(message.id)) return;
-  seen_.insert(message.id);
+void StageChat::post(const StageChatLine& message, bool) {
+  if (!seen_.insert(message.id)) return;
   messages_.append(message);
   if (messages_.size() > kMostMessages) messages_.remove(0, messages_.size() - kKeptMessages);
   emit messagesChanged();
-  if (neighbours_.posted) neighbours_.posted(message, live);
 }
 
-void ChatHub::remove(const QString& id) {
-  const qsizetype removed = messages_.removeIf([&id](const ChatMessage& m) { return m.id == id; });
+void StageChat::remove(const QString& id) {
+  const qsizetype removed = messages_.removeIf([&id](const StageChatLine& m) { return m.id == id; });
   if (removed > 0) emit messagesChanged();
   if (highlighted_ && highlighted_->id == id) setHighlighted(std::nullopt);
-  if (neighbours_.removed) neighbours_.removed(id);
 }
 
-void ChatHub::replace(const ChatMessage& message) {
-  for (ChatMessage& m : messages_) {
+void StageChat::setMessages(const QList<StageChatLine>& messages) {
+  if (messages_ == messages) return;
+  messages_ = messages;
+  emit messagesChanged();
+}
+
+void StageChat::replace(const StageChatLine& message) {
+  for (StageChatLine& m : messages_) {
     if (m.id != message.id) continue;
     if (m == message) return;
     m = message;
@@ -39,19 +42,19 @@ void ChatHub::replace(const ChatMessage& message) {
   }
 }
 
-void ChatHub::setHighlighted(const std::optional<ChatMessage>& message) {
+void StageChat::setHighlighted(const std::optional<StageChatLine>& message) {
   if (highlighted_ == message) return;
   highlighted_ = message;
   emit highlightedChanged();
 }
 
-void ChatHub::setStatus(const QMap<QString, QString>& status) {
+void StageChat::setStatus(const QMap<QString, QString>& status) {
   if (status_ == status) return;
   status_ = status;
   emit statusChanged();
 }
 
-QStringList ChatHub::connectionProblems() const {
+QStringList StageChat::connectionProblems() const {
   QStringList out;
   const QString connected = localized("Bağlı");
   for (const char* platform : {"youtube", "twitch", "kick", "x"}) {

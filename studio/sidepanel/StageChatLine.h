@@ -1,6 +1,6 @@
 #pragma once
-// One chat line or stream event of any platform, as the merged chat holds it.
-// A plain value: copied whole and compared field by field.
+// One chat line or stream event as the stage lists it: the part of the chat
+// hub's message that the side panel shows. A plain value, compared whole.
 
 #include <QDateTime>
 #include <QString>
@@ -9,7 +9,7 @@
 
 namespace pellavo {
 
-struct ChatMessage {
+struct StageChatLine {
   enum class Kind { message, follow, superChat, member, subscription, gift, tip };
 
   QString id;        // unique across platforms
@@ -23,7 +23,7 @@ struct ChatMessage {
   bool owner = false;
   bool mod = false;
 
-  bool operator==(const ChatMessage&) const = default;
+  bool operator==(const StageChatLine&) const = default;
 
   bool isEvent() const { return kind != Kind::message; }
   // The label of the kind for cards and lines; empty for a plain message.
@@ -35,6 +35,6 @@ QString platformDisplayName(const QString& platform);
 
 // The body of a stage chat line: a plain message's text; an event's text, or
 // its kind label when it has none; two spaces in front unless it is empty.
-QString chatLineBody(const ChatMessage& m);
+QString chatLineBody(const StageChatLine& m);
 
 }  // namespace pellavo

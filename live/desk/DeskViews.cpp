@@ -4,6 +4,7 @@
 #include "studio/look/LookPainting.h"
 #include "support/Localized.h"
 
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -154,5 +155,19 @@ void SegmentPicker::mousePressEvent(QMouseEvent* event) {
 
 QString formatCount(int64_t value) { return formatCount(value, appLocale()); }
 QString formatCount(int64_t value, const QLocale& locale) { return locale.toString(static_cast<qlonglong>(value)); }
+
+}  // namespace pellavo
+
+namespace pellavo {
+
+QString startText(const QDateTime& date, StartForm form, const QLocale& locale) {
+  const bool english = locale.language() == QLocale::English;
+  QString pattern;
+  if (form == StartForm::full)
+    pattern = english ? QStringLiteral("MMMM d, yyyy, h:mm AP") : QStringLiteral("d MMMM yyyy HH:mm");
+  else
+    pattern = english ? QStringLiteral("MMM d, h:mm AP") : QStringLiteral("d MMM HH:mm");
+  return locale.toString(date.toLocalTime(), pattern);
+}
 
 }  // namespace pellavo

@@ -104,4 +104,10 @@ class SegmentPicker : public QWidget {
 QString formatCount(int64_t value);
 QString formatCount(int64_t value, const QLocale& locale);
 
+// A report's start in local time: `full` with the month's name and the year
+// ("3 Mart 2026 20:05", "March 3, 2026, 8:05 PM"), `brief` with the short
+// month and no year ("3 Mar 20:05", "Mar 3, 8:05 PM").
+enum class StartForm { full, brief };
+QString startText(const QDateTime& date, StartForm form, const QLocale& locale);
+
 }  // namespace pellavo

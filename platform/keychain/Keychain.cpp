@@ -12,6 +12,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -222,10 +223,19 @@ class SecretStore {
 
 }  // namespace
 
+namespace {
+std::atomic<bool>& keptInMemory() {
+  static std::atomic<bool> kept{false};
+  return kept;
+}
+}  // namespace
+
 bool keychainIsOff() {
   static const bool off = qgetenv("PELLAVO_KEYCHAIN") == "off";
-  return off;
+  return off || keptInMemory().load();
 }
+
+void keychainKeepInMemory() { keptInMemory().store(true); }
 
 Result<std::optional<QString>> keychainLookup(const QString& key) {
   if (keychainIsOff()) return memoryKeychain().read(key);

@@ -32,7 +32,12 @@ Result<std::optional<QString>> keychainLookup(const QString& key);
 // empty text deletes it. Never fails: a write the keychain refuses is logged.
 void keychainWrite(const std::optional<QString>& text, const QString& key);
 
-// True when PELLAVO_KEYCHAIN is exactly "off".
+// True when PELLAVO_KEYCHAIN is exactly "off", or after keychainKeepInMemory().
 bool keychainIsOff();
+
+// From now on every secret stays in process memory, as with the keychain off:
+// runs that drive the studio for show (diagnostics, snapshots) must not
+// touch the user's real items.
+void keychainKeepInMemory();
 
 }  // namespace pellavo

@@ -1,8 +1,9 @@
 #pragma once
 // What the stage reads of the go-live engine: which picture goes out (the
-// output format) and the broadcast's phase. Until the go-live engine answers
-// through it, the shared link holds the format the stage picked, in memory,
-// starting wide, and stays idle.
+// output format) and the broadcast's phase. The go-live engine, which sits
+// above the studio, drives the shared link: it sets the phase as going live
+// moves on and follows the format the stage picks. Without the engine the
+// link holds the picked format in memory, starting wide, and stays idle.
 
 #include "output/settings/OutputSettings.h"
 
@@ -21,14 +22,12 @@ class LiveLink : public QObject {
   virtual OutputFormat format() const { return format_; }
   virtual void setFormat(OutputFormat format);
   virtual Phase phase() const { return phase_; }
+  // Set by the go-live engine (and tests).
+  void setPhase(Phase phase);
 
  signals:
   void formatChanged();
   void phaseChanged();
-
- protected:
-  // For the engine's own link and for tests.
-  void setPhase(Phase phase);
 
  private:
   OutputFormat format_ = OutputFormat::wide;

@@ -1,0 +1,307 @@
+#include "live/golive/LiveCenter.h"
+
+#include "output/encoder/LiveEncoder.h"
+#include "studio/stage/LiveLink.h"
+#include "support/DiagnosticOptions.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pellavo {
+
+namespace {
+
+struct SharedSetup {
+  LiveEnvironment environment;
+  LiveNeighbours neighbours;
+};
+
+SharedSetup& sharedSetup() {
+  static SharedSetup setup;
+  return setup;
+}
+
+LiveCenter*& sharedInstance() {
+  static LiveCenter* center = nullptr;
+  return center;
+}
+
+LiveLink::Phase linkPhase(const LivePhase& phase) {
+  switch (phase.kind) {
+    case LivePhase::Kind::starting:
+      return LiveLink::Phase::starting;
+    case LivePhase::Kind::idle:
+      return LiveLink::Phase::idle;
+    case LivePhase::Kind::live:
+      return LiveLink::Phase::live;
+    case LivePhase::Kind::ending:
+      return LiveLink::Phase::ending;
+  }
+  return LiveLink::Phase::idle;
+}
+
+}  // namespace
+
+LiveCenter& LiveCenter::shared() {
+  if (!sharedInstance()) {
+    // A snapshot run drives the studio for show: nothing of it may reach the
+    // user's settings, keychain or the maker's service.
+    if (!uiSnapshotOptions().isEmpty()) setDryRun();
+    sharedInstance() = new LiveCenter(sharedSetup().environment, sharedSetup().neighbours);
+  }
+  return *sharedInstance();
+}
+
+void LiveCenter::configureShared(LiveEnvironment environment, LiveNeighbours neighbours) {
+  sharedSetup() = SharedSetup{std::move(environment), std::move(neighbours)};
+}
+
+bool LiveCenter::sharedIsLive() { return sharedInstance() && sharedInstance()->phase().isLive(); }
+
+LiveCenter::LiveCenter(LiveEnvironment environment, LiveNeighbours neighbours, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
+  if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
+  format_ = currentOutputFormat();
+  for (Platform p : kAllPlatforms) accounts_.push_back(new PlatformAccount(p, environment_, this));
+  loadDetails();
+  followStage();
+}
+
+LiveCenter::~LiveCenter() {
+  if (statsTask) statsTask->cancel();
+  if (viewerTask) viewerTask->cancel();
+  if (sharedInstance() == this) sharedInstance() = nullptr;
+}
+
+void LiveCenter::followStage() {
+  LiveLink* stage = neighbours_.stage;
+  stage->setFormat(format_);
+  stage->setPhase(linkPhase(phase_));
+  connect(stage, &LiveLink::formatChanged, this, [this, stage] {
+    if (stage->format() != format_) setFormat(stage->format());
+  });
+}
+
+void LiveCenter::loadDetails() {
+  const QJsonObject r = environment_.settings().object(kDetailsKey).value_or(QJsonObject());
+  auto text = [&](const QString& key) -> std::optional<QString> {
+    const QJsonValue v = r.value(key);
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+  };
+  auto flag = [&](const QString& key) -> std::optional<bool> {
+    const QJsonValue v = r.value(key);
+    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
+  };
+  auto whole = [&](const QString& key) -> std::optional<int64_t> {
+    const QJsonValue v = r.value(key);
+    if (!v.isDouble()) return std::nullopt;
+    const double d = v.toDouble();
+    if (d != static_cast<double>(static_cast<int64_t>(d)) || d > 9.0e15 || d < -9.0e15) return std::nullopt;
+    return static_cast<int64_t>(d);
+  };
+  title_ = text(u"title"_s).value_or(QString());
+  details_ = text(u"details"_s).value_or(QString());
+  thumbnailPath_ = text(u"thumbnail"_s);
+  privacy_ = text(u"privacy"_s).value_or(u"public"_s);
+  kickCategory_ = text(u"kickCategory"_s).value_or(QString());
+  kickCategoryID_ = whole(u"kickCategoryID"_s);
+  twitchCategory_ = text(u"twitchCategory"_s).value_or(QString());
+  twitchCategoryID_ = text(u"twitchCategoryID"_s);
+  tags_.clear();
+  if (const QJsonValue v = r.value(u"tags"_s); v.isArray()) {
+    QStringList tags;
+    bool allText = true;
+    for (const QJsonValue& t : v.toArray()) {
+      if (!t.isString()) {
+        allText = false;
+        break;
+      }
+      tags << t.toString();
+    }
+    if (allText) tags_ = tags;
+  }
+  language_ = text(u"language"_s);
+  youtubeCategory_ = text(u"youtubeCategory"_s);
+  xCategory_ = text(u"xCategory"_s);
+  xChat_ = XChatAudience::standard;
+  if (const auto n = whole(u"xChat"_s)) xChat_ = xChatAudienceFromInt(*n).value_or(XChatAudience::standard);
+  twitchChat_ = TwitchChatAudience::unchanged;
+  if (const auto t = text(u"twitchChat"_s))
+    twitchChat_ = twitchChatAudienceFromString(*t).value_or(TwitchChatAudience::unchanged);
+  announceOnX_ = flag(u"announceOnX"_s).value_or(true);
+  record_ = flag(u"record"_s).value_or(false);
+  // Through the setters, which save: the record is rewritten in its normal form.
+  setRecordFolder(text(u"recordFolder"_s));
+  setLastRecording(text(u"lastRecording"_s));
+}
+
+void LiveCenter::saveDetails() {
+  QJsonObject r;
+  r.insert(u"title"_s, title_);
+  r.insert(u"details"_s, details_);
+  r.insert(u"privacy"_s, privacy_);
+  r.insert(u"kickCategory"_s, kickCategory_);
+  r.insert(u"twitchCategory"_s, twitchCategory_);
+  r.insert(u"announceOnX"_s, announceOnX_);
+  r.insert(u"record"_s, record_);
+  r.insert(u"tags"_s, QJsonArray::fromStringList(tags_));
+  r.insert(u"xChat"_s, static_cast<qint64>(storedNumber(xChat_)));
+  r.insert(u"twitchChat"_s, toString(twitchChat_));
+  if (language_) r.insert(u"language"_s, *language_);
+  if (youtubeCategory_) r.insert(u"youtubeCategory"_s, *youtubeCategory_);
+  if (xCategory_) r.insert(u"xCategory"_s, *xCategory_);
+  if (thumbnailPath_) r.insert(u"thumbnail"_s, *thumbnailPath_);
+  if (kickCategoryID_) r.insert(u"kickCategoryID"_s, static_cast<qint64>(*kickCategoryID_));
+  if (twitchCategoryID_) r.insert(u"twitchCategoryID"_s, *twitchCategoryID_);
+  if (recordFolder_) r.insert(u"recordFolder"_s, *recordFolder_);
+  if (lastRecording_) r.insert(u"lastRecording"_s, *lastRecording_);
+  if (dryRun()) return;
+  (void)environment_.settings().set(kDetailsKey, r);
+}
+
+template <class T>
+bool LiveCenter::assign(T& field, T value, void (LiveCenter::*signal)()) {
+  if (field == value) return false;
+  field = std::move(value);
+  (this->*signal)();
+  emit changed();
+  return true;
+}
+
+template <class T>
+void LiveCenter::assignDetail(T& field, T value) {
+  assign(field, std::move(value), &LiveCenter::detailsChanged);
+  saveDetails();
+}
+
+void LiveCenter::setTitle(QString value) { assignDetail(title_, std::move(value)); }
+void LiveCenter::setDetails(QString value) { assignDetail(details_, std::move(value)); }
+void LiveCenter::setThumbnailPath(std::optional<QString> value) { assignDetail(thumbnailPath_, std::move(value)); }
+void LiveCenter::setPrivacy(QString value) { assignDetail(privacy_, std::move(value)); }
+void LiveCenter::setKickCategory(QString value) { assignDetail(kickCategory_, std::move(value)); }
+void LiveCenter::setKickCategoryID(std::optional<int64_t> value) { assignDetail(kickCategoryID_, value); }
+void LiveCenter::setTwitchCategory(QString value) { assignDetail(twitchCategory_, std::move(value)); }
+void LiveCenter::setTwitchCategoryID(std::optional<QString> value) {
+  assignDetail(twitchCategoryID_, std::move(value));
+}
+void LiveCenter::setTags(QStringList value) { assignDetail(tags_, std::move(value)); }
+void LiveCenter::setLanguage(std::optional<QString> value) { assignDetail(language_, std::move(value)); }
+void LiveCenter::setYoutubeCategory(std::optional<QString> value) { assignDetail(youtubeCategory_, std::move(value)); }
+void LiveCenter::setXCategory(std::optional<QString> value) { assignDetail(xCategory_, std::move(value)); }
+void LiveCenter::setAnnounceOnX(bool value) { assignDetail(announceOnX_, value); }
+void LiveCenter::setRecord(bool value) { assignDetail(record_, value); }
+void LiveCenter::setRecordFolder(std::optional<QString> value) { assignDetail(recordFolder_, std::move(value)); }
+void LiveCenter::setLastRecording(std::optional<QString> value) { assignDetail(lastRecording_, std::move(value)); }
+
+void LiveCenter::setXChat(XChatAudience value) {
+  const bool different = value != xChat_;
+  assignDetail(xChat_, value);
+  if (different) applyXChat();
+}
+
+void LiveCenter::setTwitchChat(TwitchChatAudience value) {
+  const bool different = value != twitchChat_;
+  assignDetail(twitchChat_, value);
+  if (different && phase_.isLive()) applyTwitchChat();
+}
+
+void LiveCenter::setFormat(OutputFormat value) {
+  assign(format_, value, &LiveCenter::formatChanged);
+  if (!dryRun()) saveOutputFormat(value);
+  neighbours_.stage->setFormat(value);
+}
+
+void LiveCenter::setRecordNotice(std::optional<QString> value) {
+  assign(recordNotice_, std::move(value), &LiveCenter::recordingChanged);
+}
+
+PlatformAccount& LiveCenter::account(Platform platform) const {
+  for (PlatformAccount* a : accounts_)
+    if (a->platform() == platform) return *a;
+  Q_UNREACHABLE();
+}
+
+void LiveCenter::setPhase(Phase value) {
+  if (assign(phase_, std::move(value), &LiveCenter::phaseChanged)) neighbours_.stage->setPhase(linkPhase(phase_));
+}
+void LiveCenter::setStartedAt(std::optional<QDateTime> value) {
+  assign(startedAt_, std::move(value), &LiveCenter::startedAtChanged);
+}
+void LiveCenter::setStatus(std::map<Platform, Status> value) {
+  assign(status_, std::move(value), &LiveCenter::statusChanged);
+}
+bool LiveCenter::updateStatus(Platform platform, const std::function<void(Status&)>& change) {
+  auto it = status_.find(platform);
+  if (it == status_.end()) return false;
+  Status next = it->second;
+  change(next);
+  if (next != it->second) {
+    it->second = std::move(next);
+    emit statusChanged();
+    emit changed();
+  }
+  return true;
+}
+void LiveCenter::setStatusEntry(Platform platform, Status value) {
+  auto next = status_;
+  next[platform] = std::move(value);
+  setStatus(std::move(next));
+}
+void LiveCenter::removeStatusEntry(Platform platform) {
+  auto next = status_;
+  next.erase(platform);
+  setStatus(std::move(next));
+}
+void LiveCenter::setRecordingURL(std::optional<QUrl> value) {
+  assign(recordingURL_, std::move(value), &LiveCenter::recordingChanged);
+}
+void LiveCenter::setLastError(std::optional<QString> value) {
+  assign(lastError_, std::move(value), &LiveCenter::lastErrorChanged);
+}
+void LiveCenter::setXBroadcast(std::optional<QString> value) {
+  assign(xBroadcast_, std::move(value), &LiveCenter::xBroadcastChanged);
+}
+void LiveCenter::setChanging(std::set<Platform> value) {
+  assign(changing_, std::move(value), &LiveCenter::changingChanged);
+}
+void LiveCenter::setYoutubeSubscribers(std::optional<int64_t> value) {
+  assign(youtubeSubscribers_, value, &LiveCenter::figuresChanged);
+}
+void LiveCenter::setKickSubscribers(std::optional<int64_t> value) {
+  assign(kickSubscribers_, value, &LiveCenter::figuresChanged);
+}
+void LiveCenter::setTwitchFollowers(std::optional<int64_t> value) {
+  assign(twitchFollowers_, value, &LiveCenter::figuresChanged);
+}
+void LiveCenter::setTwitchSubscribers(std::optional<int64_t> value) {
+  assign(twitchSubscribers_, value, &LiveCenter::figuresChanged);
+}
+
+void LiveCenter::setLiveStatus(const std::map<Platform, int64_t>& viewers) {
+  setPhase(Phase::live());
+  setStartedAt(environment_.now().addSecs(-5047));
+  std::map<Platform, Status> next;
+  for (const auto& [platform, count] : viewers) {
+    Status s;
+    s.text = localized("Yayında");
+    s.ok = true;
+    s.kbps = 6200;
+    s.viewers = count;
+    next[platform] = s;
+  }
+  setStatus(std::move(next));
+}
+
+void LiveCenter::enableDestination(Platform platform, const QString& text) {
+  account(platform).setEnabled(true);
+  Status s;
+  s.text = text;
+  s.failed = true;
+  setStatusEntry(platform, s);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,111 @@
+#include "live/golive/LiveCenter.h"
+
+#include "live/golive/LiveFormatting.h"
+#include "studio/sidepanel/ChatHub.h"
+
+#include <QDateTime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pellavo {
+
+void LiveCenter::connectAccountChats() {
+  if (neighbours_.checkPermissions) neighbours_.checkPermissions();
+  PlatformAccount& twitch = account(Platform::twitch);
+  if (twitch.token()) {
+    if (twitch.enabled()) {
+      (void)startTwitchChat(twitch);
+    } else {
+      (void)checkTwitchToken(twitch);
+    }
+  }
+  PlatformAccount& kick = account(Platform::kick);
+  if (kick.enabled() && !kick.channelSlug().isEmpty() && neighbours_.connectKick) neighbours_.connectKick(kick.channelSlug());
+  PlatformAccount& x = account(Platform::x);
+  if (x.enabled() && x.token()) (void)startXActivity(x);
+}
+
+void LiveCenter::startLiveWatchers() {
+  statsTask = CancelToken::make();
+  (void)healthLoop(this, statsTask);
+  statsErrors.clear();
+  xFollowers.reset();
+  xFollowIDs.clear();
+  xFollowReads = 0;
+  xFollowTick = 0;
+  viewerTask = CancelToken::make();
+  (void)viewerLoop(this, viewerTask);
+}
+
+LiveValues LiveCenter::buildLiveValues() const {
+  LiveValues v;
+  v.insert(u"canli"_s, phase_.isLive());
+  if (startedAt_) {
+    v.insert(u"sure"_s, formatClock(startedAt_->msecsTo(environment_.now()) / 1000.0));
+  } else {
+    v.insert(u"sure"_s, u"00:00"_s);
+  }
+  v.insert(u"izleyici.toplam"_s, static_cast<double>(totalViewers().value_or(0)));
+  for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x}) {
+    const auto it = status_.find(p);
+    if (it == status_.end()) continue;
+    if (it->second.viewers) v.insert(u"izleyici."_s + toString(p), static_cast<double>(*it->second.viewers));
+    if (it->second.views) v.insert(u"izlenme."_s + toString(p), static_cast<double>(*it->second.views));
+  }
+  int64_t views = 0;
+  for (const auto& [p, s] : status_) views += s.views.value_or(0);
+  v.insert(u"izlenme.toplam"_s, static_cast<double>(views));
+  if (neighbours_.kickFollowers)
+    if (const auto k = neighbours_.kickFollowers()) v.insert(u"takipci.kick"_s, static_cast<double>(*k));
+  if (twitchFollowers_) v.insert(u"takipci.twitch"_s, static_cast<double>(*twitchFollowers_));
+  if (youtubeSubscribers_) v.insert(u"abone.youtube"_s, static_cast<double>(*youtubeSubscribers_));
+  if (kickSubscribers_) v.insert(u"abone.kick"_s, static_cast<double>(*kickSubscribers_));
+  if (twitchSubscribers_) v.insert(u"abone.twitch"_s, static_cast<double>(*twitchSubscribers_));
+  v.insert(u"abone.toplam"_s, static_cast<double>(youtubeSubscribers_.value_or(0) + kickSubscribers_.value_or(0) +
+                                                   twitchSubscribers_.value_or(0)));
+  v.insert(u"baslik"_s, title_);
+
+  QString caption;
+  QString translated;
+  if (neighbours_.captions) {
+    const CaptionSnapshot c = neighbours_.captions();
+    const double now = neighbours_.mediaNow ? neighbours_.mediaNow() : 0;
+    if (!c.demo && now - c.updated < 6) {
+      caption = captionTail((c.segments + QStringList{c.live}).join(u' '));
+      translated = captionTail(c.trChunks.join(u' '));
+    }
+  }
+  v.insert(u"altyazi"_s, caption);
+  v.insert(u"altyazi.ceviri"_s, translated);
+
+  const ChatHub& chat = neighbours_.chat ? *neighbours_.chat : ChatHub::shared();
+  if (const auto& h = chat.highlighted()) {
+    v.insert(u"sohbet.yazar"_s, h->author);
+    v.insert(u"sohbet.mesaj"_s, h->text);
+  }
+  const auto& messages = chat.messages();
+  for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+    if (it->kind == ChatMessage::Kind::follow) {
+      v.insert(u"son.takipci"_s, it->author);
+      break;
+    }
+  }
+  for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+    if (it->kind == ChatMessage::Kind::member || it->kind == ChatMessage::Kind::subscription) {
+      v.insert(u"son.abone"_s, it->author);
+      break;
+    }
+  }
+  if (neighbours_.guestValues) {
+    const LiveValues guests = neighbours_.guestValues();
+    for (auto it = guests.cbegin(); it != guests.cend(); ++it) v.insert(it.key(), it.value());
+  }
+  return v;
+}
+
+void LiveCenter::liveValues() {
+  const LiveValues values = buildLiveValues();
+  if (neighbours_.setStreamValues) neighbours_.setStreamValues(values);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,39 @@
+#include "live/golive/LiveEnvironment.h"
+
+#include "live/account/AccountCenter.h"
+#include "platform/keychain/Keychain.h"
+#include "support/Defaults.h"
+
+#include <atomic>
+
+namespace pellavo {
+
+namespace {
+std::atomic<bool> gDryRun{false};
+}
+
+bool dryRun() { return gDryRun.load(); }
+
+void setDryRun() {
+  keychainKeepInMemory();
+  gDryRun.store(true);
+}
+
+QUrl dryRunServiceBase() { return QUrl(QStringLiteral("http://127.0.0.1:9/")); }
+
+Defaults& LiveEnvironment::settings() const { return defaults ? *defaults : Defaults::shared(); }
+
+QUrl LiveEnvironment::base() const {
+  if (dryRun()) return dryRunServiceBase();
+  return serviceBase ? serviceBase() : AccountCenter::shared().base();
+}
+
+PlatformEndpoints LiveEnvironment::platforms() const {
+  return platformEndpoints ? platformEndpoints() : PlatformEndpoints::current();
+}
+
+FeedEndpoints LiveEnvironment::feeds() const { return feedEndpoints ? feedEndpoints() : FeedEndpoints::fromSettings(); }
+
+AccountClock& LiveEnvironment::time() const { return clock ? *clock : AccountClock::real(); }
+
+}  // namespace pellavo

@@ -1,0 +1,40 @@
+#pragma once
+// Small pure functions of the go-live engine that many parts of the studio
+// call: the stream clock, the tail of a text, a destination's preset ingest
+// address, the orders of renditions and platforms, the one-line summary of
+// a rendition and the standard tall rendition.
+
+#include "live/account/Platform.h"
+#include "live/golive/LiveTypes.h"
+#include "output/encoder/LiveSink.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace pellavo {
+
+// "mm:ss" below an hour, else "h:mm:ss"; the seconds truncated toward zero.
+// Negative or non-finite input reads as 0.
+QString formatClock(double seconds);
+// The last `count` user-perceived characters of `text` (all of it when shorter).
+QString tailCharacters(qsizetype count, const QString& text);
+// The publishing address a destination starts with; empty when it has none.
+QString defaultIngestServer(Platform platform);
+// Wide before tall; within one orientation the greater height first.
+bool renditionComesBefore(const LiveEncoderSettings& a, const LiveEncoderSettings& b);
+bool renditionComesBefore(const PlannedRendition& a, const PlannedRendition& b);
+// Plain text order of the identifiers.
+bool platformComesBefore(Platform a, Platform b);
+// "YouTube+Twitch 1920×1080 6000 kbps".
+QString renditionSummary(const PlannedRendition& rendition);
+// 1080×1920 at the output rate, 6000 (9000 at 60 and more) kbit/s, 160 audio.
+bool isStandardTallRendition(const LiveEncoderSettings& settings);
+bool isStandardTallRendition(const LiveEncoderSettings& settings, int outputFps);
+
+// The picture file at `path` scaled to cover 1280×720, cut around its centre
+// and coded as JPEG (quality 0.9, sRGB); none when it cannot be read.
+std::optional<QByteArray> loadCoverImage(const QString& path);
+
+}  // namespace pellavo

@@ -1,0 +1,265 @@
+#include "live/golive/PlatformAccount.h"
+
+#include "live/feeds/TwitchSignIn.h"
+#include "live/golive/LiveFormatting.h"
+#include "live/platforms/KeyGuide.h"
+#include "live/platforms/KickAPI.h"
+#include "live/platforms/PlatformRequest.h"
+#include "live/platforms/XAPI.h"
+#include "live/platforms/YouTubeAPI.h"
+#include "platform/keychain/Keychain.h"
+#include "support/Defaults.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pellavo {
+
+namespace {
+
+std::optional<bool> boolIn(const QJsonObject& record, const QString& key) {
+  const QJsonValue v = record.value(key);
+  if (!v.isBool()) return std::nullopt;
+  return v.toBool();
+}
+
+std::optional<QString> stringIn(const QJsonObject& record, const QString& key) {
+  const QJsonValue v = record.value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+}  // namespace
+
+QString PlatformAccount::recordKey(Platform platform) { return u"live.account."_s + toString(platform); }
+
+QString PlatformAccount::itemKey(Platform platform, const QString& suffix) { return toString(platform) + suffix; }
+
+PlatformAccount::PlatformAccount(Platform platform, LiveEnvironment environment, QObject* parent)
+    : QObject(parent), platform_(platform), environment_(std::move(environment)) {
+  const QJsonObject record = environment_.settings().object(recordKey(platform)).value_or(QJsonObject());
+  enabled_ = boolIn(record, u"enabled"_s).value_or(false);
+  useAccount_ = isKeyOnly(platform) ? false : boolIn(record, u"useAccount"_s).value_or(true);
+  vertical_ = allowsVertical(platform) ? boolIn(record, u"vertical"_s).value_or(verticalByDefault(platform)) : false;
+  dual_ = platform == Platform::youtube ? boolIn(record, u"dual"_s).value_or(false) : false;
+  verticalID_ = stringIn(record, u"verticalID"_s);
+  clientID_ = stringIn(record, u"clientID"_s).value_or(QString());
+  server_ = stringIn(record, u"server"_s).value_or(defaultIngestServer(platform));
+  channelSlug_ = stringIn(record, u"slug"_s).value_or(QString());
+  savedID_ = stringIn(record, u"savedID"_s);
+  displayName_ = stringIn(record, u"displayName"_s);
+  avatar_ = stringIn(record, u"avatar"_s);
+  handle_ = stringIn(record, u"handle"_s);
+
+  // Records written before the one-click sign-in existed say nothing of
+  // ownApp: a client id other than the built-in one means the user's own app.
+  const QString storedID = clientID_.trimmed();
+  const PlatformEndpoints platforms = environment_.platforms();
+  const bool oneClick = boolIn(record, u"oneClick"_s).value_or(false);
+  if ((platform == Platform::twitch || platform == Platform::kick) && !oneClick) {
+    const QString builtIn =
+        platform == Platform::twitch ? environment_.feeds().twitchClientID : platforms.kickClientID;
+    ownApp_ = !storedID.isEmpty() && storedID != builtIn.trimmed();
+  } else if (const auto stored = boolIn(record, u"ownApp"_s)) {
+    ownApp_ = *stored;
+  } else if (platform == Platform::x) {
+    ownApp_ = !storedID.isEmpty() && storedID != platforms.xClientID.trimmed();
+  } else {
+    ownApp_ = false;
+  }
+
+  clientSecret_ = keychainRead(itemKey(platform, u".clientSecret"_s)).value_or(QString());
+  key_ = keychainRead(itemKey(platform, u".streamKey"_s)).value_or(QString());
+  appBearer_ = keychainRead(itemKey(platform, u".appBearer"_s)).value_or(QString());
+  if (const auto stored = keychainRead(itemKey(platform, u".token"_s))) {
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    if (doc.isObject()) token_ = OAuthToken::fromJson(doc.object());
+  }
+  // Through the setter: a stored true writes the record once more.
+  if (boolIn(record, u"keySpent"_s).value_or(false)) setKeySpent(true);
+}
+
+PlatformAccount::~PlatformAccount() = default;
+
+template <class T>
+bool PlatformAccount::assign(T& field, T value) {
+  if (field == value) return false;
+  field = std::move(value);
+  emit changed();
+  return true;
+}
+
+void PlatformAccount::setEnabled(bool value) {
+  assign(enabled_, value);
+  save();
+}
+void PlatformAccount::setUseAccount(bool value) {
+  assign(useAccount_, value);
+  save();
+}
+void PlatformAccount::setVertical(bool value) {
+  assign(vertical_, value);
+  save();
+}
+void PlatformAccount::setDual(bool value) {
+  assign(dual_, value);
+  save();
+}
+void PlatformAccount::setVerticalID(std::optional<QString> value) {
+  assign(verticalID_, std::move(value));
+  save();
+}
+void PlatformAccount::setClientID(QString value) {
+  assign(clientID_, std::move(value));
+  save();
+}
+void PlatformAccount::setServer(QString value) {
+  const bool different = value != server_;
+  assign(server_, std::move(value));
+  save();
+  if (different) setKeySpent(false);
+}
+void PlatformAccount::setKeySpent(bool value) {
+  if (assign(keySpent_, value)) save();
+}
+void PlatformAccount::setChannelSlug(QString value) {
+  assign(channelSlug_, std::move(value));
+  save();
+}
+void PlatformAccount::setDisplayName(std::optional<QString> value) { assign(displayName_, std::move(value)); }
+void PlatformAccount::setAvatar(std::optional<QString> value) {
+  assign(avatar_, std::move(value));
+  save();
+}
+void PlatformAccount::setHandle(std::optional<QString> value) {
+  assign(handle_, std::move(value));
+  save();
+}
+void PlatformAccount::setSavedID(std::optional<QString> value) {
+  assign(savedID_, std::move(value));
+  save();
+}
+void PlatformAccount::setOwnApp(bool value) {
+  assign(ownApp_, value);
+  save();
+}
+
+void PlatformAccount::setClientSecret(QString value) {
+  assign(clientSecret_, value);
+  keychainWrite(value, itemKey(platform_, u".clientSecret"_s));
+}
+void PlatformAccount::setKey(QString value) {
+  const bool different = value != key_;
+  assign(key_, value);
+  keychainWrite(value, itemKey(platform_, u".streamKey"_s));
+  if (different) setKeySpent(false);
+}
+void PlatformAccount::setAppBearer(QString value) {
+  assign(appBearer_, value);
+  keychainWrite(value, itemKey(platform_, u".appBearer"_s));
+}
+
+void PlatformAccount::setToken(std::optional<OAuthToken> value) { assign(token_, std::move(value)); }
+
+void PlatformAccount::storeToken(const OAuthToken& token) {
+  setToken(token);
+  setExpired(false);
+  const QByteArray json = QJsonDocument(token.toJson()).toJson(QJsonDocument::Compact);
+  keychainWrite(QString::fromUtf8(json), itemKey(platform_, u".token"_s));
+}
+
+void PlatformAccount::setExpired(bool value) { assign(expired_, value); }
+void PlatformAccount::setBusy(bool value) { assign(busy_, value); }
+void PlatformAccount::setError(std::optional<QString> value) { assign(error_, std::move(value)); }
+
+void PlatformAccount::save() {
+  if (dryRun()) return;
+  QJsonObject record;
+  record.insert(u"enabled"_s, enabled_);
+  record.insert(u"useAccount"_s, useAccount_);
+  record.insert(u"vertical"_s, vertical_);
+  record.insert(u"clientID"_s, clientID_);
+  record.insert(u"server"_s, server_);
+  record.insert(u"slug"_s, channelSlug_);
+  record.insert(u"ownApp"_s, ownApp_);
+  record.insert(u"oneClick"_s, true);
+  if (savedID_) record.insert(u"savedID"_s, *savedID_);
+  if (dual_) record.insert(u"dual"_s, true);
+  if (verticalID_) record.insert(u"verticalID"_s, *verticalID_);
+  if (displayName_) record.insert(u"displayName"_s, *displayName_);
+  if (avatar_) record.insert(u"avatar"_s, *avatar_);
+  if (handle_) record.insert(u"handle"_s, *handle_);
+  if (keySpent_) record.insert(u"keySpent"_s, true);
+  (void)environment_.settings().set(recordKey(platform_), record);
+}
+
+bool PlatformAccount::hasServerAndKey() const { return !server_.trimmed().isEmpty() && !key_.trimmed().isEmpty(); }
+
+bool PlatformAccount::isReady() const { return useAccount_ ? token_.has_value() : hasServerAndKey(); }
+
+bool PlatformAccount::needsNewKey() const {
+  if (useAccount_ || !keySpent_ || !hasServerAndKey()) return false;
+  const auto guide = keyGuide(platform_);
+  return guide && guide->perStream;
+}
+
+std::optional<OAuthConfig> PlatformAccount::builtInOAuthConfig() const {
+  const PlatformEndpoints platforms = environment_.platforms();
+  switch (platform_) {
+    case Platform::youtube:
+      if (platforms.googleClientID.isEmpty()) return std::nullopt;
+      return YouTubeAPI::builtInOAuthConfig(environment_.base(), platforms);
+    case Platform::twitch: {
+      const FeedEndpoints feeds = environment_.feeds();
+      if (feeds.twitchClientID.isEmpty()) return std::nullopt;
+      return TwitchAPI::oauthConfig(feeds, feeds.twitchClientID, std::nullopt);
+    }
+    case Platform::kick: {
+      if (platforms.kickClientID.isEmpty()) return std::nullopt;
+      OAuthConfig config = KickAPI::oauthConfig(platforms.kickClientID, std::nullopt, platforms);
+      // No secret of the built-in Kick app is in the program: the service exchanges and refreshes.
+      config.token = endpointURL(environment_.base(), u"/v1/oauth/kick/token"_s).valueOr(QUrl());
+      return config;
+    }
+    case Platform::x:
+      if (platforms.xClientID.isEmpty()) return std::nullopt;
+      return XAPI::oauthConfig(platforms.xClientID, std::nullopt, platforms);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<OAuthConfig> PlatformAccount::oauthConfig() const {
+  if (!ownApp_) {
+    if (auto builtIn = builtInOAuthConfig()) return builtIn;
+  }
+  const QString id = clientID_.trimmed();
+  if (id.isEmpty()) return std::nullopt;
+  const QString secretText = clientSecret_.trimmed();
+  const std::optional<QString> secret = secretText.isEmpty() ? std::nullopt : std::optional<QString>(secretText);
+  const PlatformEndpoints platforms = environment_.platforms();
+  switch (platform_) {
+    case Platform::youtube:
+      return YouTubeAPI::oauthConfig(id, secret, platforms);
+    case Platform::twitch:
+      return TwitchAPI::oauthConfig(environment_.feeds(), id, secret);
+    case Platform::kick:
+      return KickAPI::oauthConfig(id, secret, platforms);
+    case Platform::x:
+      return XAPI::oauthConfig(id, secret, platforms);
+    default:
+      return std::nullopt;
+  }
+}
+
+QString PlatformAccount::clientIDInUse() const {
+  if (!ownApp_) {
+    if (auto builtIn = builtInOAuthConfig()) return builtIn->clientID;
+  }
+  return clientID_.trimmed();
+}
+
+}  // namespace pellavo

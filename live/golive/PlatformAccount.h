@@ -1,0 +1,167 @@
+#pragma once
+// One destination: how the studio publishes to one platform, and for YouTube,
+// Twitch, Kick and X the connection to the user's account there. Settings
+// are one record "live.account.<platform>" in the user defaults; secrets
+// (client secret, stream key, X app bearer, token) are keychain items
+// "<platform>.clientSecret", ".streamKey", ".appBearer", ".token".
+//
+// Setters of stored fields write their record (or item) on every
+// assignment, also with an unchanged value; changed() follows only a real
+// change. Main thread only.
+
+#include "live/account/OAuth.h"
+#include "live/account/Platform.h"
+#include "live/golive/LiveEnvironment.h"
+#include "support/Result.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+
+class LiveCenter;
+class TokenRefresh;
+
+class PlatformAccount : public QObject {
+  Q_OBJECT
+ public:
+  static QString recordKey(Platform platform);  // "live.account." + identifier
+  static QString itemKey(Platform platform, const QString& suffix);  // identifier + ".token" and so on
+
+  // Loads the stored record and items of `platform`.
+  PlatformAccount(Platform platform, LiveEnvironment environment, QObject* parent = nullptr);
+  ~PlatformAccount() override;
+
+  Platform platform() const { return platform_; }
+
+  // Stored in the record; each setter saves.
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool value);
+  bool useAccount() const { return useAccount_; }
+  void setUseAccount(bool value);
+  bool vertical() const { return vertical_; }
+  void setVertical(bool value);
+  bool dual() const { return dual_; }
+  void setDual(bool value);
+  const std::optional<QString>& verticalID() const { return verticalID_; }
+  void setVerticalID(std::optional<QString> value);
+  const QString& clientID() const { return clientID_; }
+  void setClientID(QString value);
+  const QString& server() const { return server_; }
+  void setServer(QString value);  // a different address clears keySpent
+  bool keySpent() const { return keySpent_; }
+  void setKeySpent(bool value);   // saves only on a change
+  const QString& channelSlug() const { return channelSlug_; }
+  void setChannelSlug(QString value);
+  const std::optional<QString>& displayName() const { return displayName_; }
+  void setDisplayName(std::optional<QString> value);  // reaches the record with the next save
+  const std::optional<QString>& avatar() const { return avatar_; }
+  void setAvatar(std::optional<QString> value);
+  const std::optional<QString>& handle() const { return handle_; }
+  void setHandle(std::optional<QString> value);
+  const std::optional<QString>& savedID() const { return savedID_; }
+  void setSavedID(std::optional<QString> value);
+  bool ownApp() const { return ownApp_; }
+  void setOwnApp(bool value);
+
+  // Kept in the keychain; an empty text removes the item.
+  const QString& clientSecret() const { return clientSecret_; }
+  void setClientSecret(QString value);
+  const QString& key() const { return key_; }
+  void setKey(QString value);  // a different key clears keySpent
+  const QString& appBearer() const { return appBearer_; }
+  void setAppBearer(QString value);
+
+  // The connection. storeToken() is the one way a new token is kept.
+  const std::optional<OAuthToken>& token() const { return token_; }
+  void setToken(std::optional<OAuthToken> value);  // in memory only
+  void storeToken(const OAuthToken& token);
+  bool connected() const { return token_.has_value(); }
+
+  // Not kept.
+  bool expired() const { return expired_; }
+  void setExpired(bool value);
+  bool busy() const { return busy_; }
+  void setBusy(bool value);
+  const std::optional<QString>& error() const { return error_; }
+  void setError(std::optional<QString> value);
+  const std::optional<QString>& deviceCode() const { return deviceCode_; }
+  const std::optional<QUrl>& deviceURL() const { return deviceURL_; }
+  int64_t attempt() const { return attempt_; }
+
+  // Writes the whole record; nothing while dryRun is set.
+  void save();
+
+  // Readiness.
+  bool hasServerAndKey() const;
+  bool isReady() const;
+  bool needsNewKey() const;
+
+  // OAuth: the built-in app of the platform, the configuration in use and the
+  // client id sent with the platform's own calls.
+  std::optional<OAuthConfig> builtInOAuthConfig() const;
+  std::optional<OAuthConfig> oauthConfig() const;
+  QString clientIDInUse() const;
+  QString effectiveClientID() const { return clientIDInUse(); }
+
+  // Connecting (browser for YouTube, Kick and X; device code for Twitch).
+  // Failures end in error(); nothing escapes.
+  QCoro::Task<> connect();
+  QCoro::Task<> connectTwitch();
+  void cancelSignIn();
+  QCoro::Task<> refreshProfile();
+  void disconnect();
+
+  // The one refresh in flight, shared by concurrent token readers.
+  std::shared_ptr<TokenRefresh> refreshing() const { return refreshing_; }
+  void setRefreshing(std::shared_ptr<TokenRefresh> refresh) { refreshing_ = std::move(refresh); }
+
+  const LiveEnvironment& environment() const { return environment_; }
+
+ signals:
+  void changed();
+
+ private:
+  template <class T>
+  bool assign(T& field, T value);
+  void finishDeviceSignIn(int64_t mine);
+
+  const Platform platform_;
+  LiveEnvironment environment_;
+  bool enabled_ = false;
+  bool useAccount_ = false;
+  bool vertical_ = false;
+  bool dual_ = false;
+  std::optional<QString> verticalID_;
+  QString clientID_;
+  QString clientSecret_;
+  QString server_;
+  QString key_;
+  bool keySpent_ = false;
+  QString appBearer_;
+  QString channelSlug_;
+  std::optional<QString> displayName_;
+  std::optional<QString> avatar_;
+  std::optional<QString> handle_;
+  std::optional<OAuthToken> token_;
+  bool expired_ = false;
+  bool busy_ = false;
+  std::optional<QString> error_;
+  std::optional<QString> deviceCode_;
+  std::optional<QUrl> deviceURL_;
+  int64_t attempt_ = 0;
+  std::shared_ptr<TokenRefresh> refreshing_;
+  std::optional<QString> savedID_;
+  bool ownApp_ = false;
+};
+
+// The subscriber line under a YouTube account's name ("1,2 B abone").
+QString subscriberText(int64_t count);
+
+}  // namespace pellavo

@@ -69,6 +69,8 @@ class KickRealtime : public QObject {
   // Ends with none on a renewal or a stop, with the failure otherwise.
   QCoro::Task<std::optional<Failure>> runConnection();
   QCoro::Task<Result<QJsonValue>> post(QString path, QJsonObject body);
+  void handleFrame(QWebSocket& socket, const QString& text, Cycle& cycle);
+  void reportFailure(const Failure& failure);
 
   QString slug_;
   Setup setup_;

@@ -60,6 +60,10 @@ class YouTubeChatReader : public QObject {
   void apply(youtube::Batch batch);
   void judgeStream(double opened, bool gotData);
   void failed(const Failure& failure);
+  void streamObject(const QByteArray& bytes, bool& gotData);
+  void logStreamCut(const Failure& failure);
+  void logFirstRead(qsizetype items);
+  void retryStream();
 
   Config config_;
   AccountClock& clock_;

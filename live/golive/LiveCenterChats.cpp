@@ -1,7 +1,7 @@
 #include "live/golive/LiveCenter.h"
 
 #include "live/golive/LiveFormatting.h"
-#include "studio/sidepanel/ChatHub.h"
+#include "chat/hub/ChatHub.h"
 
 #include <QDateTime>
 
@@ -85,13 +85,13 @@ LiveValues LiveCenter::buildLiveValues() const {
   }
   const auto& messages = chat.messages();
   for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
-    if (it->kind == ChatMessage::Kind::follow) {
+    if (std::holds_alternative<ChatMessage::Follow>(it->kind)) {
       v.insert(u"son.takipci"_s, it->author);
       break;
     }
   }
   for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
-    if (it->kind == ChatMessage::Kind::member || it->kind == ChatMessage::Kind::subscription) {
+    if (std::holds_alternative<ChatMessage::Member>(it->kind) || std::holds_alternative<ChatMessage::Subscription>(it->kind)) {
       v.insert(u"son.abone"_s, it->author);
       break;
     }

@@ -1,6 +1,7 @@
 #include "live/desk/LiveHistoryPanel.h"
 
 #include "live/desk/DeskViews.h"
+#include "live/golive/LiveFormatting.h"
 #include "live/desk/LiveMeter.h"
 #include "live/window/PlatformGlyph.h"
 #include "studio/look/LookPainting.h"
@@ -93,7 +94,7 @@ class HistoryRow : public QWidget {
 }  // namespace
 
 QString LiveHistoryPanel::startLine(const LiveReport& report, const QLocale& locale) {
-  return localized("%@ · %@", startText(report.started, StartForm::brief, locale), reportClock(report.durationSeconds()));
+  return localized("%@ · %@", startText(report.started, StartForm::brief, locale), formatClock(report.durationSeconds()));
 }
 
 LiveHistoryPanel::LiveHistoryPanel(LiveMeter& meter, std::function<void(const LiveReport&)> open, QWidget* parent)

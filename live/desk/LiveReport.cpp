@@ -88,13 +88,6 @@ QDateTime fromReferenceSeconds(double seconds) {
   return referenceDate().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0)));
 }
 
-QString reportClock(double seconds) {
-  const int64_t s = std::isfinite(seconds) ? static_cast<int64_t>(std::trunc(seconds)) : 0;
-  if (s < 3600) return QString::asprintf("%02lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-  return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
-                           static_cast<long long>(s % 60));
-}
-
 QString reportPlatformLabel(Platform platform) {
   return platform == Platform::x ? QStringLiteral("X (Twitter)") : displayName(platform);
 }

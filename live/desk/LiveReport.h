@@ -90,9 +90,6 @@ struct LiveReport {
 double referenceSeconds(const QDateTime& date);
 QDateTime fromReferenceSeconds(double seconds);
 
-// "mm:ss" under an hour, "h:mm:ss" from an hour on; fractions cut off.
-QString reportClock(double seconds);
-
 // "X (Twitter)" for X, the display name for every other platform.
 QString reportPlatformLabel(Platform platform);
 

@@ -2,6 +2,7 @@
 
 #include "live/account/BrowserOpener.h"
 #include "live/desk/DeskViews.h"
+#include "live/golive/LiveFormatting.h"
 #include "live/desk/ReportChart.h"
 #include "live/window/PlatformGlyph.h"
 #include "studio/look/Hairline.h"
@@ -85,13 +86,13 @@ bool LiveReportSheet::failure() const {
 }
 
 QString LiveReportSheet::titleText() const {
-  return fresh_ ? localized("Yayın bitti · %@", reportClock(report_.durationSeconds())) : report_.title;
+  return fresh_ ? localized("Yayın bitti · %@", formatClock(report_.durationSeconds())) : report_.title;
 }
 
 QString LiveReportSheet::summaryLine() const {
   if (fresh_) return failure() ? localized("Bir platformda sorun oldu; ayrıntısı aşağıda.") : localized("Bütün hedeflerde bitti.");
   return startText(report_.started, StartForm::full, appLocale()) + QStringLiteral(" · ") +
-         reportClock(report_.durationSeconds());
+         formatClock(report_.durationSeconds());
 }
 
 QString LiveReportSheet::outcomeSymbol() const {

@@ -156,11 +156,7 @@ TEST(LiveReportTest, DemoOfFortyTwoMinutes) {
   EXPECT_NE(LiveReport::demo(42, now).id, r.id);
 }
 
-TEST(LiveReportTest, ClockAndPointIds) {
-  EXPECT_EQ(reportClock(65), "01:05");
-  EXPECT_EQ(reportClock(3599.9), "59:59");
-  EXPECT_EQ(reportClock(3725), "1:02:05");
-  EXPECT_EQ(reportClock(7200), "2:00:00");
+TEST(LiveReportTest, PointIds) {
   const LiveReport::Point whole{QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()), Platform::kick, 3};
   EXPECT_EQ(whole.id(), "1700000000.0-kick");
   const LiveReport::Point half{QDateTime::fromMSecsSinceEpoch(1700000000500, QTimeZone::utc()), Platform::x, 3};

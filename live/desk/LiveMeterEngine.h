@@ -1,0 +1,13 @@
+#pragma once
+// The live meter's view of the go-live engine: what it reads of each
+// destination with a live status.
+
+#include "live/desk/LiveMeter.h"
+
+namespace pellavo {
+
+class LiveCenter;
+
+MeterReading meterReading(const LiveCenter& center);
+
+}  // namespace pellavo

@@ -13,6 +13,7 @@
 #include "live/account/Platform.h"
 #include "live/feeds/StreamSetup.h"
 #include "live/golive/LiveEnvironment.h"
+#include "live/golive/LiveRunHooks.h"
 #include "live/golive/LiveTypes.h"
 #include "live/golive/LiveValues.h"
 #include "live/golive/PlatformAccount.h"
@@ -299,6 +300,22 @@ class LiveCenter : public QObject {
   QCoro::Task<> startTwitchChat(PlatformAccount& account);
   QCoro::Task<> checkTwitchToken(PlatformAccount& account);
   QCoro::Task<> startXActivity(PlatformAccount& account);
+  // What the running half hands its neighbours, and what it keeps between steps.
+  LiveRunHooks runHooks;
+  LiveRunState runState;
+  // The destinations of the last or running broadcast that were on the air,
+  // and those whose publisher or platform failed (a failure counts over live).
+  struct RunSummary {
+    QList<Platform> live;
+    QList<Platform> failed;
+  };
+  RunSummary runSummary() const;
+  // The figures poll and its X follower check, one pass each.
+  QCoro::Task<> refreshFigures();
+  QCoro::Task<> pollXFollowers();
+  void noteStatsFailure(Platform platform, const Failure& failure);
+  // One pass of the health monitor; `baseline` is the encoded-frame count of the last health line.
+  void healthPass(int64_t pass, int64_t& baseline);
   // -------------------------------------------------------------------------
 
  signals:
@@ -321,6 +338,21 @@ class LiveCenter : public QObject {
   void assignDetail(T& field, T value);
   void loadDetails();
   void followStage();
+  // Running half.
+  struct PlatformBroadcasts {
+    std::optional<QString> youtube;
+    std::optional<QString> youtubeVertical;
+    std::optional<QString> x;
+  };
+  RTMPPublisher::StateHandler publisherHandler(Platform platform);
+  RTMPPublisher::StateHandler verticalHandler();
+  void destinationOnAir(Platform platform);
+  void endPreparedBroadcasts();
+  QCoro::Task<> endBroadcastsInBackground(PlatformBroadcasts ends);
+  void logSummary() const;
+  QCoro::Task<Result<IngestTarget>> prepareYouTube(PlatformAccount& account, QString token, QString title);
+  QCoro::Task<Result<IngestTarget>> prepareTwitch(PlatformAccount& account, QString token, QString title);
+  QCoro::Task<Result<IngestTarget>> prepareKick(PlatformAccount& account, QString token, QString title);
 
   LiveEnvironment environment_;
   LiveNeighbours neighbours_;

@@ -109,7 +109,7 @@ QJsonObject YouTubeStandIn::streamResource(const Stream& s) const {
       {QStringLiteral("ingestionAddress"), QStringLiteral("rtmp://a.rtmp.youtube.com/live2")},
       {QStringLiteral("backupIngestionAddress"), QStringLiteral("rtmp://b.rtmp.youtube.com/live2?backup=1")}};
   if (s.rtmps) {
-    ingestion.insert(QStringLiteral("rtmpsIngestionAddress"), QStringLiteral("rtmps://a.rtmps.youtube.com/live2"));
+    ingestion.insert(QStringLiteral("rtmpsIngestionAddress"), rtmpsIngestion);
     ingestion.insert(QStringLiteral("rtmpsBackupIngestionAddress"),
                      QStringLiteral("rtmps://b.rtmps.youtube.com/live2?backup=1"));
   }

@@ -36,6 +36,9 @@ class YouTubeStandIn : public PlatformStandIn {
   QStringList moderatorPages;                // one channel id list per page, joined by ","
   QJsonObject channel;                       // the signed-in channel; empty: none
 
+  // The RTMPS ingestion address every stream gives (tests point it at a local server).
+  QString rtmpsIngestion = QStringLiteral("rtmps://a.rtmps.youtube.com/live2");
+
   // Refusals of the next broadcast creations, by reason, in order.
   QStringList refuseBroadcast;
 

@@ -111,6 +111,21 @@ QString RTMPPublisher::failureMessage(const QString& code, const QString& descri
   return localized("Sunucu hatası (%@)", code);
 }
 
+QString RTMPPublisher::shareableDescription(const QString& description, const QString& key, const Endpoint& endpoint) {
+  const QString plainKey = QUrl::fromPercentEncoding(key.toUtf8());
+  QString path = QUrl::fromPercentEncoding(endpoint.app.toUtf8());
+  path = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
+  for (const QString& secret : {key, plainKey, QString(key).replace(QLatin1Char('/'), QLatin1String("%2F"))}) {
+    if (!secret.isEmpty() && description.contains(secret, Qt::CaseInsensitive)) return {};
+  }
+  // The application path alone ("live") is a common word; only a path with
+  // more than one part (where keys hide) or a query counts.
+  if ((path.contains(QLatin1Char('/')) && description.contains(path, Qt::CaseInsensitive)) ||
+      description.contains(QLatin1String("://")))
+    return {};
+  return description;
+}
+
 std::shared_ptr<RTMPPublisher> RTMPPublisher::create(QString label, const QString& url, const QString& key,
                                                      StateHandler onState, Environment environment) {
   auto endpoint = parseURL(url);
@@ -360,7 +375,8 @@ void RTMPPublisher::handleCommand(const std::vector<AMF0::Value>& values) {
 
   const AMF0::Object* info = AMF0::firstObject(values, 2);
   const QString code = info ? AMF0::stringField(*info, QStringLiteral("code")) : QString();
-  const QString description = info ? AMF0::stringField(*info, QStringLiteral("description")) : QString();
+  const QString description =
+      info ? shareableDescription(AMF0::stringField(*info, QStringLiteral("description")), key_, endpoint_) : QString();
 
   if (name == QLatin1String("onStatus")) {
     if (code == QLatin1String("NetStream.Publish.Start")) {

@@ -139,6 +139,10 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   static double retryDelay(int attemptsBefore);
   // The user's text for a refusal code from the server.
   static QString failureMessage(const QString& code, const QString& description);
+  // The server's description when it names neither the stream key nor the
+  // address's path (servers echo the stream name); empty otherwise. The text
+  // is shown in status lines and logged, where neither may appear.
+  static QString shareableDescription(const QString& description, const QString& key, const Endpoint& endpoint);
 
  private:
   RTMPPublisher(QString label, Endpoint endpoint, QString key, StateHandler onState, Environment environment);

@@ -133,7 +133,7 @@ void FakeConnection::onClientMessage(rtmp::Message& m) {
   } else if (name == "publish") {
     if (!script_.publishStatus.isEmpty())
       deliverCommand({"onStatus", 0, AMF0::Value::null(),
-                      AMF0::Value::object({{"level", "status"}, {"code", script_.publishStatus}, {"description", "x"}})},
+                      AMF0::Value::object({{"level", "status"}, {"code", script_.publishStatus}, {"description", script_.publishDescription}})},
                      1);
     if (script_.closeOnPublish) deliver({}, true);
   }

@@ -29,6 +29,7 @@ struct ServerScript {
   bool answerCreateStream = true;
   double streamId = 1;
   QString publishStatus = "NetStream.Publish.Start";  // empty: no answer
+  QString publishDescription = "x";
   bool closeOnPublish = false;  // close the stream right after publish
   bool autoComplete = true;     // sends complete at once
 };

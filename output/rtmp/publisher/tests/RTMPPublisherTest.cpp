@@ -318,6 +318,19 @@ TEST(RTMPPublisher, FailsForGoodWhenTheServerRefuses) {
        "Yayın anahtarı geçersiz ya da zaten kullanımda", {}},
       {"denied", [](auto& s) { s.publishStatus = "NetStream.Publish.Denied"; }, "Yayın izni yok", {}},
       {"other publish status", [](auto& s) { s.publishStatus = "NetStream.Publish.Oops"; }, "Sunucu: x", {}},
+      // Servers echo what was published; the key never reaches a status line or the log.
+      {"description naming the key",
+       [](auto& s) {
+         s.publishStatus = "NetStream.Publish.Oops";
+         s.publishDescription = "no room for live/STREAM-KEY";
+       },
+       "Sunucu hatası (NetStream.Publish.Oops)", {}},
+      {"description naming the address",
+       [](auto& s) {
+         s.publishStatus = "NetStream.Publish.Oops";
+         s.publishDescription = "rtmp://example.com/live refused";
+       },
+       "Sunucu hatası (NetStream.Publish.Oops)", {}},
       {"connect failed", [](auto& s) { s.connectError = "NetConnection.Connect.Failed"; },
        "Sunucu hatası (NetConnection.Connect.Failed)", {}},
       {"connect rejected", [](auto& s) { s.connectError = "NetConnection.Connect.Rejected"; },

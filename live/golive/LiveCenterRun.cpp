@@ -1,0 +1,411 @@
+// Going live and ending: the start sequence from the platforms' preparation
+// to the running encoder, the end sequence, and the publishers' reports that
+// keep each destination's status line.
+
+#include "live/golive/LiveCenter.h"
+
+#include "live/golive/LiveFormatting.h"
+#include "live/golive/LiveRunText.h"
+#include "live/platforms/KeyGuide.h"
+#include "live/platforms/YouTubeAPI.h"
+#include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
+#include "platform/MainThread.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QPointer>
+
+namespace pellavo {
+
+namespace {
+
+// A confirmed publish must hold this long before the destination shows as
+// live: some servers confirm a publish they refuse and close it at once.
+constexpr double kConfirmSeconds = 1.0;
+// The platforms' end requests after a stop run in the background; past this
+// no further request is started.
+constexpr double kEndRequestsSeconds = 30.0;
+
+QString trimmedBlanks(const QString& text) {
+  qsizetype a = 0, b = text.size();
+  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
+  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
+  return text.mid(a, b - a);
+}
+
+QString failureText(Platform platform, const Failure& failure) {
+  return platform == Platform::youtube ? YouTubeAPI::explainError(failure) : failure.message;
+}
+
+}  // namespace
+
+RTMPPublisher::StateHandler LiveCenter::publisherHandler(Platform platform) {
+  QPointer<LiveCenter> self(this);
+  return [self, platform](const RTMPPublisher::State& state) {
+    onMain([self, platform, state] {
+      if (self) self->publisherStateChanged(platform, state);
+    });
+  };
+}
+
+RTMPPublisher::StateHandler LiveCenter::verticalHandler() {
+  QPointer<LiveCenter> self(this);
+  return [self](const RTMPPublisher::State& state) {
+    onMain([self, state] {
+      if (self) self->verticalStateChanged(state);
+    });
+  };
+}
+
+QCoro::Task<> LiveCenter::goLive() {
+  if (!readyAccounts()) co_return;
+  setLastError(std::nullopt);
+  std::vector<PlatformAccount*> enabled;
+  for (PlatformAccount* a : accounts_)
+    if (a->enabled()) enabled.push_back(a);
+  std::map<Platform, Status> fresh;
+  for (PlatformAccount* a : enabled) fresh[a->platform()] = Status::preparing();
+  setStatus(std::move(fresh));
+  liveTitle = trimmedBlanks(title_).isEmpty() ? localized("Canlı yayın") : title_;
+  kickTitleChecked = false;
+  runState.wentLive.clear();
+  runState.confirming.clear();
+  const uint64_t attempt = ++runState.attempt;
+  setPhase(Phase::starting(localized("Platformlar hazırlanıyor…")));
+
+  // A typed address with the key inside would show it wherever the address
+  // shows; the destination still goes live, with a warning.
+  for (PlatformAccount* a : enabled) {
+    if (a->useAccount() || !serverSeemsToCarryKey(a->server())) continue;
+    logLine(QStringLiteral("[yayın:") + toString(a->platform()) +
+            QStringLiteral("] sunucu adresi yayın anahtarı içeriyor gibi görünüyor"));
+    updateStatus(a->platform(), [](Status& s) {
+      s.note = localized("Sunucu adresi yayın anahtarını içeriyor gibi; anahtarı kendi alanına yaz");
+    });
+  }
+
+  struct Pending {
+    Platform platform;
+    QCoro::Task<Result<IngestTarget>> task;
+  };
+  std::vector<Pending> pending;
+  pending.reserve(enabled.size());
+  for (PlatformAccount* a : enabled) pending.push_back({a->platform(), prepareIngest(*a, liveTitle)});
+
+  struct Prepared {
+    Platform platform;
+    IngestTarget target;
+  };
+  std::vector<Prepared> prepared;
+  for (Pending& p : pending) {
+    Result<IngestTarget> result = co_await std::move(p.task);
+    if (result) {
+      prepared.push_back({p.platform, *result});
+      updateStatus(p.platform, [](Status& s) { s.text = localized("Bağlanıyor…"); });
+    } else {
+      const QString text = failureText(p.platform, result.failure());
+      logLine(QStringLiteral("[yayın:") + toString(p.platform) + QStringLiteral("] hazırlanamadı: ") + text);
+      Status failed;
+      failed.text = text;
+      failed.failed = true;
+      setStatusEntry(p.platform, failed);
+    }
+  }
+
+  // Ended while the platforms were being prepared: what the preparations
+  // made on the platforms is ended too, and nothing goes live.
+  if (runState.attempt != attempt || !phase_.isStarting()) {
+    logLine("[yayın] hazırlık sırasında durduruldu");
+    endPreparedBroadcasts();
+    co_return;
+  }
+  if (prepared.empty()) {
+    setLastError(localized("Hiçbir platform hazırlanamadı"));
+    setPhase(Phase::idle());
+    co_return;
+  }
+  setPhase(Phase::starting(localized("Yayın başlatılıyor…")));
+
+  QList<Platform> withPublisher;
+  for (const Prepared& p : prepared) {
+    auto publisher = RTMPPublisher::create(toString(p.platform), p.target.server, p.target.key,
+                                           publisherHandler(p.platform));
+    if (!publisher) {
+      Status failed;
+      failed.text = localized("Sunucu adresi geçersiz");
+      failed.failed = true;
+      setStatusEntry(p.platform, failed);
+      continue;
+    }
+    publishers[p.platform] = publisher;
+    withPublisher << p.platform;
+  }
+  const RenditionPlan plan = planRenditions(withPublisher);
+  std::vector<LiveEncoderSettings> settings;
+  std::vector<std::vector<LiveSinkPtr>> sinks;
+  for (const PlannedRendition& r : plan) {
+    settings.push_back(r.settings);
+    std::vector<LiveSinkPtr> list;
+    for (Platform p : r.platforms) list.push_back(publishers.at(p));
+    sinks.push_back(std::move(list));
+  }
+
+  const int fps = OutputRate::fps();
+  const int tallKbps = fps < 60 ? 6000 : 9000;
+  if (publishers.count(Platform::youtube) && youtubeVerticalTarget) {
+    youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
+                                            youtubeVerticalTarget->key, verticalHandler());
+    if (youtubeVertical) {
+      const LiveEncoderSettings tall{1080, 1920, fps, tallKbps, 160};
+      bool placed = false;
+      for (size_t i = 0; i < settings.size() && !placed; ++i) {
+        if (settings[i] == tall) {
+          sinks[i].push_back(youtubeVertical);
+          placed = true;
+        }
+      }
+      if (!placed) {
+        settings.push_back(tall);
+        sinks.push_back({youtubeVertical});
+      }
+    }
+  }
+
+  bool anySink = false;
+  for (const auto& list : sinks) anySink = anySink || !list.empty();
+  std::shared_ptr<LiveEncoder> started;
+  if (anySink) {
+    auto candidate = LiveEncoder::create(settings);
+    setRecordNotice(std::nullopt);
+    if (candidate->start(sinks, nullptr)) started = std::move(candidate);
+  }
+  if (!started) {
+    setLastError(localized("Kodlayıcı başlatılamadı"));
+    publishers.clear();
+    youtubeVertical.reset();
+    setPhase(Phase::idle());
+    // The broadcasts made for this attempt would otherwise stay open on the platforms.
+    endPreparedBroadcasts();
+    co_return;
+  }
+
+  for (auto& [platform, publisher] : publishers) publisher->start(rendition(platform).videoKbps);
+  if (youtubeVertical) youtubeVertical->start(OutputRate::fps() < 60 ? 6000 : 9000);
+  encoder = started;
+  LiveOutput::shared().setEncoder(encoder);
+  std::optional<QString> folder;
+  if (runHooks.startRecording) folder = runHooks.startRecording(encoder, liveTitle, record_);
+  setRecordingURL(folder ? std::optional<QUrl>(QUrl::fromLocalFile(*folder)) : std::nullopt);
+  setStartedAt(resumedAt_ ? resumedAt_ : std::optional<QDateTime>(environment_.now()));
+  setResumedAt(std::nullopt);
+  if (runHooks.meterStart) runHooks.meterStart(liveTitle, environment_.now());
+  setPhase(Phase::live());
+  if (runHooks.planStarted) runHooks.planStarted();
+  QStringList described;
+  for (const PlannedRendition& r : plan) described << renditionSummary(r);
+  logLine(QStringLiteral("[yayın] başladı: ") + described.join(QStringLiteral(", ")));
+  connectAccountChats();
+  startLiveWatchers();
+  if (publishers.count(Platform::x) && account(Platform::x).useAccount()) (void)startXBroadcast(liveTitle);
+}
+
+void LiveCenter::endPreparedBroadcasts() {
+  if (neighbours_.stopYouTube) neighbours_.stopYouTube();
+  youtubeVertical.reset();
+  youtubeVerticalTarget.reset();
+  PlatformBroadcasts ends;
+  ends.youtube = std::exchange(youtubeBroadcast, std::nullopt);
+  ends.youtubeVertical = std::exchange(youtubeVerticalBroadcast, std::nullopt);
+  (void)endBroadcastsInBackground(std::move(ends));
+}
+
+QCoro::Task<> LiveCenter::endBroadcastsInBackground(PlatformBroadcasts ends) {
+  if (!ends.youtube && !ends.youtubeVertical && !ends.x) co_return;
+  QPointer<LiveCenter> self(this);
+  AccountClock& clock = environment_.time();
+  const double deadline = clock.now() + kEndRequestsSeconds;
+  const auto late = [&] {
+    if (clock.now() < deadline) return false;
+    logLine("[yayın] platformlardaki yayınlar süre sınırında bitirilemedi");
+    return true;
+  };
+  // One after the other, as a platform may refuse a burst; each request has
+  // its own time-out and the whole has the deadline above.
+  if (ends.youtube || ends.youtubeVertical) {
+    Result<QString> token = co_await validToken(account(Platform::youtube));
+    if (!self) co_return;
+    if (token) {
+      for (const auto& id : {ends.youtubeVertical, ends.youtube}) {
+        if (!id || late()) continue;
+        (void)co_await YouTubeAPI::completeBroadcast(*token, *id);
+        if (!self) co_return;
+      }
+    }
+  }
+  if (ends.x && !late()) {
+    Result<QString> token = co_await validToken(account(Platform::x));
+    if (!self) co_return;
+    if (token && !late()) (void)co_await XAPI::setBroadcastState(*token, *ends.x);
+  }
+}
+
+QCoro::Task<> LiveCenter::stop() {
+  if (phase_.isIdle() || phase_.isEnding()) co_return;
+  if (runHooks.meterFinish)
+    runHooks.meterFinish(*this, recordingURL_ ? std::optional<QString>(recordingURL_->toLocalFile()) : std::nullopt);
+  ++runState.attempt;
+  runState.confirming.clear();
+  setPhase(Phase::ending());
+  LiveOutput::shared().setEncoder(nullptr);
+  if (runHooks.stopSharedRecording) runHooks.stopSharedRecording();
+  if (encoder) {
+    encoder->stop();
+    encoder->teardown();
+    encoder.reset();
+  }
+  for (auto& [platform, publisher] : publishers) publisher->stop();
+  publishers.clear();
+  if (youtubeVertical) youtubeVertical->stop();
+  youtubeVertical.reset();
+  youtubeVerticalTarget.reset();
+  if (statsTask) statsTask->cancel();
+  if (viewerTask) viewerTask->cancel();
+
+  // The studio is idle before the platforms hear of the end: a platform
+  // that does not answer must not hold the stop up.
+  PlatformBroadcasts ends;
+  ends.youtube = std::exchange(youtubeBroadcast, std::nullopt);
+  ends.youtubeVertical = std::exchange(youtubeVerticalBroadcast, std::nullopt);
+  ends.x = xBroadcast_;
+  setXBroadcast(std::nullopt);
+  if (neighbours_.stopYouTube) neighbours_.stopYouTube();
+  if (neighbours_.stopX) neighbours_.stopX();
+  if (startedAt_) {
+    const qint64 ms = startedAt_->msecsTo(environment_.now());
+    logLine(QStringLiteral("[yayın] bitti: ") + QString::number(ms / 1000) + QStringLiteral(" sn"));
+  }
+  logSummary();
+  if (recordingURL_) setLastRecording(recordingURL_->toLocalFile());
+  setRecordingURL(std::nullopt);
+  setStartedAt(std::nullopt);
+  setPhase(Phase::idle());
+  liveValues();
+  (void)endBroadcastsInBackground(std::move(ends));
+}
+
+LiveCenter::RunSummary LiveCenter::runSummary() const {
+  RunSummary s;
+  for (const auto& [platform, st] : status_) {
+    if (st.failed) s.failed << platform;
+    else if (runState.wentLive.count(platform)) s.live << platform;
+  }
+  return s;
+}
+
+void LiveCenter::logSummary() const {
+  const RunSummary s = runSummary();
+  if (s.live.isEmpty() && s.failed.isEmpty()) return;
+  QStringList live, failed;
+  for (Platform p : s.live) live << toString(p);
+  for (Platform p : s.failed) failed << toString(p);
+  logLine(QStringLiteral("[yayın] özet: yayında %1 (%2) · başarısız %3 (%4)")
+              .arg(s.live.size())
+              .arg(live.join(QStringLiteral(", ")))
+              .arg(s.failed.size())
+              .arg(failed.join(QStringLiteral(", "))));
+}
+
+void LiveCenter::publisherStateChanged(Platform platform, const RTMPPublisher::State& state) {
+  if (!status_.count(platform)) return;
+  runState.confirming.erase(platform);
+  if (const auto* r = std::get_if<RTMPPublisher::Retrying>(&state)) {
+    updateStatus(platform, [&](Status& s) {
+      s.text = localized("Yeniden bağlanıyor (%lld) · %@", static_cast<int64_t>(r->attempt), r->reason);
+      s.ok = false;
+    });
+  } else if (const auto* f = std::get_if<RTMPPublisher::Failed>(&state)) {
+    updateStatus(platform, [&](Status& s) {
+      s.text = f->text;
+      s.ok = false;
+      s.failed = true;
+    });
+  } else if (std::holds_alternative<RTMPPublisher::Idle>(state) ||
+             std::holds_alternative<RTMPPublisher::Connecting>(state)) {
+    updateStatus(platform, [](Status& s) {
+      s.text = localized("Bağlanıyor…");
+      s.ok = false;
+    });
+  } else if (std::holds_alternative<RTMPPublisher::Stopped>(state)) {
+    updateStatus(platform, [](Status& s) { s.ok = false; });
+  } else {
+    // Live: shown once it has held, so a refused publish never reads as live.
+    updateStatus(platform, [](Status& s) {
+      s.text = localized("Bağlanıyor…");
+      s.ok = false;
+    });
+    const uint64_t id = ++runState.confirmations;
+    runState.confirming[platform] = id;
+    QPointer<LiveCenter> self(this);
+    environment_.time().schedule(kConfirmSeconds, [self, platform, id] {
+      if (!self) return;
+      auto it = self->runState.confirming.find(platform);
+      if (it == self->runState.confirming.end() || it->second != id) return;
+      self->runState.confirming.erase(it);
+      self->destinationOnAir(platform);
+    });
+  }
+}
+
+void LiveCenter::destinationOnAir(Platform platform) {
+  if (!status_.count(platform)) return;
+  runState.wentLive.insert(platform);
+  PlatformAccount& acc = account(platform);
+  const std::optional<KeyGuide> guide = keyGuide(platform);
+  updateStatus(platform, [&](Status& s) {
+    s.text = localized("Yayında");
+    s.ok = true;
+    s.failed = false;
+    if (platform == Platform::x && !acc.useAccount())
+      s.text = localized("Görüntü gidiyor · X Live Studio'dan yayını başlat");
+    if (guide) {
+      if (guide->afterStart) {
+        s.text = localized("Görüntü gidiyor");
+        s.note = guide->afterStart;
+      }
+      s.link = guide->page ? std::optional<QUrl>(guide->page->url) : std::nullopt;
+    }
+  });
+  if (guide) acc.setKeySpent(guide->perStream);
+  if (platform == Platform::kick && acc.useAccount() && !kickTitleChecked) {
+    kickTitleChecked = true;
+    (void)checkKickTitle();
+  }
+}
+
+void LiveCenter::verticalStateChanged(const RTMPPublisher::State& state) {
+  auto it = status_.find(Platform::youtube);
+  if (it == status_.end() || !it->second.verticalText) return;
+  updateStatus(Platform::youtube, [&](Status& s) {
+    if (const auto* r = std::get_if<RTMPPublisher::Retrying>(&state)) {
+      s.verticalText = localized("Yeniden bağlanıyor (%lld) · %@", static_cast<int64_t>(r->attempt), r->reason);
+      s.verticalOK = false;
+    } else if (const auto* f = std::get_if<RTMPPublisher::Failed>(&state)) {
+      s.verticalText = f->text;
+      s.verticalOK = false;
+      s.verticalFailed = true;
+    } else if (std::holds_alternative<RTMPPublisher::Live>(state)) {
+      s.verticalText = localized("Yayında");
+      s.verticalOK = true;
+      s.verticalFailed = false;
+    } else if (std::holds_alternative<RTMPPublisher::Stopped>(state)) {
+      s.verticalOK = false;
+    } else {
+      s.verticalText = localized("Bağlanıyor…");
+      s.verticalOK = false;
+    }
+  });
+}
+
+
+}  // namespace pellavo

@@ -1,0 +1,160 @@
+// Adding and removing a destination while the stream runs, without
+// interrupting the others.
+
+#include "live/golive/LiveCenter.h"
+
+#include "live/golive/LiveRunText.h"
+#include "live/platforms/XAPI.h"
+#include "live/platforms/YouTubeAPI.h"
+#include "output/encoder/LiveEncoder.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QPointer>
+
+namespace pellavo {
+
+void LiveCenter::finishChange(Platform platform) {
+  std::set<Platform> next = changing_;
+  next.erase(platform);
+  setChanging(std::move(next));
+}
+
+QCoro::Task<> LiveCenter::addDestination(Platform platform) {
+  PlatformAccount& acc = account(platform);
+  if (!phase_.isLive() || publishers.count(platform) || changing_.count(platform) || !acc.isReady() || !encoder)
+    co_return;
+  QPointer<LiveCenter> self(this);
+  {
+    std::set<Platform> next = changing_;
+    next.insert(platform);
+    setChanging(std::move(next));
+  }
+  setStatusEntry(platform, Status::preparing());
+  if (platform == Platform::kick) kickTitleChecked = false;
+
+  Result<IngestTarget> target = co_await prepareIngest(acc, liveTitle);
+  if (!self) co_return;
+  const auto failWith = [&](const QString& text) {
+    Status failed;
+    failed.text = text;
+    failed.failed = true;
+    setStatusEntry(platform, failed);
+    finishChange(platform);
+  };
+  if (!target) {
+    const QString text = platform == Platform::youtube ? YouTubeAPI::explainError(target.failure()) : target.failure().message;
+    logLine(QStringLiteral("[yayın:") + toString(platform) + QStringLiteral("] eklenemedi: ") + text);
+    failWith(text);
+    co_return;
+  }
+  if (!phase_.isLive() || !acc.enabled() || !encoder) {
+    removeStatusEntry(platform);
+    co_await endPlatform(platform);
+    if (self) finishChange(platform);
+    co_return;
+  }
+  updateStatus(platform, [](Status& s) { s.text = localized("Bağlanıyor…"); });
+  auto publisher = RTMPPublisher::create(toString(platform), target->server, target->key, publisherHandler(platform));
+  if (!publisher) {
+    failWith(localized("Sunucu adresi geçersiz"));
+    co_return;
+  }
+  const LiveEncoderSettings wide = rendition(platform);
+  if (!encoder->addSink(wide, publisher)) {
+    failWith(localized("Kodlayıcı bu kalitede açılamadı"));
+    co_return;
+  }
+  publishers[platform] = publisher;
+  publisher->start(wide.videoKbps);
+
+  if (platform == Platform::youtube && youtubeVerticalTarget) {
+    youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
+                                            youtubeVerticalTarget->key, verticalHandler());
+    if (youtubeVertical) {
+      const int fps = OutputRate::fps();
+      const LiveEncoderSettings tall{1080, 1920, fps, fps < 60 ? 6000 : 9000, 160};
+      if (encoder->addSink(tall, youtubeVertical)) {
+        youtubeVertical->start(OutputRate::fps() < 60 ? 6000 : 9000);
+      } else {
+        youtubeVertical.reset();
+        updateStatus(Platform::youtube, [](Status& s) {
+          s.verticalText = localized("Dikey kodlama açılamadı");
+          s.verticalFailed = true;
+        });
+      }
+    }
+  }
+  logLine(QStringLiteral("[yayın] eklendi: ") + displayName(platform) + QLatin1Char(' ') + QString::number(wide.width) +
+          QStringLiteral("×") + QString::number(wide.height) + QLatin1Char(' ') + QString::number(wide.videoKbps) +
+          QStringLiteral(" kbps · kodlamalar: ") + outputsText(encoder->sinkCounts()));
+  connectAccountChats();
+  if (platform == Platform::x && acc.useAccount()) (void)startXBroadcast(liveTitle);
+  finishChange(platform);
+}
+
+QCoro::Task<> LiveCenter::removeDestination(Platform platform) {
+  if (!phase_.isLive() || changing_.count(platform)) co_return;
+  auto it = publishers.find(platform);
+  if (it == publishers.end()) {
+    removeStatusEntry(platform);
+    co_return;
+  }
+  // The last destination is the stream itself: it ends with the stream.
+  if (publishers.size() < 2) co_return;
+  QPointer<LiveCenter> self(this);
+  {
+    std::set<Platform> next = changing_;
+    next.insert(platform);
+    setChanging(std::move(next));
+  }
+  const std::shared_ptr<RTMPPublisher> publisher = it->second;
+  if (encoder) encoder->removeSink(publisher);
+  publisher->stop();
+  publishers.erase(platform);
+  runState.confirming.erase(platform);
+  removeStatusEntry(platform);
+  co_await endPlatform(platform);
+  if (!self) co_return;
+  logLine(QStringLiteral("[yayın] çıkarıldı: ") + displayName(platform) + QStringLiteral(" · kodlamalar: ") +
+          (encoder ? outputsText(encoder->sinkCounts()) : QStringLiteral("-")));
+  liveValues();
+  finishChange(platform);
+}
+
+QCoro::Task<> LiveCenter::endPlatform(Platform platform) {
+  QPointer<LiveCenter> self(this);
+  switch (platform) {
+    case Platform::youtube: {
+      if (neighbours_.stopYouTube) neighbours_.stopYouTube();
+      co_await stopVertical();
+      if (!self) co_return;
+      const std::optional<QString> broadcast = std::exchange(youtubeBroadcast, std::nullopt);
+      if (!broadcast) co_return;
+      Result<QString> token = co_await validToken(account(Platform::youtube));
+      if (!self || !token) co_return;
+      (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
+      co_return;
+    }
+    case Platform::twitch:
+      if (neighbours_.stopTwitch) neighbours_.stopTwitch();
+      co_return;
+    case Platform::kick:
+      if (runHooks.stopKick) runHooks.stopKick();
+      co_return;
+    case Platform::x: {
+      if (neighbours_.stopX) neighbours_.stopX();
+      const std::optional<QString> broadcast = xBroadcast_;
+      if (!broadcast) co_return;
+      setXBroadcast(std::nullopt);
+      Result<QString> token = co_await validToken(account(Platform::x));
+      if (!self || !token) co_return;
+      (void)co_await XAPI::setBroadcastState(*token, *broadcast);
+      co_return;
+    }
+    default:
+      co_return;
+  }
+}
+
+}  // namespace pellavo

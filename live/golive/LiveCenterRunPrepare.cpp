@@ -1,0 +1,351 @@
+// Preparing one destination on its platform before the publishers start:
+// the manual path, the token, and the YouTube (with its tall broadcast),
+// Twitch, Kick and X branches.
+
+#include "live/golive/LiveCenter.h"
+
+#include "live/feeds/TwitchAPI.h"
+#include "live/golive/LiveFormatting.h"
+#include "live/platforms/KickAPI.h"
+#include "live/platforms/XAPI.h"
+#include "live/platforms/YouTubeAPI.h"
+#include "net/api/Api.h"
+#include "output/encoder/LiveEncoder.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace pellavo {
+
+namespace {
+
+const QUrl kTwitchSite(QStringLiteral("https://www.twitch.tv"));
+
+QString trimmedBlanks(const QString& text) {
+  qsizetype a = 0, b = text.size();
+  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
+  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
+  return text.mid(a, b - a);
+}
+
+QUrl pageLink(const QUrl& site, const QString& path) {
+  QUrl url = site;
+  url.setPath(QLatin1Char('/') + path);
+  return url;
+}
+
+Failure branchFailure(const QString& message) {
+  Failure f = API::Failure{0, message, std::nullopt}.toFailure();
+  return f;
+}
+
+bool isStatus400(const Failure& failure) {
+  const auto api = API::Failure::from(failure);
+  return api && api->status == 400;
+}
+
+QString firstMessage(const Failure& failure) {
+  const auto api = API::Failure::from(failure);
+  return api ? api->message : failure.message;
+}
+
+}  // namespace
+
+QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& account, QString title) {
+  if (!account.useAccount()) co_return IngestTarget{account.server(), account.key()};
+  QPointer<PlatformAccount> acc(&account);
+  Result<QString> token = co_await validToken(account);
+  if (!token) co_return token.failure();
+  if (!acc) co_return branchFailure(localized("hesap yok"));
+  switch (acc->platform()) {
+    case Platform::youtube:
+      co_return co_await prepareYouTube(*acc, *token, title);
+    case Platform::twitch:
+      co_return co_await prepareTwitch(*acc, *token, title);
+    case Platform::kick:
+      co_return co_await prepareKick(*acc, *token, title);
+    case Platform::x: {
+      Result<XAPI::Source> source = co_await XAPI::streamSource(*token, acc->savedID());
+      if (!source) co_return source.failure();
+      if (acc) acc->setSavedID(source->id);
+      co_return IngestTarget{source->url, source->key};
+    }
+    default:
+      co_return IngestTarget{acc->server(), acc->key()};
+  }
+}
+
+QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& account, QString token, QString title) {
+  QPointer<PlatformAccount> acc(&account);
+  Result<YouTubeAPI::IngestPoint> stream =
+      co_await YouTubeAPI::liveStream(token, account.savedID(), QStringLiteral("Pellavo"));
+  if (!stream) co_return stream.failure();
+  if (acc) acc->setSavedID(stream->streamID);
+
+  QString broadcastID;
+  std::optional<QString> chatID;
+  Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(token, stream->streamID);
+  if (running && running->has_value()) {
+    const YouTubeAPI::BoundBroadcast& b = **running;
+    logLine(QStringLiteral("[yayın:youtube] süren yayın devralındı (") +
+            (b.actualStart ? startedAgoText(*b.actualStart) : QStringLiteral("başlangıcı bilinmiyor")) +
+            QStringLiteral(")"));
+    setResumedAt(b.actualStart);
+    (void)co_await YouTubeAPI::updateBroadcast(token, b.id, title, details_);
+    broadcastID = b.id;
+    chatID = b.liveChatID;
+  } else {
+    bool planned = false;
+    if (plannedYouTube_) {
+      const QString plannedID = *plannedYouTube_;
+      Result<std::optional<YouTubeAPI::BroadcastState>> state = co_await YouTubeAPI::broadcast(token, plannedID);
+      if (state && state->has_value() &&
+          ((*state)->lifeCycleStatus == QLatin1String("created") || (*state)->lifeCycleStatus == QLatin1String("ready"))) {
+        Result<void> bound = co_await YouTubeAPI::bindStream(token, plannedID, stream->streamID);
+        if (!bound) co_return bound.failure();
+        (void)co_await YouTubeAPI::updateBroadcast(token, plannedID, title, details_);
+        logLine("[yayın:youtube] planlanan yayın başlatılıyor");
+        broadcastID = plannedID;
+        chatID = (*state)->liveChatID;
+        planned = true;
+      }
+    }
+    if (!planned) {
+      Result<YouTubeAPI::NewBroadcast> made =
+          co_await YouTubeAPI::insertBroadcast(token, title, details_, privacy_, youtubeCategory_, std::nullopt);
+      if (!made) co_return made.failure();
+      Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, stream->streamID);
+      if (!bound) {
+        // An unbound broadcast would wait on the channel for a stream that never comes.
+        (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
+        co_return bound.failure();
+      }
+      broadcastID = made->id;
+      chatID = made->liveChatID;
+    }
+  }
+
+  setPlannedYouTube(std::nullopt);
+  co_await applyYouTubeVideoDetails(token, broadcastID, title);
+  youtubeBroadcast = broadcastID;
+  const QUrl shortLink = FeedEndpoints::join(environment_.feeds().youtubeShortLink, QLatin1Char('/') + broadcastID);
+  updateStatus(Platform::youtube, [&](Status& s) { s.link = shortLink; });
+
+  QStringList chats;
+  if (chatID) chats << *chatID;
+  youtubeVerticalTarget.reset();
+  if (acc && youtubeDual(Platform::youtube)) {
+    Result<std::optional<QString>> vertical = co_await prepareYouTubeVertical(*acc, token, title);
+    if (vertical) {
+      if (vertical->has_value()) chats << **vertical;
+    } else {
+      const QString description = vertical.failure().message;
+      logLine(QStringLiteral("[yayın:youtube] dikey yayın hazırlanamadı: ") + description);
+      updateStatus(Platform::youtube, [&](Status& s) {
+        s.verticalText = localized("Açılamadı: %@", description);
+        s.verticalFailed = true;
+      });
+    }
+  }
+  if (!chats.isEmpty() && runHooks.connectYouTube && acc) runHooks.connectYouTube(chats, tokenSource(*acc));
+
+  if (thumbnailPath_) {
+    if (std::optional<QByteArray> jpeg = loadCoverImage(*thumbnailPath_)) {
+      QUrl url = FeedEndpoints::join(environment_.feeds().youtubeUpload, QStringLiteral("/upload/youtube/v3/thumbnails/set"));
+      url.setQuery(QUrlQuery{{QStringLiteral("videoId"), broadcastID}, {QStringLiteral("uploadType"), QStringLiteral("media")}});
+      Result<void> uploaded = co_await uploadWithBearer(url, token, *jpeg, QStringLiteral("image/jpeg"));
+      if (!uploaded) logLine(QStringLiteral("[yayın] YouTube kapak yüklenemedi: ") + uploaded.failure().message);
+    }
+  }
+  co_return IngestTarget{stream->address, stream->streamName};
+}
+
+QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(PlatformAccount& account, QString token,
+                                                                               QString title) {
+  QPointer<PlatformAccount> acc(&account);
+  Result<YouTubeAPI::IngestPoint> stream =
+      co_await YouTubeAPI::liveStream(token, account.verticalID(), QStringLiteral("Pellavo · dikey"));
+  if (!stream) co_return stream.failure();
+  if (!acc) co_return branchFailure(localized("hesap yok"));
+  if (acc->savedID() && *acc->savedID() == stream->streamID) {
+    acc->setVerticalID(std::nullopt);
+    co_return branchFailure(localized("dikey akış yatayınkiyle aynı çıktı"));
+  }
+  acc->setVerticalID(stream->streamID);
+
+  QString broadcastID;
+  std::optional<QString> chatID;
+  Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(token, stream->streamID);
+  if (running && running->has_value()) {
+    logLine("[yayın:youtube] süren dikey yayın devralındı");
+    (void)co_await YouTubeAPI::updateBroadcast(token, (*running)->id, title, details_);
+    broadcastID = (*running)->id;
+    chatID = (*running)->liveChatID;
+  } else {
+    Result<YouTubeAPI::NewBroadcast> made =
+        co_await YouTubeAPI::insertBroadcast(token, title, details_, privacy_, youtubeCategory_, std::nullopt);
+    if (!made) co_return made.failure();
+    Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, stream->streamID);
+    if (!bound) {
+      (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
+      co_return bound.failure();
+    }
+    broadcastID = made->id;
+    chatID = made->liveChatID;
+  }
+  co_await applyYouTubeVideoDetails(token, broadcastID, title);
+  youtubeVerticalBroadcast = broadcastID;
+  youtubeVerticalTarget = IngestTarget{stream->address, stream->streamName};
+  const QUrl link = FeedEndpoints::join(environment_.feeds().youtubeShortLink, QLatin1Char('/') + broadcastID);
+  updateStatus(Platform::youtube, [&](Status& s) {
+    s.verticalText = localized("Bağlanıyor…");
+    s.verticalLink = link;
+  });
+  logLine("[yayın:youtube] dikey yayın hazır (ayrı yayın, ayrı akış)");
+  co_return chatID;
+}
+
+QCoro::Task<> LiveCenter::applyYouTubeVideoDetails(QString token, QString broadcast, QString title) {
+  const QStringList tags = youtubeTags(tags_);
+  if (!youtubeCategory_ && tags.isEmpty() && !language_) co_return;
+  Result<void> written = co_await YouTubeAPI::updateVideo(token, broadcast, title, details_, youtubeCategory_, tags, language_);
+  if (written) co_return;
+  const QString description = written.failure().message;
+  logLine(QStringLiteral("[yayın:youtube] kategori ve etiketler yazılamadı: ") + description);
+  updateStatus(Platform::youtube,
+               [&](Status& s) { s.note = localized("Kategori ve etiketler ayarlanamadı: %@", description); });
+}
+
+QCoro::Task<> LiveCenter::stopVertical() {
+  if (youtubeVertical) {
+    if (encoder) encoder->removeSink(youtubeVertical);
+    youtubeVertical->stop();
+  }
+  youtubeVertical.reset();
+  youtubeVerticalTarget.reset();
+  const std::optional<QString> broadcast = std::exchange(youtubeVerticalBroadcast, std::nullopt);
+  if (!broadcast) co_return;
+  QPointer<LiveCenter> self(this);
+  Result<QString> token = co_await validToken(account(Platform::youtube));
+  if (!self || !token) co_return;
+  (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
+}
+
+QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& account, QString token, QString title) {
+  QPointer<PlatformAccount> acc(&account);
+  const FeedEndpoints feeds = environment_.feeds();
+  const QString clientID = account.clientIDInUse();
+  Result<QString> userID = co_await twitchBroadcasterID(account, token);
+  if (!userID) co_return userID.failure();
+
+  std::optional<QString> categoryID = twitchCategory_.isEmpty() ? std::nullopt : twitchCategoryID_;
+  const QString name = trimmedBlanks(twitchCategory_);
+  if (!categoryID && !name.isEmpty()) {
+    Result<QList<QPair<QString, QString>>> found = co_await TwitchAPI::searchCategories(feeds, token, clientID, name);
+    if (found) {
+      if (found->isEmpty()) {
+        updateStatus(Platform::twitch, [&](Status& s) {
+          s.note = localized("\"%@\" kategorisi Twitch'te bulunamadı; kategori değişmedi", name);
+        });
+      } else {
+        categoryID = found->first().first;
+        for (const auto& [id, itemName] : *found) {
+          if (itemName.compare(name, Qt::CaseInsensitive) == 0) {
+            categoryID = id;
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  const QString cut = title.left(140);
+  const QStringList tags = cleanTags(tags_);
+  QJsonObject body{{QStringLiteral("title"), cut}};
+  if (!tags.isEmpty()) body.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
+  if (language_) body.insert(QStringLiteral("broadcaster_language"), *language_);
+  if (categoryID && !categoryID->isEmpty()) body.insert(QStringLiteral("game_id"), *categoryID);
+  const QList<QPair<QString, QString>> query{{QStringLiteral("broadcaster_id"), *userID}};
+  Result<QJsonValue> first =
+      co_await TwitchAPI::helix(feeds, QStringLiteral("PATCH"), QStringLiteral("/channels"), query, token, clientID, body);
+  bool readBack = bool(first);
+  if (!first) {
+    const auto failedWith = [&](const Failure& failure) {
+      logLine(QStringLiteral("[yayın] Twitch başlığı güncellenemedi: ") + failure.message);
+      updateStatus(Platform::twitch, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
+    };
+    if (isStatus400(first.failure()) && (!tags.isEmpty() || language_)) {
+      QJsonObject plain{{QStringLiteral("title"), cut}};
+      if (categoryID && !categoryID->isEmpty()) plain.insert(QStringLiteral("game_id"), *categoryID);
+      Result<QJsonValue> second =
+          co_await TwitchAPI::helix(feeds, QStringLiteral("PATCH"), QStringLiteral("/channels"), query, token, clientID, plain);
+      if (second) {
+        const QString refused = firstMessage(first.failure());
+        updateStatus(Platform::twitch, [&](Status& s) {
+          s.note = localized("Twitch etiketleri ya da dili kabul etmedi: %@", refused);
+        });
+        readBack = true;
+      } else {
+        failedWith(second.failure());
+      }
+    } else {
+      failedWith(first.failure());
+    }
+  }
+  if (readBack) {
+    Result<TwitchAPI::Channel> channel = co_await TwitchAPI::channel(feeds, token, clientID, *userID);
+    if (channel) {
+      logLine(QStringLiteral("[twitch] kanal güncellendi: \"") + channel->title + QStringLiteral("\" · kategori ") +
+              (channel->game.isEmpty() ? QStringLiteral("-") : channel->game));
+      if (channel->title != cut) {
+        const QString kept = channel->title;
+        updateStatus(Platform::twitch, [&](Status& s) { s.note = localized("Twitch başlığı \"%@\" olarak kaldı", kept); });
+      }
+    }
+  }
+  if (twitchChat_ != TwitchChatAudience::unchanged && acc) (void)setTwitchChatAudience(*acc, twitchChat_);
+  if (acc && !acc->channelSlug().isEmpty()) {
+    const QUrl link = pageLink(kTwitchSite, acc->channelSlug());
+    updateStatus(Platform::twitch, [&](Status& s) { s.link = link; });
+  }
+  Result<QString> key = co_await TwitchAPI::streamKey(feeds, token, clientID, *userID);
+  if (!key) co_return key.failure();
+  co_return IngestTarget{defaultIngestServer(Platform::twitch), *key};
+}
+
+QCoro::Task<Result<IngestTarget>> LiveCenter::prepareKick(PlatformAccount& account, QString token, QString title) {
+  QPointer<PlatformAccount> acc(&account);
+  Result<KickAPI::Channel> channel = co_await KickAPI::channel(token);
+  if (!channel) co_return channel.failure();
+  if (acc && acc->channelSlug().isEmpty()) acc->setChannelSlug(channel->slug);
+  const QStringList tags = kickTags(tags_);
+  Result<void> updated = co_await KickAPI::updateChannel(token, title, kickCategoryID_, tags);
+  if (!updated) {
+    const auto failedWith = [&](const Failure& failure) {
+      logLine(QStringLiteral("[yayın] Kick başlığı güncellenemedi: ") + failure.message);
+      updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
+    };
+    if (isStatus400(updated.failure()) && !tags.isEmpty()) {
+      Result<void> second = co_await KickAPI::updateChannel(token, title, kickCategoryID_, {});
+      if (second) {
+        const QString refused = firstMessage(updated.failure());
+        updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Kick etiketleri kabul etmedi: %@", refused); });
+      } else {
+        failedWith(second.failure());
+      }
+    } else {
+      failedWith(updated.failure());
+    }
+  }
+  const QUrl link = pageLink(environment_.platforms().kickWeb, channel->slug);
+  updateStatus(Platform::kick, [&](Status& s) { s.link = link; });
+  if (channel->server && !channel->server->isEmpty() && channel->key && !channel->key->isEmpty())
+    co_return IngestTarget{*channel->server, *channel->key};
+  co_return branchFailure(localized("Kick yayın anahtarı alınamadı (izin: streamkey:read)"));
+}
+
+}  // namespace pellavo

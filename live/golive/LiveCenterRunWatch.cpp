@@ -1,0 +1,346 @@
+// The loops of a running stream (health every second, figures every 30
+// seconds with the X follower check) and the platform work that follows a
+// destination reaching the air: the X broadcast and the Kick title check.
+
+#include "live/golive/LiveCenter.h"
+
+#include "live/chatmessage/ChatMessage.h"
+#include "live/feeds/TwitchAPI.h"
+#include "live/golive/LiveRunText.h"
+#include "live/platforms/KeyGuide.h"
+#include "live/platforms/KickAPI.h"
+#include "live/platforms/XAPI.h"
+#include "live/platforms/YouTubeAPI.h"
+#include "output/encoder/LiveEncoder.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QPointer>
+
+namespace pellavo {
+
+namespace {
+
+constexpr double kHealthPeriod = 1;
+constexpr double kFiguresPeriod = 30;
+constexpr int kXSourceChecks = 30;
+constexpr double kKickTitleWait = 5;
+constexpr int64_t kXFollowNamesPerBroadcast = 30;
+constexpr int64_t kXFollowNamesPerRead = 5;
+
+}  // namespace
+
+QCoro::Task<> LiveCenter::healthLoop(QPointer<LiveCenter> self, Cancel cancel) {
+  int64_t passes = 0;
+  int64_t baseline = 0;
+  while (self && !cancel->cancelled()) {
+    self->healthPass(++passes, baseline);
+    AccountSleep pause{self->environment_.time(), kHealthPeriod, cancel};
+    co_await pause;
+  }
+}
+
+void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
+  QStringList texts;
+  for (auto& [platform, publisher] : publishers) {
+    const RTMPPublisher::Stats stats = publisher->stats();
+    updateStatus(platform, [&](Status& s) { s.kbps = stats.kbps; });
+    updateStatus(platform, [&](Status& s) { s.dropped = stats.dropped; });
+    texts << healthPublisherText(toString(platform), stats.kbps, stats.dropped, stats.reconnects);
+  }
+  if (youtubeVertical) {
+    const RTMPPublisher::Stats stats = youtubeVertical->stats();
+    texts << healthPublisherText(QStringLiteral("youtube-dikey"), stats.kbps, stats.dropped, stats.reconnects);
+  }
+  if (pass > 1) {
+    if (pass % 60 == 0 && encoder) {
+      const auto outputs = encoder->renditionStats();
+      const int64_t frames = outputs.empty() ? 0 : outputs.front().encoded;
+      logLine(healthLine(texts, outputs, frames - baseline));
+      baseline = frames;
+    }
+    if (pass % 20 == 0) checkTimeLimits();
+  }
+  liveValues();
+  if (runHooks.meterSample) runHooks.meterSample(*this);
+}
+
+void LiveCenter::checkTimeLimits() {
+  if (!startedAt_) return;
+  const int64_t minutes = startedAt_->secsTo(environment_.now()) / 60;
+  for (const auto& [platform, publisher] : publishers) {
+    const std::optional<KeyGuide> guide = keyGuide(platform);
+    if (!guide) continue;
+    if (minutes >= 5 && guide->afterStart) {
+      updateStatus(platform, [&](Status& s) {
+        if (s.note != guide->afterStart) return;
+        s.note.reset();
+        if (s.ok) s.text = localized("Yayında");
+      });
+    }
+    if (guide->limitMinutes) {
+      if (std::optional<QString> note = timeLimitNote(platform, *guide->limitMinutes, minutes))
+        updateStatus(platform, [&](Status& s) { s.note = *note; });
+    }
+  }
+}
+
+QCoro::Task<> LiveCenter::viewerLoop(QPointer<LiveCenter> self, Cancel cancel) {
+  while (self && !cancel->cancelled()) {
+    co_await self->refreshFigures();
+    if (!self || cancel->cancelled()) co_return;
+    co_await self->pollXFollowers();
+    if (!self || cancel->cancelled()) co_return;
+    AccountSleep pause{self->environment_.time(), kFiguresPeriod, cancel};
+    co_await pause;
+  }
+}
+
+void LiveCenter::noteStatsFailure(Platform platform, const Failure& failure) {
+  if (!statsErrors.insert(platform).second) return;
+  logLine(QStringLiteral("[yayın:") + toString(platform) + QStringLiteral("] izleyici sayısı alınamadı: ") + failure.message);
+}
+
+QCoro::Task<> LiveCenter::refreshFigures() {
+  QPointer<LiveCenter> self(this);
+  const auto storeFigures = [this](Platform platform, std::optional<int64_t> viewers, std::optional<int64_t> views,
+                                   std::optional<int64_t> likes) {
+    updateStatus(platform, [&](Status& s) {
+      if (viewers) s.viewers = viewers;
+      if (views) s.views = views;
+      if (likes) s.likes = likes;
+    });
+  };
+  const auto sum = [](std::optional<int64_t> a, std::optional<int64_t> b) -> std::optional<int64_t> {
+    if (!a && !b) return std::nullopt;
+    return a.value_or(0) + b.value_or(0);
+  };
+
+  if (youtubeBroadcast) {
+    const QString wide = *youtubeBroadcast;
+    Result<QString> token = co_await validToken(account(Platform::youtube));
+    if (!self) co_return;
+    if (token) {
+      Result<YouTubeAPI::VideoStats> stats = co_await YouTubeAPI::videoStats(*token, wide);
+      if (!self) co_return;
+      if (!stats) {
+        noteStatsFailure(Platform::youtube, stats.failure());
+      } else {
+        YouTubeAPI::VideoStats figures = *stats;
+        if (youtubeVerticalBroadcast) {
+          Result<YouTubeAPI::VideoStats> tall = co_await YouTubeAPI::videoStats(*token, *youtubeVerticalBroadcast);
+          if (!self) co_return;
+          if (tall) {
+            figures.viewers = sum(figures.viewers, tall->viewers);
+            figures.views = sum(figures.views, tall->views);
+            figures.likes = sum(figures.likes, tall->likes);
+          }
+        }
+        storeFigures(Platform::youtube, figures.viewers, figures.views, figures.likes);
+      }
+      Result<YouTubeAPI::Channel> channel = co_await YouTubeAPI::myChannel(*token);
+      if (!self) co_return;
+      if (channel && channel->subscribers) setYoutubeSubscribers(channel->subscribers);
+      Result<QList<YouTubeAPI::Subscriber>> recent = co_await YouTubeAPI::recentSubscribers(*token);
+      if (!self) co_return;
+      if (recent) {
+        const bool primed = subscribersPrimed;
+        for (const YouTubeAPI::Subscriber& sub : *recent) {
+          if (knownSubscribers.contains(sub.id)) continue;
+          knownSubscribers.insert(sub.id);
+          if (primed && runHooks.post) {
+            ChatMessage m;
+            m.id = QStringLiteral("yt-sub-") + sub.id;
+            m.platform = Platform::youtube;
+            m.author = sub.name;
+            m.kind = ChatMessage::Subscription{QString()};
+            m.time = environment_.now();
+            runHooks.post(m);
+          }
+        }
+        subscribersPrimed = true;
+      }
+    }
+  }
+
+  PlatformAccount& twitch = account(Platform::twitch);
+  if (publishers.count(Platform::twitch) && twitch.token() && twitch.savedID()) {
+    QPointer<PlatformAccount> acc(&twitch);
+    Result<QString> token = co_await validToken(twitch);
+    if (!self || !acc) co_return;
+    if (token) {
+      const FeedEndpoints feeds = environment_.feeds();
+      const QString clientID = acc->effectiveClientID();
+      const QString user = acc->savedID().value_or(QString());
+      Result<TwitchAPI::StreamStatus> viewers = co_await TwitchAPI::streamStatus(feeds, *token, clientID, user);
+      if (!self) co_return;
+      if (!viewers) noteStatsFailure(Platform::twitch, viewers.failure());
+      else if (viewers->viewers) storeFigures(Platform::twitch, viewers->viewers, std::nullopt, std::nullopt);
+      Result<std::optional<int64_t>> followers = co_await TwitchAPI::followers(feeds, *token, clientID, user);
+      if (!self) co_return;
+      if (followers && followers->has_value()) setTwitchFollowers(*followers);
+      Result<std::optional<int64_t>> subs = co_await TwitchAPI::subscriptions(feeds, *token, clientID, user);
+      if (!self) co_return;
+      if (subs && subs->has_value()) setTwitchSubscribers(*subs);
+    }
+  }
+
+  if (publishers.count(Platform::kick) && account(Platform::kick).useAccount()) {
+    Result<QString> token = co_await validToken(account(Platform::kick));
+    if (!self) co_return;
+    if (token) {
+      Result<KickAPI::Channel> channel = co_await KickAPI::channel(*token);
+      if (!self) co_return;
+      if (channel) {
+        updateStatus(Platform::kick, [&](Status& s) { s.viewers = channel->viewers; });
+        setKickSubscribers(channel->subscribers);
+      }
+    }
+  }
+
+  if (xBroadcast_) {
+    const QString broadcast = *xBroadcast_;
+    Result<QString> token = co_await validToken(account(Platform::x));
+    if (!self || !token) co_return;
+    Result<XAPI::Viewers> viewers = co_await XAPI::broadcastViewers(*token, broadcast);
+    if (!self) co_return;
+    if (!viewers) noteStatsFailure(Platform::x, viewers.failure());
+    else storeFigures(Platform::x, viewers->now, viewers->total, std::nullopt);
+  }
+}
+
+QCoro::Task<> LiveCenter::pollXFollowers() {
+  QPointer<LiveCenter> self(this);
+  if (!xBroadcast_ || xFollowTick % 2 != 0) {
+    ++xFollowTick;
+    co_return;
+  }
+  Result<QString> token = co_await validToken(account(Platform::x));
+  if (!self) co_return;
+  if (!token) {
+    ++xFollowTick;
+    co_return;
+  }
+  Result<int64_t> count = co_await XAPI::followerCount(*token);
+  if (!self) co_return;
+  if (!count) {
+    noteStatsFailure(Platform::x, count.failure());
+    ++xFollowTick;
+    co_return;
+  }
+  const int64_t c = *count;
+  if (xFollowers && c > *xFollowers && xFollowReads < kXFollowNamesPerBroadcast) {
+    const int64_t n = std::min({c - *xFollowers, kXFollowNamesPerBroadcast - xFollowReads, kXFollowNamesPerRead});
+    Result<QList<XAPI::Follower>> recent = co_await XAPI::recentFollowers(*token, static_cast<int>(n));
+    if (!self) co_return;
+    if (!recent) {
+      xFollowers = c;
+      noteStatsFailure(Platform::x, recent.failure());
+      ++xFollowTick;
+      co_return;
+    }
+    xFollowReads += recent->size();
+    for (auto it = recent->crbegin(); it != recent->crend(); ++it) {
+      if (xFollowIDs.contains(it->id)) continue;
+      xFollowIDs.insert(it->id);
+      if (!runHooks.post) continue;
+      ChatMessage m;
+      m.id = QStringLiteral("x-follow-") + it->id;
+      m.platform = Platform::x;
+      m.author = it->name;
+      m.kind = ChatMessage::Follow{};
+      m.time = environment_.now();
+      runHooks.post(m);
+    }
+    if (xFollowReads >= kXFollowNamesPerBroadcast)
+      logLine("[x] bu yayında ad okuma sınırına gelindi; yeni takipçi uyarısı durdu");
+  }
+  xFollowers = c;
+  ++xFollowTick;
+}
+
+QCoro::Task<> LiveCenter::startXBroadcast(QString title) {
+  QPointer<LiveCenter> self(this);
+  PlatformAccount& x = account(Platform::x);
+  if (!x.savedID()) co_return;
+  const QString source = *x.savedID();
+  const auto failWith = [this](const QString& description) {
+    updateStatus(Platform::x, [&](Status& s) {
+      s.text = localized("X'te yayın başlatılamadı: %@", description);
+      s.failed = true;
+    });
+  };
+  Result<QString> token = co_await validToken(x);
+  if (!self) co_return;
+  if (!token) {
+    failWith(token.failure().message);
+    co_return;
+  }
+  const auto stillSending = [this] { return phase_.isLive() && publishers.count(Platform::x); };
+  Cancel wait = CancelToken::make();
+  for (int checks = 1;; ++checks) {
+    const bool active = co_await XAPI::isSourceActive(*token, source);
+    if (!self) co_return;
+    if (active) break;
+    AccountSleep pause{environment_.time(), 1, wait};
+    co_await pause;
+    if (!self || !stillSending()) co_return;
+    if (checks >= kXSourceChecks) break;
+  }
+  if (!stillSending()) co_return;
+  Result<XAPI::NewBroadcast> made =
+      co_await XAPI::createBroadcast(*token, source, title, announceOnX_, xCategory_, language_, xChat_);
+  if (!self) co_return;
+  if (!made) {
+    failWith(made.failure().message);
+    co_return;
+  }
+  setXBroadcast(made->id);
+  if (runHooks.setXBroadcast) runHooks.setXBroadcast(made->id);
+  std::optional<QUrl> link;
+  if (made->shareURL) {
+    const QUrl url(*made->shareURL, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty()) link = url;
+  }
+  updateStatus(Platform::x, [&](Status& s) { s.link = link; });
+}
+
+QCoro::Task<> LiveCenter::checkKickTitle() {
+  QPointer<LiveCenter> self(this);
+  {
+    AccountSleep pause{environment_.time(), kKickTitleWait, CancelToken::make()};
+    co_await pause;
+  }
+  if (!self || !phase_.isLive() || !publishers.count(Platform::kick)) co_return;
+  const auto failWith = [this](const Failure& failure) {
+    logLine(QStringLiteral("[yayın] Kick başlığı denetlenemedi: ") + failure.message);
+    updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
+  };
+  Result<QString> token = co_await validToken(account(Platform::kick));
+  if (!self) co_return;
+  if (!token) co_return failWith(token.failure());
+  Result<KickAPI::Channel> before = co_await KickAPI::channel(*token);
+  if (!self) co_return;
+  if (!before) co_return failWith(before.failure());
+  if (before->title == liveTitle) {
+    logLine("[yayın] Kick başlığı yerinde");
+    updateStatus(Platform::kick, [](Status& s) { s.note.reset(); });
+    co_return;
+  }
+  Result<void> updated = co_await KickAPI::updateChannel(*token, liveTitle, kickCategoryID_, kickTags(tags_));
+  if (!self) co_return;
+  if (!updated) co_return failWith(updated.failure());
+  Result<KickAPI::Channel> after = co_await KickAPI::channel(*token);
+  if (!self) co_return;
+  if (!after) co_return failWith(after.failure());
+  logLine(QStringLiteral("[yayın] Kick başlığı yeniden ayarlandı (önce: ") +
+          (before->title.isEmpty() ? QStringLiteral("boş") : before->title) + QStringLiteral(", şimdi: ") + after->title +
+          QStringLiteral(")"));
+  if (after->title != liveTitle)
+    updateStatus(Platform::kick,
+                 [](Status& s) { s.note = localized("Kick başlığı değişmedi; Kick panelinden ayarlanabilir"); });
+  else
+    updateStatus(Platform::kick, [](Status& s) { s.note.reset(); });
+}
+
+}  // namespace pellavo

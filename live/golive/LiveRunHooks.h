@@ -1,0 +1,79 @@
+#pragma once
+// What the running go-live steps hand to their neighbours above them (the
+// chat hub's readers, the moderation notices, the broadcast report, the
+// recording that shares the encoder), and the little they keep between
+// steps. Each hook is optional; an empty one does nothing.
+
+#include "live/account/Platform.h"
+#include "support/Result.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace pellavo {
+
+class LiveCenter;
+class LiveEncoder;
+struct ChatMessage;  // live/chatmessage
+
+using LiveTokenSource = std::function<QCoro::Task<Result<QString>>()>;
+
+// The X activity reader's start: user, token source and the credentials of
+// the application the account uses.
+struct XReaderStart {
+  QString userID;
+  LiveTokenSource token;
+  QString bearer;  // empty for the built-in application
+  QString clientID;
+  std::optional<QString> clientSecret;
+  std::optional<QString> relay;  // the maker service's relay, for the built-in application
+};
+
+struct LiveRunHooks {
+  // Chat readers of the merged chat.
+  std::function<void(const QStringList& liveChatIDs, LiveTokenSource token)> connectYouTube;
+  std::function<void(const QString& userID, const QString& clientID, LiveTokenSource token)> connectTwitch;
+  std::function<void(const XReaderStart& start)> connectX;
+  std::function<void()> stopKick;
+  std::function<void(const QString& broadcast)> setXBroadcast;
+  // An event the engine makes itself (new subscriber, new follower), posted
+  // as if a live reader had read it.
+  std::function<void(const ChatMessage& message)> post;
+  // A short notice of the chat moderation; `failed` shows it as a failure.
+  std::function<void(const QString& text, bool failed, double seconds)> notice;
+  // The broadcast report.
+  std::function<void(const QString& title, const QDateTime& start)> meterStart;
+  std::function<void(LiveCenter& center)> meterSample;
+  std::function<void(LiveCenter& center, const std::optional<QString>& recordingPath)> meterFinish;
+  // The recording that shares the live encoder: its folder, if one starts.
+  std::function<std::optional<QString>(const std::shared_ptr<LiveEncoder>& encoder, const QString& title, bool record)>
+      startRecording;
+  // Stops the recording when it shares the live encoder; one on its own encoder goes on.
+  std::function<void()> stopSharedRecording;
+  // A stream plan marked as being started is used up.
+  std::function<void()> planStarted;
+};
+
+// Bookkeeping of the running steps between their waits.
+struct LiveRunState {
+  // Counts starts and stops, so a preparation that outlived its start
+  // recognises that it no longer belongs to the running attempt.
+  uint64_t attempt = 0;
+  // Per destination, the newest live report waiting to hold; a later report
+  // of any kind takes its place.
+  std::map<Platform, uint64_t> confirming;
+  uint64_t confirmations = 0;
+  // Destinations that were on the air in this broadcast.
+  std::set<Platform> wentLive;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,131 @@
+#include "live/window/DestinationRules.h"
+
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "support/Localized.h"
+
+#include <QLocale>
+#include <QUrl>
+
+#include <set>
+
+namespace pellavo {
+
+QList<PlatformAccount*> shownAccounts(const LiveCenter& lc) {
+  QList<PlatformAccount*> shown;
+  for (PlatformAccount* a : lc.accounts())
+    if (a->isReady() || a->enabled()) shown.append(a);
+  return shown;
+}
+
+QString stripCountText(const LiveCenter& lc) {
+  if (lc.phase().isLive()) return localized("Kapatırsan yayın yalnız orada biter");
+  int enabled = 0;
+  for (const PlatformAccount* a : lc.accounts())
+    if (a->enabled()) ++enabled;
+  return localized("%lld/%lld açık", enabled, shownAccounts(lc).size());
+}
+
+QString cardName(Platform platform) {
+  if (platform == Platform::x) return QStringLiteral("X (Twitter)");
+  return displayName(platform);
+}
+
+QString cardTitle(const PlatformAccount& a) {
+  if (a.platform() == Platform::custom) return localized("Özel sunucu");
+  if (a.useAccount() && a.displayName() && !a.displayName()->isEmpty()) return *a.displayName();
+  return cardName(a.platform());
+}
+
+bool cardFailed(const LiveCenter& lc, const PlatformAccount& a) { return lc.destinationStatus(a.platform()); }
+
+bool cardOnAir(const LiveCenter& lc, const PlatformAccount& a) {
+  return lc.phase().isLive() && lc.isStreaming(a.platform());
+}
+
+namespace {
+
+QString joined(const QString& name, const QString& part) { return name + QStringLiteral(" · ") + part; }
+
+}  // namespace
+
+CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
+  const Platform p = a.platform();
+  const auto entry = lc.status().find(p);
+  const bool hasEntry = entry != lc.status().end();
+  if (cardFailed(lc, a) && hasEntry) return {entry->second.text, CardTint::live};
+  if (lc.phase().isLive() && lc.isStreaming(p) && hasEntry) {
+    const LiveStatus& s = entry->second;
+    if (s.failed) return {s.text, CardTint::live};
+    if (!s.ok) return {s.text, CardTint::warning};
+    if (s.viewers) return {localized("Canlı · %@ izliyor", appLocale().toString(qlonglong(*s.viewers))), CardTint::live};
+    if (isKeyOnly(p) && s.note) return {*s.note, CardTint::warning};
+    return {localized("Canlı"), CardTint::live};
+  }
+  const QString name = p == Platform::custom ? localized("Özel sunucu") : cardName(p);
+  if (a.isReady()) {
+    if (a.needsNewKey()) return {localized("Yeni yayın anahtarı gir"), CardTint::warning};
+    if (a.useAccount() && a.expired()) return {localized("Oturum doldu · yeniden bağla"), CardTint::warning};
+    switch (p) {
+      case Platform::tiktok:
+      case Platform::instagram:
+      case Platform::facebook:
+      case Platform::linkedin:
+      case Platform::telegram:
+      case Platform::rumble:
+        return {a.enabled() ? localized("Yayın anahtarıyla") : localized("Kapalı"), CardTint::none};
+      default: break;
+    }
+    if (!a.enabled()) return {localized("%@ · Kapalı", name), CardTint::none};
+    switch (p) {
+      case Platform::youtube: {
+        if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
+        if (lc.privacy() == QLatin1String("unlisted")) return {joined(name, localized("Liste dışı")), CardTint::none};
+        if (lc.privacy() == QLatin1String("private"))
+          return {joined(name, runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel")),
+                  CardTint::none};
+        return {joined(name, localized("Herkese açık")), CardTint::none};
+      }
+      case Platform::twitch:
+        if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
+        return {lc.twitchCategory().isEmpty() ? name : joined(name, lc.twitchCategory()), CardTint::none};
+      case Platform::kick:
+        return {lc.kickCategory().isEmpty() ? name : joined(name, lc.kickCategory()), CardTint::none};
+      case Platform::x:
+        if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
+        return {lc.announceOnX() ? joined(name, localized("Duyuru açık")) : name, CardTint::none};
+      case Platform::custom: {
+        const QString host = QUrl(a.server().trimmed()).host();
+        return {host.isEmpty() ? name : joined(name, host), CardTint::none};
+      }
+      default: break;
+    }
+    return {name, CardTint::none};
+  }
+  return {a.useAccount() ? localized("Bağlantıyı tamamla") : localized("Yayın anahtarı gerekli"), CardTint::warning};
+}
+
+CardBorder cardBorder(const LiveCenter& lc, const PlatformAccount& a) {
+  const bool failed = cardFailed(lc, a);
+  if (lc.phase().isLive() && (lc.isStreaming(a.platform()) || failed)) return CardBorder::live;
+  if (!lc.phase().isLive() && failed) return CardBorder::live;
+  if (a.isReady() || !a.enabled()) return a.enabled() ? CardBorder::enabled : CardBorder::disabled;
+  return CardBorder::warning;
+}
+
+bool switchLocked(const LiveCenter& lc, const PlatformAccount& a) {
+  if (!a.isReady()) return true;
+  if (!lc.phase().isLive()) return false;
+  if (lc.changing().count(a.platform())) return true;
+  if (!a.enabled() || !lc.isStreaming(a.platform())) return false;
+  std::set<Platform> onAir(lc.changing().begin(), lc.changing().end());
+  for (const auto& entry : lc.publishers) onAir.insert(entry.first);
+  return onAir.size() < 2;
+}
+
+QString switchHelp(const PlatformAccount& a) {
+  if (!a.isReady()) return localized("Önce bağlantıyı tamamla");
+  return a.enabled() ? localized("Bu hedefe yayın yapılmasın") : localized("Bu hedefe de yayın yap");
+}
+
+}  // namespace pellavo

@@ -1,0 +1,58 @@
+#pragma once
+// What the go-live window's views call outside themselves. The engine's
+// running operations default to the shared LiveCenter's; the neighbours
+// whose subsystems are not in the program yet stay empty and do nothing.
+// Tests replace any of them.
+
+#include "live/account/Platform.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "live/platforms/CategoryItem.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace pellavo {
+
+class ChatHub;
+class LiveCenter;
+class SwitcherTimers;
+
+struct LiveWindowLinks {
+  // The engine's operations.
+  std::function<QCoro::Task<>()> goLive;
+  std::function<QCoro::Task<>()> stop;
+  std::function<QCoro::Task<>(Platform)> addDestination;
+  std::function<QCoro::Task<>(Platform)> removeDestination;
+  std::function<void()> connectAccountChats;
+  std::function<void(Platform)> stopChat;
+  std::function<void(Platform)> disconnect;
+  std::function<void(Platform)> loadProfile;
+  std::function<QCoro::Task<QList<CategoryItem>>(Platform, QString)> searchCategories;
+  std::function<QCoro::Task<void>(Platform)> loadCatalog;
+  std::function<void()> grabCover;
+  // The on-air overlay: the chat card (none takes it down) and alerts.
+  std::function<void(const std::optional<ChatMessage>&)> pushChat;
+  std::function<void(const ChatMessage&)> pushAlert;
+  // The desktop: links (https only), the file manager, the choosers.
+  std::function<void(const QUrl&)> openLink;
+  std::function<void(const QString&)> reveal;
+  std::function<std::optional<QString>(QWidget* parent)> chooseCover;
+  std::function<std::optional<QString>(QWidget* parent, const QString& start)> chooseFolder;
+  // Timers of the countdown, the delays and the clocks.
+  SwitcherTimers* timers = nullptr;
+
+  // The studio's own: the engine of `lc`, the system opener and dialogs, Qt timers.
+  static LiveWindowLinks standard(LiveCenter& lc, ChatHub* chat);
+};
+
+// The system opener for web pages; any address but https is refused.
+bool openWebLink(const QUrl& url);
+
+}  // namespace pellavo

@@ -1,0 +1,90 @@
+#include "live/window/WindowTexts.h"
+
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "support/Localized.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace pellavo {
+
+QStringList openDestinationNames(const LiveCenter& lc) {
+  QStringList names;
+  for (const PlatformAccount* a : lc.accounts())
+    if (a->enabled()) names.append(displayName(a->platform()));
+  return names;
+}
+
+QString summaryText(const QStringList& names, bool ready, bool longForm) {
+  if (names.isEmpty()) return localized("Hedef seçilmedi");
+  if (!ready) return localized("Bağlantıyı tamamla");
+  if (longForm) return localized("%@ hazır", names.join(QStringLiteral(", ")));
+  return localized("%lld hedef hazır", names.size());
+}
+
+QString renditionText(const LiveEncoderSettings& s) {
+  if (s.width < s.height) return localized("Dikey %lld × %lld", s.width, s.height);
+  return localized("%lldp · %lld Mbit/sn", s.height, s.videoKbps / 1000);
+}
+
+QString recordText(bool record, const std::optional<QString>& folder) {
+  if (!record) return localized("Kayıt kapalı");
+  const QString name = folder ? QFileInfo(*folder).fileName() : localized("Filmler");
+  return localized("Kayıt: %@", name);
+}
+
+QString recordingBadgeFolder(const std::optional<QString>& folder) {
+  return folder ? QFileInfo(*folder).fileName() : localized("Filmler › Pellavo");
+}
+
+QString goLiveHelp(const QStringList& names, bool ready) {
+  if (names.isEmpty()) return localized("Önce en az bir hedefi aç");
+  if (ready) return localized("Açık bütün hedeflerde yayını başlat (⌘↩)");
+  return localized("Açık hedeflerin bağlantısını tamamla");
+}
+
+QString countText(int64_t count) { return countText(count, appLocale()); }
+QString countText(int64_t count, const QLocale& locale) { return locale.toString(qlonglong(count)); }
+
+QString newFollowersLabel() {
+  return runningLanguage() == QLatin1String("en") ? QStringLiteral("New followers") : QStringLiteral("Yeni takipçi");
+}
+
+HealthSummary healthSummary(const LiveCenter& lc) {
+  std::vector<const LiveStatus*> statuses;
+  for (const PlatformAccount* a : lc.accounts()) {
+    const Platform p = a->platform();
+    const bool kept = lc.publishers.count(p) || lc.changing().count(p) || lc.destinationStatus(p) ||
+                      (a->enabled() && lc.phase().isLive());
+    if (!kept) continue;
+    const auto it = lc.status().find(p);
+    if (it != lc.status().end()) statuses.push_back(&it->second);
+  }
+  if (std::any_of(statuses.begin(), statuses.end(), [](const LiveStatus* s) { return s->failed; }))
+    return {localized("Bir platformda sorun var"), HealthTone::bad};
+  if (std::any_of(statuses.begin(), statuses.end(), [](const LiveStatus* s) { return !s->ok; }))
+    return {localized("Bağlanıyor"), HealthTone::warning};
+  double kbps = 0;
+  int64_t dropped = 0;
+  for (const LiveStatus* s : statuses) {
+    kbps = std::max(kbps, s->kbps);
+    dropped += s->dropped;
+  }
+  const QString rate = QString::asprintf("%.1f", kbps / 1000);
+  if (dropped < 1) return {localized("Mükemmel · %@ Mbit/sn", rate), HealthTone::good};
+  return {localized("İyi · %@ Mbit/sn · %lld kare atlandı", rate, dropped), HealthTone::warning};
+}
+
+QString endMessage(const LiveCenter& lc) {
+  QStringList names;
+  for (const PlatformAccount* a : lc.accounts())
+    if (lc.publishers.count(a->platform()) || lc.changing().count(a->platform()))
+      names.append(displayName(a->platform()));
+  QStringList paragraphs{localized("%@ yayını kapanır.", names.join(QStringLiteral(", ")))};
+  paragraphs.append(lc.endReminders());
+  return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+}  // namespace pellavo

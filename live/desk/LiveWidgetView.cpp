@@ -61,7 +61,7 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setWidgetResizable(true);
-  scroller->viewport()->setAutoFillBackground(false);
+  scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroller->setFixedHeight(26);
   auto* chipsBox = new QWidget;
   chipsBox->setAutoFillBackground(false);

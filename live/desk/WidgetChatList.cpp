@@ -183,10 +183,13 @@ QSize WidgetChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   const ChatMessage& m = model_.message(index.row());
   const bool tagged = !model_.only();
   const bool highlighted = model_.isHighlighted(m);
-  const int width = option.rect.width() > 0 ? option.rect.width() : 320;
-  const QString key = m.id + (tagged ? QLatin1Char('t') : QLatin1Char('f')) + (highlighted ? QLatin1Char('h') : QLatin1Char('n'));
-  const auto cached = heights_.constFind(key);
-  if (cached != heights_.constEnd() && cached->first == width) return {width, cached->second};
+  // The list lays rows out at its viewport's width; the option's rectangle is not set here.
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const int width = view ? view->viewport()->width() : option.rect.width() > 0 ? option.rect.width() : 320;
+  // Looked up by the id alone: the list asks for every row at each layout.
+  const int shape = width * 4 + (tagged ? 2 : 0) + (highlighted ? 1 : 0);
+  const auto cached = heights_.constFind(m.id);
+  if (cached != heights_.constEnd() && cached->first == shape) return {width, cached->second};
   const RowGeometry g = geometry(QRect(0, 0, width, 100), tagged, highlighted);
   double height = 0;
   if (const auto label = m.kindLabel()) height += QFontMetricsF(kindFont()).height() + 1;
@@ -194,7 +197,7 @@ QSize WidgetChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   height += layoutText(layout, rowText(m), g.textWidth, Qt::white, Qt::white);
   const int h = static_cast<int>(std::ceil(height + 2 * kPadY)) + 1;  // 1: the list's spacing between rows
   if (heights_.size() > 4 * 600) heights_.clear();  // the hub keeps at most 600 messages
-  heights_.insert(key, {width, h});
+  heights_.insert(m.id, {shape, h});
   return {width, h};
 }
 
@@ -265,13 +268,13 @@ bool WidgetChatList::atBottom() const { return verticalScrollBar()->value() == v
 
 void WidgetChatList::followNewest(bool animated) {
   if (model_.shown().isEmpty()) return;
-  doItemsLayout();
   QScrollBar* bar = verticalScrollBar();
   if (!animated || !isVisible()) {
     if (glide_) glide_->stop();
-    bar->setValue(bar->maximum());
+    scrollToBottom();
     return;
   }
+  executeDelayedItemsLayout();
   if (!glide_) {
     glide_ = new QVariantAnimation(this);
     glide_->setDuration(200);

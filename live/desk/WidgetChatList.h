@@ -62,7 +62,7 @@ class WidgetChatDelegate : public QStyledItemDelegate {
  private:
   WidgetChatModel& model_;
   int hoverRow_ = -1;
-  mutable QHash<QString, QPair<int, int>> heights_;  // id → (width, height)
+  mutable QHash<QString, QPair<int, int>> heights_;  // id → (width and look, height)
 };
 
 class WidgetChatList : public QListView {

@@ -1,6 +1,8 @@
 #include "live/desk/LiveDestinationsButton.h"
 
 #include "live/golive/LiveCenter.h"
+#include "live/window/DestinationStrip.h"
+#include "live/window/LiveWindowLinks.h"
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -26,6 +28,13 @@ QFont countFont() { return gfx::uiFont(11.5, gfx::UiWeight::medium); }
 
 LiveDestinationsButton::LiveDestinationsButton(LiveCenter& lc, Open open, StripMaker strip, QWidget* parent)
     : PressButton(0.95, parent), lc_(lc), open_(std::move(open)), strip_(std::move(strip)) {
+  if (!strip_) {
+    // The go-live window's strip over the shared engine.
+    strip_ = [](Open pick) {
+      LiveCenter& shared = LiveCenter::shared();
+      return new DestinationStrip(shared, LiveWindowLinks::standard(shared, nullptr), std::move(pick));
+    };
+  }
   setToolTip(localized("Yayının gittiği platformlar: ekle, kapat, durumu"));
   connect(this, &QAbstractButton::clicked, this, &LiveDestinationsButton::toggle);
   auto refresh = [this] {

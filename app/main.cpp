@@ -29,6 +29,10 @@
 #include "app/shell/StudioMenus.h"
 #include "audio/engine/AudioCenter.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "chat/hub/ChatHub.h"
+#include "live/desk/LiveMeter.h"
+#include "live/desk/LiveMeterEngine.h"
+#include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
@@ -247,6 +251,8 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
   registerAudioPage();
+  // The broadcast report follows the engine and the merged chat.
+  attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   installRendererContent(RendererServices::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

@@ -6,6 +6,7 @@
 #include "live/desk/LiveDestinationsButton.h"
 #include "live/desk/LiveHeaderStats.h"
 #include "live/desk/LiveMeter.h"
+#include "live/desk/LiveMeterEngine.h"
 #include "live/desk/MutedTalkCallout.h"
 #include "live/desk/tests/DeskSnapshots.h"
 #include "live/desk/tests/WidgetFixture.h"
@@ -258,6 +259,38 @@ TEST(DestinationsButtonTest, TargetsDotsAndCount) {
   EXPECT_EQ(targets[5], Platform::rumble);  // in platform order, before the custom server
   button.pick(std::nullopt);
   EXPECT_EQ(opened, std::vector<std::optional<Platform>>{std::nullopt});
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(LiveMeterHooksTest, EngineAndChatDriveTheMeter) {
+  test::WidgetWorld w;
+  QTemporaryDir dir;
+  LiveMeter meter(dir.filePath("Reports"));
+  attachLiveMeter(w.lc, w.chat, meter);
+  const QDateTime start = QDateTime::currentDateTimeUtc();
+  w.lc.runHooks.meterStart("Akşam", start);
+  ASSERT_TRUE(meter.current());
+  EXPECT_EQ(meter.current()->title, "Akşam");
+  w.chat.post(w.message("m1", Platform::kick, "Can", "selam"), true);
+  w.chat.post(w.message("m1", Platform::kick, "Can", "selam"), true);  // a repeat is not posted again
+  EXPECT_EQ(meter.totalMessages(), 1);
+  w.lc.account(Platform::kick).setUseAccount(true);
+  w.lc.account(Platform::kick).setDisplayName(QString("kanal"));
+  w.lc.setStatus({{Platform::kick, test::WidgetWorld::status("Yayında", true, false, 40)}});
+  w.lc.setChanging({Platform::kick});  // streaming: being changed counts
+  w.lc.runHooks.meterSample(w.lc);
+  ASSERT_EQ(meter.current()->samples.size(), 1u);
+  EXPECT_EQ(meter.current()->samples[0].viewers, (LiveReport::Counts{{"kick", 40}}));
+  EXPECT_EQ(meter.current()->platforms[0].name, "Kick · kanal");
+  w.lc.runHooks.meterFinish(w.lc, QString("/tmp/kayit.mp4"));
+  ASSERT_TRUE(meter.pending());
+  EXPECT_EQ(meter.pending()->recording, QString("/tmp/kayit.mp4"));
+  meter.flushFiles();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // panel, the setting that opens it by itself when a stream goes live, and
 // the watch on the go-live engine's phase that does so. Main thread only.
 
+#include "live/desk/LiveWidgetPanel.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -12,7 +14,6 @@ namespace pellavo {
 
 class Defaults;
 class LiveCenter;
-class LiveWidgetPanel;
 class Switcher;
 
 class LiveWidget : public QObject {

@@ -382,12 +382,12 @@ void LiveWidgetView::refreshStatus() {
     viewerTotal_->setAccessibleName(localized("%lld izleyici", *total));
   }
   liveStatus_->updateGeometry();
-  if (phase.isLive()) {
-    refreshClock();
+  // The clock ticks only while it is shown.
+  if (phase.isLive()) refreshClock();
+  if (phase.isLive() && isVisible())
     clock_.start();
-  } else {
+  else
     clock_.stop();
-  }
   const bool muted = audio_.masterMuted();
   sound_->setFace(muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), muted);
   sound_->setToolTip(muted ? localized("Yayın sesi kapalı") : localized("Yayın sesini kapat"));
@@ -503,5 +503,15 @@ void LiveWidgetView::refreshChat() {
 }
 
 void LiveWidgetView::paintEvent(QPaintEvent*) {}
+
+void LiveWidgetView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refreshStatus();
+}
+
+void LiveWidgetView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  clock_.stop();
+}
 
 }  // namespace pellavo

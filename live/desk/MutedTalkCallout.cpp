@@ -4,6 +4,7 @@
 #include "live/desk/DeskViews.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/SolidButton.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 
 namespace pellavo {
+
+bool MutedTalkCallout::forcedBySnapshot() { return uiSnapshotOptions().contains(QStringLiteral("mutedtalk")); }
 
 bool MutedTalkCallout::talking(const AudioCenter& ac) {
   for (const AudioChannel* ch : ac.channels())

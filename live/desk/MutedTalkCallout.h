@@ -31,6 +31,8 @@ class MutedTalkCallout : public QWidget {
   bool timerRunning() const { return timer_.isActive(); }
   const std::optional<QDateTime>& lastLoud() const { return lastLoud_; }
   SolidButton* unmuteButton() const { return unmute_; }
+  // The UI snapshot option "mutedtalk".
+  static bool forcedBySnapshot();
   // Whether an enabled microphone (not the system sound, not a guest) peaks above the threshold.
   static bool talking(const AudioCenter& ac);
 

@@ -295,3 +295,41 @@ TEST(LiveMeterHooksTest, EngineAndChatDriveTheMeter) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST_F(LiveControlsTest, CameraMenuListsAddedOfflineCamerasOnly) {
+  const CameraDevice alfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
+  const CameraDevice beta{"av:b", "b", "Beta", CameraDevice::Kind::external};
+  writeScenes({test::makeScene("A", {test::sourceLayer("av:a")})});
+  (void)defaults->set("cameras.added", QJsonArray{"sony"});
+  cameras.connected = {alfa, beta};
+  cameras.statuses[alfa.id] = CameraSourceStatus{true, true, 1920, 1080};
+  cameras.formats[alfa.id] = CameraLiveFormat{1920, 1080, 29.97, {{1920, 1080, 30}}};
+  Switcher& sw = start();
+  auto labels = [&] {
+    QStringList list;
+    for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) list << e.id + "=" + e.label;
+    return list;
+  };
+  const QStringList before = labels();
+  EXPECT_TRUE(before.contains("av:a=Alfa — 1080p30")) << before.join(", ").toStdString();
+  EXPECT_TRUE(before.contains("av:b=Beta"));
+  EXPECT_TRUE(before.contains("sony=" + sw.cameras()[0].name));  // added by hand: listed while offline
+  cameras.connected = {beta};
+  sw.refreshCameras();
+  EXPECT_FALSE(labels().join(",").contains("av:a"));  // found by the system and gone: not listed
+  sw.setCamerasOff(true);
+  for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) {
+    EXPECT_FALSE(e.enabled);
+    EXPECT_TRUE(e.on);  // each keeps its own value
+  }
+  sw.setCameraOff("av:b", false);
+  sw.setCamerasOff(false);
+  for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw))
+    if (e.id == "av:b") EXPECT_FALSE(e.on);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -61,7 +61,19 @@ int main(int argc, char** argv) {
     insert.push_back(posted);
     scroll.push_back(scrolled);
   }
+  // The hub's own share: the same flow into a hub nobody lists.
+  ChatFeed quietFeed;
+  ChatHub quiet(defaults, quietFeed);
+  for (int i = 0; i < ChatHub::kMostMessages; ++i) quiet.post(message(i), false);
+  std::vector<double> hubOnly;
+  for (int i = ChatHub::kMostMessages; i < ChatHub::kMostMessages + 1200; ++i) {
+    t.start();
+    quiet.post(message(i), false);
+    QApplication::processEvents();
+    hubOnly.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+  }
   std::printf("floating chat, 600 listed, 1200 new (20/s; the hub trims to 500 past 600):\n");
+  printFigures("  the hub alone (no list)", hubOnly);
   printFigures("  post + list update", insert);
   printFigures("  scroll + repaint", scroll);
   std::vector<double> both(insert.size());

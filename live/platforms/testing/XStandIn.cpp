@@ -141,6 +141,30 @@ std::optional<StandInReply> XStandIn::answer(const StandInRequest& r) {
                                           {QStringLiteral("next_token"), QStringLiteral("7140dibdnow9c7btw3w29n")}}}}),
         {}};
   }
+  // Broadcast chat: messages, mutes and moderators.
+  if (path.startsWith(QLatin1String("/2/broadcasts/chat/moderators"))) {
+    if (r.method == "POST" && path == QLatin1String("/2/broadcasts/chat/moderators"))
+      return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("user_id"), json(r).value(QLatin1String("user_id"))}}), {}};
+    if (r.method == "DELETE") return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("removed"), true}}), {}};
+  }
+  if (path.startsWith(QLatin1String("/2/broadcasts/"))) {
+    const QStringList parts = QString::fromUtf8(r.path.mid(14)).split(QLatin1Char('/'));
+    const QString broadcast = QUrl::fromPercentEncoding(parts.value(0).toUtf8());
+    const bool live = chatOptions.contains(broadcast);
+    if (parts.size() >= 2 && parts[1] == QLatin1String("chat")) {
+      if (!live) return std::nullopt;
+      if (parts.size() == 2 && r.method == "POST")
+        return StandInReply{201, dataBody(QJsonObject{{QStringLiteral("id"), QStringLiteral("xm-%1").arg(++made_)},
+                                                      {QStringLiteral("text"), json(r).value(QLatin1String("text"))}}),
+                            {}};
+      if (parts.size() == 3 && parts[2] == QLatin1String("mutes") && r.method == "POST")
+        return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("muted"), true}}), {}};
+      if (parts.size() == 4 && parts[2] == QLatin1String("mutes") && r.method == "DELETE")
+        return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("muted"), false}}), {}};
+      if (parts.size() == 3 && r.method == "DELETE")
+        return StandInReply{200, dataBody(QJsonObject{{QStringLiteral("deleted"), true}}), {}};
+    }
+  }
   if (r.path == "/2/oauth2/revoke") {
     const QUrlQuery form(QString::fromUtf8(r.body));
     const bool basic =

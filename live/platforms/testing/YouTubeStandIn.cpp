@@ -135,6 +135,13 @@ QJsonObject YouTubeStandIn::streamResource(const Stream& s) const {
                    {QStringLiteral("isReusable"), true}}}};
 }
 
+bool YouTubeStandIn::liveChatKnown(const QString& id) const {
+  if (liveChats.contains(id)) return true;
+  for (const Broadcast& b : broadcasts)
+    if (!b.liveChatId.isEmpty() && b.liveChatId == id) return true;
+  return false;
+}
+
 std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
   const QUrlQuery q = query(r);
   const auto value = [&](const char* name) { return q.queryItemValue(QLatin1String(name), QUrl::FullyDecoded); };
@@ -268,6 +275,41 @@ std::optional<StandInReply> YouTubeStandIn::answer(const StandInRequest& r) {
     return listReply(QStringLiteral("youtube#liveChatModeratorListResponse"), items, next);
   }
   if (r.path == "/youtube/v3/liveChat/moderators" && r.method == "DELETE") return StandInReply{204, {}, {}};
+  if (r.path == "/youtube/v3/liveChat/moderators" && r.method == "POST") {
+    const QJsonObject snippet = json(r).value(QLatin1String("snippet")).toObject();
+    if (!liveChatKnown(snippet.value(QLatin1String("liveChatId")).toString()))
+      return error(404, QStringLiteral("liveChatNotFound"), QStringLiteral("The live chat was not found."));
+    return StandInReply{200,
+                        jsonBody(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#liveChatModerator")},
+                                             {QStringLiteral("etag"), QStringLiteral("etag-mod")},
+                                             {QStringLiteral("id"), QStringLiteral("mod-%1").arg(++made_)},
+                                             {QStringLiteral("snippet"), snippet}}),
+                        {}};
+  }
+  if (r.path == "/youtube/v3/liveChat/bans" && r.method == "POST") {
+    const QJsonObject snippet = json(r).value(QLatin1String("snippet")).toObject();
+    if (!liveChatKnown(snippet.value(QLatin1String("liveChatId")).toString()))
+      return error(404, QStringLiteral("liveChatNotFound"), QStringLiteral("The live chat was not found."));
+    return StandInReply{200,
+                        jsonBody(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#liveChatBan")},
+                                             {QStringLiteral("etag"), QStringLiteral("etag-ban")},
+                                             {QStringLiteral("id"), QStringLiteral("ban-%1").arg(++made_)},
+                                             {QStringLiteral("snippet"), snippet}}),
+                        {}};
+  }
+  if (r.path == "/youtube/v3/liveChat/bans" && r.method == "DELETE") return StandInReply{204, {}, {}};
+  if (r.path == "/youtube/v3/liveChat/messages" && r.method == "DELETE") return StandInReply{204, {}, {}};
+  if (r.path == "/youtube/v3/liveChat/messages" && r.method == "POST") {
+    const QJsonObject snippet = json(r).value(QLatin1String("snippet")).toObject();
+    if (!liveChatKnown(snippet.value(QLatin1String("liveChatId")).toString()))
+      return error(404, QStringLiteral("liveChatNotFound"), QStringLiteral("The live chat was not found."));
+    return StandInReply{200,
+                        jsonBody(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#liveChatMessage")},
+                                             {QStringLiteral("etag"), QStringLiteral("etag-mesaj")},
+                                             {QStringLiteral("id"), QStringLiteral("mesaj-%1").arg(++made_)},
+                                             {QStringLiteral("snippet"), snippet}}),
+                        {}};
+  }
   if (r.path == "/youtube/v3/liveChat/messages/stream") {
     startStream(200);
     return std::nullopt;

@@ -35,6 +35,8 @@ class YouTubeStandIn : public PlatformStandIn {
   QMap<QString, QJsonObject> videoSnippets;  // video id → snippet
   QStringList moderatorPages;                // one channel id list per page, joined by ","
   QJsonObject channel;                       // the signed-in channel; empty: none
+  // Live chats that take bans and messages besides the broadcasts' own.
+  QStringList liveChats;
 
   // The RTMPS ingestion address every stream gives (tests point it at a local server).
   QString rtmpsIngestion = QStringLiteral("rtmps://a.rtmps.youtube.com/live2");
@@ -48,6 +50,7 @@ class YouTubeStandIn : public PlatformStandIn {
   static QJsonObject channelResource(const QString& id, const QString& title, const QString& subscribers);
 
  protected:
+  bool liveChatKnown(const QString& id) const;
   std::optional<StandInReply> answer(const StandInRequest& request) override;
   StandInReply notFound(const StandInRequest& request) const override;
   bool needsToken(const StandInRequest& request) const override;

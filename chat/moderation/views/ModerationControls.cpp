@@ -1,0 +1,34 @@
+#include "chat/moderation/views/ModerationControls.h"
+
+#include "platform/gfx/Symbols.h"
+
+#include <QPainter>
+
+namespace pellavo {
+
+QString platformSymbol(Platform platform) {
+  switch (platform) {
+    case Platform::youtube: return gfx::symbol("brand.youtube");
+    case Platform::twitch: return gfx::symbol("brand.twitch");
+    case Platform::kick: return gfx::symbol("brand.kick");
+    case Platform::x: return gfx::symbol("brand.x");
+    default: return {};
+  }
+}
+
+SymbolButton::SymbolButton(QSize size, double symbolPx, std::function<Look(Appearance)> look, double pressScale,
+                           QWidget* parent)
+    : PressButton(pressScale, parent), size_(size), px_(symbolPx), look_(std::move(look)) {
+  setFixedSize(size);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void SymbolButton::paintLabel(QPainter& painter, const QRectF& box) {
+  const Look look = look_(appearanceOf(this));
+  painter.setOpacity(look.opacity * (isEnabled() ? 1.0 : 0.5));
+  const double side = gfx::symbolBoxForText(px_);
+  const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+  gfx::drawSymbol(painter, square, look.symbol, look.colour, gfx::UiWeight::semibold);
+}
+
+}  // namespace pellavo

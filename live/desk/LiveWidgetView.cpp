@@ -2,6 +2,11 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatHub.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/ChatComposer.h"
+#include "chat/moderation/views/ChatModMenu.h"
+#include "chat/moderation/views/ChatModNotice.h"
 #include "live/desk/DeskViews.h"
 #include "live/desk/LiveReport.h"
 #include "live/desk/WidgetChatList.h"
@@ -42,9 +47,19 @@ void detach(QCoro::Task<> task) { QCoro::connect(std::move(task), qApp, [] {}); 
 
 }  // namespace
 
+WidgetModeration WidgetModeration::shared() { return {ChatModeration::shared(), ChatSender::shared()}; }
+
 LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& chat, AudioCenter& audio, WidgetDriver driver,
-                               QWidget* parent)
-    : QWidget(parent), sw_(std::move(sw)), lc_(lc), chat_(chat), audio_(audio), driver_(std::move(driver)) {
+                               WidgetModeration moderation, QWidget* parent)
+    : QWidget(parent),
+      sw_(std::move(sw)),
+      lc_(lc),
+      chat_(chat),
+      audio_(audio),
+      driver_(std::move(driver)),
+      moderation_(moderation) {
+  if (!driver_.ban && moderation_.mod)
+    driver_.ban = [mod = moderation_.mod](const ChatMessage& m) { mod->sanction(m, std::nullopt); };
   if (!driver_.after) driver_.after = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
   if (!driver_.goLive) driver_.goLive = [this] { detach(lc_.goLive()); };
   if (!driver_.stop) driver_.stop = [this] { detach(lc_.stop()); };
@@ -84,6 +99,7 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   auto* hairline = new Surface(0, adaptiveTone(Palette::track, 0.6), this);
   hairline->setFixedHeight(1);
   column->addWidget(hairline);
+  if (moderation_.mod) column->addWidget(new ChatModNotice(*moderation_.mod, true, this));
 
   auto* chatBox = new QWidget(this);
   chatStack_ = new QStackedLayout(chatBox);
@@ -96,8 +112,14 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   chatStack_->addWidget(chatEmpty_);
   chatList_ = new WidgetChatList(chat_, chatBox);
   chatList_->ban = [this](const ChatMessage& m) { askBan(m); };
+  if (moderation_.mod) {
+    chatList_->moderationItems = [this](QMenu& menu, const ChatMessage& m) {
+      ChatModMenu::fill(&menu, m, *moderation_.mod, [this](const ChatMessage& asked) { askBan(asked); });
+    };
+  }
   chatStack_->addWidget(chatList_);
   column->addWidget(chatBox, 1);
+  if (moderation_.sender) column->addWidget(new ChatComposer(*moderation_.sender, true, this));
 
   clock_.setInterval(1000);
   connect(&clock_, &QTimer::timeout, this, &LiveWidgetView::refreshClock);

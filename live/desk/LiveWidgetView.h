@@ -49,13 +49,25 @@ struct WidgetDriver {
   std::function<void(const ChatMessage&)> ban;                   // a confirmed permanent ban
 };
 
+class ChatModeration;
+class ChatSender;
+
+// The chat moderation the window offers when the studio has it: the rows'
+// moderation menu, the notice row and the composer.
+struct WidgetModeration {
+  ChatModeration* mod = nullptr;
+  ChatSender* sender = nullptr;
+  // The application's, when they have been made.
+  static WidgetModeration shared();
+};
+
 class LiveWidgetView : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kConfirmMs = 3500;
 
   LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& chat, AudioCenter& audio, WidgetDriver driver = {},
-                 QWidget* parent = nullptr);
+                 WidgetModeration moderation = WidgetModeration::shared(), QWidget* parent = nullptr);
   ~LiveWidgetView() override;
 
   // Listed platforms: the enabled accounts while idle, else those with a status.
@@ -115,6 +127,7 @@ class LiveWidgetView : public QWidget {
   ChatHub& chat_;
   AudioCenter& audio_;
   WidgetDriver driver_;
+  WidgetModeration moderation_;
 
   std::optional<Platform> only_;
   bool confirmEnd_ = false;

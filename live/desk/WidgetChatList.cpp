@@ -303,6 +303,10 @@ void WidgetChatList::toggleOnAir(int row) {
 void WidgetChatList::openMenu(int row, const QPoint& global) {
   QMenu menu(this);
   menu.addAction(onAirTitle(row), this, [this, row] { toggleOnAir(row); });
+  if (moderationItems) {
+    menu.addSeparator();
+    moderationItems(menu, model_.message(row));
+  }
   menu.exec(global);
 }
 

@@ -77,6 +77,8 @@ class WidgetChatList : public QListView {
   QString onAirTitle(int row) const;
   // The ban request of a row (the window asks for confirmation).
   std::function<void(const ChatMessage&)> ban;
+  // Adds the moderation entries of a message to its menu (none without moderation).
+  std::function<void(QMenu&, const ChatMessage&)> moderationItems;
   bool atBottom() const;
 
  protected:

@@ -297,3 +297,65 @@ TEST(FloatingPanelTest, FrameIsKeptAndPlacedTopRight) {
 
 }  // namespace
 }  // namespace pellavo
+
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/ChatComposer.h"
+#include "chat/moderation/views/ChatModNotice.h"
+
+#include <QMenu>
+
+namespace pellavo {
+namespace {
+
+// A signed-in account whose token cannot be had: every action ends in a notice.
+class NoAccounts : public ModerationAccounts {
+ public:
+  Account account(Platform) const override { return {true, true, true, QStringLiteral("u1"), QStringLiteral("c1")}; }
+  QCoro::Task<Result<QString>> validToken(Platform) override { co_return makeFailure("hesap yok"); }
+  void saveID(Platform, const QString&) override {}
+  std::optional<QString> xBroadcast() const override { return std::nullopt; }
+  bool live() const override { return true; }
+  bool failed(Platform) const override { return false; }
+};
+class NoFeed : public ModerationFeed {
+ public:
+  QStringList youtubeChats() const override { return {QStringLiteral("sohbet-1")}; }
+  void remove(const QString&) override {}
+  void removeSender(Platform, const QString&) override {}
+  void setModerator(Platform, const QString&, bool) override {}
+};
+
+TEST(FloatingModerationTest, MenuNoticeComposerAndBanConfirmation) {
+  test::WidgetWorld w;
+  NoAccounts accounts;
+  NoFeed feed;
+  ChatModeration mod(accounts, feed);
+  ChatSender sender(mod);
+  LiveWidgetView view(nullptr, w.lc, w.chat, AudioCenter::shared(), {}, {&mod, &sender});
+  EXPECT_NE(view.findChild<ChatComposer*>(), nullptr);
+  EXPECT_NE(view.findChild<ChatModNotice*>(), nullptr);
+  ChatMessage m = w.message("k1", Platform::youtube, "Can", "selam");
+  m.sender = "can";
+  w.chat.post(m, false);
+  QMenu menu;
+  menu.addAction(view.chatList()->onAirTitle(0));
+  view.chatList()->moderationItems(menu, m);
+  EXPECT_GT(menu.actions().size(), 1);
+  QAction* ban = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text().startsWith("Kalıcı Olarak Yasakla")) ban = a;
+  ASSERT_NE(ban, nullptr);
+  EXPECT_TRUE(ban->isEnabled());
+  ban->trigger();  // asks the window, does not ban at once
+  ASSERT_TRUE(view.banning());
+  EXPECT_EQ(view.banning()->id, "k1");
+  EXPECT_FALSE(mod.notice());
+  view.answerBan(true);
+  EXPECT_FALSE(view.banning());
+  // The ban went to moderation, which tells its outcome in the notice.
+  EXPECT_TRUE(test::waitUntil([&] { return mod.notice().has_value(); }, 10));
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -189,7 +189,9 @@ Result<LiveReport> LiveReport::fromJson(const QJsonObject& o) {
   r.title = *title;
   const QJsonValue started = o.value(QLatin1String("started"));
   const QJsonValue ended = o.value(QLatin1String("ended"));
-  if (!started.isDouble() || !ended.isDouble()) return unreadable(QStringLiteral("started/ended"));
+  // Dates a QDateTime cannot hold (beyond some thousands of years) make the file unreadable.
+  const auto inRange = [](const QJsonValue& v) { return v.isDouble() && std::fabs(v.toDouble()) < 1.0e11; };
+  if (!inRange(started) || !inRange(ended)) return unreadable(QStringLiteral("started/ended"));
   r.started = fromReferenceSeconds(started.toDouble());
   r.ended = fromReferenceSeconds(ended.toDouble());
   const QJsonValue samples = o.value(QLatin1String("samples"));

@@ -71,7 +71,8 @@ struct LiveReport {
   int64_t totalFollows() const;
   double durationSeconds() const;
 
-  // The chart's series: one point per bucket and platform.
+  // The chart's series: one point per bucket and platform, at most kMostBuckets buckets.
+  static constexpr int64_t kMostBuckets = 100000;
   std::vector<Point> points(Metric metric) const;
   // Seconds per bucket for `metric` over a broadcast of `seconds`.
   static int64_t bucketLength(Metric metric, double seconds);

@@ -45,7 +45,10 @@ std::vector<LiveReport::Point> LiveReport::points(Metric metric) const {
   }
   if (kept.empty()) return out;
 
-  const int64_t last = std::max<int64_t>(0, floorDiv(samples.back().t, length));
+  // A report read from a file may claim any time for its last sample; the
+  // chart stops at a bound no real broadcast reaches (over eleven years in
+  // hour buckets) instead of walking billions of empty buckets.
+  const int64_t last = std::clamp<int64_t>(floorDiv(samples.back().t, length), 0, kMostBuckets - 1);
   // Samples are in rising `t`: walk them once, bucket by bucket.
   size_t next = 0;
   const Sample* lastBefore = nullptr;  // the last sample of an earlier bucket

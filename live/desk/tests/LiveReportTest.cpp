@@ -121,6 +121,7 @@ TEST(LiveReportTest, ReadingRules) {
       {"id not a uuid", [](QJsonObject& o) { o.insert("id", "rapor-1"); }},
       {"id in braces", [](QJsonObject& o) { o.insert("id", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"); }},
       {"started as text", [](QJsonObject& o) { o.insert("started", "dün"); }},
+      {"ended past any date", [](QJsonObject& o) { o.insert("ended", 1e300); }},
       {"fractional t", [](QJsonObject& o) {
          QJsonArray s = o.value("samples").toArray();
          QJsonObject first = s.at(0).toObject();

@@ -97,3 +97,17 @@ TEST(ReportSeriesTest, OneSampleAndNone) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(ReportSeriesTest, AFileClaimingAFarLastSampleStopsAtTheBucketBound) {
+  LiveReport r = spanning(7200);
+  r.samples = {{0, {{"kick", 1}}, {{"kick", 1}}, {}}, {int64_t(9e15), {{"kick", 2}}, {{"kick", 5}}, {}}};
+  const auto points = r.points(Metric::messages);
+  EXPECT_EQ(points.size(), size_t(LiveReport::kMostBuckets));
+  EXPECT_EQ(points.front().value, 1);
+}
+
+}  // namespace
+}  // namespace pellavo

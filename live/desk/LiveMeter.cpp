@@ -59,6 +59,19 @@ LiveMeter::~LiveMeter() = default;
 
 QDateTime LiveMeter::now() const { return now_ ? now_() : QDateTime::currentDateTimeUtc(); }
 
+std::optional<LiveReport> LiveMeter::report(const QUuid& id) const {
+  if (pending_ && pending_->id == id) return pending_;
+  for (const auto* list : {&history_, &demos_})
+    for (const LiveReport& r : *list)
+      if (r.id == id) return r;
+  return std::nullopt;
+}
+
+LiveReport LiveMeter::makeDemo(int minutes) {
+  demos_.push_back(LiveReport::demo(minutes, now()));
+  return demos_.back();
+}
+
 int64_t LiveMeter::totalMessages() const {
   int64_t total = 0;
   for (int64_t v : messages_) total += v;

@@ -63,6 +63,11 @@ class LiveMeter : public QObject {
   bool loaded() const { return loaded_; }
   QString folder() const { return folder_; }
 
+  // The report of that id: the pending one, one of the history or a demo made here.
+  std::optional<LiveReport> report(const QUuid& id) const;
+  // A made-up report kept in memory only (never saved), for the snapshot route.
+  LiveReport makeDemo(int minutes);
+
   int64_t totalMessages() const;
   int64_t totalFollows() const;
 
@@ -104,6 +109,7 @@ class LiveMeter : public QObject {
   std::optional<LiveReport> current_;
   std::optional<LiveReport> pending_;
   std::vector<LiveReport> history_;
+  std::vector<LiveReport> demos_;
   LiveReport::Counts messages_;
   LiveReport::Counts follows_;
   QDateTime lastSample_;

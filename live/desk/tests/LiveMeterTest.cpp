@@ -174,6 +174,18 @@ TEST_F(LiveMeterTest, FinishHandsOverOnce) {
   EXPECT_TRUE(files().isEmpty());
 }
 
+TEST_F(LiveMeterTest, ReportsAreFoundByIdAndDemosStayInMemory) {
+  const LiveReport demo = meter->makeDemo(42);
+  EXPECT_EQ(meter->report(demo.id), demo);
+  EXPECT_TRUE(meter->history().empty());
+  meter->start("Yayın", clock);
+  meter->finish({}, std::nullopt);
+  EXPECT_EQ(meter->report(meter->pending()->id), meter->pending());
+  EXPECT_FALSE(meter->report(QUuid::createUuid()));
+  meter->flushFiles();
+  EXPECT_EQ(files().size(), 1);  // the demo was never written
+}
+
 TEST_F(LiveMeterTest, HistoryReadsFilesOnceAndKeepsTheNewest200) {
   const QDateTime base(QDate(2025, 1, 1), QTime(12, 0), QTimeZone::utc());
   std::vector<QUuid> ids;

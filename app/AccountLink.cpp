@@ -6,6 +6,7 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/shell/AppIdentity.h"
 #include "live/account/AccountCenter.h"
+#include "live/golive/LiveCenter.h"
 #include "studio/stage/StageView.h"
 #include "live/account/views/AccountButton.h"
 #include "live/account/views/AccountGateView.h"
@@ -47,6 +48,7 @@ void AccountLink::configure(const Defaults& defaults, std::function<void()> acti
   settings.appVersion = appVersion();
   settings.appBuild = appBuild();
   settings.activateApp = std::move(activate);
+  settings.isLive = LiveCenter::sharedIsLive;
   AccountCenter::configureShared(std::move(settings));
 }
 

@@ -3,7 +3,9 @@
 // then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/AudioPage.h"
+#include "app/content/LivePage.h"
 #include "app/AccountLink.h"
+#include "app/StudioLive.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -28,6 +30,8 @@
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
 #include "chat/hub/ChatHub.h"
 #include "live/desk/LiveMeter.h"
@@ -40,8 +44,11 @@
 #include "studio/layers/EditorStandIn.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/onair/ChatOnAir.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sidepanel/SidePanelSections.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/switcher/SwitcherServices.h"
@@ -251,10 +258,13 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
+  installStudioLive();
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
   };
+  // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
+  connectStageChat(ChatHub::shared(), StageChat::shared());
   registerSectionPage(AppSection::stage,
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
@@ -270,9 +280,11 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
   registerAudioPage();
+  registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   installRendererContent(RendererServices::shared());
+  installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));

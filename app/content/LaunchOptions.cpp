@@ -4,6 +4,7 @@
 #include "output/settings/OutputSettings.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
 #include "support/ProcessSwitches.h"
 
 #include <QPointer>
@@ -82,62 +83,252 @@ void runTour(Switcher& sw, LaunchActions& actions) {
   actions.after(6, [step] { (*step)(0); });
 }
 
-void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchActions& actions) {
-  if (o.isEmpty()) return;
-  auto has = [&o](const char* key) { return o.contains(QLatin1String(key)); };
-  auto value = [&o](const char* key) { return o.value(QLatin1String(key)); };
-  auto absent = [&](const char* key) {
-    if (has(key)) actions.log(QStringLiteral("[deneme] %1: bu sürümde yok").arg(QLatin1String(key)));
-  };
+namespace {
 
-  if (has("appearance")) actions.setLightAppearance(value("appearance") == QLatin1String("light"));
-  absent("guestinvite");
-  absent("plantest");
-  absent("planpanel");
-  absent("oauthpages");
-  absent("sim");
-  if (has("lowpower")) setForceLowPower();
-  if (has("record")) {
-    if (!actions.recorder()) absent("record");
-    else if (const auto times = timePair(value("record"))) runMeasuredRecording(times->first, times->second, actions);
+// The sample event of "eventdemo": the kind a stream event's raw value names.
+std::optional<ChatMessage::Kind> sampleEventKind(const QString& event) {
+  if (event == QLatin1String("follow")) return ChatMessage::Follow{};
+  if (event == QLatin1String("subscription")) return ChatMessage::Subscription{QStringLiteral("3. ay")};
+  if (event == QLatin1String("gift")) return ChatMessage::Gift{QStringLiteral("5 abonelik hediye etti")};
+  if (event == QLatin1String("member")) return ChatMessage::Member{QStringLiteral("Yeni üye")};
+  if (event == QLatin1String("superchat")) return ChatMessage::SuperChat{QStringLiteral("₺50,00")};
+  if (event == QLatin1String("tip")) return ChatMessage::Tip{QStringLiteral("100 KICKs")};
+  return std::nullopt;
+}
+
+std::vector<Platform> platformList(const QString& value) {
+  std::vector<Platform> out;
+  for (const QString& piece : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (const auto p = platformFromString(piece.trimmed())) out.push_back(*p);
+  return out;
+}
+
+// The rows in their order. "demo" and "livetest" hold the rows after them
+// until their routine returns, so the table runs in three stretches.
+class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
+ public:
+  LaunchRows(const QHash<QString, QString>& options, Switcher& sw, LaunchActions& actions)
+      : o_(options), sw_(&sw), actions_(actions) {}
+
+  void run() {
+    if (!sw_) return;
+    untilDemo();
+    // The live demo builds live-data scenes, which this build cannot.
+    absent("demo");
+    untilLiveTest();
   }
-  absent("stream");
-  if (has("section"))
-    if (const auto s = sectionFromRaw(value("section"))) sw.setSection(*s);
-  if (has("live")) sw.setSection(AppSection::live);
-  if (has("settings")) sw.setSection(AppSection::settings);
-  if (has("gallery")) sw.setSection(AppSection::scenes);
-  if (has("unpin")) {
-    sw.stageHiddenTransient = true;
-    const auto scenes = sw.scenes();
-    for (int n : sceneNumbers(value("unpin"), QLatin1Char(',')))
-      if (n >= 1 && n <= int(scenes.size())) sw.setStageHidden(scenes[n - 1].id.toString(QUuid::WithoutBraces), false);
+
+ private:
+  bool has(const char* key) const { return o_.contains(QLatin1String(key)); }
+  QString value(const char* key) const { return o_.value(QLatin1String(key)); }
+  void absent(const char* key) {
+    if (has(key)) actions_.log(QStringLiteral("[deneme] %1: bu sürümde yok").arg(QLatin1String(key)));
   }
-  if (has("editor")) {
-    bool ok = false;
-    const int n = value("editor").toInt(&ok);
-    const auto& scenes = sw.scenes();
-    if (ok && n >= 1 && n <= int(scenes.size())) {
-      sw.setEditingSceneID(scenes[n - 1].id);
-      if (has("inline")) sw.setIsEditing(true);
-      else actions.openEditorWindow();
+
+  void untilDemo() {
+    Switcher& sw = *sw_;
+    if (has("appearance")) actions_.setLightAppearance(value("appearance") == QLatin1String("light"));
+    absent("guestinvite");
+    absent("plantest");
+    absent("planpanel");
+    absent("oauthpages");
+    absent("sim");
+    if (has("lowpower")) setForceLowPower();
+    if (has("record")) {
+      if (!actions_.recorder()) absent("record");
+      else if (const auto times = timePair(value("record"))) runMeasuredRecording(times->first, times->second, actions_);
+    }
+    if (has("stream")) {
+      const QStringList to = value("streamto").split(QLatin1Char('|'));
+      if (!actions_.live()) absent("stream");
+      else if (const auto times = timePair(value("stream")); times && to.size() == 2)
+        runMeasuredBroadcast(times->first, times->second, to[0], to[1], actions_);
+    }
+    if (has("section"))
+      if (const auto s = sectionFromRaw(value("section"))) sw.setSection(*s);
+    if (has("live")) sw.setSection(AppSection::live);
+    if (has("settings")) sw.setSection(AppSection::settings);
+    if (has("gallery")) sw.setSection(AppSection::scenes);
+    if (has("unpin")) {
+      sw.stageHiddenTransient = true;
+      const auto scenes = sw.scenes();
+      for (int n : sceneNumbers(value("unpin"), QLatin1Char(',')))
+        if (n >= 1 && n <= int(scenes.size())) sw.setStageHidden(scenes[n - 1].id.toString(QUuid::WithoutBraces), false);
+    }
+    if (has("editor")) {
+      bool ok = false;
+      const int n = value("editor").toInt(&ok);
+      const auto& scenes = sw.scenes();
+      if (ok && n >= 1 && n <= int(scenes.size())) {
+        sw.setEditingSceneID(scenes[n - 1].id);
+        if (has("inline")) sw.setIsEditing(true);
+        else actions_.openEditorWindow();
+      }
+    }
+    if (has("editvertical")) sw.setEditVertical(true);
+    for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"}) absent(key);
+    if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });
+    for (const char* key : {"syncsuggest", "verticaldemo", "secretdemo", "secretlive", "accountlink"}) absent(key);
+    if (has("eventdemo")) eventDemo();
+    // The store hand-over sits here; the store client and the kit library are not part of this build.
+    for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment"}) absent(key);
+  }
+
+  // The moment mapping of the sample event needs the moments, which this
+  // build lacks; the event still reaches the chat as a live reader's would.
+  void eventDemo() {
+    LaunchActions::Chat* chat = actions_.chat();
+    if (!chat) return absent("eventdemo");
+    const QStringList pieces = value("eventdemo").split(QLatin1Char(':'));
+    if (pieces.size() != 2) return;
+    const auto kind = sampleEventKind(pieces[0]);
+    if (!kind) return;
+    ChatMessage m;
+    m.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m.platform = Platform::kick;
+    m.author = QStringLiteral("deneme_izleyici");
+    m.kind = *kind;
+    actions_.after(3, [chat, m]() mutable {
+      m.time = QDateTime::currentDateTimeUtc();
+      chat->postLive(m);
+    });
+  }
+
+  void untilLiveTest() {
+    LaunchActions::Live* live = actions_.live();
+    LaunchActions::Chat* chat = actions_.chat();
+    if (has("livedemo")) {
+      if (chat) chat->postDemoChat();
+      else absent("livedemo");
+    }
+    if (has("livefake")) {
+      if (!live) absent("livefake");
+      else {
+        setSuppressSaves();
+        live->showFakeBroadcast();
+      }
+    }
+    if (has("livefail")) {
+      if (!live) absent("livefail");
+      else if (const auto p = platformFromString(value("livefail"))) {
+        setSuppressSaves();
+        live->showFailed(*p, localized("Sunucu bağlantıyı kapattı · 3 kez denendi"));
+      }
+    }
+    if (has("livevertical")) {
+      if (!live) absent("livevertical");
+      else {
+        setSuppressSaves();
+        live->setFormat(OutputFormat::both);
+        for (Platform p : platformList(value("livevertical"))) live->enable(p, true);
+      }
+    }
+    if (has("liveselect")) {
+      if (!live) absent("liveselect");
+      else {
+        setSuppressSaves();
+        for (Platform p : platformList(value("liveselect"))) live->enable(p, false);
+      }
+    }
+    if (has("format"))
+      if (const auto format = outputFormatFromString(value("format"))) {
+        if (live) {
+          setSuppressSaves();
+          live->setFormat(*format);
+        } else {
+          // The stage's link stands in for the go-live engine's format; it keeps no setting.
+          LiveLink::shared().setFormat(*format);
+        }
+      }
+    if (has("livetest")) {
+      const QString target = value("livetest");
+      if (!live) absent("livetest");
+      else if (target.split(QLatin1Char('|')).size() == 2) {
+        auto self = shared_from_this();
+        live->runLiveTest(target, [self] { self->rest(); });
+        return;
+      }
+    }
+    rest();
+  }
+
+  void rest() {
+    if (!sw_) return;
+    LaunchActions::Live* live = actions_.live();
+    if (has("recordlab")) {
+      if (live) live->recordFolderSelfCheck();
+      else absent("recordlab");
+    }
+    absent("colorlab");
+    if (has("recorddemo")) {
+      if (!live) absent("recorddemo");
+      else {
+        setSuppressSaves();
+        live->setRecord(true);
+        if (!value("recorddemo").isEmpty()) live->setRecordFolder(value("recorddemo"));
+      }
+    }
+    absent("momentdemo");
+    absent("momentlab");
+    if (has("tour")) runTour(*sw_, actions_);
+    if (has("kickchat")) {
+      if (LaunchActions::Chat* chat = actions_.chat()) {
+        chat->connectKick(value("kickchat"));
+        runKickChatCheck(actions_);
+      } else {
+        absent("kickchat");
+      }
     }
   }
-  if (has("editvertical")) sw.setEditVertical(true);
-  for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"}) absent(key);
-  if (has("synctest")) actions.after(6, [&actions] { runInputTiming(actions); });
-  for (const char* key : {"syncsuggest", "verticaldemo", "secretdemo", "secretlive", "accountlink", "eventdemo"})
-    absent(key);
-  // The store hand-over sits here; the store client is not part of this build.
-  for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment", "demo", "livedemo",
-                          "livefake", "livefail", "livevertical", "liveselect"})
-    absent(key);
-  // The stage's link stands in for the go-live engine's format; it keeps no setting.
-  if (has("format"))
-    if (const auto format = outputFormatFromString(value("format"))) LiveLink::shared().setFormat(*format);
-  for (const char* key : {"livetest", "recordlab", "colorlab", "recorddemo", "momentdemo", "momentlab"}) absent(key);
-  if (has("tour")) runTour(sw, actions);
-  absent("kickchat");
+
+  QHash<QString, QString> o_;
+  QPointer<Switcher> sw_;
+  LaunchActions& actions_;
+};
+
+}  // namespace
+
+void runMeasuredBroadcast(double a, double b, const QString& server, const QString& key, LaunchActions& actions) {
+  setSuppressSaves();
+  actions.after(a, [&actions, server, key] {
+    LaunchActions::Live* live = actions.live();
+    if (!live) return;
+    live->goLiveTo(server, key, [&actions] {
+      const bool live = actions.live() && actions.live()->isLive();
+      actions.log(QStringLiteral("[ölçüm] yayın başladı") + (live ? QString() : QStringLiteral(" (başlamadı)")));
+    });
+  });
+  actions.after(b, [&actions] {
+    LaunchActions::Live* live = actions.live();
+    if (!live) return;
+    live->stop([&actions] { actions.log(QStringLiteral("[ölçüm] yayın durdu")); });
+  });
+}
+
+void runKickChatCheck(LaunchActions& actions) {
+  auto check = std::make_shared<std::function<void(int)>>();
+  *check = [&actions, check](int n) {
+    LaunchActions::Chat* chat = actions.chat();
+    if (!chat) return;
+    const QList<ChatMessage> messages = chat->messages();
+    if (messages.size() <= 2 && n < 19) {
+      actions.after(1, [check, n] { (*check)(n + 1); });
+      return;
+    }
+    const auto followers = chat->kickFollowers();
+    actions.log(QStringLiteral("[deneme] kick sohbeti: %1 · %2 mesaj · takipçi %3")
+                    .arg(chat->kickStatus().value_or(QStringLiteral("-")))
+                    .arg(messages.size())
+                    .arg(followers ? QString::number(*followers) : QStringLiteral("-")));
+    for (int i = 0; i < std::min<qsizetype>(3, messages.size()); ++i)
+      actions.log(QStringLiteral("[deneme]   %1: %2").arg(messages[i].author, messages[i].text.left(60)));
+  };
+  actions.after(1, [check] { (*check)(0); });
+}
+
+void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchActions& actions) {
+  if (o.isEmpty()) return;
+  std::make_shared<LaunchRows>(o, sw, actions)->run();
 }
 
 }  // namespace pellavo

@@ -2,6 +2,9 @@
 // The start task's launch options: keys of the UI snapshot harness applied in
 // one fixed order. In ordinary use there are none and nothing here runs.
 
+#include "live/chatmessage/ChatMessage.h"
+#include "output/settings/OutputSettings.h"
+
 #include <QHash>
 #include <QString>
 
@@ -32,6 +35,45 @@ class LaunchActions {
     virtual bool isRecording() const = 0;
   };
   virtual Recorder* recorder() { return nullptr; }
+
+  // The go-live engine as the live rows reach it; null while this build has none.
+  // Every row that changes it has switched saving off first.
+  class Live {
+   public:
+    virtual ~Live() = default;
+    virtual void setFormat(OutputFormat format) = 0;
+    // Switches the platform's destination on and shows it failed with `text`.
+    virtual void showFailed(Platform platform, const QString& text) = 0;
+    // Switches the platform's destination on, with its tall stream when `vertical`.
+    virtual void enable(Platform platform, bool vertical) = 0;
+    // YouTube, Twitch and Kick on, and the page made to look live.
+    virtual void showFakeBroadcast() = 0;
+    virtual void setRecord(bool on) = 0;
+    virtual void setRecordFolder(const QString& path) = 0;
+    virtual void recordFolderSelfCheck() = 0;
+    // Every destination off, recording off, then the custom server with `key`
+    // alone; goes live and calls `done` when the start has finished either way.
+    virtual void goLiveTo(const QString& server, const QString& key, std::function<void()> done) = 0;
+    virtual void stop(std::function<void()> done) = 0;
+    virtual bool isLive() const = 0;
+    // Streams a test broadcast to the server and calls `done` when it is over.
+    virtual void runLiveTest(const QString& serverAndKey, std::function<void()> done) = 0;
+  };
+  virtual Live* live() { return nullptr; }
+
+  // The merged chat as the chat rows reach it; null while this build has none.
+  class Chat {
+   public:
+    virtual ~Chat() = default;
+    virtual void postDemoChat() = 0;
+    // As a live reader's message: alerts and moments follow it.
+    virtual void postLive(const ChatMessage& message) = 0;
+    virtual void connectKick(const QString& channel) = 0;
+    virtual QList<ChatMessage> messages() const = 0;
+    virtual std::optional<QString> kickStatus() const = 0;
+    virtual std::optional<int> kickFollowers() const = 0;
+  };
+  virtual Chat* chat() { return nullptr; }
 };
 
 // Applies `options` in their order. Keys whose service this build lacks log
@@ -45,6 +87,15 @@ std::optional<std::pair<double, double>> timePair(const QString& value);
 // says when nothing records afterwards, so a log read later never shows a
 // recording that did not happen.
 void runMeasuredRecording(double a, double b, LaunchActions& actions);
+
+// The measured broadcast: goes live to `server` with `key` alone at a seconds
+// and stops at b. As for the recording, the start mark says when the studio
+// is not live afterwards.
+void runMeasuredBroadcast(double a, double b, const QString& server, const QString& key, LaunchActions& actions);
+
+// Once a second, until the hub holds more than two messages or for 20 checks,
+// then one report line and up to three message lines.
+void runKickChatCheck(LaunchActions& actions);
 
 // The guided tour: 6 s, then two rounds of scenes, editor (with scenes), stage, 3 s apart.
 void runTour(Switcher& sw, LaunchActions& actions);

@@ -25,10 +25,10 @@ RailCellLook railCellLook(const RailInputs& in) {
   look.selected = in.editing ? in.section == AppSection::scenes : in.section == in.current;
   const bool liveCell = in.section == AppSection::live;
   const bool audioCell = in.section == AppSection::audio;
-  look.alert = (audioCell && in.muted) || (liveCell && in.phase != LivePhase::idle);
-  look.onAir = liveCell && in.phase == LivePhase::live;
-  look.spinner = liveCell && in.phase == LivePhase::starting;
-  look.strong = look.selected || (liveCell && in.phase != LivePhase::idle) || (audioCell && in.muted);
+  look.alert = (audioCell && in.muted) || (liveCell && in.phase != RailPhase::idle);
+  look.onAir = liveCell && in.phase == RailPhase::live;
+  look.spinner = liveCell && in.phase == RailPhase::starting;
+  look.strong = look.selected || (liveCell && in.phase != RailPhase::idle) || (audioCell && in.muted);
   look.level = audioCell && !in.muted;
   switch (in.section) {
     case AppSection::stage: look.symbol = gfx::symbol("play.rectangle.fill"); break;

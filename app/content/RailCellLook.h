@@ -17,7 +17,7 @@ struct RailInputs {
   AppSection section = AppSection::stage;
   AppSection current = AppSection::stage;
   bool editing = false;
-  LivePhase phase = LivePhase::idle;
+  RailPhase phase = RailPhase::idle;
   std::optional<QDateTime> startedAt;
   QDateTime now;
   bool muted = false;

@@ -12,13 +12,13 @@
 
 namespace pellavo {
 
-enum class LivePhase { idle, starting, live, ending };
+enum class RailPhase { idle, starting, live, ending };
 
 class RailSources : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
-  virtual LivePhase phase() const { return LivePhase::idle; }
+  virtual RailPhase phase() const { return RailPhase::idle; }
   virtual std::optional<QDateTime> startedAt() const { return std::nullopt; }
   virtual bool masterMuted() const { return false; }
   virtual float masterPeakDb() const { return -90; }

@@ -160,7 +160,7 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   auto* second = new QTimer(this);
   second->setInterval(1000);
   connect(second, &QTimer::timeout, this, [this] {
-    if (sources_.phase() == LivePhase::live) cell(AppSection::live)->update();
+    if (sources_.phase() == RailPhase::live) cell(AppSection::live)->update();
   });
   second->start();
 }

@@ -1,10 +1,14 @@
 #include "app/content/StudioContent.h"
 
 #include "app/content/ContentView.h"
+#include "app/content/EngineLaunchLive.h"
+#include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
 #include "app/settings/OutputSettings.h"
 #include "app/settings/SettingsRoute.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatHub.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
@@ -37,7 +41,20 @@ class StudioRailSources final : public RailSources {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsNeighbours().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
+    LiveCenter& live = LiveCenter::shared();
+    connect(&live, &LiveCenter::phaseChanged, this, &RailSources::changed);
+    connect(&live, &LiveCenter::startedAtChanged, this, &RailSources::changed);
   }
+  RailPhase phase() const override {
+    switch (LiveCenter::shared().phase().kind) {
+      case LivePhase::Kind::starting: return RailPhase::starting;
+      case LivePhase::Kind::live: return RailPhase::live;
+      case LivePhase::Kind::ending: return RailPhase::ending;
+      case LivePhase::Kind::idle: break;
+    }
+    return RailPhase::idle;
+  }
+  std::optional<QDateTime> startedAt() const override { return LiveCenter::shared().startedAt(); }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
@@ -49,6 +66,32 @@ class StudioRailSources final : public RailSources {
   QString settingsPane() const override { return rawValue(SettingsRoute::shared().pane()); }
   void setSettingsPane(const QString& raw) override {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  }
+};
+
+// The launch options' chat rows over the merged chat.
+class HubLaunchChat final : public LaunchActions::Chat {
+ public:
+  void postDemoChat() override {
+    // Sample lines as a preview shows them: never live, so no alerts or report counts follow.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (ChatMessage m : ChatDemo::samples()) {
+      m.id = QStringLiteral("demo-") + m.id;
+      m.time = now;
+      ChatHub::shared().post(m, false);
+    }
+  }
+  void postLive(const ChatMessage& message) override { ChatHub::shared().post(message, true); }
+  void connectKick(const QString& channel) override { ChatHub::shared().connectKick(channel); }
+  QList<ChatMessage> messages() const override { return ChatHub::shared().messages(); }
+  std::optional<QString> kickStatus() const override {
+    const auto& status = ChatHub::shared().status();
+    const auto it = status.constFind(Platform::kick);
+    return it == status.constEnd() ? std::nullopt : std::optional<QString>(*it);
+  }
+  std::optional<int> kickFollowers() const override {
+    const auto count = ChatHub::shared().kickFollowers();
+    return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
   }
 };
 
@@ -65,10 +108,14 @@ class AppLaunchActions final : public LaunchActions {
     if (opener_) opener_->open(QStringLiteral("editor"));
   }
   void log(const QString& line) override { logLine(line); }
+  Chat* chat() override { return &chat_; }
+  Live* live() override { return &live_; }
 
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
+  HubLaunchChat chat_;
+  EngineLaunchLive live_;
 };
 
 }  // namespace

@@ -6,6 +6,10 @@
 //
 //   engine_bench [--seconds N] [--quick] [--takes] [--plan] [--only TEXT]
 //
+// --plan figures include the GL backend of the quad renderer (its own GL
+// context, read-back included); PELLAVO_RENDERER=gl runs the engine cases on
+// the GL path.
+//
 // --only runs the cases whose name (with its thread count, "2 threads 1080p30
 // program") contains TEXT, without the plan figures.
 //
@@ -13,8 +17,10 @@
 // so "2 threads" means the whole process on two cores.
 
 #include "platform/MediaClock.h"
+#include "platform/gpu/GlDevice.h"
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/Compositor.h"
+#include "studio/compositor/GlQuadRenderer.h"
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/renderer/SceneRenderer.h"
@@ -202,6 +208,29 @@ void run(const Case& c, double seconds, const StudioScene& program, const std::v
   std::fflush(stdout);
 }
 
+// The GL device for the GL column, made once; none without EGL.
+GlDevice* glDevice() {
+  static const std::shared_ptr<GlDevice> device = [] {
+    auto made = GlDevice::create();
+    return made ? std::move(*made) : nullptr;
+  }();
+  return device.get();
+}
+
+// Median milliseconds of the GL backend drawing `plan` (read back included),
+// or a negative number when it could not.
+double glPlanMs(const QuadPlan& plan, PixelBuffer& target, int runs) {
+  GlDevice* device = glDevice();
+  if (!device) return -1;
+  std::vector<double> ms;
+  for (int i = 0; i < runs + 2; ++i) {
+    const auto t0 = Clock::now();
+    if (!GlQuadRenderer::draw(*device, plan, target, 1920, 1080, std::chrono::seconds(60))) return -1;
+    if (i >= 2) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return percentile(ms, 0.5);
+}
+
 // The quad plan of the fixture scene and the time to draw it, alone.
 void planFigures(const StudioScene& scene, int threads) {
   pin(threads);
@@ -240,6 +269,12 @@ void planFigures(const StudioScene& scene, int threads) {
     std::printf(" · %.1f", percentile(one, 0.5));
   }
   std::printf(" ms alone\n");
+  // The GL figures run where the rasteriser may use every core it is given.
+  if (threads == 8) {
+    GlDevice* device = glDevice();
+    std::printf("plan of %zu quads at 1080p on GL (%s): median %.1f ms\n", plan.quads.size(),
+                device ? device->info().renderer.toUtf8().constData() : "no context", glPlanMs(plan, *target, 15));
+  }
 }
 
 // A 4:2:0 camera quad alone: at its own size and scaled up from 720p.
@@ -265,8 +300,10 @@ void yuvFigures(int threads) {
       QuadRenderer::draw(QuadPlan{{q}}, *target, 1920, 1080, BandWorkers::forThreads(threads));
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    std::printf("4:2:0 camera %dx%d full screen at 1080p on %d thread(s): median %.1f ms\n", w, h, threads,
+    std::printf("4:2:0 camera %dx%d full screen at 1080p on %d thread(s): median %.1f ms", w, h, threads,
                 percentile(ms, 0.5));
+    if (threads == 8) std::printf(", on GL %.1f ms", glPlanMs(QuadPlan{{q}}, *target, 9));
+    std::printf("\n");
   }
 }
 

@@ -1,8 +1,10 @@
 // Milliseconds per 1920×1080 frame for the picture evaluator's common work,
-// at 2 and at 8 threads (median of repeated runs after a warm-up).
+// at 2 and at 8 threads, and on the GL evaluator (its own GL context, whatever
+// the renderer; read-back included), median of repeated runs after a warm-up.
 //
 //   picture_bench [--frames N] [--only TEXT]   (TEXT: part of a row's name)
 
+#include "platform/gpu/GlQueue.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
@@ -106,12 +108,13 @@ int main(int argc, char** argv) {
   struct Row {
     const char* name;
     std::function<void(const PictureRenderer&)> work;
+    bool picture = false;  // a picture render, which the GL column measures too
   };
   const std::vector<Row> rows = {
       {"full-frame layer, 1080p camera",
-       [&](const PictureRenderer& r) { r.render(cam1080.compositedOver(background), *target); }},
+       [&](const PictureRenderer& r) { r.render(cam1080.compositedOver(background), *target); }, true},
       {"full-frame layer, 720p camera scaled",
-       [&](const PictureRenderer& r) { r.render(filled(cam720, 1280, 720, frame).compositedOver(background), *target); }},
+       [&](const PictureRenderer& r) { r.render(filled(cam720, 1280, 720, frame).compositedOver(background), *target); }, true},
       {"four PiP layers, rounded masks and borders",
        [&](const PictureRenderer& r) {
          Picture canvas = filled(cam1080, kWidth, kHeight, frame).compositedOver(background);
@@ -124,9 +127,9 @@ int main(int argc, char** argv) {
            canvas = border.compositedOver(layer.compositedOver(canvas));
          }
          r.render(canvas, *target);
-       }},
+       }, true},
       {"Gaussian blur sigma 18 (uncached)",
-       [&](const PictureRenderer& r) { r.render(cam1080.gaussianBlurred(18).cropped(frame), *target); }},
+       [&](const PictureRenderer& r) { r.render(cam1080.gaussianBlurred(18).cropped(frame), *target); }, true},
       // What any pass over a frame costs at least: reading and writing its bytes once.
       {"memcpy of a BGRA frame (the floor)",
        [&](const PictureRenderer& r) {
@@ -163,14 +166,27 @@ int main(int argc, char** argv) {
   std::printf("picture_bench: ms per %dx%d frame, median wall time of %d (CPU time of all threads), %d cores "
               "available\n",
               kWidth, kHeight, frames, BandWorkers::availableCores());
-  std::printf("%-46s %18s %18s\n", "", "2 threads", "8 threads");
+  const auto queue = GlQueue::create(std::chrono::seconds(60));
+  const auto device = queue ? queue->device() : nullptr;
+  std::printf("GL: %s\n", device ? device->info().renderer.toUtf8().constData() : "no context");
+  std::printf("%-46s %18s %18s %18s\n", "", "2 threads", "8 threads", "GL");
   const PictureRenderer two(WorkingSpace::srgb, 2);
   const PictureRenderer eight(WorkingSpace::srgb, 8);
+  // Falls back to the CPU only when the GL evaluator fails, which the check below reports.
+  const PictureRenderer gl(WorkingSpace::srgb, 2, queue);
   for (const Row& row : rows) {
     if (std::string(row.name).find(only) == std::string::npos) continue;
     const Timing a = measure(frames, [&] { row.work(two); });
     const Timing b = measure(frames, [&] { row.work(eight); });
-    std::printf("%-46s %8.2f (%6.2f) %8.2f (%6.2f)\n", row.name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs);
+    std::printf("%-46s %8.2f (%6.2f) %8.2f (%6.2f)", row.name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs);
+    if (row.picture && queue && device) {
+      const Timing g = measure(frames, [&] { row.work(gl); });
+      const bool held = queue->device() == device && !device->lost();
+      std::printf(" %8.2f (%6.2f)%s", g.wallMs, g.cpuMs, held ? "" : " (fell back to the CPU)");
+    } else {
+      std::printf(" %18s", "-");
+    }
+    std::printf("\n");
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "chat/hub/ChatHub.h"
 
 #include "chat/hub/ChatFeed.h"
+#include "chat/readers/ChatImageUrl.h"
 #include "chat/readers/KickRealtime.h"
 #include "chat/readers/YouTubeChatReader.h"
 #include "live/feeds/TwitchEventSub.h"
@@ -39,7 +40,7 @@ bool sameRoom(const std::optional<QString>& a, const std::optional<QString>& b) 
 
 }  // namespace
 
-void LaterDeleter::operator()(QObject* object) const {
+void ChatHub::LaterDeleter::operator()(QObject* object) const {
   if (object) object->deleteLater();
 }
 
@@ -106,8 +107,11 @@ std::optional<ChatMessage> ChatHub::message(const QString& id) const {
   return std::nullopt;
 }
 
-void ChatHub::post(const ChatMessage& message, bool live) {
-  if (!seen_.insert(message.id)) return;
+void ChatHub::post(const ChatMessage& incoming, bool live) {
+  if (!seen_.insert(incoming.id)) return;
+  ChatMessage message = incoming;
+  // Whatever reads the list may fetch the avatar: only a safe address gets that far.
+  if (message.avatar) message.avatar = safeChatImageUrl(*message.avatar);
   messages_.append(message);
   if (neighbours_.posted) neighbours_.posted(message, live);
   if (messages_.size() > kMostMessages) messages_.remove(0, messages_.size() - kKeptMessages);

@@ -29,11 +29,6 @@
 
 namespace pellavo {
 
-// Readers are QObjects whose tasks may still be unwinding when the hub drops them.
-struct LaterDeleter {
-  void operator()(QObject* object) const;
-};
-
 class ChatFeed;
 class Defaults;
 class KickRealtime;
@@ -171,6 +166,11 @@ class ChatHub : public QObject {
   void setMessages(QList<ChatMessage> messages);
   void setKickFollowers(std::optional<int64_t> count);
   AccountClock& clock() const;
+
+  // Readers are QObjects whose tasks may still be unwinding when the hub drops them.
+  struct LaterDeleter {
+    void operator()(QObject* object) const;
+  };
 
   Defaults& settings_;
   ChatFeed& feed_;

@@ -38,8 +38,6 @@ bool isLoopback(const QUrl& url) {
   return !address.isNull() && address.isLoopback();
 }
 
-QString compact(const QJsonObject& object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
-
 // Outside the coroutines: g++ cannot keep the array in a coroutine frame.
 QByteArray browserAgent() { return QByteArray(KickAPI::kBrowserAgent); }
 
@@ -98,14 +96,18 @@ Failure socketFailure(const QWebSocket& socket) {
                      QStringLiteral("close %1: %2").arg(socket.closeCode()).arg(socket.errorString()));
 }
 
+// A JSON string literal of `text` (quotes and escapes as JSON needs them).
+QString jsonString(const QString& text) {
+  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Written by hand so the keys keep the protocol's order.
 QString connectFrame(const QString& token) {
-  return compact(QJsonObject{{QStringLiteral("id"), 1},
-                             {QStringLiteral("connect"), QJsonObject{{QStringLiteral("token"), token},
-                                                                     {QStringLiteral("name"), QStringLiteral("js")}}}});
+  return QStringLiteral(R"({"id":1,"connect":{"token":%1,"name":"js"}})").arg(jsonString(token));
 }
 QString subscribeFrame(int id, const QString& channel) {
-  return compact(QJsonObject{{QStringLiteral("id"), id},
-                             {QStringLiteral("subscribe"), QJsonObject{{QStringLiteral("channel"), channel}}}});
+  return QStringLiteral(R"({"id":%1,"subscribe":{"channel":%2}})").arg(id).arg(jsonString(channel));
 }
 QStringList channelNames(int64_t chatroom, int64_t channel) {
   const QString room = QString::number(chatroom), ch = QString::number(channel);
@@ -231,8 +233,11 @@ QCoro::Task<void> KickRealtime::run() {
 
 QCoro::Task<Result<QJsonValue>> KickRealtime::post(QString path, QJsonObject body) {
   const QUrl url = apiAddress(setup_.webAPI, path);
-  auto reply = co_await API::exchange(QString::fromLatin1("POST"), url, postHeaders(),
-                                      QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
+  // Named tasks throughout: g++ 12 destroys owning temporaries of a co_await twice.
+  QCoro::Task<Result<API::Reply>> exchange =
+      API::exchange(QString::fromLatin1("POST"), url, postHeaders(), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                    kRequestTimeoutMs);
+  auto reply = co_await exchange;
   if (!reply) co_return reply.failure();
   // The status is not looked at: the caller only looks for its fields.
   co_return readReply(reply->body, reply->status);
@@ -242,19 +247,22 @@ QCoro::Task<std::optional<Failure>> KickRealtime::runConnection() {
   QPointer<KickRealtime> self(this);
   AccountClock& clock = clock_;
   const QString slug = slug_;
-  auto info = co_await KickAPI::channelInfo(slug);
+  QCoro::Task<Result<KickAPI::ChannelInfo>> lookup = KickAPI::channelInfo(slug);
+  auto info = co_await lookup;
   if (!self || stopped_) co_return std::nullopt;
   if (!info) co_return info.failure();
   if (info->followers && onFollowers) onFollowers(*info->followers);
 
   const QString client = clientID();
-  auto connection = co_await post(connectionPath(info->channelID), connectionBody(client));
+  QCoro::Task<Result<QJsonValue>> connectionRequest = post(connectionPath(info->channelID), connectionBody(client));
+  auto connection = co_await connectionRequest;
   if (!self || stopped_) co_return std::nullopt;
   if (!connection) co_return connection.failure();
   const std::optional<QUrl> target = socketAddress(*connection, setup_.webAPI);
   if (!target) co_return noServer();
 
-  auto auth = co_await post(authPath(), authBody(client));
+  QCoro::Task<Result<QJsonValue>> authRequest = post(authPath(), authBody(client));
+  auto auth = co_await authRequest;
   if (!self || stopped_) co_return std::nullopt;
   if (!auth) co_return auth.failure();
   const std::optional<QString> token = guestToken(*auth);
@@ -291,7 +299,8 @@ QCoro::Task<std::optional<Failure>> KickRealtime::runConnection() {
       co_return std::nullopt;
     }
     if (clock.now() - lastFollowers > kFollowerInterval) {
-      auto refreshed = co_await KickAPI::channelInfo(slug);
+      QCoro::Task<Result<KickAPI::ChannelInfo>> refresh = KickAPI::channelInfo(slug);
+      auto refreshed = co_await refresh;
       if (!self || stopped_) co_return std::nullopt;
       if (refreshed && refreshed->followers) {
         lastFollowers = clock.now();

@@ -121,7 +121,8 @@ QCoro::Task<void> YouTubeChatReader::run() {
   lastActivity_ = clock_.now();
   if (cancel->cancelled()) co_return;
   while (true) {
-    auto token = co_await config_.token();
+    QCoro::Task<Result<QString>> asked = config_.token();
+    auto token = co_await asked;
     if (!self || cancel->cancelled()) co_return;
     if (!token) {
       failed(token.failure());
@@ -129,10 +130,12 @@ QCoro::Task<void> YouTubeChatReader::run() {
       const double opened = clock_.now();
       bool gotData = false;
       streamStop_ = std::make_shared<API::StreamStop>();
-      auto onObject = [this, self, &gotData](const QByteArray& bytes) {
+      const std::function<void(const QByteArray&)> onObject = [this, self, &gotData](const QByteArray& bytes) {
         if (self && !cancel_->cancelled()) streamObject(bytes, gotData);
       };
-      auto ended = co_await YouTubeAPI::chatStream(config_.chat, pageToken_, *token, onObject, streamStop_);
+      // Named tasks: g++ 12 destroys owning temporaries of a co_await twice.
+      QCoro::Task<Result<void>> stream = YouTubeAPI::chatStream(config_.chat, pageToken_, *token, onObject, streamStop_);
+      auto ended = co_await stream;
       if (!self || cancel->cancelled()) co_return;
       streamStop_.reset();
       if (!ended && youtube::isQuotaError(ended.failure())) {
@@ -143,7 +146,8 @@ QCoro::Task<void> YouTubeChatReader::run() {
         pendingWait_ = 1;
       }
     } else {
-      auto page = co_await YouTubeAPI::chatMessages(*token, config_.chat, pageToken_);
+      QCoro::Task<Result<YouTubeAPI::ChatPage>> poll = YouTubeAPI::chatMessages(*token, config_.chat, pageToken_);
+      auto page = co_await poll;
       if (!self || cancel->cancelled()) co_return;
       if (!page) {
         failed(page.failure());

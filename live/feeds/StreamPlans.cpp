@@ -168,7 +168,7 @@ void StreamPlans::setFocused(std::optional<QUuid> id) {
 }
 
 void StreamPlans::startPlan(const StreamPlan& plan) {
-  if (hooks.phase && hooks.phase() != LivePhase::idle) return;
+  if (hooks.phase && hooks.phase() != PlanLivePhase::idle) return;
   if (hooks.closePanel) hooks.closePanel(plan.id);
   if (hooks.applyPlan) hooks.applyPlan(plan);
   starting_ = plan.id;
@@ -217,7 +217,7 @@ void StreamPlans::armTimer() {
 }
 
 void StreamPlans::tick() {
-  if (hooks.phase && hooks.phase() == LivePhase::live) return;
+  if (hooks.phase && hooks.phase() == PlanLivePhase::live) return;
   const QDateTime current = now();
   const QList<StreamPlan> list = plans_;
   for (const auto& p : list) {
@@ -241,7 +241,7 @@ void StreamPlans::tick() {
 }
 
 void StreamPlans::present(const StreamPlan& plan) {
-  if (hooks.phase && hooks.phase() != LivePhase::idle) return;
+  if (hooks.phase && hooks.phase() != PlanLivePhase::idle) return;
   if (hooks.showPanel) hooks.showPanel(plan);
   for (const auto& identifier : reminderIDs(plan)) {
     if (auto it = delivered_.find(identifier); it != delivered_.end()) {

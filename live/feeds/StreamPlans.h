@@ -23,11 +23,11 @@
 
 namespace pellavo {
 
-enum class LivePhase { idle, starting, live, ending };
+enum class PlanLivePhase { idle, starting, live, ending };
 
 // The neighbours of the store, filled in by the application; unset ones do nothing.
 struct PlanHooks {
-  std::function<LivePhase()> phase;  // idle when unset
+  std::function<PlanLivePhase()> phase;  // idle when unset
   std::function<void(const StreamPlan&)> showPanel;
   std::function<void(const QUuid&)> closePanel;
   // Loads the plan's details and its YouTube broadcast into the go-live engine.

@@ -1,5 +1,7 @@
 #include "live/golive/LiveCenter.h"
 
+#include "live/golive/LiveChatLinks.h"
+
 #include "output/encoder/LiveEncoder.h"
 #include "studio/stage/LiveLink.h"
 #include "support/DiagnosticOptions.h"
@@ -52,6 +54,8 @@ LiveCenter& LiveCenter::shared() {
     // user's settings, keychain or the maker's service.
     if (!uiSnapshotOptions().isEmpty()) setDryRun();
     sharedInstance() = new LiveCenter(sharedSetup().environment, sharedSetup().neighbours);
+    installStudioRunHooks(sharedInstance()->runHooks);
+    installChatRunHooks(sharedInstance()->runHooks);
   }
   return *sharedInstance();
 }
@@ -65,7 +69,9 @@ bool LiveCenter::sharedIsLive() { return sharedInstance() && sharedInstance()->p
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveNeighbours neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
   if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
-  format_ = currentOutputFormat();
+  // The stage's link already holds the format in use (the saved one, or one
+  // a launch option picked for this run).
+  format_ = neighbours_.stage->format();
   for (Platform p : kAllPlatforms) accounts_.push_back(new PlatformAccount(p, environment_, this));
   loadDetails();
   followStage();

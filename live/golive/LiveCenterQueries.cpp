@@ -47,7 +47,7 @@ qsizetype graphemes(const QString& text) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype n = 0;
   while (finder.toNextBoundary() >= 0) ++n;
-  return std::max<qsizetype>(0, n - 1);
+  return n;
 }
 }  // namespace
 

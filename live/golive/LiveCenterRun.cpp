@@ -117,7 +117,8 @@ QCoro::Task<> LiveCenter::goLive() {
   // made on the platforms is ended too, and nothing goes live.
   if (runState.attempt != attempt || !phase_.isStarting()) {
     logLine("[yayın] hazırlık sırasında durduruldu");
-    endPreparedBroadcasts();
+    // A newer start already under way owns what is prepared now.
+    if (phase_.isIdle()) endPreparedBroadcasts();
     co_return;
   }
   if (prepared.empty()) {

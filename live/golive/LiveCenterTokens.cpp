@@ -6,7 +6,6 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,9 +31,10 @@ QCoro::Task<Result<QString>> LiveCenter::validToken(PlatformAccount& accountRef)
   if (account->expired()) co_return tokenFailure(401, localized("%@ oturumu doldu; yeniden bağlan", name));
 
   if (std::shared_ptr<TokenRefresh> running = account->refreshing()) {
-    if (!running->outcome) co_await qCoro(running.get(), &TokenRefresh::finished);
-    if (!*running->outcome) co_return running->outcome->failure();
-    co_return running->outcome->value().access;
+    co_await running->done();
+    const Result<OAuthToken>& shared = *running->outcome();
+    if (!shared) co_return shared.failure();
+    co_return shared->access;
   }
 
   const std::optional<QString> refreshText = account->token()->refresh;

@@ -63,6 +63,12 @@ struct LiveRunHooks {
   std::function<void()> planStarted;
 };
 
+// The hooks the studio itself answers: the recording that shares the live
+// encoder (the shared RecordCenter) and the stream plan being started (the
+// shared StreamPlans). The chat hub's, the report's and the notices' hooks
+// are filled by their owners.
+void installStudioRunHooks(LiveRunHooks& hooks);
+
 // Bookkeeping of the running steps between their waits.
 struct LiveRunState {
   // Counts starts and stops, so a preparation that outlived its start

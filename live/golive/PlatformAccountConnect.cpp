@@ -123,8 +123,10 @@ QCoro::Task<> PlatformAccount::connectTwitch() {
   emit changed();
   openInBrowser(code->url);
   double interval = code->interval;
+  // The expiry is a wall date; the waits run on the continuous clock.
   AccountClock& clock = environment_.time();
-  if (clock.wallNow() >= code->expires) co_return end(expiredText);
+  const double deadline = clock.now() + QDateTime::currentDateTimeUtc().msecsTo(code->expires) / 1000.0;
+  if (clock.now() >= deadline) co_return end(expiredText);
 
   for (;;) {
     co_await AccountSleep{clock, interval, nullptr};
@@ -151,7 +153,7 @@ QCoro::Task<> PlatformAccount::connectTwitch() {
       if (enabled_) center->connectAccountChats();
       co_return end(std::nullopt);
     }
-    if (clock.wallNow() >= code->expires) co_return end(expiredText);
+    if (clock.now() >= deadline) co_return end(expiredText);
   }
 }
 

@@ -1,3 +1,4 @@
+#include "live/window/TintLabel.h"
 #include "live/window/DestinationCard.h"
 
 #include "live/golive/LiveCenter.h"
@@ -71,9 +72,11 @@ DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveW
   title_ = new QLabel(area);
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
-  statusLabel_ = new QLabel(area);
-  statusLabel_->setTextFormat(Qt::PlainText);
-  statusLabel_->setFont(gfx::uiFont(11));
+  statusLabel_ = new TintLabel(QString(), 11, [this](Appearance a) {
+    if (status_.tint == CardTint::live) return Palette::live();
+    if (status_.tint == CardTint::warning) return Palette::warning.in(a);
+    return Palette::secondary(a);
+  }, area);
   texts->addWidget(title_);
   texts->addWidget(statusLabel_);
   areaRow->addLayout(texts, 1);
@@ -118,22 +121,13 @@ void DestinationCard::refresh() {
   statusLabel_->setText(status_.text);
   const bool failed = cardFailed(lc_, a_);
   statusLabel_->setWordWrap(failed || status_.tint == CardTint::warning);
-  const Appearance appearance = appearanceOf(this);
-  QColor tint = Palette::secondary(appearance);
-  if (status_.tint == CardTint::live) tint = Palette::live();
-  if (status_.tint == CardTint::warning) tint = Palette::warning.in(appearance);
-  QPalette pal = statusLabel_->palette();
-  pal.setColor(QPalette::WindowText, tint);
-  statusLabel_->setPalette(pal);
+  statusLabel_->update();
   settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", nameFallback(a_)));
   retry_->setVisible(failed && lc_.phase().isLive());
   const bool changing = lc_.changing().count(a_.platform()) > 0;
   progress_->setVisible(changing);
   switch_->setVisible(!changing);
-  {
-    const QSignalBlocker block(switch_);
-    switch_->setChecked(a_.enabled());
-  }
+  switch_->setChecked(a_.enabled());
   switch_->setEnabled(!switchLocked(lc_, a_));
   switch_->setToolTip(switchHelp(a_));
   update();

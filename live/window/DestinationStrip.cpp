@@ -1,3 +1,5 @@
+#include "live/window/TintLabel.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/DestinationStrip.h"
 
 #include "live/golive/LiveCenter.h"
@@ -107,10 +109,8 @@ class NoteRow : public QWidget {
     mark->setFixedSize(13, 13);
     mark->setObjectName(QStringLiteral("noteMark"));
     row->addWidget(mark, 0, Qt::AlignTop);
-    label = new QLabel(text, this);
-    label->setTextFormat(Qt::PlainText);
+    label = new TintLabel(text, 11, TintLabel::secondary(), this);
     label->setWordWrap(true);
-    label->setFont(gfx::uiFont(11));
     row->addWidget(label, 1);
   }
   QLabel* label;
@@ -120,9 +120,6 @@ class NoteRow : public QWidget {
     QPainter p(this);
     gfx::drawSymbol(p, QRectF(0, 2, 12, 12), gfx::symbol("exclamationmark.triangle.fill"),
                     Palette::warning.of(this), gfx::UiWeight::regular);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-    label->setPalette(pal);
   }
 };
 
@@ -136,8 +133,7 @@ DestinationStrip::DestinationStrip(LiveCenter& lc, const LiveWindowLinks& links,
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(localized("Hedefler"), this);
   title->setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
-  count_ = new QLabel(this);
-  count_->setFont(gfx::uiFont(11));
+  count_ = new TintLabel(QString(), 11, TintLabel::secondary(), this);
   header->addWidget(title);
   header->addStretch(1);
   header->addWidget(count_);
@@ -178,7 +174,7 @@ QString DestinationStrip::countText() const { return count_->text(); }
 QStringList DestinationStrip::notes() const {
   QStringList texts;
   if (notes_->isHidden()) return texts;
-  for (NoteRow* row : notes_->findChildren<NoteRow*>(Qt::FindDirectChildrenOnly)) texts.append(row->label->text());
+  for (NoteRow* row : childrenOfType<NoteRow>(notes_)) texts.append(row->label->text());
   return texts;
 }
 
@@ -190,9 +186,6 @@ void DestinationStrip::refresh() {
     rebuild();
   }
   count_->setText(stripCountText(lc_));
-  QPalette pal = count_->palette();
-  pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-  count_->setPalette(pal);
   empty_->setVisible(shown_.isEmpty());
   grid_->setVisible(!shown_.isEmpty());
   add_->setVisible(shown_.size() < int(lc_.accounts().size()));
@@ -207,7 +200,11 @@ void DestinationStrip::refresh() {
 }
 
 void DestinationStrip::rebuild() {
-  for (DestinationCard* c : cards_) c->deleteLater();
+  // A card may be the sender of the change that got here: it goes later, unseen.
+  for (DestinationCard* c : cards_) {
+    c->hide();
+    c->deleteLater();
+  }
   cards_.clear();
   for (Platform p : shown_) {
     auto* c = new DestinationCard(lc_.account(p), lc_, links_, [this, p] {

@@ -86,6 +86,11 @@ InWindowSheet* InWindowSheet::confirm(QWidget* host, const QString& title, const
   act->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255,69,58); font-weight: 600; }"));
   buttons->addWidget(cancel);
   buttons->addWidget(act);
+  // A notice has only its one button.
+  if (!onAction) {
+    cancel->hide();
+    act->setStyleSheet(QString());
+  }
   column->addSpacing(6);
   column->addLayout(buttons);
   InWindowSheet* sheet = open(host, box, std::move(closed));

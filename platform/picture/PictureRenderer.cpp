@@ -1,6 +1,7 @@
 #include "platform/picture/PictureRenderer.h"
 
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/GpuQueue.h"
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Session.h"
@@ -59,6 +60,10 @@ bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
   const auto region = regionOf(RectF(origin.x, origin.y, target.width(), target.height()));
   if (!region) return false;
+  if (queue_ && queue_->renderPicture(picture, target, origin, space_)) {
+    lastFilters = 0;
+    return true;
+  }
 
   BandWorkers& pool = workers();
   const bool linear = space_ == WorkingSpace::linear;
@@ -67,7 +72,7 @@ bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF
   if (target.format() != PixelFormat::bgra) {
     auto bgra = PixelBuffer::make(target.width(), target.height(), PixelFormat::bgra);
     if (!bgra) return false;
-    const PictureRenderer inner(space_, threads_, queue_);
+    const PictureRenderer inner(space_, threads_);
     if (!inner.render(picture, *bgra, origin)) return false;
     return convertBgraToNv12(*bgra, target, pool);
   }

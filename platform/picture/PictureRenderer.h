@@ -7,6 +7,9 @@
 // 8-bit sRGB values; in the linear space as premultiplied linear floats
 // (sRGB inputs and colours are linearised, results encoded back to sRGB).
 // Results are always premultiplied sRGB.
+//
+// A renderer made over a GPU queue offers render() to the queue first and
+// draws on the CPU whenever the queue could not (renderFloats stays on the CPU).
 
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Picture.h"

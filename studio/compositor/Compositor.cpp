@@ -3,11 +3,14 @@
 #include "output/encoder/LiveEncoder.h"
 #include "output/settings/OutputSettings.h"
 #include "platform/MediaClock.h"
+#include "platform/gpu/GlQueue.h"
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/ColorKernels.h"
+#include "studio/compositor/GlQuadRenderer.h"
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/compositor/SceneRendererSource.h"
 #include "studio/frames/FrameStore.h"
+#include "studio/frames/SharedCI.h"
 #include "studio/frames/SourceIds.h"
 #include "support/LogLine.h"
 
@@ -72,6 +75,8 @@ Compositor::Compositor(Options options)
   if (!options_.encoders) options_.encoders = liveOutputEncoders;
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
+  if (!options_.programPass.liveOverlay) options_.programPass.liveOverlay = ProgramPass::installedLiveOverlay();
+  if (!options_.verticalPass.liveOverlay) options_.verticalPass.liveOverlay = ProgramPass::installedLiveOverlay();
   if (!options_.encoderSkipped)
     options_.encoderSkipped = []() -> std::optional<int64_t> {
       auto live = LiveOutput::shared().encoder();
@@ -301,6 +306,9 @@ void Compositor::tick(double /*wokeAt*/) {
   if (!pool_ || pool_->width() != w || pool_->height() != h) pool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
 
   perf_.t0 = MediaClock::now();
+  // Shared picture contexts draw on the GL path when the start-up choice is GL
+  // (null, and so ignored, on the CPU path).
+  SharedCI::shared().setQueue(GlQueue::chosen());
   PixelBufferRef program = pool_ ? pool_->make() : nullptr;
   persistentFailure(kProgramPool, !program, now, QStringLiteral("program için boş tampon yok"));
   if (program) {
@@ -312,7 +320,7 @@ void Compositor::tick(double /*wokeAt*/) {
     bool drawn = false;
     bool quadFailed = false;
     if (r.plan) {
-      drawn = QuadRenderer::draw(*r.plan, *program, w, h, *workers_);
+      drawn = GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
       quadFailed = !drawn;
       if (drawn) perf_.planned += 1;
     }

@@ -5,6 +5,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/ColorKernels.h"
+#include "studio/compositor/GlQuadRenderer.h"
 #include "studio/compositor/Compositor.h"
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/frames/FrameStore.h"
@@ -28,7 +29,7 @@ bool Compositor::renderTarget(const CompositorRenderer::Output& out, PixelBuffer
       if (PixelBufferRef scratch = PixelBuffer::make(buffer.width(), buffer.height(), PixelFormat::bgra))
         written = pictures_->render(out.built(), *scratch) && colorkernels::toNV12(*scratch, buffer, *workers_);
     }
-  } else if (out.plan && QuadRenderer::draw(*out.plan, buffer, buffer.width(), buffer.height(), *workers_)) {
+  } else if (out.plan && GlQuadRenderer::drawChosen(*out.plan, buffer, buffer.width(), buffer.height(), *workers_)) {
     perf_.planned += 1;
     written = true;
   }
@@ -177,7 +178,7 @@ void Compositor::renderVertical(const CompositorState& state, const ProgramEncod
   const ProgramPass::Result r = tallPass_->render(tallState, setup(true), verticalPool_.get(), now, W, H);
 
   bool drawn = false;
-  if (r.plan && QuadRenderer::draw(*r.plan, *buffer, W, H, *workers_)) {
+  if (r.plan && GlQuadRenderer::drawChosen(*r.plan, *buffer, W, H, *workers_)) {
     perf_.planned += 1;
     const Picture base = Picture::fromBuffer(buffer);
     const Picture aired = tallPass_->finish(base, now, W, H);

@@ -57,6 +57,10 @@ class ProgramPass {
     std::function<TextAtlas(const QString& text, const QString& font, double size, int height)> textAtlas;
     std::shared_ptr<ProgramTracking> tracking;
   };
+  // The on-air layers their subsystems install at start-up, on the main
+  // thread, before the engine starts; an engine made without its own on-air
+  // layers takes these for the wide and the tall picture.
+  static Layer& installedLiveOverlay();
 
   struct Result {
     Picture image;

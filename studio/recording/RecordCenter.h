@@ -85,6 +85,14 @@ class RecordCenter : public QObject {
   // A broadcast is live with an encoder a recording would share.
   bool broadcastLive() const { return neighbours_.liveEncoder && neighbours_.liveEncoder() != nullptr; }
 
+  // The broadcast's side, which the go-live engine above this area answers.
+  void setLiveLinks(std::function<std::shared_ptr<LiveEncoder>()> liveEncoder, std::function<QString()> liveTitle,
+                    std::function<std::optional<QString>()> chosenFolder) {
+    neighbours_.liveEncoder = std::move(liveEncoder);
+    neighbours_.liveTitle = std::move(liveTitle);
+    neighbours_.chosenFolder = std::move(chosenFolder);
+  }
+
   // The studio's switcher, for the names of the sources; set by the main window.
   void setSwitcher(Switcher* sw);
 

@@ -2,6 +2,8 @@
 
 namespace pellavo {
 
+LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(currentOutputFormat()) {}
+
 LiveLink& LiveLink::shared() {
   static LiveLink link;
   return link;

@@ -2,8 +2,9 @@
 // What the stage reads of the go-live engine: which picture goes out (the
 // output format) and the broadcast's phase. The go-live engine, which sits
 // above the studio, drives the shared link: it sets the phase as going live
-// moves on and follows the format the stage picks. Without the engine the
-// link holds the picked format in memory, starting wide, and stays idle.
+// moves on and follows the format the stage picks. The link starts with the
+// saved output format; without the engine it holds the picked format in
+// memory and stays idle.
 
 #include "output/settings/OutputSettings.h"
 
@@ -16,7 +17,7 @@ class LiveLink : public QObject {
  public:
   enum class Phase { starting, idle, live, ending };
 
-  using QObject::QObject;
+  explicit LiveLink(QObject* parent = nullptr);
   static LiveLink& shared();
 
   virtual OutputFormat format() const { return format_; }
@@ -30,7 +31,7 @@ class LiveLink : public QObject {
   void phaseChanged();
 
  private:
-  OutputFormat format_ = OutputFormat::wide;
+  OutputFormat format_;
   Phase phase_ = Phase::idle;
 };
 

@@ -62,16 +62,16 @@ TEST(RailCellLookTest, Table) {
   }
   for (auto [secs, text] : {std::pair<int, const char*>{307, "05:07"}, {3723, "1:02:03"}, {-40, "00:00"}}) {
     RailInputs r = in(AppSection::live, AppSection::stage);
-    r.phase = LivePhase::live;
+    r.phase = RailPhase::live;
     r.startedAt = now.addSecs(-secs);
     cases.push_back({text, r, false, true, QString::fromUtf8(text), false, {}});
   }
   {
     RailInputs r = in(AppSection::live, AppSection::stage);
-    r.phase = LivePhase::live;
+    r.phase = RailPhase::live;
     cases.push_back({"no start", r, false, true, "00:00", false, {}});
     RailInputs s = in(AppSection::live, AppSection::live);
-    s.phase = LivePhase::starting;
+    s.phase = RailPhase::starting;
     cases.push_back({"starting", s, true, true, sectionTitle(AppSection::live), false, {}});
     RailInputs m = in(AppSection::audio, AppSection::stage);
     m.muted = true;

@@ -25,6 +25,18 @@ TEST_F(HubTest, RepeatsAreDroppedAlsoAfterRemoval) {
   EXPECT_EQ(posted.size(), 1);
 }
 
+TEST_F(HubTest, AvatarsFromPlatformDataAreKeptOnlyWhenSafeToFetch) {
+  ChatMessage local = message(QStringLiteral("tw-1"), Platform::twitch);
+  local.avatar = QUrl(QStringLiteral("file:///home/kullanici/.ssh/id_rsa"));
+  ChatMessage remote = message(QStringLiteral("x-1"), Platform::x);
+  remote.avatar = QUrl(QStringLiteral("https://pbs.twimg.com/profile_images/1/a.jpg"));
+  hub->post(local, true);
+  hub->post(remote, true);
+  EXPECT_FALSE(hub->messages()[0].avatar);
+  EXPECT_FALSE(feed.snapshot().entries[0].msg.avatar);
+  EXPECT_EQ(hub->messages()[1].avatar, remote.avatar);
+}
+
 TEST_F(HubTest, TheWindowOfSeenIdsIsBounded) {
   for (int i = 0; i < ChatHub::kSeenWindow + 1; ++i) hub->post(message(QStringLiteral("x-%1").arg(i)), false);
   // The oldest id has left the window; the newest are still refused.

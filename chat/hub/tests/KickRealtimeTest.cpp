@@ -58,7 +58,8 @@ class KickReader : public chattest::HubTest {
     });
     http.on("POST /api/v1/realtime/auth/connection", [this](const testing::PlatformRequest& r) {
       authBodies << r.json();
-      return testing::PlatformReply{200, R"({"data":{"token":"misafir-1"}})"};
+      const QJsonObject data{{QStringLiteral("token"), guestToken}};
+      return testing::PlatformReply{200, QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()};
     });
     ChatHub::ReaderSetup setup;
     setup.kickWebAPI = http.url(QStringLiteral("/api"));
@@ -97,6 +98,7 @@ class KickReader : public chattest::HubTest {
   testing::PlatformStandIn http;
   KickSocketStandIn socket;
   std::optional<QString> socketAddress = socket.url().toString();
+  QString guestToken = QStringLiteral("misafir-1");
   int followers = 1200;
   int lookups = 0;
   QList<QJsonObject> connectionBodies, authBodies;
@@ -118,7 +120,7 @@ TEST_F(KickReader, ACycleSubscribesAnswersPingsAndDeliversInOrder) {
   EXPECT_EQ(authBodies.value(0).value(QStringLiteral("client_id")).toString(), client);
   EXPECT_EQ(socket.origin(0), http.base().toString(QUrl::StripTrailingSlash));
   EXPECT_EQ(socket.userAgent(0), KickAPI::kBrowserAgent);
-  EXPECT_EQ(frames, (QStringList{R"({"connect":{"name":"js","token":"misafir-1"},"id":1})",
+  EXPECT_EQ(frames, (QStringList{R"({"id":1,"connect":{"token":"misafir-1","name":"js"}})",
                                  R"({"id":2,"subscribe":{"channel":"chatrooms.77.v2"}})",
                                  R"({"id":3,"subscribe":{"channel":"chatroom_77"}})",
                                  R"({"id":4,"subscribe":{"channel":"channel.5"}})",
@@ -160,6 +162,15 @@ TEST_F(KickReader, ACycleSubscribesAnswersPingsAndDeliversInOrder) {
   EXPECT_EQ(clock.pending(), 0);
 }
 
+TEST_F(KickReader, AGuestTokenWithQuotesStaysInsideItsString) {
+  guestToken = QStringLiteral(R"(a"b\c)");
+  hub->connectKick(QStringLiteral("kanal"));
+  ASSERT_TRUE(waitUntil([&] { return socket.count() == 1 && !socket.received(0).isEmpty(); }));
+  const QJsonObject connect = parse(socket.received(0).first());
+  EXPECT_EQ(connect.value(QStringLiteral("connect")).toObject().value(QStringLiteral("token")).toString(), guestToken);
+  EXPECT_EQ(connect.size(), 2);
+}
+
 TEST_F(KickReader, RenewsBeforeTheTokenRunsOutAndRefreshesFollowers) {
   hub->connectKick(QStringLiteral("kanal"));
   welcome(0, {}, 30);  // a short lifetime: renewed 60 s ahead, not earlier
@@ -177,7 +188,7 @@ TEST_F(KickReader, RenewsBeforeTheTokenRunsOutAndRefreshesFollowers) {
   ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() == 2.0; }));
   clock.advance(2);
   welcome(1);
-  EXPECT_EQ(socket.received(1).first(), QStringLiteral(R"({"connect":{"name":"js","token":"misafir-1"},"id":1})"));
+  EXPECT_EQ(socket.received(1).first(), QStringLiteral(R"({"id":1,"connect":{"token":"misafir-1","name":"js"}})"));
   EXPECT_NE(connectionBodies[1], connectionBodies[0]);  // a new client id
   EXPECT_EQ(lookups, 2);
 
@@ -193,7 +204,9 @@ TEST_F(KickReader, FailedCyclesBackOffToThirtySeconds) {
   const QString status = QStringLiteral("Kick sohbeti: sohbet sunucusu bulunamadı (0); yeniden bağlanılıyor");
   QList<double> waits;
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(waitUntil([&] { return connectionBodies.size() == i + 1 && clock.nextDelay(); }));
+    ASSERT_TRUE(waitUntil([&] {
+      return connectionBodies.size() == i + 1 && clock.nextDelay() && hub->status().value(Platform::kick) == status;
+    }));
     EXPECT_EQ(hub->status().value(Platform::kick), status);
     waits << *clock.nextDelay();
     clock.advance(*clock.nextDelay());
@@ -224,8 +237,10 @@ TEST_F(KickReader, SocketAddressesMustBeSecureOrThisMachine) {
   test::LogCapture log;
   socketAddress = QStringLiteral("ws://192.0.2.1:80/connection/websocket");
   hub->connectKick(QStringLiteral("kanal"));
-  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
-  EXPECT_EQ(hub->status().value(Platform::kick), QStringLiteral("Kick sohbeti: sohbet sunucusu bulunamadı (0); yeniden bağlanılıyor"));
+  ASSERT_TRUE(waitUntil([&] {
+    return clock.nextDelay() && hub->status().value(Platform::kick) ==
+                                    QStringLiteral("Kick sohbeti: sohbet sunucusu bulunamadı (0); yeniden bağlanılıyor");
+  }));
   EXPECT_EQ(authBodies.size(), 0);
   EXPECT_TRUE(log.contains(QStringLiteral("[sohbet] Kick sohbet sunucusunun adresi reddedildi (ws://192.0.2.1)")));
 }
@@ -233,7 +248,7 @@ TEST_F(KickReader, SocketAddressesMustBeSecureOrThisMachine) {
 TEST_F(KickReader, StopDuringTheWaitStartsNothingAndReportsNothing) {
   socketAddress.reset();
   hub->connectKick(QStringLiteral("kanal"));
-  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() && statuses.size() == 2; }));
   const int before = statuses.size();
   hub->stopKick();
   clock.advance(60);
@@ -247,7 +262,7 @@ TEST_F(KickReader, AServerThatDropsTheLineIsRetried) {
   hub->connectKick(QStringLiteral("kanal"));
   welcome(0);
   socket.close(0);
-  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() && hub->status().value(Platform::kick) != QStringLiteral("Bağlı"); }));
   EXPECT_TRUE(hub->status().value(Platform::kick).startsWith(QStringLiteral("Kick sohbeti: ")));
   clock.advance(2);
   welcome(1);

@@ -21,8 +21,12 @@ KickSocketStandIn::KickSocketStandIn() : server_(QStringLiteral("kick-stand-in")
 }
 
 KickSocketStandIn::~KickSocketStandIn() {
-  for (auto& c : connections_)
-    if (c.socket) c.socket->abort();
+  for (auto& c : connections_) {
+    if (!c.socket) continue;
+    c.socket->disconnect(this);
+    c.socket->abort();
+    delete c.socket.data();
+  }
   server_.close();
 }
 

@@ -138,6 +138,20 @@ TEST_F(YouTubeReader, StreamsFirstThenPollsAndWaitsOutTheQuota) {
   EXPECT_EQ(clock.pending(), 0);
 }
 
+TEST_F(YouTubeReader, AFailingTokenIsRetriedEvery20SecondsAndLoggedOnce) {
+  test::LogCapture log;
+  hub->connectYouTube({QStringLiteral("sohbet-1")}, []() -> QCoro::Task<Result<QString>> {
+    co_return makeFailure(QString::fromUtf8("hesap yok"));
+  });
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() == 20.0; }));
+    EXPECT_EQ(hub->status().value(Platform::youtube), QStringLiteral("Sohbet alınamadı: hesap yok"));
+    clock.advance(20);
+  }
+  EXPECT_EQ(log.count(QStringLiteral("[sohbet] YouTube sohbeti alınamadı: hesap yok")), 1);
+  EXPECT_TRUE(streamTokens.isEmpty());
+}
+
 TEST_F(YouTubeReader, TwoChatsCarryTheirLabelsAndRoomsAndTheOwnersEchoShowsOnce) {
   test::LogCapture log;
   streamRefusal = testing::PlatformReply{404, R"({"error":{"code":404,"message":"not found"}})"};

@@ -149,7 +149,7 @@ TEST_F(PlansTest, CoverCopiesAreDeletedOnlyInsideThePlansFolder) {
 TEST_F(PlansTest, TickOpensPanelsOnceAndHonoursSnoozeAndPhase) {
   auto store = open();
   QList<QUuid> panels;
-  LivePhase phase = LivePhase::idle;
+  PlanLivePhase phase = PlanLivePhase::idle;
   store->hooks.showPanel = [&](const StreamPlan& p) { panels.append(p.id); };
   store->hooks.phase = [&] { return phase; };
   const QDateTime now = clock.wallNow();
@@ -161,10 +161,10 @@ TEST_F(PlansTest, TickOpensPanelsOnceAndHonoursSnoozeAndPhase) {
   clock.advance(60);
   EXPECT_EQ(panels.size(), 1);
 
-  phase = LivePhase::live;
+  phase = PlanLivePhase::live;
   clock.advance(600);  // the start falls due while live
   EXPECT_EQ(panels.size(), 1);
-  phase = LivePhase::idle;
+  phase = PlanLivePhase::idle;
   clock.advance(5);
   EXPECT_EQ(panels.size(), 2);
 

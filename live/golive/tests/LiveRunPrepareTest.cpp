@@ -80,6 +80,42 @@ TEST(GoLivePreparation, YouTubeFindsItsBroadcastByTakeOverPlanOrCreation) {
   }
 }
 
+TEST(GoLivePreparation, YouTubeTallBroadcastIsMadeApartOrRefusedWhenItWouldShareTheWideStream) {
+  for (bool sameStream : {false, true}) {
+    SCOPED_TRACE(sameStream ? "same stream" : "own stream");
+    RunFixture f;
+    PlatformAccount& yt = f.signIn(Platform::youtube);
+    yt.setDual(true);
+    f.center->setFormat(OutputFormat::both);
+    yt.setSavedID(QStringLiteral("strm-genis"));
+    f.yt.streams.append({QStringLiteral("strm-genis"), QStringLiteral("genis-anahtar"), true});
+    if (sameStream) yt.setVerticalID(QStringLiteral("strm-genis"));
+    f.center->setStatusEntry(Platform::youtube, LiveStatus::preparing());
+    Result<IngestTarget> target = finish(f.center->prepareIngest(yt, QStringLiteral("Akşam")));
+    ASSERT_TRUE(target) << target.failure().message.toStdString();
+    EXPECT_EQ(target->key, "genis-anahtar");
+    const LiveStatus& s = f.center->status().at(Platform::youtube);
+    ASSERT_EQ(f.hooks.youtubeChats.size(), 1u);
+    if (sameStream) {
+      EXPECT_FALSE(f.center->youtubeVerticalTarget);
+      EXPECT_FALSE(yt.verticalID());
+      EXPECT_TRUE(s.verticalFailed);
+      EXPECT_TRUE(s.verticalText->startsWith("Açılamadı: dikey akış yatayınkiyle aynı çıktı"));
+      EXPECT_EQ(f.hooks.youtubeChats[0].size(), 1);
+    } else {
+      ASSERT_TRUE(f.center->youtubeVerticalTarget);
+      EXPECT_NE(f.center->youtubeVerticalTarget->key, "genis-anahtar");
+      EXPECT_TRUE(yt.verticalID());
+      EXPECT_NE(*yt.verticalID(), "strm-genis");
+      EXPECT_EQ(s.verticalText, "Bağlanıyor…");
+      EXPECT_EQ(s.verticalLink, QUrl("https://youtu.be/" + *f.center->youtubeVerticalBroadcast));
+      // The wide broadcast's chat first, then the tall one's.
+      EXPECT_EQ(f.hooks.youtubeChats[0],
+                (QStringList{"sohbet-1", "sohbet-" + f.center->youtubeVerticalBroadcast->section('-', 1)}));
+    }
+  }
+}
+
 TEST(GoLivePreparation, ABroadcastThatCannotBeBoundIsDeleted) {
   RunFixture f;
   PlatformAccount& yt = f.signIn(Platform::youtube);
@@ -198,6 +234,27 @@ TEST(GoLivePreparation, AStopDuringPreparationEndsIdleAndEndsWhatWasMade) {
             "complete");
   EXPECT_TRUE(log.contains("[yayın] hazırlık sırasında durduruldu"));
   EXPECT_FALSE(log.contains("[yayın] başladı"));
+}
+
+TEST(GoLivePreparation, WithoutAnyUsableAddressTheStartFailsAndEndsWhatWasMade) {
+  RunFixture f;
+  LogCapture log;
+  f.signIn(Platform::youtube);
+  f.yt.rtmpsIngestion = QStringLiteral("https://not-rtmp.example/live2");
+  // A key pasted into a typed address is warned about without showing it.
+  f.manual(Platform::custom, QStringLiteral("rtmp:///live/sk_live_12345678abcd"), QStringLiteral("k"));
+  finish(f.center->goLive());
+  EXPECT_TRUE(f.center->phase().isIdle());
+  EXPECT_EQ(f.center->lastError(), "Kodlayıcı başlatılamadı");
+  for (Platform p : {Platform::youtube, Platform::custom}) {
+    EXPECT_EQ(f.center->status().at(p).text, "Sunucu adresi geçersiz");
+    EXPECT_TRUE(f.center->status().at(p).failed);
+  }
+  EXPECT_TRUE(f.center->publishers.empty());
+  EXPECT_FALSE(f.center->youtubeBroadcast);
+  ASSERT_TRUE(RunFixture::settle([&] { return requests(f.yt, "POST", "/youtube/v3/liveBroadcasts/transition") == 1; }));
+  EXPECT_TRUE(log.contains("[yayın:custom] sunucu adresi yayın anahtarı içeriyor gibi görünüyor"));
+  EXPECT_FALSE(log.contains("sk_live_12345678abcd"));
 }
 
 TEST(GoLivePreparation, FailedPreparationsLeaveEachTheirOwnTextAndNoStart) {

@@ -26,6 +26,7 @@ std::shared_ptr<RTMPPublisher> idlePublisher(Platform p) {
 }
 
 TEST(GoLiveStatus, PublisherReportsBecomeStatusLines) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   const QString instagramHint = keyGuide(Platform::instagram)->afterStart.value();
   struct Case {
     const char* name;
@@ -112,7 +113,30 @@ TEST(GoLiveStatus, ReportsWithoutAnEntryAndKeyGuideSideEffects) {
   EXPECT_TRUE(f.center->status().at(Platform::youtube).verticalFailed);
 }
 
+TEST(GoLiveStatus, TheLastDestinationStaysAndAFailedOneIsCleared) {
+  RunFixture f;
+  f.center->setPhase(LivePhase::live());
+  f.center->publishers[Platform::custom] = idlePublisher(Platform::custom);
+  f.center->setStatusEntry(Platform::custom, LiveStatus::preparing());
+  LiveStatus failed;
+  failed.text = "Sunucu adresi geçersiz";
+  failed.failed = true;
+  f.center->setStatusEntry(Platform::rumble, failed);
+  finish(f.center->removeDestination(Platform::custom));
+  EXPECT_TRUE(f.center->publishers.count(Platform::custom));
+  EXPECT_TRUE(f.center->status().count(Platform::custom));
+  finish(f.center->removeDestination(Platform::rumble));
+  EXPECT_FALSE(f.center->status().count(Platform::rumble));
+  // Not live: nothing is removed.
+  f.center->setStatusEntry(Platform::rumble, failed);
+  f.center->setPhase(LivePhase::ending());
+  finish(f.center->removeDestination(Platform::rumble));
+  EXPECT_TRUE(f.center->status().count(Platform::rumble));
+  f.center->setPhase(LivePhase::idle());
+}
+
 TEST(GoLiveStatus, TimeLimitNotesFollowTheBroadcastClock) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   const QString hint = keyGuide(Platform::instagram)->afterStart.value();
   struct Case {
     int64_t seconds;
@@ -164,6 +188,29 @@ TEST(GoLiveStatus, HealthPassWritesFiguresAndOneLineAMinute) {
   // No entry for YouTube: none is made.
   EXPECT_FALSE(f.center->status().count(Platform::youtube));
   EXPECT_EQ(f.center->status().at(Platform::kick).kbps, 0);
+  f.center->encoder.reset();
+}
+
+TEST(GoLiveStatus, HealthLoopRunsEverySecondOfTheClockUntilCancelled) {
+  RunFixture f;
+  LogCapture log;
+  int samples = 0;
+  f.center->runHooks.meterSample = [&](LiveCenter&) { ++samples; };
+  f.center->publishers[Platform::kick] = idlePublisher(Platform::kick);
+  f.center->encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
+  f.center->startLiveWatchers();
+  for (int second = 1; second < 60; ++second) {
+    ASSERT_TRUE(RunFixture::settle([&] { return samples == second; })) << second;
+    f.clock.advance(1);
+  }
+  ASSERT_TRUE(RunFixture::settle([&] { return samples == 60; }));
+  EXPECT_EQ(log.count("[yayın] sağlık: kick 0 kbps"), 1);
+  f.center->statsTask->cancel();
+  f.center->viewerTask->cancel();
+  // Both loops end: nothing waits on the clock any more.
+  ASSERT_TRUE(RunFixture::settle([&] { return f.clock.pending() == 0; }));
+  f.clock.advance(5);
+  EXPECT_EQ(samples, 60);
   f.center->encoder.reset();
 }
 
@@ -264,6 +311,49 @@ TEST(GoLiveStatus, KickTitleIsCheckedOnceAfterReachingTheAir) {
     ASSERT_TRUE(log.waitFor(c.log)) << log.text().toStdString();
     EXPECT_EQ(f.kick.requestsTo("PATCH", "/public/v1/channels").size(), size_t(c.updates));
     EXPECT_EQ(f.kick.requestsTo("GET", "/public/v1/channels").size(), size_t(1 + c.updates));
+    f.center->setPhase(LivePhase::idle());
+  }
+}
+
+TEST(GoLiveStatus, XBroadcastIsCreatedOnceTheSourceReceivesOrAfterThirtyChecks) {
+  struct Case {
+    const char* name;
+    bool active;
+    bool stopWhileWaiting;
+    int checks;
+    bool created;
+  };
+  const Case cases[] = {
+      {"source receiving at once", true, false, 1, true},
+      {"never receiving", false, false, 30, true},
+      {"stream ended while waiting", false, true, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    PlatformAccount& x = f.signIn(Platform::x);
+    f.x.sources.append({QStringLiteral("kaynak-x"), QStringLiteral("x-anahtar"), true, c.active});
+    x.setSavedID(QStringLiteral("kaynak-x"));
+    f.center->setPhase(LivePhase::live());
+    f.center->publishers[Platform::x] = idlePublisher(Platform::x);
+    f.center->setStatusEntry(Platform::x, LiveStatus::preparing());
+    auto task = f.center->startXBroadcast(QStringLiteral("Akşam"));
+    const auto checks = [&] { return static_cast<int>(f.x.requestsTo("GET", "/2/sources/kaynak-x").size()); };
+    for (int i = 1; i < c.checks; ++i) {
+      ASSERT_TRUE(RunFixture::settle([&] { return checks() == i && f.clock.pending() > 0; }));
+      if (c.stopWhileWaiting && i == c.checks - 1) f.center->setPhase(LivePhase::idle());
+      f.clock.advance(1);
+    }
+    if (!c.active && !c.stopWhileWaiting) {
+      ASSERT_TRUE(RunFixture::settle([&] { return checks() == c.checks && f.clock.pending() > 0; }));
+      f.clock.advance(1);
+    }
+    finish(std::move(task));
+    EXPECT_EQ(checks(), c.stopWhileWaiting ? c.checks - 1 : c.checks);
+    EXPECT_EQ(f.center->xBroadcast().has_value(), c.created);
+    EXPECT_EQ(f.hooks.xBroadcasts.size(), c.created ? 1u : 0u);
+    if (c.created) EXPECT_EQ(f.center->status().at(Platform::x).link->host(), "x.com");
+    EXPECT_FALSE(f.center->status().at(Platform::x).failed);
     f.center->setPhase(LivePhase::idle());
   }
 }

@@ -75,7 +75,8 @@ struct HookRecord {
 
 class RunFixture {
  public:
-  RunFixture() {
+  // `realClock`: sleeps and confirmations run on the real clock (tests with real peers).
+  explicit RunFixture(bool realClock = false) {
     forTesting::setRunningLanguage(QStringLiteral("tr"));
     forget();
     (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
@@ -87,7 +88,7 @@ class RunFixture {
                                              {"kickWeb", kick.base().toString()},
                                              {"xAPI", x.base().toString()}});
     LiveEnvironment env;
-    env.clock = &clock;
+    if (!realClock) env.clock = &clock;
     env.serviceBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/")); };
     const QUrl helix = twitch.base().resolved(QUrl(QStringLiteral("/helix")));
     const QUrl upload = yt.base();
@@ -130,7 +131,7 @@ class RunFixture {
     PlatformAccount& a = center->account(platform);
     a.setEnabled(true);
     a.setUseAccount(true);
-    a.setToken(OAuthToken{QStringLiteral("erisim-1"), QStringLiteral("yenileme-1"), clock.wallNow().addDays(1)});
+    a.setToken(OAuthToken{QStringLiteral("erisim-1"), QStringLiteral("yenileme-1"), center->environment().now().addDays(1)});
     return a;
   }
   // A destination with a typed server and key.

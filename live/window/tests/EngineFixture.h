@@ -25,6 +25,12 @@ struct EngineFixture {
     LiveNeighbours neighbours;
     neighbours.stage = &stage;
     lc = std::make_unique<LiveCenter>(environment, neighbours);
+    // Secrets live in the process-wide keychain: an earlier fixture's key must not make an account ready.
+    for (PlatformAccount* account : lc->accounts()) {
+      account->setKey(QString());
+      account->setToken(std::nullopt);
+      account->setEnabled(false);
+    }
   }
   PlatformAccount& a(Platform p) { return lc->account(p); }
   // Connected through its account (a token) or with a server and key.

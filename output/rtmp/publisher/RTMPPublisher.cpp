@@ -469,9 +469,13 @@ void RTMPPublisher::retry(const QString& reason) {
     everLive_ = everLiveBeforeConfirm_;
   }
   bool countsAsReconnect = publishing_ && !withdrawn;
+  // Refusals count from the last publish that held: a destination that was
+  // live and whose server now refuses the key (revoked, or a server brought
+  // back with other rules) fails the same way instead of retrying forever.
+  if (countsAsReconnect) rejectedAfterPublish_ = 0;
   if ((publishSent_ && !publishing_) || withdrawn) {
     countsAsReconnect = false;
-    if (!everLive_ && ++rejectedAfterPublish_ >= 2) {
+    if (++rejectedAfterPublish_ >= 2) {
       fail(localized("Sunucu yayını kabul etmedi; yayın anahtarını kontrol et"));
       return;
     }

@@ -128,7 +128,7 @@ std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) 
   QDir(dir).mkpath("rec");
   QDir(dir).mkpath("rec2");
   QDir(dir).mkpath("logs");
-  n->rtmpPort = freePort();
+  n->rtmpPort = options.rtmpPort ? options.rtmpPort : freePort();
   QString conf = QString("load_module %1;\n").arg(kRtmpModule);
   if (options.tlsFront) conf += QString("load_module %1;\n").arg(kStreamModule);
   conf += QString(

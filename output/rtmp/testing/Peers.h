@@ -48,6 +48,7 @@ ToolResult runTool(const QString& program, const QStringList& arguments, double 
 struct NginxOptions {
   bool tlsFront = false;     // a stream-module TLS front on tlsPort
   bool denyPublish = false;  // "deny publish all;" in the application
+  uint16_t rtmpPort = 0;     // 0: a free port (a given one lets a test bring a listener back)
 };
 
 class NginxRtmp {

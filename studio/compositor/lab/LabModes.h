@@ -1,8 +1,8 @@
 #pragma once
 // The lab's experiments and parity checks in their Linux forms. Each prints
 // its lines through `out` and gives the process's exit status. What needs
-// the GL path, which this build does not have, says so and gives 1; nothing
-// prints a number it did not measure.
+// the engine's GL path, which the lab does not drive yet, says so and gives 1;
+// nothing prints a number it did not measure.
 
 #include "studio/model/StudioScene.h"
 
@@ -26,7 +26,9 @@ int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out);
 int variantMemory(const QString& variant, const Out& out);
 // `quadmem [seconds]`: memory of the quad path over a run at 30 frames a second.
 int quadMemory(const std::vector<StudioScene>& scenes, double seconds, const Out& out);
-// `parity <folder>`: reference pictures of every scene at every output size.
+// `parity <folder>`: every picture operation and filter, every quad-renderer
+// case and every scene at every output size through the CPU and the GL path,
+// both written as PNGs; 0 when no channel differs by more than 2.
 int parity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out);
 // `quadparity <folder>`: the picture path against the quad path, and the
 // engine's conversions against the libraries'.

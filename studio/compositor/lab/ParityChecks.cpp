@@ -1,8 +1,13 @@
 #include "studio/compositor/ColorKernels.h"
+#include "studio/compositor/GlQuadRenderer.h"
+#include "studio/compositor/QuadParityCases.h"
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/compositor/lab/LabMeasures.h"
 #include "studio/compositor/lab/LabModes.h"
 
+#include "platform/gpu/GlDevice.h"
+#include "platform/gpu/GlPictureEvaluator.h"
+#include "platform/gpu/PictureParityCases.h"
 #include "platform/media/PictureScaler.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
@@ -19,7 +24,19 @@ namespace pellavo::lab {
 
 namespace {
 
-QString glAbsent() { return localized("parite: GL yolu bu yapıda yok, karşılaştırılan bir şey yok"); }
+QString glAbsent() { return localized("parite: GL bağlamı kurulamadı, karşılaştırılan bir şey yok"); }
+
+// The largest per-channel difference the two paths may show.
+constexpr int kParityTolerance = 2;
+
+// One GL device for the comparison, whatever the start-up choice would be
+// (the comparison is what is asked for, also on a software rasteriser).
+std::shared_ptr<GlDevice> parityDevice() {
+  auto made = GlDevice::create();
+  return made ? std::move(*made) : nullptr;
+}
+
+constexpr std::chrono::milliseconds kParityTimeout{60000};
 
 // Written as 8-bit RGBA; a failed write only costs the picture.
 void writePng(const PixelBuffer& buffer, const QString& path) {
@@ -160,10 +177,49 @@ void conversionChecks(const PixelBufferRef& picture, PictureRenderer& context, c
 
 int parity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out) {
   QDir().mkpath(folder);
+  auto device = parityDevice();
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   SceneRenderer renderer;
   renderer.ownContext = context;
   renderer.motionClock = 10;
+  int worst = 0, compared = 0, failed = 0;
+  // Each pair: the CPU picture and the GL one, both written.
+  auto compare = [&](const QString& name, const PixelBuffer& cpu, const PixelBufferRef& gl) {
+    writePng(cpu, folder + QLatin1Char('/') + name + QStringLiteral("-cpu.png"));
+    if (!gl) {
+      failed += 1;
+      out(name + QStringLiteral(": GL çizemedi"));
+      return;
+    }
+    writePng(*gl, folder + QLatin1Char('/') + name + QStringLiteral("-gl.png"));
+    const int d = maxChannelDifference(cpu, *gl);
+    compared += 1;
+    worst = std::max(worst, d);
+    out(name + QString::asprintf(": en çok %d", d));
+  };
+  auto glPicture = [&](const Picture& picture, int w, int h, PointF origin) -> PixelBufferRef {
+    auto b = PixelBuffer::make(w, h, PixelFormat::bgra);
+    if (!device || !b || !GlPictureEvaluator::render(*device, picture, *b, origin, WorkingSpace::srgb, kParityTimeout))
+      return nullptr;
+    return b;
+  };
+
+  // Every operation and filter of the picture graph.
+  for (const auto& c : pictureParityCases(320, 180)) {
+    auto cpu = context->renderBuffer(c.picture, c.bounds);
+    if (!cpu) continue;
+    compare(QStringLiteral("resim-") + c.name, *cpu,
+            glPicture(c.picture, cpu->width(), cpu->height(), {c.bounds.minX(), c.bounds.minY()}));
+  }
+  // Every case of the quad renderer.
+  for (const auto& c : quadParityCases(640, 360)) {
+    auto cpu = PixelBuffer::make(640, 360, PixelFormat::bgra);
+    auto gl = PixelBuffer::make(640, 360, PixelFormat::bgra);
+    if (!cpu || !gl || !QuadRenderer::draw(c.plan, *cpu, 640, 360, BandWorkers::shared())) continue;
+    if (!device || !GlQuadRenderer::draw(*device, c.plan, *gl, 640, 360, kParityTimeout)) gl.reset();
+    compare(QStringLiteral("dortgen-") + c.name, *cpu, gl);
+  }
+  // Every scene at every output size.
   struct Output {
     const char* name;
     int width, height;
@@ -181,20 +237,27 @@ int parity(const std::vector<StudioScene>& scenes, const QString& folder, const 
                        [](const QString&, double aspect, double) { return centredCrop(16.0 / 9, aspect); }, 10)
                  : scenes[n];
       auto pool = PixelBufferPool::create(o.width, o.height, PixelFormat::bgra);
-      PixelBufferRef drawn;
+      PixelBufferRef drawn, glDrawn;
       // The second pass draws from the pieces the first one made.
       for (int pass = 0; pass < 2 && pool; ++pass) {
         PixelBufferRef buffer = pool->make();
         if (!buffer) continue;
-        context->render(renderer.render(scene, o.placeholders, o.width, o.height, 10), *buffer);
+        const Picture picture = renderer.render(scene, o.placeholders, o.width, o.height, 10);
+        context->render(picture, *buffer);
+        if (pass == 1) glDrawn = glPicture(picture, o.width, o.height, {0, 0});
         renderer.endFrame();
         drawn = buffer;
       }
-      if (drawn) writePng(*drawn, folder + QStringLiteral("/%1-%2.png").arg(n).arg(QLatin1String(o.name)));
+      if (drawn) compare(QStringLiteral("%1-%2").arg(n).arg(QLatin1String(o.name)), *drawn, glDrawn);
     }
   out(localized("yazıldı: %@", folder));
-  out(glAbsent());
-  return 1;
+  if (!device) {
+    out(glAbsent());
+    return 1;
+  }
+  out(localized("CPU ile GL: %d karşılaştırma, en büyük fark %d, çizilemeyen %d", int64_t(compared), int64_t(worst),
+                int64_t(failed)));
+  return failed == 0 && worst <= kParityTolerance ? 0 : 1;
 }
 
 int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out) {
@@ -249,8 +312,7 @@ int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, co
     out(localized("resim yolu ile dörtgen yolu: en büyük fark %d", int64_t(worst)));
   else
     out(localized("resim yolu ile dörtgen yolu: karşılaştırılan bir şey yok"));
-  out(glAbsent());
-  return 1;
+  return compared > 0 ? 0 : 1;
 }
 
 }  // namespace pellavo::lab

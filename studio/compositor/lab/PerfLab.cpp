@@ -251,6 +251,11 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
     return 1;
   }
   const auto scenes = readScenes(context.scenesPath.value_or(defaultScenesPath()));
+  // The picture and quad cases need no scenes; without them the scenes are left out.
+  if (hasArgument && *word == QStringLiteral("parity")) {
+    if (!scenes) context.out(localized("sahneler okunamadı"));
+    return lab::parity(scenes ? *scenes : std::vector<StudioScene>{}, next, context.out);
+  }
   if (!scenes) {
     context.out(localized("sahneler okunamadı"));
     return 1;
@@ -264,7 +269,6 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
     return lab::quadMemory(*scenes, lab::quadMemorySeconds(hasArgument ? std::optional(next) : std::nullopt),
                            context.out);
   if (hasArgument && *word == QStringLiteral("quadparity")) return lab::quadParity(*scenes, next, context.out);
-  if (hasArgument && *word == QStringLiteral("parity")) return lab::parity(*scenes, next, context.out);
   if (hasArgument && *word == QStringLiteral("moments")) {
     context.out(localized("anlar ölçümü bu yapıda yok"));
     return 1;

@@ -413,6 +413,15 @@ TEST(RTMPPublisher, APublishDroppedRightAfterItsConfirmationWasRefused) {
   k.settle();
   EXPECT_EQ(k.states.back(), State(RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}));
   EXPECT_EQ(k.publisher->stats().reconnects, 1);
+
+  // After that, a server that confirms and drops every publish refuses it:
+  // twice in a row is final, as for a destination never live.
+  k.script.closeOnPublish = true;
+  k.fire(k.timers.size() - 1);
+  EXPECT_EQ(k.states.back(), State(RTMPPublisher::Retrying{2, "sunucu bağlantıyı kapattı"}));
+  k.fire(k.timers.size() - 1);
+  EXPECT_EQ(k.states.back(), State(RTMPPublisher::Failed{"Sunucu yayını kabul etmedi; yayın anahtarını kontrol et"}));
+  EXPECT_EQ(k.publisher->stats().reconnects, 1);
 }
 
 TEST(RTMPPublisher, StopUnpublishesAndClosesAMomentLater) {

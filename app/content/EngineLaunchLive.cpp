@@ -1,0 +1,89 @@
+#include "app/content/EngineLaunchLive.h"
+
+#include "live/golive/LiveCenter.h"
+#include "support/LogLine.h"
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include <memory>
+
+namespace pellavo {
+
+namespace {
+
+LiveCenter& center() { return LiveCenter::shared(); }
+
+QCoro::Task<> goLiveThen(std::function<void()> done) {
+  co_await center().goLive();
+  done();
+}
+
+QCoro::Task<> stopThen(std::function<void()> done) {
+  co_await center().stop();
+  done();
+}
+
+// How long the launch option's test broadcast stays on the air.
+constexpr int kLiveTestSeconds = 10;
+
+}  // namespace
+
+void EngineLaunchLive::setFormat(OutputFormat format) { center().setFormat(format); }
+
+void EngineLaunchLive::showFailed(Platform platform, const QString& text) { center().enableDestination(platform, text); }
+
+void EngineLaunchLive::enable(Platform platform, bool vertical) {
+  PlatformAccount& account = center().account(platform);
+  account.setEnabled(true);
+  if (vertical) account.setVertical(true);
+}
+
+void EngineLaunchLive::showFakeBroadcast() {
+  for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick}) center().account(p).setEnabled(true);
+  center().setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
+}
+
+void EngineLaunchLive::setRecord(bool on) { center().setRecord(on); }
+
+void EngineLaunchLive::setRecordFolder(const QString& path) { center().setRecordFolder(path); }
+
+void EngineLaunchLive::recordFolderSelfCheck() { pellavo::recordFolderSelfCheck(center()); }
+
+void EngineLaunchLive::goLiveTo(const QString& server, const QString& key, std::function<void()> done) {
+  LiveCenter& c = center();
+  for (PlatformAccount* account : c.accounts()) account->setEnabled(false);
+  c.setRecord(false);
+  PlatformAccount& custom = c.account(Platform::custom);
+  custom.setUseAccount(false);
+  custom.setServer(server);
+  custom.setKey(key);
+  custom.setEnabled(true);
+  (void)goLiveThen(std::move(done));
+}
+
+void EngineLaunchLive::stop(std::function<void()> done) { (void)stopThen(std::move(done)); }
+
+bool EngineLaunchLive::isLive() const { return center().phase().isLive(); }
+
+void EngineLaunchLive::runLiveTest(const QString& serverAndKey, std::function<void()> done) {
+  const QStringList pieces = serverAndKey.split(QLatin1Char('|'));
+  if (pieces.size() != 2) return done();
+  // One line per change of the custom destination's status, for the log reader.
+  auto watch = std::make_shared<QMetaObject::Connection>();
+  *watch = QObject::connect(&center(), &LiveCenter::statusChanged, &center(), [] {
+    const auto& status = center().status();
+    if (const auto it = status.find(Platform::custom); it != status.end())
+      logLine(QStringLiteral("[deneme] durum: ") + it->second.text);
+  });
+  goLiveTo(pieces[0], pieces[1], [this, watch, done] {
+    QTimer::singleShot(kLiveTestSeconds * 1000, &center(), [this, watch, done] {
+      stop([watch, done] {
+        QObject::disconnect(*watch);
+        done();
+      });
+    });
+  });
+}
+
+}  // namespace pellavo

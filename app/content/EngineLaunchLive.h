@@ -1,0 +1,23 @@
+#pragma once
+// The launch options' live rows over the shared go-live engine.
+
+#include "app/content/LaunchOptions.h"
+
+namespace pellavo {
+
+class EngineLaunchLive final : public LaunchActions::Live {
+ public:
+  void setFormat(OutputFormat format) override;
+  void showFailed(Platform platform, const QString& text) override;
+  void enable(Platform platform, bool vertical) override;
+  void showFakeBroadcast() override;
+  void setRecord(bool on) override;
+  void setRecordFolder(const QString& path) override;
+  void recordFolderSelfCheck() override;
+  void goLiveTo(const QString& server, const QString& key, std::function<void()> done) override;
+  void stop(std::function<void()> done) override;
+  bool isLive() const override;
+  void runLiveTest(const QString& serverAndKey, std::function<void()> done) override;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,28 @@
+#include "app/content/LivePage.h"
+
+#include "app/content/SectionHeader.h"
+#include "app/content/SectionPages.h"
+#include "live/window/LiveCenterView.h"
+#include "live/window/LivePage.h"
+#include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
+
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+void registerLivePage() {
+  registerSectionPage(AppSection::live, [](Switcher& sw, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // What the harness's directives stage is shown only and never saved.
+    LiveCenterView* view = makeLiveCenterView(&sw, uiSnapshotOptions(), false, page);
+    column->addWidget(new SectionHeader(localized("Canlı Yayın"), QString(), view->headerTrailing(), page));
+    column->addWidget(view, 1);
+    return page;
+  });
+}
+
+}  // namespace pellavo

@@ -1,0 +1,244 @@
+// The launch rows that reach the go-live engine and the merged chat, on fakes
+// that record what they were asked, and a clock the test advances.
+
+#include "app/content/LaunchOptions.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+#include "support/DiagnosticOptions.h"
+#include "support/ProcessSwitches.h"
+
+#include <algorithm>
+
+using namespace pellavo;
+
+namespace {
+
+class FakeLive final : public LaunchActions::Live {
+ public:
+  explicit FakeLive(std::vector<QString>& calls) : calls_(calls) {}
+  void setFormat(OutputFormat f) override { calls_.push_back("format " + toString(f)); }
+  void showFailed(Platform p, const QString& text) override { calls_.push_back("failed " + toString(p) + " " + text); }
+  void enable(Platform p, bool vertical) override {
+    calls_.push_back("enable " + toString(p) + (vertical ? " tall" : ""));
+  }
+  void showFakeBroadcast() override { calls_.push_back("fake"); }
+  void setRecord(bool on) override { calls_.push_back(on ? "record on" : "record off"); }
+  void setRecordFolder(const QString& path) override { calls_.push_back("folder " + path); }
+  void recordFolderSelfCheck() override { calls_.push_back("selfcheck"); }
+  void goLiveTo(const QString& server, const QString& key, std::function<void()> done) override {
+    calls_.push_back("golive " + server + " " + key);
+    live = works;
+    done();
+  }
+  void stop(std::function<void()> done) override {
+    calls_.push_back("stop");
+    live = false;
+    done();
+  }
+  bool isLive() const override { return live; }
+  void runLiveTest(const QString& target, std::function<void()> done) override {
+    calls_.push_back("livetest " + target);
+    testDone = std::move(done);
+  }
+  bool works = true;
+  bool live = false;
+  std::function<void()> testDone;
+
+ private:
+  std::vector<QString>& calls_;
+};
+
+class FakeChat final : public LaunchActions::Chat {
+ public:
+  explicit FakeChat(std::vector<QString>& calls) : calls_(calls) {}
+  void postDemoChat() override { calls_.push_back("demochat"); }
+  void postLive(const ChatMessage& m) override {
+    posted.push_back(m);
+    calls_.push_back("post " + toString(m.platform) + " " + m.author + " " + m.kindLabel().value_or(QString()));
+  }
+  void connectKick(const QString& channel) override { calls_.push_back("kick " + channel); }
+  QList<ChatMessage> messages() const override { return list; }
+  std::optional<QString> kickStatus() const override { return status; }
+  std::optional<int> kickFollowers() const override { return followers; }
+  QList<ChatMessage> list;
+  std::optional<QString> status;
+  std::optional<int> followers;
+  std::vector<ChatMessage> posted;
+
+ private:
+  std::vector<QString>& calls_;
+};
+
+class ServiceActions final : public LaunchActions {
+ public:
+  void setLightAppearance(bool) override {}
+  void after(double seconds, std::function<void()> step) override { pending.push_back({now + seconds, std::move(step)}); }
+  void openEditorWindow() override {}
+  void log(const QString& line) override { calls.push_back(line); }
+  Live* live() override { return withServices ? &fakeLive : nullptr; }
+  Chat* chat() override { return withServices ? &fakeChat : nullptr; }
+  void advance(double until) {
+    for (;;) {
+      auto it = std::min_element(pending.begin(), pending.end(), [](auto& a, auto& b) { return a.first < b.first; });
+      if (it == pending.end() || it->first > until) break;
+      now = it->first;
+      auto step = std::move(it->second);
+      pending.erase(it);
+      calls.push_back(QStringLiteral("@%1").arg(now));
+      step();
+    }
+    now = until;
+  }
+  bool withServices = true;
+  std::vector<QString> calls;
+  FakeLive fakeLive{calls};
+  FakeChat fakeChat{calls};
+  std::vector<std::pair<double, std::function<void()>>> pending;
+  double now = 0;
+};
+
+using LiveLaunchRowsTest = test::SwitcherTest;
+
+TEST_F(LiveLaunchRowsTest, RowsReachTheServicesInTheirOrder) {
+  Switcher& sw = start();
+  const QString failText = "failed twitch Sunucu bağlantıyı kapattı · 3 kez denendi";
+  struct Case {
+    const char* options;
+    std::vector<QString> calls;
+  };
+  const Case cases[] = {
+      {"livefail=twitch", {failText}},
+      {"livefail=Twitch", {}},
+      {"livevertical=kick,x,,zz", {"format both", "enable kick tall", "enable x tall"}},
+      {"liveselect=youtube", {"enable youtube"}},
+      {"livefake", {"fake"}},
+      {"format=tall", {"format tall"}},
+      {"format=square", {}},
+      {"recorddemo=/tmp/kayit", {"record on", "folder /tmp/kayit"}},
+      {"recorddemo", {"record on"}},
+      {"recordlab", {"selfcheck"}},
+      {"livedemo", {"demochat"}},
+      // The table's order, not the options' order.
+      {"recordlab;livefail=twitch;livedemo", {"demochat", failText, "selfcheck"}},
+      {"livetest=rtmp://127.0.0.1/live", {}},
+      {"demo;recordlab", {"[deneme] demo: bu sürümde yok", "selfcheck"}},
+  };
+  for (const Case& c : cases) {
+    ServiceActions actions;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
+    EXPECT_EQ(actions.calls, c.calls) << c.options;
+  }
+  EXPECT_TRUE(suppressSaves());
+}
+
+TEST_F(LiveLaunchRowsTest, WithoutTheServicesEachRowSaysSo) {
+  Switcher& sw = start();
+  ServiceActions actions;
+  actions.withServices = false;
+  applyLaunchOptions(parseUiSnapshotOptions("livedemo;livefake;recordlab;kickchat=kanal;eventdemo=follow:x"), sw, actions);
+  const std::vector<QString> want = {"[deneme] eventdemo: bu sürümde yok", "[deneme] livedemo: bu sürümde yok",
+                                     "[deneme] livefake: bu sürümde yok", "[deneme] recordlab: bu sürümde yok",
+                                     "[deneme] kickchat: bu sürümde yok"};
+  EXPECT_EQ(actions.calls, want);
+  EXPECT_TRUE(actions.pending.empty());
+}
+
+TEST_F(LiveLaunchRowsTest, LiveTestHoldsTheLaterRowsUntilItReturns) {
+  Switcher& sw = start();
+  ServiceActions actions;
+  applyLaunchOptions(parseUiSnapshotOptions("tour;recordlab;livetest=rtmp://127.0.0.1/live|anahtar;livefake"), sw, actions);
+  const std::vector<QString> held = {"fake", "livetest rtmp://127.0.0.1/live|anahtar"};
+  EXPECT_EQ(actions.calls, held);
+  EXPECT_TRUE(actions.pending.empty());  // the tour has not started
+  ASSERT_TRUE(actions.fakeLive.testDone);
+  actions.fakeLive.testDone();
+  EXPECT_EQ(actions.calls.back(), "selfcheck");
+  EXPECT_EQ(actions.pending.size(), 1u);  // the tour's first step
+}
+
+TEST_F(LiveLaunchRowsTest, MeasuredBroadcast) {
+  Switcher& sw = start();
+  struct Case {
+    const char* options;
+    bool works;
+    std::vector<QString> calls;
+  };
+  const Case cases[] = {
+      {"stream=5-10;streamto=rtmp://127.0.0.1/live|k",
+       true,
+       {"@5", "golive rtmp://127.0.0.1/live k", "[ölçüm] yayın başladı", "@10", "stop", "[ölçüm] yayın durdu"}},
+      {"stream=5-10;streamto=rtmp://127.0.0.1/live|k",
+       false,
+       {"@5", "golive rtmp://127.0.0.1/live k", "[ölçüm] yayın başladı (başlamadı)", "@10", "stop",
+        "[ölçüm] yayın durdu"}},
+      {"stream=10-5;streamto=rtmp://127.0.0.1/live|k", true, {}},
+      {"stream=5-10;streamto=rtmp://127.0.0.1/live", true, {}},
+      {"stream=5-10", true, {}},
+  };
+  for (const Case& c : cases) {
+    ServiceActions actions;
+    actions.fakeLive.works = c.works;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
+    actions.advance(100);
+    EXPECT_EQ(actions.calls, c.calls) << c.options;
+  }
+}
+
+TEST_F(LiveLaunchRowsTest, SampleEventReachesTheChatAfterThreeSeconds) {
+  Switcher& sw = start();
+  for (const char* bad : {"eventdemo=superchat", "eventdemo=rain:hype", "eventdemo=a:b:c"}) {
+    ServiceActions actions;
+    applyLaunchOptions(parseUiSnapshotOptions(bad), sw, actions);
+    actions.advance(10);
+    EXPECT_TRUE(actions.calls.empty()) << bad;
+  }
+  ServiceActions actions;
+  applyLaunchOptions(parseUiSnapshotOptions("eventdemo=superchat:hype"), sw, actions);
+  actions.advance(10);
+  ASSERT_EQ(actions.fakeChat.posted.size(), 1u);
+  const ChatMessage& m = actions.fakeChat.posted.front();
+  EXPECT_EQ(actions.calls.front(), "@3");
+  EXPECT_EQ(m.platform, Platform::kick);
+  EXPECT_EQ(m.author, "deneme_izleyici");
+  EXPECT_TRUE(m.text.isEmpty());
+  EXPECT_EQ(m.kind, ChatMessage::Kind(ChatMessage::SuperChat{"₺50,00"}));
+  EXPECT_FALSE(m.id.isEmpty());
+  EXPECT_TRUE(m.time.isValid());
+}
+
+TEST_F(LiveLaunchRowsTest, KickChatCheck) {
+  Switcher& sw = start();
+  {
+    // A channel that delivers nothing: one line at the twentieth check.
+    ServiceActions actions;
+    applyLaunchOptions(parseUiSnapshotOptions("kickchat=kanal"), sw, actions);
+    actions.advance(60);
+    std::vector<QString> lines;
+    std::copy_if(actions.calls.begin(), actions.calls.end(), std::back_inserter(lines),
+                 [](const QString& l) { return !l.startsWith('@'); });
+    const std::vector<QString> want = {"kick kanal", "[deneme] kick sohbeti: - · 0 mesaj · takipçi -"};
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(actions.calls[actions.calls.size() - 2], "@20");
+  }
+  {
+    ServiceActions actions;
+    actions.fakeChat.status = "Bağlı";
+    actions.fakeChat.followers = 1234;
+    for (int i = 0; i < 4; ++i) {
+      ChatMessage m;
+      m.author = QStringLiteral("izleyici%1").arg(i);
+      m.text = QString(70, QLatin1Char('a' + i));
+      actions.fakeChat.list.push_back(m);
+    }
+    applyLaunchOptions(parseUiSnapshotOptions("kickchat=kanal"), sw, actions);
+    actions.advance(60);
+    const std::vector<QString> want = {"kick kanal",
+                                       "@1",
+                                       "[deneme] kick sohbeti: Bağlı · 4 mesaj · takipçi 1234",
+                                       "[deneme]   izleyici0: " + QString(60, 'a'),
+                                       "[deneme]   izleyici1: " + QString(60, 'b'),
+                                       "[deneme]   izleyici2: " + QString(60, 'c')};
+    EXPECT_EQ(actions.calls, want);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// The settings panel of a chat layer: which platforms' chat it shows, whether
+// stream events appear, its look and the look's own settings, text size,
+// alignment and how long a message stays; a button sends a test message.
+// It keeps nothing: every control reads the box through the binding and
+// writes the changed box back at once. While shown it keeps sample messages
+// flowing so the layer has something to judge the look by.
+
+#include "chat/overlay/ChatLook.h"
+#include "studio/model/LiveBoxes.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+
+namespace pellavo {
+
+class EditorChip;
+class KitValuesEditor;
+class StudioSlider;
+class SwitchRow;
+class ChatLayerEditor : public QWidget {
+  Q_OBJECT
+ public:
+  struct Binding {
+    std::function<ChatBox()> get;
+    std::function<void(const ChatBox&)> set;
+  };
+  // What the panel asks of its neighbours; unset ones are left out.
+  struct Hooks {
+    std::function<void()> demoStart, demoStop;  // paired while the panel is shown
+    std::function<void()> sendTestMessage;
+    std::function<void()> openStore;  // the store on its chat looks
+  };
+
+  ChatLayerEditor(Binding binding, Hooks hooks, QWidget* parent = nullptr);
+  ~ChatLayerEditor() override;
+
+  // Reads the box again into every control.
+  void refresh();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void edit(const std::function<void(ChatBox&)>& change);
+  void rebuildLooks();
+
+  Binding binding_;
+  Hooks hooks_;
+  bool demoOn_ = false;
+  std::vector<std::pair<EditorChip*, std::optional<Platform>>> chips_;
+  SwitchRow* events_ = nullptr;
+  QWidget* tiles_ = nullptr;
+  std::vector<std::pair<EditorChip*, QString>> lookTiles_;
+  StudioSlider* size_ = nullptr;
+  EditorChip* alignLeft_ = nullptr;
+  EditorChip* alignRight_ = nullptr;
+  QWidget* settingsSection_ = nullptr;
+  QLabel* settingsTitle_ = nullptr;
+  KitValuesEditor* values_ = nullptr;
+  EditorChip* reset_ = nullptr;
+  QString valuesLook_;
+  std::vector<std::pair<EditorChip*, double>> lives_;
+};
+
+}  // namespace pellavo

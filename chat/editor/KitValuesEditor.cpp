@@ -1,0 +1,140 @@
+#include "chat/editor/KitValuesEditor.h"
+
+#include "chat/editor/ChatBoxEditing.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
+#include "studio/look/StudioSlider.h"
+#include "studio/look/SwitchRow.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+// Names come from kits: shown as plain text.
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
+  label->setPalette(palette);
+  return label;
+}
+
+QString numberText(double v) {
+  const double rounded = std::round(v * 100) / 100;
+  return rounded == std::floor(rounded) ? QString::number(int64_t(rounded)) : QString::number(rounded, 'g', 6);
+}
+
+}  // namespace
+
+KitValuesEditor::KitValuesEditor(std::vector<ChatLookSetting> settings, Binding binding, QWidget* parent)
+    : QWidget(parent), settings_(std::move(settings)), binding_(std::move(binding)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  for (const ChatLookSetting& setting : settings_) {
+    switch (setting.type) {
+      case ChatLookSetting::Type::slider: {
+        auto* slider = new StudioSlider(setting.name, setting.min, setting.max, this);
+        slider->setDefaultValue(setting.number);
+        connect(slider, &StudioSlider::valueEdited, this, [this, setting, slider](double v) {
+          slider->setValueText(numberText(v));
+          write(setting, kitcontrol::sliderWrite(v, setting));
+        });
+        refreshers_.push_back([setting, slider](const KitValues& values) {
+          const double v = kitcontrol::sliderValue(kitcontrol::stored(values, setting), setting);
+          slider->setValue(v);
+          slider->setValueText(numberText(v));
+        });
+        column->addWidget(slider);
+        break;
+      }
+      case ChatLookSetting::Type::choice: {
+        auto* row = new QHBoxLayout;
+        row->addWidget(plainLabel(setting.name, this));
+        row->addStretch(1);
+        auto* box = new QComboBox(this);
+        for (const QString& option : setting.options) box->addItem(option);
+        connect(box, &QComboBox::activated, this,
+                [this, setting](int i) { write(setting, kitcontrol::choiceWrite(i, setting)); });
+        refreshers_.push_back([setting, box](const KitValues& values) {
+          const auto position = kitcontrol::choicePosition(kitcontrol::stored(values, setting), setting);
+          box->setCurrentIndex(position ? *position : -1);
+        });
+        row->addWidget(box);
+        column->addLayout(row);
+        break;
+      }
+      case ChatLookSetting::Type::text: {
+        column->addWidget(plainLabel(setting.name, this));
+        auto* field = new QLineEdit(this);
+        field->setPlaceholderText(setting.name);
+        if (setting.max > 0) field->setMaxLength(int(setting.max));
+        connect(field, &QLineEdit::textEdited, this,
+                [this, setting](const QString& text) { write(setting, kitcontrol::textWrite(text, setting)); });
+        refreshers_.push_back([setting, field](const KitValues& values) {
+          const QString text = kitcontrol::textValue(kitcontrol::stored(values, setting), setting);
+          if (field->text() != text) field->setText(text);
+        });
+        column->addWidget(field);
+        break;
+      }
+      case ChatLookSetting::Type::color: {
+        auto* row = new QHBoxLayout;
+        row->addWidget(plainLabel(setting.name, this));
+        row->addStretch(1);
+        auto* swatch = new QPushButton(this);
+        swatch->setFixedSize(44, 22);
+        connect(swatch, &QPushButton::clicked, this, [this, setting] {
+          const QColor current = kitcontrol::colorValue(kitcontrol::stored(binding_.get(), setting), setting);
+          const QColor chosen = QColorDialog::getColor(current, this, setting.name);
+          if (chosen.isValid()) write(setting, kitcontrol::colorWrite(chosen, setting));
+        });
+        refreshers_.push_back([setting, swatch](const KitValues& values) {
+          const QColor c = kitcontrol::colorValue(kitcontrol::stored(values, setting), setting);
+          swatch->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(c.name()));
+        });
+        row->addWidget(swatch);
+        column->addLayout(row);
+        break;
+      }
+      case ChatLookSetting::Type::toggle: {
+        auto* toggle = new SwitchRow(setting.name, this);
+        toggle->setCheckable(true);
+        connect(toggle, &SwitchRow::clicked, this,
+                [this, setting](bool on) { write(setting, kitcontrol::toggleWrite(on, setting)); });
+        refreshers_.push_back([setting, toggle](const KitValues& values) {
+          toggle->setChecked(kitcontrol::toggleValue(kitcontrol::stored(values, setting), setting));
+        });
+        column->addWidget(toggle);
+        break;
+      }
+    }
+  }
+  refresh();
+}
+
+void KitValuesEditor::refresh() {
+  const KitValues values = binding_.get();
+  for (const auto& r : refreshers_) r(values);
+}
+
+void KitValuesEditor::write(const ChatLookSetting& setting, const std::optional<KitValue>& value) {
+  KitValues values = binding_.get();
+  kitcontrol::write(values, setting, value);
+  binding_.set(values);
+}
+
+}  // namespace pellavo

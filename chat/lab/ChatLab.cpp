@@ -1,0 +1,226 @@
+#include "chat/lab/ChatLab.h"
+
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/editor/ChatLayerEditor.h"
+#include "chat/onair/ChatOnAir.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "platform/MediaClock.h"
+#include "platform/gfx/WindowPng.h"
+#include "platform/picture/PictureRenderer.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/look/Appearance.h"
+#include "studio/renderer/SceneRenderer.h"
+#include "support/Defaults.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+
+namespace pellavo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ChatBox labBox(ChatBox::Look look) {
+  ChatBox box;
+  box.look = look;
+  box.events = true;
+  box.size = 30;
+  box.alignRight = false;
+  box.life = 0;
+  box.icons = true;
+  box.background = 0.8;
+  return box;
+}
+
+StudioScene labScene(const std::optional<QString>& background, const std::optional<ChatBox>& box, NRect frame) {
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("lab");
+  scene.background.kind = Background::Kind::gradient;
+  scene.background.angle = 90;
+  scene.background.color = {29 / 255.0, 35 / 255.0, 51 / 255.0, 1};
+  scene.background.color2 = {11 / 255.0, 13 / 255.0, 20 / 255.0, 1};
+  if (background) scene.layers.push_back(Layer::make(QStringLiteral("bg"), LayerKind::Image{*background}, {0, 0, 1, 1}));
+  if (box) scene.layers.push_back(Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{*box}, frame));
+  return scene;
+}
+
+void writePicture(const PictureRenderer& context, const Picture& picture, int width, int height, const QString& path) {
+  const QImage image = context.renderImage(picture, RectF(0, 0, width, height));
+  if (!image.isNull()) (void)image.save(path, "PNG");  // a file that cannot be written is passed over
+}
+
+template <class F>
+double meanMs(int runs, F&& run) {
+  const auto start = Clock::now();
+  for (int k = 0; k < runs; ++k) run(k);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / runs;
+}
+
+int runChatLab(const QString& folder, const std::optional<QString>& background) {
+  QDir().mkpath(folder);
+  const QDir dir(folder);
+  ChatFeed& feed = ChatFeed::shared();
+  for (const ChatMessage& m : ChatDemo::samples()) feed.push(true, m, false);  // entered 10 seconds ago
+  RendererServices services = RendererServices::shared();
+  installRendererContent(services);
+  services.makeChat = [&feed] { return std::make_unique<ChatLayerDrawing>(chatFeedSources(feed)); };
+  SceneRenderer renderer(services);
+  const auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
+  renderer.ownContext = context;
+  const double T = MediaClock::now();
+  const NRect left{0.025, 0.2, 0.27, 0.72}, right{0.705, 0.2, 0.27, 0.72};
+  const std::pair<ChatBox::Look, const char*> looks[] = {
+      {ChatBox::Look::cards, "cards"}, {ChatBox::Look::bubbles, "bubbles"}, {ChatBox::Look::clean, "clean"}};
+  for (const auto& [look, name] : looks) {
+    ChatBox box = labBox(look);
+    writePicture(*context, renderer.render(labScene(background, box, left), false, 1920, 1080, T), 1920, 1080,
+                 dir.filePath(QStringLiteral("gorunum-%1.png").arg(QLatin1String(name))));
+    box.alignRight = true;
+    writePicture(*context, renderer.render(labScene(background, box, right), false, 1920, 1080, T), 1920, 1080,
+                 dir.filePath(QStringLiteral("gorunum-%1-sag.png").arg(QLatin1String(name))));
+  }
+  ChatBox filtered = labBox(ChatBox::Look::cards);
+  filtered.platforms = {QStringLiteral("youtube")};
+  writePicture(*context, renderer.render(labScene(background, filtered, left), false, 1920, 1080, T), 1920, 1080,
+               dir.filePath(QStringLiteral("suzgec-youtube.png")));
+
+  ChatMessage fresh;
+  fresh.id = QStringLiteral("lab-new");
+  fresh.platform = Platform::kick;
+  fresh.author = QStringLiteral("yeni_izleyici");
+  fresh.text = QStringLiteral("Merhaba! İlk kez izliyorum 👋");
+  fresh.color = QStringLiteral("#53FC18");
+  fresh.time = QDateTime::currentDateTimeUtc();
+  feed.push(false, fresh, false);
+  const double T0 = MediaClock::now();
+  const StudioScene cards = labScene(background, labBox(ChatBox::Look::cards), left);
+  Picture strip = Picture::color(PictureColor::black()).cropped(RectF(0, 0, 3240, 900));
+  const double steps[] = {0, 0.08, 0.16, 0.26, 0.5};
+  for (int i = 0; i < 5; ++i) {
+    const Picture frame = renderer.render(cards, false, 1920, 1080, T0 + steps[i]);
+    strip = frame.cropped(RectF(0, 0, 640, 900)).translated(650 * i, 0).compositedOver(strip);
+  }
+  writePicture(*context, strip, 3240, 900, dir.filePath(QStringLiteral("hareket.png")));
+
+  const auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  auto timed = [&](const StudioScene& scene) {
+    return meanMs(300, [&](int k) {
+      const Picture picture = renderer.render(scene, false, 1920, 1080, T0 + 1 + k / 30.0);
+      if (PixelBufferRef buffer = pool ? pool->make() : nullptr) context->render(picture, *buffer);
+    });
+  };
+  const double without = timed(labScene(background, std::nullopt, left));
+  const double with = timed(cards);
+  std::printf("kare başına: sohbetsiz %.2f ms · sohbetli %.2f ms (1080p)\n", without, with);
+  std::printf("yazıldı: %s\n", qPrintable(folder));
+  return 0;
+}
+
+int runAlertLab(const QString& folder, const std::optional<QString>& look) {
+  QDir().mkpath(folder);
+  const QDir dir(folder);
+  if (look) {
+    // The chosen look is kept in a scratch settings scope for this run, never the user's settings.
+    QTemporaryDir scratch;
+    Defaults settings(scratch.filePath(QStringLiteral("defaults.json")), {});
+    (void)settings.set(QStringLiteral("live.alertLook"), *look);
+  }
+  const auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
+  const QList<ChatMessage>& samples = ChatDemo::samples();
+  struct Layout {
+    const char* name;
+    int width, height;
+    int rows;
+  };
+  const Layout layouts[] = {{"yatay", 1920, 1080, int(samples.size())}, {"dikey", 1080, 1920, 2}};
+  for (const Layout& layout : layouts) {
+    const double scale = std::min(layout.width, layout.height) / 1080.0;
+    const Picture base = Picture::color({0.1, 0.12, 0.16, 1}).cropped(RectF(0, 0, layout.width, layout.height));
+    const int rows = std::min<int>(layout.rows, samples.size());
+    const double cellW = layout.width / 3.0, cellH = layout.height / 3.0;
+    Picture sheet = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, cellW * 3, cellH * rows));
+    // Entering 0.15 s in, fully shown, and leaving 0.1 s in.
+    const double progress[] = {1 - std::pow(1 - 0.15 / LiveOverlay::kEnter, 3), 1,
+                               std::pow(1 - 0.1 / LiveOverlay::kLeave, 3)};
+    for (int r = 0; r < rows; ++r) {
+      LiveOverlay overlay;
+      const LiveOverlay::Timed card{samples[r], 0};
+      for (int k = 0; k < 3; ++k) {
+        const Picture frame = overlay.drawChatCard(base, card, scale, layout.width, layout.height, progress[k])
+                                  .cropped(RectF(0, 0, layout.width, layout.height));
+        const Picture cell = frame.transformed(AffineTransform::scale(1.0 / 3, 1.0 / 3)
+                                                   .then(AffineTransform::translation(k * cellW, (rows - 1 - r) * cellH)));
+        sheet = cell.compositedOver(sheet);
+      }
+    }
+    writePicture(*context, sheet, int(cellW * 3), int(cellH * rows),
+                 dir.filePath(QStringLiteral("sohbet-karti-%1.png").arg(QLatin1String(layout.name))));
+    // One whole frame with a paid message's card in place, to judge it at full size.
+    {
+      LiveOverlay overlay;
+      const LiveOverlay::Timed paid{samples.value(std::min<int>(5, samples.size() - 1)), 0};
+      writePicture(*context, overlay.drawChatCard(base, paid, scale, layout.width, layout.height, 1), layout.width,
+                   layout.height, dir.filePath(QStringLiteral("sohbet-karti-%1-tam.png").arg(QLatin1String(layout.name))));
+    }
+    const auto pool = PixelBufferPool::create(layout.width, layout.height, PixelFormat::bgra);
+    LiveOverlay overlay;
+    const LiveOverlay::Timed card{samples.value(1), 0};
+    const double ms = meanMs(120, [&](int) {
+      const Picture frame = overlay.drawChatCard(base, card, scale, layout.width, layout.height, 1);
+      if (PixelBufferRef buffer = pool ? pool->make() : nullptr) context->render(frame, *buffer);
+    });
+    std::printf("%s: kare başına %.2f ms\n", layout.name, ms);
+  }
+  std::printf("yazıldı: %s\n", qPrintable(folder));
+  return 0;
+}
+
+int runChatUI(const QString& path) {
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  static ChatBox box = labBox(ChatBox::Look::cards);
+  ChatLayerEditor::Binding binding{[] { return box; }, [](const ChatBox&) {}};
+  // Headless: no sample chat, no store.
+  ChatLayerEditor editor(binding, ChatLayerEditor::Hooks{});
+  editor.setFixedWidth(288);
+  editor.layout()->activate();
+  editor.resize(288, editor.layout()->totalHeightForWidth(288));
+  const auto written = gfx::writeWindowPng(&editor, path);
+  return written ? 0 : 1;
+}
+
+}  // namespace
+
+std::optional<int> chatUILabFlags(const CommandLine& line) {
+  if (auto path = line.value(QStringLiteral("--chatui"))) return runChatUI(*path);
+  return std::nullopt;
+}
+
+std::optional<int> chatOverlayLabFlags(const CommandLine& line) {
+  if (auto folder = line.value(QStringLiteral("--alertlab"))) {
+    // The look id after the folder; one beginning with "-" is another option.
+    const QStringList& args = line.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--alertlab"));
+    std::optional<QString> look;
+    if (at + 2 < args.size() && !args[at + 2].startsWith(QLatin1Char('-'))) look = args[at + 2];
+    return runAlertLab(*folder, look);
+  }
+  if (auto folder = line.value(QStringLiteral("--chatlab"))) {
+    const QStringList& args = line.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--chatlab"));
+    std::optional<QString> background;
+    if (at + 2 < args.size() && !args[at + 2].startsWith(QLatin1Char('-'))) background = args[at + 2];
+    return runChatLab(*folder, background);
+  }
+  return std::nullopt;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,63 @@
+#include "chat/onair/ChatOnAir.h"
+
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "studio/compositor/ProgramPass.h"
+
+#include <memory>
+#include <mutex>
+
+namespace pellavo {
+
+ChatLayerSources chatFeedSources(ChatFeed& feed) {
+  // Shared by every renderer's chat layers, each on its own thread.
+  struct Copy {
+    std::mutex lock;
+    int64_t version = -1;
+    QList<ChatLayerEntry> entries;
+  };
+  auto copy = std::make_shared<Copy>();
+  ChatLayerSources sources;
+  sources.live = [&feed, copy] {
+    const int64_t version = feed.version();
+    {
+      std::lock_guard guard(copy->lock);
+      if (version == copy->version) return copy->entries;
+    }
+    const ChatFeed::Snapshot snapshot = feed.snapshot();
+    QList<ChatLayerEntry> entries;
+    entries.reserve(snapshot.entries.size());
+    for (const auto& e : snapshot.entries) entries.push_back({e.msg, e.at, e.demo});
+    std::lock_guard guard(copy->lock);
+    copy->version = snapshot.version;
+    copy->entries = entries;
+    return entries;
+  };
+  sources.placeholders = [](const ChatBox& box) { return ChatDemo::placeholders(box); };
+  return sources;
+}
+
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent) {
+  ChatLayerEditor::Hooks hooks;
+  hooks.demoStart = [] { ChatDemo::shared().start(); };
+  hooks.demoStop = [] { ChatDemo::shared().stop(); };
+  hooks.sendTestMessage = [] { ChatDemo::shared().postSample(true); };
+  return new ChatLayerEditor(std::move(binding), std::move(hooks), parent);
+}
+
+void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
+  ChatLayerSources::shared() = chatFeedSources(feed);
+  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
+  hub.neighbours().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+  // Whatever puts a message on air or takes it down (the stage's on-air
+  // button, a deletion) goes through the hub's highlighted message.
+  QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,
+                   [&hub] { LiveOverlay::shared().pushChat(hub.highlighted()); });
+  ProgramPass::installedLiveOverlay() = [](const Picture& picture, double time, int width, int height) {
+    return LiveOverlay::shared().composite(picture, width, height, time);
+  };
+}
+
+}  // namespace pellavo

@@ -1,0 +1,26 @@
+#pragma once
+// Puts the chat on air: chat layers draw the chat feed (and the sample chat
+// where they have nothing), the hub's live events queue on-air alerts, its
+// featured message becomes the on-air chat card, and the program picture
+// gets the on-air overlay. Main thread, at start-up, before the engine and
+// any renderer are made.
+
+#include "chat/editor/ChatLayerEditor.h"
+#include "chat/overlay/ChatLayerDrawing.h"
+
+namespace pellavo {
+
+class ChatFeed;
+class ChatHub;
+
+// Chat layer sources over the feed: its entries, copied again only when the
+// feed's version changed, and the sample chat's stand-ins.
+ChatLayerSources chatFeedSources(ChatFeed& feed);
+
+void installChatOnAir(ChatHub& hub, ChatFeed& feed);
+
+// The chat layer's settings panel with the sample chat behind it: samples
+// flow while it is shown, and its test button sends the next sample.
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent = nullptr);
+
+}  // namespace pellavo

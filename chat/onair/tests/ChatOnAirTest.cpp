@@ -1,0 +1,82 @@
+#include "chat/onair/ChatOnAir.h"
+
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "studio/compositor/ProgramPass.h"
+#include "platform/MediaClock.h"
+#include "support/Defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace pellavo {
+namespace {
+
+ChatMessage line(const QString& id, ChatMessage::Kind kind = ChatMessage::Message{}) {
+  ChatMessage m;
+  m.id = id;
+  m.author = QStringLiteral("ayse");
+  m.text = QStringLiteral("selam");
+  m.platform = Platform::kick;
+  m.kind = kind;
+  m.time = QDateTime::currentDateTimeUtc();
+  return m;
+}
+
+struct OnAirFixture : ::testing::Test {
+  QTemporaryDir dir;
+  Defaults settings{dir.filePath("defaults.json"), {}};
+  ChatFeed feed;
+  ChatHub hub{settings, feed};
+  std::vector<QString> records;
+  OnAirFixture() {
+    installChatOnAir(hub, feed);
+    LiveOverlay::shared().setOnRecord(
+        [this](const QString& kind, const std::optional<ChatMessage>&, double) { records.push_back(kind); });
+  }
+  ~OnAirFixture() override { LiveOverlay::shared().setOnRecord(nullptr); }
+};
+
+TEST_F(OnAirFixture, LiveEventsQueueAlertsAndTheHighlightedMessageIsTheOnAirCard) {
+  const int queued = LiveOverlay::shared().queuedAlerts();
+  hub.post(line("kick-1", ChatMessage::Follow{}), true);
+  hub.post(line("kick-2"), true);
+  EXPECT_EQ(LiveOverlay::shared().queuedAlerts(), queued + 1);
+
+  hub.setHighlighted(hub.message("kick-2"));
+  hub.remove("kick-2");  // deleting the featured message takes the card down
+  EXPECT_EQ(records, (std::vector<QString>{"chat", "chatOff"}));
+}
+
+TEST_F(OnAirFixture, ChatLayersDrawTheFeedAndTheSampleChatStandsIn) {
+  const ChatLayerSources sources = chatFeedSources(feed);
+  EXPECT_TRUE(sources.live().isEmpty());
+  hub.post(line("kick-3"), true);
+  const auto entries = sources.live();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].msg.id, "kick-3");
+  feed.remove("kick-3");
+  EXPECT_TRUE(sources.live().isEmpty());
+
+  ChatBox box;
+  box.platforms = {QStringLiteral("kick")};
+  box.events = false;
+  QStringList ids;
+  for (const auto& m : sources.placeholders(box)) ids << m.id;
+  EXPECT_EQ(ids, (QStringList{"s2", "s7"}));
+}
+
+TEST_F(OnAirFixture, TheProgramPassGetsTheOverlay) {
+  ASSERT_TRUE(ProgramPass::installedLiveOverlay());
+  const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 1920, 1080));
+  hub.post(line("kick-9"), true);
+  hub.setHighlighted(hub.message("kick-9"));
+  const Picture aired = ProgramPass::installedLiveOverlay()(base, MediaClock::now() + 1, 1920, 1080);
+  EXPECT_NE(aired.id(), base.id());
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,35 @@
+#pragma once
+// The go-live engine and the merged chat meet here: the engine's reader and
+// notice hooks go to the shared chat hub and moderation, and moderation reads
+// the engine's accounts. The chat area sits below the engine and cannot see it.
+
+#include "chat/moderation/ModerationLinks.h"
+
+namespace pellavo {
+
+class LiveCenter;
+struct LiveRunHooks;
+
+// The chat hub's readers, the posted events and the moderation notices.
+void installChatRunHooks(LiveRunHooks& hooks);
+
+// Moderation's view of the engine's platform accounts.
+class LiveModerationAccounts final : public ModerationAccounts {
+ public:
+  explicit LiveModerationAccounts(LiveCenter& center) : center_(center) {}
+  Account account(Platform platform) const override;
+  QCoro::Task<Result<QString>> validToken(Platform platform) override;
+  void saveID(Platform platform, const QString& id) override;
+  std::optional<QString> xBroadcast() const override;
+  bool live() const override;
+  bool failed(Platform platform) const override;
+
+ private:
+  LiveCenter& center_;
+};
+
+// Makes the application's moderation and sender over the shared engine and
+// hub, once.
+void installChatModeration();
+
+}  // namespace pellavo

@@ -1,0 +1,174 @@
+#pragma once
+// The go-live window: a header, the stage column (stage, destination strip,
+// or the live desk while live, and the bottom bar) and a resizable inspector.
+// It owns the window's passing state: the one open sheet, the inspector tab,
+// the popovers, the end confirmation and the three-second countdown before
+// going live. Every change to the stream goes to the go-live engine.
+
+#include "live/account/Platform.h"
+#include "live/window/InWindowSheet.h"
+#include "live/window/LiveInspector.h"
+#include "live/window/LiveWindowLinks.h"
+#include "live/window/PlanLinks.h"
+#include "live/window/StageGeometry.h"
+#include "studio/mixer/MixerPopover.h"
+#include "studio/switcher/Switcher.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+
+namespace pellavo {
+
+class CategoryCatalog;
+class Defaults;
+class DestinationStrip;
+class LiveBottomBar;
+class LiveCenter;
+class LiveStage;
+class WindowChat;
+
+// The one sheet the window may show; its identity decides whether a new value
+// replaces the sheet on show.
+struct LiveSheet {
+  enum class Kind { destination, summary, plan };
+  Kind kind = Kind::destination;
+  std::optional<Platform> platform;  // destination
+  QString report;                    // summary: the report's id
+  bool fresh = false;                // summary: just made
+  std::optional<QUuid> plan;         // plan
+  QString identity() const;
+  static LiveSheet destination(std::optional<Platform> p) { return {Kind::destination, p, {}, false, {}}; }
+  static LiveSheet summary(QString report, bool fresh) { return {Kind::summary, {}, std::move(report), fresh, {}}; }
+  static LiveSheet planSheet(std::optional<QUuid> id) { return {Kind::plan, {}, {}, false, id}; }
+};
+
+class LiveCenterView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* kInspectorWidthKey = "live.inspector.width";
+  static constexpr double kInspectorNormal = 320, kInspectorLowest = 300, kInspectorHighest = 460;
+
+  // The pieces other subsystems add; each may be empty, and an empty one
+  // takes no room and does nothing.
+  struct Parts {
+    std::function<QWidget*(const LiveSheet&, std::function<void()> done, QWidget* parent)> sheet;
+    std::function<std::optional<QString>()> pendingReport;  // a finished broadcast's report id
+    std::function<void()> clearPendingReport;
+    std::function<QString(int minutes)> demoReport;
+    std::function<int()> guestCount;
+    std::function<QWidget*(QWidget* parent)> guests;
+    std::function<bool()> syncSuggestion;
+    std::function<QWidget*(double cardWidth, double width, QWidget* parent)> desk;
+    std::function<QWidget*(bool compact, QWidget* parent)> liveControls;
+    std::function<QWidget*(QWidget* parent)> headerStats;
+    // The destinations menu while live; it opens a destination's sheet.
+    std::function<QWidget*(std::function<void(std::optional<Platform>)> open, QWidget* parent)> destinationsButton;
+    // Stream planning is in the program: the plan button and plan sheets.
+    bool planning = false;
+    std::function<QWidget*(QWidget* parent)> historyPanel;
+    std::function<QWidget*(QWidget* parent)> settingsPanel;
+    std::function<QWidget*(QWidget* parent)> healthPanel;
+    std::function<QWidget*(QWidget* parent)> chatPanel;
+    std::function<QWidget*(QWidget* parent)> detailsPane;
+  };
+
+  LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks links, Parts parts, Defaults& settings,
+                 Switcher* sw, PlanLink plans, QHash<QString, QString> directives, bool ownHeader,
+                 QWidget* parent = nullptr);
+  ~LiveCenterView() override;
+
+  // The header's trailing items, for a page that puts them in its own header.
+  QWidget* headerTrailing() const { return trailing_; }
+
+  void startCountdown();
+  void cancelCountdown();
+  void openSheet(const std::optional<LiveSheet>& sheet);
+  void askEnd();
+  void setTab(InspectorTab tab);
+  void toggleSettings();
+  void toggleHealth();
+  void toggleHistory();
+  // A finished broadcast's report may be waiting: shows it unless live.
+  void checkPendingReport();
+  void checkStartRequest();
+  void checkGuestsRoute();
+
+  // State, for tests.
+  std::optional<int> countdown() const { return countdown_; }
+  const std::optional<LiveSheet>& sheet() const { return sheet_; }
+  InspectorTab tab() const { return tab_; }
+  bool settingsOpen() const { return settingsPopover_ != nullptr; }
+  bool healthOpen() const { return health_ != nullptr; }
+  bool historyOpen() const { return history_ != nullptr; }
+  InWindowSheet* endConfirmation() const { return confirmEnd_; }
+  double inspectorWidth() const;
+  double stageHeight() const;
+  bool showsDesk() const;
+  bool showsStrips() const;
+  LiveStage* stage() const { return stage_; }
+  LiveBottomBar* bar() const { return bar_; }
+  DestinationStrip* strip() const { return strip_; }
+  LiveInspector* inspector() const { return inspector_; }
+  const LiveWindowLinks& links() const { return links_; }
+  QString healthText() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void phaseChanged();
+  void layoutStageArea();
+  void rebuildTrailing();
+  void applyDirectives();
+  void setInspectorWidth(double width);
+  void runGoLive();
+  DeskContents deskContents() const;
+
+  LiveCenter& lc_;
+  WindowChat& chat_;
+  LiveWindowLinks links_;
+  Parts parts_;
+  Defaults& settings_;
+  QPointer<Switcher> sw_;
+  PlanLink plans_;
+  QHash<QString, QString> directives_;
+  bool directivesApplied_ = false;
+
+  std::optional<int> countdown_;
+  uint64_t countdownRun_ = 0;
+  std::vector<uint64_t> countdownTimers_;
+  std::optional<LiveSheet> sheet_;
+  QPointer<InWindowSheet> sheetView_;
+  InspectorTab tab_ = InspectorTab::details;
+  QPointer<MixerPopover> settingsPopover_;
+  QPointer<MixerPopover> health_;
+  QPointer<MixerPopover> history_;
+  QPointer<InWindowSheet> confirmEnd_;
+  bool wasLive_ = false;
+
+  QWidget* header_ = nullptr;
+  QWidget* trailing_;
+  QWidget* settingsButton_ = nullptr;
+  QWidget* healthButton_ = nullptr;
+  QWidget* historyButton_ = nullptr;
+  QScrollArea* scroll_;
+  QWidget* area_;
+  LiveStage* stage_;
+  DestinationStrip* strip_;
+  QWidget* desk_ = nullptr;
+  LiveBottomBar* bar_;
+  QWidget* handle_;
+  LiveInspector* inspector_;
+  QWidget* row_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,72 @@
+#include "live/window/LivePage.h"
+
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/ChatBanConfirmation.h"
+#include "chat/moderation/views/ChatComposer.h"
+#include "chat/moderation/views/ChatModMenu.h"
+#include "chat/moderation/views/ChatModNotice.h"
+#include "live/feeds/CategoryCatalog.h"
+#include "live/golive/LiveCenter.h"
+#include "live/window/ChatPanel.h"
+#include "live/window/DetailsPane.h"
+#include "live/window/HubChat.h"
+#include "live/window/LiveCenterView.h"
+#include "live/window/LiveSettingsPanel.h"
+#include "live/window/SettingsSections.h"
+#include "studio/recording/RecordCenter.h"
+#include "support/Defaults.h"
+
+#include <QMenu>
+
+namespace pellavo {
+
+LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
+                                   QWidget* parent) {
+  LiveCenter& lc = LiveCenter::shared();
+  static HubChat* chat = new HubChat(ChatHub::shared());
+  // The links live as long as the view: the panes it makes keep references to them.
+  auto links = std::make_shared<LiveWindowLinks>(LiveWindowLinks::standard(lc, &ChatHub::shared()));
+  // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
+  links->pushAlert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+  LiveCenterView::Parts parts;
+  parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
+    return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {
+      ChatModeration* mod = ChatModeration::shared();
+      if (!mod) return std::optional<bool>();
+      return mod->hasScope(Platform::twitch, QStringLiteral("moderator:manage:chat_settings"));
+    }, p);
+  };
+  parts.chatPanel = [links](QWidget* p) -> QWidget* {
+    ChatPanel::Moderation moderation;
+    if (ChatModeration* mod = ChatModeration::shared()) {
+      moderation.fillMenu = [mod](QMenu& menu, const ChatMessage& m) { ChatModMenu::fill(&menu, m, *mod); };
+      moderation.notice = [mod](QWidget* parent) -> QWidget* { return new ChatModNotice(*mod, false, parent); };
+    }
+    if (ChatSender* sender = ChatSender::shared())
+      moderation.composer = [sender](QWidget* parent) -> QWidget* { return new ChatComposer(*sender, false, parent); };
+    auto* panel = new ChatPanel(true, *chat, *links, moderation, p);
+    if (ChatModeration* mod = ChatModeration::shared()) new ChatBanConfirmation(*mod, panel);
+    return panel;
+  };
+  parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {
+    LiveSettingsPanel::Looks looks;
+    looks.items = [] { return QList<AlertLook>{{QString::fromLatin1(LiveSettingsPanel::kDefaultLook), QStringLiteral("Kart")}}; };
+    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, &RecordCenter::shared(), p);
+  };
+  parts.healthPanel = [&lc, links](QWidget* p) -> QWidget* {
+    return new HealthSection(lc, *links, [](Platform platform) -> std::optional<QString> {
+      const auto status = ChatHub::shared().status();
+      if (!status.contains(platform)) return std::nullopt;
+      return status.value(platform);
+    }, p);
+  };
+  auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
+                                  ownHeader, parent);
+  onSharedStartRequest(view, [view] { view->checkStartRequest(); });
+  return view;
+}
+
+}  // namespace pellavo

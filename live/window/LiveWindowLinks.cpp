@@ -1,0 +1,92 @@
+#include "live/window/LiveWindowLinks.h"
+
+#include "live/feeds/CategoryCatalog.h"
+#include "live/feeds/TwitchAPI.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "live/platforms/KickAPI.h"
+#include "live/window/DestinationCard.h"
+#include "studio/recording/RecordControls.h"
+#include "studio/switcher/SwitcherTimers.h"
+#include "support/LogLine.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QImageReader>
+
+namespace pellavo {
+namespace {
+
+QCoro::Task<QList<CategoryItem>> searchWith(LiveCenter* lc, Platform platform, QString query) {
+  PlatformAccount& account = lc->account(platform);
+  const Result<QString> token = co_await lc->validToken(account);
+  if (!token) co_return QList<CategoryItem>();
+  QList<CategoryItem> items;
+  if (platform == Platform::twitch) {
+    const auto found = co_await TwitchAPI::searchCategories(lc->environment().feeds(), token.value(),
+                                                            account.clientIDInUse(), query);
+    if (!found) co_return items;
+    for (const auto& pair : found.value()) items.append({pair.first, pair.second});
+  } else {
+    const auto found = co_await KickAPI::searchCategories(token.value(), query);
+    if (!found) co_return items;
+    for (const KickAPI::Category& c : found.value()) items.append({QString::number(c.id), c.name});
+  }
+  co_return items;
+}
+
+// PNG and JPEG, and HEIC where an image plugin of this Qt reads it.
+QString coverFilter() {
+  QStringList patterns{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")};
+  const auto formats = QImageReader::supportedImageFormats();
+  if (formats.contains("heic")) patterns << QStringLiteral("*.heic");
+  if (formats.contains("heif")) patterns << QStringLiteral("*.heif");
+  return QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+}
+
+}  // namespace
+
+bool openWebLink(const QUrl& url) {
+  if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    logLine(QStringLiteral("[yayın] https olmayan bağlantı açılmadı"));
+    return false;
+  }
+  return QDesktopServices::openUrl(url);
+}
+
+LiveWindowLinks LiveWindowLinks::standard(LiveCenter& lc, ChatHub*) {
+  static QtSwitcherTimers timers;
+  LiveWindowLinks links;
+  LiveCenter* center = &lc;
+  links.goLive = [center] { return center->goLive(); };
+  links.stop = [center] { return center->stop(); };
+  links.addDestination = [center](Platform p) { return center->addDestination(p); };
+  links.removeDestination = [center](Platform p) { return center->removeDestination(p); };
+  links.connectAccountChats = [center] { center->connectAccountChats(); };
+  links.stopChat = [center](Platform p) {
+    const LiveNeighbours& n = center->neighbours();
+    if (p == Platform::twitch && n.stopTwitch) n.stopTwitch();
+    if (p == Platform::x && n.stopX) n.stopX();
+  };
+  links.disconnect = [center](Platform p) { center->account(p).disconnect(); };
+  links.loadProfile = [center](Platform p) { startTask(center->account(p).refreshProfile(), center); };
+  links.searchCategories = [center](Platform p, QString query) { return searchWith(center, p, std::move(query)); };
+  links.loadCatalog = [](Platform p) { return CategoryCatalog::shared().load(p); };
+  links.grabCover = [center] { center->coverFromProgram(); };
+  links.openLink = [](const QUrl& url) { openWebLink(url); };
+  links.reveal = [](const QString& path) { revealInFileManager(path); };
+  links.chooseCover = [](QWidget* parent) -> std::optional<QString> {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), coverFilter());
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  links.chooseFolder = [](QWidget* parent, const QString& start) -> std::optional<QString> {
+    const QString path = QFileDialog::getExistingDirectory(parent, QString(), start);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  links.timers = &timers;
+  return links;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,23 @@
+#include "live/window/PlanLinks.h"
+
+#include "live/feeds/StreamPlans.h"
+
+namespace pellavo {
+
+PlanLink planLinkFor(StreamPlans& plans) {
+  StreamPlans* p = &plans;
+  return {[p] { return p->startRequest().has_value(); }, [p] { p->setStartRequest(std::nullopt); },
+          [p] { p->clearStarting(); }};
+}
+
+void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> changed) {
+  QObject::connect(&plans, &StreamPlans::startRequestChanged, context, std::move(changed));
+}
+
+PlanLink sharedPlanLink() { return planLinkFor(StreamPlans::shared()); }
+
+void onSharedStartRequest(QObject* context, std::function<void()> changed) {
+  onStartRequest(StreamPlans::shared(), context, std::move(changed));
+}
+
+}  // namespace pellavo

@@ -1,0 +1,28 @@
+#pragma once
+// The window's link to the stream plans, kept apart from the go-live engine's
+// headers: the plans' header and the engine's each name a type LivePhase.
+
+#include <functional>
+
+class QObject;
+
+namespace pellavo {
+
+class StreamPlans;
+
+// What the window asks of the stream plans: a plan's start request, and the
+// mark of the plan being started.
+struct PlanLink {
+  std::function<bool()> hasStartRequest;
+  std::function<void()> takeStartRequest;
+  std::function<void()> clearStarting;
+};
+
+PlanLink planLinkFor(StreamPlans& plans);
+// Runs `changed` whenever a plan asks to be started.
+void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> changed);
+// The same for the application's plans.
+PlanLink sharedPlanLink();
+void onSharedStartRequest(QObject* context, std::function<void()> changed);
+
+}  // namespace pellavo

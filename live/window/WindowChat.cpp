@@ -1,0 +1,1 @@
+#include "live/window/WindowChat.h"

@@ -1,0 +1,554 @@
+// The window's parts over a real engine: destination cards and their
+// switches, the bar's variants, the stage, the details pane, the cover card,
+// the settings panel with its folder row and quality section, the health
+// rows and the chat panel.
+
+#include "live/feeds/CategoryCatalog.h"
+#include "live/window/ChatPanel.h"
+#include "live/window/ChatRow.h"
+#include "live/window/CoverCard.h"
+#include "live/window/DestinationCard.h"
+#include "live/window/DestinationStrip.h"
+#include "live/window/DetailsPane.h"
+#include "live/window/LiveBottomBar.h"
+#include "live/window/LiveInspector.h"
+#include "live/window/LiveWindowLinks.h"
+#include "live/window/LiveSettingsPanel.h"
+#include "live/window/LiveStage.h"
+#include "live/window/RecordFolderRow.h"
+#include "live/window/SettingsSections.h"
+#include "live/window/tests/WindowFixture.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+
+using namespace pellavo;
+using test::WindowFixture;
+using test::message;
+
+TEST(DestinationCards, SwitchingOffWhileLiveAsksFirstAndKeepsTheSwitchOn) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  f.ready(Platform::twitch);
+  f.ready(Platform::kick);
+  f.lc->setPhase(LivePhase::live());
+  f.onAir(Platform::youtube);
+  f.onAir(Platform::twitch);
+  QWidget host;
+  host.resize(900, 600);
+  DestinationStrip strip(*f.lc, f.links, {}, &host);
+  host.show();
+  DestinationCard* twitch = strip.card(Platform::twitch);
+  ASSERT_TRUE(twitch);
+  twitch->switchTo(false);
+  ASSERT_TRUE(twitch->confirmation());
+  EXPECT_TRUE(f.a(Platform::twitch).enabled());
+  EXPECT_TRUE(twitch->switchOn());
+  EXPECT_TRUE(f.removed.empty());
+  twitch->confirmation()->dismiss();  // declined
+  EXPECT_TRUE(f.a(Platform::twitch).enabled());
+  twitch->switchTo(false);
+  twitch->confirmRemove();
+  EXPECT_FALSE(f.a(Platform::twitch).enabled());
+  EXPECT_EQ(f.removed, std::vector<Platform>{Platform::twitch});
+  // A destination whose publisher has stopped goes at once.
+  strip.card(Platform::kick)->switchTo(false);
+  EXPECT_EQ(f.removed.back(), Platform::kick);
+  // Switching one on while live adds it to the stream.
+  strip.card(Platform::kick)->switchTo(true);
+  EXPECT_EQ(f.added, std::vector<Platform>{Platform::kick});
+}
+
+TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
+  WindowFixture f;
+  f.ready(Platform::twitch, true, false);
+  f.ready(Platform::youtube);
+  DestinationStrip strip(*f.lc, f.links, {});
+  strip.card(Platform::twitch)->switchTo(true);
+  EXPECT_EQ(f.chatConnects, 1);
+  strip.card(Platform::twitch)->switchTo(false);
+  EXPECT_EQ(f.stoppedChats, std::vector<Platform>{Platform::twitch});
+  strip.card(Platform::youtube)->switchTo(false);
+  EXPECT_EQ(f.stoppedChats.size(), 1u);  // YouTube stops nothing here
+
+  f.a(Platform::youtube).setEnabled(true);
+  f.lc->setPhase(LivePhase::live());
+  f.onAir(Platform::twitch);
+  f.status(Platform::youtube, test::EngineFixture::failed(QStringLiteral("YouTube yayını reddetti")));
+  emit f.lc->changed();
+  DestinationCard* youtube = strip.card(Platform::youtube);
+  EXPECT_TRUE(youtube->showsRetry());
+  EXPECT_EQ(youtube->statusText(), QStringLiteral("YouTube yayını reddetti"));
+  youtube->retry();
+  EXPECT_EQ(f.added, std::vector<Platform>{Platform::youtube});
+  EXPECT_TRUE(f.a(Platform::youtube).enabled());
+  // While the engine changes a destination, a progress ring stands in for the switch.
+  f.lc->setChanging({Platform::youtube});
+  EXPECT_TRUE(youtube->showsProgress());
+  EXPECT_FALSE(youtube->switchEnabled());
+}
+
+TEST(DestinationCards, StripListsReadyOrOpenDestinationsAndTheAddTile) {
+  WindowFixture f;
+  DestinationStrip strip(*f.lc, f.links, {});
+  EXPECT_TRUE(strip.showsEmptyCard());
+  EXPECT_EQ(strip.countText(), QStringLiteral("0/0 açık"));
+  f.ready(Platform::youtube);
+  f.ready(Platform::x, true, false);
+  EXPECT_FALSE(strip.showsEmptyCard());
+  EXPECT_EQ(strip.cards().size(), 2);
+  EXPECT_TRUE(strip.showsAddTile());
+  EXPECT_EQ(strip.countText(), QStringLiteral("1/2 açık"));
+  for (Platform p : kAllPlatforms) f.ready(p, p != Platform::youtube && p != Platform::twitch && p != Platform::kick && p != Platform::x ? false : true);
+  EXPECT_EQ(strip.cards().size(), 11);
+  EXPECT_FALSE(strip.showsAddTile());
+  // Format picker only in "both", never for Twitch.
+  EXPECT_EQ(strip.card(Platform::youtube)->menuEntries().size(), 3);  // settings, divider, disconnect
+  f.lc->setFormat(OutputFormat::both);
+  EXPECT_TRUE(strip.card(Platform::youtube)->menuEntries().contains(QStringLiteral("İkisi")));
+  EXPECT_FALSE(strip.card(Platform::twitch)->menuEntries().contains(QStringLiteral("Yatay 16:9")));
+  EXPECT_FALSE(strip.card(Platform::tiktok)->menuEntries().contains(QStringLiteral("İkisi")));
+}
+
+TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  f.ready(Platform::twitch);
+  f.lc->setRecord(true);
+  LiveBottomBar bar(*f.lc, {{}, [] {}, {}}, {});
+  bar.show();
+  EXPECT_TRUE(bar.planShown());
+  EXPECT_TRUE(bar.goLiveKeyEnabled());
+  EXPECT_FALSE(bar.endKeyEnabled());
+  EXPECT_EQ(bar.readinessTexts(0),
+            (QStringList{QStringLiteral("YouTube, Twitch hazır"), QStringLiteral("1080p · 6 Mbit/sn"), QStringLiteral("Kayıt: Filmler")}));
+  EXPECT_EQ(bar.readinessTexts(1).front(), QStringLiteral("2 hedef hazır"));
+  EXPECT_EQ(bar.readinessTexts(2).size(), 2);
+  EXPECT_EQ(bar.readinessTexts(3).size(), 1);
+  std::vector<int> shown;
+  for (int width : {1400, 700, 560, 470, 330}) {
+    bar.resize(width, 62);
+    QCoreApplication::processEvents();
+    shown.push_back(bar.readinessVariant());
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << shown[0] << shown[1] << shown[2] << shown[3] << shown[4];
+  EXPECT_EQ(shown.front(), 0);
+  EXPECT_EQ(shown.back(), 4);
+  EXPECT_TRUE(bar.goLiveEnabled());
+  EXPECT_EQ(bar.goLiveToolTip(), QStringLiteral("Açık bütün hedeflerde yayını başlat (⌘↩)"));
+  f.lc->setLastError(QStringLiteral("Twitch anahtarı reddetti"));
+  EXPECT_EQ(bar.readinessTexts(3).front(), QStringLiteral("Twitch anahtarı reddetti"));
+  f.lc->setPhase(LivePhase::starting(QStringLiteral("YouTube hazırlanıyor…")));
+  EXPECT_EQ(bar.progressText(), QStringLiteral("YouTube hazırlanıyor…"));
+  EXPECT_FALSE(bar.goLiveShown());
+  EXPECT_EQ(bar.readinessTexts(3).back(), QStringLiteral("Bağlantıyı tamamla"));
+  f.lc->setPhase(LivePhase::ending());
+  EXPECT_EQ(bar.progressText(), QStringLiteral("Bitiriliyor…"));
+  EXPECT_FALSE(bar.goLiveKeyEnabled());
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_TRUE(bar.endShown());
+  EXPECT_TRUE(bar.endKeyEnabled());
+  EXPECT_EQ(bar.liveNumbers(), (QStringList{QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
+TEST(Stage, MonitorsPickerAndCorners) {
+  WindowFixture f;
+  LiveStage stage(*f.lc, nullptr, f.timers, {});
+  stage.resize(800, 600);
+  stage.show();
+  f.lc->setFormat(OutputFormat::both);
+  EXPECT_NEAR(stage.wideRect().width(), 580, 1.5);
+  EXPECT_NEAR(stage.tallRect().height(), 326, 1.5);
+  f.lc->setFormat(OutputFormat::wide);
+  stage.resize(800, 300);
+  EXPECT_NEAR(stage.wideRect().width(), 533, 1.5);
+  EXPECT_TRUE(stage.tallRect().isEmpty());
+  f.lc->setFormat(OutputFormat::tall);
+  EXPECT_TRUE(stage.wideRect().isEmpty());
+  EXPECT_NEAR(stage.tallRect().height(), 276, 1.5);
+  EXPECT_FALSE(stage.cornerText());  // nothing switched on
+  f.a(Platform::instagram).setEnabled(true);
+  EXPECT_EQ(stage.cornerText(), QStringLiteral("Dikey 1080 × 1920"));
+  EXPECT_TRUE(stage.showsPicker());
+  EXPECT_TRUE(stage.pickerEnabled());
+  stage.choose(OutputFormat::wide);
+  EXPECT_EQ(f.lc->format(), OutputFormat::wide);
+  f.lc->setPhase(LivePhase::starting(QStringLiteral("…")));
+  EXPECT_FALSE(stage.pickerEnabled());
+  stage.choose(OutputFormat::both);
+  EXPECT_EQ(f.lc->format(), OutputFormat::wide);
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_FALSE(stage.showsPicker());
+  EXPECT_TRUE(stage.showsLiveFrame());
+  EXPECT_EQ(stage.clockText(), QStringLiteral("00:00"));
+  EXPECT_FALSE(stage.cornerText());  // live without viewer counts
+  LiveStatus yt = test::EngineFixture::ok();
+  yt.viewers = 1200;
+  LiveStatus kick = test::EngineFixture::ok();
+  kick.viewers = 35;
+  f.status(Platform::youtube, yt);
+  f.status(Platform::kick, kick);
+  EXPECT_EQ(stage.cornerText(), QStringLiteral("1.235"));
+  f.lc->setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3599));
+  EXPECT_EQ(stage.clockText(), QStringLiteral("59:59"));
+  stage.setCountdown(2);
+  EXPECT_FALSE(stage.showsLiveFrame() && stage.showsPicker());
+  int cancels = 0;
+  LiveStage counting(*f.lc, nullptr, f.timers, [&] { ++cancels; });
+  counting.setCountdown(3);
+  counting.cancelCountdown();
+  EXPECT_EQ(cancels, 1);
+}
+
+TEST(Details, WarningsRowsChatRowsAndLanguages) {
+  WindowFixture f;
+  CategoryCatalog catalog;
+  std::optional<bool> scope;
+  DetailsPane pane(*f.lc, catalog, f.links, [&] { return scope; });
+  EXPECT_TRUE(pane.titleWarnings().isEmpty());
+  EXPECT_TRUE(pane.destinationRowTitles().isEmpty());
+  EXPECT_TRUE(pane.chatRowTitles().isEmpty());
+  EXPECT_EQ(pane.languageCodes().size(), 29);
+  EXPECT_TRUE(pane.formEnabled());
+  f.ready(Platform::youtube);
+  f.lc->setTitle(QString(120, QLatin1Char('a')) + QStringLiteral(" <3"));
+  EXPECT_EQ(pane.titleWarnings().size(), 2);
+  EXPECT_EQ(pane.destinationRowTitles(), (QStringList{QStringLiteral("Görünürlük"), QStringLiteral("Kategori")}));
+  f.ready(Platform::kick, false);  // Kick by key still has its category field
+  f.ready(Platform::twitch);
+  f.ready(Platform::x);
+  EXPECT_EQ(pane.destinationRowTitles(),
+            (QStringList{QStringLiteral("Görünürlük"), QStringLiteral("Kategori"), QStringLiteral("Twitch kategorisi"),
+                         QStringLiteral("Kick kategorisi"), QStringLiteral("Kategori"), QStringLiteral("Duyuru gönderisi")}));
+  EXPECT_EQ(pane.chatRowTitles(), (QStringList{QStringLiteral("Twitch"), QStringLiteral("X")}));
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_FALSE(pane.formEnabled());
+  f.lc->setPhase(LivePhase::idle());
+  EXPECT_TRUE(pane.formEnabled());
+  // A stored category the catalogue does not hold stays visible as its id.
+  f.lc->setYoutubeCategory(QStringLiteral("99"));
+  bool found = false;
+  for (QComboBox* box : pane.findChildren<QComboBox*>())
+    if (box->findData(QStringLiteral("99")) >= 0 && box->currentText() == QStringLiteral("99")) found = true;
+  EXPECT_TRUE(found);
+  // "Belirtme" stores no language.
+  f.lc->setLanguage(QStringLiteral("de"));
+  emit pane.languageMenu()->activated(0);
+  EXPECT_FALSE(f.lc->language());
+}
+
+TEST(Cover, RefusesFilesThatAreNotPicturesAndKeepsTheCover) {
+  WindowFixture f;
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("kapak.png"));
+  QImage image(64, 36, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(picture));
+  const QString notPicture = dir.filePath(QStringLiteral("notlar.png"));
+  QFile text(notPicture);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("bu bir resim değil");
+  text.close();
+  CoverCard card(*f.lc, f.links);
+  EXPECT_FALSE(card.showsPicture());
+  EXPECT_TRUE(card.offer(picture));
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);
+  EXPECT_TRUE(card.showsPicture());
+  EXPECT_FALSE(card.offer(notPicture));
+  EXPECT_FALSE(card.offer(dir.filePath(QStringLiteral("yok.png"))));
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);
+  std::optional<QString> chosen = notPicture;
+  f.links.chooseCover = [&](QWidget*) { return chosen; };
+  CoverCard chooser(*f.lc, f.links);
+  chooser.choose();
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);
+  card.remove();
+  EXPECT_FALSE(f.lc->thumbnailPath());
+  EXPECT_FALSE(card.showsPicture());
+  EXPECT_TRUE(QFile::exists(picture));  // the file itself stays
+  // The channel line.
+  EXPECT_EQ(card.channelName(), QStringLiteral("Pellavo"));
+  f.a(Platform::kick).setServer(QStringLiteral("rtmps://x"));
+  f.a(Platform::kick).setDisplayName(QStringLiteral("kanalim"));
+  f.a(Platform::kick).setEnabled(true);
+  EXPECT_EQ(card.channelName(), QStringLiteral("kanalim"));
+  f.ready(Platform::youtube).setDisplayName(std::nullopt);
+  EXPECT_EQ(card.channelName(), QStringLiteral("YouTube"));
+  EXPECT_EQ(card.previewTitle(), QStringLiteral("Yayın başlığı burada görünür"));
+}
+
+TEST(Settings, RecordSwitchLastRecordingLookAndSamples) {
+  WindowFixture f;
+  QTemporaryDir dir;
+  int looksChanged = 0;
+  LiveSettingsPanel::Looks looks{[] { return QList<AlertLook>{{QStringLiteral("builtin:alert/kart"), QStringLiteral("Kart")},
+                                                             {QStringLiteral("kit:neon"), QStringLiteral("Neon")}}; },
+                                 [&] { ++looksChanged; }};
+  LiveSettingsPanel panel(*f.lc, f.chat, f.links, f.defaults, looks, nullptr);
+  EXPECT_FALSE(panel.showsFolderRow());
+  panel.setRecord(true);
+  EXPECT_TRUE(f.lc->record());
+  EXPECT_TRUE(panel.showsFolderRow());
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_FALSE(panel.recordSwitchEnabled());
+  panel.setRecord(false);
+  EXPECT_TRUE(f.lc->record());
+  EXPECT_TRUE(panel.showsFolderRow());
+  f.lc->setPhase(LivePhase::idle());
+  EXPECT_FALSE(panel.lastRecordingName());
+  f.lc->setLastRecording(dir.filePath(QStringLiteral("silindi.mp4")));
+  EXPECT_FALSE(panel.lastRecordingName());  // gone from disk: no row
+  QFile take(dir.filePath(QStringLiteral("yayin.mp4")));
+  ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+  take.close();
+  f.lc->setLastRecording(take.fileName());
+  EXPECT_EQ(panel.lastRecordingName(), QStringLiteral("yayin.mp4"));
+  EXPECT_EQ(panel.chosenLook(), QStringLiteral("builtin:alert/kart"));
+  panel.chooseLook(QStringLiteral("kit:neon"));
+  EXPECT_EQ(f.defaults.string(QStringLiteral("live.alertLook")), QStringLiteral("kit:neon"));
+  EXPECT_EQ(looksChanged, 1);
+  panel.sampleAlert();
+  ASSERT_EQ(f.pushedAlerts.size(), 1u);
+  EXPECT_EQ(f.pushedAlerts[0].platform, Platform::kick);
+  EXPECT_TRUE(std::holds_alternative<ChatMessage::Follow>(f.pushedAlerts[0].kind));
+  EXPECT_EQ(panel.sampleMessageTitle(), QStringLiteral("Dene"));
+  panel.toggleSampleMessage();
+  ASSERT_TRUE(f.chat.highlighted());
+  EXPECT_EQ(f.chat.highlighted()->platform, Platform::youtube);
+  EXPECT_EQ(panel.sampleMessageTitle(), QStringLiteral("Kaldır"));
+  EXPECT_TRUE(f.chat.messages().isEmpty());  // samples never enter the chat list
+  panel.toggleSampleMessage();
+  EXPECT_FALSE(f.chat.highlighted());
+  ASSERT_EQ(f.pushedChats.size(), 2u);
+  EXPECT_FALSE(f.pushedChats.back());
+}
+
+TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
+  WindowFixture f;
+  QTemporaryDir dir;
+  const QString chosen = dir.filePath(QStringLiteral("Kayitlar"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  std::atomic<int> reads{0};
+  RecordFolderRow row(*f.lc, f.links, [&](const QString&) -> std::optional<int64_t> {
+    ++reads;
+    return int64_t(45'270'000'000);
+  });
+  EXPECT_EQ(row.menuEntries().size(), 5);  // default, divider, choose, divider, show
+  row.chooseFolder(chosen);
+  EXPECT_EQ(f.lc->recordFolder(), chosen);
+  EXPECT_EQ(row.menuLabel(), QStringLiteral("Kayitlar"));
+  const QString file = dir.filePath(QStringLiteral("dosya"));
+  QFile plain(file);
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  row.chooseFolder(file);  // not a folder: refused
+  EXPECT_EQ(row.refused(), QStringLiteral("dosya"));
+  EXPECT_EQ(f.lc->recordFolder(), chosen);
+  row.chooseFolder(f.lc->defaultRecordFolder() + QStringLiteral("/"));
+  if (QFileInfo::exists(f.lc->defaultRecordFolder())) EXPECT_FALSE(f.lc->recordFolder());
+  row.chooseFolder(chosen);
+  ASSERT_TRUE(test::waitUntil([&] { return row.freeSpaceLine().has_value(); }, 5));
+  EXPECT_EQ(*row.freeSpaceLine(), QStringLiteral("45,3 GB boş"));
+  const int before = reads.load();
+  emit f.lc->changed();
+  emit f.lc->changed();
+  EXPECT_EQ(reads.load(), before);  // fresh for two seconds
+  f.clock.advance(2.5);
+  emit f.lc->changed();
+  ASSERT_TRUE(test::waitUntil([&] { return reads.load() == before + 1; }, 5));
+  // A chosen folder that has gone: warning, no free-space line.
+  QDir(chosen).removeRecursively();
+  emit f.lc->changed();
+  EXPECT_TRUE(row.folderMissing());
+  EXPECT_FALSE(row.freeSpaceLine());
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_FALSE(row.menuEnabled());
+}
+
+TEST(Quality, RowsHintAndKickNote) {
+  WindowFixture f;
+  QualitySection section(*f.lc);
+  EXPECT_TRUE(section.showsHint());
+  EXPECT_FALSE(section.showsKickNote());
+  f.a(Platform::kick).setEnabled(true);  // switched on, not connected: counts
+  EXPECT_FALSE(section.showsHint());
+  EXPECT_TRUE(section.showsKickNote());
+  ASSERT_EQ(section.rows().size(), 1);
+  EXPECT_EQ(section.rows()[0].first, QStringLiteral("Kalite"));
+}
+
+TEST(Health, RowsInPlatformOrderWithChatProblems) {
+  WindowFixture f;
+  std::map<Platform, QString> chats{{Platform::kick, QStringLiteral("bağlantı koptu")},
+                                    {Platform::youtube, QStringLiteral("Bağlanıyor…")}};
+  HealthSection health(*f.lc, f.links, [&](Platform p) -> std::optional<QString> {
+    const auto it = chats.find(p);
+    if (it == chats.end()) return std::nullopt;
+    return it->second;
+  });
+  EXPECT_TRUE(health.platforms().isEmpty());
+  LiveStatus kick = test::EngineFixture::ok(6000, 12);
+  kick.viewers = 1234;
+  f.status(Platform::kick, kick);
+  LiveStatus yt = test::EngineFixture::failed(QStringLiteral("reddedildi"));
+  yt.verticalText = QStringLiteral("Canlı");
+  f.status(Platform::youtube, yt);
+  EXPECT_EQ(health.platforms(), (QList<Platform>{Platform::youtube, Platform::kick}));
+  const QStringList k = health.rowTexts(Platform::kick);
+  EXPECT_TRUE(k.contains(QStringLiteral("Sohbet: bağlantı koptu")));
+  EXPECT_TRUE(k.contains(QStringLiteral("6.0 Mbit/sn")));
+  EXPECT_TRUE(k.contains(QStringLiteral("12 kare atlandı")));
+  const QStringList y = health.rowTexts(Platform::youtube);
+  EXPECT_TRUE(y.contains(QStringLiteral("Yatay · reddedildi")));
+  EXPECT_TRUE(y.contains(QStringLiteral("Dikey · Canlı")));
+  EXPECT_FALSE(y.join(QString()).contains(QStringLiteral("Sohbet:")));
+  EXPECT_FALSE(y.contains(QStringLiteral("0.0 Mbit/sn")));  // no figures unless ok
+  EXPECT_FALSE(health.recordingLine());
+  f.lc->setRecordingURL(QUrl::fromLocalFile(QStringLiteral("/tmp/yayin-1.mp4")));
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_EQ(health.recordingLine(), QStringLiteral("Kaydediliyor: yayin-1.mp4"));
+  f.lc->setPhase(LivePhase::ending());
+  EXPECT_FALSE(health.recordingLine());
+}
+
+TEST(Chat, FiltersMarksAndTheMessageOnAir) {
+  WindowFixture f;
+  f.chat.setMessages({message(QStringLiteral("y1"), Platform::youtube, QStringLiteral("Ada"), QStringLiteral("selam")),
+                      message(QStringLiteral("t1"), Platform::twitch, QStringLiteral("Bora"), QString(), ChatMessage::Follow{}),
+                      message(QStringLiteral("x1"), Platform::x, QStringLiteral("Cem"), QStringLiteral("merhaba")),
+                      message(QStringLiteral("k1"), Platform::kick, QStringLiteral("Dila"), QString(),
+                              ChatMessage::Tip{QStringLiteral("10 TL")})});
+  f.chat.setStatus({{Platform::youtube, QStringLiteral("Bağlı")}, {Platform::twitch, QStringLiteral("Bağlanıyor…")},
+                    {Platform::kick, QStringLiteral("Kick sohbeti: koptu; yeniden bağlanılıyor")}});
+  ChatPanel panel(true, f.chat, f.links);
+  panel.resize(340, 600);
+  panel.show();
+  EXPECT_EQ(panel.shown().size(), 4);
+  EXPECT_EQ(panel.marks(), (QList<Platform>{Platform::youtube, Platform::twitch, Platform::kick}));  // no X status
+  EXPECT_EQ(markDot(QStringLiteral("Bağlı · 2 kanal")), MarkDot::connected);
+  EXPECT_EQ(markDot(QStringLiteral("Bağlanıyor…")), MarkDot::connecting);
+  EXPECT_EQ(markDot(QStringLiteral("koptu")), MarkDot::problem);
+  panel.setOnlyEvents(true);
+  EXPECT_EQ(panel.shown().size(), 2);
+  panel.pressMark(Platform::twitch);
+  EXPECT_EQ(panel.shown().size(), 1);
+  EXPECT_EQ(panel.onlyText(), QStringLiteral("Yalnız Twitch"));
+  panel.pressMark(Platform::youtube);  // switches straight to YouTube
+  EXPECT_EQ(panel.only(), Platform::youtube);
+  EXPECT_TRUE(panel.showsEmptyState());  // no YouTube events
+  panel.pressMark(Platform::youtube);
+  panel.setOnlyEvents(false);
+  EXPECT_FALSE(panel.only());
+  // On air: the strip stays even when the filters hide the row.
+  panel.toggleOnAir(panel.shown()[2]);
+  EXPECT_EQ(f.chat.highlighted()->id, QStringLiteral("x1"));
+  EXPECT_EQ(panel.onAirText(), QStringLiteral("Cem: merhaba"));
+  panel.pressMark(Platform::youtube);
+  EXPECT_TRUE(panel.onAirText());
+  panel.toggleOnAir(panel.shown()[0]);  // another message moves the card
+  EXPECT_EQ(f.chat.highlighted()->id, QStringLiteral("y1"));
+  panel.takeOffAir();
+  EXPECT_FALSE(f.chat.highlighted());
+  EXPECT_FALSE(panel.onAirText());
+  ASSERT_EQ(f.pushedChats.size(), 3u);
+  EXPECT_FALSE(f.pushedChats.back());
+  // A new message that passes the filter brings the list to its end.
+  const int scrolls = panel.scrolls();
+  f.chat.post(message(QStringLiteral("y2"), Platform::youtube, QStringLiteral("Ece"), QStringLiteral("yeni")));
+  EXPECT_EQ(panel.scrolls(), scrolls + 1);
+  f.chat.post(message(QStringLiteral("t2"), Platform::twitch, QStringLiteral("Can"), QStringLiteral("gizli")));
+  EXPECT_EQ(panel.scrolls(), scrolls + 1);  // filtered out: no scroll
+}
+
+TEST(Chat, RowFillsAndAuthorColours) {
+  EXPECT_EQ(rowFill(true, true, true), RowFill::onAir);
+  EXPECT_EQ(rowFill(false, true, true), RowFill::event);
+  EXPECT_EQ(rowFill(false, false, true), RowFill::hover);
+  EXPECT_EQ(rowFill(false, false, false), RowFill::none);
+  EXPECT_EQ(authorColor(QStringLiteral("#FF0000")), QColor(255, 0, 0));
+  for (const char* bad : {"#F00", "FF0000", "#GG0000", "#FF00001", "#-F0000"})
+    EXPECT_FALSE(authorColor(QString::fromLatin1(bad))) << bad;
+  EXPECT_FALSE(authorColor(std::nullopt));
+}
+
+TEST(BottomBar, NoPlanButtonWithoutStreamPlanning) {
+  WindowFixture f;
+  LiveBottomBar bar(*f.lc, {}, {});
+  EXPECT_FALSE(bar.planShown());
+}
+
+TEST(Inspector, SegmentLabelsCountMessagesAndGuests) {
+  WindowFixture f;
+  int guests = 0;
+  LiveInspector::Panes panes;
+  panes.guestCount = [&] { return guests; };
+  LiveInspector inspector(*f.lc, f.chat, panes, {});
+  EXPECT_EQ(inspector.segments(), (QStringList{QStringLiteral("Ayrıntılar"), QStringLiteral("Sohbet"), QStringLiteral("Konuklar")}));
+  QList<ChatMessage> twelve;
+  for (int i = 0; i < 12; ++i) twelve.append(message(QString::number(i), Platform::twitch, QStringLiteral("a"), QStringLiteral("b")));
+  guests = 3;
+  f.chat.setMessages(twelve);
+  EXPECT_EQ(inspector.segments(), (QStringList{QStringLiteral("Ayrıntılar"), QStringLiteral("Sohbet · 12"), QStringLiteral("Konuklar · 3")}));
+}
+
+TEST(Links, WebLinksOpenOnlyOverHttps) {
+  for (const char* address : {"http://youtube.example/watch", "file:///etc/passwd", "javascript:alert(1)", "https:///nohost"})
+    EXPECT_FALSE(openWebLink(QUrl(QString::fromLatin1(address)))) << address;
+}
+
+TEST(Details, CategoryListsLoadForTheOpenDestinations) {
+  WindowFixture f;
+  std::vector<Platform> loads;
+  f.links.loadCatalog = [&](Platform p) -> QCoro::Task<void> {
+    loads.push_back(p);
+    co_return;
+  };
+  CategoryCatalog catalog;
+  DetailsPane pane(*f.lc, catalog, f.links);
+  EXPECT_TRUE(loads.empty());  // nothing open
+  f.a(Platform::youtube).setEnabled(true);
+  EXPECT_EQ(loads, std::vector<Platform>{Platform::youtube});
+  f.a(Platform::x).setEnabled(true);
+  EXPECT_EQ(loads, (std::vector<Platform>{Platform::youtube, Platform::youtube, Platform::x}));
+  f.lc->setTitle(QStringLiteral("başka bir şey"));  // no change of the open destinations: no load
+  EXPECT_EQ(loads.size(), 3u);
+  f.a(Platform::youtube).setEnabled(false);
+  f.a(Platform::youtube).setEnabled(true);
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), Platform::youtube), 3);
+}
+
+TEST(Cover, ADropTakesOnlyTheFirstLocalFileAndOnlyAPicture) {
+  WindowFixture f;
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("kapak.jpg"));
+  QImage image(32, 18, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(picture));
+  const QString other = dir.filePath(QStringLiteral("betik.sh"));
+  QFile script(other);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\n");
+  script.close();
+  CoverCard card(*f.lc, f.links);
+  const auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    card.takeDrop(data);
+  };
+  drop({QUrl::fromLocalFile(other), QUrl::fromLocalFile(picture)});  // the first item is not a picture
+  EXPECT_FALSE(f.lc->thumbnailPath());
+  drop({QUrl(QStringLiteral("https://example.org/kapak.jpg"))});  // not a local file
+  EXPECT_FALSE(f.lc->thumbnailPath());
+  drop({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(other)});
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);
+  drop({QUrl::fromLocalFile(other)});
+  EXPECT_EQ(f.lc->thumbnailPath(), picture);  // refused: the cover stays
+}

@@ -1,0 +1,140 @@
+// Writes the go-live window over a real engine in both appearances for
+// checking by eye (idle with no destination and with two ready ones, counting
+// down, live), and the settings panel, health section and chat panel.
+
+#include "live/window/ChatPanel.h"
+#include "live/window/DetailsPane.h"
+#include "live/window/LiveSettingsPanel.h"
+#include "live/window/SettingsSections.h"
+#include "live/window/tests/WindowFixture.h"
+#include "live/feeds/CategoryCatalog.h"
+#include "platform/gfx/UiFont.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/StudioStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+using namespace pellavo;
+using test::WindowFixture;
+using test::message;
+
+namespace {
+
+QString folder() {
+  return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
+}
+
+void write(QWidget* widget, const QString& name) {
+  const auto written = gfx::writeWindowPng(widget, folder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+  ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+  const QImage image(written.value());
+  EXPECT_EQ(image.size(), widget->size() * 2) << name.toStdString();
+}
+
+void seedChat(WindowFixture& f) {
+  f.chat.setStatus({{Platform::youtube, QStringLiteral("Bağlı")}, {Platform::twitch, QStringLiteral("Bağlı · 2 kanal")},
+                    {Platform::kick, QStringLiteral("Bağlanıyor…")}});
+  QList<ChatMessage> messages{
+      message(QStringLiteral("y1"), Platform::youtube, QStringLiteral("Ada Yıldız"), QStringLiteral("Merhaba, yayın çok net geliyor!")),
+      message(QStringLiteral("t1"), Platform::twitch, QStringLiteral("borakaya"), QString(), ChatMessage::Follow{}),
+      message(QStringLiteral("k1"), Platform::kick, QStringLiteral("dila"), QStringLiteral("Bugün hangi oyunu oynuyoruz?")),
+      message(QStringLiteral("y2"), Platform::youtube, QStringLiteral("Cem"), QStringLiteral("Selamlar"),
+              ChatMessage::SuperChat{QStringLiteral("₺50,00")}),
+  };
+  messages[1].color = QStringLiteral("#9147FF");
+  messages[2].mod = true;
+  f.chat.setMessages(messages);
+}
+
+struct Scene {
+  const char* name;
+  std::function<void(WindowFixture&, LiveCenterView&)> arrange;
+};
+
+}  // namespace
+
+TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
+  QApplication::setStyle(new StudioStyle);
+  QApplication::setFont(gfx::uiFont(13));
+  const Scene scenes[] = {
+      {"canli-bos", [](WindowFixture&, LiveCenterView&) {}},
+      {"canli-hazir", [](WindowFixture& f, LiveCenterView&) {
+         f.ready(Platform::youtube).setDisplayName(QStringLiteral("Pellavo Yayın"));
+         f.ready(Platform::twitch);
+         f.lc->setTwitchCategory(QStringLiteral("Just Chatting"));
+         f.lc->setTitle(QStringLiteral("Cuma akşamı canlı: yeni sahneler"));
+         f.lc->setRecord(true);
+       }},
+      {"canli-geri-sayim", [](WindowFixture& f, LiveCenterView& view) {
+         f.ready(Platform::youtube);
+         f.ready(Platform::twitch);
+         view.startCountdown();
+         f.pass(1);
+       }},
+      {"canli-yayinda", [](WindowFixture& f, LiveCenterView&) {
+         f.ready(Platform::youtube);
+         f.ready(Platform::twitch);
+         f.ready(Platform::kick, false, false);
+         f.lc->setPhase(LivePhase::live());
+         f.onAir(Platform::youtube);
+         f.onAir(Platform::twitch);
+         LiveStatus yt = test::EngineFixture::ok(6000);
+         yt.viewers = 1240;
+         f.status(Platform::youtube, yt);
+         LiveStatus tw = test::EngineFixture::ok(4500);
+         tw.viewers = 312;
+         f.status(Platform::twitch, tw);
+         f.lc->setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-754));
+         seedChat(f);
+       }},
+  };
+  for (Appearance appearance : {Appearance::dark, Appearance::light}) {
+    for (const Scene& scene : scenes) {
+      WindowFixture f;
+      CategoryCatalog catalog;
+      LiveCenterView::Parts parts = f.parts();
+      parts.detailsPane = [&](QWidget* p) -> QWidget* { return new DetailsPane(*f.lc, catalog, f.links, {}, p); };
+      parts.chatPanel = [&](QWidget* p) -> QWidget* { return new ChatPanel(true, f.chat, f.links, {}, p); };
+      auto view = f.window({}, parts, false);
+      setWindowAppearance(view.get(), appearance);
+      view->resize(1280, 780);
+      view->show();
+      scene.arrange(f, *view);
+      QCoreApplication::processEvents();
+      write(view.get(), QString::fromLatin1(scene.name) +
+                            (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik")));
+    }
+    // The popover contents on their own.
+    WindowFixture f;
+    f.ready(Platform::youtube);
+    f.ready(Platform::kick);
+    f.lc->setRecord(true);
+    seedChat(f);
+    LiveSettingsPanel::Looks looks{[] { return QList<AlertLook>{{QStringLiteral("builtin:alert/kart"), QStringLiteral("Kart")}}; }, {}};
+    LiveSettingsPanel settings(*f.lc, f.chat, f.links, f.defaults, looks, nullptr);
+    setWindowAppearance(&settings, appearance);
+    settings.setAutoFillBackground(true);
+    write(&settings, QStringLiteral("canli-ayarlar") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik")));
+    f.lc->setPhase(LivePhase::live());
+    LiveStatus yt = test::EngineFixture::ok(6000, 3);
+    yt.viewers = 1240;
+    yt.views = 5600;
+    yt.link = QUrl(QStringLiteral("https://youtube.example/watch"));
+    yt.verticalText = QStringLiteral("Canlı");
+    f.status(Platform::youtube, yt);
+    f.status(Platform::kick, test::EngineFixture::failed(QStringLiteral("Kick yayını reddetti: anahtar geçersiz")));
+    HealthSection health(*f.lc, f.links, [](Platform p) -> std::optional<QString> {
+      if (p == Platform::kick) return QStringLiteral("bağlantı koptu");
+      return std::nullopt;
+    });
+    setWindowAppearance(&health, appearance);
+    health.setAutoFillBackground(true);
+    health.resize(380, 260);
+    write(&health, QStringLiteral("canli-saglik") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik")));
+  }
+}

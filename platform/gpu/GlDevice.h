@@ -1,0 +1,69 @@
+#pragma once
+// One EGL context with OpenGL 4.3 core, owned by a thread of its own. Every
+// piece of GL work is a job run on that thread; the submitting thread waits
+// for it with a time-out. A job that does not finish in time (an endless
+// shader, a hung driver) marks the device lost: the caller draws that frame
+// another way and the device takes no more work. A lost device's thread is
+// abandoned, never joined, so a stuck driver cannot hold up the program or
+// its exit; the owner makes a fresh device instead (GlQueue does).
+//
+// Jobs must not reference the caller's stack: after a time-out the caller has
+// moved on while the job may still be running. Hand them shared state.
+
+#include "support/Result.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace pellavo {
+
+struct GlInfo {
+  QString renderer;
+  QString version;
+  QString vendor;
+  bool surfaceless = false;  // made on the surfaceless platform (else over a pbuffer)
+  // A rasteriser that runs on the CPU (llvmpipe, softpipe, swrast).
+  bool software() const;
+  static bool isSoftwareRenderer(const QString& renderer);
+};
+
+class GlDevice {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kStartTimeout{10000};
+
+  // Starts the thread and makes the context on it; logs the renderer once.
+  static Result<std::shared_ptr<GlDevice>> create(std::chrono::milliseconds timeout = kStartTimeout);
+
+  ~GlDevice();
+  GlDevice(const GlDevice&) = delete;
+  GlDevice& operator=(const GlDevice&) = delete;
+
+  const GlInfo& info() const;
+  bool lost() const;
+
+  // Runs `job` on the GL thread with the context current. False when the
+  // device is lost or the job did not finish within `timeout` (which loses
+  // the device).
+  bool run(std::function<void()> job, std::chrono::milliseconds timeout);
+
+  // State that jobs keep between runs on the current GL thread (programs,
+  // caches), made on first use by `make` and dropped with the context. Only
+  // inside a job; static so that a job never needs the device object, which
+  // its caller may drop after a time-out.
+  template <class T>
+  static T& threadState(const void* key, const std::function<std::shared_ptr<T>()>& make) {
+    return *static_cast<T*>(stateFor(key, [&]() -> std::shared_ptr<void> { return make(); }));
+  }
+
+ private:
+  struct Core;
+  explicit GlDevice(std::shared_ptr<Core> core);
+  static void* stateFor(const void* key, const std::function<std::shared_ptr<void>()>& make);
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,473 @@
+#include "platform/gpu/GlPictureEvaluator.h"
+
+#include "platform/gpu/GlPictureShaders.h"
+#include "platform/gpu/GlProgram.h"
+#include "platform/gpu/GlUploads.h"
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/Filters.h"
+#include "platform/picture/cpu/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pellavo {
+
+using cpu::IRect;
+using gl::passes::Pass;
+
+namespace {
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
+
+bool isIntegerTranslation(const pictureop::Transform& t) {
+  return t.transform.isIntegerTranslation() && std::fabs(t.transform.tx) < IRect::kLimit &&
+         std::fabs(t.transform.ty) < IRect::kLimit;
+}
+
+int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
+
+int lanczosReduction(const AffineTransform& t) {
+  const double scale = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+  if (!(scale > 0) || scale >= 0.5) return 1;
+  return std::min(64, static_cast<int>(std::floor(1 / scale)));
+}
+
+std::optional<IRect> regionOf(const RectF& bounds) {
+  if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
+  const double x = std::round(bounds.minX()), y = std::round(bounds.minY());
+  const double w = std::round(bounds.width()), h = std::round(bounds.height());
+  if (std::fabs(x) > IRect::kLimit / 2 || std::fabs(y) > IRect::kLimit / 2) return std::nullopt;
+  if (!PixelBuffer::sizeAllowed(static_cast<int>(std::min(w, 1e9)), static_cast<int>(std::min(h, 1e9)))) {
+    return std::nullopt;
+  }
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  return IRect{x0, y0, x0 + static_cast<int>(w), y0 + static_cast<int>(h)};
+}
+
+std::vector<float> gaussianWeights(double sigma, int reach) {
+  std::vector<float> w(static_cast<size_t>(2 * reach + 1));
+  double total = 0;
+  for (int k = -reach; k <= reach; ++k) total += std::exp(-(k * k) / (2 * sigma * sigma));
+  for (int k = -reach; k <= reach; ++k) {
+    w[static_cast<size_t>(k + reach)] = static_cast<float>(std::exp(-(k * k) / (2 * sigma * sigma)) / total);
+  }
+  return w;
+}
+
+// GL-thread state of one device.
+struct DeviceState {
+  gl::ProgramCache programs;
+  gl::UploadCache uploads;
+  gl::TexturePool textures;
+  gl::Texture zero{1, 1, GL_RGBA8};
+  int maxTextureSide = 0;
+  DeviceState() {
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, zero.id());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+  }
+};
+const char kStateKey = 0;
+
+// A node's pixels: a texture over `rect`; an empty rect reads as transparent.
+struct Pixels {
+  std::shared_ptr<gl::Texture> texture;
+  IRect rect;
+};
+
+class Evaluation {
+ public:
+  Evaluation(DeviceState& state, bool linear) : s_(state), linear_(linear) {}
+
+  // The region as premultiplied sRGB BGRA bytes, rows top-down; false on failure.
+  bool run(const PictureNode& root, const IRect& region, std::vector<uint8_t>& out);
+
+ private:
+  void plan(const PictureNode& root, const IRect& region);
+  void addRoi(const PictureNode& node, const IRect& roi);
+  void propagate(const PictureNode& node);
+  bool evaluate(const PictureNode& node);
+  Pixels input(const PictureNode& node, size_t i) const;
+
+  using Uniforms = std::function<void(GLuint)>;
+  // One pass over `rect` into a new texture of `format` (the working format by default).
+  std::optional<Pixels> pass(Pass p, const IRect& rect, std::initializer_list<Pixels> inputs, const Uniforms& set,
+                             GLenum format = 0);
+  bool fits(const IRect& r) const {
+    return !r.empty() && r.width() <= s_.maxTextureSide && r.height() <= s_.maxTextureSide &&
+           r.area() <= GlPictureEvaluator::kMaxNodePixels;
+  }
+  std::array<float, 4> working(const PictureColor& c) const;
+
+  DeviceState& s_;
+  bool linear_;
+  std::vector<const PictureNode*> order_;
+  std::unordered_map<const PictureNode*, IRect> rois_;
+  std::unordered_map<const PictureNode*, Pixels> done_;
+};
+
+void set4f(GLuint p, const char* name, float a, float b, float c, float d) {
+  glUniform4f(glGetUniformLocation(p, name), a, b, c, d);
+}
+void set4i(GLuint p, const char* name, int a, int b, int c, int d) {
+  glUniform4i(glGetUniformLocation(p, name), a, b, c, d);
+}
+void set1f(GLuint p, const char* name, float v) { glUniform1f(glGetUniformLocation(p, name), v); }
+float f(double v) { return static_cast<float>(v); }
+
+std::array<float, 4> Evaluation::working(const PictureColor& c) const {
+  const float a = f(std::clamp(c.a, 0.0, 1.0));
+  float r = f(std::clamp(c.r, 0.0, 1.0)), g = f(std::clamp(c.g, 0.0, 1.0)), b = f(std::clamp(c.b, 0.0, 1.0));
+  if (linear_) {
+    r = srgbToLinear(r);
+    g = srgbToLinear(g);
+    b = srgbToLinear(b);
+  }
+  return {r * a, g * a, b * a, a};
+}
+
+void Evaluation::plan(const PictureNode& root, const IRect& region) {
+  std::unordered_set<const PictureNode*> seen{&root};
+  std::vector<std::pair<const PictureNode*, size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next < node->inputs.size()) {
+      const PictureNode* child = node->inputs[next++].get();
+      if (seen.insert(child).second) stack.push_back({child, 0});
+      continue;
+    }
+    order_.push_back(node);
+    stack.pop_back();
+  }
+  addRoi(root, region);
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(**it);
+}
+
+void Evaluation::addRoi(const PictureNode& node, const IRect& roi) {
+  const IRect clipped = roi.intersected(IRect::outward(node.extent));
+  if (clipped.empty()) return;
+  IRect& r = rois_[&node];
+  r = r.united(clipped);
+}
+
+// The regions each input must supply; the same rules as the CPU evaluator.
+void Evaluation::propagate(const PictureNode& node) {
+  const IRect roi = rois_[&node];
+  if (roi.empty()) return;
+  if (const auto* crop = node.as<pictureop::Crop>()) {
+    addRoi(node.input(0), roi.intersected(IRect::centres(crop->rect)));
+  } else if (const auto* t = node.as<pictureop::Transform>()) {
+    if (isIntegerTranslation(*t)) {
+      addRoi(node.input(0), roi.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
+    } else if (t->sampling == Sampling::lanczos) {
+      addRoi(node.input(0), cpu::lanczosInputRegion(roi, t->transform));
+    } else if (auto inverse = t->transform.inverted()) {
+      addRoi(node.input(0), IRect::outward(inverse->mapRect(roi.toRect())).outset(2));
+    }
+  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
+    addRoi(node.input(0), roi.outset(cpu::gaussianReach(g->sigma) + 2 * cpu::gaussianShrink(g->sigma) + 1));
+  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
+    addRoi(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
+  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
+    addRoi(node.input(0), IRect::centres(a->rect));
+  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
+    addRoi(node.input(0), cpu::pixellateCells(roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
+                                              static_cast<int>(p->scale)));
+  } else {
+    for (const auto& in : node.inputs) addRoi(*in, roi);
+  }
+}
+
+Pixels Evaluation::input(const PictureNode& node, size_t i) const {
+  auto it = done_.find(node.inputs[i].get());
+  return it == done_.end() ? Pixels{} : it->second;
+}
+
+std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializer_list<Pixels> inputs,
+                                       const Uniforms& set, GLenum format) {
+  if (!fits(rect)) return std::nullopt;
+  const GLuint program = s_.programs.get(gl::passes::name(p), gl::passes::fragmentSource(p).c_str());
+  if (!program) return std::nullopt;
+  if (!format) format = linear_ ? GL_RGBA32F : GL_RGBA8;
+  auto texture = s_.textures.take(rect.width(), rect.height(), format);
+  gl::RenderTarget target(*texture);
+  if (!target.complete()) return std::nullopt;
+  glUseProgram(program);
+  glUniform2i(glGetUniformLocation(program, "uOrigin"), rect.x0, rect.y0);
+  glUniform1i(glGetUniformLocation(program, "uLinear"), linear_ ? 1 : 0);
+  static const char* const samplers[] = {"uIn0", "uIn1", "uIn2"};
+  static const char* const boxes[] = {"uBox0", "uBox1", "uBox2"};
+  int unit = 0;
+  for (const Pixels& in : inputs) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, in.texture ? in.texture->id() : s_.zero.id());
+    glUniform1i(glGetUniformLocation(program, samplers[unit]), unit);
+    const IRect box = in.texture ? in.rect : IRect{};
+    set4i(program, boxes[unit], box.x0, box.y0, box.x1, box.y1);
+    ++unit;
+  }
+  for (; unit < 3; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, s_.zero.id());
+    glUniform1i(glGetUniformLocation(program, samplers[unit]), unit);
+    set4i(program, boxes[unit], 0, 0, 0, 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  if (set) set(program);
+  gl::drawWhole(program);
+  return Pixels{std::move(texture), rect};
+}
+
+bool Evaluation::evaluate(const PictureNode& node) {
+  const IRect roi = rois_[&node];
+  if (roi.empty()) return true;
+  std::optional<Pixels> out;
+  auto none = [](GLuint) {};
+
+  if (const auto* c = node.as<pictureop::Color>()) {
+    const auto w = working(c->color);
+    out = pass(Pass::color, roi, {}, [&](GLuint p) { set4f(p, "uV0", w[0], w[1], w[2], w[3]); });
+  } else if (const auto* b = node.as<pictureop::Buffer>()) {
+    const PixelBuffer& buffer = *b->buffer;
+    if (buffer.format() == PixelFormat::bgra) {
+      auto texture = s_.uploads.plane(buffer, 0);
+      if (!texture) return false;
+      out = pass(Pass::bufferBgra, roi, {Pixels{texture, IRect{0, 0, buffer.width(), buffer.height()}}},
+                 [&](GLuint p) { set4i(p, "uI0", buffer.width(), buffer.height(), 0, 0); });
+    } else {
+      auto luma = s_.uploads.plane(buffer, 0);
+      auto chroma = s_.uploads.plane(buffer, 1);
+      if (!luma || !chroma) return false;
+      const auto k = gl::nv12DecodeConstants(buffer);
+      out = pass(Pass::bufferNv12, roi, {Pixels{luma, IRect{0, 0, 1, 1}}, Pixels{chroma, IRect{0, 0, 1, 1}}},
+                 [&](GLuint p) {
+                   set4i(p, "uI0", buffer.height(), k[0], k[1], k[2]);
+                   set4i(p, "uI1", k[3], k[4], k[5], 0);
+                 });
+    }
+  } else if (const auto* lg = node.as<pictureop::LinearGradient>()) {
+    const auto c0 = working(lg->c0), c1 = working(lg->c1);
+    const double dx = lg->p1.x - lg->p0.x, dy = lg->p1.y - lg->p0.y;
+    out = pass(Pass::linearGradient, roi, {}, [&](GLuint p) {
+      set4f(p, "uV0", c0[0], c0[1], c0[2], c0[3]);
+      set4f(p, "uV1", c1[0], c1[1], c1[2], c1[3]);
+      set4f(p, "uV2", f(lg->p0.x - roi.x0), f(lg->p0.y - roi.y0), f(dx), f(dy));
+      set1f(p, "uF", f(dx * dx + dy * dy));
+    });
+  } else if (const auto* rg = node.as<pictureop::RadialGradient>()) {
+    const auto c0 = working(rg->c0), c1 = working(rg->c1);
+    out = pass(Pass::radialGradient, roi, {}, [&](GLuint p) {
+      set4f(p, "uV0", c0[0], c0[1], c0[2], c0[3]);
+      set4f(p, "uV1", c1[0], c1[1], c1[2], c1[3]);
+      set4f(p, "uV2", f(rg->center.x - roi.x0), f(rg->center.y - roi.y0), f(rg->r0), f(rg->r1));
+    });
+  } else if (node.as<pictureop::RoundedRect>() || node.as<pictureop::RoundedStroke>()) {
+    const auto* rr = node.as<pictureop::RoundedRect>();
+    const auto* rs = node.as<pictureop::RoundedStroke>();
+    const RectF rect = rr ? rr->rect : rs->rect;
+    const double radius = rr ? rr->radius : rs->radius;
+    const auto c = working(rr ? rr->color : rs->color);
+    out = pass(Pass::rounded, roi, {}, [&](GLuint p) {
+      set4f(p, "uV0", c[0], c[1], c[2], c[3]);
+      set4f(p, "uV1", f(rect.midX() - roi.x0), f(rect.midY() - roi.y0), f(rect.width() / 2 - radius),
+            f(rect.height() / 2 - radius));
+      set4f(p, "uV2", f(radius), rs ? f(rs->width) : 0.0f, 0, 0);
+    });
+  } else if (const auto* crop = node.as<pictureop::Crop>()) {
+    const IRect keep = IRect::centres(crop->rect);
+    out = pass(Pass::crop, roi, {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", keep.x0, keep.y0, keep.x1, keep.y1); });
+  } else if (const auto* t = node.as<pictureop::Transform>()) {
+    if (isIntegerTranslation(*t)) {
+      out = pass(Pass::shift, roi, {input(node, 0)}, [&](GLuint p) {
+        set4i(p, "uI0", static_cast<int>(t->transform.tx), static_cast<int>(t->transform.ty), 0, 0);
+      });
+    } else if (t->sampling == Sampling::linear) {
+      const auto inv = t->transform.inverted();
+      if (!inv) return true;
+      out = pass(Pass::bilinear, roi, {input(node, 0)}, [&](GLuint p) {
+        set4f(p, "uV0", f(inv->a), f(inv->b), f(inv->c), f(inv->d));
+        set4f(p, "uV1", f(inv->tx), f(inv->ty), 0, 0);
+      });
+    } else {
+      Pixels source = input(node, 0);
+      const int k = lanczosReduction(t->transform);
+      IRect sourceRect = cpu::lanczosInputRegion(roi, t->transform).intersected(source.rect);
+      AffineTransform toOutput = t->transform;
+      if (sourceRect.empty() || !source.texture) return true;
+      if (k > 1) {
+        const IRect aligned{floorDiv(sourceRect.x0, k) * k, floorDiv(sourceRect.y0, k) * k,
+                            ceilDiv(sourceRect.x1, k) * k, ceilDiv(sourceRect.y1, k) * k};
+        sourceRect = {aligned.x0 / k, aligned.y0 / k, aligned.x1 / k, aligned.y1 / k};
+        auto reduced = pass(Pass::areaReduce, sourceRect, {source}, [&](GLuint p) { set4i(p, "uI0", k, 0, 0, 0); });
+        if (!reduced) return false;
+        source = *reduced;
+        toOutput = AffineTransform::scale(k, k).then(t->transform);
+      }
+      const auto inv = toOutput.inverted();
+      if (!inv) return true;
+      out = pass(Pass::lanczos, roi, {source}, [&](GLuint p) {
+        set4f(p, "uV0", f(inv->a), f(inv->b), f(inv->c), f(inv->d));
+        set4f(p, "uV1", f(inv->tx), f(inv->ty), 0, 0);
+        set4i(p, "uI0", sourceRect.x0, sourceRect.y0, sourceRect.x1, sourceRect.y1);
+      });
+    }
+  } else if (node.as<pictureop::Over>()) {
+    out = pass(Pass::over, roi, {input(node, 0), input(node, 1)}, none);
+  } else if (const auto* cm = node.as<pictureop::ColorMatrix>()) {
+    const auto scale = cm->matrix.alphaScale();
+    out = pass(Pass::colorMatrix, roi, {input(node, 0)}, [&](GLuint p) {
+      set1f(p, "uF", scale ? f(std::clamp(*scale, 0.0, 1.0)) : -1.0f);
+      float m[16];
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) m[r * 4 + c] = f(cm->matrix.m[r][c]);
+      }
+      glUniformMatrix4fv(glGetUniformLocation(p, "uM"), 1, GL_TRUE, m);
+      set4f(p, "uV0", f(cm->matrix.bias[0]), f(cm->matrix.bias[1]), f(cm->matrix.bias[2]), f(cm->matrix.bias[3]));
+    });
+  } else if (const auto* bm = node.as<pictureop::BlendWithMask>()) {
+    out = pass(Pass::blend, roi, {input(node, 0), input(node, 1), input(node, 2)},
+               [&](GLuint p) { set4i(p, "uI0", bm->alphaMask ? 1 : 0, 0, 0, 0); });
+  } else if (const auto* d = node.as<pictureop::Dissolve>()) {
+    out = pass(Pass::dissolve, roi, {input(node, 0), input(node, 1)}, [&](GLuint p) { set1f(p, "uF", f(d->progress)); });
+  } else if (const auto* tc = node.as<pictureop::ToneCurve>()) {
+    out = pass(Pass::toneCurve, roi, {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", tc->toLinear ? 1 : 0, 0, 0, 0); });
+  } else if (const auto* cc = node.as<pictureop::ColorControls>()) {
+    out = pass(Pass::colorControls, roi, {input(node, 0)},
+               [&](GLuint p) { set4f(p, "uV0", f(cc->saturation), f(cc->brightness), f(cc->contrast), 0); });
+  } else if (const auto* vg = node.as<pictureop::Vignette>()) {
+    out = pass(Pass::vignette, roi, {input(node, 0)}, [&](GLuint p) {
+      set4f(p, "uV0", f(vg->center.x - roi.x0), f(vg->center.y - roi.y0), f(vg->radius * (1 - vg->falloff)),
+            f(vg->radius));
+      set1f(p, "uF", f(vg->intensity));
+    });
+  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
+    const int factor = cpu::gaussianShrink(g->sigma);
+    const double sigma = g->sigma / factor;
+    const int reach = cpu::gaussianReach(sigma);
+    if (2 * reach + 1 > 64) return false;
+    const std::vector<float> weights = gaussianWeights(sigma, reach);
+    auto blur = [&](Pass direction, const Pixels& from, const IRect& rect, GLenum format) {
+      return pass(direction, rect, {from}, [&](GLuint p) {
+        set4i(p, "uI0", reach, 0, 0, 0);
+        glUniform1fv(glGetUniformLocation(p, "uWeights"), static_cast<GLsizei>(weights.size()), weights.data());
+      }, format);
+    };
+    if (factor == 1) {
+      auto across = blur(Pass::blurAcross, input(node, 0), IRect{roi.x0, roi.y0 - reach, roi.x1, roi.y1 + reach},
+                         GL_RGBA32F);
+      if (!across) return false;
+      out = blur(Pass::blurDown, *across, roi, 0);
+    } else {
+      const int margin = (reach + 2) * factor;
+      IRect padded = roi.outset(margin);
+      padded = {floorDiv(padded.x0, factor) * factor, floorDiv(padded.y0, factor) * factor,
+                ceilDiv(padded.x1, factor) * factor, ceilDiv(padded.y1, factor) * factor};
+      const IRect cells{0, 0, padded.width() / factor, padded.height() / factor};
+      auto small = pass(Pass::cellAverage, cells, {input(node, 0)},
+                        [&](GLuint p) { set4i(p, "uI0", padded.x0, padded.y0, factor, 0); }, GL_RGBA32F);
+      if (!small) return false;
+      auto across = blur(Pass::blurAcross, *small, cells, GL_RGBA32F);
+      if (!across) return false;
+      auto down = blur(Pass::blurDown, *across, cells, GL_RGBA32F);
+      if (!down) return false;
+      out = pass(Pass::enlarge, roi, {*down}, [&](GLuint p) {
+        set4i(p, "uI0", cells.width(), cells.height(), factor, 0);
+        set4i(p, "uI1", roi.x0 - padded.x0, roi.y0 - padded.y0, 0, 0);
+      });
+    }
+  } else if (const auto* bb = node.as<pictureop::BoxBlur>()) {
+    const int r = static_cast<int>(bb->radius);
+    auto across = pass(Pass::boxAcross, IRect{roi.x0, roi.y0 - r, roi.x1, roi.y1 + r}, {input(node, 0)},
+                       [&](GLuint p) { set4i(p, "uI0", r, 0, 0, 0); }, GL_RGBA32F);
+    if (!across) return false;
+    out = pass(Pass::boxDown, roi, {*across}, [&](GLuint p) { set4i(p, "uI0", r, 0, 0, 0); });
+  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
+    const IRect cells = IRect::centres(a->rect);
+    if (cells.empty()) return true;
+    auto rows = pass(Pass::rowSums, IRect{0, 0, 1, cells.height()}, {input(node, 0)},
+                     [&](GLuint p) { set4i(p, "uI0", cells.x0, cells.y0, cells.x1, cells.y1); }, GL_RGBA32F);
+    if (!rows) return false;
+    out = pass(Pass::areaAverage, roi, {*rows}, [&](GLuint p) {
+      set4i(p, "uI0", cells.height(), 0, 0, 0);
+      set1f(p, "uF", static_cast<float>(cells.area()));
+    });
+  } else if (const auto* px = node.as<pictureop::Pixellate>()) {
+    const int size = static_cast<int>(px->scale);
+    const int ox = pixellateOrigin(px->center.x), oy = pixellateOrigin(px->center.y);
+    const IRect aligned = cpu::pixellateCells(roi, ox, oy, size);
+    auto cells = pass(Pass::cellAverage, IRect{0, 0, aligned.width() / size, aligned.height() / size},
+                      {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", aligned.x0, aligned.y0, size, 0); });
+    if (!cells) return false;
+    out = pass(Pass::expandCells, roi, {*cells}, [&](GLuint p) { set4i(p, "uI0", aligned.x0, aligned.y0, size, 0); });
+  } else {
+    return true;  // empty: nothing to draw
+  }
+  if (!out) return false;
+  done_[&node] = std::move(*out);
+  return true;
+}
+
+bool Evaluation::run(const PictureNode& root, const IRect& region, std::vector<uint8_t>& out) {
+  if (!fits(region)) return false;
+  plan(root, region);
+  for (const PictureNode* n : order_) {
+    if (!evaluate(*n)) return false;
+    // Inputs are dropped once nothing later reads them would save memory;
+    // graphs are small, so they live until the end of the evaluation.
+  }
+  auto it = done_.find(&root);
+  const Pixels result = it == done_.end() ? Pixels{} : it->second;
+  auto final = pass(linear_ ? Pass::encodeSrgb : Pass::shift, region, {result},
+                    [](GLuint p) { set4i(p, "uI0", 0, 0, 0, 0); }, GL_RGBA8);
+  if (!final) return false;
+  return gl::readBack(*final->texture, out);
+}
+
+}  // namespace
+
+bool GlPictureEvaluator::render(GlDevice& device, const Picture& picture, PixelBuffer& target, PointF origin,
+                                WorkingSpace space, std::chrono::milliseconds timeout) {
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
+  const auto region = regionOf(RectF(origin.x, origin.y, target.width(), target.height()));
+  if (!region) return false;
+  struct Outcome {
+    bool ok = false;
+    std::vector<uint8_t> pixels;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const bool linear = space == WorkingSpace::linear;
+  const bool finished = device.run(
+      [outcome, node = picture.node(), region = *region, linear] {
+        auto& state = GlDevice::threadState<DeviceState>(&kStateKey, [] { return std::make_shared<DeviceState>(); });
+        Evaluation evaluation(state, linear);
+        outcome->ok = evaluation.run(*node, region, outcome->pixels);
+        state.uploads.endFrame();
+        state.textures.endFrame();
+      },
+      timeout);
+  if (!finished || !outcome->ok) return false;
+  const int width = region->width();
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  auto copyInto = [&](PixelBuffer& bgra) {
+    for (int y = 0; y < bgra.height(); ++y) std::memcpy(bgra.row(y), outcome->pixels.data() + y * rowBytes, rowBytes);
+  };
+  if (target.format() == PixelFormat::bgra) {
+    copyInto(target);
+    return true;
+  }
+  auto bgra = PixelBuffer::make(target.width(), target.height(), PixelFormat::bgra);
+  if (!bgra) return false;
+  copyInto(*bgra);
+  return convertBgraToNv12(*bgra, target, BandWorkers::shared());
+}
+
+}  // namespace pellavo

@@ -32,10 +32,7 @@ LiveDestinationsButton::LiveDestinationsButton(LiveCenter& lc, Open open, StripM
     // The go-live window's strip over the shared engine.
     strip_ = [](Open pick) {
       LiveCenter& shared = LiveCenter::shared();
-      LiveWindowLinks links;
-      links.addDestination = [&shared](Platform p) { return shared.addDestination(p); };
-      links.removeDestination = [&shared](Platform p) { return shared.removeDestination(p); };
-      return new DestinationStrip(shared, links, std::move(pick));
+      return new DestinationStrip(shared, LiveWindowLinks::standard(shared, nullptr), std::move(pick));
     };
   }
   setToolTip(localized("Yayının gittiği platformlar: ekle, kapat, durumu"));

@@ -3,6 +3,7 @@
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "live/desk/WidgetLab.h"
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
@@ -72,7 +73,7 @@ std::span<const ModeEntry> modeEntries() {
       {"trackLabFlags", nullptr},        // 37 --tracklab
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
       {"guestLabFlags", nullptr},        // 39 --guestlab
-      {"widgetLabFlags", nullptr},       // 40 --widgetlab
+      {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
       {"interactionLabFlags", nullptr},  // 41 --interactionlab
       {"perfLabFlags", perfLabFlags},    // 42 --perflab
       {"webLabFlags", nullptr},          // 43 --weblab

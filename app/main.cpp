@@ -33,6 +33,12 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "chat/hub/ChatHub.h"
+#include "live/desk/DeskParts.h"
+#include "live/desk/LiveMeter.h"
+#include "live/desk/LiveMeterEngine.h"
+#include "live/desk/LiveWidget.h"
+#include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
@@ -168,6 +174,20 @@ class AudioCenterMicrophone final : public VirtualMicLink {
   void install() override { AudioCenter::shared().createVirtualMic(); }
 };
 
+// The live menu's command over the floating live window. The model is made
+// when the studio's switcher is, after the command-line modes.
+class StudioLiveWidget final : public LiveWidgetModel {
+ public:
+  void attach(Switcher& sw) {
+    LiveWidget& widget = LiveWidget::shared();
+    connect(&widget, &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
+    widget.handOver(sw);
+  }
+  bool isOpen() const override { return LiveWidget::shared().isOpen(); }
+  void open() override { LiveWidget::shared().open(); }
+  void close() override { LiveWidget::shared().close(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,13 +213,17 @@ int main(int argc, char** argv) {
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   StudioStart studioStart;
   parts.neighbours.services = &studioStart;
-  parts.makeSwitcher = [] {
+  StudioLiveWidget liveWidget;
+  parts.neighbours.liveWidget = &liveWidget;
+  parts.makeSwitcher = [&liveWidget] {
     static StudioSwitcherServices services;
     SwitcherSetup setup;
     setup.services = &services;
     auto sw = std::make_unique<Switcher>(setup);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
+    // The floating live window follows the engine's phase from here on.
+    liveWidget.attach(*sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   parts.contents = std::make_shared<StudioContents>();
@@ -257,13 +281,21 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
   registerAudioPage();
+  setLivePartsHook(addDeskParts);
   registerLivePage();
+  // The broadcast report follows the engine and the merged chat.
+  attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   installRendererContent(RendererServices::shared());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();
+  LiveWidget::shared().showStudio = [&window] {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+  };
   UndoKeyFilter undoKeys;
   app.installEventFilter(&undoKeys);
 

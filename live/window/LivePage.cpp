@@ -20,8 +20,18 @@
 #include "support/Defaults.h"
 
 #include <QMenu>
+#include <QPointer>
 
 namespace pellavo {
+
+namespace {
+LivePartsHook& partsHook() {
+  static LivePartsHook hook;
+  return hook;
+}
+}  // namespace
+
+void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
                                    QWidget* parent) {
@@ -63,8 +73,11 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
       return status.value(platform);
     }, p);
   };
+  auto made = std::make_shared<QPointer<LiveCenterView>>();
+  if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
   auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
                                   ownHeader, parent);
+  *made = view;
   onSharedStartRequest(view, [view] { view->checkStartRequest(); });
   return view;
 }

@@ -2,8 +2,12 @@
 // The go-live window as the studio shows it: the shared engine, chat, plans
 // and catalogue, the moderation views, and the neighbours in the program.
 
+#include "live/window/LiveCenterView.h"
+
 #include <QHash>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -16,5 +20,10 @@ class Switcher;
 // its own puts headerTrailing() there instead).
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
                                    QWidget* parent);
+
+// Subsystems above the window (the live desk and reports) add their parts
+// here; `view` gives the window once it exists.
+using LivePartsHook = std::function<void(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view)>;
+void setLivePartsHook(LivePartsHook hook);
 
 }  // namespace pellavo

@@ -1,0 +1,61 @@
+#include "live/desk/DeskParts.h"
+
+#include "audio/engine/AudioCenter.h"
+#include "live/desk/LiveControls.h"
+#include "live/desk/LiveDesk.h"
+#include "live/desk/LiveDestinationsButton.h"
+#include "live/desk/LiveHeaderStats.h"
+#include "live/desk/LiveHistoryPanel.h"
+#include "live/desk/LiveMeter.h"
+#include "live/desk/LiveReportSheet.h"
+#include "live/golive/LiveCenter.h"
+#include "studio/switcher/Switcher.h"
+
+#include <QPointer>
+
+namespace pellavo {
+
+void addDeskParts(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view) {
+  QPointer<Switcher> studio(sw);
+  // Summaries are the report sheet; other sheets stay with their owners.
+  auto others = parts.sheet;
+  parts.sheet = [others](const LiveSheet& sheet, std::function<void()> done, QWidget* parent) -> QWidget* {
+    if (sheet.kind != LiveSheet::Kind::summary) return others ? others(sheet, std::move(done), parent) : nullptr;
+    const auto report = LiveMeter::shared().report(QUuid::fromString(sheet.report));
+    if (!report) return nullptr;
+    auto* view = new LiveReportSheet(*report, sheet.fresh, std::move(done));
+    view->setParent(parent);
+    return view;
+  };
+  parts.pendingReport = []() -> std::optional<QString> {
+    const auto& pending = LiveMeter::shared().pending();
+    if (!pending) return std::nullopt;
+    return pending->id.toString(QUuid::WithoutBraces).toUpper();
+  };
+  parts.clearPendingReport = [] { LiveMeter::shared().setPending(std::nullopt); };
+  parts.demoReport = [](int minutes) { return LiveMeter::shared().makeDemo(minutes).id.toString(QUuid::WithoutBraces).toUpper(); };
+  parts.desk = [studio](double cardWidth, double, QWidget* parent) -> QWidget* {
+    if (!studio) return nullptr;
+    return new LiveDesk(*studio, LiveCenter::shared(), cardWidth, {}, parent);
+  };
+  parts.liveControls = [studio](bool compact, QWidget* parent) -> QWidget* {
+    if (!studio) return nullptr;
+    return new LiveControls(*studio, AudioCenter::shared(), compact, parent);
+  };
+  parts.headerStats = [](QWidget* parent) -> QWidget* {
+    return new LiveHeaderStats(LiveCenter::shared(), LiveMeter::shared(), parent);
+  };
+  parts.destinationsButton = [](std::function<void(std::optional<Platform>)> open, QWidget* parent) -> QWidget* {
+    return new LiveDestinationsButton(LiveCenter::shared(), std::move(open), {}, parent);
+  };
+  parts.historyPanel = [view](QWidget* parent) -> QWidget* {
+    return new LiveHistoryPanel(LiveMeter::shared(), [view](const LiveReport& report) {
+      LiveCenterView* window = view ? view() : nullptr;
+      if (!window) return;
+      window->toggleHistory();  // closes the popover first
+      window->openSheet(LiveSheet::summary(report.id.toString(QUuid::WithoutBraces).toUpper(), false));
+    }, parent);
+  };
+}
+
+}  // namespace pellavo

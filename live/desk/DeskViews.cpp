@@ -1,0 +1,173 @@
+#include "live/desk/DeskViews.h"
+
+#include "platform/gfx/Symbols.h"
+#include "studio/look/LookPainting.h"
+#include "support/Localized.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace pellavo {
+
+Tone primaryTone(double opacity) {
+  return [opacity](Appearance a) { return Palette::primary(a, opacity); };
+}
+Tone secondaryTone(double opacity) {
+  return [opacity](Appearance a) { return Palette::secondary(a, opacity); };
+}
+Tone adaptiveTone(AdaptiveColor color, double opacity) {
+  return [color, opacity](Appearance a) { return color.in(a, opacity); };
+}
+Tone fixedTone(QColor color) {
+  return [color](Appearance) { return color; };
+}
+
+DeskLabel::DeskLabel(const QString& text, double px, gfx::UiWeight weight, Tone tone, QWidget* parent)
+    : QLabel(parent), tone_(std::move(tone)) {
+  setTextFormat(Qt::PlainText);
+  setText(text);
+  setFont(gfx::uiFont(px, weight));
+}
+
+void DeskLabel::setTone(Tone tone) {
+  tone_ = std::move(tone);
+  update();
+}
+
+void DeskLabel::paintEvent(QPaintEvent* event) {
+  const QColor colour = tone_(appearanceOf(this));
+  if (palette().color(QPalette::WindowText) != colour) {
+    // Set quietly: the palette is only how QLabel learns the colour.
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    const bool blocked = signalsBlocked();
+    setPalette(p);
+    blockSignals(blocked);
+  }
+  QLabel::paintEvent(event);
+}
+
+SymbolView::SymbolView(QString name, double box, Tone tone, QSizeF frame, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), box_(box), tone_(std::move(tone)), frame_(frame.isEmpty() ? QSizeF(box, box) : frame) {
+  setFixedSize(sizeHint());
+}
+
+void SymbolView::setSymbol(const QString& name) {
+  if (name == name_) return;
+  name_ = name;
+  update();
+}
+
+void SymbolView::setTone(Tone tone) {
+  tone_ = std::move(tone);
+  update();
+}
+
+QSize SymbolView::sizeHint() const {
+  return QSize(static_cast<int>(std::ceil(frame_.width())), static_cast<int>(std::ceil(frame_.height())));
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(QPointF(rect().center()) - QPointF(box_ / 2, box_ / 2) + QPointF(0.5, 0.5), QSizeF(box_, box_));
+  gfx::drawSymbol(p, box, name_, tone_(appearanceOf(this)), weight_);
+}
+
+Surface::Surface(double radius, Tone fill, QWidget* parent) : QWidget(parent), radius_(radius), fill_(std::move(fill)) {}
+
+void Surface::setFill(Tone fill) {
+  fill_ = std::move(fill);
+  update();
+}
+
+void Surface::setBorder(Tone border, double width) {
+  border_ = std::move(border);
+  borderWidth_ = width;
+  update();
+}
+
+void Surface::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  const QRectF r = rect();
+  if (fill_) look::fillRounded(p, r, radius_, fill_(a));
+  if (border_ && borderWidth_ > 0) look::strokeInside(p, r, radius_, border_(a), borderWidth_);
+}
+
+SegmentPicker::SegmentPicker(QStringList titles, QWidget* parent) : QWidget(parent), titles_(std::move(titles)) {
+  setFont(gfx::uiFont(12, gfx::UiWeight::medium));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void SegmentPicker::setSelection(int index) {
+  if (index == selection_ || index < 0 || index >= titles_.size()) return;
+  selection_ = index;
+  update();
+}
+
+QSize SegmentPicker::sizeHint() const {
+  const QFontMetricsF m(font());
+  double widest = 0;
+  for (const QString& t : titles_) widest = std::max(widest, m.horizontalAdvance(t));
+  return QSize(static_cast<int>(std::ceil((widest + 20) * titles_.size() + 4)), 24);
+}
+
+QRectF SegmentPicker::segmentRect(int index) const {
+  const double w = (width() - 4.0) / std::max<qsizetype>(1, titles_.size());
+  return QRectF(2 + index * w, 2, w, height() - 4.0);
+}
+
+void SegmentPicker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  look::fillRounded(p, rect(), 7, Palette::primary(a, 0.08));
+  for (int i = 0; i < titles_.size(); ++i) {
+    const QRectF r = segmentRect(i);
+    if (i == selection_) {
+      look::fillRounded(p, r, 5, Palette::segmentSelected.in(a));
+      look::strokeInside(p, r, 5, Palette::primary(a, 0.08), 0.5);
+    }
+    p.setPen(Palette::primary(a, i == selection_ ? 1.0 : 0.8));
+    p.setFont(font());
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, titles_.at(i));
+  }
+}
+
+void SegmentPicker::mousePressEvent(QMouseEvent* event) {
+  for (int i = 0; i < titles_.size(); ++i) {
+    if (!segmentRect(i).contains(event->position())) continue;
+    if (i != selection_) {
+      selection_ = i;
+      update();
+      emit picked(i);
+    }
+    return;
+  }
+}
+
+QString formatCount(int64_t value) { return formatCount(value, appLocale()); }
+QString formatCount(int64_t value, const QLocale& locale) { return locale.toString(static_cast<qlonglong>(value)); }
+
+}  // namespace pellavo
+
+namespace pellavo {
+
+QString startText(const QDateTime& date, StartForm form, const QLocale& locale) {
+  const bool english = locale.language() == QLocale::English;
+  QString pattern;
+  if (form == StartForm::full)
+    pattern = english ? QStringLiteral("MMMM d, yyyy, h:mm AP") : QStringLiteral("d MMMM yyyy HH:mm");
+  else
+    pattern = english ? QStringLiteral("MMM d, h:mm AP") : QStringLiteral("d MMM HH:mm");
+  return locale.toString(date.toLocalTime(), pattern);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,131 @@
+#include "live/desk/LiveDesk.h"
+
+#include "live/desk/DeskViews.h"
+#include "live/golive/LiveCenter.h"
+#include "platform/gfx/Symbols.h"
+#include "studio/look/PanelHeader.h"
+#include "studio/look/SolidButton.h"
+#include "studio/stage/FilmStrip.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pellavo {
+
+int LiveDesk::guestTileWidth(int count, double width, double cardWidth) {
+  const int n = std::max(count, 1);
+  double t = std::floor((width - 40 - 10.0 * (n - 1)) / n);
+  t = std::min(t, cardWidth + 24);
+  return static_cast<int>(std::max(t, 112.0));  // the lower limit wins
+}
+
+LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry, QWidget* parent)
+    : QWidget(parent), lc_(lc), retry_(std::move(retry)) {
+  if (!retry_) retry_ = [this](Platform p) { QCoro::connect(lc_.addDestination(p), qApp, [] {}); };
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bannerBox = new QWidget(this);
+  banners_ = new QVBoxLayout(bannerBox);
+  banners_->setContentsMargins(0, 0, 0, 0);
+  banners_->setSpacing(0);
+  column->addWidget(bannerBox);
+  scenes_ = new QWidget(this);
+  auto* scenes = new QVBoxLayout(scenes_);
+  scenes->setContentsMargins(0, sceneTopPadding(), 0, 0);
+  scenes->setSpacing(0);
+  auto* header = new PanelHeader(localized("Sahneler"), QStringLiteral("1 – 9"), nullptr, scenes_);
+  auto* headerRow = new QHBoxLayout;
+  headerRow->setContentsMargins(8, 0, 8, 0);
+  headerRow->addWidget(header);
+  scenes->addLayout(headerRow);
+  strip_ = new FilmStrip(sw, cardWidth, 20, scenes_);
+  scenes->addWidget(strip_);
+  column->addWidget(scenes_);
+  for (auto signal : {&LiveCenter::phaseChanged, &LiveCenter::statusChanged, &LiveCenter::changingChanged,
+                      &LiveCenter::lastErrorChanged})
+    connect(&lc_, signal, this, &LiveDesk::refresh);
+  for (PlatformAccount* account : lc_.accounts()) connect(account, &PlatformAccount::changed, this, &LiveDesk::refresh);
+  refresh();
+}
+
+int LiveDesk::sceneTopPadding() const { return 8; }  // 4 while the guest deck shows
+
+std::vector<Platform> LiveDesk::failedPlatforms() const {
+  std::vector<Platform> list;
+  for (PlatformAccount* account : lc_.accounts())
+    if (lc_.destinationStatus(account->platform())) list.push_back(account->platform());
+  return list;
+}
+
+QList<QPair<QString, QString>> LiveDesk::bannerTexts() const {
+  QList<QPair<QString, QString>> texts;
+  for (Platform p : failedPlatforms()) {
+    const auto it = lc_.status().find(p);
+    texts.append({localized("%@ yayını durdu", displayName(p)), it == lc_.status().end() ? localized("Bağlantı koptu") : it->second.text});
+  }
+  return texts;
+}
+
+void LiveDesk::pressRetry(Platform platform) { retry_(platform); }
+
+void LiveDesk::refresh() {
+  const auto failed = failedPlatforms();
+  for (auto it = bannerViews_.begin(); it != bannerViews_.end();) {
+    if (std::find(failed.begin(), failed.end(), it->first) == failed.end()) {
+      delete it->second;
+      it = bannerViews_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const auto texts = bannerTexts();
+  for (size_t i = 0; i < failed.size(); ++i) {
+    const Platform p = failed[i];
+    QWidget*& banner = bannerViews_[p];
+    if (!banner) {
+      banner = new QWidget(banners_->parentWidget());
+      auto* outer = new QVBoxLayout(banner);
+      outer->setContentsMargins(20, 10, 20, 0);
+      auto* surface = new Surface(10, [](Appearance) { return withOpacity(Palette::live(), 0.1); }, banner);
+      surface->setBorder([](Appearance) { return withOpacity(Palette::live(), 0.35); }, 1);
+      auto* row = new QHBoxLayout(surface);
+      row->setContentsMargins(12, 8, 12, 8);
+      row->setSpacing(10);
+      row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), gfx::symbolBoxForText(13),
+                                    fixedTone(Palette::live()), {}, surface));
+      auto* textBox = new QWidget(surface);
+      auto* column = new QVBoxLayout(textBox);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(1);
+      auto* title = new DeskLabel({}, 12, gfx::UiWeight::semibold, primaryTone(), textBox);
+      title->setObjectName(QStringLiteral("title"));
+      column->addWidget(title);
+      auto* detail = new DeskLabel({}, 11, gfx::UiWeight::regular, secondaryTone(), textBox);
+      detail->setObjectName(QStringLiteral("detail"));
+      column->addWidget(detail);
+      row->addWidget(textBox, 1);
+      row->addSpacing(8);
+      auto* retry = new SolidButton(localized("Yeniden Dene"), ControlSize::small, surface);
+      retry->setToolTip(localized("Bu platformda yayını yeniden başlat; ötekiler sürer"));
+      connect(retry, &QAbstractButton::clicked, this, [this, p] { pressRetry(p); });
+      row->addWidget(retry);
+      outer->addWidget(surface);
+    }
+    banners_->removeWidget(banner);
+    banners_->insertWidget(static_cast<int>(i), banner);
+    banner->findChild<DeskLabel*>(QStringLiteral("title"))->setText(texts[static_cast<int>(i)].first);
+    auto* detail = banner->findChild<DeskLabel*>(QStringLiteral("detail"));
+    const QString line = texts[static_cast<int>(i)].second;
+    detail->setText(QFontMetrics(detail->font()).elidedText(line, Qt::ElideRight, 480));
+    detail->setToolTip(line);
+  }
+}
+
+}  // namespace pellavo

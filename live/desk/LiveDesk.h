@@ -1,0 +1,52 @@
+#pragma once
+// The live desk under the go-live window's stage: a banner for every
+// destination that stopped while the others carry on, with its retry, and
+// the scene strip with its header. The sync suggestion and the guest deck
+// take their places when their subsystems exist.
+
+#include "live/account/Platform.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace pellavo {
+
+class FilmStrip;
+class LiveCenter;
+class Switcher;
+
+class LiveDesk : public QWidget {
+  Q_OBJECT
+ public:
+  // `retry` restarts one destination (the engine's addDestination by default).
+  LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry = {},
+           QWidget* parent = nullptr);
+
+  // The destinations that failed and are not being retried, in platform order.
+  std::vector<Platform> failedPlatforms() const;
+  // The banner texts: title and detail per failed destination.
+  QList<QPair<QString, QString>> bannerTexts() const;
+  void pressRetry(Platform platform);
+  FilmStrip* strip() const { return strip_; }
+  int sceneTopPadding() const;
+
+  // The width of one guest tile for `count` guests and knocks.
+  static int guestTileWidth(int count, double width, double cardWidth);
+
+ private:
+  void refresh();
+
+  LiveCenter& lc_;
+  std::function<void(Platform)> retry_;
+  QVBoxLayout* banners_ = nullptr;
+  std::map<Platform, QWidget*> bannerViews_;
+  QWidget* scenes_ = nullptr;
+  FilmStrip* strip_ = nullptr;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,36 @@
+#include "live/desk/LiveMeterEngine.h"
+
+#include "chat/hub/ChatHub.h"
+#include "live/golive/LiveCenter.h"
+
+#include <QPointer>
+
+namespace pellavo {
+
+MeterReading meterReading(const LiveCenter& center) {
+  MeterReading reading;
+  for (const auto& [platform, status] : center.status()) {
+    const PlatformAccount& account = center.account(platform);
+    reading.push_back({platform, status.text, status.failed, status.viewers, status.link, center.isStreaming(platform),
+                       account.useAccount(), account.displayName()});
+  }
+  return reading;
+}
+
+void attachLiveMeter(LiveCenter& center, ChatHub& chat, LiveMeter& meter) {
+  QPointer<LiveMeter> m(&meter);
+  center.runHooks.meterStart = [m](const QString& title, const QDateTime& start) {
+    if (m) m->start(title, start);
+  };
+  center.runHooks.meterSample = [m](LiveCenter& c) {
+    if (m) m->tick(meterReading(c));
+  };
+  center.runHooks.meterFinish = [m](LiveCenter& c, const std::optional<QString>& recording) {
+    if (m) m->finish(meterReading(c), recording);
+  };
+  chat.neighbours().posted = [m](const ChatMessage& message, bool) {
+    if (m) m->record(message);
+  };
+}
+
+}  // namespace pellavo

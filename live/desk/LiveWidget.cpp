@@ -1,0 +1,93 @@
+#include "live/desk/LiveWidget.h"
+
+#include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "live/desk/LiveWidgetPanel.h"
+#include "live/desk/LiveWidgetView.h"
+#include "live/golive/LiveCenter.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Defaults.h"
+#include "support/LogLine.h"
+
+#include <QApplication>
+
+namespace pellavo {
+
+LiveWidget& LiveWidget::shared() {
+  static LiveWidget* widget = new LiveWidget(Defaults::shared(), LiveCenter::shared(), {}, qApp);
+  return *widget;
+}
+
+LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, PanelMaker makePanel, QObject* parent)
+    : QObject(parent), defaults_(defaults), center_(center), makePanel_(std::move(makePanel)) {
+  auto_ = defaults_.boolean(kAutoKey).value_or(true);
+  if (!makePanel_) {
+    makePanel_ = [this](Switcher& sw) {
+      WidgetDriver driver;
+      driver.showStudio = [this] {
+        if (showStudio) showStudio();
+      };
+      auto* view = new LiveWidgetView(&sw, center_, ChatHub::shared(), AudioCenter::shared(), driver);
+      return new LiveWidgetPanel(defaults_, view);
+    };
+  }
+}
+
+LiveWidget::~LiveWidget() { delete panel_.data(); }
+
+void LiveWidget::setAutoOpen(bool on) {
+  (void)defaults_.set(kAutoKey, on);
+  if (on == auto_) return;
+  auto_ = on;
+  emit autoOpenChanged();
+}
+
+void LiveWidget::setOpen(bool open) {
+  if (open == isOpen_) return;
+  isOpen_ = open;
+  emit isOpenChanged();
+}
+
+void LiveWidget::open() {
+  QPointer<Switcher> sw = sw_;
+  if (!sw) return;
+  if (!panel_) {
+    panel_ = makePanel_(*sw);
+    connect(panel_, &LiveWidgetPanel::closedByUser, this, [this] {
+      setOpen(false);
+      openedByLive_ = false;
+    });
+  }
+  center_.connectAccountChats();
+  panel_->present();
+  setOpen(true);
+  logLine("[yayın penceresi] açıldı");
+}
+
+void LiveWidget::close() {
+  if (panel_) panel_->hide();
+  setOpen(false);
+  openedByLive_ = false;
+}
+
+void LiveWidget::handOver(Switcher& sw) {
+  sw_ = &sw;
+  if (watching_) return;
+  watching_ = true;
+  // Each change of phase runs one sync after it has taken place.
+  connect(&center_, &LiveCenter::phaseChanged, this, [this] { QMetaObject::invokeMethod(this, &LiveWidget::sync, Qt::QueuedConnection); });
+}
+
+void LiveWidget::sync() {
+  const auto& phase = center_.phase();
+  if (phase.isIdle()) {
+    if (openedByLive_) close();
+  } else if (phase.isLive()) {
+    if (auto_ && !isOpen_) {
+      open();
+      openedByLive_ = true;
+    }
+  }
+}
+
+}  // namespace pellavo

@@ -1,0 +1,138 @@
+#include "live/desk/LiveWidgetPanel.h"
+
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "support/Defaults.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+namespace pellavo {
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+  free(reply);
+  return atom;
+}
+
+}  // namespace
+
+bool markOnAllDesktops(QWidget* window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t* c = x11->connection();
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const uint32_t all = 0xFFFFFFFF;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, internAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &all);
+  // Appended, so the states Qt sets before mapping (above, for a window that stays on top) stay.
+  const xcb_atom_t sticky = internAtom(c, "_NET_WM_STATE_STICKY");
+  xcb_change_property(c, XCB_PROP_MODE_APPEND, id, internAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
+  xcb_flush(c);
+  return true;
+}
+
+LiveWidgetPanel::LiveWidgetPanel(Defaults& defaults, QWidget* content, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), defaults_(defaults) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMinimumSize(320, 260);
+  resize(kWidth, kHeight);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  content->setParent(this);
+  column->addWidget(content);
+  auto* grip = new QSizeGrip(this);
+  grip->setFixedSize(14, 14);
+  grip->setStyleSheet(QStringLiteral("background: transparent"));
+  column->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
+  column->setStretch(0, 1);
+}
+
+QRect LiveWidgetPanel::defaultFrame(const QRect& available) {
+  return {available.right() + 1 - kWidth - kEdge, available.top() + kEdge, kWidth, kHeight};
+}
+
+std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {
+  const auto o = defaults.object(kFrameKey);
+  if (!o) return std::nullopt;
+  const QRect r(o->value(QLatin1String("x")).toInt(), o->value(QLatin1String("y")).toInt(),
+                o->value(QLatin1String("width")).toInt(), o->value(QLatin1String("height")).toInt());
+  if (r.width() < 320 || r.height() < 260) return std::nullopt;
+  return r;
+}
+
+void LiveWidgetPanel::present() {
+  if (!placed_) {
+    // The default place first; a frame kept from an earlier opening wins.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(defaultFrame(screen->availableGeometry()));
+    if (const auto stored = storedFrame(defaults_)) setGeometry(*stored);
+    placed_ = true;
+  }
+  if (!isVisible()) {
+    (void)winId();
+    markOnAllDesktops(this);
+  }
+  show();
+  raise();
+}
+
+void LiveWidgetPanel::saveFrame() {
+  if (!placed_ || !isVisible()) return;
+  const QRect r = geometry();
+  (void)defaults_.set(kFrameKey, QJsonObject{{QStringLiteral("x"), r.x()},
+                                             {QStringLiteral("y"), r.y()},
+                                             {QStringLiteral("width"), r.width()},
+                                             {QStringLiteral("height"), r.height()}});
+}
+
+void LiveWidgetPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  // The heads-up fill: the window colour, a little translucent; no blur.
+  look::fillRounded(p, rect(), 12, Palette::window.in(a, 0.94));
+  look::strokeInside(p, rect(), 12, Palette::primary(a, 0.12), 1);
+}
+
+void LiveWidgetPanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // The window system moves it where it can; otherwise the panel follows the pointer.
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  dragFrom_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void LiveWidgetPanel::mouseMoveEvent(QMouseEvent* event) {
+  if (dragFrom_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragFrom_);
+}
+
+void LiveWidgetPanel::mouseReleaseEvent(QMouseEvent*) { dragFrom_.reset(); }
+
+void LiveWidgetPanel::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  saveFrame();
+}
+
+void LiveWidgetPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  saveFrame();
+}
+
+void LiveWidgetPanel::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  emit closedByUser();
+}
+
+}  // namespace pellavo

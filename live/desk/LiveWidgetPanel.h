@@ -1,0 +1,57 @@
+#pragma once
+// The floating live window: a frameless tool window above every other window
+// and on every desktop, shown without taking the focus (a click gives it the
+// focus, for the composer), with its own drag and resize and a translucent
+// fill. Its frame is kept in the user defaults as "live.widget".
+
+#include <QWidget>
+
+#include <optional>
+
+namespace pellavo {
+
+class Defaults;
+
+class LiveWidgetPanel : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 360, kHeight = 560, kEdge = 24;
+  static inline const QString kFrameKey = QStringLiteral("live.widget");
+
+  LiveWidgetPanel(Defaults& defaults, QWidget* content, QWidget* parent = nullptr);
+
+  // Creates the native window and, under X11, asks for every desktop and a
+  // sticky state before the window is mapped; then shows it without activating.
+  void present();
+  // The default place: the top-right corner of `available`, 24 points in.
+  static QRect defaultFrame(const QRect& available);
+  // A stored frame, when it reads as one at least the minimum size.
+  static std::optional<QRect> storedFrame(const Defaults& defaults);
+
+ signals:
+  // The window was closed by the system (not hidden by the model).
+  void closedByUser();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void saveFrame();
+
+  Defaults& defaults_;
+  bool placed_ = false;
+  std::optional<QPoint> dragFrom_;
+};
+
+// Under X11: _NET_WM_DESKTOP 0xFFFFFFFF and _NET_WM_STATE_STICKY on a window
+// that is not mapped yet. False elsewhere (Wayland compositors place and
+// stack windows themselves).
+bool markOnAllDesktops(QWidget* window);
+
+}  // namespace pellavo

@@ -1,0 +1,181 @@
+#include "live/desk/WidgetPieces.h"
+
+#include "live/window/PlatformGlyph.h"
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/BrandMark.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "studio/look/SpinRing.h"
+#include "support/Localized.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+QString countText(int64_t n) { return appLocale().toString(static_cast<qlonglong>(n)); }
+
+}  // namespace
+
+IconFace::IconFace(QString symbol, bool alarm, QWidget* parent)
+    : PressButton(0.95, parent), symbol_(std::move(symbol)), alarm_(alarm) {
+  setFixedSize(28, 28);
+}
+
+void IconFace::setFace(const QString& symbol, bool alarm) {
+  if (symbol == symbol_ && alarm == alarm_) return;
+  symbol_ = symbol;
+  alarm_ = alarm;
+  update();
+}
+
+void IconFace::paintLabel(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  p.setPen(Qt::NoPen);
+  p.setBrush(alarm_ ? Palette::live() : Palette::primary(a, 0.07));
+  p.drawEllipse(box);
+  const double side = gfx::symbolBoxForText(11.5);
+  gfx::drawSymbol(p, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol_,
+                  alarm_ ? QColor(Qt::white) : Palette::primary(a, 0.85), gfx::UiWeight::semibold);
+}
+
+BrandButton::BrandButton(QWidget* parent) : PressButton(0.95, parent) {
+  setFixedSize(sizeHint());
+  setToolTip(localized("Pellavo'yı aç"));
+  setAccessibleName(localized("Pellavo'yı aç"));
+}
+
+void BrandButton::paintLabel(QPainter& p, const QRectF& box) {
+  const QRectF canvas(box.center() - QPointF(6.5, 8.5), QSizeF(13, 17));
+  const double size = std::min(canvas.width() / 1.34, canvas.height() / 2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Palette::primary(appearanceOf(this)));
+  for (bool second : {false, true}) p.drawPath(markArcPoints(second, 40, canvas.center(), size, 1));
+}
+
+StartButton::StartButton(QWidget* parent) : PressButton(0.95, parent) {
+  setText(localized("Başla"));
+  setFont(gfx::uiFont(12, gfx::UiWeight::bold));
+  setFixedSize(sizeHint());
+  setAccessibleName(localized("Yayına Başla"));
+}
+
+void StartButton::setReady(bool ready) {
+  if (ready == ready_) return;
+  ready_ = ready;
+  update();
+}
+
+QSize StartButton::sizeHint() const {
+  return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()) + 24)), 28};
+}
+
+void StartButton::paintLabel(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  look::fillRounded(p, box, box.height() / 2, ready_ ? Palette::ink.in(a) : Palette::primary(a, 0.1));
+  p.setFont(font());
+  p.setPen(ready_ ? Palette::inkInverse.in(a) : Palette::secondary(a));
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+EndButton::EndButton(QWidget* parent) : PressButton(0.95, parent) {
+  setText(localized("Bitir"));
+  setFont(gfx::uiFont(12, gfx::UiWeight::bold));
+  setFixedSize(sizeHint());
+  setAccessibleName(localized("Yayını Bitir"));
+  setToolTip(localized("Yayını Bitir"));
+}
+
+void EndButton::setArmed(bool armed) {
+  if (armed == armed_) return;
+  armed_ = armed;
+  setToolTip(armed ? localized("Yayını bitirmek için yeniden bas") : localized("Yayını Bitir"));
+  setFixedSize(sizeHint());
+  update();
+}
+
+QSize EndButton::sizeHint() const {
+  if (!armed_) return {28, 28};
+  const double text = QFontMetricsF(font()).horizontalAdvance(this->text());
+  return {static_cast<int>(std::ceil(11 + 10 + 5 + text + 11)), 28};
+}
+
+void EndButton::paintLabel(QPainter& p, const QRectF& box) {
+  const QColor red = Palette::live();
+  look::fillRounded(p, box, box.height() / 2, armed_ ? red : withOpacity(red, 0.16));
+  const QColor fg = armed_ ? QColor(Qt::white) : red;
+  const double icon = gfx::symbolBoxForText(9);
+  if (!armed_) {
+    gfx::drawSymbol(p, QRectF(box.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), QStringLiteral("stop.fill"), fg,
+                    gfx::UiWeight::bold);
+    return;
+  }
+  gfx::drawSymbol(p, QRectF(box.left() + 11, box.center().y() - icon / 2, icon, icon), QStringLiteral("stop.fill"), fg,
+                  gfx::UiWeight::bold);
+  p.setFont(font());
+  p.setPen(fg);
+  p.drawText(box.adjusted(11 + icon + 5, 0, -11, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+DestinationChip::DestinationChip(Platform platform, QWidget* parent) : PressButton(0.95, parent), platform_(platform) {
+  setFont(gfx::uiFont(11.5, gfx::UiWeight::semibold));
+  setAccessibleName(displayName(platform));
+  spin_.setInterval(33);
+  connect(&spin_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  setFixedSize(sizeHint());
+}
+
+void DestinationChip::setState(State state) {
+  if (state == state_) return;
+  state_ = state;
+  if (state_.mark == Mark::progress) spin_.start(); else spin_.stop();
+  setFixedSize(sizeHint());
+  update();
+}
+
+QSize DestinationChip::sizeHint() const {
+  double w = 5 + 16;
+  switch (state_.mark) {
+    case Mark::none: break;
+    case Mark::failed: w += 6 + gfx::symbolBoxForText(10); break;
+    case Mark::progress: w += 6 + 12; break;
+    case Mark::viewers: w += 6 + gfx::digitTextWidth(font(), countText(state_.viewers.value_or(0))); break;
+  }
+  w += state_.wideRight ? 9 : 5;
+  return {static_cast<int>(std::ceil(w)), 26};
+}
+
+void DestinationChip::paintLabel(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  p.setOpacity(drawnOpacity());
+  look::fillRounded(p, box, box.height() / 2, Palette::primary(a, state_.selected ? 0.16 : 0.06));
+  if (state_.selected) look::strokeInside(p, box, box.height() / 2, Palette::primary(a, 0.35), 1);
+  drawPlatformGlyph(p, QRectF(box.left() + 5, box.center().y() - 8, 16, 16), platform_);
+  const double x = box.left() + 5 + 16 + 6;
+  switch (state_.mark) {
+    case Mark::none: break;
+    case Mark::failed: {
+      const double s = gfx::symbolBoxForText(10);
+      gfx::drawSymbol(p, QRectF(x, box.center().y() - s / 2, s, s), QStringLiteral("exclamationmark.triangle.fill"),
+                      Palette::warning.in(a));
+      break;
+    }
+    case Mark::progress:
+      SpinRing::paintRing(p, QRectF(x, box.center().y() - 6, 12, 12), Palette::primary(a),
+                          QDateTime::currentMSecsSinceEpoch() / 1000.0);
+      break;
+    case Mark::viewers:
+      p.setFont(font());
+      p.setPen(Palette::primary(a));
+      gfx::drawDigitText(p, QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         countText(state_.viewers.value_or(0)));
+      break;
+  }
+}
+
+}  // namespace pellavo

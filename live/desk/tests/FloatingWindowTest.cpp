@@ -1,0 +1,361 @@
+#include "live/desk/LiveWidget.h"
+#include "live/desk/LiveWidgetPanel.h"
+#include "live/desk/LiveWidgetView.h"
+#include "live/desk/WidgetChatList.h"
+#include "live/desk/WidgetPieces.h"
+#include "live/desk/tests/WidgetFixture.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace pellavo {
+namespace {
+
+using Mark = DestinationChip::Mark;
+
+class FloatingViewTest : public ::testing::Test {
+ protected:
+  test::WidgetWorld w;
+  QDateTime clock = QDateTime(QDate(2026, 4, 1), QTime(20, 0), QTimeZone::utc());
+  std::vector<std::function<void()>> scheduled;
+  std::vector<QString> calls;
+  std::unique_ptr<LiveWidgetView> view = make();
+
+  std::unique_ptr<LiveWidgetView> make() {
+    WidgetDriver d;
+    d.now = [this] { return clock; };
+    d.after = [this](int ms, std::function<void()> fn) {
+      EXPECT_EQ(ms, 3500);
+      scheduled.push_back(std::move(fn));
+    };
+    d.goLive = [this] { calls.push_back("goLive"); };
+    d.stop = [this] { calls.push_back("stop"); };
+    d.addDestination = [this](Platform p) { calls.push_back("add " + toString(p)); };
+    d.ban = [this](const ChatMessage& m) { calls.push_back("ban " + m.author); };
+    return std::make_unique<LiveWidgetView>(nullptr, w.lc, w.chat, AudioCenter::shared(), d);
+  }
+};
+
+TEST_F(FloatingViewTest, EndTakesTwoPressesWithinTheWindow) {
+  w.lc.setLiveStatus({{Platform::youtube, 5}});
+  ASSERT_TRUE(view->endShown());
+  EXPECT_FALSE(view->startShown());
+  view->pressEnd();
+  EXPECT_TRUE(view->confirmEnd());
+  ASSERT_EQ(scheduled.size(), 1u);
+  scheduled[0]();  // 3.5 s later: disarmed, nothing ended
+  EXPECT_FALSE(view->confirmEnd());
+  EXPECT_TRUE(calls.empty());
+  view->pressEnd();
+  view->pressEnd();
+  EXPECT_EQ(calls, std::vector<QString>{"stop"});
+  EXPECT_FALSE(view->confirmEnd());
+  // The second arming's clearing still runs; it finds the flag already clear.
+  view->pressEnd();
+  scheduled[1]();
+  EXPECT_FALSE(view->confirmEnd());
+}
+
+TEST_F(FloatingViewTest, StatusLineFollowsThePhase) {
+  EXPECT_EQ(view->statusText(), "Yayında değil");
+  EXPECT_TRUE(view->startShown());
+  EXPECT_FALSE(view->startEnabled());  // nothing enabled
+  w.enable({Platform::custom});
+  w.lc.account(Platform::custom).setServer("rtmp://127.0.0.1/live");
+  w.lc.account(Platform::custom).setKey("anahtar");
+  w.enable({Platform::kick});  // enabled, no key: not ready
+  EXPECT_FALSE(view->startEnabled());
+  w.lc.account(Platform::kick).setEnabled(false);
+  EXPECT_TRUE(view->startEnabled());
+  view->pressStart();
+  EXPECT_EQ(calls, std::vector<QString>{"goLive"});
+  w.lc.setPhase(LivePhase::starting("YouTube hazırlanıyor…"));
+  EXPECT_EQ(view->statusText(), "YouTube hazırlanıyor…");
+  EXPECT_FALSE(view->startShown());
+  EXPECT_FALSE(view->endShown());
+  w.lc.setPhase(LivePhase::live());
+  EXPECT_EQ(view->statusText(), "00:00");  // no start time: 0 seconds
+  w.lc.setStartedAt(clock.addSecs(-3725));
+  EXPECT_EQ(view->statusText(), "1:02:05");
+  clock = clock.addSecs(2);
+  view->refreshClock();
+  EXPECT_EQ(view->clockText(), "1:02:07");
+  w.lc.setPhase(LivePhase::ending());
+  EXPECT_EQ(view->statusText(), "Bitiriliyor…");
+}
+
+TEST_F(FloatingViewTest, ChipsMarksHelpAndFilter) {
+  w.enable({Platform::youtube, Platform::twitch, Platform::kick, Platform::x});
+  w.lc.setPhase(LivePhase::live());
+  w.lc.setStatus({{Platform::youtube, test::WidgetWorld::status("Yayında", true, false, 120)},
+                  {Platform::twitch, test::WidgetWorld::status("Anahtar reddedildi", false, true)},
+                  {Platform::kick, test::WidgetWorld::status("Bağlanıyor…", false, false)},
+                  {Platform::x, test::WidgetWorld::status("Yayında", true, false)}});
+  w.lc.setChanging({Platform::twitch});  // failed wins over being re-added
+  EXPECT_EQ(view->platforms(), (std::vector<Platform>{Platform::youtube, Platform::twitch, Platform::kick, Platform::x}));
+  struct Case {
+    Platform p;
+    Mark mark;
+    bool wideRight;
+  };
+  for (const Case& c : {Case{Platform::youtube, Mark::viewers, true}, Case{Platform::twitch, Mark::failed, true},
+                        Case{Platform::kick, Mark::progress, true}, Case{Platform::x, Mark::none, false}}) {
+    ASSERT_NE(view->chip(c.p), nullptr);
+    EXPECT_EQ(view->chip(c.p)->state().mark, c.mark) << toString(c.p).toStdString();
+    EXPECT_EQ(view->chip(c.p)->state().wideRight, c.wideRight) << toString(c.p).toStdString();
+  }
+  EXPECT_EQ(view->chipHelp(Platform::twitch), "Twitch: Anahtar reddedildi");
+  EXPECT_EQ(view->chipHelp(Platform::youtube), "YouTube");
+
+  w.chat.post(w.message("y1", Platform::youtube, "Ali", "selam"), false);
+  w.chat.post(w.message("k1", Platform::kick, "Can", "merhaba"), false);
+  view->pressChip(Platform::kick);
+  EXPECT_EQ(view->only(), Platform::kick);
+  EXPECT_EQ(view->shownMessages().size(), 1);
+  EXPECT_EQ(view->chatList()->chatModel().shown().size(), 1);
+  EXPECT_DOUBLE_EQ(view->chip(Platform::youtube)->drawnOpacity(), 0.45);
+  EXPECT_DOUBLE_EQ(view->chip(Platform::kick)->drawnOpacity(), 1.0);
+  EXPECT_TRUE(view->chip(Platform::kick)->state().selected);
+  view->pressChip(Platform::kick);
+  EXPECT_FALSE(view->only());
+  EXPECT_EQ(view->chatList()->chatModel().shown().size(), 2);
+  // The filter goes when its platform leaves the list.
+  view->pressChip(Platform::x);
+  w.chat.post(w.message("x1", Platform::x, "Deniz", "naber"), false);
+  w.lc.removeStatusEntry(Platform::x);
+  EXPECT_FALSE(view->only());
+  EXPECT_EQ(view->chatList()->chatModel().shown().size(), 3);
+}
+
+TEST_F(FloatingViewTest, FailureCardsInPlatformOrder) {
+  w.enable({Platform::kick, Platform::youtube, Platform::x});
+  w.lc.setPhase(LivePhase::live());
+  w.lc.setStatus({{Platform::kick, test::WidgetWorld::status("Sunucu kapattı", false, true)},
+                  {Platform::x, test::WidgetWorld::status("Yetki yok", false, true)},
+                  {Platform::youtube, test::WidgetWorld::status("Yayında", true, false)}});
+  EXPECT_EQ(view->failureTitles(), (QStringList{"Kick yayını başlamadı", "X (Twitter) yayını başlamadı"}));
+  EXPECT_TRUE(view->retryOffered(Platform::kick));
+  view->retry(Platform::kick);
+  EXPECT_EQ(calls, std::vector<QString>{"add kick"});
+  // Being re-added: not counted as failed.
+  w.lc.setChanging({Platform::kick});
+  EXPECT_EQ(view->failureTitles(), (QStringList{"X (Twitter) yayını başlamadı"}));
+  w.lc.setChanging({});
+  // After the stream, with the last error kept: cards stay, without a retry.
+  w.lc.setLastError(QString("Yayın durdu"));
+  w.lc.setPhase(LivePhase::ending());
+  EXPECT_EQ(view->failureTitles().size(), 2);
+  EXPECT_FALSE(view->retryOffered(Platform::kick));
+}
+
+TEST_F(FloatingViewTest, RowsAuthorsOnAirAndBan) {
+  struct Colour {
+    std::optional<QString> text;
+    std::optional<QColor> colour;
+  };
+  for (const Colour& c : {Colour{"#4FC1FF", QColor(0x4F, 0xC1, 0xFF)}, Colour{"4FC1FF", std::nullopt},
+                          Colour{"#4FC1F", std::nullopt}, Colour{"#GGHHII", QColor(Qt::black)}, Colour{std::nullopt, std::nullopt}})
+    EXPECT_EQ(WidgetChatDelegate::authorColor(c.text), c.colour) << c.text.value_or("none").toStdString();
+
+  std::vector<std::optional<QString>> cards;
+  w.chat.neighbours().chatCard = [&](const std::optional<ChatMessage>& m) {
+    cards.push_back(m ? std::optional(m->id) : std::nullopt);
+  };
+  EXPECT_TRUE(view->chatEmpty());
+  w.chat.post(w.message("a", Platform::youtube, "Ali", "bir"), false);
+  w.chat.post(w.message("b", Platform::twitch, "Bora", ""), false);
+  EXPECT_FALSE(view->chatEmpty());
+  WidgetChatList* list = view->chatList();
+  EXPECT_EQ(list->onAirTitle(0), "Ekrana Getir");
+  list->toggleOnAir(0);
+  list->toggleOnAir(1);  // moves the mark and replaces the card
+  EXPECT_EQ(w.chat.highlighted()->id, "b");
+  EXPECT_EQ(list->onAirTitle(0), "Ekrana Getir");
+  EXPECT_EQ(list->onAirTitle(1), "Ekrandan Kaldır");
+  list->toggleOnAir(1);
+  EXPECT_FALSE(w.chat.highlighted());
+  EXPECT_EQ(cards, (std::vector<std::optional<QString>>{QString("a"), QString("b"), std::nullopt}));
+
+  view->askBan(w.chat.messages()[0]);
+  EXPECT_EQ(view->banning()->id, "a");
+  view->answerBan(false);
+  EXPECT_FALSE(view->banning());
+  view->askBan(w.chat.messages()[0]);
+  view->answerBan(true);
+  EXPECT_EQ(calls, std::vector<QString>{"ban Ali"});
+}
+
+TEST_F(FloatingViewTest, ListFollowsAppendsAndTrims) {
+  for (int i = 0; i < 601; ++i) w.chat.post(w.message(QString::number(i), Platform::kick, "a", "m"), false);
+  // Over 600 the hub keeps the newest 500; the list follows whole.
+  EXPECT_EQ(view->chatList()->chatModel().shown().size(), w.chat.messages().size());
+  EXPECT_EQ(view->chatList()->chatModel().shown().last().id, "600");
+  w.chat.post(w.message("601", Platform::kick, "a", "m"), false);
+  EXPECT_EQ(view->chatList()->chatModel().shown().last().id, "601");
+}
+
+class FloatingModelTest : public test::SwitcherTest {
+ protected:
+  test::WidgetWorld w;
+  int panels = 0;
+  std::unique_ptr<LiveWidget> widget = make();
+
+  std::unique_ptr<LiveWidget> make() {
+    return std::make_unique<LiveWidget>(*w.defaults, w.lc, [this](Switcher&) {
+      ++panels;
+      return new LiveWidgetPanel(*w.defaults, new QWidget);
+    });
+  }
+  void phase(const LivePhase& p) {
+    w.lc.setPhase(p);
+    QCoreApplication::processEvents();  // the watch's queued sync
+  }
+};
+
+TEST_F(FloatingModelTest, AutoDefaultsOnAndIsWrittenEveryTime) {
+  EXPECT_TRUE(widget->autoOpen());
+  EXPECT_FALSE(w.defaults->contains(LiveWidget::kAutoKey));
+  QSignalSpy changed(widget.get(), &LiveWidget::autoOpenChanged);
+  widget->setAutoOpen(true);
+  EXPECT_EQ(w.defaults->boolean(LiveWidget::kAutoKey), true);
+  EXPECT_EQ(changed.count(), 0);
+  widget->setAutoOpen(false);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(make()->autoOpen());
+  ASSERT_TRUE(w.defaults->set(LiveWidget::kAutoKey, "evet").ok());
+  EXPECT_TRUE(make()->autoOpen());  // not a Boolean: the default
+}
+
+TEST_F(FloatingModelTest, OpeningNeedsASwitcher) {
+  widget->open();
+  phase(LivePhase::live());
+  EXPECT_FALSE(widget->isOpen());
+  EXPECT_FALSE(widget->watching());
+  EXPECT_EQ(panels, 0);
+  widget->handOver(start());
+  EXPECT_TRUE(widget->watching());
+  widget->open();
+  EXPECT_TRUE(widget->isOpen());
+  widget->close();
+  widget->open();
+  EXPECT_EQ(panels, 1);  // one panel, kept
+}
+
+TEST_F(FloatingModelTest, PhaseSync) {
+  widget->handOver(start());
+  struct Step {
+    LivePhase phase;
+    bool open;
+    bool byLive;
+  };
+  // A stream opens the window and its end closes it.
+  for (const Step& s : {Step{LivePhase::starting("a"), false, false}, Step{LivePhase::starting("b"), false, false},
+                        Step{LivePhase::live(), true, true}, Step{LivePhase::ending(), true, true},
+                        Step{LivePhase::idle(), false, false}}) {
+    phase(s.phase);
+    EXPECT_EQ(widget->isOpen(), s.open);
+    EXPECT_EQ(widget->openedByLive(), s.byLive);
+  }
+  // Opened by the user: stays after the stream.
+  widget->open();
+  phase(LivePhase::live());
+  phase(LivePhase::idle());
+  EXPECT_TRUE(widget->isOpen());
+  widget->close();
+  // Closed by the user while live: not reopened until the next stream.
+  phase(LivePhase::live());
+  ASSERT_TRUE(widget->isOpen());
+  widget->panel()->close();
+  EXPECT_FALSE(widget->isOpen());
+  phase(LivePhase::live());
+  EXPECT_FALSE(widget->isOpen());
+  phase(LivePhase::idle());
+  phase(LivePhase::live());
+  EXPECT_TRUE(widget->isOpen());
+  // Auto off: no stream opens it.
+  widget->close();
+  phase(LivePhase::idle());
+  widget->setAutoOpen(false);
+  phase(LivePhase::live());
+  EXPECT_FALSE(widget->isOpen());
+}
+
+TEST(FloatingPanelTest, FrameIsKeptAndPlacedTopRight) {
+  EXPECT_EQ(LiveWidgetPanel::defaultFrame(QRect(0, 0, 1920, 1050)), QRect(1920 - 360 - 24, 24, 360, 560));
+  test::WidgetWorld w;
+  EXPECT_FALSE(LiveWidgetPanel::storedFrame(*w.defaults));
+  LiveWidgetPanel panel(*w.defaults, new QWidget);
+  panel.present();
+  panel.setGeometry(100, 120, 400, 500);
+  EXPECT_EQ(LiveWidgetPanel::storedFrame(*w.defaults), QRect(100, 120, 400, 500));
+  ASSERT_TRUE(w.defaults->set(LiveWidgetPanel::kFrameKey, QJsonObject{{"x", 1}, {"y", 1}, {"width", 10}, {"height", 10}}).ok());
+  EXPECT_FALSE(LiveWidgetPanel::storedFrame(*w.defaults));  // smaller than the window may be
+}
+
+}  // namespace
+}  // namespace pellavo
+
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/ChatComposer.h"
+#include "chat/moderation/views/ChatModNotice.h"
+
+#include <QMenu>
+
+namespace pellavo {
+namespace {
+
+// A signed-in account whose token cannot be had: every action ends in a notice.
+class NoAccounts : public ModerationAccounts {
+ public:
+  Account account(Platform) const override { return {true, true, true, QStringLiteral("u1"), QStringLiteral("c1")}; }
+  QCoro::Task<Result<QString>> validToken(Platform) override { co_return makeFailure("hesap yok"); }
+  void saveID(Platform, const QString&) override {}
+  std::optional<QString> xBroadcast() const override { return std::nullopt; }
+  bool live() const override { return true; }
+  bool failed(Platform) const override { return false; }
+};
+class NoFeed : public ModerationFeed {
+ public:
+  QStringList youtubeChats() const override { return {QStringLiteral("sohbet-1")}; }
+  void remove(const QString&) override {}
+  void removeSender(Platform, const QString&) override {}
+  void setModerator(Platform, const QString&, bool) override {}
+};
+
+TEST(FloatingModerationTest, MenuNoticeComposerAndBanConfirmation) {
+  test::WidgetWorld w;
+  NoAccounts accounts;
+  NoFeed feed;
+  ChatModeration mod(accounts, feed);
+  ChatSender sender(mod);
+  LiveWidgetView view(nullptr, w.lc, w.chat, AudioCenter::shared(), {}, {&mod, &sender});
+  EXPECT_NE(view.findChild<ChatComposer*>(), nullptr);
+  EXPECT_NE(view.findChild<ChatModNotice*>(), nullptr);
+  ChatMessage m = w.message("k1", Platform::youtube, "Can", "selam");
+  m.sender = "can";
+  w.chat.post(m, false);
+  QMenu menu;
+  menu.addAction(view.chatList()->onAirTitle(0));
+  view.chatList()->moderationItems(menu, m);
+  EXPECT_GT(menu.actions().size(), 1);
+  QAction* ban = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text().startsWith("Kalıcı Olarak Yasakla")) ban = a;
+  ASSERT_NE(ban, nullptr);
+  EXPECT_TRUE(ban->isEnabled());
+  ban->trigger();  // asks the window, does not ban at once
+  ASSERT_TRUE(view.banning());
+  EXPECT_EQ(view.banning()->id, "k1");
+  EXPECT_FALSE(mod.notice());
+  view.answerBan(true);
+  EXPECT_FALSE(view.banning());
+  // The ban went to moderation, which tells its outcome in the notice.
+  EXPECT_TRUE(test::waitUntil([&] { return mod.notice().has_value(); }, 10));
+}
+
+}  // namespace
+}  // namespace pellavo

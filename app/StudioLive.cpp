@@ -47,10 +47,14 @@ class ProgramKeeper {
   bool following_ = false;
 };
 
+ProgramKeeper& program() {
+  static ProgramKeeper keeper;
+  return keeper;
+}
+
 }  // namespace
 
-void installStudioLive() {
-  static ProgramKeeper program;
+void configureStudioLive() {
   LiveNeighbours n;
   n.connectKick = [](const QString& slug) { ChatHub::shared().connectKick(slug); };
   n.stopYouTube = [] { ChatHub::shared().stopYouTube(); };
@@ -60,12 +64,14 @@ void installStudioLive() {
     if (ChatModeration* moderation = ChatModeration::shared()) (void)moderation->loadScopes();
   };
   n.kickFollowers = [] { return ChatHub::shared().kickFollowers(); };
-  n.programPicture = [] { return program.newest(); };
+  n.programPicture = [] { return program().newest(); };
   n.mediaNow = [] { return MediaClock::now(); };
   LiveCenter::configureShared(LiveEnvironment{}, std::move(n));
+}
 
+void installStudioLive() {
   LiveCenter& center = LiveCenter::shared();
-  QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program.follow(center); });
+  QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration();
 
   RecordCenter::shared().setLiveLinks(

@@ -5,7 +5,9 @@
 
 namespace pellavo {
 
-// Before the first use of the shared engine.
+// Before the first use of the shared engine: its neighbours.
+void configureStudioLive();
+// Once the application has started: the links that need the engine itself.
 void installStudioLive();
 
 }  // namespace pellavo

@@ -226,6 +226,7 @@ int main(int argc, char** argv) {
     liveWidget.attach(*sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
+  configureStudioLive();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.

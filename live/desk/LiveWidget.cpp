@@ -14,7 +14,13 @@
 namespace pellavo {
 
 LiveWidget& LiveWidget::shared() {
-  static LiveWidget* widget = new LiveWidget(Defaults::shared(), LiveCenter::shared(), {}, qApp);
+  // Not a child of the application: its panel is a widget, which must go
+  // while the widget system still exists, so it goes when the event loop ends.
+  static LiveWidget* widget = [] {
+    auto* w = new LiveWidget(Defaults::shared(), LiveCenter::shared(), {});
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [w] { delete w->panel_.data(); });
+    return w;
+  }();
   return *widget;
 }
 

@@ -467,6 +467,8 @@ TEST_F(TwitchSignInTest, PollsUntilTheTokenThenKeepsTheUser) {
   EXPECT_EQ(opened.size(), 1);
   clock.advance(5);
   ASSERT_TRUE(test::waitUntil([&] { return polls == 1; }));
+  // The next wait starts only once the poll's answer is in.
+  ASSERT_TRUE(test::waitUntil([&] { return clock.pending() > 0 || !twitch.busy(); }));
   clock.advance(5);
   ASSERT_TRUE(test::waitUntil([&] { return !twitch.busy(); }));
   EXPECT_EQ(twitch.token()->access, u"erişim"_s);
@@ -502,6 +504,7 @@ TEST_F(TwitchSignInTest, ExpiredCodeEndsTheSignIn) {
   ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
   for (int i = 0; i < 5 && twitch.busy(); ++i) {
     const int before = standIn.count("POST /oauth2/token");
+    ASSERT_TRUE(test::waitUntil([&] { return clock.pending() > 0 || !twitch.busy(); }));
     clock.advance(5);
     ASSERT_TRUE(test::waitUntil([&] { return standIn.count("POST /oauth2/token") > before || !twitch.busy(); }));
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "live/desk/LiveHistoryPanel.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveReportSheet.h"
+#include "live/desk/MutedTalkCallout.h"
 #include "live/golive/LiveCenter.h"
 #include "studio/switcher/Switcher.h"
 
@@ -41,6 +42,9 @@ void addDeskParts(LiveCenterView::Parts& parts, Switcher* sw, std::function<Live
   parts.liveControls = [studio](bool compact, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;
     return new LiveControls(*studio, AudioCenter::shared(), compact, parent);
+  };
+  parts.mutedTalk = [](QWidget* parent) -> QWidget* {
+    return new MutedTalkCallout(AudioCenter::shared(), MutedTalkCallout::forcedBySnapshot(), {}, parent);
   };
   parts.headerStats = [](QWidget* parent) -> QWidget* {
     return new LiveHeaderStats(LiveCenter::shared(), LiveMeter::shared(), parent);

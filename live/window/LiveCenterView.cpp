@@ -243,12 +243,23 @@ void LiveCenterView::layoutStageArea() {
       desk_->show();
       desk_->setGeometry(0, int(std::max(h, H - D - 6)), int(W), int(D));
     }
+    if (!mutedTalk_ && parts_.mutedTalk) mutedTalk_ = parts_.mutedTalk(area_);
+    if (mutedTalk_) {
+      // The card shows and hides itself; it keeps to the stage's corner.
+      const QSize size = mutedTalk_->sizeHint();
+      mutedTalk_->setGeometry(20, int(h) - size.height() - 8, size.width(), size.height());
+      mutedTalk_->raise();
+    }
     area_->resize(int(W), int(std::max(H, h + D + 6)));
     return;
   }
   if (desk_) {
     delete desk_;
     desk_ = nullptr;
+  }
+  if (mutedTalk_) {
+    delete mutedTalk_;
+    mutedTalk_ = nullptr;
   }
   const double h = idleStageHeight(W, H);
   stage_->setGeometry(0, 0, int(W), int(std::round(h)));

@@ -67,6 +67,8 @@ class LiveCenterView : public QWidget {
     std::function<bool()> syncSuggestion;
     std::function<QWidget*(double cardWidth, double width, QWidget* parent)> desk;
     std::function<QWidget*(bool compact, QWidget* parent)> liveControls;
+    // Over the live stage's bottom-leading corner: the card that warns of talking into a muted program.
+    std::function<QWidget*(QWidget* parent)> mutedTalk;
     std::function<QWidget*(QWidget* parent)> headerStats;
     // The destinations menu while live; it opens a destination's sheet.
     std::function<QWidget*(std::function<void(std::optional<Platform>)> open, QWidget* parent)> destinationsButton;
@@ -165,6 +167,7 @@ class LiveCenterView : public QWidget {
   LiveStage* stage_;
   DestinationStrip* strip_;
   QWidget* desk_ = nullptr;
+  QWidget* mutedTalk_ = nullptr;
   LiveBottomBar* bar_;
   QWidget* handle_;
   LiveInspector* inspector_;

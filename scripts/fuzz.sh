@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz and
-# runs each for PELLAVO_FUZZ_SECONDS (30 by default), several at once.
+# runs each for PELLAVO_FUZZ_SECONDS (by default about three minutes in all), several at once.
 # New inputs go to a scratch folder; the corpora in the tree are only read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
-seconds=${PELLAVO_FUZZ_SECONDS:-30}
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 mapfile -t targets < <(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt)
+# About three minutes of fuzzing in all, whatever the cores: 30 s a target on
+# a large machine, down to 5 s on a small one.
+default_seconds=$(( 180 * $(nproc) / ${#targets[@]} ))
+[ "$default_seconds" -gt 30 ] && default_seconds=30
+[ "$default_seconds" -lt 5 ] && default_seconds=5
+seconds=${PELLAVO_FUZZ_SECONDS:-$default_seconds}
+echo "fuzzing ${#targets[@]} targets for $seconds s each"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 mkdir -p "$build"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \

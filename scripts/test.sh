@@ -52,7 +52,7 @@ t4=$(date +%s)
 
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
-  echo "== fuzzers (${PELLAVO_FUZZ_SECONDS:-30} s each)"
+  echo "== fuzzers"
   "$root/scripts/fuzz.sh" || status=1
 fi
 t5=$(date +%s)

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QHideEvent>
 #include <QVBoxLayout>
 
@@ -162,6 +163,76 @@ class Disclosure : public QAbstractButton {
 
  private:
   bool turned_;
+};
+
+// The consent sentence: its Markdown links drawn in the primary colour
+// (not the usual link blue), both colours following the appearance.
+class ConsentLabel : public QLabel {
+ public:
+  ConsentLabel(QString markdown, QWidget* parent) : QLabel(parent), markdown_(std::move(markdown)) {
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter);
+    setFont(gfx::uiFont(11));
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setText(html(Appearance::dark));
+  }
+  const QString& markdown() const { return markdown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const Appearance a = appearanceOf(this);
+    if (!drawn_ || *drawn_ != a) {
+      drawn_ = a;
+      QPalette pal = palette();
+      pal.setColor(QPalette::WindowText, Palette::secondary(a));
+      setPalette(pal);
+      setText(html(a));
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QString html(Appearance a) const {
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\(([^)\s]+)\))"));
+    const QString colour = Palette::primary(a).name(QColor::HexRgb);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = link.globalMatch(markdown_); it.hasNext();) {
+      const auto m = it.next();
+      out += markdown_.mid(at, m.capturedStart() - at).toHtmlEscaped();
+      out += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
+                 .arg(m.captured(2).toHtmlEscaped(), colour, m.captured(1).toHtmlEscaped());
+      at = m.capturedEnd();
+    }
+    return out + markdown_.mid(at).toHtmlEscaped();
+  }
+  QString markdown_;
+  std::optional<Appearance> drawn_;
+};
+
+// A step's number in its small round well.
+class StepNumber : public QWidget {
+ public:
+  StepNumber(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) { setFixedSize(20, 20); }
+  const QString& text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::primary(a, 0.08 / 0.85));
+    p.drawEllipse(QRectF(rect()));
+    QFont font = gfx::uiFont(10.5, gfx::UiWeight::bold);
+    p.setFont(font);
+    p.setPen(Palette::secondary(a));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
 };
 
 struct Feature {
@@ -367,8 +438,10 @@ QWidget* PlatformSetup::summary() {
   column->addWidget(title, 0, Qt::AlignHCenter);
   auto* text = noteLabel(platformSummary(a_.platform()), 12.5, box);
   text->setAlignment(Qt::AlignHCenter);
-  text->setMaximumWidth(380);
-  column->addWidget(text, 0, Qt::AlignHCenter);
+  auto* narrow = new QHBoxLayout;
+  narrow->setContentsMargins(30, 0, 30, 0);
+  narrow->addWidget(text);
+  column->addLayout(narrow);
   return box;
 }
 
@@ -376,6 +449,7 @@ QAbstractButton* PlatformSetup::makeConnectButton(QWidget* parent) {
   auto* button = new SolidButton(a_.busy() ? localized("Tarayıcıda onay bekleniyor…") : connectTitle(a_.platform()),
                                  ControlSize::extraLarge, parent);
   button->setObjectName(QStringLiteral("connect"));
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setEnabled(connectEnabled(a_));
   connect(button, &QAbstractButton::clicked, this, [this] {
     if (connectEnabled(a_) && hooks_.connect) hooks_.connect(a_);
@@ -418,23 +492,15 @@ QWidget* PlatformSetup::signInSection() {
   }
   const QString consent = consentLine(a_.platform());
   if (!consent.isEmpty()) {
-    auto* line = new QLabel(box);
+    auto* line = new ConsentLabel(consent, box);
     line->setObjectName(QStringLiteral("consent"));
-    line->setTextFormat(Qt::MarkdownText);
-    line->setText(consent);
-    line->setWordWrap(true);
-    line->setAlignment(Qt::AlignHCenter);
-    line->setMaximumWidth(400);
-    line->setFont(gfx::uiFont(11));
-    QPalette palette = line->palette();
-    const Appearance a = appearanceOf(this);
-    palette.setColor(QPalette::WindowText, Palette::secondary(a));
-    palette.setColor(QPalette::Link, Palette::primary(a));
-    line->setPalette(palette);
     connect(line, &QLabel::linkActivated, this, [this](const QString& link) {
       if (hooks_.openLink) hooks_.openLink(QUrl(link));
     });
-    column->addWidget(line, 0, Qt::AlignHCenter);
+    auto* narrow = new QHBoxLayout;
+    narrow->setContentsMargins(40, 0, 40, 0);
+    narrow->addWidget(line);
+    column->addLayout(narrow);
   }
   return box;
 }
@@ -503,14 +569,9 @@ QWidget* PlatformSetup::keyGuideSection() {
   SetupCard* steps = SetupCard::standard(box);
   steps->setObjectName(QStringLiteral("steps"));
   for (qsizetype i = 0; i < guide->steps.size(); ++i) {
-    auto* number = new TintLabel(QString::asprintf("%lld", static_cast<long long>(i + 1)), 11, TintLabel::secondary());
+    auto* number = new StepNumber(QString::asprintf("%lld", static_cast<long long>(i + 1)), steps);
     number->setObjectName(QStringLiteral("stepNumber"));
-    number->setFont(gfx::uiFont(11, gfx::UiWeight::bold));
-    number->setAlignment(Qt::AlignCenter);
-    number->setFixedSize(20, 20);
-    number->setStyleSheet(QStringLiteral("border-radius: 10px; background: rgba(%1,%1,%1,%2);")
-                              .arg(appearanceOf(this) == Appearance::dark ? 255 : 0)
-                              .arg(0.08 * 0.85));
+    number->setAccessibleName(number->text());
     auto* text = new TintLabel(guide->steps[i], 12.5, primaryColour());
     text->setWordWrap(true);
     auto* row = new QHBoxLayout;

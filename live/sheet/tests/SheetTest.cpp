@@ -204,7 +204,7 @@ TEST(PlatformSetup, KeyGuideStepsFactsAndSpentKeyWarning) {
   auto setup = f.setup(Platform::tiktok);
   const auto guide = keyGuide(Platform::tiktok);
   QStringList numbers;
-  for (QLabel* n : setup->findChildren<QLabel*>(QStringLiteral("stepNumber"))) numbers << n->text();
+  for (QWidget* n : setup->findChildren<QWidget*>(QStringLiteral("stepNumber"))) numbers << n->accessibleName();
   EXPECT_EQ(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
   const int rows = 2 + (guide->afterStart ? 1 : 0) + (guide->beforeEnd ? 1 : 0);
   EXPECT_EQ(setup->findChildren<QWidget*>(QStringLiteral("fact")).size(), rows);

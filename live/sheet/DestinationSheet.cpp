@@ -3,6 +3,7 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/sheet/SetupPieces.h"
+#include "live/window/LiveWindowLinks.h"
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -346,6 +347,15 @@ void DestinationSheet::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const LiveWindowLinks& links) {
+  parts.sheet = [&lc, links, before = parts.sheet](const LiveSheet& sheet, std::function<void()> done,
+                                                    QWidget* parent) -> QWidget* {
+    if (sheet.kind != LiveSheet::Kind::destination) return before ? before(sheet, std::move(done), parent) : nullptr;
+    DestinationSheet::Links sheetLinks{PlatformSetup::Hooks::standard(links), links.connectAccountChats, links.timers};
+    return new DestinationSheet(lc, sheet.platform, std::move(done), sheetLinks, parent);
+  };
 }
 
 }  // namespace pellavo

@@ -6,6 +6,7 @@
 // a destination to, or removes one from, a running stream.
 
 #include "live/account/Platform.h"
+#include "live/window/LiveCenterView.h"
 #include "live/sheet/PlatformSetup.h"
 #include "studio/switcher/SwitcherTimers.h"
 
@@ -88,5 +89,9 @@ class DestinationSheet : public QWidget {
   QAbstractButton* closeButton_ = nullptr;
   QMetaObject::Connection accountLink_;
 };
+
+// Puts the sheet into the window's sheet slot for destination sheets; other
+// sheets still go to what the slot held before.
+void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const LiveWindowLinks& links);
 
 }  // namespace pellavo

@@ -24,7 +24,7 @@
 namespace pellavo {
 
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
-                                   QWidget* parent) {
+                                   QWidget* parent, const LivePartsAdder& addParts) {
   LiveCenter& lc = LiveCenter::shared();
   static HubChat* chat = new HubChat(ChatHub::shared());
   // The links live as long as the view: the panes it makes keep references to them.
@@ -63,6 +63,7 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
       return status.value(platform);
     }, p);
   };
+  if (addParts) addParts(parts, *links);
   auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
                                   ownHeader, parent);
   onSharedStartRequest(view, [view] { view->checkStartRequest(); });

@@ -2,19 +2,26 @@
 // The go-live window as the studio shows it: the shared engine, chat, plans
 // and catalogue, the moderation views, and the neighbours in the program.
 
+#include "live/window/LiveCenterView.h"
+
 #include <QHash>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
 namespace pellavo {
 
-class LiveCenterView;
 class Switcher;
+struct LiveWindowLinks;
+
+// Adds pieces of other subsystems to the window's parts, with the window's links.
+using LivePartsAdder = std::function<void(LiveCenterView::Parts&, const LiveWindowLinks&)>;
 
 // `ownHeader`: the view draws its own title row (a page that has a header of
 // its own puts headerTrailing() there instead).
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
-                                   QWidget* parent);
+                                   QWidget* parent, const LivePartsAdder& addParts = {});
 
 }  // namespace pellavo

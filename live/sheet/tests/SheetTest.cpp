@@ -313,3 +313,37 @@ TEST(DeviceCodeCard, ShowsTheCodeAsStoredAndReopensOnlyAPage) {
 }
 
 }  // namespace
+
+#include "live/window/tests/WindowFixture.h"
+
+namespace {
+
+TEST(DestinationSheetInWindow, OpensFromTheWindowAndASignInClosesOnlyItsOwnSheet) {
+  test::WindowFixture f;
+  f.lc->account(Platform::youtube).setUseAccount(true);
+  LiveCenterView::Parts parts = f.parts();
+  addDestinationSheet(parts, *f.lc, f.links);
+  auto view = f.window({}, parts, false);
+  view->show();
+  view->openSheet(LiveSheet::destination(std::nullopt));
+  ASSERT_TRUE(view->sheet());
+  view->openSheet(LiveSheet::destination(Platform::youtube));
+  f.lc->account(Platform::youtube).storeToken(SheetFixture::token());
+  EXPECT_TRUE(f.lc->account(Platform::youtube).enabled());
+  // Within the 0.9 seconds the user opens another destination.
+  view->openSheet(LiveSheet::destination(Platform::kick));
+  f.pass(1);
+  QApplication::processEvents();
+  ASSERT_TRUE(view->sheet());
+  EXPECT_EQ(view->sheet()->platform, Platform::kick);
+
+  // Left alone, the sheet that saw the sign-in closes itself.
+  view->openSheet(LiveSheet::destination(Platform::twitch));
+  f.lc->account(Platform::twitch).setUseAccount(true);
+  f.lc->account(Platform::twitch).storeToken(SheetFixture::token());
+  f.pass(1);
+  QApplication::processEvents();
+  EXPECT_FALSE(view->sheet());
+}
+
+}  // namespace

@@ -13,12 +13,12 @@
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SolidButton.h"
 #include "support/Localized.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +233,45 @@ class StepNumber : public QWidget {
 
  private:
   QString text_;
+};
+
+// One segment of the picture picker; the picked one sits raised on the track.
+class Segment : public QAbstractButton {
+ public:
+  Segment(const QString& label, bool picked, QWidget* parent) : QAbstractButton(parent), picked_(picked) {
+    setText(label);
+    setCheckable(true);
+    setChecked(picked);
+    setCursor(Qt::PointingHandCursor);
+    const double w = QFontMetricsF(gfx::uiFont(12, gfx::UiWeight::medium)).horizontalAdvance(label);
+    setFixedSize(int(w) + 22, 22);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    if (picked_) look::fillRounded(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, Palette::segmentSelected.in(a));
+    p.setFont(gfx::uiFont(12, picked_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
+    p.setPen(Palette::primary(a));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, text());
+  }
+
+ private:
+  bool picked_;
+};
+
+class SegmentTrack : public QWidget {
+ public:
+  explicit SegmentTrack(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    look::fillRounded(p, QRectF(rect()), 6.5, Palette::primary(appearanceOf(this), 0.1));
+  }
 };
 
 struct Feature {
@@ -661,23 +700,24 @@ QWidget* PlatformSetup::orientationCard() {
   auto* row = new QHBoxLayout;
   row->addWidget(new TintLabel(localized("Bu hedefe giden görüntü"), 12, primaryColour()));
   row->addStretch(1);
-  auto* group = new QButtonGroup(card);
+  auto* track = new SegmentTrack(card);
+  auto* segments = new QHBoxLayout(track);
+  segments->setContentsMargins(1, 1, 1, 1);
+  segments->setSpacing(0);
   const OutputFormat current = destinationPicture(a_, dual);
   QList<std::pair<QString, OutputFormat>> options{{localized("Yatay 16:9"), OutputFormat::wide},
                                                   {localized("Dikey 9:16"), OutputFormat::tall}};
   if (dual) options.append({localized("İkisi"), OutputFormat::both});
   for (const auto& [label, format] : options) {
-    auto* segment = new QPushButton(label, card);
+    auto* segment = new Segment(label, format == current, track);
     segment->setObjectName(QStringLiteral("picture"));
-    segment->setCheckable(true);
-    segment->setChecked(format == current);
-    group->addButton(segment);
-    connect(segment, &QPushButton::clicked, this, [this, dual, f = format] {
+    connect(segment, &QAbstractButton::clicked, this, [this, dual, f = format] {
       setDestinationPicture(a_, dual, f);
       refresh();
     });
-    row->addWidget(segment);
+    segments->addWidget(segment);
   }
+  row->addWidget(track);
   card->column()->addLayout(row);
   const auto note = pictureNote(a_, dual);
   if (note && !note->isEmpty()) {

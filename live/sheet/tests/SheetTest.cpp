@@ -27,6 +27,14 @@ T* part(QWidget* root, const char* name) {
   return nullptr;
 }
 
+template <class T = QWidget>
+QList<T*> parts(QWidget* root, const char* name) {
+  QList<T*> shown;
+  for (T* w : root->findChildren<T*>(QString::fromLatin1(name)))
+    if (w->isVisibleTo(root)) shown << w;
+  return shown;
+}
+
 void type(QLineEdit* field, const QString& text) {
   field->setText(text);
   emit field->textEdited(text);
@@ -204,10 +212,10 @@ TEST(PlatformSetup, KeyGuideStepsFactsAndSpentKeyWarning) {
   auto setup = f.setup(Platform::tiktok);
   const auto guide = keyGuide(Platform::tiktok);
   QStringList numbers;
-  for (QWidget* n : setup->findChildren<QWidget*>(QStringLiteral("stepNumber"))) numbers << n->accessibleName();
+  for (QWidget* n : parts(setup.get(), "stepNumber")) numbers << n->accessibleName();
   EXPECT_EQ(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
   const int rows = 2 + (guide->afterStart ? 1 : 0) + (guide->beforeEnd ? 1 : 0);
-  EXPECT_EQ(setup->findChildren<QWidget*>(QStringLiteral("fact")).size(), rows);
+  EXPECT_EQ(parts(setup.get(), "fact").size(), rows);
   EXPECT_EQ(part(setup.get(), "guidePage") != nullptr, guide->page.has_value());
   EXPECT_EQ(part(setup.get(), "spentKey"), nullptr);
   tiktok.setKeySpent(true);
@@ -344,6 +352,27 @@ TEST(DestinationSheetInWindow, OpensFromTheWindowAndASignInClosesOnlyItsOwnSheet
   f.pass(1);
   QApplication::processEvents();
   EXPECT_FALSE(view->sheet());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlatformSetup, PictureChoiceWritesTheAccountAndShowsItsNote) {
+  SheetFixture f;
+  f.lc->setFormat(OutputFormat::both);
+  PlatformAccount& yt = f.ready(Platform::youtube, true, true);
+  yt.setAvatar(QStringLiteral("https://127.0.0.1/a.png"));
+  auto setup = f.setup(Platform::youtube);
+  QList<QAbstractButton*> segments = parts<QAbstractButton>(setup.get(), "picture");
+  ASSERT_EQ(segments.size(), 3) << "two broadcasts are offered in account mode";
+  segments[2]->click();
+  EXPECT_TRUE(yt.dual());
+  EXPECT_FALSE(yt.vertical());
+  ASSERT_NE(part<QLabel>(setup.get(), "pictureNote"), nullptr);
+  EXPECT_TRUE(part<QLabel>(setup.get(), "pictureNote")->text().startsWith(QStringLiteral("Yatay yayın kanalında")));
+  setConnectionMethod(yt, ConnectionMethod::streamKey);
+  EXPECT_EQ(parts<QAbstractButton>(setup.get(), "picture").size(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Writes the destination sheet's steps in both appearances for checking by eye.
 
+#include "live/sheet/DeviceCodeCard.h"
 #include "live/sheet/tests/SheetFixture.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
@@ -52,14 +53,22 @@ TEST(SheetSnapshot, WritesTheStepsInBothAppearances) {
          f.a(Platform::x).setUseAccount(true);
          f.a(Platform::x).setOwnApp(true);
        }},
-      {"hedef-ozel", Platform::custom, [](SheetFixture&) {}},
+      {"hedef-ozel", Platform::custom, [](SheetFixture& f) {
+         f.a(Platform::custom).setError(QStringLiteral("Sunucu bağlantıyı reddetti"));
+       }},
+      {"hedef-twitch-suresi-doldu", Platform::twitch, [](SheetFixture& f) {
+         PlatformAccount& t = f.ready(Platform::twitch);
+         t.setOwnApp(true);
+         t.setExpired(true);
+         t.setAvatar(QStringLiteral("https://127.0.0.1/a.png"));
+       }},
   };
   for (Appearance appearance : {Appearance::dark, Appearance::light}) {
     for (const Scene& scene : scenes) {
       SheetFixture f;
       scene.arrange(f);
       auto sheet = f.sheet(scene.start);
-      if (scene.start) sheet->setup()->toggleOthers();
+      if (scene.start && showsMethodBlock(f.a(*scene.start))) sheet->setup()->toggleOthers();
       setWindowAppearance(sheet.get(), appearance);
       QPalette palette = sheet->palette();
       palette.setColor(QPalette::Window, Palette::raised.in(appearance));
@@ -74,5 +83,19 @@ TEST(SheetSnapshot, WritesTheStepsInBothAppearances) {
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
       EXPECT_EQ(QImage(written.value()).size(), sheet->size() * 2) << name.toStdString();
     }
+    SheetFixture f;
+    DeviceCodeCard card(f.a(Platform::twitch), QStringLiteral("WDJB-MJHT"), {});
+    setWindowAppearance(&card, appearance);
+    QPalette palette = card.palette();
+    palette.setColor(QPalette::Window, Palette::raised.in(appearance));
+    card.setPalette(palette);
+    card.setAutoFillBackground(true);
+    card.resize(440, card.sizeHint().height());
+    card.show();
+    QCoreApplication::processEvents();
+    const auto written = gfx::writeWindowPng(&card, folder() + QStringLiteral("/hedef-cihaz-kodu-") +
+                                                        (appearance == Appearance::dark ? QStringLiteral("koyu.png")
+                                                                                        : QStringLiteral("acik.png")));
+    ASSERT_TRUE(written.ok());
   }
 }

@@ -2,6 +2,8 @@
 
 #include "app/content/SectionHeader.h"
 #include "app/content/SectionPages.h"
+#include "live/golive/LiveCenter.h"
+#include "live/sheet/DestinationSheet.h"
 #include "live/window/LiveCenterView.h"
 #include "live/window/LivePage.h"
 #include "support/DiagnosticOptions.h"
@@ -18,7 +20,10 @@ void registerLivePage() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // What the harness's directives stage is shown only and never saved.
-    LiveCenterView* view = makeLiveCenterView(&sw, uiSnapshotOptions(), false, page);
+    LiveCenterView* view = makeLiveCenterView(&sw, uiSnapshotOptions(), false, page,
+                                              [](LiveCenterView::Parts& parts, const LiveWindowLinks& links) {
+                                                addDestinationSheet(parts, LiveCenter::shared(), links);
+                                              });
     column->addWidget(new SectionHeader(localized("Canlı Yayın"), QString(), view->headerTrailing(), page));
     column->addWidget(view, 1);
     return page;

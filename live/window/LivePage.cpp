@@ -34,7 +34,7 @@ LivePartsHook& partsHook() {
 void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
-                                   QWidget* parent) {
+                                   QWidget* parent, const LivePartsAdder& addParts) {
   LiveCenter& lc = LiveCenter::shared();
   static HubChat* chat = new HubChat(ChatHub::shared());
   // The links live as long as the view: the panes it makes keep references to them.
@@ -75,6 +75,7 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
   };
   auto made = std::make_shared<QPointer<LiveCenterView>>();
   if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
+  if (addParts) addParts(parts, *links);
   auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
                                   ownHeader, parent);
   *made = view;

@@ -13,13 +13,16 @@ class QWidget;
 
 namespace pellavo {
 
-class LiveCenterView;
 class Switcher;
+struct LiveWindowLinks;
+
+// Adds pieces of other subsystems to the window's parts, with the window's links.
+using LivePartsAdder = std::function<void(LiveCenterView::Parts&, const LiveWindowLinks&)>;
 
 // `ownHeader`: the view draws its own title row (a page that has a header of
 // its own puts headerTrailing() there instead).
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
-                                   QWidget* parent);
+                                   QWidget* parent, const LivePartsAdder& addParts = {});
 
 // Subsystems above the window (the live desk and reports) add their parts
 // here; `view` gives the window once it exists.

@@ -1,0 +1,853 @@
+#include "live/sheet/PlatformSetup.h"
+
+#include "chat/moderation/ChatModeration.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "live/platforms/KeyGuide.h"
+#include "live/sheet/DeviceCodeCard.h"
+#include "live/sheet/SetupPieces.h"
+#include "live/window/DestinationCard.h"
+#include "live/window/InWindowSheet.h"
+#include "live/window/LiveWindowLinks.h"
+#include "live/window/PlatformAvatar.h"
+#include "live/window/PlatformGlyph.h"
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "studio/look/SolidButton.h"
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QHideEvent>
+#include <QVBoxLayout>
+
+namespace pellavo {
+namespace {
+
+TintLabel::Colour primaryColour() {
+  return [](Appearance a) { return Palette::primary(a); };
+}
+TintLabel::Colour greenColour() {
+  return [](Appearance a) { return Palette::success.in(a); };
+}
+TintLabel::Colour inkColour() {
+  return [](Appearance a) { return Palette::ink.in(a); };
+}
+
+QWidget* hbox(QWidget* parent, int spacing, std::initializer_list<QWidget*> items) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* item : items) {
+    if (item) layout->addWidget(item);
+    else layout->addStretch(1);
+  }
+  return row;
+}
+
+// The platform mark with the ready badge over its corner.
+class SummaryMark : public QWidget {
+ public:
+  SummaryMark(Platform platform, bool ready, QWidget* parent) : QWidget(parent), platform_(platform), ready_(ready) {
+    setFixedSize(64, 60);
+  }
+  bool ready() const { return ready_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile((width() - 56) / 2.0, 0, 56, 56);
+    drawPlatformGlyph(p, tile, platform_);
+    if (!ready_) return;
+    const Appearance a = appearanceOf(this);
+    const QRectF ring(tile.right() - 16, tile.bottom() - 16, 22, 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(a == Appearance::dark ? QColor(0x2C, 0x2C, 0x2C) : QColor(Qt::white));
+    p.drawEllipse(ring);
+    p.setBrush(Palette::success.in(a));
+    p.drawEllipse(ring.adjusted(2.5, 2.5, -2.5, -2.5));
+    QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(tick);
+    const QPointF c = ring.center();
+    p.drawPolyline(QList<QPointF>{c + QPointF(-4.2, 0.2), c + QPointF(-1.2, 3.2), c + QPointF(4.4, -3)});
+  }
+
+ private:
+  Platform platform_;
+  bool ready_;
+};
+
+// A row of the method chooser: symbol, title over subtitle, the tick when current.
+class MethodRow : public QAbstractButton {
+ public:
+  MethodRow(ConnectionMethod method, bool current, QWidget* parent)
+      : QAbstractButton(parent), method_(method), current_(current) {
+    setFixedHeight(44);
+    setCursor(Qt::PointingHandCursor);
+    setText(methodTitle(method));
+    setCheckable(false);
+    setAccessibleName(methodTitle(method));
+    if (current) setAccessibleDescription(QStringLiteral("selected"));
+  }
+  ConnectionMethod method() const { return method_; }
+  bool current() const { return current_; }
+  QSize sizeHint() const override { return {320, 44}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const double side = gfx::symbolBoxForText(12);
+    gfx::drawSymbol(p, QRectF(12 + (22 - side) / 2, (height() - side) / 2, side, side), methodSymbol(method_),
+                    current_ ? Palette::ink.in(a) : Palette::secondary(a), gfx::UiWeight::medium);
+    const double x = 12 + 22 + 11;
+    p.setFont(gfx::uiFont(12.5, current_ ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
+    p.setPen(Palette::primary(a));
+    p.drawText(QRectF(x, 5, width() - x - 40, 18), Qt::AlignLeft | Qt::AlignVCenter, methodTitle(method_));
+    p.setFont(gfx::uiFont(10.5));
+    p.setPen(Palette::secondary(a));
+    p.drawText(QRectF(x, 23, width() - x - 40, 15), Qt::AlignLeft | Qt::AlignVCenter, methodSubtitle(method_));
+    if (current_) {
+      const double tick = gfx::symbolBoxForText(11);
+      gfx::drawSymbol(p, QRectF(width() - 12 - tick, (height() - tick) / 2, tick, tick), QStringLiteral("checkmark"),
+                      Palette::ink.in(a), gfx::UiWeight::bold);
+    }
+  }
+
+ private:
+  ConnectionMethod method_;
+  bool current_;
+};
+
+// The disclosure: text and chevron, turned when unfolded.
+class Disclosure : public QAbstractButton {
+ public:
+  Disclosure(bool turned, QWidget* parent) : QAbstractButton(parent), turned_(turned) {
+    setText(localized("Diğer bağlanma yolları"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+  }
+  bool turned() const { return turned_; }
+  QSize sizeHint() const override {
+    return {int(QFontMetricsF(gfx::uiFont(11.5, gfx::UiWeight::medium)).horizontalAdvance(text())) + 5 + 14, 22};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    p.setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));
+    p.setPen(Palette::secondary(a));
+    const double w = QFontMetricsF(p.font()).horizontalAdvance(text());
+    p.drawText(QRectF(0, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const double side = 11;
+    const QRectF box(w + 5, (height() - side) / 2, side, side);
+    p.save();
+    p.translate(box.center());
+    if (turned_) p.rotate(180);
+    p.translate(-box.center());
+    gfx::drawSymbol(p, box, QStringLiteral("chevron.down"), Palette::secondary(a), gfx::UiWeight::bold);
+    p.restore();
+  }
+
+ private:
+  bool turned_;
+};
+
+// The consent sentence: its Markdown links drawn in the primary colour
+// (not the usual link blue), both colours following the appearance.
+class ConsentLabel : public QLabel {
+ public:
+  ConsentLabel(QString markdown, QWidget* parent) : QLabel(parent), markdown_(std::move(markdown)) {
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter);
+    setFont(gfx::uiFont(11));
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setText(html(Appearance::dark));
+  }
+  const QString& markdown() const { return markdown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const Appearance a = appearanceOf(this);
+    if (!drawn_ || *drawn_ != a) {
+      drawn_ = a;
+      QPalette pal = palette();
+      pal.setColor(QPalette::WindowText, Palette::secondary(a));
+      setPalette(pal);
+      setText(html(a));
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QString html(Appearance a) const {
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\(([^)\s]+)\))"));
+    const QString colour = Palette::primary(a).name(QColor::HexRgb);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = link.globalMatch(markdown_); it.hasNext();) {
+      const auto m = it.next();
+      out += markdown_.mid(at, m.capturedStart() - at).toHtmlEscaped();
+      out += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
+                 .arg(m.captured(2).toHtmlEscaped(), colour, m.captured(1).toHtmlEscaped());
+      at = m.capturedEnd();
+    }
+    return out + markdown_.mid(at).toHtmlEscaped();
+  }
+  QString markdown_;
+  std::optional<Appearance> drawn_;
+};
+
+// A step's number in its small round well.
+class StepNumber : public QWidget {
+ public:
+  StepNumber(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) { setFixedSize(20, 20); }
+  const QString& text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::primary(a, 0.08 / 0.85));
+    p.drawEllipse(QRectF(rect()));
+    QFont font = gfx::uiFont(10.5, gfx::UiWeight::bold);
+    p.setFont(font);
+    p.setPen(Palette::secondary(a));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
+
+// One segment of the picture picker; the picked one sits raised on the track.
+class Segment : public QAbstractButton {
+ public:
+  Segment(const QString& label, bool picked, QWidget* parent) : QAbstractButton(parent), picked_(picked) {
+    setText(label);
+    setCheckable(true);
+    setChecked(picked);
+    setCursor(Qt::PointingHandCursor);
+    const double w = QFontMetricsF(gfx::uiFont(12, gfx::UiWeight::medium)).horizontalAdvance(label);
+    setFixedSize(int(w) + 22, 22);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    if (picked_) look::fillRounded(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, Palette::segmentSelected.in(a));
+    p.setFont(gfx::uiFont(12, picked_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
+    p.setPen(Palette::primary(a));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, text());
+  }
+
+ private:
+  bool picked_;
+};
+
+class SegmentTrack : public QWidget {
+ public:
+  explicit SegmentTrack(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    look::fillRounded(p, QRectF(rect()), 6.5, Palette::primary(appearanceOf(this), 0.1));
+  }
+};
+
+struct Feature {
+  const char* symbol;
+  QString text;
+};
+
+QList<Feature> features(Platform platform) {
+  switch (platform) {
+    case Platform::youtube:
+      return {{"dot.radiowaves.left.and.right", localized("Yayını Pellavo açar ve bitirir")},
+              {"text.bubble", localized("Sohbet ve Süper Sohbetler tek akışta")},
+              {"eye", localized("İzleyici sayısı ve yayın sağlığı")}};
+    case Platform::twitch:
+      return {{"textformat", localized("Başlık ve kategori kendiliğinden güncellenir")},
+              {"text.bubble", localized("Sohbet, takip, abonelik ve baskınlar")},
+              {"shield.lefthalf.filled", localized("Sohbeti buradan yönetirsin")}};
+    case Platform::kick:
+      return {{"textformat", localized("Başlık ve kategori kendiliğinden güncellenir")},
+              {"text.bubble", localized("Sohbet, takip ve abonelikler")},
+              {"shield.lefthalf.filled", localized("Sohbeti buradan yönetirsin")}};
+    case Platform::x:
+      return {{"dot.radiowaves.left.and.right", localized("Yayın X'te kendiliğinden başlar ve biter")},
+              {"text.bubble", localized("Yayın sohbeti ve silinen mesajlar")},
+              {"person.badge.plus", localized("Yeni takipçiler ve izleyici sayısı")}};
+    default: return {};
+  }
+}
+
+// A divider that leaves `indent` points free at its leading end.
+QWidget* divider(int indent, QWidget* parent) {
+  class Line : public QWidget {
+   public:
+    Line(int indent, QWidget* parent) : QWidget(parent), indent_(indent) { setFixedHeight(1); }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      p.fillRect(QRect(indent_, 0, width() - indent_, 1), Palette::primary(appearanceOf(this), 0.1));
+    }
+
+   private:
+    int indent_;
+  };
+  return new Line(indent, parent);
+}
+
+}  // namespace
+
+PlatformSetup::Hooks PlatformSetup::Hooks::standard(const LiveWindowLinks& links) {
+  Hooks h;
+  h.connect = [](PlatformAccount& a) { startTask(a.connect(), &a); };
+  h.loadProfile = [load = links.loadProfile](PlatformAccount& a) {
+    if (load) load(a.platform());
+  };
+  h.openLink = links.openLink;
+  h.needsReconnect = [](Platform p) {
+    ChatModeration* mod = ChatModeration::shared();
+    return mod && mod->needsReconnect(p);
+  };
+  return h;
+}
+
+PlatformSetup::PlatformSetup(PlatformAccount& a, LiveCenter& lc, Hooks hooks, QWidget* parent)
+    : QWidget(parent), a_(a), lc_(lc), hooks_(std::move(hooks)) {
+  if (!hooks_.confirm)
+    hooks_.confirm = [](QWidget* host, const QString& title, const QString& message, std::function<void()> yes) {
+      InWindowSheet::confirm(host, title, message, localized("Bağlantıyı Kes"), std::move(yes));
+    };
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  connect(&a_, &PlatformAccount::changed, this, &PlatformSetup::refresh);
+  for (auto signal : {&LiveCenter::formatChanged, &LiveCenter::phaseChanged, &LiveCenter::statusChanged,
+                      &LiveCenter::lastErrorChanged, &LiveCenter::changingChanged})
+    connect(&lc_, signal, this, &PlatformSetup::refresh);
+  refresh();
+}
+
+void PlatformSetup::toggleOthers() {
+  others_ = !others_;
+  refresh();
+}
+
+void PlatformSetup::chooseMethod(ConnectionMethod method) {
+  setConnectionMethod(a_, method);
+  refresh();
+}
+
+QAbstractButton* PlatformSetup::defaultButton() const {
+  return connect_ && connect_->isEnabled() && connect_->isVisible() ? connect_.data() : nullptr;
+}
+
+void PlatformSetup::hideEvent(QHideEvent* event) {
+  // The profile is asked for again when the account section next appears.
+  if (!event->spontaneous()) accountShown_ = false;
+  QWidget::hideEvent(event);
+}
+
+QString PlatformSetup::signature() const {
+  const bool reconnect = hooks_.needsReconnect && hooks_.needsReconnect(a_.platform());
+  return QStringList{QString::number(int(connectionMethod(a_))), QString::number(others_), QString::number(a_.isReady()),
+                     QString::number(a_.busy()), a_.deviceCode().value_or(QString()),
+                     a_.displayName().value_or(QString()), a_.avatar().value_or(QString()),
+                     a_.handle().value_or(QString()), QString::number(a_.expired()), QString::number(a_.needsNewKey()),
+                     QString::number(int(lc_.format())), QString::number(setupLocked(lc_, a_.platform())),
+                     QString::number(int(destinationPicture(a_, dualAllowed(a_)))), QString::number(reconnect)}
+      .join(QChar(0x1F));
+}
+
+void PlatformSetup::refresh() {
+  const SetupComposition now = composeSetup(lc_, a_);
+  const QString sig = signature();
+  if (body_ && now == shown_ && sig == signature_) {
+    if (connect_) connect_->setEnabled(connectEnabled(a_));
+    return;
+  }
+  shown_ = now;
+  signature_ = sig;
+  rebuild();
+  if (shown_.header == SetupComposition::Header::account) {
+    if (!accountShown_ && !a_.avatar() && hooks_.loadProfile) hooks_.loadProfile(a_);
+    accountShown_ = true;
+  } else {
+    accountShown_ = false;
+  }
+}
+
+void PlatformSetup::rebuild() {
+  // Keep the field being typed in where it was.
+  QString focusName;
+  int cursor = 0;
+  if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget()); field && isAncestorOf(field)) {
+    focusName = field->objectName();
+    cursor = field->cursorPosition();
+  }
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  body_->hide();
+  busyButtons_.clear();
+  connect_ = nullptr;
+  layout()->addWidget(body_);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  addHeader(column);
+  switch (shown_.method) {
+    case SetupComposition::Method::keyGuide: column->addWidget(keyGuideSection()); break;
+    case SetupComposition::Method::keyFields: {
+      SetupCard* card = SetupCard::standard(body_);
+      card->column()->addWidget(keyFields());
+      column->addWidget(card);
+      break;
+    }
+    case SetupComposition::Method::ownApp: {
+      SetupCard* card = SetupCard::standard(body_);
+      card->column()->addWidget(ownAppSection());
+      column->addWidget(card);
+      break;
+    }
+    case SetupComposition::Method::signIn: column->addWidget(signInSection()); break;
+    case SetupComposition::Method::none: break;
+  }
+  if (shown_.methodBlock) {
+    column->addSpacing(6);
+    column->addWidget(methodBlock());
+  }
+  if (shown_.orientation) column->addWidget(orientationCard());
+  if (shown_.failure) column->addWidget(warningLine(*shown_.failure, TintLabel::live(), true, body_));
+  if (shown_.error) column->addWidget(warningLine(*shown_.error, TintLabel::live(), false, body_));
+  column->addStretch(1);
+  body_->setEnabled(!setupLocked(lc_, a_.platform()));
+  body_->show();
+  if (!focusName.isEmpty())
+    if (auto* field = body_->findChild<QLineEdit*>(focusName)) {
+      field->setFocus();
+      field->setCursorPosition(cursor);
+    }
+}
+
+void PlatformSetup::addHeader(QVBoxLayout* column) {
+  if (shown_.header == SetupComposition::Header::account) {
+    column->addSpacing(6);
+    column->addWidget(connectedSection());
+  } else {
+    column->addWidget(summary());
+  }
+}
+
+QWidget* PlatformSetup::summary() {
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("summary"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 4, 0, 0);
+  column->setSpacing(6);
+  auto* mark = new SummaryMark(a_.platform(), a_.isReady(), box);
+  mark->setObjectName(a_.isReady() ? QStringLiteral("readyMark") : QStringLiteral("mark"));
+  column->addWidget(mark, 0, Qt::AlignHCenter);
+  auto* title = new TintLabel(setupTitle(a_.platform()), 20, primaryColour(), box);
+  title->setFont(gfx::uiFont(20, gfx::UiWeight::bold));
+  column->addWidget(title, 0, Qt::AlignHCenter);
+  auto* text = noteLabel(platformSummary(a_.platform()), 12.5, box);
+  text->setAlignment(Qt::AlignHCenter);
+  auto* narrow = new QHBoxLayout;
+  narrow->setContentsMargins(30, 0, 30, 0);
+  narrow->addWidget(text);
+  column->addLayout(narrow);
+  return box;
+}
+
+QAbstractButton* PlatformSetup::makeConnectButton(QWidget* parent) {
+  auto* button = new SolidButton(a_.busy() ? localized("Tarayıcıda onay bekleniyor…") : connectTitle(a_.platform()),
+                                 ControlSize::extraLarge, parent);
+  button->setObjectName(QStringLiteral("connect"));
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setEnabled(connectEnabled(a_));
+  connect(button, &QAbstractButton::clicked, this, [this] {
+    if (connectEnabled(a_) && hooks_.connect) hooks_.connect(a_);
+  });
+  connect_ = button;
+  return button;
+}
+
+QWidget* PlatformSetup::deviceCard() {
+  if (!a_.deviceCode()) return nullptr;
+  auto* card = new DeviceCodeCard(a_, *a_.deviceCode(), hooks_.openLink, body_);
+  card->setObjectName(QStringLiteral("deviceCode"));
+  return card;
+}
+
+QWidget* PlatformSetup::signInSection() {
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("signIn"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  if (QWidget* card = deviceCard()) column->addWidget(card);
+  column->addWidget(makeConnectButton(box));
+  if (a_.platform() == Platform::youtube) {
+    auto* card = new SetupCard(0.045, 0.08, 10, 11, box);
+    card->setObjectName(QStringLiteral("googleNote"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new SymbolView(QStringLiteral("info.circle"), 12, TintLabel::secondary()), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new TintLabel(localized("Google bir uyarı gösterebilir"), 12, primaryColour(), nullptr, true));
+    texts->addWidget(noteLabel(localized("Pellavo, Google'ın incelemesinde. Onay gelene kadar \"Google bu uygulamayı "
+                                         "doğrulamadı\" ekranı çıkabilir. Devam etmek için Gelişmiş'e, sonra "
+                                         "\"Pellavo'ya git\" bağlantısına bas."),
+                               11));
+    row->addLayout(texts, 1);
+    card->column()->addLayout(row);
+    column->addWidget(card);
+  }
+  const QString consent = consentLine(a_.platform());
+  if (!consent.isEmpty()) {
+    auto* line = new ConsentLabel(consent, box);
+    line->setObjectName(QStringLiteral("consent"));
+    connect(line, &QLabel::linkActivated, this, [this](const QString& link) {
+      if (hooks_.openLink) hooks_.openLink(QUrl(link));
+    });
+    auto* narrow = new QHBoxLayout;
+    narrow->setContentsMargins(40, 0, 40, 0);
+    narrow->addWidget(line);
+    column->addLayout(narrow);
+  }
+  return box;
+}
+
+QWidget* PlatformSetup::ownAppSection() {
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("ownApp"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  addLabelled(column, localized("İstemci kimliği (Client ID)"),
+              boundField(QStringLiteral("clientID"), a_.clientID(), localized("Geliştirici uygulamandan"), false,
+                         [this](QString t) { a_.setClientID(std::move(t)); }));
+  const QString secret = secretLabel(a_.platform());
+  if (!secret.isEmpty())
+    addLabelled(column, secret, boundField(QStringLiteral("clientSecret"), a_.clientSecret(), QString(), true,
+                                           [this](QString t) { a_.setClientSecret(std::move(t)); }));
+  auto* hint = noteLabel(ownAppHint(a_.platform()), 11, box);
+  hint->setObjectName(QStringLiteral("ownAppHint"));
+  hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(hint);
+  if (QWidget* card = deviceCard()) column->addWidget(card);
+  column->addSpacing(4);
+  column->addWidget(makeConnectButton(box));
+  return box;
+}
+
+QWidget* PlatformSetup::keyFields() {
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("keyFields"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  const Platform p = a_.platform();
+  addLabelled(column, localized("Sunucu adresi"),
+              boundField(QStringLiteral("server"), a_.server(), serverPlaceholder(p), false,
+                         [this](QString t) { a_.setServer(std::move(t)); }));
+  addLabelled(column, localized("Yayın anahtarı"), boundField(QStringLiteral("key"), a_.key(), QString(), true,
+                                                               [this](QString t) { a_.setKey(std::move(t)); }));
+  if (p == Platform::kick)
+    addLabelled(column, localized("Kanal adı (sohbet için)"),
+                boundField(QStringLiteral("channel"), a_.channelSlug(),
+                           localized("%@/… kısmı", SetupAddresses::standard().kickDomain), false,
+                           [this](QString t) { a_.setChannelSlug(std::move(t)); }));
+  const auto note = [&](const QString& text, const char* name) {
+    auto* label = noteLabel(text, 11, box);
+    label->setObjectName(QString::fromLatin1(name));
+    column->addWidget(label);
+  };
+  if (p == Platform::twitch && lc_.format() == OutputFormat::tall)
+    note(localized("Twitch dikey görüntüyü yanları boş gösterir; Twitch'in kendi dikey akışı henüz desteklenmiyor."),
+         "tallNote");
+  const QString hint = keyHint(p);
+  if (!hint.isEmpty()) note(hint, "keyHint");
+  if (!isKeyOnly(p)) note(localized("Bu yolda sohbet, otomatik başlık ve izleyici sayısı gelmez."), "keyPathNote");
+  return box;
+}
+
+QWidget* PlatformSetup::keyGuideSection() {
+  const std::optional<KeyGuide> guide = keyGuide(a_.platform());
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("keyGuide"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  SetupCard* steps = SetupCard::standard(box);
+  steps->setObjectName(QStringLiteral("steps"));
+  for (qsizetype i = 0; i < guide->steps.size(); ++i) {
+    auto* number = new StepNumber(QString::asprintf("%lld", static_cast<long long>(i + 1)), steps);
+    number->setObjectName(QStringLiteral("stepNumber"));
+    number->setAccessibleName(number->text());
+    auto* text = new TintLabel(guide->steps[i], 12.5, primaryColour());
+    text->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(number, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    steps->column()->addLayout(row);
+  }
+  if (guide->page) {
+    auto* link = new QPushButton(guide->page->title + QStringLiteral("  ↗"), steps);
+    link->setObjectName(QStringLiteral("guidePage"));
+    link->setToolTip(localized("Tarayıcıda açılır"));
+    const QUrl url = guide->page->url;
+    connect(link, &QPushButton::clicked, this, [this, url] {
+      if (hooks_.openLink) hooks_.openLink(url);
+    });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(30, 0, 0, 0);
+    row->addWidget(link);
+    row->addStretch(1);
+    steps->column()->addLayout(row);
+  }
+  column->addWidget(steps);
+  SetupCard* keyCard = SetupCard::standard(box);
+  keyCard->column()->addWidget(keyFields());
+  if (a_.needsNewKey()) {
+    QWidget* warning = warningLine(localized("Kayıtlı anahtarla bir yayın yapıldı. Bu yayın için yenisini gir."),
+                                   TintLabel::warning(), false, keyCard);
+    warning->setObjectName(QStringLiteral("spentKey"));
+    keyCard->column()->addWidget(warning);
+  }
+  column->addWidget(keyCard);
+  auto* facts = new SetupCard(0.045, 0.07, 12, 0, box);
+  facts->setObjectName(QStringLiteral("facts"));
+  facts->column()->setSpacing(0);
+  const auto addFact = [&](const QString& symbol, const QString& text) {
+    if (!facts->column()->isEmpty()) facts->column()->addWidget(divider(40, facts));
+    auto* row = new QWidget(facts);
+    row->setObjectName(QStringLiteral("fact"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 9, 12, 9);
+    layout->setSpacing(10);
+    layout->addWidget(new SymbolView(symbol, 12, TintLabel::secondary(), row, 18), 0, Qt::AlignTop);
+    layout->addWidget(noteLabel(text, 11.5, row), 1);
+    facts->column()->addWidget(row);
+  };
+  addFact(QStringLiteral("person.crop.circle.badge.checkmark"), guide->requirement);
+  addFact(portraitFacts(a_.platform()) ? QStringLiteral("rectangle.portrait") : QStringLiteral("rectangle"),
+          guide->formatNote);
+  if (guide->afterStart) addFact(QStringLiteral("hand.tap"), *guide->afterStart);
+  if (guide->beforeEnd) addFact(QStringLiteral("stop.circle"), *guide->beforeEnd);
+  column->addWidget(facts);
+  return box;
+}
+
+QWidget* PlatformSetup::methodBlock() {
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("methods"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* disclosure = new Disclosure(chevronTurned(a_, others_), box);
+  disclosure->setObjectName(QStringLiteral("disclosure"));
+  connect(disclosure, &QAbstractButton::clicked, this, &PlatformSetup::toggleOthers);
+  column->addWidget(disclosure, 0, Qt::AlignHCenter);
+  if (chooserShown(a_, others_)) {
+    auto* chooser = new SetupCard(0.04, 0.08, 10, 0, box);
+    chooser->setObjectName(QStringLiteral("chooser"));
+    chooser->column()->setSpacing(0);
+    const ConnectionMethod current = connectionMethod(a_);
+    for (ConnectionMethod m : {ConnectionMethod::builtInApp, ConnectionMethod::developerApp, ConnectionMethod::streamKey}) {
+      if (m == ConnectionMethod::builtInApp && !hasBuiltInApp(a_)) continue;
+      auto* row = new MethodRow(m, m == current, chooser);
+      connect(row, &QAbstractButton::clicked, this, [this, m] { chooseMethod(m); });
+      chooser->column()->addWidget(row);
+    }
+    column->addWidget(chooser);
+  }
+  return box;
+}
+
+QWidget* PlatformSetup::orientationCard() {
+  const bool dual = dualAllowed(a_);
+  auto* card = new SetupCard(0.04, 0, 10, 12, body_);
+  card->setObjectName(QStringLiteral("orientation"));
+  card->column()->setSpacing(6);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new TintLabel(localized("Bu hedefe giden görüntü"), 12, primaryColour()));
+  row->addStretch(1);
+  auto* track = new SegmentTrack(card);
+  auto* segments = new QHBoxLayout(track);
+  segments->setContentsMargins(1, 1, 1, 1);
+  segments->setSpacing(0);
+  const OutputFormat current = destinationPicture(a_, dual);
+  QList<std::pair<QString, OutputFormat>> options{{localized("Yatay 16:9"), OutputFormat::wide},
+                                                  {localized("Dikey 9:16"), OutputFormat::tall}};
+  if (dual) options.append({localized("İkisi"), OutputFormat::both});
+  for (const auto& [label, format] : options) {
+    auto* segment = new Segment(label, format == current, track);
+    segment->setObjectName(QStringLiteral("picture"));
+    connect(segment, &QAbstractButton::clicked, this, [this, dual, f = format] {
+      setDestinationPicture(a_, dual, f);
+      refresh();
+    });
+    segments->addWidget(segment);
+  }
+  row->addWidget(track);
+  card->column()->addLayout(row);
+  const auto note = pictureNote(a_, dual);
+  if (note && !note->isEmpty()) {
+    auto* label = noteLabel(*note, 11, card);
+    label->setObjectName(QStringLiteral("pictureNote"));
+    card->column()->addWidget(label);
+  }
+  return card;
+}
+
+QAbstractButton* PlatformSetup::reconnectButton(const QString& label, bool solid, QWidget* parent) {
+  const QString text = a_.busy() ? localized("Onay bekleniyor…") : label;
+  QAbstractButton* button = solid ? static_cast<QAbstractButton*>(new SolidButton(text, ControlSize::regular, parent))
+                                  : new QPushButton(text, parent);
+  button->setEnabled(!a_.busy());
+  connect(button, &QAbstractButton::clicked, this, [this] {
+    if (!a_.busy() && hooks_.connect) hooks_.connect(a_);
+  });
+  busyButtons_.append(button);
+  return button;
+}
+
+QWidget* PlatformSetup::connectedSection() {
+  const Platform p = a_.platform();
+  auto* box = new QWidget(body_);
+  box->setObjectName(QStringLiteral("account"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* avatar = new PlatformAvatar({p, a_.token().has_value(), a_.useAccount(), a_.avatar()}, 76, true, false, box);
+  column->addWidget(avatar, 0, Qt::AlignHCenter);
+  column->addSpacing(12);
+  auto* name = new TintLabel(a_.displayName().value_or(shownName(p)), 19, primaryColour(), box);
+  name->setObjectName(QStringLiteral("accountName"));
+  QFont nameFont = gfx::uiFont(19, gfx::UiWeight::bold);
+  nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+  name->setFont(nameFont);
+  column->addWidget(name, 0, Qt::AlignHCenter);
+  column->addSpacing(3);
+  const bool ownKind = a_.ownApp() || !hasBuiltInApp(a_);
+  QStringList line;
+  if (a_.handle()) line << *a_.handle() << QStringLiteral("·");
+  line << (ownKind ? localized("Kendi uygulamanla bağlı") : localized("Pellavo ile bağlı"));
+  auto* kind = new TintLabel(line.join(QStringLiteral("  ")), 12, TintLabel::secondary(), box);
+  kind->setObjectName(QStringLiteral("connectionLine"));
+  column->addWidget(kind, 0, Qt::AlignHCenter);
+  column->addSpacing(14);
+  QAbstractButton* change = reconnectButton(localized("Hesabı Değiştir"), false, box);
+  change->setObjectName(QStringLiteral("switchAccount"));
+  auto* cut = new QPushButton(localized("Bağlantıyı Kes…"), box);
+  cut->setObjectName(QStringLiteral("disconnect"));
+  connect(cut, &QPushButton::clicked, this, [this, p] {
+    const QString title = localized("%@ bağlantısı kesilsin mi?", displayName(p));
+    const QString message = p == Platform::custom ? QString()
+                                                  : localized("Pellavo'nın bu hesaba erişimi %@'da da geri alınır. "
+                                                              "İstediğin zaman yeniden bağlayabilirsin.",
+                                                              displayName(p));
+    hooks_.confirm(window(), title, message, [account = QPointer<PlatformAccount>(&a_)] {
+      if (account) account->disconnect();
+    });
+  });
+  column->addWidget(hbox(box, 8, {nullptr, change, cut, nullptr}));
+  if (a_.expired()) {
+    column->addSpacing(18);
+    SetupCard* card = SetupCard::standard(box);
+    card->setObjectName(QStringLiteral("expired"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.arrow.triangle.2.circlepath"), 13,
+                                  TintLabel::warning()));
+    row->addWidget(noteLabel(localized("%@ oturumu doldu. Yayın ve sohbet için hesabı yeniden bağla.", displayName(p)),
+                             12),
+                   1);
+    row->addSpacing(6);
+    row->addWidget(reconnectButton(localized("Yeniden Bağla"), true, card));
+    card->column()->addLayout(row);
+    column->addWidget(card);
+  }
+  if (QWidget* device = deviceCard()) {
+    column->addSpacing(12);
+    column->addWidget(device);
+  }
+  column->addSpacing(22);
+  auto* featureCard = new SetupCard(0.045, 0.07, 12, 0, box);
+  featureCard->column()->setSpacing(0);
+  bool first = true;
+  for (const Feature& f : features(p)) {
+    if (!first) featureCard->column()->addWidget(divider(44, featureCard));
+    first = false;
+    auto* row = new QWidget(featureCard);
+    row->setFixedHeight(38);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolView(QString::fromLatin1(f.symbol), 13, greenColour(), row, 22));
+    layout->addWidget(new TintLabel(f.text, 12.5, primaryColour(), row), 1);
+    featureCard->column()->addWidget(row);
+  }
+  column->addWidget(featureCard);
+  if (!a_.expired() && hooks_.needsReconnect && hooks_.needsReconnect(p)) {
+    column->addSpacing(10);
+    SetupCard* card = SetupCard::standard(box);
+    card->setObjectName(QStringLiteral("moderation"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new SymbolView(QStringLiteral("person.badge.shield.checkmark.fill"), 13, TintLabel::warning()), 0,
+                   Qt::AlignTop);
+    row->addWidget(noteLabel(localized("Mesaj silme, uzaklaştırma ve yasaklama için hesabı bir kez yeniden bağla."),
+                             11.5),
+                   1);
+    row->addSpacing(6);
+    row->addWidget(reconnectButton(localized("Yeniden Bağla"), false, card), 0, Qt::AlignTop);
+    card->column()->addLayout(row);
+    column->addWidget(card);
+  }
+  if (p == Platform::x && ownKind) {
+    column->addSpacing(10);
+    SetupCard* card = SetupCard::standard(box);
+    card->setObjectName(QStringLiteral("bearer"));
+    card->column()->setSpacing(5);
+    addLabelled(card->column(), localized("Bearer Token (sohbet için)"),
+                boundField(QStringLiteral("bearer"), a_.appBearer(), localized("Geliştirici portalı › Keys and Tokens"),
+                           true, [this](QString t) { a_.setAppBearer(std::move(t)); }));
+    card->column()->addSpacing(5);
+    card->column()->addWidget(noteLabel(localized("X sohbeti bu uygulama anahtarıyla okunur. Portalda yalnız "
+                                                  "oluşturulduğunda görünür; kopyalamadıysan Regenerate ile yenisini al."),
+                                        11));
+    column->addWidget(card);
+  }
+  return box;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,82 @@
+#pragma once
+// One destination's set-up: a header about the platform or the signed-in
+// account, the controls of its connection method, the picture it receives
+// and its last failure and error. It keeps only two passing flags; every
+// edit goes straight to the account, which stores it. It recomposes when
+// what it shows changes, keeping the field being typed in focused.
+
+#include "live/sheet/SetupRules.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace pellavo {
+
+class LiveCenter;
+class PlatformAccount;
+struct LiveWindowLinks;
+
+class PlatformSetup : public QWidget {
+  Q_OBJECT
+ public:
+  // What the panel calls outside itself; tests replace any of them.
+  struct Hooks {
+    std::function<void(PlatformAccount&)> connect;      // starts a sign-in and returns
+    std::function<void(PlatformAccount&)> loadProfile;  // starts a profile read and returns
+    std::function<void(const QUrl&)> openLink;
+    std::function<bool(Platform)> needsReconnect;
+    // A confirmation over the window; the default asks through InWindowSheet.
+    std::function<void(QWidget* host, const QString& title, const QString& message, std::function<void()> yes)> confirm;
+    static Hooks standard(const LiveWindowLinks& links);
+  };
+
+  PlatformSetup(PlatformAccount& a, LiveCenter& lc, Hooks hooks, QWidget* parent = nullptr);
+
+  PlatformAccount& account() const { return a_; }
+  bool others() const { return others_; }
+  void toggleOthers();
+  void chooseMethod(ConnectionMethod method);
+  const SetupComposition& composition() const { return shown_; }
+  // The button Return presses, when the shown section has one and it is enabled.
+  QAbstractButton* defaultButton() const;
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void refresh();
+  void rebuild();
+  QString signature() const;
+  void addHeader(QVBoxLayout* column);
+  QWidget* summary();
+  QWidget* connectedSection();
+  QWidget* signInSection();
+  QWidget* ownAppSection();
+  QWidget* keyFields();
+  QWidget* keyGuideSection();
+  QWidget* methodBlock();
+  QWidget* orientationCard();
+  QWidget* deviceCard();
+  QAbstractButton* makeConnectButton(QWidget* parent);
+  QAbstractButton* reconnectButton(const QString& label, bool solid, QWidget* parent);
+
+  PlatformAccount& a_;
+  LiveCenter& lc_;
+  Hooks hooks_;
+  bool others_ = false;
+  bool accountShown_ = false;
+  SetupComposition shown_;
+  QString signature_;
+  QWidget* body_ = nullptr;
+  QPointer<QAbstractButton> connect_;
+  QList<QPointer<QAbstractButton>> busyButtons_;
+};
+
+}  // namespace pellavo

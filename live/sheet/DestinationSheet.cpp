@@ -180,7 +180,7 @@ void DestinationSheet::buildChoice() {
   inner->addWidget(custom);
   auto* note = new QHBoxLayout;
   note->setSpacing(6);
-  note->addWidget(new SymbolView(QStringLiteral("lock.fill"), 11, TintLabel::secondary()));
+  note->addWidget(new SetupSymbol(QStringLiteral("lock.fill"), 11, TintLabel::secondary()));
   note->addWidget(noteLabel(localized("Platformun giriş sayfası tarayıcında açılır; şifren Pellavo'ya hiç gelmez."),
                             11.5),
                   1);

@@ -517,7 +517,7 @@ QWidget* PlatformSetup::signInSection() {
     card->setObjectName(QStringLiteral("googleNote"));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(new SymbolView(QStringLiteral("info.circle"), 12, TintLabel::secondary()), 0, Qt::AlignTop);
+    row->addWidget(new SetupSymbol(QStringLiteral("info.circle"), 12, TintLabel::secondary()), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(new TintLabel(localized("Google bir uyarı gösterebilir"), 12, primaryColour(), nullptr, true));
@@ -653,7 +653,7 @@ QWidget* PlatformSetup::keyGuideSection() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(10);
-    layout->addWidget(new SymbolView(symbol, 12, TintLabel::secondary(), row, 18), 0, Qt::AlignTop);
+    layout->addWidget(new SetupSymbol(symbol, 12, TintLabel::secondary(), row, 18), 0, Qt::AlignTop);
     layout->addWidget(noteLabel(text, 11.5, row), 1);
     facts->column()->addWidget(row);
   };
@@ -786,7 +786,7 @@ QWidget* PlatformSetup::connectedSection() {
     card->setObjectName(QStringLiteral("expired"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.arrow.triangle.2.circlepath"), 13,
+    row->addWidget(new SetupSymbol(QStringLiteral("exclamationmark.arrow.triangle.2.circlepath"), 13,
                                   TintLabel::warning()));
     row->addWidget(noteLabel(localized("%@ oturumu doldu. Yayın ve sohbet için hesabı yeniden bağla.", displayName(p)),
                              12),
@@ -812,7 +812,7 @@ QWidget* PlatformSetup::connectedSection() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 0, 12, 0);
     layout->setSpacing(12);
-    layout->addWidget(new SymbolView(QString::fromLatin1(f.symbol), 13, greenColour(), row, 22));
+    layout->addWidget(new SetupSymbol(QString::fromLatin1(f.symbol), 13, greenColour(), row, 22));
     layout->addWidget(new TintLabel(f.text, 12.5, primaryColour(), row), 1);
     featureCard->column()->addWidget(row);
   }
@@ -823,7 +823,7 @@ QWidget* PlatformSetup::connectedSection() {
     card->setObjectName(QStringLiteral("moderation"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new SymbolView(QStringLiteral("person.badge.shield.checkmark.fill"), 13, TintLabel::warning()), 0,
+    row->addWidget(new SetupSymbol(QStringLiteral("person.badge.shield.checkmark.fill"), 13, TintLabel::warning()), 0,
                    Qt::AlignTop);
     row->addWidget(noteLabel(localized("Mesaj silme, uzaklaştırma ve yasaklama için hesabı bir kez yeniden bağla."),
                              11.5),

@@ -26,18 +26,18 @@ void SetupCard::paintEvent(QPaintEvent*) {
   if (border_ > 0) look::strokeInside(p, QRectF(rect()), radius_, Palette::primary(a, border_ / 0.85), 1);
 }
 
-SymbolView::SymbolView(QString name, double px, TintLabel::Colour colour, QWidget* parent, double boxWidth)
+SetupSymbol::SetupSymbol(QString name, double px, TintLabel::Colour colour, QWidget* parent, double boxWidth)
     : QWidget(parent), name_(std::move(name)), px_(px), colour_(std::move(colour)) {
   const double side = gfx::symbolBoxForText(px);
   setFixedSize(int(std::max(side, boxWidth)), int(side));
 }
 
-void SymbolView::setName(QString name) {
+void SetupSymbol::setName(QString name) {
   name_ = std::move(name);
   update();
 }
 
-void SymbolView::paintEvent(QPaintEvent*) {
+void SetupSymbol::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double side = gfx::symbolBoxForText(px_);
@@ -73,7 +73,7 @@ QWidget* warningLine(const QString& text, TintLabel::Colour colour, bool selecta
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, colour), 0, Qt::AlignTop);
+  layout->addWidget(new SetupSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, colour), 0, Qt::AlignTop);
   auto* label = new TintLabel(text, 12, colour);
   label->setWordWrap(true);
   if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -30,10 +30,10 @@ class SetupCard : public QWidget {
   QVBoxLayout* column_;
 };
 
-class SymbolView : public QWidget {
+class SetupSymbol : public QWidget {
   Q_OBJECT
  public:
-  SymbolView(QString name, double px, TintLabel::Colour colour, QWidget* parent = nullptr, double boxWidth = 0);
+  SetupSymbol(QString name, double px, TintLabel::Colour colour, QWidget* parent = nullptr, double boxWidth = 0);
   const QString& name() const { return name_; }
   void setName(QString name);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The window's link to the stream plans, kept apart from the go-live engine's
-// headers: the plans' header and the engine's each name a type LivePhase.
+// The window's link to the stream plans, so the window's views need not see
+// the plans' store.
 
 #include <functional>
 

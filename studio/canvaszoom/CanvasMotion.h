@@ -1,5 +1,5 @@
 #pragma once
-// The canvas's animation, apart from the scene model: both name a Motion.
+// The canvas's animation, kept out of the canvas zoom's other headers.
 
 #include <functional>
 

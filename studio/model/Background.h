@@ -13,11 +13,11 @@
 namespace pellavo {
 
 // An animated background chosen by style name (the older way to name one).
-struct Motion {
+struct BackgroundMotion {
   QString style;
   double speed = 1;
   std::optional<bool> multicolor;
-  bool operator==(const Motion&) const = default;
+  bool operator==(const BackgroundMotion&) const = default;
 };
 
 struct Background {
@@ -32,7 +32,7 @@ struct Background {
   std::optional<QString> shaderPath;
   std::optional<std::vector<double>> shaderParams;
   std::optional<double> shaderSpeed;
-  std::optional<Motion> motion;
+  std::optional<BackgroundMotion> motion;
   std::optional<QString> itemID;
   std::optional<QString> itemPath;
   std::optional<QMap<QString, double>> itemNumbers;

@@ -317,14 +317,14 @@ PELLAVO_SCENE_JSON_FROM_FIELDS(Layer)
 // Forgiving: a bad member takes its default and never fails the read; only
 // "motion" itself must be an object.
 template <>
-struct Fields<Motion> {
+struct Fields<BackgroundMotion> {
   static constexpr auto list = std::tuple{
-      lenient("style", &Motion::style),
-      lenient("speed", &Motion::speed),
-      lenient("multicolor", &Motion::multicolor),
+      lenient("style", &BackgroundMotion::style),
+      lenient("speed", &BackgroundMotion::speed),
+      lenient("multicolor", &BackgroundMotion::multicolor),
   };
 };
-PELLAVO_SCENE_JSON_FROM_FIELDS(Motion)
+PELLAVO_SCENE_JSON_FROM_FIELDS(BackgroundMotion)
 
 template <>
 struct Fields<Background> {
@@ -415,7 +415,7 @@ PELLAVO_SCENE_JSON_PUBLIC(VerticalPlacement)
 PELLAVO_SCENE_JSON_PUBLIC(LayerMotion::Key)
 PELLAVO_SCENE_JSON_PUBLIC(LayerMotion)
 PELLAVO_SCENE_JSON_PUBLIC(Layer)
-PELLAVO_SCENE_JSON_PUBLIC(Motion)
+PELLAVO_SCENE_JSON_PUBLIC(BackgroundMotion)
 PELLAVO_SCENE_JSON_PUBLIC(Background)
 PELLAVO_SCENE_JSON_PUBLIC(LayerGroup)
 PELLAVO_SCENE_JSON_PUBLIC(SceneOrigin)

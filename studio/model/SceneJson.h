@@ -38,7 +38,7 @@ QJsonObject toJson(const VerticalPlacement& value);
 QJsonObject toJson(const LayerMotion::Key& value);
 QJsonObject toJson(const LayerMotion& value);
 QJsonObject toJson(const Layer& value);
-QJsonObject toJson(const Motion& value);
+QJsonObject toJson(const BackgroundMotion& value);
 QJsonObject toJson(const Background& value);
 QJsonObject toJson(const LayerGroup& value);
 QJsonObject toJson(const SceneOrigin& value);

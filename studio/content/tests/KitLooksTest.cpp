@@ -127,7 +127,7 @@ TEST(KitBackgrounds, PackagesClocksSpeedsAndShaders) {
   EXPECT_DOUBLE_EQ(items->runs.back().speed, 0.7) << "the package's speed without a motion";
 
   r.motionClock = 3.5;
-  b.motion = Motion{};
+  b.motion = BackgroundMotion{};
   b.motion->speed = 2;
   b.itemNumbers = QMap<QString, double>{{QStringLiteral("glow"), 0.4}, {QStringLiteral("tint"), 1}};
   b.itemColors = QMap<QString, QString>{{QStringLiteral("tint"), QStringLiteral("#ff0000")}};

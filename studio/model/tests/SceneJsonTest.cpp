@@ -113,12 +113,12 @@ TEST(SceneJson, WholeNumbersReadAsDoubles) {
 }
 
 TEST(SceneJson, BackgroundMotionIsReadForgivingly) {
-  struct Case { const char* json; Motion expected; };
+  struct Case { const char* json; BackgroundMotion expected; };
   const Case cases[] = {
-      {R"({"speed": "fast"})", Motion{"", 1, {}}},
-      {R"({})", Motion{"", 1, {}}},
-      {R"({"style": 5, "speed": null, "multicolor": "yes"})", Motion{"", 1, {}}},
-      {R"({"style": "aurora", "speed": 0.5, "multicolor": false})", Motion{"aurora", 0.5, false}},
+      {R"({"speed": "fast"})", BackgroundMotion{"", 1, {}}},
+      {R"({})", BackgroundMotion{"", 1, {}}},
+      {R"({"style": 5, "speed": null, "multicolor": "yes"})", BackgroundMotion{"", 1, {}}},
+      {R"({"style": "aurora", "speed": 0.5, "multicolor": false})", BackgroundMotion{"aurora", 0.5, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -128,7 +128,7 @@ TEST(SceneJson, BackgroundMotionIsReadForgivingly) {
     EXPECT_EQ(background->motion, c.expected);
   }
   // Written with style and speed always, multicolor only when present.
-  EXPECT_EQ(QJsonValue(toJson(Motion{"x", 2, {}})), parseJson(R"({"style": "x", "speed": 2})"));
+  EXPECT_EQ(QJsonValue(toJson(BackgroundMotion{"x", 2, {}})), parseJson(R"({"style": "x", "speed": 2})"));
   // The member itself must still be an object.
   EXPECT_FALSE(fromJson<Background>(edited(toJson(Background{}), "motion", QJsonValue("aurora"))).ok());
 }

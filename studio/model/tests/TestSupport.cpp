@@ -112,7 +112,7 @@ std::vector<std::pair<QString, StudioScene>> fixtureScenes() {
     t.items = {"Hoş geldiniz", "İzleyici: {{yayin.izleyici.toplam|kisa}}"};
     StudioScene s = scene(5, "Kayan yazı", {layer(51, "Kayan yazı", LayerKind::Ticker{t}, NRect{0, 0.92, 1, 0.08})});
     s.background.kind = Background::Kind::animated;
-    s.background.motion = Motion{"aurora", 0.7, true};
+    s.background.motion = BackgroundMotion{"aurora", 0.7, true};
     s.background.itemID = "builtin:bg/aurora";
     s.background.itemPath = "/kits/aurora/item.json";
     s.background.itemNumbers = QMap<QString, double>{{"hiz", 1.5}, {"yogunluk", 0.3}};

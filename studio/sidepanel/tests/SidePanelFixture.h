@@ -14,7 +14,7 @@
 
 namespace pellavo::sidetest {
 
-// StudioMotion.h and the switcher's headers both name a Motion; this one lives apart.
+// Switches the look's animations off for the panel tests.
 void setInstantMotion(bool instant);
 
 class SidePanelTest : public test::SwitcherTest {

@@ -1,7 +1,9 @@
 #pragma once
 // The settings screen's small painted controls: the attention mark, the
-// switch, the segmented picker and a label that keeps its label tone in
-// either appearance.
+// switch and a label that keeps its label tone in either appearance (the
+// segmented picker is the look's).
+
+#include "studio/look/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -33,29 +35,6 @@ class SettingsSwitch : public QAbstractButton {
 
  private:
   double knob_ = 0;  // 0 off, 1 on
-};
-
-// Segments side by side; the selection is an index.
-class SegmentedPicker : public QWidget {
-  Q_OBJECT
- public:
-  explicit SegmentedPicker(QStringList titles, QWidget* parent = nullptr);
-  int selection() const { return selection_; }
-  void setSelection(int index);
-  QRectF segmentRect(int index) const;
-  QSize sizeHint() const override;
-
- signals:
-  // The user picked a segment other than the selected one.
-  void picked(int index);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  QStringList titles_;
-  int selection_ = 0;
 };
 
 // Text in one of the label tones, resolved against the window's appearance when drawn.

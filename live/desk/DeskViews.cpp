@@ -100,59 +100,6 @@ void Surface::paintEvent(QPaintEvent*) {
   if (border_ && borderWidth_ > 0) look::strokeInside(p, r, radius_, border_(a), borderWidth_);
 }
 
-SegmentPicker::SegmentPicker(QStringList titles, QWidget* parent) : QWidget(parent), titles_(std::move(titles)) {
-  setFont(gfx::uiFont(12, gfx::UiWeight::medium));
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void SegmentPicker::setSelection(int index) {
-  if (index == selection_ || index < 0 || index >= titles_.size()) return;
-  selection_ = index;
-  update();
-}
-
-QSize SegmentPicker::sizeHint() const {
-  const QFontMetricsF m(font());
-  double widest = 0;
-  for (const QString& t : titles_) widest = std::max(widest, m.horizontalAdvance(t));
-  return QSize(static_cast<int>(std::ceil((widest + 20) * titles_.size() + 4)), 24);
-}
-
-QRectF SegmentPicker::segmentRect(int index) const {
-  const double w = (width() - 4.0) / std::max<qsizetype>(1, titles_.size());
-  return QRectF(2 + index * w, 2, w, height() - 4.0);
-}
-
-void SegmentPicker::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const Appearance a = appearanceOf(this);
-  look::fillRounded(p, rect(), 7, Palette::primary(a, 0.08));
-  for (int i = 0; i < titles_.size(); ++i) {
-    const QRectF r = segmentRect(i);
-    if (i == selection_) {
-      look::fillRounded(p, r, 5, Palette::segmentSelected.in(a));
-      look::strokeInside(p, r, 5, Palette::primary(a, 0.08), 0.5);
-    }
-    p.setPen(Palette::primary(a, i == selection_ ? 1.0 : 0.8));
-    p.setFont(font());
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, titles_.at(i));
-  }
-}
-
-void SegmentPicker::mousePressEvent(QMouseEvent* event) {
-  for (int i = 0; i < titles_.size(); ++i) {
-    if (!segmentRect(i).contains(event->position())) continue;
-    if (i != selection_) {
-      selection_ = i;
-      update();
-      emit picked(i);
-    }
-    return;
-  }
-}
-
 QString formatCount(int64_t value) { return formatCount(value, appLocale()); }
 QString formatCount(int64_t value, const QLocale& locale) { return locale.toString(static_cast<qlonglong>(value)); }
 

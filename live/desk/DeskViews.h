@@ -78,28 +78,6 @@ class Surface : public QWidget {
   double borderWidth_ = 0;
 };
 
-// Segments side by side; the selection is an index.
-class SegmentPicker : public QWidget {
-  Q_OBJECT
- public:
-  explicit SegmentPicker(QStringList titles, QWidget* parent = nullptr);
-  int selection() const { return selection_; }
-  void setSelection(int index);
-  QRectF segmentRect(int index) const;
-  QSize sizeHint() const override;
-
- signals:
-  void picked(int index);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  QStringList titles_;
-  int selection_ = 0;
-};
-
 // Numbers grouped the way the interface language writes them (12.345 / 12,345).
 QString formatCount(int64_t value);
 QString formatCount(int64_t value, const QLocale& locale);

@@ -1,6 +1,7 @@
 #include "live/desk/ReportChart.h"
 
 #include "live/desk/DeskViews.h"
+#include "studio/look/SegmentedPicker.h"
 #include "studio/look/LookPainting.h"
 #include "support/Localized.h"
 
@@ -189,8 +190,8 @@ ReportChart::ReportChart(LiveReport report, QWidget* parent) : QWidget(parent), 
   column->setSpacing(10);
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  picker_ = new SegmentPicker({localized("İzleyen"), localized("Mesaj"), localized("Takipçi")}, this);
-  connect(picker_, &SegmentPicker::picked, this, [this](int i) { setMetric(static_cast<LiveReport::Metric>(i)); });
+  picker_ = new SegmentedPicker({localized("İzleyen"), localized("Mesaj"), localized("Takipçi")}, this);
+  connect(picker_, &SegmentedPicker::picked, this, [this](int i) { setMetric(static_cast<LiveReport::Metric>(i)); });
   header->addWidget(picker_);
   header->addStretch(1);
   legend_ = new QHBoxLayout;

@@ -24,7 +24,7 @@ class QValueAxis;
 namespace pellavo {
 
 class DeskLabel;
-class SegmentPicker;
+class SegmentedPicker;
 
 // The arithmetic of the chart, apart from drawing.
 namespace reportchart {
@@ -98,7 +98,7 @@ class ReportChart : public QWidget {
   std::vector<Platform> shown_;
   int64_t bucket_ = 60;
 
-  SegmentPicker* picker_ = nullptr;
+  SegmentedPicker* picker_ = nullptr;
   QHBoxLayout* legend_ = nullptr;
   QWidget* empty_ = nullptr;
   DeskLabel* emptyLabel_ = nullptr;

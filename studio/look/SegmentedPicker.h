@@ -1,0 +1,32 @@
+#pragma once
+// A small row of segments for a choice among a few: the frame rate, a chart's
+// figure. The selection is an index.
+
+#include <QStringList>
+#include <QWidget>
+
+namespace pellavo {
+
+class SegmentedPicker : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SegmentedPicker(QStringList titles, QWidget* parent = nullptr);
+  int selection() const { return selection_; }
+  void setSelection(int index);
+  QRectF segmentRect(int index) const;
+  QSize sizeHint() const override;
+
+ signals:
+  // The user picked a segment other than the selected one.
+  void picked(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QStringList titles_;
+  int selection_ = 0;
+};
+
+}  // namespace pellavo

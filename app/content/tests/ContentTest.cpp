@@ -6,6 +6,7 @@
 #include "app/content/RailCellLook.h"
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
+#include "app/content/tests/SteppedActions.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/look/MeterBar.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
@@ -191,28 +192,10 @@ TEST_F(ContentTest, LivePageRequests) {
   EXPECT_FALSE(request.pending());
 }
 
-class RecordingActions final : public LaunchActions {
+class RecordingActions final : public test::SteppedActions {
  public:
   void setLightAppearance(bool light) override { calls.push_back(light ? "light" : "dark"); }
-  void after(double seconds, std::function<void()> step) override { pending.push_back({now + seconds, std::move(step)}); }
   void openEditorWindow() override { calls.push_back("editorWindow"); }
-  void log(const QString& line) override { calls.push_back(line); }
-  // Runs every step due by `until`, in time order.
-  void advance(double until) {
-    for (;;) {
-      auto it = std::min_element(pending.begin(), pending.end(), [](auto& a, auto& b) { return a.first < b.first; });
-      if (it == pending.end() || it->first > until) break;
-      now = it->first;
-      auto step = std::move(it->second);
-      pending.erase(it);
-      calls.push_back(QStringLiteral("@%1").arg(now));
-      step();
-    }
-    now = until;
-  }
-  std::vector<QString> calls;
-  std::vector<std::pair<double, std::function<void()>>> pending;
-  double now = 0;
 };
 
 TEST_F(ContentTest, NoLaunchOptionsTouchNothing) {

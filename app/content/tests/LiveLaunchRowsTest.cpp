@@ -2,11 +2,10 @@
 // that record what they were asked, and a clock the test advances.
 
 #include "app/content/LaunchOptions.h"
+#include "app/content/tests/SteppedActions.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/ProcessSwitches.h"
-
-#include <algorithm>
 
 using namespace pellavo;
 
@@ -68,32 +67,15 @@ class FakeChat final : public LaunchActions::Chat {
   std::vector<QString>& calls_;
 };
 
-class ServiceActions final : public LaunchActions {
+class ServiceActions final : public test::SteppedActions {
  public:
   void setLightAppearance(bool) override {}
-  void after(double seconds, std::function<void()> step) override { pending.push_back({now + seconds, std::move(step)}); }
   void openEditorWindow() override {}
-  void log(const QString& line) override { calls.push_back(line); }
   Live* live() override { return withServices ? &fakeLive : nullptr; }
   Chat* chat() override { return withServices ? &fakeChat : nullptr; }
-  void advance(double until) {
-    for (;;) {
-      auto it = std::min_element(pending.begin(), pending.end(), [](auto& a, auto& b) { return a.first < b.first; });
-      if (it == pending.end() || it->first > until) break;
-      now = it->first;
-      auto step = std::move(it->second);
-      pending.erase(it);
-      calls.push_back(QStringLiteral("@%1").arg(now));
-      step();
-    }
-    now = until;
-  }
   bool withServices = true;
-  std::vector<QString> calls;
   FakeLive fakeLive{calls};
   FakeChat fakeChat{calls};
-  std::vector<std::pair<double, std::function<void()>>> pending;
-  double now = 0;
 };
 
 using LiveLaunchRowsTest = test::SwitcherTest;

@@ -76,9 +76,10 @@ void EngineLaunchLive::runLiveTest(const QString& serverAndKey, std::function<vo
     if (const auto it = status.find(Platform::custom); it != status.end())
       logLine(QStringLiteral("[deneme] durum: ") + it->second.text);
   });
-  goLiveTo(pieces[0], pieces[1], [this, watch, done] {
-    QTimer::singleShot(kLiveTestSeconds * 1000, &center(), [this, watch, done] {
-      stop([watch, done] {
+  // The steps hold nothing of this object: the content that owns it may be gone when they run.
+  goLiveTo(pieces[0], pieces[1], [watch, done] {
+    QTimer::singleShot(kLiveTestSeconds * 1000, &center(), [watch, done] {
+      (void)stopThen([watch, done] {
         QObject::disconnect(*watch);
         done();
       });

@@ -5,6 +5,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeyringSession.h"
 #include "live/account/BrowserOpener.h"
+#include "test/support/ChildRun.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
@@ -314,28 +315,10 @@ TEST_F(PlatformAccountTest, ConnectWithoutConfiguration) {
 
 bool isChild() { return !qEnvironmentVariableIsEmpty("PELLAVO_GOLIVE_CHILD"); }
 
-struct ChildRun {
-  int exitCode = -1;
-  QByteArray output;
-};
+using test::ChildRun;
 
 ChildRun runChild(const char* filter, QProcessEnvironment env) {
-  env.insert(u"PELLAVO_GOLIVE_CHILD"_s, u"1"_s);
-  env.insert(u"GTEST_FILTER"_s, QString::fromLatin1(filter));
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {});
-  ChildRun run;
-  if (!child.waitForFinished(60'000)) {
-    child.kill();
-    child.waitForFinished(5000);
-    run.output = child.readAll() + "\n<timed out>";
-    return run;
-  }
-  run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-  run.output = child.readAll();
-  return run;
+  return test::runTestsInChild(filter, std::move(env), u"PELLAVO_GOLIVE_CHILD"_s);
 }
 
 const OAuthToken kRoundTrip{u"erişim ✓"_s, u"yenileme"_s, QDateTime(QDate(2030, 5, 1), QTime(8, 30, 15), Qt::UTC)};

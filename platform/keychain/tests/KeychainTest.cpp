@@ -1,5 +1,6 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeyringSession.h"
+#include "test/support/ChildRun.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,10 @@ namespace {
 
 const QString kKey = QStringLiteral("test.token");
 
-struct ChildRun {
-  int exitCode = -1;
-  QByteArray output;  // standard output and error together
-  int keychainLogLines() const { return static_cast<int>(output.count("[anahtarlık]")); }
-};
+int keychainLogLines(const test::ChildRun& run) { return static_cast<int>(run.output.count("[anahtarlık]")); }
 
-// Runs tests of this binary in a child process (no "--" argument: that would
-// be a command-line mode).
-ChildRun runChild(const char* filter, QProcessEnvironment env) {
-  env.insert(QStringLiteral("PELLAVO_KEYCHAIN_CHILD"), QStringLiteral("1"));
-  env.insert(QStringLiteral("GTEST_FILTER"), QString::fromLatin1(filter));
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {});
-  ChildRun run;
-  if (!child.waitForFinished(60'000)) {
-    child.kill();
-    child.waitForFinished(5000);
-    run.output = child.readAll() + "\n<timed out>";
-    return run;
-  }
-  run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-  run.output = child.readAll();
-  return run;
+test::ChildRun runChild(const char* filter, QProcessEnvironment env) {
+  return test::runTestsInChild(filter, std::move(env), QStringLiteral("PELLAVO_KEYCHAIN_CHILD"));
 }
 
 QProcessEnvironment keychainOn() {
@@ -125,9 +105,9 @@ TEST(Keychain, OffKeepsSecretsInThisProcessOnly) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-  const ChildRun run = runChild("KeychainChild.ReadAndMaybeDelete", env);
+  const test::ChildRun run = runChild("KeychainChild.ReadAndMaybeDelete", env);
   EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-  EXPECT_EQ(run.keychainLogLines(), 0) << run.output.constData();
+  EXPECT_EQ(keychainLogLines(run), 0) << run.output.constData();
   EXPECT_EQ(keychainRead(kKey), QStringLiteral("kalır mı"));
 }
 
@@ -146,9 +126,9 @@ TEST(Keychain, WithoutSecretServiceSecretsLiveForTheRun) {
       env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + nowhere.filePath("bus"));
     }
     env.insert(QStringLiteral("PELLAVO_KEYCHAIN_EXPECT"), QStringLiteral("bellekte sır"));
-    const ChildRun run = runChild("KeychainChild.WriteAndOverwrite", env);
+    const test::ChildRun run = runChild("KeychainChild.WriteAndOverwrite", env);
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-    EXPECT_EQ(run.keychainLogLines(), 1) << run.output.constData();
+    EXPECT_EQ(keychainLogLines(run), 1) << run.output.constData();
     EXPECT_FALSE(run.output.contains("sır")) << "a secret reached the log";
     EXPECT_FALSE(run.output.contains("değeri")) << "a secret reached the log";
   }
@@ -164,17 +144,17 @@ TEST(Keychain, SecretServiceRoundTrip) {
 
   QProcessEnvironment first = env;
   first.insert(QStringLiteral("PELLAVO_KEYCHAIN_EXPECT"), secret);
-  const ChildRun write = runChild("KeychainChild.WriteAndOverwrite", first);
+  const test::ChildRun write = runChild("KeychainChild.WriteAndOverwrite", first);
   ASSERT_EQ(write.exitCode, 0) << write.output.constData();
-  EXPECT_EQ(write.keychainLogLines(), 0) << write.output.constData();
+  EXPECT_EQ(keychainLogLines(write), 0) << write.output.constData();
 
   // Another process finds the overwritten secret in the keyring, then deletes it.
   QProcessEnvironment second = first;
   second.insert(QStringLiteral("PELLAVO_KEYCHAIN_DELETE"), QStringLiteral("1"));
-  const ChildRun readBack = runChild("KeychainChild.ReadAndMaybeDelete", second);
+  const test::ChildRun readBack = runChild("KeychainChild.ReadAndMaybeDelete", second);
   EXPECT_EQ(readBack.exitCode, 0) << readBack.output.constData();
-  EXPECT_EQ(readBack.keychainLogLines(), 0) << readBack.output.constData();
+  EXPECT_EQ(keychainLogLines(readBack), 0) << readBack.output.constData();
 
-  const ChildRun gone = runChild("KeychainChild.ReadAndMaybeDelete", env);
+  const test::ChildRun gone = runChild("KeychainChild.ReadAndMaybeDelete", env);
   EXPECT_EQ(gone.exitCode, 0) << gone.output.constData();
 }

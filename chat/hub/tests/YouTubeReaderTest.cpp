@@ -168,8 +168,10 @@ TEST_F(YouTubeReader, TwoChatsCarryTheirLabelsAndRoomsAndTheOwnersEchoShowsOnce)
   ASSERT_TRUE(waitUntil([&] { return hub->messages().size() == 3; }));
   QStringList rooms;
   for (const ChatMessage& m : hub->messages()) rooms << m.id + QLatin1Char('@') + m.room.value_or(QString());
-  rooms.sort();
-  EXPECT_EQ(rooms, (QStringList{"yt-d2@dikey", "yt-y1@yatay", "yt-y2@yatay"}));
+  // The two readers poll at the same moment: whichever answers first keeps the owner's echo.
+  EXPECT_TRUE(rooms.contains("yt-d2@dikey")) << rooms.join(' ').toStdString();
+  EXPECT_TRUE(rooms.contains("yt-y2@yatay")) << rooms.join(' ').toStdString();
+  EXPECT_EQ(rooms.count("yt-y1@yatay") + rooms.count("yt-d1@dikey"), 1) << rooms.join(' ').toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("[sohbet] YouTube akışı (yatay) kullanılamıyor: aralıklı okumaya geçildi")));
   EXPECT_TRUE(log.contains(QStringLiteral("[sohbet] YouTube sohbeti (dikey) bağlı: ilk okumada 2 kayıt")));
 

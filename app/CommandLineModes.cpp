@@ -4,6 +4,7 @@
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "live/desk/WidgetLab.h"
+#include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
@@ -63,7 +64,7 @@ std::span<const ModeEntry> modeEntries() {
       {"showLabFlags", nullptr},         // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
-      {"targetLabFlags", nullptr},       // 30 --targetlab
+      {"targetLabFlags", targetLabFlags}, // 30 --targetlab
       {"captionLabFlags", nullptr},      // 31 --captionlab
       {"lookLabFlags", nullptr},         // 32 --looklab
       {"momentLabFlags", nullptr},       // 33 --momentlab

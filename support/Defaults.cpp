@@ -4,6 +4,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/ProcessSwitches.h"
 #include "support/CommandLine.h"
 
 #include <QAbstractEventDispatcher>
@@ -218,6 +219,8 @@ Result<void> Defaults::write(bool quiet) {
   // Writers take turns so that the file never goes back to an older snapshot;
   // readers only ever wait for the short copy under lock_.
   std::lock_guard writer(writeLock_);
+  // Demonstration and check runs keep what they change for themselves.
+  if (suppressSaves()) return success();
   QJsonObject snapshot;
   {
     std::lock_guard guard(lock_);

@@ -12,7 +12,10 @@
 
 namespace pellavo::gfx {
 
-Result<QString> writeWindowPng(QWidget* widget, const QString& path) {
+namespace {
+
+// The pixel size written.
+Result<QSize> writePng(QWidget* widget, const QString& path) {
   if (!widget->isVisible()) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
@@ -26,12 +29,26 @@ Result<QString> writeWindowPng(QWidget* widget, const QString& path) {
   QImageWriter writer(path, "png");
   if (!writer.write(image))
     return makeFailure(localized("Resim yazılamadı: %@", path), {}, writer.errorString());
+  return image.size();
+}
+
+}  // namespace
+
+Result<QString> writeWindowPng(QWidget* widget, const QString& path) {
+  const Result<QSize> written = writePng(widget, path);
+  if (!written) return written.failure();
   const QString line = QStringLiteral("yazıldı: %1 (%2×%3)\n")
                            .arg(QFileInfo(path).fileName())
-                           .arg(image.width())
-                           .arg(image.height());
+                           .arg(written.value().width())
+                           .arg(written.value().height());
   std::fputs(line.toUtf8().constData(), stdout);
   std::fflush(stdout);
+  return path;
+}
+
+Result<QString> writeWidgetPng(QWidget* widget, const QString& path) {
+  const Result<QSize> written = writePng(widget, path);
+  if (!written) return written.failure();
   return path;
 }
 

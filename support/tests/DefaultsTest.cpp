@@ -1,6 +1,7 @@
 #include "support/Defaults.h"
 
 #include "support/JsonFile.h"
+#include "support/ProcessSwitches.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +206,24 @@ TEST(DefaultsDeathTest, ProcessExitWritesTheSharedDefaults) {
   const auto stored = readJsonFile(Defaults::shared().filePath());
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored->toObject().value("test.exitFlushed"), QJsonValue(true));
+}
+
+// A check run switches saving off after the start-up has already changed a
+// value; neither the flush nor the exit may write it.
+TEST(DefaultsDeathTest, NothingIsWrittenOnceSavesAreSuppressed) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  QTemporaryDir dir;
+  const QString path = dir.filePath("d.json");
+  EXPECT_EXIT(
+      {
+        Defaults d(path, {});
+        (void)d.set("a", 1);
+        setSuppressSaves();
+        (void)d.set("b", 2);
+        const bool flushed = d.flush().ok();
+        const bool kept = d.integer("b") == 2;
+        std::exit(flushed && kept ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(QFile::exists(path));
 }

@@ -52,6 +52,25 @@ uint16_t freePort() {
   return port;
 }
 
+uint16_t freePortRun(int count) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const uint16_t first = freePort();
+    if (first == 0 || first + count - 1 > 65535) continue;
+    bool free = true;
+    for (int i = 1; i < count && free; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(first + i));
+      free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(fd);
+    }
+    if (free) return first;
+  }
+  return 0;
+}
+
 RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }

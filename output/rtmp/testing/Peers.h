@@ -17,6 +17,9 @@ namespace pellavo::testing {
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 uint16_t freePort();
+// The first of `count` consecutive ports on 127.0.0.1 that were free a moment
+// ago; 0 when none were found.
+uint16_t freePortRun(int count);
 // A port on 127.0.0.1 held by a socket that does not listen: connections to
 // it are refused, and no other test can take it while this lives.
 class RefusingPort {

@@ -1,0 +1,77 @@
+#include "live/targetlab/TargetLab.h"
+
+#include "live/account/Platform.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/LiveEnvironment.h"
+#include "live/targetlab/TargetLabParts.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/StudioStyle.h"
+#include "support/Localized.h"
+#include "support/ProcessSwitches.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace pellavo {
+
+std::optional<TargetLab::Request> TargetLab::request(const QStringList& arguments) {
+  const qsizetype at = arguments.indexOf(QStringLiteral("--targetlab"));
+  if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
+  Request request{arguments.at(at + 1), std::nullopt};
+  if (at + 2 < arguments.size() && arguments.at(at + 2).startsWith(QLatin1String("rtmp")))
+    request.address = arguments.at(at + 2);
+  return request;
+}
+
+QString TargetLab::renditionLine(const PlannedRendition& rendition) {
+  QStringList names;
+  for (Platform p : rendition.platforms) names << displayName(p);
+  return QStringLiteral("%1 %2×%3 %4")
+      .arg(names.join(QLatin1Char('+')))
+      .arg(rendition.settings.width)
+      .arg(rendition.settings.height)
+      .arg(rendition.settings.videoKbps);
+}
+
+void TargetLab::print(const QString& line) {
+  // One write per line: publisher queues print from their own threads.
+  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+int TargetLab::run(const Request& request) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  // Before any account exists: secrets stay in memory and nothing is saved.
+  setDryRun();
+  setSuppressSaves();
+  const QString language = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
+  if (!qApp) {
+    print(QStringLiteral("HATA: uygulama nesnesi yok"));
+    return 1;
+  }
+  if (!qobject_cast<StudioStyle*>(QApplication::style())) {
+    QApplication::setStyle(new StudioStyle);
+    QApplication::setFont(gfx::uiFont(13));
+  }
+  QDir().mkpath(request.folder);  // a folder that cannot be made shows in the picture lines
+
+  LiveCenter& lc = LiveCenter::shared();
+  for (PlatformAccount* a : lc.accounts()) a->setEnabled(false);
+
+  CheckTally tally;
+  runRuleChecks(lc, tally);
+  drawTargetPictures(lc, request.folder, language);
+  if (request.address)
+    if (const auto status = runPublishingTest(*request.address, tally)) return *status;
+  print(tally.failed() == 0 ? QStringLiteral("hepsi tamam") : QStringLiteral("%1 HATA").arg(tally.failed()));
+  return 0;
+}
+
+std::optional<int> targetLabFlags(const CommandLine& line) {
+  const auto request = TargetLab::request(line.arguments());
+  if (!request) return std::nullopt;
+  return TargetLab::run(*request);
+}
+
+}  // namespace pellavo

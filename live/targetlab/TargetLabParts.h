@@ -1,0 +1,34 @@
+#pragma once
+// The steps of the destination check, one file each.
+
+#include <QString>
+
+#include <optional>
+
+namespace pellavo {
+
+class LiveCenter;
+
+// Sample values of the run. The query-string key has the shape of a
+// Facebook key; the edge address the shape of a Facebook upload server.
+inline const QString kQueryKey = QStringLiteral("4821?s_bl=1&s_fbp=dfw5c&s_ow=10");
+inline const QString kFacebookEdge = QStringLiteral("rtmps://edgetee-upload-ams2-1.xx.fbcdn.net:443/rtmp/");
+
+// Prints each check's line and counts the failed ones.
+class CheckTally {
+ public:
+  bool check(bool passed, const QString& text);
+  int failed() const { return failed_; }
+
+ private:
+  int failed_ = 0;
+};
+
+// The fourteen rule checks, with the set-up steps between them.
+void runRuleChecks(LiveCenter& lc, CheckTally& tally);
+// The state the pictures show, then both appearances' pictures.
+void drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language);
+// The publishing test; an exit status after a fatal error, else none.
+std::optional<int> runPublishingTest(const QString& address, CheckTally& tally);
+
+}  // namespace pellavo

@@ -1,0 +1,124 @@
+#include "live/golive/LiveCenter.h"
+#include "live/sheet/DestinationSheet.h"
+#include "live/sheet/PlatformSetup.h"
+#include "live/targetlab/TargetLab.h"
+#include "live/targetlab/TargetLabParts.h"
+#include "live/window/DestinationStrip.h"
+#include "live/window/LiveWindowLinks.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace pellavo {
+
+namespace {
+
+constexpr Platform kKeyPlatforms[] = {Platform::tiktok,   Platform::instagram, Platform::facebook,
+                                      Platform::linkedin, Platform::telegram,  Platform::rumble};
+
+void runMainLoop(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The studio's panel background, edge to edge, under one view.
+class PanelGround : public QWidget {
+ public:
+  PanelGround(QWidget* view, Appearance appearance) : appearance_(appearance) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(view);
+  }
+
+  QSize fitting() {
+    layout()->activate();
+    const int width = sizeHint().width();
+    return {width, hasHeightForWidth() ? heightForWidth(width) : sizeHint().height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::raised.in(appearance_)); }
+
+ private:
+  Appearance appearance_;
+};
+
+// `view` in a transparent frame of the given width with the padding around it.
+QWidget* padded(QWidget* view, int width, QMargins padding) {
+  auto* frame = new QWidget;
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(padding);
+  column->addWidget(view);
+  frame->setFixedWidth(width);
+  return frame;
+}
+
+}  // namespace
+
+bool TargetLab::snapshot(const QString& name, QWidget* view, std::optional<QSize> size, bool dark,
+                         const QString& folder) {
+  const Appearance appearance = dark ? Appearance::dark : Appearance::light;
+  auto host = std::make_unique<PanelGround>(view, appearance);
+  host->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  host->setAttribute(Qt::WA_DontShowOnScreen);
+  host->setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowAppearance(host.get(), appearance);
+  host->move(-6000, -6000);
+  host->resize(size.value_or(QSize(560, 500)));
+  host->show();
+  for (int round = 0; round < 3; ++round) {
+    host->layout()->activate();
+    if (!size) host->resize(host->fitting());
+    runMainLoop(0.35);
+  }
+  const QString file = name + QStringLiteral(".png");
+  // Only a picture that reached the disk is reported as written.
+  if (host->size().isEmpty() || !gfx::writeWidgetPng(host.get(), QDir(folder).filePath(file))) {
+    print(QStringLiteral("çizilemedi: ") + name);
+    return false;
+  }
+  print(QStringLiteral("yazıldı: %1 (%2×%3)").arg(file).arg(host->width()).arg(host->height()));
+  host->hide();
+  return true;
+}
+
+void drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language) {
+  // A spent TikTok key and an Instagram key with a server, so the pictures show the warnings.
+  lc.account(Platform::tiktok).setKeySpent(true);
+  lc.account(Platform::instagram).setKey(kQueryKey.left(11));
+  lc.account(Platform::instagram).setServer(kFacebookEdge);
+
+  const LiveWindowLinks links = LiveWindowLinks::standard(lc, nullptr);
+  auto sheet = [&](std::optional<Platform> start) {
+    DestinationSheet::Links sheetLinks{PlatformSetup::Hooks::standard(links), links.connectAccountChats, nullptr};
+    return new DestinationSheet(lc, start, [] {}, sheetLinks);
+  };
+  for (const bool dark : {true, false}) {
+    const QString tail = QLatin1Char('-') + language + QLatin1Char('-') + (dark ? QStringLiteral("koyu") : QStringLiteral("acik"));
+    TargetLab::snapshot(QStringLiteral("hedef-ekle") + tail, sheet(std::nullopt), std::nullopt, dark, folder);
+    for (Platform p : kKeyPlatforms) {
+      const QString id = toString(p);
+      TargetLab::snapshot(QStringLiteral("kurulum-") + id + tail, sheet(p), QSize(560, 620), dark, folder);
+      auto* setup = new PlatformSetup(lc.account(p), lc, PlatformSetup::Hooks::standard(links));
+      TargetLab::snapshot(QStringLiteral("kurulum-tam-") + id + tail, padded(setup, 560, QMargins(32, 20, 32, 20)),
+                          std::nullopt, dark, folder);
+    }
+    lc.setFormat(OutputFormat::wide);
+    auto* strip = new DestinationStrip(lc, links, [](std::optional<Platform>) {});
+    TargetLab::snapshot(QStringLiteral("hedefler") + tail, padded(strip, 600, QMargins(20, 20, 20, 20)), std::nullopt,
+                        dark, folder);
+    lc.setFormat(OutputFormat::both);
+  }
+}
+
+}  // namespace pellavo

@@ -1,0 +1,165 @@
+#include "live/golive/LiveRunText.h"
+#include "live/targetlab/TargetLab.h"
+#include "live/targetlab/TargetLabParts.h"
+#include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
+#include "output/rtmp/publisher/RTMPPublisher.h"
+#include "output/settings/OutputSettings.h"
+#include "platform/MediaClock.h"
+#include "platform/SerialQueue.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PixelBuffer.h"
+#include "support/Localized.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace pellavo {
+
+namespace {
+
+void runMainLoop(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+struct TestRendition {
+  QString label;
+  QString key;
+  LiveEncoderSettings settings;
+};
+
+std::vector<TestRendition> testRenditions() {
+  const int fps = OutputRate::fps();
+  return {{QStringLiteral("yatay"), QStringLiteral("yatay"), {1920, 1080, fps, 6000, 160}},
+          {QStringLiteral("dikey"), QStringLiteral("dkey"), {1080, 1920, fps, fps >= 60 ? 9000 : 6000, 160}},
+          {QStringLiteral("insta"), kQueryKey, {720, 1280, 30, 4000, 128}}};
+}
+
+// A moving test picture in both orientations at 30 frames a second, into
+// fixed pools, fed to whatever encoders the shared output holds.
+class TestVideo {
+ public:
+  TestVideo()
+      : wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
+        tall_(PixelBufferPool::create(1080, 1920, PixelFormat::bgra)) {}
+
+  void start() {
+    auto tick = [this] { push(); };
+    queue_.async(tick);
+    timer_ = queue_.every(1.0 / 30, tick);
+  }
+
+  // No tick runs after this returns.
+  void cancel() {
+    queue_.cancel(timer_);
+    queue_.sync([] {});
+  }
+
+  // Frame n at w × h: a ground, a white square crossing once every 120
+  // frames, a red bar along the top.
+  static Picture testPicture(int64_t n, int w, int h) {
+    const bool wide = w >= h;
+    const PictureColor ground = wide ? PictureColor{0.05, 0.12, 0.3, 1} : PictureColor{0.1, 0.12, 0.2, 1};
+    Picture picture = Picture::color(ground).cropped(RectF(0, 0, w, h));
+    const double x = (w - 200) * static_cast<double>(n % 120) / 120.0;
+    picture = Picture::roundedRectangle(RectF(x, h / 2.0 - 100, 200, 200), 0, PictureColor::white())
+                  .compositedOver(picture);
+    return Picture::roundedRectangle(RectF(0, h - 60, w, 60), 0, {1, 0.2, 0.2, 1}).compositedOver(picture);
+  }
+
+ private:
+  void push() {
+    const double now = MediaClock::now();
+    const int64_t n = ++frame_;
+    LiveOutput& output = LiveOutput::shared();
+    if (PixelBufferRef buffer = wide_ ? wide_->make() : nullptr) {
+      if (renderer_.render(testPicture(n, 1920, 1080), *buffer)) {
+        if (auto encoder = output.encoder()) encoder->pushVideo(buffer, now);
+        if (auto recording = output.recording()) recording->pushVideo(buffer, now);
+      }
+    }
+    PixelBufferRef buffer = tall_ ? tall_->make() : nullptr;
+    if (!buffer || !renderer_.render(testPicture(n, 1080, 1920), *buffer)) return;
+    if (auto encoder = output.encoder(); encoder && encoder->portrait()) encoder->pushVideo(buffer, now);
+  }
+
+  std::shared_ptr<PixelBufferPool> wide_;
+  std::shared_ptr<PixelBufferPool> tall_;
+  PictureRenderer renderer_{WorkingSpace::srgb};
+  SerialQueue queue_{"targetlab-video"};
+  SerialQueue::TimerId timer_ = 0;
+  int64_t frame_ = 0;
+};
+
+RTMPPublisher::StateHandler printState(const QString& label) {
+  return [label](const RTMPPublisher::State& state) {
+    TargetLab::print(QStringLiteral("durum ") + label + QStringLiteral(": ") + RTMPPublisher::describe(state));
+  };
+}
+
+}  // namespace
+
+std::optional<int> runPublishingTest(const QString& address, CheckTally& tally) {
+  const std::vector<TestRendition> renditions = testRenditions();
+  std::vector<LiveEncoderSettings> plan;
+  for (const TestRendition& r : renditions) plan.push_back(r.settings);
+  auto encoder = LiveEncoder::create(plan);
+
+  std::vector<std::shared_ptr<RTMPPublisher>> publishers;
+  for (size_t i = 0; i < renditions.size(); ++i) {
+    QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.port() < 0) {
+      TargetLab::print(QStringLiteral("HATA: adreste kapı yok"));
+      return 1;
+    }
+    url.setPort(url.port() + static_cast<int>(i));
+    url.setPath(QStringLiteral("/live"));
+    auto publisher = url.isValid() ? RTMPPublisher::create(renditions[i].label, url.toString(), renditions[i].key,
+                                                           printState(renditions[i].label))
+                                   : nullptr;
+    if (!publisher) {
+      TargetLab::print(QStringLiteral("HATA: adres geçersiz"));
+      return 1;
+    }
+    publishers.push_back(std::move(publisher));
+  }
+
+  std::vector<std::vector<LiveSinkPtr>> sinks;
+  for (const auto& p : publishers) sinks.push_back({p});
+  if (!encoder->start(sinks, nullptr)) {
+    TargetLab::print(QStringLiteral("HATA: kodlayıcı açılamadı"));
+    return 1;
+  }
+  for (size_t i = 0; i < publishers.size(); ++i) publishers[i]->start(renditions[i].settings.videoKbps);
+  LiveOutput::shared().setEncoder(encoder);
+  const auto live = LiveOutput::shared().encoder();
+  tally.check(live && live->portrait(), QStringLiteral("kodlayıcı dikey kare istiyor"));
+
+  TestVideo video;
+  video.start();
+  runMainLoop(8);
+  video.cancel();
+
+  for (size_t i = 0; i < publishers.size(); ++i) {
+    const RTMPPublisher::Stats stats = publishers[i]->stats();
+    tally.check(stats.kbps > 100 && stats.dropped == 0,
+                QString::asprintf("%s: %.0f kbps, atılan %lld", renditions[i].label.toUtf8().constData(), stats.kbps,
+                                  static_cast<long long>(stats.dropped)));
+  }
+  TargetLab::print(QStringLiteral("  kodlamalar: ") + outputsText(encoder->sinkCounts()));
+
+  LiveOutput::shared().setEncoder(nullptr);
+  encoder->close();
+  for (const auto& p : publishers) p->stop();
+  runMainLoop(1.5);
+  return std::nullopt;
+}
+
+}  // namespace pellavo

@@ -86,7 +86,8 @@ class PictureChoice::NoteRoom : public QWidget {
     }
   }
   QString shownText() const { return leaving_ ? QString() : label_->text(); }
-  double shownHeight() const { return heightForWidth(width()); }
+  // A room never laid out has no width to measure its text by.
+  double shownHeight() const { return width() > 0 ? heightForWidth(width()) : 0; }
   bool settled() const { return progress_ >= 1; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {

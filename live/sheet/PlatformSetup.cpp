@@ -5,7 +5,10 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/platforms/KeyGuide.h"
 #include "live/sheet/DeviceCodeCard.h"
+#include "live/sheet/MethodChooser.h"
+#include "live/sheet/PictureChoice.h"
 #include "live/sheet/SetupPieces.h"
+#include "live/sheet/WaitingButton.h"
 #include "live/window/DestinationCard.h"
 #include "live/window/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
@@ -36,9 +39,6 @@ TintLabel::Colour primaryColour() {
 }
 TintLabel::Colour greenColour() {
   return [](Appearance a) { return Palette::success.in(a); };
-}
-TintLabel::Colour inkColour() {
-  return [](Appearance a) { return Palette::ink.in(a); };
 }
 
 QWidget* hbox(QWidget* parent, int spacing, std::initializer_list<QWidget*> items) {
@@ -84,85 +84,6 @@ class SummaryMark : public QWidget {
  private:
   Platform platform_;
   bool ready_;
-};
-
-// A row of the method chooser: symbol, title over subtitle, the tick when current.
-class MethodRow : public QAbstractButton {
- public:
-  MethodRow(ConnectionMethod method, bool current, QWidget* parent)
-      : QAbstractButton(parent), method_(method), current_(current) {
-    setFixedHeight(44);
-    setCursor(Qt::PointingHandCursor);
-    setText(methodTitle(method));
-    setCheckable(false);
-    setAccessibleName(methodTitle(method));
-    if (current) setAccessibleDescription(QStringLiteral("selected"));
-  }
-  ConnectionMethod method() const { return method_; }
-  bool current() const { return current_; }
-  QSize sizeHint() const override { return {320, 44}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    const double side = gfx::symbolBoxForText(12);
-    gfx::drawSymbol(p, QRectF(12 + (22 - side) / 2, (height() - side) / 2, side, side), methodSymbol(method_),
-                    current_ ? Palette::ink.in(a) : Palette::secondary(a), gfx::UiWeight::medium);
-    const double x = 12 + 22 + 11;
-    p.setFont(gfx::uiFont(12.5, current_ ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
-    p.setPen(Palette::primary(a));
-    p.drawText(QRectF(x, 5, width() - x - 40, 18), Qt::AlignLeft | Qt::AlignVCenter, methodTitle(method_));
-    p.setFont(gfx::uiFont(10.5));
-    p.setPen(Palette::secondary(a));
-    p.drawText(QRectF(x, 23, width() - x - 40, 15), Qt::AlignLeft | Qt::AlignVCenter, methodSubtitle(method_));
-    if (current_) {
-      const double tick = gfx::symbolBoxForText(11);
-      gfx::drawSymbol(p, QRectF(width() - 12 - tick, (height() - tick) / 2, tick, tick), QStringLiteral("checkmark"),
-                      Palette::ink.in(a), gfx::UiWeight::bold);
-    }
-  }
-
- private:
-  ConnectionMethod method_;
-  bool current_;
-};
-
-// The disclosure: text and chevron, turned when unfolded.
-class Disclosure : public QAbstractButton {
- public:
-  Disclosure(bool turned, QWidget* parent) : QAbstractButton(parent), turned_(turned) {
-    setText(localized("Diğer bağlanma yolları"));
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
-  }
-  bool turned() const { return turned_; }
-  QSize sizeHint() const override {
-    return {int(QFontMetricsF(gfx::uiFont(11.5, gfx::UiWeight::medium)).horizontalAdvance(text())) + 5 + 14, 22};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    p.setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));
-    p.setPen(Palette::secondary(a));
-    const double w = QFontMetricsF(p.font()).horizontalAdvance(text());
-    p.drawText(QRectF(0, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    const double side = 11;
-    const QRectF box(w + 5, (height() - side) / 2, side, side);
-    p.save();
-    p.translate(box.center());
-    if (turned_) p.rotate(180);
-    p.translate(-box.center());
-    gfx::drawSymbol(p, box, QStringLiteral("chevron.down"), Palette::secondary(a), gfx::UiWeight::bold);
-    p.restore();
-  }
-
- private:
-  bool turned_;
 };
 
 // The consent sentence: its Markdown links drawn in the primary colour
@@ -233,45 +154,6 @@ class StepNumber : public QWidget {
 
  private:
   QString text_;
-};
-
-// One segment of the picture picker; the picked one sits raised on the track.
-class Segment : public QAbstractButton {
- public:
-  Segment(const QString& label, bool picked, QWidget* parent) : QAbstractButton(parent), picked_(picked) {
-    setText(label);
-    setCheckable(true);
-    setChecked(picked);
-    setCursor(Qt::PointingHandCursor);
-    const double w = QFontMetricsF(gfx::uiFont(12, gfx::UiWeight::medium)).horizontalAdvance(label);
-    setFixedSize(int(w) + 22, 22);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    if (picked_) look::fillRounded(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, Palette::segmentSelected.in(a));
-    p.setFont(gfx::uiFont(12, picked_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
-    p.setPen(Palette::primary(a));
-    p.drawText(QRectF(rect()), Qt::AlignCenter, text());
-  }
-
- private:
-  bool picked_;
-};
-
-class SegmentTrack : public QWidget {
- public:
-  explicit SegmentTrack(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    look::fillRounded(p, QRectF(rect()), 6.5, Palette::primary(appearanceOf(this), 0.1));
-  }
 };
 
 struct Feature {
@@ -407,6 +289,13 @@ void PlatformSetup::rebuild() {
     focusName = field->objectName();
     cursor = field->cursorPosition();
   }
+  // A rebuilt chooser and note move on from where the shown ones stand.
+  std::optional<MethodChooser::Pose> pose;
+  if (methods_) pose = methods_->pose();
+  std::optional<PictureChoice::Note> note;
+  if (picture_) note = picture_->note();
+  methods_ = nullptr;
+  picture_ = nullptr;
   if (body_) {
     body_->hide();
     body_->deleteLater();
@@ -439,9 +328,9 @@ void PlatformSetup::rebuild() {
   }
   if (shown_.methodBlock) {
     column->addSpacing(6);
-    column->addWidget(methodBlock());
+    column->addWidget(methodBlock(pose));
   }
-  if (shown_.orientation) column->addWidget(orientationCard());
+  if (shown_.orientation) column->addWidget(orientationCard(note));
   if (shown_.failure) column->addWidget(warningLine(*shown_.failure, TintLabel::live(), true, body_));
   if (shown_.error) column->addWidget(warningLine(*shown_.error, TintLabel::live(), false, body_));
   column->addStretch(1);
@@ -485,8 +374,11 @@ QWidget* PlatformSetup::summary() {
 }
 
 QAbstractButton* PlatformSetup::makeConnectButton(QWidget* parent) {
-  auto* button = new SolidButton(a_.busy() ? localized("Tarayıcıda onay bekleniyor…") : connectTitle(a_.platform()),
-                                 ControlSize::extraLarge, parent);
+  QAbstractButton* button = nullptr;
+  if (a_.busy())
+    button = new WaitingButton(localized("Tarayıcıda onay bekleniyor…"), WaitingButton::Look::solid, parent);
+  else
+    button = new SolidButton(connectTitle(a_.platform()), ControlSize::extraLarge, parent);
   button->setObjectName(QStringLiteral("connect"));
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setEnabled(connectEnabled(a_));
@@ -666,72 +558,31 @@ QWidget* PlatformSetup::keyGuideSection() {
   return box;
 }
 
-QWidget* PlatformSetup::methodBlock() {
-  auto* box = new QWidget(body_);
-  box->setObjectName(QStringLiteral("methods"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* disclosure = new Disclosure(chevronTurned(a_, others_), box);
-  disclosure->setObjectName(QStringLiteral("disclosure"));
-  connect(disclosure, &QAbstractButton::clicked, this, &PlatformSetup::toggleOthers);
-  column->addWidget(disclosure, 0, Qt::AlignHCenter);
-  if (chooserShown(a_, others_)) {
-    auto* chooser = new SetupCard(0.04, 0.08, 10, 0, box);
-    chooser->setObjectName(QStringLiteral("chooser"));
-    chooser->column()->setSpacing(0);
-    const ConnectionMethod current = connectionMethod(a_);
-    for (ConnectionMethod m : {ConnectionMethod::builtInApp, ConnectionMethod::developerApp, ConnectionMethod::streamKey}) {
-      if (m == ConnectionMethod::builtInApp && !hasBuiltInApp(a_)) continue;
-      auto* row = new MethodRow(m, m == current, chooser);
-      connect(row, &QAbstractButton::clicked, this, [this, m] { chooseMethod(m); });
-      chooser->column()->addWidget(row);
-    }
-    column->addWidget(chooser);
-  }
-  return box;
+QWidget* PlatformSetup::methodBlock(std::optional<MethodChooser::Pose> from) {
+  auto* block = new MethodChooser(a_, others_, from, body_);
+  block->setObjectName(QStringLiteral("methods"));
+  connect(block, &MethodChooser::toggled, this, &PlatformSetup::toggleOthers);
+  connect(block, &MethodChooser::chosen, this, &PlatformSetup::chooseMethod);
+  methods_ = block;
+  return block;
 }
 
-QWidget* PlatformSetup::orientationCard() {
-  const bool dual = dualAllowed(a_);
-  auto* card = new SetupCard(0.04, 0, 10, 12, body_);
-  card->setObjectName(QStringLiteral("orientation"));
-  card->column()->setSpacing(6);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new TintLabel(localized("Bu hedefe giden görüntü"), 12, primaryColour()));
-  row->addStretch(1);
-  auto* track = new SegmentTrack(card);
-  auto* segments = new QHBoxLayout(track);
-  segments->setContentsMargins(1, 1, 1, 1);
-  segments->setSpacing(0);
-  const OutputFormat current = destinationPicture(a_, dual);
-  QList<std::pair<QString, OutputFormat>> options{{localized("Yatay 16:9"), OutputFormat::wide},
-                                                  {localized("Dikey 9:16"), OutputFormat::tall}};
-  if (dual) options.append({localized("İkisi"), OutputFormat::both});
-  for (const auto& [label, format] : options) {
-    auto* segment = new Segment(label, format == current, track);
-    segment->setObjectName(QStringLiteral("picture"));
-    connect(segment, &QAbstractButton::clicked, this, [this, dual, f = format] {
-      setDestinationPicture(a_, dual, f);
-      refresh();
-    });
-    segments->addWidget(segment);
-  }
-  row->addWidget(track);
-  card->column()->addLayout(row);
-  const auto note = pictureNote(a_, dual);
-  if (note && !note->isEmpty()) {
-    auto* label = noteLabel(*note, 11, card);
-    label->setObjectName(QStringLiteral("pictureNote"));
-    card->column()->addWidget(label);
-  }
+QWidget* PlatformSetup::orientationCard(std::optional<PictureChoice::Note> from) {
+  auto* card = new PictureChoice(a_, from, body_);
+  connect(card, &PictureChoice::picked, this, &PlatformSetup::refresh);
+  picture_ = card;
   return card;
 }
 
-QAbstractButton* PlatformSetup::reconnectButton(const QString& label, bool solid, QWidget* parent) {
+QAbstractButton* PlatformSetup::reconnectButton(const QString& label, bool solid, bool spinner, QWidget* parent) {
   const QString text = a_.busy() ? localized("Onay bekleniyor…") : label;
-  QAbstractButton* button = solid ? static_cast<QAbstractButton*>(new SolidButton(text, ControlSize::regular, parent))
-                                  : new QPushButton(text, parent);
+  QAbstractButton* button = nullptr;
+  if (solid)
+    button = new SolidButton(text, ControlSize::regular, parent);
+  else if (a_.busy() && spinner)
+    button = new WaitingButton(text, WaitingButton::Look::plain, parent);
+  else
+    button = new QPushButton(text, parent);
   button->setEnabled(!a_.busy());
   connect(button, &QAbstractButton::clicked, this, [this] {
     if (!a_.busy() && hooks_.connect) hooks_.connect(a_);
@@ -765,7 +616,7 @@ QWidget* PlatformSetup::connectedSection() {
   kind->setObjectName(QStringLiteral("connectionLine"));
   column->addWidget(kind, 0, Qt::AlignHCenter);
   column->addSpacing(14);
-  QAbstractButton* change = reconnectButton(localized("Hesabı Değiştir"), false, box);
+  QAbstractButton* change = reconnectButton(localized("Hesabı Değiştir"), false, true, box);
   change->setObjectName(QStringLiteral("switchAccount"));
   auto* cut = new QPushButton(localized("Bağlantıyı Kes…"), box);
   cut->setObjectName(QStringLiteral("disconnect"));
@@ -792,7 +643,7 @@ QWidget* PlatformSetup::connectedSection() {
                              12),
                    1);
     row->addSpacing(6);
-    row->addWidget(reconnectButton(localized("Yeniden Bağla"), true, card));
+    row->addWidget(reconnectButton(localized("Yeniden Bağla"), true, false, card));
     card->column()->addLayout(row);
     column->addWidget(card);
   }
@@ -829,7 +680,7 @@ QWidget* PlatformSetup::connectedSection() {
                              11.5),
                    1);
     row->addSpacing(6);
-    row->addWidget(reconnectButton(localized("Yeniden Bağla"), false, card), 0, Qt::AlignTop);
+    row->addWidget(reconnectButton(localized("Yeniden Bağla"), false, false, card), 0, Qt::AlignTop);
     card->column()->addLayout(row);
     column->addWidget(card);
   }

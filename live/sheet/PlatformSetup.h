@@ -5,6 +5,8 @@
 // edit goes straight to the account, which stores it. It recomposes when
 // what it shows changes, keeping the field being typed in focused.
 
+#include "live/sheet/MethodChooser.h"
+#include "live/sheet/PictureChoice.h"
 #include "live/sheet/SetupRules.h"
 
 #include <QPointer>
@@ -44,6 +46,8 @@ class PlatformSetup : public QWidget {
   void toggleOthers();
   void chooseMethod(ConnectionMethod method);
   const SetupComposition& composition() const { return shown_; }
+  MethodChooser* methodChooser() const { return methods_; }
+  PictureChoice* pictureChoice() const { return picture_; }
   // The button Return presses, when the shown section has one and it is enabled.
   QAbstractButton* defaultButton() const;
 
@@ -61,11 +65,11 @@ class PlatformSetup : public QWidget {
   QWidget* ownAppSection();
   QWidget* keyFields();
   QWidget* keyGuideSection();
-  QWidget* methodBlock();
-  QWidget* orientationCard();
+  QWidget* methodBlock(std::optional<MethodChooser::Pose> from);
+  QWidget* orientationCard(std::optional<PictureChoice::Note> from);
   QWidget* deviceCard();
   QAbstractButton* makeConnectButton(QWidget* parent);
-  QAbstractButton* reconnectButton(const QString& label, bool solid, QWidget* parent);
+  QAbstractButton* reconnectButton(const QString& label, bool solid, bool spinner, QWidget* parent);
 
   PlatformAccount& a_;
   LiveCenter& lc_;
@@ -76,6 +80,8 @@ class PlatformSetup : public QWidget {
   QString signature_;
   QWidget* body_ = nullptr;
   QPointer<QAbstractButton> connect_;
+  QPointer<MethodChooser> methods_;
+  QPointer<PictureChoice> picture_;
   QList<QPointer<QAbstractButton>> busyButtons_;
 };
 

@@ -40,6 +40,12 @@ TEST(SheetSnapshot, WritesTheStepsInBothAppearances) {
          f.a(Platform::youtube).setUseAccount(true);
          f.lc->setFormat(OutputFormat::both);
        }},
+      {"hedef-youtube-bekleniyor", Platform::youtube, [](SheetFixture& f) {
+         f.a(Platform::youtube).setUseAccount(true);
+         f.a(Platform::youtube).setVertical(true);
+         f.a(Platform::youtube).setBusy(true);
+         f.lc->setFormat(OutputFormat::both);
+       }},
       {"hedef-tiktok-anahtar", Platform::tiktok, [](SheetFixture& f) {
          f.ready(Platform::tiktok, false, true).setKeySpent(true);
        }},
@@ -48,6 +54,14 @@ TEST(SheetSnapshot, WritesTheStepsInBothAppearances) {
          k.setDisplayName(QStringLiteral("Pellavo Yayın"));
          k.setHandle(QStringLiteral("kick.com/pellavo"));
          f.reconnectNeeded = true;
+       }},
+      {"hedef-kick-bekleniyor", Platform::kick, [](SheetFixture& f) {
+         PlatformAccount& k = f.ready(Platform::kick);
+         k.setDisplayName(QStringLiteral("Pellavo Yayın"));
+         k.setAvatar(QStringLiteral("https://127.0.0.1/a.png"));
+         k.setVertical(true);
+         k.setBusy(true);
+         f.lc->setFormat(OutputFormat::both);
        }},
       {"hedef-x-uygulama", Platform::x, [](SheetFixture& f) {
          f.a(Platform::x).setUseAccount(true);

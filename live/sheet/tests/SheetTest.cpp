@@ -376,3 +376,119 @@ TEST(PlatformSetup, PictureChoiceWritesTheAccountAndShowsItsNote) {
 }
 
 }  // namespace
+
+#include "studio/look/StudioMotion.h"
+
+#include <QVariantAnimation>
+
+namespace {
+
+// Motion on for one test; its springs are driven to their ends by hand.
+struct MotionOn {
+  MotionOn() { StudioMotion::setInstant(false); }
+  ~MotionOn() { StudioMotion::setInstant(true); }
+};
+
+void settle(QObject* root) {
+  for (auto* motion : root->findChildren<QVariantAnimation*>())
+    if (motion->state() == QAbstractAnimation::Running) motion->setCurrentTime(motion->duration());
+}
+
+TEST(PlatformSetupMotion, TheChooserAndChevronSpringFromWhereTheyStood) {
+  MotionOn on;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  SheetFixture f;
+  f.a(Platform::kick).setUseAccount(true);
+  auto setup = f.setup(Platform::kick);
+  setup->resize(500, 700);
+  setup->show();
+  EXPECT_EQ(setup->methodChooser()->pose(), (MethodChooser::Pose{0, 0})) << "a first showing does not move";
+
+  setup->toggleOthers();
+  const MethodChooser::Pose opening = setup->methodChooser()->pose();
+  EXPECT_LT(opening.open, 0.2);
+  EXPECT_LT(opening.chevron, 30);
+  settle(setup.get());
+  EXPECT_EQ(setup->methodChooser()->pose(), (MethodChooser::Pose{1, 180}));
+  ASSERT_NE(part(setup.get(), "chooser"), nullptr);
+  EXPECT_EQ(part(setup.get(), "chooser")->parentWidget()->height(), 8 + 3 * 44);
+
+  // Folding starts from the open chooser, also when a rebuild comes between.
+  setup->toggleOthers();
+  f.a(Platform::kick).setBusy(true);
+  EXPECT_GT(setup->methodChooser()->pose().open, 0.8);
+  settle(setup.get());
+  EXPECT_EQ(setup->methodChooser()->pose(), (MethodChooser::Pose{0, 0}));
+  EXPECT_EQ(part(setup.get(), "chooser"), nullptr);
+}
+
+TEST(PlatformSetupMotion, APictureNoteFadesInAndOutWhileItsRoomSprings) {
+  MotionOn on;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  SheetFixture f;
+  f.lc->setFormat(OutputFormat::both);
+  PlatformAccount& yt = f.ready(Platform::youtube, true, true);
+  yt.setAvatar(QStringLiteral("https://127.0.0.1/a.png"));
+  auto setup = f.setup(Platform::youtube);
+  setup->resize(500, 900);
+  setup->show();
+  EXPECT_EQ(setup->pictureChoice()->note().height, 0) << "a wide picture has no note";
+
+  parts<QAbstractButton>(setup.get(), "picture")[1]->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(setup->pictureChoice()->note().settled);
+  EXPECT_LT(setup->pictureChoice()->note().height, 3);
+  settle(setup.get());
+  QApplication::processEvents();
+  const PictureChoice::Note tall = setup->pictureChoice()->note();
+  EXPECT_TRUE(tall.settled);
+  EXPECT_TRUE(tall.text.startsWith(QStringLiteral("Telefonda tam ekran")));
+  EXPECT_GT(tall.height, 12);
+
+  parts<QAbstractButton>(setup.get(), "picture")[0]->click();
+  QApplication::processEvents();
+  ASSERT_NE(part(setup.get(), "pictureNoteLeaving"), nullptr) << "the old note fades out in place";
+  EXPECT_NEAR(setup->pictureChoice()->note().height, tall.height, 1);
+  settle(setup.get());
+  QApplication::processEvents();
+  EXPECT_EQ(part(setup.get(), "pictureNoteLeaving"), nullptr);
+  EXPECT_EQ(part(setup.get(), "pictureNote"), nullptr);
+  EXPECT_EQ(setup->pictureChoice()->note().height, 0);
+}
+
+}  // namespace
+
+#include "live/sheet/WaitingButton.h"
+
+namespace {
+
+TEST(PlatformSetup, AWaitingSignInSpinsInTheConnectAndSwitchButtonsOnly) {
+  SheetFixture f;
+  f.a(Platform::youtube).setUseAccount(true);
+  auto signIn = f.setup(Platform::youtube);
+  f.a(Platform::youtube).setBusy(true);
+  auto* connect = part<WaitingButton>(signIn.get(), "connect");
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(connect->look(), WaitingButton::Look::solid);
+  EXPECT_FALSE(connect->isEnabled());
+  f.a(Platform::youtube).setBusy(false);
+  EXPECT_EQ(part<WaitingButton>(signIn.get(), "connect"), nullptr);
+
+  PlatformAccount& kick = f.ready(Platform::kick, true, true);
+  kick.setAvatar(QStringLiteral("https://127.0.0.1/a.png"));
+  kick.setExpired(true);
+  auto account = f.setup(Platform::kick);
+  kick.setBusy(true);
+  auto* change = part<WaitingButton>(account.get(), "switchAccount");
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->look(), WaitingButton::Look::plain);
+  EXPECT_EQ(change->text(), QStringLiteral("Onay bekleniyor…"));
+  QList<QAbstractButton*> waiting;
+  for (auto* b : part(account.get(), "expired")->findChildren<QAbstractButton*>()) waiting << b;
+  ASSERT_EQ(waiting.size(), 1);
+  EXPECT_EQ(qobject_cast<WaitingButton*>(waiting[0]), nullptr) << "the reconnect buttons change their text only";
+  EXPECT_EQ(waiting[0]->text(), QStringLiteral("Onay bekleniyor…"));
+  EXPECT_FALSE(waiting[0]->isEnabled());
+}
+
+}  // namespace

@@ -125,8 +125,7 @@ struct DeviceSignInFixture : SheetFixture {
       browser << url;
       return true;
     });
-    LiveEnvironment environment;
-    environment.defaults = &defaults;
+    LiveEnvironment environment = SheetFixture::environment();
     environment.clock = &accountClock;
     const QUrl base = twitch.base();
     environment.feedEndpoints = [base] {
@@ -136,15 +135,7 @@ struct DeviceSignInFixture : SheetFixture {
       e.twitchClientID = QStringLiteral("eigen");
       return e;
     };
-    LiveNeighbours neighbours;
-    neighbours.stage = &stage;
-    lc.reset();
-    lc = std::make_unique<LiveCenter>(environment, neighbours);
-    for (PlatformAccount* account : lc->accounts()) {
-      account->setKey(QString());
-      account->setToken(std::nullopt);
-      account->setEnabled(false);
-    }
+    restartEngine(std::move(environment));
   }
   ~DeviceSignInFixture() { installBrowserOpener(nullptr); }
 

@@ -20,7 +20,9 @@ struct SheetFixture : EngineFixture {
   std::function<void()> confirmed;
 
   // The engine again, now with the built-in apps' client ids configured.
-  SheetFixture() {
+  SheetFixture() { restartEngine(environment()); }
+
+  LiveEnvironment environment() {
     LiveEnvironment environment;
     environment.defaults = &defaults;
     environment.platformEndpoints = [] {
@@ -33,10 +35,14 @@ struct SheetFixture : EngineFixture {
       e.twitchClientID = e.xClientID = QStringLiteral("eigen");
       return e;
     };
+    return environment;
+  }
+  // A new engine in `environment`, every destination off, without keys or tokens.
+  void restartEngine(LiveEnvironment environment) {
     LiveNeighbours neighbours;
     neighbours.stage = &stage;
     lc.reset();
-    lc = std::make_unique<LiveCenter>(environment, neighbours);
+    lc = std::make_unique<LiveCenter>(std::move(environment), neighbours);
     for (PlatformAccount* account : lc->accounts()) {
       account->setKey(QString());
       account->setToken(std::nullopt);

@@ -30,7 +30,11 @@ function(pellavo_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLAVO_RESOURCES=${PELLAVO_RESOURCE_DIR}")
+  # One value per property: discovered tests take the properties as a flat
+  # list, so a two-variable ENVIRONMENT would split and shift every property
+  # after it (RUN_SERIAL and LABELS were lost that way).
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT_MODIFICATION "PELLAVO_RESOURCES=set:${PELLAVO_RESOURCE_DIR}")
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

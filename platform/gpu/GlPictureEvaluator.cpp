@@ -8,13 +8,13 @@
 #include "platform/picture/PictureRenderer.h"
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Filters.h"
+#include "platform/picture/cpu/GraphPlan.h"
 #include "platform/picture/cpu/Raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pellavo {
@@ -27,19 +27,6 @@ namespace {
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
 
-bool isIntegerTranslation(const pictureop::Transform& t) {
-  return t.transform.isIntegerTranslation() && std::fabs(t.transform.tx) < IRect::kLimit &&
-         std::fabs(t.transform.ty) < IRect::kLimit;
-}
-
-int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
-
-int lanczosReduction(const AffineTransform& t) {
-  const double scale = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
-  if (!(scale > 0) || scale >= 0.5) return 1;
-  return std::min(64, static_cast<int>(std::floor(1 / scale)));
-}
-
 std::optional<IRect> regionOf(const RectF& bounds) {
   if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
   const double x = std::round(bounds.minX()), y = std::round(bounds.minY());
@@ -50,16 +37,6 @@ std::optional<IRect> regionOf(const RectF& bounds) {
   }
   const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
   return IRect{x0, y0, x0 + static_cast<int>(w), y0 + static_cast<int>(h)};
-}
-
-std::vector<float> gaussianWeights(double sigma, int reach) {
-  std::vector<float> w(static_cast<size_t>(2 * reach + 1));
-  double total = 0;
-  for (int k = -reach; k <= reach; ++k) total += std::exp(-(k * k) / (2 * sigma * sigma));
-  for (int k = -reach; k <= reach; ++k) {
-    w[static_cast<size_t>(k + reach)] = static_cast<float>(std::exp(-(k * k) / (2 * sigma * sigma)) / total);
-  }
-  return w;
 }
 
 // GL-thread state of one device.
@@ -136,18 +113,7 @@ std::array<float, 4> Evaluation::working(const PictureColor& c) const {
 }
 
 void Evaluation::plan(const PictureNode& root, const IRect& region) {
-  std::unordered_set<const PictureNode*> seen{&root};
-  std::vector<std::pair<const PictureNode*, size_t>> stack{{&root, 0}};
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    if (next < node->inputs.size()) {
-      const PictureNode* child = node->inputs[next++].get();
-      if (seen.insert(child).second) stack.push_back({child, 0});
-      continue;
-    }
-    order_.push_back(node);
-    stack.pop_back();
-  }
+  order_ = cpu::inputsFirst(root);
   addRoi(root, region);
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(**it);
 }
@@ -159,32 +125,10 @@ void Evaluation::addRoi(const PictureNode& node, const IRect& roi) {
   r = r.united(clipped);
 }
 
-// The regions each input must supply; the same rules as the CPU evaluator.
 void Evaluation::propagate(const PictureNode& node) {
   const IRect roi = rois_[&node];
   if (roi.empty()) return;
-  if (const auto* crop = node.as<pictureop::Crop>()) {
-    addRoi(node.input(0), roi.intersected(IRect::centres(crop->rect)));
-  } else if (const auto* t = node.as<pictureop::Transform>()) {
-    if (isIntegerTranslation(*t)) {
-      addRoi(node.input(0), roi.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
-    } else if (t->sampling == Sampling::lanczos) {
-      addRoi(node.input(0), cpu::lanczosInputRegion(roi, t->transform));
-    } else if (auto inverse = t->transform.inverted()) {
-      addRoi(node.input(0), IRect::outward(inverse->mapRect(roi.toRect())).outset(2));
-    }
-  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
-    addRoi(node.input(0), roi.outset(cpu::gaussianReach(g->sigma) + 2 * cpu::gaussianShrink(g->sigma) + 1));
-  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
-    addRoi(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
-  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
-    addRoi(node.input(0), IRect::centres(a->rect));
-  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
-    addRoi(node.input(0), cpu::pixellateCells(roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
-                                              static_cast<int>(p->scale)));
-  } else {
-    for (const auto& in : node.inputs) addRoi(*in, roi);
-  }
+  cpu::inputRegions(node, roi, [this](const PictureNode& input, const IRect& needed) { addRoi(input, needed); });
 }
 
 Pixels Evaluation::input(const PictureNode& node, size_t i) const {
@@ -286,7 +230,7 @@ bool Evaluation::evaluate(const PictureNode& node) {
     const IRect keep = IRect::centres(crop->rect);
     out = pass(Pass::crop, roi, {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", keep.x0, keep.y0, keep.x1, keep.y1); });
   } else if (const auto* t = node.as<pictureop::Transform>()) {
-    if (isIntegerTranslation(*t)) {
+    if (cpu::isIntegerTranslation(*t)) {
       out = pass(Pass::shift, roi, {input(node, 0)}, [&](GLuint p) {
         set4i(p, "uI0", static_cast<int>(t->transform.tx), static_cast<int>(t->transform.ty), 0, 0);
       });
@@ -299,7 +243,7 @@ bool Evaluation::evaluate(const PictureNode& node) {
       });
     } else {
       Pixels source = input(node, 0);
-      const int k = lanczosReduction(t->transform);
+      const int k = cpu::lanczosReduction(t->transform);
       IRect sourceRect = cpu::lanczosInputRegion(roi, t->transform).intersected(source.rect);
       AffineTransform toOutput = t->transform;
       if (sourceRect.empty() || !source.texture) return true;
@@ -354,7 +298,7 @@ bool Evaluation::evaluate(const PictureNode& node) {
     const double sigma = g->sigma / factor;
     const int reach = cpu::gaussianReach(sigma);
     if (2 * reach + 1 > 64) return false;
-    const std::vector<float> weights = gaussianWeights(sigma, reach);
+    const std::vector<float> weights = cpu::gaussianKernel(sigma, reach);
     auto blur = [&](Pass direction, const Pixels& from, const IRect& rect, GLenum format) {
       return pass(direction, rect, {from}, [&](GLuint p) {
         set4i(p, "uI0", reach, 0, 0, 0);
@@ -402,7 +346,7 @@ bool Evaluation::evaluate(const PictureNode& node) {
     });
   } else if (const auto* px = node.as<pictureop::Pixellate>()) {
     const int size = static_cast<int>(px->scale);
-    const int ox = pixellateOrigin(px->center.x), oy = pixellateOrigin(px->center.y);
+    const int ox = cpu::pixellateOrigin(px->center.x), oy = cpu::pixellateOrigin(px->center.y);
     const IRect aligned = cpu::pixellateCells(roi, ox, oy, size);
     auto cells = pass(Pass::cellAverage, IRect{0, 0, aligned.width() / size, aligned.height() / size},
                       {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", aligned.x0, aligned.y0, size, 0); });

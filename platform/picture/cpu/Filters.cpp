@@ -135,8 +135,6 @@ std::shared_ptr<Raster> pixellate(const RasterView& input, const IRect& out, int
   return result;
 }
 
-namespace {
-
 int lanczosReduction(const AffineTransform& t) {
   const double sx = std::hypot(t.a, t.b);
   const double sy = std::hypot(t.c, t.d);
@@ -144,8 +142,6 @@ int lanczosReduction(const AffineTransform& t) {
   if (!(scale > 0) || scale >= 0.5) return 1;
   return std::min(64, static_cast<int>(std::floor(1 / scale)));
 }
-
-}  // namespace
 
 IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform) {
   const auto inverse = transform.inverted();

@@ -6,6 +6,7 @@
 #include "platform/picture/cpu/Raster.h"
 
 #include <memory>
+#include <vector>
 
 namespace pellavo {
 class BandWorkers;
@@ -18,6 +19,8 @@ namespace pellavo::cpu {
 // fraction of the cost).
 int gaussianReach(double sigma);
 int gaussianShrink(double sigma);
+// The normalised weights of a Gaussian of `sigma`, taps −reach … reach.
+std::vector<float> gaussianKernel(double sigma, int reach);
 
 // The shrinking step of a large blur: cell row r of `aligned` (counted from
 // the top, cells f × f pixels) becomes row r of `out`, outStride floats apart,
@@ -35,7 +38,9 @@ IRect pixellateCells(const IRect& region, int originX, int originY, int size);
 std::shared_ptr<Raster> pixellate(const RasterView& input, const IRect& out, int originX, int originY, int size,
                                   BandWorkers& workers);
 // The input drawn through `transform` (input plane to output plane) with
-// Lanczos sampling; strong reductions are area-averaged first.
+// Lanczos sampling; strong reductions are area-averaged first, by this
+// whole factor (1: none).
+int lanczosReduction(const AffineTransform& transform);
 IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform);
 std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
                                 BandWorkers& workers);

@@ -59,17 +59,6 @@ void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded,
                static_cast<size_t>(small.cols) * 4);
 }
 
-std::vector<float> gaussianKernel(double sigma, int reach) {
-  std::vector<float> w(static_cast<size_t>(2 * reach + 1));
-  double total = 0;
-  for (int k = -reach; k <= reach; ++k) {
-    const double v = std::exp(-(k * k) / (2 * sigma * sigma));
-    w[static_cast<size_t>(k + reach)] = static_cast<float>(v);
-    total += v;
-  }
-  for (float& v : w) v = static_cast<float>(v / total);
-  return w;
-}
 
 // One dimension of the separable blur along rows; outside the picture is zero.
 PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage& dst, const std::vector<float>& w, int reach, int begin,
@@ -166,6 +155,18 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
 }
 
 }  // namespace
+
+std::vector<float> gaussianKernel(double sigma, int reach) {
+  std::vector<float> w(static_cast<size_t>(2 * reach + 1));
+  double total = 0;
+  for (int k = -reach; k <= reach; ++k) {
+    const double v = std::exp(-(k * k) / (2 * sigma * sigma));
+    w[static_cast<size_t>(k + reach)] = static_cast<float>(v);
+    total += v;
+  }
+  for (float& v : w) v = static_cast<float>(v / total);
+  return w;
+}
 
 PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
                                       size_t outStride) {

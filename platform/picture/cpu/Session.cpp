@@ -3,21 +3,16 @@
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Filters.h"
+#include "platform/picture/cpu/GraphPlan.h"
 
 #include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace pellavo::cpu {
 
 namespace {
-
-bool isIntegerTranslation(const pictureop::Transform& t) {
-  return t.transform.isIntegerTranslation() && std::fabs(t.transform.tx) < IRect::kLimit &&
-         std::fabs(t.transform.ty) < IRect::kLimit;
-}
 
 bool isPrepared(const PictureNode& n) {
   if (const auto* t = n.as<pictureop::Transform>()) return t->sampling == Sampling::lanczos && !isIntegerTranslation(*t);
@@ -27,8 +22,6 @@ bool isPrepared(const PictureNode& n) {
 
 // The largest region made whole in memory: a 4096 × 4096 picture.
 constexpr int64_t kMaxIntermediatePixels = 16'777'216;
-
-int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
 
 pixman_transform_t toPixman(const AffineTransform& m) {
   pixman_transform_t t;
@@ -92,20 +85,7 @@ const Session::State* Session::state(const PictureNode& node) const {
 
 void Session::plan(const PictureNode& root, const IRect& region) {
   states_.clear();
-  order_.clear();
-  std::unordered_set<const PictureNode*> seen;
-  std::vector<std::pair<const PictureNode*, size_t>> stack{{&root, 0}};
-  seen.insert(&root);
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    if (next < node->inputs.size()) {
-      const PictureNode* child = node->inputs[next++].get();
-      if (seen.insert(child).second) stack.push_back({child, 0});
-      continue;
-    }
-    order_.push_back(node);
-    stack.pop_back();
-  }
+  order_ = inputsFirst(root);
   for (const PictureNode* n : order_) states_.emplace(n, State{});
   addRoi(root, region);
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(**it);
@@ -130,28 +110,7 @@ void Session::propagate(const PictureNode& node) {
       }
     }
   }
-  if (const auto* crop = node.as<pictureop::Crop>()) {
-    addRoi(node.input(0), roi.intersected(IRect::centres(crop->rect)));
-  } else if (const auto* t = node.as<pictureop::Transform>()) {
-    if (isIntegerTranslation(*t)) {
-      addRoi(node.input(0), roi.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
-    } else if (t->sampling == Sampling::lanczos) {
-      addRoi(node.input(0), lanczosInputRegion(roi, t->transform));
-    } else if (auto inverse = t->transform.inverted()) {
-      addRoi(node.input(0), IRect::outward(inverse->mapRect(roi.toRect())).outset(2));
-    }
-  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
-    addRoi(node.input(0), roi.outset(gaussianReach(g->sigma) + 2 * gaussianShrink(g->sigma) + 1));
-  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
-    addRoi(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
-  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
-    addRoi(node.input(0), IRect::centres(a->rect));
-  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
-    addRoi(node.input(0), pixellateCells(roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
-                                         static_cast<int>(p->scale)));
-  } else {
-    for (const auto& in : node.inputs) addRoi(*in, roi);
-  }
+  inputRegions(node, roi, [this](const PictureNode& input, const IRect& needed) { addRoi(input, needed); });
 }
 
 std::shared_ptr<const Raster> Session::materialize(const PictureNode& node, const IRect& region) {

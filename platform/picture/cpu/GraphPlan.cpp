@@ -1,0 +1,62 @@
+#include "platform/picture/cpu/GraphPlan.h"
+
+#include "platform/picture/cpu/Filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+namespace pellavo::cpu {
+
+bool isIntegerTranslation(const pictureop::Transform& t) {
+  return t.transform.isIntegerTranslation() && std::fabs(t.transform.tx) < IRect::kLimit &&
+         std::fabs(t.transform.ty) < IRect::kLimit;
+}
+
+int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
+
+std::vector<const PictureNode*> inputsFirst(const PictureNode& root) {
+  std::vector<const PictureNode*> order;
+  std::unordered_set<const PictureNode*> seen{&root};
+  std::vector<std::pair<const PictureNode*, size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next < node->inputs.size()) {
+      const PictureNode* child = node->inputs[next++].get();
+      if (seen.insert(child).second) stack.push_back({child, 0});
+      continue;
+    }
+    order.push_back(node);
+    stack.pop_back();
+  }
+  return order;
+}
+
+void inputRegions(const PictureNode& node, const IRect& roi,
+                  const std::function<void(const PictureNode&, const IRect&)>& need) {
+  if (const auto* crop = node.as<pictureop::Crop>()) {
+    need(node.input(0), roi.intersected(IRect::centres(crop->rect)));
+  } else if (const auto* t = node.as<pictureop::Transform>()) {
+    if (isIntegerTranslation(*t)) {
+      need(node.input(0), roi.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
+    } else if (t->sampling == Sampling::lanczos) {
+      need(node.input(0), lanczosInputRegion(roi, t->transform));
+    } else if (auto inverse = t->transform.inverted()) {
+      need(node.input(0), IRect::outward(inverse->mapRect(roi.toRect())).outset(2));
+    }
+  } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
+    need(node.input(0), roi.outset(gaussianReach(g->sigma) + 2 * gaussianShrink(g->sigma) + 1));
+  } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
+    need(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
+  } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
+    need(node.input(0), IRect::centres(a->rect));
+  } else if (const auto* p = node.as<pictureop::Pixellate>()) {
+    need(node.input(0), pixellateCells(roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
+                                       static_cast<int>(p->scale)));
+  } else {
+    for (const auto& in : node.inputs) need(*in, roi);
+  }
+}
+
+}  // namespace pellavo::cpu

@@ -27,18 +27,6 @@ namespace {
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
 
-std::optional<IRect> regionOf(const RectF& bounds) {
-  if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
-  const double x = std::round(bounds.minX()), y = std::round(bounds.minY());
-  const double w = std::round(bounds.width()), h = std::round(bounds.height());
-  if (std::fabs(x) > IRect::kLimit / 2 || std::fabs(y) > IRect::kLimit / 2) return std::nullopt;
-  if (!PixelBuffer::sizeAllowed(static_cast<int>(std::min(w, 1e9)), static_cast<int>(std::min(h, 1e9)))) {
-    return std::nullopt;
-  }
-  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-  return IRect{x0, y0, x0 + static_cast<int>(w), y0 + static_cast<int>(h)};
-}
-
 // GL-thread state of one device.
 struct DeviceState {
   gl::ProgramCache programs;
@@ -83,7 +71,7 @@ class Evaluation {
     return !r.empty() && r.width() <= s_.maxTextureSide && r.height() <= s_.maxTextureSide &&
            r.area() <= GlPictureEvaluator::kMaxNodePixels;
   }
-  std::array<float, 4> working(const PictureColor& c) const;
+  cpu::Rgba working(const PictureColor& c) const { return cpu::workingColour(c, linear_); }
 
   DeviceState& s_;
   bool linear_;
@@ -98,19 +86,9 @@ void set4f(GLuint p, const char* name, float a, float b, float c, float d) {
 void set4i(GLuint p, const char* name, int a, int b, int c, int d) {
   glUniform4i(glGetUniformLocation(p, name), a, b, c, d);
 }
+void set4f(GLuint p, const char* name, const cpu::Rgba& c) { set4f(p, name, c.r, c.g, c.b, c.a); }
 void set1f(GLuint p, const char* name, float v) { glUniform1f(glGetUniformLocation(p, name), v); }
 float f(double v) { return static_cast<float>(v); }
-
-std::array<float, 4> Evaluation::working(const PictureColor& c) const {
-  const float a = f(std::clamp(c.a, 0.0, 1.0));
-  float r = f(std::clamp(c.r, 0.0, 1.0)), g = f(std::clamp(c.g, 0.0, 1.0)), b = f(std::clamp(c.b, 0.0, 1.0));
-  if (linear_) {
-    r = srgbToLinear(r);
-    g = srgbToLinear(g);
-    b = srgbToLinear(b);
-  }
-  return {r * a, g * a, b * a, a};
-}
 
 void Evaluation::plan(const PictureNode& root, const IRect& region) {
   order_ = cpu::inputsFirst(root);
@@ -179,7 +157,7 @@ bool Evaluation::evaluate(const PictureNode& node) {
 
   if (const auto* c = node.as<pictureop::Color>()) {
     const auto w = working(c->color);
-    out = pass(Pass::color, roi, {}, [&](GLuint p) { set4f(p, "uV0", w[0], w[1], w[2], w[3]); });
+    out = pass(Pass::color, roi, {}, [&](GLuint p) { set4f(p, "uV0", w); });
   } else if (const auto* b = node.as<pictureop::Buffer>()) {
     const PixelBuffer& buffer = *b->buffer;
     if (buffer.format() == PixelFormat::bgra) {
@@ -202,16 +180,16 @@ bool Evaluation::evaluate(const PictureNode& node) {
     const auto c0 = working(lg->c0), c1 = working(lg->c1);
     const double dx = lg->p1.x - lg->p0.x, dy = lg->p1.y - lg->p0.y;
     out = pass(Pass::linearGradient, roi, {}, [&](GLuint p) {
-      set4f(p, "uV0", c0[0], c0[1], c0[2], c0[3]);
-      set4f(p, "uV1", c1[0], c1[1], c1[2], c1[3]);
+      set4f(p, "uV0", c0);
+      set4f(p, "uV1", c1);
       set4f(p, "uV2", f(lg->p0.x - roi.x0), f(lg->p0.y - roi.y0), f(dx), f(dy));
       set1f(p, "uF", f(dx * dx + dy * dy));
     });
   } else if (const auto* rg = node.as<pictureop::RadialGradient>()) {
     const auto c0 = working(rg->c0), c1 = working(rg->c1);
     out = pass(Pass::radialGradient, roi, {}, [&](GLuint p) {
-      set4f(p, "uV0", c0[0], c0[1], c0[2], c0[3]);
-      set4f(p, "uV1", c1[0], c1[1], c1[2], c1[3]);
+      set4f(p, "uV0", c0);
+      set4f(p, "uV1", c1);
       set4f(p, "uV2", f(rg->center.x - roi.x0), f(rg->center.y - roi.y0), f(rg->r0), f(rg->r1));
     });
   } else if (node.as<pictureop::RoundedRect>() || node.as<pictureop::RoundedStroke>()) {
@@ -221,7 +199,7 @@ bool Evaluation::evaluate(const PictureNode& node) {
     const double radius = rr ? rr->radius : rs->radius;
     const auto c = working(rr ? rr->color : rs->color);
     out = pass(Pass::rounded, roi, {}, [&](GLuint p) {
-      set4f(p, "uV0", c[0], c[1], c[2], c[3]);
+      set4f(p, "uV0", c);
       set4f(p, "uV1", f(rect.midX() - roi.x0), f(rect.midY() - roi.y0), f(rect.width() / 2 - radius),
             f(rect.height() / 2 - radius));
       set4f(p, "uV2", f(radius), rs ? f(rs->width) : 0.0f, 0, 0);
@@ -381,7 +359,7 @@ bool Evaluation::run(const PictureNode& root, const IRect& region, std::vector<u
 bool GlPictureEvaluator::render(GlDevice& device, const Picture& picture, PixelBuffer& target, PointF origin,
                                 WorkingSpace space, std::chrono::milliseconds timeout) {
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
-  const auto region = regionOf(RectF(origin.x, origin.y, target.width(), target.height()));
+  const auto region = cpu::pixelRegion(RectF(origin.x, origin.y, target.width(), target.height()));
   if (!region) return false;
   struct Outcome {
     bool ok = false;

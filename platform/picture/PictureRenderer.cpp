@@ -3,6 +3,7 @@
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/GpuQueue.h"
 #include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/GraphPlan.h"
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Session.h"
 
@@ -30,21 +31,6 @@ cpu::SessionConfig sessionConfig(bool linear, BandWorkers& pool) {
   return config;
 }
 
-std::optional<cpu::IRect> regionOf(const RectF& bounds) {
-  if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
-  const double x = std::round(bounds.minX());
-  const double y = std::round(bounds.minY());
-  const double w = std::round(bounds.width());
-  const double h = std::round(bounds.height());
-  if (std::fabs(x) > cpu::IRect::kLimit / 2 || std::fabs(y) > cpu::IRect::kLimit / 2) return std::nullopt;
-  if (!PixelBuffer::sizeAllowed(static_cast<int>(std::min(w, 1e9)), static_cast<int>(std::min(h, 1e9)))) {
-    return std::nullopt;
-  }
-  const int x0 = static_cast<int>(x);
-  const int y0 = static_cast<int>(y);
-  return cpu::IRect{x0, y0, x0 + static_cast<int>(w), y0 + static_cast<int>(h)};
-}
-
 }  // namespace
 
 PictureRenderer::PictureRenderer(WorkingSpace space, int threads, std::shared_ptr<GpuQueue> queue)
@@ -58,7 +44,7 @@ int PictureRenderer::lastFiltersComputed() { return lastFilters; }
 
 bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF origin) const {
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
-  const auto region = regionOf(RectF(origin.x, origin.y, target.width(), target.height()));
+  const auto region = cpu::pixelRegion(RectF(origin.x, origin.y, target.width(), target.height()));
   if (!region) return false;
   if (queue_ && queue_->renderPicture(picture, target, origin, space_)) {
     lastFilters = 0;
@@ -96,7 +82,7 @@ bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF
 }
 
 PixelBufferRef PictureRenderer::renderBuffer(const Picture& picture, const RectF& bounds) const {
-  const auto region = regionOf(bounds);
+  const auto region = cpu::pixelRegion(bounds);
   if (!region) return nullptr;
   auto buffer = PixelBuffer::make(region->width(), region->height(), PixelFormat::bgra);
   if (!buffer) return nullptr;
@@ -115,7 +101,7 @@ QImage PictureRenderer::renderImage(const Picture& picture, const RectF& bounds)
 }
 
 std::vector<float> PictureRenderer::renderFloats(const Picture& picture, const RectF& bounds) const {
-  const auto region = regionOf(bounds);
+  const auto region = cpu::pixelRegion(bounds);
   if (!region) return {};
   std::vector<float> out(static_cast<size_t>(region->area()) * 4);
   const bool linear = space_ == WorkingSpace::linear;

@@ -1,5 +1,7 @@
 #include "platform/picture/cpu/GraphPlan.h"
 
+#include "platform/picture/PixelBuffer.h"
+#include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Filters.h"
 
 #include <algorithm>
@@ -15,6 +17,34 @@ bool isIntegerTranslation(const pictureop::Transform& t) {
 }
 
 int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
+
+std::optional<IRect> pixelRegion(const RectF& bounds) {
+  if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
+  const double x = std::round(bounds.minX());
+  const double y = std::round(bounds.minY());
+  const double w = std::round(bounds.width());
+  const double h = std::round(bounds.height());
+  if (std::fabs(x) > IRect::kLimit / 2 || std::fabs(y) > IRect::kLimit / 2) return std::nullopt;
+  if (!PixelBuffer::sizeAllowed(static_cast<int>(std::min(w, 1e9)), static_cast<int>(std::min(h, 1e9)))) {
+    return std::nullopt;
+  }
+  const int x0 = static_cast<int>(x);
+  const int y0 = static_cast<int>(y);
+  return IRect{x0, y0, x0 + static_cast<int>(w), y0 + static_cast<int>(h)};
+}
+
+Rgba workingColour(const PictureColor& c, bool linear) {
+  const float a = static_cast<float>(std::clamp(c.a, 0.0, 1.0));
+  float r = static_cast<float>(std::clamp(c.r, 0.0, 1.0));
+  float g = static_cast<float>(std::clamp(c.g, 0.0, 1.0));
+  float b = static_cast<float>(std::clamp(c.b, 0.0, 1.0));
+  if (linear) {
+    r = srgbToLinear(r);
+    g = srgbToLinear(g);
+    b = srgbToLinear(b);
+  }
+  return {r * a, g * a, b * a, a};
+}
 
 std::vector<const PictureNode*> inputsFirst(const PictureNode& root) {
   std::vector<const PictureNode*> order;

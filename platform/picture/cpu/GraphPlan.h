@@ -5,9 +5,11 @@
 // needs the same pixels whichever draws it.
 
 #include "platform/picture/PictureNode.h"
+#include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Raster.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pellavo::cpu {
@@ -16,6 +18,12 @@ namespace pellavo::cpu {
 bool isIntegerTranslation(const pictureop::Transform& transform);
 // A pixellate centre coordinate as the whole pixel its cells are aligned to.
 int pixellateOrigin(double coordinate);
+
+// The whole-pixel region of `bounds` that a target may be drawn over; none
+// for an empty, unbounded, far-off or refused region.
+std::optional<IRect> pixelRegion(const RectF& bounds);
+// A colour in the working space (linear or sRGB), premultiplied.
+Rgba workingColour(const PictureColor& color, bool linear);
 
 // Every node reachable from `root` once, each after all of its inputs.
 std::vector<const PictureNode*> inputsFirst(const PictureNode& root);

@@ -60,18 +60,7 @@ struct Images {
 
 Session::Session(SessionConfig config) : config_(config) {}
 
-Rgba Session::working(const PictureColor& c) const {
-  const float a = static_cast<float>(std::clamp(c.a, 0.0, 1.0));
-  float r = static_cast<float>(std::clamp(c.r, 0.0, 1.0));
-  float g = static_cast<float>(std::clamp(c.g, 0.0, 1.0));
-  float b = static_cast<float>(std::clamp(c.b, 0.0, 1.0));
-  if (config_.format == RasterFormat::rgbaF) {
-    r = srgbToLinear(r);
-    g = srgbToLinear(g);
-    b = srgbToLinear(b);
-  }
-  return {r * a, g * a, b * a, a};
-}
+Rgba Session::working(const PictureColor& c) const { return workingColour(c, config_.format == RasterFormat::rgbaF); }
 
 IRect Session::pixelExtent(const PictureNode& node) const { return IRect::outward(node.extent); }
 

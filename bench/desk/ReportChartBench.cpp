@@ -2,7 +2,7 @@
 // three platforms): the series, the chart and its first paint, per figure.
 
 #include "live/desk/ReportChart.h"
-#include "bench/desk/BenchFigures.h"
+#include "bench/BenchFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

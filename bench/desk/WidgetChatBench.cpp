@@ -7,7 +7,7 @@
 #include "chat/hub/ChatHub.h"
 #include "live/desk/WidgetChatList.h"
 #include "support/Defaults.h"
-#include "bench/desk/BenchFigures.h"
+#include "bench/BenchFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -16,6 +16,7 @@
 // Each case is pinned to as many cores as it has threads (sched_setaffinity),
 // so "2 threads" means the whole process on two cores.
 
+#include "bench/BenchFigures.h"
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlDevice.h"
 #include "platform/picture/BandWorkers.h"
@@ -113,12 +114,6 @@ void pin(int cores) {
       ++taken;
     }
   sched_setaffinity(0, sizeof all, &all);
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
 }
 
 void run(const Case& c, double seconds, const StudioScene& program, const std::vector<StudioScene>& thumbs,

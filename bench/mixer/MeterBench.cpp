@@ -4,6 +4,7 @@
 // meter clock and the repaints it asks for), meter repaints per second, and
 // how long the program output's audio callback takes.
 
+#include "bench/BenchFigures.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/mix/AudioMix.h"
@@ -78,12 +79,6 @@ struct CallbackTimes {
     }
   }
 };
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 template <class T>
 std::shared_ptr<T> unowned(T& object) {

@@ -1,5 +1,5 @@
 #pragma once
-// Percentiles of a set of timings, printed in one line.
+// Percentiles of a set of timings, and one line that prints them.
 
 #include <algorithm>
 #include <cstdio>

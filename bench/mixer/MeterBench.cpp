@@ -4,10 +4,10 @@
 // meter clock and the repaints it asks for), meter repaints per second, and
 // how long the program output's audio callback takes.
 
-#include "bench/BenchFigures.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/mix/AudioMix.h"
+#include "bench/BenchFigures.h"
 #include "studio/look/MeterLEDs.h"
 #include "studio/mixer/AppSource.h"
 #include "studio/mixer/AudioCenterView.h"

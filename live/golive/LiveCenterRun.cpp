@@ -152,13 +152,11 @@ QCoro::Task<> LiveCenter::goLive() {
     sinks.push_back(std::move(list));
   }
 
-  const int fps = OutputRate::fps();
-  const int tallKbps = fps < 60 ? 6000 : 9000;
+  const LiveEncoderSettings tall = standardTallRendition(OutputRate::fps());
   if (publishers.count(Platform::youtube) && youtubeVerticalTarget) {
     youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
                                             youtubeVerticalTarget->key, verticalHandler());
     if (youtubeVertical) {
-      const LiveEncoderSettings tall{1080, 1920, fps, tallKbps, 160};
       bool placed = false;
       for (size_t i = 0; i < settings.size() && !placed; ++i) {
         if (settings[i] == tall) {
@@ -192,7 +190,7 @@ QCoro::Task<> LiveCenter::goLive() {
   }
 
   for (auto& [platform, publisher] : publishers) publisher->start(rendition(platform).videoKbps);
-  if (youtubeVertical) youtubeVertical->start(OutputRate::fps() < 60 ? 6000 : 9000);
+  if (youtubeVertical) youtubeVertical->start(tall.videoKbps);
   encoder = started;
   LiveOutput::shared().setEncoder(encoder);
   std::optional<QString> folder;

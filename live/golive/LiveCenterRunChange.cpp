@@ -3,6 +3,7 @@
 
 #include "live/golive/LiveCenter.h"
 
+#include "live/golive/LiveFormatting.h"
 #include "live/golive/LiveRunText.h"
 #include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"
@@ -72,10 +73,9 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
     youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
                                             youtubeVerticalTarget->key, verticalHandler());
     if (youtubeVertical) {
-      const int fps = OutputRate::fps();
-      const LiveEncoderSettings tall{1080, 1920, fps, fps < 60 ? 6000 : 9000, 160};
+      const LiveEncoderSettings tall = standardTallRendition(OutputRate::fps());
       if (encoder->addSink(tall, youtubeVertical)) {
-        youtubeVertical->start(OutputRate::fps() < 60 ? 6000 : 9000);
+        youtubeVertical->start(tall.videoKbps);
       } else {
         youtubeVertical.reset();
         updateStatus(Platform::youtube, [](Status& s) {

@@ -79,10 +79,11 @@ QString renditionSummary(const PlannedRendition& rendition) {
          QString::number(rendition.settings.height) + u' ' + QString::number(rendition.settings.videoKbps) + u" kbps"_s;
 }
 
-bool isStandardTallRendition(const LiveEncoderSettings& s, int outputFps) {
-  return s.width == 1080 && s.height == 1920 && s.fps == outputFps &&
-         s.videoKbps == (outputFps >= 60 ? 9000 : 6000) && s.audioKbps == 160;
+LiveEncoderSettings standardTallRendition(int outputFps) {
+  return LiveEncoderSettings{1080, 1920, outputFps, outputFps >= 60 ? 9000 : 6000, 160};
 }
+
+bool isStandardTallRendition(const LiveEncoderSettings& s, int outputFps) { return s == standardTallRendition(outputFps); }
 
 bool isStandardTallRendition(const LiveEncoderSettings& s) { return isStandardTallRendition(s, OutputRate::fps()); }
 

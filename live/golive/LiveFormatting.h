@@ -30,6 +30,7 @@ bool platformComesBefore(Platform a, Platform b);
 // "YouTube+Twitch 1920×1080 6000 kbps".
 QString renditionSummary(const PlannedRendition& rendition);
 // 1080×1920 at the output rate, 6000 (9000 at 60 and more) kbit/s, 160 audio.
+LiveEncoderSettings standardTallRendition(int outputFps);
 bool isStandardTallRendition(const LiveEncoderSettings& settings);
 bool isStandardTallRendition(const LiveEncoderSettings& settings, int outputFps);
 

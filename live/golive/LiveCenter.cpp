@@ -304,10 +304,7 @@ void LiveCenter::setLiveStatus(const std::map<Platform, int64_t>& viewers) {
 
 void LiveCenter::enableDestination(Platform platform, const QString& text) {
   account(platform).setEnabled(true);
-  Status s;
-  s.text = text;
-  s.failed = true;
-  setStatusEntry(platform, s);
+  setStatusEntry(platform, Status::failure(text));
 }
 
 }  // namespace pellavo

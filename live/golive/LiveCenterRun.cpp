@@ -34,10 +34,6 @@ QString trimmedBlanks(const QString& text) {
   return text.mid(a, b - a);
 }
 
-QString failureText(Platform platform, const Failure& failure) {
-  return platform == Platform::youtube ? YouTubeAPI::explainError(failure) : failure.message;
-}
-
 }  // namespace
 
 RTMPPublisher::StateHandler LiveCenter::publisherHandler(Platform platform) {
@@ -104,12 +100,9 @@ QCoro::Task<> LiveCenter::goLive() {
       prepared.push_back({p.platform, *result});
       updateStatus(p.platform, [](Status& s) { s.text = localized("Bağlanıyor…"); });
     } else {
-      const QString text = failureText(p.platform, result.failure());
+      const QString text = preparationFailureText(p.platform, result.failure());
       logLine(QStringLiteral("[yayın:") + toString(p.platform) + QStringLiteral("] hazırlanamadı: ") + text);
-      Status failed;
-      failed.text = text;
-      failed.failed = true;
-      setStatusEntry(p.platform, failed);
+      setStatusEntry(p.platform, Status::failure(text));
     }
   }
 
@@ -133,10 +126,7 @@ QCoro::Task<> LiveCenter::goLive() {
     auto publisher = RTMPPublisher::create(toString(p.platform), p.target.server, p.target.key,
                                            publisherHandler(p.platform));
     if (!publisher) {
-      Status failed;
-      failed.text = localized("Sunucu adresi geçersiz");
-      failed.failed = true;
-      setStatusEntry(p.platform, failed);
+      setStatusEntry(p.platform, Status::failure(localized("Sunucu adresi geçersiz")));
       continue;
     }
     publishers[p.platform] = publisher;

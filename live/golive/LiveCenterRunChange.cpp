@@ -37,14 +37,11 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
   Result<IngestTarget> target = co_await prepareIngest(acc, liveTitle);
   if (!self) co_return;
   const auto failWith = [&](const QString& text) {
-    Status failed;
-    failed.text = text;
-    failed.failed = true;
-    setStatusEntry(platform, failed);
+    setStatusEntry(platform, Status::failure(text));
     finishChange(platform);
   };
   if (!target) {
-    const QString text = platform == Platform::youtube ? YouTubeAPI::explainError(target.failure()) : target.failure().message;
+    const QString text = preparationFailureText(platform, target.failure());
     logLine(QStringLiteral("[yayın:") + toString(platform) + QStringLiteral("] eklenemedi: ") + text);
     failWith(text);
     co_return;

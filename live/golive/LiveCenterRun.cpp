@@ -27,13 +27,6 @@ constexpr double kConfirmSeconds = 1.0;
 // no further request is started.
 constexpr double kEndRequestsSeconds = 30.0;
 
-QString trimmedBlanks(const QString& text) {
-  qsizetype a = 0, b = text.size();
-  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
-  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
-  return text.mid(a, b - a);
-}
-
 }  // namespace
 
 RTMPPublisher::StateHandler LiveCenter::publisherHandler(Platform platform) {

@@ -25,13 +25,6 @@ namespace {
 
 const QUrl kTwitchSite(QStringLiteral("https://www.twitch.tv"));
 
-QString trimmedBlanks(const QString& text) {
-  qsizetype a = 0, b = text.size();
-  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
-  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
-  return text.mid(a, b - a);
-}
-
 QUrl pageLink(const QUrl& site, const QString& path) {
   QUrl url = site;
   url.setPath(QLatin1Char('/') + path);

@@ -29,6 +29,13 @@ QString formatClock(double seconds) {
                            static_cast<long long>(secs));
 }
 
+QString trimmedBlanks(const QString& text) {
+  qsizetype a = 0, b = text.size();
+  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
+  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
+  return text.mid(a, b - a);
+}
+
 QString tailCharacters(qsizetype count, const QString& text) {
   if (count <= 0) return {};
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

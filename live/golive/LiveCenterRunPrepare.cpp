@@ -46,6 +46,22 @@ QString firstMessage(const Failure& failure) {
   return api ? api->message : failure.message;
 }
 
+// A new broadcast bound to the stream. One left unbound would wait on the
+// channel for a stream that never comes, so it is deleted again.
+QCoro::Task<Result<YouTubeAPI::NewBroadcast>> insertBoundBroadcast(QString token, QString title, QString description,
+                                                                   QString privacy, std::optional<QString> category,
+                                                                   QString streamID) {
+  Result<YouTubeAPI::NewBroadcast> made =
+      co_await YouTubeAPI::insertBroadcast(token, title, description, privacy, category, std::nullopt);
+  if (!made) co_return made.failure();
+  Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, streamID);
+  if (!bound) {
+    (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
+    co_return bound.failure();
+  }
+  co_return *made;
+}
+
 }  // namespace
 
 QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& account, QString title) {
@@ -109,14 +125,8 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
     }
     if (!planned) {
       Result<YouTubeAPI::NewBroadcast> made =
-          co_await YouTubeAPI::insertBroadcast(token, title, details_, privacy_, youtubeCategory_, std::nullopt);
+          co_await insertBoundBroadcast(token, title, details_, privacy_, youtubeCategory_, stream->streamID);
       if (!made) co_return made.failure();
-      Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, stream->streamID);
-      if (!bound) {
-        // An unbound broadcast would wait on the channel for a stream that never comes.
-        (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
-        co_return bound.failure();
-      }
       broadcastID = made->id;
       chatID = made->liveChatID;
     }
@@ -180,13 +190,8 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
     chatID = (*running)->liveChatID;
   } else {
     Result<YouTubeAPI::NewBroadcast> made =
-        co_await YouTubeAPI::insertBroadcast(token, title, details_, privacy_, youtubeCategory_, std::nullopt);
+        co_await insertBoundBroadcast(token, title, details_, privacy_, youtubeCategory_, stream->streamID);
     if (!made) co_return made.failure();
-    Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, stream->streamID);
-    if (!bound) {
-      (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
-      co_return bound.failure();
-    }
     broadcastID = made->id;
     chatID = made->liveChatID;
   }

@@ -15,6 +15,12 @@
 
 namespace pellavo {
 
+void LiveCenter::beginChange(Platform platform) {
+  std::set<Platform> next = changing_;
+  next.insert(platform);
+  setChanging(std::move(next));
+}
+
 void LiveCenter::finishChange(Platform platform) {
   std::set<Platform> next = changing_;
   next.erase(platform);
@@ -26,11 +32,7 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
   if (!phase_.isLive() || publishers.count(platform) || changing_.count(platform) || !acc.isReady() || !encoder)
     co_return;
   QPointer<LiveCenter> self(this);
-  {
-    std::set<Platform> next = changing_;
-    next.insert(platform);
-    setChanging(std::move(next));
-  }
+  beginChange(platform);
   setStatusEntry(platform, Status::preparing());
   if (platform == Platform::kick) kickTitleChecked = false;
 
@@ -100,11 +102,7 @@ QCoro::Task<> LiveCenter::removeDestination(Platform platform) {
   // The last destination is the stream itself: it ends with the stream.
   if (publishers.size() < 2) co_return;
   QPointer<LiveCenter> self(this);
-  {
-    std::set<Platform> next = changing_;
-    next.insert(platform);
-    setChanging(std::move(next));
-  }
+  beginChange(platform);
   const std::shared_ptr<RTMPPublisher> publisher = it->second;
   if (encoder) encoder->removeSink(publisher);
   publisher->stop();

@@ -7,6 +7,7 @@
 #include "live/feeds/TwitchAPI.h"
 #include "live/golive/LiveFormatting.h"
 #include "live/platforms/KickAPI.h"
+#include "live/platforms/PlatformRequest.h"
 #include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "net/api/Api.h"
@@ -29,11 +30,6 @@ QUrl pageLink(const QUrl& site, const QString& path) {
   QUrl url = site;
   url.setPath(QLatin1Char('/') + path);
   return url;
-}
-
-Failure branchFailure(const QString& message) {
-  Failure f = API::Failure{0, message, std::nullopt}.toFailure();
-  return f;
 }
 
 bool isStatus400(const Failure& failure) {
@@ -69,7 +65,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& acc
   QPointer<PlatformAccount> acc(&account);
   Result<QString> token = co_await validToken(account);
   if (!token) co_return token.failure();
-  if (!acc) co_return branchFailure(localized("hesap yok"));
+  if (!acc) co_return platformFailure(0, localized("hesap yok"));
   switch (acc->platform()) {
     case Platform::youtube:
       co_return co_await prepareYouTube(*acc, *token, title);
@@ -173,10 +169,10 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
   Result<YouTubeAPI::IngestPoint> stream =
       co_await YouTubeAPI::liveStream(token, account.verticalID(), QStringLiteral("Pellavo · dikey"));
   if (!stream) co_return stream.failure();
-  if (!acc) co_return branchFailure(localized("hesap yok"));
+  if (!acc) co_return platformFailure(0, localized("hesap yok"));
   if (acc->savedID() && *acc->savedID() == stream->streamID) {
     acc->setVerticalID(std::nullopt);
-    co_return branchFailure(localized("dikey akış yatayınkiyle aynı çıktı"));
+    co_return platformFailure(0, localized("dikey akış yatayınkiyle aynı çıktı"));
   }
   acc->setVerticalID(stream->streamID);
 
@@ -343,7 +339,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareKick(PlatformAccount& accou
   updateStatus(Platform::kick, [&](Status& s) { s.link = link; });
   if (channel->server && !channel->server->isEmpty() && channel->key && !channel->key->isEmpty())
     co_return IngestTarget{*channel->server, *channel->key};
-  co_return branchFailure(localized("Kick yayın anahtarı alınamadı (izin: streamkey:read)"));
+  co_return platformFailure(0, localized("Kick yayın anahtarı alınamadı (izin: streamkey:read)"));
 }
 
 }  // namespace pellavo

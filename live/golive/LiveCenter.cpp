@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveChatLinks.h"
 
+#include "live/platforms/PlatformRequest.h"
 #include "output/encoder/LiveEncoder.h"
 #include "studio/stage/LiveLink.h"
 #include "support/DiagnosticOptions.h"
@@ -94,14 +95,8 @@ void LiveCenter::followStage() {
 
 void LiveCenter::loadDetails() {
   const QJsonObject r = environment_.settings().object(kDetailsKey).value_or(QJsonObject());
-  auto text = [&](const QString& key) -> std::optional<QString> {
-    const QJsonValue v = r.value(key);
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-  };
-  auto flag = [&](const QString& key) -> std::optional<bool> {
-    const QJsonValue v = r.value(key);
-    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
-  };
+  auto text = [&](const QString& key) { return jsonText(r, key); };
+  auto flag = [&](const QString& key) { return jsonBool(r, key); };
   auto whole = [&](const QString& key) -> std::optional<int64_t> {
     const QJsonValue v = r.value(key);
     if (!v.isDouble()) return std::nullopt;

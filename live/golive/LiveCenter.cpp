@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
@@ -101,7 +103,8 @@ void LiveCenter::loadDetails() {
     const QJsonValue v = r.value(key);
     if (!v.isDouble()) return std::nullopt;
     const double d = v.toDouble();
-    if (d != static_cast<double>(static_cast<int64_t>(d)) || d > 9.0e15 || d < -9.0e15) return std::nullopt;
+    // Range first: converting a double beyond 64 bits is undefined.
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e15 || d != std::trunc(d)) return std::nullopt;
     return static_cast<int64_t>(d);
   };
   title_ = text(u"title"_s).value_or(QString());

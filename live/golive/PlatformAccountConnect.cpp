@@ -165,13 +165,7 @@ void PlatformAccount::finishDeviceSignIn(int64_t mine) {
   emit changed();
 }
 
-void PlatformAccount::cancelSignIn() {
-  ++attempt_;
-  busy_ = false;
-  deviceCode_.reset();
-  deviceURL_.reset();
-  emit changed();
-}
+void PlatformAccount::cancelSignIn() { finishDeviceSignIn(++attempt_); }
 
 QCoro::Task<> PlatformAccount::refreshProfile() {
   if (!token_ || !useAccount_) co_return;

@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveChatLinks.h"
 
+#include "live/platforms/PlatformRequest.h"
 #include "output/encoder/LiveEncoder.h"
 #include "studio/stage/LiveLink.h"
 #include "support/DiagnosticOptions.h"
@@ -10,6 +11,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,19 +97,14 @@ void LiveCenter::followStage() {
 
 void LiveCenter::loadDetails() {
   const QJsonObject r = environment_.settings().object(kDetailsKey).value_or(QJsonObject());
-  auto text = [&](const QString& key) -> std::optional<QString> {
-    const QJsonValue v = r.value(key);
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-  };
-  auto flag = [&](const QString& key) -> std::optional<bool> {
-    const QJsonValue v = r.value(key);
-    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
-  };
+  auto text = [&](const QString& key) { return jsonText(r, key); };
+  auto flag = [&](const QString& key) { return jsonBool(r, key); };
   auto whole = [&](const QString& key) -> std::optional<int64_t> {
     const QJsonValue v = r.value(key);
     if (!v.isDouble()) return std::nullopt;
     const double d = v.toDouble();
-    if (d != static_cast<double>(static_cast<int64_t>(d)) || d > 9.0e15 || d < -9.0e15) return std::nullopt;
+    // Range first: converting a double beyond 64 bits is undefined.
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e15 || d != std::trunc(d)) return std::nullopt;
     return static_cast<int64_t>(d);
   };
   title_ = text(u"title"_s).value_or(QString());
@@ -304,10 +302,7 @@ void LiveCenter::setLiveStatus(const std::map<Platform, int64_t>& viewers) {
 
 void LiveCenter::enableDestination(Platform platform, const QString& text) {
   account(platform).setEnabled(true);
-  Status s;
-  s.text = text;
-  s.failed = true;
-  setStatusEntry(platform, s);
+  setStatusEntry(platform, Status::failure(text));
 }
 
 }  // namespace pellavo

@@ -344,6 +344,8 @@ class LiveCenter : public QObject {
     std::optional<QString> youtubeVertical;
     std::optional<QString> x;
   };
+  // Takes the per-platform change guard that finishChange releases.
+  void beginChange(Platform platform);
   RTMPPublisher::StateHandler publisherHandler(Platform platform);
   RTMPPublisher::StateHandler verticalHandler();
   void destinationOnAir(Platform platform);

@@ -29,7 +29,7 @@ LiveEncoderSettings LiveCenter::rendition(Platform platform) const {
   LiveEncoderSettings s;
   if (isTall(platform)) {
     if (platform == Platform::instagram) return LiveEncoderSettings{720, 1280, 30, 4000, 128};
-    return LiveEncoderSettings{1080, 1920, fps, fps >= 60 ? 9000 : 6000, 160};
+    return standardTallRendition(fps);
   }
   const int h = std::min(maxHeight(platform), height(currentOutputResolution()));
   const bool sixty = fps >= 60;

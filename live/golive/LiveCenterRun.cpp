@@ -27,17 +27,6 @@ constexpr double kConfirmSeconds = 1.0;
 // no further request is started.
 constexpr double kEndRequestsSeconds = 30.0;
 
-QString trimmedBlanks(const QString& text) {
-  qsizetype a = 0, b = text.size();
-  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
-  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
-  return text.mid(a, b - a);
-}
-
-QString failureText(Platform platform, const Failure& failure) {
-  return platform == Platform::youtube ? YouTubeAPI::explainError(failure) : failure.message;
-}
-
 }  // namespace
 
 RTMPPublisher::StateHandler LiveCenter::publisherHandler(Platform platform) {
@@ -104,12 +93,9 @@ QCoro::Task<> LiveCenter::goLive() {
       prepared.push_back({p.platform, *result});
       updateStatus(p.platform, [](Status& s) { s.text = localized("Bağlanıyor…"); });
     } else {
-      const QString text = failureText(p.platform, result.failure());
+      const QString text = preparationFailureText(p.platform, result.failure());
       logLine(QStringLiteral("[yayın:") + toString(p.platform) + QStringLiteral("] hazırlanamadı: ") + text);
-      Status failed;
-      failed.text = text;
-      failed.failed = true;
-      setStatusEntry(p.platform, failed);
+      setStatusEntry(p.platform, Status::failure(text));
     }
   }
 
@@ -133,10 +119,7 @@ QCoro::Task<> LiveCenter::goLive() {
     auto publisher = RTMPPublisher::create(toString(p.platform), p.target.server, p.target.key,
                                            publisherHandler(p.platform));
     if (!publisher) {
-      Status failed;
-      failed.text = localized("Sunucu adresi geçersiz");
-      failed.failed = true;
-      setStatusEntry(p.platform, failed);
+      setStatusEntry(p.platform, Status::failure(localized("Sunucu adresi geçersiz")));
       continue;
     }
     publishers[p.platform] = publisher;
@@ -152,13 +135,11 @@ QCoro::Task<> LiveCenter::goLive() {
     sinks.push_back(std::move(list));
   }
 
-  const int fps = OutputRate::fps();
-  const int tallKbps = fps < 60 ? 6000 : 9000;
+  const LiveEncoderSettings tall = standardTallRendition(OutputRate::fps());
   if (publishers.count(Platform::youtube) && youtubeVerticalTarget) {
     youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
                                             youtubeVerticalTarget->key, verticalHandler());
     if (youtubeVertical) {
-      const LiveEncoderSettings tall{1080, 1920, fps, tallKbps, 160};
       bool placed = false;
       for (size_t i = 0; i < settings.size() && !placed; ++i) {
         if (settings[i] == tall) {
@@ -192,7 +173,7 @@ QCoro::Task<> LiveCenter::goLive() {
   }
 
   for (auto& [platform, publisher] : publishers) publisher->start(rendition(platform).videoKbps);
-  if (youtubeVertical) youtubeVertical->start(OutputRate::fps() < 60 ? 6000 : 9000);
+  if (youtubeVertical) youtubeVertical->start(tall.videoKbps);
   encoder = started;
   LiveOutput::shared().setEncoder(encoder);
   std::optional<QString> folder;

@@ -3,6 +3,7 @@
 
 #include "live/golive/LiveCenter.h"
 
+#include "live/golive/LiveFormatting.h"
 #include "live/golive/LiveRunText.h"
 #include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"
@@ -13,6 +14,12 @@
 #include <QPointer>
 
 namespace pellavo {
+
+void LiveCenter::beginChange(Platform platform) {
+  std::set<Platform> next = changing_;
+  next.insert(platform);
+  setChanging(std::move(next));
+}
 
 void LiveCenter::finishChange(Platform platform) {
   std::set<Platform> next = changing_;
@@ -25,25 +32,18 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
   if (!phase_.isLive() || publishers.count(platform) || changing_.count(platform) || !acc.isReady() || !encoder)
     co_return;
   QPointer<LiveCenter> self(this);
-  {
-    std::set<Platform> next = changing_;
-    next.insert(platform);
-    setChanging(std::move(next));
-  }
+  beginChange(platform);
   setStatusEntry(platform, Status::preparing());
   if (platform == Platform::kick) kickTitleChecked = false;
 
   Result<IngestTarget> target = co_await prepareIngest(acc, liveTitle);
   if (!self) co_return;
   const auto failWith = [&](const QString& text) {
-    Status failed;
-    failed.text = text;
-    failed.failed = true;
-    setStatusEntry(platform, failed);
+    setStatusEntry(platform, Status::failure(text));
     finishChange(platform);
   };
   if (!target) {
-    const QString text = platform == Platform::youtube ? YouTubeAPI::explainError(target.failure()) : target.failure().message;
+    const QString text = preparationFailureText(platform, target.failure());
     logLine(QStringLiteral("[yayın:") + toString(platform) + QStringLiteral("] eklenemedi: ") + text);
     failWith(text);
     co_return;
@@ -72,10 +72,9 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
     youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
                                             youtubeVerticalTarget->key, verticalHandler());
     if (youtubeVertical) {
-      const int fps = OutputRate::fps();
-      const LiveEncoderSettings tall{1080, 1920, fps, fps < 60 ? 6000 : 9000, 160};
+      const LiveEncoderSettings tall = standardTallRendition(OutputRate::fps());
       if (encoder->addSink(tall, youtubeVertical)) {
-        youtubeVertical->start(OutputRate::fps() < 60 ? 6000 : 9000);
+        youtubeVertical->start(tall.videoKbps);
       } else {
         youtubeVertical.reset();
         updateStatus(Platform::youtube, [](Status& s) {
@@ -103,11 +102,7 @@ QCoro::Task<> LiveCenter::removeDestination(Platform platform) {
   // The last destination is the stream itself: it ends with the stream.
   if (publishers.size() < 2) co_return;
   QPointer<LiveCenter> self(this);
-  {
-    std::set<Platform> next = changing_;
-    next.insert(platform);
-    setChanging(std::move(next));
-  }
+  beginChange(platform);
   const std::shared_ptr<RTMPPublisher> publisher = it->second;
   if (encoder) encoder->removeSink(publisher);
   publisher->stop();

@@ -7,6 +7,7 @@
 #include "live/feeds/TwitchAPI.h"
 #include "live/golive/LiveFormatting.h"
 #include "live/platforms/KickAPI.h"
+#include "live/platforms/PlatformRequest.h"
 #include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"
 #include "net/api/Api.h"
@@ -25,22 +26,10 @@ namespace {
 
 const QUrl kTwitchSite(QStringLiteral("https://www.twitch.tv"));
 
-QString trimmedBlanks(const QString& text) {
-  qsizetype a = 0, b = text.size();
-  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
-  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
-  return text.mid(a, b - a);
-}
-
 QUrl pageLink(const QUrl& site, const QString& path) {
   QUrl url = site;
   url.setPath(QLatin1Char('/') + path);
   return url;
-}
-
-Failure branchFailure(const QString& message) {
-  Failure f = API::Failure{0, message, std::nullopt}.toFailure();
-  return f;
 }
 
 bool isStatus400(const Failure& failure) {
@@ -53,6 +42,22 @@ QString firstMessage(const Failure& failure) {
   return api ? api->message : failure.message;
 }
 
+// A new broadcast bound to the stream. One left unbound would wait on the
+// channel for a stream that never comes, so it is deleted again.
+QCoro::Task<Result<YouTubeAPI::NewBroadcast>> insertBoundBroadcast(QString token, QString title, QString description,
+                                                                   QString privacy, std::optional<QString> category,
+                                                                   QString streamID) {
+  Result<YouTubeAPI::NewBroadcast> made =
+      co_await YouTubeAPI::insertBroadcast(token, title, description, privacy, category, std::nullopt);
+  if (!made) co_return made.failure();
+  Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, streamID);
+  if (!bound) {
+    (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
+    co_return bound.failure();
+  }
+  co_return *made;
+}
+
 }  // namespace
 
 QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& account, QString title) {
@@ -60,7 +65,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& acc
   QPointer<PlatformAccount> acc(&account);
   Result<QString> token = co_await validToken(account);
   if (!token) co_return token.failure();
-  if (!acc) co_return branchFailure(localized("hesap yok"));
+  if (!acc) co_return platformFailure(0, localized("hesap yok"));
   switch (acc->platform()) {
     case Platform::youtube:
       co_return co_await prepareYouTube(*acc, *token, title);
@@ -116,14 +121,8 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
     }
     if (!planned) {
       Result<YouTubeAPI::NewBroadcast> made =
-          co_await YouTubeAPI::insertBroadcast(token, title, details_, privacy_, youtubeCategory_, std::nullopt);
+          co_await insertBoundBroadcast(token, title, details_, privacy_, youtubeCategory_, stream->streamID);
       if (!made) co_return made.failure();
-      Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, stream->streamID);
-      if (!bound) {
-        // An unbound broadcast would wait on the channel for a stream that never comes.
-        (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
-        co_return bound.failure();
-      }
       broadcastID = made->id;
       chatID = made->liveChatID;
     }
@@ -170,10 +169,10 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
   Result<YouTubeAPI::IngestPoint> stream =
       co_await YouTubeAPI::liveStream(token, account.verticalID(), QStringLiteral("Pellavo · dikey"));
   if (!stream) co_return stream.failure();
-  if (!acc) co_return branchFailure(localized("hesap yok"));
+  if (!acc) co_return platformFailure(0, localized("hesap yok"));
   if (acc->savedID() && *acc->savedID() == stream->streamID) {
     acc->setVerticalID(std::nullopt);
-    co_return branchFailure(localized("dikey akış yatayınkiyle aynı çıktı"));
+    co_return platformFailure(0, localized("dikey akış yatayınkiyle aynı çıktı"));
   }
   acc->setVerticalID(stream->streamID);
 
@@ -187,13 +186,8 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
     chatID = (*running)->liveChatID;
   } else {
     Result<YouTubeAPI::NewBroadcast> made =
-        co_await YouTubeAPI::insertBroadcast(token, title, details_, privacy_, youtubeCategory_, std::nullopt);
+        co_await insertBoundBroadcast(token, title, details_, privacy_, youtubeCategory_, stream->streamID);
     if (!made) co_return made.failure();
-    Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, stream->streamID);
-    if (!bound) {
-      (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
-      co_return bound.failure();
-    }
     broadcastID = made->id;
     chatID = made->liveChatID;
   }
@@ -345,7 +339,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareKick(PlatformAccount& accou
   updateStatus(Platform::kick, [&](Status& s) { s.link = link; });
   if (channel->server && !channel->server->isEmpty() && channel->key && !channel->key->isEmpty())
     co_return IngestTarget{*channel->server, *channel->key};
-  co_return branchFailure(localized("Kick yayın anahtarı alınamadı (izin: streamkey:read)"));
+  co_return platformFailure(0, localized("Kick yayın anahtarı alınamadı (izin: streamkey:read)"));
 }
 
 }  // namespace pellavo

@@ -44,8 +44,10 @@ void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
   QStringList texts;
   for (auto& [platform, publisher] : publishers) {
     const RTMPPublisher::Stats stats = publisher->stats();
-    updateStatus(platform, [&](Status& s) { s.kbps = stats.kbps; });
-    updateStatus(platform, [&](Status& s) { s.dropped = stats.dropped; });
+    updateStatus(platform, [&](Status& s) {
+      s.kbps = stats.kbps;
+      s.dropped = stats.dropped;
+    });
     texts << healthPublisherText(toString(platform), stats.kbps, stats.dropped, stats.reconnects);
   }
   if (youtubeVertical) {

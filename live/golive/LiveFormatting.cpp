@@ -29,6 +29,13 @@ QString formatClock(double seconds) {
                            static_cast<long long>(secs));
 }
 
+QString trimmedBlanks(const QString& text) {
+  qsizetype a = 0, b = text.size();
+  while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t'))) ++a;
+  while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t'))) --b;
+  return text.mid(a, b - a);
+}
+
 QString tailCharacters(qsizetype count, const QString& text) {
   if (count <= 0) return {};
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -79,10 +86,11 @@ QString renditionSummary(const PlannedRendition& rendition) {
          QString::number(rendition.settings.height) + u' ' + QString::number(rendition.settings.videoKbps) + u" kbps"_s;
 }
 
-bool isStandardTallRendition(const LiveEncoderSettings& s, int outputFps) {
-  return s.width == 1080 && s.height == 1920 && s.fps == outputFps &&
-         s.videoKbps == (outputFps >= 60 ? 9000 : 6000) && s.audioKbps == 160;
+LiveEncoderSettings standardTallRendition(int outputFps) {
+  return LiveEncoderSettings{1080, 1920, outputFps, outputFps >= 60 ? 9000 : 6000, 160};
 }
+
+bool isStandardTallRendition(const LiveEncoderSettings& s, int outputFps) { return s == standardTallRendition(outputFps); }
 
 bool isStandardTallRendition(const LiveEncoderSettings& s) { return isStandardTallRendition(s, OutputRate::fps()); }
 

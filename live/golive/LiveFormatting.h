@@ -1,8 +1,9 @@
 #pragma once
 // Small pure functions of the go-live engine that many parts of the studio
-// call: the stream clock, the tail of a text, a destination's preset ingest
-// address, the orders of renditions and platforms, the one-line summary of
-// a rendition and the standard tall rendition.
+// call: the stream clock, a text trimmed of blanks and its tail, a
+// destination's preset ingest address, the orders of renditions and
+// platforms, the one-line summary of a rendition and the standard tall
+// rendition.
 
 #include "live/account/Platform.h"
 #include "live/golive/LiveTypes.h"
@@ -18,6 +19,8 @@ namespace pellavo {
 // "mm:ss" below an hour, else "h:mm:ss"; the seconds truncated toward zero.
 // Negative or non-finite input reads as 0.
 QString formatClock(double seconds);
+// `text` without spaces and tabs at either end (other white space kept).
+QString trimmedBlanks(const QString& text);
 // The last `count` user-perceived characters of `text` (all of it when shorter).
 QString tailCharacters(qsizetype count, const QString& text);
 // The publishing address a destination starts with; empty when it has none.
@@ -30,6 +33,7 @@ bool platformComesBefore(Platform a, Platform b);
 // "YouTube+Twitch 1920×1080 6000 kbps".
 QString renditionSummary(const PlannedRendition& rendition);
 // 1080×1920 at the output rate, 6000 (9000 at 60 and more) kbit/s, 160 audio.
+LiveEncoderSettings standardTallRendition(int outputFps);
 bool isStandardTallRendition(const LiveEncoderSettings& settings);
 bool isStandardTallRendition(const LiveEncoderSettings& settings, int outputFps);
 

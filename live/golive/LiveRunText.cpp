@@ -1,5 +1,6 @@
 #include "live/golive/LiveRunText.h"
 
+#include "live/platforms/YouTubeAPI.h"
 #include "support/Localized.h"
 
 #include <QUrl>
@@ -45,6 +46,10 @@ std::optional<QString> timeLimitNote(Platform platform, int limitMinutes, int64_
     return localized("%@ yayını %lld dakika sonra süre sınırına gelir (%@)", name,
                      static_cast<int64_t>(limitMinutes - elapsedMinutes), limit);
   return localized("%@ süre sınırı doldu (%@); yayın orada bitmiş olabilir", name, limit);
+}
+
+QString preparationFailureText(Platform platform, const Failure& failure) {
+  return platform == Platform::youtube ? YouTubeAPI::explainError(failure) : failure.message;
 }
 
 bool serverSeemsToCarryKey(const QString& server) {

@@ -1,10 +1,12 @@
 #pragma once
 // The texts the running go-live engine writes: the health line, the encoder
-// outputs of the add and remove lines, the time-limit notes, and the check for
+// outputs of the add and remove lines, the time-limit notes, a failed
+// preparation's status text, and the check for
 // a typed server address that carries what looks like a stream key.
 
 #include "live/account/Platform.h"
 #include "output/encoder/LiveEncoder.h"
+#include "support/Result.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,9 @@ QString limitDurationText(int minutes);
 // The count-down or reached note for a destination live `elapsedMinutes`
 // under a limit of `limitMinutes`; none while the warning is not due.
 std::optional<QString> timeLimitNote(Platform platform, int limitMinutes, int64_t elapsedMinutes);
+
+// What a destination's line says of a failed preparation; YouTube's failures explained.
+QString preparationFailureText(Platform platform, const Failure& failure);
 
 // A typed server address whose path goes on after the application name with
 // a long opaque part, or whose query names a key or token: the stream key was

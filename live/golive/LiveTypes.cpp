@@ -10,4 +10,11 @@ LiveStatus LiveStatus::preparing() {
   return s;
 }
 
+LiveStatus LiveStatus::failure(QString text) {
+  LiveStatus s;
+  s.text = std::move(text);
+  s.failed = true;
+  return s;
+}
+
 }  // namespace pellavo

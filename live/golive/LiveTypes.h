@@ -52,6 +52,8 @@ struct LiveStatus {
 
   // "Hazırlanıyor…", everything else neutral: a destination being prepared.
   static LiveStatus preparing();
+  // `text` marked failed, everything else neutral.
+  static LiveStatus failure(QString text);
   bool operator==(const LiveStatus&) const = default;
 };
 

@@ -18,22 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
 
-namespace {
-
-std::optional<bool> boolIn(const QJsonObject& record, const QString& key) {
-  const QJsonValue v = record.value(key);
-  if (!v.isBool()) return std::nullopt;
-  return v.toBool();
-}
-
-std::optional<QString> stringIn(const QJsonObject& record, const QString& key) {
-  const QJsonValue v = record.value(key);
-  if (!v.isString()) return std::nullopt;
-  return v.toString();
-}
-
-}  // namespace
-
 QString PlatformAccount::recordKey(Platform platform) { return u"live.account."_s + toString(platform); }
 
 QString PlatformAccount::itemKey(Platform platform, const QString& suffix) { return toString(platform) + suffix; }
@@ -41,29 +25,29 @@ QString PlatformAccount::itemKey(Platform platform, const QString& suffix) { ret
 PlatformAccount::PlatformAccount(Platform platform, LiveEnvironment environment, QObject* parent)
     : QObject(parent), platform_(platform), environment_(std::move(environment)) {
   const QJsonObject record = environment_.settings().object(recordKey(platform)).value_or(QJsonObject());
-  enabled_ = boolIn(record, u"enabled"_s).value_or(false);
-  useAccount_ = isKeyOnly(platform) ? false : boolIn(record, u"useAccount"_s).value_or(true);
-  vertical_ = allowsVertical(platform) ? boolIn(record, u"vertical"_s).value_or(verticalByDefault(platform)) : false;
-  dual_ = platform == Platform::youtube ? boolIn(record, u"dual"_s).value_or(false) : false;
-  verticalID_ = stringIn(record, u"verticalID"_s);
-  clientID_ = stringIn(record, u"clientID"_s).value_or(QString());
-  server_ = stringIn(record, u"server"_s).value_or(defaultIngestServer(platform));
-  channelSlug_ = stringIn(record, u"slug"_s).value_or(QString());
-  savedID_ = stringIn(record, u"savedID"_s);
-  displayName_ = stringIn(record, u"displayName"_s);
-  avatar_ = stringIn(record, u"avatar"_s);
-  handle_ = stringIn(record, u"handle"_s);
+  enabled_ = jsonBool(record, u"enabled"_s).value_or(false);
+  useAccount_ = isKeyOnly(platform) ? false : jsonBool(record, u"useAccount"_s).value_or(true);
+  vertical_ = allowsVertical(platform) ? jsonBool(record, u"vertical"_s).value_or(verticalByDefault(platform)) : false;
+  dual_ = platform == Platform::youtube ? jsonBool(record, u"dual"_s).value_or(false) : false;
+  verticalID_ = jsonText(record, u"verticalID"_s);
+  clientID_ = jsonText(record, u"clientID"_s).value_or(QString());
+  server_ = jsonText(record, u"server"_s).value_or(defaultIngestServer(platform));
+  channelSlug_ = jsonText(record, u"slug"_s).value_or(QString());
+  savedID_ = jsonText(record, u"savedID"_s);
+  displayName_ = jsonText(record, u"displayName"_s);
+  avatar_ = jsonText(record, u"avatar"_s);
+  handle_ = jsonText(record, u"handle"_s);
 
   // Records written before the one-click sign-in existed say nothing of
   // ownApp: a client id other than the built-in one means the user's own app.
   const QString storedID = clientID_.trimmed();
   const PlatformEndpoints platforms = environment_.platforms();
-  const bool oneClick = boolIn(record, u"oneClick"_s).value_or(false);
+  const bool oneClick = jsonBool(record, u"oneClick"_s).value_or(false);
   if ((platform == Platform::twitch || platform == Platform::kick) && !oneClick) {
     const QString builtIn =
         platform == Platform::twitch ? environment_.feeds().twitchClientID : platforms.kickClientID;
     ownApp_ = !storedID.isEmpty() && storedID != builtIn.trimmed();
-  } else if (const auto stored = boolIn(record, u"ownApp"_s)) {
+  } else if (const auto stored = jsonBool(record, u"ownApp"_s)) {
     ownApp_ = *stored;
   } else if (platform == Platform::x) {
     ownApp_ = !storedID.isEmpty() && storedID != platforms.xClientID.trimmed();
@@ -79,7 +63,7 @@ PlatformAccount::PlatformAccount(Platform platform, LiveEnvironment environment,
     if (doc.isObject()) token_ = OAuthToken::fromJson(doc.object());
   }
   // Through the setter: a stored true writes the record once more.
-  if (boolIn(record, u"keySpent"_s).value_or(false)) setKeySpent(true);
+  if (jsonBool(record, u"keySpent"_s).value_or(false)) setKeySpent(true);
 }
 
 PlatformAccount::~PlatformAccount() = default;

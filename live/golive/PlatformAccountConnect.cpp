@@ -25,10 +25,9 @@ LiveCenter* centerOf(QObject* parent) {
   return center ? center : &LiveCenter::shared();
 }
 
-std::optional<QString> handleFor(const LiveEnvironment& environment, Platform platform, const QString& slug) {
-  if (slug.isEmpty()) return std::nullopt;
-  if (platform == Platform::twitch) return u"twitch.tv/"_s + slug;
-  return environment.platforms().kickWeb.host() + u'/' + slug;
+std::optional<QString> twitchHandle(const QString& login) {
+  if (login.isEmpty()) return std::nullopt;
+  return u"twitch.tv/"_s + login;
 }
 
 void checkPermissions(LiveCenter* center) {
@@ -145,7 +144,7 @@ QCoro::Task<> PlatformAccount::connectTwitch() {
       setChannelSlug(user->login);
       setSavedID(user->id);
       setAvatar(user->avatar);
-      setHandle(handleFor(environment_, Platform::twitch, user->login));
+      setHandle(twitchHandle(user->login));
       save();
       logLine(u"[twitch] hesap bağlandı: "_s + user->login);
       LiveCenter* center = centerOf(parent());
@@ -165,13 +164,7 @@ void PlatformAccount::finishDeviceSignIn(int64_t mine) {
   emit changed();
 }
 
-void PlatformAccount::cancelSignIn() {
-  ++attempt_;
-  busy_ = false;
-  deviceCode_.reset();
-  deviceURL_.reset();
-  emit changed();
-}
+void PlatformAccount::cancelSignIn() { finishDeviceSignIn(++attempt_); }
 
 QCoro::Task<> PlatformAccount::refreshProfile() {
   if (!token_ || !useAccount_) co_return;
@@ -184,7 +177,7 @@ QCoro::Task<> PlatformAccount::refreshProfile() {
     if (!self || !user) co_return;
     setAvatar(user->avatar);
     setDisplayName(user->name);
-    setHandle(handleFor(environment_, Platform::twitch, user->login));
+    setHandle(twitchHandle(user->login));
     co_return;
   }
   auto profile = co_await readProfile(platform_, *access, channelSlug_);

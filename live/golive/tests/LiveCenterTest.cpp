@@ -48,6 +48,8 @@ TEST_F(LiveCenterTest, StoredDetailsReadByTheirTypes) {
       {{{u"twitchChat"_s, u"Followers"_s}}, XChatAudience::standard, TwitchChatAudience::unchanged, std::nullopt},
       {{{u"kickCategoryID"_s, 15}}, XChatAudience::standard, TwitchChatAudience::unchanged, 15},
       {{{u"kickCategoryID"_s, u"15"_s}}, XChatAudience::standard, TwitchChatAudience::unchanged, std::nullopt},
+      {{{u"kickCategoryID"_s, 15.5}}, XChatAudience::standard, TwitchChatAudience::unchanged, std::nullopt},
+      {{{u"kickCategoryID"_s, 1e300}}, XChatAudience::standard, TwitchChatAudience::unchanged, std::nullopt},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(defaults->set(LiveCenter::kDetailsKey, k.stored).ok());

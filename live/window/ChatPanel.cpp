@@ -1,10 +1,10 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/ChatPanel.h"
 
 #include "live/window/ChatRow.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlatformGlyph.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"

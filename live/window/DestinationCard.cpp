@@ -1,4 +1,3 @@
-#include "live/window/TintLabel.h"
 #include "live/window/DestinationCard.h"
 
 #include "live/golive/LiveCenter.h"
@@ -6,6 +5,7 @@
 #include "live/window/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlatformAvatar.h"
+#include "live/window/TintLabel.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"

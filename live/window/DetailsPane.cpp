@@ -1,5 +1,3 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/DetailsPane.h"
 
 #include "live/feeds/CategoryCatalog.h"
@@ -7,10 +5,12 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/window/CategoryField.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/CoverCard.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
+#include "live/window/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"

@@ -1,10 +1,10 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/LiveBottomBar.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"

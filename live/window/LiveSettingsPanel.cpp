@@ -1,10 +1,10 @@
-#include "live/window/TintLabel.h"
 #include "live/window/LiveSettingsPanel.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"

@@ -1,4 +1,3 @@
-#include "live/window/TintLabel.h"
 #include "live/window/RecordFolderRow.h"
 
 #include "live/golive/LiveCenter.h"
@@ -7,6 +6,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PaneRules.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"

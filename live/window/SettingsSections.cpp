@@ -1,4 +1,3 @@
-#include "live/window/TintLabel.h"
 #include "live/window/SettingsSections.h"
 
 #include "live/golive/LiveCenter.h"
@@ -8,6 +7,7 @@
 #include "live/window/PlatformGlyph.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"

@@ -56,8 +56,7 @@ HealthSummary healthSummary(const LiveCenter& lc) {
   std::vector<const LiveStatus*> statuses;
   for (const PlatformAccount* a : lc.accounts()) {
     const Platform p = a->platform();
-    const bool kept = lc.publishers.count(p) || lc.changing().count(p) || lc.destinationStatus(p) ||
-                      (a->enabled() && lc.phase().isLive());
+    const bool kept = lc.isStreaming(p) || lc.destinationStatus(p) || (a->enabled() && lc.phase().isLive());
     if (!kept) continue;
     const auto it = lc.status().find(p);
     if (it != lc.status().end()) statuses.push_back(&it->second);
@@ -80,8 +79,7 @@ HealthSummary healthSummary(const LiveCenter& lc) {
 QString endMessage(const LiveCenter& lc) {
   QStringList names;
   for (const PlatformAccount* a : lc.accounts())
-    if (lc.publishers.count(a->platform()) || lc.changing().count(a->platform()))
-      names.append(displayName(a->platform()));
+    if (lc.isStreaming(a->platform())) names.append(displayName(a->platform()));
   QStringList paragraphs{localized("%@ yayını kapanır.", names.join(QStringLiteral(", ")))};
   paragraphs.append(lc.endReminders());
   return paragraphs.join(QStringLiteral("\n\n"));

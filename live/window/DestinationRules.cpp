@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/WindowTexts.h"
 #include "support/Localized.h"
 
 #include <QLocale>
@@ -81,9 +82,7 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
       case Platform::youtube: {
         if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
         if (lc.privacy() == QLatin1String("unlisted")) return {joined(name, localized("Liste dışı")), CardTint::none};
-        if (lc.privacy() == QLatin1String("private"))
-          return {joined(name, runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel")),
-                  CardTint::none};
+        if (lc.privacy() == QLatin1String("private")) return {joined(name, privateText()), CardTint::none};
         return {joined(name, localized("Herkese açık")), CardTint::none};
       }
       case Platform::twitch:

@@ -11,6 +11,7 @@
 #include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
 #include "live/window/TintLabel.h"
+#include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
@@ -329,8 +330,7 @@ void DetailsPane::rebuildRows() {
     QComboBox* privacy = rowPicker(nullptr);
     privacy->addItem(localized("Herkese açık"), QStringLiteral("public"));
     privacy->addItem(localized("Liste dışı"), QStringLiteral("unlisted"));
-    privacy->addItem(runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel"),
-                     QStringLiteral("private"));
+    privacy->addItem(privateText(), QStringLiteral("private"));
     privacy->setCurrentIndex(std::max(0, privacy->findData(lc_.privacy())));
     connect(privacy, &QComboBox::activated, this,
             [this, privacy](int index) { lc_.setPrivacy(privacy->itemData(index).toString()); });

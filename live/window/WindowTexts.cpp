@@ -48,6 +48,10 @@ QString goLiveHelp(const QStringList& names, bool ready) {
 QString countText(int64_t count) { return countText(count, appLocale()); }
 QString countText(int64_t count, const QLocale& locale) { return locale.toString(qlonglong(count)); }
 
+QString privateText() {
+  return runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel");
+}
+
 QString newFollowersLabel() {
   return runningLanguage() == QLatin1String("en") ? QStringLiteral("New followers") : QStringLiteral("Yeni takipçi");
 }

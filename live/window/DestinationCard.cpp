@@ -35,10 +35,6 @@ class PlainArea : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
-AvatarFacts factsOf(const PlatformAccount& a) {
-  return {a.platform(), a.token().has_value(), a.useAccount(), a.avatar()};
-}
-
 QString nameFallback(const PlatformAccount& a) {
   return a.platform() == Platform::custom ? localized("Özel sunucu") : cardName(a.platform());
 }
@@ -60,7 +56,7 @@ DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveW
   auto* areaRow = new QHBoxLayout(area);
   areaRow->setContentsMargins(0, 0, 0, 0);
   areaRow->setSpacing(11);
-  avatar_ = new PlatformAvatar(factsOf(a), 34, true, false, area);
+  avatar_ = new PlatformAvatar(avatarFacts(a), 34, true, false, area);
   if (links_.loadProfile) {
     const Platform p = a.platform();
     auto load = links_.loadProfile;
@@ -105,7 +101,7 @@ Platform DestinationCard::platform() const { return a_.platform(); }
 
 void DestinationCard::refresh() {
   status_ = cardStatus(lc_, a_);
-  avatar_->setFacts(factsOf(a_));
+  avatar_->setFacts(avatarFacts(a_));
   avatar_->setLive(cardOnAir(lc_, a_));
   const bool dimmed = !a_.enabled() && a_.isReady();
   if (dimmed != (avatar_->graphicsEffect() != nullptr)) {

@@ -1,5 +1,6 @@
 #include "live/window/PlatformAvatar.h"
 
+#include "live/golive/PlatformAccount.h"
 #include "live/window/PlatformGlyph.h"
 #include "net/api/Api.h"
 #include "studio/look/LookPainting.h"
@@ -31,6 +32,10 @@ QCoro::Task<void> fetchPicture(QUrl url, std::function<void(std::optional<QImage
 }
 
 }  // namespace
+
+AvatarFacts avatarFacts(const PlatformAccount& a) {
+  return {a.platform(), a.token().has_value(), a.useAccount(), a.avatar()};
+}
 
 std::optional<QUrl> avatarAddress(const AvatarFacts& facts) {
   if (!facts.hasToken || !facts.useAccount || !facts.avatar) return std::nullopt;

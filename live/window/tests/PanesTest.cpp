@@ -159,6 +159,26 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   EXPECT_EQ(bar.liveNumbers(), (QStringList{QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
+TEST(BottomBar, StudioControlsAreMadeOncePerStream) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  int made = 0;
+  LiveBottomBar bar(*f.lc, {}, [&made](bool, QWidget*) {
+    ++made;
+    return new QWidget;
+  });
+  EXPECT_EQ(made, 0);
+  f.onAir(Platform::youtube);
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_EQ(made, 2);  // full and compact
+  f.status(Platform::youtube, WindowFixture::ok(5000));
+  f.lc->setTitle(QStringLiteral("Yeni başlık"));
+  EXPECT_EQ(made, 2);
+  f.lc->setPhase(LivePhase::idle());
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_EQ(made, 4);
+}
+
 TEST(Stage, MonitorsPickerAndCorners) {
   WindowFixture f;
   LiveStage stage(*f.lc, nullptr, f.timers, {});

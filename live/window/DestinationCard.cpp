@@ -35,10 +35,6 @@ class PlainArea : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
-QString nameFallback(const PlatformAccount& a) {
-  return a.platform() == Platform::custom ? localized("Özel sunucu") : cardName(a.platform());
-}
-
 }  // namespace
 
 void startTask(QCoro::Task<> task, QObject* context) { QCoro::connect(std::move(task), context, [] {}); }
@@ -118,7 +114,7 @@ void DestinationCard::refresh() {
   const bool failed = cardFailed(lc_, a_);
   statusLabel_->setWordWrap(failed || status_.tint == CardTint::warning);
   statusLabel_->update();
-  settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", nameFallback(a_)));
+  settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", destinationName(a_.platform())));
   retry_->setVisible(failed && lc_.phase().isLive());
   const bool changing = lc_.changing().count(a_.platform()) > 0;
   progress_->setVisible(changing);
@@ -181,7 +177,7 @@ bool DestinationCard::showsProgress() const { return !progress_->isHidden(); }
 QString DestinationCard::switchToolTip() const { return switch_->toolTip(); }
 
 QStringList DestinationCard::menuEntries() const {
-  QStringList entries{localized("%@ Ayarları…", nameFallback(a_))};
+  QStringList entries{localized("%@ Ayarları…", destinationName(a_.platform()))};
   if (lc_.format() == OutputFormat::both && allowsVertical(a_.platform()) && !cardOnAir(lc_, a_)) {
     entries << localized("Yatay 16:9") << localized("Dikey 9:16");
     if (a_.platform() == Platform::youtube && a_.useAccount()) entries << localized("İkisi");
@@ -192,7 +188,7 @@ QStringList DestinationCard::menuEntries() const {
 
 void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  menu.addAction(localized("%@ Ayarları…", nameFallback(a_)), this, [this] {
+  menu.addAction(localized("%@ Ayarları…", destinationName(a_.platform())), this, [this] {
     if (settings_) settings_();
   });
   if (lc_.format() == OutputFormat::both && allowsVertical(a_.platform()) && !cardOnAir(lc_, a_)) {

@@ -32,6 +32,10 @@ QString cardName(Platform platform) {
   return displayName(platform);
 }
 
+QString destinationName(Platform platform) {
+  return platform == Platform::custom ? localized("Özel sunucu") : cardName(platform);
+}
+
 QString cardTitle(const PlatformAccount& a) {
   if (a.platform() == Platform::custom) return localized("Özel sunucu");
   if (a.useAccount() && a.displayName() && !a.displayName()->isEmpty()) return *a.displayName();
@@ -63,7 +67,7 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
     if (isKeyOnly(p) && s.note) return {*s.note, CardTint::warning};
     return {localized("Canlı"), CardTint::live};
   }
-  const QString name = p == Platform::custom ? localized("Özel sunucu") : cardName(p);
+  const QString name = destinationName(p);
   if (a.isReady()) {
     if (a.needsNewKey()) return {localized("Yeni yayın anahtarı gir"), CardTint::warning};
     if (a.useAccount() && a.expired()) return {localized("Oturum doldu · yeniden bağla"), CardTint::warning};

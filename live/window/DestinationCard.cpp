@@ -176,18 +176,23 @@ bool DestinationCard::showsRetry() const { return !retry_->isHidden(); }
 bool DestinationCard::showsProgress() const { return !progress_->isHidden(); }
 QString DestinationCard::switchToolTip() const { return switch_->toolTip(); }
 
-QStringList DestinationCard::menuEntries() const {
-  QStringList entries{localized("%@ Ayarları…", destinationName(a_.platform()))};
-  if (lc_.format() == OutputFormat::both && allowsVertical(a_.platform()) && !cardOnAir(lc_, a_)) {
-    entries << localized("Yatay 16:9") << localized("Dikey 9:16");
-    if (a_.platform() == Platform::youtube && a_.useAccount()) entries << localized("İkisi");
+QStringList DestinationCard::menuEntries() {
+  QMenu menu;
+  fillMenu(menu);
+  QStringList entries;
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator()) {
+      entries << QString();
+    } else if (QMenu* sub = action->menu()) {
+      for (QAction* choice : sub->actions()) entries << choice->text();
+    } else {
+      entries << action->text();
+    }
   }
-  if (a_.token()) entries << QString() << localized("Bağlantıyı Kes");
   return entries;
 }
 
-void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
+void DestinationCard::fillMenu(QMenu& menu) {
   menu.addAction(localized("%@ Ayarları…", destinationName(a_.platform())), this, [this] {
     if (settings_) settings_();
   });
@@ -216,6 +221,11 @@ void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
     });
     cut->setEnabled(!cardOnAir(lc_, a_));
   }
+}
+
+void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  fillMenu(menu);
   menu.exec(event->globalPos());
 }
 

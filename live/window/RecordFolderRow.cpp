@@ -192,7 +192,7 @@ void RecordFolderRow::readSpace() {
   ++reads_;
   std::thread([read = read_, folder, cache = cache_, alive = alive_, this] {
     const std::optional<int64_t> bytes = read(folder);
-    onMain([=] {
+    onMain([=, this] {
       if (!*alive || cache->folder != folder) return;
       cache->bytes = bytes;
       cache->readAt = MediaClock::now();

@@ -364,18 +364,19 @@ void LiveCenterView::runGoLive() {
   auto task = [](QPointer<LiveCenterView> self, std::function<QCoro::Task<>()> goLive) -> QCoro::Task<> {
     co_await goLive();
     if (!self) co_return;
-    if (!self->lc_.phase().isLive()) {
-      // Going live failed: the plan's marks go with it.
-      if (self->plans_.clearStarting) self->plans_.clearStarting();
-      self->lc_.setPlannedYouTube(std::nullopt);
-    }
+    // Going live failed: the plan's marks go with it.
+    if (!self->lc_.phase().isLive()) self->dropPlanMarks();
   };
   startTask(task(self, links_.goLive), this);
 }
 
-void LiveCenterView::cancelCountdown() {
+void LiveCenterView::dropPlanMarks() {
   if (plans_.clearStarting) plans_.clearStarting();
   lc_.setPlannedYouTube(std::nullopt);
+}
+
+void LiveCenterView::cancelCountdown() {
+  dropPlanMarks();
   ++countdownRun_;
   for (uint64_t t : countdownTimers_) links_.timers->cancel(t);
   countdownTimers_.clear();
@@ -434,8 +435,7 @@ void LiveCenterView::checkStartRequest() {
   if (lc_.readyAccounts()) {
     startCountdown();
   } else {
-    if (plans_.clearStarting) plans_.clearStarting();
-    lc_.setPlannedYouTube(std::nullopt);
+    dropPlanMarks();
   }
 }
 

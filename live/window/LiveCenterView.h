@@ -133,6 +133,8 @@ class LiveCenterView : public QWidget {
   void applyDirectives();
   void setInspectorWidth(double width);
   void runGoLive();
+  // The planned broadcast that was about to start is no longer starting.
+  void dropPlanMarks();
   DeskContents deskContents() const;
 
   LiveCenter& lc_;

@@ -408,6 +408,4 @@ bool ChatPanel::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-void ChatPanel::paintEvent(QPaintEvent*) {}
-
 }  // namespace pellavo

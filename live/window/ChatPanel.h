@@ -62,7 +62,6 @@ class ChatPanel : public QWidget {
   int scrolls() const { return scrolls_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

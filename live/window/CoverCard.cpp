@@ -107,10 +107,6 @@ QString CoverCard::previewTitle() const {
   return lc_.title().isEmpty() ? localized("Yayın başlığı burada görünür") : lc_.title();
 }
 
-QStringList CoverCard::menuEntries() const {
-  return {localized("Başka Görsel Seç…"), localized("Ekrandaki Kareyi Kullan"), QString(), localized("Kapağı Kaldır")};
-}
-
 int CoverCard::heightForWidth(int width) const {
   return int(std::ceil(width * 9.0 / 16 + kGap + kPreview + kGap + kNote));
 }

@@ -4,6 +4,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/window/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
+#include "live/window/MenuTexts.h"
 #include "live/window/PlatformAvatar.h"
 #include "live/window/TintLabel.h"
 #include "platform/gfx/UiFont.h"
@@ -179,17 +180,7 @@ QString DestinationCard::switchToolTip() const { return switch_->toolTip(); }
 QStringList DestinationCard::menuEntries() {
   QMenu menu;
   fillMenu(menu);
-  QStringList entries;
-  for (QAction* action : menu.actions()) {
-    if (action->isSeparator()) {
-      entries << QString();
-    } else if (QMenu* sub = action->menu()) {
-      for (QAction* choice : sub->actions()) entries << choice->text();
-    } else {
-      entries << action->text();
-    }
-  }
-  return entries;
+  return menuTexts(menu);
 }
 
 void DestinationCard::fillMenu(QMenu& menu) {

@@ -4,6 +4,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/window/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
+#include "live/window/MenuTexts.h"
 #include "live/window/PaneRules.h"
 #include "live/window/StageGeometry.h"
 #include "live/window/TintLabel.h"
@@ -94,22 +95,7 @@ RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, R
   menu_->setMenu(menu);
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     menu->clear();
-    QAction* def = menu->addAction(localized("%@ (varsayılan)", defaultName()), this, &RecordFolderRow::useDefault);
-    def->setCheckable(true);
-    def->setChecked(!lc_.recordFolder());
-    if (const auto chosen = lc_.recordFolder()) {
-      QAction* current = menu->addAction(homeAbbreviated(*chosen));
-      current->setCheckable(true);
-      current->setChecked(true);
-    }
-    menu->addSeparator();
-    menu->addAction(localized("Başka Klasör Seç…"), this, [this] {
-      if (!links_.chooseFolder) return;
-      const QString start = QFileInfo::exists(lc_.recordFolderPath()) ? lc_.recordFolderPath() : QString();
-      if (const auto chosen = links_.chooseFolder(this, start)) chooseFolder(*chosen);
-    });
-    menu->addSeparator();
-    menu->addAction(localized("Finder'da Göster"), this, &RecordFolderRow::showInFileManager);
+    fillMenu(*menu);
   });
   row->addWidget(menu_);
   column->addLayout(row);
@@ -167,11 +153,29 @@ QString RecordFolderRow::menuLabel() const {
   return lc_.recordFolder() ? QFileInfo(*lc_.recordFolder()).fileName() : defaultName();
 }
 
-QStringList RecordFolderRow::menuEntries() const {
-  QStringList entries{localized("%@ (varsayılan)", defaultName())};
-  if (lc_.recordFolder()) entries << homeAbbreviated(*lc_.recordFolder());
-  entries << QString() << localized("Başka Klasör Seç…") << QString() << localized("Finder'da Göster");
-  return entries;
+void RecordFolderRow::fillMenu(QMenu& menu) {
+  QAction* def = menu.addAction(localized("%@ (varsayılan)", defaultName()), this, &RecordFolderRow::useDefault);
+  def->setCheckable(true);
+  def->setChecked(!lc_.recordFolder());
+  if (const auto chosen = lc_.recordFolder()) {
+    QAction* current = menu.addAction(homeAbbreviated(*chosen));
+    current->setCheckable(true);
+    current->setChecked(true);
+  }
+  menu.addSeparator();
+  menu.addAction(localized("Başka Klasör Seç…"), this, [this] {
+    if (!links_.chooseFolder) return;
+    const QString start = QFileInfo::exists(lc_.recordFolderPath()) ? lc_.recordFolderPath() : QString();
+    if (const auto chosen = links_.chooseFolder(this, start)) chooseFolder(*chosen);
+  });
+  menu.addSeparator();
+  menu.addAction(localized("Finder'da Göster"), this, &RecordFolderRow::showInFileManager);
+}
+
+QStringList RecordFolderRow::menuEntries() {
+  QMenu menu;
+  fillMenu(menu);
+  return menuTexts(menu);
 }
 
 bool RecordFolderRow::menuEnabled() const { return menu_->isEnabled(); }

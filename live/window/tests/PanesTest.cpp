@@ -373,7 +373,9 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
   EXPECT_EQ(row.refused(), QStringLiteral("dosya"));
   EXPECT_EQ(f.lc->recordFolder(), chosen);
   row.chooseFolder(f.lc->defaultRecordFolder() + QStringLiteral("/"));
-  if (QFileInfo::exists(f.lc->defaultRecordFolder())) EXPECT_FALSE(f.lc->recordFolder());
+  if (QFileInfo::exists(f.lc->defaultRecordFolder())) {
+    EXPECT_FALSE(f.lc->recordFolder());
+  }
   row.chooseFolder(chosen);
   ASSERT_TRUE(test::waitUntil([&] { return row.freeSpaceLine().has_value(); }, 5));
   EXPECT_EQ(*row.freeSpaceLine(), QStringLiteral("45,3 GB boş"));

@@ -125,8 +125,8 @@ class NoteRow : public QWidget {
 
 }  // namespace
 
-DestinationStrip::DestinationStrip(LiveCenter& lc, const LiveWindowLinks& links, Open open, QWidget* parent)
-    : QWidget(parent), lc_(lc), links_(links), open_(std::move(open)) {
+DestinationStrip::DestinationStrip(LiveCenter& lc, LiveWindowLinks links, Open open, QWidget* parent)
+    : QWidget(parent), lc_(lc), links_(std::move(links)), open_(std::move(open)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(9);

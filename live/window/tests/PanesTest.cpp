@@ -96,6 +96,24 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
   EXPECT_FALSE(youtube->switchEnabled());
 }
 
+TEST(DestinationCards, StripKeepsItsOwnLinks) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  // A caller may hand over links that go before the strip (a temporary): the
+  // strip's cards must not call into whatever takes their place.
+  std::optional<LiveWindowLinks> links(f.links);
+  DestinationStrip strip(*f.lc, *links, {});
+  links.emplace();
+  std::vector<Platform> strayCalls;
+  links->addDestination = [&strayCalls](Platform p) -> QCoro::Task<> {
+    strayCalls.push_back(p);
+    co_return;
+  };
+  strip.card(Platform::youtube)->retry();
+  EXPECT_EQ(f.added, std::vector<Platform>{Platform::youtube});
+  EXPECT_TRUE(strayCalls.empty());
+}
+
 TEST(DestinationCards, StripListsReadyOrOpenDestinationsAndTheAddTile) {
   WindowFixture f;
   DestinationStrip strip(*f.lc, f.links, {});

@@ -34,6 +34,22 @@ using namespace pellavo;
 using test::WindowFixture;
 using test::message;
 
+namespace {
+
+// Writes `bytes` to a new file at `path`.
+bool writeFile(const QString& path, const QByteArray& bytes = {}) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writePicture(const QString& path, int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  return image.save(path);
+}
+
+}  // namespace
+
 TEST(DestinationCards, SwitchingOffWhileLiveAsksFirstAndKeepsTheSwitchOn) {
   WindowFixture f;
   f.ready(Platform::youtube);
@@ -287,14 +303,9 @@ TEST(Cover, RefusesFilesThatAreNotPicturesAndKeepsTheCover) {
   WindowFixture f;
   QTemporaryDir dir;
   const QString picture = dir.filePath(QStringLiteral("kapak.png"));
-  QImage image(64, 36, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  ASSERT_TRUE(image.save(picture));
+  ASSERT_TRUE(writePicture(picture, 64, 36, Qt::red));
   const QString notPicture = dir.filePath(QStringLiteral("notlar.png"));
-  QFile text(notPicture);
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("bu bir resim değil");
-  text.close();
+  ASSERT_TRUE(writeFile(notPicture, "bu bir resim değil"));
   CoverCard card(*f.lc, f.links);
   EXPECT_FALSE(card.showsPicture());
   EXPECT_TRUE(card.offer(picture));
@@ -344,10 +355,9 @@ TEST(Settings, RecordSwitchLastRecordingLookAndSamples) {
   EXPECT_FALSE(panel.lastRecordingName());
   f.lc->setLastRecording(dir.filePath(QStringLiteral("silindi.mp4")));
   EXPECT_FALSE(panel.lastRecordingName());  // gone from disk: no row
-  QFile take(dir.filePath(QStringLiteral("yayin.mp4")));
-  ASSERT_TRUE(take.open(QIODevice::WriteOnly));
-  take.close();
-  f.lc->setLastRecording(take.fileName());
+  const QString take = dir.filePath(QStringLiteral("yayin.mp4"));
+  ASSERT_TRUE(writeFile(take));
+  f.lc->setLastRecording(take);
   EXPECT_EQ(panel.lastRecordingName(), QStringLiteral("yayin.mp4"));
   EXPECT_EQ(panel.chosenLook(), QStringLiteral("builtin:alert/kart"));
   panel.chooseLook(QStringLiteral("kit:neon"));
@@ -384,9 +394,7 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
   EXPECT_EQ(f.lc->recordFolder(), chosen);
   EXPECT_EQ(row.menuLabel(), QStringLiteral("Kayitlar"));
   const QString file = dir.filePath(QStringLiteral("dosya"));
-  QFile plain(file);
-  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-  plain.close();
+  ASSERT_TRUE(writeFile(file));
   row.chooseFolder(file);  // not a folder: refused
   EXPECT_EQ(row.refused(), QStringLiteral("dosya"));
   EXPECT_EQ(f.lc->recordFolder(), chosen);
@@ -569,14 +577,9 @@ TEST(Cover, ADropTakesOnlyTheFirstLocalFileAndOnlyAPicture) {
   WindowFixture f;
   QTemporaryDir dir;
   const QString picture = dir.filePath(QStringLiteral("kapak.jpg"));
-  QImage image(32, 18, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  ASSERT_TRUE(image.save(picture));
+  ASSERT_TRUE(writePicture(picture, 32, 18, Qt::blue));
   const QString other = dir.filePath(QStringLiteral("betik.sh"));
-  QFile script(other);
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\n");
-  script.close();
+  ASSERT_TRUE(writeFile(other, "#!/bin/sh\n"));
   CoverCard card(*f.lc, f.links);
   const auto drop = [&](const QList<QUrl>& urls) {
     QMimeData data;

@@ -15,6 +15,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/LiveSettingsPanel.h"
 #include "live/window/LiveStage.h"
+#include "live/window/PaneRules.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
 #include "live/window/tests/WindowFixture.h"

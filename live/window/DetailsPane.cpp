@@ -10,6 +10,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
+#include "live/window/StageGeometry.h"
 #include "live/window/TintLabel.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
@@ -405,9 +406,7 @@ void DetailsPane::rebuildRows() {
 }
 
 void DetailsPane::startCatalogLoad() {
-  QList<Platform> open;
-  for (const PlatformAccount* a : lc_.accounts())
-    if (a->enabled()) open.append(a->platform());
+  const QList<Platform> open = enabledPlatforms(lc_);
   if (open == loadedFor_ && catalogLoads_ > 0) return;
   loadedFor_ = open;
   ++catalogLoads_;

@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/StageGeometry.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>
@@ -12,8 +13,7 @@ namespace pellavo {
 
 QStringList openDestinationNames(const LiveCenter& lc) {
   QStringList names;
-  for (const PlatformAccount* a : lc.accounts())
-    if (a->enabled()) names.append(displayName(a->platform()));
+  for (Platform p : enabledPlatforms(lc)) names.append(displayName(p));
   return names;
 }
 

@@ -89,12 +89,15 @@ class PlatformAvatar : public QWidget {
  private:
   void maybeLoadProfile(bool hadToken);
   void placeDot();
+  const QImage& scaledPicture(const QImage& image);
   AvatarFacts facts_;
   double size_;
   bool badge_;
   bool live_;
   std::function<void()> loadProfile_;
   PulsingDot* dot_ = nullptr;
+  QImage scaled_;
+  qint64 scaledFrom_ = 0;
 };
 
 }  // namespace pellavo

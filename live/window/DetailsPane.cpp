@@ -111,8 +111,6 @@ void clearLayout(QLayout* layout) {
 
 }  // namespace
 
-QWidget* warningLine(const QString& text, QWidget* parent) { return new WarningLine(text, parent); }
-
 QWidget* optionCard(const QList<QWidget*>& rows, QWidget* parent) {
   auto* card = new OptionCard(parent);
   auto* column = new QVBoxLayout(card);

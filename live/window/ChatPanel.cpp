@@ -1,10 +1,11 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/ChatPanel.h"
 
 #include "live/window/ChatRow.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/LiveWindowLinks.h"
+#include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -33,12 +34,6 @@ QList<ChatMessage> visibleMessages(const QList<ChatMessage>& messages, bool only
   for (const ChatMessage& m : messages)
     if ((!onlyEvents || m.isEvent()) && (!only || m.platform == *only)) kept.append(m);
   return kept;
-}
-
-MarkDot markDot(const QString& status) {
-  if (status.startsWith(localized("Bağlı"))) return MarkDot::connected;
-  if (status.endsWith(QStringLiteral("…"))) return MarkDot::connecting;
-  return MarkDot::problem;
 }
 
 class ChatListModel : public QAbstractListModel {
@@ -407,7 +402,5 @@ bool ChatPanel::eventFilter(QObject* watched, QEvent* event) {
     default: return false;
   }
 }
-
-void ChatPanel::paintEvent(QPaintEvent*) {}
 
 }  // namespace pellavo

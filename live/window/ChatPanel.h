@@ -27,10 +27,6 @@ struct LiveWindowLinks;
 // Which messages the filters keep, oldest first.
 QList<ChatMessage> visibleMessages(const QList<ChatMessage>& messages, bool onlyEvents, std::optional<Platform> only);
 
-// A platform mark's dot: connected, in progress, or a problem.
-enum class MarkDot { connected, connecting, problem };
-MarkDot markDot(const QString& status);
-
 class ChatPanel : public QWidget {
   Q_OBJECT
  public:
@@ -62,7 +58,6 @@ class ChatPanel : public QWidget {
   int scrolls() const { return scrolls_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

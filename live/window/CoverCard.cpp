@@ -46,9 +46,7 @@ CoverCard::CoverCard(LiveCenter& lc, const LiveWindowLinks& links, QWidget* pare
   auto* grabButton = new SmallButton(localized("Ekrandan Al"), QString(), this);
   connect(grabButton, &QAbstractButton::clicked, this, &CoverCard::grab);
   grabButton_ = grabButton;
-  const PlatformAccount& youtube = lc_.account(Platform::youtube);
-  avatar_ = new PlatformAvatar({Platform::youtube, youtube.token().has_value(), youtube.useAccount(), youtube.avatar()},
-                               26, false, false, this);
+  avatar_ = new PlatformAvatar(avatarFacts(lc_.account(Platform::youtube)), 26, false, false, this);
   connect(&lc_, &LiveCenter::detailsChanged, this, &CoverCard::reload);
   connect(&lc_, &LiveCenter::changed, this, &CoverCard::refresh);
   for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &CoverCard::refresh);
@@ -87,8 +85,7 @@ void CoverCard::reload() {
 }
 
 void CoverCard::refresh() {
-  const PlatformAccount& youtube = lc_.account(Platform::youtube);
-  avatar_->setFacts({Platform::youtube, youtube.token().has_value(), youtube.useAccount(), youtube.avatar()});
+  avatar_->setFacts(avatarFacts(lc_.account(Platform::youtube)));
   chooseButton_->setVisible(!image_);
   grabButton_->setVisible(!image_);
   resizeEvent(nullptr);
@@ -108,10 +105,6 @@ QString CoverCard::channelLine() const { return localized("%@ · canlı yayında
 
 QString CoverCard::previewTitle() const {
   return lc_.title().isEmpty() ? localized("Yayın başlığı burada görünür") : lc_.title();
-}
-
-QStringList CoverCard::menuEntries() const {
-  return {localized("Başka Görsel Seç…"), localized("Ekrandaki Kareyi Kullan"), QString(), localized("Kapağı Kaldır")};
 }
 
 int CoverCard::heightForWidth(int width) const {

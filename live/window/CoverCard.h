@@ -37,7 +37,6 @@ class CoverCard : public QWidget {
   QString channelName() const;
   QString channelLine() const;
   QString previewTitle() const;
-  QStringList menuEntries() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

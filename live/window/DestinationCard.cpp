@@ -1,11 +1,12 @@
-#include "live/window/TintLabel.h"
 #include "live/window/DestinationCard.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/window/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
+#include "live/window/MenuTexts.h"
 #include "live/window/PlatformAvatar.h"
+#include "live/window/TintLabel.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
@@ -35,14 +36,6 @@ class PlainArea : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
-AvatarFacts factsOf(const PlatformAccount& a) {
-  return {a.platform(), a.token().has_value(), a.useAccount(), a.avatar()};
-}
-
-QString nameFallback(const PlatformAccount& a) {
-  return a.platform() == Platform::custom ? localized("Özel sunucu") : cardName(a.platform());
-}
-
 }  // namespace
 
 void startTask(QCoro::Task<> task, QObject* context) { QCoro::connect(std::move(task), context, [] {}); }
@@ -60,7 +53,7 @@ DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveW
   auto* areaRow = new QHBoxLayout(area);
   areaRow->setContentsMargins(0, 0, 0, 0);
   areaRow->setSpacing(11);
-  avatar_ = new PlatformAvatar(factsOf(a), 34, true, false, area);
+  avatar_ = new PlatformAvatar(avatarFacts(a), 34, true, false, area);
   if (links_.loadProfile) {
     const Platform p = a.platform();
     auto load = links_.loadProfile;
@@ -105,7 +98,7 @@ Platform DestinationCard::platform() const { return a_.platform(); }
 
 void DestinationCard::refresh() {
   status_ = cardStatus(lc_, a_);
-  avatar_->setFacts(factsOf(a_));
+  avatar_->setFacts(avatarFacts(a_));
   avatar_->setLive(cardOnAir(lc_, a_));
   const bool dimmed = !a_.enabled() && a_.isReady();
   if (dimmed != (avatar_->graphicsEffect() != nullptr)) {
@@ -122,7 +115,7 @@ void DestinationCard::refresh() {
   const bool failed = cardFailed(lc_, a_);
   statusLabel_->setWordWrap(failed || status_.tint == CardTint::warning);
   statusLabel_->update();
-  settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", nameFallback(a_)));
+  settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", destinationName(a_.platform())));
   retry_->setVisible(failed && lc_.phase().isLive());
   const bool changing = lc_.changing().count(a_.platform()) > 0;
   progress_->setVisible(changing);
@@ -184,19 +177,14 @@ bool DestinationCard::showsRetry() const { return !retry_->isHidden(); }
 bool DestinationCard::showsProgress() const { return !progress_->isHidden(); }
 QString DestinationCard::switchToolTip() const { return switch_->toolTip(); }
 
-QStringList DestinationCard::menuEntries() const {
-  QStringList entries{localized("%@ Ayarları…", nameFallback(a_))};
-  if (lc_.format() == OutputFormat::both && allowsVertical(a_.platform()) && !cardOnAir(lc_, a_)) {
-    entries << localized("Yatay 16:9") << localized("Dikey 9:16");
-    if (a_.platform() == Platform::youtube && a_.useAccount()) entries << localized("İkisi");
-  }
-  if (a_.token()) entries << QString() << localized("Bağlantıyı Kes");
-  return entries;
+QStringList DestinationCard::menuEntries() {
+  QMenu menu;
+  fillMenu(menu);
+  return menuTexts(menu);
 }
 
-void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  menu.addAction(localized("%@ Ayarları…", nameFallback(a_)), this, [this] {
+void DestinationCard::fillMenu(QMenu& menu) {
+  menu.addAction(localized("%@ Ayarları…", destinationName(a_.platform())), this, [this] {
     if (settings_) settings_();
   });
   if (lc_.format() == OutputFormat::both && allowsVertical(a_.platform()) && !cardOnAir(lc_, a_)) {
@@ -224,6 +212,11 @@ void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
     });
     cut->setEnabled(!cardOnAir(lc_, a_));
   }
+}
+
+void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  fillMenu(menu);
   menu.exec(event->globalPos());
 }
 

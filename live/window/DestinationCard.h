@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 
 namespace pellavo {
 
@@ -47,8 +48,8 @@ class DestinationCard : public QWidget {
   bool showsRetry() const;
   bool showsProgress() const;
   QString switchToolTip() const;
-  // The context menu's entries, in order ("" stands for a divider).
-  QStringList menuEntries() const;
+  // The context menu's entries, in order, the format choices in line ("" stands for a divider).
+  QStringList menuEntries();
 
   QSize sizeHint() const override;
 
@@ -59,6 +60,7 @@ class DestinationCard : public QWidget {
  private:
   void refresh();
   void askRemoval();
+  void fillMenu(QMenu& menu);
 
   PlatformAccount& a_;
   LiveCenter& lc_;

@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/WindowTexts.h"
 #include "support/Localized.h"
 
 #include <QLocale>
@@ -29,6 +30,10 @@ QString stripCountText(const LiveCenter& lc) {
 QString cardName(Platform platform) {
   if (platform == Platform::x) return QStringLiteral("X (Twitter)");
   return displayName(platform);
+}
+
+QString destinationName(Platform platform) {
+  return platform == Platform::custom ? localized("Özel sunucu") : cardName(platform);
 }
 
 QString cardTitle(const PlatformAccount& a) {
@@ -62,7 +67,7 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
     if (isKeyOnly(p) && s.note) return {*s.note, CardTint::warning};
     return {localized("Canlı"), CardTint::live};
   }
-  const QString name = p == Platform::custom ? localized("Özel sunucu") : cardName(p);
+  const QString name = destinationName(p);
   if (a.isReady()) {
     if (a.needsNewKey()) return {localized("Yeni yayın anahtarı gir"), CardTint::warning};
     if (a.useAccount() && a.expired()) return {localized("Oturum doldu · yeniden bağla"), CardTint::warning};
@@ -81,9 +86,7 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
       case Platform::youtube: {
         if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
         if (lc.privacy() == QLatin1String("unlisted")) return {joined(name, localized("Liste dışı")), CardTint::none};
-        if (lc.privacy() == QLatin1String("private"))
-          return {joined(name, runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel")),
-                  CardTint::none};
+        if (lc.privacy() == QLatin1String("private")) return {joined(name, privateText()), CardTint::none};
         return {joined(name, localized("Herkese açık")), CardTint::none};
       }
       case Platform::twitch:

@@ -32,6 +32,8 @@ QString stripCountText(const LiveCenter& lc);
 
 // "X (Twitter)" for X, the custom server's name, else the platform's name.
 QString cardName(Platform platform);
+// "Özel sunucu" for the custom server, else the card's name.
+QString destinationName(Platform platform);
 // The card's title: the account's name when it publishes through it.
 QString cardTitle(const PlatformAccount& a);
 

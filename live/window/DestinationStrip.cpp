@@ -1,12 +1,12 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/DestinationStrip.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/DestinationCard.h"
 #include "live/window/DestinationRules.h"
 #include "live/window/LiveWindowLinks.h"
+#include "live/window/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
@@ -125,8 +125,8 @@ class NoteRow : public QWidget {
 
 }  // namespace
 
-DestinationStrip::DestinationStrip(LiveCenter& lc, const LiveWindowLinks& links, Open open, QWidget* parent)
-    : QWidget(parent), lc_(lc), links_(links), open_(std::move(open)) {
+DestinationStrip::DestinationStrip(LiveCenter& lc, LiveWindowLinks links, Open open, QWidget* parent)
+    : QWidget(parent), lc_(lc), links_(std::move(links)), open_(std::move(open)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(9);

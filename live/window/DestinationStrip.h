@@ -4,6 +4,7 @@
 // engine's notes; or one large card inviting to add the first destination.
 
 #include "live/account/Platform.h"
+#include "live/window/LiveWindowLinks.h"
 
 #include <QList>
 #include <QWidget>
@@ -19,13 +20,13 @@ namespace pellavo {
 
 class DestinationCard;
 class LiveCenter;
-struct LiveWindowLinks;
 
 class DestinationStrip : public QWidget {
   Q_OBJECT
  public:
   using Open = std::function<void(std::optional<Platform>)>;
-  DestinationStrip(LiveCenter& lc, const LiveWindowLinks& links, Open open, QWidget* parent = nullptr);
+  // The strip keeps its own `links`: a caller's may be gone while its cards still call them.
+  DestinationStrip(LiveCenter& lc, LiveWindowLinks links, Open open, QWidget* parent = nullptr);
 
   QList<DestinationCard*> cards() const { return cards_; }
   DestinationCard* card(Platform platform) const;
@@ -47,7 +48,7 @@ class DestinationStrip : public QWidget {
   void layoutGrid();
 
   LiveCenter& lc_;
-  const LiveWindowLinks& links_;
+  const LiveWindowLinks links_;
   Open open_;
   QLabel* count_;
   QWidget* empty_;

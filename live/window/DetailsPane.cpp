@@ -1,5 +1,3 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/DetailsPane.h"
 
 #include "live/feeds/CategoryCatalog.h"
@@ -7,10 +5,14 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/window/CategoryField.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/CoverCard.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
+#include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
+#include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
@@ -81,6 +83,25 @@ QComboBox* rowPicker(QWidget* parent) {
   return box;
 }
 
+// A field with the box of warning lines under it.
+QWidget* withNotes(QWidget* field, QWidget* notes, QWidget* parent) {
+  new QVBoxLayout(notes);
+  notes->layout()->setContentsMargins(0, 0, 0, 0);
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  column->addWidget(field);
+  column->addWidget(notes);
+  return box;
+}
+
+QStringList warningTexts(const QWidget* box) {
+  QStringList texts;
+  for (auto* w : childrenOfType<WarningLine>(box)) texts.append(w->label->text());
+  return texts;
+}
+
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     delete item->widget();
@@ -89,8 +110,6 @@ void clearLayout(QLayout* layout) {
 }
 
 }  // namespace
-
-QWidget* warningLine(const QString& text, QWidget* parent) { return new WarningLine(text, parent); }
 
 QWidget* optionCard(const QList<QWidget*>& rows, QWidget* parent) {
   auto* card = new OptionCard(parent);
@@ -154,15 +173,7 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
   title_->setMinimumHeight(32);
   connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) { lc_.setTitle(t); });
   titleWarnings_ = new QWidget(form_);
-  new QVBoxLayout(titleWarnings_);
-  titleWarnings_->layout()->setContentsMargins(0, 0, 0, 0);
-  auto* titleBox = new QWidget(form_);
-  auto* titleColumn = new QVBoxLayout(titleBox);
-  titleColumn->setContentsMargins(0, 0, 0, 0);
-  titleColumn->setSpacing(6);
-  titleColumn->addWidget(title_);
-  titleColumn->addWidget(titleWarnings_);
-  section(localized("Başlık"), titleBox, fields);
+  section(localized("Başlık"), withNotes(title_, titleWarnings_, form_), fields);
 
   details_ = new QPlainTextEdit(lc_.details(), form_);
   details_->setPlaceholderText(localized("İzleyicilere yayından kısaca bahset"));
@@ -173,15 +184,7 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
     if (details_->toPlainText() != lc_.details()) lc_.setDetails(details_->toPlainText());
   });
   detailsWarnings_ = new QWidget(form_);
-  new QVBoxLayout(detailsWarnings_);
-  detailsWarnings_->layout()->setContentsMargins(0, 0, 0, 0);
-  auto* detailsBox = new QWidget(form_);
-  auto* detailsColumn = new QVBoxLayout(detailsBox);
-  detailsColumn->setContentsMargins(0, 0, 0, 0);
-  detailsColumn->setSpacing(6);
-  detailsColumn->addWidget(details_);
-  detailsColumn->addWidget(detailsWarnings_);
-  section(localized("Açıklama"), detailsBox, fields);
+  section(localized("Açıklama"), withNotes(details_, detailsWarnings_, form_), fields);
 
   cover_ = new CoverCard(lc_, links_, form_);
   section(localized("Kapak"), cover_, fields);
@@ -196,15 +199,7 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
     lc_.setTags(tags);
   });
   tagHints_ = new QWidget(form_);
-  new QVBoxLayout(tagHints_);
-  tagHints_->layout()->setContentsMargins(0, 0, 0, 0);
-  auto* tagBox = new QWidget(form_);
-  auto* tagColumn = new QVBoxLayout(tagBox);
-  tagColumn->setContentsMargins(0, 0, 0, 0);
-  tagColumn->setSpacing(6);
-  tagColumn->addWidget(tags_);
-  tagColumn->addWidget(tagHints_);
-  section(localized("Etiketler"), tagBox, fields);
+  section(localized("Etiketler"), withNotes(tags_, tagHints_, form_), fields);
 
   language_ = new QComboBox(form_);
   language_->addItem(localized("Belirtme"));
@@ -236,14 +231,12 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
 
   connect(&lc_, &LiveCenter::changed, this, &DetailsPane::refresh);
   for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &DetailsPane::refresh);
-  connect(&catalog_, &CategoryCatalog::youtubeChanged, this, [this] {
+  const auto catalogChanged = [this] {
     rowKey_.clear();
     refresh();
-  });
-  connect(&catalog_, &CategoryCatalog::xChanged, this, [this] {
-    rowKey_.clear();
-    refresh();
-  });
+  };
+  connect(&catalog_, &CategoryCatalog::youtubeChanged, this, catalogChanged);
+  connect(&catalog_, &CategoryCatalog::xChanged, this, catalogChanged);
   refresh();
 }
 
@@ -263,20 +256,16 @@ void DetailsPane::refresh() {
   form_->setEnabled(lc_.phase().isIdle());
   if (title_->text() != lc_.title()) title_->setText(lc_.title());
   if (details_->toPlainText() != lc_.details()) details_->setPlainText(lc_.details());
-  const auto fill = [this](QWidget* box, const QStringList& texts) {
-    QStringList shown;
-    for (auto* w : childrenOfType<WarningLine>(box)) shown.append(w->label->text());
-    if (shown == texts) return;
-    clearLayout(box->layout());
-    for (const QString& t : texts) box->layout()->addWidget(new WarningLine(t, box));
+  const auto fill = [](QWidget* box, const QStringList& texts) {
+    if (warningTexts(box) != texts) {
+      clearLayout(box->layout());
+      for (const QString& t : texts) box->layout()->addWidget(new WarningLine(t, box));
+    }
     box->setVisible(!texts.isEmpty());
   };
   fill(titleWarnings_, lc_.checkTitle(lc_.title(), true));
   fill(detailsWarnings_, lc_.checkTitle(lc_.details(), false));
   fill(tagHints_, tagHints(lc_));
-  titleWarnings_->setVisible(!titleWarnings().isEmpty());
-  detailsWarnings_->setVisible(!detailsWarnings().isEmpty());
-  tagHints_->setVisible(!tagHintTexts().isEmpty());
   rebuildRows();
   startCatalogLoad();
 }
@@ -329,8 +318,7 @@ void DetailsPane::rebuildRows() {
     QComboBox* privacy = rowPicker(nullptr);
     privacy->addItem(localized("Herkese açık"), QStringLiteral("public"));
     privacy->addItem(localized("Liste dışı"), QStringLiteral("unlisted"));
-    privacy->addItem(runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel"),
-                     QStringLiteral("private"));
+    privacy->addItem(privateText(), QStringLiteral("private"));
     privacy->setCurrentIndex(std::max(0, privacy->findData(lc_.privacy())));
     connect(privacy, &QComboBox::activated, this,
             [this, privacy](int index) { lc_.setPrivacy(privacy->itemData(index).toString()); });
@@ -416,9 +404,7 @@ void DetailsPane::rebuildRows() {
 }
 
 void DetailsPane::startCatalogLoad() {
-  QList<Platform> open;
-  for (const PlatformAccount* a : lc_.accounts())
-    if (a->enabled()) open.append(a->platform());
+  const QList<Platform> open = enabledPlatforms(lc_);
   if (open == loadedFor_ && catalogLoads_ > 0) return;
   loadedFor_ = open;
   ++catalogLoads_;
@@ -436,24 +422,9 @@ void DetailsPane::startCatalogLoad() {
   QCoro::connect(task(self, generation, load, youtube, x), this, [] {});
 }
 
-QStringList DetailsPane::titleWarnings() const {
-  QStringList texts;
-  for (auto* w : childrenOfType<WarningLine>(titleWarnings_)) texts.append(w->label->text());
-  return texts;
-}
-
-QStringList DetailsPane::detailsWarnings() const {
-  QStringList texts;
-  for (auto* w : childrenOfType<WarningLine>(detailsWarnings_))
-    texts.append(w->label->text());
-  return texts;
-}
-
-QStringList DetailsPane::tagHintTexts() const {
-  QStringList texts;
-  for (auto* w : childrenOfType<WarningLine>(tagHints_)) texts.append(w->label->text());
-  return texts;
-}
+QStringList DetailsPane::titleWarnings() const { return warningTexts(titleWarnings_); }
+QStringList DetailsPane::detailsWarnings() const { return warningTexts(detailsWarnings_); }
+QStringList DetailsPane::tagHintTexts() const { return warningTexts(tagHints_); }
 
 QStringList DetailsPane::destinationRowTitles() const {
   QStringList titles;

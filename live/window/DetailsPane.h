@@ -88,7 +88,5 @@ class DetailsPane : public QWidget {
 
 // A framed card of option rows with a divider between two rows.
 QWidget* optionCard(const QList<QWidget*>& rows, QWidget* parent);
-// An amber warning line under a field.
-QWidget* warningLine(const QString& text, QWidget* parent);
 
 }  // namespace pellavo

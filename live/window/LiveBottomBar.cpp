@@ -1,10 +1,10 @@
-#include "live/window/TintLabel.h"
-#include "live/window/ChildWidgets.h"
 #include "live/window/LiveBottomBar.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -205,11 +205,15 @@ void LiveBottomBar::rebuildReadiness() {
 
 void LiveBottomBar::rebuildLeft() {
   const bool live = lc_.phase().isLive();
+  if (readiness_) readiness_->setVisible(!live);
+  // The studio's controls follow the studio themselves: made once per stream, not again on every status
+  // update, where a press on them would be lost. The plain numbers are remade to show the new figures.
+  if (live && leftLive_ && controls_) return;
+  leftLive_ = live;
   if (liveLeft_) {
     delete liveLeft_;
     liveLeft_ = nullptr;
   }
-  if (readiness_) readiness_->setVisible(!live);
   if (!live) return;
   if (controls_) {
     auto* fit = new FirstFitting(left_);

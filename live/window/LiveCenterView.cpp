@@ -364,18 +364,19 @@ void LiveCenterView::runGoLive() {
   auto task = [](QPointer<LiveCenterView> self, std::function<QCoro::Task<>()> goLive) -> QCoro::Task<> {
     co_await goLive();
     if (!self) co_return;
-    if (!self->lc_.phase().isLive()) {
-      // Going live failed: the plan's marks go with it.
-      if (self->plans_.clearStarting) self->plans_.clearStarting();
-      self->lc_.setPlannedYouTube(std::nullopt);
-    }
+    // Going live failed: the plan's marks go with it.
+    if (!self->lc_.phase().isLive()) self->dropPlanMarks();
   };
   startTask(task(self, links_.goLive), this);
 }
 
-void LiveCenterView::cancelCountdown() {
+void LiveCenterView::dropPlanMarks() {
   if (plans_.clearStarting) plans_.clearStarting();
   lc_.setPlannedYouTube(std::nullopt);
+}
+
+void LiveCenterView::cancelCountdown() {
+  dropPlanMarks();
   ++countdownRun_;
   for (uint64_t t : countdownTimers_) links_.timers->cancel(t);
   countdownTimers_.clear();
@@ -434,8 +435,7 @@ void LiveCenterView::checkStartRequest() {
   if (lc_.readyAccounts()) {
     startCountdown();
   } else {
-    if (plans_.clearStarting) plans_.clearStarting();
-    lc_.setPlannedYouTube(std::nullopt);
+    dropPlanMarks();
   }
 }
 
@@ -447,36 +447,30 @@ void LiveCenterView::checkGuestsRoute() {
 
 QString LiveCenterView::healthText() const { return healthSummary(lc_).text; }
 
-void LiveCenterView::toggleSettings() {
-  if (settingsPopover_) {
-    settingsPopover_->dismiss();
+void LiveCenterView::togglePopover(QPointer<MixerPopover>& popover, QWidget* anchor,
+                                   const std::function<QWidget*(QWidget*)>& make,
+                                   const std::function<void(QWidget*)>& shape) {
+  if (popover) {
+    popover->dismiss();
     return;
   }
-  if (!parts_.settingsPanel || !settingsButton_) return;
-  settingsPopover_ = MixerPopover::open(settingsButton_, parts_.settingsPanel(nullptr), MixerPopover::Side::below);
+  if (!make || !anchor) return;
+  QWidget* content = make(nullptr);
+  if (shape) shape(content);
+  popover = MixerPopover::open(anchor, content, MixerPopover::Side::below);
 }
+
+void LiveCenterView::toggleSettings() { togglePopover(settingsPopover_, settingsButton_, parts_.settingsPanel); }
 
 void LiveCenterView::toggleHealth() {
-  if (health_) {
-    health_->dismiss();
-    return;
-  }
-  if (!parts_.healthPanel || !healthButton_) return;
-  QWidget* content = parts_.healthPanel(nullptr);
-  content->setFixedWidth(380);
-  content->setMinimumHeight(160);
-  content->setMaximumHeight(420);
-  health_ = MixerPopover::open(healthButton_, content, MixerPopover::Side::below);
+  togglePopover(health_, healthButton_, parts_.healthPanel, [](QWidget* content) {
+    content->setFixedWidth(380);
+    content->setMinimumHeight(160);
+    content->setMaximumHeight(420);
+  });
 }
 
-void LiveCenterView::toggleHistory() {
-  if (history_) {
-    history_->dismiss();
-    return;
-  }
-  if (!parts_.historyPanel || !historyButton_) return;
-  history_ = MixerPopover::open(historyButton_, parts_.historyPanel(nullptr), MixerPopover::Side::below);
-}
+void LiveCenterView::toggleHistory() { togglePopover(history_, historyButton_, parts_.historyPanel); }
 
 void LiveCenterView::rebuildTrailing() {
   auto* layout = trailing_->layout();

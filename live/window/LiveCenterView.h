@@ -133,6 +133,11 @@ class LiveCenterView : public QWidget {
   void applyDirectives();
   void setInspectorWidth(double width);
   void runGoLive();
+  // The planned broadcast that was about to start is no longer starting.
+  void dropPlanMarks();
+  // Closes `popover` when open, else opens what `make` gives (shaped by `shape`) under `anchor`.
+  void togglePopover(QPointer<MixerPopover>& popover, QWidget* anchor, const std::function<QWidget*(QWidget*)>& make,
+                     const std::function<void(QWidget*)>& shape = {});
   DeskContents deskContents() const;
 
   LiveCenter& lc_;

@@ -1,10 +1,10 @@
-#include "live/window/TintLabel.h"
 #include "live/window/LiveSettingsPanel.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
@@ -100,20 +100,13 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
   if (records) column->addWidget(new RecordSourcesToggle(*records, std::nullopt, content));
   folder_ = new RecordFolderRow(lc_, links_, {}, content);
   column->addWidget(folder_);
-  last_ = new QWidget(content);
-  auto* lastRow = new QHBoxLayout(last_);
-  lastRow->setContentsMargins(0, 0, 0, 0);
-  auto* lastLabel = new QLabel(localized("Son kayıt"), last_);
-  lastLabel->setFont(gfx::uiFont(12));
-  lastRow->addWidget(lastLabel);
-  lastRow->addStretch(1);
-  lastName_ = new QPushButton(last_);
+  lastName_ = new QPushButton;
   lastName_->setFlat(true);
   lastName_->setToolTip(localized("Finder'da Göster"));
   connect(lastName_, &QPushButton::clicked, this, [this] {
     if (lc_.lastRecording() && links_.reveal) links_.reveal(*lc_.lastRecording());
   });
-  lastRow->addWidget(lastName_);
+  last_ = labelled(localized("Son kayıt"), lastName_, content);
   column->addWidget(last_);
 
   column->addSpacing(10);

@@ -1,9 +1,9 @@
-#include "live/window/ChildWidgets.h"
 #include "live/window/LiveStage.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/ChildWidgets.h"
 #include "live/window/StageGeometry.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"

@@ -5,9 +5,9 @@
 // while live, and the countdown cover before going live.
 
 #include "output/settings/OutputSettings.h"
+#include "studio/switcher/Switcher.h"
 
 #include <QPointer>
-#include "studio/switcher/Switcher.h"
 #include <QWidget>
 
 #include <functional>

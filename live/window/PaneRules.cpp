@@ -3,6 +3,7 @@
 #include "live/feeds/StreamSetup.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/DestinationRules.h"
 #include "support/Localized.h"
 
 #include <QCollator>
@@ -74,17 +75,20 @@ std::optional<int64_t> kickCategoryID(const std::optional<QString>& id) {
   return int64_t(value);
 }
 
-QString healthTitle(Platform platform) {
-  return platform == Platform::x ? QStringLiteral("X (Twitter)") : displayName(platform);
-}
+QString healthTitle(Platform platform) { return cardName(platform); }
 
 QString healthStatusText(const LiveStatus& status) {
   return status.verticalText ? localized("Yatay · %@", status.text) : status.text;
 }
 
+MarkDot markDot(const QString& status) {
+  if (status.startsWith(localized("Bağlı"))) return MarkDot::connected;
+  if (status.endsWith(QStringLiteral("…"))) return MarkDot::connecting;
+  return MarkDot::problem;
+}
+
 std::optional<QString> healthChatLine(const std::optional<QString>& chatStatus) {
-  if (!chatStatus) return std::nullopt;
-  if (chatStatus->startsWith(localized("Bağlı")) || chatStatus->endsWith(QStringLiteral("…"))) return std::nullopt;
+  if (!chatStatus || markDot(*chatStatus) != MarkDot::problem) return std::nullopt;
   return localized("Sohbet: %@", *chatStatus);
 }
 

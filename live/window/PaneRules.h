@@ -2,7 +2,7 @@
 // Decisions of the inspector's panes and the settings popover that do not
 // depend on how they are drawn: the details pane's tag notes, language order,
 // category entries and Kick ids; the health rows' texts; the quality rows;
-// the recording folder's free-space text.
+// the recording folder's free-space text; the chat marks' dots.
 
 #include "live/account/Platform.h"
 #include "live/golive/LiveTypes.h"
@@ -39,6 +39,11 @@ struct CategoryEntry {
 QList<CategoryEntry> categoryEntries(const QList<CategoryItem>& catalog, const std::optional<QString>& stored);
 // A Kick category id is a decimal integer; anything else stores none.
 std::optional<int64_t> kickCategoryID(const std::optional<QString>& id);
+
+// A chat reader's status as a platform mark's dot: connected ("Bağlı…"),
+// in progress ("…"), or a problem.
+enum class MarkDot { connected, connecting, problem };
+MarkDot markDot(const QString& status);
 
 // Health rows.
 QString healthTitle(Platform platform);

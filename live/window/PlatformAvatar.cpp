@@ -1,5 +1,6 @@
 #include "live/window/PlatformAvatar.h"
 
+#include "live/golive/PlatformAccount.h"
 #include "live/window/PlatformGlyph.h"
 #include "net/api/Api.h"
 #include "studio/look/LookPainting.h"
@@ -31,6 +32,10 @@ QCoro::Task<void> fetchPicture(QUrl url, std::function<void(std::optional<QImage
 }
 
 }  // namespace
+
+AvatarFacts avatarFacts(const PlatformAccount& a) {
+  return {a.platform(), a.token().has_value(), a.useAccount(), a.avatar()};
+}
 
 std::optional<QUrl> avatarAddress(const AvatarFacts& facts) {
   if (!facts.hasToken || !facts.useAccount || !facts.avatar) return std::nullopt;
@@ -138,6 +143,16 @@ void PlatformAvatar::placeDot() {
   dot_->centerOn(QPointF(size_ + 2 - d / 2, size_ + 2 - d / 2));
 }
 
+const QImage& PlatformAvatar::scaledPicture(const QImage& image) {
+  // The live dot's pulse repaints the corner many times a second: the picture is scaled once.
+  if (scaled_.isNull() || scaledFrom_ != image.cacheKey()) {
+    scaled_ = image.scaled(QSize(int(std::ceil(size_ * 2)), int(std::ceil(size_ * 2))), Qt::KeepAspectRatioByExpanding,
+                           Qt::SmoothTransformation);
+    scaledFrom_ = image.cacheKey();
+  }
+  return scaled_;
+}
+
 void PlatformAvatar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -153,8 +168,7 @@ void PlatformAvatar::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipPath(circle);
     if (const auto image = AvatarPictures::shared().picture(*url)) {
-      const QImage scaled = image->scaled(QSize(int(std::ceil(size_ * 2)), int(std::ceil(size_ * 2))),
-                                          Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      const QImage& scaled = scaledPicture(*image);
       const QRectF source((scaled.width() - size_ * 2) / 2, (scaled.height() - size_ * 2) / 2, size_ * 2, size_ * 2);
       p.drawImage(box, scaled, source);
     } else {

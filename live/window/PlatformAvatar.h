@@ -17,6 +17,7 @@
 
 namespace pellavo {
 
+class PlatformAccount;
 class PulsingDot;
 
 // What the avatar reads of an account.
@@ -27,6 +28,8 @@ struct AvatarFacts {
   std::optional<QString> avatar;  // the picture's address as the platform gave it
   bool operator==(const AvatarFacts&) const = default;
 };
+
+AvatarFacts avatarFacts(const PlatformAccount& account);
 
 // The picture address, only for a connected account that publishes through it.
 // Only https addresses are fetched: a file:, qrc: or data: address from a
@@ -86,12 +89,15 @@ class PlatformAvatar : public QWidget {
  private:
   void maybeLoadProfile(bool hadToken);
   void placeDot();
+  const QImage& scaledPicture(const QImage& image);
   AvatarFacts facts_;
   double size_;
   bool badge_;
   bool live_;
   std::function<void()> loadProfile_;
   PulsingDot* dot_ = nullptr;
+  QImage scaled_;
+  qint64 scaledFrom_ = 0;
 };
 
 }  // namespace pellavo

@@ -1,12 +1,13 @@
-#include "live/window/TintLabel.h"
 #include "live/window/RecordFolderRow.h"
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/window/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
+#include "live/window/MenuTexts.h"
 #include "live/window/PaneRules.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"
@@ -94,22 +95,7 @@ RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, R
   menu_->setMenu(menu);
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     menu->clear();
-    QAction* def = menu->addAction(localized("%@ (varsayılan)", defaultName()), this, &RecordFolderRow::useDefault);
-    def->setCheckable(true);
-    def->setChecked(!lc_.recordFolder());
-    if (const auto chosen = lc_.recordFolder()) {
-      QAction* current = menu->addAction(homeAbbreviated(*chosen));
-      current->setCheckable(true);
-      current->setChecked(true);
-    }
-    menu->addSeparator();
-    menu->addAction(localized("Başka Klasör Seç…"), this, [this] {
-      if (!links_.chooseFolder) return;
-      const QString start = QFileInfo::exists(lc_.recordFolderPath()) ? lc_.recordFolderPath() : QString();
-      if (const auto chosen = links_.chooseFolder(this, start)) chooseFolder(*chosen);
-    });
-    menu->addSeparator();
-    menu->addAction(localized("Finder'da Göster"), this, &RecordFolderRow::showInFileManager);
+    fillMenu(*menu);
   });
   row->addWidget(menu_);
   column->addLayout(row);
@@ -167,11 +153,29 @@ QString RecordFolderRow::menuLabel() const {
   return lc_.recordFolder() ? QFileInfo(*lc_.recordFolder()).fileName() : defaultName();
 }
 
-QStringList RecordFolderRow::menuEntries() const {
-  QStringList entries{localized("%@ (varsayılan)", defaultName())};
-  if (lc_.recordFolder()) entries << homeAbbreviated(*lc_.recordFolder());
-  entries << QString() << localized("Başka Klasör Seç…") << QString() << localized("Finder'da Göster");
-  return entries;
+void RecordFolderRow::fillMenu(QMenu& menu) {
+  QAction* def = menu.addAction(localized("%@ (varsayılan)", defaultName()), this, &RecordFolderRow::useDefault);
+  def->setCheckable(true);
+  def->setChecked(!lc_.recordFolder());
+  if (const auto chosen = lc_.recordFolder()) {
+    QAction* current = menu.addAction(homeAbbreviated(*chosen));
+    current->setCheckable(true);
+    current->setChecked(true);
+  }
+  menu.addSeparator();
+  menu.addAction(localized("Başka Klasör Seç…"), this, [this] {
+    if (!links_.chooseFolder) return;
+    const QString start = QFileInfo::exists(lc_.recordFolderPath()) ? lc_.recordFolderPath() : QString();
+    if (const auto chosen = links_.chooseFolder(this, start)) chooseFolder(*chosen);
+  });
+  menu.addSeparator();
+  menu.addAction(localized("Finder'da Göster"), this, &RecordFolderRow::showInFileManager);
+}
+
+QStringList RecordFolderRow::menuEntries() {
+  QMenu menu;
+  fillMenu(menu);
+  return menuTexts(menu);
 }
 
 bool RecordFolderRow::menuEnabled() const { return menu_->isEnabled(); }
@@ -192,7 +196,7 @@ void RecordFolderRow::readSpace() {
   ++reads_;
   std::thread([read = read_, folder, cache = cache_, alive = alive_, this] {
     const std::optional<int64_t> bytes = read(folder);
-    onMain([=] {
+    onMain([=, this] {
       if (!*alive || cache->folder != folder) return;
       cache->bytes = bytes;
       cache->readAt = MediaClock::now();

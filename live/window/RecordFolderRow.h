@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace pellavo {
@@ -44,7 +45,7 @@ class RecordFolderRow : public QWidget {
 
   // What is shown, for tests.
   QString menuLabel() const;
-  QStringList menuEntries() const;
+  QStringList menuEntries();
   bool folderMissing() const;
   std::optional<QString> freeSpaceLine() const;
   bool freeSpaceShort() const;
@@ -56,6 +57,7 @@ class RecordFolderRow : public QWidget {
  private:
   void refresh();
   void readSpace();
+  void fillMenu(QMenu& menu);
 
   LiveCenter& lc_;
   const LiveWindowLinks& links_;

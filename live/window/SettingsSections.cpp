@@ -1,4 +1,3 @@
-#include "live/window/TintLabel.h"
 #include "live/window/SettingsSections.h"
 
 #include "live/golive/LiveCenter.h"
@@ -8,6 +7,7 @@
 #include "live/window/PlatformGlyph.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
@@ -29,8 +29,6 @@ TintLabel* text(const QString& value, double px, QWidget* parent, gfx::UiWeight 
   label->setFont(gfx::uiFont(px, weight));
   return label;
 }
-
-void tint(TintLabel* label, TintLabel::Colour colour) { label->setColour(std::move(colour)); }
 
 void clear(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -64,8 +62,9 @@ QualitySection::QualitySection(LiveCenter& lc, QWidget* parent) : QWidget(parent
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   column->addWidget(text(localized("Kalite"), 12, this, gfx::UiWeight::semibold));
-  hint_ = text(localized("Kaliteyi görmek için bir platform seç."), 12, this);
-  tint(static_cast<TintLabel*>(hint_), TintLabel::secondary());
+  auto* hint = text(localized("Kaliteyi görmek için bir platform seç."), 12, this);
+  hint->setColour(TintLabel::secondary());
+  hint_ = hint;
   column->addWidget(hint_);
   auto* rowsBox = new QWidget(this);
   rows_ = new QVBoxLayout(rowsBox);
@@ -82,8 +81,8 @@ QualitySection::QualitySection(LiveCenter& lc, QWidget* parent) : QWidget(parent
   kick->setWordWrap(true);
   kickNote_ = kick;
   column->addWidget(kickNote_);
-  tint(footer, TintLabel::secondary());
-  tint(kick, TintLabel::secondary());
+  footer->setColour(TintLabel::secondary());
+  kick->setColour(TintLabel::secondary());
   connect(&lc_, &LiveCenter::changed, this, &QualitySection::refresh);
   for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &QualitySection::refresh);
   refresh();
@@ -154,26 +153,26 @@ void HealthSection::refresh() {
     left->addLayout(titleRow);
     auto* status = text(healthStatusText(s), 10.5, nullptr);
     status->setWordWrap(true);
-    tint(status, s.failed ? TintLabel::live() : TintLabel::secondary());
+    status->setColour(s.failed ? TintLabel::live() : TintLabel::secondary());
     left->addWidget(status);
     texts << status->text();
     if (s.verticalText) {
       auto* vertical = text(localized("Dikey · %@", *s.verticalText), 10.5, nullptr);
-      tint(vertical, s.verticalFailed ? TintLabel::warning() : TintLabel::secondary());
+      vertical->setColour(s.verticalFailed ? TintLabel::warning() : TintLabel::secondary());
       left->addWidget(vertical);
       texts << vertical->text();
     }
     if (s.note) {
       auto* note = text(*s.note, 10.5, nullptr);
       note->setWordWrap(true);
-      tint(note, TintLabel::warning());
+      note->setColour(TintLabel::warning());
       left->addWidget(note);
       texts << *s.note;
     }
     if (const auto chat = healthChatLine(chatStatus_ ? chatStatus_(p) : std::nullopt)) {
       auto* line = text(*chat, 10.5, nullptr);
       line->setWordWrap(true);
-      tint(line, TintLabel::warning());
+      line->setColour(TintLabel::warning());
       left->addWidget(line);
       texts << *chat;
     }
@@ -196,7 +195,7 @@ void HealthSection::refresh() {
       }
       if (s.dropped > 0) {
         auto* dropped = text(localized("%lld kare atlandı", s.dropped), 10.5, nullptr);
-        tint(dropped, TintLabel::warning());
+        dropped->setColour(TintLabel::warning());
         stats->addWidget(dropped, 0, Qt::AlignRight);
         texts << dropped->text();
       }

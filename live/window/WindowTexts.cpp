@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/window/StageGeometry.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>
@@ -12,8 +13,7 @@ namespace pellavo {
 
 QStringList openDestinationNames(const LiveCenter& lc) {
   QStringList names;
-  for (const PlatformAccount* a : lc.accounts())
-    if (a->enabled()) names.append(displayName(a->platform()));
+  for (Platform p : enabledPlatforms(lc)) names.append(displayName(p));
   return names;
 }
 
@@ -48,6 +48,10 @@ QString goLiveHelp(const QStringList& names, bool ready) {
 QString countText(int64_t count) { return countText(count, appLocale()); }
 QString countText(int64_t count, const QLocale& locale) { return locale.toString(qlonglong(count)); }
 
+QString privateText() {
+  return runningLanguage() == QLatin1String("en") ? QStringLiteral("Private") : QStringLiteral("Özel");
+}
+
 QString newFollowersLabel() {
   return runningLanguage() == QLatin1String("en") ? QStringLiteral("New followers") : QStringLiteral("Yeni takipçi");
 }
@@ -56,8 +60,7 @@ HealthSummary healthSummary(const LiveCenter& lc) {
   std::vector<const LiveStatus*> statuses;
   for (const PlatformAccount* a : lc.accounts()) {
     const Platform p = a->platform();
-    const bool kept = lc.publishers.count(p) || lc.changing().count(p) || lc.destinationStatus(p) ||
-                      (a->enabled() && lc.phase().isLive());
+    const bool kept = lc.isStreaming(p) || lc.destinationStatus(p) || (a->enabled() && lc.phase().isLive());
     if (!kept) continue;
     const auto it = lc.status().find(p);
     if (it != lc.status().end()) statuses.push_back(&it->second);
@@ -80,8 +83,7 @@ HealthSummary healthSummary(const LiveCenter& lc) {
 QString endMessage(const LiveCenter& lc) {
   QStringList names;
   for (const PlatformAccount* a : lc.accounts())
-    if (lc.publishers.count(a->platform()) || lc.changing().count(a->platform()))
-      names.append(displayName(a->platform()));
+    if (lc.isStreaming(a->platform())) names.append(displayName(a->platform()));
   QStringList paragraphs{localized("%@ yayını kapanır.", names.join(QStringLiteral(", ")))};
   paragraphs.append(lc.endReminders());
   return paragraphs.join(QStringLiteral("\n\n"));

@@ -27,6 +27,8 @@ QString goLiveHelp(const QStringList& names, bool ready);
 QString countText(int64_t count);
 QString countText(int64_t count, const QLocale& locale);
 QString newFollowersLabel();
+// YouTube's private visibility.
+QString privateText();
 
 // The header's health button.
 enum class HealthTone { good, warning, bad };

@@ -15,6 +15,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/LiveSettingsPanel.h"
 #include "live/window/LiveStage.h"
+#include "live/window/PaneRules.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
 #include "live/window/tests/WindowFixture.h"
@@ -33,6 +34,22 @@
 using namespace pellavo;
 using test::WindowFixture;
 using test::message;
+
+namespace {
+
+// Writes `bytes` to a new file at `path`.
+bool writeFile(const QString& path, const QByteArray& bytes = {}) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writePicture(const QString& path, int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  return image.save(path);
+}
+
+}  // namespace
 
 TEST(DestinationCards, SwitchingOffWhileLiveAsksFirstAndKeepsTheSwitchOn) {
   WindowFixture f;
@@ -96,6 +113,24 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
   EXPECT_FALSE(youtube->switchEnabled());
 }
 
+TEST(DestinationCards, StripKeepsItsOwnLinks) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  // A caller may hand over links that go before the strip (a temporary): the
+  // strip's cards must not call into whatever takes their place.
+  std::optional<LiveWindowLinks> links(f.links);
+  DestinationStrip strip(*f.lc, *links, {});
+  links.emplace();
+  std::vector<Platform> strayCalls;
+  links->addDestination = [&strayCalls](Platform p) -> QCoro::Task<> {
+    strayCalls.push_back(p);
+    co_return;
+  };
+  strip.card(Platform::youtube)->retry();
+  EXPECT_EQ(f.added, std::vector<Platform>{Platform::youtube});
+  EXPECT_TRUE(strayCalls.empty());
+}
+
 TEST(DestinationCards, StripListsReadyOrOpenDestinationsAndTheAddTile) {
   WindowFixture f;
   DestinationStrip strip(*f.lc, f.links, {});
@@ -157,6 +192,26 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   EXPECT_TRUE(bar.endShown());
   EXPECT_TRUE(bar.endKeyEnabled());
   EXPECT_EQ(bar.liveNumbers(), (QStringList{QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
+TEST(BottomBar, StudioControlsAreMadeOncePerStream) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  int made = 0;
+  LiveBottomBar bar(*f.lc, {}, [&made](bool, QWidget*) {
+    ++made;
+    return new QWidget;
+  });
+  EXPECT_EQ(made, 0);
+  f.onAir(Platform::youtube);
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_EQ(made, 2);  // full and compact
+  f.status(Platform::youtube, WindowFixture::ok(5000));
+  f.lc->setTitle(QStringLiteral("Yeni başlık"));
+  EXPECT_EQ(made, 2);
+  f.lc->setPhase(LivePhase::idle());
+  f.lc->setPhase(LivePhase::live());
+  EXPECT_EQ(made, 4);
 }
 
 TEST(Stage, MonitorsPickerAndCorners) {
@@ -249,14 +304,9 @@ TEST(Cover, RefusesFilesThatAreNotPicturesAndKeepsTheCover) {
   WindowFixture f;
   QTemporaryDir dir;
   const QString picture = dir.filePath(QStringLiteral("kapak.png"));
-  QImage image(64, 36, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  ASSERT_TRUE(image.save(picture));
+  ASSERT_TRUE(writePicture(picture, 64, 36, Qt::red));
   const QString notPicture = dir.filePath(QStringLiteral("notlar.png"));
-  QFile text(notPicture);
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("bu bir resim değil");
-  text.close();
+  ASSERT_TRUE(writeFile(notPicture, "bu bir resim değil"));
   CoverCard card(*f.lc, f.links);
   EXPECT_FALSE(card.showsPicture());
   EXPECT_TRUE(card.offer(picture));
@@ -306,10 +356,9 @@ TEST(Settings, RecordSwitchLastRecordingLookAndSamples) {
   EXPECT_FALSE(panel.lastRecordingName());
   f.lc->setLastRecording(dir.filePath(QStringLiteral("silindi.mp4")));
   EXPECT_FALSE(panel.lastRecordingName());  // gone from disk: no row
-  QFile take(dir.filePath(QStringLiteral("yayin.mp4")));
-  ASSERT_TRUE(take.open(QIODevice::WriteOnly));
-  take.close();
-  f.lc->setLastRecording(take.fileName());
+  const QString take = dir.filePath(QStringLiteral("yayin.mp4"));
+  ASSERT_TRUE(writeFile(take));
+  f.lc->setLastRecording(take);
   EXPECT_EQ(panel.lastRecordingName(), QStringLiteral("yayin.mp4"));
   EXPECT_EQ(panel.chosenLook(), QStringLiteral("builtin:alert/kart"));
   panel.chooseLook(QStringLiteral("kit:neon"));
@@ -346,14 +395,14 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
   EXPECT_EQ(f.lc->recordFolder(), chosen);
   EXPECT_EQ(row.menuLabel(), QStringLiteral("Kayitlar"));
   const QString file = dir.filePath(QStringLiteral("dosya"));
-  QFile plain(file);
-  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-  plain.close();
+  ASSERT_TRUE(writeFile(file));
   row.chooseFolder(file);  // not a folder: refused
   EXPECT_EQ(row.refused(), QStringLiteral("dosya"));
   EXPECT_EQ(f.lc->recordFolder(), chosen);
   row.chooseFolder(f.lc->defaultRecordFolder() + QStringLiteral("/"));
-  if (QFileInfo::exists(f.lc->defaultRecordFolder())) EXPECT_FALSE(f.lc->recordFolder());
+  if (QFileInfo::exists(f.lc->defaultRecordFolder())) {
+    EXPECT_FALSE(f.lc->recordFolder());
+  }
   row.chooseFolder(chosen);
   ASSERT_TRUE(test::waitUntil([&] { return row.freeSpaceLine().has_value(); }, 5));
   EXPECT_EQ(*row.freeSpaceLine(), QStringLiteral("45,3 GB boş"));
@@ -529,14 +578,9 @@ TEST(Cover, ADropTakesOnlyTheFirstLocalFileAndOnlyAPicture) {
   WindowFixture f;
   QTemporaryDir dir;
   const QString picture = dir.filePath(QStringLiteral("kapak.jpg"));
-  QImage image(32, 18, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  ASSERT_TRUE(image.save(picture));
+  ASSERT_TRUE(writePicture(picture, 32, 18, Qt::blue));
   const QString other = dir.filePath(QStringLiteral("betik.sh"));
-  QFile script(other);
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\n");
-  script.close();
+  ASSERT_TRUE(writeFile(other, "#!/bin/sh\n"));
   CoverCard card(*f.lc, f.links);
   const auto drop = [&](const QList<QUrl>& urls) {
     QMimeData data;

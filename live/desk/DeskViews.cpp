@@ -103,10 +103,6 @@ void Surface::paintEvent(QPaintEvent*) {
 QString formatCount(int64_t value) { return formatCount(value, appLocale()); }
 QString formatCount(int64_t value, const QLocale& locale) { return locale.toString(static_cast<qlonglong>(value)); }
 
-}  // namespace pellavo
-
-namespace pellavo {
-
 QString startText(const QDateTime& date, StartForm form, const QLocale& locale) {
   const bool english = locale.language() == QLocale::English;
   QString pattern;

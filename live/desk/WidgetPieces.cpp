@@ -1,5 +1,6 @@
 #include "live/desk/WidgetPieces.h"
 
+#include "live/desk/DeskViews.h"
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -15,12 +16,6 @@
 #include <cmath>
 
 namespace pellavo {
-
-namespace {
-
-QString countText(int64_t n) { return appLocale().toString(static_cast<qlonglong>(n)); }
-
-}  // namespace
 
 IconFace::IconFace(QString symbol, bool alarm, QWidget* parent)
     : PressButton(0.95, parent), symbol_(std::move(symbol)), alarm_(alarm) {
@@ -144,7 +139,7 @@ QSize DestinationChip::sizeHint() const {
     case Mark::none: break;
     case Mark::failed: w += 6 + gfx::symbolBoxForText(10); break;
     case Mark::progress: w += 6 + 12; break;
-    case Mark::viewers: w += 6 + gfx::digitTextWidth(font(), countText(state_.viewers.value_or(0))); break;
+    case Mark::viewers: w += 6 + gfx::digitTextWidth(font(), formatCount(state_.viewers.value_or(0))); break;
   }
   w += state_.wideRight ? 9 : 5;
   return {static_cast<int>(std::ceil(w)), 26};
@@ -173,7 +168,7 @@ void DestinationChip::paintLabel(QPainter& p, const QRectF& box) {
       p.setFont(font());
       p.setPen(Palette::primary(a));
       gfx::drawDigitText(p, QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         countText(state_.viewers.value_or(0)));
+                         formatCount(state_.viewers.value_or(0)));
       break;
   }
 }

@@ -40,13 +40,11 @@ void DeskLabel::setTone(Tone tone) {
 void DeskLabel::paintEvent(QPaintEvent* event) {
   const QColor colour = tone_(appearanceOf(this));
   if (palette().color(QPalette::WindowText) != colour) {
-    // Set quietly: the palette is only how QLabel learns the colour.
+    // The palette is only how QLabel learns the colour.
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Text, colour);
-    const bool blocked = signalsBlocked();
     setPalette(p);
-    blockSignals(blocked);
   }
   QLabel::paintEvent(event);
 }

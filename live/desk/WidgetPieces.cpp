@@ -8,9 +8,9 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
-#include <QDateTime>
 #include <QPainter>
 
 #include <cmath>
@@ -161,8 +161,7 @@ void DestinationChip::paintLabel(QPainter& p, const QRectF& box) {
       break;
     }
     case Mark::progress:
-      SpinRing::paintRing(p, QRectF(x, box.center().y() - 6, 12, 12), Palette::primary(a),
-                          QDateTime::currentMSecsSinceEpoch() / 1000.0);
+      SpinRing::paintRing(p, QRectF(x, box.center().y() - 6, 12, 12), Palette::primary(a), StudioMotion::clockSeconds());
       break;
     case Mark::viewers:
       p.setFont(font());

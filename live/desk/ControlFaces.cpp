@@ -4,6 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/sidepanel/StageLevel.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -26,19 +27,8 @@ QColor foreground(bool alarm, Appearance a) { return alarm ? QColor(Qt::white) :
 
 }  // namespace
 
-MeterBarLook controlMeterLook() {
-  MeterBarLook look;
-  look.floor = -60;
-  look.color = Palette::on();
-  look.hotAbove = -6;
-  look.adaptiveHot = Palette::warning;
-  look.gradient = false;
-  look.track = 0.1;
-  look.minFill = 2;
-  look.signal = 0.02;
-  look.animation = 0.06;
-  return look;
-}
+// The stage's level bar, two points wide once it shows signal.
+MeterBarLook controlMeterLook() { return StageLevel::lookFor(2); }
 
 ControlFace::ControlFace(const ControlSpec& spec, bool withLevel, bool trailingInset, QWidget* parent)
     : PressButton(0.97, parent), spec_(spec), withLevel_(withLevel), extraTrailing_(trailingInset) {

@@ -40,13 +40,11 @@ void DeskLabel::setTone(Tone tone) {
 void DeskLabel::paintEvent(QPaintEvent* event) {
   const QColor colour = tone_(appearanceOf(this));
   if (palette().color(QPalette::WindowText) != colour) {
-    // Set quietly: the palette is only how QLabel learns the colour.
+    // The palette is only how QLabel learns the colour.
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Text, colour);
-    const bool blocked = signalsBlocked();
     setPalette(p);
-    blockSignals(blocked);
   }
   QLabel::paintEvent(event);
 }
@@ -102,10 +100,6 @@ void Surface::paintEvent(QPaintEvent*) {
 
 QString formatCount(int64_t value) { return formatCount(value, appLocale()); }
 QString formatCount(int64_t value, const QLocale& locale) { return locale.toString(static_cast<qlonglong>(value)); }
-
-}  // namespace pellavo
-
-namespace pellavo {
 
 QString startText(const QDateTime& date, StartForm form, const QLocale& locale) {
   const bool english = locale.language() == QLocale::English;

@@ -36,8 +36,6 @@ QStringList LiveHeaderStats::values() const {
 int LiveHeaderStats::shownVariant() const { return fitting_->shownIndex(); }
 QSize LiveHeaderStats::sizeHint() const { return fitting_->sizeHint(); }
 
-void LiveHeaderStats::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
-
 void LiveHeaderStats::rebuild() {
   const QStringList v = values();
   const char* symbols[] = {"eye.fill", "bubble.left.fill", "person.fill.badge.plus"};

@@ -26,9 +26,6 @@ class LiveHeaderStats : public QWidget {
   QSize sizeHint() const override;
   static QStringList valuesFor(std::optional<int64_t> viewers, int64_t messages, int64_t follows, const QLocale& locale);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void rebuild();
 

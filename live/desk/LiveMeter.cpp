@@ -72,17 +72,9 @@ LiveReport LiveMeter::makeDemo(int minutes) {
   return demos_.back();
 }
 
-int64_t LiveMeter::totalMessages() const {
-  int64_t total = 0;
-  for (int64_t v : messages_) total += v;
-  return total;
-}
+int64_t LiveMeter::totalMessages() const { return LiveReport::total(messages_); }
 
-int64_t LiveMeter::totalFollows() const {
-  int64_t total = 0;
-  for (int64_t v : follows_) total += v;
-  return total;
-}
+int64_t LiveMeter::totalFollows() const { return LiveReport::total(follows_); }
 
 void LiveMeter::record(const ChatMessage& message) {
   if (!current_) return;

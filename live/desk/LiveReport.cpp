@@ -19,12 +19,6 @@ const QDateTime& referenceDate() {
   return date;
 }
 
-int64_t sum(const LiveReport::Counts& counts) {
-  int64_t total = 0;
-  for (int64_t v : counts) total += v;
-  return total;
-}
-
 QJsonObject countsJson(const LiveReport::Counts& counts) {
   QJsonObject o;
   for (auto it = counts.begin(); it != counts.end(); ++it) o.insert(it.key(), static_cast<qint64>(it.value()));
@@ -102,7 +96,7 @@ QString LiveReport::Point::id() const {
 std::vector<int64_t> LiveReport::viewerTotals() const {
   std::vector<int64_t> totals;
   for (const Sample& s : samples)
-    if (!s.viewers.isEmpty()) totals.push_back(sum(s.viewers));
+    if (!s.viewers.isEmpty()) totals.push_back(total(s.viewers));
   return totals;
 }
 
@@ -120,8 +114,14 @@ std::optional<int64_t> LiveReport::peakViewers() const {
   return *std::max_element(totals.begin(), totals.end());
 }
 
-int64_t LiveReport::totalMessages() const { return samples.empty() ? 0 : sum(samples.back().messages); }
-int64_t LiveReport::totalFollows() const { return samples.empty() ? 0 : sum(samples.back().follows); }
+int64_t LiveReport::total(const Counts& counts) {
+  int64_t sum = 0;
+  for (int64_t v : counts) sum += v;
+  return sum;
+}
+
+int64_t LiveReport::totalMessages() const { return samples.empty() ? 0 : total(samples.back().messages); }
+int64_t LiveReport::totalFollows() const { return samples.empty() ? 0 : total(samples.back().follows); }
 double LiveReport::durationSeconds() const { return started.msecsTo(ended) / 1000.0; }
 
 LiveReport LiveReport::demo(int minutes, const QDateTime& now) {

@@ -23,6 +23,8 @@ namespace pellavo {
 struct LiveReport {
   // Platform identifier → figure; a missing platform has no figure then.
   using Counts = QMap<QString, int64_t>;
+  // All platforms' figures together.
+  static int64_t total(const Counts& counts);
 
   struct Sample {
     int64_t t = 0;  // whole seconds after `started`

@@ -1,5 +1,6 @@
 #include "live/desk/WidgetPieces.h"
 
+#include "live/desk/DeskViews.h"
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -7,20 +8,14 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
-#include <QDateTime>
 #include <QPainter>
 
 #include <cmath>
 
 namespace pellavo {
-
-namespace {
-
-QString countText(int64_t n) { return appLocale().toString(static_cast<qlonglong>(n)); }
-
-}  // namespace
 
 IconFace::IconFace(QString symbol, bool alarm, QWidget* parent)
     : PressButton(0.95, parent), symbol_(std::move(symbol)), alarm_(alarm) {
@@ -144,7 +139,7 @@ QSize DestinationChip::sizeHint() const {
     case Mark::none: break;
     case Mark::failed: w += 6 + gfx::symbolBoxForText(10); break;
     case Mark::progress: w += 6 + 12; break;
-    case Mark::viewers: w += 6 + gfx::digitTextWidth(font(), countText(state_.viewers.value_or(0))); break;
+    case Mark::viewers: w += 6 + gfx::digitTextWidth(font(), formatCount(state_.viewers.value_or(0))); break;
   }
   w += state_.wideRight ? 9 : 5;
   return {static_cast<int>(std::ceil(w)), 26};
@@ -166,14 +161,13 @@ void DestinationChip::paintLabel(QPainter& p, const QRectF& box) {
       break;
     }
     case Mark::progress:
-      SpinRing::paintRing(p, QRectF(x, box.center().y() - 6, 12, 12), Palette::primary(a),
-                          QDateTime::currentMSecsSinceEpoch() / 1000.0);
+      SpinRing::paintRing(p, QRectF(x, box.center().y() - 6, 12, 12), Palette::primary(a), StudioMotion::clockSeconds());
       break;
     case Mark::viewers:
       p.setFont(font());
       p.setPen(Palette::primary(a));
       gfx::drawDigitText(p, QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         countText(state_.viewers.value_or(0)));
+                         formatCount(state_.viewers.value_or(0)));
       break;
   }
 }

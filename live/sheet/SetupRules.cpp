@@ -1,5 +1,6 @@
 #include "live/sheet/SetupRules.h"
 
+#include "live/account/OAuth.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/platforms/KeyGuide.h"
@@ -20,8 +21,6 @@ const SetupAddresses& SetupAddresses::standard() {
   };
   return addresses;
 }
-
-QString redirectAddress() { return QStringLiteral("http://127.0.0.1:47210/callback"); }
 
 PlatformFamily platformFamily(Platform platform) {
   if (platform == Platform::custom) return PlatformFamily::custom;
@@ -285,10 +284,10 @@ QString ownAppHint(Platform platform) {
                        s.twitchDeveloperHost);
     case Platform::kick:
       return localized("%@ › Ayarlar › Geliştirici'de uygulama oluştur (iki adımlı doğrulama gerekir). Yönlendirme "
-                       "adresi: %@", s.kickDomain, redirectAddress());
+                       "adresi: %@", s.kickDomain, OAuth::redirectURI());
     case Platform::x:
       return localized("%@'da uygulama oluştur, OAuth 2.0'ı aç (Native App), geri dönüş adresi: %@", s.xDeveloperHost,
-                       redirectAddress());
+                       OAuth::redirectURI());
     default: return QString();
   }
 }

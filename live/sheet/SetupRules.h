@@ -30,9 +30,6 @@ struct SetupAddresses {
   static const SetupAddresses& standard();
 };
 
-// The loopback address the sign-in listens on; users register it with their own app.
-QString redirectAddress();
-
 // Which of the three kinds of platform: signed-in, key with a guide, own server.
 enum class PlatformFamily { account, key, custom };
 PlatformFamily platformFamily(Platform platform);

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -33,6 +35,12 @@ QString TargetLab::renditionLine(const PlannedRendition& rendition) {
       .arg(rendition.settings.width)
       .arg(rendition.settings.height)
       .arg(rendition.settings.videoKbps);
+}
+
+void runMainLoop(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void TargetLab::print(const QString& line) {

@@ -15,8 +15,6 @@ namespace pellavo {
 
 namespace {
 
-constexpr Platform kKeyPlatforms[] = {Platform::tiktok,   Platform::instagram, Platform::facebook,
-                                      Platform::linkedin, Platform::telegram,  Platform::rumble};
 constexpr Platform kAccountPlatforms[] = {Platform::youtube, Platform::twitch, Platform::kick, Platform::x};
 constexpr Platform kTestDestinations[] = {Platform::tiktok, Platform::instagram, Platform::linkedin};
 

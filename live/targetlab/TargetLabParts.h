@@ -1,6 +1,8 @@
 #pragma once
 // The steps of the destination check, one file each.
 
+#include "live/account/Platform.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,6 +15,13 @@ class LiveCenter;
 // Facebook key; the edge address the shape of a Facebook upload server.
 inline const QString kQueryKey = QStringLiteral("4821?s_bl=1&s_fbp=dfw5c&s_ow=10");
 inline const QString kFacebookEdge = QStringLiteral("rtmps://edgetee-upload-ams2-1.xx.fbcdn.net:443/rtmp/");
+
+// The destinations set up with a stream key rather than an account.
+inline constexpr Platform kKeyPlatforms[] = {Platform::tiktok,   Platform::instagram, Platform::facebook,
+                                             Platform::linkedin, Platform::telegram,  Platform::rumble};
+
+// Lets the main thread's events run for the given time.
+void runMainLoop(double seconds);
 
 // Prints each check's line and counts the failed ones.
 class CheckTally {

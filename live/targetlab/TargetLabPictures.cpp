@@ -10,9 +10,7 @@
 #include "studio/look/Palette.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -20,15 +18,6 @@
 namespace pellavo {
 
 namespace {
-
-constexpr Platform kKeyPlatforms[] = {Platform::tiktok,   Platform::instagram, Platform::facebook,
-                                      Platform::linkedin, Platform::telegram,  Platform::rumble};
-
-void runMainLoop(double seconds) {
-  QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // The studio's panel background, edge to edge, under one view.
 class PanelGround : public QWidget {

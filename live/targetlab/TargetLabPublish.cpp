@@ -12,8 +12,6 @@
 #include "platform/picture/PixelBuffer.h"
 #include "support/Localized.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -22,12 +20,6 @@
 namespace pellavo {
 
 namespace {
-
-void runMainLoop(double seconds) {
-  QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 struct TestRendition {
   QString label;

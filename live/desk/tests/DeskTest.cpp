@@ -45,7 +45,9 @@ TEST(ControlFacesTest, MeterAlarmAndCompactForms) {
     LiveControl control(LiveControl::Kind::split, spec(c.alarm, c.compact, c.level));
     MeterBar* meter = control.face()->meter();
     EXPECT_EQ(meter != nullptr, c.meter.has_value()) << c.alarm << c.compact << c.level;
-    if (meter && c.meter) EXPECT_EQ(meter->size(), *c.meter);
+    if (meter && c.meter) {
+      EXPECT_EQ(meter->size(), *c.meter);
+    }
     EXPECT_EQ(control.borderShown(), !c.alarm);
     EXPECT_EQ(control.fillColor() == Palette::live(), c.alarm);
     EXPECT_EQ(control.dividerColor() == withOpacity(Qt::white, 0.3), c.alarm);
@@ -327,8 +329,11 @@ TEST_F(LiveControlsTest, CameraMenuListsAddedOfflineCamerasOnly) {
   }
   sw.setCameraOff("av:b", false);
   sw.setCamerasOff(false);
-  for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw))
-    if (e.id == "av:b") EXPECT_FALSE(e.on);
+  for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) {
+    if (e.id == "av:b") {
+      EXPECT_FALSE(e.on);
+    }
+  }
 }
 
 }  // namespace

@@ -29,11 +29,10 @@ void togglePlatform(ChatBox& box, Platform platform) {
 }
 
 void chooseLook(ChatBox& box, const QString& lookID) {
-  const std::pair<const char*, ChatBox::Look> builtin[] = {{"builtin:chat/kart", ChatBox::Look::cards},
-                                                           {"builtin:chat/balon", ChatBox::Look::bubbles},
-                                                           {"builtin:chat/sade", ChatBox::Look::clean}};
-  for (const auto& [id, look] : builtin) {
-    if (lookID == QLatin1String(id)) {
+  for (const ChatBox::Look look : {ChatBox::Look::cards, ChatBox::Look::bubbles, ChatBox::Look::clean}) {
+    ChatBox builtin;
+    builtin.look = look;
+    if (builtin.lookPackID() == lookID) {
       box.look = look;
       box.pack.reset();
       return;
@@ -107,6 +106,15 @@ namespace kitcontrol {
 
 namespace {
 double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+// A stored number, a stored switch as 1 or 0, else the fallback.
+double storedNumber(const std::optional<KitValue>& s, double fallback) {
+  if (s) {
+    if (const auto* n = std::get_if<double>(&s->value)) return *n;
+    if (const auto* b = std::get_if<bool>(&s->value)) return *b ? 1 : 0;
+  }
+  return fallback;
+}
 }  // namespace
 
 std::optional<KitValue> stored(const KitValues& values, const ChatLookSetting& setting) {
@@ -122,12 +130,7 @@ void write(KitValues& values, const ChatLookSetting& setting, const std::optiona
 }
 
 double sliderValue(const std::optional<KitValue>& s, const ChatLookSetting& setting) {
-  double v = setting.number;
-  if (s) {
-    if (const auto* n = std::get_if<double>(&s->value)) v = *n;
-    if (const auto* b = std::get_if<bool>(&s->value)) v = *b ? 1 : 0;
-  }
-  return std::clamp(v, setting.min, setting.max);
+  return std::clamp(storedNumber(s, setting.number), setting.min, setting.max);
 }
 
 std::optional<KitValue> sliderWrite(double value, const ChatLookSetting& setting) {
@@ -136,12 +139,7 @@ std::optional<KitValue> sliderWrite(double value, const ChatLookSetting& setting
 }
 
 std::optional<int> choicePosition(const std::optional<KitValue>& s, const ChatLookSetting& setting) {
-  double v = setting.number;
-  if (s) {
-    if (const auto* n = std::get_if<double>(&s->value)) v = *n;
-    if (const auto* b = std::get_if<bool>(&s->value)) v = *b ? 1 : 0;
-  }
-  const double position = roundHalfAway(v);
+  const double position = roundHalfAway(storedNumber(s, setting.number));
   if (position < 0 || position >= double(setting.options.size())) return std::nullopt;
   return int(position);
 }

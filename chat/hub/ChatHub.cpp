@@ -36,8 +36,6 @@ QString trimSpaces(const QString& text) {
   return text.mid(from, to - from);
 }
 
-bool sameRoom(const std::optional<QString>& a, const std::optional<QString>& b) { return a == b; }
-
 }  // namespace
 
 void ChatHub::LaterDeleter::operator()(QObject* object) const {
@@ -364,7 +362,7 @@ void ChatHub::applyYouTubeBatch(const QList<ChatMessage>& messages, const QStrin
       const qsizetype from = std::max<qsizetype>(0, messages_.size() - kEchoLookBack);
       for (qsizetype i = from; i < messages_.size() && !echo; ++i) {
         const ChatMessage& o = messages_[i];
-        echo = o.platform == Platform::youtube && o.owner && !sameRoom(o.room, m.room) && o.text == m.text &&
+        echo = o.platform == Platform::youtube && o.owner && o.room != m.room && o.text == m.text &&
                std::abs(double(o.time.msecsTo(m.time))) / 1000.0 < kEchoSeconds;
       }
       if (echo) continue;

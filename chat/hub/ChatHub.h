@@ -163,7 +163,6 @@ class ChatHub : public QObject {
   void youtubeChatsChanged();
 
  private:
-  void setMessages(QList<ChatMessage> messages);
   void setKickFollowers(std::optional<int64_t> count);
   AccountClock& clock() const;
 

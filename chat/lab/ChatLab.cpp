@@ -197,6 +197,15 @@ int runChatUI(const QString& path) {
   return written ? 0 : 1;
 }
 
+// The argument after the flag's folder (a look id, a background picture); one
+// beginning with "-" is another option.
+std::optional<QString> argumentAfterFolder(const CommandLine& line, const QString& flag) {
+  const QStringList& args = line.arguments();
+  const qsizetype at = args.indexOf(flag);
+  if (at + 2 < args.size() && !args[at + 2].startsWith(QLatin1Char('-'))) return args[at + 2];
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> chatUILabFlags(const CommandLine& line) {
@@ -205,21 +214,10 @@ std::optional<int> chatUILabFlags(const CommandLine& line) {
 }
 
 std::optional<int> chatOverlayLabFlags(const CommandLine& line) {
-  if (auto folder = line.value(QStringLiteral("--alertlab"))) {
-    // The look id after the folder; one beginning with "-" is another option.
-    const QStringList& args = line.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--alertlab"));
-    std::optional<QString> look;
-    if (at + 2 < args.size() && !args[at + 2].startsWith(QLatin1Char('-'))) look = args[at + 2];
-    return runAlertLab(*folder, look);
-  }
-  if (auto folder = line.value(QStringLiteral("--chatlab"))) {
-    const QStringList& args = line.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--chatlab"));
-    std::optional<QString> background;
-    if (at + 2 < args.size() && !args[at + 2].startsWith(QLatin1Char('-'))) background = args[at + 2];
-    return runChatLab(*folder, background);
-  }
+  if (auto folder = line.value(QStringLiteral("--alertlab")))
+    return runAlertLab(*folder, argumentAfterFolder(line, QStringLiteral("--alertlab")));
+  if (auto folder = line.value(QStringLiteral("--chatlab")))
+    return runChatLab(*folder, argumentAfterFolder(line, QStringLiteral("--chatlab")));
   return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -130,6 +131,11 @@ class ChatModeration : public QObject {
   QCoro::Task<Result<void>> moderatorWork(ChatMessage message, QString sender, bool on);
   QCoro::Task<Result<void>> pinWork(ChatMessage message, bool on);
   QCoro::Task<Result<void>> undoWork(Sanction record);
+  // One Helix request on the streamer's own channel, whose id is looked up
+  // first (and named as the moderator too when `moderator` is set).
+  QCoro::Task<Result<void>> twitchHelix(QString token, QString method, QString path, bool moderator,
+                                        QString name = {}, QString value = {},
+                                        std::optional<QJsonValue> body = std::nullopt);
   void record(const Sanction& sanction);
   void setPinned(const std::optional<QString>& id);
   QCoro::Task<Result<QStringList>> grantedScopes(Platform platform);

@@ -43,6 +43,14 @@ QString sanctionLog(Platform platform, std::optional<int64_t> minutes, const std
 
 }  // namespace
 
+QCoro::Task<Result<void>> ChatModeration::twitchHelix(QString token, QString method, QString path, bool moderator,
+                                                      QString name, QString value, std::optional<QJsonValue> body) {
+  auto user = co_await twitchUserID(token);
+  if (!user) co_return user.failure();
+  co_return co_await moderation::helix(method, path, moderation::twitchQuery(*user, moderator, name, value), token,
+                                       accounts_.account(Platform::twitch).clientID, body);
+}
+
 // Deleting a message.
 
 void ChatModeration::remove(const ChatMessage& message) {
@@ -62,11 +70,8 @@ QCoro::Task<Result<void>> ChatModeration::deleteWork(ChatMessage message) {
   if (platform == Platform::youtube) {
     done = co_await YouTubeAPI::deleteMessage(*token, id);
   } else if (platform == Platform::twitch) {
-    auto user = co_await twitchUserID(*token);
-    if (!user) co_return user.failure();
-    done = co_await moderation::helix(QStringLiteral("DELETE"), QStringLiteral("/moderation/chat"),
-                                      moderation::twitchQuery(*user, true, QStringLiteral("message_id"), id), *token,
-                                      accounts_.account(platform).clientID);
+    done = co_await twitchHelix(*token, QStringLiteral("DELETE"), QStringLiteral("/moderation/chat"), true,
+                                QStringLiteral("message_id"), id);
   } else if (platform == Platform::kick) {
     done = co_await KickAPI::deleteMessage(*token, id);
   } else if (platform == Platform::x) {
@@ -129,11 +134,8 @@ QCoro::Task<Result<void>> ChatModeration::sanctionWork(ChatMessage message, QStr
       made.chats.append(other);
     }
   } else if (platform == Platform::twitch) {
-    auto user = co_await twitchUserID(*token);
-    if (!user) co_return user.failure();
-    auto done = co_await moderation::helix(QStringLiteral("POST"), QStringLiteral("/moderation/bans"),
-                                           moderation::twitchQuery(*user, true), *token,
-                                           accounts_.account(platform).clientID, moderation::twitchBan(sender, minutes));
+    auto done = co_await twitchHelix(*token, QStringLiteral("POST"), QStringLiteral("/moderation/bans"), true, {}, {},
+                                     moderation::twitchBan(sender, minutes));
     if (!done) co_return done;
   } else if (platform == Platform::kick) {
     const auto userID = moderation::kickUser(sender);
@@ -198,12 +200,8 @@ QCoro::Task<Result<void>> ChatModeration::moderatorWork(ChatMessage message, QSt
     auto done = co_await XAPI::setModerator(*token, sender, on);
     if (!done) co_return done;
   } else if (platform == Platform::twitch) {
-    auto user = co_await twitchUserID(*token);
-    if (!user) co_return user.failure();
-    auto done = co_await moderation::helix(on ? QStringLiteral("POST") : QStringLiteral("DELETE"),
-                                           QStringLiteral("/moderation/moderators"),
-                                           moderation::twitchQuery(*user, false, QStringLiteral("user_id"), sender),
-                                           *token, accounts_.account(platform).clientID);
+    auto done = co_await twitchHelix(*token, on ? QStringLiteral("POST") : QStringLiteral("DELETE"),
+                                     QStringLiteral("/moderation/moderators"), false, QStringLiteral("user_id"), sender);
     if (!done) co_return done;
   } else if (platform == Platform::youtube) {
     const QStringList chats = feed_.youtubeChats();
@@ -241,12 +239,9 @@ void ChatModeration::pin(const ChatMessage& message, bool on) {
 QCoro::Task<Result<void>> ChatModeration::pinWork(ChatMessage message, bool on) {
   auto token = co_await accounts_.validToken(Platform::twitch);
   if (!token) co_return token.failure();
-  auto user = co_await twitchUserID(*token);
-  if (!user) co_return user.failure();
-  auto done = co_await moderation::helix(
-      on ? QStringLiteral("PUT") : QStringLiteral("DELETE"), QStringLiteral("/chat/pins"),
-      moderation::twitchQuery(*user, true, QStringLiteral("message_id"), message.platformMessageID()), *token,
-      accounts_.account(Platform::twitch).clientID);
+  auto done = co_await twitchHelix(*token, on ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
+                                   QStringLiteral("/chat/pins"), true, QStringLiteral("message_id"),
+                                   message.platformMessageID());
   if (!done) co_return done;
   setPinned(on ? std::optional<QString>(message.id) : std::nullopt);
   logLine(QStringLiteral("[sohbet] mesaj ") + (on ? QStringLiteral("sabitlendi") : QStringLiteral("sabitlemesi kaldırıldı")) +
@@ -284,11 +279,8 @@ QCoro::Task<Result<void>> ChatModeration::undoWork(Sanction record) {
       if (!done) co_return done;
     }
   } else if (record.platform == Platform::twitch) {
-    auto user = co_await twitchUserID(*token);
-    if (!user) co_return user.failure();
-    auto done = co_await moderation::helix(QStringLiteral("DELETE"), QStringLiteral("/moderation/bans"),
-                                           moderation::twitchQuery(*user, true, QStringLiteral("user_id"), record.user),
-                                           *token, accounts_.account(Platform::twitch).clientID);
+    auto done = co_await twitchHelix(*token, QStringLiteral("DELETE"), QStringLiteral("/moderation/bans"), true,
+                                     QStringLiteral("user_id"), record.user);
     if (!done) co_return done;
   } else if (record.platform == Platform::kick) {
     const auto userID = moderation::kickUser(record.user);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace pellavo {
 
@@ -55,15 +57,45 @@ QImage canvas(double width, double height, double pad, double scale) {
   return image;
 }
 
-// What a card shows of a message: the event's label line and the text.
-struct Lines {
-  std::optional<QString> label;
-  QString text;
-};
+// The name over the event's label over the text, `gap` apart, wrapped at
+// `width` (output pixels); measured once, drawn from its top-left.
+class TextStack {
+ public:
+  TextStack(OverlayText name, std::optional<OverlayText> label, std::optional<OverlayText> body, double width,
+            double gap)
+      : name_(std::move(name)), label_(std::move(label)), body_(std::move(body)), width_(width), gap_(gap) {
+    nameSize_ = measureOverlayText(name_, 1, width_);
+    if (label_) labelSize_ = measureOverlayText(*label_, 1, width_);
+    if (body_) bodySize_ = measureOverlayText(*body_, 6, width_);
+    contentW_ = std::max({nameSize_.width(), labelSize_.width(), bodySize_.width()});
+    contentH_ = nameSize_.height() + (label_ ? gap_ + labelSize_.height() : 0) +
+                (body_ ? gap_ + bodySize_.height() : 0);
+  }
 
-Lines linesOf(const ChatMessage& m) {
-  return {m.kindLabel(), m.text};
-}
+  double width() const { return contentW_; }
+  double height() const { return contentH_; }
+
+  void draw(QPainter& p, double x, double y) const {
+    drawOverlayText(p, name_, QRectF(x, y, contentW_ + 2, nameSize_.height()));
+    y += nameSize_.height();
+    if (label_) {
+      y += gap_;
+      drawOverlayText(p, *label_, QRectF(x, y, contentW_ + 2, labelSize_.height()));
+      y += labelSize_.height();
+    }
+    if (body_) {
+      y += gap_;
+      drawOverlayText(p, *body_, QRectF(x, y, width_, bodySize_.height()));
+    }
+  }
+
+ private:
+  OverlayText name_;
+  std::optional<OverlayText> label_, body_;
+  double width_, gap_;
+  QSizeF nameSize_, labelSize_, bodySize_;
+  double contentW_ = 0, contentH_ = 0;
+};
 
 double backgroundOf(const ChatLookStyle& s) { return std::clamp(s.number(QStringLiteral("background"), s.background), 0.0, 1.0); }
 bool iconsOf(const ChatLookStyle& s) { return s.flag(QStringLiteral("icons"), s.icons); }
@@ -80,24 +112,17 @@ class CardsLook final : public ChatLook {
     const double icon = icons ? 1.15 * size : 0;
     const double iconGap = icons ? 0.4 * size : 0;
     const double textW = std::max(1.0, W - 2 * hp - icon - iconGap);
-    const Lines lines = linesOf(m);
     OverlayText name{m.author, overlayFont(0.72 * size * u, QFont::DemiBold), chatNameColor(m), 1};
     if (!m.color) name.color = QColor::fromRgbF(1, 1, 1, 0.72);
     std::optional<OverlayText> label;
-    if (lines.label) label = OverlayText{*lines.label, overlayFont(0.62 * size * u, QFont::Bold), kAccent, 1};
+    if (const auto kind = m.kindLabel()) label = OverlayText{*kind, overlayFont(0.62 * size * u, QFont::Bold), kAccent, 1};
     std::optional<OverlayText> body;
-    if (!lines.text.isEmpty()) body = OverlayText{lines.text, overlayFont(size * u, QFont::Normal), Qt::white, 1.12};
-    const QSizeF nameSize = measureOverlayText(name, 1, textW * u);
-    const QSizeF labelSize = label ? measureOverlayText(*label, 1, textW * u) : QSizeF();
-    const QSizeF bodySize = body ? measureOverlayText(*body, 6, textW * u) : QSizeF();
-    const double gapLine = 0.12 * size * u;
-    double contentW = std::max({nameSize.width(), labelSize.width(), bodySize.width()});
-    double contentH = nameSize.height() + (label ? gapLine + labelSize.height() : 0) +
-                      (body ? gapLine + bodySize.height() : 0);
+    if (!m.text.isEmpty()) body = OverlayText{m.text, overlayFont(size * u, QFont::Normal), Qt::white, 1.12};
+    const TextStack text(std::move(name), std::move(label), std::move(body), textW * u, 0.12 * size * u);
+    const double contentW = text.width(), contentH = text.height();
     const double cardW = std::min(W * u, contentW + (2 * hp + icon + iconGap) * u);
     const double cardH = std::max(icon * u, contentH) + 2 * vp * u;
-    const double pad = 0;
-    QImage image = canvas(cardW / u, cardH / u, pad, u);
+    QImage image = canvas(cardW / u, cardH / u, 0, u);
     if (image.isNull()) return std::nullopt;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -116,20 +141,9 @@ class CardsLook final : public ChatLook {
       if (!right) x += (icon + iconGap) * u;
     }
     if (right) x = cardW - (icons ? (icon + iconGap) * u : 0) - hp * u - contentW;
-    double y = vp * u + std::max(0.0, (icon * u - contentH) / 2);
-    drawOverlayText(p, name, QRectF(x, y, contentW + 2, nameSize.height()));
-    y += nameSize.height();
-    if (label) {
-      y += gapLine;
-      drawOverlayText(p, *label, QRectF(x, y, contentW + 2, labelSize.height()));
-      y += labelSize.height();
-    }
-    if (body) {
-      y += gapLine;
-      drawOverlayText(p, *body, QRectF(x, y, textW * u, bodySize.height()));
-    }
+    text.draw(p, x, vp * u + std::max(0.0, (icon * u - contentH) / 2));
     p.end();
-    return ChatRow{image, QSizeF(cardW, cardH), pad};
+    return ChatRow{image, QSizeF(cardW, cardH), 0};
   }
 };
 
@@ -153,29 +167,22 @@ class BubblesLook final : public ChatLook {
     const double tail = 0.3 * size;
     const double hp = 0.5 * size, vp = 0.32 * size;
     const double textW = std::max(1.0, W - icon - iconGap - tail - 2 * hp);
-    const Lines lines = linesOf(m);
     QColor nameColor = QColor::fromRgbF(0.35, 0.35, 0.4);
     if (m.color) {
       // A darkened form of the author's colour reads on the light bubble.
       const QColor c(*m.color);
       if (c.isValid()) nameColor = QColor::fromRgbF(c.redF() * 0.6, c.greenF() * 0.6, c.blueF() * 0.6);
     }
-    const OverlayText name{m.author, overlayFont(0.62 * size * u, QFont::Bold), nameColor, 1};
+    OverlayText name{m.author, overlayFont(0.62 * size * u, QFont::Bold), nameColor, 1};
     std::optional<OverlayText> label;
-    if (lines.label)
-      label = OverlayText{*lines.label, overlayFont(0.62 * size * u, QFont::Bold), QColor::fromRgbF(0.85, 0.38, 0.1), 1};
+    if (const auto kind = m.kindLabel())
+      label = OverlayText{*kind, overlayFont(0.62 * size * u, QFont::Bold), QColor::fromRgbF(0.85, 0.38, 0.1), 1};
     std::optional<OverlayText> body;
-    if (!lines.text.isEmpty())
-      body = OverlayText{lines.text, overlayFont(0.92 * size * u, QFont::Normal), QColor::fromRgbF(0.08, 0.08, 0.1), 1.1};
-    const QSizeF nameSize = measureOverlayText(name, 1, textW * u);
-    const QSizeF labelSize = label ? measureOverlayText(*label, 1, textW * u) : QSizeF();
-    const QSizeF bodySize = body ? measureOverlayText(*body, 6, textW * u) : QSizeF();
-    const double gapLine = 0.08 * size * u;
-    const double contentW = std::max({nameSize.width(), labelSize.width(), bodySize.width()});
-    const double contentH = nameSize.height() + (label ? gapLine + labelSize.height() : 0) +
-                            (body ? gapLine + bodySize.height() : 0);
-    const double bubbleW = contentW + 2 * hp * u;
-    const double bubbleH = contentH + 2 * vp * u;
+    if (!m.text.isEmpty())
+      body = OverlayText{m.text, overlayFont(0.92 * size * u, QFont::Normal), QColor::fromRgbF(0.08, 0.08, 0.1), 1.1};
+    const TextStack text(std::move(name), std::move(label), std::move(body), textW * u, 0.08 * size * u);
+    const double bubbleW = text.width() + 2 * hp * u;
+    const double bubbleH = text.height() + 2 * vp * u;
     const double cardW = std::min(W * u, bubbleW + (icon + iconGap + tail) * u);
     const double cardH = std::max(bubbleH, icon * u);
     QImage image = canvas(cardW / u, cardH / u, 0, u);
@@ -210,19 +217,7 @@ class BubblesLook final : public ChatLook {
     const double alpha = 0.55 + 0.45 * backgroundOf(s);
     p.fillPath(shape, m.isEvent() ? QColor::fromRgbF(1, 0.93, 0.84, alpha) : QColor::fromRgbF(0.97, 0.97, 0.98, alpha));
     if (m.isEvent()) p.strokePath(shape, QPen(kAccent, std::max(1.5 * u, 1.0)));
-    double y = bubbleY + vp * u;
-    const double x = bubbleX + hp * u;
-    drawOverlayText(p, name, QRectF(x, y, contentW + 2, nameSize.height()));
-    y += nameSize.height();
-    if (label) {
-      y += gapLine;
-      drawOverlayText(p, *label, QRectF(x, y, contentW + 2, labelSize.height()));
-      y += labelSize.height();
-    }
-    if (body) {
-      y += gapLine;
-      drawOverlayText(p, *body, QRectF(x, y, textW * u, bodySize.height()));
-    }
+    text.draw(p, bubbleX + hp * u, bubbleY + vp * u);
     p.end();
     return ChatRow{image, QSizeF(cardW, cardH), 0};
   }
@@ -248,20 +243,17 @@ class CleanLook final : public ChatLook {
     const double icon = icons ? 0.85 * size : 0;
     const double iconGap = icons ? 0.3 * size : 0;
     const double textW = std::max(1.0, W - icon - iconGap);
-    const Lines lines = linesOf(m);
     QColor nameColor = chatNameColor(m);
     if (!m.color) nameColor = QColor::fromRgbF(0.75, 0.85, 1);
-    const OverlayText name{m.author, overlayFont(0.8 * size * u, QFont::Bold), nameColor, 1};
-    QString bodyText = lines.text;
-    if (lines.label) bodyText = lines.text.isEmpty() ? *lines.label : *lines.label + QStringLiteral(" · ") + lines.text;
+    OverlayText name{m.author, overlayFont(0.8 * size * u, QFont::Bold), nameColor, 1};
+    QString bodyText = m.text;
+    if (const auto kind = m.kindLabel()) bodyText = m.text.isEmpty() ? *kind : *kind + QStringLiteral(" · ") + m.text;
     std::optional<OverlayText> body;
     if (!bodyText.isEmpty())
       body = OverlayText{bodyText, overlayFont(size * u, m.isEvent() ? QFont::DemiBold : QFont::Medium),
                          m.isEvent() ? QColor::fromRgbF(1, 0.78, 0.55) : Qt::white, 1.1};
-    const QSizeF nameSize = measureOverlayText(name, 1, textW * u);
-    const QSizeF bodySize = body ? measureOverlayText(*body, 6, textW * u) : QSizeF();
-    const double contentW = std::max(nameSize.width(), bodySize.width());
-    const double contentH = nameSize.height() + (body ? bodySize.height() : 0);
+    const TextStack lines(std::move(name), std::nullopt, std::move(body), textW * u, 0);
+    const double contentW = lines.width(), contentH = lines.height();
     const double cardW = std::min(W * u, contentW + (icon + iconGap) * u);
     const double cardH = std::max(contentH, icon * u);
     QImage text = canvas(cardW / u, cardH / u, pad, u);
@@ -276,8 +268,7 @@ class CleanLook final : public ChatLook {
         const double ix = off + (right ? cardW - icon * u : 0);
         drawPlatformGlyph(p, m.platform, true, QRectF(ix, off + 0.08 * size * u, icon * u, icon * u));
       }
-      drawOverlayText(p, name, QRectF(x, off, contentW + 2, nameSize.height()));
-      if (body) drawOverlayText(p, *body, QRectF(x, off + nameSize.height(), textW * u, bodySize.height()));
+      lines.draw(p, x, off);
     }
     // The halo: the text's own shape, darkened and spread, under the text.
     const double strength = backgroundOf(s);

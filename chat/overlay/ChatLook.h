@@ -60,8 +60,6 @@ struct ChatLookStyle {
   bool flag(const QString& id, bool fallback) const;
 };
 
-// One card: the picture in output pixels with `pad` points of margin on every
-// side, and the card's own size in output pixels.
 // A card that keeps moving after it is drawn: `draw` paints it at a time
 // (seconds since the card entered) in output pixels, on a canvas of `area`
 // points around the card; it runs for `duration` seconds, or for ever when live.
@@ -73,6 +71,8 @@ struct ChatAnim {
   bool live = false;
 };
 
+// One card: the picture in output pixels with `pad` points of margin on every
+// side, and the card's own size in output pixels.
 struct ChatRow {
   QImage image;
   QSizeF size;

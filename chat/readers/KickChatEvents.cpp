@@ -1,5 +1,6 @@
 #include "chat/readers/KickChatEvents.h"
 
+#include "live/platforms/PlatformRequest.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"
 
@@ -12,9 +13,7 @@ namespace pellavo::kick {
 namespace {
 
 std::optional<QString> text(const QJsonObject& payload, const QString& path) {
-  const auto v = jsonValue(QJsonValue(payload), path);
-  if (v && v->isString()) return v->toString();
-  return std::nullopt;
+  return jsonText(QJsonValue(payload), path);
 }
 
 std::optional<int64_t> integer(const QJsonObject& payload, const QString& path) {

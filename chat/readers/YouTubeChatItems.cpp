@@ -1,6 +1,7 @@
 #include "chat/readers/YouTubeChatItems.h"
 
 #include "chat/readers/ChatImageUrl.h"
+#include "live/platforms/PlatformRequest.h"
 #include "net/api/Api.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"
@@ -9,16 +10,8 @@ namespace pellavo::youtube {
 
 namespace {
 
-std::optional<QString> text(const QJsonObject& item, const QString& path) {
-  const auto v = jsonValue(QJsonValue(item), path);
-  if (v && v->isString()) return v->toString();
-  return std::nullopt;
-}
-
-bool flag(const QJsonObject& item, const QString& path) {
-  const auto v = jsonValue(QJsonValue(item), path);
-  return v && v->isBool() && v->toBool();
-}
+std::optional<QString> text(const QJsonObject& item, const QString& path) { return jsonText(QJsonValue(item), path); }
+bool flag(const QJsonObject& item, const QString& path) { return jsonBool(QJsonValue(item), path).value_or(false); }
 
 ChatMessage::Support membership(double amount) {
   return ChatMessage::Support{ChatMessage::Support::Unit::membership, amount, std::nullopt, 1};

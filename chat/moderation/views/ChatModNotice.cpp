@@ -19,7 +19,7 @@ namespace {
 
 class NoticeIcon : public QWidget {
  public:
-  NoticeIcon(ChatModeration& mod, double px, QWidget* parent) : QWidget(parent), mod_(mod), px_(px) {
+  NoticeIcon(ChatModeration& mod, double px, QWidget* parent) : QWidget(parent), mod_(mod) {
     const int side = int(std::ceil(gfx::symbolBoxForText(px)));
     setFixedSize(side, side);
   }
@@ -37,7 +37,6 @@ class NoticeIcon : public QWidget {
 
  private:
   ChatModeration& mod_;
-  double px_;
 };
 
 // Text wrapped to at most `lines` lines, the last one elided when more would be needed.
@@ -89,7 +88,7 @@ class NoticeText : public QLabel {
 }  // namespace
 
 ChatModNotice::ChatModNotice(ChatModeration& mod, bool compact, QWidget* parent)
-    : QWidget(parent), mod_(mod), compact_(compact) {
+    : QWidget(parent), mod_(mod) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(compact ? 12 : 16, 8, compact ? 12 : 16, 8 + 1);
   row->setSpacing(8);

@@ -32,7 +32,6 @@ class ChatModNotice : public QWidget {
   void follow();
 
   ChatModeration& mod_;
-  bool compact_;
   QWidget* icon_ = nullptr;
   QLabel* label_ = nullptr;
   QPushButton* undo_ = nullptr;

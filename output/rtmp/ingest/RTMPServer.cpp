@@ -163,18 +163,25 @@ void RTMPServer::Core::logRefusals(double now) {
 }
 
 std::shared_ptr<RTMPSession> RTMPServer::Core::evictionFor(const QString& peer, double now) {
+  // Slots go to the keys: an address that already holds a session waiting to
+  // publish gets no second one at another's cost, so hosts that connect and
+  // never publish cannot take turns throwing each other (and the cameras) out.
+  std::map<QString, size_t> perAddress;
+  for (const auto& [id, s] : sessions) {
+    if (s->peer == peer && !s->streamKey && !s->closed) return nullptr;
+    ++perAddress[s->peer];
+  }
   // An address may make room only a few times a window, so a host with
   // several addresses cannot keep turning the slots over.
   auto& recent = evictions[peer];
   std::erase_if(recent, [now](double t) { return now - t >= kEvictionWindow; });
   if (recent.size() >= kEvictionsPerAddress) return nullptr;
-  std::map<QString, size_t> perAddress;
-  for (const auto& [id, s] : sessions) ++perAddress[s->peer];
-  // The room comes from the address holding the most sessions, so a single
-  // camera is never the one to go while a flood holds several.
+  // Only a session that has held its slot for a while without publishing
+  // goes; the room comes from the address holding the most sessions, so a
+  // single camera is never the one to go while a flood holds several.
   std::shared_ptr<RTMPSession> victim;
   for (const auto& [id, s] : sessions) {
-    if (s->streamKey || s->established || s->closed) continue;
+    if (s->streamKey || s->closed || now - s->created < kEvictableAfter) continue;
     if (!victim || perAddress[s->peer] > perAddress[victim->peer] ||
         (perAddress[s->peer] == perAddress[victim->peer] && s->created < victim->created))
       victim = s;

@@ -30,9 +30,6 @@ class RTMPSession : public std::enable_shared_from_this<RTMPSession> {
   std::function<void()> onClose;
   std::optional<QString> streamKey;
   bool closed = false;
-  // Past the handshake with a `connect` for the server's application: a
-  // newcomer that has done neither cannot evict this session.
-  bool established = false;
 
  private:
   void receiveNext();
@@ -60,6 +57,9 @@ struct RTMPServer::Core : std::enable_shared_from_this<RTMPServer::Core> {
   static constexpr size_t kMaxSessions = 16;
   static constexpr size_t kMaxSessionsPerAddress = 4;
   static constexpr double kPublishWindow = 15.0;
+  // A session that has not published a registered key this long may lose its
+  // slot to a newcomer; a younger one is a camera on its way and keeps it.
+  static constexpr double kEvictableAfter = 5.0;
   // What one session may have waiting to be sent; replies are small and the
   // ingest sends no media.
   static constexpr size_t kMaxQueuedReplies = 256 * 1024;
@@ -68,8 +68,6 @@ struct RTMPServer::Core : std::enable_shared_from_this<RTMPServer::Core> {
   static constexpr double kEvictionWindow = 10.0;
   // Refused connections are logged together, one line per interval at most.
   static constexpr double kRefusalLogInterval = 10.0;
-  // The application cameras publish to: rtmp://<studio>:1935/live/<key>.
-  static constexpr const char* kApplication = "live";
 
   explicit Core(Options options);
 

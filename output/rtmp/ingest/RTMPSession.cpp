@@ -144,11 +144,6 @@ void RTMPSession::handleCommand(const std::vector<Value>& values) {
   const QString& name = *values[0].string();
   const double txn = values.size() > 1 && values[1].number() ? *values[1].number() : 0;
   if (name == QLatin1String("connect")) {
-    const AMF0::Object* info = AMF0::firstObject(values, 2);
-    QString app = info ? AMF0::stringField(*info, QStringLiteral("app")) : QString();
-    app = app.section(QLatin1Char('?'), 0, 0);
-    while (app.endsWith(QLatin1Char('/'))) app.chop(1);
-    if (app == QLatin1String(RTMPServer::Core::kApplication)) established = true;
     sendMessage(rtmp::kWindowAckSize, rtmp::kControlChunkStream, 0, rtmp::u32Payload(2'500'000));
     sendMessage(rtmp::kSetPeerBandwidth, rtmp::kControlChunkStream, 0, rtmp::peerBandwidthPayload(2'500'000, 2));
     sendMessage(rtmp::kSetChunkSize, rtmp::kControlChunkStream, 0, rtmp::u32Payload(rtmp::kOutChunkSize));

@@ -289,7 +289,8 @@ TEST_F(RTMPServerTest, LogsRefusalsOnceATenSecondsWithTheirCount) {
   EXPECT_EQ(log.count("bağlantı reddedildi"), 2);
 }
 
-TEST_F(RTMPServerTest, EvictionSparesEstablishedSessionsAndLimitsEachAddress) {
+TEST_F(RTMPServerTest, EvictsOnlySessionsThatHeldASlotWithoutPublishing) {
+  FakeMediaClock clock;
   LogCapture log;
   // Fifteen sessions that sent connect for "live" and one that only shook hands.
   std::vector<std::unique_ptr<TestClient>> clients;
@@ -300,21 +301,35 @@ TEST_F(RTMPServerTest, EvictionSparesEstablishedSessionsAndLimitsEachAddress) {
       else ASSERT_TRUE(clients.back()->setUp());
     }
   }
+  // While they are new they may be cameras on their way: nobody makes room.
+  EXPECT_TRUE(client("127.0.0.5")->closedByServer());
+  EXPECT_EQ(log.count("yer açıldı"), 0);
+
+  // Five seconds without a publish, and any of them may go, connect or not:
+  // the oldest of an address holding the most.
+  clock.advance(5);
   auto newcomer = client("127.0.0.5");
   ASSERT_TRUE(newcomer->handshake());
-  EXPECT_TRUE(clients.back()->closedByServer());
+  EXPECT_TRUE(clients.front()->closedByServer());
   EXPECT_TRUE(log.waitFor("[rtmp] bağlantı kapatıldı: yer açıldı (çok fazla bağlantı)"));
-  // The newcomer is the only one left to evict, and it is newer than all the rest.
+  // An address with a session still waiting to publish makes no room for another.
+  EXPECT_TRUE(client("127.0.0.5")->closedByServer());
+  EXPECT_TRUE(client("127.0.0.1")->closedByServer());
+  EXPECT_EQ(log.count("yer açıldı"), 1);
+  // The newcomer is new: the next one from elsewhere takes an old one's place.
   auto another = client("127.0.0.6");
-  EXPECT_TRUE(newcomer->closedByServer());
+  ASSERT_TRUE(another->handshake());
+  EXPECT_TRUE(clients[4]->closedByServer());  // the oldest of 127.0.0.2, which held four
+  EXPECT_FALSE(newcomer->closedByServer(0.2));
+
   // An address makes room at most four times in ten seconds.
   std::vector<std::unique_ptr<TestClient>> fromSeven;
   for (int i = 0; i < 4; ++i) {
     fromSeven.push_back(client("127.0.0.7"));
     ASSERT_TRUE(fromSeven.back()->handshake()) << i;
-    fromSeven.pop_back();  // gone, so the address never reaches its own session limit
+    fromSeven.pop_back();  // gone, so the address never holds a waiting session
     ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 15; }, 5)) << i;
-    auto filler = client("127.0.0.8");  // fills the slot again without evicting
+    auto filler = client(QString("127.0.0.%1").arg(8 + i));  // fills the slot again without evicting
     ASSERT_TRUE(filler->handshake());
     clients.push_back(std::move(filler));
   }
@@ -358,10 +373,13 @@ TEST_F(RTMPServerTest, ClosesASessionThatNeverReadsItsReplies) {
               double(sent) / 1e6);
 }
 
-// Keeps up to eight connections from `address` open, each past the handshake
-// and never further, opening a new one as soon as one is closed.
-void flood(uint16_t port, const QString& address, const std::atomic<bool>& stop) {
-  const QByteArray hello = rtmp::makeC0C1(7) + QByteArray(rtmp::kHandshakeSize, 'f');
+// Keeps up to eight connections from `address` open, each past the handshake,
+// with `connect` for "live" when `connects`, and never further, opening a new
+// one as soon as one is closed.
+void flood(uint16_t port, const QString& address, bool connects, const std::atomic<bool>& stop) {
+  QByteArray hello = rtmp::makeC0C1(7) + QByteArray(rtmp::kHandshakeSize, 'f');
+  if (connects)
+    hello += rtmp::makeChunks(rtmp::kCommand, 3, 0, 0, AMF0::encode({"connect", 1, Value::object({{"app", "live"}})}));
   std::vector<int> open;
   while (!stop) {
     if (open.size() < 8) {
@@ -394,49 +412,67 @@ void flood(uint16_t port, const QString& address, const std::atomic<bool>& stop)
   for (int fd : open) ::close(fd);
 }
 
-TEST_F(RTMPServerTest, CamerasGetThroughAFloodFromFiveAddresses) {
-  LogCapture log;
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> flooders;
-  for (int a = 1; a <= 5; ++a) flooders.emplace_back(flood, server->port(), QString("127.0.0.%1").arg(a), std::cref(stop));
-  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 16; }, 10));
-  const auto started = std::chrono::steady_clock::now();
+TEST_F(RTMPServerTest, CamerasGetThroughAFlood) {
+  struct Case {
+    const char* name;
+    int addresses;
+    bool connects;  // the flood's sessions also send connect for "live", never a key
+  };
+  const Case cases[] = {{"handshakes from five addresses", 5, false}, {"keyless connects from four hosts", 4, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto ingest = testing::startIngestServer();
+    ASSERT_TRUE(ingest);
+    FakeMediaClock clock;
+    LogCapture log;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> flooders;
+    for (int a = 1; a <= k.addresses; ++a)
+      flooders.emplace_back(flood, ingest->port(), QString("127.0.0.%1").arg(a), k.connects, std::cref(stop));
+    ASSERT_TRUE(test::waitUntil([&] { return ingest->sessionCount() == 16; }, 10));
+    // The flood has held every slot for a while without publishing.
+    clock.advance(5);
+    const auto started = std::chrono::steady_clock::now();
 
-  // Ten cameras, each on its own address, each taking its time between steps.
-  std::atomic<int> live{0};
-  std::vector<std::unique_ptr<TestClient>> cameras(10);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 10; ++i) {
-    const QString key = QString("cam%1-x").arg(i);
-    server->registerSink(key, [](auto&&...) {});
-    threads.emplace_back([&, i, key] {
-      // The pauses are the slow camera itself, not a wait for another thread.
-      const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
-      auto c = std::make_unique<TestClient>();
-      if (!c->connect(server->port(), QString("127.0.0.%1").arg(20 + i))) return;
-      pause();
-      if (!c->handshake()) return;
-      pause();
-      c->command({"connect", 1, Value::object({{"app", "live"}})});
-      if (!c->nextCommand()) return;
-      pause();
-      c->command({"createStream", 4, Value::null()});
-      if (!c->nextCommand()) return;
-      pause();
-      if (c->publish(key) == "NetStream.Publish.Start") ++live;
-      cameras[i] = std::move(c);  // stays on the air while the flood goes on
-    });
+    // Ten cameras, each on its own address, each taking its time between steps.
+    std::atomic<int> live{0};
+    std::vector<std::unique_ptr<TestClient>> cameras(10);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 10; ++i) {
+      const QString key = QString("cam%1-x").arg(i);
+      ingest->registerSink(key, [](auto&&...) {});
+      threads.emplace_back([&, i, key] {
+        // The pauses are the slow camera itself, not a wait for another thread.
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+        auto c = std::make_unique<TestClient>();
+        if (!c->connect(ingest->port(), QString("127.0.0.%1").arg(20 + i))) return;
+        pause();
+        if (!c->handshake()) return;
+        pause();
+        c->command({"connect", 1, Value::object({{"app", "live"}})});
+        if (!c->nextCommand()) return;
+        pause();
+        c->command({"createStream", 4, Value::null()});
+        if (!c->nextCommand()) return;
+        pause();
+        if (c->publish(key) == "NetStream.Publish.Start") ++live;
+        cameras[i] = std::move(c);  // stays on the air while the flood goes on
+      });
+    }
+    for (auto& t : threads) t.join();
+    stop = true;
+    for (auto& t : flooders) t.join();
+    EXPECT_EQ(live.load(), 10);
+    std::printf("cameras in through a flood of %s: %d of 10\n", k.name, live.load());
+    // However many were refused, one line per ten seconds at most.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LE(log.count("bağlantı reddedildi"), 2 + int(seconds / 10));
+    cameras.clear();
   }
-  for (auto& t : threads) t.join();
-  stop = true;
-  for (auto& t : flooders) t.join();
-  EXPECT_EQ(live.load(), 10);
-  // However many were refused, one line per ten seconds at most.
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LE(log.count("bağlantı reddedildi"), 2 + int(seconds / 10));
 }
 
 TEST_F(RTMPServerTest, EvictsTheOldestSessionThatHasNotPublished) {
+  FakeMediaClock clock;
   LogCapture log;
   std::vector<std::unique_ptr<TestClient>> clients;
   for (int host = 1; host <= 4; ++host) {
@@ -445,6 +481,7 @@ TEST_F(RTMPServerTest, EvictsTheOldestSessionThatHasNotPublished) {
       ASSERT_TRUE(clients.back()->handshake());  // the server has the session before the next one
     }
   }
+  clock.advance(5);
   auto newcomer = client("127.0.0.5");
   ASSERT_TRUE(newcomer->handshake());
   EXPECT_TRUE(clients.front()->closedByServer());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -190,6 +191,10 @@ TEST_F(LiveTestRun, AServerThatDiesForGoodFailsTheRun) {
   const QStringList all = lines.all();
   EXPECT_TRUE(all.contains(kLive)) << all.join('\n').toStdString();
   EXPECT_TRUE(all.contains("yayında bitmedi: test0")) << all.join('\n').toStdString();
+  // The frames of the seconds the link was down never left: they count as dropped.
+  const QStringList summary = all.filter(QRegularExpression("^çıkış 0: \\d+ kbps · atılan \\d+$"));
+  ASSERT_EQ(summary.size(), 1) << all.join('\n').toStdString();
+  EXPECT_GT(summary.front().section(' ', -1).toInt(), 30) << summary.front().toStdString();
 }
 
 TEST_F(LiveTestRun, RefusesBadArgumentsAndAnExistingRecording) {

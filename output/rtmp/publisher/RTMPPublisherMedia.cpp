@@ -60,7 +60,13 @@ void RTMPPublisher::signal(LiveFeedback feedback) {
 }
 
 void RTMPPublisher::sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QByteArray& packet) {
-  if (!publishing_) return;
+  if (!publishing_) {
+    // A frame that comes while the link is down (lost and not back yet, or
+    // given up) never reaches the destination. Before the first connection
+    // is up and after a stop, nothing is meant to be sent.
+    if (std::holds_alternative<Retrying>(state_) || std::holds_alternative<Failed>(state_)) ++dropped_;
+    return;
+  }
   const bool hadBase = base_.has_value();
   sendVideoFrame(keyframe, timestamp, packet);
   if (!hadBase && base_) sendHeldAudio();

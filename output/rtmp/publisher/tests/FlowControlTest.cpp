@@ -11,6 +11,7 @@ namespace {
 
 using test::LogCapture;
 using testing::PublisherHarness;
+using State = RTMPPublisher::State;
 
 // Starts the publisher, lets the fake server confirm the publish and clears
 // what the handshake left in flight.
@@ -124,6 +125,60 @@ TEST(RTMPPublisherMedia, QueueLimitFollowsTheBitRate) {
     EXPECT_EQ(int64_t(mediaAfter(*conn, mark).size()), expectedSent);
     EXPECT_EQ(h.publisher->stats().dropped, 5);
   }
+}
+
+// Frames that come while the link is down never reach the destination and
+// count as dropped; before the first connection is up they are not yet due.
+TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
+  PublisherHarness h;
+  h.script.autoReady = false;
+  uint32_t t = 0;
+  auto frames = [&](int n) {
+    h.onQueue([&] {
+      for (int i = 0; i < n; ++i, t += 33) {
+        h.publisher->sendVideo(i == 0, t, QByteArray(1000, 'v'));
+        h.publisher->sendAudio(t, QByteArray(100, 'a'));
+      }
+    });
+    h.settle();
+    return h.publisher->stats().dropped;
+  };
+  EXPECT_EQ(frames(3), 0);  // idle
+  h.publisher->start(6000);
+  h.settle();
+  EXPECT_EQ(frames(3), 0);  // connecting the first time
+  auto c = h.last();
+  h.onQueue([&] { c->report(rtmp::TransportState::ready); });
+  h.settle();
+  ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
+  EXPECT_EQ(frames(5), 0);
+
+  // The server goes away: every frame until the link is back is dropped,
+  // the reconnection's own handshake included.
+  h.clock.advance(5);
+  h.onQueue([&] { c->deliver({}, true); });
+  h.settle();
+  ASSERT_EQ(h.states.back(), State(RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}));
+  EXPECT_EQ(frames(30), 30);
+  h.fire(h.timers.size() - 1);
+  EXPECT_EQ(frames(4), 34);
+  auto again = h.last();
+  h.onQueue([&] { again->report(rtmp::TransportState::ready); });
+  h.settle();
+  ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
+  EXPECT_EQ(frames(5), 34);
+
+  // Refused for good: nothing goes out any more, and that counts too.
+  h.clock.advance(5);
+  h.script.publishStatus = "NetStream.Publish.BadName";
+  h.onQueue([&] { again->deliver({}, true); });
+  h.settle();
+  h.fire(h.timers.size() - 1);
+  auto refused = h.last();
+  h.onQueue([&] { refused->report(rtmp::TransportState::ready); });
+  h.settle();
+  ASSERT_TRUE(std::holds_alternative<RTMPPublisher::Failed>(h.states.back()));
+  EXPECT_EQ(frames(2), 36);
 }
 
 TEST(RTMPPublisherMedia, DropRunKeepsAudioAndResumesAtAKeyframe) {

@@ -10,8 +10,13 @@
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
 
+#include "support/Localized.h"
+
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pellavo {
 
@@ -82,6 +87,85 @@ std::span<const ModeEntry> modeEntries() {
   return entries;
 }
 
+namespace {
+
+// The flags of each entry, for the usage line; only the entries this build
+// runs are shown.
+struct EntryFlags {
+  const char* entry;
+  const char* flags;
+};
+constexpr EntryFlags kEntryFlags[] = {
+    {"kitModeFlags", "--kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp"},
+    {"matteLabFlags", "--mattelab"},
+    {"formatLabFlags", "--formatlab"},
+    {"chatLabFlags", "--chatui --twitchparse --twitchws --xparse --alertlab --chatlab"},
+    {"threeBenchFlags", "--threebench"},
+    {"threeSceneFlags", "--threescene"},
+    {"aiPickLab", "--aipickerlab"},
+    {"avsyncLab", "--avsynclab"},
+    {"shortVideoFlags", "--shortvideo --shorttake"},
+    {"shortPerfFlags", "--shortperf"},
+    {"shortLabFlags", "--shortlab"},
+    {"shortCloudCheckFlags", "--shortcloudcheck"},
+    {"fillerLabFlags", "--fillerlab"},
+    {"speechLabFlags",
+     "--analyzefile --whisperalign --whispermerge --framingtest --hallutest --whispertest --upgradetest "
+     "--audioevents --fillerreal"},
+    {"silenceLabFlags", "--silenceproject --silencelab"},
+    {"focusLabFlags", "--focuslab"},
+    {"runTakeFlags", "--runtake"},
+    {"replayLabFlags", "--taketest --replaylab"},
+    {"recordLabFlags", "--recordlab"},
+    {"editorTestFlags", "--editortest"},
+    {"editorWindowFlags", "--editorwindow"},
+    {"scanCheckFlags", "--scancheck --takeloop"},
+    {"editorCheckFlags", "--editorcheck"},
+    {"projectTestFlags", "--projecttest"},
+    {"mediaLabFlags", "--medialab"},
+    {"crashLabFlags", "--crashprompt --crashlab"},
+    {"showLabFlags", "--showlab"},
+    {"brollLabFlags", "--brolllab"},
+    {"liveTestFlags", "--livetest --livetest-dyn --livetest-dikey"},
+    {"targetLabFlags", "--targetlab"},
+    {"captionLabFlags", "--captionlab"},
+    {"lookLabFlags", "--looklab"},
+    {"momentLabFlags", "--momentlab"},
+    {"pageLabFlags", "--pagelab"},
+    {"verticalLabFlags", "--verticalvideo --verticallab"},
+    {"secretLabFlags", "--secretlab"},
+    {"trackLabFlags", "--tracklab"},
+    {"updateLabFlags", "--modelfetch --removelab --fxlab --storelab --settingslab --decklab --updatelab"},
+    {"guestLabFlags", "--guestlab"},
+    {"widgetLabFlags", "--widgetlab"},
+    {"interactionLabFlags", "--interactionlab"},
+    {"perfLabFlags", "--perflab"},
+    {"webLabFlags", "--weblab"},
+};
+
+}  // namespace
+
+QString usageLine(std::span<const ModeEntry> entries) {
+  QStringList flags;
+  for (const ModeEntry& entry : entries) {
+    if (!entry.run) continue;
+    for (const EntryFlags& known : kEntryFlags)
+      if (std::strcmp(known.entry, entry.name) == 0)
+        flags << QString::fromLatin1(known.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  }
+  return localized("kullanım: pellavo [pellavo://adres] | pellavo <kip> [argümanlar]; kipler: %@",
+                   flags.join(QStringLiteral(", ")));
+}
+
+std::optional<int> runModes(const CommandLine& line) {
+  if (line.has(QStringLiteral("--help")) || line.has(QStringLiteral("-h"))) {
+    printToStandardOutput(usageLine(modeEntries()));
+    return 2;
+  }
+  if (auto outcome = runFirstMode(modeEntries(), line)) return outcome->status;
+  return std::nullopt;
+}
+
 std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, const CommandLine& line) {
   for (const ModeEntry& entry : entries) {
     if (!entry.run) continue;
@@ -91,10 +175,10 @@ std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, cons
 }
 
 void runCommandLineModes() {
-  if (auto outcome = runFirstMode(modeEntries(), CommandLine::process())) {
+  if (auto status = runModes(CommandLine::process())) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(outcome->status);
+    std::exit(*status);
   }
 }
 

@@ -31,6 +31,11 @@ struct ModeOutcome {
 // The first entry, in table order, whose flag is present decides.
 std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, const CommandLine& line);
 
+// "--help" (or "-h"): the usage line, naming the flags of the entries that
+// run, and status 2. Otherwise the first entry that runs, as runFirstMode.
+std::optional<int> runModes(const CommandLine& line);
+QString usageLine(std::span<const ModeEntry> entries);
+
 // Runs the modes of this process' arguments; ends the process when one ran.
 void runCommandLineModes();
 

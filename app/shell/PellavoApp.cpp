@@ -13,10 +13,7 @@ AppParts AppParts::studio() {
   AppParts parts;
   parts.applyLanguage = [] { applyAppLanguage(); };
   parts.crashCommandLine = [](const CommandLine&) -> std::optional<int> { return std::nullopt; };
-  parts.modes = [](const CommandLine& line) -> std::optional<int> {
-    if (auto outcome = runFirstMode(modeEntries(), line)) return outcome->status;
-    return std::nullopt;
-  };
+  parts.modes = [](const CommandLine& line) { return runModes(line); };
   parts.singleInstance = [](const CommandLine&) -> std::optional<int> { return std::nullopt; };
   parts.makeSwitcher = [] { return std::make_unique<SwitcherModel>(); };
   parts.contents = std::make_shared<WindowContents>();

@@ -63,3 +63,13 @@ TEST(CommandLineModes, TableKeepsTheFixedOrder) {
   EXPECT_STREQ(entries[28].name, "liveTestFlags");
   EXPECT_STREQ(entries[42].name, "webLabFlags");
 }
+
+TEST(CommandLineModes, UsageLineNamesTheFlagsOfEntriesThatRun) {
+  const ModeEntry table[] = {{"kitModeFlags", nullptr}, {"liveTestFlags", first}, {"perfLabFlags", third}};
+  const QString line = usageLine(table);
+  EXPECT_TRUE(line.contains("--livetest, --livetest-dyn, --livetest-dikey, --perflab")) << line.toStdString();
+  EXPECT_FALSE(line.contains("--kitcheck")) << line.toStdString();
+  // Asked for help, the studio does not open: the line and status 2.
+  EXPECT_EQ(runModes(CommandLine({"--help"})), 2);
+  EXPECT_EQ(runModes(CommandLine({"-h", "--livetest", "rtmp://127.0.0.1/live", "k", "5"})), 2);
+}

@@ -127,7 +127,7 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   for (size_t i = 0; i < destinations.size(); ++i) destinations[i].publisher->start(run.plan[i].videoKbps);
 
   auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{true, run.busy}, 1.0 / OutputRate::fps());
-  sleepSeconds(run.seconds);
+  runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();
 
@@ -173,30 +173,42 @@ int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
     out(localized("%.1f sn  %@  · kodlamalar: %@", MediaClock::now() - t0, message, sinkCountText(*encoder)));
   };
   report(localized("A başladı"));
-  auto at = [&](double seconds) { sleepSeconds(t0 + seconds - MediaClock::now()); };
+  // A stop signal skips what is left of the timetable and goes to the ending.
+  auto at = [&](double seconds) { return runFor(t0 + seconds - MediaClock::now(), out); };
+  // Destinations still on the air at the end: started and not taken off.
+  std::vector<bool> onAir = {true, false, false};
   // A destination taken off as planned counts by what it was when it left.
-  auto remove = [&](Destination& d) {
+  auto remove = [&](size_t i) {
+    Destination& d = destinations[i];
     d.status->end();
     encoder->removeSink(d.publisher);
     d.publisher->stop();
+    onAir[i] = false;
   };
 
-  at(4);
-  (void)encoder->addSink(mid, destinations[1].publisher);
-  destinations[1].publisher->start(6000);
-  report(localized("B eklendi (1080p)"));
-  at(8);
-  (void)encoder->addSink(big, destinations[2].publisher);
-  destinations[2].publisher->start(12000);
-  report(localized("C eklendi (1440p)"));
-  at(12);
-  remove(destinations[0]);
-  report(localized("A çıkarıldı"));
-  at(16);
-  remove(destinations[2]);
-  report(localized("C çıkarıldı"));
+  if (at(4)) {
+    (void)encoder->addSink(mid, destinations[1].publisher);
+    destinations[1].publisher->start(6000);
+    onAir[1] = true;
+    report(localized("B eklendi (1080p)"));
+  }
+  if (at(8)) {
+    (void)encoder->addSink(big, destinations[2].publisher);
+    destinations[2].publisher->start(12000);
+    onAir[2] = true;
+    report(localized("C eklendi (1440p)"));
+  }
+  if (at(12)) {
+    remove(0);
+    report(localized("A çıkarıldı"));
+  }
+  if (at(16)) {
+    remove(2);
+    report(localized("C çıkarıldı"));
+  }
   at(20);
-  destinations[1].status->end();
+  for (size_t i = 0; i < destinations.size(); ++i)
+    if (onAir[i]) destinations[i].status->end();
   ticker.reset();
   feeder->cancel();
   report(localized("bitti"));
@@ -204,7 +216,8 @@ int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
   out(localized("B: %.0f kbps · atılan %lld", stats.kbps, stats.dropped));
   const int64_t encoded = encoder->encodedFrames();
   encoder->close();
-  destinations[1].publisher->stop();
+  for (size_t i = 0; i < destinations.size(); ++i)
+    if (onAir[i]) destinations[i].publisher->stop();
   sleepSeconds(1.5);
   return outcome(destinations, encoded, false, out);
 }
@@ -218,8 +231,9 @@ std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out
   if (std::holds_alternative<std::monostate>(request)) return std::nullopt;
   if (const auto* usage = std::get_if<LiveTestUsage>(&request)) {
     out(usage->text);
-    return 1;
+    return usage->status;
   }
+  StopSignals stopSignals;
   if (const auto* basic = std::get_if<LiveTestBasic>(&request)) return runBasic(*basic, out);
   if (const auto* portrait = std::get_if<LiveTestVertical>(&request)) {
     if (!vertical) {

@@ -41,6 +41,10 @@ QString usage() {
       "- verilirse anahtarlar PELLAVO_LIVETEST_KEYS değişkeninden okunur");
 }
 
+QString dynamicUsage() {
+  return localized("kullanım: --livetest-dyn <sunucu,sunucu,sunucu> <anahtar,anahtar,anahtar ya da ->");
+}
+
 QString verticalUsage() {
   return localized(
       "kullanım: --livetest-dikey <yatay sunucu> <dikey sunucu> <anahtar ya da -> <saniye, 1 ile 86400 arası> "
@@ -86,7 +90,12 @@ LiveTestRequest parseLiveTest(const QStringList& args, int fps, const Environmen
   }
 
   const qsizetype i = args.indexOf(QStringLiteral("--livetest"));
-  if (i < 0 || i + 3 >= args.size()) return std::monostate{};
+  if (i < 0 || i + 3 >= args.size()) {
+    if (dyn >= 0) return LiveTestUsage{dynamicUsage(), 2};
+    if (v >= 0) return LiveTestUsage{verticalUsage(), 2};
+    if (i >= 0) return LiveTestUsage{usage(), 2};
+    return std::monostate{};
+  }
   LiveTestBasic run;
   run.servers = splitList(args[i + 1]);
   run.keys = keyList(args[i + 2], env);

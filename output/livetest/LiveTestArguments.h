@@ -36,9 +36,11 @@ struct LiveTestVertical {
 };
 
 // A run that cannot be made from what was given: the text (the usage line, or
-// what is wrong with one address or key) is printed and the process ends with 1.
+// what is wrong with one address or key) is printed and the process ends with
+// `status`: 2 when the flag came without all its words, 1 otherwise.
 struct LiveTestUsage {
   QString text;
+  int status = 1;
 };
 
 inline constexpr double kShortestLiveTest = 1;
@@ -54,7 +56,9 @@ using EnvironmentLookup = std::function<std::optional<QString>(const char* name)
 std::optional<QString> processEnvironment(const char* name);
 
 // The flags in the order "--livetest-dyn", "--livetest-dikey", then "--livetest"; a flag without
-// all its arguments is passed over. `fps` is the output frame rate. Every
+// all its arguments is passed over, and when no flag has them all, the first
+// such flag's usage line comes back (status 2) rather than no run, which would
+// open the studio. `fps` is the output frame rate. Every
 // server must be an RTMP(S) address (an explicit port 0 is none) and every key
 // more than blanks; the duration a number of seconds in the allowed span.
 LiveTestRequest parseLiveTest(const QStringList& arguments, int fps, const EnvironmentLookup& env = processEnvironment);

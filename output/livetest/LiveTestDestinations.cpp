@@ -5,9 +5,17 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace pellavo {
 
@@ -110,6 +118,81 @@ StatusTicker::~StatusTicker() {
 
 void sleepSeconds(double s) {
   if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+namespace {
+
+std::atomic<int> stopSignal{0};
+std::atomic<bool> stopTold{false};
+// Written by the handler, polled by the waiting thread; made once, never closed.
+int wakePipe[2] = {-1, -1};
+struct sigaction previousTerm {};
+struct sigaction previousInt {};
+
+// Only async-signal-safe work: an atomic store and one byte into the pipe.
+// The default action comes back for this signal, so a second one ends a run
+// whose ending hangs.
+void onStopSignal(int number) {
+  stopSignal.store(number);
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigaction(number, &fallback, nullptr);
+}
+
+}  // namespace
+
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal is stored from a signal handler");
+
+StopSignals::StopSignals() {
+  static std::once_flag made;
+  std::call_once(made, [] {
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  });
+  stopSignal = 0;
+  stopTold = false;
+  char drain[64];
+  while (wakePipe[0] >= 0 && ::read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, &previousTerm);
+  ::sigaction(SIGINT, &action, &previousInt);
+}
+
+StopSignals::~StopSignals() {
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+  ::sigaction(SIGINT, &previousInt, nullptr);
+}
+
+int stopSignalReceived() { return stopSignal.load(); }
+
+bool waitForRunEnd(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
+  for (;;) {
+    if (stopSignal.load()) return false;
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return true;
+    // Whole milliseconds, rounded up, and at most a minute at a time.
+    const int ms = static_cast<int>(std::ceil(std::min(left, 60.0) * 1000));
+    if (wakePipe[0] < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 100)));
+      continue;
+    }
+    pollfd p{wakePipe[0], POLLIN, 0};
+    ::poll(&p, 1, ms);
+  }
+}
+
+bool runFor(double seconds, const LinePrinter& out) {
+  if (waitForRunEnd(seconds)) return true;
+  if (!stopTold.exchange(true)) out(localized("sinyal %lld alındı; deneme erken bitiriliyor", stopSignalReceived()));
+  return false;
 }
 
 int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool recordingFailed,

@@ -80,6 +80,26 @@ class StatusTicker {
 
 void sleepSeconds(double s);
 
+// While one lives, SIGTERM and SIGINT end the run's wait instead of the
+// process, so that the normal ending still runs: the summary, the unpublish
+// and a finished recording. A second signal ends the process as the first
+// would have without it.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+};
+
+// Waits `seconds`, less once a stop signal came (at once when one came
+// before). False when a signal cut the wait short.
+bool waitForRunEnd(double seconds);
+// The stop signal that came during this run, 0 while none has.
+int stopSignalReceived();
+// waitForRunEnd, and the first time a signal cuts a wait short, a line that says so.
+bool runFor(double seconds, const LinePrinter& out);
+
 // Non-zero when the run did not do what it is there to show.
 int outcome(const std::vector<Destination>& destinations, int64_t encoded, bool recordingFailed,
             const LinePrinter& out);

@@ -106,8 +106,29 @@ TEST(LiveTestArguments, RefusesWhatCannotMakeARun) {
 
 TEST(LiveTestArguments, PassesOverIncompleteFlags) {
   const auto none = environment({});
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(parseLiveTest({"--livetest", kA, "k"}, 30, none)));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(parseLiveTest({}, 30, none)));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(parseLiveTest({"--livetestx", kA, "k", "5"}, 30, none)));
+  // With no flag complete, the first incomplete one is a usage error, not the studio.
+  struct Case {
+    QStringList args;
+    const char* usageStart;
+  };
+  const std::vector<Case> incomplete = {
+      {{"--livetest"}, "kullanım: --livetest <"},
+      {{"--livetest", kA, "k"}, "kullanım: --livetest <"},
+      {{"--livetest-dyn", kA + "," + kB + "," + kA}, "kullanım: --livetest-dyn <"},
+      {{"--livetest-dikey", kA, kB, "k", "5"}, "kullanım: --livetest-dikey <"},
+      {{"--livetest-dikey", kA, "--livetest", kA}, "kullanım: --livetest-dikey <"},
+  };
+  for (const Case& c : incomplete) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const auto r = parseLiveTest(c.args, 30, none);
+    ASSERT_TRUE(std::holds_alternative<LiveTestUsage>(r));
+    EXPECT_TRUE(std::get<LiveTestUsage>(r).text.startsWith(QString(c.usageStart)));
+    EXPECT_EQ(std::get<LiveTestUsage>(r).status, 2);
+  }
+  // A usage line for a flag with all its words still ends with 1.
+  EXPECT_EQ(std::get<LiveTestUsage>(parseLiveTest({"--livetest", kA, "k", "abc"}, 30, none)).status, 1);
   // An incomplete dyn flag falls through to the basic run.
   const auto r = parseLiveTest({"--livetest", kA, "k", "5", "--livetest-dyn", "x"}, 60, none);
   ASSERT_TRUE(std::holds_alternative<LiveTestBasic>(r));

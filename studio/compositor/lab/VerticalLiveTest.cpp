@@ -202,7 +202,7 @@ int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out) {
   out(localized("dikey hedef var mı: %@", output.portrait() ? QStringLiteral("true") : QStringLiteral("false")));
 
   auto feeder = std::make_unique<VerticalFeeder>(run.folder, names);
-  sleepSeconds(run.seconds);
+  runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();
   feeder->cancel();

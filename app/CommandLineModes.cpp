@@ -158,7 +158,7 @@ QString usageLine(std::span<const ModeEntry> entries) {
 }
 
 std::optional<int> runModes(const CommandLine& line) {
-  if (line.has(QStringLiteral("--help")) || line.has(QStringLiteral("-h"))) {
+  if (line.has(QStringLiteral("--help"))) {
     printToStandardOutput(usageLine(modeEntries()));
     return 2;
   }

@@ -31,7 +31,7 @@ struct ModeOutcome {
 // The first entry, in table order, whose flag is present decides.
 std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, const CommandLine& line);
 
-// "--help" (or "-h"): the usage line, naming the flags of the entries that
+// "--help": the usage line, naming the flags of the entries that
 // run, and status 2. Otherwise the first entry that runs, as runFirstMode.
 std::optional<int> runModes(const CommandLine& line);
 QString usageLine(std::span<const ModeEntry> entries);

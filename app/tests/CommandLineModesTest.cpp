@@ -69,7 +69,7 @@ TEST(CommandLineModes, UsageLineNamesTheFlagsOfEntriesThatRun) {
   const QString line = usageLine(table);
   EXPECT_TRUE(line.contains("--livetest, --livetest-dyn, --livetest-dikey, --perflab")) << line.toStdString();
   EXPECT_FALSE(line.contains("--kitcheck")) << line.toStdString();
-  // Asked for help, the studio does not open: the line and status 2.
+  // Asked for help, neither the studio opens nor a mode runs: the line and status 2.
   EXPECT_EQ(runModes(CommandLine({"--help"})), 2);
-  EXPECT_EQ(runModes(CommandLine({"-h", "--livetest", "rtmp://127.0.0.1/live", "k", "5"})), 2);
+  EXPECT_EQ(runModes(CommandLine({"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--help"})), 2);
 }

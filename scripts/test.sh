@@ -17,6 +17,8 @@ status=0
 python3 "$root/scripts/missing-strings.py" || status=1
 # Each target includes only headers of libraries it links, and areas depend one way.
 python3 "$root/scripts/check-includes.py" "$build" || status=1
+# Every library is linked into the studio or named in the README's "not yet" list.
+python3 "$root/scripts/check-linked.py" "$build" || status=1
 
 # Builds the test binaries listed in a file into their own folder with a
 # sanitizer and runs them: sanitizer_stage LABEL FOLDER LIST ENV CMAKE-ARGS...

@@ -58,12 +58,19 @@ def file_owners(build, target_dir):
     target to the folder whose CMakeLists.txt defines it."""
     owners = {}
     for entry in json.load(open(os.path.join(build, 'compile_commands.json'), encoding='utf-8')):
-        src = rel(os.path.join(entry['directory'], entry['file']))
-        if src.startswith('..') or '_autogen' in src or src.startswith('build'):
-            continue
+        path = os.path.join(entry['directory'], entry['file'])
+        srcs = [rel(path)]
+        if os.path.basename(os.path.dirname(path)).endswith('_unity'):
+            # A combined file of test sources: each source it includes is the target's.
+            text = open(path, encoding='utf-8').read()
+            srcs = [rel(os.path.join(os.path.dirname(path), inc)) for inc in INCLUDE.findall(text)]
         out = entry.get('output') or entry.get('command', '')
         m = TARGET_DIR.search(out)
-        if m:
+        for src in srcs:
+            if src.startswith('..') or '_autogen' in src or src.startswith('build'):
+                continue
+            if not m:
+                continue
             owners.setdefault(src, set()).add(m.group(1))
             o = re.search(r'(?:^|\s-o\s|^)(\S*?)/?CMakeFiles/' + re.escape(m.group(1)) + r'\.dir/', out)
             if o is not None:

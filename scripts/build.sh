@@ -6,15 +6,11 @@ build=${PELLAVO_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# Room for the four trees CI builds (main, ASan, TSan, fuzz).
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 jobs=$(nproc)
-# An empty compiler cache misses everything anyway: then precompiled headers
-# are the faster build (they only spoil the cache's hits across clones).
-pch=()
-if [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')" -lt 2000 ] 2>/dev/null; then
-  pch=(-DPELLAVO_PCH=ON)
-fi
+mapfile -t cache_args < <("$root/scripts/cache-args.sh")
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${pch[@]}" "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache_args[@]}" "$@"
 fi
 cmake --build "$build" -j "$jobs"

@@ -7,6 +7,20 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}
 t0=$(date +%s)
+# Four build trees share the compiler cache (main, ASan, TSan, fuzz): it must
+# hold them all, or each stage evicts what the next run needs. Set once here so
+# that every stage trims the cache to the same size.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
+# The run should end within PELLAVO_CI_MINUTES (CI stops it at 90): what is
+# left after the builds, less what the tests take, goes to fuzzing.
+deadline=$(( t0 + ${PELLAVO_CI_MINUTES:-55} * 60 ))
+tests_reserve=$(( ${PELLAVO_TESTS_MINUTES:-12} * 60 ))
+# Whether the cache is nearly empty is decided once, before the first build
+# fills it, and holds for every tree of this run.
+PELLAVO_CACHE_ARGS=$("$root/scripts/cache-args.sh" | tr '\n' ' ')
+export PELLAVO_CACHE_ARGS
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
 "$root/scripts/build.sh"
@@ -25,8 +39,7 @@ sanitizer_stage() {
   shift 4
   local targets t
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$')
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF -DPELLAVO_PCH=OFF "$@" > /dev/null
+  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CACHE_ARGS "$@" > /dev/null
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; status=1; }
   for t in "${targets[@]}"; do
@@ -53,7 +66,7 @@ t4=$(date +%s)
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
   echo "== fuzzers"
-  "$root/scripts/fuzz.sh" || status=1
+  PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" || status=1
 fi
 t5=$(date +%s)
 

@@ -93,10 +93,17 @@ endfunction()
 # from the shared test main, so nothing touches the real home.
 function(pellavo_test name)
   cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  set(unity OFF)
   if(PELLAVO_UNITY AND NOT name IN_LIST PELLAVO_UNITY_APART)
     pellavo_unity_sources(ARG_SOURCES ${name} ${ARG_SOURCES})
+    set(unity ON)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(unity)
+    # A combined file includes the test files, so GCC takes each for a header
+    # and warns that a fixture of an anonymous namespace is a base of a test.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(ARG_GUI)
     set(main pellavo_testmain_gui)
   else()

@@ -23,12 +23,16 @@ set(PELLAVO_TEST_PCH_CORE
   <QFile> <QTemporaryDir> <QObject> <functional> <memory> <optional> <string> <vector>)
 set(PELLAVO_TEST_PCH_GUI ${PELLAVO_TEST_PCH_CORE}
   <QWidget> <QApplication> <QImage> <QPainter> <QLabel> <QPushButton> <QLineEdit> <QMenu> <QBoxLayout>)
+# Tests that link the sound server's library get _REENTRANT from its flags;
+# a precompiled header is only used where that matches, so every side has it.
 if(PELLAVO_PCH)
   add_executable(pellavo_test_pch ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
+  target_compile_definitions(pellavo_test_pch PRIVATE _REENTRANT)
   target_link_libraries(pellavo_test_pch PRIVATE GTest::gtest Qt6::Core)
   target_precompile_headers(pellavo_test_pch PRIVATE ${PELLAVO_TEST_PCH_CORE})
   add_executable(pellavo_test_pch_gui ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
   target_link_libraries(pellavo_test_pch_gui PRIVATE GTest::gtest Qt6::Widgets)
+  target_compile_definitions(pellavo_test_pch_gui PRIVATE _REENTRANT)
   target_precompile_headers(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_PCH_GUI})
 endif()
 
@@ -114,6 +118,9 @@ function(pellavo_test name)
     target_precompile_headers(${name} REUSE_FROM pellavo_test_pch_gui)
   elseif(PELLAVO_PCH)
     target_precompile_headers(${name} REUSE_FROM pellavo_test_pch)
+  endif()
+  if(PELLAVO_PCH)
+    target_compile_definitions(${name} PRIVATE _REENTRANT)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -46,7 +46,9 @@ endif()
 # name in an anonymous namespace).
 option(PELLAVO_UNITY "Build each test binary from a few combined files" OFF)
 set(PELLAVO_UNITY_BATCH 6 CACHE STRING "Test files combined into one compiled file")
-set(PELLAVO_UNITY_APART "")
+set(PELLAVO_UNITY_APART
+  camera_views_tests chat_readers_tests destination_sheet_tests feeds_tests live_desk_tests live_feeds_tests
+  picture_tests scene_model_tests stage_tests switcher_tests vertical_layout_tests)
 
 # Sets `out` to the sources `name` compiles: the combined files and the files
 # kept apart.

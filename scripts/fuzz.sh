@@ -15,11 +15,10 @@ seconds=${PELLAVO_FUZZ_SECONDS:-$default_seconds}
 echo "fuzzing ${#targets[@]} targets for $seconds s each"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
-mapfile -t cache_args < <("$root/scripts/cache-args.sh")
 mkdir -p "$build"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
-    "${cache_args[@]}" > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+    -DPELLAVO_PCH=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \
   || { tail -60 "$build/build.log"; exit 1; }
 

@@ -17,10 +17,8 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 # left after the builds, less what the tests take, goes to fuzzing.
 deadline=$(( t0 + ${PELLAVO_CI_MINUTES:-55} * 60 ))
 tests_reserve=$(( ${PELLAVO_TESTS_MINUTES:-12} * 60 ))
-# Whether the cache is nearly empty is decided once, before the first build
-# fills it, and holds for every tree of this run.
-PELLAVO_CACHE_ARGS=$("$root/scripts/cache-args.sh" | tr '\n' ' ')
-export PELLAVO_CACHE_ARGS
+# Every tree is configured alike (see scripts/build.sh).
+export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
 "$root/scripts/build.sh"
@@ -39,7 +37,7 @@ sanitizer_stage() {
   shift 4
   local targets t
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$')
-  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CACHE_ARGS "$@" > /dev/null
+  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; status=1; }
   for t in "${targets[@]}"; do

@@ -12,20 +12,117 @@ function(pellavo_library name)
   endif()
 endfunction()
 
+# Every test binary reuses one of two precompiled headers (Qt Core tests,
+# widget tests) instead of compiling its own: a header of gtest and Qt takes
+# as long to precompile as a test file takes to build. Only outside headers go
+# in, whose meaning does not depend on which Qt modules a test links (no
+# QtTest: it looks at QT_NETWORK_LIB and the like). The targets are
+# executables so that their code model (-fPIE) matches the tests'.
+set(PELLAVO_TEST_PCH_CORE
+  <gtest/gtest.h> <QString> <QByteArray> <QList> <QHash> <QJsonObject> <QJsonArray> <QJsonDocument> <QDir>
+  <QFile> <QTemporaryDir> <QObject> <functional> <memory> <optional> <string> <vector>)
+set(PELLAVO_TEST_PCH_GUI ${PELLAVO_TEST_PCH_CORE}
+  <QWidget> <QApplication> <QImage> <QPainter> <QLabel> <QPushButton> <QLineEdit> <QMenu> <QBoxLayout>)
+# Tests that link the sound server's library get _REENTRANT from its flags;
+# a precompiled header is only used where that matches, so every side has it.
+if(PELLAVO_PCH)
+  add_executable(pellavo_test_pch ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
+  target_compile_definitions(pellavo_test_pch PRIVATE _REENTRANT)
+  target_link_libraries(pellavo_test_pch PRIVATE GTest::gtest Qt6::Core)
+  target_precompile_headers(pellavo_test_pch PRIVATE ${PELLAVO_TEST_PCH_CORE})
+  add_executable(pellavo_test_pch_gui ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
+  target_link_libraries(pellavo_test_pch_gui PRIVATE GTest::gtest Qt6::Widgets)
+  target_compile_definitions(pellavo_test_pch_gui PRIVATE _REENTRANT)
+  target_precompile_headers(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_PCH_GUI})
+endif()
+
+# Test binaries can be built from a few combined files each, so that the
+# headers of Qt and gtest are parsed, and their inline code compiled, once per
+# batch rather than once per test file. The combined files include the sources
+# by paths relative to themselves: two clones write the same files and share
+# the compiler cache (CMake's own unity build writes absolute paths, and every
+# TEST records __FILE__). Files that need moc stay apart, and so do the test
+# binaries listed in PELLAVO_UNITY_APART (two of their files define the same
+# name in an anonymous namespace).
+option(PELLAVO_UNITY "Build each test binary from a few combined files" OFF)
+set(PELLAVO_UNITY_BATCH 6 CACHE STRING "Test files combined into one compiled file")
+set(PELLAVO_UNITY_APART
+  camera_views_tests chat_readers_tests destination_sheet_tests feeds_tests live_desk_tests live_feeds_tests
+  picture_tests scene_model_tests stage_tests switcher_tests vertical_layout_tests)
+
+# Sets `out` to the sources `name` compiles: the combined files and the files
+# kept apart.
+function(pellavo_unity_sources out name)
+  set(apart)
+  set(combined)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(NOT abs MATCHES "\\.cpp$")
+      list(APPEND apart ${src})
+      continue()
+    endif()
+    file(STRINGS ${abs} moc REGEX "Q_OBJECT|\\.moc\"")
+    if(moc)
+      list(APPEND apart ${src})
+    else()
+      list(APPEND combined ${abs})
+    endif()
+  endforeach()
+  list(LENGTH combined count)
+  if(count LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  # As many batches as the size asks for, filled evenly (7 files in batches of
+  # 6 make 4 and 3, not 6 and 1).
+  math(EXPR batches "(${count} + ${PELLAVO_UNITY_BATCH} - 1) / ${PELLAVO_UNITY_BATCH}")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  set(i 0)
+  foreach(abs IN LISTS combined)
+    math(EXPR b "${i} * ${batches} / ${count}")
+    file(RELATIVE_PATH rel ${dir} ${abs})
+    string(APPEND content_${b} "#include \"${rel}\"\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  math(EXPR last "${batches} - 1")
+  set(files)
+  foreach(b RANGE ${last})
+    # Written only when it changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${dir}/${name}_${b}.cpp CONTENT "${content_${b}}" @ONLY)
+    list(APPEND files ${dir}/${name}_${b}.cpp)
+  endforeach()
+  set(${out} ${files} ${apart} PARENT_SCOPE)
+endfunction()
+
 # pellavo_test(NAME SOURCES ... DEPS ... [GUI] [LABELS ...] [TIMEOUT s])
 # One GoogleTest binary per area. Each test process gets its own XDG folders
 # from the shared test main, so nothing touches the real home.
 function(pellavo_test name)
   cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  set(unity OFF)
+  if(PELLAVO_UNITY AND NOT name IN_LIST PELLAVO_UNITY_APART)
+    pellavo_unity_sources(ARG_SOURCES ${name} ${ARG_SOURCES})
+    set(unity ON)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(unity)
+    # A combined file includes the test files, so GCC takes each for a header
+    # and warns that a fixture of an anonymous namespace is a base of a test.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(ARG_GUI)
     set(main pellavo_testmain_gui)
   else()
     set(main pellavo_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} GTest::gtest GTest::gmock)
+  if(PELLAVO_PCH AND ARG_GUI)
+    target_precompile_headers(${name} REUSE_FROM pellavo_test_pch_gui)
+  elseif(PELLAVO_PCH)
+    target_precompile_headers(${name} REUSE_FROM pellavo_test_pch)
+  endif()
   if(PELLAVO_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QString> <QByteArray> <QJsonObject> <vector> <string>)
+    target_compile_definitions(${name} PRIVATE _REENTRANT)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -6,15 +6,15 @@ build=${PELLAVO_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# Room for the four trees CI builds (main, ASan, TSan, fuzz).
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 jobs=$(nproc)
-# An empty compiler cache misses everything anyway: then precompiled headers
-# are the faster build (they only spoil the cache's hits across clones).
-pch=()
-if [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')" -lt 2000 ] 2>/dev/null; then
-  pch=(-DPELLAVO_PCH=ON)
-fi
+PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON}
+# Precompiled headers, cold cache or warm: the tests share two, built only
+# from outside headers, which come out the same in every clone and so hit the
+# cache across clones (a header per test binary carried the binary's own
+# folder in its flags and missed).
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${pch[@]}" "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $PELLAVO_CI_ARGS "$@"
 fi
 cmake --build "$build" -j "$jobs"

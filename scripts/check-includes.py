@@ -58,12 +58,22 @@ def file_owners(build, target_dir):
     target to the folder whose CMakeLists.txt defines it."""
     owners = {}
     for entry in json.load(open(os.path.join(build, 'compile_commands.json'), encoding='utf-8')):
-        src = rel(os.path.join(entry['directory'], entry['file']))
-        if src.startswith('..') or '_autogen' in src or src.startswith('build'):
-            continue
+        path = os.path.join(entry['directory'], entry['file'])
+        srcs = [rel(path)]
+        if os.path.basename(os.path.dirname(path)).endswith('_unity'):
+            # A combined file of test sources: each source it includes is the target's.
+            text = open(path, encoding='utf-8').read()
+            srcs = [rel(os.path.join(os.path.dirname(path), inc)) for inc in INCLUDE.findall(text)]
         out = entry.get('output') or entry.get('command', '')
-        m = TARGET_DIR.search(out)
-        if m:
+        # The object's path names the target; a shared precompiled header
+        # named earlier in the command does not.
+        o = re.search(r'\s-o\s+(\S+)', out)
+        m = TARGET_DIR.search(o.group(1) if o else out)
+        for src in srcs:
+            if src.startswith('..') or '_autogen' in src or src.startswith('build'):
+                continue
+            if not m:
+                continue
             owners.setdefault(src, set()).add(m.group(1))
             o = re.search(r'(?:^|\s-o\s|^)(\S*?)/?CMakeFiles/' + re.escape(m.group(1)) + r'\.dir/', out)
             if o is not None:
@@ -230,7 +240,9 @@ def main():
             if dep not in target_dir:
                 continue
             b = area_of(target_dir[dep], rules)
-            if a == b or b == 'test' or '*' in rules.get(a, ()) or b in rules.get(a, ()):
+            # Targets of the top folder (the tests' shared precompiled
+            # headers) belong to no area.
+            if a == b or b in ('test', '') or '*' in rules.get(a, ()) or b in rules.get(a, ()):
                 continue
             problems.append(f'{t} ({a}) links {dep} ({b}): {a} may not depend on {b} (scripts/area-deps.txt)')
 

@@ -14,12 +14,24 @@ default_seconds=$(( 180 * $(nproc) / ${#targets[@]} ))
 seconds=${PELLAVO_FUZZ_SECONDS:-$default_seconds}
 echo "fuzzing ${#targets[@]} targets for $seconds s each"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 mkdir -p "$build"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
     -DPELLAVO_PCH=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \
   || { tail -60 "$build/build.log"; exit 1; }
+
+# A run with a deadline (PELLAVO_FUZZ_DEADLINE, seconds since the epoch) fuzzs
+# for what is left of it when the build took long, but every target still runs
+# (its corpus at least) for a few seconds.
+if [ -n "${PELLAVO_FUZZ_DEADLINE:-}" ] && [ -z "${PELLAVO_FUZZ_SECONDS:-}" ]; then
+  rounds=$(( (${#targets[@]} + $(nproc) - 1) / $(nproc) ))
+  left=$(( (PELLAVO_FUZZ_DEADLINE - $(date +%s)) / rounds ))
+  [ "$left" -lt "$seconds" ] && seconds=$left
+  [ "$seconds" -lt 3 ] && seconds=3
+  echo "fuzzing for $seconds s each to end in time"
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

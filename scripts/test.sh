@@ -7,6 +7,18 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}
 t0=$(date +%s)
+# Four build trees share the compiler cache (main, ASan, TSan, fuzz): it must
+# hold them all, or each stage evicts what the next run needs. Set once here so
+# that every stage trims the cache to the same size.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
+# The run should end within PELLAVO_CI_MINUTES (CI stops it at 90): what is
+# left after the builds, less what the tests take, goes to fuzzing.
+deadline=$(( t0 + ${PELLAVO_CI_MINUTES:-55} * 60 ))
+tests_reserve=$(( ${PELLAVO_TESTS_MINUTES:-12} * 60 ))
+# Every tree is configured alike (see scripts/build.sh).
+export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
 "$root/scripts/build.sh"
@@ -27,8 +39,7 @@ sanitizer_stage() {
   shift 4
   local targets t
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$')
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF -DPELLAVO_PCH=OFF "$@" > /dev/null
+  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; status=1; }
   for t in "${targets[@]}"; do
@@ -55,7 +66,7 @@ t4=$(date +%s)
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
   echo "== fuzzers"
-  "$root/scripts/fuzz.sh" || status=1
+  PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" || status=1
 fi
 t5=$(date +%s)
 

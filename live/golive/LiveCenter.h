@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -316,6 +317,10 @@ class LiveCenter : public QObject {
   void noteStatsFailure(Platform platform, const Failure& failure);
   // One pass of the health monitor; `baseline` is the encoded-frame count of the last health line.
   void healthPass(int64_t pass, int64_t& baseline);
+  // The video frames the network dropped in the running broadcast, over
+  // every publisher, as of the last health pass; none before the first pass
+  // and after the broadcast. Any thread (the frame engine's timing report).
+  std::optional<int64_t> networkDropped() const;
   // -------------------------------------------------------------------------
 
  signals:
@@ -332,6 +337,7 @@ class LiveCenter : public QObject {
   void changed();              // follows every signal above
 
  private:
+  std::atomic<int64_t> networkDropped_{-1};  // -1: none
   template <class T>
   bool assign(T& field, T value, void (LiveCenter::*signal)());
   template <class T>

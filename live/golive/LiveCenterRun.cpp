@@ -248,6 +248,7 @@ QCoro::Task<> LiveCenter::stop() {
   }
   for (auto& [platform, publisher] : publishers) publisher->stop();
   publishers.clear();
+  networkDropped_.store(-1, std::memory_order_relaxed);
   if (youtubeVertical) youtubeVertical->stop();
   youtubeVertical.reset();
   youtubeVerticalTarget.reset();

@@ -42,6 +42,7 @@ QCoro::Task<> LiveCenter::healthLoop(QPointer<LiveCenter> self, Cancel cancel) {
 
 void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
   QStringList texts;
+  int64_t dropped = 0;
   for (auto& [platform, publisher] : publishers) {
     const RTMPPublisher::Stats stats = publisher->stats();
     updateStatus(platform, [&](Status& s) {
@@ -49,11 +50,14 @@ void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
       s.dropped = stats.dropped;
     });
     texts << healthPublisherText(toString(platform), stats.kbps, stats.dropped, stats.reconnects);
+    dropped += stats.dropped;
   }
   if (youtubeVertical) {
     const RTMPPublisher::Stats stats = youtubeVertical->stats();
     texts << healthPublisherText(QStringLiteral("youtube-dikey"), stats.kbps, stats.dropped, stats.reconnects);
+    dropped += stats.dropped;
   }
+  networkDropped_.store(publishers.empty() && !youtubeVertical ? -1 : dropped, std::memory_order_relaxed);
   if (pass > 1) {
     if (pass % 60 == 0 && encoder) {
       const auto outputs = encoder->renditionStats();
@@ -65,6 +69,12 @@ void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
   }
   liveValues();
   if (runHooks.meterSample) runHooks.meterSample(*this);
+}
+
+std::optional<int64_t> LiveCenter::networkDropped() const {
+  const int64_t dropped = networkDropped_.load(std::memory_order_relaxed);
+  if (dropped < 0) return std::nullopt;
+  return dropped;
 }
 
 void LiveCenter::checkTimeLimits() {

@@ -92,7 +92,7 @@ void SystemCameras::sync(const std::vector<Device>& devices) {
     if (sources_.count(d.id)) continue;
     const QString uid = d.uid;
     auto source = USBCameraSource::create(d.id, backend_, [uid](const CaptureDeviceInfo& i) { return i.uid == uid; },
-                                          store_);
+                                          store_, outputFps);
     source->setSound(sound);
     sources_[d.id] = source;
     source->start();

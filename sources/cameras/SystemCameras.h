@@ -45,6 +45,8 @@ class SystemCameras {
   std::function<void()> onChange;
   // Given to every source it starts (the cameras' own microphones); none by default.
   USBCameraSource::Sound sound;
+  // The output frame rate the sources choose formats for; 30 when unset.
+  USBCameraSource::OutputFps outputFps;
 
   void startWatching();
   // Sorted (built-in first, then by name), at most 5 seconds old.

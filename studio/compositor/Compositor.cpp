@@ -361,6 +361,7 @@ void Compositor::tick(double /*wokeAt*/) {
         encodePool_.reset();
       }
       deliver(handlers, program, now, state, bands_, sources, effectiveLowPower_, encoded);
+      feedAmbient(*program, step);
       std::lock_guard guard(countersLock_);
       counters_.drawn += 1;
     }
@@ -422,6 +423,16 @@ void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBuffer
   const bool pageShown = options_.neighbours.pageShown && options_.neighbours.pageShown();
   if (!pageShown && options_.neighbours.programFace) options_.neighbours.programFace(buffer, time);
   if (state.output == OutputResolution::hd) store_.put(buffer, sourceid::vcam);
+}
+
+void Compositor::feedAmbient(const PixelBuffer& program, int step) {
+  const CompositorNeighbours& n = options_.neighbours;
+  if (!n.ambient || tick_ % (12 * step) != 0) return;
+  if (n.ambientWanted && !n.ambientWanted()) return;
+  const int rows = colorkernels::ambientRows(program.width(), program.height());
+  if (!ambientBuffer_ || ambientBuffer_->height() != rows)
+    ambientBuffer_ = PixelBuffer::make(48, rows, PixelFormat::bgra);
+  if (ambientBuffer_ && colorkernels::ambientAverage(program, *ambientBuffer_, *workers_)) n.ambient(*ambientBuffer_);
 }
 
 // ---------------------------------------------------------------- quality

@@ -141,6 +141,8 @@ class Compositor {
   void renderVertical(const CompositorState& state, const ProgramEncoders& encoders, double now);
   void renderVcam(const CompositorState& state, const CompositorDemand& demand, const PixelBufferRef& program,
                   int step);
+  // The program's small average for the glows, every twelfth frame slot while one is shown.
+  void feedAmbient(const PixelBuffer& program, int step);
   void renderPreview(const CompositorState& state, double now);
   void renderEditor(const CompositorState& state, double now);
   void renderThumbnail(const CompositorState& state, double now);
@@ -179,6 +181,7 @@ class Compositor {
 
   // Pools.
   std::shared_ptr<PixelBufferPool> pool_, previewPool_, editPool_, thumbPool_, vcamPool_, verticalPool_, encodePool_;
+  PixelBufferRef ambientBuffer_;
 
   // Auxiliary pictures.
   std::optional<std::pair<QString, PixelBufferRef>> previewLast_;

@@ -59,10 +59,12 @@ struct ProgramEncoders {
   bool any() const { return live || recording; }
 };
 
-// Neighbours that come with later subsystems. Each empty function stands for
+// Neighbours that come with other subsystems. Each empty function stands for
 // the absent neighbour: silence for the sound analysis, the page view not
 // shown, nobody fed with program faces, no forced low power, no vertical
-// output (cadence 0) and no 9:16 layout (no tall editor picture).
+// output (cadence 0), no 9:16 layout (no tall editor picture) and no glow fed.
+// The studio fills them from its running services in one place
+// (app/engine/StudioEngine).
 struct CompositorNeighbours {
   std::function<AudioBands()> audio;
   std::function<bool()> pageShown;
@@ -72,6 +74,10 @@ struct CompositorNeighbours {
   std::function<std::optional<StudioScene>(const StudioScene&, double)> verticalLayout;
   // Frames the network dropped, over every publisher; absent: not reported.
   std::function<std::optional<int64_t>()> networkDropped;
+  // The glows behind monitors: whether one is on screen, and where the
+  // program's 48-pixel-wide average goes (every 0.4 s of frames) while one is.
+  std::function<bool()> ambientWanted;
+  std::function<void(const PixelBuffer&)> ambient;
 };
 
 }  // namespace pellavo

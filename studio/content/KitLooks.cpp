@@ -14,7 +14,8 @@ std::array<float, 4> shaderParameters(const std::optional<std::vector<double>>& 
 StudioLayerLooks::StudioLayerLooks(std::shared_ptr<LayerLooks> colourLooks, std::shared_ptr<KitShaders> shaders)
     : looks_(std::move(colourLooks)), shaders_(std::move(shaders)) {}
 
-Picture StudioLayerLooks::finish(const Picture& picture, const Layer& layer, const RectF& /*rect*/, double time) {
+Picture StudioLayerLooks::finish(const Picture& picture, const Layer& layer, const RectF& /*rect*/, double time,
+                                 bool lowPower, float audioLevel) {
   Picture looked = picture;
   if (layer.look && layer.look->amount > 0.01 && looks_->hasLook(layer.look->id)) {
     looked = looks_->applyLook(picture, layer.look->id, lowPower, layer.look->amount, time);
@@ -29,6 +30,7 @@ Picture StudioLayerLooks::finish(const Picture& picture, const Layer& layer, con
   in.time = time;
   in.amount = layer.shader->amount;
   in.p = shaderParameters(layer.shader->params);
+  in.audioLevel = audioLevel;
   const auto output = shaders_->apply(layer.shader->path, moved, in);
   if (!output) return looked;
   // Only where the layer has alpha: a round camera stays round.

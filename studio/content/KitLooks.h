@@ -71,9 +71,8 @@ class StudioLayerLooks : public LayerLooks {
                     double time) override {
     return looks_->applyLook(picture, lookID, lowPower, amount, time);
   }
-  Picture finish(const Picture& picture, const Layer& layer, const RectF& rect, double time) override;
-
-  bool lowPower = false;
+  Picture finish(const Picture& picture, const Layer& layer, const RectF& rect, double time, bool lowPower,
+                 float audioLevel) override;
 
  private:
   std::shared_ptr<LayerLooks> looks_;

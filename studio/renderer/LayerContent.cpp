@@ -137,7 +137,7 @@ std::optional<Picture> SceneRenderer::sourceContent(const Layer& layer, const QS
     planMedia = PlanMedia{Quad::Buffer{buffer}, double(buffer->width()), double(buffer->height()), fit};
   }
   const Picture placed = placeImage(crop(picture, layer.crop), fit == Layer::Fit::fit, rect);
-  return services.looks->finish(placed, layer, rect, time);
+  return services.looks->finish(placed, layer, rect, time, lowPower, audio.level);
 }
 
 std::optional<Picture> SceneRenderer::imageContent(const Layer& layer, const QString& path, const RectF& rect,
@@ -156,11 +156,11 @@ std::optional<Picture> SceneRenderer::imageContent(const Layer& layer, const QSt
   if (auto still = stillPath(path)) {
     const QString key = stillKey(layer, *still, rect);
     if (auto piece = makePiece(key, [&]() -> std::optional<Picture> { return fittedStill(*picture, layer, rect); })) {
-      return services.looks->finish(*piece, layer, rect, time);
+      return services.looks->finish(*piece, layer, rect, time, lowPower, audio.level);
     }
   }
   const Picture placed = placeImage(crop(*picture, layer.crop), layer.fit == Layer::Fit::fit, rect);
-  return services.looks->finish(placed, layer, rect, time);
+  return services.looks->finish(placed, layer, rect, time, lowPower, audio.level);
 }
 
 std::optional<Picture> SceneRenderer::threeContent(const Layer& layer, const ThreeBox& box, const RectF& rect,

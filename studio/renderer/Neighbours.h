@@ -174,8 +174,10 @@ class LayerLooks {
                             double /*time*/) {
     return picture;
   }
-  // The layer's look and shader applied to its placed content.
-  virtual Picture finish(const Picture& picture, const Layer&, const RectF& /*rect*/, double /*time*/) {
+  // The layer's look and shader applied to its placed content, in the
+  // frame's power mode and with the level of the sound heard (0 … 1).
+  virtual Picture finish(const Picture& picture, const Layer&, const RectF& /*rect*/, double /*time*/,
+                         bool /*lowPower*/, float /*audioLevel*/) {
     return picture;
   }
 };

@@ -24,8 +24,8 @@ QPointer<Switcher>& currentSwitcher() {
   return current;
 }
 
-template <class T, class Made>
-T& pick(T* given, std::unique_ptr<T>& own, Made make) {
+template <class T, class Own, class Made>
+T& pick(T* given, Own& own, Made make) {
   if (given) return *given;
   own = make();
   return *own;
@@ -44,9 +44,17 @@ Switcher* Switcher::current() { return currentSwitcher().data(); }
 Switcher::Switcher(SwitcherSetup setup, QObject* parent)
     : QObject(parent),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
-      compositor_(pick(setup.compositor, ownCompositor_, [] { return std::make_unique<EngineLink>(); })),
+      compositor_(pick(setup.compositor, ownCompositor_,
+                       [&]() -> std::shared_ptr<CompositorLink> {
+                         if (setup.ownedCompositor) return setup.ownedCompositor;
+                         return std::make_shared<EngineLink>();
+                       })),
       services_(pick(setup.services, ownServices_, [] { return std::make_unique<SwitcherServices>(); })),
-      cameraProvider_(pick(setup.cameras, ownCameraProvider_, [] { return std::make_unique<NoCameras>(); })),
+      cameraProvider_(pick(setup.cameras, ownCameraProvider_,
+                           [&]() -> std::shared_ptr<CameraProvider> {
+                             if (setup.ownedCameras) return setup.ownedCameras;
+                             return std::make_shared<NoCameras>();
+                           })),
       timers_(pick(setup.timers, ownTimers_, [] { return std::make_unique<QtSwitcherTimers>(); })),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
       scenesPath_(setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath) {

@@ -45,6 +45,9 @@ struct SwitcherSetup {
   CompositorLink* compositor = nullptr;
   SwitcherServices* services = nullptr;
   CameraProvider* cameras = nullptr;
+  // Handed over for the switcher's lifetime; used where the pointer above is null.
+  std::shared_ptr<CompositorLink> ownedCompositor;
+  std::shared_ptr<CameraProvider> ownedCameras;
   SwitcherTimers* timers = nullptr;
   FrameStore* frames = nullptr;
   QString scenesPath;  // empty: scenesFileURL()
@@ -306,9 +309,9 @@ class Switcher : public QObject {
   // Every callback handed out holds a weak copy and does nothing once the switcher is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Defaults& defaults_;
-  std::unique_ptr<CompositorLink> ownCompositor_;
+  std::shared_ptr<CompositorLink> ownCompositor_;
   std::unique_ptr<SwitcherServices> ownServices_;
-  std::unique_ptr<CameraProvider> ownCameraProvider_;
+  std::shared_ptr<CameraProvider> ownCameraProvider_;
   std::unique_ptr<SwitcherTimers> ownTimers_;
   CompositorLink& compositor_;
   SwitcherServices& services_;

@@ -180,7 +180,9 @@ TEST(GoLiveStatus, HealthPassWritesFiguresAndOneLineAMinute) {
   f.center->setStatusEntry(Platform::kick, LiveStatus::preparing());
   f.center->encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
   int64_t baseline = 0;
+  EXPECT_EQ(f.center->networkDropped(), std::nullopt) << "before the first pass";
   for (int64_t pass = 1; pass <= 61; ++pass) f.center->healthPass(pass, baseline);
+  EXPECT_EQ(f.center->networkDropped(), 0) << "the frame engine's figure, over every publisher";
   EXPECT_EQ(log.count("[yayın] sağlık: "), 1);
   EXPECT_TRUE(log.contains("[yayın] sağlık: kick 0 kbps, atılan 0, yeniden bağlanma 0 · youtube 0 kbps, atılan 0, "
                            "yeniden bağlanma 0 · kodlayıcı "))

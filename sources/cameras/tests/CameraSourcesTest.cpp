@@ -1,5 +1,6 @@
 #include "sources/cameras/SystemCameras.h"
 #include "sources/cameras/USBCameraSource.h"
+#include "sources/cameras/testing/FakeCameraBackend.h"
 
 #include "audio/devices/AudioInput.h"
 #include "platform/MediaClock.h"
@@ -17,85 +18,10 @@ using CameraFormat::fourcc;
 
 namespace {
 
-// What the test sees of one opened fake device.
-struct Handle {
-  std::mutex lock;
-  CaptureDevice::Frame onFrame;
-  CaptureDevice::Error onError;
-  std::optional<int> format;
-  bool running = false;
-};
-
-class FakeBackend : public CameraBackend {
- public:
-  std::vector<CaptureDeviceInfo> devices;
-  std::vector<CameraFormat::Spec> specs{
-      {1920, 1080, fourcc('M', 'J', 'P', 'G'), {{5, 30}}},
-      {1280, 720, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}},
-  };
-  std::vector<std::shared_ptr<Handle>> opened;
-  Change change;
-  std::mutex lock;
-
-  std::vector<CaptureDeviceInfo> scan() override {
-    std::lock_guard g(lock);
-    return devices;
-  }
-  std::unique_ptr<CaptureDevice> open(const CaptureDeviceInfo& info) override;
-  void watch(Change onChange) override { change = std::move(onChange); }
-
-  std::shared_ptr<Handle> last() {
-    std::lock_guard g(lock);
-    return opened.empty() ? nullptr : opened.back();
-  }
-  void plug(const CaptureDeviceInfo& d, bool in) {
-    {
-      std::lock_guard g(lock);
-      if (in) devices.push_back(d);
-      else std::erase(devices, d);
-    }
-    if (change) change(d, in);
-  }
-};
-
-class FakeDevice : public CaptureDevice {
- public:
-  FakeDevice(CaptureDeviceInfo info, std::vector<CameraFormat::Spec> specs, std::shared_ptr<Handle> handle)
-      : info_(std::move(info)), specs_(std::move(specs)), handle_(std::move(handle)) {}
-  ~FakeDevice() override { stop(); }
-  const CaptureDeviceInfo& info() const override { return info_; }
-  std::vector<CameraFormat::Spec> formats() const override { return specs_; }
-  Result<void> start(std::optional<int> format, std::optional<double>, Frame onFrame, Error onError) override {
-    std::lock_guard g(handle_->lock);
-    handle_->format = format;
-    handle_->onFrame = std::move(onFrame);
-    handle_->onError = std::move(onError);
-    handle_->running = true;
-    return success();
-  }
-  void stop() override {
-    std::lock_guard g(handle_->lock);
-    handle_->running = false;
-  }
-  CameraFormat::Option active() const override {
-    const auto& s = specs_[handle_->format.value_or(0)];
-    return {s.width, s.height, 30};
-  }
-
- private:
-  CaptureDeviceInfo info_;
-  std::vector<CameraFormat::Spec> specs_;
-  std::shared_ptr<Handle> handle_;
-};
-
-std::unique_ptr<CaptureDevice> FakeBackend::open(const CaptureDeviceInfo& info) {
-  std::lock_guard g(lock);
-  opened.push_back(std::make_shared<Handle>());
-  return std::make_unique<FakeDevice>(info, specs, opened.back());
-}
+using FakeBackend = pellavo::testing::FakeCameraBackend;
 
 CaptureDeviceInfo camera(const QString& uid, const QString& name, bool builtIn = false, const QString& maker = "uvcvideo") {
-  return {uid, name, maker, "usb-0000:00:14.0-1", "/dev/video0", builtIn, {}, {}};
+  return pellavo::testing::fakeCamera(uid, name, builtIn, maker);
 }
 
 PixelBufferRef picture(uint32_t value) {

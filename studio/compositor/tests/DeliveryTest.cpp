@@ -144,5 +144,33 @@ TEST(Delivery, ProgramFacesAreNotFedWhileThePageViewIsShown) {
   EXPECT_EQ(fed, 1);
 }
 
+// The glows get the program's small average every twelfth frame slot at 30
+// and at 60 frames a second, and nothing while no glow is on screen.
+TEST(Delivery, GlowsGetTheProgramsAverageAFewTimesASecondWhileShown) {
+  for (const int fps : {30, 60}) {
+    SCOPED_TRACE(fps);
+    bool wanted = true;
+    std::vector<std::array<int, 4>> averages;
+    std::vector<std::pair<int, int>> sizes;
+    CompositorNeighbours n;
+    n.ambientWanted = [&] { return wanted; };
+    n.ambient = [&](const PixelBuffer& b) {
+      sizes.emplace_back(b.width(), b.height());
+      averages.push_back(EngineFixture::pixel(b, 10, 10));
+    };
+    EngineFixture f(fps, n);
+    f.step(fps * 2);
+    ASSERT_EQ(averages.size(), 5u) << "every 0.4 s of frames";
+    EXPECT_EQ(sizes.front(), std::make_pair(48, 27));
+    // The fake renderer's flat colour (0.2, 0.4, 0.6) in blue, green, red order.
+    EXPECT_NEAR(averages.front()[0], 153, 1);
+    EXPECT_NEAR(averages.front()[1], 102, 1);
+    EXPECT_NEAR(averages.front()[2], 51, 1);
+    wanted = false;
+    f.step(fps * 2);
+    EXPECT_EQ(averages.size(), 5u) << "no glow on screen, no work";
+  }
+}
+
 }  // namespace
 }  // namespace pellavo::test

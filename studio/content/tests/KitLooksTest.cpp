@@ -20,9 +20,11 @@ struct FakeShaders : KitShaders {
 
 struct FakeLooks : LayerLooks {
   int applied = 0;
+  std::optional<bool> lastLowPower;
   bool hasLook(const QString& id) override { return id == QStringLiteral("sıcak"); }
-  Picture applyLook(const Picture& p, const QString&, bool, double, double) override {
+  Picture applyLook(const Picture& p, const QString&, bool lowPower, double, double) override {
     ++applied;
+    lastLowPower = lowPower;
     return p;
   }
 };
@@ -38,13 +40,13 @@ TEST(LayerLooks, ThresholdsAndParameters) {
   auto looks = std::make_shared<FakeLooks>();
   StudioLayerLooks finish(looks, shaders);
   const Picture square = Picture::color({0, 0, 1, 1}).cropped(RectF(10, 10, 40, 40));
-  (void)finish.finish(square, shaded(0.001), RectF(), 1);
+  (void)finish.finish(square, shaded(0.001), RectF(), 1, false, 0);
   EXPECT_TRUE(shaders->runs.empty()) << "amount 0.001 does not run";
-  (void)finish.finish(Picture::color({0, 0, 1, 1}).cropped(RectF(0, 0, 2, 40)), shaded(1), RectF(), 1);
+  (void)finish.finish(Picture::color({0, 0, 1, 1}).cropped(RectF(0, 0, 2, 40)), shaded(1), RectF(), 1, false, 0);
   EXPECT_TRUE(shaders->runs.empty()) << "a picture 2 pixels wide does not run";
   Layer unknown = shaded(1);
   unknown.shader->path = QStringLiteral("broken.shader");
-  (void)finish.finish(square, unknown, RectF(), 1);
+  (void)finish.finish(square, unknown, RectF(), 1, false, 0);
   EXPECT_TRUE(shaders->runs.empty());
 
   struct Case {
@@ -55,7 +57,7 @@ TEST(LayerLooks, ThresholdsAndParameters) {
                         {std::vector<double>{0.5}, {0.5f, 0, 0, 0}},
                         {std::vector<double>{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4}}};
   for (const Case& c : cases) {
-    (void)finish.finish(square, shaded(0.003, c.params), RectF(), 2.5);
+    (void)finish.finish(square, shaded(0.003, c.params), RectF(), 2.5, false, 0);
     ASSERT_FALSE(shaders->runs.empty());
     EXPECT_EQ(shaders->runs.back().p, c.p);
     EXPECT_EQ(shaders->runs.back().width, 40);
@@ -65,14 +67,33 @@ TEST(LayerLooks, ThresholdsAndParameters) {
 
   Layer looked = Layer::make(QStringLiteral("x"), LayerKind::Shape{}, NRect{0, 0, 1, 1});
   looked.look = LookSettings{QStringLiteral("sıcak"), 0.01};
-  (void)finish.finish(square, looked, RectF(), 0);
+  (void)finish.finish(square, looked, RectF(), 0, false, 0);
   EXPECT_EQ(looks->applied, 0) << "amount 0.01 is no look";
   looked.look->amount = 0.02;
-  (void)finish.finish(square, looked, RectF(), 0);
+  (void)finish.finish(square, looked, RectF(), 0, false, 0);
   EXPECT_EQ(looks->applied, 1);
   looked.look->id = QStringLiteral("bilinmeyen");
-  (void)finish.finish(square, looked, RectF(), 0);
+  (void)finish.finish(square, looked, RectF(), 0, false, 0);
   EXPECT_EQ(looks->applied, 1);
+}
+
+// The frame's power mode reaches the colour look, and the level of the sound
+// heard reaches the shader, as the frame engine hands them to the renderer.
+TEST(LayerLooks, FramePowerAndSoundLevelReachTheRuntimes) {
+  auto shaders = std::make_shared<FakeShaders>();
+  auto looks = std::make_shared<FakeLooks>();
+  StudioLayerLooks finish(looks, shaders);
+  const Picture square = Picture::color({0, 0, 1, 1}).cropped(RectF(10, 10, 40, 40));
+  Layer layer = shaded(1);
+  layer.look = LookSettings{QStringLiteral("sıcak"), 1};
+  for (const bool lowPower : {false, true}) {
+    for (const float level : {0.0f, 0.35f, 1.0f}) {
+      (void)finish.finish(square, layer, RectF(), 1, lowPower, level);
+      ASSERT_FALSE(shaders->runs.empty());
+      EXPECT_EQ(shaders->runs.back().audioLevel, level);
+      EXPECT_EQ(looks->lastLowPower, lowPower);
+    }
+  }
 }
 
 TEST(LayerLooks, ShaderOutputStaysInsideTheLayerShape) {
@@ -80,7 +101,7 @@ TEST(LayerLooks, ShaderOutputStaysInsideTheLayerShape) {
   StudioLayerLooks finish(std::make_shared<LayerLooks>(), shaders);
   const RectF round(100, 50, 40, 40);
   const Picture circle = Picture::roundedRectangle(round, 20, {0, 0, 1, 1});
-  const Picture out = finish.finish(circle, shaded(1), round, 0);
+  const Picture out = finish.finish(circle, shaded(1), round, 0, false, 0);
   const Pixels px(out, 200, 120);
   EXPECT_GT(px.at(120, 70)[0], 0.95f) << "the shader's colour inside";
   EXPECT_EQ(px.at(101, 51)[3], 0.0f) << "the round camera stays round";

@@ -2,6 +2,8 @@
 
 #include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/StageChatModeration.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/LiveChatLinks.h"
 #include "platform/MediaClock.h"
@@ -73,6 +75,9 @@ void installStudioLive() {
   LiveCenter& center = LiveCenter::shared();
   QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration();
+  // The stage's chat lines are moderated, and answered, like the go-live window's.
+  if (ChatModeration* moderation = ChatModeration::shared())
+    installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());
 
   RecordCenter::shared().setLiveLinks(
       [&center] { return center.phase().isLive() ? center.encoder : nullptr; },

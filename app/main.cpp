@@ -33,7 +33,6 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
-#include "chat/hub/ChatHub.h"
 #include "live/desk/DeskParts.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"

@@ -129,9 +129,16 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     Switcher& sw = *sw_;
     if (has("appearance")) actions_.setLightAppearance(value("appearance") == QLatin1String("light"));
     absent("guestinvite");
-    absent("plantest");
+    LaunchActions::Account* account = actions_.account();
+    if (has("plantest")) {
+      if (account) account->runPlanTest();
+      else absent("plantest");
+    }
     absent("planpanel");
-    absent("oauthpages");
+    if (has("oauthpages")) {
+      if (!account) absent("oauthpages");
+      else if (!value("oauthpages").isEmpty()) account->writeOAuthPages(value("oauthpages"));
+    }
     absent("sim");
     if (has("lowpower")) setForceLowPower();
     if (has("record")) {
@@ -168,7 +175,11 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (has("editvertical")) sw.setEditVertical(true);
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"}) absent(key);
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });
-    for (const char* key : {"syncsuggest", "verticaldemo", "secretdemo", "secretlive", "accountlink"}) absent(key);
+    for (const char* key : {"syncsuggest", "verticaldemo", "secretdemo", "secretlive"}) absent(key);
+    if (has("accountlink")) {
+      if (account) account->startSignIn();
+      else absent("accountlink");
+    }
     if (has("eventdemo")) eventDemo();
     // The store hand-over sits here; the store client and the kit library are not part of this build.
     for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment"}) absent(key);

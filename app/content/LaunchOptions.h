@@ -74,6 +74,19 @@ class LaunchActions {
     virtual std::optional<int> kickFollowers() const = 0;
   };
   virtual Chat* chat() { return nullptr; }
+
+  // The account service and the stream plans as their rows reach them; null while this build has none.
+  class Account {
+   public:
+    virtual ~Account() = default;
+    // The stream-plan self-test, in a main-thread task of its own.
+    virtual void runPlanTest() = 0;
+    // The sample sign-in reply pages, written into `folder`.
+    virtual void writeOAuthPages(const QString& folder) = 0;
+    // The maker's sign-in in the browser.
+    virtual void startSignIn() = 0;
+  };
+  virtual Account* account() { return nullptr; }
 };
 
 // Applies `options` in their order. Keys whose service this build lacks log

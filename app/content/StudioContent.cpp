@@ -9,6 +9,11 @@
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
+#include "live/account/AccountCenter.h"
+#include "live/account/OAuthPage.h"
+#include "live/feeds/CategoryCatalog.h"
+#include "live/feeds/PlanTestLab.h"
+#include "live/feeds/StreamPlans.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
@@ -95,6 +100,16 @@ class HubLaunchChat final : public LaunchActions::Chat {
   }
 };
 
+// The launch options' account rows over the account service and the stream plans.
+class AppLaunchAccount final : public LaunchActions::Account {
+ public:
+  void runPlanTest() override {
+    (void)pellavo::runPlanTest(StreamPlans::shared(), CategoryCatalog::shared(), AccountClock::real());
+  }
+  void writeOAuthPages(const QString& folder) override { OAuthPage::writeSamples(folder); }
+  void startSignIn() override { AccountCenter::shared().startSignIn(false); }
+};
+
 class AppLaunchActions final : public LaunchActions {
  public:
   AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
@@ -110,12 +125,14 @@ class AppLaunchActions final : public LaunchActions {
   void log(const QString& line) override { logLine(line); }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
+  Account* account() override { return &account_; }
 
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   HubLaunchChat chat_;
   EngineLaunchLive live_;
+  AppLaunchAccount account_;
 };
 
 }  // namespace

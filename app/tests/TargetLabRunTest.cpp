@@ -156,9 +156,21 @@ TEST(TargetLabRun, StoredSettingsFailTheirCheckAndAnAddressWithoutPortEndsTheRun
   EXPECT_EQ(linesStarting(run.lines, "yazıldı: ").size(), 28);
   EXPECT_TRUE(linesStarting(run.lines, "durum ").isEmpty());
   EXPECT_EQ(filesUnder(home.path() + "/config"), before);
+
+  // Without an address the run reaches its summary: the failed check counts and fails the run.
+  const LabRun checks = runLab(home.path(), {pictures});
+  const QString checked = checks.lines.join('\n');
+  EXPECT_EQ(checks.status, 1) << checked.toStdString();
+  const qsizetype failed = linesStarting(checks.lines, "HATA: ").size();
+  EXPECT_GE(failed, 1) << checked.toStdString();
+  EXPECT_TRUE(checks.lines.contains("HATA: TikTok ve Instagram dikey başlar, Facebook ve LinkedIn yatay"));
+  // Every failed check is counted, none other: the pictures were all drawn.
+  EXPECT_EQ(linesStarting(checks.lines, "yazıldı: ").size(), 28);
+  EXPECT_EQ(checks.lines.value(checks.lines.size() - 1), QString::number(failed) + " HATA");
+  EXPECT_EQ(filesUnder(home.path() + "/config"), before);
 }
 
-TEST(TargetLabRun, APictureThatCannotBeWrittenIsNotReportedAsWritten) {
+TEST(TargetLabRun, PicturesThatCannotBeWrittenFailTheRun) {
   QTemporaryDir home;
   // A file where the folder should be: neither the folder nor a picture can be made.
   const QString blocked = home.path() + "/dosya";
@@ -167,13 +179,15 @@ TEST(TargetLabRun, APictureThatCannotBeWrittenIsNotReportedAsWritten) {
   file.close();
   const LabRun run = runLab(home.path(), {blocked, "7"});
   const QString all = run.lines.join('\n');
-  EXPECT_EQ(run.status, 0) << all.toStdString();
+  EXPECT_EQ(run.status, 1) << all.toStdString();
   EXPECT_TRUE(linesStarting(run.lines, "yazıldı: ").isEmpty()) << all.toStdString();
   EXPECT_EQ(linesStarting(run.lines, "çizilemedi: ").size(), 28);
   EXPECT_TRUE(run.lines.contains("çizilemedi: hedef-ekle-tr-koyu")) << all.toStdString();
   // A third argument that is not an address starts no publishing.
   EXPECT_TRUE(linesStarting(run.lines, "durum ").isEmpty());
-  EXPECT_EQ(run.lines.value(run.lines.size() - 1), "hepsi tamam");
+  // Every rule passed, yet no picture was drawn: the run fails and counts them.
+  EXPECT_TRUE(linesStarting(run.lines, "HATA: ").isEmpty()) << all.toStdString();
+  EXPECT_EQ(run.lines.value(run.lines.size() - 1), "28 HATA");
 }
 
 }  // namespace

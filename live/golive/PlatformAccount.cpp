@@ -157,6 +157,13 @@ void PlatformAccount::storeToken(const OAuthToken& token) {
 
 void PlatformAccount::setExpired(bool value) { assign(expired_, value); }
 void PlatformAccount::setBusy(bool value) { assign(busy_, value); }
+
+void PlatformAccount::stageDeviceCode(const QString& code, const QUrl& url) {
+  busy_ = true;
+  deviceCode_ = code;
+  deviceURL_ = url;
+  emit changed();
+}
 void PlatformAccount::setError(std::optional<QString> value) { assign(error_, std::move(value)); }
 
 void PlatformAccount::save() {

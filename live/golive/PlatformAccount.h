@@ -94,6 +94,9 @@ class PlatformAccount : public QObject {
   const std::optional<QString>& deviceCode() const { return deviceCode_; }
   const std::optional<QUrl>& deviceURL() const { return deviceURL_; }
   int64_t attempt() const { return attempt_; }
+  // A device sign-in shown waiting for `code` at `url`, with no request behind
+  // it: how a UI snapshot stages the device-code card.
+  void stageDeviceCode(const QString& code, const QUrl& url);
 
   // Writes the whole record; nothing while dryRun is set.
   void save();

@@ -69,11 +69,12 @@ int TargetLab::run(const Request& request) {
 
   CheckTally tally;
   runRuleChecks(lc, tally);
-  drawTargetPictures(lc, request.folder, language);
+  tally.add(drawTargetPictures(lc, request.folder, language));
   if (request.address)
     if (const auto status = runPublishingTest(*request.address, tally)) return *status;
+  // A failed check or a picture not drawn fails the run, for scripts as for people.
   print(tally.failed() == 0 ? QStringLiteral("hepsi tamam") : QStringLiteral("%1 HATA").arg(tally.failed()));
-  return 0;
+  return tally.failed() == 0 ? 0 : 1;
 }
 
 std::optional<int> targetLabFlags(const CommandLine& line) {

@@ -4,7 +4,8 @@
 // the destination sheet, the set-up panel and the destination strip into PNG
 // files in both appearances, and with an address publishes a moving test
 // picture in three renditions to three consecutive ports of it. One line per
-// check on standard output, then a summary; the process then ends.
+// check on standard output, then a summary ("hepsi tamam", or the number of
+// failures and status 1); the process then ends.
 
 #include "live/golive/LiveTypes.h"
 #include "support/CommandLine.h"
@@ -31,7 +32,8 @@ class TargetLab {
   // None when the flag is absent or is the last argument.
   static std::optional<Request> request(const QStringList& arguments);
 
-  // The whole run; the exit status (1 only after a fatal error of the publishing test).
+  // The whole run; the exit status: 1 after a failed check, a picture not
+  // drawn or a fatal error of the publishing test.
   static int run(const Request& request);
 
   // "LinkedIn+Facebook 1920×1080 6000".

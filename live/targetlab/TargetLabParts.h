@@ -27,6 +27,8 @@ void runMainLoop(double seconds);
 class CheckTally {
  public:
   bool check(bool passed, const QString& text);
+  // Failures already printed on their own lines (a picture that was not drawn).
+  void add(int failures) { failed_ += failures; }
   int failed() const { return failed_; }
 
  private:
@@ -35,8 +37,8 @@ class CheckTally {
 
 // The fourteen rule checks, with the set-up steps between them.
 void runRuleChecks(LiveCenter& lc, CheckTally& tally);
-// The state the pictures show, then both appearances' pictures.
-void drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language);
+// The state the pictures show, then both appearances' pictures; how many were not drawn.
+int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language);
 // The publishing test; an exit status after a fatal error, else none.
 std::optional<int> runPublishingTest(const QString& address, CheckTally& tally);
 

@@ -81,7 +81,7 @@ bool TargetLab::snapshot(const QString& name, QWidget* view, std::optional<QSize
   return true;
 }
 
-void drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language) {
+int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language) {
   // A spent TikTok key and an Instagram key with a server, so the pictures show the warnings.
   lc.account(Platform::tiktok).setKeySpent(true);
   lc.account(Platform::instagram).setKey(kQueryKey.left(11));
@@ -92,22 +92,25 @@ void drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& la
     DestinationSheet::Links sheetLinks{PlatformSetup::Hooks::standard(links), links.connectAccountChats, nullptr};
     return new DestinationSheet(lc, start, [] {}, sheetLinks);
   };
+  int missed = 0;
+  auto draw = [&](const QString& name, QWidget* view, std::optional<QSize> size, bool dark) {
+    if (!TargetLab::snapshot(name, view, size, dark, folder)) ++missed;
+  };
   for (const bool dark : {true, false}) {
     const QString tail = QLatin1Char('-') + language + QLatin1Char('-') + (dark ? QStringLiteral("koyu") : QStringLiteral("acik"));
-    TargetLab::snapshot(QStringLiteral("hedef-ekle") + tail, sheet(std::nullopt), std::nullopt, dark, folder);
+    draw(QStringLiteral("hedef-ekle") + tail, sheet(std::nullopt), std::nullopt, dark);
     for (Platform p : kKeyPlatforms) {
       const QString id = toString(p);
-      TargetLab::snapshot(QStringLiteral("kurulum-") + id + tail, sheet(p), QSize(560, 620), dark, folder);
+      draw(QStringLiteral("kurulum-") + id + tail, sheet(p), QSize(560, 620), dark);
       auto* setup = new PlatformSetup(lc.account(p), lc, PlatformSetup::Hooks::standard(links));
-      TargetLab::snapshot(QStringLiteral("kurulum-tam-") + id + tail, padded(setup, 560, QMargins(32, 20, 32, 20)),
-                          std::nullopt, dark, folder);
+      draw(QStringLiteral("kurulum-tam-") + id + tail, padded(setup, 560, QMargins(32, 20, 32, 20)), std::nullopt, dark);
     }
     lc.setFormat(OutputFormat::wide);
     auto* strip = new DestinationStrip(lc, links, [](std::optional<Platform>) {});
-    TargetLab::snapshot(QStringLiteral("hedefler") + tail, padded(strip, 600, QMargins(20, 20, 20, 20)), std::nullopt,
-                        dark, folder);
+    draw(QStringLiteral("hedefler") + tail, padded(strip, 600, QMargins(20, 20, 20, 20)), std::nullopt, dark);
     lc.setFormat(OutputFormat::both);
   }
+  return missed;
 }
 
 }  // namespace pellavo

@@ -304,7 +304,13 @@ void LiveCenterView::showEvent(QShowEvent* event) {
 void LiveCenterView::applyDirectives() {
   const auto& d = directives_;
   if (d.contains(QStringLiteral("liveopen")))
-    if (const auto p = platformFromString(d.value(QStringLiteral("liveopen")))) openSheet(LiveSheet::destination(*p));
+    if (const auto p = platformFromString(d.value(QStringLiteral("liveopen")))) {
+      // The Twitch set-up in the state where it shows its device-code card.
+      PlatformAccount& twitch = lc_.account(Platform::twitch);
+      if (*p == Platform::twitch && d.contains(QStringLiteral("twitchcode")) && !twitch.connected())
+        twitch.stageDeviceCode(d.value(QStringLiteral("twitchcode")), QUrl(QStringLiteral("https://www.twitch.tv/activate")));
+      openSheet(LiveSheet::destination(*p));
+    }
   if (d.contains(QStringLiteral("liveplan"))) openSheet(LiveSheet::planSheet(std::nullopt));
   if (d.contains(QStringLiteral("livereport")) && parts_.demoReport)
     openSheet(LiveSheet::summary(parts_.demoReport(42), true));

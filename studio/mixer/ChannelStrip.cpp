@@ -2,6 +2,7 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "platform/gfx/Symbols.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -332,6 +333,8 @@ ChannelStrip::ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& ti
                       &AudioChannel::reductionDbChanged, &AudioChannel::gateOpenChanged})
     connect(&ch_, signal, this, &ChannelStrip::refresh);
   connect(&ac_, &AudioCenter::monitorUIDChanged, this, &ChannelStrip::refreshListenHelp);
+  // The input menu's colour is set as a style sheet, which does not follow the window by itself.
+  connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, &ChannelStrip::refresh);
   refreshListenHelp();
   refresh();
   if (uiSnapshotOptions().contains(QStringLiteral("clapdemo")) && ch_.id == QLatin1String("demo1"))

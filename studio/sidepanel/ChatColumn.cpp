@@ -6,6 +6,7 @@
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -188,6 +189,12 @@ void ChatColumn::setHover(int line) {
 
 void ChatColumn::mouseMoveEvent(QMouseEvent* e) { setHover(lineAt(e->position())); }
 void ChatColumn::leaveEvent(QEvent*) { setHover(-1); }
+
+void ChatColumn::contextMenuEvent(QContextMenuEvent* e) {
+  const int line = lineAt(e->pos());
+  if (line < 0) return;
+  emit menuRequested(messages_[line], e->globalPos());
+}
 
 void ChatColumn::mousePressEvent(QMouseEvent* e) {
   const int line = lineAt(e->position());

@@ -47,6 +47,8 @@ class ChatColumn : public QWidget {
 
  signals:
   void onAirPressed(const StageChatLine& message);
+  // A secondary click on a line, at `globalPos`.
+  void menuRequested(const StageChatLine& message, const QPoint& globalPos);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +56,7 @@ class ChatColumn : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool event(QEvent* event) override;
 
  private:

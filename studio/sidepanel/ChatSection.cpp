@@ -14,6 +14,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -118,6 +119,9 @@ ChatSection::ChatSection(Switcher& sw, StageChat& chat, QWidget* parent) : QWidg
   connect(link_, &QAbstractButton::clicked, this, [this] { showSection(sw_, AppSection::live); });
   column->addWidget(new PanelHeader(localized("SOHBET"), {}, link_, this));
 
+  const SidePanelHooks& hooks = sidePanelHooks();
+  if (hooks.makeChatNotice && (notice_ = hooks.makeChatNotice(this))) column->addWidget(notice_);
+
   problemsView_ = new QWidget(this);
   problemsColumn_ = new QVBoxLayout(problemsView_);
   problemsColumn_->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +145,11 @@ ChatSection::ChatSection(Switcher& sw, StageChat& chat, QWidget* parent) : QWidg
   column_->setAutoFillBackground(false);  // setWidget turns it on; the panel's fill shows through
   column->addWidget(list_, 1);
   connect(column_, &ChatColumn::onAirPressed, this, &ChatSection::toggleOnAir);
+  connect(column_, &ChatColumn::menuRequested, this, [this](const StageChatLine& message, const QPoint& at) {
+    if (QMenu* menu = lineMenu(message)) menu->popup(at);
+  });
+
+  if (hooks.makeChatComposer && (composer_ = hooks.makeChatComposer(this))) column->addWidget(composer_);
 
   scroll_ = new QVariantAnimation(this);
   scroll_->setEasingCurve(QEasingCurve::OutCubic);
@@ -160,6 +169,19 @@ void ChatSection::toggleOnAir(const StageChatLine& message) {
       on && on->id == message.id ? std::nullopt : std::optional<StageChatLine>(message);
   chat_.setHighlighted(next);
   if (const auto& push = sidePanelHooks().pushChat) push(next);
+}
+
+QMenu* ChatSection::lineMenu(const StageChatLine& message) {
+  const auto& fill = sidePanelHooks().fillChatMenu;
+  if (!fill) return nullptr;
+  auto* menu = new QMenu(this);
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  fill(*menu, message);
+  if (menu->actions().isEmpty()) {
+    delete menu;
+    return nullptr;
+  }
+  return menu;
 }
 
 void ChatSection::refreshProblems() {

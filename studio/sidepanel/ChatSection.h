@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QMenu;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -36,6 +37,12 @@ class ChatSection : public QWidget {
   SectionLink* liveLink() const { return link_; }
   QWidget* emptyState() const { return empty_; }
   QStringList problemRows() const { return problems_; }
+  // The moderation notice and the composer, when the chat layer supplies them.
+  QWidget* notice() const { return notice_; }
+  QWidget* composer() const { return composer_; }
+  // A line's context menu as it would open now, deleted when it closes; none
+  // while moderation gives it no entries.
+  QMenu* lineMenu(const StageChatLine& message);
   // Puts the message on air, or takes it off when it is on air.
   void toggleOnAir(const StageChatLine& message);
 
@@ -56,6 +63,8 @@ class ChatSection : public QWidget {
   QVBoxLayout* problemsColumn_ = nullptr;
   QStringList problems_;
   QWidget* empty_ = nullptr;
+  QWidget* notice_ = nullptr;
+  QWidget* composer_ = nullptr;
   QScrollArea* list_ = nullptr;
   ChatColumn* column_ = nullptr;
   std::optional<QString> lastID_;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QWidget;
 
 namespace pellavo {
@@ -50,6 +51,15 @@ struct SidePanelHooks {
   std::function<void(const QString& pane)> setSettingsPane;
   // Puts a message on air as the program's chat card, or takes the card off.
   std::function<void(const std::optional<StageChatLine>& message)> pushChat;
+
+  // The chat's moderation, which lives above the studio: the entries of a
+  // line's context menu (none added: no menu opens), the notice row and the
+  // composer of the chat section (none made: no room taken), and the
+  // permanent-ban question that the panel hosts over the chat section.
+  std::function<void(QMenu& menu, const StageChatLine& line)> fillChatMenu;
+  std::function<QWidget*(QWidget* parent)> makeChatNotice;
+  std::function<QWidget*(QWidget* parent)> makeChatComposer;
+  std::function<void(QWidget* host)> confirmChatBans;
 };
 SidePanelHooks& sidePanelHooks();
 

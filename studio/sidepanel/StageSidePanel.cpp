@@ -71,6 +71,7 @@ StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, Q
   stack_->installEventFilter(this);
 
   chat_ = new ChatSection(sw_, chatHub_, this);
+  if (const auto& confirm = sidePanelHooks().confirmChatBans) confirm(chat_);
   edge_ = new EdgeLine(this);
   fit();
 }

@@ -16,6 +16,7 @@
 #include "studio/look/Palette.h"
 #include "test/support/HarnessEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -396,6 +397,27 @@ TEST(SnapshotHarnessTest, WritesTheLightCamerasPageAndQuits) {
   ASSERT_FALSE(shot.isNull());
   // Well inside the content pane, away from the header and the notice.
   EXPECT_EQ(shot.pixelColor(shot.width() * 3 / 4, shot.height() * 3 / 4).rgb(), Palette::window.light);
+}
+
+// The sample sign-in reply pages of the launch options, written by the studio itself.
+TEST(SnapshotHarnessTest, WritesTheSampleSignInPages) {
+  QTemporaryDir home, bench;
+  ASSERT_TRUE(home.isValid() && bench.isValid());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString pages = home.filePath("sayfalar/giris");
+  QProcess process;
+  process.setProcessEnvironment(
+      test::harnessEnvironment(home.path(), bench.path(), "oauthpages=" + pages + ";snap=giris;snapdelay=0.2"));
+  process.start(QStringLiteral(PELLAVO_BINARY), {});
+  ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QStringList written = QDir(pages).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(written.size(), 6) << written.join(' ').toStdString();
+  for (const QString& name : written) {
+    QFile page(QDir(pages).filePath(name));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<html")) << name.toStdString();
+  }
 }
 
 // The audio page with its demo rows and the staged clap measurement: the

@@ -67,15 +67,28 @@ class FakeChat final : public LaunchActions::Chat {
   std::vector<QString>& calls_;
 };
 
+class FakeAccount final : public LaunchActions::Account {
+ public:
+  explicit FakeAccount(std::vector<QString>& calls) : calls_(calls) {}
+  void runPlanTest() override { calls_.push_back("plantest"); }
+  void writeOAuthPages(const QString& folder) override { calls_.push_back("oauth " + folder); }
+  void startSignIn() override { calls_.push_back("signin"); }
+
+ private:
+  std::vector<QString>& calls_;
+};
+
 class ServiceActions final : public test::SteppedActions {
  public:
   void setLightAppearance(bool) override {}
   void openEditorWindow() override {}
   Live* live() override { return withServices ? &fakeLive : nullptr; }
   Chat* chat() override { return withServices ? &fakeChat : nullptr; }
+  Account* account() override { return withServices ? &fakeAccount : nullptr; }
   bool withServices = true;
   FakeLive fakeLive{calls};
   FakeChat fakeChat{calls};
+  FakeAccount fakeAccount{calls};
 };
 
 using LiveLaunchRowsTest = test::SwitcherTest;
@@ -103,6 +116,11 @@ TEST_F(LiveLaunchRowsTest, RowsReachTheServicesInTheirOrder) {
       {"recordlab;livefail=twitch;livedemo", {"demochat", failText, "selfcheck"}},
       {"livetest=rtmp://127.0.0.1/live", {}},
       {"demo;recordlab", {"[deneme] demo: bu sürümde yok", "selfcheck"}},
+      {"plantest", {"plantest"}},
+      {"oauthpages=/tmp/sayfalar", {"oauth /tmp/sayfalar"}},
+      {"oauthpages", {}},  // no folder: nothing written anywhere
+      {"accountlink", {"signin"}},
+      {"accountlink;livedemo;oauthpages=/tmp/o;plantest", {"plantest", "oauth /tmp/o", "signin", "demochat"}},
   };
   for (const Case& c : cases) {
     ServiceActions actions;
@@ -116,8 +134,12 @@ TEST_F(LiveLaunchRowsTest, WithoutTheServicesEachRowSaysSo) {
   Switcher& sw = start();
   ServiceActions actions;
   actions.withServices = false;
-  applyLaunchOptions(parseUiSnapshotOptions("livedemo;livefake;recordlab;kickchat=kanal;eventdemo=follow:x"), sw, actions);
-  const std::vector<QString> want = {"[deneme] eventdemo: bu sürümde yok", "[deneme] livedemo: bu sürümde yok",
+  applyLaunchOptions(parseUiSnapshotOptions("livedemo;livefake;recordlab;kickchat=kanal;eventdemo=follow:x;"
+                                            "accountlink;oauthpages=/tmp/o;plantest"),
+                     sw, actions);
+  const std::vector<QString> want = {"[deneme] plantest: bu sürümde yok", "[deneme] oauthpages: bu sürümde yok",
+                                     "[deneme] accountlink: bu sürümde yok",
+                                     "[deneme] eventdemo: bu sürümde yok", "[deneme] livedemo: bu sürümde yok",
                                      "[deneme] livefake: bu sürümde yok", "[deneme] recordlab: bu sürümde yok",
                                      "[deneme] kickchat: bu sürümde yok"};
   EXPECT_EQ(actions.calls, want);

@@ -210,6 +210,13 @@ TEST_F(ModerationViews, ComposerKeepsTextWithinTheLimitAndSendsOnlyWhenItCan) {
   composer.field()->setText(QString(111, QLatin1Char('a')));
   EXPECT_FALSE(composer.counter()->isHidden());
   EXPECT_EQ(composer.counter()->text(), QStringLiteral("29"));
+  // The count's digits sit in equal cells: "11" takes the room of "88".
+  composer.field()->setText(QString(129, QLatin1Char('a')));
+  ASSERT_EQ(composer.counter()->text(), QStringLiteral("11"));
+  const int narrowDigits = composer.counter()->sizeHint().width();
+  composer.field()->setText(QString(112, QLatin1Char('a')));
+  ASSERT_EQ(composer.counter()->text(), QStringLiteral("28"));
+  EXPECT_EQ(composer.counter()->sizeHint().width(), narrowDigits);
   composer.field()->setText(QString(300, QLatin1Char('b')));
   EXPECT_EQ(composer.field()->text().size(), 140);
 

@@ -3,11 +3,13 @@
 #include "chat/moderation/views/ModerationControls.h"
 #include "live/platforms/PlatformRequest.h"
 #include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/SpinRing.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace pellavo {
 
@@ -45,6 +49,27 @@ class FieldWell : public QWidget {
 
  private:
   ChatSender& sender_;
+};
+
+// The remaining-characters counter: digits in equal cells, so the field
+// beside it does not shift as the count changes.
+class DigitLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(gfx::digitTextWidth(font(), text()))), int(std::ceil(metrics.height())));
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    gfx::drawDigitText(p, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, text());
+  }
 };
 
 }  // namespace
@@ -111,7 +136,7 @@ ChatComposer::ChatComposer(ChatSender& sender, bool compact, QWidget* parent)
   field_->setFrame(false);
   field_->setFont(gfx::uiFont(compact ? 11.5 : 12.5));
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-  counter_ = new QLabel(well_);
+  counter_ = new DigitLabel(well_);
   counter_->setFont(gfx::uiFont(10.5));
   inWell->addWidget(field_, 1);
   inWell->addWidget(counter_);

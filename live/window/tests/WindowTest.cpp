@@ -193,6 +193,26 @@ TEST(LiveWindow, DirectivesStageSheetsTabsAndTheSettingsPopover) {
     EXPECT_EQ(view->tab(), c.tab);
     EXPECT_GE(f.chatConnects, 1);  // every appearance connects the accounts' chats
   }
+  // "twitchcode" stages Twitch's device sign-in for its card, only on the Twitch sheet of an account without a token.
+  struct CodeCase {
+    const char* platform;
+    bool signedIn;
+    bool staged;
+  };
+  for (const CodeCase& c : {CodeCase{"twitch", false, true}, CodeCase{"twitch", true, false}, CodeCase{"kick", false, false}}) {
+    WindowFixture codeFixture;
+    PlatformAccount& twitch = codeFixture.lc->account(Platform::twitch);
+    if (c.signedIn) twitch.setToken(OAuthToken{QStringLiteral("t"), QStringLiteral("r"), QDateTime::currentDateTimeUtc().addSecs(600)});
+    auto view = codeFixture.window({{QStringLiteral("liveopen"), QString::fromLatin1(c.platform)},
+                                    {QStringLiteral("twitchcode"), QStringLiteral("WXYZ-1234")}});
+    view->show();
+    SCOPED_TRACE(std::string(c.platform) + (c.signedIn ? " signed in" : ""));
+    EXPECT_EQ(twitch.busy(), c.staged);
+    EXPECT_EQ(twitch.deviceCode(), c.staged ? std::optional<QString>(QStringLiteral("WXYZ-1234")) : std::nullopt);
+    EXPECT_EQ(twitch.deviceURL(), c.staged ? std::optional<QUrl>(QUrl(QStringLiteral("https://www.twitch.tv/activate")))
+                                           : std::nullopt);
+  }
+
   WindowFixture f;
   LiveCenterView::Parts parts = f.parts();
   parts.settingsPanel = [](QWidget* parent) { return new QWidget(parent); };

@@ -1,4 +1,5 @@
 #include "studio/compositor/QuadRenderer.h"
+#include "studio/compositor/lab/GlExperiments.h"
 #include "studio/compositor/lab/LabMeasures.h"
 #include "studio/compositor/lab/LabModes.h"
 #include "studio/compositor/lab/Probes.h"
@@ -76,10 +77,7 @@ VariantKind variantKind(const QString& variant) {
   return VariantKind::unknown;
 }
 
-int submit(const Out& out) {
-  out(noGL(QStringLiteral("submit")));
-  return 1;
-}
+int submit(const Out& out) { return glSubmit(out); }
 
 int poolReuse(const Out& out) {
   auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
@@ -146,8 +144,7 @@ int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out) {
 int variantMemory(const QString& variant, const Out& out) {
   switch (variantKind(variant)) {
     case VariantKind::needsGL:
-      out(noGL(variant));
-      return 1;
+      return glVariantMemory(variant, out);
     case VariantKind::unknown:
       // A mistyped variant measures nothing; saying so with success would hide it.
       out(localized("kip?"));

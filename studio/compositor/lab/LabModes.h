@@ -1,8 +1,8 @@
 #pragma once
 // The lab's experiments and parity checks in their Linux forms. Each prints
-// its lines through `out` and gives the process's exit status. What needs
-// the engine's GL path, which the lab does not drive yet, says so and gives 1;
-// nothing prints a number it did not measure.
+// its lines through `out` and gives the process's exit status. The GL
+// experiments run on a GL device of the lab's own; what has no measure here
+// says so, and nothing prints a number it did not measure.
 
 #include "studio/model/StudioScene.h"
 
@@ -16,13 +16,13 @@ namespace pellavo::lab {
 
 using Out = std::function<void(const QString&)>;
 
-// `submit`: the cost of handing GL work over; there is no GL path.
+// `submit`: the processor cost of handing GL work over, per texture set-up.
 int submit(const Out& out);
 // `poolreuse`: whether the picture pool hands the same memory back.
 int poolReuse(const Out& out);
 // `cimem`: the memory footprint after each step of the picture path.
 int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out);
-// `rpmem <variant>`: what one object of the picture path costs in memory.
+// `rpmem <variant>`: what one object of the picture path or the GL path costs in memory.
 int variantMemory(const QString& variant, const Out& out);
 // `quadmem [seconds]`: memory of the quad path over a run at 30 frames a second.
 int quadMemory(const std::vector<StudioScene>& scenes, double seconds, const Out& out);
@@ -37,6 +37,7 @@ int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, co
 // The run length of `quadmem`: the number given, else 20 s.
 double quadMemorySeconds(const std::optional<QString>& word);
 
+// `needsGL`: measured on a GL device of the lab's own.
 enum class VariantKind { measured, needsGL, unknown };
 VariantKind variantKind(const QString& variant);
 

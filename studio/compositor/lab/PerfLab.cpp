@@ -244,10 +244,11 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   const bool hasArgument = at + 1 < args.size() && !args[at + 1].startsWith(QStringLiteral("--"));
 
   const QString next = hasArgument ? args[at + 1] : QString();
-  // Background kits compare the CPU path with the GL path, which this build
-  // does not have; that check reads no scenes.
+  // Background kits compare their CPU drawing with their GL drawing; until
+  // the studio has background kits there is nothing to compare. That check
+  // reads no scenes.
   if (hasArgument && *word == QStringLiteral("bgparity")) {
-    context.out(localized("parite: GL yolu bu yapıda yok, karşılaştırılan bir şey yok"));
+    context.out(localized("parite: arka plan kitleri henüz yok (hareketli arka plan kitleriyle gelecek), karşılaştırılan bir şey yok"));
     return 1;
   }
   const auto scenes = readScenes(context.scenesPath.value_or(defaultScenesPath()));

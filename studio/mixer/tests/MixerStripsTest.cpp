@@ -2,6 +2,8 @@
 // channel's processor and the saved mixer settings, and the strips follow
 // the engine's state.
 
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AmountPopover.h"
 #include "studio/mixer/ChannelStrip.h"
@@ -196,6 +198,14 @@ TEST_F(MixerPulse, ListenHelpFollowsTheHeadphonesAndTheInputMenuItsRules) {
   EXPECT_TRUE(oneStrip.inputMenu()->isHidden());
   EXPECT_FALSE(twoStrip.inputMenu()->isHidden());
   EXPECT_EQ(twoStrip.inputMenu()->text(), QStringLiteral("Giriş 1+2"));
+  // Its text colour follows an appearance change while the strip is shown.
+  const Appearance before = StudioAppearance::shared().appearance();
+  for (const Appearance a : {Appearance::light, Appearance::dark}) {
+    StudioAppearance::shared().setAppearance(a);
+    EXPECT_TRUE(twoStrip.inputMenu()->styleSheet().contains(Palette::secondary(a).name(QColor::HexArgb)))
+        << twoStrip.inputMenu()->styleSheet().toStdString();
+  }
+  StudioAppearance::shared().setAppearance(before);
   twoStrip.inputMenu()->menu()->actions()[2]->trigger();  // [0] is the section title
   EXPECT_EQ(two->settings().inputMode, 1);
   EXPECT_EQ(saved(two->id)->inputMode, 1);

@@ -1,0 +1,16 @@
+#pragma once
+// The lab's experiments on the GL path (a GL device of their own, whatever
+// the start-up choice): `submit` and the GL variants of `rpmem`. Each prints
+// through `out` and gives the exit status; a device that cannot be made or a
+// kernel that does not compile is said and gives 1.
+
+#include "studio/compositor/lab/LabModes.h"
+
+namespace pellavo::lab {
+
+// The processor time of one frame's GL work, per texture set-up, over 300 frames.
+int glSubmit(const Out& out);
+// What one GL object costs in memory: "<variant>: +N MB".
+int glVariantMemory(const QString& variant, const Out& out);
+
+}  // namespace pellavo::lab

@@ -67,9 +67,6 @@ struct LiveEncoder::Rendition {
   }
 };
 
-// Posts the audio engine's clock update to the main thread.
-void scheduleAudioClockUpdate();
-
 // 90 kHz: the presentation time scale of the video.
 inline constexpr int64_t kVideoTimescale = 90000;
 inline constexpr int kSampleRate = 48000;

@@ -105,8 +105,8 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   void applyBitrate(Rendition& r, int kbps);
   void encodeVideo(const PixelBufferRef& picture, double time);
   // The rate gate, the in-flight cap and the climb back after congestion;
-  // true when the rendition takes the picture at `pts`.
-  bool admits(Rendition& r, int64_t pts);
+  // true when the rendition takes the picture in frame slot `slot`.
+  bool admits(Rendition& r, int64_t slot);
   void submit(const PixelBufferRef& input, int64_t pts, const RenditionPtr& r);
   PixelBufferRef toNv12(const PixelBufferRef& picture);
   void frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets);

@@ -2,6 +2,7 @@
 
 #include "audio/devices/PulseServer.h"
 #include "audio/engine/AudioCenter.h"
+#include "audio/tap/LiveAudioTap.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
@@ -72,6 +73,13 @@ void AudioCenter::start() {
   PulseServer::shared().setListener([life, this] {
     onMain([life, this] {
       if (life.lock()) scheduleRefresh();
+    });
+  });
+  // A stream or a recording that starts reading the program's sound while no
+  // device runs the mix needs the clock; so does the last one leaving.
+  LiveAudioTap::shared().setActivityListener([life, this] {
+    onMain([life, this] {
+      if (life.lock()) updateClock();
     });
   });
   refreshDevices();

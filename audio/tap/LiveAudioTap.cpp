@@ -17,23 +17,48 @@ void LiveAudioTap::write(const float* samples, int64_t n) {
   for (const Reader& reader : *readers) reader.ring->write(samples, n);
 }
 
+void LiveAudioTap::setActivityListener(std::function<void()> listener) {
+  std::lock_guard guard(listenerLock_);
+  listener_ = std::move(listener);
+}
+
+void LiveAudioTap::notifyActivity() {
+  std::function<void()> listener;
+  {
+    std::lock_guard guard(listenerLock_);
+    listener = listener_;
+  }
+  if (listener) listener();
+}
+
 int LiveAudioTap::addReader() {
   auto ring = std::make_shared<AudioRing>(kSeconds, 48000);
-  std::lock_guard guard(lock_);
-  const int id = nextID_++;
-  list_.push_back(Reader{id, std::move(ring)});
-  readers_.set(list_);
-  active_.store(true, std::memory_order_release);
+  int id = 0;
+  bool first = false;
+  {
+    std::lock_guard guard(lock_);
+    id = nextID_++;
+    first = list_.empty();
+    list_.push_back(Reader{id, std::move(ring)});
+    readers_.set(list_);
+    active_.store(true, std::memory_order_release);
+  }
+  if (first) notifyActivity();
   return id;
 }
 
 void LiveAudioTap::removeReader(int id) {
-  std::lock_guard guard(lock_);
-  const auto it = std::find_if(list_.begin(), list_.end(), [id](const Reader& r) { return r.id == id; });
-  if (it == list_.end()) return;
-  list_.erase(it);
-  active_.store(!list_.empty(), std::memory_order_release);
-  readers_.set(list_);
+  bool last = false;
+  {
+    std::lock_guard guard(lock_);
+    const auto it = std::find_if(list_.begin(), list_.end(), [id](const Reader& r) { return r.id == id; });
+    if (it == list_.end()) return;
+    list_.erase(it);
+    last = list_.empty();
+    active_.store(!last, std::memory_order_release);
+    readers_.set(list_);
+  }
+  if (last) notifyActivity();
 }
 
 AudioRing* LiveAudioTap::ringOf(int id) const {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,13 @@ class LiveAudioTap {
 
   bool active() const { return active_.load(std::memory_order_acquire); }
 
+  // Called on the reader's thread, outside the tap's locks, whenever the first
+  // reader joins or the last one leaves: the audio engine must then start or
+  // stop the clock that runs the mix when no device does. Whoever reads the
+  // tap (stream, recording, self-test) gets the program's sound this way,
+  // without having to know about the engine.
+  void setActivityListener(std::function<void()> listener);
+
  private:
   struct Reader {
     int id = 0;
@@ -50,6 +58,7 @@ class LiveAudioTap {
 
   // Under lock_.
   AudioRing* ringOf(int id) const;
+  void notifyActivity();
 
   std::atomic<bool> active_{false};
   RtSlot<Readers> readers_{Readers{}};
@@ -58,6 +67,8 @@ class LiveAudioTap {
   std::mutex lock_;
   Readers list_;  // the readers' copy of what readers_ holds
   int nextID_ = 1;
+  std::mutex listenerLock_;
+  std::function<void()> listener_;
 };
 
 }  // namespace pellavo

@@ -5,26 +5,15 @@
 #include "output/recorder/LiveRecorder.h"
 #include "output/settings/OutputSettings.h"
 #include "audio/tap/LiveAudioTap.h"
-#include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "support/LogLine.h"
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
 
 namespace pellavo {
 
 namespace {
-
-std::mutex& updaterLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::function<void()>& updater() {
-  static std::function<void()> fn;
-  return fn;
-}
 
 // A queue must not be destroyed by its own thread (it cannot join itself);
 // another thread waits for it instead.
@@ -38,20 +27,6 @@ void releaseQueue(std::unique_ptr<SerialQueue> queue) {
 }
 
 }  // namespace
-
-void LiveEncoder::setAudioClockUpdater(std::function<void()> update) {
-  std::lock_guard guard(updaterLock());
-  updater() = std::move(update);
-}
-
-void scheduleAudioClockUpdate() {
-  std::function<void()> fn;
-  {
-    std::lock_guard guard(updaterLock());
-    fn = updater();
-  }
-  if (fn) onMain(std::move(fn));
-}
 
 std::shared_ptr<LiveEncoder> LiveEncoder::create(std::vector<Settings> plan) {
   if (plan.empty()) plan.push_back(Settings{1920, 1080, OutputRate::fps(), 6000, 160});
@@ -170,8 +145,8 @@ void LiveEncoder::teardownOnQueue() {
   if (audioReader_ != 0) {
     LiveAudioTap::shared().removeReader(audioReader_);
     audioReader_ = 0;
-    scheduleAudioClockUpdate();
   }
+  drainAudio();
   for (const auto& r : outs_) closeSession(*r);
   outs_.clear();
   portrait_ = false;

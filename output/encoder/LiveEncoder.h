@@ -89,10 +89,6 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   // The x264 speed preset for a rendition: faster presets for larger and faster renditions.
   static QString presetFor(const Settings& settings);
 
-  // Run on the main thread after the encoder starts or ends pulling sound, so
-  // the audio engine can start or stop its own clock. Set once by the application.
-  static void setAudioClockUpdater(std::function<void()> update);
-
  private:
   class VideoSession;
   struct Rendition;
@@ -109,8 +105,8 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   void applyBitrate(Rendition& r, int kbps);
   void encodeVideo(const PixelBufferRef& picture, double time);
   // The rate gate, the in-flight cap and the climb back after congestion;
-  // true when the rendition takes the picture at `pts`.
-  bool admits(Rendition& r, int64_t pts);
+  // true when the rendition takes the picture in frame slot `slot`.
+  bool admits(Rendition& r, int64_t slot);
   void submit(const PixelBufferRef& input, int64_t pts, const RenditionPtr& r);
   PixelBufferRef toNv12(const PixelBufferRef& picture);
   void frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets);
@@ -123,6 +119,9 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   void startAudioPull();
   void pumpAudio();
   void encodeAudio();
+  void sendAac(const std::vector<EncodedPacket>& packets);
+  // Sends what the AAC encoder still holds; its stream ends there.
+  void drainAudio();
 
   const std::vector<Settings> plan_;
   // Declared first among the state so that it is destroyed last.

@@ -6,7 +6,6 @@
 #include "output/encoder/LiveEncoderParts.h"
 #include "output/recorder/LiveRecorder.h"
 #include "audio/tap/LiveAudioTap.h"
-#include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "support/LogLine.h"
 
@@ -34,8 +33,8 @@ bool LiveEncoder::openAudio() {
 }
 
 void LiveEncoder::startAudioPull() {
+  // Joining the tap is what makes the audio engine run its mix when no device does.
   audioReader_ = LiveAudioTap::shared().addReader();
-  scheduleAudioClockUpdate();
   std::weak_ptr<LiveEncoder> weakSelf = weak_from_this();
   audioTimer_ = queue_->every(0.040, [weakSelf] {
     if (auto self = weakSelf.lock()) self->pumpAudio();
@@ -77,6 +76,10 @@ void LiveEncoder::encodeAudio() {
   }
   std::vector<EncodedPacket> packets;
   if (!aac_->encode(chunk_.data(), kChunkFrames, position - aacBase_, packets)) return;
+  sendAac(packets);
+}
+
+void LiveEncoder::sendAac(const std::vector<EncodedPacket>& packets) {
   // The encoder's priming: its first packets hold only the delay before the sound.
   const int64_t priming = aac_->initialPadding();
   for (const EncodedPacket& packet : packets) {
@@ -87,6 +90,15 @@ void LiveEncoder::encodeAudio() {
     const QByteArray body = flv::audioPacket(packet.data);
     for (const auto& sink : sinks_) sink->sendAudio(timestamp, body);
   }
+}
+
+void LiveEncoder::drainAudio() {
+  if (!aac_ || !aacRunning_) return;
+  aacRunning_ = false;
+  // The last chunks still sit in the encoder's look-ahead: they are the end
+  // of the sound and go out like every other packet.
+  std::vector<EncodedPacket> packets;
+  if (aac_->flush(packets)) sendAac(packets);
 }
 
 }  // namespace pellavo

@@ -52,7 +52,7 @@ struct LiveEncoder::Rendition {
   int inFlight = 0;
   int64_t encoded = 0;
   int64_t skipped = 0;
-  double lastPts = -1;
+  int64_t lastSlot = -1;  // the frame-grid slot of the last picture taken
   int kbps = 0;
   double lastChange = 0;
   bool forceKey = false;
@@ -66,9 +66,6 @@ struct LiveEncoder::Rendition {
     return false;
   }
 };
-
-// Posts the audio engine's clock update to the main thread.
-void scheduleAudioClockUpdate();
 
 // 90 kHz: the presentation time scale of the video.
 inline constexpr int64_t kVideoTimescale = 90000;

@@ -105,11 +105,21 @@ void LiveEncoder::pushVideo(PixelBufferRef picture, double time) {
 }
 
 void LiveEncoder::encodeVideo(const PixelBufferRef& picture, double time) {
-  const int64_t pts = std::max<int64_t>(0, std::llround((time - start_) * kVideoTimescale));
+  const double elapsed = std::max(0.0, time - start_);
   const bool portrait = picture->width() < picture->height();
   std::vector<RenditionPtr> takers;
-  for (const auto& r : outs_)
-    if (r->settings.portrait() == portrait && admits(*r, pts)) takers.push_back(r);
+  std::vector<int64_t> times;
+  for (const auto& r : outs_) {
+    if (r->settings.portrait() != portrait) continue;
+    // Each picture takes the nearest slot of the rendition's frame grid: a
+    // late picture and the punctual one after it would otherwise land closer
+    // than a frame apart, which a receiver on the frame grid reads as time
+    // going back. A slot already taken turns the picture away.
+    const int64_t slot = std::llround(elapsed * r->settings.fps);
+    if (!admits(*r, slot)) continue;
+    takers.push_back(r);
+    times.push_back(slot * kVideoTimescale / r->settings.fps);
+  }
   if (takers.empty()) return;
   // A picture that only one rendition of another size takes goes to it in
   // BGRA: its session reduces it and converts at the rendition's size, which
@@ -119,7 +129,7 @@ void LiveEncoder::encodeVideo(const PixelBufferRef& picture, double time) {
                       (only.width != picture->width() || only.height != picture->height());
   PixelBufferRef input = direct ? picture : toNv12(picture);
   if (!input) return;
-  for (const auto& r : takers) submit(input, pts, r);
+  for (size_t i = 0; i < takers.size(); ++i) submit(input, times[i], takers[i]);
 }
 
 PixelBufferRef LiveEncoder::toNv12(const PixelBufferRef& picture) {
@@ -133,13 +143,13 @@ PixelBufferRef LiveEncoder::toNv12(const PixelBufferRef& picture) {
   return out;
 }
 
-bool LiveEncoder::admits(Rendition& r, int64_t pts) {
+bool LiveEncoder::admits(Rendition& r, int64_t slot) {
   if (!r.session) return false;
   const int fps = r.settings.fps;
-  // Rate gate: a rendition slower than the pictures takes only the ones it needs.
-  const double t = static_cast<double>(pts) / kVideoTimescale;
-  if (r.lastPts >= 0 && t - r.lastPts < 0.75 / fps) return false;
-  r.lastPts = t;
+  // Rate gate: a rendition slower than the pictures takes only the ones it
+  // needs, one per slot, and its times only move forward.
+  if (slot <= r.lastSlot) return false;
+  r.lastSlot = slot;
 
   const int cap = r.encoded < fps ? 12 : 4;
   if (r.inFlight > cap) {

@@ -45,12 +45,6 @@ QString dynamicUsage() {
   return localized("kullanım: --livetest-dyn <sunucu,sunucu,sunucu> <anahtar,anahtar,anahtar ya da ->");
 }
 
-QString verticalUsage() {
-  return localized(
-      "kullanım: --livetest-dikey <yatay sunucu> <dikey sunucu> <anahtar ya da -> <saniye, 1 ile 86400 arası> "
-      "<resim klasörü>");
-}
-
 // What is wrong with the destinations, if anything. Addresses are named by
 // their place in the list: one may carry a key.
 std::optional<LiveTestUsage> checkDestinations(const QStringList& servers, const QStringList& keys) {
@@ -68,6 +62,12 @@ std::optional<LiveTestUsage> checkDestinations(const QStringList& servers, const
 
 }  // namespace
 
+QString verticalLiveTestUsage() {
+  return localized(
+      "kullanım: --livetest-dikey <yatay sunucu> <dikey sunucu> <anahtar ya da -> <saniye, 1 ile 86400 arası> "
+      "<en az 11 .jpg ya da .png resimli klasör>");
+}
+
 LiveTestRequest parseLiveTest(const QStringList& args, int fps, const EnvironmentLookup& env) {
   const qsizetype dyn = args.indexOf(QStringLiteral("--livetest-dyn"));
   if (dyn >= 0 && dyn + 2 < args.size()) {
@@ -83,7 +83,7 @@ LiveTestRequest parseLiveTest(const QStringList& args, int fps, const Environmen
     const QString key = args[v + 3] == QLatin1String("-") ? env(kLiveTestKeysVariable).value_or(QString()) : args[v + 3];
     LiveTestVertical run{args[v + 1], args[v + 2], key, 10, args[v + 5]};
     const auto seconds = parseSeconds(args[v + 4]);
-    if (!seconds) return LiveTestUsage{verticalUsage()};
+    if (!seconds) return LiveTestUsage{verticalLiveTestUsage()};
     run.seconds = *seconds;
     if (auto wrong = checkDestinations({run.landscapeServer, run.portraitServer}, {run.key})) return *wrong;
     return run;
@@ -92,7 +92,7 @@ LiveTestRequest parseLiveTest(const QStringList& args, int fps, const Environmen
   const qsizetype i = args.indexOf(QStringLiteral("--livetest"));
   if (i < 0 || i + 3 >= args.size()) {
     if (dyn >= 0) return LiveTestUsage{dynamicUsage(), 2};
-    if (v >= 0) return LiveTestUsage{verticalUsage(), 2};
+    if (v >= 0) return LiveTestUsage{verticalLiveTestUsage(), 2};
     if (i >= 0) return LiveTestUsage{usage(), 2};
     return std::monostate{};
   }

@@ -63,6 +63,10 @@ std::optional<QString> processEnvironment(const char* name);
 // more than blanks; the duration a number of seconds in the allowed span.
 LiveTestRequest parseLiveTest(const QStringList& arguments, int fps, const EnvironmentLookup& env = processEnvironment);
 
+// The dual-orientation run's usage line; it names what the picture folder needs.
+inline constexpr int kVerticalLiveTestPictures = 11;
+QString verticalLiveTestUsage();
+
 // One argument split at "," with empty items dropped; items are not trimmed.
 QStringList splitList(const QString& argument);
 

@@ -163,7 +163,12 @@ struct AudioEncoder::Impl {
 };
 
 AudioEncoder::AudioEncoder(const AudioEncoderConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {}
-AudioEncoder::~AudioEncoder() = default;
+AudioEncoder::~AudioEncoder() {
+  // Closing an encoder that still holds frames loses them with a warning; a
+  // stream nobody drained has no use for its tail, so it is dropped quietly.
+  std::vector<EncodedPacket> dropped;
+  if (impl_->context) (void)flush(dropped);
+}
 
 Result<std::unique_ptr<AudioEncoder>> AudioEncoder::create(const AudioEncoderConfig& config) {
   std::unique_ptr<AudioEncoder> encoder(new AudioEncoder(config));
@@ -232,6 +237,9 @@ Result<void> AudioEncoder::flush(std::vector<EncodedPacket>& out) {
 }
 
 Result<void> AudioEncoder::reset() {
+  // The old stream's tail has nowhere to go: it is dropped quietly.
+  std::vector<EncodedPacket> dropped;
+  if (impl_->context) (void)flush(dropped);
   impl_->context.reset();
   return open();
 }

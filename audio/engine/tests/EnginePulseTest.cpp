@@ -333,5 +333,30 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
   EXPECT_TRUE(center.channel(QStringLiteral("desktop.monitor")));
 }
 
+// With neither the virtual microphone nor a monitor device, only the mix
+// clock can run the mix: it must start as soon as someone reads the program's
+// sound (a stream, a recording) and stop when the last reader leaves.
+TEST_F(EnginePulse, AReaderOfTheProgramStartsTheMixWhenNoDevicePlaysIt) {
+  AudioCenter& center = startEngine();
+  center.setMonitorUIDText(QString());
+  ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }, 5));
+  ASSERT_TRUE(center.needsClock());
+  ASSERT_FALSE(center.clock().running());
+
+  auto camera = std::make_shared<AudioInput>();
+  center.addSourceAudio(QStringLiteral("av:clock"), QStringLiteral("Kamera"), camera);
+  ToneFeeder feeder(camera, 1000, 0.25);
+  const int reader = LiveAudioTap::shared().addReader();
+  EXPECT_TRUE(test::waitUntil([&] { return center.clock().running(); }, 5));
+  // Half a second of program, read as the encoder does, as it falls due.
+  ASSERT_TRUE(test::waitUntil([&] { return LiveAudioTap::shared().available(reader) >= 24000; }, 10));
+  std::vector<float> stream(2 * 24000);
+  LiveAudioTap::shared().read(reader, stream.data(), 24000);
+  LiveAudioTap::shared().removeReader(reader);
+  EXPECT_NEAR(steadyTone(stream.data() + 2 * 12000, 12000, 1000), 0.25, 0.03);
+  EXPECT_TRUE(test::waitUntil([&] { return !center.clock().running(); }, 5));
+  center.removeSourceAudio(QStringLiteral("av:clock"));
+}
+
 }  // namespace
 }  // namespace pellavo

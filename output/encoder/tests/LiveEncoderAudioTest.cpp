@@ -69,6 +69,13 @@ TEST(LiveEncoderAudio, AacDecodesBackToTheToneOnTime) {
 
   const auto audio = sink->audio();
   ASSERT_GE(audio.size(), 140u);
+  // Closing drains the encoder: the chunks it held back go out too, so every
+  // chunk written is sent, each 1024 samples after the one before.
+  EXPECT_GE(audio.size(), static_cast<size_t>(n / 1024));
+  for (size_t i = 1; i < audio.size(); ++i) {
+    const uint32_t gap = audio[i].timestamp - audio[i - 1].timestamp;
+    EXPECT_TRUE(gap == 21 || gap == 22) << i << ": " << gap;
+  }
   // The priming packet is not sent: the first one is the sound of sample 0.
   EXPECT_EQ(audio[0].timestamp, 0u);
   EXPECT_EQ(audio[1].timestamp, 21u);

@@ -129,6 +129,40 @@ TEST(LiveEncoderRate, RateGateTakesWhatTheRenditionNeeds) {
   encoder->close();
 }
 
+// Pictures come late now and then (a busy machine), sometimes twice in one
+// frame interval, once even with a time before the last one: what is sent sits
+// on the rendition's frame grid, one picture per slot, and never goes back.
+TEST(LiveEncoderRate, LatePicturesKeepToTheFrameGridAndNeverGoBack) {
+  FakeMediaClock clock;
+  auto sink = std::make_shared<RecordingSink>();
+  auto encoder = LiveEncoder::create({{320, 180, 30, 600, 128}});
+  ASSERT_TRUE(encoder->start({{sink}}, nullptr));
+  const double t0 = encoder->clockStart();
+  struct Picture {
+    double ms;  // after the start
+    bool taken;
+  };
+  const Picture pictures[] = {
+      {0, true},     {33.4, true},  {66.7, true},
+      {118, true},   // 18 ms late: the nearest slot is the next one (133 ms)
+      {133.4, false},  // its own slot is taken
+      {166.7, true}, {170, false},  // twice in one interval
+      {150, false},  // a time before the last picture's
+      {200, true},   {249, true},  // late by half a frame: the slot of 233 ms
+      {266.7, true},
+  };
+  int i = 0;
+  for (const Picture& p : pictures) encoder->pushVideo(testPicture(320, 180, i++), t0 + p.ms / 1000);
+  encoder->stop();
+  const auto video = sink->video();
+  int taken = 0;
+  for (const Picture& p : pictures) taken += p.taken ? 1 : 0;
+  ASSERT_EQ(video.size(), size_t(taken));
+  const std::vector<uint32_t> expected = {0, 33, 67, 133, 167, 200, 233, 267};
+  for (size_t k = 0; k < video.size(); ++k) EXPECT_EQ(video[k].timestamp, expected[k]) << k;
+  encoder->close();
+}
+
 TEST(LiveEncoderRate, PortraitPicturesGoToPortraitRenditions) {
   FakeMediaClock clock;
   auto wide = std::make_shared<RecordingSink>();

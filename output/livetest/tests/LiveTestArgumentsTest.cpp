@@ -168,7 +168,7 @@ TEST(LiveTestArguments, ChoosesTheDualOrientationRun) {
 
   const QString usage = localized(
       "kullanım: --livetest-dikey <yatay sunucu> <dikey sunucu> <anahtar ya da -> <saniye, 1 ile 86400 arası> "
-      "<resim klasörü>");
+      "<en az 11 .jpg ya da .png resimli klasör>");
   struct Case {
     QStringList args;
     QString text;

@@ -173,8 +173,9 @@ StudioScene verticalLiveTestScene() {
 int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const QStringList names = verticalLiveTestPictures(run.folder);
-  if (names.size() < 11) {
-    out(localized("kare yok"));
+  if (names.size() < kVerticalLiveTestPictures) {
+    out(localized("kare yok: klasörde %lld resim var", static_cast<long long>(names.size())));
+    out(verticalLiveTestUsage());
     return 1;
   }
   const int fps = OutputRate::fps();

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <optional>
 
 namespace pellavo {
 namespace {
@@ -77,7 +78,9 @@ TEST(VerticalLiveTest, TenPicturesAreNotEnough) {
   Lines lines;
   const LiveTestVertical run{"rtmp://127.0.0.1:1/live", "rtmp://127.0.0.1:1/live2", "k", 1, dir.path()};
   EXPECT_EQ(runVerticalLiveTest(run, lines.printer()), 1);
-  EXPECT_EQ(lines.all(), QStringList{"kare yok"});
+  // The count found, then the usage line, which says how many are needed.
+  EXPECT_EQ(lines.all(), (QStringList{"kare yok: klasörde 10 resim var", verticalLiveTestUsage()}));
+  EXPECT_TRUE(verticalLiveTestUsage().contains("en az 11 .jpg ya da .png"));
 }
 
 // Without a way to draw a scene, the output layer cannot make this run.
@@ -109,9 +112,29 @@ void checkRecording(const QString& path, const Recording& expected) {
   EXPECT_TRUE(decode.err.isEmpty()) << decode.err.constData();
   EXPECT_GT(decode.out.trimmed().toInt(), 30);
 
+  // Neither the sound nor the pictures ever step back, however busy the machine.
   std::vector<uint32_t> keyframes;
-  for (const FlvTag& t : readFlv(path))
+  std::optional<uint32_t> lastAudio, lastVideo;
+  int audioPackets = 0, backwards = 0;
+  for (const FlvTag& t : readFlv(path)) {
+    if (t.sequenceHeader()) continue;
+    std::optional<uint32_t>& last = t.isAudio() ? lastAudio : lastVideo;
+    if (!t.isAudio() && !t.isVideoFrame()) continue;
+    if (last && t.timestamp < *last) {
+      ++backwards;
+      ADD_FAILURE() << (t.isAudio() ? "audio" : "video") << " steps back from " << *last << " to " << t.timestamp;
+    }
+    last = t.timestamp;
+    if (t.isAudio()) ++audioPackets;
     if (t.isVideoFrame() && t.keyframe()) keyframes.push_back(t.timestamp);
+  }
+  EXPECT_EQ(backwards, 0);
+  // A receiver that decodes onto the frame grid (the ffmpeg tool's null
+  // output) sees every picture and sound in its own place.
+  const auto decoded = runTool("ffmpeg", {"-v", "warning", "-nostats", "-i", path, "-f", "null", "-"}, 120);
+  EXPECT_EQ(decoded.exitCode, 0);
+  EXPECT_FALSE(decoded.err.contains("monoton")) << decoded.err.constData();
+  EXPECT_GT(audioPackets, 100);  // the sound runs, silent as it is, all through
   ASSERT_GE(keyframes.size(), 2u);
   for (size_t i = 1; i < keyframes.size(); ++i) EXPECT_LE(keyframes[i] - keyframes[i - 1], 2000u + 20u);
 }

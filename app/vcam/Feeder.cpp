@@ -140,9 +140,17 @@ void Feeder::setOnOutputs(std::function<void(message::Outputs)> onOutputs) {
 
 void Feeder::startTimer() {
   queue_.sync([this] {
-    if (timer_) return;
+    if (timer_ || stopped_) return;
     timer_ = queue_.every(kFullInterval, [this] { sendFrame(); });
     queue_.async([this] { sendFrame(); });  // the first tick now
+  });
+}
+
+void Feeder::stop() {
+  queue_.sync([this] {
+    stopped_ = true;
+    if (timer_) queue_.cancel(timer_);
+    timer_ = 0;
   });
 }
 
@@ -200,12 +208,13 @@ void Feeder::retime() {
   const bool watched = clientWatching() != std::optional<bool>(false);
   if (watched == watchedNow_) return;
   watchedNow_ = watched;
-  if (!timer_) return;
+  if (!timer_ || stopped_) return;
   queue_.cancel(timer_);
   timer_ = queue_.every(watched ? kFullInterval : kIdleInterval, [this] { sendFrame(); });
 }
 
 void Feeder::sendFrame() {
+  if (stopped_) return;  // a tick queued before stop()
   std::shared_ptr<Binding> binding;
   {
     std::lock_guard guard(lock_);

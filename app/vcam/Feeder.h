@@ -43,8 +43,11 @@ class Feeder {
   // on (replacing an earlier binding). Main thread; waits up to `seconds`
   // (a helper greets at once; one that does not must not hold the window).
   Result<Helper> connect(const QString& socketPath, bool bind, double seconds = 0.5);
-  // Starts the send timer unless it already exists.
+  // Starts the send timer unless it already exists or the feeder was stopped.
   void startTimer();
+  // For good: cancels the send timer and waits for a running tick, so that
+  // nothing is read after it returns (the studio quits; the frame store may go).
+  void stop();
   // Drops the binding (the helper shows its placeholder).
   void unbind();
   bool bound() const;
@@ -79,6 +82,7 @@ class Feeder {
 
   // Queue only, once the timer exists.
   SerialQueue::TimerId timer_ = 0;
+  bool stopped_ = false;
   bool watchedNow_ = true;
   double checkedAt_ = 0;
   int framesSent_ = 0;

@@ -161,6 +161,20 @@ VirtualCamera::VirtualCamera(Setup setup, QObject* parent) : QObject(parent), se
   awaitTimer_ = new QTimer(this);
   awaitTimer_->setInterval(500);
   connect(awaitTimer_, &QTimer::timeout, this, &VirtualCamera::checkAwaiting);
+  // The shared camera is never destroyed, so its feeder would tick on while
+  // exit() tears down what it reads.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &VirtualCamera::shutDown);
+}
+
+void VirtualCamera::shutDown() {
+  shutDown_ = true;
+  awaitTimer_->stop();
+  awaitUntil_.reset();
+  feeder_->setOnClosed({});
+  feeder_->setOnOutputs({});
+  feeder_->stop();
+  feeder_->unbind();
 }
 
 VirtualCamera::~VirtualCamera() {
@@ -245,6 +259,7 @@ void VirtualCamera::startHelper() {
 }
 
 bool VirtualCamera::tryBind() {
+  if (shutDown_) return false;
   auto helper = feeder_->connect(socketPath(), true);
   if (!helper) return false;
   feeder_->startTimer();

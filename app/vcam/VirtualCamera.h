@@ -85,6 +85,10 @@ class VirtualCamera : public QObject {
   // Whether another program watches; none when it cannot be told.
   std::optional<bool> clientWatching() const;
 
+  // The studio quits: the feeder stops for good and the helper is let go
+  // (it shows its placeholder). Runs on the application's aboutToQuit.
+  void shutDown();
+
   Feeder& feeder() { return *feeder_; }
   // For tests: the pid of the helper holding the lock, when it is a pellavo-camera of ours.
   std::optional<pid_t> helperPid() const;
@@ -114,6 +118,7 @@ class VirtualCamera : public QObject {
   std::optional<qint64> awaitUntil_;
   bool awaitAfterRepair_ = false;
   QTimer* awaitTimer_ = nullptr;
+  bool shutDown_ = false;
 };
 
 }  // namespace pellavo

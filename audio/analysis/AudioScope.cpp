@@ -7,8 +7,8 @@
 namespace pellavo {
 
 AudioScope& AudioScope::shared() {
-  static AudioScope scope;
-  return scope;
+  static AudioScope* scope = new AudioScope;  // the mix feeds it until the process ends
+  return *scope;
 }
 
 std::shared_ptr<ScopeTap> AudioScope::makeTap() {

@@ -3,8 +3,8 @@
 namespace pellavo {
 
 GuestTalk& GuestTalk::shared() {
-  static GuestTalk talk;
-  return talk;
+  static GuestTalk* talk = new GuestTalk;  // the mix reads it until the process ends
+  return *talk;
 }
 
 void GuestTalk::update(const Level* levels, int count, int64_t frames) {

@@ -10,8 +10,8 @@
 namespace pellavo {
 
 SFX& SFX::shared() {
-  static SFX sfx;
-  return sfx;
+  static SFX* sfx = new SFX;  // the mix reads it until the process ends
+  return *sfx;
 }
 
 SFX::SFX() = default;

@@ -5,8 +5,8 @@
 namespace pellavo {
 
 VoiceFX& VoiceFX::shared() {
-  static VoiceFX fx;
-  return fx;
+  static VoiceFX* fx = new VoiceFX;  // the mix reads it until the process ends
+  return *fx;
 }
 
 std::optional<VoiceFX::Settings> VoiceFX::current() const {

@@ -7,8 +7,8 @@
 namespace pellavo {
 
 ChatFeed& ChatFeed::shared() {
-  static ChatFeed feed;
-  return feed;
+  static ChatFeed* feed = new ChatFeed;  // read by render threads until the process ends
+  return *feed;
 }
 
 void ChatFeed::push(bool notLive, const ChatMessage& message, bool demo) {

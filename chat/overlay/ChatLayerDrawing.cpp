@@ -12,8 +12,8 @@
 namespace pellavo {
 
 ChatLayerSources& ChatLayerSources::shared() {
-  static ChatLayerSources sources;
-  return sources;
+  static ChatLayerSources* sources = new ChatLayerSources;  // read by render threads until the process ends
+  return *sources;
 }
 
 QString chatEventKind(const ChatMessage::Kind& kind) {

@@ -7,8 +7,8 @@ const QString kDefaultLook = QStringLiteral("builtin:chat/kart");
 }
 
 ChatLibrary& ChatLibrary::shared() {
-  static ChatLibrary library;
-  return library;
+  static ChatLibrary* library = new ChatLibrary;  // read by render threads until the process ends
+  return *library;
 }
 
 ChatLibrary::ChatLibrary() : builtin_(builtinChatLooks()) {}

@@ -9,8 +9,8 @@
 namespace pellavo {
 
 LiveOverlay& LiveOverlay::shared() {
-  static LiveOverlay overlay;
-  return overlay;
+  static LiveOverlay* overlay = new LiveOverlay;  // read by the frame engine until the process ends
+  return *overlay;
 }
 
 void LiveOverlay::pushAlert(const ChatMessage& message) {

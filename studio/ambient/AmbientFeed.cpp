@@ -5,8 +5,8 @@
 namespace pellavo {
 
 AmbientFeed& AmbientFeed::shared() {
-  static AmbientFeed feed;
-  return feed;
+  static AmbientFeed* feed = new AmbientFeed;  // fed by the frame engine until the process ends
+  return *feed;
 }
 
 void AmbientFeed::publish(const uint8_t* bgra, int width, int height, int bytesPerRow) {

@@ -14,8 +14,8 @@
 namespace pellavo {
 
 StillImageCache& StillImageCache::shared() {
-  static StillImageCache cache;
-  return cache;
+  static StillImageCache* cache = new StillImageCache;  // read by render threads until the process ends
+  return *cache;
 }
 
 std::optional<Picture> StillImageCache::picture(const QString& path) {

@@ -6,8 +6,10 @@
 namespace pellavo {
 
 FrameStore& FrameStore::shared() {
-  static FrameStore store;
-  return store;
+  // Never destroyed: the frame engine, the virtual camera's feeder and other
+  // queues may still read it while the process exits.
+  static FrameStore* store = new FrameStore;
+  return *store;
 }
 
 void FrameStore::put(PixelBufferRef buffer, const QString& id) {

@@ -41,8 +41,8 @@ void writeToStandardError(const QByteArray& text) {
 const char* SharedCI::toString(Space space) { return space == Space::srgb ? "srgb" : "linear"; }
 
 SharedCI& SharedCI::shared() {
-  static SharedCI instance;
-  return instance;
+  static SharedCI* instance = new SharedCI;  // read by render threads until the process ends
+  return *instance;
 }
 
 SharedCI::SharedCI(std::optional<bool> debug, std::function<void(const QByteArray&)> report)

@@ -102,6 +102,9 @@ class RecordCenter : public QObject {
   // A broadcast is starting with `encoder`: the folder of the recording that
   // goes with it, if any. A running recording carries on as it is.
   std::optional<QString> startForLive(const std::shared_ptr<LiveEncoder>& encoder, const QString& title, bool record);
+  // A problem of the controls around the model (a folder that could not be
+  // shown), said on the notice line like the model's own.
+  void reportProblem(const QString& text) { setNotice(text); }
 
   QString takeFolder(const QString& title);
   std::map<QString, QString> sourceNames() const;

@@ -14,10 +14,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -43,13 +45,24 @@ QString gigabytesText(int64_t bytes) {
   return appLocale().toString(g, 'f', g < 10 ? 1 : 0) + QStringLiteral(" GB");
 }
 
-void revealInFileManager(const QString& path) {
+namespace {
+std::function<bool(const QString&)>& folderOpener() {
+  static std::function<bool(const QString&)> opener;
+  return opener;
+}
+}  // namespace
+
+void setFolderOpener(std::function<bool(const QString&)> opener) { folderOpener() = std::move(opener); }
+
+bool revealInFileManager(const QString& path) {
+  if (folderOpener()) return folderOpener()(path);
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-  if (reply.type() != QDBusMessage::ReplyMessage) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 // --- PulsingSymbol
@@ -204,10 +217,14 @@ void RecordButton::refresh() {
       setToolTip(QString());
       setAccessibleName(localized("Kaydediliyor…"));
       break;
-    case Face::saved:
-      setToolTip(localized("Kaydı düzenleyicide aç: %@", QFileInfo(saved_.value_or(QStringLiteral("/Kayıt 2026-11-26 16.40"))).fileName()));
+    case Face::saved: {
+      // The whole path: where the take went is what the user asks of this face.
+      const QString folder = saved_.value_or(QStringLiteral("/Kayıt 2026-11-26 16.40"));
+      setToolTip(localized("Kaydı düzenleyicide aç: %@", QFileInfo(folder).fileName()) + QLatin1Char('\n') +
+                 QDir::toNativeSeparators(folder));
       setAccessibleName(localized("Kaydedildi · Düzenle"));
       break;
+    }
   }
   if (f == Face::recording || f == Face::saving) {
     if (!clock_->isActive()) clock_->start();
@@ -216,8 +233,11 @@ void RecordButton::refresh() {
   }
   pulse_->setVisible(f == Face::recording);
   setCursor(f == Face::saving ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  if (f != shown_) {
+  if (f != shown_ || !shownFor_.isValid()) {
+    // "Record" coming back where "Saved" stood waits before it takes a press.
+    settling_ = shown_ == Face::saved && f == Face::start;
     shown_ = f;
+    shownFor_.start();
     updateGeometry();
   }
   setFixedWidth(int(std::ceil(contentWidth(f))));
@@ -244,14 +264,37 @@ bool RecordButton::hitButton(const QPoint& pos) const {
   return face() != Face::saving && PressButton::hitButton(pos);
 }
 
+void RecordButton::mousePressEvent(QMouseEvent* event) {
+  // "Record" that has just replaced "Saved" under the pointer does not take the press.
+  pressedFace_.reset();
+  if (!settling_ || shownFor_.elapsed() >= kSettleMs) pressedFace_ = face();
+  mousePressed_ = true;
+  PressButton::mousePressEvent(event);
+}
+
+void RecordButton::mouseReleaseEvent(QMouseEvent* event) {
+  PressButton::mouseReleaseEvent(event);  // a click acts in here
+  mousePressed_ = false;
+}
+
+void RecordButton::showFolder(const QString& folder) {
+  if (!revealInFileManager(folder))
+    rc_.reportProblem(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(folder)));
+}
+
 void RecordButton::act() {
   if (demo_) return;
-  switch (face()) {
+  const Face f = face();
+  // A click of the mouse acts on the face it was pressed on.
+  const bool fromMouse = std::exchange(mousePressed_, false);
+  if (fromMouse && pressedFace_ != f) return;
+  pressedFace_.reset();
+  switch (f) {
     case Face::start: rc_.startRecording(); break;
     case Face::recording: rc_.stop(); break;
     case Face::saved:
       // No editor yet: the folder is shown where the user can open it.
-      if (saved_) revealInFileManager(*saved_);
+      if (saved_) showFolder(*saved_);
       break;
     case Face::saving: break;
   }
@@ -261,7 +304,7 @@ void RecordButton::contextMenuEvent(QContextMenuEvent* event) {
   if (face() != Face::saved || !saved_ || demo_) return;
   QMenu menu(this);
   const QString folder = *saved_;
-  menu.addAction(localized("Dosya Yöneticisinde Göster"), this, [folder] { revealInFileManager(folder); });
+  menu.addAction(localized("Dosya Yöneticisinde Göster"), this, [this, folder] { showFolder(folder); });
   menu.exec(event->globalPos());
 }
 

@@ -7,8 +7,10 @@
 #include "studio/recording/RecordCenter.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -53,6 +55,10 @@ class RecordButton : public PressButton {
   enum class Demo { idle, live, recording, saving, saved };
   enum class Face { start, recording, saving, saved };
   static constexpr int kSavedHoldMs = 12000;
+  // A click acts only on the face it was pressed on, and "Record" that has
+  // just replaced "Saved" takes a press only after this long: the saved face
+  // turning back into "Record" under the pointer starts nothing.
+  static constexpr int kSettleMs = 600;
 
   explicit RecordButton(RecordCenter& rc, std::optional<Demo> demo = std::nullopt, QWidget* parent = nullptr);
 
@@ -66,8 +72,11 @@ class RecordButton : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override;
   bool hitButton(const QPoint& pos) const override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void showFolder(const QString& folder);
   void modelChanged();
   void act();
   void refresh();
@@ -79,6 +88,10 @@ class RecordButton : public PressButton {
   std::optional<QString> saved_;
   std::optional<QString> lastSeen_;
   Face shown_ = Face::start;
+  QElapsedTimer shownFor_;
+  bool settling_ = false;
+  std::optional<Face> pressedFace_;
+  bool mousePressed_ = false;
   QTimer* clock_ = nullptr;
   PulsingSymbol* pulse_ = nullptr;
 };
@@ -115,7 +128,10 @@ class RecordNotice : public QWidget {
   RecordCenter& rc_;
 };
 
-// Shows the folder in the file manager (selected where it can), else opens it.
-void revealInFileManager(const QString& path);
+// Shows the folder in the file manager (selected where it can), else opens
+// it; false when neither could be done (no file manager).
+bool revealInFileManager(const QString& path);
+// What shows a folder; the file manager by default, tests put their own in.
+void setFolderOpener(std::function<bool(const QString&)> opener);
 
 }  // namespace pellavo

@@ -109,8 +109,8 @@ RendererServices RendererServices::defaults() {
 }
 
 RendererServices& RendererServices::shared() {
-  static RendererServices services = defaults();
-  return services;
+  static RendererServices* services = new RendererServices(defaults());  // read by render threads until the process ends
+  return *services;
 }
 
 }  // namespace pellavo

@@ -7,10 +7,13 @@
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -255,4 +258,35 @@ TEST(VirtualCameraTest, TheRealHelperEndsWhenItsSocketIsRemoved) {
   ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 10));
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(helper.exitCode(), 0);
+}
+
+// The shared camera lives to the end of the process; when the application
+// quits, its feeder must stop reading the frame store, which exit() destroys.
+TEST(VirtualCameraTest, QuittingStopsTheFeederAndLetsTheHelperGo) {
+  CameraFixture f;
+  f.startOwn(QStringLiteral("test/1"));
+  VirtualCamera& camera = f.make();
+  camera.probe();
+  ASSERT_EQ(camera.state(), State::sending);
+  Feeder& feeder = camera.feeder();
+  auto put = [&] { f.store.put(PixelBuffer::make(1920, 1080, PixelFormat::bgra), QStringLiteral("__vcam__")); };
+  put();
+  ASSERT_TRUE(test::waitUntil([&] { return feeder.framesSent() > 0; }, 5));
+
+  // The event loop ends as the studio's does: aboutToQuit, then exec() returns.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  EXPECT_FALSE(feeder.bound());
+
+  // Fresh pictures keep coming (the frame engine may still run), but nothing
+  // is sent and no tick reads the store any more; a restart is refused.
+  const int sent = feeder.framesSent();
+  feeder.startTimer();
+  for (int i = 0; i < 10; ++i) {
+    put();
+    feeder.queue().sync([] {});
+    QThread::msleep(20);
+  }
+  EXPECT_EQ(feeder.framesSent(), sent);
+  EXPECT_FALSE(camera.feeder().bound());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,60 @@ TEST_F(RecordControlsTest, NoticeShowsOnlyWithText) {
   rc.startRecording();  // the encoder does not open
   EXPECT_TRUE(notice->isVisible());
   EXPECT_GT(notice->heightForWidth(300), 0);
+}
+
+// The saved face turning back into "Record" under the pointer: a press begun
+// on "Saved" that ends on "Record", or a press right after the change, starts
+// no second recording; once "Record" has stood a moment it works again.
+TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
+  QStringList shown;
+  setFolderOpener([&](const QString& folder) {
+    shown << folder;
+    return true;
+  });
+  RecordCenter rc(n);
+  RecordButton button(rc);
+  button.show();
+  rc.startRecording();
+  rc.stop();
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  const QString take = *rc.lastTake();
+  ASSERT_EQ(button.face(), RecordButton::Face::saved);
+  EXPECT_TRUE(button.toolTip().contains(QDir::toNativeSeparators(take))) << "where the take went";
+
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(shown, QStringList{take}) << "the saved face shows the take's folder";
+
+  QTest::mousePress(&button, Qt::LeftButton);
+  button.savedHoldEnded(take);  // the hold ends while the button is held down
+  QTest::mouseRelease(&button, Qt::LeftButton);
+  EXPECT_FALSE(rc.isRecording()) << "pressed on Saved, released on Record";
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_FALSE(rc.isRecording()) << "a press just after the change";
+  QTest::qWait(RecordButton::kSettleMs + 100);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_TRUE(rc.isRecording());
+  rc.stop();
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  setFolderOpener(nullptr);
+}
+
+// Without a file manager, showing the take's folder says so on the notice
+// line, naming the folder, from the click and from the context menu alike.
+TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
+  setFolderOpener([](const QString&) { return false; });
+  RecordCenter rc(n);
+  RecordButton button(rc);
+  button.show();
+  rc.startRecording();
+  rc.stop();
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  EXPECT_FALSE(rc.notice());
+  QTest::mouseClick(&button, Qt::LeftButton);
+  ASSERT_TRUE(rc.notice());
+  EXPECT_TRUE(rc.notice()->contains(QStringLiteral("dosya yöneticisi yok")));
+  EXPECT_TRUE(rc.notice()->contains(QDir::toNativeSeparators(*rc.lastTake())));
+  setFolderOpener(nullptr);
 }
 
 TEST(PulsingSymbolTest, PulsesOnlyWhileShown) {

@@ -4,6 +4,7 @@
 // % of one core), its resident memory and its thread count.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
+//   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
 // another one (an older build, for a before/after pair). Pin the whole run
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     if (a == "--settle" && i + 1 < argc) settle = std::max(0.0, std::atof(argv[++i]));
     if (a == "--studio" && i + 1 < argc) studio = QString::fromLocal8Bit(argv[++i]);
     if (a == "--xvfb") xvfb = true;
+    if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
   }
   QTemporaryDir home;
   if (!home.isValid() || !QFile::exists(studio)) {

@@ -23,6 +23,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace pellavo {
 namespace {
@@ -33,7 +34,7 @@ class Feeder {
   Feeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Options options, double interval)
       : encoder_(std::move(encoder)),
         picture_(options),
-        pool_(PixelBufferPool::create(TestPicture::kWidth, TestPicture::kHeight, PixelFormat::bgra)),
+        pool_(PixelBufferPool::create(options.width, options.height, PixelFormat::bgra)),
         t0_(MediaClock::now()) {
     auto tick = [this] { videoTick(); };
     video_.async(tick);
@@ -126,7 +127,11 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   auto ticker = std::make_unique<StatusTicker>(destinations);
   for (size_t i = 0; i < destinations.size(); ++i) destinations[i].publisher->start(run.plan[i].videoKbps);
 
-  auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{true, run.busy}, 1.0 / OutputRate::fps());
+  TestPicture::Options picture{true, run.busy};
+  std::vector<std::pair<int, int>> sizes;
+  for (const LiveEncoderSettings& r : run.plan) sizes.emplace_back(r.width, r.height);
+  std::tie(picture.width, picture.height) = TestPicture::drawnSize(sizes);
+  auto feeder = std::make_unique<Feeder>(encoder, picture, 1.0 / OutputRate::fps());
   sleepSeconds(run.seconds);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();

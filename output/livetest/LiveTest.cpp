@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
@@ -35,7 +37,8 @@ class Feeder {
       : encoder_(std::move(encoder)),
         picture_(options),
         pool_(PixelBufferPool::create(options.width, options.height, PixelFormat::bgra)),
-        t0_(MediaClock::now()) {
+        t0_(MediaClock::now()),
+        interval_(interval) {
     auto tick = [this] { videoTick(); };
     video_.async(tick);
     videoTimer_ = video_.every(interval, tick);
@@ -59,9 +62,15 @@ class Feeder {
     if (!pool_) return;
     PixelBufferRef buffer = pool_->make();
     if (!buffer) return;  // every buffer is still with the encoder: skip this tick
-    const double now = MediaClock::now();
-    if (!renderer_.render(picture_.at(now - t0_), *buffer)) return;
-    encoder_->pushVideo(buffer, now);
+    // Stamped on the frame grid as the studio's engine stamps its pictures: a
+    // tick that wakes late and one that follows it closely stay a whole frame
+    // apart, so the encoder's rate gate takes both.
+    int64_t slot = std::llround((MediaClock::now() - t0_) / interval_);
+    if (slot <= lastSlot_) slot = lastSlot_ + 1;
+    lastSlot_ = slot;
+    const double time = t0_ + static_cast<double>(slot) * interval_;
+    if (!renderer_.render(picture_.at(time - t0_), *buffer)) return;
+    encoder_->pushVideo(buffer, time);
   }
 
   std::shared_ptr<LiveEncoder> encoder_;
@@ -70,6 +79,8 @@ class Feeder {
   std::shared_ptr<PixelBufferPool> pool_;
   PictureRenderer renderer_;
   const double t0_;
+  const double interval_;
+  int64_t lastSlot_ = -1;  // the frame slot of the last picture handed out
   SerialQueue video_{"test-video"};
   SerialQueue audio_{"test-audio"};
   SerialQueue::TimerId videoTimer_ = 0;

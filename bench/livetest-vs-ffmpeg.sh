@@ -78,7 +78,7 @@ for round in $(seq 1 "$rounds"); do
   ours_cpu+=("$a")
   theirs_cpu+=("$b")
   echo "round $round: self-test ${a} s CPU, ffmpeg ${b} s CPU over ${seconds} s (load $(cut -d' ' -f1 /proc/loadavg))"
-  echo "  self-test: $(grep -o 'kodlanan kare [0-9]* · atlanan [0-9]*' "$out/ours.log" || echo 'no frame count') of $((seconds * 30)) offered"
+  echo "  self-test: $(grep -o 'sunulan kare [0-9]*' "$out/ours.log" || echo 'no offered count') · $(grep -o 'kodlanan kare [0-9]* · atlanan [0-9]*' "$out/ours.log" || echo 'no frame count') (a ${seconds} s run has $((seconds * 30)) frame slots)"
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 m_ours=$(median "${ours_cpu[@]}")

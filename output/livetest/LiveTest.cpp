@@ -56,6 +56,8 @@ class Feeder {
   }
 
   double t0() const { return t0_; }
+  // Pictures handed to the encoder so far.
+  int64_t offered() const { return offered_.load(); }
 
  private:
   void videoTick() {
@@ -71,6 +73,7 @@ class Feeder {
     const double time = t0_ + static_cast<double>(slot) * interval_;
     if (!renderer_.render(picture_.at(time - t0_), *buffer)) return;
     encoder_->pushVideo(buffer, time);
+    offered_.fetch_add(1);
   }
 
   std::shared_ptr<LiveEncoder> encoder_;
@@ -81,6 +84,7 @@ class Feeder {
   const double t0_;
   const double interval_;
   int64_t lastSlot_ = -1;  // the frame slot of the last picture handed out
+  std::atomic<int64_t> offered_{0};
   SerialQueue video_{"test-video"};
   SerialQueue audio_{"test-audio"};
   SerialQueue::TimerId videoTimer_ = 0;
@@ -148,6 +152,7 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   ticker.reset();
 
   feeder->cancel();
+  out(localized("sunulan kare %lld", static_cast<long long>(feeder->offered())));
   for (size_t i = 0; i < destinations.size(); ++i) {
     const auto stats = destinations[i].publisher->stats();
     out(localized("çıkış %lld: %.0f kbps · atılan %lld", i, stats.kbps, stats.dropped));

@@ -58,7 +58,11 @@ cpu_of() {
   awk '{ printf "%.2f\n", $1 + $2 }' "$out/time"
 }
 # The self-test never replaces a recording, so each round starts without one.
-ours() { rm -f "$out/ours.mp4"; PELLAVO_LIVETEST_KEYS=self QT_QPA_PLATFORM=offscreen cpu_of "$bin" --livetest "rtmp://127.0.0.1:$port/live" - "$seconds" "$out/ours.mp4"; }
+ours() {
+  rm -f "$out/ours.mp4"
+  PELLAVO_LIVETEST_KEYS=self QT_QPA_PLATFORM=offscreen cpu_of "$bin" --livetest "rtmp://127.0.0.1:$port/live" - "$seconds" "$out/ours.mp4"
+  cp "$out/last.log" "$out/ours.log"
+}
 theirs() { cpu_of ffmpeg "${ffmpeg_args[@]}"; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
@@ -74,6 +78,7 @@ for round in $(seq 1 "$rounds"); do
   ours_cpu+=("$a")
   theirs_cpu+=("$b")
   echo "round $round: self-test ${a} s CPU, ffmpeg ${b} s CPU over ${seconds} s (load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "  self-test: $(grep -o 'sunulan kare [0-9]*' "$out/ours.log" || echo 'no offered count') · $(grep -o 'kodlanan kare [0-9]* · atlanan [0-9]*' "$out/ours.log" || echo 'no frame count') (a ${seconds} s run has $((seconds * 30)) frame slots)"
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 m_ours=$(median "${ours_cpu[@]}")

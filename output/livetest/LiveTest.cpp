@@ -18,11 +18,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace pellavo {
 namespace {
@@ -33,8 +36,9 @@ class Feeder {
   Feeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Options options, double interval)
       : encoder_(std::move(encoder)),
         picture_(options),
-        pool_(PixelBufferPool::create(TestPicture::kWidth, TestPicture::kHeight, PixelFormat::bgra)),
-        t0_(MediaClock::now()) {
+        pool_(PixelBufferPool::create(options.width, options.height, PixelFormat::bgra)),
+        t0_(MediaClock::now()),
+        interval_(interval) {
     auto tick = [this] { videoTick(); };
     video_.async(tick);
     videoTimer_ = video_.every(interval, tick);
@@ -52,15 +56,24 @@ class Feeder {
   }
 
   double t0() const { return t0_; }
+  // Pictures handed to the encoder so far.
+  int64_t offered() const { return offered_.load(); }
 
  private:
   void videoTick() {
     if (!pool_) return;
     PixelBufferRef buffer = pool_->make();
     if (!buffer) return;  // every buffer is still with the encoder: skip this tick
-    const double now = MediaClock::now();
-    if (!renderer_.render(picture_.at(now - t0_), *buffer)) return;
-    encoder_->pushVideo(buffer, now);
+    // Stamped on the frame grid as the studio's engine stamps its pictures: a
+    // tick that wakes late and one that follows it closely stay a whole frame
+    // apart, so the encoder's rate gate takes both.
+    int64_t slot = std::llround((MediaClock::now() - t0_) / interval_);
+    if (slot <= lastSlot_) slot = lastSlot_ + 1;
+    lastSlot_ = slot;
+    const double time = t0_ + static_cast<double>(slot) * interval_;
+    if (!renderer_.render(picture_.at(time - t0_), *buffer)) return;
+    encoder_->pushVideo(buffer, time);
+    offered_.fetch_add(1);
   }
 
   std::shared_ptr<LiveEncoder> encoder_;
@@ -69,6 +82,9 @@ class Feeder {
   std::shared_ptr<PixelBufferPool> pool_;
   PictureRenderer renderer_;
   const double t0_;
+  const double interval_;
+  int64_t lastSlot_ = -1;  // the frame slot of the last picture handed out
+  std::atomic<int64_t> offered_{0};
   SerialQueue video_{"test-video"};
   SerialQueue audio_{"test-audio"};
   SerialQueue::TimerId videoTimer_ = 0;
@@ -126,12 +142,17 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   auto ticker = std::make_unique<StatusTicker>(destinations);
   for (size_t i = 0; i < destinations.size(); ++i) destinations[i].publisher->start(run.plan[i].videoKbps);
 
-  auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{true, run.busy}, 1.0 / OutputRate::fps());
+  TestPicture::Options picture{true, run.busy};
+  std::vector<std::pair<int, int>> sizes;
+  for (const LiveEncoderSettings& r : run.plan) sizes.emplace_back(r.width, r.height);
+  std::tie(picture.width, picture.height) = TestPicture::drawnSize(sizes);
+  auto feeder = std::make_unique<Feeder>(encoder, picture, 1.0 / OutputRate::fps());
   runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();
 
   feeder->cancel();
+  out(localized("sunulan kare %lld", static_cast<long long>(feeder->offered())));
   for (size_t i = 0; i < destinations.size(); ++i) {
     const auto stats = destinations[i].publisher->stats();
     out(localized("çıkış %lld: %.0f kbps · atılan %lld", i, stats.kbps, stats.dropped));

@@ -319,56 +319,103 @@ void Compositor::tick(double /*wokeAt*/) {
     const QHash<QString, PixelBufferRef>& sources = r.sources;
     bool drawn = false;
     bool quadFailed = false;
-    if (r.plan) {
-      drawn = GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
-      quadFailed = !drawn;
-      if (drawn) perf_.planned += 1;
-    }
-    persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
-    if (drawn) {
-      program->setOpaque(false);
-      // The on-air layers go over the drawn buffer; nothing on air leaves it as it is.
-      const Picture base = Picture::fromBuffer(program);
+    // Nothing changed, nothing drawn: a still scene (or none) keeps the
+    // pixels of the picture drawn for it before, and with nothing on air that
+    // very buffer is handed on again, serial and all, so that monitors and
+    // subscribers can tell that nothing is new.
+    const std::optional<QString> key = programKey(state, r, w, h, now);
+    const bool sameScene = key && lastProgram_ && lastProgram_->key == *key;
+    if (!sameScene) lastProgram_.reset();
+    bool reused = false;
+    bool bare = false;  // the buffer holds the scene alone, nothing on air over it
+    if (sameScene) {
+      const Picture base = Picture::fromBuffer(lastProgram_->buffer);
       const Picture aired = pass_->finish(base, now, w, h);
-      if (aired.id() != base.id()) {
-        PixelBufferRef over = pool_->make();
-        drawn = over && pictures_->render(aired, *over);
-        if (drawn) program = over;
-      }
-    } else if (!state.program) {
-      const Picture aired = pass_->finish(r.image, now, w, h);
-      if (aired.id() == r.image.id()) {
-        fillOpaqueBlack(*program);
-        drawn = true;
+      if (aired.id() == base.id()) {
+        program = lastProgram_->buffer;
+        drawn = reused = true;
       } else {
         drawn = pictures_->render(aired, *program);
+        if (drawn) program->setOpaque(false);
       }
     } else {
-      const Picture image = r.mixed ? r.image : r.scene.built();
-      drawn = pictures_->render(pass_->finish(image, now, w, h), *program);
-      if (drawn) program->setOpaque(false);
+      if (r.plan) {
+        drawn = GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        quadFailed = !drawn;
+        if (drawn) perf_.planned += 1;
+      } else if (r.fade) {
+        // Each scene through its plan, then the dissolve in integers: far
+        // cheaper than mixing the two scene pictures pixel by pixel in floats.
+        PixelBufferRef from = pool_->make();
+        drawn = from && GlQuadRenderer::drawChosen(r.fade->incoming, *program, w, h, *workers_) &&
+                GlQuadRenderer::drawChosen(r.fade->outgoing, *from, w, h, *workers_) &&
+                colorkernels::dissolveInto(*from, *program, r.fade->weight, *workers_);
+        quadFailed = !drawn;
+        if (drawn) perf_.planned += 2;
+      }
+      persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
+      if (drawn) {
+        program->setOpaque(false);
+        // The on-air layers go over the drawn buffer; nothing on air leaves it as it is.
+        const Picture base = Picture::fromBuffer(program);
+        const Picture aired = pass_->finish(base, now, w, h);
+        bare = aired.id() == base.id();
+        if (!bare) {
+          PixelBufferRef over = pool_->make();
+          drawn = over && pictures_->render(aired, *over);
+          if (drawn) program = over;
+        }
+      } else if (!state.program) {
+        const Picture aired = pass_->finish(r.image, now, w, h);
+        bare = aired.id() == r.image.id();
+        if (bare) {
+          fillOpaqueBlack(*program);
+          drawn = true;
+        } else {
+          drawn = pictures_->render(aired, *program);
+        }
+      } else {
+        const Picture image = r.mixed ? r.image : r.scene.built();
+        const Picture aired = pass_->finish(image, now, w, h);
+        bare = aired.id() == image.id();
+        drawn = pictures_->render(aired, *program);
+        if (drawn) program->setOpaque(false);
+      }
+      if (drawn && key && bare) lastProgram_ = LastProgram{*key, program, nullptr};
     }
+    // The scene alone at the preview's size, for a preview of the same scene.
+    bareProgram_ = drawn && (reused || bare) && !r.mixed && state.program && w == 1920 && h == 1080
+                       ? program
+                       : nullptr;
     persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
     if (drawn) {
       PixelBufferRef encoded;
-      if (encoders.any()) {
+      const bool isLast = lastProgram_ && lastProgram_->buffer == program;
+      if (reused && encoders.any() && lastProgram_->encoded) {
+        encoded = lastProgram_->encoded;
+      } else if (encoders.any()) {
         if (!encodePool_ || encodePool_->width() != w || encodePool_->height() != h)
           encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
                                                 ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
         encoded = encodePool_ ? encodePool_->make() : nullptr;
         if (encoded && !colorkernels::programNV12(*program, *encoded, *workers_)) encoded.reset();
+        if (isLast) lastProgram_->encoded = encoded;
       } else {
         encodePool_.reset();
+        if (isLast) lastProgram_->encoded.reset();
       }
       deliver(handlers, program, now, state, bands_, sources, effectiveLowPower_, encoded);
       feedAmbient(*program, step);
+      if (reused) perf_.reused += 1;
       std::lock_guard guard(countersLock_);
       counters_.drawn += 1;
+      if (reused) counters_.reused += 1;
     }
     perf_.lap(0);
     renderVcam(state, demand, drawn ? program : nullptr, step);
     perf_.lap(1);
   } else {
+    bareProgram_.reset();
     std::lock_guard guard(countersLock_);
     counters_.programSkipped += 1;
   }
@@ -395,6 +442,18 @@ void Compositor::tick(double /*wokeAt*/) {
     counters_.planned = perf_.planned;
   }
   adaptQuality(start);
+}
+
+std::optional<QString> Compositor::programKey(const CompositorState& state, const ProgramPass::Result& r, int w,
+                                             int h, double now) const {
+  if (r.mixed) return std::nullopt;
+  // A take within its duration (also a frame just before it starts) is drawn afresh.
+  if (state.previous && state.duration > 0 && now - state.takeStarted < state.duration) return std::nullopt;
+  QString size = QString::number(w) + QLatin1Char('x') + QString::number(h) +
+                 (effectiveLowPower_ ? QLatin1String("|low|") : QLatin1String("|full|"));
+  if (!state.program) return size + QLatin1String("none");
+  if (!r.scene.staticKey || !r.sources.isEmpty()) return std::nullopt;
+  return size + *r.scene.staticKey;
 }
 
 void Compositor::updateActivity(bool quiet, bool busy) {

@@ -116,6 +116,7 @@ class Compositor {
     int64_t lateTicks = 0;
     int64_t programSkipped = 0;
     int64_t planned = 0;
+    int64_t reused = 0;  // of the drawn: the program picture of the tick before, handed on again
     double busySeconds = 0;  // time spent in ticks by the frame thread
     int64_t ticks = 0;       // ticks run by the frame thread
   };
@@ -143,6 +144,10 @@ class Compositor {
                   int step);
   // The program's small average for the glows, every twelfth frame slot while one is shown.
   void feedAmbient(const PixelBuffer& program, int step);
+  // What makes this tick's program picture equal to an earlier one with the
+  // same key; none when it may differ (moving layers, sources, a take).
+  std::optional<QString> programKey(const CompositorState& state, const ProgramPass::Result& r, int w, int h,
+                                    double now) const;
   void renderPreview(const CompositorState& state, double now);
   void renderEditor(const CompositorState& state, double now);
   void renderThumbnail(const CompositorState& state, double now);
@@ -182,6 +187,20 @@ class Compositor {
   // Pools.
   std::shared_ptr<PixelBufferPool> pool_, previewPool_, editPool_, thumbPool_, vcamPool_, verticalPool_, encodePool_;
   PixelBufferRef ambientBuffer_;
+
+  // The last program picture drawn for a still scene with nothing on air, and
+  // its conversion for the encoders.
+  struct LastProgram {
+    QString key;
+    PixelBufferRef buffer;
+    PixelBufferRef encoded;
+  };
+  std::optional<LastProgram> lastProgram_;
+  // This tick's program picture when it is the program scene alone at
+  // 1920×1080 (no take, nothing on air): what a preview of that scene shows.
+  PixelBufferRef bareProgram_;
+  PixelBufferRef lastVcam_;  // scaled from the program picture of serial lastVcamFrom_
+  uint64_t lastVcamFrom_ = 0;
 
   // Auxiliary pictures.
   std::optional<std::pair<QString, PixelBufferRef>> previewLast_;

@@ -40,16 +40,35 @@ bool Compositor::renderTarget(const CompositorRenderer::Output& out, PixelBuffer
 
 void Compositor::renderVcam(const CompositorState& state, const CompositorDemand& demand, const PixelBufferRef& program,
                             int step) {
-  if (state.output == OutputResolution::hd || !program) return;
+  if (state.output == OutputResolution::hd || !program) {
+    lastVcam_.reset();
+    return;
+  }
   const int64_t phase = tick_ % step;
   const bool editingProgram = state.editing && state.program && *state.editing == *state.program && !state.editVertical;
   if (phase != 0 || !(editingProgram || demand.vcam || tick_ % (15 * step) == 0)) return;
+  // An unchanged program scales to the same picture: the last one is re-stamped.
+  if (lastVcam_ && lastVcamFrom_ == program->serial()) {
+    store_.put(lastVcam_, sourceid::vcam);
+    return;
+  }
+  lastVcam_.reset();
   PixelBufferRef buffer = vcamPool_ ? vcamPool_->make() : nullptr;
   if (!buffer) return;
-  if (colorkernels::scaleLinear(*program, *buffer, *workers_)) store_.put(buffer, sourceid::vcam);
+  if (colorkernels::scaleLinear(*program, *buffer, *workers_)) {
+    store_.put(buffer, sourceid::vcam);
+    lastVcam_ = buffer;
+    lastVcamFrom_ = program->serial();
+  }
 }
 
 void Compositor::renderPreview(const CompositorState& state, double now) {
+  // The same scene as the program, drawn this tick: its picture, not a second render.
+  if (state.preview && state.program && bareProgram_ && *state.preview == *state.program) {
+    store_.put(bareProgram_, sourceid::preview);
+    previewLast_.reset();
+    return;
+  }
   CompositorRenderer::Output out;
   if (state.preview) {
     out = options_.renderer->render(*state.preview, true, 1920, 1080, now, setup(true));

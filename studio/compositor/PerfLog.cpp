@@ -50,7 +50,10 @@ void PerfLog::report(const std::function<void(const QString&)>& log) {
               .arg(double(audioDb), 0, 'f', 0)
               .arg(audioTaps);
   if (matteMs > 0) line += QStringLiteral(" · kişi ayırma %1 ms").arg(matteMs, 0, 'f', 1);
-  line += QStringLiteral(" · planlı %1 · ekran kartı %2 MB").arg(planned).arg(memoryMB ? memoryMB() : 0);
+  line += QStringLiteral(" · planlı %1 · yeniden %2 · ekran kartı %3 MB")
+              .arg(planned)
+              .arg(reused)
+              .arg(memoryMB ? memoryMB() : 0);
   line += QStringLiteral(" · geç tik %1").arg(lateTicks);
   if (encoderSkipped) line += QStringLiteral(" · kodlayıcı atladı %1").arg(*encoderSkipped);
   if (networkDropped) line += QStringLiteral(" · ağda düşen %1").arg(*networkDropped);
@@ -63,6 +66,7 @@ void PerfLog::report(const std::function<void(const QString&)>& log) {
   audioLevel = 0;
   audioDb = -120;
   planned = 0;
+  reused = 0;
   lateTicks = 0;
 }
 

@@ -42,6 +42,7 @@ class PerfLog {
   int audioTaps = 0;
   double matteMs = 0;
   int planned = 0;
+  int reused = 0;  // program pictures handed on again, unchanged
   std::function<int()> memoryMB = [] { return 0; };
   // The three lags, counted apart: ticks that woke late (since the last
   // report), and, when the outputs tell, frames an encoder skipped and frames

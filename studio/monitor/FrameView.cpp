@@ -81,6 +81,7 @@ void FrameView::hideEvent(QHideEvent* event) {
   shown_.reset();
   shownSerial_ = 0;
   converted_ = QImage();
+  scaled_ = QImage();
 }
 
 void FrameView::detach() {
@@ -136,6 +137,7 @@ void FrameView::refresh() {
     shown_.reset();
     shownSerial_ = 0;
     converted_ = QImage();
+    scaled_ = QImage();
     update();
   }
 }
@@ -161,21 +163,46 @@ void FrameView::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), Qt::black);
     return;
   }
+  const double ratio = devicePixelRatioF();
+  const QSize target(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+  if (scaled_.isNull() || scaledSerial_ != shownSerial_ || scaled_.size() != target) scaleShown(target, ratio);
+  if (scaled_.isNull()) {
+    painter.fillRect(event->rect(), Qt::black);
+    return;
+  }
+  // Device pixel for device pixel: a repaint without a new picture (an
+  // expose, a neighbour's update) only copies.
+  painter.drawImage(QPointF(0, 0), scaled_);
+}
+
+void FrameView::scaleShown(const QSize& target, double ratio) {
   // BGRA in memory is Qt's 32-bit ARGB on a little-endian machine. The image
-  // only wraps the buffer's memory, which shown_ keeps alive past this paint.
+  // only wraps the buffer's memory, which shown_ keeps alive.
   const QImage image =
       converted_.isNull()
           ? QImage(shown_->plane(0), shown_->width(), shown_->height(), shown_->bytesPerRow(0),
                    shown_->isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied)
           : converted_;
+  QImage scaled(target, QImage::Format_RGB32);
+  scaledSerial_ = shownSerial_;
+  if (scaled.isNull()) {  // out of memory: black until the next picture
+    scaled_ = QImage();
+    return;
+  }
   // The picture always covers the whole view; only its transparent parts
-  // need the black beneath.
-  if (image.hasAlphaChannel()) painter.fillRect(event->rect(), Qt::black);
-  // One bilinear pass while painting, from the crop that fills the view:
-  // the raster engine fills the view with the picture as a filtered texture,
-  // straight into the backing store, with no scaled copy in between.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(rect()), image, fillSource(image.width(), image.height(), size()));
+  // show the black beneath.
+  if (image.hasAlphaChannel()) scaled.fill(Qt::black);
+  {
+    // One bilinear pass per new picture, from the crop that fills the view.
+    QPainter painter(&scaled);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                       : QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(0, 0, target.width(), target.height()), image,
+                      fillSource(image.width(), image.height(), target));
+  }
+  scaled.setDevicePixelRatio(ratio);
+  scaled_ = std::move(scaled);
 }
 
 void FrameView::requestRefresh() {

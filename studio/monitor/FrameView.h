@@ -9,8 +9,9 @@
 // - every other source on the view's own refresh timer at the screen's rate
 //   (10 per second when the view keeps the last picture).
 // A picture older than 1.5 s counts as missing unless the view keeps the last
-// one. BGRA pictures are painted straight from the pixel buffer, never copied,
-// and scaled by the painting itself (bilinear) in the one pass to the screen.
+// one. Each new picture is scaled once (bilinear, straight from the pixel
+// buffer) into a view-sized image; paints only copy that image, so a picture
+// that does not change costs nothing to show again.
 
 #include "platform/picture/PixelBuffer.h"
 
@@ -68,6 +69,7 @@ class FrameView : public QWidget {
   void detach();
   void updateTimerRate();
   void showBuffer(PixelBufferRef buffer);
+  void scaleShown(const QSize& target, double ratio);
 
   FrameStore& store_;
   QString sourceID_;
@@ -83,6 +85,9 @@ class FrameView : public QWidget {
   uint64_t shownSerial_ = 0;
   // A 4:2:0 picture cannot be painted as it is: it is converted once here.
   QImage converted_;
+  // The shown picture at the view's size in device pixels, for serial scaledSerial_.
+  QImage scaled_;
+  uint64_t scaledSerial_ = 0;
 };
 
 }  // namespace pellavo

@@ -1,9 +1,13 @@
 #include "output/livetest/LiveTestArguments.h"
+#include "output/livetest/TestSignal.h"
+#include "platform/picture/PictureRenderer.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <array>
+#include <cmath>
 #include <map>
 
 namespace pellavo {
@@ -186,6 +190,47 @@ TEST(LiveTestArguments, ChoosesTheDualOrientationRun) {
     const auto refusal = parseLiveTest(c.args, 30, none);
     ASSERT_TRUE(std::holds_alternative<LiveTestUsage>(refusal));
     EXPECT_EQ(std::get<LiveTestUsage>(refusal).text, c.text);
+  }
+}
+
+TEST(TestPicture, IsDrawnAtTheLargestLandscapeRenditionAndNeverAbove) {
+  using Sizes = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* name;
+    Sizes renditions;
+    std::pair<int, int> drawn;
+  };
+  const Case cases[] = {
+      {"one 720p", {{1280, 720}}, {1280, 720}},
+      {"720p and 1080p", {{1280, 720}, {1920, 1080}}, {1920, 1080}},
+      {"1440p", {{2560, 1440}}, {2560, 1440}},
+      {"above the canvas", {{3840, 2160}}, {2560, 1440}},
+      {"a portrait rendition", {{1280, 720}, {1080, 1920}}, {2560, 1440}},
+      {"none", {}, {2560, 1440}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TestPicture::drawnSize(c.renditions), c.drawn) << c.name;
+}
+
+TEST(TestPicture, ASmallerPictureIsTheCanvasScaled) {
+  // The square's centre and the bar's row land on the same canvas points at either size.
+  PictureRenderer renderer;
+  TestPicture::Options small{true, false};
+  small.width = 1280;
+  small.height = 720;
+  auto big = PixelBuffer::make(TestPicture::kWidth, TestPicture::kHeight, PixelFormat::bgra);
+  auto half = PixelBuffer::make(1280, 720, PixelFormat::bgra);
+  ASSERT_TRUE(renderer.render(TestPicture({true, false}).at(0.5), *big));
+  ASSERT_TRUE(renderer.render(TestPicture(small).at(0.5), *half));
+  auto at = [](const PixelBuffer& b, int x, int y) {
+    const uint8_t* p = b.row(y) + 4 * x;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // Canvas points (picture space, y up): in the square, in the bar, in the background.
+  const double sx = 1180 + 930 * std::sin(0.7), sy = 620 + 400 * std::cos(0.45);
+  const std::pair<double, double> points[] = {{sx + 100, sy + 100}, {300, 63}, {2400, 1300}};
+  for (const auto& [x, y] : points) {
+    const int by = TestPicture::kHeight - 1 - int(y), hy = 720 - 1 - int(y / 2);
+    EXPECT_EQ(at(*big, int(x), by), at(*half, int(x / 2), hy)) << x << "," << y;
   }
 }
 

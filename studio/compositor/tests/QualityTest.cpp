@@ -106,7 +106,8 @@ TEST(PerfLog, AveragesCountTheirOwnSamplesPerStage) {
   EXPECT_TRUE(lines[0].startsWith("[perf] ort/en uzun ms: program 4.0/4.0 · sanalKamera 2.0/2.0 · düzenleyici 3.0/3.0 · "
                                   "küçükResim 1.0/1.0 · dikey+önizleme 1.0/1.0 ("))
       << lines[0].toStdString();
-  EXPECT_TRUE(lines[0].contains(" kare) · ses en yüksek 0.00 (-120 dB, 0 kanal) · planlı 0 · ekran kartı 0 MB · geç tik 0"))
+  EXPECT_TRUE(lines[0].contains(
+      " kare) · ses en yüksek 0.00 (-120 dB, 0 kanal) · planlı 0 · yeniden 0 · ekran kartı 0 MB · geç tik 0"))
       << lines[0].toStdString();
   EXPECT_FALSE(lines[0].contains("kodlayıcı"));  // no outputs to tell
 }
@@ -149,6 +150,10 @@ TEST(PerfLog, OffWritesNothingButKeepsRunningAverages) {
 
 TEST(PersistentFailures, AnEmptyProgramPoolIsLoggedRateLimited) {
   EngineFixture f;
+  // A scene without a static key: every tick wants a new buffer.
+  CompositorState s;
+  s.program = sceneNamed("live");
+  f.engine->setState(s);
   std::vector<PixelBufferRef> held;  // a subscriber that never lets go drains the pool
   Compositor::subscribe("test.hold", [&](const ProgramFrame& frame) { held.push_back(frame.buffer); });
   f.subscribed.push_back("test.hold");

@@ -6,6 +6,7 @@
 #include "studio/layers/LayerGlyph.h"
 #include "studio/layers/RenameField.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -17,6 +18,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -66,9 +68,14 @@ LayerListing LayerList::listing() const {
 }
 
 void LayerList::refresh() {
-  const size_t before = rows_.size();
+  const std::vector<LayerRow> old = rows_;
   rows_ = listing().rows();
-  if (rows_.size() != before || height() != int(rows_.size() * kLayerRowHeight + 2 * kEdge)) {
+  const std::optional<QUuid> scene = sw_.editingSceneID();
+  // Another scene's rows replace these outright; changes within one scene move.
+  if (scene == listedScene_ && old != rows_ && isVisible()) startRowsMotion(old, foldedBefore_);
+  listedScene_ = scene;
+  foldedBefore_ = collapsed_;
+  if (rows_.size() != old.size() || height() != int(rows_.size() * kLayerRowHeight + 2 * kEdge)) {
     setFixedHeight(int(rows_.size() * kLayerRowHeight + 2 * kEdge));
     updateGeometry();
   }
@@ -85,6 +92,42 @@ QPointF LayerList::fromRows(QPointF point) { return point + QPointF(0, kEdge); }
 void LayerList::toggleExpand(const QUuid& group) {
   if (!collapsed_.remove(group)) collapsed_.insert(group);
   refresh();
+}
+
+void LayerList::startRowsMotion(const std::vector<LayerRow>& before, const QSet<QUuid>& collapsedBefore) {
+  // A change during a motion starts from where the rows are drawn now.
+  QHash<QUuid, double> drawnAt;
+  for (size_t i = 0; i < before.size(); ++i)
+    drawnAt.insert(before[i].id, double(i) * kLayerRowHeight + fromShift_.value(before[i].id) * (1 - rowsMotion_));
+  fromShift_.clear();
+  entering_.clear();
+  turning_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const LayerRow& row = rows_[i];
+    if (const auto at = drawnAt.find(row.id); at != drawnAt.end())
+      fromShift_.insert(row.id, *at - double(i) * kLayerRowHeight);
+    else
+      entering_.insert(row.id);
+    if (row.isGroup && collapsedBefore.contains(row.id) != collapsed_.contains(row.id)) turning_.insert(row.id);
+  }
+  rowsMotion_ = 0;
+  animate(this, "rows", 0.0, 1.0, StudioMotion::snappy, [this](const QVariant& v) {
+    rowsMotion_ = v.toDouble();
+    update();
+  });
+}
+
+LayerList::RowPose LayerList::rowPose(int index) const {
+  RowPose pose;
+  if (index < 0 || index >= int(rows_.size())) return pose;
+  const LayerRow& row = rows_[size_t(index)];
+  const double t = rowsMotion_;
+  pose.shift = fromShift_.value(row.id) * (1 - t);
+  if (entering_.contains(row.id)) pose.opacity = std::clamp(t, 0.0, 1.0);
+  const double open = collapsed_.contains(row.id) ? 0 : 90;
+  pose.chevron = turning_.contains(row.id) ? (90 - open) + (2 * open - 90) * t : open;
+  if (!row.isGroup) pose.chevron = 0;
+  return pose;
 }
 
 // ---- Geometry
@@ -344,7 +387,9 @@ void LayerList::paintRow(QPainter& p, int index, const LayerRow& row, const Laye
   const bool hover = hovered_ == row.id;
   const bool bright = look.visible && !look.dimmed;
   p.save();
-  p.setOpacity(drag_ && drag_->item == row.id ? 0.4 : 1);
+  const RowPose pose = rowPose(index);
+  p.translate(0, pose.shift);
+  p.setOpacity(pose.opacity * (drag_ && drag_->item == row.id ? 0.4 : 1));
 
   QColor fill = Qt::transparent;
   if (look.tint == 2) fill = Palette::rowTintStrong.in(a);
@@ -363,7 +408,7 @@ void LayerList::paintRow(QPainter& p, int index, const LayerRow& row, const Laye
   if (row.isGroup) {
     p.save();
     p.translate(chevron.center());
-    if (look.expanded) p.rotate(90);
+    p.rotate(pose.chevron);
     gfx::drawSymbol(p, QRectF(-3.5, -3.5, 7, 7), gfx::symbol("chevron.right"), Palette::secondary(a),
                     gfx::UiWeight::semibold);
     p.restore();

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include "studio/layers/RenameField.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -53,6 +54,17 @@ class LayerList : public QWidget {
   QRectF lockRect(int index) const;
   QRectF eyeRect(int index) const;
 
+  // Where a row stands in its motion after the rows changed: how far it is
+  // still drawn from its place (points), how opaque (a new row fades in) and
+  // how far its chevron has turned (degrees, 90 open).
+  struct RowPose {
+    double shift = 0;
+    double opacity = 1;
+    double chevron = 0;
+    bool operator==(const RowPose&) const = default;
+  };
+  RowPose rowPose(int index) const;
+
   RenameField* renameField() const { return field_; }
   // The item menu opened last, while it exists.
   QMenu* itemMenu() const { return menu_; }
@@ -86,6 +98,7 @@ class LayerList : public QWidget {
   int rowAt(double y) const;
   Area areaAt(int index, QPointF point) const;
   void refresh();
+  void startRowsMotion(const std::vector<LayerRow>& before, const QSet<QUuid>& collapsedBefore);
   void syncRenameField();
   void setHovered(std::optional<QUuid> id);
   void select(const LayerRow& row, Qt::KeyboardModifiers modifiers);
@@ -106,6 +119,14 @@ class LayerList : public QWidget {
   QPointer<RenameField> field_;
   std::optional<QUuid> fieldFor_;
   QPointer<QMenu> menu_;
+  // The rows' motion: each row springs from where it stood (`fromShift_`),
+  // new rows fade in and a folded or opened group turns its chevron.
+  std::optional<QUuid> listedScene_;
+  QSet<QUuid> foldedBefore_;
+  QHash<QUuid, double> fromShift_;
+  QSet<QUuid> entering_;
+  QSet<QUuid> turning_;
+  double rowsMotion_ = 1;  // 0 at the change … 1 in place
 };
 
 }  // namespace pellavo

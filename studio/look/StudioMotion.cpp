@@ -6,9 +6,12 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace pellavo {
 namespace {
@@ -41,18 +44,41 @@ double Motion::settleSeconds() const {
   return std::log(1000.0 / std::sqrt(1 - zeta * zeta)) / (zeta * omega);
 }
 
+// QEasingCurve takes a plain function pointer, so each spring gets a slot of
+// its own; the studio uses a handful, chosen by their parameters.
+namespace {
+constexpr int kSpringSlots = 12;
+std::array<Motion, kSpringSlots> g_springSlots;
+int g_springsUsed = 0;
+std::mutex g_springMutex;
+
+template <int I>
+qreal slotCurve(qreal x) {
+  return settled(g_springSlots[I], x);
+}
+
+template <int... I>
+constexpr std::array<QEasingCurve::EasingFunction, sizeof...(I)> slotCurves(std::integer_sequence<int, I...>) {
+  return {&slotCurve<I>...};
+}
+
+constexpr auto kSlotCurves = slotCurves(std::make_integer_sequence<int, kSpringSlots>());
+
+QEasingCurve::EasingFunction springCurve(const Motion& m) {
+  std::lock_guard lock(g_springMutex);
+  for (int i = 0; i < g_springsUsed; ++i)
+    if (g_springSlots[i].response == m.response && g_springSlots[i].damping == m.damping) return kSlotCurves[i];
+  // Past the last slot its spring stands in for any other; the studio never gets there.
+  if (g_springsUsed == kSpringSlots) return kSlotCurves[kSpringSlots - 1];
+  g_springSlots[g_springsUsed] = m;
+  return kSlotCurves[g_springsUsed++];
+}
+}  // namespace
+
 QEasingCurve Motion::easing() const {
   if (kind == Kind::easeOut) return QEasingCurve(QEasingCurve::OutCubic);
   QEasingCurve curve;
-  // QEasingCurve takes a plain function pointer: the spring is chosen by its
-  // parameters, so the standard ones each get their own.
-  const double r = response, z = damping;
-  if (r == StudioMotion::snappy.response && z == StudioMotion::snappy.damping)
-    curve.setCustomType([](qreal x) { return settled(StudioMotion::snappy, x); });
-  else if (r == StudioMotion::smooth.response && z == StudioMotion::smooth.damping)
-    curve.setCustomType([](qreal x) { return settled(StudioMotion::smooth, x); });
-  else
-    curve.setCustomType([](qreal x) { return settled(StudioMotion::press, x); });
+  curve.setCustomType(springCurve(*this));
   return curve;
 }
 

@@ -5,6 +5,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageMotion.h"
@@ -24,12 +25,16 @@ constexpr double kRadius = 10;
 constexpr double kTitleGap = 8;
 constexpr double kTitleHeight = 16;
 constexpr double kShadowRoom = 6;  // below the picture, for its shadow
+// Going on program is a little softer than the hover's snap.
+constexpr Motion kLiveSpring{Motion::Kind::spring, 0.35, 0.8, 0};
+
+double mix(double a, double b, double t) { return a + (b - a) * t; }
 }  // namespace
 
 FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, double width, bool editable, Thumb thumb,
                    QWidget* parent, FrameStore* store)
     : QWidget(parent), title_(std::move(title)), shortcut_(std::move(shortcut)), live_(live), width_(width),
-      editable_(editable), thumb_(std::move(thumb)) {
+      editable_(editable), thumb_(std::move(thumb)), liveAmount_(live ? 1.0 : 0.0) {
   setAttribute(Qt::WA_Hover);
   setAccessibleName(title_);
   const int h = static_cast<int>(std::lround(width_ * 9 / 16));
@@ -43,7 +48,12 @@ FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, do
   }
   auto* overlay = new PaintedLayer([this](QPainter& p, const QRectF&) { paintOverlay(p); }, this);
   overlay->setCacheKey([this] {
-    return QStringLiteral("%1 %2 %3 %4").arg(int(appearanceOf(this))).arg(live_).arg(hoverAmount_).arg(title_);
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(int(appearanceOf(this)))
+        .arg(live_)
+        .arg(liveAmount_)
+        .arg(hoverAmount_)
+        .arg(title_);
   });
   overlay_ = overlay;
 }
@@ -51,7 +61,7 @@ FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, do
 QRectF FilmCard::thumbRect() const {
   const double h = std::round(width_ * 9 / 16);
   const QRectF full(0, 0, width_, h);
-  const double scale = live_ ? 1.0 : 0.93 + 0.04 * hoverAmount_;
+  const double scale = mix(0.93 + 0.04 * hoverAmount_, 1.0, liveAmount_);
   const QSizeF size(full.width() * scale, full.height() * scale);
   return QRectF(full.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
@@ -83,10 +93,23 @@ void FilmCard::setHover(bool hover) {
   hover_ = hover;
   stage::animateValue(this, "hover", hoverAmount_, hover ? 1.0 : 0.0, stage::Spring::snappy, [this](double v) {
     hoverAmount_ = v;
-    placeView();
-    QWidget::update();
-    overlay_->update();
+    repaintAll();
   });
+}
+
+void FilmCard::setLive(bool live) {
+  if (live == live_) return;
+  live_ = live;
+  animate(this, "live", liveAmount_, live ? 1.0 : 0.0, kLiveSpring, [this](const QVariant& v) {
+    liveAmount_ = v.toDouble();
+    repaintAll();
+  });
+}
+
+void FilmCard::repaintAll() {
+  placeView();
+  QWidget::update();
+  overlay_->update();
 }
 
 void FilmCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -105,7 +128,7 @@ void FilmCard::paintEvent(QPaintEvent*) {
   // every new picture repaints the overlay above and with it this.
   const Appearance a = appearanceOf(this);
   const double ratio = devicePixelRatioF();
-  const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(a)).arg(live_).arg(hoverAmount_).arg(ratio);
+  const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(a)).arg(liveAmount_).arg(hoverAmount_).arg(ratio);
   if (key != backKey_) {
     backKey_ = key;
     back_ = QPixmap(size() * ratio);
@@ -115,8 +138,9 @@ void FilmCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF t = thumbRect();
     const bool dark = a == Appearance::dark;
-    const double shadow = live_ ? (dark ? 0.7 : 0.22) : (dark ? 0.45 : 0.12);
-    const double drop = live_ ? 9 : 5;
+    const double l = std::clamp(liveAmount_, 0.0, 1.0);
+    const double shadow = mix(dark ? 0.45 : 0.12, dark ? 0.7 : 0.22, l);
+    const double drop = mix(5, 9, l);
     for (int i = 4; i >= 1; --i) {  // a soft shadow in a few passes
       const double spread = i * 2.0;
       look::fillRounded(p, t.translated(0, drop).adjusted(-spread / 2, -spread / 4, spread / 2, spread / 2),
@@ -132,7 +156,8 @@ void FilmCard::paintOverlay(QPainter& p) {
   const Appearance a = appearanceOf(this);
   const QRectF t = thumbRect();
   // 0 idle … 1 bright (live, or fully hovered).
-  const double bright = live_ ? 1.0 : std::clamp(hoverAmount_, 0.0, 1.0);
+  const double l = std::clamp(liveAmount_, 0.0, 1.0);
+  const double bright = std::max(l, std::clamp(hoverAmount_, 0.0, 1.0));
 
   if (thumb_.sourceID.isEmpty()) {  // the off placeholder
     const double side = gfx::symbolBoxForText(17);
@@ -179,25 +204,32 @@ void FilmCard::paintOverlay(QPainter& p) {
                     gfx::symbol("slider.horizontal.3"), Qt::white, gfx::UiWeight::bold);
     p.restore();
   }
-  if (live_)
-    look::strokeInside(p, t, kRadius, Palette::live(), 2);
-  else
-    look::strokeInside(p, t, kRadius,
-                       Palette::primary(a, (a == Appearance::dark ? 0.1 : 0.06) + (0.3 - (a == Appearance::dark ? 0.1 : 0.06)) * shown),
-                       1);
+  // The idle frame gives way to the red one as the card goes live.
+  const double idleFrame = a == Appearance::dark ? 0.1 : 0.06;
+  if (l < 1) look::strokeInside(p, t, kRadius, Palette::primary(a, (idleFrame + (0.3 - idleFrame) * shown) * (1 - l)), 1);
+  if (l > 0) {
+    QColor red = Palette::live();
+    red.setAlphaF(float(l));
+    look::strokeInside(p, t, kRadius, red, 2);
+  }
 
   // The title row.
   const QFont font = gfx::uiFont(11.5, live_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
   const QFontMetricsF metrics(font);
   const double rowTop = std::round(width_ * 9 / 16) + kTitleGap;
-  const double dot = live_ ? 5.5 + 5 : 0;
-  const QString text = metrics.elidedText(title_, Qt::ElideRight, width_ - dot);
+  // The red dot grows from nothing and fades in; the title makes room for it.
+  const double dotScale = std::max(0.0, liveAmount_);
+  const double dot = (5.5 + 5) * dotScale;
+  const QString text = metrics.elidedText(title_, Qt::ElideRight, width_ - (live_ ? 5.5 + 5 : 0));
   const double textWidth = metrics.horizontalAdvance(text);
   double x = (width_ - textWidth - dot) / 2;
-  if (live_) {
+  if (l > 0) {
+    QColor red = Palette::live();
+    red.setAlphaF(float(l));
     p.setPen(Qt::NoPen);
-    p.setBrush(Palette::live());
-    p.drawEllipse(QRectF(x, rowTop + kTitleHeight / 2 - 2.75, 5.5, 5.5));
+    p.setBrush(red);
+    const double side = 5.5 * dotScale;
+    p.drawEllipse(QRectF(x, rowTop + kTitleHeight / 2 - side / 2, side, side));
     x += dot;
   }
   p.setFont(font);

@@ -30,6 +30,10 @@ class FilmCard : public QWidget {
   const QString& title() const { return title_; }
   const std::optional<QString>& shortcut() const { return shortcut_; }
   bool live() const { return live_; }
+  // Going on or off program springs the frame, dot, shadow and size.
+  void setLive(bool live);
+  // How far the live look has come: 0 idle … 1 on program (a spring between).
+  double liveAmount() const { return liveAmount_; }
   bool hovered() const { return hover_; }
   // How far the hover look has come: 0 idle … 1 hovered (a spring between).
   double hoverAmount() const { return hoverAmount_; }
@@ -55,6 +59,7 @@ class FilmCard : public QWidget {
   void paintOverlay(QPainter& p);
   void setHover(bool hover);
   void placeView();
+  void repaintAll();
 
   QString title_;
   std::optional<QString> shortcut_;
@@ -64,6 +69,7 @@ class FilmCard : public QWidget {
   Thumb thumb_;
   bool hover_ = false;
   double hoverAmount_ = 0;
+  double liveAmount_ = 0;
   FrameView* view_ = nullptr;
   QWidget* overlay_ = nullptr;
   QPixmap back_;

@@ -189,9 +189,15 @@ FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* pare
     rebuildQueued_ = true;
     QTimer::singleShot(0, this, [this] { rebuild(); });
   };
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::programSceneIDChanged, &Switcher::camerasChanged,
-                      &Switcher::stageHiddenChanged})
+  for (auto signal : {&Switcher::scenesChanged, &Switcher::camerasChanged, &Switcher::stageHiddenChanged})
     connect(&sw_, signal, this, later);
+  // A take keeps the cards, so the one leaving program and the one coming on
+  // can spring between their looks.
+  connect(&sw_, &Switcher::programSceneIDChanged, this, [this] {
+    if (rebuildQueued_) return;  // the new cards are built with it
+    const std::optional<QUuid> program = sw_.programSceneID();
+    for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setLive(program == cardScenes_[i]);
+  });
   rebuild();
 }
 
@@ -218,6 +224,7 @@ void FilmStrip::rebuild() {
   rebuildQueued_ = false;
   const double offset = scroll_->horizontalScrollBar()->value();
   cards_.clear();
+  cardScenes_.clear();
   divider_ = nullptr;
   tile_ = nullptr;
   delete scroll_->takeWidget();
@@ -284,6 +291,7 @@ void FilmStrip::rebuild() {
       menu->popup(pos);
     });
     cards_.push_back(card);
+    cardScenes_.push_back(id);
     line->addWidget(card, 0, Qt::AlignTop);
   }
   if (!cameras.empty() && !scenes.empty()) {
@@ -312,6 +320,7 @@ void FilmStrip::rebuild() {
       menu->popup(pos);
     });
     cards_.push_back(card);
+    cardScenes_.push_back(id);
     line->addWidget(card, 0, Qt::AlignTop);
   }
   auto* tile = new AllScenesTile(static_cast<int>(sw_.scenes().size()), thumbHeight, row_);

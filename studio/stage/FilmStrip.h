@@ -97,6 +97,7 @@ class FilmStrip : public QWidget {
   QWidget* backArrow_ = nullptr;
   QWidget* forwardArrow_ = nullptr;
   std::vector<FilmCard*> cards_;
+  std::vector<QUuid> cardScenes_;  // the scene each card takes, in step with cards_
   std::vector<QShortcut*> keys_;
   std::optional<QUuid> renaming_;
   QPointer<QWidget> renameOverlay_;

@@ -5,9 +5,15 @@
 #include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
 #include "studio/layers/tests/LayersFixture.h"
+#include "studio/look/StudioMotion.h"
+#include "test/support/SettleMotions.h"
 
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
+
+#include <algorithm>
+#include <functional>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -318,3 +324,62 @@ TEST_F(LayersTest, TheHeaderRenamesTheSceneAndAnEmptySceneShowsTheHint) {
   EXPECT_TRUE(panel.showsHint());
   EXPECT_EQ(panel.statusText(), "Sahne · 0 öğe");
 }
+
+namespace {
+
+// The rows' motion, driven to its end by hand: rows spring from where they
+// stood, new rows fade in, a folded group's chevron turns.
+TEST_F(LayersTest, RowsSpringFromWhereTheyStoodAndSettleInPlace) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  open();
+  showList();
+  using Pose = LayerList::RowPose;
+  const QUuid g = ids["G"];
+  const auto raiseToTop = [&](const char* name) {
+    StudioScene s = scene();
+    auto at = std::find_if(s.layers.begin(), s.layers.end(), [&](const Layer& l) { return l.id == ids[name]; });
+    const Layer moved = *at;
+    s.layers.erase(at);
+    s.layers.push_back(moved);
+    switcher->updateScene(s);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* row;
+    Pose start;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"folding moves A up two rows", [&] { list->toggleExpand(g); }, "A", Pose{56, 1, 0}, {"D", "G", "A"}},
+      {"and turns the chevron shut", [&] { list->toggleExpand(g); list->toggleExpand(g); }, "G", Pose{0, 1, 90},
+       {"D", "G", "A"}},
+      {"opening fades the members in", [&] { list->toggleExpand(g); }, "C", Pose{0, 0, 0}, {"D", "G", "C", "B", "A"}},
+      {"a new order moves the row", [&] { raiseToTop("A"); }, "A", Pose{112, 1, 0}, {"A", "D", "G", "C", "B"}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    const Pose start = list->rowPose(rowIndex(QString::fromLatin1(c.row)));
+    EXPECT_NEAR(start.shift, c.start.shift, 0.01) << c.name;
+    EXPECT_NEAR(start.opacity, c.start.opacity, 0.01) << c.name;
+    EXPECT_NEAR(start.chevron, c.start.chevron, 0.01) << c.name;
+    EXPECT_EQ(rowNames(), c.rows) << c.name << ": the rows themselves change at once";
+    EXPECT_GE(settleMotions(list.get()), 1) << c.name;
+    for (int i = 0; i < int(list->rows().size()); ++i) {
+      const Pose end = list->rowPose(i);
+      EXPECT_EQ(end.shift, 0) << c.name << " row " << i;
+      EXPECT_EQ(end.opacity, 1) << c.name << " row " << i;
+    }
+  }
+  // At rest the list looks as it does without motion.
+  const QImage sprung = list->grab().toImage();
+  StudioMotion::setInstant(true);
+  list->toggleExpand(g);
+  list->toggleExpand(g);
+  const QImage instant = list->grab().toImage();
+  StudioMotion::setInstant(false);
+  EXPECT_EQ(sprung, instant);
+}
+
+}  // namespace

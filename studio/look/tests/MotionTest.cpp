@@ -27,6 +27,18 @@ TEST(StudioMotion, SpringsStartAtZeroAndSettleAtOne) {
   EXPECT_DOUBLE_EQ(StudioMotion::quick.settleSeconds(), 0.14);
 }
 
+TEST(StudioMotion, EachSpringEasesAlongItsOwnCurve) {
+  // The springs the views name besides the standard ones: a card going live,
+  // a section switch, a scroll.
+  const Motion springs[] = {{Motion::Kind::spring, 0.35, 0.8, 0}, {Motion::Kind::spring, 0.3, 0.82, 0},
+                            {Motion::Kind::spring, 0.5, 0.92, 0}, StudioMotion::snappy, StudioMotion::press};
+  for (const Motion& m : springs) {
+    const QEasingCurve curve = m.easing();
+    for (double x : {0.05, 0.2, 0.5}) EXPECT_DOUBLE_EQ(curve.valueForProgress(x), m.springProgress(x * m.settleSeconds()));
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(1), 1);
+  }
+}
+
 TEST(StudioMotion, InstantSwitchJumpsToTheEnd) {
   QObject owner;
   double seen = -1;

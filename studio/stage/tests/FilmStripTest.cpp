@@ -3,10 +3,13 @@
 
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/FilmStrip.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/SettleMotions.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -230,6 +233,49 @@ TEST_F(FilmStripTest, SnapshotHookScrollsTheRowOnceItShows) {
     settle();       // the hook's wait, here none, has run
     EXPECT_EQ(strip->metrics().offset, c.offset);
   }
+}
+
+}  // namespace
+
+namespace {
+
+QImage look(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+TEST_F(FilmStripTest, ATakeSpringsTheCardsItChangesAndEndsAsAFreshStripLooks) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  show({"S1", "S2", "S3"}, false);
+  ASSERT_EQ(strip->cards().size(), 3u);
+  const std::vector<FilmCard*> before = strip->cards();
+  strip->take(switcher->stageScenes()[0].id);
+  settle();
+  settleMotions(window.get());
+  FilmCard* leaving = strip->cards()[0];
+
+  strip->take(switcher->stageScenes()[1].id);
+  settle();
+  EXPECT_EQ(strip->cards(), before) << "a take keeps the cards";
+  FilmCard* coming = strip->cards()[1];
+  EXPECT_TRUE(coming->live());
+  EXPECT_FALSE(leaving->live());
+  EXPECT_LT(coming->liveAmount(), 0.5) << "the new live card starts from its idle look";
+  EXPECT_GT(leaving->liveAmount(), 0.5);
+
+  EXPECT_GE(settleMotions(window.get()), 2);
+  EXPECT_DOUBLE_EQ(coming->liveAmount(), 1.0);
+  EXPECT_DOUBLE_EQ(leaving->liveAmount(), 0.0);
+  EXPECT_DOUBLE_EQ(strip->cards()[2]->liveAmount(), 0.0);
+
+  // Settled, each card looks the same as one built in that state.
+  const std::vector<QImage> sprung = {look(leaving), look(coming)};
+  StudioMotion::setInstant(true);
+  auto* fresh = new FilmStrip(*switcher, 144, 34, window.get(), &frames);
+  window->layout()->addWidget(fresh);
+  settle();
+  StudioMotion::setInstant(false);
+  ASSERT_EQ(fresh->cards().size(), 3u);
+  EXPECT_EQ(look(fresh->cards()[0]), sprung[0]);
+  EXPECT_EQ(look(fresh->cards()[1]), sprung[1]);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Drives every running animation under `root` to its last frame, so a test
+// sees a motion's end state without waiting for the clock.
+
+#include <QAbstractAnimation>
+#include <QObject>
+#include <QVariantAnimation>
+
+namespace pellavo::test {
+
+// Returns how many were running.
+inline int settleMotions(QObject* root) {
+  int running = 0;
+  // Finishing one can start another (a fade after a spring), so go round until none runs.
+  for (int round = 0; round < 8; ++round) {
+    int now = 0;
+    for (auto* motion : root->findChildren<QVariantAnimation*>())
+      if (motion->state() == QAbstractAnimation::Running) {
+        motion->setCurrentTime(motion->duration());
+        ++now;
+      }
+    running += now;
+    if (now == 0) break;
+  }
+  return running;
+}
+
+}  // namespace pellavo::test

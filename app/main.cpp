@@ -15,6 +15,7 @@
 #include "app/crash/CrashCommandLine.h"
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashReports.h"
+#include "app/engine/StudioEngine.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
@@ -117,6 +118,8 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   StudioSwitcherServices() : VirtualCameraServices(VirtualCamera::shared()) {}
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
+  // A broadcast starting, on the air or ending uses the picture, window or not.
+  bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -216,9 +219,10 @@ int main(int argc, char** argv) {
   parts.neighbours.liveWidget = &liveWidget;
   parts.makeSwitcher = [&liveWidget] {
     static StudioSwitcherServices services;
-    SwitcherSetup setup;
-    setup.services = &services;
-    auto sw = std::make_unique<Switcher>(setup);
+    // The system cameras behind the camera list, the engine fed by the running services.
+    StudioSwitcherSetup setup;
+    setup.switcher.services = &services;
+    auto sw = makeStudioSwitcher(std::move(setup));
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.

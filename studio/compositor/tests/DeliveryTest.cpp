@@ -159,6 +159,9 @@ TEST(Delivery, GlowsGetTheProgramsAverageAFewTimesASecondWhileShown) {
       averages.push_back(EngineFixture::pixel(b, 10, 10));
     };
     EngineFixture f(fps, n);
+    CompositorState state;
+    state.program = sceneNamed("program");
+    f.engine->setState(state);
     f.step(fps * 2);
     ASSERT_EQ(averages.size(), 5u) << "every 0.4 s of frames";
     EXPECT_EQ(sizes.front(), std::make_pair(48, 27));

@@ -1,0 +1,96 @@
+#include "app/engine/StudioEngine.h"
+
+#include "audio/analysis/AudioAnalyzer.h"
+#include "live/golive/LiveCenter.h"
+#include "output/settings/OutputSettings.h"
+#include "sources/cameras/SystemCameraProvider.h"
+#include "studio/ambient/AmbientFeed.h"
+#include "studio/faces/FaceTracker.h"
+#include "studio/switcher/CompositorLink.h"
+#include "support/ProcessSwitches.h"
+
+#include <algorithm>
+
+namespace pellavo {
+
+namespace {
+
+// The engine's own analyser, used on the engine's thread only, and the
+// loudest window it heard since the last timing report.
+struct Hearing {
+  AudioAnalyzer analyzer;
+  float peakDb = -120;
+  int taps = 0;
+
+  AudioBands listen() {
+    const AudioAnalyzer::Bands heard = analyzer.analyze();
+    peakDb = std::max(peakDb, analyzer.rawDb());
+    taps = std::max(taps, analyzer.activeTaps());
+    AudioBands bands;
+    bands.b = heard.b;
+    bands.level = heard.level;
+    bands.onset = heard.onset;
+    bands.spectrum.assign(heard.spectrum.begin(), heard.spectrum.end());
+    return bands;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, StudioEngineServices services) {
+  LiveCenter* live = services.live ? services.live : &LiveCenter::shared();
+  FaceTracker* faces = services.faces ? services.faces : &FaceTracker::shared();
+  AmbientFeed* ambient = services.ambient ? services.ambient : &AmbientFeed::shared();
+  auto hearing = std::make_shared<Hearing>();
+
+  CompositorNeighbours n;
+  n.audio = [hearing] { return hearing->listen(); };
+  n.programFace = [faces](const PixelBufferRef& picture, double time) { faces->feed(picture, time); };
+  n.forcedLowPower = [] { return forceLowPower(); };
+  n.networkDropped = [live] { return live->networkDropped(); };
+  n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
+  n.ambient = [ambient](const PixelBuffer& average) {
+    ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));
+  };
+  options.neighbours = std::move(n);
+
+  auto engine = std::make_unique<Compositor>(std::move(options));
+  // The timing report names the loudest sound of its period and the channels it came from.
+  PerfLog& perf = engine->perf();
+  perf.beforeReport = [inner = std::move(perf.beforeReport), hearing](PerfLog& p) {
+    if (inner) inner(p);
+    p.audioDb = hearing->peakDb;
+    p.audioTaps = hearing->taps;
+    hearing->peakDb = -120;
+    hearing->taps = 0;
+  };
+  return engine;
+}
+
+std::unique_ptr<Switcher> makeStudioSwitcher(StudioSwitcherSetup setup) {
+  SwitcherSetup& s = setup.switcher;
+  std::shared_ptr<SystemCameraProvider> cameras;
+  if (!s.cameras && !s.ownedCameras) {
+    SystemCameraProvider::Options o;
+    o.backend = std::move(setup.cameraBackend);
+    o.store = s.frames;
+    if (setup.cameraSound) o.sound = USBCameraSource::Sound::system();
+    o.outputFps = [] { return OutputRate::fps(); };
+    cameras = std::make_shared<SystemCameraProvider>(std::move(o));
+    s.ownedCameras = cameras;
+  }
+  if (!s.compositor && !s.ownedCompositor) {
+    if (s.frames && !setup.engine.store) setup.engine.store = s.frames;
+    s.ownedCompositor = std::make_shared<EngineLink>(makeStudioEngine(std::move(setup.engine), setup.services));
+  }
+  auto sw = std::make_unique<Switcher>(s);
+  // Every open camera chooses its format again for a new output rate.
+  if (cameras)
+    QObject::connect(&OutputRate::shared(), &OutputRate::changed, sw.get(),
+                     [weak = std::weak_ptr<SystemCameraProvider>(cameras)] {
+                       if (auto c = weak.lock()) c->outputRateChanged();
+                     });
+  return sw;
+}
+
+}  // namespace pellavo

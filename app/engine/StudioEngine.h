@@ -1,0 +1,48 @@
+#pragma once
+// The studio's frame engine and switcher as the product makes them; the
+// application and the tests of its wiring both go through here. The engine's
+// neighbours are filled here and nowhere else, each from its running service:
+// the sound heard (the engine's own analyser over every channel's scope), the
+// program face tracker, the glows' feed, the forced low power of the launch
+// options and the frames the network dropped in a broadcast. A neighbour
+// without a service keeps its quiet default (the page view, the vertical
+// output and its tall layout).
+
+#include "sources/cameras/CameraBackend.h"
+#include "studio/compositor/Compositor.h"
+#include "studio/switcher/Switcher.h"
+
+#include <memory>
+
+namespace pellavo {
+
+class AmbientFeed;
+class FaceTracker;
+class LiveCenter;
+
+// Null members: the application's own.
+struct StudioEngineServices {
+  LiveCenter* live = nullptr;
+  FaceTracker* faces = nullptr;
+  AmbientFeed* ambient = nullptr;
+};
+
+// An engine with the studio's neighbours. What `options` sets besides its
+// neighbours (a store, the frame rate, a log) is kept; its neighbours are
+// replaced.
+std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options = {}, StudioEngineServices services = {});
+
+struct StudioSwitcherSetup {
+  // Its compositor and cameras are made here when it names none.
+  SwitcherSetup switcher;
+  std::unique_ptr<CameraBackend> cameraBackend;  // null: V4L2
+  bool cameraSound = true;                       // the cameras' own microphones as mixer channels
+  Compositor::Options engine;                    // handed to makeStudioEngine
+  StudioEngineServices services;
+};
+
+// The studio's switcher: the system cameras behind its camera list, the
+// engine of makeStudioEngine behind its compositor link.
+std::unique_ptr<Switcher> makeStudioSwitcher(StudioSwitcherSetup setup = {});
+
+}  // namespace pellavo

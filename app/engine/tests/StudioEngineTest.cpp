@@ -1,0 +1,273 @@
+// The frame engine as the studio makes it: its neighbours come from the
+// running services, so these tests feed those services (a channel's sound, a
+// picture with a face, the launch options' low power, a broadcast whose
+// publisher dropped a frame) and read what the engine made of them.
+
+#include "app/engine/StudioEngine.h"
+
+#include "audio/dsp/ChannelProcessor.h"
+#include "live/golive/LiveCenter.h"
+#include "output/rtmp/publisher/RTMPPublisher.h"
+#include "output/rtmp/testing/IngestServer.h"
+#include "platform/MediaClock.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/content/KitLooks.h"
+#include "studio/faces/CascadeFaceDetector.h"
+#include "studio/faces/FaceTracker.h"
+#include "studio/frames/FrameStore.h"
+#include "studio/frames/SourceIds.h"
+#include "support/ProcessSwitches.h"
+#include "test/support/ChildRun.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+// The kit shader runtime arrives with the kits; until then this stand-in of
+// it paints its layer exactly as bright as the sound level it is handed.
+struct LevelShader final : KitShaders {
+  bool load(const QString& path) override { return path == QStringLiteral("seviye.shader"); }
+  std::optional<Picture> apply(const QString&, const Picture& input, const Inputs& in) override {
+    const double v = in.audioLevel;
+    return Picture::color({v, v, v, 1}).cropped(input.extent());
+  }
+};
+
+Compositor::Options engineOptions(QStringList* log = nullptr) {
+  Compositor::Options o;
+  o.threads = 2;
+  o.fps = [] { return 30; };
+  o.perf = log != nullptr;
+  o.log = [log](const QString& line) {
+    if (log) *log << line;
+  };
+  return o;
+}
+
+StudioScene programScene(std::vector<Layer> layers) {
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("program");
+  scene.layers = std::move(layers);
+  return scene;
+}
+
+int programGrey(int x, int y) {
+  const auto frame = FrameStore::shared().latest(sourceid::program);
+  if (!frame || !frame->buffer) return -1;
+  return frame->buffer->row(y)[4 * x + 1];
+}
+
+// An audio-reactive layer follows a tone played into a channel of the mix,
+// and falls back once the channel falls silent; the delivered frames carry
+// the analyser's bands.
+TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
+  FakeMediaClock clock;
+  installRendererContent(RendererServices::shared(), std::make_shared<LevelShader>());
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  // A camera layer with an audio-reactive shader over the middle of the picture.
+  const QString camera = QStringLiteral("av:ses-kamerasi");
+  const PixelBufferRef dark = PixelBuffer::make(64, 36, PixelFormat::bgra);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 64; ++x) std::memcpy(dark->row(y) + 4 * x, "\0\0\0\xff", 4);
+  Layer band = Layer::make(QStringLiteral("seviye"), LayerKind::Source{camera}, NRect{0.25, 0.25, 0.5, 0.5});
+  band.shader = LayerShader{QStringLiteral("seviye.shader"), 1, std::nullopt};
+  CompositorState state;
+  state.program = programScene({band});
+  engine->setState(state);
+  engine->restartTimer();
+  AudioBands heard;
+  Compositor::subscribe(QStringLiteral("test"), [&](const ProgramFrame& frame) { heard = frame.audio; });
+
+  auto ticks = [&](int n, ChannelProcessor* channel) {
+    static double phase = 0;
+    std::vector<float> block(2 * 1600);
+    for (int i = 0; i < n; ++i) {
+      if (channel) {
+        for (size_t k = 0; k < 1600; ++k) {
+          const float s = 0.5f * static_cast<float>(std::sin(phase));
+          phase += 2 * std::numbers::pi * 440.0 / 48000.0;
+          block[2 * k] = block[2 * k + 1] = s;
+        }
+        channel->process(block.data(), 1600);
+      }
+      FrameStore::shared().put(dark, camera);
+      clock.advance(1.0 / 30);
+      engine->tickOnce();
+    }
+  };
+
+  ticks(10, nullptr);
+  EXPECT_LT(heard.level, 0.05f);
+  const int silent = programGrey(960, 540);
+  EXPECT_GE(silent, 0);
+  EXPECT_LT(silent, 20);
+  EXPECT_LT(programGrey(100, 100), 20) << "outside the layer";
+
+  {
+    ChannelProcessor channel;
+    channel.lowCut = false;
+    ticks(15, &channel);
+    EXPECT_GT(heard.level, 0.5f);
+    EXPECT_GT(heard.b[1], heard.b[3]) << "440 Hz lies in the low-mid quarter";
+    EXPECT_GT(heard.b[1], 0.2f);
+    EXPECT_GT(programGrey(960, 540), silent + 100) << "the layer brightens with the tone";
+    EXPECT_LT(programGrey(100, 100), 20);
+  }
+  ticks(45, nullptr);
+  EXPECT_LT(heard.level, 0.1f);
+  EXPECT_LT(programGrey(960, 540), 40) << "and darkens once the channel is silent";
+  Compositor::unsubscribe(QStringLiteral("test"));
+  installRendererContent(RendererServices::shared());
+}
+
+// tests/data/drawn-face.png of the face tracker (160×120), our own drawing:
+// a face whose middle is near (80, 64).
+PixelBufferRef drawnFace() {
+  const QImage image = QImage(QStringLiteral(PELLAVO_FACES_TEST_DATA "/drawn-face.png"))
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return nullptr;
+  auto buffer = PixelBuffer::make(image.width(), image.height(), PixelFormat::bgra);
+  for (int y = 0; y < image.height(); ++y) std::memcpy(buffer->row(y), image.constScanLine(y), image.width() * 4);
+  return buffer;
+}
+
+TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
+  // The trackers' warm-up counts from the first picture any of them got in
+  // the process, on the media clock; engines of other tests may have fed one
+  // on the real clock, so this clock starts past any machine's uptime.
+  FakeMediaClock clock(1.0e9);
+  FaceTracker::warmup = 0;
+  const PixelBufferRef face = drawnFace();
+  ASSERT_TRUE(face);
+  // A tracker of the test's own: the shared one keeps the picture times other engines of this process fed it.
+  FaceTracker tracker(std::make_unique<CascadeFaceDetector>());
+  StudioEngineServices services;
+  services.faces = &tracker;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  const QString source = QStringLiteral("av:yuz-kamerasi");
+  CompositorState state;
+  state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
+  engine->setState(state);
+  engine->restartTimer();
+  // Pictures until the tracker (on its own queue) reports the face; its
+  // spacing between analyses is in picture time, which the ticks move on.
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        FrameStore::shared().put(face, source);
+        clock.advance(1.0 / 30);
+        engine->tickOnce();
+        return tracker.read().face.has_value();
+      },
+      30));
+  const FaceTracker::Face found = *tracker.read().face;
+  // Filled into 16:9, the 4:3 drawing keeps its middle 90 rows: the face's
+  // middle sits at about (0.5, 0.46) from the bottom left.
+  EXPECT_NEAR(found.center.x(), 0.5, 0.1);
+  EXPECT_NEAR(found.center.y(), 0.46, 0.12);
+  EXPECT_GT(found.size.width(), 0.15);
+}
+
+constexpr char kLowPowerChild[] = "PELLAVO_LOWPOWER_CHILD";
+
+// The launch option's forced low power cannot be switched off again in a
+// process, so the run happens in a child of its own.
+TEST(StudioEngine, LowPowerFromTheLaunchOptionsMakesTheEngineCheaper) {
+  const test::ChildRun run = test::runTestsInChild("StudioEngine.LowPowerChild", QProcessEnvironment::systemEnvironment(),
+                                                   QString::fromLatin1(kLowPowerChild));
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+}
+
+TEST(StudioEngine, LowPowerChild) {
+  if (qEnvironmentVariableIsEmpty(kLowPowerChild)) GTEST_SKIP() << "run by LowPowerFromTheLaunchOptionsMakesTheEngineCheaper";
+  FakeMediaClock clock;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  const StudioScene listed =
+      programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{QStringLiteral("av:yok")}, NRect{0, 0, 1, 1})});
+  CompositorState state;
+  state.program = listed;
+  state.thumbnails = {listed};
+  engine->setState(state);
+  engine->restartTimer();
+  std::optional<bool> lowPower;
+  Compositor::subscribe(QStringLiteral("test"), [&](const ProgramFrame& frame) { lowPower = frame.lowPower; });
+  // How many scene thumbnails three seconds of frames draw.
+  auto thumbnailsIn3s = [&] {
+    int drawn = 0;
+    PixelBufferRef last;
+    for (int i = 0; i < 90; ++i) {
+      clock.advance(1.0 / 30);
+      engine->tickOnce();
+      const auto thumb = FrameStore::shared().latest(sourceid::scene(listed.id));
+      if (thumb && thumb->buffer != last) {
+        ++drawn;
+        last = thumb->buffer;
+      }
+    }
+    return drawn;
+  };
+  const int full = thumbnailsIn3s();
+  EXPECT_EQ(lowPower, false);
+  setForceLowPower();
+  const int low = thumbnailsIn3s();
+  EXPECT_EQ(lowPower, true) << "every program frame is treated as low power";
+  EXPECT_GE(full, 5);
+  EXPECT_LE(low * 2, full) << full << " thumbnails at full power, " << low << " in low power";
+  Compositor::unsubscribe(QStringLiteral("test"));
+}
+
+// A frame that the network dropped in a running broadcast shows in the
+// engine's timing report, as the go-live engine counted it.
+TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
+  auto server = pellavo::testing::startIngestServer();
+  ASSERT_TRUE(server);
+  server->registerSink(QStringLiteral("anahtar"), [](const QByteArray&, std::optional<int64_t>, RTMPServer::Codec) {});
+  auto publisher = RTMPPublisher::create(QStringLiteral("custom"),
+                                         QStringLiteral("rtmp://127.0.0.1:%1/live").arg(server->port()),
+                                         QStringLiteral("anahtar"), nullptr);
+  ASSERT_TRUE(publisher);
+  publisher->start(3000);
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return std::holds_alternative<RTMPPublisher::Live>(publisher->stats().state); }, 20));
+  publisher->sendVideo(true, 1000, QByteArray(16, '\x17'));
+  publisher->sendVideo(false, 990, QByteArray(16, '\x27'));  // older than the stream's start: dropped
+  ASSERT_EQ(publisher->stats().dropped, 1);
+
+  LiveCenter& live = LiveCenter::shared();
+  EXPECT_EQ(live.networkDropped(), std::nullopt) << "no broadcast has been watched yet";
+  live.publishers[Platform::custom] = publisher;
+  int64_t baseline = 0;
+  live.healthPass(1, baseline);
+  live.publishers.clear();
+  publisher->stop();
+  EXPECT_EQ(live.networkDropped(), 1);
+
+  FakeMediaClock clock;
+  QStringList log;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&log));
+  CompositorState state;
+  state.program = programScene({});
+  engine->setState(state);
+  engine->restartTimer();
+  for (int i = 0; i < 75 && log.filter(QStringLiteral("[perf]")).isEmpty(); ++i) {
+    clock.advance(1.0 / 30);
+    engine->tickOnce();
+  }
+  const QStringList lines = log.filter(QStringLiteral("[perf]"));
+  ASSERT_FALSE(lines.isEmpty()) << log.join('\n').toStdString();
+  EXPECT_TRUE(lines.front().endsWith(QStringLiteral(" · ağda düşen 1"))) << lines.front().toStdString();
+}
+
+}  // namespace
+}  // namespace pellavo

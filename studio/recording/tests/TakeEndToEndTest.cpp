@@ -190,12 +190,17 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
     EXPECT_EQ(sound.exitCode, 0) << sound.err.constData();
     EXPECT_TRUE(sound.out.contains("codec_name=aac|sample_rate=48000")) << sound.out.constData();
   }
-  const auto level = runTool("ffmpeg", {"-v", "info", "-nostats", "-i", folder + "/" + micFile, "-af", "volumedetect",
-                                        "-f", "null", "-"});
-  EXPECT_EQ(level.exitCode, 0);
-  const qsizetype at = level.err.indexOf("mean_volume:");
-  ASSERT_GE(at, 0) << level.err.constData();
-  EXPECT_GT(level.err.mid(at + 12).trimmed().split(' ').value(0).toDouble(), -50.0);  // the tone, not silence
+  // The tone, not silence, in the microphone's own file and in the program's
+  // mix, which no output device played here.
+  for (const QString& file : {micFile, QStringLiteral("program.mp4")}) {
+    SCOPED_TRACE(file.toStdString());
+    const auto level = runTool("ffmpeg", {"-v", "info", "-nostats", "-i", folder + "/" + file, "-vn", "-af",
+                                          "volumedetect", "-f", "null", "-"});
+    EXPECT_EQ(level.exitCode, 0);
+    const qsizetype at = level.err.indexOf("mean_volume:");
+    ASSERT_GE(at, 0) << level.err.constData();
+    EXPECT_GT(level.err.mid(at + 12).trimmed().split(' ').value(0).toDouble(), -50.0);
+  }
   const auto& frames = (*reader)->waitForFrames();
   // However many frames a busy machine managed; CI judges no rate.
   ASSERT_GT(frames.size(), 60u);

@@ -4,7 +4,6 @@
 
 #include "app/StudioFiles.h"
 #include "app/shell/StudioMenus.h"
-#include "app/shell/tests/Fakes.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Localized.h"
 
@@ -46,16 +45,16 @@ QAction* fileItem(StudioMenus& menus, const char* title) {
 
 TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
-  test::FakeWorld world;
+  SwitcherModel sw;
   RecordCenter rc{RecordNeighbours{}};
   StudioRecords records(rc);
   Desk desk;
   FolderVideoEditor editor(rc, desk.desktop());
-  Neighbours n = world.neighbours();
+  Neighbours n;
   n.records = &records;
   n.videoEditor = &editor;
   QMenuBar bar;
-  StudioMenus menus(&bar, world.sw, n);
+  StudioMenus menus(&bar, sw, n);
 
   for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Kaydı ya da Projeyi Aç…", "Medya İçe Aktar…"}) {
     SCOPED_TRACE(title);

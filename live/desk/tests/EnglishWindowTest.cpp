@@ -7,6 +7,8 @@
 #include "live/desk/LiveHeaderStats.h"
 #include "live/desk/LiveMeter.h"
 #include "live/window/tests/WindowFixture.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
@@ -145,7 +147,7 @@ TEST(EnglishGoLiveWindow, PaintsNoTurkishTextInAnyPhase) {
     parts.destinationsButton = [&lc](std::function<void(std::optional<Platform>)> open, QWidget* parent) -> QWidget* {
       return new LiveDestinationsButton(lc, std::move(open), {}, parent);
     };
-    auto view = f.window({}, parts);
+    auto view = f.window({}, parts, false);
     view->show();
     QApplication::processEvents();
     TextCapture capture(view->size());
@@ -157,6 +159,17 @@ TEST(EnglishGoLiveWindow, PaintsNoTurkishTextInAnyPhase) {
     }
     const QString all = capture.texts().join(QLatin1Char('|'));
     EXPECT_FALSE(all.contains(QStringLiteral("0.0 Mbit/s"))) << "no quality before a measured rate";
+    // For the eye, when a folder is given.
+    const QString folder = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+    if (folder.isEmpty()) continue;
+    for (Appearance appearance : {Appearance::dark, Appearance::light}) {
+      setWindowAppearance(view.get(), appearance);
+      QApplication::processEvents();
+      const QString name = QStringLiteral("canli-en-%1-%2.png")
+                               .arg(&c - cases)
+                               .arg(appearance == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik"));
+      EXPECT_TRUE(gfx::writeWindowPng(view.get(), folder + QLatin1Char('/') + name).ok());
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // Installed for its lifetime.
 
 #include "platform/keychain/Keychain.h"
+#include "support/Localized.h"
 
 #include <QHash>
 
@@ -42,7 +43,7 @@ class KeychainStandIn {
     Result<void> store(const std::optional<QString>& text, const QString& key) override {
       std::lock_guard guard(lock);
       ++writes[key];
-      if (refusing) return makeFailure(QStringLiteral("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), QStringLiteral("refused"));
+      if (refusing) return makeFailure(localized("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), QStringLiteral("refused"));
       if (text && !text->isEmpty()) items.insert(key, *text);
       else items.remove(key);
       return success();

@@ -94,6 +94,8 @@ TEST(StudioFiles, ARecordingIsShownInTheFileManagerOrItsFailureSaid) {
     editor.open(take);
     EXPECT_EQ(desk.shown, QStringList{take});
     ASSERT_EQ(desk.told.size(), c.messages);
-    if (c.messages) EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
+    if (c.messages) {
+      EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
+    }
   }
 }

@@ -5,6 +5,7 @@
 #include "app/content/AudioPage.h"
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
+#include "app/StudioFiles.h"
 #include "app/StudioLive.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
@@ -217,6 +218,10 @@ int main(int argc, char** argv) {
   parts.neighbours.services = &studioStart;
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
+  StudioRecords records(RecordCenter::shared());
+  FolderVideoEditor videoEditor(RecordCenter::shared());
+  parts.neighbours.records = &records;
+  parts.neighbours.videoEditor = &videoEditor;
   parts.makeSwitcher = [&liveWidget] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.

@@ -27,6 +27,9 @@ struct LanguageState {
   std::optional<QString> running;
   std::optional<QString> tablePath;
   std::optional<QHash<QString, QString>> table;
+  // Counted texts: the English form for a count of one, where it differs
+  // (the table holds the form for every other count).
+  QHash<QString, QString> ones;
 };
 
 LanguageState& state() {
@@ -46,7 +49,9 @@ QString runningLanguageLocked(LanguageState& s) {
 }
 
 // The English string table: JSON objects from the Turkish key to its English
-// text, one file per area in the English folder, read together.
+// text, one file per area in the English folder, read together. A counted
+// text has an object instead, {"one": …, "other": …}, chosen by its first
+// whole-number value.
 const QHash<QString, QString>& englishTableLocked(LanguageState& s) {
   if (!s.table) {
     QHash<QString, QString> table;
@@ -63,8 +68,17 @@ const QHash<QString, QString>& englishTableLocked(LanguageState& s) {
     for (const QString& path : files) {
       if (auto doc = readJsonFile(path); doc && doc->isObject()) {
         const QJsonObject o = doc->toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-          if (it.value().isString()) table.insert(it.key(), it.value().toString());
+        for (auto it = o.begin(); it != o.end(); ++it) {
+          if (it.value().isString()) {
+            table.insert(it.key(), it.value().toString());
+          } else if (it.value().isObject()) {
+            const QJsonObject forms = it.value().toObject();
+            if (!forms.value(QStringLiteral("other")).isString()) continue;
+            table.insert(it.key(), forms.value(QStringLiteral("other")).toString());
+            if (forms.value(QStringLiteral("one")).isString())
+              s.ones.insert(it.key(), forms.value(QStringLiteral("one")).toString());
+          }
+        }
       }
     }
     s.table = std::move(table);
@@ -106,6 +120,13 @@ QString formatWithSpec(const QByteArray& spec, char conv, const LocArg& arg, con
   if (conv == 'c') return QString(QChar(static_cast<char16_t>(i)));
   std::snprintf(buf, sizeof buf, fmt.constData(), i);
   return QString::fromLatin1(buf);
+}
+
+// The first whole number among the values: what a counted text counts.
+std::optional<int64_t> countOf(std::initializer_list<LocArg> args) {
+  for (const LocArg& arg : args)
+    if (const auto* i = std::get_if<int64_t>(&arg.value())) return *i;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -223,6 +244,7 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
     if (english) {
       const auto& table = englishTableLocked(s);
       if (auto it = table.constFind(source); it != table.constEnd()) text = it.value();
+      if (auto one = s.ones.constFind(source); one != s.ones.constEnd() && countOf(args) == 1) text = one.value();
     }
   }
   if (args.size() == 0) return text;
@@ -243,6 +265,7 @@ void setEnglishTablePath(const QString& path) {
   std::lock_guard guard(s.lock);
   s.tablePath = path;
   s.table.reset();
+  s.ones.clear();
 }
 
 }  // namespace forTesting

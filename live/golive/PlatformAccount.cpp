@@ -7,8 +7,10 @@
 #include "live/platforms/PlatformRequest.h"
 #include "live/platforms/XAPI.h"
 #include "live/platforms/YouTubeAPI.h"
+#include "platform/MainThread.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,19 +133,58 @@ void PlatformAccount::setOwnApp(bool value) {
   save();
 }
 
+QString& PlatformAccount::secretField(Secret which) {
+  switch (which) {
+    case Secret::clientSecret: return clientSecret_;
+    case Secret::streamKey: return key_;
+    case Secret::appBearer: break;
+  }
+  return appBearer_;
+}
+
+void PlatformAccount::editSecret(Secret which, QString value) {
+  QString& field = secretField(which);
+  const bool different = value != field;
+  assign(field, std::move(value));
+  if (!different) return;
+  typed_[int(which)] = true;
+  if (which == Secret::streamKey) setKeySpent(false);
+}
+
+void PlatformAccount::commitSecret(std::optional<Secret> which) {
+  for (Secret s : {Secret::clientSecret, Secret::streamKey, Secret::appBearer})
+    if ((!which || *which == s) && typed_[int(s)]) writeSecret(s);
+}
+
+void PlatformAccount::writeSecret(Secret which) {
+  typed_[int(which)] = false;
+  static const QString suffixes[] = {u".clientSecret"_s, u".streamKey"_s, u".appBearer"_s};
+  const QString item = itemKey(platform_, suffixes[int(which)]);
+  keychainStoreInBackground(secretField(which), item, [this, alive = std::weak_ptr<bool>(alive_), which](Result<void> done) {
+    std::optional<QString> problem;
+    if (!done.ok()) {
+      const QString what = which == Secret::streamKey ? localized("Yayın anahtarı") : localized("Gizli bilgi");
+      problem = localized("%@ anahtarlığa kaydedilemedi (%@). Bu oturumda kullanılır; yeniden başlatınca yeniden girmen gerekir.",
+                          what, done.failure().userText());
+    }
+    onMain([this, alive, problem] {
+      if (alive.expired()) return;
+      assign(secretProblem_, problem);
+    });
+  });
+}
+
 void PlatformAccount::setClientSecret(QString value) {
-  assign(clientSecret_, value);
-  keychainWrite(value, itemKey(platform_, u".clientSecret"_s));
+  editSecret(Secret::clientSecret, std::move(value));
+  writeSecret(Secret::clientSecret);
 }
 void PlatformAccount::setKey(QString value) {
-  const bool different = value != key_;
-  assign(key_, value);
-  keychainWrite(value, itemKey(platform_, u".streamKey"_s));
-  if (different) setKeySpent(false);
+  editSecret(Secret::streamKey, std::move(value));
+  writeSecret(Secret::streamKey);
 }
 void PlatformAccount::setAppBearer(QString value) {
-  assign(appBearer_, value);
-  keychainWrite(value, itemKey(platform_, u".appBearer"_s));
+  editSecret(Secret::appBearer, std::move(value));
+  writeSecret(Secret::appBearer);
 }
 
 void PlatformAccount::setToken(std::optional<OAuthToken> value) { assign(token_, std::move(value)); }

@@ -70,13 +70,26 @@ class PlatformAccount : public QObject {
   bool ownApp() const { return ownApp_; }
   void setOwnApp(bool value);
 
-  // Kept in the keychain; an empty text removes the item.
+  // Kept in the keychain; an empty text removes the item. A setter writes the
+  // item once, on the keychain's writer thread (the keychain may prompt).
   const QString& clientSecret() const { return clientSecret_; }
   void setClientSecret(QString value);
   const QString& key() const { return key_; }
   void setKey(QString value);  // a different key clears keySpent
   const QString& appBearer() const { return appBearer_; }
   void setAppBearer(QString value);
+
+  // A field being typed in: the value counts at once (readiness, going live)
+  // but reaches the keychain only when the field is committed, so a prompting
+  // keychain asks once per secret, not once per keystroke.
+  enum class Secret { clientSecret, streamKey, appBearer };
+  void editSecret(Secret which, QString value);
+  // Writes what was typed since the last write, if anything; every secret
+  // with none given.
+  void commitSecret(std::optional<Secret> which = std::nullopt);
+  // The keychain refused or failed the last write of a secret: what the set-up
+  // card says. The secret is still used for this run.
+  const std::optional<QString>& secretProblem() const { return secretProblem_; }
 
   // The connection. storeToken() is the one way a new token is kept.
   const std::optional<OAuthToken>& token() const { return token_; }
@@ -134,6 +147,8 @@ class PlatformAccount : public QObject {
   template <class T>
   bool assign(T& field, T value);
   void finishDeviceSignIn(int64_t mine);
+  QString& secretField(Secret which);
+  void writeSecret(Secret which);
 
   const Platform platform_;
   LiveEnvironment environment_;
@@ -148,6 +163,11 @@ class PlatformAccount : public QObject {
   QString key_;
   bool keySpent_ = false;
   QString appBearer_;
+  // Secrets typed but not yet written, and the outcome of the last write.
+  bool typed_[3] = {false, false, false};
+  std::optional<QString> secretProblem_;
+  // Guards the writer thread's answers against an account that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QString channelSlug_;
   std::optional<QString> displayName_;
   std::optional<QString> avatar_;

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QHideEvent>
 #include <QVBoxLayout>
 
@@ -218,7 +219,7 @@ PlatformSetup::Hooks PlatformSetup::Hooks::standard(const LiveWindowLinks& links
 }
 
 PlatformSetup::PlatformSetup(PlatformAccount& a, LiveCenter& lc, Hooks hooks, QWidget* parent)
-    : QWidget(parent), a_(a), lc_(lc), hooks_(std::move(hooks)) {
+    : QWidget(parent), a_(a), lc_(lc), hooks_(std::move(hooks)), account_(&a) {
   if (!hooks_.confirm)
     hooks_.confirm = [](QWidget* host, const QString& title, const QString& message, std::function<void()> yes) {
       InWindowSheet::confirm(host, title, message, localized("Bağlantıyı Kes"), std::move(yes));
@@ -246,10 +247,40 @@ QAbstractButton* PlatformSetup::defaultButton() const {
   return connect_ && connect_->isEnabled() && connect_->isVisible() ? connect_.data() : nullptr;
 }
 
+PlatformSetup::~PlatformSetup() {
+  if (account_) account_->commitSecret();
+}
+
 void PlatformSetup::hideEvent(QHideEvent* event) {
   // The profile is asked for again when the account section next appears.
-  if (!event->spontaneous()) accountShown_ = false;
+  if (!event->spontaneous()) {
+    accountShown_ = false;
+    // Closing the panel commits what was typed in it.
+    a_.commitSecret();
+  }
   QWidget::hideEvent(event);
+}
+
+QLineEdit* PlatformSetup::secretInput(const QString& name, PlatformAccount::Secret which, const QString& placeholder) {
+  using Secret = PlatformAccount::Secret;
+  const QString& text = which == Secret::streamKey   ? a_.key()
+                        : which == Secret::appBearer ? a_.appBearer()
+                                                     : a_.clientSecret();
+  QLineEdit* field = boundField(name, text, placeholder, true,
+                                [this, which](QString t) { a_.editSecret(which, std::move(t)); });
+  // Return or leaving the field commits it: one keychain write per typed secret.
+  // A field of a body being replaced loses its focus too: that is no commit.
+  connect(field, &QLineEdit::editingFinished, this, [this, which, field] {
+    if (!rebuilding_ && body_ && body_->isAncestorOf(field)) a_.commitSecret(which);
+  });
+  return field;
+}
+
+void PlatformSetup::addSecretProblem(QVBoxLayout* column, QWidget* parent) {
+  if (!a_.secretProblem()) return;
+  QWidget* warning = warningLine(*a_.secretProblem(), TintLabel::warning(), true, parent);
+  warning->setObjectName(QStringLiteral("secretProblem"));
+  column->addWidget(warning);
 }
 
 QString PlatformSetup::signature() const {
@@ -259,7 +290,8 @@ QString PlatformSetup::signature() const {
                      a_.displayName().value_or(QString()), a_.avatar().value_or(QString()),
                      a_.handle().value_or(QString()), QString::number(a_.expired()), QString::number(a_.needsNewKey()),
                      QString::number(int(lc_.format())), QString::number(setupLocked(lc_, a_.platform())),
-                     QString::number(int(destinationPicture(a_, dualAllowed(a_)))), QString::number(reconnect)}
+                     QString::number(int(destinationPicture(a_, dualAllowed(a_)))), QString::number(reconnect),
+                     a_.secretProblem().value_or(QString())}
       .join(QChar(0x1F));
 }
 
@@ -282,6 +314,8 @@ void PlatformSetup::refresh() {
 }
 
 void PlatformSetup::rebuild() {
+  rebuilding_ = true;
+  const auto done = qScopeGuard([this] { rebuilding_ = false; });
   // Keep the field being typed in where it was.
   QString focusName;
   int cursor = 0;
@@ -447,8 +481,7 @@ QWidget* PlatformSetup::ownAppSection() {
                          [this](QString t) { a_.setClientID(std::move(t)); }));
   const QString secret = secretLabel(a_.platform());
   if (!secret.isEmpty())
-    addLabelled(column, secret, boundField(QStringLiteral("clientSecret"), a_.clientSecret(), QString(), true,
-                                           [this](QString t) { a_.setClientSecret(std::move(t)); }));
+    addLabelled(column, secret, secretInput(QStringLiteral("clientSecret"), PlatformAccount::Secret::clientSecret, QString()));
   auto* hint = noteLabel(ownAppHint(a_.platform()), 11, box);
   hint->setObjectName(QStringLiteral("ownAppHint"));
   hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -469,8 +502,9 @@ QWidget* PlatformSetup::keyFields() {
   addLabelled(column, localized("Sunucu adresi"),
               boundField(QStringLiteral("server"), a_.server(), serverPlaceholder(p), false,
                          [this](QString t) { a_.setServer(std::move(t)); }));
-  addLabelled(column, localized("Yayın anahtarı"), boundField(QStringLiteral("key"), a_.key(), QString(), true,
-                                                               [this](QString t) { a_.setKey(std::move(t)); }));
+  addLabelled(column, localized("Yayın anahtarı"),
+              secretInput(QStringLiteral("key"), PlatformAccount::Secret::streamKey, QString()));
+  addSecretProblem(column, box);
   if (p == Platform::kick)
     addLabelled(column, localized("Kanal adı (sohbet için)"),
                 boundField(QStringLiteral("channel"), a_.channelSlug(),
@@ -690,8 +724,8 @@ QWidget* PlatformSetup::connectedSection() {
     card->setObjectName(QStringLiteral("bearer"));
     card->column()->setSpacing(5);
     addLabelled(card->column(), localized("Bearer Token (sohbet için)"),
-                boundField(QStringLiteral("bearer"), a_.appBearer(), localized("Geliştirici portalı › Keys and Tokens"),
-                           true, [this](QString t) { a_.setAppBearer(std::move(t)); }));
+                secretInput(QStringLiteral("bearer"), PlatformAccount::Secret::appBearer,
+                            localized("Geliştirici portalı › Keys and Tokens")));
     card->column()->addSpacing(5);
     card->column()->addWidget(noteLabel(localized("X sohbeti bu uygulama anahtarıyla okunur. Portalda yalnız "
                                                   "oluşturulduğunda görünür; kopyalamadıysan Regenerate ile yenisini al."),

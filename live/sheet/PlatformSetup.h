@@ -5,6 +5,7 @@
 // edit goes straight to the account, which stores it. It recomposes when
 // what it shows changes, keeping the field being typed in focused.
 
+#include "live/golive/PlatformAccount.h"
 #include "live/sheet/MethodChooser.h"
 #include "live/sheet/PictureChoice.h"
 #include "live/sheet/SetupRules.h"
@@ -18,6 +19,8 @@
 
 class QAbstractButton;
 class QVBoxLayout;
+
+class QLineEdit;
 
 namespace pellavo {
 
@@ -40,6 +43,7 @@ class PlatformSetup : public QWidget {
   };
 
   PlatformSetup(PlatformAccount& a, LiveCenter& lc, Hooks hooks, QWidget* parent = nullptr);
+  ~PlatformSetup() override;
 
   PlatformAccount& account() const { return a_; }
   bool others() const { return others_; }
@@ -64,6 +68,8 @@ class PlatformSetup : public QWidget {
   QWidget* signInSection();
   QWidget* ownAppSection();
   QWidget* keyFields();
+  QLineEdit* secretInput(const QString& name, PlatformAccount::Secret which, const QString& placeholder);
+  void addSecretProblem(QVBoxLayout* column, QWidget* parent);
   QWidget* keyGuideSection();
   QWidget* methodBlock(std::optional<MethodChooser::Pose> from);
   QWidget* orientationCard(std::optional<PictureChoice::Note> from);
@@ -76,6 +82,10 @@ class PlatformSetup : public QWidget {
   Hooks hooks_;
   bool others_ = false;
   bool accountShown_ = false;
+  // While the body is replaced, a field losing its focus is not a commit.
+  bool rebuilding_ = false;
+  // The account, when the panel outlives it (an engine replaced under it).
+  QPointer<PlatformAccount> account_;
   SetupComposition shown_;
   QString signature_;
   QWidget* body_ = nullptr;

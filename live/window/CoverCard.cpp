@@ -193,7 +193,7 @@ void CoverCard::paintEvent(QPaintEvent*) {
     // "CANLI" in the bottom-left corner, the change menu in the top-right.
     QFont font = gfx::uiFont(9.5, gfx::UiWeight::bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    const QString live = QStringLiteral("CANLI");
+    const QString live = localized("CANLI");
     const double w = QFontMetricsF(font).horizontalAdvance(live) + 10;
     const QRectF pill(f.left() + 7, f.bottom() - 7 - 16, w, 16);
     look::fillRounded(p, pill, 3, Palette::live());

@@ -163,7 +163,7 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
 
   auto* badge = new TextBadge(9, 0.55, this);
   badge->draw = [this](QPainter& p, const QRectF& box) {
-    const QString live = QStringLiteral("CANLI");
+    const QString live = localized("CANLI");
     QFont font = gfx::uiFont(10.5, gfx::UiWeight::bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     const double w = QFontMetricsF(font).horizontalAdvance(live) + 10;

@@ -75,6 +75,8 @@ HealthSummary healthSummary(const LiveCenter& lc) {
     kbps = std::max(kbps, s->kbps);
     dropped += s->dropped;
   }
+  // No quality before a rate was measured: "0.0 Mbit/s" is no excellent stream.
+  if (!(kbps > 0)) return {localized("Bağlanıyor"), HealthTone::warning};
   const QString rate = QString::asprintf("%.1f", kbps / 1000);
   if (dropped < 1) return {localized("Mükemmel · %@ Mbit/sn", rate), HealthTone::good};
   return {localized("İyi · %@ Mbit/sn · %lld kare atlandı", rate, dropped), HealthTone::warning};

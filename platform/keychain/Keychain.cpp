@@ -1,5 +1,6 @@
 #include "platform/keychain/Keychain.h"
 
+#include "platform/SerialQueue.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
@@ -163,9 +165,12 @@ class SecretStore {
     return makeFailure(localized("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), outcome->errorText);
   }
 
-  void write(const std::optional<QString>& text, const QString& key) {
+  Result<void> write(const std::optional<QString>& text, const QString& key) {
     std::lock_guard guard(callLock_);
-    if (!keychainAvailable()) return memoryKeychain().write(text, key);
+    if (!keychainAvailable()) {
+      memoryKeychain().write(text, key);
+      return success();
+    }
     const bool remove = !text || text->isEmpty();
     // A write replaces the item in one step: a crash cannot fall between a
     // delete and an add and lose a rotating refresh token.
@@ -181,10 +186,15 @@ class SecretStore {
       return job;
     });
     if (outcome && (outcome->error == QKeychain::NoError || (remove && outcome->error == QKeychain::EntryNotFound)))
-      return;
-    if (outcome && serviceMissing(*outcome)) return memoryKeychain().write(text, key);
-    logLine(QStringLiteral("[anahtarlık] \"%1\" anahtarlığa yazılamadı: %2")
-                .arg(key, outcome ? outcome->errorText : QStringLiteral("zaman aşımı")));
+      return success();
+    if (outcome && serviceMissing(*outcome)) {
+      memoryKeychain().write(text, key);
+      return success();
+    }
+    const QString detail = outcome ? outcome->errorText : QStringLiteral("zaman aşımı");
+    logLine(QStringLiteral("[anahtarlık] \"%1\" anahtarlığa yazılamadı: %2").arg(key, detail));
+    if (!outcome) return makeFailure(localized("Anahtarlık yanıt vermedi"), QStringLiteral("timeout"), detail);
+    return makeFailure(localized("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), detail);
   }
 
  private:
@@ -237,7 +247,99 @@ bool keychainIsOff() {
 
 void keychainKeepInMemory() { keptInMemory().store(true); }
 
+namespace {
+
+std::mutex& backendLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::shared_ptr<KeychainBackend>& backendSlot() {
+  static auto* slot = new std::shared_ptr<KeychainBackend>;
+  return *slot;
+}
+std::shared_ptr<KeychainBackend> installedBackend() {
+  std::lock_guard guard(backendLock());
+  return backendSlot();
+}
+
+// Secrets the keychain refused in this run: kept here, read before the keychain.
+class RefusedSecrets {
+ public:
+  static RefusedSecrets& shared() {
+    static RefusedSecrets* refused = new RefusedSecrets;
+    return *refused;
+  }
+  void keep(const QString& key, const std::optional<QString>& text) {
+    std::lock_guard guard(lock_);
+    items_.insert(key, text);
+  }
+  void forget(const QString& key) {
+    std::lock_guard guard(lock_);
+    items_.remove(key);
+  }
+  // Outer none: not refused; inner none: a refused removal.
+  std::optional<std::optional<QString>> find(const QString& key) {
+    std::lock_guard guard(lock_);
+    const auto it = items_.constFind(key);
+    if (it == items_.constEnd()) return std::nullopt;
+    return *it;
+  }
+
+ private:
+  std::mutex lock_;
+  QHash<QString, std::optional<QString>> items_;
+};
+
+// One thread for writes that callers do not wait for; never destroyed, as a
+// write may still be waiting on a prompt when the process ends.
+class BackgroundWrites {
+ public:
+  static BackgroundWrites& shared() {
+    static BackgroundWrites* writes = new BackgroundWrites;
+    return *writes;
+  }
+
+  void add(const std::optional<QString>& text, const QString& key, std::function<void(Result<void>)> done) {
+    {
+      std::lock_guard guard(lock_);
+      ++pending_[key];
+    }
+    queue_.async([this, text, key, done = std::move(done)] {
+      Result<void> result = keychainStore(text, key);
+      {
+        std::lock_guard guard(lock_);
+        if (--pending_[key] <= 0) pending_.remove(key);
+      }
+      settled_.notify_all();
+      if (done) done(std::move(result));
+    });
+  }
+
+  // Until the writes of `key` queued so far have run (not on the writer itself).
+  void awaitWrites(const QString& key) {
+    if (queue_.isCurrent()) return;
+    std::unique_lock guard(lock_);
+    settled_.wait(guard, [&] { return !pending_.contains(key); });
+  }
+
+ private:
+  SerialQueue queue_{"keychain-writes"};
+  std::mutex lock_;
+  std::condition_variable settled_;
+  QHash<QString, int> pending_;
+};
+
+}  // namespace
+
+void setKeychainBackend(std::shared_ptr<KeychainBackend> backend) {
+  std::lock_guard guard(backendLock());
+  backendSlot() = std::move(backend);
+}
+
 Result<std::optional<QString>> keychainLookup(const QString& key) {
+  BackgroundWrites::shared().awaitWrites(key);
+  if (auto refused = RefusedSecrets::shared().find(key)) return *refused;
+  if (auto backend = installedBackend()) return backend->lookup(key);
   if (keychainIsOff()) return memoryKeychain().read(key);
   return SecretStore::shared().lookup(key);
 }
@@ -246,9 +348,25 @@ std::optional<QString> keychainRead(const QString& key) {
   return keychainLookup(key).valueOr(std::nullopt);
 }
 
-void keychainWrite(const std::optional<QString>& text, const QString& key) {
-  if (keychainIsOff()) return memoryKeychain().write(text, key);
-  SecretStore::shared().write(text, key);
+Result<void> keychainStore(const std::optional<QString>& text, const QString& key) {
+  Result<void> result = success();
+  if (auto backend = installedBackend()) {
+    result = backend->store(text, key);
+  } else if (keychainIsOff()) {
+    memoryKeychain().write(text, key);
+  } else {
+    result = SecretStore::shared().write(text, key);
+  }
+  if (result.ok()) RefusedSecrets::shared().forget(key);
+  else RefusedSecrets::shared().keep(key, text && !text->isEmpty() ? text : std::optional<QString>());
+  return result;
+}
+
+void keychainWrite(const std::optional<QString>& text, const QString& key) { (void)keychainStore(text, key); }
+
+void keychainStoreInBackground(const std::optional<QString>& text, const QString& key,
+                               std::function<void(Result<void>)> done) {
+  BackgroundWrites::shared().add(text, key, std::move(done));
 }
 
 }  // namespace pellavo

@@ -7,12 +7,14 @@
 // same map keeps the secrets for the run and one log line says so. Secrets are
 // never written to a plain file.
 //
-// Both calls are synchronous and may be made from any thread.
+// The calls are synchronous, unless named otherwise, and may be made from any thread.
 
 #include "support/Result.h"
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellavo {
@@ -31,6 +33,29 @@ Result<std::optional<QString>> keychainLookup(const QString& key);
 // Stores `text` under `key`, replacing any old secret in one step; none or an
 // empty text deletes it. Never fails: a write the keychain refuses is logged.
 void keychainWrite(const std::optional<QString>& text, const QString& key);
+
+// The same, telling a refused or failed write (the keychain may put up a
+// prompt the user declines). A refused secret is kept in process memory for
+// the rest of the run, so that reads in this run still find it.
+Result<void> keychainStore(const std::optional<QString>& text, const QString& key);
+
+// keychainStore on the keychain's writer thread: the caller, usually the main
+// thread, does not wait for a prompt. Writes run one at a time in call order;
+// `done` is called on the writer thread. A read of the same key waits for the
+// writes of it queued before.
+void keychainStoreInBackground(const std::optional<QString>& text, const QString& key,
+                               std::function<void(Result<void>)> done = {});
+
+// What the calls above reach instead of the Secret Service (or the memory of
+// PELLAVO_KEYCHAIN=off) while one is installed; none puts the usual one back.
+// Tests install stand-ins that count writes or refuse them.
+class KeychainBackend {
+ public:
+  virtual ~KeychainBackend() = default;
+  virtual Result<std::optional<QString>> lookup(const QString& key) = 0;
+  virtual Result<void> store(const std::optional<QString>& text, const QString& key) = 0;
+};
+void setKeychainBackend(std::shared_ptr<KeychainBackend> backend);
 
 // True when PELLAVO_KEYCHAIN is exactly "off", or after keychainKeepInMemory().
 bool keychainIsOff();

@@ -3,6 +3,7 @@
 #include "support/Localized.h"
 #include "live/golive/tests/GoLiveFixture.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/tests/KeychainStandIn.h"
 #include "platform/keychain/tests/KeyringSession.h"
 #include "live/account/BrowserOpener.h"
 #include "test/support/ChildRun.h"
@@ -152,6 +153,43 @@ TEST_F(PlatformAccountTest, KeySpentFollowsServerAndKey) {
   restart();
   EXPECT_TRUE(center().account(Platform::rumble).keySpent());
   EXPECT_TRUE(record(Platform::rumble).value(u"oneClick"_s).toBool());
+}
+
+// Typed secrets count at once but are written only when committed, once, and
+// only when they changed; a setter writes once; a refusal is reported.
+TEST_F(PlatformAccountTest, TypedSecretsAreWrittenOnceWhenCommitted) {
+  using Secret = PlatformAccount::Secret;
+  PlatformAccount& a = center().account(Platform::custom);
+  const QString item = u"custom.streamKey"_s;
+  (void)keychainRead(item);  // earlier writes of the item land before the stand-in
+  pellavo::testing::KeychainStandIn keychain;
+  a.setServer(u"rtmp://127.0.0.1/live"_s);
+  for (const QString& typed : {u"a"_s, u"an"_s, u"ana"_s, u"anah"_s}) a.editSecret(Secret::streamKey, typed);
+  EXPECT_TRUE(a.isReady());
+  EXPECT_EQ(keychain.writes(item), 0);
+  a.commitSecret(Secret::appBearer);  // another secret: nothing of the key
+  a.commitSecret(Secret::streamKey);
+  EXPECT_EQ(keychainRead(item), u"anah"_s);
+  EXPECT_EQ(keychain.writes(item), 1);
+  a.commitSecret();  // nothing typed since
+  a.editSecret(Secret::streamKey, u"anah"_s);  // the same text again
+  a.commitSecret();
+  EXPECT_EQ(keychainRead(item), u"anah"_s);
+  EXPECT_EQ(keychain.writes(item), 1);
+  a.setKey(u"anah"_s);  // a setter writes, also the same text
+  EXPECT_EQ(keychainRead(item), u"anah"_s);
+  EXPECT_EQ(keychain.writes(item), 2);
+
+  keychain.setRefusing(true);
+  a.editSecret(Secret::streamKey, u"yeni"_s);
+  a.commitSecret();
+  ASSERT_TRUE(test::waitUntil([&] { return a.secretProblem().has_value(); }));
+  EXPECT_EQ(a.key(), u"yeni"_s);
+  EXPECT_EQ(keychainRead(item), u"yeni"_s) << "kept in memory for the run";
+  keychain.setRefusing(false);
+  a.setKey(u"son"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return !a.secretProblem().has_value(); }));
+  EXPECT_EQ(keychain.stored(item), u"son"_s);
 }
 
 TEST_F(PlatformAccountTest, OAuthConfigurations) {

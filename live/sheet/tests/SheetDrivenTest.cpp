@@ -9,6 +9,7 @@
 #include "live/sheet/tests/SheetFixture.h"
 #include "live/window/DestinationCard.h"
 #include "live/window/SmallButton.h"
+#include "platform/keychain/tests/KeychainStandIn.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,70 @@ TEST(SheetKeys, ReturnPressesTheDefaultButtonAndEscapeCancels) {
     EXPECT_EQ(f.dones, 1);
     EXPECT_FALSE(f.a(Platform::tiktok).enabled());
   }
+}
+
+// A keychain that prompts asks once per typed secret, when the field is left
+// or Return pressed, never per keystroke; a refused write is said on the card
+// and the key still counts for this run.
+TEST(SheetKeys, ATypedStreamKeyIsWrittenOnceAndARefusalIsShown) {
+  const QString item = QStringLiteral("custom.streamKey");
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool byReturn;  // else by leaving the field for the server field
+  };
+  for (const Case& c : {Case{"accepted, left", false, false}, Case{"accepted, Return", false, true},
+                        Case{"refused, left", true, false}}) {
+    SCOPED_TRACE(c.name);
+    SheetFixture f;
+    (void)keychainRead(item);  // the fixture's own clearing writes land before the stand-in
+    pellavo::testing::KeychainStandIn keychain;
+    keychain.setRefusing(c.refuse);
+    auto sheet = shownSheet(f, Platform::custom);
+    type(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://127.0.0.1/live"));
+    const QString key = QStringLiteral("benim-gizli-anahtarim");
+    // Key by key into whatever has the focus, as a person types: the panel
+    // rebuilds itself when the destination becomes ready and moves the focus.
+    shown<QLineEdit>(sheet.get(), "key")->setFocus();
+    for (QChar ch : key) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+    ASSERT_EQ(QApplication::focusWidget(), shown<QLineEdit>(sheet.get(), "key"));
+    EXPECT_EQ(f.a(Platform::custom).key(), key) << "the key counts while it is typed";
+    EXPECT_EQ(keychain.writes(item), 0) << "nothing written while typing";
+    if (c.byReturn) QTest::keyClick(shown<QLineEdit>(sheet.get(), "key"), Qt::Key_Return);
+    else shown<QLineEdit>(sheet.get(), "server")->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return keychain.writes(item) == 1; }));
+    if (c.refuse) {
+      QWidget* problem = nullptr;
+      ASSERT_TRUE(test::waitUntil([&] { return (problem = shown<QWidget>(sheet.get(), "secretProblem")) != nullptr; }));
+      QStringList texts;
+      for (QLabel* label : problem->findChildren<QLabel*>()) texts << label->text();
+      EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Yayın anahtarı anahtarlığa kaydedilemedi")))
+          << texts.join(QLatin1Char(' ')).toStdString();
+      EXPECT_EQ(f.a(Platform::custom).key(), key);
+      EXPECT_TRUE(f.a(Platform::custom).isReady()) << "usable for this run";
+      EXPECT_EQ(keychainRead(item), key) << "kept in memory for this run";
+    } else {
+      EXPECT_EQ(keychain.stored(item), key);
+      EXPECT_FALSE(f.a(Platform::custom).secretProblem());
+    }
+    // Closing the sheet writes nothing more: the key was already committed.
+    sheet.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keychain.writes(item), 1);
+  }
+}
+
+// Closing the panel while the key field still has the focus commits it once.
+TEST(SheetKeys, ClosingWithTheKeyFieldFocusedWritesTheKeyOnce) {
+  SheetFixture f;
+  (void)keychainRead(QStringLiteral("custom.streamKey"));  // the fixture's own clearing writes land first
+  pellavo::testing::KeychainStandIn keychain;
+  auto sheet = shownSheet(f, Platform::custom);
+  type(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("anahtar"));
+  sheet.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return keychain.writes(QStringLiteral("custom.streamKey")) == 1; }));
+  EXPECT_EQ(keychainRead(QStringLiteral("custom.streamKey")), QStringLiteral("anahtar"));
+  EXPECT_EQ(keychain.writes(QStringLiteral("custom.streamKey")), 1);
 }
 
 // The engine once more, its Twitch sign-in pointed at the stand-in and its

@@ -4,9 +4,13 @@
 #include "live/sheet/tests/SheetFixture.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/tests/KeychainStandIn.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioStyle.h"
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +116,38 @@ TEST(SheetSnapshot, WritesTheStepsInBothAppearances) {
                                                                                         : QStringLiteral("acik.png")));
     ASSERT_TRUE(written.ok());
   }
+}
+
+// The custom destination after the keychain refused its key, in both
+// languages and appearances.
+TEST(SheetSnapshot, WritesARefusedKeyInBothLanguages) {
+  QApplication::setStyle(new StudioStyle);
+  QApplication::setFont(gfx::uiFont(13));
+  for (const char* language : {"tr", "en"}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    for (Appearance appearance : {Appearance::dark, Appearance::light}) {
+      SheetFixture f;
+      (void)keychainRead(QStringLiteral("custom.streamKey"));  // the fixture's clearing writes land first
+      pellavo::testing::KeychainStandIn keychain;
+      keychain.setRefusing(true);
+      PlatformAccount& custom = f.a(Platform::custom);
+      custom.setServer(QStringLiteral("rtmp://127.0.0.1/live"));
+      custom.setKey(QStringLiteral("gizli-anahtar"));
+      ASSERT_TRUE(test::waitUntil([&] { return custom.secretProblem().has_value(); }));
+      auto sheet = f.sheet(Platform::custom);
+      setWindowAppearance(sheet.get(), appearance);
+      QPalette palette = sheet->palette();
+      palette.setColor(QPalette::Window, Palette::raised.in(appearance));
+      sheet->setPalette(palette);
+      sheet->setAutoFillBackground(true);
+      sheet->resize(560, 620);
+      sheet->show();
+      QCoreApplication::processEvents();
+      const QString name = QStringLiteral("hedef-ozel-anahtar-reddedildi-%1-%2")
+                               .arg(QString::fromLatin1(language),
+                                    appearance == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik"));
+      ASSERT_TRUE(gfx::writeWindowPng(sheet.get(), folder() + QLatin1Char('/') + name + QStringLiteral(".png")).ok());
+    }
+  }
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
 }

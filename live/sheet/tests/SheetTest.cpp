@@ -35,9 +35,11 @@ QList<T*> parts(QWidget* root, const char* name) {
   return shown;
 }
 
+// Typed and committed (Return or leaving the field).
 void type(QLineEdit* field, const QString& text) {
   field->setText(text);
   emit field->textEdited(text);
+  emit field->editingFinished();
 }
 
 TEST(DestinationSheet, ChoiceStepTitlesAndBackButton) {

@@ -210,7 +210,10 @@ TEST(WindowTexts, HealthSummaryWeighsFailuresThenPendingThenRates) {
   f.lc->setPhase(LivePhase::live());
   f.onAir(Platform::youtube);
   f.onAir(Platform::twitch);
-  EXPECT_EQ(healthSummary(*f.lc), (HealthSummary{QStringLiteral("Mükemmel · 0.0 Mbit/sn"), HealthTone::good}));
+  // On air but nothing measured yet: no quality is claimed.
+  EXPECT_EQ(healthSummary(*f.lc), (HealthSummary{QStringLiteral("Bağlanıyor"), HealthTone::warning}));
+  f.status(Platform::youtube, EngineFixture::ok(0));
+  EXPECT_EQ(healthSummary(*f.lc), (HealthSummary{QStringLiteral("Bağlanıyor"), HealthTone::warning}));
   f.status(Platform::youtube, EngineFixture::ok(4500));
   f.status(Platform::twitch, EngineFixture::ok(6000));
   EXPECT_EQ(healthSummary(*f.lc), (HealthSummary{QStringLiteral("Mükemmel · 6.0 Mbit/sn"), HealthTone::good}));

@@ -1,0 +1,64 @@
+#include "app/StudioFiles.h"
+
+#include "studio/recording/RecordCenter.h"
+#include "studio/recording/RecordControls.h"
+#include "support/Localized.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pellavo {
+
+StudioRecords::StudioRecords(RecordCenter& rc) : rc_(rc) {
+  connect(&rc_, &RecordCenter::changed, this, &Neighbour::changed);
+}
+
+std::optional<QString> StudioRecords::lastTake() const { return rc_.lastTake(); }
+
+FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
+  Desktop d;
+  d.show = revealInFileManager;
+  d.tell = [show = d.show](const QString& message, const QString& folder) {
+    // Not modal: a menu command must not hold the studio.
+    auto* box = new QMessageBox(QMessageBox::Information, localized("Video Düzenleyici"), message, QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!folder.isEmpty()) {
+      QPushButton* reveal = box->addButton(localized("Klasörü Göster"), QMessageBox::ActionRole);
+      QObject::connect(reveal, &QAbstractButton::clicked, box, [show, folder] { show(folder); });
+    }
+    box->open();
+  };
+  return d;
+}
+
+FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {}
+
+QString FolderVideoEditor::recordingsFolder() const {
+  if (const auto last = rc_.lastTake()) return QFileInfo(*last).absolutePath();
+  return defaultRecordFolder();
+}
+
+void FolderVideoEditor::open(const QString& recording) {
+  if (desktop_.show(recording)) return;
+  desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),
+                QString());
+}
+
+void FolderVideoEditor::openRecordingOrProject() {
+  const QString folder = recordingsFolder();
+  if (QFileInfo(folder).isDir() && desktop_.show(folder)) return;
+  noEditor();
+}
+
+void FolderVideoEditor::noEditor() {
+  const QString folder = recordingsFolder();
+  desktop_.tell(localized("Video düzenleyici bu sürümde yok. Kayıtların şu klasörde: %@", QDir::toNativeSeparators(folder)),
+                QFileInfo(folder).isDir() ? folder : QString());
+}
+
+}  // namespace pellavo

@@ -1,0 +1,101 @@
+// The studio's File menu with its own models: every item the menus offer is
+// enabled, and without a video editor each says where the recordings are or
+// shows the recording's folder, and says so when that fails.
+
+#include "app/StudioFiles.h"
+#include "app/shell/StudioMenus.h"
+#include "studio/recording/RecordCenter.h"
+#include "support/Localized.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+using namespace pellavo;
+
+namespace {
+
+struct Desk {
+  bool showWorks = true;
+  QStringList shown;
+  QStringList told;
+  QStringList offered;  // folders a message offers to show
+  FolderVideoEditor::Desktop desktop() {
+    return {[this](const QString& folder) {
+              shown << folder;
+              return showWorks;
+            },
+            [this](const QString& message, const QString& folder) {
+              told << message;
+              offered << folder;
+            }};
+  }
+};
+
+QAction* fileItem(StudioMenus& menus, const char* title) {
+  for (QAction* a : menus.menu(QStringLiteral("file"))->actions())
+    if (a->text() == QString::fromUtf8(title)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  SwitcherModel sw;
+  RecordCenter rc{RecordNeighbours{}};
+  StudioRecords records(rc);
+  Desk desk;
+  FolderVideoEditor editor(rc, desk.desktop());
+  Neighbours n;
+  n.records = &records;
+  n.videoEditor = &editor;
+  QMenuBar bar;
+  StudioMenus menus(&bar, sw, n);
+
+  for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Kaydı ya da Projeyi Aç…", "Medya İçe Aktar…"}) {
+    SCOPED_TRACE(title);
+    QAction* item = fileItem(menus, title);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+  }
+  EXPECT_EQ(fileItem(menus, "Son Kaydı Düzenle"), nullptr) << "no take in this run yet";
+
+  // The commands that need the editor say it is missing and where the recordings are.
+  for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Medya İçe Aktar…"}) {
+    SCOPED_TRACE(title);
+    desk.told.clear();
+    fileItem(menus, title)->trigger();
+    ASSERT_EQ(desk.told.size(), 1);
+    EXPECT_TRUE(desk.told[0].contains(QStringLiteral("Video düzenleyici bu sürümde yok")));
+    EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(defaultRecordFolder())));
+  }
+}
+
+TEST(StudioFiles, ARecordingIsShownInTheFileManagerOrItsFailureSaid) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  const QString take = dir.filePath(QStringLiteral("Kayıt 2026-11-26 16.40"));
+  QDir().mkpath(take);
+  RecordCenter rc{RecordNeighbours{}};
+  struct Case {
+    const char* name;
+    bool showWorks;
+    int messages;
+  };
+  for (const Case& c : {Case{"a file manager", true, 0}, Case{"no file manager", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    Desk desk;
+    desk.showWorks = c.showWorks;
+    FolderVideoEditor editor(rc, desk.desktop());
+    editor.open(take);
+    EXPECT_EQ(desk.shown, QStringList{take});
+    ASSERT_EQ(desk.told.size(), c.messages);
+    if (c.messages) {
+      EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
+    }
+  }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A keychain in process memory that counts its writes per item and refuses
+// them on demand, as a Secret Service does when the user declines its prompt.
+// Installed for its lifetime.
+
+#include "platform/keychain/Keychain.h"
+#include "support/Localized.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace pellavo::testing {
+
+class KeychainStandIn {
+ public:
+  KeychainStandIn() : backend_(std::make_shared<Backend>()) { setKeychainBackend(backend_); }
+  ~KeychainStandIn() { setKeychainBackend(nullptr); }
+  KeychainStandIn(const KeychainStandIn&) = delete;
+  KeychainStandIn& operator=(const KeychainStandIn&) = delete;
+
+  // Writes attempted on `key`, refused ones included.
+  int writes(const QString& key) const {
+    std::lock_guard guard(backend_->lock);
+    return backend_->writes.value(key);
+  }
+  std::optional<QString> stored(const QString& key) const {
+    std::lock_guard guard(backend_->lock);
+    const auto it = backend_->items.constFind(key);
+    return it == backend_->items.constEnd() ? std::nullopt : std::optional<QString>(*it);
+  }
+  void setRefusing(bool refusing) { backend_->refusing = refusing; }
+
+ private:
+  struct Backend final : KeychainBackend {
+    Result<std::optional<QString>> lookup(const QString& key) override {
+      std::lock_guard guard(lock);
+      const auto it = items.constFind(key);
+      return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+    Result<void> store(const std::optional<QString>& text, const QString& key) override {
+      std::lock_guard guard(lock);
+      ++writes[key];
+      if (refusing) return makeFailure(localized("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), QStringLiteral("refused"));
+      if (text && !text->isEmpty()) items.insert(key, *text);
+      else items.remove(key);
+      return success();
+    }
+    mutable std::mutex lock;
+    QHash<QString, int> writes;
+    QHash<QString, QString> items;
+    std::atomic<bool> refusing{false};
+  };
+  std::shared_ptr<Backend> backend_;
+};
+
+}  // namespace pellavo::testing

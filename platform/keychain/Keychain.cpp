@@ -4,6 +4,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -299,6 +300,16 @@ class BackgroundWrites {
     return *writes;
   }
 
+  BackgroundWrites() {
+    // A key committed just before quitting must still reach the keychain;
+    // the wait is bounded because a write may sit behind a prompt nobody answers.
+    if (auto* app = QCoreApplication::instance()) {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
+        if (!awaitAll(std::chrono::seconds(10))) logLine("[anahtarlık] çıkışta bekleyen yazma 10 saniyede bitmedi");
+      });
+    }
+  }
+
   void add(const std::optional<QString>& text, const QString& key, std::function<void(Result<void>)> done) {
     {
       std::lock_guard guard(lock_);
@@ -313,6 +324,13 @@ class BackgroundWrites {
       settled_.notify_all();
       if (done) done(std::move(result));
     });
+  }
+
+  // Until every write queued so far has run, or the time is up.
+  bool awaitAll(std::chrono::milliseconds limit) {
+    if (queue_.isCurrent()) return true;
+    std::unique_lock guard(lock_);
+    return settled_.wait_for(guard, limit, [&] { return pending_.isEmpty(); });
   }
 
   // Until the writes of `key` queued so far have run (not on the writer itself).

@@ -9,8 +9,10 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace pellavo::testing {
 
@@ -32,6 +34,8 @@ class KeychainStandIn {
     return it == backend_->items.constEnd() ? std::nullopt : std::optional<QString>(*it);
   }
   void setRefusing(bool refusing) { backend_->refusing = refusing; }
+  // A keychain that answers slowly, as one behind a prompt does.
+  void setStoreDelay(std::chrono::milliseconds delay) { backend_->delay = delay; }
 
  private:
   struct Backend final : KeychainBackend {
@@ -41,6 +45,7 @@ class KeychainStandIn {
       return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
     Result<void> store(const std::optional<QString>& text, const QString& key) override {
+      std::this_thread::sleep_for(delay.load());
       std::lock_guard guard(lock);
       ++writes[key];
       if (refusing) return makeFailure(localized("Anahtarlığa erişilemedi"), QStringLiteral("keychain"), QStringLiteral("refused"));
@@ -52,6 +57,7 @@ class KeychainStandIn {
     QHash<QString, int> writes;
     QHash<QString, QString> items;
     std::atomic<bool> refusing{false};
+    std::atomic<std::chrono::milliseconds> delay{std::chrono::milliseconds(0)};
   };
   std::shared_ptr<Backend> backend_;
 };

@@ -1,4 +1,5 @@
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/tests/KeychainStandIn.h"
 #include "platform/keychain/tests/KeyringSession.h"
 #include "test/support/ChildRun.h"
 
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <thread>
 
@@ -157,4 +159,17 @@ TEST(Keychain, SecretServiceRoundTrip) {
 
   const test::ChildRun gone = runChild("KeychainChild.ReadAndMaybeDelete", env);
   EXPECT_EQ(gone.exitCode, 0) << gone.output.constData();
+}
+
+// A key committed just before quitting still reaches the keychain, even one
+// that answers slowly.
+TEST(Keychain, QuittingWaitsForAWriteStillUnderWay) {
+  if (isChild()) GTEST_SKIP() << "not in a child process";
+  pellavo::testing::KeychainStandIn standIn;
+  standIn.setStoreDelay(std::chrono::milliseconds(300));
+  const QString key = QStringLiteral("test.quit");
+  keychainStoreInBackground(QStringLiteral("anahtar"), key, {});
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_EQ(standIn.stored(key), QStringLiteral("anahtar"));
 }

@@ -7,11 +7,13 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PulsingDot.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/look/WindowDragRegion.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace pellavo {
@@ -104,9 +106,7 @@ void RailCell::paintEvent(QPaintEvent*) {
   if (isDown()) p.setOpacity(0.6);
   if (l.alert)
     look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : hover_ ? 0.13 : 0.09));
-  else if (l.selected)
-    look::fillRounded(p, box, 9, Palette::primary(a, 0.1 / 0.85));
-  else if (hover_)
+  else if (hover_ && !l.selected)  // the selected one's marker is the rail's: it glides between cells
     look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85));
 
   const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, hover_ ? 0.9 : 0.55);
@@ -154,6 +154,7 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   }
   connect(&sw, &Switcher::sectionChanged, this, &SideRail::refresh);
   connect(&sw, &Switcher::isEditingChanged, this, &SideRail::refresh);
+  marked_ = markerCell();
   connect(&sw, &Switcher::camerasChanged, this, &SideRail::refresh);
   connect(&sources, &RailSources::changed, this, &SideRail::refresh);
   // The on-air clock counts every second while the broadcast runs.
@@ -173,6 +174,50 @@ RailCell* SideRail::cell(AppSection section) const {
 
 void SideRail::refresh() {
   for (RailCell* c : cells_) c->refresh();
+  moveMarker();
+}
+
+std::optional<AppSection> SideRail::markerCell() const {
+  for (RailCell* c : cells_) {
+    const RailCellLook l = c->look();
+    if (l.selected && !l.alert) return c->section();
+  }
+  return std::nullopt;
+}
+
+QRectF SideRail::marker() const {
+  if (gliding_) return *gliding_;
+  if (!marked_) return {};
+  const RailCell* c = cell(*marked_);
+  return QRectF(c->geometry()).adjusted(6, 0, -6, 0);
+}
+
+void SideRail::moveMarker() {
+  const std::optional<AppSection> now = markerCell();
+  if (now == marked_) return;
+  const QRectF from = marker();
+  marked_ = now;
+  // Appearing or going away is at once; only a move between cells glides.
+  if (from.isEmpty() || !now || !isVisible()) {
+    gliding_.reset();
+    update();
+    return;
+  }
+  const QRectF to = QRectF(cell(*now)->geometry()).adjusted(6, 0, -6, 0);
+  // The same spring as the click that changes the section.
+  constexpr Motion kSectionSpring{Motion::Kind::spring, 0.3, 0.82, 0};
+  QVariantAnimation* glide = animate(this, "marker", from, to, kSectionSpring, [this](const QVariant& v) {
+    gliding_ = v.toRectF();
+    update();
+  });
+  if (!glide) {
+    gliding_.reset();
+    return;
+  }
+  connect(glide, &QAbstractAnimation::finished, this, [this] {
+    gliding_.reset();
+    update();
+  });
 }
 
 void SideRail::resizeEvent(QResizeEvent*) {
@@ -185,6 +230,10 @@ void SideRail::paintEvent(QPaintEvent*) {
   const Appearance a = appearanceOf(this);
   p.fillRect(rect(), Palette::panel.in(a));
   p.fillRect(QRectF(width() - 1, 0, 1, height()), Palette::primary(a, 0.07 / 0.85));
+  if (const QRectF m = marker(); !m.isEmpty()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    look::fillRounded(p, m, 9, Palette::primary(a, 0.1 / 0.85));
+  }
 }
 
 }  // namespace pellavo

@@ -21,6 +21,31 @@
 
 namespace pellavo {
 
+namespace {
+
+// Holds a banner at its own height and shows as much of it as the room it is
+// given: while the room opens the banner slides down from under the top edge,
+// clipped rather than squeezed.
+class BannerRoom : public QWidget {
+ public:
+  explicit BannerRoom(QWidget* parent) : QWidget(parent) {}
+  void setBanner(QWidget* banner) { banner_ = banner; }
+  QSize sizeHint() const override { return banner_ ? banner_->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (!banner_) return;
+    const int full = std::max(banner_->sizeHint().height(), maximumHeight() < QWIDGETSIZE_MAX ? 0 : height());
+    banner_->setGeometry(0, height() - full, width(), full);
+  }
+
+ private:
+  QWidget* banner_ = nullptr;
+};
+
+}  // namespace
+
 int LiveDesk::guestTileWidth(int count, double width, double cardWidth) {
   const int n = std::max(count, 1);
   double t = std::floor((width - 40 - 10.0 * (n - 1)) / n);
@@ -129,10 +154,13 @@ void LiveDesk::refresh() {
     QWidget*& banner = bannerViews_[p];
     bool fresh = false;
     if (!banner) {
-      banner = new QWidget(banners_->parentWidget());
-      auto* outer = new QVBoxLayout(banner);
+      auto* room = new BannerRoom(banners_->parentWidget());
+      banner = room;
+      auto* content = new QWidget(room);
+      room->setBanner(content);
+      auto* outer = new QVBoxLayout(content);
       outer->setContentsMargins(20, 10, 20, 0);
-      auto* surface = new Surface(10, [](Appearance) { return withOpacity(Palette::live(), 0.1); }, banner);
+      auto* surface = new Surface(10, [](Appearance) { return withOpacity(Palette::live(), 0.1); }, content);
       surface->setBorder([](Appearance) { return withOpacity(Palette::live(), 0.35); }, 1);
       auto* row = new QHBoxLayout(surface);
       row->setContentsMargins(12, 8, 12, 8);

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QTimeZone>
 
 namespace pellavo {
@@ -259,11 +260,22 @@ TEST_F(LiveDeskTest2, ABannerOpensItsRoomAndFadesInThenClosesAndGoes) {
   auto* fade = qobject_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
   ASSERT_TRUE(fade);
   EXPECT_DOUBLE_EQ(fade->opacity(), 0);
+  // Partway the room is part open and the banner in it whole, clipped, not squeezed.
+  QCoreApplication::processEvents();  // the layout shows its new widget
+  auto* opening = banner->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_banner"));
+  ASSERT_TRUE(opening);
+  opening->setCurrentTime(opening->duration() / 5);
+  QCoreApplication::processEvents();
+  auto* content = banner->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(content);
+  EXPECT_GT(banner->height(), 0);
+  EXPECT_LT(banner->height(), content->sizeHint().height());
+  EXPECT_EQ(content->height(), content->sizeHint().height());
+  EXPECT_EQ(content->geometry().bottom(), banner->height() - 1) << "it slides down from under the top edge";
   EXPECT_GE(test::settleMotions(&desk), 1);
   EXPECT_EQ(banner->maximumHeight(), QWIDGETSIZE_MAX);
   EXPECT_EQ(banner->graphicsEffect(), nullptr);
 
-  QCoreApplication::processEvents();  // the layout shows its new widget
   fail(false);
   EXPECT_EQ(desk.banner(Platform::kick), nullptr);
   EXPECT_EQ(desk.leavingBanners(), 1) << "it stays while it closes";

@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 namespace pellavo {
+namespace {
+constexpr Motion kHoverFade{Motion::Kind::easeOut, 0, 0, 0.14};
+}  // namespace
 
 void selectSection(Switcher& sw, AppSection section, RailSources& sources) {
   if (sw.isEditing()) sw.setIsEditing(false);
@@ -87,14 +90,15 @@ void RailCell::resizeEvent(QResizeEvent*) {
   if (dot_) dot_->centerOn(QPointF(width() - 9 - 2.75, 7 + 2.75));
 }
 
-void RailCell::enterEvent(QEnterEvent*) {
-  hover_ = true;
-  update();
-}
+void RailCell::enterEvent(QEnterEvent*) { setHover(true); }
 
-void RailCell::leaveEvent(QEvent*) {
-  hover_ = false;
-  update();
+void RailCell::leaveEvent(QEvent*) { setHover(false); }
+
+void RailCell::setHover(bool on) {
+  animate(this, "hover", hoverAmount_, on ? 1.0 : 0.0, kHoverFade, [this](const QVariant& v) {
+    hoverAmount_ = v.toDouble();
+    update();
+  });
 }
 
 void RailCell::paintEvent(QPaintEvent*) {
@@ -104,12 +108,13 @@ void RailCell::paintEvent(QPaintEvent*) {
   const RailCellLook l = look();
   const QRectF box = QRectF(rect()).adjusted(6, 0, -6, 0);
   if (isDown()) p.setOpacity(0.6);
+  const double h = hoverAmount_;  // the hover fades in and out
   if (l.alert)
-    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : hover_ ? 0.13 : 0.09));
-  else if (hover_ && !l.selected)  // the selected one's marker is the rail's: it glides between cells
-    look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85));
+    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h));
+  else if (h > 0 && !l.selected)  // the selected one's marker is the rail's: it glides between cells
+    look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85 * h));
 
-  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, hover_ ? 0.9 : 0.55);
+  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, 0.55 + 0.35 * h);
   const QFont captionFont = l.onAir ? gfx::uiFont(10, gfx::UiWeight::bold) : gfx::uiFont(10, l.strong ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
   const QFontMetricsF fm(captionFont);
   const double bottomPad = (section_ == AppSection::audio && !sources_.masterMuted()) ? 3 : 0;
@@ -117,7 +122,7 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double top = (height() - blockHeight - bottomPad) / 2;
   if (!l.spinner) gfx::drawSymbol(p, QRectF(width() / 2.0 - 9, top, 18, 18), l.symbol, tint, gfx::UiWeight::medium);
   p.setFont(captionFont);
-  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : hover_ ? 0.9 : 0.55);
+  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.55 + 0.35 * h);
   p.setPen(captionColor);
   p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
              fm.elidedText(l.caption, Qt::ElideRight, box.width()));

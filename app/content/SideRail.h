@@ -33,6 +33,8 @@ class RailCell : public QAbstractButton {
   RailCellLook look() const;
   QSize sizeHint() const override { return {72, 52}; }
   void refresh();
+  // 0 … 1: the hover's look fades in and out.
+  double hoverAmount() const { return hoverAmount_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,7 +46,8 @@ class RailCell : public QAbstractButton {
   AppSection section_;
   Switcher& sw_;
   RailSources& sources_;
-  bool hover_ = false;
+  void setHover(bool on);
+  double hoverAmount_ = 0;
   MeterBar* level_ = nullptr;
   SpinRing* spinner_ = nullptr;
   PulsingDot* dot_ = nullptr;

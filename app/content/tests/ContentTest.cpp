@@ -227,6 +227,41 @@ TEST_F(ContentTest, TheSelectionMarkerGlidesToTheNewSectionAndRestsOnItsCell) {
   StudioMotion::setInstant(false);
 }
 
+TEST_F(ContentTest, ARailCellsHoverFadesInAndOutAndRestsAsWithoutMotion) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  Switcher& sw = start();
+  RailSources sources;
+  ContentView view(sw, sources);
+  view.resize(900, 700);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  sw.setSection(AppSection::stage);
+  test::settleMotions(&view);
+  RailCell* cell = view.rail()->cell(AppSection::scenes);
+  const QImage idle = cell->grab().toImage();
+  struct Step {
+    QEvent::Type event;
+    double from, to;
+  };
+  QImage hovered;
+  for (const Step& step : {Step{QEvent::Enter, 0, 1}, Step{QEvent::Leave, 1, 0}}) {
+    if (step.event == QEvent::Enter) {
+      QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), cell->mapToGlobal(QPointF(10, 10)));
+      QApplication::sendEvent(cell, &enter);
+    } else {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(cell, &leave);
+    }
+    EXPECT_DOUBLE_EQ(cell->hoverAmount(), step.from);
+    EXPECT_GE(test::settleMotions(cell), 1);
+    EXPECT_DOUBLE_EQ(cell->hoverAmount(), step.to);
+    if (step.to == 1) hovered = cell->grab().toImage();
+  }
+  EXPECT_NE(hovered, idle);
+  EXPECT_EQ(cell->grab().toImage(), idle) << "back at rest it looks as before";
+}
+
 TEST_F(ContentTest, LivePageRequests) {
   Switcher& sw = start();
   RailSources sources;

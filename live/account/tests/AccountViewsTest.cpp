@@ -8,11 +8,13 @@
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
 #include "support/Localized.h"
+#include "test/support/SettleMotions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
@@ -182,6 +184,32 @@ TEST_F(AccountViewsTest, TheGateWaitsThenRisesIntoPlaceAndSettlesAsItStandsWitho
   }
   EXPECT_EQ(gate.content()->graphicsEffect(), nullptr);
   EXPECT_EQ(gate.footer()->graphicsEffect(), nullptr);
+}
+
+TEST_F(AccountViewsTest, GateButtonsEaseTheirHoverInAndOut) {
+  StudioMotion::setInstant(false);
+  struct Restore {
+    ~Restore() { StudioMotion::setInstant(true); }
+  } restore;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  for (bool prominent : {true, false}) {
+    QWidget host;
+    host.resize(240, 60);
+    auto* button = new GateButton(QStringLiteral("Giriş Yap"), prominent, false, &host);
+    button->setGeometry(10, 10, 200, 36);
+    host.show();
+    const QImage rest = button->grab().toImage();
+    QEnterEvent enter(QPointF(20, 18), QPointF(20, 18), button->mapToGlobal(QPointF(20, 18)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_DOUBLE_EQ(button->hoverAmount(), 0) << prominent;
+    EXPECT_GE(pellavo::test::settleMotions(button), 1) << prominent;
+    EXPECT_DOUBLE_EQ(button->hoverAmount(), 1) << prominent;
+    EXPECT_NE(button->grab().toImage(), rest) << prominent;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_GE(pellavo::test::settleMotions(button), 1) << prominent;
+    EXPECT_EQ(button->grab().toImage(), rest) << prominent;
+  }
 }
 
 TEST(AccountGateTexts, SuspensionMessageAndMarkFrames) {

@@ -133,9 +133,27 @@ QSize GateButton::sizeHint() const {
   return {static_cast<int>(std::ceil(w)), 36};
 }
 
+void GateButton::enterEvent(QEnterEvent* event) {
+  PressButton::enterEvent(event);
+  easeHover(true);
+}
+
+void GateButton::leaveEvent(QEvent* event) {
+  PressButton::leaveEvent(event);
+  easeHover(false);
+}
+
+void GateButton::easeHover(bool on) {
+  animate(this, "hover", hoverAmount_, on ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15},
+          [this](const QVariant& v) {
+            hoverAmount_ = v.toDouble();
+            update();
+          });
+}
+
 void GateButton::paintLabel(QPainter& p, const QRectF& box) {
-  const bool hover = hovered() && isEnabled();
-  const double fill = prominent_ ? (hover ? 0.88 : 1.0) : (hover ? 0.1 : 0.06);
+  const double hover = isEnabled() ? hoverAmount_ : 0;
+  const double fill = prominent_ ? 1.0 - 0.12 * hover : 0.06 + 0.04 * hover;
   look::fillRounded(p, box, look::capsuleRadius(box), white(fill));
   if (!prominent_) look::strokeInside(p, box, look::capsuleRadius(box), white(0.14), 0.75);
   p.setFont(gfx::uiFont(13.5, gfx::UiWeight::semibold));

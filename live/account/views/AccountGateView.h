@@ -49,12 +49,18 @@ class GateButton : public PressButton {
  public:
   GateButton(const QString& title, bool prominent, bool wide, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // 0 … 1: the hover's fill eases in and out.
+  double hoverAmount() const { return hoverAmount_; }
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
+  void easeHover(bool on);
   bool prominent_;
+  double hoverAmount_ = 0;
 };
 
 // What the updater offers on the update-required screen; without an updater

@@ -7,14 +7,19 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PulsingDot.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/look/WindowDragRegion.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace pellavo {
+namespace {
+constexpr Motion kHoverFade{Motion::Kind::easeOut, 0, 0, 0.14};
+}  // namespace
 
 void selectSection(Switcher& sw, AppSection section, RailSources& sources) {
   if (sw.isEditing()) sw.setIsEditing(false);
@@ -85,14 +90,15 @@ void RailCell::resizeEvent(QResizeEvent*) {
   if (dot_) dot_->centerOn(QPointF(width() - 9 - 2.75, 7 + 2.75));
 }
 
-void RailCell::enterEvent(QEnterEvent*) {
-  hover_ = true;
-  update();
-}
+void RailCell::enterEvent(QEnterEvent*) { setHover(true); }
 
-void RailCell::leaveEvent(QEvent*) {
-  hover_ = false;
-  update();
+void RailCell::leaveEvent(QEvent*) { setHover(false); }
+
+void RailCell::setHover(bool on) {
+  animate(this, "hover", hoverAmount_, on ? 1.0 : 0.0, kHoverFade, [this](const QVariant& v) {
+    hoverAmount_ = v.toDouble();
+    update();
+  });
 }
 
 void RailCell::paintEvent(QPaintEvent*) {
@@ -102,14 +108,13 @@ void RailCell::paintEvent(QPaintEvent*) {
   const RailCellLook l = look();
   const QRectF box = QRectF(rect()).adjusted(6, 0, -6, 0);
   if (isDown()) p.setOpacity(0.6);
+  const double h = hoverAmount_;  // the hover fades in and out
   if (l.alert)
-    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : hover_ ? 0.13 : 0.09));
-  else if (l.selected)
-    look::fillRounded(p, box, 9, Palette::primary(a, 0.1 / 0.85));
-  else if (hover_)
-    look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85));
+    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h));
+  else if (h > 0 && !l.selected)  // the selected one's marker is the rail's: it glides between cells
+    look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85 * h));
 
-  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, hover_ ? 0.9 : 0.55);
+  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, 0.55 + 0.35 * h);
   const QFont captionFont = l.onAir ? gfx::uiFont(10, gfx::UiWeight::bold) : gfx::uiFont(10, l.strong ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
   const QFontMetricsF fm(captionFont);
   const double bottomPad = (section_ == AppSection::audio && !sources_.masterMuted()) ? 3 : 0;
@@ -117,7 +122,7 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double top = (height() - blockHeight - bottomPad) / 2;
   if (!l.spinner) gfx::drawSymbol(p, QRectF(width() / 2.0 - 9, top, 18, 18), l.symbol, tint, gfx::UiWeight::medium);
   p.setFont(captionFont);
-  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : hover_ ? 0.9 : 0.55);
+  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.55 + 0.35 * h);
   p.setPen(captionColor);
   p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
              fm.elidedText(l.caption, Qt::ElideRight, box.width()));
@@ -154,6 +159,7 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   }
   connect(&sw, &Switcher::sectionChanged, this, &SideRail::refresh);
   connect(&sw, &Switcher::isEditingChanged, this, &SideRail::refresh);
+  marked_ = markerCell();
   connect(&sw, &Switcher::camerasChanged, this, &SideRail::refresh);
   connect(&sources, &RailSources::changed, this, &SideRail::refresh);
   // The on-air clock counts every second while the broadcast runs.
@@ -173,6 +179,50 @@ RailCell* SideRail::cell(AppSection section) const {
 
 void SideRail::refresh() {
   for (RailCell* c : cells_) c->refresh();
+  moveMarker();
+}
+
+std::optional<AppSection> SideRail::markerCell() const {
+  for (RailCell* c : cells_) {
+    const RailCellLook l = c->look();
+    if (l.selected && !l.alert) return c->section();
+  }
+  return std::nullopt;
+}
+
+QRectF SideRail::marker() const {
+  if (gliding_) return *gliding_;
+  if (!marked_) return {};
+  const RailCell* c = cell(*marked_);
+  return QRectF(c->geometry()).adjusted(6, 0, -6, 0);
+}
+
+void SideRail::moveMarker() {
+  const std::optional<AppSection> now = markerCell();
+  if (now == marked_) return;
+  const QRectF from = marker();
+  marked_ = now;
+  // Appearing or going away is at once; only a move between cells glides.
+  if (from.isEmpty() || !now || !isVisible()) {
+    gliding_.reset();
+    update();
+    return;
+  }
+  const QRectF to = QRectF(cell(*now)->geometry()).adjusted(6, 0, -6, 0);
+  // The same spring as the click that changes the section.
+  constexpr Motion kSectionSpring{Motion::Kind::spring, 0.3, 0.82, 0};
+  QVariantAnimation* glide = animate(this, "marker", from, to, kSectionSpring, [this](const QVariant& v) {
+    gliding_ = v.toRectF();
+    update();
+  });
+  if (!glide) {
+    gliding_.reset();
+    return;
+  }
+  connect(glide, &QAbstractAnimation::finished, this, [this] {
+    gliding_.reset();
+    update();
+  });
 }
 
 void SideRail::resizeEvent(QResizeEvent*) {
@@ -185,6 +235,10 @@ void SideRail::paintEvent(QPaintEvent*) {
   const Appearance a = appearanceOf(this);
   p.fillRect(rect(), Palette::panel.in(a));
   p.fillRect(QRectF(width() - 1, 0, 1, height()), Palette::primary(a, 0.07 / 0.85));
+  if (const QRectF m = marker(); !m.isEmpty()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    look::fillRounded(p, m, 9, Palette::primary(a, 0.1 / 0.85));
+  }
 }
 
 }  // namespace pellavo

@@ -8,8 +8,10 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace pellavo {
@@ -31,6 +33,8 @@ class RailCell : public QAbstractButton {
   RailCellLook look() const;
   QSize sizeHint() const override { return {72, 52}; }
   void refresh();
+  // 0 … 1: the hover's look fades in and out.
+  double hoverAmount() const { return hoverAmount_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,7 +46,8 @@ class RailCell : public QAbstractButton {
   AppSection section_;
   Switcher& sw_;
   RailSources& sources_;
-  bool hover_ = false;
+  void setHover(bool on);
+  double hoverAmount_ = 0;
   MeterBar* level_ = nullptr;
   SpinRing* spinner_ = nullptr;
   PulsingDot* dot_ = nullptr;
@@ -55,6 +60,9 @@ class SideRail : public QWidget {
   static constexpr int kWidth = 72;
   const std::vector<RailCell*>& cells() const { return cells_; }
   RailCell* cell(AppSection section) const;
+  // Where the selection marker is drawn (rail coordinates); empty while no
+  // cell carries it (none selected, or the selected one alerts).
+  QRectF marker() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -62,10 +70,15 @@ class SideRail : public QWidget {
 
  private:
   void refresh();
+  // The marker glides from the cell that had it to the newly selected one.
+  void moveMarker();
+  std::optional<AppSection> markerCell() const;
   Switcher& sw_;
   RailSources& sources_;
   QWidget* drag_;
   std::vector<RailCell*> cells_;
+  std::optional<AppSection> marked_;
+  std::optional<QRectF> gliding_;  // while the marker moves
 };
 
 }  // namespace pellavo

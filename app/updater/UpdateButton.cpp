@@ -7,12 +7,14 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::updater {
@@ -72,11 +74,18 @@ UpdateButton::UpdateButton(UpdateCenter& center, QWidget* parent) : PressButton(
   setCursor(Qt::PointingHandCursor);
   spin_.setInterval(33);
   connect(&spin_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  // Children of the button, so whoever drives its motions finds them.
+  appear_.setParent(this);
+  ringMotion_.setParent(this);
   appear_.setDuration(250);
   appear_.setEasingCurve(QEasingCurve::OutCubic);
   appear_.setStartValue(0.0);
   appear_.setEndValue(1.0);
   connect(&appear_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  // Going: the same transition run backwards, then the button hides.
+  connect(&appear_, &QAbstractAnimation::finished, this, [this] {
+    if (appear_.direction() == QAbstractAnimation::Backward) setVisible(false);
+  });
   ringMotion_.setDuration(150);
   connect(&ringMotion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     ring_ = v.toDouble();
@@ -96,8 +105,24 @@ void UpdateButton::follow() {
   const bool was = isVisible() || !testAttribute(Qt::WA_WState_Hidden);
   if (!offer) {
     if (panel_) panel_->close();
-    setVisible(false);
+    if (isHidden()) return;
+    if (!isVisible() || StudioMotion::instant()) return setVisible(false);
+    if (appear_.state() == QAbstractAnimation::Running && appear_.direction() == QAbstractAnimation::Backward) return;
+    appear_.stop();
+    appear_.setDirection(QAbstractAnimation::Backward);
+    appear_.start();
     return;
+  }
+  if (appear_.direction() == QAbstractAnimation::Backward) {  // offered again while going: come back
+    const int at = appear_.currentTime();
+    appear_.stop();
+    appear_.setDirection(QAbstractAnimation::Forward);
+    if (isVisible() && !StudioMotion::instant()) {
+      appear_.start();
+      appear_.setCurrentTime(at);
+    } else {
+      appear_.setCurrentTime(appear_.duration());
+    }
   }
   const UpdateButtonFace face = updateButtonFace(center_);
   if (!isVisible()) {
@@ -109,6 +134,14 @@ void UpdateButton::follow() {
     ringMotion_.setEndValue(face.fraction);
     ringMotion_.start();
   }
+  if (face.text != face_.text && isVisible() && !face_.text.isEmpty()) {
+    // A changed text rolls up: the old one rises out as the new one comes from below.
+    rollFrom_ = face_.text;
+    animate(this, "count", 0.0, 1.0, StudioMotion::snappy, [this](const QVariant& v) {
+      roll_ = v.toDouble();
+      update();
+    });
+  }
   face_ = face;
   setToolTip(center_.mandatory() ? localized("Bu sürüm artık desteklenmiyor")
                                  : localized("Pellavo %@ çıktı", label(*offer)));
@@ -117,7 +150,7 @@ void UpdateButton::follow() {
   setFixedSize(sizeHint());
   if (isHidden()) {
     setVisible(true);
-    if (!was) appear_.start();
+    if (!was && !StudioMotion::instant()) appear_.start();
   }
   update();
 }
@@ -176,7 +209,37 @@ void UpdateButton::paintLabel(QPainter& p, const QRectF& box) {
   p.setFont(textFont());
   p.setPen(ink);
   const double x = icon.right() + kSpacing;
-  gfx::drawDigitText(p, QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, face_.text);
+  paintText(p, QRectF(x, box.top(), box.right() - x, box.height()));
+}
+
+void UpdateButton::paintText(QPainter& p, const QRectF& box) {
+  const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+  if (roll_ >= 1 || rollFrom_.isEmpty()) return gfx::drawDigitText(p, box, align, face_.text);
+  const double t = std::clamp(roll_, 0.0, 1.0);
+  const double rise = box.height() * 0.45;
+  const QFont font = p.font();
+  p.save();
+  p.setClipRect(box.adjusted(0, 2, 0, -2));
+  const double base = p.opacity();
+  // Equal lengths roll only the characters that changed ("%12" → "%13" rolls the 3).
+  const bool byCharacter = rollFrom_.size() == face_.text.size();
+  const qsizetype count = byCharacter ? face_.text.size() : 1;
+  for (qsizetype i = 0; i < count; ++i) {
+    const QString now = byCharacter ? face_.text.mid(i, 1) : face_.text;
+    const QString old = byCharacter ? rollFrom_.mid(i, 1) : rollFrom_;
+    const double left = byCharacter ? gfx::digitTextWidth(font, face_.text.left(i)) : 0;
+    const QRectF cell = box.adjusted(left, 0, 0, 0);
+    if (now == old) {
+      gfx::drawDigitText(p, cell, align, now);
+      continue;
+    }
+    p.setOpacity(base * (1 - t));
+    gfx::drawDigitText(p, cell.translated(0, -rise * t), align, old);
+    p.setOpacity(base * t);
+    gfx::drawDigitText(p, cell.translated(0, rise * (1 - t)), align, now);
+    p.setOpacity(base);
+  }
+  p.restore();
 }
 
 void UpdateButton::openPanel() {

@@ -32,6 +32,10 @@ class UpdateButton : public PressButton {
   QSize sizeHint() const override;
 
   UpdatePanel* panel() const { return panel_; }
+  // The text's change, rolling up: 0 the old text in place … 1 the new one.
+  double countRoll() const { return roll_; }
+  // The scale-and-fade of coming and going: 0 gone … 1 in place.
+  double appearance() const { return appear_.currentValue().toDouble(); }
   void openPanel();
 
  protected:
@@ -40,6 +44,7 @@ class UpdateButton : public PressButton {
 
  private:
   void follow();
+  void paintText(QPainter& p, const QRectF& box);
 
   UpdateCenter& center_;
   UpdateButtonFace face_;
@@ -48,6 +53,8 @@ class UpdateButton : public PressButton {
   QVariantAnimation appear_;
   double ring_ = 0;
   QVariantAnimation ringMotion_;
+  QString rollFrom_;
+  double roll_ = 1;
 };
 
 }  // namespace pellavo::updater

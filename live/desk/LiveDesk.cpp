@@ -5,18 +5,46 @@
 #include "platform/gfx/Symbols.h"
 #include "studio/look/PanelHeader.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/stage/FilmStrip.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
+
+namespace {
+
+// Holds a banner at its own height and shows as much of it as the room it is
+// given: while the room opens the banner slides down from under the top edge,
+// clipped rather than squeezed.
+class BannerRoom : public QWidget {
+ public:
+  explicit BannerRoom(QWidget* parent) : QWidget(parent) {}
+  void setBanner(QWidget* banner) { banner_ = banner; }
+  QSize sizeHint() const override { return banner_ ? banner_->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (!banner_) return;
+    const int full = std::max(banner_->sizeHint().height(), maximumHeight() < QWIDGETSIZE_MAX ? 0 : height());
+    banner_->setGeometry(0, height() - full, width(), full);
+  }
+
+ private:
+  QWidget* banner_ = nullptr;
+};
+
+}  // namespace
 
 int LiveDesk::guestTileWidth(int count, double width, double cardWidth) {
   const int n = std::max(count, 1);
@@ -75,11 +103,46 @@ QList<QPair<QString, QString>> LiveDesk::bannerTexts() const {
 
 void LiveDesk::pressRetry(Platform platform) { retry_(platform); }
 
+QWidget* LiveDesk::banner(Platform platform) const {
+  const auto it = bannerViews_.find(platform);
+  return it == bannerViews_.end() ? nullptr : it->second;
+}
+
+int LiveDesk::leavingBanners() const {
+  return static_cast<int>(
+      banners_->parentWidget()->findChildren<QWidget*>(QStringLiteral("leavingBanner"), Qt::FindDirectChildrenOnly).size());
+}
+
+void LiveDesk::springBanner(QWidget* banner, bool in) {
+  const int full = banner->sizeHint().height();
+  auto* fade = static_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+  const double from = fade ? fade->opacity() : (in ? 0.0 : 1.0);
+  if (!in) banner->setObjectName(QStringLiteral("leavingBanner"));
+  animate(banner, "banner", from, in ? 1.0 : 0.0, StudioMotion::snappy, [banner, full, in](const QVariant& v) {
+    const double amount = v.toDouble();
+    if (in && amount == 1) {  // in place: nothing of the motion stays on it
+      banner->setGraphicsEffect(nullptr);
+      banner->setMaximumHeight(QWIDGETSIZE_MAX);
+      return;
+    }
+    if (!in && amount == 0) {
+      banner->setObjectName(QString());
+      banner->deleteLater();
+      banner->hide();
+      return;
+    }
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+    if (!effect) banner->setGraphicsEffect(effect = new QGraphicsOpacityEffect(banner));
+    effect->setOpacity(std::clamp(amount, 0.0, 1.0));
+    banner->setMaximumHeight(static_cast<int>(std::lround(full * std::max(amount, 0.0))));
+  });
+}
+
 void LiveDesk::refresh() {
   const auto failed = failedPlatforms();
   for (auto it = bannerViews_.begin(); it != bannerViews_.end();) {
     if (std::find(failed.begin(), failed.end(), it->first) == failed.end()) {
-      delete it->second;
+      springBanner(it->second, false);
       it = bannerViews_.erase(it);
     } else {
       ++it;
@@ -89,11 +152,15 @@ void LiveDesk::refresh() {
   for (size_t i = 0; i < failed.size(); ++i) {
     const Platform p = failed[i];
     QWidget*& banner = bannerViews_[p];
+    bool fresh = false;
     if (!banner) {
-      banner = new QWidget(banners_->parentWidget());
-      auto* outer = new QVBoxLayout(banner);
+      auto* room = new BannerRoom(banners_->parentWidget());
+      banner = room;
+      auto* content = new QWidget(room);
+      room->setBanner(content);
+      auto* outer = new QVBoxLayout(content);
       outer->setContentsMargins(20, 10, 20, 0);
-      auto* surface = new Surface(10, [](Appearance) { return withOpacity(Palette::live(), 0.1); }, banner);
+      auto* surface = new Surface(10, [](Appearance) { return withOpacity(Palette::live(), 0.1); }, content);
       surface->setBorder([](Appearance) { return withOpacity(Palette::live(), 0.35); }, 1);
       auto* row = new QHBoxLayout(surface);
       row->setContentsMargins(12, 8, 12, 8);
@@ -117,6 +184,7 @@ void LiveDesk::refresh() {
       connect(retry, &QAbstractButton::clicked, this, [this, p] { pressRetry(p); });
       row->addWidget(retry);
       outer->addWidget(surface);
+      fresh = true;
     }
     banners_->removeWidget(banner);
     banners_->insertWidget(static_cast<int>(i), banner);
@@ -125,6 +193,7 @@ void LiveDesk::refresh() {
     const QString line = texts[static_cast<int>(i)].second;
     detail->setText(QFontMetrics(detail->font()).elidedText(line, Qt::ElideRight, 480));
     detail->setToolTip(line);
+    if (fresh) springBanner(banner, true);
   }
 }
 

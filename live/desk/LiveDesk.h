@@ -34,12 +34,18 @@ class LiveDesk : public QWidget {
   void pressRetry(Platform platform);
   FilmStrip* strip() const { return strip_; }
   int sceneTopPadding() const;
+  // The banner of a failed destination while it is listed (also while it springs in).
+  QWidget* banner(Platform platform) const;
+  // Banners that spring away after their destination recovered; deleted at the end.
+  int leavingBanners() const;
 
   // The width of one guest tile for `count` guests and knocks.
   static int guestTileWidth(int count, double width, double cardWidth);
 
  private:
   void refresh();
+  // A banner fades in and opens its room, pushing the scenes down, or the reverse.
+  void springBanner(QWidget* banner, bool in);
 
   LiveCenter& lc_;
   std::function<void(Platform)> retry_;

@@ -269,7 +269,7 @@ void LiveWidgetView::pressStart() {
 void LiveWidgetView::pressEnd() {
   if (confirmEnd_) {
     confirmEnd_ = false;
-    end_->setArmed(false);
+    end_->setArmed(false, false);
     if (driver_.stop) driver_.stop();
     return;
   }

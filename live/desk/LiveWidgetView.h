@@ -77,6 +77,7 @@ class LiveWidgetView : public QWidget {
 
   std::optional<Platform> only() const { return only_; }
   bool confirmEnd() const { return confirmEnd_; }
+  EndButton* endButton() const { return end_; }
   const std::optional<ChatMessage>& banning() const { return banning_; }
 
   // User actions, as the controls run them.

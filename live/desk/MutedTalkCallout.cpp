@@ -4,12 +4,17 @@
 #include "live/desk/DeskViews.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/StudioMotion.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pellavo {
 
@@ -60,8 +65,7 @@ void MutedTalkCallout::follow() {
     // No timeline while the sound is on: no ticks, lastLoud keeps its value.
     timer_.stop();
     wasTalking_.reset();
-    shown_ = false;
-    hide();
+    showCard(false);
     return;
   }
   if (!timer_.isActive()) timer_.start();
@@ -81,16 +85,42 @@ void MutedTalkCallout::tick(const QDateTime& at) {
   }
   if (wasTalking_ && !*wasTalking_ && isTalking) lastLoud_ = at;
   wasTalking_ = isTalking;
+  showCard(show);
+}
+
+void MutedTalkCallout::showCard(bool show) {
+  if (show == shown_) return;
   shown_ = show;
-  setVisible(show);
+  if (show) QWidget::show();
+  // It comes up from 6 pt below its place as it fades in, and sinks away the same.
+  animate(this, "card", appear_, show ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
+    pose(v.toDouble());
+    if (appear_ == 0 && !shown_) hide();
+  });
+}
+
+void MutedTalkCallout::pose(double appear) {
+  appear_ = appear;
+  const double shift = 6 * (1 - std::clamp(appear, 0.0, 1.0));
+  const int down = static_cast<int>(std::lround(shift));
+  layout()->setContentsMargins(12, 8 + down, 12, 8 - down);
+  auto* fade = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (appear >= 1) {
+    if (fade) setGraphicsEffect(nullptr);
+  } else {
+    if (!fade) setGraphicsEffect(fade = new QGraphicsOpacityEffect(this));
+    fade->setOpacity(std::max(appear, 0.0));
+  }
+  update();
 }
 
 void MutedTalkCallout::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
-  look::fillRounded(p, rect(), 12, Palette::elevated.in(a));
-  look::strokeInside(p, rect(), 12, Palette::primary(a, 0.12), 1);
+  const QRectF card = QRectF(rect()).translated(0, 6 * (1 - std::clamp(appear_, 0.0, 1.0)));
+  look::fillRounded(p, card, 12, Palette::elevated.in(a));
+  look::strokeInside(p, card, 12, Palette::primary(a, 0.12), 1);
 }
 
 }  // namespace pellavo

@@ -28,6 +28,8 @@ class MutedTalkCallout : public QWidget {
   // One evaluation at `at`, as the quarter-second timer runs it.
   void tick(const QDateTime& at);
   bool cardShown() const { return shown_; }
+  // How far the card has come in: 0 gone (faded, 6 pt low) … 1 in place.
+  double appearance() const { return appear_; }
   bool timerRunning() const { return timer_.isActive(); }
   const std::optional<QDateTime>& lastLoud() const { return lastLoud_; }
   SolidButton* unmuteButton() const { return unmute_; }
@@ -41,6 +43,8 @@ class MutedTalkCallout : public QWidget {
 
  private:
   void follow();
+  void showCard(bool show);
+  void pose(double appear);
   QDateTime now() const;
 
   AudioCenter& ac_;
@@ -50,6 +54,7 @@ class MutedTalkCallout : public QWidget {
   std::optional<QDateTime> lastLoud_;
   std::optional<bool> wasTalking_;
   bool shown_ = false;
+  double appear_ = 0;
   SolidButton* unmute_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QMenu>
@@ -269,7 +270,7 @@ bool WidgetChatList::atBottom() const { return verticalScrollBar()->value() == v
 void WidgetChatList::followNewest(bool animated) {
   if (model_.shown().isEmpty()) return;
   QScrollBar* bar = verticalScrollBar();
-  if (!animated || !isVisible()) {
+  if (!animated || !isVisible() || StudioMotion::instant()) {  // reduce motion: straight to the newest
     if (glide_) glide_->stop();
     scrollToBottom();
     return;

@@ -12,7 +12,9 @@
 #include "support/Localized.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -86,35 +88,58 @@ EndButton::EndButton(QWidget* parent) : PressButton(0.95, parent) {
   setToolTip(localized("Yayını Bitir"));
 }
 
-void EndButton::setArmed(bool armed) {
+void EndButton::setArmed(bool armed, bool animated) {
   if (armed == armed_) return;
   armed_ = armed;
   setToolTip(armed ? localized("Yayını bitirmek için yeniden bas") : localized("Yayını Bitir"));
+  if (!animated) {
+    if (auto* running = findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_arm"), Qt::FindDirectChildrenOnly))
+      running->stop();
+    return pose(armed ? 1 : 0);
+  }
+  animate(this, "arm", armAmount_, armed ? 1.0 : 0.0, StudioMotion::snappy,
+          [this](const QVariant& v) { pose(v.toDouble()); });
+}
+
+void EndButton::pose(double amount) {
+  armAmount_ = amount;
   setFixedSize(sizeHint());
   update();
 }
 
-QSize EndButton::sizeHint() const {
-  if (!armed_) return {28, 28};
+int EndButton::pillWidth() const {
   const double text = QFontMetricsF(font()).horizontalAdvance(this->text());
-  return {static_cast<int>(std::ceil(11 + 10 + 5 + text + 11)), 28};
+  return static_cast<int>(std::ceil(11 + 10 + 5 + text + 11));
+}
+
+QSize EndButton::sizeHint() const {
+  const double a = std::max(armAmount_, 0.0);
+  return {static_cast<int>(std::lround(28 + (pillWidth() - 28) * a)), 28};
 }
 
 void EndButton::paintLabel(QPainter& p, const QRectF& box) {
   const QColor red = Palette::live();
-  look::fillRounded(p, box, box.height() / 2, armed_ ? red : withOpacity(red, 0.16));
-  const QColor fg = armed_ ? QColor(Qt::white) : red;
+  const double a = std::clamp(armAmount_, 0.0, 1.0);
+  look::fillRounded(p, box, box.height() / 2, withOpacity(red, 0.16 + 0.84 * a));
+  const QColor white(Qt::white);
+  const QColor fg = QColor::fromRgbF(red.redF() + (white.redF() - red.redF()) * float(a),
+                                     red.greenF() + (white.greenF() - red.greenF()) * float(a),
+                                     red.blueF() + (white.blueF() - red.blueF()) * float(a));
   const double icon = gfx::symbolBoxForText(9);
-  if (!armed_) {
-    gfx::drawSymbol(p, QRectF(box.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), QStringLiteral("stop.fill"), fg,
-                    gfx::UiWeight::bold);
-    return;
-  }
-  gfx::drawSymbol(p, QRectF(box.left() + 11, box.center().y() - icon / 2, icon, icon), QStringLiteral("stop.fill"), fg,
+  // The mark slides from the middle of the round button to the pill's leading edge.
+  const double centred = box.center().x() - icon / 2;
+  const double x = centred + (box.left() + 11 - centred) * a;
+  gfx::drawSymbol(p, QRectF(x, box.center().y() - icon / 2, icon, icon), QStringLiteral("stop.fill"), fg,
                   gfx::UiWeight::bold);
+  if (a <= 0.01) return;
+  p.save();
+  p.setOpacity(p.opacity() * a);
+  p.setClipRect(box.adjusted(0, 0, -box.height() / 4, 0));
   p.setFont(font());
   p.setPen(fg);
-  p.drawText(box.adjusted(11 + icon + 5, 0, -11, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+  p.drawText(QRectF(box.left() + 11 + icon + 5, box.top(), pillWidth(), box.height()),
+             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+  p.restore();
 }
 
 DestinationChip::DestinationChip(Platform platform, QWidget* parent) : PressButton(0.95, parent), platform_(platform) {

@@ -63,15 +63,23 @@ class EndButton : public PressButton {
   Q_OBJECT
  public:
   explicit EndButton(QWidget* parent = nullptr);
-  void setArmed(bool armed);
+  // Arming and the timed disarming spring the pill open and shut; the second
+  // press that ends the stream disarms at once (`animated` false).
+  void setArmed(bool armed, bool animated = true);
   bool armed() const { return armed_; }
+  // 0 the round mark … 1 the full pill.
+  double armAmount() const { return armAmount_; }
   QSize sizeHint() const override;
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override;
 
  private:
+  void pose(double amount);
+  int pillWidth() const;
+
   bool armed_ = false;
+  double armAmount_ = 0;
 };
 
 // One destination: its glyph and a mark (failure, progress or viewers).

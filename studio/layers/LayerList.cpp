@@ -75,13 +75,20 @@ void LayerList::refresh() {
   if (scene == listedScene_ && old != rows_ && isVisible()) startRowsMotion(old, foldedBefore_);
   listedScene_ = scene;
   foldedBefore_ = collapsed_;
-  if (rows_.size() != old.size() || height() != int(rows_.size() * kLayerRowHeight + 2 * kEdge)) {
-    setFixedHeight(int(rows_.size() * kLayerRowHeight + 2 * kEdge));
-    updateGeometry();
-  }
+  fitHeight();
   syncRenameField();
   update();
   emit rowsChanged();
+}
+
+void LayerList::fitHeight() {
+  // While rows move the list keeps the room they move in; it shrinks at the end.
+  int wanted = int(rows_.size() * kLayerRowHeight + 2 * kEdge);
+  if (rowsMotion_ < 1) wanted = std::max(wanted, height());
+  if (height() != wanted) {
+    setFixedHeight(wanted);
+    updateGeometry();
+  }
 }
 
 QSize LayerList::sizeHint() const { return QSize(200, int(rows().size() * kLayerRowHeight + 2 * kEdge)); }
@@ -113,6 +120,7 @@ void LayerList::startRowsMotion(const std::vector<LayerRow>& before, const QSet<
   rowsMotion_ = 0;
   animate(this, "rows", 0.0, 1.0, StudioMotion::snappy, [this](const QVariant& v) {
     rowsMotion_ = v.toDouble();
+    if (rowsMotion_ == 1) fitHeight();
     update();
   });
 }

@@ -98,6 +98,7 @@ class LayerList : public QWidget {
   int rowAt(double y) const;
   Area areaAt(int index, QPointF point) const;
   void refresh();
+  void fitHeight();
   void startRowsMotion(const std::vector<LayerRow>& before, const QSet<QUuid>& collapsedBefore);
   void syncRenameField();
   void setHovered(std::optional<QUuid> id);

@@ -113,6 +113,9 @@ QVariantAnimation* animate(QObject* owner, const QByteArray& key, const QVariant
   animation->setEasingCurve(motion.easing());
   QObject::connect(animation, &QVariantAnimation::valueChanged, owner, [step](const QVariant& v) { step(v); });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+  // The first frame comes with the next timer tick; until then the view
+  // already stands at the start, not at the end its state now names.
+  step(from);
   return animation;
 }
 

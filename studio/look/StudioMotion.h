@@ -48,8 +48,8 @@ struct StudioMotion {
 };
 
 // Runs `step` with values from `from` to `to` along `motion`, owned by `owner`
-// (the previous run of the same key on the owner stops). With motion off it
-// calls `step(to)` once, at once, and returns nullptr.
+// (the previous run of the same key on the owner stops); `step(from)` runs at
+// once. With motion off it calls `step(to)` once, at once, and returns nullptr.
 QVariantAnimation* animate(QObject* owner, const QByteArray& key, const QVariant& from, const QVariant& to,
                            const Motion& motion, std::function<void(const QVariant&)> step);
 

@@ -522,17 +522,31 @@ void ChannelStrip::refresh() {
   delayKnob_->setValue(mixer::delayKnob(s.delayMs));
   delayCell_->setValueText(mixer::delayLabel(s.delayMs));
   dim(sections_[0], ch_.available() ? 1 : 0.5, true);
-  for (int i = 1; i < 5; ++i) dim(sections_[i], open ? 1 : 0.35, open);
+  showOpen(open);
   stripe_->update();
   update();
+}
+
+void ChannelStrip::showOpen(bool open) {
+  const auto show = [this, open](double amount) {
+    openAmount_ = amount;
+    for (int i = 1; i < 5; ++i) dim(sections_[i], 0.35 + 0.65 * std::clamp(amount, 0.0, 1.0), open);
+    update();
+  };
+  if (shownOpen_ == open) return;
+  const bool first = !shownOpen_;
+  shownOpen_ = open;
+  if (first) return show(open ? 1 : 0);  // a new strip stands as it is
+  animate(this, "open", openAmount_, open ? 1.0 : 0.0, StudioMotion::snappy,
+          [show](const QVariant& v) { show(v.toDouble()); });
 }
 
 void ChannelStrip::resizeEvent(QResizeEvent*) { stripe_->setGeometry(0, 0, width(), 2); }
 
 void ChannelStrip::paintEvent(QPaintEvent*) {
-  if (!isOpen()) return;
+  if (openAmount_ <= 0) return;
   QPainter p(this);
-  p.fillRect(rect(), Palette::primary(appearanceOf(this), 0.035));
+  p.fillRect(rect(), Palette::primary(appearanceOf(this), 0.035 * std::min(openAmount_, 1.0)));
 }
 
 }  // namespace pellavo

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QToolButton;
 
@@ -42,6 +43,9 @@ class ChannelStrip : public QWidget {
   AudioChannel& channel() const { return ch_; }
   bool isOpen() const;
   bool isClearVoice() const;
+  // How open the strip looks: 0 closed (dimmed, no background) … 1 open; a
+  // spring between when the strip opens or closes.
+  double openAmount() const { return openAmount_; }
   // The colour of the two-point stripe over the top edge; transparent for none.
   QColor stripeColour() const;
 
@@ -87,6 +91,7 @@ class ChannelStrip : public QWidget {
   void refresh();
   void refreshListenHelp();
   void dim(QWidget* section, double opacity, bool enabled);
+  void showOpen(bool open);
   void showDelayMenu(const QPoint& at);
   bool offersMeasurement() const;
 
@@ -116,6 +121,8 @@ class ChannelStrip : public QWidget {
   QPointer<MixerPopover> appsPopover_;
   QPointer<MixerPopover> measurePopover_;
   uint64_t demoTimer_ = 0;
+  std::optional<bool> shownOpen_;
+  double openAmount_ = 0;
 };
 
 }  // namespace pellavo

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace pellavo {
 
 PadButton::PadButton(QString title, QString symbol, QColor colour, bool darkText, QWidget* parent)
@@ -18,7 +20,14 @@ PadButton::PadButton(QString title, QString symbol, QColor colour, bool darkText
 void PadButton::setOn(bool on) {
   if (on == on_) return;
   on_ = on;
-  update();
+  if (!isVisible()) {  // a pad being built stands as it is
+    onAmount_ = on ? 1 : 0;
+    return update();
+  }
+  animate(this, "on", onAmount_, on ? 1.0 : 0.0, motion_, [this](const QVariant& v) {
+    onAmount_ = v.toDouble();
+    update();
+  });
 }
 
 void PadButton::setTitle(const QString& title) {
@@ -28,15 +37,27 @@ void PadButton::setTitle(const QString& title) {
 }
 
 QColor PadButton::contentColour(Appearance a) const {
-  if (on_) return darkText_ ? QColor(Qt::black) : QColor(Qt::white);
-  return Palette::primary(a, 0.65);
+  const QColor on = darkText_ ? QColor(Qt::black) : QColor(Qt::white);
+  const QColor off = Palette::primary(a, 0.65);
+  const float t = float(std::clamp(onAmount_, 0.0, 1.0));
+  if (t >= 1) return on;
+  if (t <= 0) return off;
+  const auto mix = [t](float x, float y) { return x + (y - x) * t; };
+  return QColor::fromRgbF(mix(off.redF(), on.redF()), mix(off.greenF(), on.greenF()), mix(off.blueF(), on.blueF()),
+                          mix(off.alphaF(), on.alphaF()));
 }
 
 void PadButton::paintLabel(QPainter& p, const QRectF& box) {
   const Appearance a = appearanceOf(this);
-  if (on_) look::fillRounded(p, box, 6, colour_);
-  else look::fillRounded(p, box, 6, mixer::raisedFill(box, a));
-  mixer::edge(p, box, 6, Palette::primary(a, on_ ? 0.2 : 0.1));
+  // The colour comes over the raised key as the pad turns on.
+  const double t = std::clamp(onAmount_, 0.0, 1.0);
+  if (t < 1) look::fillRounded(p, box, 6, mixer::raisedFill(box, a));
+  if (t > 0) {
+    QColor fill = colour_;
+    fill.setAlphaF(float(fill.alphaF() * t));
+    look::fillRounded(p, box, 6, fill);
+  }
+  mixer::edge(p, box, 6, Palette::primary(a, 0.1 + 0.1 * t));
   QFont f = gfx::uiFont(9.5, gfx::UiWeight::bold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
   const double icon = gfx::symbolBoxForText(9.5);

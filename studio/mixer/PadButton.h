@@ -4,6 +4,7 @@
 
 #include "studio/look/Appearance.h"
 #include "studio/look/PressButton.h"
+#include "studio/look/StudioMotion.h"
 
 #include <QColor>
 
@@ -13,7 +14,11 @@ class PadButton : public PressButton {
   Q_OBJECT
  public:
   PadButton(QString title, QString symbol, QColor colour, bool darkText, QWidget* parent = nullptr);
+  // A shown pad turns on and off along its motion (quick unless set).
   void setOn(bool on);
+  void setMotion(const Motion& motion) { motion_ = motion; }
+  // 0 off … 1 on, between while it turns.
+  double onAmount() const { return onAmount_; }
   void setTitle(const QString& title);
   bool isOn() const { return on_; }
   QString title() const { return title_; }
@@ -29,6 +34,8 @@ class PadButton : public PressButton {
   QColor colour_;
   bool darkText_;
   bool on_ = false;
+  double onAmount_ = 0;
+  Motion motion_ = StudioMotion::quick;
 };
 
 }  // namespace pellavo

@@ -7,6 +7,7 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/look/PressButton.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/PaintedLayer.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -90,23 +92,30 @@ class AllScenesTile : public QAbstractButton {
   }
 
  protected:
-  void enterEvent(QEnterEvent*) override { hover_ = true, update(); }
-  void leaveEvent(QEvent*) override { hover_ = false, update(); }
+  void enterEvent(QEnterEvent*) override { setHover(true); }
+  void leaveEvent(QEvent*) override { setHover(false); }
+  void setHover(bool on) {
+    stage::animateValue(this, "hover", hover_, on ? 1.0 : 0.0, stage::Spring::snappy, [this](double v) {
+      hover_ = v;
+      update();
+    });
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = appearanceOf(this);
-    const double scale = hover_ ? 0.97 : 0.93;
+    const double h = std::clamp(hover_, 0.0, 1.0);
+    const double scale = 0.93 + 0.04 * hover_;
     const QRectF full(0, 0, 96, height_);
     const QSizeF size(full.width() * scale, full.height() * scale);
     const QRectF t(full.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    look::fillRounded(p, t, 10, Palette::primary(a, hover_ ? 0.09 : 0.045));
-    QPen dash(Palette::primary(a, hover_ ? 0.3 : 0.16), 1);
+    look::fillRounded(p, t, 10, Palette::primary(a, 0.045 + 0.045 * h));
+    QPen dash(Palette::primary(a, 0.16 + 0.14 * h), 1);
     dash.setDashPattern({4, 4});
     p.setPen(dash);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(t.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
-    const QColor ink = Palette::primary(a, hover_ ? 0.95 : 0.55);
+    const QColor ink = Palette::primary(a, 0.55 + 0.4 * h);
     const double side = gfx::symbolBoxForText(16);
     gfx::drawSymbol(p, QRectF(t.center().x() - side / 2, t.center().y() - side / 2 - 8, side, side),
                     gfx::symbol("square.grid.2x2"), ink, gfx::UiWeight::medium);
@@ -121,7 +130,7 @@ class AllScenesTile : public QAbstractButton {
  private:
   int count_;
   double height_;
-  bool hover_ = false;
+  double hover_ = 0;  // 0 … 1, a spring between
 };
 
 // The row's edge fade: the strip's colour from opaque at the edge to none.
@@ -490,7 +499,13 @@ stage::StripMetrics FilmStrip::metrics() const {
           static_cast<double>(width())};
 }
 
-void FilmStrip::scroll(int direction) { scrollTo(stage::stripScrollTarget(metrics(), direction, cardWidth_)); }
+void FilmStrip::scroll(int direction) {
+  // An arrow glides the row along a soft spring; the snapshot hook's scrollTo jumps.
+  constexpr Motion kScrollSpring{Motion::Kind::spring, 0.5, 0.92, 0};
+  const double target = stage::stripScrollTarget(metrics(), direction, cardWidth_);
+  animate(this, "scroll", double(scroll_->horizontalScrollBar()->value()), target, kScrollSpring,
+          [this](const QVariant& v) { scrollTo(v.toDouble()); });
+}
 
 void FilmStrip::scrollTo(double offset) { scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(offset))); }
 

@@ -16,7 +16,8 @@ inline int settleMotions(QObject* root) {
     int now = 0;
     for (auto* motion : root->findChildren<QVariantAnimation*>())
       if (motion->state() == QAbstractAnimation::Running) {
-        motion->setCurrentTime(motion->duration());
+        // A motion run backwards ends at its start.
+        motion->setCurrentTime(motion->direction() == QAbstractAnimation::Forward ? motion->duration() : 0);
         ++now;
       }
     running += now;

@@ -15,6 +15,8 @@
 
 #include "studio/look/Palette.h"
 #include "test/support/HarnessEnvironment.h"
+#include "test/support/SettleMotions.h"
+#include "studio/look/StudioMotion.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QVariantAnimation>
 
 using namespace pellavo;
 
@@ -174,6 +177,90 @@ TEST_F(ContentTest, PagesFollowEditingAndSection) {
   sw.setIsEditing(false);
   EXPECT_FALSE(view.showsEditor());
   EXPECT_EQ(view.rail()->cell(AppSection::market)->look().selected, true);
+}
+
+TEST_F(ContentTest, TheSelectionMarkerGlidesToTheNewSectionAndRestsOnItsCell) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  Switcher& sw = start();
+  RailSources sources;
+  ContentView view(sw, sources);
+  view.resize(900, 700);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  SideRail* rail = view.rail();
+  const auto box = [&](AppSection s) { return QRectF(rail->cell(s)->geometry()).adjusted(6, 0, -6, 0); };
+  sw.setSection(AppSection::stage);
+  test::settleMotions(&view);
+  ASSERT_EQ(rail->marker(), box(AppSection::stage));
+
+  struct Step {
+    AppSection to;
+    const char* name;
+  };
+  for (const Step& step : {Step{AppSection::audio, "down the rail"}, Step{AppSection::settings, "to the bottom cell"},
+                           Step{AppSection::scenes, "back up"}}) {
+    const QRectF from = rail->marker();
+    selectSection(sw, step.to, sources);
+    EXPECT_EQ(rail->marker(), from) << step.name << ": it starts where it stood";
+    EXPECT_GE(test::settleMotions(rail), 1) << step.name;
+    EXPECT_EQ(rail->marker(), box(step.to)) << step.name;
+  }
+  // A change in the middle of a glide starts from where the marker is drawn.
+  selectSection(sw, AppSection::stage, sources);
+  auto* glide = rail->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_marker"));
+  ASSERT_TRUE(glide);
+  glide->setCurrentTime(glide->duration() / 5);
+  const QRectF between = rail->marker();
+  EXPECT_GT(between.top(), box(AppSection::stage).top());
+  EXPECT_LT(between.top(), box(AppSection::scenes).top());
+  selectSection(sw, AppSection::cameras, sources);
+  EXPECT_EQ(rail->marker(), between);
+  test::settleMotions(rail);
+  EXPECT_EQ(rail->marker(), box(AppSection::cameras));
+
+  // At rest the rail looks as it does without motion.
+  const QImage sprung = rail->grab().toImage();
+  StudioMotion::setInstant(true);
+  selectSection(sw, AppSection::stage, sources);
+  selectSection(sw, AppSection::cameras, sources);
+  EXPECT_EQ(rail->grab().toImage(), sprung);
+  StudioMotion::setInstant(false);
+}
+
+TEST_F(ContentTest, ARailCellsHoverFadesInAndOutAndRestsAsWithoutMotion) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  Switcher& sw = start();
+  RailSources sources;
+  ContentView view(sw, sources);
+  view.resize(900, 700);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  sw.setSection(AppSection::stage);
+  test::settleMotions(&view);
+  RailCell* cell = view.rail()->cell(AppSection::scenes);
+  const QImage idle = cell->grab().toImage();
+  struct Step {
+    QEvent::Type event;
+    double from, to;
+  };
+  QImage hovered;
+  for (const Step& step : {Step{QEvent::Enter, 0, 1}, Step{QEvent::Leave, 1, 0}}) {
+    if (step.event == QEvent::Enter) {
+      QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), cell->mapToGlobal(QPointF(10, 10)));
+      QApplication::sendEvent(cell, &enter);
+    } else {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(cell, &leave);
+    }
+    EXPECT_DOUBLE_EQ(cell->hoverAmount(), step.from);
+    EXPECT_GE(test::settleMotions(cell), 1);
+    EXPECT_DOUBLE_EQ(cell->hoverAmount(), step.to);
+    if (step.to == 1) hovered = cell->grab().toImage();
+  }
+  EXPECT_NE(hovered, idle);
+  EXPECT_EQ(cell->grab().toImage(), idle) << "back at rest it looks as before";
 }
 
 TEST_F(ContentTest, LivePageRequests) {

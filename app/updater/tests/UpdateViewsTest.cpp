@@ -9,13 +9,16 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
+#include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QImage>
 
 namespace pellavo::updater::test {
 namespace {
@@ -59,6 +62,49 @@ TEST(UpdateViews, ButtonFaceFollowsThePhase) {
     EXPECT_EQ(face.icon, c.icon) << describe(c.phase).toStdString();
     EXPECT_EQ(face.text, c.text) << describe(c.phase).toStdString();
   }
+}
+
+TEST(UpdateViews, TheButtonComesAndGoesScaledAndFadedAndItsCountRollsUp) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  CenterRig rig;
+  auto center = rig.make();
+  center->setLab(UpdateCenter::Lab{offered(), false, false});
+  center->showForSnapshot(phase::Downloading{12, 100}, std::nullopt, std::nullopt, HandInstall::showArchive);
+  QWidget host;
+  host.resize(300, 60);
+  auto* button = new UpdateButton(*center, &host);
+  host.show();
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_DOUBLE_EQ(button->appearance(), 1) << "there from the start: no entrance";
+  const QImage still = button->grab().toImage();
+
+  // The percentage counts up: the changed digit rolls, and settles as if it never moved.
+  struct Count {
+    int64_t done;
+    const char* text;
+  };
+  for (const Count& c : {Count{13, "%13"}, Count{20, "%20"}, Count{100, "%99"}}) {
+    center->showForSnapshot(phase::Downloading{c.done, 100}, std::nullopt, std::nullopt, HandInstall::showArchive);
+    EXPECT_EQ(updateButtonFace(*center).text, QString::fromLatin1(c.text));
+    EXPECT_DOUBLE_EQ(button->countRoll(), 0) << c.text;
+    EXPECT_GE(pellavo::test::settleMotions(button), 1) << c.text;
+    EXPECT_DOUBLE_EQ(button->countRoll(), 1) << c.text;
+  }
+  center->showForSnapshot(phase::Downloading{12, 100}, std::nullopt, std::nullopt, HandInstall::showArchive);
+  pellavo::test::settleMotions(button);
+  EXPECT_EQ(button->grab().toImage(), still);
+
+  // Going: scaled and faded out, then hidden; offered again, it comes back in.
+  center->setLab(std::nullopt);
+  EXPECT_TRUE(button->isVisible()) << "it stays while it goes";
+  EXPECT_GE(pellavo::test::settleMotions(button), 1);
+  EXPECT_FALSE(button->isVisible());
+  EXPECT_DOUBLE_EQ(button->appearance(), 0);
+  center->setLab(UpdateCenter::Lab{offered(), false, false});
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_GE(pellavo::test::settleMotions(button), 1);
+  EXPECT_DOUBLE_EQ(button->appearance(), 1);
 }
 
 TEST(UpdateViews, PrimaryAndSecondaryButtons) {
@@ -139,6 +185,7 @@ TEST(UpdateViews, ButtonComesAndGoesWithTheOffer) {
   EXPECT_EQ(center->seen(), QStringLiteral("0.2.0 (9)"));
   rig.offers.latestRelease.reset();
   rig.offers.touch();
+  pellavo::test::settleMotions(button);  // it goes with its scale-and-fade
   EXPECT_FALSE(button->isVisible());
   EXPECT_FALSE(button->panel() && button->panel()->isVisible());
 }

@@ -8,15 +8,19 @@
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
 #include "support/Localized.h"
+#include "test/support/SettleMotions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QVariantAnimation>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -136,6 +140,76 @@ TEST_F(AccountViewsTest, GateScreensFollowTheAccount) {
   EXPECT_EQ(suspended->gate(), AccountGate(gate::SignIn{}));
   EXPECT_TRUE(screen.texts().contains(QStringLiteral("Pellavo'ya hoş geldin")));
   EXPECT_FALSE(screen.texts().contains(QStringLiteral("Hesabın askıya alındı")));
+}
+
+TEST_F(AccountViewsTest, TheGateWaitsThenRisesIntoPlaceAndSettlesAsItStandsWithoutMotion) {
+  StudioMotion::setInstant(false);
+  struct Restore {
+    ~Restore() { StudioMotion::setInstant(true); }
+  } restore;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  auto center = make();
+  AccountGateView gate(*center, false);
+  gate.resize(900, 640);
+  EXPECT_DOUBLE_EQ(gate.entrance(), 0) << "hidden until first shown";
+  gate.show();
+  QApplication::processEvents();
+  auto* entrance = gate.findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_entrance"));
+  ASSERT_TRUE(entrance);
+  const auto opacity = [&] {
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(gate.content()->graphicsEffect());
+    return fade ? fade->opacity() : 1.0;
+  };
+  const int rest = [&] {
+    StudioMotion::setInstant(true);
+    AccountGateView still(*center, false);
+    still.resize(900, 640);
+    still.show();
+    QApplication::processEvents();
+    const int y = still.content()->y();
+    StudioMotion::setInstant(false);
+    return y;
+  }();
+  struct Moment {
+    int ms;
+    double opacity;
+    int below;  // how far under its place the content stands
+  };
+  // Nothing moves for the first 0.55 s; then it eases out over 0.7 s.
+  for (const Moment& m : {Moment{0, 0, 8}, Moment{540, 0, 8}, Moment{1250, 1, 0}}) {
+    entrance->setCurrentTime(m.ms);
+    gate.layout()->activate();
+    EXPECT_NEAR(opacity(), m.opacity, 1e-9) << m.ms;
+    EXPECT_EQ(gate.content()->y() - rest, m.below) << m.ms;
+  }
+  EXPECT_EQ(gate.content()->graphicsEffect(), nullptr);
+  EXPECT_EQ(gate.footer()->graphicsEffect(), nullptr);
+}
+
+TEST_F(AccountViewsTest, GateButtonsEaseTheirHoverInAndOut) {
+  StudioMotion::setInstant(false);
+  struct Restore {
+    ~Restore() { StudioMotion::setInstant(true); }
+  } restore;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  for (bool prominent : {true, false}) {
+    QWidget host;
+    host.resize(240, 60);
+    auto* button = new GateButton(QStringLiteral("Giriş Yap"), prominent, false, &host);
+    button->setGeometry(10, 10, 200, 36);
+    host.show();
+    const QImage rest = button->grab().toImage();
+    QEnterEvent enter(QPointF(20, 18), QPointF(20, 18), button->mapToGlobal(QPointF(20, 18)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_DOUBLE_EQ(button->hoverAmount(), 0) << prominent;
+    EXPECT_GE(pellavo::test::settleMotions(button), 1) << prominent;
+    EXPECT_DOUBLE_EQ(button->hoverAmount(), 1) << prominent;
+    EXPECT_NE(button->grab().toImage(), rest) << prominent;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_GE(pellavo::test::settleMotions(button), 1) << prominent;
+    EXPECT_EQ(button->grab().toImage(), rest) << prominent;
+  }
 }
 
 TEST(AccountGateTexts, SuspensionMessageAndMarkFrames) {

@@ -15,11 +15,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QSpacerItem>
+#include <QVariantAnimation>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -131,9 +133,27 @@ QSize GateButton::sizeHint() const {
   return {static_cast<int>(std::ceil(w)), 36};
 }
 
+void GateButton::enterEvent(QEnterEvent* event) {
+  PressButton::enterEvent(event);
+  easeHover(true);
+}
+
+void GateButton::leaveEvent(QEvent* event) {
+  PressButton::leaveEvent(event);
+  easeHover(false);
+}
+
+void GateButton::easeHover(bool on) {
+  animate(this, "hover", hoverAmount_, on ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15},
+          [this](const QVariant& v) {
+            hoverAmount_ = v.toDouble();
+            update();
+          });
+}
+
 void GateButton::paintLabel(QPainter& p, const QRectF& box) {
-  const bool hover = hovered() && isEnabled();
-  const double fill = prominent_ ? (hover ? 0.88 : 1.0) : (hover ? 0.1 : 0.06);
+  const double hover = isEnabled() ? hoverAmount_ : 0;
+  const double fill = prominent_ ? 1.0 - 0.12 * hover : 0.06 + 0.04 * hover;
   look::fillRounded(p, box, look::capsuleRadius(box), white(fill));
   if (!prominent_) look::strokeInside(p, box, look::capsuleRadius(box), white(0.14), 0.75);
   p.setFont(gfx::uiFont(13.5, gfx::UiWeight::semibold));
@@ -157,11 +177,14 @@ AccountGateView::AccountGateView(AccountCenter& account, bool draggable, QWidget
   column->addSpacing(40);
   mark_ = new MarkLoop(this);
   column->addWidget(mark_, 0, Qt::AlignHCenter);
-  column->addSpacing(34);
+  column_ = column;
+  aboveContent_ = new QSpacerItem(0, 34, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addSpacerItem(aboveContent_);
   content_ = new QWidget(this);
   content_->setFixedWidth(kContentWidth);
   column->addWidget(content_, 0, Qt::AlignHCenter);
-  column->addSpacing(40);
+  belowContent_ = new QSpacerItem(0, 40, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addSpacerItem(belowContent_);
   column->addStretch(1);
   footer_ = new QWidget(this);
   column->addWidget(footer_, 0, Qt::AlignHCenter);
@@ -175,6 +198,7 @@ AccountGateView::AccountGateView(AccountCenter& account, bool draggable, QWidget
   connect(&account, &AccountCenter::changed, this, &AccountGateView::rebuild);
   rebuild();
   if (StudioMotion::instant()) shown_ = true;
+  poseEntrance(shown_ ? 1 : 0);
 }
 
 void AccountGateView::setUpdateAction(std::function<GateUpdateAction()> provider) {
@@ -183,21 +207,50 @@ void AccountGateView::setUpdateAction(std::function<GateUpdateAction()> provider
   rebuild();
 }
 
+namespace {
+// The entrance waits 0.55 s, then eases out over 0.7 s: one curve over the
+// whole 1.25 s, so the wait is part of the motion and a test can drive it.
+constexpr double kEntranceWait = 0.55, kEntranceRun = 0.7;
+qreal entranceCurve(qreal x) {
+  const double wait = kEntranceWait / (kEntranceWait + kEntranceRun);
+  if (x <= wait) return 0;
+  const double u = std::min(1.0, (x - wait) / (1 - wait));
+  return 1 - std::pow(1 - u, 3);
+}
+}  // namespace
+
 void AccountGateView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  if (StudioMotion::instant()) return poseEntrance(1);
+  auto* entrance = new QVariantAnimation(this);
+  entrance->setObjectName(QStringLiteral("pellavoMotion_entrance"));
+  entrance->setStartValue(0.0);
+  entrance->setEndValue(1.0);
+  entrance->setDuration(static_cast<int>((kEntranceWait + kEntranceRun) * 1000));
+  QEasingCurve curve;
+  curve.setCustomType(entranceCurve);
+  entrance->setEasingCurve(curve);
+  connect(entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { poseEntrance(v.toDouble()); });
+  entrance->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AccountGateView::poseEntrance(double t) {
+  entrance_ = t;
+  // The content comes up 8 into place as it fades in; the footer only fades.
+  const int lower = static_cast<int>(std::lround(8 * (1 - t)));
+  aboveContent_->changeSize(0, 34 + lower, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  belowContent_->changeSize(0, 40 - lower, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column_->invalidate();
   for (QWidget* w : {content_, footer_}) {
-    auto* effect = new QGraphicsOpacityEffect(w);
-    effect->setOpacity(0);
-    w->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(700);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
-    QTimer::singleShot(550, fade, [fade] { fade->start(QAbstractAnimation::DeleteWhenStopped); });
+    if (t >= 1) {
+      w->setGraphicsEffect(nullptr);
+      continue;
+    }
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!effect) w->setGraphicsEffect(effect = new QGraphicsOpacityEffect(w));
+    effect->setOpacity(t);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 class QTimer;
 
@@ -48,12 +49,18 @@ class GateButton : public PressButton {
  public:
   GateButton(const QString& title, bool prominent, bool wide, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // 0 … 1: the hover's fill eases in and out.
+  double hoverAmount() const { return hoverAmount_; }
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
+  void easeHover(bool on);
   bool prominent_;
+  double hoverAmount_ = 0;
 };
 
 // What the updater offers on the update-required screen; without an updater
@@ -76,6 +83,10 @@ class AccountGateView : public QWidget {
   // The texts of the current screen, top to bottom, for tests.
   QStringList texts() const;
   MarkLoop* mark() const { return mark_; }
+  // How far the entrance has come: 0 content faded and 8 low … 1 in place.
+  double entrance() const { return entrance_; }
+  QWidget* content() const { return content_; }
+  QWidget* footer() const { return footer_; }
 
   // The suspended screen's message: the reason (or the standard one) and the lifting date.
   static QString suspendedMessage(const gate::Suspended& gate);
@@ -90,6 +101,8 @@ class AccountGateView : public QWidget {
   void buildNotice(const QString& eyebrow, const QString& title, const QString& message);
   void buildSignIn();
   void buildFooter();
+  // The entrance: 0 content faded and 8 lower, footer faded … 1 in place.
+  void poseEntrance(double t);
   QLabel* addLabel(QVBoxLayout* into, const QString& text, double px, int weight, double opacity, int topGap);
 
   QPointer<AccountCenter> account_;
@@ -97,11 +110,15 @@ class AccountGateView : public QWidget {
   MarkLoop* mark_;
   QWidget* content_;
   QWidget* footer_;
+  QVBoxLayout* column_ = nullptr;
+  QSpacerItem* aboveContent_ = nullptr;
+  QSpacerItem* belowContent_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;
   QPointer<QLabel> countdown_;
   std::function<GateUpdateAction()> updateAction_;
   QString shownKey_;
   bool shown_ = false;
+  double entrance_ = 0;
 };
 
 }  // namespace pellavo

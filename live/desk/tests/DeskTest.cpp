@@ -11,12 +11,18 @@
 #include "live/desk/tests/DeskSnapshots.h"
 #include "live/desk/tests/WidgetFixture.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/switcher/CameraInfo.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLayout>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QTimeZone>
 
 namespace pellavo {
@@ -158,6 +164,41 @@ TEST_F(CalloutTest, ShowsWhileTalkingAndThreeSecondsAfter) {
   EXPECT_FALSE(callout.cardShown());
 }
 
+TEST_F(CalloutTest, TheCardRisesAndFadesInThenSinksAwayBeforeItHides) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  QWidget stage;
+  stage.resize(600, 200);
+  mic()->peakDb = -10;
+  auto* callout = new MutedTalkCallout(ac, false, [this] { return t0; }, &stage);
+  callout->setGeometry(QRect(QPoint(20, 100), callout->sizeHint()));
+  stage.show();
+  const auto margins = [&] { return callout->layout()->contentsMargins(); };
+
+  struct Step {
+    bool muted;
+    double from, to;
+    bool hiddenAtEnd;
+    int topMargin;
+  };
+  for (const Step& step : {Step{true, 0, 1, false, 8}, Step{false, 1, 0, true, 14}}) {
+    ac.setMasterMuted(step.muted);
+    EXPECT_EQ(callout->cardShown(), step.muted);
+    EXPECT_FALSE(callout->isHidden()) << "shown while it moves";
+    EXPECT_DOUBLE_EQ(callout->appearance(), step.from);
+    EXPECT_GE(test::settleMotions(callout), 1);
+    EXPECT_DOUBLE_EQ(callout->appearance(), step.to);
+    EXPECT_EQ(callout->isHidden(), step.hiddenAtEnd);
+    EXPECT_EQ(margins().top(), step.topMargin);
+  }
+  // In place, nothing of the motion is left on the card.
+  ac.setMasterMuted(true);
+  test::settleMotions(callout);
+  EXPECT_EQ(callout->graphicsEffect(), nullptr);
+  EXPECT_EQ(margins(), QMargins(12, 8, 12, 8));
+  ac.setMasterMuted(false);
+}
+
 TEST_F(CalloutTest, ForcedBySnapshotOption) {
   MutedTalkCallout callout(ac, true, [this] { return t0; });
   EXPECT_TRUE(callout.cardShown());
@@ -196,6 +237,65 @@ TEST_F(LiveDeskTest2, BannersInPlatformOrderWithRetry) {
   EXPECT_EQ(desk.failedPlatforms(), std::vector<Platform>{Platform::youtube});
   w.lc.account(Platform::youtube).setEnabled(false);
   EXPECT_TRUE(desk.failedPlatforms().empty());
+}
+
+TEST_F(LiveDeskTest2, ABannerOpensItsRoomAndFadesInThenClosesAndGoes) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  LiveDesk desk(start(), w.lc, 160, [](Platform) {});
+  desk.resize(900, 400);
+  desk.show();
+  w.enable({Platform::kick, Platform::youtube});
+  w.lc.setPhase(LivePhase::live());
+  const auto fail = [&](bool kick) {
+    std::map<Platform, LiveCenter::Status> status{{Platform::youtube, test::WidgetWorld::status("Yayında", true, false)}};
+    status[Platform::kick] = kick ? test::WidgetWorld::status("Sunucu kapattı", false, true)
+                                  : test::WidgetWorld::status("Yayında", true, false);
+    w.lc.setStatus(status);
+  };
+  fail(true);
+  QPointer<QWidget> banner = desk.banner(Platform::kick);
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->maximumHeight(), 0) << "it starts with no room";
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+  ASSERT_TRUE(fade);
+  EXPECT_DOUBLE_EQ(fade->opacity(), 0);
+  // Partway the room is part open and the banner in it whole, clipped, not squeezed.
+  QCoreApplication::processEvents();  // the layout shows its new widget
+  auto* opening = banner->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_banner"));
+  ASSERT_TRUE(opening);
+  opening->setCurrentTime(opening->duration() / 5);
+  QCoreApplication::processEvents();
+  auto* content = banner->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(content);
+  EXPECT_GT(banner->height(), 0);
+  EXPECT_LT(banner->height(), content->sizeHint().height());
+  EXPECT_EQ(content->height(), content->sizeHint().height());
+  EXPECT_EQ(content->geometry().bottom(), banner->height() - 1) << "it slides down from under the top edge";
+  EXPECT_GE(test::settleMotions(&desk), 1);
+  EXPECT_EQ(banner->maximumHeight(), QWIDGETSIZE_MAX);
+  EXPECT_EQ(banner->graphicsEffect(), nullptr);
+
+  fail(false);
+  EXPECT_EQ(desk.banner(Platform::kick), nullptr);
+  EXPECT_EQ(desk.leavingBanners(), 1) << "it stays while it closes";
+  ASSERT_TRUE(banner);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_GE(test::settleMotions(&desk), 1);
+  EXPECT_EQ(desk.leavingBanners(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(banner) << "and is gone at the end";
+
+  // Failing again while one closes brings a new banner in beside it.
+  fail(true);
+  test::settleMotions(&desk);
+  fail(false);
+  fail(true);
+  EXPECT_EQ(desk.leavingBanners(), 1);
+  ASSERT_TRUE(desk.banner(Platform::kick));
+  test::settleMotions(&desk);
+  EXPECT_EQ(desk.leavingBanners(), 0);
+  EXPECT_EQ(desk.banner(Platform::kick)->maximumHeight(), QWIDGETSIZE_MAX);
 }
 
 TEST(HeaderStatsTest, ValuesGroupingAndVariants) {

@@ -5,11 +5,16 @@
 #include "live/desk/WidgetPieces.h"
 #include "live/desk/tests/WidgetFixture.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/look/StudioMotion.h"
+#include "test/support/SettleMotions.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <QVariantAnimation>
+
+#include <functional>
 
 namespace pellavo {
 namespace {
@@ -57,6 +62,49 @@ TEST_F(FloatingViewTest, EndTakesTwoPressesWithinTheWindow) {
   view->pressEnd();
   scheduled[1]();
   EXPECT_FALSE(view->confirmEnd());
+}
+
+TEST_F(FloatingViewTest, TheEndButtonSpringsOpenAndShutButEndingClosesItAtOnce) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  w.lc.setLiveStatus({{Platform::youtube, 5}});
+  EndButton* end = view->endButton();
+  ASSERT_TRUE(end);
+  const int round = end->width();
+  EXPECT_EQ(round, 28);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    double from;  // the arm amount right after the act
+    bool settles;
+    double to;
+  };
+  const Step steps[] = {
+      {"arming springs open", [&] { view->pressEnd(); }, 0, true, 1},
+      {"the timed disarming springs shut", [&] { scheduled.back()(); }, 1, true, 0},
+      {"arming again", [&] { view->pressEnd(); }, 0, true, 1},
+      {"the ending press shuts it at once", [&] { view->pressEnd(); }, 0, false, 0},
+  };
+  int open = 0;
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_DOUBLE_EQ(end->armAmount(), s.from) << s.name;
+    EXPECT_EQ(test::settleMotions(end) > 0, s.settles) << s.name;
+    EXPECT_DOUBLE_EQ(end->armAmount(), s.to) << s.name;
+    if (s.to == 1) open = end->width();
+    EXPECT_EQ(end->width(), s.to == 1 ? open : round) << s.name;
+  }
+  EXPECT_GT(open, 60);
+  // Halfway, the pill is between its two widths.
+  view->pressEnd();
+  auto* spring = end->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_arm"));
+  ASSERT_TRUE(spring);
+  spring->setCurrentTime(spring->duration() / 6);
+  EXPECT_GT(end->width(), round);
+  EXPECT_LT(end->width(), open);
+  view->pressEnd();  // ends: at once, and the spring is gone
+  EXPECT_EQ(end->width(), round);
+  EXPECT_EQ(test::settleMotions(end), 0);
 }
 
 TEST_F(FloatingViewTest, StatusLineFollowsThePhase) {

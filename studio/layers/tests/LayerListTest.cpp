@@ -365,7 +365,11 @@ TEST_F(LayersTest, RowsSpringFromWhereTheyStoodAndSettleInPlace) {
     EXPECT_NEAR(start.opacity, c.start.opacity, 0.01) << c.name;
     EXPECT_NEAR(start.chevron, c.start.chevron, 0.01) << c.name;
     EXPECT_EQ(rowNames(), c.rows) << c.name << ": the rows themselves change at once";
+    const int before = list->height();
     EXPECT_GE(settleMotions(list.get()), 1) << c.name;
+    // The list holds the room the rows move in, then fits them.
+    EXPECT_GE(before, list->height()) << c.name;
+    EXPECT_EQ(list->height(), int(c.rows.size() * kLayerRowHeight + 8)) << c.name;
     for (int i = 0; i < int(list->rows().size()); ++i) {
       const Pose end = list->rowPose(i);
       EXPECT_EQ(end.shift, 0) << c.name << " row " << i;

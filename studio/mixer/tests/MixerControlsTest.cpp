@@ -14,11 +14,13 @@
 #include "studio/mixer/LEDMeter.h"
 #include "studio/mixer/PadButton.h"
 #include "studio/mixer/PowerButton.h"
+#include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace pellavo {
 namespace {
@@ -129,6 +131,38 @@ TEST_F(MixerControls, PadContentAndLampRowStates) {
   row->setState(false, true, QStringLiteral("−6"));
   EXPECT_EQ(row->live(), true);
   EXPECT_TRUE(row->amountRect().isEmpty());
+}
+
+TEST_F(MixerControls, AShownPadTurnsAlongItsMotionAndRestsAsABuiltOneLooks) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  QWidget window;
+  window.resize(200, 60);
+  auto* pad = new PadButton(QStringLiteral("SESSİZ"), QStringLiteral("speaker.slash.fill"), Palette::live(), false,
+                            &window);
+  pad->setGeometry(10, 10, 70, 26);
+  window.show();
+  const QImage off = grab(*pad);
+  pad->setOn(true);
+  EXPECT_DOUBLE_EQ(pad->onAmount(), 0) << "it turns from where it stood";
+  auto* turn = pad->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_on"));
+  ASSERT_TRUE(turn);
+  EXPECT_EQ(turn->duration(), 140) << "quick, unless the owner says otherwise";
+  turn->setCurrentTime(40);
+  const QColor between = grab(*pad).pixelColor(3, 13);
+  EXPECT_FALSE(near(between, Palette::live()));
+  EXPECT_GE(test::settleMotions(pad), 1);
+  EXPECT_DOUBLE_EQ(pad->onAmount(), 1);
+  EXPECT_TRUE(near(grab(*pad).pixelColor(3, 13), Palette::live()));
+  EXPECT_EQ(pad->contentColour(Appearance::dark), QColor(Qt::white));
+  // At rest, on and off, it looks as a pad built in that state.
+  PadButton built(QStringLiteral("SESSİZ"), QStringLiteral("speaker.slash.fill"), Palette::live(), false);
+  built.setOn(true);
+  built.resize(70, 26);
+  EXPECT_EQ(grab(*pad), grab(built));
+  pad->setOn(false);
+  test::settleMotions(pad);
+  EXPECT_EQ(grab(*pad), off);
 }
 
 TEST_F(MixerControls, AmountSliderShowsClampedAndWritesWithinRange) {

@@ -18,6 +18,7 @@
 #include "studio/mixer/PowerButton.h"
 #include "studio/mixer/StatusDisplay.h"
 #include "studio/mixer/tests/MixerPulseFixture.h"
+#include "test/support/SettleMotions.h"
 
 #include "studio/look/Palette.h"
 
@@ -28,6 +29,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace pellavo {
 namespace {
@@ -181,6 +183,42 @@ TEST_F(MixerPulse, PowerListenAndTheLooksThatFollow) {
   ASSERT_TRUE(head);
   EXPECT_DOUBLE_EQ(head->opacity(), 0.5);
   ch->setAvailable(true);
+}
+
+TEST_F(MixerPulse, OpeningAndClosingSpringsTheDimmingToWhereInstantStands) {
+  AudioChannel* ch = addSource(QStringLiteral("av:strip-spring"));
+  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  const auto opacity = [&](int i) {
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(strip.section(i)->graphicsEffect());
+    return dim ? dim->opacity() : 1.0;
+  };
+  EXPECT_DOUBLE_EQ(strip.openAmount(), 1.0) << "a new strip stands open at once";
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+
+  struct Step {
+    bool power;
+    double amount, opacity;
+  };
+  for (const Step& step : {Step{false, 0.0, 0.35}, Step{true, 1.0, 1.0}}) {
+    const double from = strip.openAmount();
+    strip.setPower(step.power);
+    EXPECT_DOUBLE_EQ(strip.openAmount(), from) << "the change starts where the strip stood";
+    EXPECT_EQ(strip.section(3)->isEnabled(), step.power) << "the controls follow at once";
+    EXPECT_GE(test::settleMotions(&strip), 1);
+    EXPECT_DOUBLE_EQ(strip.openAmount(), step.amount);
+    for (int i = 1; i < 5; ++i) EXPECT_DOUBLE_EQ(opacity(i), step.opacity) << i;
+  }
+  // Halfway a close the sections are between the two looks.
+  strip.setPower(false);
+  auto* spring = strip.findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_open"), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(spring);
+  spring->setCurrentTime(spring->duration() / 4);
+  EXPECT_GT(opacity(2), 0.35);
+  EXPECT_LT(opacity(2), 1.0);
+  test::settleMotions(&strip);
+  strip.setPower(true);
+  test::settleMotions(&strip);
 }
 
 TEST_F(MixerPulse, ListenHelpFollowsTheHeadphonesAndTheInputMenuItsRules) {

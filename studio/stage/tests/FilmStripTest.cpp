@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -199,14 +200,19 @@ TEST_F(FilmStripTest, ArrowsScrollByTheStepAndStopAtTheEnds) {
   EXPECT_FALSE(strip->backArrowShown());
   EXPECT_TRUE(strip->forwardArrowShown());
   const stage::StripMetrics start = strip->metrics();
+  // Each press glides; this looks at where each one ends.
+  const auto press = [&](int direction) {
+    strip->scroll(direction);
+    settleMotions(strip);
+  };
   EXPECT_EQ(start.view, 900);
-  strip->scroll(1);
+  press(1);
   EXPECT_EQ(strip->metrics().offset, 605);  // 604.8 on whole pixels
   EXPECT_TRUE(strip->backArrowShown());
-  for (int i = 0; i < 10; ++i) strip->scroll(1);
+  for (int i = 0; i < 10; ++i) press(1);
   EXPECT_EQ(strip->metrics().offset, start.content - start.view);
   EXPECT_FALSE(strip->forwardArrowShown());
-  for (int i = 0; i < 10; ++i) strip->scroll(-1);
+  for (int i = 0; i < 10; ++i) press(-1);
   EXPECT_EQ(strip->metrics().offset, 0);
 }
 
@@ -276,6 +282,28 @@ TEST_F(FilmStripTest, ATakeSpringsTheCardsItChangesAndEndsAsAFreshStripLooks) {
   ASSERT_EQ(fresh->cards().size(), 3u);
   EXPECT_EQ(look(fresh->cards()[0]), sprung[0]);
   EXPECT_EQ(look(fresh->cards()[1]), sprung[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilmStripTest, AnArrowGlidesTheRowToWhereAJumpWouldLand) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  QStringList names;
+  for (int i = 1; i <= 14; ++i) names << QStringLiteral("Sahne %1").arg(i);
+  show(names, false, 900);
+  strip->scroll(1);
+  EXPECT_EQ(strip->metrics().offset, 0) << "it starts where it stood";
+  auto* glide = strip->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_scroll"));
+  ASSERT_TRUE(glide);
+  glide->setCurrentTime(glide->duration() / 8);
+  EXPECT_GT(strip->metrics().offset, 0);
+  EXPECT_LT(strip->metrics().offset, 605);
+  settleMotions(strip);
+  EXPECT_EQ(strip->metrics().offset, 605);
+  EXPECT_TRUE(strip->backArrowShown());
 }
 
 }  // namespace

@@ -170,27 +170,6 @@ bool ambientAverage(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers) 
   return true;
 }
 
-bool dissolveInto(const PixelBuffer& from, PixelBuffer& target, double weight, BandWorkers& workers) {
-  if (from.format() != PixelFormat::bgra || target.format() != PixelFormat::bgra || from.width() != target.width() ||
-      from.height() != target.height() || !std::isfinite(weight))
-    return false;
-  const int32_t w = static_cast<int32_t>(std::lround(std::clamp(weight, 0.0, 1.0) * 32768));
-  const int bytes = 4 * target.width();
-  workers.run(target.height(), 32, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      const uint8_t* a = from.row(y);
-      uint8_t* b = target.row(y);
-      // A plain loop the compiler turns into 16-bit vector lanes.
-      for (int i = 0; i < bytes; ++i) {
-        const int32_t d = int32_t(b[i]) - int32_t(a[i]);
-        b[i] = static_cast<uint8_t>(int32_t(a[i]) + ((d * w + 16384) >> 15));
-      }
-    }
-  });
-  target.setOpaque(from.isOpaque() && target.isOpaque());
-  return true;
-}
-
 bool scaleLinear(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers) {
   if (s.format() != PixelFormat::bgra || d.format() != PixelFormat::bgra || d.width() <= 0 || d.height() <= 0)
     return false;

@@ -28,10 +28,6 @@ bool ambientAverage(const PixelBuffer& source, PixelBuffer& destination, BandWor
 int ambientRows(int sourceWidth, int sourceHeight);
 // Bilinear scale of a BGRA buffer into another BGRA buffer.
 bool scaleLinear(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
-// A dissolve of two BGRA pictures of one size, in 8-bit integers:
-// `target` becomes from + (target − from) × weight, byte for byte (weight in
-// [0, 1], 15-bit fixed point, rounded), within a level of the float mix.
-bool dissolveInto(const PixelBuffer& from, PixelBuffer& target, double weight, BandWorkers& workers);
 
 }  // namespace colorkernels
 }  // namespace pellavo

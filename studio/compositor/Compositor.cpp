@@ -343,15 +343,6 @@ void Compositor::tick(double /*wokeAt*/) {
         drawn = GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
         quadFailed = !drawn;
         if (drawn) perf_.planned += 1;
-      } else if (r.fade) {
-        // Each scene through its plan, then the dissolve in integers: far
-        // cheaper than mixing the two scene pictures pixel by pixel in floats.
-        PixelBufferRef from = pool_->make();
-        drawn = from && GlQuadRenderer::drawChosen(r.fade->incoming, *program, w, h, *workers_) &&
-                GlQuadRenderer::drawChosen(r.fade->outgoing, *from, w, h, *workers_) &&
-                colorkernels::dissolveInto(*from, *program, r.fade->weight, *workers_);
-        quadFailed = !drawn;
-        if (drawn) perf_.planned += 2;
       }
       persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
       if (drawn) {

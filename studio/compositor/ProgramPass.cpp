@@ -74,12 +74,10 @@ ProgramPass::Result ProgramPass::render(const CompositorState& state, Compositor
   const RectF rect(0, 0, width, height);
   const double elapsed = time - state.takeStarted;
   const bool fading = state.transition == TransitionKind::fade && state.duration > 0 && state.previous;
-  // Both pictures of a take must exist as pictures (the renderer's deferred
-  // picture lasts only until its next render); a plain fade keeps the plans
-  // too, so that the caller can draw and dissolve them instead.
+  // Both pictures of a take must exist as pictures, not as plans.
   if (fading && elapsed < state.duration) {
     setup.lazy = false;
-    if (state.shader) setup.wantsPlan = false;
+    setup.wantsPlan = false;
   }
 
   Result result;
@@ -107,15 +105,11 @@ ProgramPass::Result ProgramPass::render(const CompositorState& state, Compositor
   const Picture scene = result.scene.built();
   CompositorRenderer::Setup still = setup;
   still.trackSources = false;
-  const CompositorRenderer::Output outgoingOut = renderer_.render(*state.previous, false, width, height, time, still);
-  const Picture outgoing = outgoingOut.built();
-  const std::optional<QuadPlan> outgoingPlan = outgoingOut.plan;
+  const Picture outgoing = renderer_.render(*state.previous, false, width, height, time, still).built();
   result.mixed = true;
   if (!shader) {
     const Picture mixed = outgoing.dissolved(scene, static_cast<float>(fadeWeight(p))).cropped(rect);
     result.image = mixed.isEmpty() ? scene : mixed;
-    if (plan && outgoingPlan && !mixed.isEmpty())
-      result.fade = Result::Fade{*plan, *outgoingPlan, static_cast<float>(fadeWeight(p))};
     return result;
   }
   result.outgoing = outgoing;

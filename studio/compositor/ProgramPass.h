@@ -69,13 +69,6 @@ class ProgramPass {
     std::optional<QuadPlan> plan;      // only when nothing was mixed
     QHash<QString, PixelBufferRef> sources;  // of the program scene, with trackSources
     bool mixed = false;
-    // A plain fade whose two scenes both made quad plans: the caller may draw
-    // each plan and dissolve the two buffers instead of drawing `image`.
-    struct Fade {
-      QuadPlan incoming, outgoing;
-      double weight = 0;  // of the incoming picture
-    };
-    std::optional<Fade> fade;
   };
 
   ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Neighbours neighbours = {});

@@ -1,10 +1,5 @@
 #include "platform/picture/BandWorkers.h"
 #include "studio/compositor/ColorKernels.h"
-#include "platform/picture/PictureRenderer.h"
-
-#include <cmath>
-#include <cstdlib>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -123,56 +118,6 @@ TEST(ColorKernels, AmbientAverageAndScale) {
   auto scaled = PixelBuffer::make(960, 540, PixelFormat::bgra);
   ASSERT_TRUE(colorkernels::scaleLinear(*filled(3840, 2160, 10, 20, 30), *scaled, workers));
   EXPECT_EQ(scaled->row(300)[4 * 400 + 2], 30);
-}
-
-// The integer dissolve against the picture graph's float mix of the same two
-// pictures: every byte within one level, over all byte pairs the rows hold.
-TEST(ColorKernels, TheIntegerDissolveMatchesTheFloatMix) {
-  BandWorkers& workers = BandWorkers::forThreads(2);
-  PictureRenderer renderer(WorkingSpace::srgb, 2);
-  // Row y pairs every value with a spread of others, premultiplied (colour ≤ alpha).
-  auto pictures = [] {
-    auto a = PixelBuffer::make(256, 64, PixelFormat::bgra), b = PixelBuffer::make(256, 64, PixelFormat::bgra);
-    std::mt19937 random(7);
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 256; ++x) {
-        const int alphaA = y < 32 ? 255 : x, alphaB = y < 32 ? 255 : int(random() % 256);
-        uint8_t* p = a->row(y) + 4 * x;
-        uint8_t* q = b->row(y) + 4 * x;
-        for (int c = 0; c < 3; ++c) {
-          p[c] = static_cast<uint8_t>(alphaA == 0 ? 0 : (x * (c + 1) + y) % (alphaA + 1));
-          q[c] = static_cast<uint8_t>(alphaB == 0 ? 0 : random() % (alphaB + 1));
-        }
-        p[3] = static_cast<uint8_t>(alphaA), q[3] = static_cast<uint8_t>(alphaB);
-      }
-    return std::pair{a, b};
-  };
-  struct Case {
-    const char* name;
-    double weight;
-  };
-  for (const Case& c : {Case{"all outgoing", 0}, Case{"a little", 0.013}, Case{"a quarter", 0.25}, Case{"half", 0.5},
-                        Case{"most", 0.871}, Case{"nearly all", 0.9996}, Case{"all incoming", 1}}) {
-    SCOPED_TRACE(c.name);
-    auto [from, to] = pictures();
-    auto expected = PixelBuffer::make(256, 64, PixelFormat::bgra);
-    ASSERT_TRUE(renderer.render(Picture::fromBuffer(from).dissolved(Picture::fromBuffer(to), c.weight), *expected));
-    ASSERT_TRUE(colorkernels::dissolveInto(*from, *to, c.weight, workers));
-    int worst = 0;
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 4 * 256; ++x) worst = std::max(worst, std::abs(int(to->row(y)[x]) - int(expected->row(y)[x])));
-    EXPECT_LE(worst, 1);
-  }
-}
-
-TEST(ColorKernels, TheDissolveRefusesPicturesThatDoNotMatch) {
-  BandWorkers& workers = BandWorkers::forThreads(2);
-  auto a = filled(8, 8, 1, 2, 3);
-  auto other = filled(8, 6, 1, 2, 3);
-  auto yuv = PixelBuffer::make(8, 8, PixelFormat::nv12Video);
-  EXPECT_FALSE(colorkernels::dissolveInto(*a, *other, 0.5, workers));
-  EXPECT_FALSE(colorkernels::dissolveInto(*a, *yuv, 0.5, workers));
-  EXPECT_FALSE(colorkernels::dissolveInto(*a, *filled(8, 8, 0, 0, 0), std::nan(""), workers));
 }
 
 }  // namespace

@@ -402,43 +402,6 @@ TEST(ProgramPassInEngine, AFadeIsDrawnMixedAndACutThroughThePlan) {
   EXPECT_EQ(EngineFixture::pixel(*seen, 10, 10)[2], 255);
 }
 
-TEST(ProgramPassInEngine, APlainFadeOfTwoPlannedScenesDissolvesTheirPlansLikeThePictures) {
-  // The same fade frame with plans for both scenes and without any: the
-  // same picture within a level, the first drawn through the two plans.
-  std::array<int, 4> mixed[2];
-  for (int planned = 0; planned < 2; ++planned) {
-    SCOPED_TRACE(planned ? "through the plans" : "through the pictures");
-    EngineFixture f;
-    const StudioScene a = sceneNamed("A"), b = sceneNamed("B");
-    const PictureColor dark{0.1, 0.2, 0.9, 1}, light{0.9, 0.7, 0.1, 1};
-    f.renderer->scripts[a.id].color = dark;
-    f.renderer->scripts[b.id].color = light;
-    if (planned) {
-      for (auto [scene, c] : {std::pair{a.id, dark}, std::pair{b.id, light}}) {
-        Quad quad;
-        quad.source = Quad::Solid{{float(c.r), float(c.g), float(c.b), float(c.a)}};
-        quad.clip = RectF(0, 0, 1920, 1080);
-        f.renderer->scripts[scene].plan = QuadPlan{{quad}};
-      }
-    }
-    CompositorState s;
-    s.program = b;
-    s.previous = a;
-    s.transition = TransitionKind::fade;
-    s.duration = 1;
-    s.takeStarted = f.clock.now() + 1.0 / 30 - 0.3;
-    f.engine->setState(s);
-    f.step();
-    const auto program = f.store.latest(sourceid::program);
-    ASSERT_TRUE(program);
-    mixed[planned] = EngineFixture::pixel(*program->buffer, 10, 10);
-    EXPECT_EQ(f.engine->counters().planned, planned ? 2 : 0);
-  }
-  for (int c = 0; c < 4; ++c) EXPECT_NEAR(mixed[1][c], mixed[0][c], 1) << "channel " << c;
-  EXPECT_GT(mixed[0][0], 60) << "neither scene alone";
-  EXPECT_LT(mixed[0][0], 200);
-}
-
 }  // namespace
 }  // namespace pellavo::test
 

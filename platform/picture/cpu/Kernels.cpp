@@ -171,17 +171,34 @@ PELLAVO_SIMD_CLONES void storeRow(const RasterView& v, int y, const float* in) {
 PELLAVO_SIMD_CLONES void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mask, ptrdiff_t maskStride,
               float constant) {
   const int width = dst.rect.width();
-  const uint32_t ck = static_cast<uint32_t>(std::lround(clamp01(constant) * 255));
+  const uint16_t ck = static_cast<uint16_t>(std::lround(clamp01(constant) * 255));
+  // Byte rows are mixed a byte at a time in 16-bit lanes (a·k + 128 and its
+  // correction stay below 2^16), so the loops become vector code; a mask is
+  // first spread to one weight per byte.
+  thread_local std::vector<uint8_t> spread;
+  if (mask && dst.format == RasterFormat::bgra8 && spread.size() < static_cast<size_t>(width) * 4)
+    spread.resize(static_cast<size_t>(width) * 4);
   for (int j = 0; j < dst.rect.height(); ++j) {
     const int y = dst.rect.y1 - 1 - j;
     const uint8_t* m = mask ? mask + j * maskStride : nullptr;
     if (dst.format == RasterFormat::bgra8) {
       uint8_t* d = dst.rowAt(y);
       const uint8_t* o = other.at(dst.rect.x0, y);
-      for (int x = 0; x < width; ++x) {
-        const uint32_t w = m ? m[x] : ck;
-        for (int c = 0; c < 4; ++c) {
-          d[4 * x + c] = static_cast<uint8_t>(mul255(d[4 * x + c], 255 - w) + mul255(o[4 * x + c], w));
+      const int n = 4 * width;
+      if (m) {
+        uint8_t* w = spread.data();
+        for (int x = 0; x < width; ++x) w[4 * x] = w[4 * x + 1] = w[4 * x + 2] = w[4 * x + 3] = m[x];
+        for (int i = 0; i < n; ++i) {
+          const uint16_t a = static_cast<uint16_t>(d[i] * (255 - w[i]) + 128);
+          const uint16_t b = static_cast<uint16_t>(o[i] * w[i] + 128);
+          d[i] = static_cast<uint8_t>(((a + (a >> 8)) >> 8) + ((b + (b >> 8)) >> 8));
+        }
+      } else {
+        const uint16_t kd = static_cast<uint16_t>(255 - ck);
+        for (int i = 0; i < n; ++i) {
+          const uint16_t a = static_cast<uint16_t>(d[i] * kd + 128);
+          const uint16_t b = static_cast<uint16_t>(o[i] * ck + 128);
+          d[i] = static_cast<uint8_t>(((a + (a >> 8)) >> 8) + ((b + (b >> 8)) >> 8));
         }
       }
     } else {

@@ -5,6 +5,7 @@
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Filters.h"
+#include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Nv12Rows.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,53 @@ TEST(BlurShrink, CellAveragesMatchAddingOneByOne) {
       cpu::averageCells(view, c.aligned, c.f, cellRows / 2, cellRows, out.data(), static_cast<size_t>(cells) * 4);
       EXPECT_EQ(out, cellsOneByOne(view, c.aligned, c.f)) << "f " << c.f << " format " << int(format);
     }
+  }
+}
+
+// The mix of two byte rasters (dissolves and masked blends) against a·(255 − w)/255
+// + b·w/255, each term rounded, computed a pixel at a time.
+TEST(ByteMix, MatchesTheRoundedFormulaForEveryWeightAndWidth) {
+  struct Case {
+    int width;
+    float constant;
+    bool masked;
+  };
+  const Case cases[] = {
+      {1, 0.5f, false},   {7, 0.0f, false},   {33, 1.0f, false},   {67, 0.3f, false},  // shorter than a vector, ends
+      {1920, 0.77f, false},                                                             // a full row
+      {5, 0.f, true},     {31, 0.f, true},    {1920, 0.f, true},                        // per-pixel weights
+  };
+  std::mt19937 random(11);
+  auto mul = [](int a, int k) {
+    const int t = a * k + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  for (const Case& c : cases) {
+    const cpu::IRect rect{10, 20, 10 + c.width, 23};
+    const auto dst = cpu::Raster::make(rect, cpu::RasterFormat::bgra8);
+    const auto other = cpu::Raster::make(rect, cpu::RasterFormat::bgra8);
+    const int n = c.width * 4;
+    std::vector<uint8_t> before(static_cast<size_t>(n) * 3), mask(static_cast<size_t>(c.width) * 3);
+    for (int y = 0; y < 3; ++y)
+      for (int i = 0; i < n; ++i) {
+        // The ends of the range appear often: they are where rounding overflows show.
+        const auto pick = [&] { return (random() & 3) == 0 ? ((random() & 1) ? 255 : 0) : static_cast<int>(random() & 255); };
+        dst->view().data[y * dst->view().stride + i] = before[static_cast<size_t>(y * n + i)] = static_cast<uint8_t>(pick());
+        other->view().data[y * other->view().stride + i] = static_cast<uint8_t>(pick());
+      }
+    for (uint8_t& m : mask) m = (random() & 3) == 0 ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
+    cpu::lerpView(dst->view(), other->view(), c.masked ? mask.data() : nullptr, c.width, c.constant);
+    const int k = static_cast<int>(std::lround(c.constant * 255));
+    int wrong = 0;
+    for (int y = 0; y < 3; ++y)
+      for (int i = 0; i < n; ++i) {
+        // Mask rows run top-down, as the raster's rows do.
+        const int w = c.masked ? mask[static_cast<size_t>(y * c.width + i / 4)] : k;
+        const int expected =
+            mul(before[static_cast<size_t>(y * n + i)], 255 - w) + mul(other->view().data[y * other->view().stride + i], w);
+        wrong += dst->view().data[y * dst->view().stride + i] != expected;
+      }
+    EXPECT_EQ(wrong, 0) << "width " << c.width << (c.masked ? " masked" : "");
   }
 }
 

@@ -9,11 +9,12 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # Room for the four trees CI builds (main, ASan, TSan, fuzz).
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 jobs=$(nproc)
-PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON}
-# Precompiled headers, cold cache or warm: the tests share two, built only
-# from outside headers, which come out the same in every clone and so hit the
-# cache across clones (a header per test binary carried the binary's own
-# folder in its flags and missed).
+PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
+# Precompiled headers and combined test files, cold cache or warm: the tests
+# share two headers built only from outside headers, and the combined files
+# name their sources by relative paths, so both come out the same in every
+# clone and hit the cache across clones (a header per test binary carried the
+# binary's own folder in its flags and missed).
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $PELLAVO_CI_ARGS "$@"
 fi

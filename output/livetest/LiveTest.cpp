@@ -30,15 +30,19 @@
 namespace pellavo {
 namespace {
 
-// The picture and tone timers of a run, on their own queues.
+// The picture and tone timers of a run, on their own queues. The pictures are
+// a steady source: one for every slot of the frame grid from the start, each
+// stamped and drawn for its slot's time, as the studio's engine stamps its own.
 class Feeder {
  public:
-  Feeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Options options, double interval)
+  // `frames` ends the pictures after that many slots; 0 runs until cancelled.
+  Feeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Options options, double interval, int64_t frames = 0)
       : encoder_(std::move(encoder)),
         picture_(options),
         pool_(PixelBufferPool::create(options.width, options.height, PixelFormat::bgra)),
         t0_(MediaClock::now()),
-        interval_(interval) {
+        interval_(interval),
+        frames_(frames) {
     auto tick = [this] { videoTick(); };
     video_.async(tick);
     videoTimer_ = video_.every(interval, tick);
@@ -47,11 +51,12 @@ class Feeder {
     audioTimer_ = audio_.every(0.01, tone);
   }
 
-  // Stops both timers; no tick runs after this returns.
+  // Stops both timers, after the pictures of the slots already due; no tick
+  // runs after this returns.
   void cancel() {
     video_.cancel(videoTimer_);
     audio_.cancel(audioTimer_);
-    video_.sync([] {});
+    video_.sync([this] { videoTick(); });
     audio_.sync([] {});
   }
 
@@ -60,20 +65,26 @@ class Feeder {
   int64_t offered() const { return offered_.load(); }
 
  private:
+  // The most pictures one tick hands over to catch up with slots it woke too
+  // late for; a longer stall gives up the oldest, as a camera drops frames.
+  static constexpr int64_t kCatchUp = 4;
+
   void videoTick() {
     if (!pool_) return;
-    PixelBufferRef buffer = pool_->make();
-    if (!buffer) return;  // every buffer is still with the encoder: skip this tick
-    // Stamped on the frame grid as the studio's engine stamps its pictures: a
-    // tick that wakes late and one that follows it closely stay a whole frame
-    // apart, so the encoder's rate gate takes both.
-    int64_t slot = std::llround((MediaClock::now() - t0_) / interval_);
-    if (slot <= lastSlot_) slot = lastSlot_ + 1;
-    lastSlot_ = slot;
-    const double time = t0_ + static_cast<double>(slot) * interval_;
-    if (!renderer_.render(picture_.at(time - t0_), *buffer)) return;
-    encoder_->pushVideo(buffer, time);
-    offered_.fetch_add(1);
+    // The timer skips a deadline it missed entirely, so a tick offers every
+    // slot due since the last one; a slot is due from a quarter of a frame
+    // before its time, which a tick on time always reaches.
+    int64_t due = static_cast<int64_t>(std::floor((MediaClock::now() - t0_) / interval_ + 0.25));
+    if (frames_ > 0) due = std::min(due, frames_ - 1);
+    nextSlot_ = std::max(nextSlot_, due - kCatchUp + 1);
+    for (; nextSlot_ <= due; ++nextSlot_) {
+      PixelBufferRef buffer = pool_->make();
+      if (!buffer) return;  // every buffer is still with the encoder: this slot waits for the next tick
+      const double time = t0_ + static_cast<double>(nextSlot_) * interval_;
+      if (!renderer_.render(picture_.at(time - t0_), *buffer)) continue;
+      encoder_->pushVideo(buffer, time);
+      offered_.fetch_add(1);
+    }
   }
 
   std::shared_ptr<LiveEncoder> encoder_;
@@ -83,7 +94,8 @@ class Feeder {
   PictureRenderer renderer_;
   const double t0_;
   const double interval_;
-  int64_t lastSlot_ = -1;  // the frame slot of the last picture handed out
+  const int64_t frames_;
+  int64_t nextSlot_ = 0;  // the first frame slot without a picture
   std::atomic<int64_t> offered_{0};
   SerialQueue video_{"test-video"};
   SerialQueue audio_{"test-audio"};
@@ -146,12 +158,15 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   std::vector<std::pair<int, int>> sizes;
   for (const LiveEncoderSettings& r : run.plan) sizes.emplace_back(r.width, r.height);
   std::tie(picture.width, picture.height) = TestPicture::drawnSize(sizes);
-  auto feeder = std::make_unique<Feeder>(encoder, picture, 1.0 / OutputRate::fps());
+  const int fps = OutputRate::fps();
+  auto feeder = std::make_unique<Feeder>(encoder, picture, 1.0 / fps, std::llround(run.seconds * fps));
   runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();
 
   feeder->cancel();
+  // The pictures still being encoded count with the rest.
+  encoder->stop();
   out(localized("sunulan kare %lld", static_cast<long long>(feeder->offered())));
   for (size_t i = 0; i < destinations.size(); ++i) {
     const auto stats = destinations[i].publisher->stats();

@@ -3,20 +3,17 @@
 #include "output/encoder/LiveEncoder.h"
 #include "output/livetest/LiveTestArguments.h"
 #include "output/livetest/LiveTestDestinations.h"
+#include "output/livetest/SignalFeeder.h"
 #include "output/livetest/TestSignal.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/settings/OutputSettings.h"
-#include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
-#include "platform/SerialQueue.h"
-#include "platform/picture/PictureRenderer.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -29,79 +26,6 @@
 
 namespace pellavo {
 namespace {
-
-// The picture and tone timers of a run, on their own queues. The pictures are
-// a steady source: one for every slot of the frame grid from the start, each
-// stamped and drawn for its slot's time, as the studio's engine stamps its own.
-class Feeder {
- public:
-  // `frames` ends the pictures after that many slots; 0 runs until cancelled.
-  Feeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Options options, double interval, int64_t frames = 0)
-      : encoder_(std::move(encoder)),
-        picture_(options),
-        pool_(PixelBufferPool::create(options.width, options.height, PixelFormat::bgra)),
-        t0_(MediaClock::now()),
-        interval_(interval),
-        frames_(frames) {
-    auto tick = [this] { videoTick(); };
-    video_.async(tick);
-    videoTimer_ = video_.every(interval, tick);
-    auto tone = [this] { LiveAudioTap::shared().write(tone_.next(), TestTone::kFrames); };
-    audio_.async(tone);
-    audioTimer_ = audio_.every(0.01, tone);
-  }
-
-  // Stops both timers, after the pictures of the slots already due; no tick
-  // runs after this returns.
-  void cancel() {
-    video_.cancel(videoTimer_);
-    audio_.cancel(audioTimer_);
-    video_.sync([this] { videoTick(); });
-    audio_.sync([] {});
-  }
-
-  double t0() const { return t0_; }
-  // Pictures handed to the encoder so far.
-  int64_t offered() const { return offered_.load(); }
-
- private:
-  // The most pictures one tick hands over to catch up with slots it woke too
-  // late for; a longer stall gives up the oldest, as a camera drops frames.
-  static constexpr int64_t kCatchUp = 4;
-
-  void videoTick() {
-    if (!pool_) return;
-    // The timer skips a deadline it missed entirely, so a tick offers every
-    // slot due since the last one; a slot is due from a quarter of a frame
-    // before its time, which a tick on time always reaches.
-    int64_t due = static_cast<int64_t>(std::floor((MediaClock::now() - t0_) / interval_ + 0.25));
-    if (frames_ > 0) due = std::min(due, frames_ - 1);
-    nextSlot_ = std::max(nextSlot_, due - kCatchUp + 1);
-    for (; nextSlot_ <= due; ++nextSlot_) {
-      PixelBufferRef buffer = pool_->make();
-      if (!buffer) return;  // every buffer is still with the encoder: this slot waits for the next tick
-      const double time = t0_ + static_cast<double>(nextSlot_) * interval_;
-      if (!renderer_.render(picture_.at(time - t0_), *buffer)) continue;
-      encoder_->pushVideo(buffer, time);
-      offered_.fetch_add(1);
-    }
-  }
-
-  std::shared_ptr<LiveEncoder> encoder_;
-  TestPicture picture_;
-  TestTone tone_;
-  std::shared_ptr<PixelBufferPool> pool_;
-  PictureRenderer renderer_;
-  const double t0_;
-  const double interval_;
-  const int64_t frames_;
-  int64_t nextSlot_ = 0;  // the first frame slot without a picture
-  std::atomic<int64_t> offered_{0};
-  SerialQueue video_{"test-video"};
-  SerialQueue audio_{"test-audio"};
-  SerialQueue::TimerId videoTimer_ = 0;
-  SerialQueue::TimerId audioTimer_ = 0;
-};
 
 // Ends the recording and waits for the file to be complete (bounded).
 bool finishRecording(LiveEncoder& encoder, const std::shared_ptr<LiveRecorder>& recorder, const LinePrinter& out) {
@@ -159,7 +83,7 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   for (const LiveEncoderSettings& r : run.plan) sizes.emplace_back(r.width, r.height);
   std::tie(picture.width, picture.height) = TestPicture::drawnSize(sizes);
   const int fps = OutputRate::fps();
-  auto feeder = std::make_unique<Feeder>(encoder, picture, 1.0 / fps, std::llround(run.seconds * fps));
+  auto feeder = std::make_unique<SignalFeeder>(encoder, picture, 1.0 / fps, std::llround(run.seconds * fps));
   runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();
@@ -203,7 +127,7 @@ int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
   }
   auto ticker = std::make_unique<StatusTicker>(destinations);
   destinations[0].publisher->start(12000);
-  auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{false, false}, 1.0 / 30);
+  auto feeder = std::make_unique<SignalFeeder>(encoder, TestPicture::Options{false, false}, 1.0 / 30);
   const double t0 = feeder->t0();
   auto report = [&](const QString& message) {
     out(localized("%.1f sn  %@  · kodlamalar: %@", MediaClock::now() - t0, message, sinkCountText(*encoder)));

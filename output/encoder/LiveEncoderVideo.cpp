@@ -23,7 +23,13 @@ constexpr ColorTags kBt709{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTrans
 // encoder's average and not only its peak. Half a second of buffer at the
 // average keeps any one second under 1.5 times the average.
 int bufferFor(int kbps) { return std::max(kbps / 2, 1); }
-}
+
+// How far ahead of its own time, in frames, a picture may be stamped when its
+// nearest slot is taken. A steady source stays within half a frame plus its
+// jitter of that, so one that runs up to 0.3 of a frame late (10 ms at 30
+// fps) loses nothing, whatever the phase of its ticks against the grid.
+constexpr double kMaxLead = 0.8;
+}  // namespace
 
 // ---------------------------------------------------------------- session
 
@@ -114,8 +120,15 @@ void LiveEncoder::encodeVideo(const PixelBufferRef& picture, double time) {
     // Each picture takes the nearest slot of the rendition's frame grid: a
     // late picture and the punctual one after it would otherwise land closer
     // than a frame apart, which a receiver on the frame grid reads as time
-    // going back. A slot already taken turns the picture away.
-    const int64_t slot = std::llround(elapsed * r->settings.fps);
+    // going back. When that slot is taken, the picture moves on to the next
+    // free one if it lies less than kMaxLead frames ahead of its own time: a
+    // steady source whose pictures fall near the middle between two slots
+    // rounds now down, now up, and would otherwise lose every picture that
+    // rounds back onto its predecessor's slot. A picture further ahead than
+    // that is a second one within a frame and is turned away.
+    const double position = elapsed * r->settings.fps;
+    const int64_t slot = std::max<int64_t>(std::llround(position), r->lastSlot + 1);
+    if (static_cast<double>(slot) - position >= kMaxLead) continue;
     if (!admits(*r, slot)) continue;
     takers.push_back(r);
     times.push_back(slot * kVideoTimescale / r->settings.fps);

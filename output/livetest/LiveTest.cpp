@@ -3,20 +3,17 @@
 #include "output/encoder/LiveEncoder.h"
 #include "output/livetest/LiveTestArguments.h"
 #include "output/livetest/LiveTestDestinations.h"
+#include "output/livetest/SignalFeeder.h"
 #include "output/livetest/TestSignal.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/settings/OutputSettings.h"
-#include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
-#include "platform/SerialQueue.h"
-#include "platform/picture/PictureRenderer.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -29,67 +26,6 @@
 
 namespace pellavo {
 namespace {
-
-// The picture and tone timers of a run, on their own queues.
-class Feeder {
- public:
-  Feeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Options options, double interval)
-      : encoder_(std::move(encoder)),
-        picture_(options),
-        pool_(PixelBufferPool::create(options.width, options.height, PixelFormat::bgra)),
-        t0_(MediaClock::now()),
-        interval_(interval) {
-    auto tick = [this] { videoTick(); };
-    video_.async(tick);
-    videoTimer_ = video_.every(interval, tick);
-    auto tone = [this] { LiveAudioTap::shared().write(tone_.next(), TestTone::kFrames); };
-    audio_.async(tone);
-    audioTimer_ = audio_.every(0.01, tone);
-  }
-
-  // Stops both timers; no tick runs after this returns.
-  void cancel() {
-    video_.cancel(videoTimer_);
-    audio_.cancel(audioTimer_);
-    video_.sync([] {});
-    audio_.sync([] {});
-  }
-
-  double t0() const { return t0_; }
-  // Pictures handed to the encoder so far.
-  int64_t offered() const { return offered_.load(); }
-
- private:
-  void videoTick() {
-    if (!pool_) return;
-    PixelBufferRef buffer = pool_->make();
-    if (!buffer) return;  // every buffer is still with the encoder: skip this tick
-    // Stamped on the frame grid as the studio's engine stamps its pictures: a
-    // tick that wakes late and one that follows it closely stay a whole frame
-    // apart, so the encoder's rate gate takes both.
-    int64_t slot = std::llround((MediaClock::now() - t0_) / interval_);
-    if (slot <= lastSlot_) slot = lastSlot_ + 1;
-    lastSlot_ = slot;
-    const double time = t0_ + static_cast<double>(slot) * interval_;
-    if (!renderer_.render(picture_.at(time - t0_), *buffer)) return;
-    encoder_->pushVideo(buffer, time);
-    offered_.fetch_add(1);
-  }
-
-  std::shared_ptr<LiveEncoder> encoder_;
-  TestPicture picture_;
-  TestTone tone_;
-  std::shared_ptr<PixelBufferPool> pool_;
-  PictureRenderer renderer_;
-  const double t0_;
-  const double interval_;
-  int64_t lastSlot_ = -1;  // the frame slot of the last picture handed out
-  std::atomic<int64_t> offered_{0};
-  SerialQueue video_{"test-video"};
-  SerialQueue audio_{"test-audio"};
-  SerialQueue::TimerId videoTimer_ = 0;
-  SerialQueue::TimerId audioTimer_ = 0;
-};
 
 // Ends the recording and waits for the file to be complete (bounded).
 bool finishRecording(LiveEncoder& encoder, const std::shared_ptr<LiveRecorder>& recorder, const LinePrinter& out) {
@@ -146,12 +82,15 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   std::vector<std::pair<int, int>> sizes;
   for (const LiveEncoderSettings& r : run.plan) sizes.emplace_back(r.width, r.height);
   std::tie(picture.width, picture.height) = TestPicture::drawnSize(sizes);
-  auto feeder = std::make_unique<Feeder>(encoder, picture, 1.0 / OutputRate::fps());
+  const int fps = OutputRate::fps();
+  auto feeder = std::make_unique<SignalFeeder>(encoder, picture, 1.0 / fps, std::llround(run.seconds * fps));
   runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();
 
   feeder->cancel();
+  // The pictures still being encoded count with the rest.
+  encoder->stop();
   out(localized("sunulan kare %lld", static_cast<long long>(feeder->offered())));
   for (size_t i = 0; i < destinations.size(); ++i) {
     const auto stats = destinations[i].publisher->stats();
@@ -188,7 +127,7 @@ int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
   }
   auto ticker = std::make_unique<StatusTicker>(destinations);
   destinations[0].publisher->start(12000);
-  auto feeder = std::make_unique<Feeder>(encoder, TestPicture::Options{false, false}, 1.0 / 30);
+  auto feeder = std::make_unique<SignalFeeder>(encoder, TestPicture::Options{false, false}, 1.0 / 30);
   const double t0 = feeder->t0();
   auto report = [&](const QString& message) {
     out(localized("%.1f sn  %@  · kodlamalar: %@", MediaClock::now() - t0, message, sinkCountText(*encoder)));

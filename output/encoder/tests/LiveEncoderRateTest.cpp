@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using namespace pellavo;
 using namespace pellavo::enctest;
 
@@ -161,6 +165,58 @@ TEST(LiveEncoderRate, LatePicturesKeepToTheFrameGridAndNeverGoBack) {
   const std::vector<uint32_t> expected = {0, 33, 67, 133, 167, 200, 233, 267};
   for (size_t k = 0; k < video.size(); ++k) EXPECT_EQ(video[k].timestamp, expected[k]) << k;
   encoder->close();
+}
+
+// A steady source at the rendition's rate whose ticks run up to a quarter of a
+// frame late, at any phase against the encoder's frame grid: every picture is
+// encoded, one per slot, in order and never far from its own time. Near half a
+// frame of phase the pictures round now to one slot, now to the next.
+TEST(LiveEncoderRate, ASteadySourceGetsEveryPictureEncoded) {
+  struct Case {
+    int fps;
+    double phase;     // of the source's ticks against the grid, in frames
+    double lateness;  // the most a tick runs late, in frames
+  };
+  const Case cases[] = {
+      {30, 0.0, 0.25}, {30, 0.3, 0.25},  {30, 0.45, 0.25}, {30, 0.5, 0.25},
+      {30, 0.7, 0.25}, {30, 0.49, 0.02}, {60, 0.4, 0.25},  {60, 0.5, 0.0},
+  };
+  constexpr int kPictures = 96;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fps << " fps, phase " << c.phase << ", late up to " << c.lateness);
+    FakeMediaClock clock;
+    auto sink = std::make_shared<RecordingSink>();
+    auto encoder = LiveEncoder::create({{320, 180, c.fps, 600, 128}});
+    ASSERT_TRUE(encoder->start({{sink}}, nullptr));
+    const double t0 = encoder->clockStart();
+    uint32_t seed = 12345;
+    std::vector<double> times;
+    for (int i = 0; i < kPictures; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double late = c.lateness * (seed >> 8) / double(1 << 24);
+      times.push_back(t0 + (i + c.phase + late) / c.fps);
+      encoder->pushVideo(testPicture(320, 180, i), times.back());
+      // A few at a time, each batch delivered before the next, so that the
+      // in-flight cap never turns one away.
+      if (i % 4 == 3) encoder->stop();
+    }
+    encoder->stop();
+    const auto video = sink->video();
+    EXPECT_EQ(video.size(), size_t(kPictures));
+    const double frameMs = 1000.0 / c.fps;
+    for (size_t k = 0; k < std::min<size_t>(video.size(), kPictures); ++k) {
+      const double own = (times[k] - t0) * 1000;
+      EXPECT_GE(video[k].timestamp, own - frameMs / 2 - 1) << k;
+      EXPECT_LT(video[k].timestamp, own + frameMs) << k;
+      // On the grid.
+      const double slot = video[k].timestamp / frameMs;
+      EXPECT_NEAR(slot, std::round(slot), 0.05) << k;
+      if (k > 0) {
+        EXPECT_GT(video[k].timestamp, video[k - 1].timestamp) << k;
+      }
+    }
+    encoder->close();
+  }
 }
 
 TEST(LiveEncoderRate, PortraitPicturesGoToPortraitRenditions) {

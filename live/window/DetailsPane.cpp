@@ -373,7 +373,7 @@ void DetailsPane::rebuildRows() {
   QList<QWidget*> chats;
   if (chatOK(Platform::twitch)) {
     QWidget* control = nullptr;
-    if (scope == false) {
+    if (!scope.value_or(true)) {
       auto* hint = new TintLabel(localized("Hesabı yeniden bağla"), 11, TintLabel::warning());
       hint->setToolTip(localized("Bu ayar Twitch'te yeni bir izin ister: hedef kartından hesabı bir kez yeniden bağla."));
       control = hint;

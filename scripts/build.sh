@@ -2,6 +2,8 @@
 # Configures and builds into build/ (or $PELLAVO_BUILD_DIR) with Ninja and ccache.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# CI fails on a compiler warning; a developer's build only shows it.
+[ -z "${CI:-}" ] || export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 build=${PELLAVO_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
@@ -16,5 +18,7 @@ if [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $
 fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${pch[@]}" "$@"
+elif [ -n "${PELLAVO_WERROR:-}" ] && ! grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt"; then
+  cmake "$build" > /dev/null  # a folder configured before takes the setting
 fi
 cmake --build "$build" -j "$jobs"

@@ -298,8 +298,8 @@ void DetailsPane::rebuildRows() {
   delete chatCard_;
   chatCard_ = nullptr;
 
-  const auto categoryMenu = [this](const QList<CategoryItem>& catalog, const std::optional<QString>& stored,
-                                   std::function<void(std::optional<QString>)> set) {
+  const auto categoryMenu = [](const QList<CategoryItem>& catalog, const std::optional<QString>& stored,
+                               std::function<void(std::optional<QString>)> set) {
     QComboBox* box = rowPicker(nullptr);
     const QList<CategoryEntry> entries = categoryEntries(catalog, stored);
     for (int i = 0; i < entries.size(); ++i) {

@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}
 t0=$(date +%s)
+# Every build of the run (main, sanitizers, fuzzers) fails on a compiler warning.
+export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
 "$root/scripts/build.sh"

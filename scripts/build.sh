@@ -2,6 +2,8 @@
 # Configures and builds into build/ (or $PELLAVO_BUILD_DIR) with Ninja and ccache.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# CI fails on a compiler warning; a developer's build only shows it.
+[ -z "${CI:-}" ] || export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 build=${PELLAVO_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
@@ -17,5 +19,7 @@ PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 # binary's own folder in its flags and missed).
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $PELLAVO_CI_ARGS "$@"
+elif [ -n "${PELLAVO_WERROR:-}" ] && ! grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt"; then
+  cmake "$build" > /dev/null  # a folder configured before takes the setting
 fi
 cmake --build "$build" -j "$jobs"

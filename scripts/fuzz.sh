@@ -4,6 +4,8 @@
 # New inputs go to a scratch folder; the corpora in the tree are only read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# CI fails on a compiler warning; a developer's build only shows it.
+[ -z "${CI:-}" ] || export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 build=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 mapfile -t targets < <(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt)
 # About three minutes of fuzzing in all, whatever the cores: 30 s a target on
@@ -19,6 +21,8 @@ mkdir -p "$build"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
     -DPELLAVO_PCH=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+[ -z "${PELLAVO_WERROR:-}" ] || grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt" \
+  || cmake "$build" > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \
   || { tail -60 "$build/build.log"; exit 1; }
 

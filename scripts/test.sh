@@ -19,6 +19,8 @@ deadline=$(( t0 + ${PELLAVO_CI_MINUTES:-55} * 60 ))
 tests_reserve=$(( ${PELLAVO_TESTS_MINUTES:-12} * 60 ))
 # Every tree is configured alike (see scripts/build.sh).
 export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
+# Every build of the run (main, sanitizers, fuzzers) fails on a compiler warning.
+export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
 "$root/scripts/build.sh"

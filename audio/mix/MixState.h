@@ -22,7 +22,7 @@ class MixState {
     std::shared_ptr<AudioInput> input;  // the mix reads its ring
     int64_t delay = 0;                  // frames held back in the ring
     bool solo = false;
-    std::shared_ptr<GuestLine> guest;   // a remote guest's channel
+    std::shared_ptr<GuestLine> guest{};  // a remote guest's channel
     bool mic = false;                   // a local microphone
   };
   using Entries = std::vector<Entry>;

@@ -44,9 +44,9 @@ class ChatLayerDrawing final : public ChatLayerDraw {
     QSizeF size;    // output pixels
     QString key;
     double used = 0;
-    std::optional<double> retry;
-    std::optional<ChatAnim> anim;
-    std::optional<std::pair<double, Picture>> frame;  // the last animation picture and its age
+    std::optional<double> retry{};
+    std::optional<ChatAnim> anim{};
+    std::optional<std::pair<double, Picture>> frame{};  // the last animation picture and its age
   };
 
   static constexpr double kPad = 14;          // points beside the cards

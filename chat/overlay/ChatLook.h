@@ -77,7 +77,7 @@ struct ChatRow {
   QImage image;
   QSizeF size;
   double pad = 0;
-  std::optional<ChatAnim> anim;
+  std::optional<ChatAnim> anim{};
 };
 
 // What a look's effects see of one drawn card (points from the layer's top-left).

@@ -19,7 +19,7 @@ void SocketEvents::push(Event event) {
   closed_ = event.kind == Event::Kind::closed;
   queue_.push_back(std::move(event));
   if (!waiter_) return;
-  QTimer::singleShot(0, this, [this, handle = std::exchange(waiter_, {})] { handle.resume(); });
+  QTimer::singleShot(0, this, [handle = std::exchange(waiter_, {})] { handle.resume(); });
 }
 
 }  // namespace pellavo

@@ -21,12 +21,12 @@ struct AccountUser {
   QString id;
   QString email;
   QString name;
-  std::optional<QString> handle;
-  std::optional<QString> avatar;
-  std::optional<QString> status;
-  std::optional<QString> statusReason;
-  std::optional<QString> role;
-  std::optional<bool> developer;
+  std::optional<QString> handle{};
+  std::optional<QString> avatar{};
+  std::optional<QString> status{};
+  std::optional<QString> statusReason{};
+  std::optional<QString> role{};
+  std::optional<bool> developer{};
 
   static Result<AccountUser> fromJson(const QJsonValue& value);
   // Absent optional members are left out.
@@ -44,13 +44,13 @@ bool isReviewer(const AccountUser& user);
 
 struct AccountRelease {
   QString version;
-  std::optional<QString> build;
-  std::optional<QString> notes;
-  std::optional<QString> url;
-  std::optional<QString> sha256;
-  std::optional<int64_t> bytes;
-  std::optional<QString> minimumSystem;
-  std::optional<QString> date;  // kept as given
+  std::optional<QString> build{};
+  std::optional<QString> notes{};
+  std::optional<QString> url{};
+  std::optional<QString> sha256{};
+  std::optional<int64_t> bytes{};
+  std::optional<QString> minimumSystem{};
+  std::optional<QString> date{};  // kept as given
 
   static Result<AccountRelease> fromJson(const QJsonValue& value);
   // "1.4.0 (212)", or the version alone without a build.

@@ -80,6 +80,8 @@ class ReportChart : public QWidget {
   QChart* chart() const { return chart_; }
 
  protected:
+  // The paint device's metric(PaintDeviceMetric) stays reachable beside the chart's metric().
+  using QWidget::metric;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;

@@ -280,13 +280,14 @@ void DetailsPane::rebuildRows() {
     const PlatformAccount& a = lc_.account(p);
     return a.enabled() && a.useAccount() && a.token().has_value();
   };
-  const std::optional<bool> scope = canSetTwitchChat_ ? canSetTwitchChat_() : std::nullopt;
+  // Unknown counts as held: the hint shows only when the token is known to lack the scope.
+  const bool scopeHeld = canSetTwitchChat_ ? canSetTwitchChat_().value_or(true) : true;
   // Rows are rebuilt only when what they show changes, so a field keeps its focus.
   QStringList key;
   key << QString::number(connected(Platform::youtube)) << QString::number(connected(Platform::twitch))
       << QString::number(on(Platform::kick)) << QString::number(connected(Platform::x))
       << QString::number(chatOK(Platform::twitch)) << QString::number(chatOK(Platform::x))
-      << QString::number(scope.value_or(true)) << QString::number(lc_.account(Platform::twitch).token().has_value())
+      << QString::number(scopeHeld) << QString::number(lc_.account(Platform::twitch).token().has_value())
       << QString::number(lc_.account(Platform::kick).token().has_value())
       << lc_.youtubeCategory().value_or(QString()) << lc_.xCategory().value_or(QString());
   if (key == rowKey_) return;
@@ -297,8 +298,8 @@ void DetailsPane::rebuildRows() {
   delete chatCard_;
   chatCard_ = nullptr;
 
-  const auto categoryMenu = [this](const QList<CategoryItem>& catalog, const std::optional<QString>& stored,
-                                   std::function<void(std::optional<QString>)> set) {
+  const auto categoryMenu = [](const QList<CategoryItem>& catalog, const std::optional<QString>& stored,
+                               std::function<void(std::optional<QString>)> set) {
     QComboBox* box = rowPicker(nullptr);
     const QList<CategoryEntry> entries = categoryEntries(catalog, stored);
     for (int i = 0; i < entries.size(); ++i) {
@@ -373,7 +374,7 @@ void DetailsPane::rebuildRows() {
   QList<QWidget*> chats;
   if (chatOK(Platform::twitch)) {
     QWidget* control = nullptr;
-    if (scope == false) {
+    if (!scopeHeld) {
       auto* hint = new TintLabel(localized("Hesabı yeniden bağla"), 11, TintLabel::warning());
       hint->setToolTip(localized("Bu ayar Twitch'te yeni bir izin ister: hedef kartından hesabı bir kez yeniden bağla."));
       control = hint;

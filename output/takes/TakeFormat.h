@@ -99,13 +99,13 @@ struct State {
 
 struct Show {
   QString op;
-  std::optional<QString> page;
-  std::optional<QString> act;
-  std::optional<QString> kind;
-  std::optional<QString> platform;
-  std::optional<QString> author;
-  std::optional<QString> text;
-  std::optional<QString> detail;
+  std::optional<QString> page{};
+  std::optional<QString> act{};
+  std::optional<QString> kind{};
+  std::optional<QString> platform{};
+  std::optional<QString> author{};
+  std::optional<QString> text{};
+  std::optional<QString> detail{};
   bool operator==(const Show&) const = default;
 
   QJsonObject toJson() const;
@@ -118,14 +118,14 @@ struct Chat {
   QString author;
   QString text;
   QString kind;
-  std::optional<QString> detail;
-  std::optional<QString> color;
-  std::optional<QString> avatar;
-  std::optional<bool> owner;
-  std::optional<bool> mod;
-  std::optional<QString> handle;
+  std::optional<QString> detail{};
+  std::optional<QString> color{};
+  std::optional<QString> avatar{};
+  std::optional<bool> owner{};
+  std::optional<bool> mod{};
+  std::optional<QString> handle{};
   double at = 0;
-  std::optional<bool> demo;
+  std::optional<bool> demo{};
   bool operator==(const Chat&) const = default;
 
   QJsonObject toJson() const;
@@ -135,15 +135,15 @@ struct Chat {
 struct Run {
   QString op;
   QString key;
-  std::optional<QString> item;
-  std::optional<QString> path;
-  std::optional<uint64_t> seed;
-  std::optional<QString> settings;
-  std::optional<QString> store;
-  std::optional<QJsonObject> place;
-  std::optional<bool> scene;
-  std::optional<QString> fn;
-  std::optional<QString> args;
+  std::optional<QString> item{};
+  std::optional<QString> path{};
+  std::optional<uint64_t> seed{};
+  std::optional<QString> settings{};
+  std::optional<QString> store{};
+  std::optional<QJsonObject> place{};
+  std::optional<bool> scene{};
+  std::optional<QString> fn{};
+  std::optional<QString> args{};
   bool operator==(const Run&) const = default;
 
   QJsonObject toJson() const;

@@ -46,7 +46,7 @@ void CanvasZoom::install(Switcher& sw) {
   if (!qApp) return;
   installed = new CanvasZoom(sw);
   qApp->installEventFilter(installed);
-  connect(qApp, &QGuiApplication::applicationStateChanged, installed, [installed](Qt::ApplicationState state) {
+  connect(qApp, &QGuiApplication::applicationStateChanged, installed, [](Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive && installed->sw_) endSpacePanning(*installed->sw_);
   });
 }

@@ -53,7 +53,7 @@ Result<std::vector<QRectF>> CascadeFaceDetector::faces(const PixelBuffer& pictur
       state_->failureLogged = true;
       logLine("[yüz] yüz bulma modeli yüklenemedi; yüz takibi kullanılamıyor");
     }
-    return Failure{.message = {}, .code = QStringLiteral("unavailable"), .detail = QStringLiteral("face cascade not loaded")};
+    return makeFailure({}, QStringLiteral("unavailable"), QStringLiteral("face cascade not loaded"));
   }
   const int w = picture.width();
   const int h = picture.height();
@@ -87,7 +87,7 @@ Result<std::vector<QRectF>> CascadeFaceDetector::faces(const PixelBuffer& pictur
     }
     return result;
   } catch (const cv::Exception& e) {
-    return Failure{.message = {}, .code = QStringLiteral("detection"), .detail = QString::fromUtf8(e.what())};
+    return makeFailure({}, QStringLiteral("detection"), QString::fromUtf8(e.what()));
   }
 }
 

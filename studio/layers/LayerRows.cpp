@@ -15,12 +15,6 @@ QSet<QUuid> movingSet(const StudioScene& scene, const LayerRow& dragged) {
   return moving;
 }
 
-int indexOf(const std::vector<LayerRow>& rows, const QUuid& id) {
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].id == id) return int(i);
-  return -1;
-}
-
 }  // namespace
 
 std::vector<LayerRow> LayerListing::rows() const {

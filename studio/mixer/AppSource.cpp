@@ -36,7 +36,7 @@ class SoundServerApps final : public AppSource {
   std::vector<ListedApp> apps() override {
     struct Query {
       PulseConnection* connection;
-      std::vector<ListedApp> apps;
+      std::vector<ListedApp> apps{};
       bool done = false;
       static void each(pa_context*, const pa_sink_input_info* info, int eol, void* self) {
         auto* q = static_cast<Query*>(self);

@@ -52,7 +52,7 @@ using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, Reply>;
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   std::unique_ptr<xcb_intern_atom_reply_t, Reply> r(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
-  return r ? r->atom : XCB_ATOM_NONE;
+  return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 PropertyReply property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint32_t words) {

@@ -190,7 +190,7 @@ TEST(LaunchFilmGlow, DeterministicPremultipliedRing) {
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x) {
       const double u = 2 * (y + 0.5) / 512 - 1, v = 2 * (x + 0.5) / 512 - 1;
-      if (u * u + v * v > 1.0) ASSERT_EQ(a.pixelColor(x, y).alpha(), 0) << x << "," << y;
+      if (u * u + v * v > 1.0) { ASSERT_EQ(a.pixelColor(x, y).alpha(), 0) << x << "," << y; }
     }
   const uchar* centre = a.constScanLine(0);
   EXPECT_EQ(centre[3], 0);

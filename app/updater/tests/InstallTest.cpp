@@ -118,7 +118,7 @@ TEST(Install, PlanOnlyForTheUserOwnedLayout) {
   EXPECT_FALSE(installPlan(root.executable));
   QDir(root.root + QStringLiteral("/current")).removeRecursively();
   QFile(root.root + QStringLiteral("/releases")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-  if (::geteuid() != 0) EXPECT_FALSE(installPlan(root.executable));  // root writes anywhere
+  if (::geteuid() != 0) { EXPECT_FALSE(installPlan(root.executable)); }  // root writes anywhere
   QFile(root.root + QStringLiteral("/releases")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

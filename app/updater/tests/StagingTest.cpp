@@ -126,7 +126,9 @@ TEST(Staging, VersionsOlderThanTheRunningOneAreRefused) {
                          {QStringLiteral("0.1.0-5")}, {}};
     const auto staged = stageRelease(request);
     EXPECT_EQ(staged.ok(), c.ok) << c.version << "-" << c.build;
-    if (!c.ok) EXPECT_EQ(staged.failure().message, QStringLiteral("Arşivdeki sürüm (%1 (%2)) bu uygulamadan eski.").arg(v, b));
+    if (!c.ok) {
+      EXPECT_EQ(staged.failure().message, QStringLiteral("Arşivdeki sürüm (%1 (%2)) bu uygulamadan eski.").arg(v, b));
+    }
     // The same release as the running one goes beside it, never over it.
     if (c.ok && v == QLatin1String("0.1.0") && b == QLatin1String("5")) {
       EXPECT_EQ(staged.value(), QStringLiteral("0.1.0-5.2"));

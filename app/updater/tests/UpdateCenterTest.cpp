@@ -100,7 +100,7 @@ TEST(UpdateCenter, SystemProblemReadsTheLowestGlibc) {
     r.minimumSystem = c.minimum;
     const auto problem = center->systemProblem(r);
     EXPECT_EQ(problem.has_value(), c.problem) << c.minimum.value_or(QStringLiteral("<none>")).toStdString();
-    if (problem) EXPECT_EQ(*problem, QStringLiteral("Bu sürüm glibc %1 ya da sonrasını istiyor.").arg(*c.minimum));
+    if (problem) { EXPECT_EQ(*problem, QStringLiteral("Bu sürüm glibc %1 ya da sonrasını istiyor.").arg(*c.minimum)); }
   }
   // "2.a" is 2.0.0: a problem only for an older glibc.
   rig.defaults = std::make_unique<Defaults>(rig.dir.path() + QStringLiteral("/d2.json"), QStringList{});

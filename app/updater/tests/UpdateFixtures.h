@@ -35,7 +35,7 @@ struct ArchiveEntry {
   enum class Type { file, folder, symlink, fifo, hardlink };
   QByteArray path;
   Type type = Type::file;
-  QByteArray content;  // a file's bytes, or a link's target
+  QByteArray content{};  // a file's bytes, or a link's target
   int mode = 0644;
 };
 QByteArray makeArchive(const std::vector<ArchiveEntry>& entries);

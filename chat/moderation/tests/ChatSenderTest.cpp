@@ -191,7 +191,7 @@ TEST_F(Sending, RefusalsAreReportedPerPlatform) {
     } else {
       EXPECT_EQ(noticeText(), c.notice);
     }
-    if (!c.logged.isEmpty()) EXPECT_TRUE(log.contains(c.logged)) << log.text().toStdString();
+    if (!c.logged.isEmpty()) { EXPECT_TRUE(log.contains(c.logged)) << log.text().toStdString(); }
     EXPECT_FALSE(log.contains(accounts.token));
   }
   // Blank text does nothing at all.

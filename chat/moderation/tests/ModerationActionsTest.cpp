@@ -127,7 +127,7 @@ TEST_F(Moderation, TwitchActionsSendHelixRequestsAndReportOnlyAfterTheReply) {
   EXPECT_EQ(twitch.requestsTo("GET", "/helix/users").size(), 1);
   EXPECT_EQ(accounts.accounts[Platform::twitch].savedID, twitch.userID);
   for (const StandInRequest& r : twitch.requests()) {
-    if (r.path.startsWith("/helix/")) EXPECT_EQ(r.header("Client-Id"), "istemci-twitch");
+    if (r.path.startsWith("/helix/")) { EXPECT_EQ(r.header("Client-Id"), "istemci-twitch"); }
   }
 }
 

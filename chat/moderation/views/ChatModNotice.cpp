@@ -98,7 +98,7 @@ ChatModNotice::ChatModNotice(ChatModeration& mod, bool compact, QWidget* parent)
   undo_ = new QPushButton(localized("Geri Al"), this);
   undo_->setFont(gfx::uiFont(11));
   undo_->setCursor(Qt::PointingHandCursor);
-  close_ = new SymbolButton(QSize(20, 20), 7.2, [this](Appearance a) {
+  close_ = new SymbolButton(QSize(20, 20), 7.2, [](Appearance a) {
     return SymbolButton::Look{gfx::symbol("xmark"), Palette::secondary(a), 1};
   }, 1.0, this);
   close_->setAccessibleName(localized("Kapat"));

@@ -21,7 +21,7 @@ namespace pellavo::testing {
 struct StandInReply {
   int status = 200;
   QByteArray body;
-  QByteArray location;  // a redirect's target
+  QByteArray location{};  // a redirect's target
 };
 
 struct StandInRequest {

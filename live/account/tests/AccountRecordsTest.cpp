@@ -44,7 +44,7 @@ TEST(AccountRecords, ReleaseSizesMustBeExactWholeNumbers) {
     const auto release = AccountRelease::fromJson(QJsonDocument::fromJson(json).object());
     SCOPED_TRACE(c.bytes);
     ASSERT_EQ(release.ok(), c.read.has_value());
-    if (c.read) EXPECT_EQ(release->bytes, c.read);
+    if (c.read) { EXPECT_EQ(release->bytes, c.read); }
   }
 }
 
@@ -97,7 +97,7 @@ TEST(PlatformList, IdentifiersAndRules) {
   EXPECT_EQ(kAllPlatforms.front(), Platform::youtube);
   EXPECT_EQ(kAllPlatforms.back(), Platform::custom);
   for (Platform p : kAllPlatforms) {
-    if (verticalByDefault(p)) EXPECT_TRUE(allowsVertical(p));
+    if (verticalByDefault(p)) { EXPECT_TRUE(allowsVertical(p)); }
     EXPECT_EQ(maxHeight(p) == 2160, p == Platform::youtube || p == Platform::custom);
   }
   EXPECT_EQ(displayName(Platform::custom), QStringLiteral("Özel sunucu"));

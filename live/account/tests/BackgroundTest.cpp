@@ -86,7 +86,7 @@ TEST_F(BackgroundTest, WakeAndNetworkReturnRestartTheChecks) {
     LogCapture log;
     for (bool r : c.reports) center->networkReported(r);
     if (c.wake) center->systemWoke();
-    if (c.restarts) ASSERT_TRUE(waitUntil([&] { return service.count("/v1/app/hello") == base + 2; }));
+    if (c.restarts) { ASSERT_TRUE(waitUntil([&] { return service.count("/v1/app/hello") == base + 2; })); }
     EXPECT_EQ(log.count(QStringLiteral("sunucuya yeniden soruluyor")), c.restarts);
     if (c.restarts) {
       // The new release watch asks at once, without waiting for the old one.

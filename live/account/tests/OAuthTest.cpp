@@ -28,7 +28,7 @@ quint16 freePort() {
 // One request from the fake browser: its bytes in pieces, and what came back.
 struct BrowserStep {
   QList<QByteArray> pieces;
-  QByteArray reply;
+  QByteArray reply{};
 };
 
 // The browser runs on its own thread: the listener answers on the main one.
@@ -203,9 +203,12 @@ TEST_F(OAuthTest, RedirectThroughTheLoopbackListener) {
     if (c.error) {
       ASSERT_FALSE(*result);
       EXPECT_EQ(OAuthError::from(result->failure())->kind, *c.error);
-      if (QLatin1String(c.name) == QLatin1String("denied with a description"))
+      if (QLatin1String(c.name) == QLatin1String("denied with a description")) {
         EXPECT_EQ(result->failure().message, QStringLiteral("İzin verilmedi: Kullanıcı+reddetti"));
-      if (!c.providerError.isEmpty()) EXPECT_EQ(result->failure().message, QStringLiteral("İzin verilmedi: access_denied"));
+      }
+      if (!c.providerError.isEmpty()) {
+        EXPECT_EQ(result->failure().message, QStringLiteral("İzin verilmedi: access_denied"));
+      }
     } else {
       ASSERT_TRUE(*result) << result->failure().message.toStdString();
       EXPECT_EQ((*result)->first.access, QStringLiteral("relay-access"));
@@ -311,7 +314,7 @@ TEST_F(OAuthTest, TokenEndpointReplies) {
     ASSERT_TRUE(finish(OAuth::refresh(c, QStringLiteral("eski"))));
     const auto& req = service.requests().last();
     EXPECT_EQ(req.hasHeader("Authorization"), header);
-    if (header) EXPECT_EQ(req.header("Authorization"), "Basic " + QByteArray("istemci:s").toBase64());
+    if (header) { EXPECT_EQ(req.header("Authorization"), "Basic " + QByteArray("istemci:s").toBase64()); }
     EXPECT_EQ(req.body.contains("client_secret="), field);
     EXPECT_TRUE(req.body.contains("client_id=istemci"));
   }

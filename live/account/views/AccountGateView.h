@@ -71,7 +71,7 @@ struct GateUpdateAction {
   std::function<void()> run;
   QString status;  // a line above the button, may be empty
   // The package in the browser instead, when the updater could install it itself.
-  std::optional<QUrl> browserDownload;
+  std::optional<QUrl> browserDownload{};
 };
 
 class AccountGateView : public QWidget {

@@ -123,7 +123,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   EXPECT_EQ(recordedSize(nginx->recordPath(instaKey)), "720x1280");
 
   // No secret in the log or the settings.
-  Defaults::shared().flush();
+  ASSERT_TRUE(Defaults::shared().flush().ok());
   QFile settings(Defaults::shared().filePath());
   ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
   const QString stored = QString::fromUtf8(settings.readAll());

@@ -73,7 +73,9 @@ TEST(GoLivePreparation, YouTubeFindsItsBroadcastByTakeOverPlanOrCreation) {
     EXPECT_EQ(requests(f.yt, "POST", "/youtube/v3/liveBroadcasts"), c.creations);
     EXPECT_EQ(requests(f.yt, "POST", "/youtube/v3/liveBroadcasts/bind"), c.binds);
     EXPECT_EQ(f.center->resumedAt().has_value(), c.running);
-    if (!c.expectLog.isEmpty()) EXPECT_TRUE(log.contains("[yayın:youtube] " + c.expectLog)) << log.text().toStdString();
+    if (!c.expectLog.isEmpty()) {
+      EXPECT_TRUE(log.contains("[yayın:youtube] " + c.expectLog)) << log.text().toStdString();
+    }
     ASSERT_EQ(f.hooks.youtubeChats.size(), 1u);
     const QString chat = c.running ? "sohbet-suren" : c.expectBroadcast == "plan" ? "sohbet-plan" : "sohbet-1";
     EXPECT_EQ(f.hooks.youtubeChats[0], QStringList{chat});

@@ -354,7 +354,7 @@ TEST(GoLiveStatus, XBroadcastIsCreatedOnceTheSourceReceivesOrAfterThirtyChecks) 
     EXPECT_EQ(checks(), c.stopWhileWaiting ? c.checks - 1 : c.checks);
     EXPECT_EQ(f.center->xBroadcast().has_value(), c.created);
     EXPECT_EQ(f.hooks.xBroadcasts.size(), c.created ? 1u : 0u);
-    if (c.created) EXPECT_EQ(f.center->status().at(Platform::x).link->host(), "x.com");
+    if (c.created) { EXPECT_EQ(f.center->status().at(Platform::x).link->host(), "x.com"); }
     EXPECT_FALSE(f.center->status().at(Platform::x).failed);
     f.center->setPhase(LivePhase::idle());
   }

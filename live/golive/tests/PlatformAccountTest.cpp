@@ -42,8 +42,8 @@ TEST_F(PlatformAccountTest, FirstStartDefaults) {
     EXPECT_EQ(a->useAccount(), !isKeyOnly(p));
     EXPECT_EQ(a->vertical(), p == Platform::tiktok || p == Platform::instagram);
     const bool preset = p == Platform::youtube || p == Platform::twitch;
-    if (preset) EXPECT_FALSE(a->server().isEmpty());
-    if (p == Platform::kick || p == Platform::x || p == Platform::custom) EXPECT_TRUE(a->server().isEmpty());
+    if (preset) { EXPECT_FALSE(a->server().isEmpty()); }
+    if (p == Platform::kick || p == Platform::x || p == Platform::custom) { EXPECT_TRUE(a->server().isEmpty()); }
     EXPECT_FALSE(a->ownApp());
   }
   EXPECT_TRUE(record(Platform::youtube).isEmpty()) << "loading alone writes no record";
@@ -401,7 +401,7 @@ TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   EXPECT_FALSE(Defaults::shared().contains(LiveCenter::kDetailsKey));
   EXPECT_FALSE(Defaults::shared().contains(PlatformAccount::recordKey(Platform::kick)));
   const auto youtube = shared.account(Platform::youtube).builtInOAuthConfig();
-  if (youtube) EXPECT_EQ(youtube->token.port(), dryRunServiceBase().port());
+  if (youtube) { EXPECT_EQ(youtube->token.port(), dryRunServiceBase().port()); }
 }
 
 TEST_F(PlatformAccountTest, SnapshotRunsWriteNothing) {

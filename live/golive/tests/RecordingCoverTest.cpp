@@ -54,7 +54,7 @@ TEST_F(RecordingTest, FolderRules) {
     const QString path = c.recordingFilePath();
     EXPECT_EQ(QFileInfo(path).absolutePath(), k.usable ? k.folder : fallback);
     EXPECT_EQ(c.recordNotice().has_value(), !k.usable);
-    if (!k.usable) EXPECT_TRUE(c.recordNotice()->contains(QFileInfo(k.folder).fileName()));
+    if (!k.usable) { EXPECT_TRUE(c.recordNotice()->contains(QFileInfo(k.folder).fileName())); }
     EXPECT_EQ(c.recordFolder(), k.folder) << "the choice is kept for when the folder is back";
     EXPECT_EQ(details().value(u"recordFolder"_s).toString(), k.folder);
   }
@@ -71,8 +71,9 @@ TEST_F(RecordingTest, FolderRules) {
   EXPECT_TRUE(b.endsWith(u" (2).mp4"_s)) << b.toStdString();
   QFile(b).open(QIODevice::WriteOnly);
   const QString third = c.recordingFilePath();
-  if (QFileInfo(third).completeBaseName().startsWith(QFileInfo(a).completeBaseName()))
+  if (QFileInfo(third).completeBaseName().startsWith(QFileInfo(a).completeBaseName())) {
     EXPECT_TRUE(third.endsWith(u" (3).mp4"_s)) << third.toStdString();
+  }
 }
 
 TEST_F(RecordingTest, SpaceHoursFromTheFirstRendition) {

@@ -137,7 +137,7 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   const QByteArray files = settingsAndLogs();
   // The scan does read the settings and, when the run keeps one, the log file.
   EXPECT_TRUE(files.contains("\"channelSlug\": \"deniz\""));
-  if (LogFile::shared().isOpen()) EXPECT_TRUE(files.contains("izin geri al"));
+  if (LogFile::shared().isOpen()) { EXPECT_TRUE(files.contains("izin geri al")); }
   const QByteArray logged = log.text().toUtf8();
   for (const QString& secret : secrets) {
     EXPECT_FALSE(files.contains(secret.toUtf8())) << secret.toStdString();

@@ -30,7 +30,7 @@ TEST(KeyGuide, OnlyKeyPlatformsHaveGuidesAndTheirDifferencesHold) {
     EXPECT_EQ(guide->beforeEnd.has_value(), r.beforeEnd);
     EXPECT_EQ(guide->page.has_value(), r.page);
     EXPECT_EQ(guide->limitMinutes, r.limit);
-    if (guide->page) EXPECT_EQ(guide->page->url.scheme(), QStringLiteral("https"));
+    if (guide->page) { EXPECT_EQ(guide->page->url.scheme(), QStringLiteral("https")); }
     EXPECT_TRUE(guide->serverHint.startsWith(QStringLiteral("rtmp")));
   }
 }

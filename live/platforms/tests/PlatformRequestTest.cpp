@@ -31,7 +31,7 @@ TEST(PlatformRequest, IdentifiersStayOneSegmentAndDotsAreRefused) {
   for (const Case& c : cases) {
     auto url = endpointURL(base, QStringLiteral("/2/broadcasts/{}/state"), {c.segment});
     ASSERT_EQ(url.ok(), c.path.has_value()) << c.segment.toStdString();
-    if (c.path) EXPECT_EQ(url->path(QUrl::FullyEncoded), *c.path) << c.segment.toStdString();
+    if (c.path) { EXPECT_EQ(url->path(QUrl::FullyEncoded), *c.path) << c.segment.toStdString(); }
   }
   EXPECT_FALSE(endpointURL(base, QStringLiteral("/a/{}/{}"), {QStringLiteral("x")}).ok());
   EXPECT_FALSE(endpointURL(base, QStringLiteral("/a"), {QStringLiteral("x")}).ok());
@@ -58,7 +58,7 @@ TEST(PlatformRequest, TimestampsTable) {
   for (const Case& c : cases) {
     auto t = parseTimestamp(QString::fromLatin1(c.text));
     ASSERT_EQ(t.has_value(), c.msecs.has_value()) << c.text;
-    if (t) EXPECT_EQ(t->toMSecsSinceEpoch(), *c.msecs) << c.text;
+    if (t) { EXPECT_EQ(t->toMSecsSinceEpoch(), *c.msecs) << c.text; }
   }
 }
 

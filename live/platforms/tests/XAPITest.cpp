@@ -71,9 +71,10 @@ TEST_F(X, BroadcastCreationRetriesOnceWithoutCategoryAndLanguage) {
       EXPECT_EQ(bodies[1].value(QLatin1String("chat_option")), QJsonValue(4)) << c.name;
       EXPECT_EQ(bodies[1].value(QLatin1String("should_not_tweet")), QJsonValue(false)) << c.name;
     }
-    if (!made.ok() && c.requests == 2)
+    if (!made.ok() && c.requests == 2) {
       EXPECT_TRUE(made.failure().message.startsWith(QStringLiteral("ikinci"))) << c.name;
-    if (made.ok()) EXPECT_EQ(made->shareURL, QStringLiteral("https://x.com/i/broadcasts/") + made->id) << c.name;
+    }
+    if (made.ok()) { EXPECT_EQ(made->shareURL, QStringLiteral("https://x.com/i/broadcasts/") + made->id) << c.name; }
   }
 }
 
@@ -116,8 +117,8 @@ TEST_F(X, BroadcastIdComesFromBroadcastIdBeforeId) {
     auto made = finish(
         XAPI::createBroadcast(token, QStringLiteral("k"), QStringLiteral("t"), false, {}, {}, XChatAudience::off));
     ASSERT_EQ(made.ok(), c.id.has_value());
-    if (c.id) EXPECT_EQ(made->id, *c.id);
-    if (c.id) EXPECT_FALSE(made->shareURL);
+    if (c.id) { EXPECT_EQ(made->id, *c.id); }
+    if (c.id) { EXPECT_FALSE(made->shareURL); }
   }
 }
 

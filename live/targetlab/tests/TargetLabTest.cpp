@@ -23,7 +23,7 @@ TEST(TargetLabRequest, TakesTheFolderAndOnlyAnRtmpAddress) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TargetLab::request(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
-    if (!c.expected) EXPECT_FALSE(targetLabFlags(CommandLine(c.arguments)).has_value());
+    if (!c.expected) { EXPECT_FALSE(targetLabFlags(CommandLine(c.arguments)).has_value()); }
   }
 }
 

@@ -29,7 +29,6 @@ QString writeTake(QTemporaryDir& dir, const QByteArray& log, std::function<void(
 }  // namespace
 
 TEST(TakeReader, FrameScannerTable) {
-  using Stamp = TakeReader::FrameStamp;
   struct Case {
     const char* line;
     std::optional<std::pair<double, int64_t>> stamp;

@@ -177,7 +177,7 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
     EXPECT_EQ((*stream)->currentPTS(), a.shown) << a.pts;
     EXPECT_EQ(picture->width(), 320);
     EXPECT_EQ(picture->format(), PixelFormat::bgra);
-    if (first.colors.count("transfer")) EXPECT_NE(picture->tags().transfer, ColorTransfer::unspecified);
+    if (first.colors.count("transfer")) { EXPECT_NE(picture->tags().transfer, ColorTransfer::unspecified); }
   }
 }
 

@@ -55,7 +55,7 @@ struct Fixture {
     const QByteArray all = f.readAll();
     for (const QByteArray& l : all.split('\n'))
       if (!l.isEmpty()) out.push_back(l);
-    if (!all.isEmpty()) EXPECT_TRUE(all.endsWith('\n'));
+    if (!all.isEmpty()) { EXPECT_TRUE(all.endsWith('\n')); }
     return out;
   }
   std::vector<Line> lines() const {
@@ -234,7 +234,7 @@ TEST(Take, KeptSourcesAreLoggedAndDataChatCaptionsFollowTheirRules) {
   EXPECT_FALSE(chats[2]->chat);
   EXPECT_EQ(*chats[2]->gone, std::vector<QString>{"a"});
   for (const Line& l : lines)
-    if (l.k == "data") EXPECT_EQ(l.arrays->at("list"), 2);
+    if (l.k == "data") { EXPECT_EQ(l.arrays->at("list"), 2); }
 }
 
 TEST(Take, SourcesUsedByTheProgramAreRecordedAndNamed) {
@@ -298,7 +298,7 @@ TEST(Take, SourcesUsedByTheProgramAreRecordedAndNamed) {
   auto stream = (*reader)->openStream("cam-2", wanted[0]);
   ASSERT_TRUE(stream.ok()) << stream.failure().detail.toStdString();
   ASSERT_TRUE((*stream)->frame(wanted[1]));
-  if (m->sources[0].segments[0].dropped == 0) EXPECT_EQ((*stream)->currentPTS(), wanted[1]);
+  if (m->sources[0].segments[0].dropped == 0) { EXPECT_EQ((*stream)->currentPTS(), wanted[1]); }
   EXPECT_FALSE((*reader)->openStream("cam-2", 5).ok());
 }
 

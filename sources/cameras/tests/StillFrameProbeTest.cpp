@@ -55,7 +55,7 @@ TEST(StillFrameProbe, DecidesOnTheFirstThreeSeconds) {
     for (int i = 0; i < c.frames && !verdict; ++i)
       verdict = probe.feed(i == c.changeAt ? *other : *still, 100.0 + i / 30.0);
     EXPECT_EQ(verdict, c.verdict) << c.frames << " " << c.changeAt;
-    if (verdict) EXPECT_EQ(probe.feed(*still, 200.0), std::nullopt);  // decided once
+    if (verdict) { EXPECT_EQ(probe.feed(*still, 200.0), std::nullopt); }  // decided once
   }
   // Too few pictures in three seconds is not a frozen picture.
   StillFrameProbe slow;

@@ -69,7 +69,7 @@ TEST_F(WiFi, NoNetworkManagerMeansNoNameAtOnce) {
   // This machine runs no NetworkManager; the answer must not wait for a bus time-out.
   QElapsedTimer timer;
   timer.start();
-  if (!currentWiFiName()) EXPECT_LT(timer.elapsed(), 3000);
+  if (!currentWiFiName()) { EXPECT_LT(timer.elapsed(), 3000); }
 }
 
 TEST_F(WiFi, SheetPrefillsFromTheLastNetworkAndFillsSavedPasswords) {

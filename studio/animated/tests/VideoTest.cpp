@@ -78,7 +78,7 @@ TEST_F(Videos, TheSwitchesChooseThePictureFormat) {
     ASSERT_TRUE(picture && picture->buffer());
     EXPECT_EQ(picture->buffer()->format(), c.format);
     EXPECT_EQ(frameNumber(picture), 5);
-    if (c.format == PixelFormat::nv12Video) EXPECT_EQ(picture->buffer()->tags().matrix, ColorMatrix::bt709);
+    if (c.format == PixelFormat::nv12Video) { EXPECT_EQ(picture->buffer()->tags().matrix, ColorMatrix::bt709); }
   }
 }
 

@@ -23,7 +23,7 @@ void expectReplaceIsOverClear(int n, Isa isa, Kernel kernel) {
   std::vector<Px> want(static_cast<size_t>(n)), got(static_cast<size_t>(n), Px{9, -9, 9, 9});
   kernel(want.data(), Isa::scalar, Blend::over);
   kernel(got.data(), isa, Blend::replace);
-  if (n > 0) EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(Px)), 0) << "replace";
+  if (n > 0) { EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(Px)), 0) << "replace"; }
 }
 
 std::vector<Isa> simdVersions() {
@@ -58,7 +58,7 @@ std::vector<uint8_t> texels(int n, std::mt19937& rng) {
 
 void expectSame(const std::vector<Px>& want, const std::vector<Px>& got) {
   ASSERT_EQ(want.size(), got.size());
-  if (!want.empty()) EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(Px)), 0);
+  if (!want.empty()) { EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(Px)), 0); }
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(want[i].r, got[i].r);

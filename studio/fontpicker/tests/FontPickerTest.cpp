@@ -76,11 +76,13 @@ TEST_F(Picker, BrowsingWithNoFamilyChosen) {
   ASSERT_EQ(titles.size(), 1u) << "no added and no recent families yet";
   const QString expected = appLocale().toUpper(localized("Tüm yazı tipleri · %lld", int64_t(library->system().size())));
   EXPECT_EQ(titles[0], expected);
-  if (runningLanguage() == QLatin1String("tr")) EXPECT_TRUE(titles[0].startsWith(QStringLiteral("TÜM YAZI TİPLERİ · ")));
+  if (runningLanguage() == QLatin1String("tr")) {
+    EXPECT_TRUE(titles[0].startsWith(QStringLiteral("TÜM YAZI TİPLERİ · ")));
+  }
   // Every family lacking a Turkish letter carries the note, and only those.
   for (const auto& f : library->system()) {
     for (const Row& r : all) {
-      if (r.identity == f.name) EXPECT_EQ(r.note.isEmpty(), f.turkish) << f.name.toStdString();
+      if (r.identity == f.name) { EXPECT_EQ(r.note.isEmpty(), f.turkish) << f.name.toStdString(); }
     }
   }
 }

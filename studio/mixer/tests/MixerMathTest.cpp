@@ -112,7 +112,7 @@ TEST_F(MixerMath, Texts) {
               {-0.5f, "Sol 50", nullptr}, {0.256f, "Sağ 25", nullptr}};
   for (const Pan& p : pans) {
     EXPECT_EQ(panLabel(p.pan, QStringLiteral("tr")), QString::fromUtf8(p.tr)) << p.pan;
-    if (p.en) EXPECT_EQ(panLabel(p.pan, QStringLiteral("en")), QString::fromUtf8(p.en)) << p.pan;
+    if (p.en) { EXPECT_EQ(panLabel(p.pan, QStringLiteral("en")), QString::fromUtf8(p.en)) << p.pan; }
   }
   struct Delay {
     double ms;

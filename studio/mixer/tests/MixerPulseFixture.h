@@ -58,7 +58,7 @@ class MixerPulse : public ::testing::Test {
   }
   // The channel's settings as saved under "audio.center.v1".
   std::optional<ChannelSettings> saved(const QString& id) {
-    Defaults::shared().flush();
+    EXPECT_TRUE(Defaults::shared().flush().ok()) << "the settings could not be written";
     const auto value = AudioCenterSaved::fromJson(Defaults::shared().value(QString::fromLatin1(AudioCenterSaved::kKey)));
     if (!value || !value->channels.contains(id)) return std::nullopt;
     return value->channels.value(id);

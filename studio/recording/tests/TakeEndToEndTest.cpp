@@ -73,7 +73,7 @@ StudioScene cameraScene() {
   scene.id = QUuid::createUuid();
   scene.name = QStringLiteral("uçtan uca");
   Layer camera = Layer::make(QStringLiteral("Kamera"), LayerKind::Source{kCamera}, NRect{0, 0, 1, 1});
-  Layer box = Layer::make(QStringLiteral("kutu"), LayerKind::Shape{ShapeStyle{RGBA{0.9, 0.3, 0.1, 1}}},
+  Layer box = Layer::make(QStringLiteral("kutu"), LayerKind::Shape{ShapeStyle{RGBA{0.9, 0.3, 0.1, 1}, std::nullopt}},
                           NRect{0.7, 0.7, 0.2, 0.2});
   scene.layers = {camera, box};
   return scene;

@@ -85,7 +85,7 @@ TEST_P(Golden, FixtureSceneMatchesItsPicture) {
     clock.advance(0.1);
     const QImage later = toImage(renderer.render(scene, false, kWidth, kHeight, 10 + 0.1 * i));
     EXPECT_LT(differingShare(later, first, 6), 0.01) << "frame " << i;
-    if (i == 3) EXPECT_EQ(differingShare(later, previous, 0), 0) << "the steady state does not drift";
+    if (i == 3) { EXPECT_EQ(differingShare(later, previous, 0), 0) << "the steady state does not drift"; }
     previous = later;
   }
   EXPECT_GT(renderer.bakes, 0);

@@ -189,7 +189,7 @@ TEST_F(SidePanelTest, ClearVoiceFollowsItsTargetAndAlwaysSwitchesTheLimiterOn) {
 }
 
 TEST_F(SidePanelTest, ShowingThePopoverRaisesAMasterBelowMinusThirty) {
-  for (const auto [before, after] : {std::pair{-30.5f, 0.0f}, std::pair{-30.0f, -30.0f}}) {
+  for (const auto& [before, after] : {std::pair{-30.5f, 0.0f}, std::pair{-30.0f, -30.0f}}) {
     ac->setMasterGainDb(before);
     SimpleSoundPopover popover(*ac, {});
     EXPECT_EQ(ac->masterGainDb(), before);  // only when it is shown

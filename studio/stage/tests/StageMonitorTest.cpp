@@ -63,7 +63,7 @@ TEST_F(StageMonitorTest, NoticeFollowsTheProgramScene) {
     EXPECT_EQ(m.noticeTitle(), c.title);
     EXPECT_EQ(m.noticeButton() != nullptr, c.notice != StageMonitor::Notice::none);
     EXPECT_TRUE(m.editButton()->isVisible()) << "the edit button shows in every state";
-    if (c.notice != StageMonitor::Notice::none) EXPECT_TRUE(m.layersText().isEmpty());
+    if (c.notice != StageMonitor::Notice::none) { EXPECT_TRUE(m.layersText().isEmpty()); }
   }
 }
 

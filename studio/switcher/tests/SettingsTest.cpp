@@ -37,7 +37,7 @@ TEST_F(SwitcherTest, SettingsStartFromTheirStoredValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(QJsonDocument(c.stored).toJson(QJsonDocument::Compact).toStdString());
     switcher.reset();
-    for (const QString& key : {"outputResolution", "transition", "transition.style", "transitionDuration"})
+    for (const char* key : {"outputResolution", "transition", "transition.style", "transitionDuration"})
       defaults->remove(key);
     for (auto it = c.stored.begin(); it != c.stored.end(); ++it) (void)defaults->set(it.key(), it.value());
     Switcher& s = start();

@@ -167,7 +167,7 @@ TEST(Symbols, EveryNameResolvesToAShippedFile) {
   EXPECT_GE(ink.top, 0);
   for (int y = 0; y < image->height(); ++y)
     for (int x = 0; x < image->width(); ++x)
-      if (qAlpha(image->pixel(x, y)) > 200) EXPECT_EQ(qGreen(image->pixel(x, y)), 0);
+      if (qAlpha(image->pixel(x, y)) > 200) { EXPECT_EQ(qGreen(image->pixel(x, y)), 0); }
   EXPECT_FALSE(symbolBitmap(QStringLiteral("no.such.symbol"), 32, Qt::white));
 }
 

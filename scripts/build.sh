@@ -8,6 +8,9 @@ build=${PELLAVO_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Qt Test names the clone's own folders in two definitions no test reads;
+# left out of the cache's hash, test objects hit the cache from any clone.
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 # Room for the four trees CI builds (main, ASan, TSan, fuzz).
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 jobs=$(nproc)

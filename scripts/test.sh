@@ -12,6 +12,9 @@ t0=$(date +%s)
 # that every stage trims the cache to the same size.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Qt Test names the clone's own folders in two definitions no test reads;
+# left out of the cache's hash, test objects hit the cache from any clone.
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 # The run should end within PELLAVO_CI_MINUTES (CI stops it at 90): what is
 # left after the builds, less what the tests take, goes to fuzzing.

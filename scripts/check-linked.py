@@ -4,7 +4,7 @@
 A library of the studio's areas (every top folder but the ones in NOT_STUDIO) is
 either linked into bin/pellavo, or named (by its target name or its folder) in README.md's "What it does not do yet" section, which
 says what will bring its user. Libraries that only tests use (every source under a
-`tests/` folder, or the library itself in a `testing/` folder) are left out.
+`tests/` or `testing/` folder, or the library itself in a `testing/` folder) are left out.
 
 Usage: check-linked.py BUILD_DIR [README]
 Exits 1 and lists the libraries that are neither linked nor named.
@@ -41,7 +41,7 @@ def static_libraries(build: Path):
 def test_support(folder: str, sources) -> bool:
     if folder.split("/")[-1] == "testing":
         return True
-    return bool(sources) and all(s.startswith("tests/") for s in sources)
+    return bool(sources) and all(s.startswith(("tests/", "testing/")) for s in sources)
 
 
 def linked_libraries(build: Path):

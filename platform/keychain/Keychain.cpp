@@ -303,11 +303,16 @@ class BackgroundWrites {
   BackgroundWrites() {
     // A key committed just before quitting must still reach the keychain;
     // the wait is bounded because a write may sit behind a prompt nobody answers.
-    if (auto* app = QCoreApplication::instance()) {
-      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
-        if (!awaitAll(std::chrono::seconds(10))) logLine("[anahtarlık] çıkışta bekleyen yazma 10 saniyede bitmedi");
-      });
-    }
+    // A process that ends without quitting its event loop (a command-line
+    // mode, a test child) never sees aboutToQuit, but it still destroys its
+    // application object.
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { finishBeforeExit(); });
+    qAddPostRoutine(&BackgroundWrites::finishBeforeExit);
+  }
+
+  static void finishBeforeExit() {
+    if (!shared().awaitAll(std::chrono::seconds(10))) logLine("[anahtarlık] çıkışta bekleyen yazma 10 saniyede bitmedi");
   }
 
   void add(const std::optional<QString>& text, const QString& key, std::function<void(Result<void>)> done) {

@@ -46,6 +46,8 @@ class ChannelStrip : public QWidget {
   // How open the strip looks: 0 closed (dimmed, no background) … 1 open; a
   // spring between when the strip opens or closes.
   double openAmount() const { return openAmount_; }
+  // How the clear-voice key looks: 0 off … 1 on, springing between.
+  double clearAmount() const { return clearAmount_; }
   // The colour of the two-point stripe over the top edge; transparent for none.
   QColor stripeColour() const;
 
@@ -92,6 +94,7 @@ class ChannelStrip : public QWidget {
   void refreshListenHelp();
   void dim(QWidget* section, double opacity, bool enabled);
   void showOpen(bool open);
+  void showClearVoice(bool on);
   void showDelayMenu(const QPoint& at);
   bool offersMeasurement() const;
 
@@ -123,6 +126,8 @@ class ChannelStrip : public QWidget {
   uint64_t demoTimer_ = 0;
   std::optional<bool> shownOpen_;
   double openAmount_ = 0;
+  std::optional<bool> shownClear_;
+  double clearAmount_ = 0;
 };
 
 }  // namespace pellavo

@@ -297,6 +297,8 @@ TEST_F(ContentTest, APressFadesTheCellAndTheAudioSymbolSwaps) {
   EXPECT_GE(test::settleMotions(cell), 1);
   EXPECT_DOUBLE_EQ(cell->pressAmount(), 1);
   EXPECT_NE(cell->grab().toImage(), rest);
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS"))
+    view.rail()->grab().save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/rail-pressed.png"));
   QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(30, 20));
   QApplication::sendEvent(cell, &leave);
   test::settleMotions(cell);

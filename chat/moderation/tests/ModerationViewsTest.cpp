@@ -227,6 +227,8 @@ TEST_F(ModerationViews, ASpringingNoticeOpensAndShutsItsRoomAsItFades) {
   ASSERT_TRUE(spring);
   spring->setCurrentTime(spring->duration() / 10);
   const int opening = belowTop();
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS"))
+    host.grab().save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/notice-opening.png"));
   EXPECT_GT(opening, 0);
   EXPECT_GT(effect(), 0);
   EXPECT_GE(test::settleMotions(notice), 1);

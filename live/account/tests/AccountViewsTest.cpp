@@ -393,6 +393,10 @@ TEST_F(AccountViewsTest, TheRetryCountdownRollsDownInPlace) {
   EXPECT_EQ(line->text(), QStringLiteral("4 sn sonra yeniden denenecek"));
   EXPECT_DOUBLE_EQ(line->progress(), 0);
   EXPECT_EQ(drawn(*line), five) << "it starts from the old number";
+  if (auto* roll = line->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_roll"))) {
+    roll->setCurrentTime(roll->duration() / 6);
+    ASSERT_TRUE(gfx::writeWindowPng(&gate, snapshotDir() + QStringLiteral("/gate-countdown-rolling.png")).ok());
+  }
   EXPECT_GE(test::settleMotions(line), 1);
   const QImage four = drawn(*line);
   EXPECT_NE(four, five);

@@ -318,6 +318,15 @@ TEST_F(AccountViewsTest, TheRowOpensAndShutsTheUpdateButtonsRoomWithIt) {
   row->addWidget(neighbour);
   auto* button = new AccountButton(*center, &host);
   row->addWidget(button);
+  {
+    // An update already offered stands in its room from the start.
+    AccountButton offered(*center);
+    offered.show();
+    auto* shown = new ComingButton(&offered);
+    shown->show();  // as the updater's button shows itself when it is made with an offer
+    offered.setUpdateButton(shown);
+    EXPECT_EQ(offered.updateRoom(), 98);
+  }
   auto* update = new ComingButton;
   update->hide();
   button->setUpdateButton(update);

@@ -161,7 +161,9 @@ AccountButton::AccountButton(AccountCenter& account, QWidget* parent) : QWidget(
 
 void AccountButton::setUpdateButton(QWidget* button) {
   updateSlot_ = new QWidget(this);
+  const bool shown = !button->isHidden();  // a new parent would hide it
   button->setParent(updateSlot_);
+  button->setVisible(shown);
   update_ = button;
   static_cast<QHBoxLayout*>(layout())->insertWidget(0, updateSlot_, 0, Qt::AlignVCenter);
   button->installEventFilter(this);

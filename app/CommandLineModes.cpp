@@ -6,6 +6,7 @@
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
+#include "sources/cameras/lab/FormatLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -42,7 +43,7 @@ std::span<const ModeEntry> modeEntries() {
   static const ModeEntry entries[] = {
       {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
       {"matteLabFlags", nullptr},        //  2 --mattelab
-      {"formatLabFlags", nullptr},       //  3 --formatlab
+      {"formatLabFlags", formatLabFlags}, //  3 --formatlab
       {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
       {"threeBenchFlags", nullptr},      //  5 --threebench
       {"threeSceneFlags", nullptr},      //  6 --threescene

@@ -44,6 +44,7 @@
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
+#include "studio/livedata/DataSources.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "chat/hub/ChatFeed.h"
@@ -158,10 +159,12 @@ class VirtualCameraRow final : public VirtualCameraLink {
   }
 };
 
-// The start task's steps: the launch film's wait and the virtual camera's check.
+// The start task's steps: the launch film's wait, the virtual camera's check
+// and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
   void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  void startDataSources() override { DataSources::shared().init(); }
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 

@@ -45,6 +45,7 @@
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
 #include "studio/livedata/DataSources.h"
+#include "studio/livedata/LiveSnapshot.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "chat/hub/ChatFeed.h"
@@ -122,6 +123,8 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
+  // Text layers are fitted to the texts they show, live values filled in.
+  QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
 };
 
 // The output pane's camera row over the virtual camera itself.

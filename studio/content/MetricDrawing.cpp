@@ -148,7 +148,7 @@ void drawBar(const Canvas& c, const Metric& m, const MetricFrame& f, double W, d
     }
     c.p.restore();
   }
-  const Line mark = makeTextLine(QStringLiteral("%") + QString::number(int64_t(std::round(f.progress * 100))),
+  const Line mark = makeTextLine(metricPercentText(f.progress),
                                  systemFont(std::min(0.55 * M, F), TextStyle::Weight::bold), Qt::white);
   if (M > 1.1 * (mark.ascent + mark.descent)) {
     const double inside = L > M + mark.width ? L - mark.width - 0.35 * M : L + 0.3 * M;
@@ -238,6 +238,10 @@ void drawShadowed(QPainter& out, const QImage& layer, double scale) {
 }
 
 }  // namespace
+
+QString metricPercentText(double progress) {
+  return QStringLiteral("%") + QString::number(int64_t(std::round(progress * 100)));
+}
 
 QColor metricUpColor() {
   static const QColor c = QColor::fromRgbF(0.19f, 0.82f, 0.35f);

@@ -24,6 +24,10 @@ struct MetricFrame {
 QColor metricUpColor();
 QColor metricDownColor();
 
+// The bar's mark: "%" and the progress in whole percent (halves up), in
+// every language.
+QString metricPercentText(double progress);
+
 // A BGRA premultiplied bitmap of the layer's pixel size (first row at the
 // top); none when it cannot be made.
 PixelBufferRef drawMetric(const Metric& metric, const MetricFrame& frame, double width, double height,

@@ -69,6 +69,11 @@ TEST(MetricDrawing, BarFillStartsAsAFullCapsuleAndFollowsProgress) {
   }
 }
 
+TEST(MetricDrawing, PercentMarkRoundsHalvesUp) {
+  const std::pair<double, const char*> cases[] = {{0, "%0"}, {0.005, "%1"}, {0.125, "%13"}, {0.994, "%99"}, {1, "%100"}};
+  for (const auto& [progress, text] : cases) EXPECT_EQ(metricPercentText(progress), QString::fromLatin1(text));
+}
+
 TEST(MetricDrawing, BarWithoutRoomForTextFillsTheHeight) {
   const Metric m = plainMetric(Metric::Display::bar);
   const MetricFrame frame{QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("+0"), 0, 1e9, 0};

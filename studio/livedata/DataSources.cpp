@@ -277,7 +277,7 @@ void DataSources::handleReply(const DataSource& source, int status, const QByteA
   }
   const auto parsed = parseDataReply(body);
   if (!parsed) {
-    setStatus(source.id, localized("Alınamadı: %@", parsed.failure().detail));
+    setStatus(source.id, localized("Alınamadı: %@", parsed.failure().message));
     return;
   }
   DataValues freshValues;

@@ -22,6 +22,12 @@ int DataStandIn::count(const QByteArray& path) const {
   return n;
 }
 
+void DataStandIn::release() {
+  const auto pending = std::move(held_);
+  held_.clear();
+  for (const auto& answer : pending) answer();
+}
+
 void DataStandIn::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     auto buffer = QSharedPointer<QByteArray>::create();
@@ -41,10 +47,14 @@ void DataStandIn::accept() {
       socket->disconnect(this);
       requests_.append(request);
       const DataReply reply = replies_.value(request.path, DataReply{404, {}, "text/plain"});
-      socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.type +
-                    "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
-      socket->write(reply.body);
-      socket->disconnectFromHost();
+      auto answer = [socket, reply] {
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.type +
+                      "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+      };
+      if (reply.held) held_.append(answer);
+      else answer();
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }

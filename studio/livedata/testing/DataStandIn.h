@@ -8,12 +8,15 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <functional>
+
 namespace pellavo::testing {
 
 struct DataReply {
   int status = 200;
   QByteArray body;
   QByteArray type = "application/json";
+  bool held = false;  // answered only at release()
 };
 
 struct DataRequest {
@@ -29,6 +32,8 @@ class DataStandIn : public QObject {
   // An unset path answers 404 with an empty body.
   void reply(const QByteArray& path, DataReply reply) { replies_.insert(path, std::move(reply)); }
   int count(const QByteArray& path) const;
+  // Sends the replies held so far.
+  void release();
   const QList<DataRequest>& requests() const { return requests_; }
 
  private:
@@ -36,6 +41,7 @@ class DataStandIn : public QObject {
   QTcpServer server_;
   QHash<QByteArray, DataReply> replies_;
   QList<DataRequest> requests_;
+  QList<std::function<void()>> held_;
 };
 
 }  // namespace pellavo::testing

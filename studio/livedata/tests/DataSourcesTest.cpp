@@ -127,6 +127,30 @@ TEST_F(DataSourcesTest, RemovingABareArrayRepublishesWithoutItsCount) {
   EXPECT_FALSE(store->status().contains(s.id));
 }
 
+// A reply that arrives after its source was removed or edited brings nothing back.
+TEST_F(DataSourcesTest, LateOutcomesOfChangedSourcesAreDropped) {
+  store->init();
+  DataReply late{200, R"({"a": 1})"};
+  late.held = true;
+  server.reply("/gec", late);
+  server.reply("/gec2", late);
+  const DataSource removed = source(QStringLiteral("gec"), "/gec");
+  DataSource edited = source(QStringLiteral("gec2"), "/gec2");
+  store->add(removed);
+  store->add(edited);
+  ASSERT_TRUE(waitUntil([&] { return server.count("/gec") == 1 && server.count("/gec2") == 1; }));
+  store->remove(removed.id);
+  edited.interval = 60;
+  store->update(edited);  // restarts at once: a second request, also held
+  ASSERT_TRUE(waitUntil([&] { return server.count("/gec2") == 2; }));
+  const int64_t generation = liveGeneration();
+  server.release();
+  ASSERT_TRUE(waitUntil([&] { return statusOf(edited) == QStringLiteral("ok"); }));
+  EXPECT_FALSE(store->values().contains(QStringLiteral("gec.a")));
+  EXPECT_FALSE(store->status().contains(removed.id));
+  EXPECT_EQ(liveGeneration(), generation + 1) << "only the restarted request's reply is published";
+}
+
 TEST_F(DataSourcesTest, OnlyWebAddressesAreRequested) {
   store->init();
   const DataSource builtIn{QUuid::createUuid(), QStringLiteral("ic"), QStringLiteral("pellavo://ic"), 1};

@@ -44,6 +44,8 @@
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/layers/EditorStandIn.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/livedata/LiveSnapshot.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "chat/hub/ChatFeed.h"
@@ -121,6 +123,8 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
+  // Text layers are fitted to the texts they show, live values filled in.
+  QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -158,10 +162,12 @@ class VirtualCameraRow final : public VirtualCameraLink {
   }
 };
 
-// The start task's steps: the launch film's wait and the virtual camera's check.
+// The start task's steps: the launch film's wait, the virtual camera's check
+// and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
   void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  void startDataSources() override { DataSources::shared().init(); }
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 

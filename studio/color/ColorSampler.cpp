@@ -194,11 +194,15 @@ std::optional<RGBA> portalColor(const QVariant& value) {
   return RGBA{std::clamp(c[0], 0.0, 1.0), std::clamp(c[1], 0.0, 1.0), std::clamp(c[2], 0.0, 1.0), 1};
 }
 
+std::unique_ptr<ColorSampler> makePortalColorSampler(QDBusConnection bus) {
+  return std::make_unique<PortalSampler>(std::move(bus));
+}
+
 std::unique_ptr<ColorSampler> makeColorSampler() {
   if (factory()) return factory()();
   const QString platform = QGuiApplication::platformName();
   if (platform == u"xcb" || platform.startsWith(u"wayland"))
-    return std::make_unique<PortalSampler>(QDBusConnection::sessionBus());
+    return makePortalColorSampler(QDBusConnection::sessionBus());
   return std::make_unique<NoSampler>();
 }
 

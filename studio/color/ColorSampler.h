@@ -6,6 +6,7 @@
 
 #include "studio/model/Geometry.h"
 
+#include <QDBusConnection>
 #include <QObject>
 
 #include <functional>
@@ -26,6 +27,8 @@ class ColorSampler : public QObject {
 };
 
 // The sampler the panel uses; tests install a factory of their own.
+// The portal's sampler on `bus`, falling back as above when no portal answers.
+std::unique_ptr<ColorSampler> makePortalColorSampler(QDBusConnection bus);
 std::unique_ptr<ColorSampler> makeColorSampler();
 void setColorSamplerFactory(std::function<std::unique_ptr<ColorSampler>()> factory);
 

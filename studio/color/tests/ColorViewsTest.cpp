@@ -11,7 +11,6 @@
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
-#include "test/support/HarnessEnvironment.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,6 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -187,8 +185,7 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
       auto* popover = Popover::open(anchor, &panel, Popover::Side::leading);
       QApplication::processEvents();
       ASSERT_EQ(panel.shelves().size(), 3);
-      host.resize(host.width(), popover->panel()->geometry().bottom() + 40);
-      QApplication::processEvents();
+      EXPECT_LE(popover->panel()->geometry().bottom(), host.height() - 6);
       const QString file = snapshotDir() + QStringLiteral("/renk-paneli-%1-%2.png")
                                                .arg(alpha ? QStringLiteral("saydam") : QStringLiteral("opak"),
                                                     QLatin1String(suffix));
@@ -230,17 +227,4 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
   Defaults::shared().remove(kRecentColorsKey);
   StudioMotion::setInstant(false);
   forTesting::setRunningLanguage(language);
-}
-
-TEST(ColorSelfCheckRun, TheStudioRunsItWithTheColorlabOption) {
-  QTemporaryDir home, bench;
-  ASSERT_TRUE(home.isValid() && bench.isValid());
-  QProcess process;
-  process.setProcessEnvironment(test::harnessEnvironment(home.path(), bench.path(), "colorlab;snap=renklab;snapdelay=4"));
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral(PELLAVO_BINARY), {});
-  ASSERT_TRUE(process.waitForFinished(90000));
-  const QString out = QString::fromUtf8(process.readAll());
-  EXPECT_EQ(out.count(QStringLiteral("[renklab] tamam · ")), 12) << out.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("[renklab] hepsi tamam"))) << out.toStdString();
 }

@@ -9,6 +9,8 @@
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
@@ -17,9 +19,40 @@
 
 namespace pellavo {
 
+namespace {
+
+// The chip reads as a button whose value is the colour's "#" and six digits.
+class ChipAccessible final : public QAccessibleWidget {
+ public:
+  ChipAccessible(QWidget* chip, ColorField* field) : QAccessibleWidget(chip, QAccessible::Button), field_(field) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QLatin1Char('#') + hex6(field_->color());
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  ColorField* field_;
+};
+
+QAccessibleInterface* chipAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("pellavo::ColorFieldChip") || !object || !object->isWidgetType()) return nullptr;
+  auto* chip = static_cast<QWidget*>(object);
+  auto* field = qobject_cast<ColorField*>(chip->parentWidget());
+  return field ? new ChipAccessible(chip, field) : nullptr;
+}
+
+}  // namespace
+
 class ColorFieldChip final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit ColorFieldChip(ColorField* field) : QWidget(field), field_(field) {
+    static const bool installed = [] {
+      QAccessible::installFactory(chipAccessible);
+      return true;
+    }();
+    (void)installed;
     setFixedSize(38, 22);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -123,7 +156,8 @@ void ColorField::updateTexts() {
   const QString hex = hex6(binding_.get());
   chip_->setToolTip(title_.isEmpty() ? localized("Rengi seç (#%@)", hex) : title_ + QStringLiteral(": #") + hex);
   chip_->setAccessibleName(title_.isEmpty() ? localized("Renk") : title_);
-  chip_->setAccessibleDescription(QLatin1Char('#') + hex);
 }
 
 }  // namespace pellavo
+
+#include "ColorField.moc"

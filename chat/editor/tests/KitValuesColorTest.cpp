@@ -3,10 +3,14 @@
 #include "studio/color/ColorPanelParts.h"
 #include "studio/color/ColorShelves.h"
 #include "studio/look/Popover.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Palette.h"
 #include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -57,7 +61,39 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
   field->panel()->commitHex();
   EXPECT_FALSE(values.contains(QStringLiteral("accent")));
   EXPECT_GE(writes, 3);
+  field->setOpen(false);
   Defaults::shared().remove(kRecentColorsKey);
+}
+
+// The look's colour row closed and open, in both appearances, for checking by eye.
+TEST(KitValuesColor, WritesTheRowWithItsPanel) {
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QDir::currentPath();
+  ChatLookSetting accent;
+  accent.id = QStringLiteral("accent");
+  accent.name = QStringLiteral("Vurgu rengi");
+  accent.type = ChatLookSetting::Type::color;
+  accent.color = QStringLiteral("#9146FF");
+  KitValues values;
+  for (const Appearance a : {Appearance::dark, Appearance::light}) {
+    QWidget window;
+    setWindowAppearance(&window, a);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Palette::window.in(a));
+    window.setPalette(palette);
+    window.resize(560, 500);
+    auto* editor = new KitValuesEditor({accent}, {[&] { return values; }, [&](const KitValues& v) { values = v; }}, &window);
+    editor->setGeometry(260, 20, 280, 30);
+    window.show();
+    auto* field = editor->findChild<ColorField*>();
+    field->setOpen(true);
+    QApplication::processEvents();
+    const QString file = dir + (a == Appearance::dark ? QStringLiteral("/sohbet-renk-koyu.png") : QStringLiteral("/sohbet-renk-acik.png"));
+    const auto written = gfx::writeWidgetPng(&window, file);
+    ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+    field->setOpen(false);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -96,7 +97,10 @@ TEST(ColorField, HelpTextsAccessibilityAndBorder) {
   ColorField titled(QStringLiteral("Dolgu"), binding, true);
   EXPECT_EQ(titled.chip()->toolTip(), "Dolgu: #0A84FF");
   EXPECT_EQ(titled.chip()->accessibleName(), "Dolgu");
-  EXPECT_EQ(titled.chip()->accessibleDescription(), "#0A84FF");
+  QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(titled.chip());
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->text(QAccessible::Value), "#0A84FF");
+  EXPECT_EQ(chip->text(QAccessible::Name), "Dolgu");
   EXPECT_GT(titled.sizeHint().width(), 38 + 7);
   EXPECT_DOUBLE_EQ(titled.borderOpacity(), 0.16);
   QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));

@@ -1,5 +1,6 @@
 #include "studio/color/ColorSampler.h"
 #include "studio/color/ColorValues.h"
+#include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,13 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QProcess>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 using namespace pellavo;
 using pellavo::test::waitUntil;
@@ -133,6 +140,84 @@ TEST(PortalColorSampler, TakesThePortalsColourOrItsCancel) {
   EXPECT_EQ(portal.calls, 2);
   QDBusConnection::disconnectFromBus(QStringLiteral("color-portal-service"));
   QDBusConnection::disconnectFromBus(QStringLiteral("color-portal-client"));
+}
+
+// Under X11 without a portal the sampler shows a picture of the screen: a
+// click takes that pixel, Escape cancels. The test starts Xvfb and runs itself
+// again on it.
+namespace {
+
+struct Swatch : QWidget {
+  Swatch() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+    setGeometry(100, 100, 200, 150);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xFF, 0x7B, 0x2C));
+  }
+};
+
+QWidget* grabWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(GrabColorSampler, ClickTakesThePixelEscapeCancels) {
+  if (qEnvironmentVariableIsSet("PELLAVO_GRAB_PROBE")) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    PrivateBus bus;  // no portal on it
+    ASSERT_FALSE(bus.address.isEmpty());
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("color-grab-client"));
+    Swatch swatch;
+    swatch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
+    QTest::qWait(200);  // the server has the painted pixels
+    for (const bool click : {true, false}) {
+      auto sampler = makePortalColorSampler(client);
+      Outcome outcome;
+      sampler->start([&](std::optional<RGBA> c) {
+        outcome.done = true;
+        outcome.color = c;
+      });
+      ASSERT_TRUE(waitUntil([] { return grabWindow() != nullptr; }));
+      QWidget* grab = grabWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(grab));
+      if (click)
+        QTest::mouseClick(grab, Qt::LeftButton, {}, grab->mapFromGlobal(QPoint(180, 160)));
+      else
+        QTest::keyClick(grab, Qt::Key_Escape);
+      ASSERT_TRUE(waitUntil([&] { return outcome.done; }));
+      if (click) {
+        ASSERT_TRUE(outcome.color.has_value());
+        EXPECT_EQ(hex8(*outcome.color), QStringLiteral("FF7B2CFF"));
+      } else {
+        EXPECT_EQ(outcome.color, std::nullopt);
+      }
+      EXPECT_TRUE(waitUntil([] { return grabWindow() == nullptr; }));
+    }
+    return;
+  }
+  QProcess server;
+  server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                         QStringLiteral("640x480x24")});
+  ASSERT_TRUE(server.waitForStarted(5000));
+  QByteArray number;
+  while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
+  ASSERT_TRUE(number.contains('\n')) << server.readAllStandardError().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+  const test::ChildRun run =
+      test::runTestsInChild("GrabColorSampler.ClickTakesThePixelEscapeCancels", env, QStringLiteral("PELLAVO_GRAB_PROBE"));
+  server.terminate();
+  if (!server.waitForFinished(5000)) server.kill();
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("masaüstü renk seçicisi yok")) << run.output.toStdString();
 }
 
 #include "ColorSamplerTest.moc"

@@ -264,11 +264,20 @@ TEST(StartTask, RunsTheColourSelfCheckForTheColorlabOption) {
   QTemporaryDir home, bench;
   ASSERT_TRUE(home.isValid() && bench.isValid());
   QProcess process;
-  process.setProcessEnvironment(test::harnessEnvironment(home.path(), bench.path(), "colorlab;snap=renklab;snapdelay=4"));
+  // The snapshot ends the run at the latest; the test stops it once the summary is there.
+  process.setProcessEnvironment(test::harnessEnvironment(home.path(), bench.path(), "colorlab;snap=renklab;snapdelay=60"));
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QStringLiteral(PELLAVO_BINARY), {});
-  ASSERT_TRUE(process.waitForFinished(90000));
-  const QString out = QString::fromUtf8(process.readAll());
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QString out;
+  const QRegularExpression summary(QStringLiteral("\\[renklab\\] (hepsi tamam|\\d+ HATA)"));
+  while (!out.contains(summary) && process.state() == QProcess::Running) {
+    process.waitForReadyRead(1000);
+    out += QString::fromUtf8(process.readAll());
+  }
+  out += QString::fromUtf8(process.readAll());
+  process.terminate();
+  if (!process.waitForFinished(10000)) process.kill();
   EXPECT_EQ(out.count(QStringLiteral("[renklab] tamam · ")), 12) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("[renklab] hepsi tamam"))) << out.toStdString();
 }

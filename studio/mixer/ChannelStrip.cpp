@@ -18,7 +18,7 @@
 #include "studio/mixer/LEDMeter.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/mixer/MixerRule.h"
 #include "studio/mixer/MixerText.h"
 #include "studio/mixer/PadButton.h"
@@ -396,7 +396,7 @@ void ChannelStrip::pressClearVoice() {
 void ChannelStrip::openApps() {
   if (appsPopover_ || !appsButton_) return;
   auto* list = new AppExclusionList(ac_, ch_, apps_);
-  appsPopover_ = MixerPopover::open(appsButton_, list, MixerPopover::Side::below, [this] { appsPopover_ = nullptr; });
+  appsPopover_ = Popover::open(appsButton_, list, Popover::Side::below, [this] { appsPopover_ = nullptr; });
 }
 
 void ChannelStrip::openMeasurement() {
@@ -407,7 +407,7 @@ void ChannelStrip::openMeasurement() {
     if (self && self->measurePopover_) self->measurePopover_->dismiss();
   });
   measurePopover_ =
-      MixerPopover::open(sections_[4], panel, MixerPopover::Side::above, [this] { measurePopover_ = nullptr; });
+      Popover::open(sections_[4], panel, Popover::Side::above, [this] { measurePopover_ = nullptr; });
 }
 
 void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
@@ -424,7 +424,7 @@ void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
         if (self && self->measurePopover_) self->measurePopover_->dismiss();
       });
       measurePopover_ =
-          MixerPopover::open(sections_[4], panel, MixerPopover::Side::above, [this] { measurePopover_ = nullptr; });
+          Popover::open(sections_[4], panel, Popover::Side::above, [this] { measurePopover_ = nullptr; });
     }
   });
 }

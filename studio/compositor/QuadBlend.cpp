@@ -191,10 +191,15 @@ PELLAVO_AVX2 void overTexelsAvx2(const uint8_t* t, float opacity, int16_t* acc, 
   overTexelsScalar<B>(t + 4 * i, opacity, acc + 4 * i, n - i);
 }
 
-PELLAVO_AVX2 inline void blendFour(const uint8_t* a, const uint8_t* b, __m256i wb, bool whole, __m256i o, int16_t* out) {
+// With `flat` (a weight of 0) row b adds nothing and is not read.
+PELLAVO_AVX2 inline void blendFour(const uint8_t* a, const uint8_t* b, __m256i wb, bool flat, bool whole, __m256i o,
+                                   int16_t* out) {
   const __m256i p = _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))), 6);
-  const __m256i q = _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))), 6);
-  __m256i v = _mm256_add_epi16(p, _mm256_mulhrs_epi16(_mm256_sub_epi16(q, p), wb));
+  __m256i v = p;
+  if (!flat) {
+    const __m256i q = _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))), 6);
+    v = _mm256_add_epi16(p, _mm256_mulhrs_epi16(_mm256_sub_epi16(q, p), wb));
+  }
   if (!whole) v = _mm256_mulhrs_epi16(v, o);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
 }
@@ -203,12 +208,13 @@ PELLAVO_AVX2 void blendRowsAvx2(const uint8_t* a, const uint8_t* b, float w, flo
   const __m256i wb = _mm256_set1_epi16(fraction(w));
   const bool whole = opacity >= 1;
   const __m256i o = _mm256_set1_epi16(fraction(opacity));
+  const bool flat = fraction(w) == 0;
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    blendFour(a + 4 * i, b + 4 * i, wb, whole, o, out + 4 * i);
-    blendFour(a + 4 * i + 16, b + 4 * i + 16, wb, whole, o, out + 4 * i + 16);
+    blendFour(a + 4 * i, b + 4 * i, wb, flat, whole, o, out + 4 * i);
+    blendFour(a + 4 * i + 16, b + 4 * i + 16, wb, flat, whole, o, out + 4 * i + 16);
   }
-  for (; i + 4 <= n; i += 4) blendFour(a + 4 * i, b + 4 * i, wb, whole, o, out + 4 * i);
+  for (; i + 4 <= n; i += 4) blendFour(a + 4 * i, b + 4 * i, wb, flat, whole, o, out + 4 * i);
   blendRowsScalar(a + 4 * i, b + 4 * i, w, opacity, out + 4 * i, n - i);
 }
 

@@ -75,8 +75,11 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
     previewOut = options_.renderer->render(*state.preview, true, 1920, 1080, now, setup(true));
     if (previewOut.staticKey && previewLast_ && previewLast_->first == *previewOut.staticKey) {
       sidePreview_ = SidePicture{SidePicture::Outcome::unchanged, nullptr, previewOut.staticKey};
-    } else if (previewOut.plan && previewPool_ && (previewBuffer = previewPool_->make())) {
-      jobs.push_back({&*previewOut.plan, previewBuffer.get(), 1920, 1080});
+    } else if (previewPool_ && (previewBuffer = previewPool_->make())) {
+      if (previewOut.plan)
+        jobs.push_back({&*previewOut.plan, previewBuffer.get(), 1920, 1080});
+      else if (pictures_->render(previewOut.built(), *previewBuffer))  // built while this render is the last
+        sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
     }
   }
   if (sides && !state.thumbnails.empty()) {
@@ -87,8 +90,11 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
       if (thumbnailOut.staticKey && thumbKeys_.value(thumbnailChosen_->id) == *thumbnailOut.staticKey &&
           store_.latest(id)) {
         sideThumbnail_ = SidePicture{SidePicture::Outcome::unchanged, nullptr, thumbnailOut.staticKey};
-      } else if (thumbnailOut.plan && thumbPool_ && (thumbnailBuffer = thumbPool_->make())) {
-        jobs.push_back({&*thumbnailOut.plan, thumbnailBuffer.get(), kThumbWidth, kThumbHeight});
+      } else if (thumbPool_ && (thumbnailBuffer = thumbPool_->make())) {
+        if (thumbnailOut.plan)
+          jobs.push_back({&*thumbnailOut.plan, thumbnailBuffer.get(), kThumbWidth, kThumbHeight});
+        else if (pictures_->render(thumbnailOut.built(), *thumbnailBuffer))
+          sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
       }
     }
   }

@@ -66,7 +66,8 @@ QuadPlan solidPlan(std::array<float, 4> color, int width, int height) {
 // On the CPU backend the preview and the thumbnail of a tick are drawn in the
 // program's pass of row bands: each scene is still rendered once a tick, each
 // picture lands where it did, a static preview is re-stamped rather than
-// drawn again, and a thumbnail without a plan takes the picture path.
+// drawn again, and a thumbnail without a plan takes the picture path (from
+// that same render).
 TEST(Preview, TheProgramsPassDrawsThePreviewAndTheThumbnailWithIt) {
   EngineFixture f;
   CompositorState s;
@@ -94,6 +95,7 @@ TEST(Preview, TheProgramsPassDrawsThePreviewAndTheThumbnailWithIt) {
   const auto b = f.store.latest(sourceid::scene(s.thumbnails[1].id));
   ASSERT_TRUE(b);
   EXPECT_EQ(EngineFixture::pixel(*b->buffer, 0, 215), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(f.renderer->callsFor(s.thumbnails[1].id), 1);
   f.step(3);
   EXPECT_EQ(f.store.latest(sourceid::preview)->buffer, preview->buffer);
   EXPECT_GT(f.store.latest(sourceid::preview)->time, preview->time);

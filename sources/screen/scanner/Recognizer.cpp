@@ -133,17 +133,24 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
       auto words = std::make_shared<std::vector<Word>>();
       QString text;
       int count = 0;
+      int lastRight = 0;
+      double lastCell = 0;
       do {
         std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
         const QString piece = word ? QString::fromUtf8(word.get()).trimmed() : QString();
         if (piece.isEmpty()) continue;
         int wl = 0, wt = 0, wr = 0, wb = 0;
         it->BoundingBox(tesseract::RIL_WORD, &wl, &wt, &wr, &wb);
-        if (!text.isEmpty()) {
+        const int n = scanner::charCount(piece);
+        const double cell = static_cast<double>(wr - wl) / std::max(1, n);
+        // The recogniser sometimes cuts a long token into words where no
+        // space is drawn; only a gap of about a character's width is a space.
+        if (!text.isEmpty() && wl - lastRight > 0.5 * std::min(cell, lastCell)) {
           text += QLatin1Char(' ');
           ++count;
         }
-        const int n = scanner::charCount(piece);
+        lastRight = wr;
+        lastCell = cell;
         words->push_back({count, count + n, normalised(wl, wt, wr, wb)});
         text += piece;
         count += n;

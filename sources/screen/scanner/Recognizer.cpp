@@ -48,7 +48,9 @@ tesseract::TessBaseAPI* threadEngine() {
     std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
     std::vector<std::string> values{"0", "0"};
     if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) == 0) {
-      api->SetPageSegMode(tesseract::PSM_AUTO);
+      // One block of lines: the automatic layout analysis takes a row of
+      // dashes (a private key's first and last line) for a rule and drops it.
+      api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
       engine.api = std::move(api);
       gAvailable = 1;
     } else {
@@ -130,31 +132,47 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
         int end;
         RectF box;
       };
+      struct Raw {
+        QString text;
+        int l, t, r, b;
+      };
+      std::vector<Raw> raw;
+      do {
+        std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+        const QString piece = word ? QString::fromUtf8(word.get()).trimmed() : QString();
+        if (piece.isEmpty()) continue;
+        Raw w{piece, 0, 0, 0, 0};
+        it->BoundingBox(tesseract::RIL_WORD, &w.l, &w.t, &w.r, &w.b);
+        raw.push_back(w);
+      } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && it->Next(tesseract::RIL_WORD));
+      // A word's box sometimes runs on over the words after it (seen with a
+      // leading underscore); words of one line do not overlap, so each box
+      // ends where the next begins.
+      for (size_t i = 0; i + 1 < raw.size(); ++i)
+        if (raw[i + 1].l > raw[i].l && raw[i].r > raw[i + 1].l) raw[i].r = raw[i + 1].l;
+      for (size_t i = 1; i < raw.size(); ++i)
+        if (raw[i].l < raw[i - 1].r && raw[i - 1].r < raw[i].r) raw[i].l = raw[i - 1].r;
       auto words = std::make_shared<std::vector<Word>>();
       QString text;
       int count = 0;
       int lastRight = 0;
       double lastCell = 0;
-      do {
-        std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-        const QString piece = word ? QString::fromUtf8(word.get()).trimmed() : QString();
-        if (piece.isEmpty()) continue;
-        int wl = 0, wt = 0, wr = 0, wb = 0;
-        it->BoundingBox(tesseract::RIL_WORD, &wl, &wt, &wr, &wb);
-        const int n = scanner::charCount(piece);
-        const double cell = static_cast<double>(wr - wl) / std::max(1, n);
-        // The recogniser sometimes cuts a long token into words where no
-        // space is drawn; only a gap of about a character's width is a space.
-        if (!text.isEmpty() && wl - lastRight > 0.5 * std::min(cell, lastCell)) {
+      for (const Raw& w : raw) {
+        const int n = scanner::charCount(w.text);
+        const double cell = static_cast<double>(w.r - w.l) / std::max(1, n);
+        // The recogniser sometimes cuts a token into words where no space is
+        // drawn (at a narrow letter); only a gap of half a character or more
+        // is a space, which keeps the spaces of proportional text.
+        if (!text.isEmpty() && w.l - lastRight > 0.5 * std::min(cell, lastCell)) {
           text += QLatin1Char(' ');
           ++count;
         }
-        lastRight = wr;
+        lastRight = w.r;
         lastCell = cell;
-        words->push_back({count, count + n, normalised(wl, wt, wr, wb)});
-        text += piece;
+        words->push_back({count, count + n, normalised(w.l, w.t, w.r, w.b)});
+        text += w.text;
         count += n;
-      } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && it->Next(tesseract::RIL_WORD));
+      }
       if (text.isEmpty()) continue;
       auto wordBox = [words](int a, int b) -> std::optional<RectF> {
         std::optional<RectF> box;

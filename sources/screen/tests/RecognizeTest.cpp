@@ -20,11 +20,12 @@ struct Drawn {
 };
 
 // Lines of monospaced text, light on dark like a terminal, 28 px apart.
-Drawn drawLines(const QStringList& lines, int width = 1400, int height = 400, bool dark = true) {
+Drawn drawLines(const QStringList& lines, int width = 1400, int height = 400, bool dark = true,
+                const QString& family = QStringLiteral("DejaVu Sans Mono")) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(dark ? QColor(26, 26, 31) : QColor(250, 250, 250));
   QPainter p(&image);
-  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  QFont font(family);
   font.setPixelSize(26);
   p.setFont(font);
   p.setPen(dark ? QColor(230, 230, 230) : QColor(30, 30, 30));
@@ -72,6 +73,16 @@ TEST_F(Recognize, ReadsLinesWithTheirBoxesOnDarkAndLight) {
     EXPECT_NEAR(hits[0].box.maxX(), drawn.boxes[0].maxX(), 1.5 * cell);
     EXPECT_TRUE(hits[0].openRight);
   }
+}
+
+TEST_F(Recognize, SpacesOfProportionalTextStay) {
+  const QStringList lines{QStringLiteral("Gizli anahtar ve yayın anahtarı burada"),
+                          QStringLiteral("client secret in a settings field")};
+  const Drawn drawn = drawLines(lines, 1400, 200, false, QStringLiteral("DejaVu Sans"));
+  const std::vector<SecretScanner::Line> read = SecretScanner::recognize(drawn.buffer);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].text.split(QLatin1Char(' ')).size(), 6) << read[0].text.toStdString();
+  EXPECT_EQ(read[1].text, lines[1]);
 }
 
 TEST_F(Recognize, RegionLimitsAndMapsBack) {

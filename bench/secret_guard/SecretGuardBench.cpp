@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   terminal.resize(14);
   (void)SecretScanner::recognize(SecretLab::render(terminal, true, pool, 13, 0)->buffer, RectF(0, 0.9, 1, 0.1));
 
-  std::vector<double> full, band, still;
+  std::vector<double> full, band, still, hashes, detect, drawing;
   for (int r = 0; r < rounds; ++r) {
     const auto screen = SecretLab::render(page, true, pool, 13, 0);
     SecretGuard::Source fresh;
@@ -78,9 +78,15 @@ int main(int argc, char** argv) {
     (void)guard.process(kept, masked->buffer, false);
     std::printf("masks on the unchanged frame: %zu\n", kept.masks.size());
     still.push_back(timed([&] { (void)guard.process(kept, masked->buffer, false); }));
+    hashes.push_back(timed([&] { (void)tileHashes(masked->buffer, 40, 25); }));
+    detect.push_back(timed([&] { (void)detectSecrets(kept.lines, true, {}); }));
+    drawing.push_back(timed([&] { (void)guard.render(masked->buffer, kept.masks, {}, kept); }));
   }
   printFigures("full page 2560x1600 (dark, 13 pt, 36 rows)", full);
   printFigures("one changed band of a terminal", band);
   printFigures("unchanged frame with three masks", still);
+  printFigures("  of which tile hashes", hashes);
+  printFigures("  of which detection over the kept lines", detect);
+  printFigures("  of which drawing", drawing);
   return 0;
 }

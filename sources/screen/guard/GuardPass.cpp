@@ -93,12 +93,30 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
   }
   PixelBufferRef out = pool ? pool->make() : nullptr;
   if (!out) return nullptr;
-  Picture accumulated = Picture::fromBuffer(frame);
-  for (const RectF& w : windows) accumulated = drawMask(frame, accumulated, w, windowCell(w), 0);
-  for (const GuardMask& m : masks)
-    accumulated = drawMask(frame, accumulated, m.rect, maskCell(m.rect), maskRadius(m.rect));
-  if (!SharedCI::shared().context(SharedCI::Space::srgb)->render(accumulated, *out)) return nullptr;
+  // The frame is copied as it is and only the hidden areas are drawn, each
+  // over what the areas before it left: drawing the whole picture through
+  // the filters cost several times more on a large screen.
+  const size_t rowBytes = static_cast<size_t>(W) * 4;
+  for (int y = 0; y < H; ++y) std::memcpy(out->row(y), frame->row(y), rowBytes);
   out->setOpaque(frame->isOpaque());
+  const std::shared_ptr<PictureRenderer> renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+  auto paint = [&](const RectF& rect, double cell, double radius) {
+    const RectF area = rect.integral().intersected(RectF(0, 0, W, H));
+    if (rect.width() < 2 || rect.height() < 2 || area.isEmpty()) return true;
+    const Picture picture = drawMask(frame, Picture::fromBuffer(out), rect, cell, radius);
+    const PixelBufferRef patch = renderer->renderBuffer(picture, area);
+    if (!patch) return false;
+    const int x0 = static_cast<int>(area.minX());
+    const int top = H - static_cast<int>(area.maxY());
+    const size_t bytes = static_cast<size_t>(patch->width()) * 4;
+    for (int r = 0; r < patch->height(); ++r)
+      std::memcpy(out->row(top + r) + static_cast<ptrdiff_t>(x0) * 4, patch->row(r), bytes);
+    return true;
+  };
+  for (const RectF& w : windows)
+    if (!paint(w, windowCell(w), 0)) return nullptr;
+  for (const GuardMask& m : masks)
+    if (!paint(m.rect, maskCell(m.rect), maskRadius(m.rect))) return nullptr;
   return out;
 }
 

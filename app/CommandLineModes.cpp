@@ -7,6 +7,7 @@
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
 #include "sources/cameras/lab/FormatLab.h"
+#include "sources/screen/lab/SecretLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -76,7 +77,7 @@ std::span<const ModeEntry> modeEntries() {
       {"momentLabFlags", nullptr},       // 33 --momentlab
       {"pageLabFlags", nullptr},         // 34 --pagelab
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
-      {"secretLabFlags", nullptr},       // 36 --secretlab
+      {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
       {"guestLabFlags", nullptr},        // 39 --guestlab

@@ -7,6 +7,7 @@
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
 #include "app/StudioLive.h"
+#include "app/StudioGuard.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
   FolderVideoEditor videoEditor(RecordCenter::shared());
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
+  installSecretGuard(parts);
   parts.makeSwitcher = [&liveWidget] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.

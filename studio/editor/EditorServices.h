@@ -6,11 +6,13 @@
 
 #include "studio/vertical/VerticalLayout.h"
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellavo {
 
@@ -19,6 +21,31 @@ class ImageFileChooser {
  public:
   virtual ~ImageFileChooser() = default;
   virtual QStringList chooseImages() { return {}; }
+};
+
+// A screen, window or program the user picked to capture; sizes in pixels,
+// absent when the capture does not know them.
+struct ScreenSource {
+  QString id;  // "screen:…"
+  QString name;
+  std::optional<QSizeF> contentSize;
+  std::optional<QSizeF> displaySize;
+};
+
+// The shared screen sources: registering one stores it and starts its capture.
+class ScreenSources {
+ public:
+  virtual ~ScreenSources() = default;
+  virtual void add(const ScreenSource&) {}
+};
+
+// What live data knows of a list's rows: the field a row shows as text and
+// the field holding its picture; none when it does not know.
+class DataSources {
+ public:
+  virtual ~DataSources() = default;
+  virtual std::optional<QString> listTextField(const QString& /*path*/) const { return std::nullopt; }
+  virtual std::optional<QString> listImageField(const QString& /*path*/) const { return std::nullopt; }
 };
 
 // The live-captions model's switch, turned on when a caption layer is added.
@@ -31,6 +58,8 @@ class CaptionsSwitch {
 struct EditorServices {
   std::shared_ptr<ImageFileChooser> images = std::make_shared<ImageFileChooser>();
   std::shared_ptr<CaptionsSwitch> captions = std::make_shared<CaptionsSwitch>();
+  std::shared_ptr<ScreenSources> screens = std::make_shared<ScreenSources>();
+  std::shared_ptr<DataSources> data = std::make_shared<DataSources>();
   // The style the vertical output derives the tall layout with.
   std::function<VerticalLayout::Style()> verticalStyle = [] { return VerticalLayout::Style::automatic; };
 

@@ -1,7 +1,10 @@
 #include "studio/editor/NewLayers.h"
 
+#include "studio/model/ScreenFrame.h"
 #include "studio/textfit/TextFit.h"
 #include "support/Localized.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -170,6 +173,90 @@ Layer caption() {
   box.accent = QStringLiteral("#FFD43B");
   box.show = CaptionBox::Show::both;
   return Layer::make(localized("Altyazı"), LayerKind::Caption{box}, NRect{0.12, 0.74, 0.76, 0.22});
+}
+
+Layer screen(const QString& id, const QString& name, std::optional<QSizeF> content, std::optional<QSizeF> display) {
+  NRect frame{0.04, 0.06, 0.72, 0.648};
+  if (content && display && content->width() > 0 && content->height() > 0 && display->width() > 0) {
+    const double share = std::clamp(content->width() / display->width(), 0.3, 0.92);
+    frame = fittedScreenFrame(content->width() / content->height(), share, 0.92);
+  }
+  Layer layer = Layer::make(name, LayerKind::Source{id}, frame);
+  layer.cornerRadius = 16;
+  layer.shadow = true;
+  layer.fit = Layer::Fit::fit;
+  return layer;
+}
+
+QString dataPathLabel(const QString& path) {
+  const QStringList pieces = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+  return pieces.isEmpty() ? path : pieces.last();
+}
+
+Layer dataLayer(const DataPick& pick, const std::optional<QString>& textField, const std::optional<QString>& imageField) {
+  const QString label = dataPathLabel(pick.path);
+  const QString token = QStringLiteral("{{") + pick.path + QStringLiteral("}}");
+  switch (pick.kind) {
+    case DataPick::Kind::value: {
+      const QString text = pick.format == DataFormat::plain
+                               ? token
+                               : QStringLiteral("{{") + pick.path + QLatin1Char('|') + toString(pick.format) +
+                                     QStringLiteral("}}");
+      return Layer::make(label, LayerKind::Text{text, style(64, TextStyle::Weight::bold, kWhite, TextStyle::Align::center, true)},
+                         NRect{0.3, 0.44, 0.4, 0.12});
+    }
+    case DataPick::Kind::metric: {
+      Metric metric;
+      metric.path = pick.path;
+      metric.format = QString();
+      metric.label = label;
+      metric.prefix = QString();
+      metric.suffix = QString();
+      metric.display = pick.display;
+      metric.goal = 1000;
+      metric.countUp = true;
+      metric.pulse = true;
+      metric.arrow = false;
+      metric.bubble = true;
+      const bool bar = pick.display == Metric::Display::bar;
+      metric.style = style(bar ? 90 : 96, TextStyle::Weight::bold, kWhite, TextStyle::Align::center, true);
+      metric.accent = RGBA{48.0 / 255, 209.0 / 255, 88.0 / 255, 1};
+      metric.track = RGBA{1, 1, 1, 0.16};
+      NRect frame{0.35, 0.36, 0.3, 0.28};
+      if (bar) frame = NRect{0.2, 0.74, 0.6, 0.12};
+      if (pick.display == Metric::Display::ring) frame = NRect{0.4, 0.32, 0.2, 0.3556};
+      return Layer::make(label, LayerKind::Metric{metric}, frame);
+    }
+    case DataPick::Kind::image: {
+      Layer layer = Layer::make(label, LayerKind::Image{token}, NRect{0.42, 0.36, 0.16, 0.2844});
+      const QString lower = pick.path.toLower();
+      if (lower.contains(QLatin1String("profile")) || lower.contains(QLatin1String("avatar")) ||
+          lower.contains(QLatin1String("user"))) {
+        layer.cornerRadius = 0.16 * 1920 / 2;  // a round portrait
+        layer.shadow = true;
+      } else {
+        layer.cornerRadius = 18;
+        layer.fit = Layer::Fit::fit;
+      }
+      return layer;
+    }
+    case DataPick::Kind::list: {
+      DataList list;
+      list.source = pick.path;
+      list.templateText = textField ? QStringLiteral("{{") + *textField + QStringLiteral("}}") : QStringLiteral("{{#}}");
+      list.imageField = imageField;
+      list.layout = DataList::Layout::vertical;
+      list.limit = 8;
+      list.columns = 2;
+      list.spacing = 14;
+      list.style = style(40, TextStyle::Weight::semibold, kWhite, TextStyle::Align::leading, false);
+      list.rowBackground = RGBA{0, 0, 0, 0.5};
+      list.interval = 4;
+      list.speed = 110;
+      return Layer::make(label, LayerKind::List{list}, NRect{0.05, 0.12, 0.36, 0.62});
+    }
+  }
+  return Layer::make(label, LayerKind::Text{token, TextStyle{}}, NRect{0.3, 0.44, 0.4, 0.12});
 }
 
 }  // namespace pellavo::newlayers

@@ -5,8 +5,10 @@
 // before. Names and texts are in the user's language.
 
 #include "studio/model/StudioScene.h"
+#include "studio/model/values/DataFormat.h"
 
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <vector>
@@ -44,5 +46,22 @@ Layer camera(const QString& name, const QString& sourceID);
 Layer guest(int slot);
 Layer chat();
 Layer caption();
+// A capture, placed by the shape of what it shows when it knows its sizes.
+Layer screen(const QString& id, const QString& name, std::optional<QSizeF> contentSize,
+             std::optional<QSizeF> displaySize);
+
+// A pick from the live data: a value as text, a metric, a picture or a list.
+struct DataPick {
+  enum class Kind { value, metric, image, list };
+  Kind kind = Kind::value;
+  QString path;
+  DataFormat format = DataFormat::plain;              // value
+  Metric::Display display = Metric::Display::number;  // metric
+};
+// The last piece of a dotted path (empty pieces dropped); the whole path when it has none.
+QString dataPathLabel(const QString& path);
+// `textField` and `imageField`: what live data knows of a list's rows.
+Layer dataLayer(const DataPick& pick, const std::optional<QString>& textField = std::nullopt,
+                const std::optional<QString>& imageField = std::nullopt);
 
 }  // namespace pellavo::newlayers

@@ -5,6 +5,8 @@
 // CompositorState handed to the frame engine. Main thread only.
 
 #include "output/settings/OutputSettings.h"
+#include "studio/editor/EditorServices.h"
+#include "studio/editor/NewLayers.h"
 #include "studio/model/SceneHistory.h"
 #include "studio/model/StudioScene.h"
 #include "studio/switcher/AppSection.h"
@@ -229,6 +231,9 @@ class Switcher : public QObject {
   void addChatLayer();
   // Also switches live captions on.
   void addCaptionLayer();
+  // Registers the source (its capture starts) even without an edited scene.
+  void addScreenLayer(const ScreenSource& source);
+  void addDataTextLayer(const newlayers::DataPick& pick);
 
   // ---- Stage lists and notices.
   std::vector<CameraInfo> stageCameras() const;

@@ -67,4 +67,16 @@ void Switcher::addCaptionLayer() {
   EditorServices::shared().captions->enableForCaptionLayer();
 }
 
+void Switcher::addScreenLayer(const ScreenSource& source) {
+  EditorServices::shared().screens->add(source);
+  insertLayers({newlayers::screen(source.id, source.name, source.contentSize, source.displaySize)});
+}
+
+void Switcher::addDataTextLayer(const newlayers::DataPick& pick) {
+  const DataSources& data = *EditorServices::shared().data;
+  const bool list = pick.kind == newlayers::DataPick::Kind::list;
+  insertLayers({newlayers::dataLayer(pick, list ? data.listTextField(pick.path) : std::nullopt,
+                                     list ? data.listImageField(pick.path) : std::nullopt)});
+}
+
 }  // namespace pellavo

@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -178,6 +181,47 @@ TEST_F(ShortcutsTest, PasteRunsOnceWithTheMenuShortcutBeside) {
   EXPECT_EQ(field->text(), "metin");
   EXPECT_EQ(menuPastes, 0);
   EXPECT_EQ(scene().layers.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShortcutsTest, AnEditingSessionFromTheKeyboard) {
+  sw->setSelection({});
+  ASSERT_TRUE(press(Qt::Key_T));
+  const QUuid title = scene().layers.back().id;
+  ASSERT_TRUE(press(Qt::Key_R));
+  ASSERT_TRUE(press(Qt::Key_D, Qt::ControlModifier));
+  ASSERT_EQ(scene().layers.size(), 4u);
+  ASSERT_TRUE(press(Qt::Key_G, Qt::ControlModifier));
+  ASSERT_EQ(scene().groups.size(), 1u);
+  advance(2);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(press(Qt::Key_Right, Qt::AltModifier));
+  EXPECT_EQ(scene().layers.back().rotation, 3);
+  // Undo takes the turns back (the history decides which of them merge), then nothing more.
+  for (int i = 0; i < 3 && scene().layers.back().rotation; ++i) ASSERT_TRUE(press(Qt::Key_Z, Qt::ControlModifier));
+  EXPECT_EQ(scene().layers.back().rotation, std::nullopt);
+  EXPECT_EQ(scene().groups.size(), 1u);
+
+  // The title's text goes to a text field elsewhere.
+  sw->setSelection({title});
+  ASSERT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), localized("Başlık Yazısı"));
+
+  // A picture copied in a file manager arrives as a file address.
+  QTemporaryDir picked;
+  const QString png = picked.filePath("kapak.png");
+  QImage(320, 180, QImage::Format_RGB32).save(png);
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(png)});
+  QGuiApplication::clipboard()->setMimeData(data);
+  probe->setFocus();
+  ASSERT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
+  EXPECT_EQ(scene().layers.back().name, "kapak");
+  EXPECT_TRUE(scene().layers.back().kind.is<LayerKind::Image>());
 }
 
 }  // namespace

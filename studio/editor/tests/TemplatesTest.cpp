@@ -3,6 +3,7 @@
 
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/NewLayers.h"
+#include "studio/model/ScreenFrame.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
 
@@ -166,6 +167,57 @@ TEST_F(TemplatesTest, PicturesFromFilesKeepTheirShapeAndSkipUnreadableFiles) {
   EditorServices::shared().images = std::make_shared<ChosenFiles>(QStringList{bad});
   s.addImageLayers();
   EXPECT_EQ(s.editingScene()->layers.size(), 2u);
+}
+
+TEST(DataTemplates, LiveDataPicksMakeTheirLayers) {
+  using K = newlayers::DataPick::Kind;
+  struct ImageCase {
+    QString path;
+    bool portrait;
+  };
+  for (const ImageCase& c : {ImageCase{"viewer.AVATAR", true}, ImageCase{"top.Profile_pic", true},
+                             ImageCase{"last.userImage", true}, ImageCase{"stream.photo", false}}) {
+    const Layer layer = newlayers::dataLayer({K::image, c.path});
+    EXPECT_EQ(layer.kind.as<LayerKind::Image>()->path, "{{" + c.path + "}}");
+    EXPECT_DOUBLE_EQ(layer.cornerRadius, c.portrait ? 153.6 : 18) << c.path.toStdString();
+    EXPECT_EQ(layer.shadow, c.portrait);
+    EXPECT_EQ(layer.fit, c.portrait ? Layer::Fit::fill : Layer::Fit::fit);
+  }
+  EXPECT_EQ(newlayers::dataLayer({K::value, "kanal.abone"}).kind.as<LayerKind::Text>()->text, "{{kanal.abone}}");
+  const Layer counted = newlayers::dataLayer({K::value, "kanal.abone", DataFormat::integer});
+  EXPECT_EQ(counted.kind.as<LayerKind::Text>()->text, "{{kanal.abone|tam}}");
+  EXPECT_EQ(counted.name, "abone");
+  EXPECT_EQ(newlayers::dataLayer({K::list, "sira"}).kind.as<LayerKind::List>()->list.templateText, "{{#}}");
+  const Layer named = newlayers::dataLayer({K::list, "sira"}, QStringLiteral("ad"), QStringLiteral("resim"));
+  EXPECT_EQ(named.kind.as<LayerKind::List>()->list.templateText, "{{ad}}");
+  EXPECT_EQ(named.kind.as<LayerKind::List>()->list.imageField, std::optional<QString>("resim"));
+  const Layer bar = newlayers::dataLayer({K::metric, "hedef.bagis", DataFormat::plain, Metric::Display::bar});
+  EXPECT_EQ(bar.frame, (NRect{0.2, 0.74, 0.6, 0.12}));
+  EXPECT_EQ(bar.kind.as<LayerKind::Metric>()->metric.style.size, 90);
+  EXPECT_EQ(bar.kind.as<LayerKind::Metric>()->metric.label, "bagis");
+  EXPECT_EQ(newlayers::dataPathLabel("a..b."), "b");
+  EXPECT_EQ(newlayers::dataPathLabel("..."), "...");
+}
+
+class SeenScreens final : public ScreenSources {
+ public:
+  void add(const ScreenSource& source) override { added << source.id; }
+  QStringList added;
+};
+
+TEST_F(TemplatesTest, AScreenIsRegisteredAndPlacedByItsShape) {
+  auto screens = std::make_shared<SeenScreens>();
+  EditorServices::shared().screens = screens;
+  Switcher& s = open();
+  s.addScreenLayer({"screen:1", "Ekran", std::nullopt, std::nullopt});
+  EXPECT_EQ(last().frame, (NRect{0.04, 0.06, 0.72, 0.648}));
+  EXPECT_EQ(last().fit, Layer::Fit::fit);
+  s.addScreenLayer({"screen:2", "Pencere", QSizeF(800, 600), QSizeF(1600, 900)});
+  EXPECT_EQ(last().frame, fittedScreenFrame(800.0 / 600, 0.5, 0.92));
+  s.setEditingSceneID(std::nullopt);
+  s.addScreenLayer({"screen:3", "Pencere", std::nullopt, std::nullopt});
+  EXPECT_EQ(screens->added, (QStringList{"screen:1", "screen:2", "screen:3"}));
+  EditorServices::shared().screens = std::make_shared<ScreenSources>();
 }
 
 TEST_F(TemplatesTest, WithoutAnEditedSceneNothingIsAdded) {

@@ -6,6 +6,8 @@
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
+#include "sources/cameras/lab/FormatLab.h"
+#include "sources/screen/lab/SecretLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -42,7 +44,7 @@ std::span<const ModeEntry> modeEntries() {
   static const ModeEntry entries[] = {
       {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
       {"matteLabFlags", nullptr},        //  2 --mattelab
-      {"formatLabFlags", nullptr},       //  3 --formatlab
+      {"formatLabFlags", formatLabFlags}, //  3 --formatlab
       {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
       {"threeBenchFlags", nullptr},      //  5 --threebench
       {"threeSceneFlags", nullptr},      //  6 --threescene
@@ -75,7 +77,7 @@ std::span<const ModeEntry> modeEntries() {
       {"momentLabFlags", nullptr},       // 33 --momentlab
       {"pageLabFlags", nullptr},         // 34 --pagelab
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
-      {"secretLabFlags", nullptr},       // 36 --secretlab
+      {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
       {"guestLabFlags", nullptr},        // 39 --guestlab

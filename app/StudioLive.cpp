@@ -8,6 +8,7 @@
 #include "live/golive/LiveChatLinks.h"
 #include "platform/MediaClock.h"
 #include "studio/compositor/Compositor.h"
+#include "studio/livedata/DataSources.h"
 #include "studio/recording/RecordCenter.h"
 
 #include <QCoroTask>
@@ -68,6 +69,8 @@ void configureStudioLive() {
   n.kickFollowers = [] { return ChatHub::shared().kickFollowers(); };
   n.programPicture = [] { return program().newest(); };
   n.mediaNow = [] { return MediaClock::now(); };
+  // The stream's values become the data sources' "yayin." values.
+  n.setStreamValues = [](const LiveValues& values) { DataSources::shared().setStreamValues(values); };
   LiveCenter::configureShared(LiveEnvironment{}, std::move(n));
 }
 

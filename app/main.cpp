@@ -7,6 +7,7 @@
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
 #include "app/StudioLive.h"
+#include "app/StudioGuard.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -46,6 +47,8 @@
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/ImageFileDialog.h"
 #include "studio/layers/EditorStandIn.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/livedata/LiveSnapshot.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/renderer/Neighbours.h"
 #include "chat/hub/ChatFeed.h"
@@ -123,6 +126,8 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
+  // Text layers are fitted to the texts they show, live values filled in.
+  QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -160,10 +165,12 @@ class VirtualCameraRow final : public VirtualCameraLink {
   }
 };
 
-// The start task's steps: the launch film's wait and the virtual camera's check.
+// The start task's steps: the launch film's wait, the virtual camera's check
+// and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
   void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  void startDataSources() override { DataSources::shared().init(); }
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 
@@ -227,6 +234,7 @@ int main(int argc, char** argv) {
   FolderVideoEditor videoEditor(RecordCenter::shared());
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
+  installSecretGuard(parts);
   parts.makeSwitcher = [&liveWidget] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.

@@ -19,6 +19,7 @@
 namespace pellavo {
 namespace {
 constexpr Motion kHoverFade{Motion::Kind::easeOut, 0, 0, 0.14};
+constexpr Motion kPressFade{Motion::Kind::easeOut, 0, 0, 0.1};
 }  // namespace
 
 void selectSection(Switcher& sw, AppSection section, RailSources& sources) {
@@ -30,13 +31,15 @@ void selectSection(Switcher& sw, AppSection section, RailSources& sources) {
 }
 
 RailCell::RailCell(AppSection section, Switcher& sw, RailSources& sources, QWidget* parent)
-    : QAbstractButton(parent), section_(section), sw_(sw), sources_(sources) {
+    : QAbstractButton(parent), section_(section), sw_(sw), sources_(sources), symbol_(this, QString()) {
   setFixedHeight(52);
   setCursor(Qt::ArrowCursor);
   setToolTip(sectionSubtitle(section));
   setAccessibleName(sectionTitle(section));
   setObjectName(rawValue(section));
   connect(this, &QAbstractButton::clicked, this, [this] { selectSection(sw_, section_, sources_); });
+  connect(this, &QAbstractButton::pressed, this, [this] { setPress(true); });
+  connect(this, &QAbstractButton::released, this, [this] { setPress(false); });
   if (section == AppSection::audio) {
     MeterBarLook look;
     look.floor = -60;
@@ -75,6 +78,7 @@ RailCellLook RailCell::look() const {
 
 void RailCell::refresh() {
   const RailCellLook l = look();
+  symbol_.set(l.symbol);
   if (level_) level_->setVisible(l.level);
   if (spinner_) spinner_->setVisible(l.spinner);
   if (dot_) dot_->setVisible(l.onAir);
@@ -101,13 +105,20 @@ void RailCell::setHover(bool on) {
   });
 }
 
+void RailCell::setPress(bool down) {
+  animate(this, "press", pressAmount_, down ? 1.0 : 0.0, kPressFade, [this](const QVariant& v) {
+    pressAmount_ = v.toDouble();
+    update();
+  });
+}
+
 void RailCell::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
   const RailCellLook l = look();
   const QRectF box = QRectF(rect()).adjusted(6, 0, -6, 0);
-  if (isDown()) p.setOpacity(0.6);
+  if (pressAmount_ > 0) p.setOpacity(1 - 0.4 * pressAmount_);
   const double h = hoverAmount_;  // the hover fades in and out
   if (l.alert)
     look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h));
@@ -120,7 +131,7 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double bottomPad = (section_ == AppSection::audio && !sources_.masterMuted()) ? 3 : 0;
   const double blockHeight = 18 + 4 + fm.height();
   const double top = (height() - blockHeight - bottomPad) / 2;
-  if (!l.spinner) gfx::drawSymbol(p, QRectF(width() / 2.0 - 9, top, 18, 18), l.symbol, tint, gfx::UiWeight::medium);
+  if (!l.spinner) symbol_.draw(p, QRectF(width() / 2.0 - 9, top, 18, 18), tint, gfx::UiWeight::medium);
   p.setFont(captionFont);
   QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.55 + 0.35 * h);
   p.setPen(captionColor);

@@ -5,6 +5,7 @@
 
 #include "app/content/RailCellLook.h"
 #include "app/content/RailSources.h"
+#include "studio/look/SymbolSwap.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -35,6 +36,9 @@ class RailCell : public QAbstractButton {
   void refresh();
   // 0 … 1: the hover's look fades in and out.
   double hoverAmount() const { return hoverAmount_; }
+  // 0 … 1: a pressed cell's label fades to 0.6 and back.
+  double pressAmount() const { return pressAmount_; }
+  double symbolSwap() const { return symbol_.progress(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -47,7 +51,10 @@ class RailCell : public QAbstractButton {
   Switcher& sw_;
   RailSources& sources_;
   void setHover(bool on);
+  void setPress(bool down);
   double hoverAmount_ = 0;
+  double pressAmount_ = 0;
+  SymbolSwap symbol_;
   MeterBar* level_ = nullptr;
   SpinRing* spinner_ = nullptr;
   PulsingDot* dot_ = nullptr;

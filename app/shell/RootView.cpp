@@ -1,6 +1,8 @@
 #include "app/shell/RootView.h"
 
 #include "app/shell/AppWindows.h"
+#include "studio/color/ColorSelfCheck.h"
+#include "support/DiagnosticOptions.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -38,6 +40,7 @@ QCoro::Task<> startServices(QPointer<SwitcherModel> sw, Neighbours n) {
   }
   n.services->startDataSources();
   n.editorTools->install(*sw);
+  if (uiSnapshotOptions().contains(QStringLiteral("colorlab"))) colorPanelSelfCheck();
   n.services->installCanvasZoom(*sw);
   n.services->registerUploadedFonts();
   n.remote->setSwitcher(sw);

@@ -8,6 +8,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/look/TextRoll.h"
 #include "support/Localized.h"
 
 #include <QDateTime>
@@ -81,7 +82,10 @@ UpdateButton::UpdateButton(UpdateCenter& center, QWidget* parent) : PressButton(
   appear_.setEasingCurve(QEasingCurve::OutCubic);
   appear_.setStartValue(0.0);
   appear_.setEndValue(1.0);
-  connect(&appear_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(&appear_, &QVariantAnimation::valueChanged, this, [this] {
+    update();
+    emit appearanceChanged();
+  });
   // Going: the same transition run backwards, then the button hides.
   connect(&appear_, &QAbstractAnimation::finished, this, [this] {
     if (appear_.direction() == QAbstractAnimation::Backward) setVisible(false);
@@ -213,33 +217,9 @@ void UpdateButton::paintLabel(QPainter& p, const QRectF& box) {
 }
 
 void UpdateButton::paintText(QPainter& p, const QRectF& box) {
-  const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-  if (roll_ >= 1 || rollFrom_.isEmpty()) return gfx::drawDigitText(p, box, align, face_.text);
-  const double t = std::clamp(roll_, 0.0, 1.0);
-  const double rise = box.height() * 0.45;
-  const QFont font = p.font();
-  p.save();
-  p.setClipRect(box.adjusted(0, 2, 0, -2));
-  const double base = p.opacity();
-  // Equal lengths roll only the characters that changed ("%12" → "%13" rolls the 3).
-  const bool byCharacter = rollFrom_.size() == face_.text.size();
-  const qsizetype count = byCharacter ? face_.text.size() : 1;
-  for (qsizetype i = 0; i < count; ++i) {
-    const QString now = byCharacter ? face_.text.mid(i, 1) : face_.text;
-    const QString old = byCharacter ? rollFrom_.mid(i, 1) : rollFrom_;
-    const double left = byCharacter ? gfx::digitTextWidth(font, face_.text.left(i)) : 0;
-    const QRectF cell = box.adjusted(left, 0, 0, 0);
-    if (now == old) {
-      gfx::drawDigitText(p, cell, align, now);
-      continue;
-    }
-    p.setOpacity(base * (1 - t));
-    gfx::drawDigitText(p, cell.translated(0, -rise * t), align, old);
-    p.setOpacity(base * t);
-    gfx::drawDigitText(p, cell.translated(0, rise * (1 - t)), align, now);
-    p.setOpacity(base);
-  }
-  p.restore();
+  // A changed text rolls up: the old characters rise out as the new ones come from below.
+  paintTextRoll(p, box.adjusted(0, 2, 0, -2), Qt::AlignLeft | Qt::AlignVCenter, rollFrom_, face_.text, roll_,
+                RollDirection::up);
 }
 
 void UpdateButton::openPanel() {

@@ -27,6 +27,8 @@ UpdateButtonFace updateButtonFace(const UpdateCenter& center);
 
 class UpdateButton : public PressButton {
   Q_OBJECT
+  // How far the button has come in; the row it sits in opens its room with it.
+  Q_PROPERTY(double appearance READ appearance NOTIFY appearanceChanged)
  public:
   explicit UpdateButton(UpdateCenter& center, QWidget* parent = nullptr);
   QSize sizeHint() const override;
@@ -37,6 +39,9 @@ class UpdateButton : public PressButton {
   // The scale-and-fade of coming and going: 0 gone … 1 in place.
   double appearance() const { return appear_.currentValue().toDouble(); }
   void openPanel();
+
+ signals:
+  void appearanceChanged();
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override;

@@ -2,17 +2,16 @@
 
 #include "chat/editor/ChatBoxEditing.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/color/ColorField.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -95,18 +94,19 @@ KitValuesEditor::KitValuesEditor(std::vector<ChatLookSetting> settings, Binding 
         auto* row = new QHBoxLayout;
         row->addWidget(plainLabel(setting.name, this));
         row->addStretch(1);
-        auto* swatch = new QPushButton(this);
-        swatch->setFixedSize(44, 22);
-        connect(swatch, &QPushButton::clicked, this, [this, setting] {
-          const QColor current = kitcontrol::colorValue(kitcontrol::stored(binding_.get(), setting), setting);
-          const QColor chosen = QColorDialog::getColor(current, this, setting.name);
-          if (chosen.isValid()) write(setting, kitcontrol::colorWrite(chosen, setting));
-        });
-        refreshers_.push_back([setting, swatch](const KitValues& values) {
-          const QColor c = kitcontrol::colorValue(kitcontrol::stored(values, setting), setting);
-          swatch->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(c.name()));
-        });
-        row->addWidget(swatch);
+        // Look colours are stored as six digits: the panel offers no opacity.
+        ColorBinding color{[this, setting] {
+                             const QColor c = kitcontrol::colorValue(kitcontrol::stored(binding_.get(), setting), setting);
+                             return RGBA{c.redF(), c.greenF(), c.blueF(), 1};
+                           },
+                           [this, setting](const RGBA& c) {
+                             write(setting, kitcontrol::colorWrite(QColor::fromRgbF(float(c.r), float(c.g), float(c.b)),
+                                                                   setting));
+                           }};
+        auto* field = new ColorField(QString(), std::move(color), false, this);
+        field->setAccessibleName(setting.name);
+        refreshers_.push_back([field](const KitValues&) { field->refresh(); });
+        row->addWidget(field);
         column->addLayout(row);
         break;
       }

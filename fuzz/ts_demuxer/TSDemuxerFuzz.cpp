@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (payload.isEmpty() || payload.size() > TSDemuxer::kMaxPesBytes) __builtin_trap();
     if (pts && (*pts < 0 || *pts >= (int64_t(1) << 33))) __builtin_trap();
     qsizetype total = 0;
-    for (const QByteArray& unit : VideoDecoder::splitNALUnits(payload)) total += unit.size();
+    for (const QByteArray& unit : VideoDecoder::nalUnits(payload)) total += unit.size();
     if (total > payload.size()) __builtin_trap();
   };
   for (size_t at = 0; at < size; at += chunk) {

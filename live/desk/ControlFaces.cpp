@@ -31,13 +31,15 @@ QColor foreground(bool alarm, Appearance a) { return alarm ? QColor(Qt::white) :
 MeterBarLook controlMeterLook() { return StageLevel::lookFor(2); }
 
 ControlFace::ControlFace(const ControlSpec& spec, bool withLevel, bool trailingInset, QWidget* parent)
-    : PressButton(0.97, parent), spec_(spec), withLevel_(withLevel), extraTrailing_(trailingInset) {
+    : PressButton(0.97, parent), spec_(spec), symbol_(this, spec.symbol), withLevel_(withLevel),
+      extraTrailing_(trailingInset) {
   meter_ = new MeterBar([this] { return spec_.level ? spec_.level() : -90.0f; }, controlMeterLook(), this);
   setSpec(spec);
 }
 
 void ControlFace::setSpec(const ControlSpec& spec) {
   spec_ = spec;
+  symbol_.set(spec.symbol);
   setToolTip(spec_.help);
   setAccessibleName(spec_.title);
   meter_->setVisible(withLevel_ && spec_.level && !spec_.alarm);
@@ -80,8 +82,7 @@ void ControlFace::paintLabel(QPainter& p, const QRectF& box) {
   const double iconBox = gfx::symbolBoxForText(12.5);
   double iconTop = (box.height() - iconBox) / 2;
   if (spec_.compact && meterShown) iconTop = (box.height() - (iconBox + 3 + kIconMeterHeight)) / 2;
-  gfx::drawSymbol(p, QRectF(leading() + (kIcon - iconBox) / 2, iconTop, iconBox, iconBox), spec_.symbol, fg,
-                  gfx::UiWeight::semibold);
+  symbol_.draw(p, QRectF(leading() + (kIcon - iconBox) / 2, iconTop, iconBox, iconBox), fg, gfx::UiWeight::semibold);
   if (spec_.compact) return;
   const double textHeight = QFontMetricsF(titleFont()).height();
   double textTop = (box.height() - textHeight) / 2;

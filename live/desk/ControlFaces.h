@@ -6,6 +6,7 @@
 
 #include "studio/look/MeterBar.h"
 #include "studio/look/PressButton.h"
+#include "studio/look/SymbolSwap.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -30,7 +31,8 @@ struct ControlSpec {
 MeterBarLook controlMeterLook();
 
 // The face: icon column (and, compact, the meter under the icon), then the
-// title with the meter under it.
+// title with the meter under it. A new symbol comes in with the replace
+// transition.
 class ControlFace : public PressButton {
   Q_OBJECT
  public:
@@ -39,6 +41,7 @@ class ControlFace : public PressButton {
   const ControlSpec& spec() const { return spec_; }
   // The meter when one is shown (not in alarm, and only with a level).
   MeterBar* meter() const { return meter_ && !meter_->isHidden() ? meter_ : nullptr; }
+  double symbolSwap() const { return symbol_.progress(); }
   QSize sizeHint() const override;
 
  protected:
@@ -51,6 +54,7 @@ class ControlFace : public PressButton {
   double trailing() const;
 
   ControlSpec spec_;
+  SymbolSwap symbol_;
   bool withLevel_;
   bool extraTrailing_;
   MeterBar* meter_ = nullptr;

@@ -99,7 +99,11 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   auto* hairline = new Surface(0, adaptiveTone(Palette::track, 0.6), this);
   hairline->setFixedHeight(1);
   column->addWidget(hairline);
-  if (moderation_.mod) column->addWidget(new ChatModNotice(*moderation_.mod, true, this));
+  if (moderation_.mod) {
+    auto* notice = new ChatModNotice(*moderation_.mod, true, this);
+    notice->setSpringing(true);
+    column->addWidget(notice);
+  }
 
   auto* chatBox = new QWidget(this);
   chatStack_ = new QStackedLayout(chatBox);

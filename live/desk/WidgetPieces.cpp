@@ -8,6 +8,7 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
@@ -20,13 +21,13 @@
 namespace pellavo {
 
 IconFace::IconFace(QString symbol, bool alarm, QWidget* parent)
-    : PressButton(0.95, parent), symbol_(std::move(symbol)), alarm_(alarm) {
+    : PressButton(0.95, parent), symbol_(this, std::move(symbol)), alarm_(alarm) {
   setFixedSize(28, 28);
 }
 
 void IconFace::setFace(const QString& symbol, bool alarm) {
-  if (symbol == symbol_ && alarm == alarm_) return;
-  symbol_ = symbol;
+  if (symbol == symbol_.name() && alarm == alarm_) return;
+  symbol_.set(symbol);
   alarm_ = alarm;
   update();
 }
@@ -37,8 +38,8 @@ void IconFace::paintLabel(QPainter& p, const QRectF& box) {
   p.setBrush(alarm_ ? Palette::live() : Palette::primary(a, 0.07));
   p.drawEllipse(box);
   const double side = gfx::symbolBoxForText(11.5);
-  gfx::drawSymbol(p, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol_,
-                  alarm_ ? QColor(Qt::white) : Palette::primary(a, 0.85), gfx::UiWeight::semibold);
+  symbol_.draw(p, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+               alarm_ ? QColor(Qt::white) : Palette::primary(a, 0.85), gfx::UiWeight::semibold);
 }
 
 BrandButton::BrandButton(QWidget* parent) : PressButton(0.95, parent) {
@@ -152,6 +153,19 @@ DestinationChip::DestinationChip(Platform platform, QWidget* parent) : PressButt
 
 void DestinationChip::setState(State state) {
   if (state == state_) return;
+  const auto spring = [this](const QByteArray& key, double& amount, bool on) {
+    if (!isVisible()) {
+      stopMotion(this, key);
+      amount = on ? 1 : 0;
+      return;
+    }
+    animate(this, key, amount, on ? 1.0 : 0.0, StudioMotion::snappy, [this, &amount](const QVariant& v) {
+      amount = v.toDouble();
+      update();
+    });
+  };
+  if (state.selected != state_.selected) spring("select", selectAmount_, state.selected);
+  if (state.dimmed != state_.dimmed) spring("dim", dimAmount_, state.dimmed);
   state_ = state;
   if (state_.mark == Mark::progress) spin_.start(); else spin_.stop();
   setFixedSize(sizeHint());
@@ -173,8 +187,9 @@ QSize DestinationChip::sizeHint() const {
 void DestinationChip::paintLabel(QPainter& p, const QRectF& box) {
   const Appearance a = appearanceOf(this);
   p.setOpacity(drawnOpacity());
-  look::fillRounded(p, box, box.height() / 2, Palette::primary(a, state_.selected ? 0.16 : 0.06));
-  if (state_.selected) look::strokeInside(p, box, box.height() / 2, Palette::primary(a, 0.35), 1);
+  const double selected = std::max(selectAmount_, 0.0);
+  look::fillRounded(p, box, box.height() / 2, Palette::primary(a, 0.06 + 0.1 * selected));
+  if (selected > 0) look::strokeInside(p, box, box.height() / 2, Palette::primary(a, 0.35 * std::min(selected, 1.0)), 1);
   drawPlatformGlyph(p, QRectF(box.left() + 5, box.center().y() - 8, 16, 16), platform_);
   const double x = box.left() + 5 + 16 + 6;
   switch (state_.mark) {

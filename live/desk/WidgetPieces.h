@@ -5,6 +5,7 @@
 
 #include "live/account/Platform.h"
 #include "studio/look/PressButton.h"
+#include "studio/look/SymbolSwap.h"
 
 #include <QTimer>
 
@@ -13,13 +14,15 @@
 
 namespace pellavo {
 
-// A 28-point circle with a symbol: red with a white symbol in alarm.
+// A 28-point circle with a symbol: red with a white symbol in alarm. A new
+// symbol comes in with the replace transition.
 class IconFace : public PressButton {
   Q_OBJECT
  public:
   IconFace(QString symbol, bool alarm, QWidget* parent = nullptr);
   void setFace(const QString& symbol, bool alarm);
-  const QString& symbol() const { return symbol_; }
+  const QString& symbol() const { return symbol_.name(); }
+  double symbolSwap() const { return symbol_.progress(); }
   bool alarm() const { return alarm_; }
   QSize sizeHint() const override { return {28, 28}; }
 
@@ -27,7 +30,7 @@ class IconFace : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override;
 
  private:
-  QString symbol_;
+  SymbolSwap symbol_;
   bool alarm_;
 };
 
@@ -100,7 +103,9 @@ class DestinationChip : public PressButton {
   Platform platform() const { return platform_; }
   void setState(State state);
   const State& state() const { return state_; }
-  double drawnOpacity() const { return state_.dimmed ? 0.45 : 1.0; }
+  // Selecting and dimming spring in and out while the chip is shown.
+  double drawnOpacity() const { return 1.0 - 0.55 * dimAmount_; }
+  double selectAmount() const { return selectAmount_; }
   QSize sizeHint() const override;
 
  protected:
@@ -110,6 +115,8 @@ class DestinationChip : public PressButton {
   Platform platform_;
   State state_;
   QTimer spin_;
+  double selectAmount_ = 0;
+  double dimAmount_ = 0;
 };
 
 }  // namespace pellavo

@@ -15,7 +15,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PanelResizeHandle.h"
 #include "studio/look/PressButton.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/switcher/SwitcherTimers.h"
@@ -453,7 +453,7 @@ void LiveCenterView::checkGuestsRoute() {
 
 QString LiveCenterView::healthText() const { return healthSummary(lc_).text; }
 
-void LiveCenterView::togglePopover(QPointer<MixerPopover>& popover, QWidget* anchor,
+void LiveCenterView::togglePopover(QPointer<Popover>& popover, QWidget* anchor,
                                    const std::function<QWidget*(QWidget*)>& make,
                                    const std::function<void(QWidget*)>& shape) {
   if (popover) {
@@ -463,7 +463,7 @@ void LiveCenterView::togglePopover(QPointer<MixerPopover>& popover, QWidget* anc
   if (!make || !anchor) return;
   QWidget* content = make(nullptr);
   if (shape) shape(content);
-  popover = MixerPopover::open(anchor, content, MixerPopover::Side::below);
+  popover = Popover::open(anchor, content, Popover::Side::below);
 }
 
 void LiveCenterView::toggleSettings() { togglePopover(settingsPopover_, settingsButton_, parts_.settingsPanel); }

@@ -11,7 +11,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlanLinks.h"
 #include "live/window/StageGeometry.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QHash>
@@ -136,7 +136,7 @@ class LiveCenterView : public QWidget {
   // The planned broadcast that was about to start is no longer starting.
   void dropPlanMarks();
   // Closes `popover` when open, else opens what `make` gives (shaped by `shape`) under `anchor`.
-  void togglePopover(QPointer<MixerPopover>& popover, QWidget* anchor, const std::function<QWidget*(QWidget*)>& make,
+  void togglePopover(QPointer<Popover>& popover, QWidget* anchor, const std::function<QWidget*(QWidget*)>& make,
                      const std::function<void(QWidget*)>& shape = {});
   DeskContents deskContents() const;
 
@@ -156,9 +156,9 @@ class LiveCenterView : public QWidget {
   std::optional<LiveSheet> sheet_;
   QPointer<InWindowSheet> sheetView_;
   InspectorTab tab_ = InspectorTab::details;
-  QPointer<MixerPopover> settingsPopover_;
-  QPointer<MixerPopover> health_;
-  QPointer<MixerPopover> history_;
+  QPointer<Popover> settingsPopover_;
+  QPointer<Popover> health_;
+  QPointer<Popover> history_;
   QPointer<InWindowSheet> confirmEnd_;
   bool wasLive_ = false;
 

@@ -70,6 +70,7 @@ constexpr SymbolRow kSymbols[] = {
     {"eye", "eye.svg"},
     {"eye.fill", "eye-filled.svg"},
     {"eye.slash", "eye-off.svg"},
+    {"eyedropper", "color-picker.svg"},
     {"film", "movie.svg"},
     {"flame.fill", "flame-filled.svg"},
     {"folder", "folder.svg"},

@@ -48,7 +48,8 @@ USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, Match
       match_(std::move(match)),
       store_(store ? *store : FrameStore::shared()),
       outputFps_(std::move(outputFps)),
-      savedChoice_(std::move(savedChoice)),
+      savedChoice_(savedChoice ? std::move(savedChoice)
+                               : SavedChoice([](const QString& id) { return CameraFormat::preference(id); })),
       audioIn_(std::make_shared<AudioInput>()) {}
 
 USBCameraSource::Sound USBCameraSource::Sound::system() {
@@ -63,6 +64,7 @@ USBCameraSource::Sound USBCameraSource::Sound::system() {
 }
 
 USBCameraSource::~USBCameraSource() {
+  QObject::disconnect(notice_);
   if (device_) device_->stop();
   audioIn_->stop();
 }
@@ -78,12 +80,19 @@ void USBCameraSource::start() {
     std::lock_guard guard(liveLock);
     liveSources()[outputID_] = weak_from_this();
   }
+  QObject::disconnect(notice_);
+  notice_ = QObject::connect(&CameraFormatNotices::shared(), &CameraFormatNotices::preferenceChanged,
+                             [weak = weak_from_this(), id = outputID_](const QString& cameraID) {
+                               if (cameraID != id) return;
+                               if (auto self = weak.lock()) self->reopen();
+                             });
   q_.async([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->openIfClosed();
   });
 }
 
 void USBCameraSource::stop() {
+  QObject::disconnect(notice_);
   {
     std::lock_guard guard(liveLock);
     auto found = liveSources().find(outputID_);
@@ -147,18 +156,8 @@ void USBCameraSource::open(const CaptureDeviceInfo& info) {
   bool userChoice = false;
   if (stage_ == Stage::preferred && savedChoice_) {
     if (const auto saved = savedChoice_(outputID_)) {
-      for (int i = 0; i < static_cast<int>(specs.size()); ++i) {
-        const auto& s = specs[i];
-        if (s.width != saved->width || s.height != saved->height) continue;
-        for (auto [lower, upper] : s.rates)
-          if (saved->fps >= lower - 0.5 && saved->fps <= upper + 0.5 && !chosen)
-            chosen = CameraFormat::Pick{i, double(saved->fps),
-                                        QStringLiteral("kullanıcının seçimi: %1×%2 @ %3").arg(s.width).arg(s.height).arg(saved->fps)};
-      }
-      if (chosen) {
-        userChoice = true;
-        pickedAboveSafe_ = false;
-      }
+      chosen = CameraFormat::pickChoice(specs, *saved);
+      userChoice = chosen.has_value();
     }
   }
   if (!userChoice) {
@@ -172,16 +171,16 @@ void USBCameraSource::open(const CaptureDeviceInfo& info) {
       }
     }
     chosen = CameraFormat::pick(specs, card, fps(), stage_);
-    if (chosen) {
-      const auto safe = CameraFormat::pick(specs, card, fps(), Stage::safe);
-      pickedAboveSafe_ = stage_ == Stage::preferred && safe && safe->index != chosen->index;
-    } else {
-      pickedAboveSafe_ = false;
+    if (!chosen)
       logLine(QStringLiteral("[kamera biçimi] %1 (%2, basamak %3): biçime dokunulmadı, sistem ve aygıt seçer")
                   .arg(info.name, kind, CameraFormat::stageName(stage_)));
-    }
   }
-
+  // A format other than the safe one is watched for a frozen card picture.
+  pickedAboveSafe_ = false;
+  if (chosen && stage_ == Stage::preferred) {
+    const auto safe = CameraFormat::pick(specs, card, fps(), Stage::safe);
+    pickedAboveSafe_ = safe && safe->index != chosen->index;
+  }
   ++generation_;
   const int generation = generation_;
   std::weak_ptr<USBCameraSource> weak = weak_from_this();
@@ -216,7 +215,7 @@ void USBCameraSource::open(const CaptureDeviceInfo& info) {
                 .arg(fps())
                 .arg(active.width)
                 .arg(active.height)
-                .arg(CameraFormat::subtypeText(specs[chosen->index].subtype), CameraFormat::rateText(active.fps),
+                .arg(CameraFormat::fourCCText(specs[chosen->index].subtype), CameraFormat::rateText(active.fps),
                      chosen->reason));
   }
   device_ = std::move(device);

@@ -12,6 +12,7 @@
 #include "sources/cameras/CameraBackend.h"
 #include "sources/cameras/StillFrameProbe.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -39,7 +40,8 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   };
 
   // Nothing opens before start(). `outputFps` gives the output rate (30 when
-  // unset); `savedChoice` the user's format for this output id.
+  // unset); `savedChoice` the user's format for this output id (unset: the
+  // stored one). A started source reopens when its stored choice changes.
   static std::shared_ptr<USBCameraSource> create(QString outputID, CameraBackend& backend, Match match,
                                                  FrameStore* store = nullptr, OutputFps outputFps = {},
                                                  SavedChoice savedChoice = {});
@@ -133,6 +135,8 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   QString deviceName_;
   double fps_ = 0;
   std::vector<CameraFormat::Option> options_;
+
+  QMetaObject::Connection notice_;  // to CameraFormatNotices while started
 
   SerialQueue q_{"usb-camera"};  // last: ends before the fields its work uses
 };

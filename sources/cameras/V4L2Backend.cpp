@@ -109,7 +109,7 @@ class V4L2Device : public CaptureDevice {
       size.pixel_format = desc.pixelformat;
       for (size.index = 0; size.index < 64 && xioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
         CameraFormat::Spec spec;
-        spec.subtype = desc.pixelformat;
+        spec.subtype = CameraFormat::swapV4L2(desc.pixelformat);
         if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
           spec.width = static_cast<int>(size.discrete.width);
           spec.height = static_cast<int>(size.discrete.height);
@@ -146,20 +146,8 @@ class V4L2Device : public CaptureDevice {
     if (format) {
       const auto specs = formats();
       if (*format < 0 || *format >= static_cast<int>(specs.size())) return makeFailure(failed, "v4l2", "format index");
-      const auto& s = specs[*format];
-      v4l2_format f{};
-      f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      f.fmt.pix.width = static_cast<uint32_t>(s.width);
-      f.fmt.pix.height = static_cast<uint32_t>(s.height);
-      f.fmt.pix.pixelformat = s.subtype;
-      f.fmt.pix.field = V4L2_FIELD_ANY;
-      if (xioctl(fd_, VIDIOC_S_FMT, &f) != 0) return makeFailure(failed, "v4l2", QString::fromLocal8Bit(strerror(errno)));
-      if (rate && *rate > 0) {
-        v4l2_streamparm parm{};
-        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        parm.parm.capture.timeperframe = {1000, static_cast<uint32_t>(*rate * 1000)};
-        xioctl(fd_, VIDIOC_S_PARM, &parm);  // a camera that keeps its rate still works
-      }
+      if (!CameraFormat::apply(fd_, info_.name, specs, *format, rate))
+        return makeFailure(failed, "v4l2", QStringLiteral("format refused"));
     }
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

@@ -29,7 +29,7 @@ VideoDecoder::Codec VideoDecoder::codec() const {
   return codec_;
 }
 
-std::vector<QByteArray> VideoDecoder::splitNALUnits(const QByteArray& bytes) {
+std::vector<QByteArray> VideoDecoder::nalUnits(const QByteArray& bytes) {
   std::vector<QByteArray> units;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
   const qsizetype length = bytes.size();
@@ -64,7 +64,7 @@ void VideoDecoder::decode(const QByteArray& accessUnit, std::optional<int64_t> p
     codec_ = codec;
   }
   std::vector<QByteArray> pictures;
-  for (QByteArray& unit : splitNALUnits(accessUnit)) {
+  for (QByteArray& unit : nalUnits(accessUnit)) {
     if (unit.isEmpty()) continue;
     const auto b = static_cast<uint8_t>(unit[0]);
     if (codec_ == Codec::h264) {

@@ -59,7 +59,7 @@ class VideoDecoder {
   // Splits an Annex B byte stream into NAL units (without start codes). Bytes
   // before the first start code are dropped; two adjacent start codes give an
   // empty unit; one zero byte before a start code belongs to the start code.
-  static std::vector<QByteArray> splitNALUnits(const QByteArray& bytes);
+  static std::vector<QByteArray> nalUnits(const QByteArray& bytes);
 
  private:
   bool prepareSession();

@@ -315,7 +315,7 @@ void Compositor::tick(double /*wokeAt*/) {
     CompositorRenderer::Setup s = setup(true);
     s.trackSources = !handlers.empty();
     if (!pass_) pass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.programPass);
-    const ProgramPass::Result r = pass_->render(state, s, pool_.get(), now, w, h);
+    ProgramPass::Result r = pass_->render(state, s, pool_.get(), now, w, h);
     const QHash<QString, PixelBufferRef>& sources = r.sources;
     bool drawn = false;
     bool quadFailed = false;
@@ -340,9 +340,15 @@ void Compositor::tick(double /*wokeAt*/) {
       }
     } else {
       if (r.plan) {
-        drawn = GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        // On the CPU backend the preview and thumbnail of this tick share the
+        // program's pass of row bands.
+        const bool sides = !quiet && phase == 0 && !GlQueue::chosen();
+        drawn = sides ? drawProgramPass(state, *r.plan, *program, w, h, now, true)
+                      : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
         quadFailed = !drawn;
         if (drawn) perf_.planned += 1;
+        // Other renders ran since the program's: render it again for the picture path.
+        if (!drawn && sides) r = pass_->render(state, s, pool_.get(), now, w, h);
       }
       persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
       if (drawn) {
@@ -427,6 +433,9 @@ void Compositor::tick(double /*wokeAt*/) {
       perf_.report([this](const QString& line) { log(line); });
     }
   }
+  sidePreview_.reset();
+  sideThumbnail_.reset();
+  thumbnailChosen_.reset();
   options_.renderer->endFrame();
   {
     std::lock_guard guard(countersLock_);

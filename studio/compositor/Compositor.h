@@ -152,6 +152,14 @@ class Compositor {
   void renderEditor(const CompositorState& state, double now);
   void renderThumbnail(const CompositorState& state, double now);
   std::optional<StudioScene> missingThumbnailScene(const CompositorState& state) const;
+  // The scene whose thumbnail this tick draws, if any: a missing one first,
+  // else the next in turn when its time has come. Moves the turn on.
+  std::optional<StudioScene> thumbnailDue(const CompositorState& state, double now);
+  // Draws the program's plan into `program` on the CPU backend, together with
+  // the plans of the preview and thumbnail this tick draws (`sides`), in one
+  // pass of row bands; false when the program's plan could not be drawn.
+  bool drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w, int h,
+                       double now, bool sides);
   CompositorRenderer::Setup setup(bool wantsPlan) const;
   void persistentFailure(int kind, bool failed, double now, const QString& what);
   void log(const QString& line) const;
@@ -204,6 +212,16 @@ class Compositor {
 
   // Auxiliary pictures.
   std::optional<std::pair<QString, PixelBufferRef>> previewLast_;
+  // What the program's pass did for this tick's preview and thumbnail; none
+  // leaves them to be drawn on their own.
+  struct SidePicture {
+    enum class Outcome { drawn, unchanged } outcome = Outcome::drawn;
+    PixelBufferRef buffer;             // when drawn
+    std::optional<QString> staticKey;  // of the render
+  };
+  std::optional<SidePicture> sidePreview_;
+  std::optional<StudioScene> thumbnailChosen_;  // the thumbnail scene chosen by the program's pass
+  std::optional<SidePicture> sideThumbnail_;
   QHash<QUuid, QString> thumbKeys_;
   int64_t thumbCursor_ = 0;
   double nextThumb_ = 0;

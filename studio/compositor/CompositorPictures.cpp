@@ -1,6 +1,7 @@
 // The pictures a tick makes besides the program: the separate virtual-camera
 // picture at outputs above full HD, the preview, the scene editor's picture
-// and one scene thumbnail, all written through one target render.
+// and one scene thumbnail, all written through one target render; on the CPU
+// backend the preview and thumbnail plans are drawn in the program's pass.
 
 #include "platform/MediaClock.h"
 #include "platform/picture/BandWorkers.h"
@@ -11,6 +12,8 @@
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/vertical/VerticalLayout.h"
+
+#include <utility>
 
 namespace pellavo {
 
@@ -62,11 +65,69 @@ void Compositor::renderVcam(const CompositorState& state, const CompositorDemand
   }
 }
 
+bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w,
+                                 int h, double now, bool sides) {
+  std::vector<QuadRenderer::Job> jobs{{&plan, &program, w, h}};
+  // The outputs keep the side plans alive until the pass has drawn them.
+  CompositorRenderer::Output previewOut, thumbnailOut;
+  PixelBufferRef previewBuffer, thumbnailBuffer;
+  if (sides && state.renderPreview && state.preview && !(state.program && *state.preview == *state.program)) {
+    previewOut = options_.renderer->render(*state.preview, true, 1920, 1080, now, setup(true));
+    if (previewOut.staticKey && previewLast_ && previewLast_->first == *previewOut.staticKey) {
+      sidePreview_ = SidePicture{SidePicture::Outcome::unchanged, nullptr, previewOut.staticKey};
+    } else if (previewPool_ && (previewBuffer = previewPool_->make())) {
+      if (previewOut.plan)
+        jobs.push_back({&*previewOut.plan, previewBuffer.get(), 1920, 1080});
+      else if (pictures_->render(previewOut.built(), *previewBuffer))  // built while this render is the last
+        sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
+    }
+  }
+  if (sides && !state.thumbnails.empty()) {
+    thumbnailChosen_ = thumbnailDue(state, now);
+    if (thumbnailChosen_) {
+      thumbnailOut = options_.renderer->render(*thumbnailChosen_, true, kThumbWidth, kThumbHeight, now, setup(true));
+      const QString id = sourceid::scene(thumbnailChosen_->id);
+      if (thumbnailOut.staticKey && thumbKeys_.value(thumbnailChosen_->id) == *thumbnailOut.staticKey &&
+          store_.latest(id)) {
+        sideThumbnail_ = SidePicture{SidePicture::Outcome::unchanged, nullptr, thumbnailOut.staticKey};
+      } else if (thumbPool_ && (thumbnailBuffer = thumbPool_->make())) {
+        if (thumbnailOut.plan)
+          jobs.push_back({&*thumbnailOut.plan, thumbnailBuffer.get(), kThumbWidth, kThumbHeight});
+        else if (pictures_->render(thumbnailOut.built(), *thumbnailBuffer))
+          sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
+      }
+    }
+  }
+  QuadRenderer::drawAll(jobs, *workers_);
+  for (size_t i = 1; i < jobs.size(); ++i) {
+    if (!jobs[i].drawn) continue;
+    perf_.planned += 1;
+    if (jobs[i].target == previewBuffer.get())
+      sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
+    else
+      sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
+  }
+  return jobs.front().drawn;
+}
+
 void Compositor::renderPreview(const CompositorState& state, double now) {
   // The same scene as the program, drawn this tick: its picture, not a second render.
   if (state.preview && state.program && bareProgram_ && *state.preview == *state.program) {
     store_.put(bareProgram_, sourceid::preview);
     previewLast_.reset();
+    return;
+  }
+  // Drawn, or found unchanged, in the program's pass.
+  if (std::optional<SidePicture> side = std::exchange(sidePreview_, std::nullopt)) {
+    if (side->outcome == SidePicture::Outcome::unchanged) {
+      store_.put(previewLast_->second, sourceid::preview);  // re-stamped, not redrawn
+      return;
+    }
+    store_.put(side->buffer, sourceid::preview);
+    if (side->staticKey)
+      previewLast_.emplace(*side->staticKey, side->buffer);
+    else
+      previewLast_.reset();
     return;
   }
   CompositorRenderer::Output out;
@@ -126,10 +187,10 @@ std::optional<StudioScene> Compositor::missingThumbnailScene(const CompositorSta
   return std::nullopt;
 }
 
-void Compositor::renderThumbnail(const CompositorState& state, double now) {
+std::optional<StudioScene> Compositor::thumbnailDue(const CompositorState& state, double now) {
   std::optional<StudioScene> scene = missingThumbnailScene(state);
   if (!scene) {
-    if (now < nextThumb_) return;
+    if (now < nextThumb_) return std::nullopt;
     const int64_t n = static_cast<int64_t>(state.thumbnails.size());
     const double d = effectiveLowPower_ ? 1.5 : 0.5;
     nextThumb_ = std::max(now, nextThumb_ + d / n);
@@ -137,7 +198,25 @@ void Compositor::renderThumbnail(const CompositorState& state, double now) {
     scene = state.thumbnails[static_cast<size_t>(index)];
     thumbCursor_ = index + 1;
   }
+  return scene;
+}
+
+void Compositor::renderThumbnail(const CompositorState& state, double now) {
+  // The program's pass chose this tick's thumbnail, and drew it or found it unchanged.
+  const bool chosen = thumbnailChosen_.has_value() || sideThumbnail_.has_value();
+  std::optional<StudioScene> scene = chosen ? std::exchange(thumbnailChosen_, std::nullopt) : thumbnailDue(state, now);
+  if (!scene) return;
   const QString id = sourceid::scene(scene->id);
+  if (std::optional<SidePicture> side = std::exchange(sideThumbnail_, std::nullopt)) {
+    if (side->outcome == SidePicture::Outcome::unchanged) return;
+    store_.put(side->buffer, id);
+    if (thumbKeys_.size() > kThumbKeysLimit) thumbKeys_.clear();
+    if (side->staticKey)
+      thumbKeys_.insert(scene->id, *side->staticKey);
+    else
+      thumbKeys_.remove(scene->id);
+    return;
+  }
   const auto out = options_.renderer->render(*scene, true, kThumbWidth, kThumbHeight, now, setup(true));
   if (out.staticKey && thumbKeys_.value(scene->id) == *out.staticKey && store_.latest(id)) return;
   PixelBufferRef buffer = thumbPool_ ? thumbPool_->make() : nullptr;

@@ -1,316 +1,71 @@
-// The CPU backend of the quad renderer. Per pixel it computes exactly what the
-// GPU kernel computes (premultiplied floats, bilinear sampling, soft clip and
-// image edges, rounded masks with borders); the loops are arranged so that
-// quads are rejected per row by their bounds, axis-aligned quads run through
-// the SIMD span kernels wherever no edge is near (those at whole-pixel offsets
-// read their texels without filtering), and the part of a row hidden under an
-// opaque quad is neither cleared nor drawn below it.
+// The CPU backend of the quad renderer. Each row is built in premultiplied
+// 16-bit fixed point (QuadBlend.h) and written out once: quads are rejected
+// per row by their bounds; axis-aligned quads run through the integer span
+// loops wherever no edge is near (those at whole-pixel offsets read their
+// texels without filtering); edges, mask corners and turned quads take the
+// exact per-pixel colour in float and meet the row in fixed point. The part of
+// a row hidden under an opaque quad is neither cleared nor drawn below it, and
+// where nothing lies over an opaque picture drawn at its own size, its bytes
+// are copied straight to the output. Several plans share one pass of row bands.
 
 #include "platform/picture/BandWorkers.h"
+#include "studio/compositor/QuadBlend.h"
+#include "studio/compositor/QuadDrawParts.h"
 #include "studio/compositor/QuadRenderer.h"
-#include "studio/compositor/QuadSpans.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace pellavo {
 
 namespace {
 
-constexpr float kInv255 = 1.0f / 255.0f;
+using quaddraw::Prepared;
+using quaddraw::Px;
+using quadspans::Blend;
 
-using Px = quadspans::Px;
-
-inline Px scale(const Px& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
-inline Px over(const Px& top, const Px& under) {
-  const float k = 1 - top.a;
-  return {top.r + under.r * k, top.g + under.g * k, top.b + under.b * k, top.a + under.a * k};
-}
-inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
-const quadspans::VideoTransfer& videoTransfer() { return quadspans::VideoTransfer::shared(); }
-
-// One plane of a source, read without calls.
-struct Plane {
-  const uint8_t* base = nullptr;
-  ptrdiff_t stride = 0;
-  int width = 0, height = 0;
-  const uint8_t* row(int y) const { return base + y * stride; }
-};
-
-Plane planeOf(const PixelBuffer& b, int index, int width, int height) {
-  return {b.plane(index), b.bytesPerRow(index), width, height};
+quadspans::Isa isa() {
+  static const quadspans::Isa best = quadblend::effective(quadspans::Isa::avx2);
+  return best;
 }
 
-struct Prepared {
-  QuadRenderer::Uniforms u;
-  int kind = 0;
-  const PixelBuffer* pixels = nullptr;  // BGRA (buffer or resident) or 4:2:0
-  Plane p0, p1;                         // BGRA, or luma and chroma
-  bool moves = false;
-  bool masked = false;
-  bool axisAligned = false;  // source axes along the output's: q.x depends on x only, q.y on y only
-  bool exactTexels = false;  // unscaled at whole-pixel offsets: no filtering needed
-  bool opaque = false;       // covers what lies below wherever its simple span reaches
-  float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
-  // For filtered axis-aligned pictures: per output column, the source column
-  // left of the sample and the weight of the one right of it (4:2:0: luma,
-  // and chroma apart).
-  const int* columns = nullptr;
-  const float* weights = nullptr;
-  const int* chromaColumns = nullptr;
-  const float* chromaWeights = nullptr;
-};
-
-// Bilinear read of a BGRA plane at texel coordinates (fx, fy) from the top-left
-// texel centre; clamp to edge, or transparent outside with `zero`.
-inline Px sampleBgra(const Plane& s, float fx, float fy, bool zero) {
-  const int w = s.width, h = s.height;
-  const float x0f = std::floor(fx), y0f = std::floor(fy);
-  const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-  const float ax = fx - x0f, ay = fy - y0f;
-  auto at = [&](int x, int y) -> Px {
-    if (zero && (x < 0 || y < 0 || x >= w || y >= h)) return {};
-    x = std::clamp(x, 0, w - 1);
-    y = std::clamp(y, 0, h - 1);
-    const uint8_t* p = s.row(y) + 4 * x;
-    return {p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255};
-  };
-  const Px a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
-  auto mix = [&](float p, float q, float r, float t) {
-    return (p * (1 - ax) + q * ax) * (1 - ay) + (r * (1 - ax) + t * ax) * ay;
-  };
-  return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+// Rows of floats and of fixed point for work on part of a row, per thread.
+Px* floatRow(int size) {
+  thread_local std::vector<Px> row;
+  if (static_cast<int>(row.size()) < size) row.resize(static_cast<size_t>(size));
+  return row.data();
 }
 
-inline Px texelBgra(const Plane& s, int x, int y) {
-  x = std::clamp(x, 0, s.width - 1);
-  y = std::clamp(y, 0, s.height - 1);
-  const uint8_t* p = s.row(y) + 4 * x;
-  return {p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255};
-}
-
-// Bilinear, clamp to edge, of one or two interleaved channels of a plane.
-inline void samplePlane(const uint8_t* base, int stride, int w, int h, int channels, float fx, float fy, float* out) {
-  const float x0f = std::floor(fx), y0f = std::floor(fy);
-  const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-  const float ax = fx - x0f, ay = fy - y0f;
-  const int xa = std::clamp(x0, 0, w - 1), xb = std::clamp(x0 + 1, 0, w - 1);
-  const int ya = std::clamp(y0, 0, h - 1), yb = std::clamp(y0 + 1, 0, h - 1);
-  const uint8_t* ra = base + static_cast<ptrdiff_t>(ya) * stride;
-  const uint8_t* rb = base + static_cast<ptrdiff_t>(yb) * stride;
-  for (int ch = 0; ch < channels; ++ch) {
-    const float top = ra[xa * channels + ch] * (1 - ax) + ra[xb * channels + ch] * ax;
-    const float bottom = rb[xa * channels + ch] * (1 - ax) + rb[xb * channels + ch] * ax;
-    out[ch] = (top * (1 - ay) + bottom * ay) * kInv255;
-  }
-}
-
-inline Px yuvAt(const Prepared& q, float u, float v) {
-  const int lw = q.p0.width, lh = q.p0.height;
-  const int cw = q.p1.width, ch = q.p1.height;
-  float y = 0, c[2] = {0, 0};
-  samplePlane(q.p0.base, q.p0.stride, lw, lh, 1, u * lw - 0.5f, v * lh - 0.5f, &y);
-  samplePlane(q.p1.base, q.p1.stride, cw, ch, 2, u * cw - 0.5f, v * ch - 0.5f, c);
-  float Y, Cb, Cr;
-  if (q.u.flags[0] > 0.5f) {
-    Y = y;
-    Cb = c[0] - 128.0f / 255.0f;
-    Cr = c[1] - 128.0f / 255.0f;
-  } else {
-    Y = (255 * y - 16) / 219;
-    Cb = (255 * c[0] - 128) / 224;
-    Cr = (255 * c[1] - 128) / 224;
-  }
-  float R, G, B;
-  if (q.u.flags[1] > 0.5f) {
-    R = Y + 1.402f * Cr;
-    G = Y - 0.344136f * Cb - 0.714136f * Cr;
-    B = Y + 1.772f * Cb;
-  } else {
-    R = Y + 1.5748f * Cr;
-    G = Y - 0.187324f * Cb - 0.468124f * Cr;
-    B = Y + 1.8556f * Cb;
-  }
-  const quadspans::VideoTransfer& t = videoTransfer();
-  return {t(R), t(G), t(B), 1};
-}
-
-// A colour cut by the quad's rounded mask, with the border over it.
-inline Px maskAndBorder(const Prepared& q, float px, float py, Px c) {
-  const auto& u = q.u;
-  const float r = u.params[0];
-  const float dx = std::fabs(px - u.mask[0]) - (u.mask[2] - r);
-  const float dy = std::fabs(py - u.mask[1]) - (u.mask[3] - r);
-  const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-  const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
-  c = scale(c, clamp01(0.5f - d));
-  const float bw = u.params[1];
-  if (bw > 0.05f) {
-    const float s = clamp01(0.5f - d) * clamp01(0.5f + d + bw);
-    const Px b{u.borderColor[0] * s, u.borderColor[1] * s, u.borderColor[2] * s, u.borderColor[3] * s};
-    c = over(b, c);
-  }
-  return c;
-}
-
-// The colour of one quad at scene point p (y up), before the over.
-inline Px colorAt(const Prepared& q, float px, float py) {
-  const auto& u = q.u;
-  const float cx = clamp01(std::min(px - u.clip[0], u.clip[2] - px) + 0.5f);
-  const float cy = clamp01(std::min(py - u.clip[1], u.clip[3] - py) + 0.5f);
-  const float cover = cx * cy;
-  if (cover <= 0) return {};
-  Px c;
-  if (q.kind == 0) {
-    c = {u.color[0], u.color[1], u.color[2], u.color[3]};
-  } else {
-    const float qx = u.inv0[0] * px + u.inv0[2] * py + u.inv1[0];
-    const float qy = u.inv0[1] * px + u.inv0[3] * py + u.inv1[1];
-    const float sw = u.inv1[2], sh = u.inv1[3];
-    if (!q.pixels || !(sw > 0) || !(sh > 0)) return {};
-    // Normalised source point; sources keep their first row at the top.
-    const float nu = qx / sw, nv = 1 - qy / sh;
-    const float fx = nu * q.p0.width - 0.5f, fy = nv * q.p0.height - 0.5f;
-    if (q.kind == 1) {
-      c = sampleBgra(q.p0, fx, fy, true);
-    } else {
-      const float tx = clamp01(qx + 0.5f) * clamp01(sw - qx + 0.5f);
-      const float ty = clamp01(qy + 0.5f) * clamp01(sh - qy + 0.5f);
-      const float a = std::min(tx * ty, cover) / std::max(cover, 1e-4f);
-      if (q.kind == 2) {
-        c = q.exactTexels ? texelBgra(q.p0, static_cast<int>(std::lround(fx)), static_cast<int>(std::lround(fy)))
-                          : sampleBgra(q.p0, fx, fy, false);
-        c = scale(c, a);
-      } else {
-        const Px rgb = yuvAt(q, nu, nv);
-        c = {rgb.r * a, rgb.g * a, rgb.b * a, a};
-      }
-    }
-  }
-  if (q.masked) c = maskAndBorder(q, px, py, c);
-  return scale(c, u.params[2] * cover);
-}
-
-
-// The pixels of row `y` (scene y `sy`) where a quad's colour needs no edge
-// handling: fully inside its clip, its image and (unless `withMask` is false)
-// its mask's inner part. None when the quad is not axis-aligned or the row
-// misses that inner part. Pixels near the limits are left to the exact
-// per-pixel path.
-bool simpleSpan(const Prepared& q, float sy, int& first, int& last, bool withMask = true) {
-  if (!q.axisAligned) return false;
-  // Pixel centres within e outside a limit still count as inside: their
-  // coverage is at least 1 − e, a quarter of a level at most, and the centres
-  // of edges on whole pixels (by far the most common) land exactly on it.
-  constexpr float e = -1e-3f;
-  const auto& u = q.u;
-  if (sy < u.clip[1] + 0.5f + e || sy > u.clip[3] - 0.5f - e) return false;
-  float lo = u.clip[0] + 0.5f + e, hi = u.clip[2] - 0.5f - e;  // pixel centres px
-  if (q.kind != 0) {
-    if (!q.pixels || (!q.exactTexels && !q.columns) || (q.kind == 3 && !q.chromaColumns)) return false;
-    const float a = u.inv0[0], d = u.inv0[3], tx = u.inv1[0], ty = u.inv1[1];
-    const float qy = d * sy + ty;
-    if (qy < 0.5f + e || qy > u.inv1[3] - 0.5f - e) return false;
-    lo = std::max(lo, (0.5f + e - tx) / a);
-    hi = std::min(hi, (u.inv1[2] - 0.5f - e - tx) / a);
-  }
-  if (q.masked && withMask) {
-    // Where the rounded box's distance is at most −t the mask lets everything
-    // through and the border adds nothing: the box shrunk by t, whose corners
-    // keep radius r − t. A small margin absorbs float error.
-    const float r = u.params[0];
-    const float t = 0.5f + (u.params[1] > 0.05f ? u.params[1] : 0) + 0.02f;
-    const float dyAbs = std::fabs(sy - u.mask[1]);
-    if (dyAbs > u.mask[3] - t) return false;
-    const float dy = dyAbs - (u.mask[3] - r);  // above 0 only within a corner's rows, and then r > t
-    const float reach = dy > 0 ? (u.mask[2] - r) + std::sqrt(std::max((r - t) * (r - t) - dy * dy, 0.0f))
-                               : u.mask[2] - t;
-    lo = std::max(lo, u.mask[0] - reach);
-    hi = std::min(hi, u.mask[0] + reach);
-  }
-  first = static_cast<int>(std::ceil(lo - 0.5f));
-  last = static_cast<int>(std::floor(hi - 0.5f));
-  return first <= last;
-}
-
-// Two rows of a plane blended at weight `ay` over bytes [b0, b1], mapped
-// through v ↦ (v − offset) / range.
-void blendPlaneRows(const Plane& p, float fy, int b0, int b1, float offset, float range, float* out) {
-  const float y0f = std::floor(fy);
-  const float ay = fy - y0f;
-  const int y0 = static_cast<int>(y0f);
-  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
-  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
-  quadspans::blendBytes(ra + b0, rb + b0, 1 - ay, ay, offset, 1.0f / range, out + b0, b1 - b0 + 1, quadspans::best());
-}
-
-// The plain part of a 4:2:0 quad's row: each plane's two source rows are
-// blended once, then every pixel is two lerps, the matrix and the transfer.
-void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend, float opacity) {
-  const auto& u = q.u;
-  const bool full = u.flags[0] > 0.5f;
-  const Plane& lp = q.p0;
-  const Plane& cp = q.p1;
-  const int l0 = q.columns[first], l1 = std::min(q.columns[last] + 1, lp.width - 1);
-  const int k0 = q.chromaColumns[first], k1 = std::min(q.chromaColumns[last] + 1, cp.width - 1);
-  thread_local std::vector<float> luma, chroma;
-  const size_t lumaSize = static_cast<size_t>(lp.width) + 1 + quadspans::kRowSlack;
-  const size_t chromaSize = 2 * (static_cast<size_t>(cp.width) + 1) + quadspans::kRowSlack;
-  if (luma.size() < lumaSize) luma.resize(lumaSize);
-  if (chroma.size() < chromaSize) chroma.resize(chromaSize);
-  // Y in 0…1 and Cb, Cr around 0, as the per-pixel path normalises them;
-  // one more column on the right for the last sample's neighbour.
-  blendPlaneRows(lp, nv * lp.height - 0.5f, l0, l1, full ? 0 : 16, full ? 255 : 219, luma.data());
-  blendPlaneRows(cp, nv * cp.height - 0.5f, 2 * k0, 2 * k1 + 1, 128, full ? 255 : 224, chroma.data());
-  luma[l1 + 1] = luma[l1];
-  chroma[2 * k1 + 2] = chroma[2 * k1];
-  chroma[2 * k1 + 3] = chroma[2 * k1 + 1];
-  const bool bt601 = u.flags[1] > 0.5f;
-  quadspans::YuvRow row;
-  row.luma = luma.data();
-  row.chroma = chroma.data();
-  row.lumaColumns = q.columns + first;
-  row.lumaWeights = q.weights + first;
-  row.chromaColumns = q.chromaColumns + first;
-  row.chromaWeights = q.chromaWeights + first;
-  row.rCr = bt601 ? 1.402f : 1.5748f;
-  row.gCb = bt601 ? 0.344136f : 0.187324f;
-  row.gCr = bt601 ? 0.714136f : 0.468124f;
-  row.bCb = bt601 ? 1.772f : 1.8556f;
-  row.opacity = opacity;
-  quadspans::overYuv(row, acc + first, last - first + 1, quadspans::best(), blend);
-}
-
-// Over for the simple span: straight loops per kind. With `faded` false the
-// quad's opacity is left out.
-void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
-              quadspans::Blend blend = quadspans::Blend::over, bool faded = true) {
+// The straight loops for the simple span [first, last] of a quad. With
+// `faded` false the quad's opacity is left out.
+void drawSpan(const Prepared& q, float sy, int first, int last, int16_t* acc, Blend blend = Blend::over,
+              bool faded = true) {
   const auto& u = q.u;
   const float opacity = faded ? u.params[2] : 1.0f;
   const int n = last - first + 1;
-  const quadspans::Isa isa = quadspans::best();
+  int16_t* at = acc + 4 * first;
   if (q.kind == 0) {
     const Px c = faded ? Px{q.premultiplied[0], q.premultiplied[1], q.premultiplied[2], q.premultiplied[3]}
                        : Px{u.color[0], u.color[1], u.color[2], u.color[3]};
-    quadspans::overColor(c, acc + first, n, isa, blend);
+    quadblend::overColor(quadblend::colorOf(c), at, n, isa(), blend);
     return;
   }
-  const float sh = u.inv1[3];
-  const float qy = u.inv0[3] * sy + u.inv1[1];
-  const float nv = 1 - qy / sh;
+  const float nv = quaddraw::sourceRow(q, sy);
   if (q.kind == 3) {
-    drawYuvSpan(q, nv, first, last, acc, blend, opacity);
+    // 4:2:0 goes through the matrix and the gamma step in float, then meets the row.
+    Px* colors = floatRow(last + 1);
+    quaddraw::drawYuvSpan(q, nv, first, last, colors, Blend::replace, opacity);
+    quadblend::overFloats(colors + first, at, n, isa(), blend);
     return;
   }
-  const Plane& p = q.p0;
+  const quaddraw::Plane& p = q.p0;
   const float fy = nv * p.height - 0.5f;
-  const float k255 = kInv255 * opacity;
   if (q.exactTexels) {
     const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
     const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
-    quadspans::overTexels(row + 4 * (first + offset), k255, acc + first, n, isa, blend);  // inside the image: no clamp
+    quadblend::overTexels(row + 4 * (first + offset), opacity, at, n, isa(), blend);  // inside the image: no clamp
     return;
   }
   const float y0f = std::floor(fy);
@@ -322,33 +77,18 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
   // more on the right for the last sample's neighbour), then each output
   // pixel is one lerp.
   const int c0 = q.columns[first], c1 = std::min(q.columns[last] + 1, p.width - 1);
-  thread_local std::vector<Px> blended;
-  if (static_cast<int>(blended.size()) < p.width + 1) blended.resize(static_cast<size_t>(p.width) + 1);
-  quadspans::blendRows(ra + 4 * c0, rb + 4 * c0, (1 - ay) * k255, ay * k255, blended.data() + c0, c1 - c0 + 1, isa);
-  blended[c1 + 1] = blended[c1];
-  quadspans::overLerp(blended.data(), q.columns + first, q.weights + first, acc + first, n, isa, blend);
+  thread_local std::vector<int16_t> blended;
+  if (blended.size() < 4 * (static_cast<size_t>(p.width) + 1)) blended.resize(4 * (static_cast<size_t>(p.width) + 1));
+  int16_t* row = blended.data();
+  quadblend::blendRows(ra + 4 * c0, rb + 4 * c0, ay, opacity, row + 4 * c0, c1 - c0 + 1, isa());
+  std::memcpy(row + 4 * (c1 + 1), row + 4 * c1, 8);
+  quadblend::overLerp(row, q.columns + first, q.fixedWeights + 4 * first, at, n, isa(), blend);
 }
 
-// Source columns and weights of an axis-aligned filtered picture for every
-// output column, from the sample position fx(x) in a plane `columnCount`
-// wide; outside the picture a sample takes the edge texel.
-template <class Position>
-void fillColumns(Position fx, int columnCount, int width, int* columns, float* weights) {
-  for (int x = 0; x < width; ++x) {
-    const float f = fx(x);
-    if (!(f >= 0)) {
-      columns[x] = 0, weights[x] = 0;
-    } else if (f >= columnCount - 1) {
-      columns[x] = columnCount - 1, weights[x] = 0;
-    } else {
-      const float x0f = std::floor(f);
-      columns[x] = static_cast<int>(x0f);
-      weights[x] = f - x0f;
-    }
-  }
-}
-
-void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
+// Pixels [first, last] by the exact per-pixel colour.
+void drawGeneric(const Prepared& q, float sy, int first, int last, int16_t* acc) {
+  if (first > last) return;
+  Px* colors = floatRow(last + 1);
   for (int x = first; x <= last; ++x) {
     float px = x + 0.5f, py = sy;
     if (q.moves) {
@@ -358,33 +98,31 @@ void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
       px = mx;
       py = my;
     }
-    const Px c = colorAt(q, px, py);
-    if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
-    acc[x] = over(c, acc[x]);
+    colors[x] = quaddraw::colorAt(q, px, py);
   }
+  quadblend::overFloats(colors + first, acc + 4 * first, last - first + 1, isa());
 }
 
 // Pixels [first, last] of a masked quad's row inside its clip and image:
 // the colour from the straight loops, then the mask and border pixel by pixel.
-void drawMaskedSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
-  thread_local std::vector<Px> colors;
-  if (static_cast<int>(colors.size()) <= last) colors.resize(static_cast<size_t>(last) + 1);
-  drawSpan(q, sy, first, last, colors.data(), quadspans::Blend::replace, false);
+void drawMaskedSpan(const Prepared& q, float sy, int first, int last, int16_t* acc) {
+  thread_local std::vector<int16_t> fixed;
+  if (fixed.size() < 4 * (static_cast<size_t>(last) + 1)) fixed.resize(4 * (static_cast<size_t>(last) + 1));
+  drawSpan(q, sy, first, last, fixed.data(), Blend::replace, false);
+  Px* colors = floatRow(last + 1);
+  quadblend::toFloats(fixed.data() + 4 * first, colors + first, last - first + 1);
   const float opacity = q.u.params[2];
-  for (int x = first; x <= last; ++x) {
-    const Px c = scale(maskAndBorder(q, x + 0.5f, sy, colors[x]), opacity);
-    if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
-    acc[x] = over(c, acc[x]);
-  }
+  for (int x = first; x <= last; ++x) colors[x] = quaddraw::scale(quaddraw::maskAndBorder(q, x + 0.5f, sy, colors[x]), opacity);
+  quadblend::overFloats(colors + first, acc + 4 * first, last - first + 1, isa());
 }
 
 // Pixels [x0, x1] outside a quad's simple span: for a masked quad, those
 // inside its clip and image by the straight loops and the mask, and the rest
 // pixel by pixel.
-void drawEdges(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+void drawEdges(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
   if (x0 > x1) return;
   int first = 0, last = -1;
-  if (q.masked && simpleSpan(q, sy, first, last, false)) {
+  if (q.masked && quaddraw::simpleSpan(q, sy, first, last, false)) {
     first = std::max(first, x0);
     last = std::min(last, x1);
   }
@@ -399,10 +137,10 @@ void drawEdges(const Prepared& q, float sy, int x0, int x1, Px* acc) {
 
 // Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
 // the rest by drawEdges.
-void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
+void drawRange(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
   if (x0 > x1) return;
   int first = 0, last = -1;
-  if (simpleSpan(q, sy, first, last)) {
+  if (quaddraw::simpleSpan(q, sy, first, last)) {
     first = std::max(first, x0);
     last = std::min(last, x1);
   }
@@ -415,128 +153,108 @@ void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
   drawEdges(q, sy, last + 1, x1, acc);
 }
 
+// Whether the occluder's hidden part can go out as a copy of its texels:
+// an opaque picture at its own size with no quad over it there.
+bool copies(const std::vector<Prepared>& quads, const quaddraw::Occluder& o, float pixY, int width) {
+  const Prepared& q = quads[o.index];
+  if (!q.exactTexels || q.kind == 0 || q.kind == 3) return false;
+  for (size_t i = o.index + 1; i < quads.size(); ++i) {
+    int x0 = 0, x1 = -1;
+    if (quaddraw::rowReach(quads[i], pixY, width, x0, x1) && x0 <= o.last && x1 >= o.first) return false;
+  }
+  return true;
+}
+
+void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, int16_t* acc, PixelBuffer& target) {
+  const float pixY = y + 0.5f;
+  const float sy = height - pixY;
+  const quaddraw::Occluder o = quaddraw::occluder(quads, sy, width);
+  const bool hides = o.first <= o.last;
+  const bool copied = hides && copies(quads, o, pixY, width);
+  // The hidden part is written whole by the occluder, which finds it
+  // transparent black: it need not be cleared first.
+  if (hides) {
+    std::fill(acc, acc + 4 * o.first, int16_t{0});
+    std::fill(acc + 4 * (o.last + 1), acc + 4 * width, int16_t{0});
+  } else {
+    std::fill(acc, acc + 4 * width, int16_t{0});
+  }
+  for (size_t i = 0; i < quads.size(); ++i) {
+    const Prepared& q = quads[i];
+    if (i == o.index && !copied) drawSpan(q, sy, o.first, o.last, acc, Blend::replace);
+    int x0 = 0, x1 = -1;
+    if (!quaddraw::rowReach(q, pixY, width, x0, x1)) continue;
+    if (i <= o.index && hides) {
+      // Draw only the pieces left and right of the hidden part.
+      drawRange(q, sy, x0, std::min(x1, o.first - 1), acc);
+      drawRange(q, sy, std::max(x0, o.last + 1), x1, acc);
+    } else {
+      drawRange(q, sy, x0, x1, acc);
+    }
+  }
+  uint8_t* out = target.row(y);
+  if (!copied) {
+    quadblend::store(acc, out, width, isa());
+    return;
+  }
+  const Prepared& q = quads[o.index];
+  const uint8_t* texels = q.p0.row(std::clamp(static_cast<int>(std::lround(quaddraw::sourceRow(q, sy) * q.p0.height - 0.5f)),
+                                              0, q.p0.height - 1));
+  const int offset = static_cast<int>(std::lround(q.u.inv1[0]));
+  quadblend::store(acc, out, o.first, isa());
+  std::memcpy(out + 4 * o.first, texels + 4 * (o.first + offset), 4 * static_cast<size_t>(o.last - o.first + 1));
+  quadblend::store(acc + 4 * (o.last + 1), out + 4 * (o.last + 1), width - o.last - 1, isa());
+}
+
 }  // namespace
 
 bool QuadRenderer::draw(const QuadPlan& plan, PixelBuffer& target, int width, int height, BandWorkers& workers) {
-  if (static_cast<int>(plan.quads.size()) > kMaxQuads) return false;
-  if (target.format() != PixelFormat::bgra || width <= 0 || height <= 0 || target.width() < width ||
-      target.height() < height)
-    return false;
-  // Kept per calling thread so that a tick allocates nothing here once warm;
-  // the band workers reach the caller's copy through this reference.
-  thread_local std::vector<Prepared> store;
-  std::vector<Prepared>& quads = store;
-  quads.clear();
-  for (const Quad& quad : plan.quads) {
-    const auto u = uniforms(quad, height);
-    if (!u) return false;
-    Prepared p;
-    p.u = *u;
-    p.kind = static_cast<int>(u->params[3]);
-    p.moves = u->flags[3] > 0.5f;
-    p.masked = u->flags[2] > 0.5f;
-    p.axisAligned = !p.moves && u->inv0[1] == 0 && u->inv0[2] == 0 && u->inv0[0] > 0 && u->inv0[3] > 0;
-    for (int i = 0; i < 4; ++i) p.premultiplied[i] = u->color[i] * u->params[2];
-    if (const auto* b = std::get_if<Quad::Buffer>(&quad.source)) {
-      p.pixels = b->buffer.get();
-      if (!p.pixels) return false;
-      const int w = p.pixels->width(), h = p.pixels->height();
-      p.p0 = planeOf(*p.pixels, 0, w, h);
-      if (p.kind == 3) p.p1 = planeOf(*p.pixels, 1, std::max(w / 2, 1), std::max(h / 2, 1));
-      p.opaque = p.pixels->isOpaque();
-    } else if (const auto* r = std::get_if<Quad::Resident>(&quad.source)) {
-      p.pixels = r->texture ? r->texture->pixels().get() : nullptr;
-      if (p.pixels) {
-        p.p0 = planeOf(*p.pixels, 0, p.pixels->width(), p.pixels->height());
-        p.opaque = p.pixels->isOpaque();
-      }
-    } else {
-      p.opaque = u->color[3] >= 1;
-    }
-    p.opaque = p.opaque && u->params[2] >= 1;
-    // Exact texels when a picture is drawn at its own size at whole-pixel offsets.
-    if (p.pixels && (p.kind == 1 || p.kind == 2))
-      p.exactTexels = quad.width == p.pixels->width() && quad.height == p.pixels->height() &&
-                      quad.place.isIntegerTranslation();
-    quads.push_back(p);
-  }
-  // Column tables for the filtered straight loops, made once per picture.
-  thread_local std::vector<int> columns;
-  thread_local std::vector<float> weights;
-  columns.resize(2 * quads.size() * static_cast<size_t>(width));
-  weights.resize(2 * quads.size() * static_cast<size_t>(width));
-  size_t table = 0;
-  auto nextTable = [&](const int*& c, const float*& w) {
-    c = columns.data() + table * width;
-    w = weights.data() + table * width;
-    ++table;
-    return std::pair{columns.data() + (table - 1) * width, weights.data() + (table - 1) * width};
-  };
-  for (Prepared& p : quads) {
-    if (!p.axisAligned || p.kind == 0 || p.exactTexels || !p.pixels || p.p0.width <= 0 || !(p.u.inv1[2] > 0)) continue;
-    const float a = p.u.inv0[0], tx = p.u.inv1[0], sw = p.u.inv1[2];
-    if (p.kind == 3) {
-      if (p.p1.width <= 0) continue;
-      // The per-pixel path's normalised position, then each plane's texels.
-      auto nu = [&](int x) { return (a * (x + 0.5f) + tx) / sw; };
-      auto [lc, lw] = nextTable(p.columns, p.weights);
-      fillColumns([&](int x) { return nu(x) * p.p0.width - 0.5f; }, p.p0.width, width, lc, lw);
-      auto [cc, cw] = nextTable(p.chromaColumns, p.chromaWeights);
-      fillColumns([&](int x) { return nu(x) * p.p1.width - 0.5f; }, p.p1.width, width, cc, cw);
-    } else {
-      const float sx = p.p0.width / sw;  // source texels per source unit
-      auto [c, w] = nextTable(p.columns, p.weights);
-      fillColumns([&](int x) { return (a * (x + 0.5f) + tx) * sx - 0.5f; }, p.p0.width, width, c, w);
-    }
-  }
+  Job job{&plan, &target, width, height};
+  drawAll({&job, 1}, workers);
+  return job.drawn;
+}
 
-  workers.run(height, 32, [&](int begin, int end) {
-    thread_local std::vector<Px> acc;
-    acc.resize(static_cast<size_t>(width));
-    for (int y = begin; y < end; ++y) {
-      const float pixY = y + 0.5f;
-      const float sy = height - pixY;
-      // Under the topmost opaque quad whose plain part spans most of the row,
-      // the quads below only need drawing outside that part.
-      size_t occluder = quads.size();
-      int hiddenFirst = 0, hiddenLast = -1;
-      for (size_t i = quads.size(); i-- > 0;) {
-        int first = 0, last = -1;
-        if (quads[i].opaque && simpleSpan(quads[i], sy, first, last) && last - first >= width / 2) {
-          occluder = i;
-          hiddenFirst = std::max(first, 0);
-          hiddenLast = std::min(last, width - 1);
-          break;
-        }
-      }
-      // The hidden part is written whole by the occluder, which finds it
-      // transparent black: it need not be cleared first.
-      if (hiddenFirst <= hiddenLast) {
-        std::fill(acc.begin(), acc.begin() + hiddenFirst, Px{});
-        std::fill(acc.begin() + hiddenLast + 1, acc.end(), Px{});
-      } else {
-        std::fill(acc.begin(), acc.end(), Px{});
-      }
-      for (size_t i = 0; i < quads.size(); ++i) {
-        const Prepared& q = quads[i];
-        if (i == occluder) drawSpan(q, sy, hiddenFirst, hiddenLast, acc.data(), quadspans::Blend::replace);
-        const auto& b = q.u.bounds;
-        if (pixY < b[1] || pixY > b[3]) continue;
-        int x0 = std::max(0, static_cast<int>(std::ceil(b[0] - 0.5f)));
-        int x1 = std::min(width - 1, static_cast<int>(std::floor(b[2] - 0.5f)));
-        if (x0 > x1) continue;
-        if (i <= occluder && hiddenFirst <= hiddenLast) {
-          // Draw only the pieces left and right of the hidden part.
-          drawRange(q, sy, x0, std::min(x1, hiddenFirst - 1), acc.data());
-          drawRange(q, sy, std::max(x0, hiddenLast + 1), x1, acc.data());
-        } else {
-          drawRange(q, sy, x0, x1, acc.data());
-        }
-      }
-      quadspans::store(acc.data(), target.row(y), width, quadspans::best());
+void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
+  // Kept per calling thread so that a tick allocates nothing here once warm;
+  // the band workers reach the caller's copies through these references.
+  thread_local std::vector<quaddraw::PreparedPlan> store;
+  if (store.size() < jobs.size()) store.resize(jobs.size());
+  struct Rows {
+    int begin, width, height;
+    const std::vector<Prepared>* quads;
+    PixelBuffer* target;
+  };
+  thread_local std::vector<Rows> rows;
+  rows.clear();
+  int total = 0, widest = 0;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    Job& job = jobs[j];
+    job.drawn = false;
+    if (!job.plan || !job.target) continue;
+    PixelBuffer& target = *job.target;
+    if (target.format() != PixelFormat::bgra || job.width <= 0 || job.height <= 0 || target.width() < job.width ||
+        target.height() < job.height)
+      continue;
+    if (!quaddraw::prepare(*job.plan, job.width, job.height, store[j])) continue;
+    job.drawn = true;
+    rows.push_back({total, job.width, job.height, &store[j].quads, job.target});
+    total += job.height;
+    widest = std::max(widest, job.width);
+  }
+  if (total == 0) return;
+  // One pass of bands over the rows of every target, so that small pictures
+  // share the cores with large ones instead of waiting for them.
+  const std::vector<Rows>& all = rows;
+  workers.run(total, 32, [&](int begin, int end) {
+    thread_local std::vector<int16_t> acc;
+    if (acc.size() < 4 * static_cast<size_t>(widest)) acc.resize(4 * static_cast<size_t>(widest));
+    size_t j = 0;
+    for (int r = begin; r < end; ++r) {
+      while (r >= all[j].begin + all[j].height) ++j;
+      const Rows& t = all[j];
+      drawRow(*t.quads, r - t.begin, t.width, t.height, acc.data(), *t.target);
     }
   });
-  return true;
 }
 
 }  // namespace pellavo

@@ -7,7 +7,8 @@
 // its gamma step, so that both paths give the same picture.
 //
 // This is the CPU backend: row bands on BandWorkers, quads rejected per row by
-// their bounds, and straight loops for axis-aligned buffer quads. The scene
+// their bounds, straight loops for axis-aligned buffer quads, and rows built
+// in premultiplied 16-bit fixed point (within a level of the float result). The scene
 // renderer builds plans under the same capability rules (canDraw).
 
 #include "platform/picture/PixelBuffer.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace pellavo {
@@ -56,6 +58,19 @@ class QuadRenderer {
   // black. False, with the target untouched, for more than kMaxQuads quads, a
   // target that is not BGRA or too small, or a quad that cannot be inverted.
   static bool draw(const QuadPlan& plan, PixelBuffer& target, int width, int height, BandWorkers& workers);
+
+  // One plan for one target, as draw() takes them; `drawn` tells afterwards
+  // whether draw() would have returned true.
+  struct Job {
+    const QuadPlan* plan = nullptr;
+    PixelBuffer* target = nullptr;
+    int width = 0, height = 0;
+    bool drawn = false;
+  };
+  // Draws every job in one pass of row bands over the workers: the rows of
+  // all targets are handed out together, so a small picture runs beside a
+  // large one instead of after it.
+  static void drawAll(std::span<Job> jobs, BandWorkers& workers);
 };
 
 }  // namespace pellavo

@@ -1,6 +1,9 @@
 #pragma once
-// The inner loops of the quad renderer's CPU backend: runs of pixels where a
-// quad needs no edge handling, over a row of premultiplied float pixels. Each
+// The float inner loops of the quad renderer's CPU backend: runs of pixels
+// where a quad needs no edge handling, over a row of premultiplied float
+// pixels. The renderer builds its rows in fixed point (QuadBlend.h) and uses
+// these for 4:2:0 pictures, whose matrix and gamma step are worked in float;
+// the rest are the tests' float reference. Each
 // loop has a plain version and SIMD versions (SSE2 on every x86-64, AVX2 where
 // the processor has it) that give bit-for-bit the same floats: same operations
 // in the same order, no fused multiply-add.

@@ -2,6 +2,7 @@
 
 #include "studio/content/DrawnContent.h"
 #include "studio/content/KitLooks.h"
+#include "studio/content/SnapshotLiveData.h"
 #include "studio/content/StudioPathPictures.h"
 
 #include <QDateTime>
@@ -57,6 +58,7 @@ void installRendererContent(RendererServices& services, std::shared_ptr<KitShade
     services.makeContent[index] = [] { return std::make_unique<DrawnKinds>(); };
   }
   services.paths = std::make_shared<StudioPathPictures>();
+  services.liveData = std::make_shared<SnapshotLiveData>();
 }
 
 }  // namespace pellavo

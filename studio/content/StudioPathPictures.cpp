@@ -1,6 +1,7 @@
 #include "studio/content/StudioPathPictures.h"
 
 #include "studio/animated/AnimatedMedia.h"
+#include "studio/livedata/RemoteImages.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/text/ClockFormat.h"
 #include "studio/text/FontLibrary.h"
@@ -89,9 +90,8 @@ std::optional<Picture> StudioPathPictures::imageForPath(SceneRenderer& renderer,
                           : std::optional<QString>(givenPath);
   if (!filled) return std::nullopt;
   const auto kind = renderer.pathKind(*filled);
-  // Web pictures come from their own service once it exists; until then such
-  // layers show nothing.
-  if (kind.remote) return std::nullopt;
+  // Web pictures never wait: the cache answers what it has and fetches the rest.
+  if (kind.remote) return RemoteImages::shared().image(*filled);
   if (kind.video || kind.gif) {
     // A renderer on a clock of its own renders offline and wants every frame;
     // one that draws placeholders shows a video's poster instead of motion.

@@ -39,15 +39,6 @@ class ScreenSources {
   virtual void add(const ScreenSource&) {}
 };
 
-// What live data knows of a list's rows: the field a row shows as text and
-// the field holding its picture; none when it does not know.
-class DataSources {
- public:
-  virtual ~DataSources() = default;
-  virtual std::optional<QString> listTextField(const QString& /*path*/) const { return std::nullopt; }
-  virtual std::optional<QString> listImageField(const QString& /*path*/) const { return std::nullopt; }
-};
-
 // The live-captions model's switch, turned on when a caption layer is added.
 class CaptionsSwitch {
  public:
@@ -59,7 +50,6 @@ struct EditorServices {
   std::shared_ptr<ImageFileChooser> images = std::make_shared<ImageFileChooser>();
   std::shared_ptr<CaptionsSwitch> captions = std::make_shared<CaptionsSwitch>();
   std::shared_ptr<ScreenSources> screens = std::make_shared<ScreenSources>();
-  std::shared_ptr<DataSources> data = std::make_shared<DataSources>();
   // The style the vertical output derives the tall layout with.
   std::function<VerticalLayout::Style()> verticalStyle = [] { return VerticalLayout::Style::automatic; };
 

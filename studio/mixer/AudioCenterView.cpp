@@ -5,7 +5,9 @@
 #include "studio/look/MeterClock.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/look/SymbolSwap.h"
 #include "studio/mixer/ChannelStrip.h"
 #include "studio/mixer/MasterStrip.h"
 #include "studio/mixer/MixerPaint.h"
@@ -63,16 +65,27 @@ class MicPrompt : public QWidget {
 };
 
 // The mute-all pill of the header: red with the slashed microphone while the
-// broadcast is muted.
+// broadcast is muted. It turns along the snappy spring, its symbol swapping.
 class MutePill : public PressButton {
  public:
-  MutePill(AudioCenter& ac, QWidget* parent) : PressButton(0.95, parent), ac_(ac) {
+  MutePill(AudioCenter& ac, QWidget* parent)
+      : PressButton(0.95, parent), ac_(ac), muted_(ac.masterMuted() ? 1 : 0),
+        symbol_(this, ac.masterMuted() ? gfx::symbol("mic.slash.fill") : gfx::symbol("mic.fill")) {
     setFixedHeight(30);
     setToolTip(localized("Tüm yayın sesini kapat / aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M"))));
     connect(this, &QAbstractButton::clicked, this, [&ac] { ac.toggleMasterMute(); });
     connect(&ac, &AudioCenter::masterMutedChanged, this, [this] {
       setFixedWidth(sizeHint().width());
-      update();
+      const bool muted = ac_.masterMuted();
+      symbol_.set(muted ? gfx::symbol("mic.slash.fill") : gfx::symbol("mic.fill"));
+      if (!isVisible()) {
+        muted_ = muted ? 1 : 0;
+        return update();
+      }
+      animate(this, "muted", muted_, muted ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
+        muted_ = v.toDouble();
+        update();
+      });
     });
     setFixedWidth(sizeHint().width());
   }
@@ -85,13 +98,12 @@ class MutePill : public PressButton {
  protected:
   void paintLabel(QPainter& p, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
-    const bool muted = ac_.masterMuted();
-    look::fillRounded(p, box, box.height() / 2, muted ? Palette::live() : Palette::primary(a, 0.07));
-    mixer::edge(p, box, box.height() / 2, muted ? Palette::live() : Palette::primary(a, 0.1));
-    const QColor content = muted ? QColor(Qt::white) : Palette::primary(a);
+    const double t = muted_;
+    look::fillRounded(p, box, box.height() / 2, mixed(Palette::primary(a, 0.07), Palette::live(), t));
+    mixer::edge(p, box, box.height() / 2, mixed(Palette::primary(a, 0.1), Palette::live(), t));
+    const QColor content = mixed(Palette::primary(a), QColor(Qt::white), t);
     const double s = gfx::symbolBoxForText(11.5);
-    gfx::drawSymbol(p, QRectF(13, box.center().y() - s / 2, s, s),
-                    muted ? gfx::symbol("mic.slash.fill") : gfx::symbol("mic.fill"), content, gfx::UiWeight::bold);
+    symbol_.draw(p, QRectF(13, box.center().y() - s / 2, s, s), content, gfx::UiWeight::bold);
     p.setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
     p.setPen(content);
     p.drawText(QRectF(13 + s + 6, 0, box.width() - (13 + s + 6), box.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -100,6 +112,8 @@ class MutePill : public PressButton {
 
  private:
   AudioCenter& ac_;
+  double muted_;  // 0 on air … 1 muted, between while it turns
+  SymbolSwap symbol_;
 };
 
 AudioChannel* demoRow(const char* id, const QString& name, bool on, int inputs, float peak,

@@ -4,6 +4,7 @@
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/PressButton.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AppExclusionList.h"
@@ -17,7 +18,7 @@
 #include "studio/mixer/LEDMeter.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/mixer/MixerRule.h"
 #include "studio/mixer/MixerText.h"
 #include "studio/mixer/PadButton.h"
@@ -242,9 +243,12 @@ ChannelStrip::ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& ti
     proc->setSpacing(5);
     clear_ = new StripKey(gfx::symbol("sparkles"), 10, localized("Net Konuşma"),
                           [this](Appearance a) {
-                            if (isClearVoice())
-                              return StripKey::Look{Palette::ink.in(a), Palette::inkInverse.in(a), std::nullopt};
-                            return StripKey::Look{Palette::ink.in(a, 0.12), Palette::ink.in(a), Palette::ink.in(a, 0.3)};
+                            // The ink fills in as the key turns on; its edge goes.
+                            const double t = clearAmount_;
+                            if (t >= 1) return StripKey::Look{Palette::ink.in(a), Palette::inkInverse.in(a), std::nullopt};
+                            return StripKey::Look{mixed(Palette::ink.in(a, 0.12), Palette::ink.in(a), t),
+                                                  mixed(Palette::ink.in(a), Palette::inkInverse.in(a), t),
+                                                  Palette::ink.in(a, 0.3 * (1 - std::clamp(t, 0.0, 1.0)))};
                           },
                           processing);
     clear_->setToolTip(localized("Tek dokunuşla temiz konuşma sesi: alttaki üçünü birden, önerilen ayarla açar. Çoğu "
@@ -392,7 +396,7 @@ void ChannelStrip::pressClearVoice() {
 void ChannelStrip::openApps() {
   if (appsPopover_ || !appsButton_) return;
   auto* list = new AppExclusionList(ac_, ch_, apps_);
-  appsPopover_ = MixerPopover::open(appsButton_, list, MixerPopover::Side::below, [this] { appsPopover_ = nullptr; });
+  appsPopover_ = Popover::open(appsButton_, list, Popover::Side::below, [this] { appsPopover_ = nullptr; });
 }
 
 void ChannelStrip::openMeasurement() {
@@ -403,7 +407,7 @@ void ChannelStrip::openMeasurement() {
     if (self && self->measurePopover_) self->measurePopover_->dismiss();
   });
   measurePopover_ =
-      MixerPopover::open(sections_[4], panel, MixerPopover::Side::above, [this] { measurePopover_ = nullptr; });
+      Popover::open(sections_[4], panel, Popover::Side::above, [this] { measurePopover_ = nullptr; });
 }
 
 void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
@@ -420,7 +424,7 @@ void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
         if (self && self->measurePopover_) self->measurePopover_->dismiss();
       });
       measurePopover_ =
-          MixerPopover::open(sections_[4], panel, MixerPopover::Side::above, [this] { measurePopover_ = nullptr; });
+          Popover::open(sections_[4], panel, Popover::Side::above, [this] { measurePopover_ = nullptr; });
     }
   });
 }
@@ -433,6 +437,8 @@ QStringList ChannelStrip::delayMenuTitles() const {
 }
 
 void ChannelStrip::chooseDelayPreset(double ms) {
+  // The knob springs to the preset; the commit's refresh finds it on its way there.
+  delayKnob_->glideTo(mixer::delayKnob(ms));
   commit([ms](ChannelSettings& s) { s.delayMs = ms; });
 }
 
@@ -506,7 +512,7 @@ void ChannelStrip::refresh() {
   gain_->setColour(mixer::gainIsNormal(s.gainDb) ? secondaryColour() : primaryColour());
   mute_->setOn(s.muted);
   listen_->setOn(ch_.solo());
-  if (clear_) clear_->update();
+  if (clear_) showClearVoice(isClearVoice());
   if (lamps_[0]) {
     lamps_[0]->setState(s.lowCut, std::nullopt, std::nullopt);
     lamps_[1]->setState(s.gate, s.gate ? std::optional<bool>(ch_.gateOpen()) : std::nullopt, std::nullopt);
@@ -538,6 +544,19 @@ void ChannelStrip::showOpen(bool open) {
   shownOpen_ = open;
   if (first) return show(open ? 1 : 0);  // a new strip stands as it is
   animate(this, "open", openAmount_, open ? 1.0 : 0.0, StudioMotion::snappy,
+          [show](const QVariant& v) { show(v.toDouble()); });
+}
+
+void ChannelStrip::showClearVoice(bool on) {
+  if (shownClear_ == on) return;
+  const bool first = !shownClear_;
+  shownClear_ = on;
+  const auto show = [this](double amount) {
+    clearAmount_ = amount;
+    clear_->update();
+  };
+  if (first || !isVisible()) return show(on ? 1 : 0);  // a strip being built stands as it is
+  animate(this, "clear", clearAmount_, on ? 1.0 : 0.0, StudioMotion::snappy,
           [show](const QVariant& v) { show(v.toDouble()); });
 }
 

@@ -6,7 +6,7 @@
 // and is saved at once.
 
 #include "audio/engine/ChannelSettings.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +26,7 @@ class Knob;
 class KnobCell;
 class LampRow;
 class LEDMeter;
-class MixerPopover;
+class Popover;
 class MixerText;
 class PadButton;
 class PowerButton;
@@ -46,6 +46,8 @@ class ChannelStrip : public QWidget {
   // How open the strip looks: 0 closed (dimmed, no background) … 1 open; a
   // spring between when the strip opens or closes.
   double openAmount() const { return openAmount_; }
+  // How the clear-voice key looks: 0 off … 1 on, springing between.
+  double clearAmount() const { return clearAmount_; }
   // The colour of the two-point stripe over the top edge; transparent for none.
   QColor stripeColour() const;
 
@@ -75,8 +77,8 @@ class ChannelStrip : public QWidget {
   Knob* delayKnob() const { return delayKnob_; }
   KnobCell* panCell() const { return panCell_; }
   KnobCell* delayCell() const { return delayCell_; }
-  MixerPopover* appsPopover() const { return appsPopover_; }
-  MixerPopover* measurePopover() const { return measurePopover_; }
+  Popover* appsPopover() const { return appsPopover_; }
+  Popover* measurePopover() const { return measurePopover_; }
   // The sections in order: head, level, mute and listen, processing, timing.
   QWidget* section(int index) const { return sections_[index]; }
   // The delay knob's context menu entries, as shown.
@@ -92,6 +94,7 @@ class ChannelStrip : public QWidget {
   void refreshListenHelp();
   void dim(QWidget* section, double opacity, bool enabled);
   void showOpen(bool open);
+  void showClearVoice(bool on);
   void showDelayMenu(const QPoint& at);
   bool offersMeasurement() const;
 
@@ -118,11 +121,13 @@ class ChannelStrip : public QWidget {
   Knob* delayKnob_ = nullptr;
   KnobCell* panCell_ = nullptr;
   KnobCell* delayCell_ = nullptr;
-  QPointer<MixerPopover> appsPopover_;
-  QPointer<MixerPopover> measurePopover_;
+  QPointer<Popover> appsPopover_;
+  QPointer<Popover> measurePopover_;
   uint64_t demoTimer_ = 0;
   std::optional<bool> shownOpen_;
   double openAmount_ = 0;
+  std::optional<bool> shownClear_;
+  double clearAmount_ = 0;
 };
 
 }  // namespace pellavo

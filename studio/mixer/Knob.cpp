@@ -1,5 +1,6 @@
 #include "studio/mixer/Knob.h"
 
+#include "studio/look/MotionSteps.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
@@ -21,10 +22,20 @@ Knob::Knob(double value, std::optional<double> center, double reset, double size
 }
 
 void Knob::setValue(double value) {
-  if (value == value_ && value == drawn_) return;
+  if (value == value_) return;  // also while the face glides to it
+  stopMotion(this, "knob");
   value_ = value;
   drawn_ = value;
   update();
+}
+
+void Knob::glideTo(double value) {
+  const double from = drawn_;
+  value_ = value;
+  animate(this, "knob", from, value, StudioMotion::snappy, [this](const QVariant& v) {
+    drawn_ = v.toDouble();
+    update();
+  });
 }
 
 std::pair<double, double> Knob::arc() const {
@@ -36,6 +47,7 @@ std::pair<double, double> Knob::arc() const {
 void Knob::dragTo(double dx, double dy) {
   if (!start_) start_ = std::clamp(value_, 0.0, 1.0);
   const double v = mixer::knobDragValue(*start_, dx, dy, center_);
+  stopMotion(this, "knob");
   value_ = v;
   drawn_ = v;
   update();
@@ -45,13 +57,8 @@ void Knob::dragTo(double dx, double dy) {
 void Knob::dragEnd() { start_.reset(); }
 
 void Knob::resetValue() {
-  const double from = drawn_;
-  value_ = reset_;
+  glideTo(reset_);
   if (changed_) changed_(reset_);
-  animate(this, "knob", from, reset_, StudioMotion::snappy, [this](const QVariant& v) {
-    drawn_ = v.toDouble();
-    update();
-  });
 }
 
 namespace {

@@ -17,7 +17,10 @@ class Knob : public QWidget {
  public:
   Knob(double value, std::optional<double> center, double reset, double size, std::function<void(double)> changed,
        QWidget* parent = nullptr);
+  // Sets the value at once (stopping a glide to another one).
   void setValue(double value);
+  // Sets the value and springs the face to it.
+  void glideTo(double value);
   double value() const { return value_; }
   // The value the face is drawn at (gliding after a double click).
   double drawn() const { return drawn_; }

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "studio/mixer/MixerPaint.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -46,7 +46,7 @@ void LampRow::openAmount() {
   if (!on_ || popover_ || !amount_) return;
   QWidget* content = amount_();
   if (!content) return;
-  popover_ = MixerPopover::open(this, content, MixerPopover::Side::leading, [this] {
+  popover_ = Popover::open(this, content, Popover::Side::leading, [this] {
     popover_ = nullptr;
     update();
   });

@@ -3,7 +3,7 @@
 // and detail, and while on an amount button that opens a popover with the
 // content `amount` builds. A click on the row calls `toggle`.
 
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +13,7 @@
 
 namespace pellavo {
 
-class MixerPopover;
+class Popover;
 
 class LampRow : public QWidget {
   Q_OBJECT
@@ -33,7 +33,7 @@ class LampRow : public QWidget {
   // Clicks as the pointer makes them.
   void clickToggle();
   void openAmount();
-  MixerPopover* popover() const { return popover_; }
+  Popover* popover() const { return popover_; }
 
   QSize sizeHint() const override { return {140, 26}; }
 
@@ -53,7 +53,7 @@ class LampRow : public QWidget {
   std::optional<bool> live_;
   std::optional<QString> detail_;
   bool hover_ = false;
-  QPointer<MixerPopover> popover_;
+  QPointer<Popover> popover_;
 };
 
 }  // namespace pellavo

@@ -185,6 +185,7 @@ std::shared_ptr<Take> RecordCenter::start(const QString& title, bool live) {
       if (alive.lock()) setNotice(localized("Kayıt yapılamıyor: %@", text));
     });
   });
+  if (neighbours_.takeFeeds) take->setFeeds(neighbours_.takeFeeds());
   take->start(sourceNames(), audioSources());
   detach_ = neighbours_.attachTake(take);
   return take;

@@ -43,6 +43,9 @@ struct RecordAudioChannel {
   AudioInput* input = nullptr;
 };
 
+// The published live values and their generation, for a take's data lines.
+TakeFeeds liveDataTakeFeeds();
+
 // The shared mixer's running channels, in mixer order.
 std::vector<RecordAudioChannel> runningMixerChannels();
 
@@ -63,6 +66,8 @@ struct RecordNeighbours {
   // Installs the take's program-frame subscriber and source tap; the returned
   // call removes them. Default: the frame engine's and the frame store's.
   std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
+  // What a take logs beside the program frames. Default: the live data.
+  std::function<TakeFeeds()> takeFeeds = liveDataTakeFeeds;
 };
 
 class RecordCenter : public QObject {

@@ -11,7 +11,7 @@
 #include "studio/look/PressButton.h"
 #include "studio/look/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/sidepanel/SectionLink.h"
 #include "studio/sidepanel/SideGlyph.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -341,8 +341,8 @@ void AudioSection::openMixer() { showSection(sw_, AppSection::audio); }
 void AudioSection::openQuickSettings() {
   if (popover_) return;
   auto* content = new SimpleSoundPopover(ac_, [this] { openMixer(); });
-  popover_ = MixerPopover::open(box_, content, MixerPopover::Side::leading, [this] { popover_ = nullptr; });
-  QPointer<MixerPopover> popover = popover_;
+  popover_ = Popover::open(box_, content, Popover::Side::leading, [this] { popover_ = nullptr; });
+  QPointer<Popover> popover = popover_;
   content->setDismiss([popover] {
     if (popover) popover->dismiss();
   });

@@ -5,7 +5,7 @@
 // each with its meter, which opens the quick sound popover.
 
 #include "audio/engine/AudioChannel.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/sidepanel/PanelCellBackground.h"
 
 #include <QAbstractButton>
@@ -89,7 +89,7 @@ class AudioSection : public QWidget {
   bool showsNoMicrophone() const { return empty_; }
   UnstableDeviceNotice* notice() const { return notice_; }
   bool quick() const { return popover_ != nullptr; }
-  MixerPopover* popover() const { return popover_; }
+  Popover* popover() const { return popover_; }
   // What the popover's way to the mixer does (the section change).
   void openMixer();
   void openQuickSettings();
@@ -116,7 +116,7 @@ class AudioSection : public QWidget {
   bool empty_ = false;
   bool built_ = false;
   QString signature_;
-  QPointer<MixerPopover> popover_;
+  QPointer<Popover> popover_;
 };
 
 }  // namespace pellavo

@@ -1,4 +1,5 @@
 #include "studio/switcher/CameraInfo.h"
+#include "studio/switcher/CameraFormatLabel.h"
 
 #include "support/Localized.h"
 
@@ -7,25 +8,24 @@
 
 namespace pellavo {
 
-QString cameraFormatLabel(double width, double height, double fps) {
-  const double side = std::min(width, height);
-  QString label;
-  if (side >= 2160)
-    label = QStringLiteral("4K");
-  else if (side >= 1440 && side <= 1599)
-    label = QStringLiteral("1440p");
-  else
-    label = QString::number(int64_t(std::floor(side))) + QLatin1Char('p');
-  double rate = fps;
-  for (double common : {24.0, 25.0, 30.0, 50.0, 60.0, 120.0}) {
-    if (std::abs(fps - common) <= 2) {
-      rate = common;
-      break;
-    }
-  }
-  const int64_t rounded = std::llround(rate);
-  if (std::isfinite(rate) && rounded >= 1) label += QString::number(rounded);
+QString CameraFormat::label(int width, int height, double fps) {
+  const int lines = std::min(width, height);
+  QString label = lines >= 2160                  ? QStringLiteral("4K")
+                  : lines >= 1440 && lines <= 1599 ? QStringLiteral("1440p")
+                                                   : QString::number(lines) + QLatin1Char('p');
+  double nearest = 24;
+  for (double common : {25.0, 30.0, 50.0, 60.0, 120.0})
+    if (std::abs(common - fps) < std::abs(nearest - fps)) nearest = common;  // a tie keeps the lower
+  const double rate = std::abs(nearest - fps) <= 2 ? nearest : fps;
+  if (!std::isfinite(rate) || rate >= 1e9) return label;
+  const auto rounded = static_cast<int64_t>(std::round(rate));  // half away from zero
+  if (rounded >= 1) label += QString::number(rounded);
   return label;
+}
+
+QString cameraFormatLabel(double width, double height, double fps) {
+  auto whole = [](double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(std::floor(v), -1e9, 1e9)) : 0; };
+  return CameraFormat::label(whole(width), whole(height), fps);
 }
 
 const std::vector<CameraInfo>& CameraInfo::catalogue() {

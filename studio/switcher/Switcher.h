@@ -5,8 +5,6 @@
 // CompositorState handed to the frame engine. Main thread only.
 
 #include "output/settings/OutputSettings.h"
-#include "studio/editor/EditorServices.h"
-#include "studio/editor/NewLayers.h"
 #include "studio/model/SceneHistory.h"
 #include "studio/model/StudioScene.h"
 #include "studio/switcher/AppSection.h"
@@ -36,6 +34,10 @@ namespace pellavo {
 
 class Defaults;
 class FrameStore;
+struct ScreenSource;
+namespace newlayers {
+struct DataPick;
+}
 
 // Whether one of the scene's visible layers shows this source (group visibility aside).
 bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);

@@ -5,6 +5,7 @@
 
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/NewLayers.h"
+#include "studio/livedata/ListGuesses.h"
 #include "studio/model/LayerPresentation.h"
 #include "support/Localized.h"
 
@@ -73,10 +74,10 @@ void Switcher::addScreenLayer(const ScreenSource& source) {
 }
 
 void Switcher::addDataTextLayer(const newlayers::DataPick& pick) {
-  const DataSources& data = *EditorServices::shared().data;
+  // A list shows what the live data's first row suggests.
   const bool list = pick.kind == newlayers::DataPick::Kind::list;
-  insertLayers({newlayers::dataLayer(pick, list ? data.listTextField(pick.path) : std::nullopt,
-                                     list ? data.listImageField(pick.path) : std::nullopt)});
+  insertLayers({newlayers::dataLayer(pick, list ? guessTextField(pick.path) : std::nullopt,
+                                     list ? guessImageField(pick.path) : std::nullopt)});
 }
 
 }  // namespace pellavo

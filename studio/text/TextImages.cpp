@@ -67,6 +67,10 @@ void blurAlpha(std::vector<uint8_t>& a, int w, int h, double sigma) {
 
 }  // namespace
 
+void blurShadowAlpha(std::vector<uint8_t>& alpha, int width, int height, double sigma) {
+  blurAlpha(alpha, width, height, sigma);
+}
+
 QString upperCasedForApp(const QString& text) { return appLocale().toUpper(text); }
 
 QFont textFont(const TextStyle& style, double scale) {

@@ -76,5 +76,7 @@ double typographicWidth(const TextAttributes& attributes);
 inline constexpr double kTextShadowBlur = 10;
 inline constexpr double kTextShadowDrop = 3;
 inline constexpr double kTextShadowAlpha = 0.55;
+// Blurs an 8-bit alpha plane (rows of `width` bytes) in place, as the text shadows are.
+void blurShadowAlpha(std::vector<uint8_t>& alpha, int width, int height, double sigma);
 
 }  // namespace pellavo

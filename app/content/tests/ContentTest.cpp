@@ -263,6 +263,59 @@ TEST_F(ContentTest, ARailCellsHoverFadesInAndOutAndRestsAsWithoutMotion) {
   EXPECT_EQ(cell->grab().toImage(), idle) << "back at rest it looks as before";
 }
 
+class MutingSources final : public RailSources {
+ public:
+  bool masterMuted() const override { return muted; }
+  void setMuted(bool on) {
+    muted = on;
+    emit changed();
+  }
+  bool muted = false;
+};
+
+TEST_F(ContentTest, APressFadesTheCellAndTheAudioSymbolSwaps) {
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  Switcher& sw = start();
+  MutingSources sources;
+  ContentView view(sw, sources);
+  view.resize(900, 700);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  sw.setSection(AppSection::stage);
+  test::settleMotions(&view);
+  RailCell* cell = view.rail()->cell(AppSection::stage);  // already selected: the click changes nothing
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(cell, &leave);
+  test::settleMotions(cell);
+  const QImage rest = cell->grab().toImage();
+  QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(30, 20));
+  EXPECT_DOUBLE_EQ(cell->pressAmount(), 0) << "the fade starts where the label stood";
+  auto* fade = cell->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_press"));
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->duration(), 100);
+  EXPECT_GE(test::settleMotions(cell), 1);
+  EXPECT_DOUBLE_EQ(cell->pressAmount(), 1);
+  EXPECT_NE(cell->grab().toImage(), rest);
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS"))
+    view.rail()->grab().save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/rail-pressed.png"));
+  QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(30, 20));
+  QApplication::sendEvent(cell, &leave);
+  test::settleMotions(cell);
+  EXPECT_DOUBLE_EQ(cell->pressAmount(), 0);
+  EXPECT_EQ(cell->grab().toImage(), rest);
+
+  RailCell* audio = view.rail()->cell(AppSection::audio);
+  const QImage sounding = audio->grab().toImage();
+  sources.setMuted(true);
+  EXPECT_DOUBLE_EQ(audio->symbolSwap(), 0);
+  EXPECT_GE(test::settleMotions(audio), 1);
+  EXPECT_DOUBLE_EQ(audio->symbolSwap(), 1);
+  sources.setMuted(false);
+  test::settleMotions(audio);
+  EXPECT_EQ(audio->grab().toImage(), sounding);
+}
+
 TEST_F(ContentTest, LivePageRequests) {
   Switcher& sw = start();
   RailSources sources;

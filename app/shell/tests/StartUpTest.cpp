@@ -5,11 +5,13 @@
 #include "app/shell/tests/Fakes.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/HarnessEnvironment.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -255,4 +257,27 @@ TEST(RootView, FollowsWindowRequestsAndPendingCrashReports) {
   f.world.crash.setPending(false);
   EXPECT_EQ(f.count("crash.close"), 2u);
   review->close();
+}
+
+// The start task runs the colour self-check when the snapshot options hold "colorlab".
+TEST(StartTask, RunsTheColourSelfCheckForTheColorlabOption) {
+  QTemporaryDir home, bench;
+  ASSERT_TRUE(home.isValid() && bench.isValid());
+  QProcess process;
+  // The snapshot ends the run at the latest; the test stops it once the summary is there.
+  process.setProcessEnvironment(test::harnessEnvironment(home.path(), bench.path(), "colorlab;snap=renklab;snapdelay=60"));
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral(PELLAVO_BINARY), {});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QString out;
+  const QRegularExpression summary(QStringLiteral("\\[renklab\\] (hepsi tamam|\\d+ HATA)"));
+  while (!out.contains(summary) && process.state() == QProcess::Running) {
+    process.waitForReadyRead(1000);
+    out += QString::fromUtf8(process.readAll());
+  }
+  out += QString::fromUtf8(process.readAll());
+  process.terminate();
+  if (!process.waitForFinished(10000)) process.kill();
+  EXPECT_EQ(out.count(QStringLiteral("[renklab] tamam · ")), 12) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("[renklab] hepsi tamam"))) << out.toStdString();
 }

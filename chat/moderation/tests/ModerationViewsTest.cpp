@@ -15,15 +15,18 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
+#include "test/support/SettleMotions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -189,6 +192,57 @@ TEST_F(ModerationViews, BanAsksFirstAndUndoComesFromTheNotice) {
   notice.closeButton()->click();
   EXPECT_FALSE(mod.notice());
   EXPECT_TRUE(notice.isHidden());
+}
+
+TEST_F(ModerationViews, ASpringingNoticeOpensAndShutsItsRoomAsItFades) {
+  QWidget host;
+  host.resize(320, 200);
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* notice = new ChatModNotice(mod, true, &host);
+  notice->setSpringing(true);
+  auto* below = new QWidget(&host);
+  column->addWidget(notice);
+  column->addWidget(below, 1);
+  host.show();
+  StudioMotion::setInstant(false);
+  struct Restore {
+    ~Restore() { StudioMotion::setInstant(true); }
+  } restore;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  const auto effect = [&] { return static_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect())->opacity(); };
+  const auto belowTop = [&] {
+    column->activate();
+    return below->y();
+  };
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_EQ(belowTop(), 0);
+
+  mod.showNotice({QStringLiteral("Ayşe yasaklandı"), false, std::nullopt}, 60);
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_EQ(notice->text(), QStringLiteral("Ayşe yasaklandı"));
+  EXPECT_EQ(belowTop(), 0) << "the room opens from nothing";
+  auto* spring = notice->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_fade"));
+  ASSERT_TRUE(spring);
+  spring->setCurrentTime(spring->duration() / 10);
+  const int opening = belowTop();
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS"))
+    host.grab().save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/notice-opening.png"));
+  EXPECT_GT(opening, 0);
+  EXPECT_GT(effect(), 0);
+  EXPECT_GE(test::settleMotions(notice), 1);
+  const int open = belowTop();
+  EXPECT_GT(open, opening);
+  EXPECT_EQ(open, notice->height());
+  EXPECT_DOUBLE_EQ(effect(), 1);
+  EXPECT_EQ(notice->maximumHeight(), QWIDGETSIZE_MAX) << "at rest it follows its width again";
+
+  mod.closeNotice();
+  EXPECT_FALSE(notice->isHidden()) << "it fades before it goes";
+  ASSERT_GE(test::settleMotions(notice), 1);
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_EQ(belowTop(), 0);
 }
 
 TEST_F(ModerationViews, ComposerKeepsTextWithinTheLimitAndSendsOnlyWhenItCan) {

@@ -4,6 +4,7 @@
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
+#include "studio/look/MotionSteps.h"
 #include "studio/look/StudioMotion.h"
 
 #include <QGraphicsOpacityEffect>
@@ -12,6 +13,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pellavo {
 
@@ -131,6 +135,7 @@ void ChatModNotice::follow() {
       if (v.toDouble() <= 0 && !mod_.notice()) hide();
     });
   };
+  if (springs_) return spring();
   if (!notice) {
     fade(0);
     return;
@@ -141,6 +146,34 @@ void ChatModNotice::follow() {
   undo_->setVisible(notice->undo.has_value());
   icon_->update();
   update();
+}
+
+void ChatModNotice::spring() {
+  const auto& notice = mod_.notice();
+  const int from = isVisible() ? height() : 0;
+  const double fadeFrom = fade_->opacity();
+  if (notice) {
+    label_->setText(notice->text);
+    undo_->setVisible(notice->undo.has_value());
+    icon_->update();
+    setMaximumHeight(from);
+    show();
+  }
+  const int w = width() > 0 ? width() : parentWidget() ? parentWidget()->width() : 320;
+  const int to = notice ? (layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->totalSizeHint().height()) : 0;
+  const auto pose = [this, from, to, fadeFrom, shown = notice.has_value()](double t) {
+    fade_->setOpacity(std::clamp(fadeFrom + ((shown ? 1.0 : 0.0) - fadeFrom) * t, 0.0, 1.0));
+    // The spring passes 1 on its way; it has settled only when it ends there.
+    if (t != 1.0) return setMaximumHeight(std::max(0, int(std::lround(from + (to - from) * std::min(t, 1.0)))));
+    // Settled: a shown row takes the height its width asks for from now on.
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    if (!mod_.notice()) hide();
+  };
+  if (!window()->isVisible()) {
+    stopMotion(this, "fade");
+    return pose(1);
+  }
+  animate(this, "fade", 0.0, 1.0, StudioMotion::snappy, [pose](const QVariant& v) { pose(v.toDouble()); });
 }
 
 void ChatModNotice::paintEvent(QPaintEvent*) {

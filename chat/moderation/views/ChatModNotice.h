@@ -20,6 +20,11 @@ class ChatModNotice : public QWidget {
  public:
   ChatModNotice(ChatModeration& mod, bool compact, QWidget* parent = nullptr);
 
+  // The room the row takes opens and shuts along the snappy spring as the row
+  // fades, and follows a new text's height the same way, so what lies below
+  // moves with it. Off: the row fades quickly and its room comes and goes at once.
+  void setSpringing(bool on) { springs_ = on; }
+
   QString text() const;
   bool offersUndo() const;
   QPushButton* undoButton() const { return undo_; }
@@ -30,6 +35,7 @@ class ChatModNotice : public QWidget {
 
  private:
   void follow();
+  void spring();
 
   ChatModeration& mod_;
   QWidget* icon_ = nullptr;
@@ -37,6 +43,7 @@ class ChatModNotice : public QWidget {
   QPushButton* undo_ = nullptr;
   SymbolButton* close_ = nullptr;
   QGraphicsOpacityEffect* fade_ = nullptr;
+  bool springs_ = false;
 };
 
 }  // namespace pellavo

@@ -7,6 +7,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
+#include "studio/look/TextRoll.h"
 #include "support/Localized.h"
 #include "test/support/SettleMotions.h"
 
@@ -20,12 +21,40 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QVariantAnimation>
 
 using namespace pellavo;
 using namespace pellavo::test;
 
 namespace {
+
+// Stands in for the updater's button: a fixed face that comes and goes
+// through its appearance, as the real one does.
+class ComingButton : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(double appearance READ appearance NOTIFY appearanceChanged)
+ public:
+  explicit ComingButton(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(90, 28); }
+  double appearance() const { return appearance_; }
+  void setAppearance(double a) {
+    appearance_ = a;
+    emit appearanceChanged();
+  }
+  QSize sizeHint() const override { return {90, 28}; }
+
+ signals:
+  void appearanceChanged();
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::yellow);
+  }
+
+ private:
+  double appearance_ = 1;
+};
 
 class AccountViewsTest : public AccountFixture {
  protected:
@@ -275,6 +304,115 @@ TEST_F(AccountViewsTest, AccountButtonAndMenu) {
   StudioAppearance::shared().setAppearance(Appearance::dark);
 }
 
+TEST_F(AccountViewsTest, TheRowOpensAndShutsTheUpdateButtonsRoomWithIt) {
+  keychainWrite(QStringLiteral("oturum-0"), QStringLiteral("account.token"));
+  (void)defaults->set(QStringLiteral("account.user"),
+                      QJsonObject{{"id", "1"}, {"email", "deniz@example.com"}, {"name", "Deniz Kaya"}});
+  auto center = make();
+  QWidget host;
+  auto* row = new QHBoxLayout(&host);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  auto* neighbour = new QWidget(&host);
+  neighbour->setFixedSize(20, 28);
+  row->addWidget(neighbour);
+  auto* button = new AccountButton(*center, &host);
+  row->addWidget(button);
+  {
+    // An update already offered stands in its room from the start.
+    AccountButton offered(*center);
+    offered.show();
+    auto* shown = new ComingButton(&offered);
+    shown->show();  // as the updater's button shows itself when it is made with an offer
+    offered.setUpdateButton(shown);
+    EXPECT_EQ(offered.updateRoom(), 98);
+  }
+  auto* update = new ComingButton;
+  update->hide();
+  button->setUpdateButton(update);
+  host.resize(400, 40);
+  host.show();
+  const auto settle = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    host.layout()->activate();
+    return neighbour->x();
+  };
+  const int alone = settle();
+  const int capsuleAt = button->mapTo(&host, button->capsule()->pos()).x();
+  EXPECT_EQ(button->updateRoom(), 0);
+
+  // Coming: the room grows with the appearance; the capsule stays, the neighbour slides.
+  update->setAppearance(0);
+  update->show();
+  EXPECT_EQ(settle(), alone) << "an update button that has not come in takes no room";
+  update->setAppearance(0.5);
+  EXPECT_EQ(button->updateRoom(), 49);
+  EXPECT_EQ(settle(), alone - 49);
+  update->setAppearance(1);
+  EXPECT_EQ(button->updateRoom(), 98);
+  EXPECT_EQ(settle(), alone - 98);
+  EXPECT_EQ(button->mapTo(&host, button->capsule()->pos()).x(), capsuleAt);
+  EXPECT_EQ(update->mapTo(&host, QPoint()).x(), capsuleAt - 8 - 90) << "8 from the capsule";
+
+  // Going: the room shuts with it; hidden, it takes none.
+  update->setAppearance(0.25);
+  EXPECT_EQ(settle(), alone - 25);
+  update->hide();
+  EXPECT_EQ(button->updateRoom(), 0);
+  EXPECT_EQ(settle(), alone);
+
+  // Signed out: no capsule, so no gap either.
+  update->setAppearance(1);
+  update->show();
+  center->signOut();
+  EXPECT_EQ(button->updateRoom(), 90);
+}
+
+TEST_F(AccountViewsTest, TheRetryCountdownRollsDownInPlace) {
+  service.setHello({{503, ""}});
+  for (int i = 0; i < 4; ++i) service.queueRelease({404, ""});
+  AccountSettings looping = settings();
+  looping.background = true;
+  looping.base = QUrl(QStringLiteral("http://127.0.0.1:1"));  // nothing listens: offline
+  keychainWrite(QStringLiteral("oturum-0"), QStringLiteral("account.token"));
+  auto failing = make(looping);
+  AccountGateView gate(*failing, false);
+  gate.resize(900, 640);
+  gate.show();
+  ASSERT_TRUE(waitUntil([&] { return failing->retryIn() == 5; }));
+  auto* line = gate.findChild<RollingLabel*>(QStringLiteral("countdown"));
+  ASSERT_TRUE(line);
+  // The line alone, without what lies behind it.
+  const auto drawn = [](QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  const QImage five = drawn(*line);
+  StudioMotion::setInstant(false);
+  struct Restore {
+    ~Restore() { StudioMotion::setInstant(true); }
+  } restore;
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDelay() == 1.0; }));
+  clock.advance(1);
+  ASSERT_TRUE(waitUntil([&] { return failing->retryIn() == 4; }));
+  EXPECT_EQ(gate.findChild<RollingLabel*>(QStringLiteral("countdown")), line) << "the line stays";
+  EXPECT_EQ(line->text(), QStringLiteral("4 sn sonra yeniden denenecek"));
+  EXPECT_DOUBLE_EQ(line->progress(), 0);
+  EXPECT_EQ(drawn(*line), five) << "it starts from the old number";
+  if (auto* roll = line->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_roll"))) {
+    roll->setCurrentTime(roll->duration() / 6);
+    ASSERT_TRUE(gfx::writeWindowPng(&gate, snapshotDir() + QStringLiteral("/gate-countdown-rolling.png")).ok());
+  }
+  EXPECT_GE(test::settleMotions(line), 1);
+  const QImage four = drawn(*line);
+  EXPECT_NE(four, five);
+  EXPECT_DOUBLE_EQ(line->progress(), 1);
+  failing.reset();
+}
+
 TEST(AvatarCacheTest, OnlySecureSmallPicturesAreLoadedOnce) {
   pellavo::testing::MakerStandIn service;
   QImage dot(4, 4, QImage::Format_ARGB32);
@@ -314,3 +452,5 @@ TEST(AvatarCacheTest, OnlySecureSmallPicturesAreLoadedOnce) {
   EXPECT_TRUE(finish(cache.image(cases.first().address)));
   EXPECT_EQ(service.requests().size(), before);
 }
+
+#include "AccountViewsTest.moc"

@@ -7,12 +7,15 @@
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -148,7 +151,7 @@ void AccountCapsule::paintLabel(QPainter& p, const QRectF& box) {
 AccountButton::AccountButton(AccountCenter& account, QWidget* parent) : QWidget(parent), account_(&account) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setSpacing(0);  // the update button's room holds its gap
   capsule_ = new AccountCapsule(this);
   row->addWidget(capsule_, 0, Qt::AlignVCenter);
   connect(capsule_, &QAbstractButton::clicked, this, &AccountButton::showMenu);
@@ -157,7 +160,45 @@ AccountButton::AccountButton(AccountCenter& account, QWidget* parent) : QWidget(
 }
 
 void AccountButton::setUpdateButton(QWidget* button) {
-  static_cast<QHBoxLayout*>(layout())->insertWidget(0, button, 0, Qt::AlignVCenter);
+  updateSlot_ = new QWidget(this);
+  const bool shown = !button->isHidden();  // a new parent would hide it
+  button->setParent(updateSlot_);
+  button->setVisible(shown);
+  update_ = button;
+  static_cast<QHBoxLayout*>(layout())->insertWidget(0, updateSlot_, 0, Qt::AlignVCenter);
+  button->installEventFilter(this);
+  const QMetaObject* meta = button->metaObject();
+  const QMetaProperty appearance = meta->property(meta->indexOfProperty("appearance"));
+  if (appearance.isValid() && appearance.hasNotifySignal())
+    connect(button, appearance.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("placeUpdate()")));
+  placeUpdate();
+}
+
+int AccountButton::updateRoom() const { return updateSlot_ && !updateSlot_->isHidden() ? updateSlot_->width() : 0; }
+
+bool AccountButton::eventFilter(QObject* watched, QEvent* event) {
+  // The button shows and hides itself (also while its room is shut) and
+  // changes its width with its text.
+  if (watched == update_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent ||
+                             event->type() == QEvent::Resize))
+    placeUpdate();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AccountButton::placeUpdate() {
+  if (!update_) return;
+  double t = 0;
+  if (!update_->isHidden()) {
+    const QVariant appearance = update_->property("appearance");
+    t = appearance.isValid() ? std::clamp(appearance.toDouble(), 0.0, 1.0) : 1.0;
+  }
+  const QSize size = update_->sizeHint();
+  const int gap = capsule_->isHidden() ? 0 : 8;
+  const int room = static_cast<int>(std::lround((size.width() + gap) * t));
+  // The button stands at its place beside the capsule; the room opening under it moves the rest.
+  updateSlot_->setFixedSize(room, size.height());
+  update_->move(room - gap - size.width(), 0);
+  updateSlot_->setVisible(room > 0);
 }
 
 void AccountButton::setReviewQueueOpener(std::function<void()> open) { openReviewQueue_ = std::move(open); }
@@ -166,6 +207,7 @@ void AccountButton::sync() {
   const auto user = account_ ? account_->signedInUser() : std::nullopt;
   capsule_->setVisible(user.has_value());
   if (user) capsule_->setUser(*user);
+  placeUpdate();  // the gap goes with the capsule
 }
 
 QMenu* AccountButton::buildMenu(const AccountUser& user, QWidget* parent) {

@@ -69,8 +69,13 @@ class AccountButton : public QWidget {
  public:
   explicit AccountButton(AccountCenter& account, QWidget* parent = nullptr);
 
-  // The updater's button goes before the capsule; it hides itself while no update is offered.
+  // The updater's button goes before the capsule; it hides itself while no
+  // update is offered. When it has an "appearance" property (0 gone … 1 in
+  // place, with its notify signal) the room it takes opens and shuts with it,
+  // so the capsule's neighbours slide as it comes and goes.
   void setUpdateButton(QWidget* button);
+  // The room the update button takes now, its gap to the capsule included.
+  int updateRoom() const;
   // The review window's queue, for reviewers; without it the item is left out.
   void setReviewQueueOpener(std::function<void()> open);
 
@@ -79,11 +84,19 @@ class AccountButton : public QWidget {
   void showMenu();
   AccountCapsule* capsule() const { return capsule_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private slots:
+  void placeUpdate();
+
  private:
   void sync();
 
   QPointer<AccountCenter> account_;
   AccountCapsule* capsule_;
+  QWidget* updateSlot_ = nullptr;
+  QPointer<QWidget> update_;
   std::function<void()> openReviewQueue_;
 };
 

@@ -6,6 +6,7 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/look/TextRoll.h"
 #include "studio/look/TextLink.h"
 #include "studio/look/WindowDragRegion.h"
 #include "support/Localized.h"
@@ -306,7 +307,7 @@ void AccountGateView::rebuild() {
   const QString key = describeGate(gate) + QString::number(phase.index()) + account_->problem().value_or(QString()) +
                       (retry ? QStringLiteral("+") : QStringLiteral("-"));
   if (key == shownKey_) {
-    if (countdown_ && retry) countdown_->setText(localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*retry)));
+    if (countdown_ && retry) countdown_->roll(localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*retry)));
     return;
   }
   shownKey_ = key;
@@ -338,9 +339,15 @@ void AccountGateView::rebuild() {
           });
           contentLayout_->addWidget(retry, 0, Qt::AlignHCenter);
           if (auto n = account_->retryIn()) {
-            QLabel* line = addLabel(contentLayout_, localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*n)),
-                                    11.5, 0, 0.25, 10);
+            // The number rolls down in place as it counts, its digits in equal cells.
+            auto* line = new RollingLabel(RollDirection::down, content_);
+            line->setFont(gfx::uiFont(11.5));
+            line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+            colourLabel(line, white(0.25));
+            line->roll(localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*n)));
             line->setObjectName(QStringLiteral("countdown"));
+            contentLayout_->addSpacing(10);
+            contentLayout_->addWidget(line);
             countdown_ = line;
           }
         } else if constexpr (std::is_same_v<T, gate::Suspended>) {

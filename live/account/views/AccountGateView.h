@@ -20,6 +20,8 @@ class QTimer;
 
 namespace pellavo {
 
+class RollingLabel;
+
 // The brand mark that draws itself in, or writes and wipes in a loop.
 class MarkLoop : public QWidget {
   Q_OBJECT
@@ -114,7 +116,7 @@ class AccountGateView : public QWidget {
   QSpacerItem* aboveContent_ = nullptr;
   QSpacerItem* belowContent_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;
-  QPointer<QLabel> countdown_;
+  QPointer<RollingLabel> countdown_;
   std::function<GateUpdateAction()> updateAction_;
   QString shownKey_;
   bool shown_ = false;

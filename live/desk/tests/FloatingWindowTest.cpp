@@ -135,6 +135,55 @@ TEST_F(FloatingViewTest, StatusLineFollowsThePhase) {
   EXPECT_EQ(view->statusText(), "Bitiriliyor…");
 }
 
+// Keeps a picture for the eye when PELLAVO_SNAPSHOTS names a folder.
+void keepForEye(const QImage& image, const char* name) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
+  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
+  w.enable({Platform::youtube, Platform::kick});
+  view->resize(360, 400);
+  view->show();
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  DestinationChip* youtube = view->chip(Platform::youtube);
+  DestinationChip* kick = view->chip(Platform::kick);
+  ASSERT_TRUE(youtube && kick);
+  const QImage plain = youtube->grab().toImage();
+  view->pressChip(Platform::kick);
+  EXPECT_EQ(view->only(), Platform::kick) << "the filter itself changes at once";
+  EXPECT_DOUBLE_EQ(youtube->drawnOpacity(), 1.0) << "the chips turn from where they stood";
+  EXPECT_DOUBLE_EQ(kick->selectAmount(), 0.0);
+  auto* dim = youtube->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_dim"));
+  ASSERT_TRUE(dim);
+  dim->setCurrentTime(dim->duration() / 6);
+  keepForEye(view->grab().toImage(), "floating-filter-springing");
+  EXPECT_GT(youtube->drawnOpacity(), 0.45);
+  EXPECT_LT(youtube->drawnOpacity(), 1.0);
+  EXPECT_GE(test::settleMotions(view.get()), 2);
+  EXPECT_DOUBLE_EQ(youtube->drawnOpacity(), 0.45);
+  EXPECT_DOUBLE_EQ(kick->selectAmount(), 1.0);
+  view->pressChip(Platform::kick);
+  test::settleMotions(view.get());
+  EXPECT_EQ(youtube->grab().toImage(), plain) << "all shown again, it looks as before";
+
+  IconFace* sound = view->soundButton();
+  const QImage onAir = sound->grab().toImage();
+  AudioCenter::shared().toggleMasterMute();
+  EXPECT_EQ(sound->symbol(), QStringLiteral("mic.slash.fill"));
+  EXPECT_DOUBLE_EQ(sound->symbolSwap(), 0);
+  if (auto* swap = sound->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))) {
+    swap->setCurrentTime(swap->duration() / 10);
+    keepForEye(view->grab().toImage(), "floating-sound-swapping");
+  }
+  EXPECT_GE(test::settleMotions(sound), 1);
+  EXPECT_DOUBLE_EQ(sound->symbolSwap(), 1);
+  AudioCenter::shared().toggleMasterMute();
+  test::settleMotions(sound);
+  EXPECT_EQ(sound->grab().toImage(), onAir);
+}
+
 TEST_F(FloatingViewTest, ChipsMarksHelpAndFilter) {
   w.enable({Platform::youtube, Platform::twitch, Platform::kick, Platform::x});
   w.lc.setPhase(LivePhase::live());

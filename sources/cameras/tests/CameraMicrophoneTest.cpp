@@ -81,7 +81,7 @@ TEST(CameraFormat, TellsCaptureCardsFromWebcams) {
       {"HD60 S+ (HDMI-capture)", "uvcvideo", false, true},
       {"Video Grabber", "em28xx", false, true},
       {"HD Pro Webcam C920", "uvcvideo", false, false},
-      {"HDMI Camera", "uvcvideo", false, false},  // a camera word wins
+      {"HDMI Camera", "uvcvideo", false, true},  // only the exclusion words make a camera
       {"Integrated Camera: Integrated C", "uvcvideo", true, false},
       {"USB Video capture", "uvcvideo", true, false},  // built in is never a card
       {"Dummy video device (0x0000)", "v4l2 loopback", false, false},

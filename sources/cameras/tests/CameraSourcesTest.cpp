@@ -113,13 +113,14 @@ TEST(USBCameraSource, FallsBackAStageWhenNoPictureComes) {
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
+  backend.specs = {{3840, 2160, fourcc('M', 'J', 'P', 'G'), {{5, 30}}}, {1920, 1080, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}};
   backend.devices = {camera("a", "A")};
   auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
   source->start();
   auto s = source->snapshot();
   ASSERT_TRUE(s.open);
   EXPECT_EQ(s.stage, Stage::preferred);
-  EXPECT_EQ(s.format, 0);  // 1080p MJPEG
+  EXPECT_EQ(s.format, 0);  // 4K MJPEG; the safe one is 1080p
   EXPECT_TRUE(s.pickedAboveSafe);
   EXPECT_TRUE(s.probing);
 
@@ -140,9 +141,13 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
     FakeMediaClock clock;
     FrameStore store;
     FakeBackend backend;
-    if (!differ) backend.specs = {{1280, 720, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}};
+    backend.specs = {{1280, 720, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}};
+    // At 60 the card asks for 1080p60; the safe format is 1080p at 30.
+    if (differ)
+      backend.specs = {{1920, 1080, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}, {1920, 1080, fourcc('M', 'J', 'P', 'G'), {{60, 60}}}};
     backend.devices = {camera("card", "Capture")};
-    auto source = USBCameraSource::create("av:card", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
+    auto source = USBCameraSource::create("av:card", backend, [](const CaptureDeviceInfo&) { return true; }, &store,
+                                          [] { return 60; });
     source->start();
     deliver(clock, *source, backend, 3.5, false);
     const auto s = source->snapshot();

@@ -63,3 +63,34 @@ TEST(StillFrameProbe, DecidesOnTheFirstThreeSeconds) {
   for (int i = 0; i < 20 && !verdict; ++i) verdict = slow.feed(*still, 100.0 + i * 0.25);
   EXPECT_EQ(verdict, false);
 }
+
+// When the verdict comes, and on what: the window is 0.5 to 3.0 seconds after the first frame, both ends sampled.
+TEST(StillFrameProbe, VerdictTimesAndUnreadablePictures) {
+  struct Case {
+    const char* name;
+    PixelBufferRef picture;
+    int rate;
+    std::optional<bool> verdict;
+    double at;   // seconds after the first frame when it comes
+    int count;   // frames sampled by then
+  };
+  const Case cases[] = {
+      {"still at 30", filled(640, 360, 0xFF202040), 30, true, 3.0 + 1.0 / 30, 76},
+      {"still at 60", filled(640, 360, 0xFF202040), 60, true, 3.0 + 1.0 / 60, 151},
+      {"still at 5 is too few", filled(640, 360, 0xFF202040), 5, false, 3.2, 13},
+      {"not BGRA", PixelBuffer::make(640, 360, PixelFormat::nv12Video), 30, false, 0.5, 0},
+      {"16 by 16", filled(16, 16, 0xFF202040), 30, false, 0.5, 0},
+  };
+  for (const Case& c : cases) {
+    StillFrameProbe probe;
+    std::optional<bool> verdict;
+    double at = 0;
+    for (int n = 0; n < 4 * c.rate && !verdict; ++n) {
+      at = double(n) / c.rate;
+      verdict = probe.feed(*c.picture, 1000.0 + at);
+    }
+    EXPECT_EQ(verdict, c.verdict) << c.name;
+    EXPECT_NEAR(at, c.at, 1e-6) << c.name;
+    EXPECT_EQ(probe.count, c.count) << c.name;
+  }
+}

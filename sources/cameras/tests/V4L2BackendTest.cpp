@@ -28,5 +28,18 @@ TEST(V4L2Backend, ConvertsTheCommonWebcamFormats) {
   EXPECT_TRUE(V4L2Backend::converts(V4L2_PIX_FMT_YUYV));
   EXPECT_TRUE(V4L2Backend::converts(V4L2_PIX_FMT_NV12));
   EXPECT_FALSE(V4L2Backend::converts(V4L2_PIX_FMT_H264));
-  EXPECT_EQ(V4L2_PIX_FMT_MJPEG, CameraFormat::fourcc('M', 'J', 'P', 'G'));
+  // The device's codes are turned around where they are read, and back where a format is set.
+  EXPECT_EQ(CameraFormat::swapV4L2(V4L2_PIX_FMT_MJPEG), CameraFormat::fourcc('M', 'J', 'P', 'G'));
+  EXPECT_EQ(CameraFormat::fourCCText(CameraFormat::swapV4L2(V4L2_PIX_FMT_NV12)), "NV12");
+}
+
+// A node that is no camera refuses the format: false, and the device is left as it was.
+TEST(V4L2Backend, ApplyingAFormatToANodeThatRefusesItFails) {
+  QTemporaryDir root;
+  QFile f(root.filePath("video0"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const std::vector<CameraFormat::Spec> specs{{1280, 720, CameraFormat::fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}};
+  EXPECT_FALSE(CameraFormat::apply(f.handle(), "Cam", specs, 0, 30.0));
+  EXPECT_FALSE(CameraFormat::apply(f.handle(), "Cam", specs, 1, 30.0));  // no such format
+  EXPECT_FALSE(CameraFormat::apply(f.handle(), "Cam", specs, -1, std::nullopt));
 }

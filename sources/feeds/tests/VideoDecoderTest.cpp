@@ -19,7 +19,7 @@ QByteArray bytes(std::initializer_list<int> values) {
 // The access unit without the NAL units whose type is in `drop`.
 QByteArray without(const QByteArray& unit, FeedCodec codec, std::initializer_list<int> drop) {
   QByteArray out;
-  for (const QByteArray& nal : VideoDecoder::splitNALUnits(unit)) {
+  for (const QByteArray& nal : VideoDecoder::nalUnits(unit)) {
     const int b = static_cast<uint8_t>(nal[0]);
     const int type = codec == FeedCodec::h264 ? (b & 0x1F) : ((b >> 1) & 0x3F);
     if (std::find(drop.begin(), drop.end(), type) == drop.end()) out += bytes({0, 0, 0, 1}) + nal;
@@ -42,8 +42,9 @@ TEST(VideoDecoder, SplitsAnnexBIntoNalUnits) {
       {bytes({0, 0, 1, 0x41, 0, 0, 0, 0, 1, 0x41}), {bytes({0x41, 0}), bytes({0x41})}},  // one zero only
       {bytes({0, 0, 1, 0, 0, 1, 0x65}), {QByteArray(), bytes({0x65})}},      // adjacent start codes
       {bytes({0, 0, 1}), {}},                                               // nothing after the code
+      {bytes({0, 0, 1, 0x65, 0x88, 0, 0}), {bytes({0x65, 0x88, 0, 0})}},    // the last unit keeps its trailing zeros
   };
-  for (const Case& c : cases) EXPECT_EQ(VideoDecoder::splitNALUnits(c.input), c.units) << c.input.toHex().toStdString();
+  for (const Case& c : cases) EXPECT_EQ(VideoDecoder::nalUnits(c.input), c.units) << c.input.toHex().toStdString();
 }
 
 TEST(VideoDecoder, StartsOnCompleteParameterSetsAndRemakesTheSessionWhenTheyChange) {

@@ -56,6 +56,52 @@ TEST(Preview, UsesPlaceholdersAndTheQuadPlanWhenThereIsOne) {
   EXPECT_EQ(EngineFixture::pixel(*preview->buffer, 5, 5), (std::array<int, 4>{0, 0, 255, 255}));  // the plan, not the picture
 }
 
+QuadPlan solidPlan(std::array<float, 4> color, int width, int height) {
+  Quad q;
+  q.source = Quad::Solid{color};
+  q.clip = RectF(0, 0, width, height);
+  return QuadPlan{{q}};
+}
+
+// On the CPU backend the preview and the thumbnail of a tick are drawn in the
+// program's pass of row bands: each scene is still rendered once a tick, each
+// picture lands where it did, a static preview is re-stamped rather than
+// drawn again, and a thumbnail without a plan takes the picture path (from
+// that same render).
+TEST(Preview, TheProgramsPassDrawsThePreviewAndTheThumbnailWithIt) {
+  EngineFixture f;
+  CompositorState s;
+  s.program = sceneNamed("program");
+  s.preview = sceneNamed("preview");
+  s.thumbnails = {sceneNamed("a"), sceneNamed("b")};
+  f.renderer->scripts[s.program->id].plan = solidPlan({0, 1, 0, 1}, 1920, 1080);
+  f.renderer->scripts[s.preview->id].plan = solidPlan({1, 0, 0, 1}, 1920, 1080);
+  f.renderer->scripts[s.preview->id].staticKey = "still";
+  f.renderer->scripts[s.thumbnails[0].id].plan = solidPlan({0, 0, 1, 1}, 384, 216);
+  f.renderer->scripts[s.thumbnails[1].id].color = PictureColor{1, 1, 1, 1};  // no plan
+  f.engine->setState(s);
+  f.step();
+  const auto program = f.store.latest(sourceid::program);
+  const auto preview = f.store.latest(sourceid::preview);
+  const auto a = f.store.latest(sourceid::scene(s.thumbnails[0].id));
+  ASSERT_TRUE(program && preview && a);
+  EXPECT_EQ(EngineFixture::pixel(*program->buffer, 7, 9), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(EngineFixture::pixel(*preview->buffer, 1919, 1079), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(EngineFixture::pixel(*a->buffer, 383, 0), (std::array<int, 4>{255, 0, 0, 255}));
+  for (const QUuid& id : {s.program->id, s.preview->id, s.thumbnails[0].id}) EXPECT_EQ(f.renderer->callsFor(id), 1);
+  EXPECT_EQ(f.renderer->callsFor(s.thumbnails[1].id), 0);
+
+  f.step();
+  const auto b = f.store.latest(sourceid::scene(s.thumbnails[1].id));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(EngineFixture::pixel(*b->buffer, 0, 215), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(f.renderer->callsFor(s.thumbnails[1].id), 1);
+  f.step(3);
+  EXPECT_EQ(f.store.latest(sourceid::preview)->buffer, preview->buffer);
+  EXPECT_GT(f.store.latest(sourceid::preview)->time, preview->time);
+  EXPECT_EQ(f.renderer->callsFor(s.preview->id), 5);
+}
+
 TEST(Editor, TheProgramSceneReusesTheVirtualCameraOnlyAfterTheTake) {
   EngineFixture f;
   CompositorState s;

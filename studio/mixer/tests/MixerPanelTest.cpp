@@ -4,6 +4,9 @@
 // audio threads.
 
 #include "studio/look/MeterClock.h"
+#include "studio/look/PressButton.h"
+#include "studio/look/StudioMotion.h"
+#include "test/support/SettleMotions.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AppExclusionList.h"
 #include "studio/mixer/AudioCenterView.h"
@@ -24,6 +27,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QTest>
 
 #include <pthread.h>
@@ -161,6 +165,45 @@ TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad)
   QTest::mouseClick(view.master()->mutePad(), Qt::LeftButton);
   EXPECT_FALSE(ac().masterMuted());
   EXPECT_FALSE(view.master()->mutePad()->isOn());
+}
+
+// Keeps a picture for the eye when PELLAVO_SNAPSHOTS names a folder.
+void keepForEye(const QImage& image, const char* name) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
+  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+TEST_F(MixerPulse, ThePillTurnsRedOnTheSpringAndRestsAsABuiltOne) {
+  ASSERT_FALSE(ac().masterMuted());
+  AudioCenterView view(ac(), timers_, apps_);
+  QWidget* header = view.headerTrailing();
+  header->show();
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  PressButton* pill = view.mutePill();
+  const auto look = [&] { return pill->grab().toImage(); };
+  const QImage onAir = look();
+  ac().toggleMasterMute();
+  auto* turn = pill->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_muted"));
+  ASSERT_TRUE(turn);
+  ASSERT_TRUE(pill->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))) << "the symbol swaps";
+  turn->setCurrentTime(turn->duration() / 8);
+  pill->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))->setCurrentTime(turn->duration() / 8);
+  keepForEye(look(), "mixer-pill-turning");
+  const QColor between = look().pixelColor(pill->width() - 6, pill->height() / 2);
+  EXPECT_GT(test::settleMotions(pill), 0);
+  const QImage muted = look();
+  const QColor red = muted.pixelColor(pill->width() - 6, pill->height() / 2);
+  EXPECT_NE(between, red);
+  EXPECT_NE(between, onAir.pixelColor(pill->width() - 6, pill->height() / 2));
+  {
+    AudioCenterView built(ac(), timers_, apps_);
+    built.headerTrailing()->show();
+    EXPECT_EQ(built.mutePill()->grab().toImage(), muted);
+  }
+  ac().toggleMasterMute();
+  test::settleMotions(pill);
+  EXPECT_EQ(look(), onAir);
 }
 
 TEST_F(MixerPulse, ExclusionListOrderEditsAndReopenWhileRunning) {

@@ -221,6 +221,67 @@ TEST_F(MixerPulse, OpeningAndClosingSpringsTheDimmingToWhereInstantStands) {
   test::settleMotions(&strip);
 }
 
+// Keeps a picture for the eye when PELLAVO_SNAPSHOTS names a folder.
+void keepForEye(const QImage& image, const char* name) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
+  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands) {
+  AudioChannel* ch = addSource(QStringLiteral("av:strip-keys"));
+  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  strip.resize(strip.sizeHint().width(), 700);
+  strip.show();
+  StudioMotion::setInstant(false);
+  if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
+  const QImage off = strip.clearVoice()->grab().toImage();
+
+  strip.pressClearVoice();
+  EXPECT_TRUE(strip.isClearVoice()) << "the settings change at once";
+  EXPECT_DOUBLE_EQ(strip.clearAmount(), 0) << "the key turns from where it stood";
+  auto* turn = strip.findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_clear"), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(turn);
+  turn->setCurrentTime(turn->duration() / 8);
+  const QImage between = strip.clearVoice()->grab().toImage();
+  keepForEye(between, "mixer-clear-turning");
+  EXPECT_NE(between, off);
+  test::settleMotions(&strip);
+  EXPECT_DOUBLE_EQ(strip.clearAmount(), 1);
+  {
+    // At rest it looks as the key of a strip built with clear voice on.
+    ChannelStrip built(ac(), *ch, timers_, apps_);
+    built.resize(strip.size());
+    built.show();
+    EXPECT_DOUBLE_EQ(built.clearAmount(), 1);
+    EXPECT_EQ(strip.clearVoice()->grab().toImage(), built.clearVoice()->grab().toImage());
+  }
+  strip.pressClearVoice();
+  test::settleMotions(&strip);
+  EXPECT_EQ(strip.clearVoice()->grab().toImage(), off);
+
+  // A preset springs the knob; the commit that follows leaves it on its way.
+  Knob* knob = strip.delayKnob();
+  const double from = knob->drawn();
+  strip.chooseDelayPreset(200);
+  EXPECT_FLOAT_EQ(ch->settings().delayMs, 200);
+  EXPECT_DOUBLE_EQ(knob->value(), 0.4);
+  EXPECT_DOUBLE_EQ(knob->drawn(), from);
+  if (auto* glide = knob->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_knob"))) {
+    glide->setCurrentTime(glide->duration() / 8);
+    keepForEye(strip.grab().toImage(), "mixer-strip-preset-gliding");
+  }
+  EXPECT_GE(test::settleMotions(knob), 1);
+  EXPECT_DOUBLE_EQ(knob->drawn(), 0.4);
+  // A value set from outside while it glides stops it there.
+  strip.chooseDelayPreset(0);
+  ChannelSettings s = ch->settings();
+  s.delayMs = 120;
+  ch->setSettings(s);
+  EXPECT_DOUBLE_EQ(knob->drawn(), 0.24);
+  EXPECT_EQ(test::settleMotions(knob), 0);
+  EXPECT_DOUBLE_EQ(knob->drawn(), 0.24);
+}
+
 TEST_F(MixerPulse, ListenHelpFollowsTheHeadphonesAndTheInputMenuItsRules) {
   AudioChannel* one = addSource(QStringLiteral("av:strip-one"), 1);
   AudioChannel* two = addSource(QStringLiteral("av:strip-two"), 2);

@@ -12,7 +12,7 @@ namespace pellavo {
 enum class DataFormat {
   plain,        // ""
   integer,      // "tam"
-  twoDecimals,  // "2"
+  two,          // "2"
   compact,      // "kisa": 12,5 B
   percent,      // "yuzde"
   upper,        // "buyuk"

@@ -9,12 +9,17 @@
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/livedata/LiveSnapshot.h"
+#include "studio/livedata/testing/DataStandIn.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -109,6 +114,41 @@ TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
   for (int i = 0; i < 3; ++i) live->pushVideo(PixelBuffer::make(1280, 720, PixelFormat::bgra), MediaClock::now() + i / 30.0);
   EXPECT_TRUE(waitUntil([&] { return live->encodedFrames() > before; }, 10));
   live->close();
+}
+
+// A JSON source answering while a take records: the take's log holds a data
+// line with the source's values.
+TEST_F(RecordCenterTest, TakeLogsTheLiveValuesOfAnsweringSources) {
+  testing::DataStandIn server;
+  server.reply("/skor", {200, R"({"ev": 2, "takim": "Kartal"})"});
+  DataSources store(dir.filePath(QStringLiteral("datasources.json")));
+  store.init();
+  store.add(DataSource{QUuid::createUuid(), QStringLiteral("mac"), server.url("/skor"), 5});
+  ASSERT_TRUE(waitUntil([] { return liveValue(QStringLiteral("mac.takim")).has_value(); }));
+
+  std::shared_ptr<Take> recorded;
+  n.attachTake = [&recorded](const std::shared_ptr<Take>& take) {
+    recorded = take;
+    return std::function<void()>([] {});
+  };
+  RecordCenter center(n);
+  center.startRecording();
+  ASSERT_TRUE(recorded);
+  recorded->handleProgramFrame(TakeProgramFrame{});
+  const QString folder = *center.folder();
+  center.stop();
+  waitSaved(center);
+  QFile log(folder + QStringLiteral("/log.jsonl"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  bool found = false;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o.value(QLatin1String("k")).toString() != QLatin1String("data")) continue;
+    const QJsonObject data = o.value(QLatin1String("data")).toObject();
+    found = data.value(QLatin1String("mac.ev")) == QJsonValue(2.0) &&
+            data.value(QLatin1String("mac.takim")) == QJsonValue(QStringLiteral("Kartal"));
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(RecordCenterTest, StartForLive) {

@@ -6,7 +6,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/MeterClock.h"
 #include "studio/look/Palette.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/ChatColumn.h"
 #include "studio/sidepanel/ChatSection.h"

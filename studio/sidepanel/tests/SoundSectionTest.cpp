@@ -6,7 +6,7 @@
 #include "platform/MediaClock.h"
 #include "studio/look/MeterLabel.h"
 #include "studio/look/SwitchRow.h"
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/SimpleMicCard.h"
 #include "studio/sidepanel/SimpleSoundPopover.h"

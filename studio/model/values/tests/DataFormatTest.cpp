@@ -7,7 +7,7 @@ using namespace pellavo;
 TEST(DataFormat, RawValuesParseAndUnknownTextIsNone) {
   struct Case { const char* text; DataFormat format; };
   const Case cases[] = {{"", DataFormat::plain},           {"tam", DataFormat::integer},
-                        {"2", DataFormat::twoDecimals},    {"kisa", DataFormat::compact},
+                        {"2", DataFormat::two},            {"kisa", DataFormat::compact},
                         {"yuzde", DataFormat::percent},    {"buyuk", DataFormat::upper},
                         {"kucuk", DataFormat::lower},      {"tarih", DataFormat::date},
                         {"tarihsaat", DataFormat::dateTime}, {"once", DataFormat::relative}};

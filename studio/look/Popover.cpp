@@ -1,4 +1,4 @@
-#include "studio/mixer/MixerPopover.h"
+#include "studio/look/Popover.h"
 
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
@@ -31,21 +31,22 @@ class PopoverPanel : public QWidget {
 
 }  // namespace
 
-MixerPopover::MixerPopover(QWidget* host) : QWidget(host) {
+Popover::Popover(QWidget* host) : QWidget(host) {
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
   host->installEventFilter(this);
 }
 
-MixerPopover* MixerPopover::open(QWidget* anchor, QWidget* content, Side side, std::function<void()> closed) {
+Popover* Popover::open(QWidget* anchor, QWidget* content, Side side, std::function<void()> closed) {
   QWidget* host = anchor->window();
-  auto* overlay = new MixerPopover(host);
+  auto* overlay = new Popover(host);
   overlay->anchor_ = anchor;
   overlay->side_ = side;
   overlay->closed_ = std::move(closed);
   overlay->panel_ = new PopoverPanel(overlay);
   overlay->content_ = content;
   content->setParent(overlay->panel_);
+  content->installEventFilter(overlay);
   content->move(0, 0);
   content->show();
   overlay->setGeometry(host->rect());
@@ -56,7 +57,7 @@ MixerPopover* MixerPopover::open(QWidget* anchor, QWidget* content, Side side, s
   return overlay;
 }
 
-void MixerPopover::place() {
+void Popover::place() {
   const QSize size = content_->sizeHint().expandedTo(content_->minimumSizeHint());
   int h = size.height();
   if (content_->hasHeightForWidth()) h = content_->heightForWidth(size.width());
@@ -71,6 +72,8 @@ void MixerPopover::place() {
     case Side::above: at = {a.center().x() - panel_->width() / 2, a.top() - panel_->height() - 8}; break;
   }
   // Without room on its side the panel goes to the other one rather than over its anchor.
+  if (side_ == Side::leading && at.x() < 6 && a.right() + 8 + panel_->width() <= width() - 6)
+    at.setX(a.right() + 8);
   if (side_ == Side::below && at.y() + panel_->height() > height() - 6 && a.top() - panel_->height() - 8 >= 6)
     at.setY(a.top() - panel_->height() - 8);
   if (side_ == Side::above && at.y() < 6 && a.bottom() + 8 + panel_->height() <= height() - 6)
@@ -80,7 +83,7 @@ void MixerPopover::place() {
   panel_->move(at);
 }
 
-void MixerPopover::dismiss() {
+void Popover::dismiss() {
   if (!isVisible() && !closed_) return;
   hide();
   auto closed = std::move(closed_);
@@ -89,18 +92,19 @@ void MixerPopover::dismiss() {
   if (closed) closed();
 }
 
-void MixerPopover::mousePressEvent(QMouseEvent*) { dismiss(); }  // the panel takes presses inside itself
+void Popover::mousePressEvent(QMouseEvent*) { dismiss(); }  // the panel takes presses inside itself
 
-void MixerPopover::keyPressEvent(QKeyEvent* e) {
+void Popover::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) dismiss();
   else QWidget::keyPressEvent(e);
 }
 
-bool MixerPopover::eventFilter(QObject* watched, QEvent* event) {
+bool Popover::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
     place();
   }
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) place();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// A popover as an in-window overlay: a see-through layer over the whole window
-// holds a raised panel beside its anchor; a press outside the panel or Escape
-// closes it. The overlay owns the content.
+// The studio's popover, an in-window overlay: a see-through layer over the
+// whole window holds a raised panel beside its anchor; a press outside the
+// panel or Escape closes it. Being part of the window, it behaves alike on
+// every platform and window snapshots include it. The overlay owns the
+// content and follows its size.
 
 #include <QPointer>
 #include <QWidget>
@@ -10,13 +12,13 @@
 
 namespace pellavo {
 
-class MixerPopover : public QWidget {
+class Popover : public QWidget {
   Q_OBJECT
  public:
   enum class Side { leading, below, above };
 
   // Opens `content` beside `anchor`; `closed` runs once when it goes.
-  static MixerPopover* open(QWidget* anchor, QWidget* content, Side side, std::function<void()> closed = {});
+  static Popover* open(QWidget* anchor, QWidget* content, Side side, std::function<void()> closed = {});
   void dismiss();
   QWidget* panel() const { return panel_; }
   QWidget* content() const { return content_; }
@@ -27,7 +29,7 @@ class MixerPopover : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  MixerPopover(QWidget* host);
+  Popover(QWidget* host);
   void place();
 
   QPointer<QWidget> anchor_;

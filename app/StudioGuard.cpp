@@ -1,0 +1,95 @@
+#include "app/StudioGuard.h"
+
+#include "app/settings/SettingsNeighbours.h"
+#include "app/shell/PellavoApp.h"
+#include "app/shell/Neighbours.h"
+#include "live/account/Platform.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "support/Defaults.h"
+
+#include <mutex>
+
+namespace pellavo {
+
+namespace {
+
+// The menu's blur-all command flips `all` here and asks for a rescan, which
+// hands the new value to the guard.
+class StudioBlurAll final : public SecretGuardModel {
+ public:
+  void rescanAll() override {
+    bool want = false;
+    {
+      std::lock_guard hold(lock);
+      want = all;
+    }
+    SecretGuard& guard = SecretGuard::shared();
+    std::call_once(connected_, [this, &guard] {
+      // Keeps the menu's value true when the guard's blur-all changes elsewhere.
+      connect(&guard, &SecretGuard::changed, this, [this, &guard] {
+        bool now = false;
+        {
+          std::lock_guard hold(guard.lock);
+          now = guard.all;
+        }
+        std::lock_guard hold(lock);
+        all = now;
+      });
+    });
+    guard.setBlurAll(want);
+  }
+
+ private:
+  std::once_flag connected_;
+};
+
+class StudioGuardLink final : public SecretGuardLink {
+ public:
+  StudioGuardLink() : SecretGuardLink(Defaults::shared()) {}
+  bool available() const override { return true; }
+  bool on() const override {
+    SecretGuard& g = guard();
+    std::lock_guard hold(g.lock);
+    return g.on;
+  }
+  bool hard() const override {
+    SecretGuard& g = guard();
+    std::lock_guard hold(g.lock);
+    return g.hard;
+  }
+  QStringList words() const override {
+    SecretGuard& g = guard();
+    std::lock_guard hold(g.lock);
+    return g.list;
+  }
+  void setEnabled(bool value) override { guard().setEnabled(value); }
+  void setStrict(bool value) override { guard().setStrict(value); }
+  void setWords(const QStringList& words) override { guard().setWords(words); }
+
+ private:
+  SecretGuard& guard() const {
+    SecretGuard& g = SecretGuard::shared();
+    std::call_once(connected_, [this, &g] {
+      auto* self = const_cast<StudioGuardLink*>(this);
+      connect(&g, &SecretGuard::changed, self, &SecretGuardLink::changed);
+    });
+    return g;
+  }
+  mutable std::once_flag connected_;
+};
+
+}  // namespace
+
+void installSecretGuard(AppParts& parts) {
+  QStringList accounts;
+  for (Platform p : kAllPlatforms)
+    for (const char* item : {"streamKey", "clientSecret", "appBearer"})
+      accounts << toString(p) + QLatin1Char('.') + QLatin1String(item);
+  // The window list comes with screen capture; until then the stand-in knows no windows.
+  SecretGuard::configureShared(accounts, nullptr);
+  static StudioBlurAll blurAll;
+  parts.neighbours.secretGuard = &blurAll;
+  settingsNeighbours().secretGuard = std::make_shared<StudioGuardLink>();
+}
+
+}  // namespace pellavo

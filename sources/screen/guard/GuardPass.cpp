@@ -1,0 +1,277 @@
+// The guard's pass over one frame: changed bands, recognition, detection,
+// masks (new and kept), password-manager windows, drawing and the log line.
+
+#include "sources/screen/guard/SecretGuard.h"
+
+#include "platform/MediaClock.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+#include "studio/frames/SharedCI.h"
+#include "support/LogLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pellavo {
+
+namespace {
+
+bool overlaps(const RectF& a, const RectF& b) {
+  return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// The frame around `area`, `pad` pixels on every side, with the frame's edge
+// pixels repeated where the area reaches past the frame: the filters of a
+// mask near the edge then see picture, not a transparent border.
+Picture clampedAround(const PixelBufferRef& frame, const RectF& area, double pad) {
+  const int W = frame->width();
+  const int H = frame->height();
+  const RectF want = RectF::fromEdges(area.minX() - pad, area.minY() - pad, area.maxX() + pad, area.maxY() + pad)
+                         .intersected(RectF::fromEdges(-pad, -pad, W + pad, H + pad))
+                         .integral();
+  const int x0 = static_cast<int>(want.minX());
+  const int y0 = static_cast<int>(want.minY());
+  const int bw = static_cast<int>(want.width());
+  const int bh = static_cast<int>(want.height());
+  PixelBufferRef copy = PixelBuffer::make(bw, bh, PixelFormat::bgra);
+  if (!copy) return Picture();
+  const int inLeft = std::clamp(-x0, 0, bw);
+  const int inRight = std::clamp(W - x0, 0, bw);
+  for (int r = 0; r < bh; ++r) {
+    // Buffer row r shows plane row y0 + bh − 1 − r, which is frame memory row H − 1 − that.
+    const int source = std::clamp(H - y0 - bh + r, 0, H - 1);
+    const uint8_t* in = frame->row(source);
+    uint8_t* out = copy->row(r);
+    if (inRight > inLeft)
+      std::memcpy(out + static_cast<ptrdiff_t>(inLeft) * 4, in + static_cast<ptrdiff_t>(x0 + inLeft) * 4,
+                  static_cast<size_t>(inRight - inLeft) * 4);
+    for (int c = 0; c < inLeft; ++c) std::memcpy(out + c * 4, in, 4);
+    for (int c = std::max(inRight, 0); c < bw; ++c) std::memcpy(out + c * 4, in + static_cast<ptrdiff_t>(W - 1) * 4, 4);
+  }
+  copy->setOpaque(frame->isOpaque());
+  return Picture::fromBuffer(copy).translated(x0, y0);
+}
+
+// One hidden area: blocks of `cell` from the area's corner, blurred, darkened
+// with a slight blue cast, inside a rounded rectangle. Each area is made from
+// the unmasked frame, and later areas are drawn over earlier ones.
+Picture drawMask(const PixelBufferRef& frame, const Picture& accumulated, const RectF& rect, double cell,
+                 double radius) {
+  if (rect.width() < 2 || rect.height() < 2) return accumulated;
+  const double sigma = 0.9 * cell;
+  const Picture around = clampedAround(frame, rect, 3 * sigma + 2 * cell);
+  PictureColorMatrix darker;
+  darker.m = {{{0.82, 0, 0, 0}, {0, 0.82, 0, 0}, {0, 0, 0.82, 0}, {0, 0, 0, 1}}};
+  darker.bias = {0.06, 0.06, 0.07, 0};
+  const Picture blocks = around.pixellated({rect.minX(), rect.minY()}, cell)
+                             .gaussianBlurred(sigma)
+                             .colorMatrix(darker)
+                             .cropped(rect);
+  const Picture mask = Picture::roundedRectangle(rect, radius, PictureColor::white());
+  if (mask.isEmpty()) return accumulated;
+  return blocks.blendedWithMask(mask, accumulated);
+}
+
+}  // namespace
+
+std::vector<SecretScanner::Line> SecretGuard::recognizeBand(const PixelBufferRef& frame,
+                                                            std::optional<RectF> region) {
+  return services_.recognize ? services_.recognize(frame, region) : std::vector<SecretScanner::Line>{};
+}
+
+PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vector<GuardMask>& masks,
+                                   const std::vector<RectF>& windows, Source& source) {
+  const int W = frame->width();
+  const int H = frame->height();
+  std::shared_ptr<PixelBufferPool> pool;
+  {
+    std::lock_guard hold(lock);
+    if (!source.pool || source.pool->width() != W || source.pool->height() != H)
+      source.pool = PixelBufferPool::create(W, H, PixelFormat::bgra);
+    pool = source.pool;
+  }
+  PixelBufferRef out = pool ? pool->make() : nullptr;
+  if (!out) return nullptr;
+  // The frame is copied as it is and only the hidden areas are drawn, each
+  // over what the areas before it left: drawing the whole picture through
+  // the filters cost several times more on a large screen.
+  const size_t rowBytes = static_cast<size_t>(W) * 4;
+  for (int y = 0; y < H; ++y) std::memcpy(out->row(y), frame->row(y), rowBytes);
+  out->setOpaque(frame->isOpaque());
+  const std::shared_ptr<PictureRenderer> renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+  auto paint = [&](const RectF& rect, double cell, double radius) {
+    const RectF area = rect.integral().intersected(RectF(0, 0, W, H));
+    if (rect.width() < 2 || rect.height() < 2 || area.isEmpty()) return true;
+    const Picture picture = drawMask(frame, Picture::fromBuffer(out), rect, cell, radius);
+    const PixelBufferRef patch = renderer->renderBuffer(picture, area);
+    if (!patch) return false;
+    const int x0 = static_cast<int>(area.minX());
+    const int top = H - static_cast<int>(area.maxY());
+    const size_t bytes = static_cast<size_t>(patch->width()) * 4;
+    for (int r = 0; r < patch->height(); ++r)
+      std::memcpy(out->row(top + r) + static_cast<ptrdiff_t>(x0) * 4, patch->row(r), bytes);
+    return true;
+  };
+  for (const RectF& w : windows)
+    if (!paint(w, windowCell(w), 0)) return nullptr;
+  for (const GuardMask& m : masks)
+    if (!paint(m.rect, maskCell(m.rect), maskRadius(m.rect))) return nullptr;
+  return out;
+}
+
+PixelBufferRef SecretGuard::blurAllPicture(Source& source, const PixelBufferRef& frame) {
+  {
+    std::lock_guard hold(lock);
+    source.hashes.clear();  // the next analysing pass reads the whole picture again
+  }
+  return render(frame, {}, {RectF(0, 0, frame->width(), frame->height())}, source);
+}
+
+PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame, bool log) {
+  if (!frame) return nullptr;
+  const double t0 = MediaClock::now();
+  const int W = frame->width();
+  const int H = frame->height();
+  int64_t g = 0;
+  bool isWarm = false, strict = false, blurAll = false;
+  QStringList knownValues;
+  {
+    std::lock_guard hold(lock);
+    g = generation;
+    isWarm = warm;
+    strict = hard;
+    knownValues = known;
+    blurAll = all;
+  }
+  if (blurAll || (log && !isWarm)) {
+    if (log && !isWarm) warmUp();
+    return blurAllPicture(source, frame);
+  }
+  // Never an unread frame on air: without a recogniser everything is blurred.
+  if (!services_.recognizerAvailable()) {
+    if (log && !noRecognizerLogged_) {
+      noRecognizerLogged_ = true;
+      logLine("[koruma] metin tanıma yok");
+    }
+    return blurAllPicture(source, frame);
+  }
+
+  // Change detection over the 64-pixel tile grid.
+  const int C = (W + 63) / 64;
+  const int R = (H + 63) / 64;
+  const std::vector<uint64_t> hashes = tileHashes(frame, C, R);
+  std::vector<bool> dirty(static_cast<size_t>(R), false);
+  {
+    std::lock_guard hold(lock);
+    if (W == source.width && H == source.height && source.hashes.size() == hashes.size() &&
+        source.generation == g) {
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+          const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
+          if (hashes[i] != source.hashes[i]) dirty[static_cast<size_t>(r)] = true;
+        }
+    } else {
+      std::fill(dirty.begin(), dirty.end(), true);
+      source.lines.clear();
+    }
+    source.width = W;
+    source.height = H;
+    source.hashes = hashes;
+    source.generation = g;
+  }
+
+  // Recognition of the changed bands, each read with a tile row of margin.
+  for (const auto& [P, Q] : changedBands(dirty)) {
+    const double top = P * 64.0 / H;
+    const double bottom = std::min((Q + 1) * 64.0 / H, 1.0);
+    const RectF band(0, 1 - bottom, 1, bottom - top);
+    const bool whole = P == 0 && Q == R - 1;
+    std::optional<RectF> region;
+    if (!whole) {
+      const double m = 64.0 / H;
+      region = RectF::fromEdges(0, band.minY() - m, 1, band.maxY() + m).intersected(RectF(0, 0, 1, 1));
+    }
+    std::vector<SecretScanner::Line> found = recognizeBand(frame, region);
+    std::lock_guard hold(lock);
+    std::erase_if(source.lines, [&](const SecretScanner::Line& l) { return overlaps(l.box, band); });
+    for (SecretScanner::Line& l : found)
+      if (whole || overlaps(l.box, band)) source.lines.push_back(std::move(l));
+  }
+
+  // Detection over every line believed to be on screen.
+  std::vector<SecretScanner::Line> lines;
+  {
+    std::lock_guard hold(lock);
+    lines = source.lines;
+  }
+  std::vector<GuardMask> masks;
+  for (const SecretScanner::Hit& hit : detectSecrets(lines, strict, knownValues)) {
+    RectF r(hit.box.minX() * W, hit.box.minY() * H, hit.box.width() * W, hit.box.height() * H);
+    if (hit.openLeft || hit.openRight) r = extendOpenEdges(frame, hit.openLeft, hit.openRight, r, hit.cell * W);
+    masks.push_back({paddedMask(r, W, H), hit.kind, 0});
+  }
+  // Earlier masks stay while the pixels under them stay.
+  std::vector<GuardMask> earlier;
+  {
+    std::lock_guard hold(lock);
+    earlier = source.masks;
+  }
+  for (const GuardMask& m : earlier) {
+    const bool covered = std::any_of(masks.begin(), masks.end(), [&](const GuardMask& n) { return overlaps(n.rect, m.rect); });
+    if (!covered && regionSignature(frame, m.rect) == m.signature) masks.push_back(m);
+  }
+  for (GuardMask& m : masks) m.signature = regionSignature(frame, m.rect);
+
+  // Password-manager windows, looked for at most twice a second.
+  bool lookForWindows = false;
+  GuardContext context;
+  QSet<QString> managerClasses;
+  {
+    std::lock_guard hold(lock);
+    if (t0 - source.windowsAt > 0.5) {
+      source.windowsAt = t0;
+      lookForWindows = true;
+      context = source.context;
+      managerClasses = managers;
+    }
+  }
+  if (lookForWindows) {
+    std::vector<RectF> found = passwordManagerWindows(*services_.windows, context, W, H, managerClasses);
+    std::lock_guard hold(lock);
+    source.windows = std::move(found);
+  }
+  std::vector<RectF> windows;
+  {
+    std::lock_guard hold(lock);
+    windows = source.windows;
+  }
+
+  PixelBufferRef output = frame;
+  bool failed = false;
+  if (!masks.empty() || !windows.empty()) {
+    output = render(frame, masks, windows, source);
+    failed = !output;
+  }
+  const double ms = (MediaClock::now() - t0) * 1000;
+  if (log) {
+    const int64_t n = static_cast<int64_t>(masks.size() + windows.size());
+    bool write = false;
+    {
+      std::lock_guard hold(lock);
+      if (n != source.logged) {
+        source.logged = n;
+        write = true;
+      }
+    }
+    if (write) logLine(guardLogLine(masks, static_cast<int>(windows.size()), ms, W, H));
+  }
+  {
+    std::lock_guard hold(lock);
+    source.masks = std::move(masks);
+    source.ms = ms;
+  }
+  return failed ? nullptr : output;
+}
+
+}  // namespace pellavo

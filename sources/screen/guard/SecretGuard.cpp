@@ -1,0 +1,271 @@
+// The guard's settings, known values, warm-up, per-source state and scheduling.
+
+#include "sources/screen/guard/SecretGuard.h"
+
+#include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
+#include "platform/keychain/Keychain.h"
+#include "sources/screen/scanner/ScannerText.h"
+#include "studio/frames/FrameStore.h"
+#include "support/Defaults.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pellavo {
+
+namespace {
+
+const QString kEnabled = QStringLiteral("secretGuard.enabled");
+const QString kStrict = QStringLiteral("secretGuard.strict");
+const QString kWords = QStringLiteral("secretGuard.words");
+const QString kManagers = QStringLiteral("secretGuard.managers");
+
+struct SharedSetup {
+  QStringList accounts;
+  std::shared_ptr<WindowList> windows;
+};
+SharedSetup& sharedSetup() {
+  static SharedSetup setup;
+  return setup;
+}
+
+}  // namespace
+
+SecretGuard::Source::Source() = default;
+SecretGuard::Source::~Source() = default;
+
+void SecretGuard::configureShared(QStringList secretAccounts, std::shared_ptr<WindowList> windows) {
+  sharedSetup() = {std::move(secretAccounts), std::move(windows)};
+}
+
+SecretGuard& SecretGuard::shared() {
+  // Never destroyed: source queues may still run while the process exits.
+  static SecretGuard* guard = [] {
+    Services s;
+    s.defaults = &Defaults::shared();
+    s.store = &FrameStore::shared();
+    s.keychain = [](const QString& account) { return keychainRead(account); };
+    s.recognize = [](const PixelBufferRef& frame, std::optional<RectF> region) {
+      return SecretScanner::recognize(frame, region, true);
+    };
+    s.recognizerAvailable = [] { return SecretScanner::recognizerAvailable(); };
+    s.windows = sharedSetup().windows;
+    s.secretAccounts = sharedSetup().accounts;
+    return new SecretGuard(std::move(s));
+  }();
+  return *guard;
+}
+
+SecretGuard::SecretGuard(Services services) : services_(std::move(services)) {
+  if (!services_.windows) services_.windows = std::make_shared<WindowList>();
+  if (!services_.recognizerAvailable) services_.recognizerAvailable = [] { return true; };
+  Defaults& d = *services_.defaults;
+  on = d.boolean(kEnabled).value_or(true);
+  hard = d.boolean(kStrict).value_or(true);
+  list = d.stringList(kWords).value_or(QStringList{});
+  managers = passwordManagerClasses();
+  if (std::optional<QStringList> stored = d.stringList(kManagers)) {
+    managers.clear();
+    for (const QString& name : *stored)
+      if (!name.trimmed().isEmpty()) managers.insert(name.trimmed().toLower());
+  }
+  refreshKnown();
+}
+
+SecretGuard::~SecretGuard() {
+  warmQueue_.reset();
+  std::vector<std::unique_ptr<SerialQueue>> queues;
+  {
+    std::lock_guard hold(lock);
+    for (auto& [id, source] : sources) queues.push_back(std::move(source->queue));
+  }
+  queues.clear();
+}
+
+SecretGuard::Source& SecretGuard::sourceFor(const QString& id) {
+  std::unique_ptr<Source>& slot = sources[id];
+  if (!slot) slot = std::make_unique<Source>();
+  return *slot;
+}
+
+void SecretGuard::removeSource(const QString& id) { sources.erase(id); }
+
+void SecretGuard::attach(const QString& id, const GuardContext& context) {
+  {
+    std::lock_guard hold(lock);
+    sourceFor(id).context = context;
+  }
+  warmUp();
+}
+
+void SecretGuard::setEnabled(bool value) {
+  {
+    std::lock_guard hold(lock);
+    on = value;
+    ++generation;
+  }
+  (void)services_.defaults->set(kEnabled, value);
+  if (value) warmUp();
+  rescanAll();
+}
+
+void SecretGuard::setStrict(bool value) {
+  {
+    std::lock_guard hold(lock);
+    hard = value;
+    ++generation;
+  }
+  (void)services_.defaults->set(kStrict, value);
+  rescanAll();
+}
+
+void SecretGuard::setWords(const QStringList& words) {
+  QStringList kept;
+  for (const QString& w : words) {
+    const QString t = w.trimmed();
+    if (scanner::charCount(t) >= 4) kept << t;
+  }
+  {
+    std::lock_guard hold(lock);
+    list = kept;
+  }
+  (void)services_.defaults->set(kWords, QJsonArray::fromStringList(kept));
+  refreshKnown();
+  rescanAll();
+}
+
+void SecretGuard::setBlurAll(bool value) {
+  {
+    std::lock_guard hold(lock);
+    all = value;
+    ++generation;
+  }
+  rescanAll();
+}
+
+void SecretGuard::refreshKnown() {
+  QStringList work;
+  {
+    std::lock_guard hold(lock);
+    work = list;
+  }
+  if (services_.keychain) {
+    for (const QString& account : services_.secretAccounts) {
+      const std::optional<QString> value = services_.keychain(account);
+      if (value && value->size() >= 8) work << *value;
+    }
+  }
+  QStringList result;
+  for (const QString& entry : work) {
+    const QString normal = SecretScanner::normalize(entry);
+    if (scanner::charCount(normal) >= 4 && !result.contains(normal)) result << normal;
+  }
+  std::lock_guard hold(lock);
+  known = result;
+  ++generation;
+}
+
+void SecretGuard::warmUp() {
+  {
+    std::lock_guard hold(lock);
+    if (warm || warming) return;
+    warming = true;
+    if (!warmQueue_) warmQueue_ = std::make_unique<SerialQueue>("secret-guard-warmup");
+  }
+  warmQueue_->async([this] { runWarmUp(); });
+}
+
+void SecretGuard::runWarmUp() {
+  // A blank picture loads the recogniser before the first shared frame needs it.
+  if (PixelBufferRef blank = PixelBuffer::make(640, 360, PixelFormat::bgra)) {
+    blank->clear();
+    if (services_.recognize) (void)services_.recognize(blank, std::nullopt);
+  }
+  {
+    std::lock_guard hold(lock);
+    warm = true;
+    warming = false;
+  }
+  rescanAll();
+}
+
+void SecretGuard::rescanAll() {
+  std::vector<std::pair<QString, PixelBufferRef>> frames;
+  {
+    std::lock_guard hold(lock);
+    for (const auto& [id, source] : sources)
+      if (source->last) frames.push_back({id, source->last});
+  }
+  for (auto& [id, frame] : frames) submit(id, frame);
+  onMain([self = QPointer<SecretGuard>(this)] {
+    if (self) emit self->changed();
+  });
+}
+
+void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
+  if (!frame) return;
+  Source* source = nullptr;
+  bool guarding = false;
+  {
+    std::lock_guard hold(lock);
+    source = &sourceFor(id);
+    source->last = frame;
+    guarding = on || all;
+    if (!guarding && (!source->masks.empty() || !source->hashes.empty())) {
+      source->hashes.clear();
+      source->lines.clear();
+      source->masks.clear();
+      source->windows.clear();
+    }
+  }
+  if (!guarding) {
+    services_.store->put(std::move(frame), id);
+    return;
+  }
+  {
+    std::lock_guard hold(lock);
+    source->pending = std::move(frame);
+    if (source->busy) return;
+    source->busy = true;
+    if (!source->queue) source->queue = std::make_unique<SerialQueue>("secret-guard");
+  }
+  source->queue->async([this, id, source] { drain(id, *source); });
+}
+
+void SecretGuard::drain(const QString& id, Source& source) {
+  for (;;) {
+    PixelBufferRef frame;
+    {
+      std::lock_guard hold(lock);
+      frame = std::move(source.pending);
+      source.pending.reset();
+      if (!frame) {
+        source.busy = false;
+        return;
+      }
+    }
+    if (PixelBufferRef out = process(source, frame, true)) services_.store->put(std::move(out), id);
+  }
+}
+
+std::pair<int, std::optional<double>> SecretGuard::status() const {
+  int count = 0;
+  std::optional<double> slowest;
+  for (const auto& [id, source] : sources) {
+    count += static_cast<int>(source->masks.size() + source->windows.size());
+    slowest = std::max(slowest.value_or(source->ms), source->ms);
+  }
+  return {count, slowest};
+}
+
+std::vector<double> SecretGuard::analysisTimes() const {
+  std::vector<double> times;
+  for (const auto& [id, source] : sources) times.push_back(source->ms);
+  return times;
+}
+
+}  // namespace pellavo

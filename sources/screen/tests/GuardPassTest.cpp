@@ -1,0 +1,312 @@
+// The guard's pass rules and the guard itself, over a stand-in recogniser
+// that reads what the test says is on the picture.
+
+#include "sources/screen/guard/SecretGuard.h"
+#include "sources/screen/tests/ScannerLines.h"
+#include "studio/frames/FrameStore.h"
+#include "support/Defaults.h"
+#include "test/support/LogCapture.h"
+#include "test/support/WaitUntil.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+
+namespace pellavo {
+namespace {
+
+TEST(GuardRules, ChangedBands) {
+  auto rows = [](std::initializer_list<int> dirty) {
+    std::vector<bool> r(20, false);
+    for (int i : dirty) r[static_cast<size_t>(i)] = true;
+    return r;
+  };
+  using Bands = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(changedBands(rows({})), Bands{});
+  EXPECT_EQ(changedBands(rows({3, 5})), (Bands{{3, 5}}));
+  EXPECT_EQ(changedBands(rows({3, 6})), (Bands{{3, 3}, {6, 6}}));
+  EXPECT_EQ(changedBands(rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})), (Bands{{0, 9}}));         // 10 of 20
+  EXPECT_EQ(changedBands(rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 19})), (Bands{{0, 19}}));   // 11 of 20
+  // A picture of two tile rows where only row 1 changed: 1 × 100 < 2 × 55.
+  EXPECT_EQ(changedBands({false, true}), (Bands{{1, 1}}));
+}
+
+TEST(GuardRules, PaddingAndCells) {
+  const RectF mask = paddedMask(RectF(100, 100, 50, 20), 640, 360);
+  EXPECT_EQ(mask, RectF(93, 97, 64, 26));
+  EXPECT_DOUBLE_EQ(maskCell(mask), 0.85 * 26);
+  EXPECT_DOUBLE_EQ(maskRadius(mask), 0.28 * 26);
+  EXPECT_EQ(paddedMask(RectF(2, 1, 10, 4), 640, 360), RectF(0, 0, 18, 8));  // clipped at the corner
+  EXPECT_NEAR(windowCell(RectF(0, 0, 1920, 1080)), 1080.0 / 26, 1e-12);
+  EXPECT_EQ(windowCell(RectF(0, 0, 640, 360)), 28);
+}
+
+TEST(GuardRules, LogLine) {
+  const std::vector<GuardMask> masks{{RectF(), QStringLiteral("rastgele")},
+                                     {RectF(), QStringLiteral("bilinen")},
+                                     {RectF(), QStringLiteral("rastgele")}};
+  EXPECT_EQ(guardLogLine(masks, 1, 48.2, 2880, 1800),
+            QStringLiteral("[koruma] 4 gizli bilgi maskeleniyor (bilinen 1, rastgele 2) · 1 pencere · 48 ms · 2880×1800"));
+  EXPECT_EQ(guardLogLine({}, 0, 12.4, 640, 360), QStringLiteral("[koruma] 0 gizli bilgi maskeleniyor · 12 ms · 640×360"));
+}
+
+// A picture with a pattern that blurring visibly changes.
+PixelBufferRef stripes(int seed, int w = 640, int h = 360) {
+  PixelBufferRef b = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = ((x / 4 + y / 4 + seed) % 2) ? 0xFFE0E0E0u : 0xFF202020u;
+      std::memcpy(b->row(y) + x * 4, &v, 4);
+    }
+  b->setOpaque(true);
+  return b;
+}
+
+void paint(const PixelBufferRef& b, int x0, int y0, int x1, int y1, uint32_t v) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) std::memcpy(b->row(y) + x * 4, &v, 4);
+}
+
+// A dark picture with a striped "text line" at x 64 … 320, plane y 180 … 198,
+// and a striped strip along the top.
+PixelBufferRef textPicture() {
+  PixelBufferRef b = PixelBuffer::make(640, 360, PixelFormat::bgra);
+  paint(b, 0, 0, 640, 360, 0xFF202020u);
+  const PixelBufferRef s = stripes(0);
+  for (int y = 0; y < 360; ++y) {
+    if (y < 20) std::memcpy(b->row(y), s->row(y), 640 * 4);
+    if (y >= 162 && y < 180) std::memcpy(b->row(y) + 64 * 4, s->row(y) + 64 * 4, 256 * 4);
+  }
+  b->setOpaque(true);
+  return b;
+}
+
+// Sum of absolute differences between neighbouring pixels of one row: large
+// for sharp stripes, small once blurred.
+int sharpness(const PixelBufferRef& b, int y) {
+  int sum = 0;
+  for (int x = 1; x < b->width(); ++x) sum += std::abs(b->row(y)[x * 4] - b->row(y)[(x - 1) * 4]);
+  return sum;
+}
+
+// The guard over a private store, settings file and keychain, with a
+// recogniser that the test drives.
+struct GuardWorld {
+  QTemporaryDir dir;
+  Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
+  FrameStore store;
+  std::map<QString, QString> keychain;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool holdRecognition = false;  // recognitions wait while set
+  std::vector<PixelBufferRef> read;  // frames handed to recognition, blank warm-up pictures excluded
+  std::vector<SecretScanner::Line> lines;  // what every recognition returns
+  std::unique_ptr<SecretGuard> guard;
+
+  void make() {
+    SecretGuard::Services s;
+    s.defaults = &defaults;
+    s.store = &store;
+    s.keychain = [this](const QString& account) -> std::optional<QString> {
+      auto it = keychain.find(account);
+      if (it == keychain.end()) return std::nullopt;
+      return it->second;
+    };
+    s.recognize = [this](const PixelBufferRef& frame, std::optional<RectF>) {
+      std::unique_lock hold(lock);
+      wake.wait(hold, [this] { return !holdRecognition; });
+      if (frame->width() != 640 || frame->row(0)[3] != 0) read.push_back(frame);
+      return lines;
+    };
+    s.secretAccounts = {QStringLiteral("youtube.streamKey"), QStringLiteral("twitch.streamKey")};
+    guard = std::make_unique<SecretGuard>(std::move(s));
+  }
+  void hold(bool on) {
+    {
+      std::lock_guard l(lock);
+      holdRecognition = on;
+    }
+    wake.notify_all();
+  }
+  size_t readCount() {
+    std::lock_guard l(lock);
+    return read.size();
+  }
+  PixelBufferRef stored(const QString& id) {
+    auto f = store.latest(id);
+    return f ? f->buffer : nullptr;
+  }
+  ~GuardWorld() {
+    hold(false);
+    guard.reset();
+  }
+};
+
+TEST(SecretGuard, StartsOnAndStrictAndKnowsStoredSecrets) {
+  GuardWorld w;
+  w.keychain[QStringLiteral("youtube.streamKey")] = QStringLiteral("abcd-Efgh-1234");
+  w.keychain[QStringLiteral("twitch.streamKey")] = QStringLiteral("short12");  // 7 characters: not hidden
+  w.make();
+  std::lock_guard hold(w.guard->lock);
+  EXPECT_TRUE(w.guard->on);
+  EXPECT_TRUE(w.guard->hard);
+  EXPECT_EQ(w.guard->known, QStringList{QStringLiteral("abcdefgh1234")});
+  EXPECT_EQ(w.guard->generation, 1);
+  EXPECT_EQ(w.guard->status(), (std::pair<int, std::optional<double>>{0, std::nullopt}));
+}
+
+TEST(SecretGuard, WordsKeepFourOrMoreCharacters) {
+  GuardWorld w;
+  w.make();
+  w.guard->setWords({QStringLiteral("  ab "), QStringLiteral(" ornek musteri\n")});
+  {
+    std::lock_guard hold(w.guard->lock);
+    EXPECT_EQ(w.guard->list, QStringList{QStringLiteral("ornek musteri")});
+    EXPECT_EQ(w.guard->known, QStringList{QStringLiteral("0rnekmuster1")});
+  }
+  EXPECT_EQ(w.defaults.stringList(QStringLiteral("secretGuard.words")), QStringList{QStringLiteral("ornek musteri")});
+}
+
+TEST(SecretGuard, OffStoresTheFrameAtOnce) {
+  GuardWorld w;
+  (void)w.defaults.set(QStringLiteral("secretGuard.enabled"), false);
+  w.make();
+  const PixelBufferRef frame = stripes(0);
+  w.guard->submit(QStringLiteral("screen:A"), frame);
+  EXPECT_EQ(w.stored(QStringLiteral("screen:A")), frame);
+  EXPECT_EQ(w.readCount(), 0u);
+}
+
+TEST(SecretGuard, BlurredUntilWarmThenAnalysed) {
+  GuardWorld w;
+  w.make();
+  w.hold(true);  // the warm-up's recognition waits
+  const PixelBufferRef frame = stripes(0);
+  const QString id = QStringLiteral("screen:A");
+  w.guard->submit(id, frame);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) != nullptr; }));
+  const PixelBufferRef blurred = w.stored(id);
+  EXPECT_NE(blurred, frame);
+  EXPECT_LT(sharpness(blurred, 180) * 4, sharpness(frame, 180));
+  w.hold(false);
+  // The warm-up's end submits the last frame again; nothing secret on it, so it is stored as it is.
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == frame; }));
+  EXPECT_EQ(w.readCount(), 1u);
+}
+
+TEST(SecretGuard, OnlyTheNewestOfTheFramesThatWaitedIsAnalysed) {
+  GuardWorld w;
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  // Warm first.
+  w.guard->submit(id, stripes(0));
+  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) && w.stored(id)->row(0)[0] == stripes(0)->row(0)[0]; }));
+  w.hold(true);
+  w.guard->submit(id, stripes(1));
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard hold(w.guard->lock);
+    return w.guard->sources[id]->pending == nullptr;  // taken by the running pass
+  }));
+  std::vector<PixelBufferRef> frames;
+  for (int i = 0; i < 10; ++i) {
+    frames.push_back(stripes(i % 2 ? 0 : 1));
+    w.guard->submit(id, frames.back());
+  }
+  w.hold(false);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == frames.back(); }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard hold(w.guard->lock);
+    return !w.guard->sources[id]->busy;
+  }));
+  std::lock_guard hold(w.lock);
+  ASSERT_EQ(w.read.size(), 3u);
+  EXPECT_EQ(w.read[2], frames.back());
+}
+
+TEST(SecretGuard, EverySettingRescans) {
+  GuardWorld w;
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  const PixelBufferRef frame = stripes(0);
+  std::atomic<int> puts{0};
+  w.store.watch(id, [&](const PixelBufferRef&, double) { ++puts; });
+  int changes = 0;
+  QObject::connect(w.guard.get(), &SecretGuard::changed, [&] { ++changes; });
+  w.guard->submit(id, frame);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == frame && changes >= 1; }));
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } settings[] = {
+      {"strict", [&] { w.guard->setStrict(false); }},
+      {"words", [&] { w.guard->setWords({QStringLiteral("gizli-musteri")}); }},
+      {"blur all", [&] { w.guard->setBlurAll(true); }},
+      {"blur all off", [&] { w.guard->setBlurAll(false); }},
+      {"off", [&] { w.guard->setEnabled(false); }},
+  };
+  for (const auto& s : settings) {
+    const int before = puts;
+    const int changesBefore = changes;
+    s.change();
+    EXPECT_TRUE(test::waitUntil([&] { return puts > before && changes > changesBefore; })) << s.name;
+  }
+  // Guard off: stored unchanged; blur-all while off still blurs.
+  EXPECT_EQ(w.stored(id), frame);
+  w.guard->setBlurAll(true);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) != frame && w.stored(id) != nullptr; }));
+  EXPECT_LT(sharpness(w.stored(id), 100) * 4, sharpness(frame, 100));
+  EXPECT_FALSE(w.defaults.boolean(QStringLiteral("secretGuard.strict")).value_or(true));
+}
+
+TEST(SecretGuard, KeptMasksGoWhenTheirPixelsChange) {
+  GuardWorld w;
+  w.make();
+  // A token line across the middle of a 640 × 360 picture (y 0.5 … 0.55).
+  w.lines = {test::monoLine(QStringLiteral("ghp_Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z0123"), 0.1, 0.5, 0.01, 0.05)};
+  SecretGuard::Source source;
+  const PixelBufferRef first = textPicture();
+  const PixelBufferRef out = w.guard->process(source, first, false);
+  ASSERT_EQ(source.masks.size(), 1u);
+  const RectF mask = source.masks[0].rect;
+  EXPECT_EQ(mask, RectF(57, 177, 270, 24));  // padded by 6.3 and 3 pixels, not widened over blank ground
+  EXPECT_EQ(source.masks[0].kind, QStringLiteral("github"));
+  EXPECT_NE(out, first);
+  // Inside the mask the stripes are gone; far from it they stay.
+  EXPECT_LT(sharpness(out, 360 - static_cast<int>(mask.midY())) * 4, sharpness(first, 360 - static_cast<int>(mask.midY())));
+  EXPECT_EQ(sharpness(out, 10), sharpness(first, 10));
+
+  // The same tile rows change beside the mask and the recogniser misses the
+  // line: the mask stays, its pixels being the same.
+  w.lines.clear();
+  const PixelBufferRef beside = textPicture();
+  paint(beside, 620, 170, 640, 180, 0xFF0000FFu);
+  w.guard->process(source, beside, false);
+  ASSERT_EQ(source.masks.size(), 1u);
+  EXPECT_EQ(source.masks[0].rect, mask);
+  // Then something changes under it: it goes.
+  const PixelBufferRef under = textPicture();
+  paint(under, 620, 170, 640, 180, 0xFF0000FFu);
+  paint(under, static_cast<int>(mask.midX()), 170, static_cast<int>(mask.midX()) + 6, 176, 0xFF00FF00u);
+  w.guard->process(source, under, false);
+  EXPECT_TRUE(source.masks.empty());
+}
+
+TEST(SecretGuard, FirstPassLogsEvenWithNothingHidden) {
+  GuardWorld w;
+  w.make();
+  test::LogCapture log;
+  const QString id = QStringLiteral("screen:log");
+  const PixelBufferRef frame = stripes(0, 320, 200);
+  w.guard->submit(id, frame);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == frame; }));
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[koruma] 0 gizli bilgi maskeleniyor · ")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" ms · 320×200")));
+}
+
+}  // namespace
+}  // namespace pellavo

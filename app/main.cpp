@@ -44,6 +44,8 @@
 #include "platform/media/MediaLog.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
+#include "studio/editor/EditorServices.h"
+#include "studio/editor/ImageFileDialog.h"
 #include "studio/layers/EditorStandIn.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/livedata/LiveSnapshot.h"
@@ -223,6 +225,9 @@ int main(int argc, char** argv) {
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   StudioStart studioStart;
   parts.neighbours.services = &studioStart;
+  StudioEditorTools editorTools;
+  parts.neighbours.editorTools = &editorTools;
+  EditorServices::shared().images = std::make_shared<ImageFileDialog>();
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
   StudioRecords records(RecordCenter::shared());

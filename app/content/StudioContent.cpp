@@ -15,6 +15,7 @@
 #include "live/feeds/PlanTestLab.h"
 #include "live/feeds/StreamPlans.h"
 #include "platform/gfx/WindowPng.h"
+#include "studio/editor/EditorShortcuts.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
 #include "studio/switcher/Switcher.h"
@@ -165,6 +166,19 @@ std::vector<Shot> SwitcherAdapter::visibleShots() const {
   return shots;
 }
 bool SwitcherAdapter::undoOrRedo(bool undo) { return sw_->undoOrRedo(undo); }
+bool SwitcherAdapter::cutSelectedLayers() { return sw_->cutSelection(); }
+bool SwitcherAdapter::copySelectedLayers() { return sw_->copySelection(); }
+bool SwitcherAdapter::pasteLayers() { return sw_->pasteLayers(); }
+bool SwitcherAdapter::duplicateSelectedLayers() { return sw_->duplicateSelection(); }
+bool SwitcherAdapter::removeSelectedLayers(bool includeLocked) { return sw_->removeSelectedLayers(includeLocked); }
+bool SwitcherAdapter::selectAllLayers() { return sw_->selectAllLayers(); }
+bool SwitcherAdapter::groupSelectedLayers() { return sw_->groupSelection(); }
+bool SwitcherAdapter::ungroupSelectedLayers() { return sw_->ungroupSelection(); }
+
+void StudioEditorTools::install(SwitcherModel& sw) {
+  if (auto* adapter = dynamic_cast<SwitcherAdapter*>(&sw)) EditorShortcuts::install(adapter->switcher());
+}
+bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
 StudioContents::StudioContents() = default;

@@ -31,10 +31,26 @@ class SwitcherAdapter : public SwitcherModel {
   void editProgramScene() override;
   std::vector<Shot> visibleShots() const override;
   bool undoOrRedo(bool undo) override;
+  bool cutSelectedLayers() override;
+  bool copySelectedLayers() override;
+  bool pasteLayers() override;
+  bool duplicateSelectedLayers() override;
+  bool removeSelectedLayers(bool includeLocked) override;
+  bool selectAllLayers() override;
+  bool groupSelectedLayers() override;
+  bool ungroupSelectedLayers() override;
   void syncCaptionLayers() override;
 
  private:
   std::unique_ptr<Switcher> sw_;
+};
+
+// The scene editor's keys over the real switcher, installed by the start task;
+// its focus test is the one the Edit menu asks.
+class StudioEditorTools : public EditorToolsModel {
+ public:
+  void install(SwitcherModel& sw) override;
+  bool isEditorFocused() const override;
 };
 
 class StudioContents : public WindowContents {

@@ -1,5 +1,6 @@
 #include "app/shell/Neighbours.h"
 
+#include "studio/editor/EditorWindows.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -11,8 +12,9 @@
 namespace pellavo {
 
 bool EditorToolsModel::isEditorWindow(const QWidget* window) const {
-  // The editor window made by the shell carries the window identifier as its name.
-  return window && window->objectName() == QLatin1String("editor");
+  // Editors register their windows (the main window too, while it edits
+  // inline); the editor window made by the shell carries its identifier as its name.
+  return window && (pellavo::isEditorWindow(window) || window->objectName() == QLatin1String("editor"));
 }
 
 bool EditorToolsModel::isEditorFocused() const {

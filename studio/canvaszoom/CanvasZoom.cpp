@@ -1,6 +1,7 @@
 #include "studio/canvaszoom/CanvasZoom.h"
 
 #include "studio/canvaszoom/CanvasMotion.h"
+#include "studio/editor/EditorWindows.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/vertical/VerticalLayout.h"
 
@@ -17,18 +18,13 @@ namespace pellavo {
 
 namespace {
 
-QList<QPointer<QWidget>>& editorWindows() {
-  static QList<QPointer<QWidget>> windows;
-  return windows;
-}
-
 // The event's position in its window's content coordinates (y down), when
 // the receiver is a widget of an editor window.
 std::optional<QPointF> positionInEditor(QObject* receiver, QPointF local) {
   auto* widget = qobject_cast<QWidget*>(receiver);
   if (!widget) return std::nullopt;
   QWidget* window = widget->window();
-  if (!CanvasZoom::isEditorWindow(window)) return std::nullopt;
+  if (!isEditorWindow(window)) return std::nullopt;
   return widget->mapTo(window, local);
 }
 
@@ -152,20 +148,6 @@ void CanvasZoom::zoomToSelection(Switcher& sw) {
     target->setCanvasZoom(zoom);
     target->setCanvasPan(fromPan + (toPan - fromPan) * t);
   });
-}
-
-void CanvasZoom::registerEditorWindow(QWidget* window) {
-  auto& windows = editorWindows();
-  windows.removeAll(nullptr);
-  if (window && !windows.contains(window)) windows.append(window);
-}
-
-bool CanvasZoom::isEditorWindow(const QWidget* window) {
-  if (!window) return false;
-  for (const auto& w : editorWindows()) {
-    if (w == window) return true;
-  }
-  return false;
 }
 
 }  // namespace pellavo

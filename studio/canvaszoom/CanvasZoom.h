@@ -33,10 +33,6 @@ class CanvasZoom : public QObject {
   // view when there is nothing to frame.
   static void zoomToSelection(Switcher& sw);
 
-  // The windows that show the editor canvas; the editor fills the list.
-  static void registerEditorWindow(QWidget* window);
-  static bool isEditorWindow(const QWidget* window);
-
   // The union of the frames of the scene's layers with these ids, in canvas
   // units; none when no layer matches.
   static std::optional<NRect> layersWithIDs(const StudioScene& scene, const QSet<QUuid>& ids);

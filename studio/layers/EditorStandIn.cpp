@@ -1,6 +1,6 @@
 #include "studio/layers/EditorStandIn.h"
 
-#include "studio/canvaszoom/CanvasZoom.h"
+#include "studio/editor/EditorWindows.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/layers/LayersPanel.h"
 #include "studio/look/Palette.h"
@@ -17,7 +17,7 @@ constexpr int kCanvasMargin = 24;
 
 EditorStandIn::EditorStandIn(Switcher& sw, QWidget* parent, FrameStore* frames) : QWidget(parent), sw_(sw) {
   setObjectName(QStringLiteral("editorStandIn"));
-  panel_ = new LayersPanel(sw, this, nullptr, frames);
+  panel_ = new LayersPanel(sw, this, frames);
   area_ = new QWidget(this);
   area_->setAttribute(Qt::WA_TransparentForMouseEvents);
   canvas_ = new FrameView(area_, frames);
@@ -29,7 +29,7 @@ EditorStandIn::EditorStandIn(Switcher& sw, QWidget* parent, FrameStore* frames) 
 }
 
 void EditorStandIn::showEvent(QShowEvent*) {
-  CanvasZoom::registerEditorWindow(window());
+  registerEditorWindow(window());
   placeCanvas();
 }
 

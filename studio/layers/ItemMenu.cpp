@@ -13,11 +13,6 @@
 
 namespace pellavo {
 
-LayerClipboard& LayerClipboard::none() {
-  static LayerClipboard nothing;
-  return nothing;
-}
-
 ItemMenuFacts ItemMenuFacts::of(const std::optional<StudioScene>& scene, const QSet<QUuid>& targets,
                                 const FrameStore& frames) {
   ItemMenuFacts f;
@@ -49,9 +44,7 @@ void endTextEditing(QWidget* widget) {
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) focus->clearFocus();
 }
 
-QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, LayerClipboard* clipboard,
-                    FrameStore* frames) {
-  LayerClipboard* board = clipboard ? clipboard : &LayerClipboard::none();
+QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, FrameStore* frames) {
   const ItemMenuFacts f = ItemMenuFacts::of(sw.editingScene(), targets, frames ? *frames : FrameStore::shared());
   auto* menu = new QMenu(parent);
   QWidget* host = parent;
@@ -83,13 +76,13 @@ QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, L
     add(localized("Yeniden Adlandır"), nullptr, [s, id] { s->setRenamingLayerID(id); });
     menu->addSeparator();
   }
-  add(localized("Kes"), "Ctrl+X", [s, board] { (void)board->cut(*s); });
-  add(localized("Kopyala"), "Ctrl+C", [s, board] { (void)board->copy(*s); });
-  add(localized("Yapıştır"), "Ctrl+V", [s, board] { (void)board->paste(*s); });
-  add(localized("Çoğalt"), "Ctrl+D", [s] { (void)s->duplicateSelectedLayers(); });
+  add(localized("Kes"), "Ctrl+X", [s] { (void)s->cutSelection(); });
+  add(localized("Kopyala"), "Ctrl+C", [s] { (void)s->copySelection(); });
+  add(localized("Yapıştır"), "Ctrl+V", [s] { (void)s->pasteLayers(); });
+  add(localized("Çoğalt"), "Ctrl+D", [s] { (void)s->duplicateSelection(); });
   menu->addSeparator();
   const bool onlyAGroup = f.single && f.groupTarget;
-  if (!f.selected.empty() && !onlyAGroup) add(localized("Grupla"), "Ctrl+G", [s] { (void)s->groupSelectedLayers(); });
+  if (!f.selected.empty() && !onlyAGroup) add(localized("Grupla"), "Ctrl+G", [s] { (void)s->groupSelection(); });
   if (f.groupTarget)
     add(localized("Grubu Çöz"), "Shift+Ctrl+G", [s] { (void)s->ungroupSelection(); });
   else if (f.inGroup)

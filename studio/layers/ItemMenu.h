@@ -21,18 +21,6 @@ namespace pellavo {
 class FrameStore;
 class Switcher;
 
-// Cut, copy and paste of layers. Until the editor's layer clipboard exists
-// the menu uses one that does nothing and says so.
-class LayerClipboard {
- public:
-  virtual ~LayerClipboard() = default;
-  // Each returns whether anything was done.
-  virtual bool cut(Switcher&) { return false; }
-  virtual bool copy(Switcher&) { return false; }
-  virtual bool paste(Switcher&) { return false; }
-  static LayerClipboard& none();
-};
-
 // What the menu reads from the edited scene when it opens.
 struct ItemMenuFacts {
   std::optional<QUuid> single;
@@ -50,7 +38,6 @@ struct ItemMenuFacts {
 void endTextEditing(QWidget* widget);
 
 // The menu for `targets`, owned by `parent`; shown by the caller.
-QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, LayerClipboard* clipboard = nullptr,
-                    FrameStore* frames = nullptr);
+QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, FrameStore* frames = nullptr);
 
 }  // namespace pellavo

@@ -52,8 +52,8 @@ QPainterPath roundedRow(const QRectF& r, double top, double bottom) {
 
 }  // namespace
 
-LayerList::LayerList(Switcher& sw, QWidget* parent, LayerClipboard* clipboard, FrameStore* frames)
-    : QWidget(parent), sw_(sw), clipboard_(clipboard), frames_(frames) {
+LayerList::LayerList(Switcher& sw, QWidget* parent, FrameStore* frames)
+    : QWidget(parent), sw_(sw), frames_(frames) {
   setObjectName(QStringLiteral("layerList"));
   setMouseTracking(true);
   for (auto signal : {&Switcher::scenesChanged, &Switcher::selectionChanged, &Switcher::editVerticalChanged,
@@ -357,7 +357,7 @@ void LayerList::contextMenuEvent(QContextMenuEvent* event) {
   const QUuid id = rows()[size_t(index)].id;
   const QSet<QUuid> targets = sw_.selection().contains(id) ? sw_.selection() : QSet<QUuid>{id};
   if (menu_) menu_->deleteLater();
-  QMenu* menu = makeItemMenu(sw_, targets, this, clipboard_, frames_);
+  QMenu* menu = makeItemMenu(sw_, targets, this, frames_);
   menu->setObjectName(QStringLiteral("itemMenu"));
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   menu_ = menu;

@@ -24,7 +24,6 @@
 namespace pellavo {
 
 class FrameStore;
-class LayerClipboard;
 class Switcher;
 
 class LayerList : public QWidget {
@@ -32,8 +31,7 @@ class LayerList : public QWidget {
  public:
   static constexpr double kDragStart = 4;
 
-  explicit LayerList(Switcher& sw, QWidget* parent = nullptr, LayerClipboard* clipboard = nullptr,
-                     FrameStore* frames = nullptr);
+  explicit LayerList(Switcher& sw, QWidget* parent = nullptr, FrameStore* frames = nullptr);
 
   // The edited scene with this list's folded groups (an empty scene when none is edited).
   LayerListing listing() const;
@@ -109,7 +107,6 @@ class LayerList : public QWidget {
   void paintRow(class QPainter& p, int index, const LayerRow& row, const LayerRowLook& look);
 
   Switcher& sw_;
-  LayerClipboard* clipboard_;
   FrameStore* frames_;
   QSet<QUuid> collapsed_;
   std::vector<LayerRow> rows_;

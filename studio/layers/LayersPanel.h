@@ -15,15 +15,13 @@ class QScrollArea;
 namespace pellavo {
 
 class FrameStore;
-class LayerClipboard;
 class LayerList;
 class Switcher;
 
 class LayersPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit LayersPanel(Switcher& sw, QWidget* parent = nullptr, LayerClipboard* clipboard = nullptr,
-                       FrameStore* frames = nullptr);
+  explicit LayersPanel(Switcher& sw, QWidget* parent = nullptr, FrameStore* frames = nullptr);
 
   LayerList* list() const { return list_; }
   QScrollArea* scrollArea() const { return scroll_; }

@@ -34,6 +34,10 @@ namespace pellavo {
 
 class Defaults;
 class FrameStore;
+struct ScreenSource;
+namespace newlayers {
+struct DataPick;
+}
 
 // Whether one of the scene's visible layers shows this source (group visibility aside).
 bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);
@@ -191,16 +195,47 @@ class Switcher : public QObject {
   void stopMotionPreview();
   bool undoOrRedo(bool undo);
 
-  // ---- Editing commands: each works on the selection in the edited scene
-  // and stores the result as one scene update.
+  // ---- Editing commands: each works on the valid selection in the edited
+  // scene, stores the result as one scene update and tells whether anything
+  // happened (keyboard callers beep on false).
   std::optional<StudioScene> editingScene() const;
   std::optional<int> editingSceneIndex() const;
+  // The selected ids that name a layer or group of the edited scene.
+  Selection validSelection() const;
   bool removeSelectedLayers(bool includeLocked);
-  bool groupSelectedLayers();
+  bool groupSelection();
   bool ungroupSelection();
-  bool duplicateSelectedLayers();
-  // Adds `degrees` to each selected unlocked layer's rotation; `adjust` keeps the turned layer on the canvas.
-  bool rotateSelectedLayers(bool adjust, double degrees);
+  bool duplicateSelection();
+  // Moves the selected unlocked layers by fractions of the canvas; in the tall
+  // layout the moved layers get hand placements and the wide frames stay.
+  bool nudgeSelection(double dx, double dy);
+  // Adds `degrees` to each selected unlocked layer's rotation; `fit` keeps the
+  // turned layer on the canvas.
+  bool rotateSelectedLayers(bool fit, double degrees);
+  bool selectAllLayers();
+  bool copySelection();
+  bool cutSelection();
+  bool pasteLayers();
+
+  // ---- Add-layer templates: each inserts its layers above the rest and selects them.
+  // Appends `groups` and `layers` as one update and selects `select`, else the last new layer.
+  void insertLayers(const std::vector<Layer>& layers, const std::vector<LayerGroup>& groups = {},
+                    std::optional<QUuid> select = std::nullopt);
+  // 0 text, 1 lower third, 2 ticker, 3 clock; anything else text.
+  void addTextLayer(int kind);
+  // 0 box, 1 rounded box, 2 circle; anything else circle.
+  void addShapeLayer(int kind);
+  // Asks for image files and adds one picture layer each.
+  void addImageLayers();
+  void addNameTag(const QString& name, const QString& title);
+  void addCameraLayer(const CameraInfo& camera);
+  void addGuestLayer(int slot);
+  void addChatLayer();
+  // Also switches live captions on.
+  void addCaptionLayer();
+  // Registers the source (its capture starts) even without an edited scene.
+  void addScreenLayer(const ScreenSource& source);
+  void addDataTextLayer(const newlayers::DataPick& pick);
 
   // ---- Stage lists and notices.
   std::vector<CameraInfo> stageCameras() const;
@@ -305,6 +340,7 @@ class Switcher : public QObject {
   void installWindowWatch();
   bool writesDefaults() const;
   int listedIndex(const QUuid& id) const;
+  QSet<QUuid> movableSelectedLayers(const StudioScene& scene) const;
 
   // Every callback handed out holds a weak copy and does nothing once the switcher is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

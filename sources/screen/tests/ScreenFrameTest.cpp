@@ -1,4 +1,4 @@
-#include "sources/screen/ScreenFrame.h"
+#include "studio/model/ScreenFrame.h"
 #include "studio/model/StudioScene.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "studio/canvaszoom/CanvasZoom.h"
+#include "studio/editor/EditorWindows.h"
 
 #include "studio/switcher/tests/SwitcherFixture.h"
 
@@ -148,7 +149,7 @@ class ZoomWindow : public CanvasZoomTest {
     window.resize(640, 400);
     canvas = new QWidget(&window);
     canvas->setGeometry(100, 50, 400, 300);
-    CanvasZoom::registerEditorWindow(&window);
+    registerEditorWindow(&window);
     CanvasZoom::install(s);
   }
   bool wheel(QWidget* target, QPointF local, QPoint pixels, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {

@@ -98,7 +98,7 @@ TEST_F(LayersTest, SnapshotsOfThePanelAndTheStandInEditor) {
       editor.canvas()->refresh();
       write(&editor, QStringLiteral("katmanlar-duzenleyici-") + tag);
     }
-    LayersPanel panel(sw, nullptr, nullptr, &frames);
+    LayersPanel panel(sw, nullptr, &frames);
     panel.resize(248, 420);
     panel.show();
     QApplication::setActiveWindow(&panel);

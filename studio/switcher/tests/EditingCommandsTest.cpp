@@ -54,9 +54,9 @@ TEST_F(EditingCommandsTest, GroupingNamesTheGroupSelectsItAndUndoes) {
   const StudioScene before = *s.editingScene();
   advance(2);  // a separate undo step from the set-up
   s.setSelection({g.id});
-  EXPECT_FALSE(s.groupSelectedLayers());  // a single group is grouped already
+  EXPECT_FALSE(s.groupSelection());  // a single group is grouped already
   s.setSelection({ids["A"], ids["D"], QUuid::createUuid()});
-  ASSERT_TRUE(s.groupSelectedLayers());
+  ASSERT_TRUE(s.groupSelection());
   const StudioScene after = *s.editingScene();
   ASSERT_EQ(after.groups.size(), 2u);
   EXPECT_EQ(after.groups[1].name, "Grup 2");
@@ -113,21 +113,20 @@ TEST_F(EditingCommandsTest, RemovingLeavesLockedLayersUnlessAskedAndClearsTheSel
   EXPECT_EQ(names(), (QStringList{"B", "C", "D"}));
 }
 
-TEST_F(EditingCommandsTest, DuplicatingSelectsTheCopiesAndWithoutASceneClearsTheSelection) {
+TEST_F(EditingCommandsTest, DuplicatingSelectsTheCopiesAndWithoutASceneDoesNothing) {
   Switcher& s = open();
   const StudioScene before = *s.editingScene();
   advance(2);  // a separate undo step from the set-up
   s.setSelection({ids["D"]});
-  ASSERT_TRUE(s.duplicateSelectedLayers());
+  ASSERT_TRUE(s.duplicateSelection());
   EXPECT_EQ(names(), (QStringList{"A", "B", "C", "D", "D"}));
   EXPECT_EQ(s.selection(), QSet<QUuid>{s.editingScene()->layers.back().id});
   expectUndoRestores(before);
 
   s.setEditingSceneID(std::nullopt);
-  EXPECT_FALSE(s.duplicateSelectedLayers());
-  EXPECT_TRUE(s.selection().isEmpty());
+  EXPECT_FALSE(s.duplicateSelection());
   EXPECT_FALSE(s.rotateSelectedLayers(true, 90));
-  EXPECT_FALSE(s.groupSelectedLayers());
+  EXPECT_FALSE(s.groupSelection());
 }
 
 TEST_F(EditingCommandsTest, RotationWrapsRoundsClearsAndSkipsLockedLayers) {

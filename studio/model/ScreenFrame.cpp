@@ -1,4 +1,4 @@
-#include "sources/screen/ScreenFrame.h"
+#include "studio/model/ScreenFrame.h"
 
 namespace pellavo {
 

@@ -1,0 +1,10 @@
+#include "studio/editor/EditorServices.h"
+
+namespace pellavo {
+
+EditorServices& EditorServices::shared() {
+  static EditorServices services;
+  return services;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,83 @@
+// The add-layer templates: each makes its ready layers and inserts them into
+// the edited scene as one update, selecting what it made.
+
+#include "studio/switcher/Switcher.h"
+
+#include "studio/editor/EditorServices.h"
+#include "studio/editor/NewLayers.h"
+#include "studio/livedata/ListGuesses.h"
+#include "studio/model/LayerPresentation.h"
+#include "support/Localized.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+namespace pellavo {
+
+void Switcher::insertLayers(const std::vector<Layer>& layers, const std::vector<LayerGroup>& groups,
+                            std::optional<QUuid> select) {
+  // A new layer ends an edit of a text in place.
+  setInlineTextLayerID(std::nullopt);
+  std::optional<StudioScene> scene = editingScene();
+  if (!scene || layers.empty()) return;
+  scene->groups.insert(scene->groups.end(), groups.begin(), groups.end());
+  scene->layers.insert(scene->layers.end(), layers.begin(), layers.end());
+  updateScene(*scene);
+  setSelection({select.value_or(layers.back().id)});
+}
+
+void Switcher::addNameTag(const QString& name, const QString& title) {
+  newlayers::NameTag tag = newlayers::nameTag(name, title);
+  insertLayers(tag.layers, {tag.group}, tag.group.id);
+}
+
+void Switcher::addTextLayer(int kind) {
+  switch (newlayers::textKind(kind)) {
+    case newlayers::TextKind::text: insertLayers({newlayers::title()}); break;
+    case newlayers::TextKind::lowerThird:
+      addNameTag(localized("Adınız Soyadınız"), localized("Unvan veya Konu"));
+      break;
+    case newlayers::TextKind::ticker: insertLayers({newlayers::ticker()}); break;
+    case newlayers::TextKind::clock: insertLayers({newlayers::clock()}); break;
+  }
+}
+
+void Switcher::addShapeLayer(int kind) { insertLayers({newlayers::shape(newlayers::shapeKind(kind))}); }
+
+void Switcher::addImageLayers() {
+  std::vector<Layer> layers;
+  for (const QString& path : EditorServices::shared().images->chooseImages()) {
+    // Read first, so that a file that is no picture leaves no copy behind.
+    const QImage image(path);
+    if (image.isNull()) continue;
+    Result<QString> copy = importMediaFile(path);
+    if (!copy) continue;
+    layers.push_back(newlayers::picture(QFileInfo(path).completeBaseName(), *copy, image.size(), 0.25));
+  }
+  if (!layers.empty()) insertLayers(layers);
+}
+
+void Switcher::addCameraLayer(const CameraInfo& camera) { insertLayers({newlayers::camera(camera.name, camera.id)}); }
+
+void Switcher::addGuestLayer(int slot) { insertLayers({newlayers::guest(slot)}); }
+
+void Switcher::addChatLayer() { insertLayers({newlayers::chat()}); }
+
+void Switcher::addCaptionLayer() {
+  insertLayers({newlayers::caption()});
+  EditorServices::shared().captions->enableForCaptionLayer();
+}
+
+void Switcher::addScreenLayer(const ScreenSource& source) {
+  EditorServices::shared().screens->add(source);
+  insertLayers({newlayers::screen(source.id, source.name, source.contentSize, source.displaySize)});
+}
+
+void Switcher::addDataTextLayer(const newlayers::DataPick& pick) {
+  // A list shows what the live data's first row suggests.
+  const bool list = pick.kind == newlayers::DataPick::Kind::list;
+  insertLayers({newlayers::dataLayer(pick, list ? guessTextField(pick.path) : std::nullopt,
+                                     list ? guessImageField(pick.path) : std::nullopt)});
+}
+
+}  // namespace pellavo

@@ -245,6 +245,10 @@ function(pellavo_test name)
   endif()
   if(PELLAVO_PCH)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
+    # moc's file is empty for most tests (their moc code is in their own
+    # files); loading the shared header made each cost one to three seconds.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -47,10 +47,12 @@ endif()
 # share the compiler cache (CMake's own unity build writes absolute paths, and
 # every TEST records __FILE__). Files that need moc stay apart, and so do the
 # test binaries listed in PELLAVO_UNITY_APART (two of their files define the
-# same name in an anonymous namespace). In a library, a file also stays apart
-# when it has flags of its own (COMPILE_OPTIONS such as -O3, COMPILE_DEFINITIONS,
-# SKIP_PRECOMPILE_HEADERS) or is marked SKIP_UNITY_BUILD_INCLUSION: that is the
-# way out for a file whose file-local names clash with another's of its library.
+# same name in an anonymous namespace). A library's files are grouped by
+# cmake/unity_batches.py so that no file-local name is defined twice in one
+# combined file; a file also stays apart when it has flags of its own
+# (COMPILE_OPTIONS such as -O3, COMPILE_DEFINITIONS, SKIP_PRECOMPILE_HEADERS) or
+# is marked SKIP_UNITY_BUILD_INCLUSION, the way out for a clash the grouping
+# does not see (the error names the combined file, <library>_unity/).
 option(PELLAVO_UNITY "Build each test binary and library from a few combined files" OFF)
 if(PELLAVO_UNITY)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -63,11 +65,6 @@ set(PELLAVO_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files combined into one 
 set(PELLAVO_UNITY_APART
   camera_views_tests chat_readers_tests destination_sheet_tests feeds_tests live_desk_tests live_feeds_tests
   picture_tests scene_model_tests stage_tests switcher_tests vertical_layout_tests)
-# Library files (from the top of the tree) whose file-local names clash with
-# another file's of their library; they compile alone. SKIP_UNITY_BUILD_INCLUSION
-# on the file in its own CMakeLists.txt does the same.
-set(PELLAVO_UNITY_APART_FILES
-)
 
 # Writes `files` (absolute .cpp paths) into combined files of at most `batch`
 # each, in `dir`, and sets `out` to the combined files.
@@ -154,10 +151,6 @@ function(pellavo_combine_library name)
     get_filename_component(abs ${src} ABSOLUTE)
     if(NOT src MATCHES "\\$<" AND NOT abs IN_LIST shared)
       pellavo_unity_candidate(ok ${abs})
-      file(RELATIVE_PATH from_top ${PROJECT_SOURCE_DIR} ${abs})
-      if(from_top IN_LIST PELLAVO_UNITY_APART_FILES)
-        set(ok FALSE)
-      endif()
       foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES GENERATED
                    SKIP_PRECOMPILE_HEADERS SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY)
         get_source_file_property(value ${src} ${prop})

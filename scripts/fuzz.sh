@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz, its
-# libraries from combined files (PELLAVO_UNITY: a cold build in half the time), and
+# libraries from combined files (PELLAVO_UNITY, as the test command's other trees), and
 # runs each for PELLAVO_FUZZ_SECONDS (by default about three minutes in all), several at once.
 # New inputs go to a scratch folder; the corpora in the tree are only read.
 set -euo pipefail

@@ -10,6 +10,10 @@ function(pellavo_library name)
   if(PELLAVO_PCH AND ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${ARG_PCH})
   endif()
+  if(PELLAVO_UNITY)
+    # At the end of the folder, once its source properties are all set.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL pellavo_combine_library [[${name}]])")
+  endif()
 endfunction()
 
 # Every test binary reuses one of two precompiled headers (Qt Core tests,
@@ -36,47 +40,40 @@ if(PELLAVO_PCH)
   target_precompile_headers(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_PCH_GUI})
 endif()
 
-# Test binaries can be built from a few combined files each, so that the
-# headers of Qt and gtest are parsed, and their inline code compiled, once per
-# batch rather than once per test file. The combined files include the sources
-# by paths relative to themselves: two clones write the same files and share
-# the compiler cache (CMake's own unity build writes absolute paths, and every
-# TEST records __FILE__). Files that need moc stay apart, and so do the test
-# binaries listed in PELLAVO_UNITY_APART (two of their files define the same
-# name in an anonymous namespace).
-option(PELLAVO_UNITY "Build each test binary from a few combined files" OFF)
+# Test binaries and libraries can be built from a few combined files each, so
+# that the headers of Qt and gtest are parsed, and their inline code compiled,
+# once per batch rather than once per file. The combined files include the
+# sources by paths relative to themselves: two clones write the same files and
+# share the compiler cache (CMake's own unity build writes absolute paths, and
+# every TEST records __FILE__). Files that need moc stay apart, and so do the
+# test binaries listed in PELLAVO_UNITY_APART (two of their files define the
+# same name in an anonymous namespace). A library's files are grouped by
+# cmake/unity_batches.py so that no file-local name is defined twice in one
+# combined file; a file also stays apart when it has flags of its own
+# (COMPILE_OPTIONS such as -O3, COMPILE_DEFINITIONS, SKIP_PRECOMPILE_HEADERS) or
+# is marked SKIP_UNITY_BUILD_INCLUSION, the way out for a clash the grouping
+# does not see (the error names the combined file, <library>_unity/).
+option(PELLAVO_UNITY "Build each test binary and library from a few combined files" OFF)
+if(PELLAVO_UNITY)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The interpreter itself, not a version manager's shim: it runs once a library.
+  execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                  OUTPUT_VARIABLE PELLAVO_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(PELLAVO_UNITY_BATCH 6 CACHE STRING "Test files combined into one compiled file")
+set(PELLAVO_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files combined into one compiled file")
 set(PELLAVO_UNITY_APART
   camera_views_tests chat_readers_tests destination_sheet_tests feeds_tests live_desk_tests live_feeds_tests
   picture_tests scene_model_tests stage_tests switcher_tests vertical_layout_tests)
 
-# Sets `out` to the sources `name` compiles: the combined files and the files
-# kept apart.
-function(pellavo_unity_sources out name)
-  set(apart)
-  set(combined)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(abs ${src} ABSOLUTE)
-    if(NOT abs MATCHES "\\.cpp$")
-      list(APPEND apart ${src})
-      continue()
-    endif()
-    file(STRINGS ${abs} moc REGEX "Q_OBJECT|\\.moc\"")
-    if(moc)
-      list(APPEND apart ${src})
-    else()
-      list(APPEND combined ${abs})
-    endif()
-  endforeach()
+# Writes `files` (absolute .cpp paths) into combined files of at most `batch`
+# each, in `dir`, and sets `out` to the combined files.
+function(pellavo_write_combined out dir name batch)
+  set(combined ${ARGN})
   list(LENGTH combined count)
-  if(count LESS 2)
-    set(${out} ${ARGN} PARENT_SCOPE)
-    return()
-  endif()
   # As many batches as the size asks for, filled evenly (7 files in batches of
   # 6 make 4 and 3, not 6 and 1).
-  math(EXPR batches "(${count} + ${PELLAVO_UNITY_BATCH} - 1) / ${PELLAVO_UNITY_BATCH}")
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  math(EXPR batches "(${count} + ${batch} - 1) / ${batch}")
   set(i 0)
   foreach(abs IN LISTS combined)
     math(EXPR b "${i} * ${batches} / ${count}")
@@ -91,7 +88,125 @@ function(pellavo_unity_sources out name)
     file(CONFIGURE OUTPUT ${dir}/${name}_${b}.cpp CONTENT "${content_${b}}" @ONLY)
     list(APPEND files ${dir}/${name}_${b}.cpp)
   endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# True when a source file can be read into a combined file: C++ of our own
+# that needs no moc of its own.
+function(pellavo_unity_candidate out abs)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT abs MATCHES "\\.cpp$" OR NOT EXISTS ${abs})
+    return()
+  endif()
+  file(STRINGS ${abs} moc REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"|moc_")
+  if(NOT moc)
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets `out` to the sources the test binary `name` compiles: the combined
+# files and the files kept apart.
+function(pellavo_unity_sources out name)
+  set(apart)
+  set(combined)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs ${src} ABSOLUTE)
+    pellavo_unity_candidate(ok ${abs})
+    if(ok)
+      list(APPEND combined ${abs})
+    else()
+      list(APPEND apart ${src})
+    endif()
+  endforeach()
+  list(LENGTH combined count)
+  if(count LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  pellavo_write_combined(files ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity ${name} ${PELLAVO_UNITY_BATCH} ${combined})
   set(${out} ${files} ${apart} PARENT_SCOPE)
+endfunction()
+
+# Builds the library `name` from combined files (PELLAVO_UNITY): called at the
+# end of the folder that defines it, so that every source and source property
+# set there counts, and new files and libraries are taken in without a list.
+function(pellavo_combine_library name)
+  get_target_property(sources ${name} SOURCES)
+  # A file another target of the folder also compiles keeps its own object.
+  get_property(others DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(shared)
+  foreach(other IN LISTS others)
+    if(NOT other STREQUAL name)
+      get_target_property(other_sources ${other} SOURCES)
+      foreach(src IN LISTS other_sources)
+        get_filename_component(abs ${src} ABSOLUTE)
+        list(APPEND shared ${abs})
+      endforeach()
+    endif()
+  endforeach()
+  set(kept)
+  set(combined)
+  foreach(src IN LISTS sources)
+    set(ok FALSE)
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(NOT src MATCHES "\\$<" AND NOT abs IN_LIST shared)
+      pellavo_unity_candidate(ok ${abs})
+      foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES GENERATED
+                   SKIP_PRECOMPILE_HEADERS SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY)
+        get_source_file_property(value ${src} ${prop})
+        if(value)
+          set(ok FALSE)
+        endif()
+      endforeach()
+    endif()
+    if(ok)
+      list(APPEND combined ${abs})
+      # moc finds a class's header beside its source; the source leaves the
+      # target, so the header comes in by name.
+      get_filename_component(dir ${abs} DIRECTORY)
+      get_filename_component(base ${abs} NAME_WLE)
+      foreach(header ${base}.h ${base}_p.h ${base}.hpp)
+        if(EXISTS ${dir}/${header})
+          list(APPEND kept ${dir}/${header})
+        endif()
+      endforeach()
+    else()
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  list(LENGTH combined count)
+  if(count LESS 2)
+    return()
+  endif()
+  # Grouped so that no combined file holds two definitions of one file-local name.
+  execute_process(COMMAND ${PELLAVO_PYTHON} -S ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py
+                          ${PELLAVO_UNITY_LIBRARY_BATCH} ${combined}
+                  OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" batches "${batches}")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  set(files)
+  set(b 0)
+  foreach(line IN LISTS batches)
+    if(line MATCHES "^apart,(.*)$")
+      list(APPEND kept ${CMAKE_MATCH_1})
+    elseif(line)
+      string(REPLACE "," ";" batch "${line}")
+      set(content)
+      foreach(abs IN LISTS batch)
+        file(RELATIVE_PATH rel ${dir} ${abs})
+        string(APPEND content "#include \"${rel}\"\n")
+      endforeach()
+      # Written only when it changes, so that configuring again rebuilds nothing.
+      file(CONFIGURE OUTPUT ${dir}/${name}_${b}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND files ${dir}/${name}_${b}.cpp)
+      math(EXPR b "${b} + 1")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES kept)
+  set_property(TARGET ${name} PROPERTY SOURCES ${files} ${kept})
+  # GCC takes an included source for a header and warns about a type of an
+  # anonymous namespace used in one of its types.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # pellavo_test(NAME SOURCES ... DEPS ... [GUI] [LABELS ...] [TIMEOUT s])
@@ -123,6 +238,10 @@ function(pellavo_test name)
   endif()
   if(PELLAVO_PCH)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
+    # moc's file is empty for most tests (their moc code is in their own
+    # files); loading the shared header made each cost one to three seconds.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -10,6 +10,7 @@ Usage: check-linked.py BUILD_DIR [README]
 Exits 1 and lists the libraries that are neither linked nor named.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -35,7 +36,18 @@ def static_libraries(build: Path):
         marker = f"CMakeFiles/{name}.dir/"
         sources = [o.split(marker, 1)[1] for o in objects if marker in o]
         sources = [s for s in sources if not s.startswith(f"{name}_autogen/")]
-        yield name, folder, sources
+        yield name, folder, [s for source in sources for s in combined_sources(build, folder, name, source)]
+
+
+def combined_sources(build: Path, folder: str, name: str, source: str):
+    """The sources a combined file (PELLAVO_UNITY) includes, relative to the
+    library's folder; any other source as it is."""
+    if not source.startswith(f"{name}_unity/"):
+        return [source]
+    unit = build / folder / source[: -len(".o")]
+    includes = re.findall(r'^#include "([^"]+)"', unit.read_text(encoding="utf-8"), re.M)
+    top = Path(__file__).resolve().parent.parent / folder
+    return [os.path.relpath(os.path.normpath(unit.parent / inc), top) for inc in includes]
 
 
 def test_support(folder: str, sources) -> bool:

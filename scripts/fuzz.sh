@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz and
+# Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz, its
+# libraries from combined files (PELLAVO_UNITY, as the test command's other trees), and
 # runs each for PELLAVO_FUZZ_SECONDS (by default about three minutes in all), several at once.
 # New inputs go to a scratch folder; the corpora in the tree are only read.
 set -euo pipefail
@@ -20,7 +21,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 mkdir -p "$build"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
-    -DPELLAVO_PCH=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+    -DPELLAVO_PCH=OFF -DPELLAVO_UNITY=ON > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 [ -z "${PELLAVO_WERROR:-}" ] || grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt" \
   || cmake "$build" > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \

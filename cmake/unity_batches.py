@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Sorts a library's sources into combined files whose file-local names do not
+clash (cmake/Pellavo.cmake, PELLAVO_UNITY).
+
+Usage: unity_batches.py BATCH FILE...
+
+Two sources of one library may each define `kSpacing` or `description()` in an
+anonymous namespace, a `static` function or a namespace-scope constant: apart
+they compile, in one combined file they would not. Each source's names declared
+at namespace scope (not qualified, not inside a body) and its macros are read
+here; a source goes into the first combined file that holds none of its names.
+Reading more names than needed only changes how files are grouped, so the
+reading is simple and errs on the side of a clash.
+
+Prints one line per combined file (its sources separated by ','), and one line
+"apart,FILE" for each source that must compile alone: one whose
+`using namespace` (other than literals) would reach the files after it.
+"""
+import re
+import sys
+
+KEYWORDS = {'const', 'constexpr', 'static', 'inline', 'auto', 'void', 'int', 'double', 'float', 'bool',
+            'char', 'unsigned', 'signed', 'long', 'short', 'return', 'template', 'typename', 'noexcept',
+            'override', 'final', 'volatile', 'extern', 'thread_local', 'consteval', 'constinit'}
+
+
+def strip(text):
+    """Text without comments, string and character literals, nor line splices."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            i = n if j < 0 else j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            i = n if j < 0 else j + 2
+            out.append(' ')
+        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            if m:
+                end = text.find(')' + m.group(1) + '"', i)
+                i = n if end < 0 else end + len(m.group(1)) + 2
+                out.append('""')
+            else:
+                out.append(c)
+                i += 1
+        elif c == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == '\\' else 1
+            out.append('""')
+            i = j + 1
+        elif c == "'":
+            if i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
+                i += 1  # a digit separator
+                continue
+            j = i + 1
+            while j < n and text[j] != "'":
+                j += 2 if text[j] == '\\' else 1
+            out.append("' '")
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def drop_template_heads(s):
+    while True:
+        m = re.match(r'\s*template\s*<', s)
+        if not m:
+            return s
+        depth, i = 1, m.end()
+        while i < len(s) and depth:
+            depth += {'<': 1, '>': -1}.get(s[i], 0)
+            i += 1
+        s = s[i:]
+
+
+def declared_name(segment, opens_body):
+    """The name a namespace-scope declaration introduces, or None."""
+    s = re.sub(r'\[\[.*?\]\]', ' ', segment)
+    s = drop_template_heads(s).strip()
+    if not s or re.match(r'(namespace|using\s+namespace|friend|static_assert|extern\s*""|Q_[A-Z_]+\b)', s):
+        return None
+    if re.search(r'\boperator\b', s):
+        return None
+    m = re.match(r'using\s+(\w+)\s*=', s)
+    if m:
+        return [m.group(1)]
+    if s.startswith('using '):
+        return None
+    m = re.match(r'(?:typedef\b.*\b)(\w+)\s*$', s)
+    if m:
+        return [m.group(1)]
+    m = re.match(r'(?:(?:static|inline|constexpr|const)\s+)*(?:struct|class|union|enum)(?:\s+(?:class|struct))?\s+'
+                 r'(?:\w+\s+)*?(\w+)\s*(?:final\s*)?(?::[^:]|$|<)', s + ' ')
+    if m and '(' not in s.split(m.group(1))[0]:
+        # A forward declaration defines nothing.
+        if not opens_body and '=' not in s:
+            return None
+        return [m.group(1)]
+    cut = len(s)
+    for ch in '(=[':
+        k = s.find(ch)
+        if 0 <= k < cut:
+            cut = k
+    head = s[:cut].rstrip()
+    m = re.search(r'(::\s*)?~?(\w+)$', head)
+    if not m or m.group(1) or m.group(2) in KEYWORDS:
+        return None
+    names = [m.group(2)]
+    if cut == len(s) or s[cut] != '(':
+        # More declarators of the same line: `constexpr double kA = 1, kB = 2;`.
+        for piece in top_level_pieces(s)[1:]:
+            m = re.match(r'\s*[*&]*\s*(\w+)\s*(=|\{|\[|$)', piece)
+            if m and m.group(1) not in KEYWORDS:
+                names.append(m.group(1))
+    return names
+
+
+def top_level_pieces(s):
+    pieces, depth, start = [], 0, 0
+    for i, c in enumerate(s):
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+        elif c == ',' and depth == 0:
+            pieces.append(s[start:i])
+            start = i + 1
+    pieces.append(s[start:])
+    return pieces
+
+
+def local_names(path):
+    """(names, apart) of one source."""
+    text = open(path, encoding='utf-8', errors='replace').read()
+    text = strip(text.replace('\\\n', ' '))
+    names, apart = set(), False
+    lines = []
+    for line in text.split('\n'):
+        m = re.match(r'\s*#\s*define\s+(\w+)', line)
+        if m:
+            names.add('#' + m.group(1))
+        lines.append('' if line.lstrip().startswith('#') else line)
+    text = '\n'.join(lines)
+    stack = []  # 'ns', 'anon', 'enum' or 'other'
+    segment = ''
+    for c in text:
+        at_top = all(k in ('ns', 'anon') for k in stack)
+        if c == '{':
+            if at_top:
+                head = segment.strip()
+                if re.search(r'(^|\s)namespace\s*$', head):
+                    stack.append('anon')
+                elif re.search(r'namespace\s+[\w:]+\s*$', head) or re.search(r'extern\s*""\s*$', head):
+                    stack.append('ns')
+                else:
+                    names.update(declared_name(head, True) or [])
+                    plain_enum = re.match(r'(?:\w+\s+)*enum\s+(?!class\b|struct\b)', head + ' ')
+                    stack.append('enum' if plain_enum else 'other')
+                segment = ''
+            else:
+                stack.append('other')
+                segment += c
+        elif c == '}':
+            kind = stack.pop() if stack else 'ns'
+            if kind == 'enum':
+                for item in segment.split(','):
+                    m = re.match(r'\s*(\w+)', item)
+                    if m:
+                        names.add(m.group(1))
+            if kind == 'other' and not all(k in ('ns', 'anon') for k in stack):
+                segment += c
+            else:
+                segment = ''
+        elif c == ';' and at_top:
+            head = segment.strip()
+            m = re.match(r'using\s+namespace\s+([\w:]+)', head)
+            if m and 'Literals' not in m.group(1) and 'literals' not in m.group(1):
+                apart = True
+            names.update(declared_name(head, False) or [])
+            segment = ''
+        else:
+            segment += c
+    return names, apart
+
+
+def main():
+    size = max(1, int(sys.argv[1]))
+    files = sys.argv[2:]
+    read = []
+    for f in files:
+        names, apart = local_names(f)
+        if apart:
+            print('apart,' + f)
+        else:
+            read.append((f, names))
+    if not read:
+        return
+    # As many combined files as the size asks for, filled evenly (7 files in
+    # batches of 6 make 4 and 3, not 6 and 1); more only where names clash.
+    count = (len(read) + size - 1) // size
+    room = (len(read) + count - 1) // count
+    batches = []
+    for f, names in read:
+        for b in batches:
+            if len(b[0]) < room and not (b[1] & names):
+                b[0].append(f)
+                b[1].update(names)
+                break
+        else:
+            batches.append(([f], set(names)))
+    for files_of, _ in batches:
+        print(','.join(files_of))
+
+
+if __name__ == '__main__':
+    main()

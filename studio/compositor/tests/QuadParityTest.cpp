@@ -18,7 +18,7 @@
 namespace pellavo {
 namespace {
 
-PixelBufferRef picture(int w, int h, bool opaque, bool clearWithColour = false) {
+PixelBufferRef parityPicture(int w, int h, bool opaque, bool clearWithColour = false) {
   auto b = PixelBuffer::make(w, h, PixelFormat::bgra);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -35,7 +35,7 @@ PixelBufferRef picture(int w, int h, bool opaque, bool clearWithColour = false) 
   return b;
 }
 
-Quad solid(std::array<float, 4> color, RectF clip, float opacity = 1) {
+Quad paritySolid(std::array<float, 4> color, RectF clip, float opacity = 1) {
   Quad q;
   q.source = Quad::Solid{color};
   q.clip = clip;
@@ -43,7 +43,7 @@ Quad solid(std::array<float, 4> color, RectF clip, float opacity = 1) {
   return q;
 }
 
-Quad placed(PixelBufferRef b, AffineTransform place, RectF clip, float opacity = 1) {
+Quad parityPlaced(PixelBufferRef b, AffineTransform place, RectF clip, float opacity = 1) {
   Quad q;
   q.width = b->width();
   q.height = b->height();
@@ -61,39 +61,39 @@ struct Case {
 
 std::vector<Case> cases(int w, int h) {
   const RectF all(0, 0, w, h);
-  const Quad backdrop = solid({0.3f, 0.1f, 0.2f, 1}, all);
-  const auto photo = picture(w / 2, h / 2, false), opaque = picture(w - 6, h - 4, true);
-  const auto holes = picture(w / 2, h / 2, false, true);
+  const Quad backdrop = paritySolid({0.3f, 0.1f, 0.2f, 1}, all);
+  const auto photo = parityPicture(w / 2, h / 2, false), opaque = parityPicture(w - 6, h - 4, true);
+  const auto holes = parityPicture(w / 2, h / 2, false, true);
   auto shift = [](double x, double y) { return AffineTransform::translation(x, y); };
   auto scaled = [](double s, double x, double y) {
     return AffineTransform::scale(s, s).then(AffineTransform::translation(x, y));
   };
   std::vector<Case> out;
   auto add = [&](std::string name, std::vector<Quad> quads) { out.push_back({std::move(name), QuadPlan{std::move(quads)}}); };
-  add("opaque solid", {solid({0.2f, 0.7f, 0.4f, 1}, all)});
-  add("opaque picture alone (copied)", {backdrop, placed(opaque, shift(3, 2), all)});
-  add("opaque picture under a later quad", {backdrop, placed(opaque, shift(3, 2), all),
-                                            solid({0, 0, 0.4f, 0.4f}, RectF(w * 0.3, h * 0.2, w * 0.3, h * 0.5))});
-  add("opaque picture scaled over hidden quads", {backdrop, placed(photo, scaled(1.3, 1, 1), all),
-                                                  placed(opaque, scaled(1.05, 0.5, 0.5), all)});
-  add("half alpha solid", {backdrop, solid({0.25f, 0.25f, 0.1f, 0.5f}, RectF(5, 4, w - 10, h - 8))});
-  add("zero alpha solid", {backdrop, solid({0, 0, 0, 0}, all)});
-  add("clear texels holding colour", {backdrop, placed(holes, shift(4, 3), all)});
-  add("picture with alpha, own size", {backdrop, placed(photo, shift(7, 5), all)});
-  add("opacity below 1, own size", {backdrop, placed(photo, shift(7, 5), all, 0.55f)});
-  add("opacity below 1, solid", {backdrop, solid({0.9f, 0.8f, 0.1f, 1}, RectF(2, 2, w / 2, h / 2), 0.3f)});
-  add("fractional clip edges", {backdrop, placed(photo, shift(7, 5), RectF::fromEdges(7.3, 5.6, w * 0.45 + 0.4, h * 0.4 + 0.7))});
-  add("scaled up, filtered", {backdrop, placed(photo, scaled(1.7, 2.3, 1.6), all)});
-  add("scaled down, filtered", {backdrop, placed(opaque, scaled(0.37, 4.5, 3.25), all, 0.8f)});
-  add("turned, antialiased edges", {backdrop, placed(photo, AffineTransform::translation(-w / 4.0, -h / 4.0)
+  add("opaque solid", {paritySolid({0.2f, 0.7f, 0.4f, 1}, all)});
+  add("opaque picture alone (copied)", {backdrop, parityPlaced(opaque, shift(3, 2), all)});
+  add("opaque picture under a later quad", {backdrop, parityPlaced(opaque, shift(3, 2), all),
+                                            paritySolid({0, 0, 0.4f, 0.4f}, RectF(w * 0.3, h * 0.2, w * 0.3, h * 0.5))});
+  add("opaque picture scaled over hidden quads", {backdrop, parityPlaced(photo, scaled(1.3, 1, 1), all),
+                                                  parityPlaced(opaque, scaled(1.05, 0.5, 0.5), all)});
+  add("half alpha solid", {backdrop, paritySolid({0.25f, 0.25f, 0.1f, 0.5f}, RectF(5, 4, w - 10, h - 8))});
+  add("zero alpha solid", {backdrop, paritySolid({0, 0, 0, 0}, all)});
+  add("clear texels holding colour", {backdrop, parityPlaced(holes, shift(4, 3), all)});
+  add("picture with alpha, own size", {backdrop, parityPlaced(photo, shift(7, 5), all)});
+  add("opacity below 1, own size", {backdrop, parityPlaced(photo, shift(7, 5), all, 0.55f)});
+  add("opacity below 1, solid", {backdrop, paritySolid({0.9f, 0.8f, 0.1f, 1}, RectF(2, 2, w / 2, h / 2), 0.3f)});
+  add("fractional clip edges", {backdrop, parityPlaced(photo, shift(7, 5), RectF::fromEdges(7.3, 5.6, w * 0.45 + 0.4, h * 0.4 + 0.7))});
+  add("scaled up, filtered", {backdrop, parityPlaced(photo, scaled(1.7, 2.3, 1.6), all)});
+  add("scaled down, filtered", {backdrop, parityPlaced(opaque, scaled(0.37, 4.5, 3.25), all, 0.8f)});
+  add("turned, antialiased edges", {backdrop, parityPlaced(photo, AffineTransform::translation(-w / 4.0, -h / 4.0)
                                                                 .then(AffineTransform::rotation(0.5))
                                                                 .then(AffineTransform::translation(w / 2.0, h / 2.0)),
                                                      all)});
   {
     std::vector<Quad> layers{backdrop};
     for (int i = 0; i < 12; ++i)
-      layers.push_back(i % 2 ? solid({0.05f * i, 0.02f, 0.3f, 0.45f}, RectF(i, i * 0.5, w - 2 * i, h - i), 0.9f)
-                             : placed(photo, scaled(1.1 + 0.1 * i, i * 0.7, i * 0.3), all, 0.7f));
+      layers.push_back(i % 2 ? paritySolid({0.05f * i, 0.02f, 0.3f, 0.45f}, RectF(i, i * 0.5, w - 2 * i, h - i), 0.9f)
+                             : parityPlaced(photo, scaled(1.1 + 0.1 * i, i * 0.7, i * 0.3), all, 0.7f));
     add("thirteen layers over one another", std::move(layers));
   }
   for (auto& c : quadParityCases(w, h)) add("shared: " + c.name.toStdString(), std::move(c.plan.quads));

@@ -3,6 +3,7 @@
 // sees a motion's end state without waiting for the clock.
 
 #include <QAbstractAnimation>
+#include <QImage>
 #include <QObject>
 #include <QVariantAnimation>
 
@@ -24,6 +25,12 @@ inline int settleMotions(QObject* root) {
     if (now == 0) break;
   }
   return running;
+}
+
+// Keeps a picture of a motion halfway for the eye when PELLAVO_SNAPSHOTS names a folder.
+inline void keepForEye(const QImage& image, const char* name) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
+  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 }  // namespace pellavo::test

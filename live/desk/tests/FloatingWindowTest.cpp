@@ -135,12 +135,6 @@ TEST_F(FloatingViewTest, StatusLineFollowsThePhase) {
   EXPECT_EQ(view->statusText(), "Bitiriliyor…");
 }
 
-// Keeps a picture for the eye when PELLAVO_SNAPSHOTS names a folder.
-void keepForEye(const QImage& image, const char* name) {
-  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
-  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
   w.enable({Platform::youtube, Platform::kick});
   view->resize(360, 400);
@@ -158,7 +152,7 @@ TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
   auto* dim = youtube->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_dim"));
   ASSERT_TRUE(dim);
   dim->setCurrentTime(dim->duration() / 6);
-  keepForEye(view->grab().toImage(), "floating-filter-springing");
+  test::keepForEye(view->grab().toImage(), "floating-filter-springing");
   EXPECT_GT(youtube->drawnOpacity(), 0.45);
   EXPECT_LT(youtube->drawnOpacity(), 1.0);
   EXPECT_GE(test::settleMotions(view.get()), 2);
@@ -175,7 +169,7 @@ TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
   EXPECT_DOUBLE_EQ(sound->symbolSwap(), 0);
   if (auto* swap = sound->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))) {
     swap->setCurrentTime(swap->duration() / 10);
-    keepForEye(view->grab().toImage(), "floating-sound-swapping");
+    test::keepForEye(view->grab().toImage(), "floating-sound-swapping");
   }
   EXPECT_GE(test::settleMotions(sound), 1);
   EXPECT_DOUBLE_EQ(sound->symbolSwap(), 1);

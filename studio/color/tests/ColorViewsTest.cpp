@@ -28,7 +28,7 @@ using namespace pellavo;
 using pellavo::test::waitUntil;
 
 // QPoint(0, 0) is QTest's "the middle"; the controls clamp a point beyond their corner.
-const QPoint kTopLeft(-1, -1);
+const QPoint kSquareCorner(-1, -1);
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(ColorField, OpensThePanelBesideTheChipAndFollowsItLive) {
   EXPECT_LT(box->mapTo(&host, QPoint(box->width(), 0)).x(), field->mapTo(&host, QPoint(0, 0)).x());
   EXPECT_EQ(panel->alphaSlider(), nullptr);
   // Dragging the square writes at once; the chip's help follows.
-  QTest::mouseClick(panel->square(), Qt::LeftButton, {}, kTopLeft);
+  QTest::mouseClick(panel->square(), Qt::LeftButton, {}, kSquareCorner);
   EXPECT_EQ(hex8(color), "FFFFFFFF");
   EXPECT_GE(writes, 1);
   EXPECT_EQ(field->chip()->toolTip(), "Dolgu: #FFFFFF");

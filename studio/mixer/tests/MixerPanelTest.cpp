@@ -167,12 +167,6 @@ TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad)
   EXPECT_FALSE(view.master()->mutePad()->isOn());
 }
 
-// Keeps a picture for the eye when PELLAVO_SNAPSHOTS names a folder.
-void keepForEye(const QImage& image, const char* name) {
-  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
-  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 TEST_F(MixerPulse, ThePillTurnsRedOnTheSpringAndRestsAsABuiltOne) {
   ASSERT_FALSE(ac().masterMuted());
   AudioCenterView view(ac(), timers_, apps_);
@@ -189,7 +183,7 @@ TEST_F(MixerPulse, ThePillTurnsRedOnTheSpringAndRestsAsABuiltOne) {
   ASSERT_TRUE(pill->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))) << "the symbol swaps";
   turn->setCurrentTime(turn->duration() / 8);
   pill->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))->setCurrentTime(turn->duration() / 8);
-  keepForEye(look(), "mixer-pill-turning");
+  test::keepForEye(look(), "mixer-pill-turning");
   const QColor between = look().pixelColor(pill->width() - 6, pill->height() / 2);
   EXPECT_GT(test::settleMotions(pill), 0);
   const QImage muted = look();

@@ -221,12 +221,6 @@ TEST_F(MixerPulse, OpeningAndClosingSpringsTheDimmingToWhereInstantStands) {
   test::settleMotions(&strip);
 }
 
-// Keeps a picture for the eye when PELLAVO_SNAPSHOTS names a folder.
-void keepForEye(const QImage& image, const char* name) {
-  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
-  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-keys"));
   ChannelStrip strip(ac(), *ch, timers_, apps_);
@@ -243,7 +237,7 @@ TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands
   ASSERT_TRUE(turn);
   turn->setCurrentTime(turn->duration() / 8);
   const QImage between = strip.clearVoice()->grab().toImage();
-  keepForEye(between, "mixer-clear-turning");
+  test::keepForEye(between, "mixer-clear-turning");
   EXPECT_NE(between, off);
   test::settleMotions(&strip);
   EXPECT_DOUBLE_EQ(strip.clearAmount(), 1);
@@ -268,7 +262,7 @@ TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands
   EXPECT_DOUBLE_EQ(knob->drawn(), from);
   if (auto* glide = knob->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_knob"))) {
     glide->setCurrentTime(glide->duration() / 8);
-    keepForEye(strip.grab().toImage(), "mixer-strip-preset-gliding");
+    test::keepForEye(strip.grab().toImage(), "mixer-strip-preset-gliding");
   }
   EXPECT_GE(test::settleMotions(knob), 1);
   EXPECT_DOUBLE_EQ(knob->drawn(), 0.4);

@@ -1,0 +1,1 @@
+for(for(for(

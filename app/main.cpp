@@ -36,6 +36,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "kits/shader/KitShaderRuntime.h"
 #include "live/desk/DeskParts.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
@@ -307,7 +308,8 @@ int main(int argc, char** argv) {
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
-  installRendererContent(RendererServices::shared());
+  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
+  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   pellavo.willFinishLaunching(uiSnapshotOptions());

@@ -421,6 +421,24 @@ class Translator {
                                                    {"kitHSV", "vec3"},    {"kitToHSV", "vec3"}, {"SETC", "vec3"},
                                                    {"kitTransform", "vec2"}};
       if (isGlslType(t[begin].text)) return t[begin].text;
+      static const QSet<QString> componentwise{"abs",   "floor", "ceil", "fract", "sin",  "cos",  "min",  "max",
+                                               "clamp", "mix",   "step", "sqrt",  "pow",  "exp",  "log",  "sign",
+                                               "round", "trunc", "kitFmod", "kitSaturate", "normalize", "smoothstep", "kitSelect"};
+      if (componentwise.contains(t[begin].text)) {
+        // The type of the first argument (smoothstep: of the last).
+        const size_t close = end - 1;
+        size_t a = begin + 2, b = a;
+        int depth = 0;
+        for (; b < close; ++b) {
+          if (t[b].is("(") || t[b].is("[")) ++depth;
+          if (t[b].is(")") || t[b].is("]")) --depth;
+          if (depth == 0 && t[b].is(",")) {
+            if (t[begin].text != QLatin1String("smoothstep")) break;
+            a = b + 1;
+          }
+        }
+        return typeOf(t, a, b);
+      }
       return returns.value(t[begin].text);
     }
     const QString base = variables_.value(t[begin].text);
@@ -430,6 +448,15 @@ class Translator {
       if (n >= 1 && n <= 4) return vectorOfSize(base, static_cast<int>(n));
     }
     return {};
+  }
+
+  // A value inside a statement, with the same typed rewrites as whole statements.
+  Tokens typed(const Tokens& t, size_t begin, size_t end) {
+    if (begin >= end) return {};
+    const QString savedReturn = returnType_;
+    Tokens out = typedPass(Tokens(t.begin() + static_cast<long>(begin), t.begin() + static_cast<long>(end)));
+    returnType_ = savedReturn;
+    return out;
   }
 
   // Wraps tokens [begin, end) of `t` in a constructor of `type` (scalar values to vectors) or turns
@@ -460,9 +487,7 @@ class Translator {
         QString inner = arraySize >= 0 ? element : index < memberTypes.size() ? memberTypes[index] : QString();
         if (arraySize < 0 && vectorSize(type)) inner = vectorOfSize(type, 1);
         if (k < stop) {
-          Tokens part = t[k].is("{") && !inner.isEmpty() ? converted(t, k, stop, inner, -1)
-                                                          : Tokens(t.begin() + static_cast<long>(k),
-                                                                   t.begin() + static_cast<long>(stop));
+          Tokens part = t[k].is("{") && !inner.isEmpty() ? converted(t, k, stop, inner, -1) : typed(t, k, stop);
           out.insert(out.end(), part.begin(), part.end());
         }
         if (stop < close) out.push_back(t[stop]);
@@ -478,7 +503,8 @@ class Translator {
       out.push_back({type, line, Kind::name});
       out.push_back({QStringLiteral("("), line, Kind::punct});
     }
-    out.insert(out.end(), t.begin() + static_cast<long>(begin), t.begin() + static_cast<long>(end));
+    const Tokens value = typed(t, begin, end);
+    out.insert(out.end(), value.begin(), value.end());
     if (wrap) out.push_back({QStringLiteral(")"), t[end - 1].line, Kind::punct});
     return out;
   }
@@ -517,7 +543,7 @@ class Translator {
       structMembers_.insert(t[i + 1].text, members);
     }
     Tokens out;
-    QString returnType;
+    QString& returnType = returnType_;
     int braceDepth = 0;
     int parenDepth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -548,7 +574,8 @@ class Translator {
         out.push_back(tok);
         const QString known = typeOf(t, i + 1, end);
         if (known == returnType) {
-          out.insert(out.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
+          const Tokens v = typed(t, i + 1, end);
+          out.insert(out.end(), v.begin(), v.end());
         } else {
           Tokens v = converted(t, i + 1, end, returnType, -1);
           out.insert(out.end(), v.begin(), v.end());
@@ -584,7 +611,8 @@ class Translator {
             const size_t end = valueEnd(t, k + 1, true);
             const QString known = typeOf(t, k + 1, end);
             if (known == type) {
-              out.insert(out.end(), t.begin() + static_cast<long>(k + 1), t.begin() + static_cast<long>(end));
+              const Tokens v = typed(t, k + 1, end);
+              out.insert(out.end(), v.begin(), v.end());
             } else {
               Tokens v = converted(t, k + 1, end, type, arraySize);
               out.insert(out.end(), v.begin(), v.end());
@@ -601,6 +629,33 @@ class Translator {
         i = k - 1;
         continue;
       }
+      // A vector compared: NAME [. SWIZZLE] OP operand gives a vector of booleans, as GLSL's lessThan… do.
+      if (tok.kind == Kind::name && !isTypeName(tok.text) &&
+          (out.empty() || out.back().is("(") || out.back().is(",") || out.back().is("=") || out.back().is("return") ||
+           out.back().is("?") || out.back().is(":") || out.back().is("&&") || out.back().is("||"))) {
+        const size_t op = postfixEnd(t, i);
+        static const QHash<QString, QString> comparisons{{"<", "lessThan"},      {">", "greaterThan"},
+                                                          {"<=", "lessThanEqual"}, {">=", "greaterThanEqual"},
+                                                          {"==", "equal"},        {"!=", "notEqual"}};
+        const QString left = typeOf(t, i, op);
+        if (op < t.size() && comparisons.contains(t[op].text) && vectorSize(left)) {
+          const size_t end = postfixEnd(t, op + 1);
+          const bool closes = end >= t.size() || t[end].is(")") || t[end].is(",") || t[end].is(";") ||
+                              t[end].is("?") || t[end].is("&&") || t[end].is("||");
+          if (end > op + 1 && closes) {
+            const int line = tok.line;
+            out.push_back({comparisons.value(t[op].text), line, Kind::name});
+            out.push_back({QStringLiteral("("), line, Kind::punct});
+            out.insert(out.end(), t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(op));
+            out.push_back({QStringLiteral(","), t[op].line, Kind::punct});
+            Tokens right = typeOf(t, op + 1, end) == left ? typed(t, op + 1, end) : converted(t, op + 1, end, left, -1);
+            out.insert(out.end(), right.begin(), right.end());
+            out.push_back({QStringLiteral(")"), t[end - 1].line, Kind::punct});
+            i = end - 1;
+            continue;
+          }
+        }
+      }
       // Assignment to a known vector variable or its swizzle: NAME [. SWIZZLE] = value ;
       if (tok.kind == Kind::name && variables_.contains(tok.text) &&
           (out.empty() || out.back().is(";") || out.back().is("{") || out.back().is("}") || out.back().is(")"))) {
@@ -612,7 +667,8 @@ class Translator {
             out.insert(out.end(), t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(eq + 1));
             const size_t end = valueEnd(t, eq + 1, false);
             if (typeOf(t, eq + 1, end) == target) {
-              out.insert(out.end(), t.begin() + static_cast<long>(eq + 1), t.begin() + static_cast<long>(end));
+              const Tokens v = typed(t, eq + 1, end);
+              out.insert(out.end(), v.begin(), v.end());
             } else {
               Tokens v = converted(t, eq + 1, end, target, -1);
               out.insert(out.end(), v.begin(), v.end());
@@ -656,6 +712,7 @@ class Translator {
   QSet<QString> structs_;
   QHash<QString, QStringList> structMembers_;
   QHash<QString, QString> variables_;  // name → GLSL type, last declaration wins
+  QString returnType_;                  // of the function being translated
   std::vector<MslProblem> problems_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/picture/Picture.h"
 #include "studio/compositor/CompositorState.h"
+#include "studio/model/values/KitMore.h"
 
 #include <QString>
 
@@ -50,27 +51,9 @@ class KitTransitionVideo {
   virtual std::optional<Picture> frame(double p) = 0;
 };
 
-// Face and hand landmarks handed to a kit kernel; points in the unit square,
-// y downwards. The defaults are the neutral record used where nothing is tracked.
-struct KitTracking {
-  struct Point {
-    float x = 0, y = 0;
-  };
-  Point eyeL{0.44f, 0.42f}, eyeR{0.56f, 0.42f};
-  Point mouth{0.5f, 0.58f};
-  float mouthOpen = 0;
-  Point face{0.5f, 0.45f}, faceSize{0.2f, 0.36f};
-  float faceOn = 0;
-  Point hand1{0.3f, 0.8f}, hand2{0.7f, 0.8f};
-  Point tip1{0.3f, 0.7f}, tip2{0.7f, 0.7f};
-  float hand1On = 0, hand2On = 0, pinch1 = 0, pinch2 = 0;
-  std::vector<std::optional<Picture>> past{3};
-
-  // The vectors a kernel takes for face and hands.
-  std::vector<KitArgument> arguments() const;
-};
-
 namespace kit {
+// The face and hand values as the arguments a transition kernel takes.
+std::vector<KitArgument> trackingArguments(const KitMore& more);
 // A keyframe track at elapsed time e; 0 without keys.
 double trackValue(const KitPastTrack& track, double e);
 // The settings vector as four four-component vectors, missing values 0.

@@ -14,13 +14,14 @@ namespace pellavo {
 
 namespace {
 
-std::vector<float> point(KitTracking::Point p) { return {p.x, p.y}; }
+std::vector<float> point(KitMore::Point p) { return {p.x, p.y}; }
 
 }  // namespace
 
-std::vector<KitArgument> KitTracking::arguments() const {
-  return {point(eyeL),  point(eyeR),  point(mouth), mouthOpen, point(face), point(faceSize), faceOn,  point(hand1),
-          point(hand2), point(tip1),  point(tip2),  hand1On,   hand2On,     pinch1,          pinch2};
+std::vector<KitArgument> kit::trackingArguments(const KitMore& r) {
+  return {point(r.eyeL),  point(r.eyeR), point(r.mouth), r.mouthOpen, point(r.face),   point(r.faceSize),
+          r.faceOn,        point(r.hand1), point(r.hand2), point(r.tip1), point(r.tip2), r.hand1On,
+          r.hand2On,       r.pinch1,      r.pinch2};
 }
 
 double kit::trackValue(const KitPastTrack& track, double e) {
@@ -126,7 +127,7 @@ Picture ProgramPass::kitTransition(const CompositorState& state, const Picture& 
       feedback_ && feedback_->first == state.takeStarted ? std::optional(feedback_->second) : std::nullopt;
 
   ProgramTracking* tracking = liveTracking ? neighbours_.tracking.get() : nullptr;
-  std::optional<KitTracking> outRecord, inRecord;
+  std::optional<KitMore> outRecord, inRecord;
   if (shader.extended && tracking && (shader.needsFace || shader.needsHands)) {
     if (trackedTake_ != state.takeStarted) {
       trackedTake_ = state.takeStarted;
@@ -139,7 +140,7 @@ Picture ProgramPass::kitTransition(const CompositorState& state, const Picture& 
     inRecord = tracking->current(ProgramTracking::Tracker::program, time);
   }
   if (shader.extended && shader.needsPast && tracking) {
-    KitTracking record = outRecord.value_or(KitTracking{});
+    KitMore record = outRecord.value_or(KitMore{});
     record.past.clear();
     for (const auto& entry : state.shaderPast) {
       const double delay = entry ? kit::trackValue(*entry, e) : 0;
@@ -171,7 +172,7 @@ Picture ProgramPass::kitTransition(const CompositorState& state, const Picture& 
     args.push_back(scene);
     args.push_back(feedbackIn.value_or(outgoing));
     if (shader.extended) {
-      const std::vector<std::optional<Picture>>& past = (outRecord ? *outRecord : KitTracking{}).past;
+      const std::vector<std::optional<Picture>>& past = (outRecord ? *outRecord : KitMore{}).past;
       for (size_t i = 0; i < 3; ++i) args.push_back(i < past.size() && past[i] ? *past[i] : outgoing);
     }
     if (shader.usesVideo) args.push_back(*video);
@@ -180,8 +181,8 @@ Picture ProgramPass::kitTransition(const CompositorState& state, const Picture& 
     args.push_back(static_cast<float>(e));
     args.push_back(std::vector<float>(state.shaderP.begin(), state.shaderP.end()));
     if (shader.extended) {
-      for (const KitTracking& r : {outRecord.value_or(KitTracking{}), inRecord.value_or(KitTracking{})}) {
-        auto more = r.arguments();
+      for (const KitMore& r : {outRecord.value_or(KitMore{}), inRecord.value_or(KitMore{})}) {
+        auto more = kit::trackingArguments(r);
         args.insert(args.end(), more.begin(), more.end());
       }
     }

@@ -36,7 +36,7 @@ class ProgramTracking {
   // the program tracker forgets face and hands.
   virtual void handOver() = 0;
   virtual void feedOutgoing(const Picture& picture, const RectF& rect, double time) = 0;
-  virtual KitTracking current(Tracker tracker, double time) = 0;
+  virtual KitMore current(Tracker tracker, double time) = 0;
   // The program frame `delay` seconds before `time`, scaled to `rect`.
   virtual std::optional<Picture> pastFrame(double delay, double time, const RectF& rect) = 0;
 };

@@ -2,6 +2,8 @@
 #include "kits/shader/KitShaderRuntime.h"
 #include "platform/gpu/GlDevice.h"
 #include "platform/picture/PictureRenderer.h"
+#include "studio/content/KitLooks.h"
+#include "test/support/LogCapture.h"
 
 #include <QFile>
 #include <QImage>
@@ -82,6 +84,9 @@ TEST_F(KitShaderTest, KitSnippetsCompileOnTheDevice) {
       effect("float2 s2 = src.sample(src.transform(uv * size)).rg; float x = (float)(int)(uv.x * 4.0) / 4.0;\n"
              "float input = x; return float4(s2, input, 1.0);"),
       effect("return float4(SETC(s, 0), 1.0);", ", KitSet s"),
+      effect("float2 q = uv - 0.5; float3 c = PIC(uv).rgb;\n"
+             "float3 d = select(c, 1.0 - c, c > 0.5); bool inside = all(abs(q) < 0.25);\n"
+             "return float4(inside ? d : c, 1.0);"),
       effect("float t = TEXTLINE(s, (uv - 0.5) * 10.0) + TEXTGLYPH(s, 0.0, uv) + TEXTSOFT(s, 1.0, uv);\n"
              "return float4(float3(t) + TEXTN(s) * TEXTW(s) * TEXTSIZE(s) * TEXTX(s, 0.0) * TEXTADV(s, 0.0), 1.0);",
              ", KitSet s"),
@@ -265,6 +270,47 @@ TEST_F(KitShaderTest, TextReachesTheEffect) {
   int lit = 0;
   for (int x = 0; x < 400; x += 2) lit += qGreen(out.pixel(x, 100)) > 128;
   EXPECT_GT(lit, 5) << "the letters are drawn across the middle row";
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+void writeFile(const QString& path, const QString& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text.toUtf8());
+}
+
+TEST_F(KitShaderTest, ShaderBackgroundsMoveAndABrokenFileLeavesThePlainColour) {
+  QTemporaryDir dir;
+  const QString moving = dir.filePath("moving.metal");
+  writeFile(moving, effect("return float4(fract(time), uv.x, 0.0, 1.0);"));
+  const QString broken = dir.filePath("broken.metal");
+  writeFile(broken, effect("float3 c = PIC(uv).rgb;\nfloat3 d = c + missingColour;\nreturn float4(d, 1.0);"));
+  auto runtime = std::make_shared<KitShaderRuntime>();
+  StudioKitBackgrounds backgrounds(runtime, std::make_shared<KitBackgroundItems>());
+  Background background;
+  background.kind = Background::Kind::shader;
+  background.color = RGBA{0, 0, 1, 1};
+  background.shaderPath = moving;
+  const RectF rect(0, 0, 64, 36);
+  EXPECT_FALSE(backgrounds.render(background, rect, 0.25, {}, false)) << "the plain colour while compiling";
+  runtime->settle();
+  const auto early = backgrounds.render(background, rect, 0.25, {}, false);
+  const auto late = backgrounds.render(background, rect, 0.75, {}, false);
+  ASSERT_TRUE(early && late);
+  EXPECT_NEAR(qRed(renderer.renderImage(*early, rect).pixel(32, 18)), 64, 1);
+  EXPECT_NEAR(qRed(renderer.renderImage(*late, rect).pixel(32, 18)), 191, 1);
+
+  test::LogCapture log;
+  background.shaderPath = broken;
+  EXPECT_FALSE(backgrounds.render(background, rect, 0.25, {}, false));
+  runtime->settle();
+  EXPECT_FALSE(backgrounds.render(background, rect, 0.25, {}, false)) << "the caller keeps its plain colour";
+  EXPECT_TRUE(log.contains(QStringLiteral("- line 3: "))) << log.text().toStdString();
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ TEST(MslTranslate, RewritesTheDialectIntoGlsl) {
       {"float3 g(float x) { return x; }", "vec3 g(float x) { return vec3(x); }"},
       {"float3 g(float3 x) { return x; }", "vec3 g(vec3 x) { return x; }"},
       {"uint h = 0xFFu; float f = 1e-3f;", "uint h = 0xFFu; float f = 1e-3;"},
+      {"float2 q; bool b = all(q > 0.5); float3 c; float3 d = select(c, d, c.xyz <= d);",
+       "vec2 q; bool b = all(greaterThan(q, vec2(0.5))); vec3 c; vec3 d = kitSelect(c, d, lessThanEqual(c.xyz, d));"},
+      {"float2 q; float x = q.x < 0.5 ? 1.0 : 0.0;", "vec2 q; float x = q.x < 0.5 ? 1.0 : 0.0;"},
   };
   for (const Case& c : cases) {
     const auto out = translateMsl(QString::fromUtf8(c.source));

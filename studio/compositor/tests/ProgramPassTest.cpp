@@ -36,13 +36,13 @@ struct FakeVideo final : KitTransitionVideo {
 
 struct FakeTracking final : ProgramTracking {
   QStringList calls;
-  KitTracking seen;
+  KitMore seen;
   void want(Tracker t, std::optional<double> face, std::optional<double> hands) override {
     calls << QStringLiteral("want %1 %2 %3").arg(t == Tracker::program ? "program" : "outgoing").arg(face.has_value()).arg(hands.has_value());
   }
   void handOver() override { calls << "handOver"; }
   void feedOutgoing(const Picture&, const RectF&, double) override { calls << "feed"; }
-  KitTracking current(Tracker, double) override { return seen; }
+  KitMore current(Tracker, double) override { return seen; }
   std::optional<Picture> pastFrame(double delay, double, const RectF&) override {
     calls << QStringLiteral("past %1").arg(delay);
     return Picture::color({0, 0, 1, 1}).cropped(RectF(0, 0, W, H));

@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
     auto shader = compiledOrExit(e.source);
     for (const RectF& rect : {RectF(0, 0, 1920, 1080), RectF(0, 0, 480, 270)}) {
       std::vector<double> ms;
-      for (int k = 0; k < 12; ++k) {
+      for (int k = 0; k < 30; ++k) {
         const double start = MediaClock::now();
         const Picture out = shader->apply(input, nullptr, {}, text, rect, k * 0.04, 1, {0, 0, 0, 0}, 0.5, renderer);
         if (!out.buffer() && k == 0) std::fprintf(stderr, "%s gave no picture\n", e.name);
-        if (k > 1) ms.push_back((MediaClock::now() - start) * 1000);
+        if (k >= 10) ms.push_back((MediaClock::now() - start) * 1000);
       }
       const std::string what = std::string(e.name) + " " + std::to_string(static_cast<int>(rect.width())) + "x" +
                                std::to_string(static_cast<int>(rect.height()));

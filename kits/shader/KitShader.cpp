@@ -67,8 +67,10 @@ QString mapCompilerErrors(const QString& log) {
     bool ok = false;
     int line = m.captured(1).toInt(&ok);
     if (!ok) line = 0;
-    const QString entry = line < 9000 ? QStringLiteral("- line %1: %2").arg(line).arg(kitTypeNames(m.captured(2).trimmed()))
-                                      : entrySentence();
+    const QString message = m.captured(2).trimmed();
+    QString entry = line < 9000 ? QStringLiteral("- line %1: %2").arg(line).arg(kitTypeNames(message)) : entrySentence();
+    // The linker finds recursion and names no line.
+    if (message.contains(QLatin1String("recursion"))) entry = QStringLiteral("- functions must not call themselves");
     if (!entries.contains(entry)) entries << entry;
   }
   if (entries.isEmpty()) {

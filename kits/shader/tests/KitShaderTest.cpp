@@ -121,6 +121,9 @@ TEST_F(KitShaderTest, FailuresSpeakToTheAuthor) {
             "- the shader reads the text (TEXT…) but does not take the settings: add `KitSet s` as the last "
             "parameter of effect(…)");
   EXPECT_EQ(failureOf(effect("\nauto c = PIC(uv);\nreturn c;")), "- line 3: `auto` is not allowed; write the type");
+  EXPECT_EQ(failureOf(QStringLiteral("float f(float x) { return x > 1.0 ? f(x - 1.0) : x; }\n") +
+                      effect("return float4(f(uv.x));")),
+            "- functions must not call themselves");
 }
 
 TEST_F(KitShaderTest, FlagsFollowTheSource) {
@@ -259,6 +262,14 @@ TEST_F(KitShaderTest, SettingsTrackingAndPastReachTheEffect) {
   EXPECT_EQ(qRed(withPast.pixel(10, 10)), 0) << "PAST1 is the past picture";
   EXPECT_EQ(qGreen(withPast.pixel(50, 10)), 255) << "PAST2 stands in with the picture itself";
   EXPECT_EQ(qBlue(withPast.pixel(10, 40)), 255) << "PAST3 stands in with the picture itself";
+}
+
+TEST_F(KitShaderTest, CostOfAnUnchangedPictureIsAboutNothing) {
+  auto identity = compiled(effect("return PIC(uv);"));
+  ASSERT_TRUE(identity);
+  const double cost = identity->measureCost(Picture::color({0.2, 0.4, 0.6, 1}), renderer);
+  EXPECT_GE(cost, 0);
+  EXPECT_LT(cost, 5000);
 }
 
 TEST_F(KitShaderTest, TextReachesTheEffect) {

@@ -94,6 +94,13 @@ TEST_F(KitShaderTest, KitSnippetsCompileOnTheDevice) {
              "return mix(PAST1(k, uv), PAST3(k, uv), e);",
              ", KitMore k"),
       effect("return float4(SETC(s, 3), k.faceOn);", ", KitMore k, KitSet s"),
+      QStringLiteral("struct Ring { float2 c; half r; };\nfloat ringAt(Ring g, float2 q) { return smoothstep(g.r, g.r - 0.01h, distance(q, g.c)); }\n") +
+          effect("float2x2 m = float2x2(cos(time), -sin(time), sin(time), cos(time));\n"
+                 "float2 q = m * (uv - 0.5) + 0.5; Ring g = {float2(0.5), 0.3};\n"
+                 "float c; float s2 = sincos(time, c); int cell = int(floor(q.x * 8.0)) % 3;\n"
+                 "float v = select(0.0, 1.0, cell == 1) + exp10(-2.0) + copysign(1.0, -c) * rint(s2) + fmax(kitFbm(q), 0.1);\n"
+                 "float3 col = v > 0.5 ? float3(1.0, 0.5, 0.0) : float3(0.0);\n"
+                 "return float4(col * ringAt(g, q) + PIC(q).rgb * 0.5, 1.0);"),
   };
   for (const QString& source : cases) {
     auto result = KitShader::compile(source);

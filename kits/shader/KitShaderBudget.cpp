@@ -109,10 +109,14 @@ class Analysis {
     for (auto it = functions_.begin(); it != functions_.end(); ++it) {
       const QString& name = it.key();
       if (visiting.contains(name)) continue;
-      const QRegularExpression call(QStringLiteral("\\b") + QRegularExpression::escape(name) +
-                                    QStringLiteral("\\s*\\("));
+      auto call = calls_.find(name);
+      if (call == calls_.end()) {
+        call = calls_.insert(name, QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(name) +
+                                                     QStringLiteral("\\s*\\(")));
+      }
+      if (!text.contains(name)) continue;
       int64_t count = 0;
-      auto m = call.globalMatch(text);
+      auto m = call->globalMatch(text);
       while (m.hasNext()) {
         m.next();
         ++count;
@@ -157,6 +161,7 @@ class Analysis {
 
   QHash<QString, QString> functions_;
   QHash<QString, int64_t> memory_;
+  QHash<QString, QRegularExpression> calls_;  // compiled once per analysis
 };
 
 }  // namespace

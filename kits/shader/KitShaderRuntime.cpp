@@ -8,7 +8,10 @@ namespace pellavo {
 
 KitShaderRuntime::KitShaderRuntime() : queue_(std::make_unique<SerialQueue>("kit-shader-compile")) {}
 
-KitShaderRuntime::~KitShaderRuntime() = default;
+KitShaderRuntime::~KitShaderRuntime() {
+  // Queued compiles still touch the pending set: let them finish first.
+  queue_.reset();
+}
 
 bool KitShaderRuntime::load(const QString& path) {
   if (KitShader::isLoaded(path)) return KitShader::load(path) != nullptr;

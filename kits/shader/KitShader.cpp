@@ -63,6 +63,8 @@ QString mapCompilerErrors(const QString& log) {
   int seen = 0;
   while (it.hasNext() && seen < 6) {
     const auto m = it.next();
+    // Indented lines continue the error before them (Mesa's list of candidates).
+    if (m.captured(2).startsWith(u' ')) continue;
     ++seen;
     bool ok = false;
     int line = m.captured(1).toInt(&ok);

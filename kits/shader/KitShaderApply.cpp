@@ -185,7 +185,9 @@ void drawRun(Run& run) {
     glDisable(GL_BLEND);
     gl::drawWhole(program);
   }
+  // The device may be the studio's: leave its units as the picture passes expect them.
   for (int k = 0; k < unit; ++k) glBindSampler(static_cast<GLuint>(k), 0);
+  glActiveTexture(GL_TEXTURE0);
   std::vector<uint8_t> rows;
   if (!gl::readBackRows(*target, rows)) return;
   const size_t rowBytes = static_cast<size_t>(run.width) * 4;

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <limits>
@@ -123,6 +125,55 @@ TEST(ProjectInfo, AFailedSaveIsLoggedReturnedAndLeavesTheFileWhole) {
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readFile(path), before);
   }
+}
+
+namespace {
+
+// Writes in this scope stop at `bytes` per file, as on a disk that fills up.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+// A description cut short by a full disk would make the project unopenable;
+// the rewrite goes through a temporary file, so the old one stays whole.
+TEST(ProjectInfo, ADiskThatFillsUpMidWriteLeavesTheOldDescription) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(kProjectInfoFile);
+  const QByteArray before = projectJson({2560, 1440}, 30);
+  writeFile(path, before);
+  {
+    FileSizeLimit limit(64);
+    // The limit bites: written in place, the file would be cut at 64 bytes and unreadable.
+    const QString control = dir.filePath("yerinde.json");
+    QFile inPlace(control);
+    ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly));
+    inPlace.write(before);
+    inPlace.close();
+    EXPECT_EQ(QFileInfo(control).size(), 64);
+    EXPECT_FALSE(decodeProjectInfo(readFile(control)).ok());
+
+    EXPECT_FALSE(saveProjectInfo(dir.path(), 1080, 1920, 25, true).ok());
+  }
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_TRUE(readProjectInfo(dir.path()).ok());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{kProjectInfoFile, "yerinde.json"}));
 }
 
 TEST(ProjectInfo, ProjectsGoUnderTheVideosFolderUnlessTheEnvironmentSays) {

@@ -97,3 +97,13 @@ TEST(EditorUtilities, DroppedFoldersGiveTheirMediaInBrowserOrderUpTo500) {
   EXPECT_EQ(mediaFiles({mixed + "/b.mp3", mixed + "/b.mp3"}).size(), 2);
   EXPECT_TRUE(mediaFiles({mixed + "/../karisik/.DS_Store", root + "/notlar.txt", root + "/uzantisiz"}).isEmpty());
 }
+
+// A link back up the tree is listed but not entered, so the search ends.
+TEST(EditorUtilities, ALinkedFolderIsNotEntered) {
+  QTemporaryDir dir;
+  const QString root = dir.path() + "/kok";
+  touch(root + "/a.mp4");
+  ASSERT_TRUE(QFile::link(root, root + "/geri"));
+  ASSERT_TRUE(QFile::link(root + "/a.mp4", root + "/b.mp4"));
+  EXPECT_EQ(mediaFiles({root}), (QStringList{root + "/a.mp4", root + "/b.mp4"}));
+}

@@ -230,7 +230,8 @@ std::vector<Line> breakLines(const AttributedText& text, int maxLines, double fi
   }
   layout->endLayout();
   auto trimmed = [&](qsizetype from, qsizetype to) {
-    while (to > from && (s[to - 1] == QLatin1Char('\n') || s[to - 1] == QChar::LineSeparator)) --to;
+    // The space a line breaks at is not part of its width.
+    while (to > from && (s[to - 1] == QLatin1Char('\n') || s[to - 1] == QChar::LineSeparator || s[to - 1].isSpace())) --to;
     return slice(text, from, to);
   };
   for (size_t i = 0; i < ranges.size(); ++i) {

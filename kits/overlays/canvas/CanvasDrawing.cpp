@@ -60,11 +60,21 @@ CanvasDrawing::~CanvasDrawing() {
 }
 
 void CanvasDrawing::save() {
+  // A script looping on save would otherwise pile up painter states until
+  // its time runs out; deeper saves are counted and matched, not kept.
+  if (saved_.size() >= kMaxSavedStates) {
+    ++unkept_;
+    return;
+  }
   painter.save();
   saved_.push_back(paint);
 }
 
 void CanvasDrawing::restore() {
+  if (unkept_ > 0) {
+    --unkept_;
+    return;
+  }
   if (saved_.empty()) return;
   painter.restore();
   paint = saved_.back();

@@ -45,6 +45,7 @@ class CanvasDrawing {
   CanvasPaint paint;
   double scale;
 
+  static constexpr size_t kMaxSavedStates = 512;
   void save();
   void restore();
 
@@ -62,6 +63,7 @@ class CanvasDrawing {
  private:
   void drawShadow(const std::function<void(QPainter&)>& op, const QRectF& userBounds);
   std::vector<CanvasPaint> saved_;
+  size_t unkept_ = 0;  // saves past kMaxSavedStates
 };
 
 }  // namespace pellavo

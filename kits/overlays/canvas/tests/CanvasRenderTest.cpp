@@ -97,3 +97,20 @@ TEST(CanvasRender, ScriptErrorKeepsWhatWasDrawn) {
   EXPECT_EQ(std::get<QImage>(*out).pixelColor(7, 7).alpha(), 0);
   EXPECT_TRUE(s->lastError.value_or(QString()).startsWith(QStringLiteral("line 1: TypeError")));
 }
+
+TEST(CanvasRender, DeepSavesStayBalanced) {
+  auto s = makeScript(QStringLiteral(
+      "function frame(c) {\n"
+      "  c.setFillColor([0, 1, 0]);\n"
+      "  for (var i = 0; i < 100000; i++) c.saveGState();\n"
+      "  c.setFillColor([1, 0, 0]);\n"
+      "  for (var j = 0; j < 100000; j++) c.restoreGState();\n"
+      "  c.fill(rect(0, 0, 4, 4));\n"
+      "}"));
+  ASSERT_TRUE(s);
+  std::lock_guard guard(s->lock);
+  const auto out = s->renderFrame(std::nullopt, false, QRectF(0, 0, 4, 4), 1, 4, 4, {}, 0);
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(s->lastError) << s->lastError->toStdString();
+  EXPECT_TRUE(near(std::get<QImage>(*out).pixelColor(2, 2), 0, 255, 0, 255)) << describe(std::get<QImage>(*out).pixelColor(2, 2));
+}

@@ -1,15 +1,19 @@
 #pragma once
-// SHA-256 digests as the lower-case hexadecimal text that caches of compiled
-// kit code are keyed on.
+// SHA-256 digests and their lower-case hexadecimal text: the script cache keys,
+// kit integrity lists, item revisions and download checks all use this one form.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace pellavo {
 
-// The 32 bytes of a SHA-256 digest.
-QByteArray sha256(const QByteArray& bytes);
-// Each byte as two lower-case hexadecimal digits, in byte order, no separator.
-QString hexDigest(const QByteArray& digest);
+// The 32-byte SHA-256 digest of `bytes`.
+QByteArray sha256(QByteArrayView bytes);
+// Two lower-case hexadecimal digits per byte, in order ("%02x"); 64 characters
+// for a SHA-256 digest.
+QString hexDigest(QByteArrayView digest);
+// hexDigest(sha256(UTF-8 of text)).
+QString sha256Hex(const QString& text);
 
 }  // namespace pellavo

@@ -210,11 +210,13 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
         if (raw[i].l < raw[i - 1].r && raw[i - 1].r < raw[i].r) raw[i].l = raw[i - 1].r;
       // The recogniser sometimes cuts a token into words where no space is
       // drawn (around a hyphen or a narrow letter), and its word boxes are
-      // a few pixels off. So the picture decides: a space is a run of blank
-      // columns of half a character or more near the cut, which keeps the
-      // spaces of proportional text. The character width is the line's: a
-      // word of one narrow glyph ("-", "f") has an ink box far narrower than
-      // its cell.
+      // a few pixels off. So a space needs a gap of half a character both
+      // between the word boxes and in the picture: a run of blank columns
+      // near the cut. Either alone keeps the spaces of proportional text;
+      // the boxes alone split a token beside a hyphen, and the picture alone
+      // splits one where a dropped underscore left the boxes misplaced. The
+      // character width is the line's: a word of one narrow glyph ("-", "f")
+      // has an ink box far narrower than its cell.
       const double lineCell = typicalCell(raw);
       const int inkBelow = background(cut, l, t, r, b) - 64;
       const int reach = static_cast<int>(std::lround(0.5 * lineCell));
@@ -225,9 +227,9 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
       for (const Raw& w : raw) {
         const int n = scanner::charCount(w.text);
         auto spaceBefore = [&] {
-          if (inkBelow <= 0) return w.l - lastRight > 0.5 * lineCell;
-          return longestBlankRun(cut, t, b, std::min(lastRight, w.l) - reach, std::max(lastRight, w.l) + reach,
-                                 inkBelow) >= 0.5 * lineCell;
+          if (!(w.l - lastRight > 0.5 * lineCell)) return false;
+          return inkBelow <= 0 || longestBlankRun(cut, t, b, std::min(lastRight, w.l) - reach,
+                                                  std::max(lastRight, w.l) + reach, inkBelow) >= 0.5 * lineCell;
         };
         if (!text.isEmpty() && spaceBefore()) {
           text += QLatin1Char(' ');

@@ -36,7 +36,7 @@ std::optional<CapturePlan> planCapture(const ScreenSource& source, const Shareab
       if (!includeSelf && !ownBundleID.isEmpty())
         for (const QString& app : content.applications)
           if (app == ownBundleID) plan.excludedApplications.push_back(app);
-      plan.size = captureSize(display.size, ratio);
+      plan.size = captureSize(display.frame.size(), ratio);
       plan.displayID = display.id;
       return plan;
     }
@@ -66,6 +66,50 @@ std::optional<CapturePlan> planCapture(const ScreenSource& source, const Shareab
     }
   }
   return std::nullopt;
+}
+
+std::optional<ContentDisplay> displayContaining(const std::optional<QRectF>& rect, const ShareableContent& content) {
+  if (content.displays.empty()) return std::nullopt;
+  if (!rect) return content.displays.front();
+  auto area = [&](const ContentDisplay& d) {
+    const QRectF i = d.frame.intersected(*rect);
+    return i.isEmpty() ? 0.0 : i.width() * i.height();
+  };
+  const ContentDisplay* best = &content.displays.front();
+  double bestArea = area(*best);
+  for (size_t i = 1; i < content.displays.size(); ++i) {
+    const double a = area(content.displays[i]);
+    if (a > bestArea) {
+      best = &content.displays[i];
+      bestArea = a;
+    }
+  }
+  return *best;
+}
+
+std::optional<std::pair<QSizeF, QSizeF>> measureSource(const ScreenSource& source, const ShareableContent& content) {
+  std::optional<ContentWindow> window;
+  switch (source.kind) {
+    case ScreenSource::Kind::display:
+      for (const ContentDisplay& d : content.displays)
+        if (source.displayID && d.id == *source.displayID) return std::pair{d.frame.size(), d.frame.size()};
+      return std::nullopt;
+    case ScreenSource::Kind::app:
+      window = mainWindow(source.bundleID, content);
+      break;
+    case ScreenSource::Kind::window:
+      for (const ContentWindow& w : content.windows) {
+        if (w.bundleID == source.bundleID && w.title == source.windowTitle) {
+          window = w;
+          break;
+        }
+      }
+      break;
+  }
+  if (!window) return std::nullopt;
+  const std::optional<ContentDisplay> display = displayContaining(window->frame, content);
+  if (!display) return std::nullopt;
+  return std::pair{window->frame.size(), display->frame.size()};
 }
 
 }  // namespace pellavo::screen

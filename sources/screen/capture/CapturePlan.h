@@ -9,11 +9,13 @@
 #include <QSize>
 #include <QStringList>
 
+#include <utility>
+
 namespace pellavo::screen {
 
 struct ContentDisplay {
   uint32_t id = 0;
-  QSizeF size;  // points
+  QRectF frame;  // points, on the global desktop
 };
 
 struct ContentWindow {
@@ -52,5 +54,15 @@ std::optional<ContentWindow> mainWindow(const std::optional<QString>& bundleID, 
 // A display that is gone falls back to the first display.
 std::optional<CapturePlan> planCapture(const ScreenSource& source, const ShareableContent& content, bool includeSelf,
                                        const QString& ownBundleID, double ratio);
+
+// The display that holds the larger part of `rect` (the earlier on a tie,
+// the first when it meets none); the first display without a rectangle.
+std::optional<ContentDisplay> displayContaining(const std::optional<QRectF>& rect, const ShareableContent& content);
+
+// A source's content size and the size of the display it lies on, in points,
+// as the picker stores them; none when its display or window is not found.
+// A window source is measured only when its very window (owner and title) is
+// there.
+std::optional<std::pair<QSizeF, QSizeF>> measureSource(const ScreenSource& source, const ShareableContent& content);
 
 }  // namespace pellavo::screen

@@ -53,7 +53,7 @@ TEST(CapturePlan, MainWindowIsTheLargestNormalWindow) {
 
 TEST(CapturePlan, DisplaysWindowsAndApplications) {
   ShareableContent c;
-  c.displays = {{10, {1920, 1080}}, {11, {1280, 1024}}};
+  c.displays = {{10, {0, 0, 1920, 1080}}, {11, {1920, 0, 1280, 1024}}};
   c.windows = {window(1, "xterm", {0, 0, 40, 40}, "bash"), window(2, "xterm", {0, 0, 800, 600}, "top"),
                window(3, "xterm", {0, 0, 640, 480}, "bash"), window(4, "pellavo", {0, 0, 1400, 880}, "Pellavo")};
   c.applications = {QStringLiteral("xterm"), QStringLiteral("pellavo")};
@@ -90,6 +90,40 @@ TEST(CapturePlan, DisplaysWindowsAndApplications) {
   EXPECT_EQ(planCapture(app, c, false, QStringLiteral("pellavo"), 1)->windowID, 2u);
   app.bundleID = QStringLiteral("gimp");
   EXPECT_FALSE(planCapture(app, c, false, QStringLiteral("pellavo"), 1));
+}
+
+TEST(CapturePlan, DisplayUnderARectangleAndTheMeasuredSizes) {
+  ShareableContent c;
+  EXPECT_FALSE(displayContaining(QRectF(0, 0, 10, 10), c));
+  c.displays = {{1, {0, 0, 1920, 1080}}, {2, {1920, 0, 1280, 1024}}};
+  const struct {
+    std::optional<QRectF> rect;
+    uint32_t display;
+  } cases[] = {
+      {std::nullopt, 1},
+      {QRectF(1800, 100, 400, 300), 2},   // more of it on the second
+      {QRectF(1720, 100, 400, 300), 1},   // equal parts: the first
+      {QRectF(5000, 5000, 10, 10), 1},    // on none: the first
+  };
+  for (const auto& k : cases) EXPECT_EQ(displayContaining(k.rect, c)->id, k.display);
+
+  c.windows = {window(7, "xterm", {1900, 50, 640, 480}, "bash"), window(8, "code", {10, 10, 1200, 800}, "main.cpp")};
+  ScreenSource display;
+  display.displayID = 2;
+  EXPECT_EQ(measureSource(display, c), (std::pair{QSizeF(1280, 1024), QSizeF(1280, 1024)}));
+  display.displayID = 3;
+  EXPECT_FALSE(measureSource(display, c));
+  ScreenSource win;
+  win.kind = ScreenSource::Kind::window;
+  win.bundleID = QStringLiteral("xterm");
+  win.windowTitle = QStringLiteral("bash");
+  EXPECT_EQ(measureSource(win, c), (std::pair{QSizeF(640, 480), QSizeF(1280, 1024)}));
+  win.windowTitle = QStringLiteral("vim");  // another title: not measured, though a plan would fall back
+  EXPECT_FALSE(measureSource(win, c));
+  ScreenSource app;
+  app.kind = ScreenSource::Kind::app;
+  app.bundleID = QStringLiteral("code");
+  EXPECT_EQ(measureSource(app, c), (std::pair{QSizeF(1200, 800), QSizeF(1920, 1080)}));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "app/shell/PellavoApp.h"
 #include "app/shell/Neighbours.h"
 #include "live/account/Platform.h"
+#include "sources/screen/capture/X11WindowList.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "support/Defaults.h"
+
+#include <QGuiApplication>
 
 #include <mutex>
 
@@ -85,8 +88,11 @@ void installSecretGuard(AppParts& parts) {
   for (Platform p : kAllPlatforms)
     for (const char* item : {"streamKey", "clientSecret", "appBearer"})
       accounts << toString(p) + QLatin1Char('.') + QLatin1String(item);
-  // The window list comes with screen capture; until then the stand-in knows no windows.
-  SecretGuard::configureShared(accounts, nullptr);
+  // On X11 the guard finds password managers' windows in the window
+  // manager's stacking list; elsewhere no window list is offered.
+  std::shared_ptr<WindowList> windows;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) windows = std::make_shared<screen::X11WindowList>();
+  SecretGuard::configureShared(accounts, windows);
   static StudioBlurAll blurAll;
   parts.neighbours.secretGuard = &blurAll;
   settingsNeighbours().secretGuard = std::make_shared<StudioGuardLink>();

@@ -207,6 +207,11 @@ bool Evaluation::evaluate(const PictureNode& node) {
   } else if (const auto* crop = node.as<pictureop::Crop>()) {
     const IRect keep = IRect::centres(crop->rect);
     out = pass(Pass::crop, roi, {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", keep.x0, keep.y0, keep.x1, keep.y1); });
+  } else if (const auto* cl = node.as<pictureop::Clamp>()) {
+    const Pixels source = input(node, 0);
+    const IRect edges = cpu::clampEdges(*cl).intersected(source.rect);
+    if (edges.empty() || !source.texture) return true;
+    out = pass(Pass::clampEdges, roi, {source}, [&](GLuint p) { set4i(p, "uI0", edges.x0, edges.y0, edges.x1, edges.y1); });
   } else if (const auto* t = node.as<pictureop::Transform>()) {
     if (cpu::isIntegerTranslation(*t)) {
       out = pass(Pass::shift, roi, {input(node, 0)}, [&](GLuint p) {

@@ -124,6 +124,9 @@ const char* body(Pass pass) {
   bool inside = p.x >= uI0.x && p.y >= uI0.y && p.x < uI0.z && p.y < uI0.w;
   fragColor = inside ? in0(p) : vec4(0.0);
 })";
+    case Pass::clampEdges:
+      // uI0 = the pixels whose edges repeat outwards.
+      return "void main() { fragColor = in0(clamp(planePixel(), uI0.xy, uI0.zw - 1)); }";
     case Pass::shift:
       return "void main() { fragColor = in0(planePixel() - uI0.xy); }";
     case Pass::bilinear:
@@ -360,7 +363,7 @@ std::string fragmentSource(Pass pass) {
 const char* name(Pass pass) {
   static const char* const names[] = {
       "color",    "bufferBgra", "bufferNv12", "linearGradient", "radialGradient", "rounded",    "crop",
-      "shift",    "bilinear",   "areaReduce", "lanczos",        "over",           "colorMatrix", "blend",
+      "clampEdges", "shift",    "bilinear",   "areaReduce", "lanczos",        "over",           "colorMatrix", "blend",
       "dissolve", "toneCurve",  "colorControls", "vignette",    "blurAcross",     "blurDown",   "enlarge",
       "boxAcross", "boxDown",   "rowSums",    "areaAverage",    "cellAverage",    "expandCells", "encodeSrgb",
   };

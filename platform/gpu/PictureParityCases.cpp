@@ -65,6 +65,10 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   add("rounded-rectangle", Picture::roundedRectangle(box, h * 0.12, {0.2, 0.8, 0.3, 0.9}));
   add("rounded-stroke", Picture::roundedRectangleStroke(box, h * 0.12, 3.5, {1, 1, 0.2, 1}));
   add("crop", image.cropped(RectF(w * 0.2 + 0.3, h * 0.1, w * 0.5, h * 0.6)));
+  // The edges of an inner cut repeated over the whole picture, and the
+  // filters of a hidden area reading past a picture's edge.
+  add("clamp", image.cropped(RectF(w * 0.25 + 0.3, h * 0.3, w * 0.4, h * 0.35)).clampedToExtent());
+  add("clamp-filters", image.clampedToExtent().pixellated({w * 0.1, h * 0.1}, 5).gaussianBlurred(3).cropped(all));
   add("translate-whole", image.translated(5, -3));
   add("transform-linear", image.transformed(AffineTransform::rotation(0.3).then(AffineTransform::scale(0.8, 0.9))
                                                 .then(AffineTransform::translation(w * 0.2, h * 0.05))));

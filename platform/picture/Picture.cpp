@@ -153,6 +153,18 @@ Picture Picture::cropped(const RectF& rect) const {
   return make(pictureop::Crop{rect}, extent, {node_});
 }
 
+Picture Picture::clampedToExtent() const {
+  const RectF e = node_->extent;
+  if (isEmpty() || node_->as<pictureop::Clamp>() || e == RectF::infinite()) return *this;
+  // The pixels whose centres lie inside the extent, as a crop keeps them; an
+  // extent too thin to hold a centre keeps the pixels it touches.
+  RectF edges = RectF::fromEdges(std::ceil(e.minX() - 0.5), std::ceil(e.minY() - 0.5), std::ceil(e.maxX() - 0.5),
+                                 std::ceil(e.maxY() - 0.5));
+  if (edges.isEmpty()) edges = e.integral();
+  if (edges.isEmpty()) return Picture();
+  return make(pictureop::Clamp{edges}, RectF::infinite(), {node_});
+}
+
 Picture Picture::transformed(const AffineTransform& transform, Sampling sampling) const {
   if (isEmpty()) return *this;
   if (!transform.isFinite() || !transform.inverted()) return Picture();

@@ -62,6 +62,13 @@ class Picture {
   // Scales by `scale` vertically and scale × aspectRatio horizontally about the
   // origin with Lanczos sampling (for pictures that are kept, not for the frame path).
   Picture lanczosScaled(double scale, double aspectRatio = 1) const;
+  // The picture's edge pixels repeated without end: every point outside the
+  // extent takes the colour of the nearest pixel inside it, so the extent
+  // becomes infinite. Filters that reach past the edge (blurs, pixellation)
+  // then see the picture, not a transparent border. The edge pixels are
+  // those whose centres lie inside the extent; an unbounded side stays as it
+  // is.
+  Picture clampedToExtent() const;
 
   // Compositing.
   // This picture source-over `background`.

@@ -66,6 +66,10 @@ struct RoundedStroke {
 struct Crop {
   RectF rect;
 };
+// Pixels outside `rect` (whole pixels) take the nearest pixel inside it.
+struct Clamp {
+  RectF rect;
+};
 struct Transform {
   AffineTransform transform;
   Sampling sampling;
@@ -111,7 +115,7 @@ struct ColorControls {
 
 using PictureOp =
     std::variant<pictureop::Empty, pictureop::Color, pictureop::Buffer, pictureop::LinearGradient,
-                 pictureop::RadialGradient, pictureop::RoundedRect, pictureop::RoundedStroke, pictureop::Crop,
+                 pictureop::RadialGradient, pictureop::RoundedRect, pictureop::RoundedStroke, pictureop::Crop, pictureop::Clamp,
                  pictureop::Transform, pictureop::Over, pictureop::ColorMatrix, pictureop::BlendWithMask,
                  pictureop::GaussianBlur, pictureop::BoxBlur, pictureop::AreaAverage, pictureop::Dissolve,
                  pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls>;

@@ -40,6 +40,24 @@ TEST_F(GlParity, EveryOperationMatchesTheCpuInTheSrgbSpace) { compare(61, 47, Wo
 
 TEST_F(GlParity, EveryOperationMatchesTheCpuInTheLinearSpace) { compare(61, 47, WorkingSpace::linear, 2); }
 
+// Repeating edges only copies pixels, so both ways must agree within one level.
+TEST_F(GlParity, ClampedEdgesMatchTheCpuWithinOneLevel) {
+  ASSERT_TRUE(device_);
+  for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+    for (const char* name : {"clamp", "clamp-filters"}) {
+      const auto c = pictureParityCase(QString::fromUtf8(name), 61, 47);
+      // Drawn over a region larger than the picture, so that every side repeats.
+      const RectF around = c.bounds.outsetBy(9);
+      auto expected = PictureRenderer(space).renderBuffer(c.picture, around);
+      ASSERT_TRUE(expected);
+      auto actual = PixelBuffer::make(expected->width(), expected->height(), PixelFormat::bgra);
+      ASSERT_TRUE(GlPictureEvaluator::render(*device_, c.picture, *actual, {around.minX(), around.minY()}, space, 30s));
+      EXPECT_LE(maxChannelDifference(*expected, *actual), name == std::string("clamp") ? 1 : 2)
+          << name << (space == WorkingSpace::linear ? " (linear)" : " (sRGB)");
+    }
+  }
+}
+
 TEST_F(GlParity, AFullHdGraphMatchesTheCpu) {
   ASSERT_TRUE(device_);
   const auto graph = pictureParityCase(QStringLiteral("graph"), 1920, 1080);

@@ -18,6 +18,14 @@ bool isIntegerTranslation(const pictureop::Transform& t) {
 
 int pixellateOrigin(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); }
 
+IRect clampEdges(const pictureop::Clamp& clamp) { return IRect::outward(clamp.rect); }
+
+IRect clampSource(const IRect& region, const IRect& edges) {
+  if (region.empty() || edges.empty()) return {};
+  return {std::clamp(region.x0, edges.x0, edges.x1 - 1), std::clamp(region.y0, edges.y0, edges.y1 - 1),
+          std::clamp(region.x1 - 1, edges.x0, edges.x1 - 1) + 1, std::clamp(region.y1 - 1, edges.y0, edges.y1 - 1) + 1};
+}
+
 std::optional<IRect> pixelRegion(const RectF& bounds) {
   if (bounds.isEmpty() || bounds.isInfinite()) return std::nullopt;
   const double x = std::round(bounds.minX());
@@ -67,6 +75,8 @@ void inputRegions(const PictureNode& node, const IRect& roi,
                   const std::function<void(const PictureNode&, const IRect&)>& need) {
   if (const auto* crop = node.as<pictureop::Crop>()) {
     need(node.input(0), roi.intersected(IRect::centres(crop->rect)));
+  } else if (const auto* c = node.as<pictureop::Clamp>()) {
+    need(node.input(0), clampSource(roi, clampEdges(*c)));
   } else if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) {
       need(node.input(0), roi.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));

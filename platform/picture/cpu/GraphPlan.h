@@ -19,6 +19,11 @@ bool isIntegerTranslation(const pictureop::Transform& transform);
 // A pixellate centre coordinate as the whole pixel its cells are aligned to.
 int pixellateOrigin(double coordinate);
 
+// The pixels of a clamp's input: the rectangle whose edges repeat.
+IRect clampEdges(const pictureop::Clamp& clamp);
+// The pixels of `edges` that drawing `region` of the clamp reads.
+IRect clampSource(const IRect& region, const IRect& edges);
+
 // The whole-pixel region of `bounds` that a target may be drawn over; none
 // for an empty, unbounded, far-off or refused region.
 std::optional<IRect> pixelRegion(const RectF& bounds);

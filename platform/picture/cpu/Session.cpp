@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pellavo::cpu {
 
@@ -55,6 +56,28 @@ struct Images {
     }
   }
 };
+
+// Draws the clamp of `source` over dst: rows and columns outside `edges`
+// repeat the nearest edge pixel. `edges` lies inside source.rect.
+void clampRows(const RasterView& source, const IRect& edges, const RasterView& dst) {
+  const int bpp = dst.bpp();
+  const IRect& r = dst.rect;
+  const int inside0 = std::clamp(r.x0, edges.x0, edges.x1);
+  const int inside1 = std::clamp(r.x1, edges.x0, edges.x1);
+  const int leftEnd = std::min(inside0, r.x1);
+  for (int y = r.y0; y < r.y1; ++y) {
+    const int sy = std::clamp(y, edges.y0, edges.y1 - 1);
+    uint8_t* out = dst.rowAt(y);
+    const uint8_t* left = source.at(edges.x0, sy);
+    const uint8_t* right = source.at(edges.x1 - 1, sy);
+    for (int x = r.x0; x < leftEnd; ++x) std::memcpy(out + static_cast<ptrdiff_t>(x - r.x0) * bpp, left, bpp);
+    if (inside1 > inside0)
+      std::memcpy(out + static_cast<ptrdiff_t>(inside0 - r.x0) * bpp, source.at(inside0, sy),
+                  static_cast<size_t>(inside1 - inside0) * bpp);
+    for (int x = std::max(inside1, r.x0); x < r.x1; ++x)
+      std::memcpy(out + static_cast<ptrdiff_t>(x - r.x0) * bpp, right, bpp);
+  }
+}
 
 }  // namespace
 
@@ -136,6 +159,11 @@ void Session::prepare(const PictureNode& node) {
       return;
     }
   }
+  if (node.as<pictureop::Clamp>()) {
+    // Bands read the input's edge rows, which may lie outside their own rows.
+    if (!sourceOf(node.input(0))) s.input = materialize(node.input(0), states_[&node.input(0)].roi);
+    return;
+  }
   if (!isPrepared(node)) return;
   ++filtersComputed_;
   if (s.roi.area() > kMaxIntermediatePixels) return;
@@ -203,6 +231,9 @@ bool Session::coversOpaque(const PictureNode& node, const IRect& region) const {
   if (const auto* t = node.as<pictureop::Transform>(); t && isIntegerTranslation(*t)) {
     return coversOpaque(node.input(0),
                         region.offset(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)));
+  }
+  if (const auto* c = node.as<pictureop::Clamp>()) {
+    return coversOpaque(node.input(0), clampSource(region, clampEdges(*c)));
   }
   if (node.as<pictureop::Over>()) return coversOpaque(node.input(0), region) || coversOpaque(node.input(1), region);
   return false;
@@ -456,6 +487,22 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     const IRect sub = dst.rect.intersected(IRect::centres(crop->rect));
     if (mode == Mode::src && sub != dst.rect) clearView(dst);
     if (!sub.empty()) draw(node.input(0), dst.sub(sub), mode, opacity);
+  } else if (const auto* cl = node.as<pictureop::Clamp>()) {
+    if (mode == Mode::over) {
+      drawViaScratch(node, dst, opacity);
+      return;
+    }
+    std::optional<RasterView> source = sourceOf(node.input(0));
+    if (!source) {
+      if (const State* s = state(node); s && s->input) source = s->input->view();
+    }
+    const IRect edges = source ? clampEdges(*cl).intersected(source->rect) : IRect{};
+    if (edges.empty()) {
+      clearView(dst);
+      return;
+    }
+    clampRows(*source, edges, dst);
+    scaleView(dst, opacity);
   } else if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) {
       draw(node.input(0), dst.shifted(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)), mode,

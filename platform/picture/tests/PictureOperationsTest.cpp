@@ -310,6 +310,39 @@ TEST(PictureOperations, ColourControls) {
   }
 }
 
+TEST(PictureOperations, ClampingRepeatsTheEdgePixelsWithoutEnd) {
+  // Rows top first: 0.1 0.2 0.3 over 0.4 0.5 0.6, so (0, 0) holds 0.4 and (2, 1) holds 0.3.
+  const Picture small = greyPicture({{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}});
+  const Picture clamped = small.clampedToExtent();
+  EXPECT_TRUE(clamped.extent().isInfinite());
+  EXPECT_EQ(clamped.clampedToExtent().id(), clamped.id());
+  const Picture red = Picture::color(kRed);
+  EXPECT_EQ(red.clampedToExtent().id(), red.id());
+  for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+    SCOPED_TRACE(space == WorkingSpace::linear ? "linear" : "sRGB");
+    // Taller than one band of rows, so bands read edge rows outside themselves.
+    Probe probe(clamped, RectF(-40, -50, 90, 110), PictureRenderer(space));
+    auto grey = [](float v) { return Pixel{v, v, v, 1}; };
+    const struct {
+      int x, y;
+      float value;
+    } cases[] = {{0, 0, 0.4f},   {2, 1, 0.3f},    {-40, -50, 0.4f}, {49, 59, 0.3f}, {-40, 59, 0.1f},
+                 {49, -50, 0.6f}, {1, -50, 0.5f}, {1, 59, 0.2f},    {-7, 1, 0.1f},  {30, 0, 0.6f}};
+    for (const auto& c : cases) EXPECT_TRUE(near(probe.at(c.x, c.y), grey(c.value))) << c.x << ", " << c.y;
+  }
+  // The edge pixels are those whose centres lie inside a fractional extent.
+  Probe cut(small.cropped(RectF(0.6, 0, 1.8, 2)).clampedToExtent(), RectF(-2, 0, 7, 2));
+  EXPECT_TRUE(near(cut.at(-2, 0), {0.5, 0.5, 0.5, 1}));
+  EXPECT_TRUE(near(cut.at(4, 1), {0.2, 0.2, 0.2, 1}));
+  // A blur of a clamped plain picture keeps its colour up to the edge, where
+  // one of the unclamped picture fades into the transparent outside.
+  const Picture plain = block(kBlue, RectF(0, 0, 20, 20));
+  Probe blurred(plain.clampedToExtent().gaussianBlurred(4).cropped(RectF(0, 0, 20, 20)), RectF(0, 0, 20, 20));
+  EXPECT_TRUE(near(blurred.at(0, 0), {0, 0, 1, 1}));
+  Probe faded(plain.gaussianBlurred(4).cropped(RectF(0, 0, 20, 20)), RectF(0, 0, 20, 20));
+  EXPECT_LT(faded.at(0, 0)[3], 0.5f);
+}
+
 TEST(PictureOperations, TranslationsAndBilinearScaling) {
   const Picture pair = greyPicture({{0.0f, 1.0f}});
   Probe whole(pair.translated(3, 2), RectF(0, 0, 6, 4));

@@ -21,50 +21,19 @@ bool overlaps(const RectF& a, const RectF& b) {
   return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
-// The frame around `area`, `pad` pixels on every side, with the frame's edge
-// pixels repeated where the area reaches past the frame: the filters of a
-// mask near the edge then see picture, not a transparent border.
-Picture clampedAround(const PixelBufferRef& frame, const RectF& area, double pad) {
-  const int W = frame->width();
-  const int H = frame->height();
-  const RectF want = RectF::fromEdges(area.minX() - pad, area.minY() - pad, area.maxX() + pad, area.maxY() + pad)
-                         .intersected(RectF::fromEdges(-pad, -pad, W + pad, H + pad))
-                         .integral();
-  const int x0 = static_cast<int>(want.minX());
-  const int y0 = static_cast<int>(want.minY());
-  const int bw = static_cast<int>(want.width());
-  const int bh = static_cast<int>(want.height());
-  PixelBufferRef copy = PixelBuffer::make(bw, bh, PixelFormat::bgra);
-  if (!copy) return Picture();
-  const int inLeft = std::clamp(-x0, 0, bw);
-  const int inRight = std::clamp(W - x0, 0, bw);
-  for (int r = 0; r < bh; ++r) {
-    // Buffer row r shows plane row y0 + bh − 1 − r, which is frame memory row H − 1 − that.
-    const int source = std::clamp(H - y0 - bh + r, 0, H - 1);
-    const uint8_t* in = frame->row(source);
-    uint8_t* out = copy->row(r);
-    if (inRight > inLeft)
-      std::memcpy(out + static_cast<ptrdiff_t>(inLeft) * 4, in + static_cast<ptrdiff_t>(x0 + inLeft) * 4,
-                  static_cast<size_t>(inRight - inLeft) * 4);
-    for (int c = 0; c < inLeft; ++c) std::memcpy(out + c * 4, in, 4);
-    for (int c = std::max(inRight, 0); c < bw; ++c) std::memcpy(out + c * 4, in + static_cast<ptrdiff_t>(W - 1) * 4, 4);
-  }
-  copy->setOpaque(frame->isOpaque());
-  return Picture::fromBuffer(copy).translated(x0, y0);
-}
-
 // One hidden area: blocks of `cell` from the area's corner, blurred, darkened
 // with a slight blue cast, inside a rounded rectangle. Each area is made from
 // the unmasked frame, and later areas are drawn over earlier ones.
-Picture drawMask(const PixelBufferRef& frame, const Picture& accumulated, const RectF& rect, double cell,
-                 double radius) {
+// `clamped` is the frame with its edge pixels repeated without end, so that
+// the filters of an area at the frame's edge see picture, not a transparent
+// border.
+Picture drawMask(const Picture& clamped, const Picture& accumulated, const RectF& rect, double cell, double radius) {
   if (rect.width() < 2 || rect.height() < 2) return accumulated;
   const double sigma = 0.9 * cell;
-  const Picture around = clampedAround(frame, rect, 3 * sigma + 2 * cell);
   PictureColorMatrix darker;
   darker.m = {{{0.82, 0, 0, 0}, {0, 0.82, 0, 0}, {0, 0, 0.82, 0}, {0, 0, 0, 1}}};
   darker.bias = {0.06, 0.06, 0.07, 0};
-  const Picture blocks = around.pixellated({rect.minX(), rect.minY()}, cell)
+  const Picture blocks = clamped.pixellated({rect.minX(), rect.minY()}, cell)
                              .gaussianBlurred(sigma)
                              .colorMatrix(darker)
                              .cropped(rect);
@@ -100,10 +69,11 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
   for (int y = 0; y < H; ++y) std::memcpy(out->row(y), frame->row(y), rowBytes);
   out->setOpaque(frame->isOpaque());
   const std::shared_ptr<PictureRenderer> renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+  const Picture clamped = Picture::fromBuffer(frame).clampedToExtent();
   auto paint = [&](const RectF& rect, double cell, double radius) {
     const RectF area = rect.integral().intersected(RectF(0, 0, W, H));
     if (rect.width() < 2 || rect.height() < 2 || area.isEmpty()) return true;
-    const Picture picture = drawMask(frame, Picture::fromBuffer(out), rect, cell, radius);
+    const Picture picture = drawMask(clamped, Picture::fromBuffer(out), rect, cell, radius);
     const PixelBufferRef patch = renderer->renderBuffer(picture, area);
     if (!patch) return false;
     const int x0 = static_cast<int>(area.minX());

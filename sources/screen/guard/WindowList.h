@@ -1,9 +1,9 @@
 #pragma once
 // The desktop's windows as the secret guard needs them: which windows are on
-// screen, front to back, where, and which program owns each. The screen
-// capture fills it from the X server (stacking order, frame bounds and
-// WM_CLASS); until then the stand-in knows no windows, and the guard masks
-// only what it reads.
+// screen, front to back, where, and which program owns each. On X11 the
+// studio reads it from the X server (stacking order, frame bounds and
+// WM_CLASS; `screen::X11WindowList`); elsewhere the stand-in knows no
+// windows, and the guard masks only what it reads.
 
 #include "platform/picture/Geometry.h"
 

@@ -8,6 +8,8 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +63,39 @@ bool followsLabel(const RectF& label, const RectF& line) {
   const bool sameRow = std::min(label.maxY(), line.maxY()) - std::max(label.minY(), line.minY()) >
                        0.5 * std::min(label.height(), line.height());
   return aligned || (sameRow && line.minX() > label.maxX());
+}
+
+// Edit distance of two short words, counting one inserted, dropped or
+// changed letter as one.
+int editDistance(const QString& a, const QString& b) {
+  std::vector<int> row(static_cast<size_t>(b.size()) + 1);
+  for (size_t j = 0; j < row.size(); ++j) row[j] = static_cast<int>(j);
+  for (qsizetype i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (qsizetype j = 1; j <= b.size(); ++j) {
+      const int above = row[static_cast<size_t>(j)];
+      row[static_cast<size_t>(j)] =
+          std::min({above + 1, row[static_cast<size_t>(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row.back();
+}
+
+// The end line of an open key block. Beside the plain test, the marker's
+// words may come back with one letter misread ("KEVY"): a block that missed
+// its end would take every line below it for key lines. Only whole words of
+// letters are compared, never pieces of a body line's run of base64.
+bool endsKeyBlock(const QString& upper) {
+  if (upper.contains(QLatin1String("END")) && upper.contains(QLatin1String("KEY"))) return true;
+  static const QRegularExpression notLetters(QStringLiteral("[^A-Z]+"));
+  bool end = false, key = false;
+  for (const QString& word : upper.split(notLetters, Qt::SkipEmptyParts)) {
+    end = end || word == QLatin1String("END");
+    key = key || (word.size() <= 4 && editDistance(word, QStringLiteral("KEY")) <= 1);
+  }
+  return end && key;
 }
 
 RectF grown(const RectF& r, double dx, double dy) {
@@ -175,7 +210,7 @@ void Detector::scan(const Line& L) {
   }
   if (keyBlock_) {
     const RectF k = *keyBlock_;
-    if (upper.contains(QLatin1String("END")) && upper.contains(QLatin1String("KEY"))) {
+    if (endsKeyBlock(upper)) {
       addKeyHit(L);
       keyBlock_.reset();
       finishLine(L, hitsBefore);

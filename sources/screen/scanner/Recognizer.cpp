@@ -11,6 +11,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -81,6 +82,64 @@ std::vector<uint8_t> greyCut(const PixelBuffer& frame, int x0, int y0, int w, in
   return grey;
 }
 
+// One recognised word with its pixel box in the cut-out (origin top-left).
+struct Raw {
+  QString text;
+  int l, t, r, b;
+};
+
+// The width of one character of a line: the median over its words of three
+// or more characters (over all its words when it has none of those).
+double typicalCell(const std::vector<Raw>& words) {
+  std::vector<double> cells, all;
+  for (const Raw& w : words) {
+    const int n = scanner::charCount(w.text);
+    const double cell = static_cast<double>(w.r - w.l) / std::max(1, n);
+    all.push_back(cell);
+    if (n >= 3) cells.push_back(cell);
+  }
+  if (cells.empty()) cells = std::move(all);
+  if (cells.empty()) return 0;
+  std::nth_element(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(cells.size() / 2), cells.end());
+  return cells[cells.size() / 2];
+}
+
+// The grey cut-out that was recognised: dark text on light, rows top-down.
+struct Cut {
+  const std::vector<uint8_t>& grey;
+  int width;
+  int height;
+  uint8_t at(int x, int y) const { return grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// The line's background: the median grey over its box (text covers less).
+int background(const Cut& cut, int l, int t, int r, int b) {
+  l = std::clamp(l, 0, cut.width), r = std::clamp(r, 0, cut.width);
+  t = std::clamp(t, 0, cut.height), b = std::clamp(b, 0, cut.height);
+  std::array<int, 256> histogram{};
+  int n = 0;
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x, ++n) ++histogram[cut.at(x, y)];
+  for (int v = 0, seen = 0; v < 256; ++v)
+    if ((seen += histogram[static_cast<size_t>(v)]) * 2 >= n && n > 0) return v;
+  return 255;
+}
+
+// The longest run of columns in [from, to) with no ink over rows [t, b): a
+// pixel is ink when it is darker than `inkBelow`.
+int longestBlankRun(const Cut& cut, int t, int b, int from, int to, int inkBelow) {
+  from = std::clamp(from, 0, cut.width), to = std::clamp(to, 0, cut.width);
+  t = std::clamp(t, 0, cut.height), b = std::clamp(b, 0, cut.height);
+  int best = 0, run = 0;
+  for (int x = from; x < to; ++x) {
+    bool blank = true;
+    for (int y = t; y < b && blank; ++y) blank = cut.at(x, y) >= inkBelow;
+    run = blank ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
 }  // namespace
 
 bool recognizerAvailable() {
@@ -105,6 +164,7 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
   const int h = bottom - top;
   if (w < 4 || h < 4) return {};
   const std::vector<uint8_t> grey = greyCut(*frame, x0, top, w, h);
+  const Cut cut{grey, w, h};
 
   api->SetImage(grey.data(), w, h, 1, w);
   api->SetSourceResolution(144);
@@ -132,10 +192,6 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
         int end;
         RectF box;
       };
-      struct Raw {
-        QString text;
-        int l, t, r, b;
-      };
       std::vector<Raw> raw;
       do {
         std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
@@ -152,23 +208,34 @@ std::vector<Line> recognize(const PixelBufferRef& frame, std::optional<RectF> re
         if (raw[i + 1].l > raw[i].l && raw[i].r > raw[i + 1].l) raw[i].r = raw[i + 1].l;
       for (size_t i = 1; i < raw.size(); ++i)
         if (raw[i].l < raw[i - 1].r && raw[i - 1].r < raw[i].r) raw[i].l = raw[i - 1].r;
+      // The recogniser sometimes cuts a token into words where no space is
+      // drawn (around a hyphen or a narrow letter), and its word boxes are
+      // a few pixels off. So a space needs a gap of half a character both
+      // between the word boxes and in the picture: a run of blank columns
+      // near the cut. Either alone keeps the spaces of proportional text;
+      // the boxes alone split a token beside a hyphen, and the picture alone
+      // splits one where a dropped underscore left the boxes misplaced. The
+      // character width is the line's: a word of one narrow glyph ("-", "f")
+      // has an ink box far narrower than its cell.
+      const double lineCell = typicalCell(raw);
+      const int inkBelow = background(cut, l, t, r, b) - 64;
+      const int reach = static_cast<int>(std::lround(0.5 * lineCell));
       auto words = std::make_shared<std::vector<Word>>();
       QString text;
       int count = 0;
       int lastRight = 0;
-      double lastCell = 0;
       for (const Raw& w : raw) {
         const int n = scanner::charCount(w.text);
-        const double cell = static_cast<double>(w.r - w.l) / std::max(1, n);
-        // The recogniser sometimes cuts a token into words where no space is
-        // drawn (at a narrow letter); only a gap of half a character or more
-        // is a space, which keeps the spaces of proportional text.
-        if (!text.isEmpty() && w.l - lastRight > 0.5 * std::min(cell, lastCell)) {
+        auto spaceBefore = [&] {
+          if (!(w.l - lastRight > 0.5 * lineCell)) return false;
+          return inkBelow <= 0 || longestBlankRun(cut, t, b, std::min(lastRight, w.l) - reach,
+                                                  std::max(lastRight, w.l) + reach, inkBelow) >= 0.5 * lineCell;
+        };
+        if (!text.isEmpty() && spaceBefore()) {
           text += QLatin1Char(' ');
           ++count;
         }
         lastRight = w.r;
-        lastCell = cell;
         words->push_back({count, count + n, normalised(w.l, w.t, w.r, w.b)});
         text += w.text;
         count += n;

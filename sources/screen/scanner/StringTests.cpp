@@ -81,6 +81,23 @@ bool isHexDigit(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// A hash or hex identifier as the recogniser reads it. It takes the 1 of a
+// monospaced font for l, I, i or |, and 0 for o or O (the confusions the normal
+// form forgives), and now and then misreads another character, often the
+// last (a final f read as T). So those stand-ins count as hex digits, and one
+// other character in twenty may be off. A random token of 20 or more
+// letters and digits is almost never that close to hex (well below one in a
+// hundred thousand), so no secret is lost this way.
+bool readsAsHex(const scanner::Chars& t) {
+  int other = 0;
+  for (int i = 0; i < t.size(); ++i) {
+    const char32_t c = t.at(i);
+    if (isHexDigit(c) || c == 'l' || c == 'I' || c == 'i' || c == '|' || c == 'o' || c == 'O') continue;
+    ++other;
+  }
+  return other <= t.size() / 20;
+}
+
 }  // namespace
 
 bool looksLikeSecretToken(const QString& text, int minimumLength) {
@@ -143,15 +160,14 @@ bool looksLikeSecretValue(const QString& text) {
 bool looksRandom(const QString& text) {
   const Chars t(text);
   if (t.size() < 20) return false;
-  bool allHex = true, upper = false, lower = false, number = false;
+  bool upper = false, lower = false, number = false;
   for (int i = 0; i < t.size(); ++i) {
     const char32_t c = t.at(i);
-    allHex &= isHexDigit(c);
     upper |= scanner::isUpper(c);
     lower |= scanner::isLower(c);
     number |= scanner::isNumber(c);
   }
-  if (allHex) return false;
+  if (readsAsHex(t)) return false;
   if (!(upper && lower && number)) return false;
   return SecretScanner::entropy(text) >= 3.6;
 }

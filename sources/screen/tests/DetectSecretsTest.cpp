@@ -131,6 +131,18 @@ TEST(DetectSecrets, PrivateKeyBlockLineByLine) {
   // A body line of 11 characters is no key line, and the block stays open for the next.
   lines[2] = monoLine(QStringLiteral("b3BlbnNzaC1"), 0.1, 0.74, kCell, 0.02);
   EXPECT_EQ(scan(lines).size(), 4u);
+  // An end line read with one letter of its marker wrong still closes the
+  // block: the identifier below it is no key line.
+  lines[2] = monoLine(body, 0.1, 0.74, kCell, 0.02);
+  lines[4] = monoLine(QStringLiteral("-----END OPENSSH PRIVATE KEVY-----"), 0.1, 0.68, kCell, 0.02);
+  lines.push_back(monoLine(QStringLiteral("id: 550e8400-e29b-41d4-a716-446655440000"), 0.1, 0.65, kCell, 0.02));
+  EXPECT_EQ(scan(lines).size(), 5u);
+  // A body line whose letters hold END and a near KEY inside longer runs
+  // leaves the block open.
+  lines[4] = monoLine(QStringLiteral("AAAENDAAAKEVYAAAAEbm9uZQAAAAAAAAABAAABlwAAAAdzc2gtcnAAAAAEbm9uZQAAAAAAAAA"), 0.1, 0.68,
+                      kCell, 0.02);
+  lines[5] = monoLine(body, 0.1, 0.65, kCell, 0.02);
+  EXPECT_EQ(scan(lines).size(), 6u);
 }
 
 TEST(DetectSecrets, ValueBelowOrBesideALabel) {
@@ -187,6 +199,8 @@ TEST(DetectSecrets, RandomStringsOnlyWhenStrict) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].kind, QStringLiteral("rastgele"));
   EXPECT_NEAR(hits[0].box.minX(), leftOf(0.1, 7), 1e-9);
+  // A hash misread by the recogniser is still a hash.
+  EXPECT_TRUE(scan({monoLine(QStringLiteral("commit 3f2a9cle8b7d6a5f4e3d2c1b0a9f8e7d6c5b4a3T"), 0.1, 0.5)}, true).empty());
 }
 
 TEST(DetectSecrets, KnownValuesForgiveConfusions) {

@@ -263,6 +263,31 @@ TEST(SecretGuard, EverySettingRescans) {
   EXPECT_FALSE(w.defaults.boolean(QStringLiteral("secretGuard.strict")).value_or(true));
 }
 
+// The hidden areas are drawn from the frame with its edges repeated: a
+// blurred plain frame is evenly darkened up to its corners, with no dark
+// rim from a transparent outside.
+TEST(SecretGuard, BlurredAreasReachTheFrameEdgesEvenly) {
+  GuardWorld w;
+  w.make();
+  w.hold(true);
+  const PixelBufferRef frame = PixelBuffer::make(640, 360, PixelFormat::bgra);
+  paint(frame, 0, 0, 640, 360, 0xFF808080u);
+  frame->setOpaque(true);
+  const QString id = QStringLiteral("screen:edge");
+  w.guard->submit(id, frame);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) != nullptr; }));
+  const PixelBufferRef blurred = w.stored(id);
+  // 128 × 0.82 + 0.06 × 255 and, for blue, + 0.07 × 255.
+  for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {0, 359}, {639, 359}, {320, 180}, {0, 180}}) {
+    const uint8_t* p = blurred->row(y) + x * 4;
+    EXPECT_NEAR(p[0], 123, 2) << x << ", " << y;
+    EXPECT_NEAR(p[1], 120, 2) << x << ", " << y;
+    EXPECT_NEAR(p[2], 120, 2) << x << ", " << y;
+    EXPECT_EQ(p[3], 255) << x << ", " << y;
+  }
+  w.hold(false);
+}
+
 TEST(SecretGuard, KeptMasksGoWhenTheirPixelsChange) {
   GuardWorld w;
   w.make();

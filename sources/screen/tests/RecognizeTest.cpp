@@ -75,6 +75,20 @@ TEST_F(Recognize, ReadsLinesWithTheirBoxesOnDarkAndLight) {
   }
 }
 
+TEST_F(Recognize, HyphensAndNarrowLettersDoNotSplitAToken) {
+  const QString token = QStringLiteral("xoxb-627501101551-280594668796-MCGtfzadmLLLgkAhwwGtNueN");
+  for (bool dark : {true, false}) {
+    const Drawn drawn = drawLines({QStringLiteral("SLACK_BOT_TOKEN=") + token}, 1800, 120, dark);
+    const std::vector<SecretScanner::Line> read = SecretScanner::recognize(drawn.buffer);
+    ASSERT_EQ(read.size(), 1u) << dark;
+    // The ink of a hyphen or an f is narrow; the gaps beside it are no spaces.
+    EXPECT_FALSE(read[0].text.contains(QLatin1Char(' '))) << read[0].text.toStdString();
+    const std::vector<SecretScanner::Hit> hits = detectSecrets(read, true, {});
+    ASSERT_EQ(hits.size(), 1u) << read[0].text.toStdString();
+    EXPECT_NEAR(hits[0].box.maxX(), drawn.boxes[0].maxX(), 0.01) << read[0].text.toStdString();
+  }
+}
+
 TEST_F(Recognize, SpacesOfProportionalTextStay) {
   const QStringList lines{QStringLiteral("Gizli anahtar ve yayın anahtarı burada"),
                           QStringLiteral("client secret in a settings field")};

@@ -68,6 +68,11 @@ TEST(SecretStringTests, Random) {
       {"Xy7Qp2Lm9Rt4Vb8Nc3D", false},                       // 19 characters
       {"Xy7Qp2Lm9Rt4Vb8Nc3Dw", true},
       {"xy7qp2lm9rt4vb8nc3dwk", false},  // no capital
+      // The hash as the recogniser reads it: its 1 as l, its last f as T or Ff.
+      {"3f2a9cle8b7d6a5f4e3d2c1b0a9f8e7d6c5b4a3T", false},
+      {"3f2a9cle8b7d6a5f4e3d2c1b0a9f8e7d6c5b4a3Ff", false},
+      // Two letters off hex in twenty is no misread hash.
+      {"3f2a9c1e8b7d6a5f4eQZ", true},
   };
   for (const auto& c : cases) EXPECT_EQ(looksRandom(QString::fromUtf8(c.text)), c.expected) << c.text;
   EXPECT_NEAR(SecretScanner::entropy(QStringLiteral("aB1aB1aB1aB1aB1aB1aB1")), std::log2(3.0), 1e-9);

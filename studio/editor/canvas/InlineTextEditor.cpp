@@ -33,11 +33,12 @@ InlineTextGeometry InlineTextGeometry::of(const TextStyle& style, const NRect& f
   double x = r.left() + g.pad;
   if (style.align == TextStyle::Align::center) x = r.center().x() - width / 2;
   else if (style.align == TextStyle::Align::trailing) x = r.right() - g.pad - width;
+  g.fontSize = style.size * g.k;
   g.font = styleFont(style, g.k);
   const QFontMetricsF m(g.font);
   // The first baseline where the layer's text has it: Qt's descent is positive.
   const double y = r.top() + m.descent() + m.capHeight() - m.ascent();
-  g.rect = QRectF(x, y, width, r.height() + g.font.pixelSize());
+  g.rect = QRectF(x, y, width, r.height() + g.fontSize);
   g.color = QColor::fromRgbF(float(style.color.r), float(style.color.g), float(style.color.b),
                              float(std::max(style.color.a, 0.35)));
   g.alignment = style.align == TextStyle::Align::center   ? Qt::AlignHCenter

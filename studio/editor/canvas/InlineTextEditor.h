@@ -23,6 +23,7 @@ struct InlineTextGeometry {
   double pad = 0;  // kept inside the layer's box on the leading and trailing sides
   QRectF rect;     // in canvas points
   QFont font;
+  double fontSize = 0;  // the style's size at k, in points
   QColor color;
   Qt::Alignment alignment = Qt::AlignLeft;
 

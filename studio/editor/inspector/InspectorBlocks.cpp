@@ -289,15 +289,20 @@ InspectorFrame::InspectorFrame(InspectorHeader* header, QWidget* parent) : QWidg
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The column's own panel colour shows through.
   scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("inspectorBody"));
+  body->setAttribute(Qt::WA_NoSystemBackground);
   body->setAutoFillBackground(false);
+  body->setStyleSheet(QStringLiteral("#inspectorBody { background: transparent; }"));
   column_ = new QVBoxLayout(body);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
   column_->addStretch(1);
   scroll_->setWidget(body);
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->setAttribute(Qt::WA_NoSystemBackground);
   outer->addWidget(scroll_, 1);
 }
 

@@ -5,7 +5,11 @@
 #include "studio/editor/canvas/InlineTextEditor.h"
 #include "studio/editor/shell/tests/CanvasFixture.h"
 
+#include "studio/canvaszoom/CanvasZoom.h"
+#include "studio/editor/EditorWindows.h"
+
 #include <QMenu>
+#include <QWheelEvent>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -220,4 +224,18 @@ TEST_F(CanvasTest, AContextMenuActsOnTheClickTargetWithoutSelecting) {
   ASSERT_NE(canvas->itemMenu(), nullptr);
   EXPECT_EQ(s.selection(), Selection{layer("B").id});
   canvas->itemMenu()->close();
+}
+
+TEST_F(CanvasTest, PublishesItsAreaForTheWheelToPanAndZoom) {
+  Switcher& s = open(makeScene("S", {shape("A", {0.1, 0.1, 0.2, 0.2})}));
+  s.setIsEditing(true);
+  registerEditorWindow(canvas->window());
+  EXPECT_EQ(s.canvasAreaRect, QRectF(0, 0, 942, 700));
+  EXPECT_EQ(s.canvasFitCenter, QPointF(471, 62 + 276));
+  const QPointF before = canvas->canvasRect().center();
+  QWheelEvent wheel(QPointF(300, 200), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  EXPECT_TRUE(CanvasZoom::handleEvent(canvas.get(), &wheel, s));
+  EXPECT_EQ(s.canvasPan(), QSizeF(0, -12));
+  EXPECT_EQ(canvas->canvasRect().center(), before + QPointF(0, -12));
 }

@@ -39,6 +39,8 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
   };
   auto* panel = makeChatLayerEditor(std::move(binding), parent);
   panel->setObjectName(QStringLiteral("chatLayerPanel"));
+  // An undo or another view may change the box while the panel is open.
+  QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
 }
 

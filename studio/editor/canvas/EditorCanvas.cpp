@@ -520,6 +520,11 @@ void EditorCanvas::showEvent(QShowEvent* event) {
   placeholderTimer_.start();
 }
 
+void EditorCanvas::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  placeholderTimer_.stop();
+}
+
 void EditorCanvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

@@ -8,10 +8,13 @@
 #include "studio/color/ColorPanelParts.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/editor/shell/SceneEditorView.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/Popover.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -75,6 +78,16 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   auto* popover = view->window()->findChild<Popover*>();
   ASSERT_NE(popover, nullptr);
   EXPECT_TRUE(popover->isVisible());
+  // For checking by eye: the editor with the chat layer's panel and its colour panel, dark and light.
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QDir::currentPath();
+  for (const auto& [appearance, name] : {std::pair{Appearance::dark, "duzenleyici-sohbet-koyu.png"},
+                                         std::pair{Appearance::light, "duzenleyici-sohbet-acik.png"}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    const auto written = gfx::writeWindowPng(view.get(), dir + QLatin1Char('/') + QString::fromLatin1(name));
+    EXPECT_TRUE(written.ok());
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
   field->panel()->hexField()->setText(QStringLiteral("ff7b2c"));
   QTest::keyClick(field->panel()->hexField(), Qt::Key_Return);
   const StudioScene after = *s.sceneWithID(scene.id);

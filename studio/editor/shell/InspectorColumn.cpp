@@ -62,7 +62,10 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
   built_ = true;
   choice_ = choice;
   shownFor_ = effective;
-  if (frame_) frame_->deleteLater();
+  if (frame_) {
+    frame_->hide();
+    frame_->deleteLater();
+  }
   frame_ = nullptr;
   panel_ = nullptr;
   title_ = nullptr;

@@ -213,6 +213,8 @@ void SceneEditorView::layoutColumns() {
   layers_->setGeometry(0, top, layersW, h);
   canvasArea_->setGeometry(layersW + 1, top, canvasW, h);
   canvas_->setGeometry(canvasArea_->rect());
+  // The area may have moved in the window without changing size.
+  canvas_->publishGeometry();
   const int inspectorX = layersW + 1 + canvasW + 1;
   inspector_->setGeometry(inspectorX, top, inspectorW, h);
   // The handle lies over the hairline and the edges beside it.
@@ -242,7 +244,10 @@ void SceneEditorView::chooseTemplate() {
 }
 
 void SceneEditorView::closeTemplateSheet() {
-  if (sheet_) sheet_->deleteLater();
+  if (sheet_) {
+    sheet_->hide();
+    sheet_->deleteLater();
+  }
   sheet_ = nullptr;
   gallery_ = nullptr;
 }

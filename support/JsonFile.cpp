@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
 
 namespace pellavo {
@@ -73,7 +74,16 @@ Result<void> writeJsonFile(const QString& path, const QJsonValue& value) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     return makeFailure(localized("Dosya yazılamadı: %@", path), QStringLiteral("io"), file.errorString());
-  if (file.write(*bytes) != bytes->size() || !file.commit())
+  // QSaveFile::commit() does not notice a write the disk cut short (a full disk, a
+  // file-size limit) and would put the truncated file in place; flushing first
+  // reports it, and the old file stays.
+  if (file.write(*bytes) != bytes->size() || !file.flush()) {
+    const int code = errno;  // Qt's own text for a short write is "Unknown error"
+    const QString reason = code != 0 ? qt_error_string(code) : file.errorString();
+    file.cancelWriting();
+    return makeFailure(localized("Dosya yazılamadı: %@", path), QStringLiteral("io"), reason);
+  }
+  if (!file.commit())
     return makeFailure(localized("Dosya yazılamadı: %@", path), QStringLiteral("io"), file.errorString());
   return success();
 }

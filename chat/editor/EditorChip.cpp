@@ -1,6 +1,6 @@
 #include "chat/editor/EditorChip.h"
 
-#include "chat/overlay/PlatformGlyph.h"
+#include "live/chatmessage/PlatformGlyph.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"

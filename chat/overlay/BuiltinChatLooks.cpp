@@ -4,7 +4,7 @@
 #include "chat/overlay/ChatCardRenderer.h"
 #include "chat/overlay/ChatLook.h"
 #include "chat/overlay/OverlayText.h"
-#include "chat/overlay/PlatformGlyph.h"
+#include "live/chatmessage/PlatformGlyph.h"
 #include "support/Localized.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "chat/overlay/ChatCardRenderer.h"
 
 #include "chat/overlay/OverlayText.h"
-#include "chat/overlay/PlatformGlyph.h"
+#include "live/chatmessage/PlatformGlyph.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,12 @@
 #pragma once
 // What the scene editor's operations use of subsystems the studio may not
-// link: the image file panel, the vertical output's style, live captions and
-// screen sources. Each has a null form that offers nothing; the application
-// fills in the real ones at start-up, and tests fake them.
+// link: the image file panel, the vertical output's style, live captions,
+// screen sources and the interaction library. Each has a null form that
+// offers nothing; the application fills in the real ones at start-up, and
+// tests fake them.
 
+#include "studio/editor/InteractionPlace.h"
+#include "studio/model/StudioScene.h"
 #include "studio/vertical/VerticalLayout.h"
 
 #include <QSizeF>
@@ -46,10 +49,32 @@ class CaptionsSwitch {
   virtual void enableForCaptionLayer() {}
 };
 
+// An installed interaction item, as the 3D picker hands it over.
+struct InteractionItem {
+  QString id;
+  QString title;
+  InteractionPlace place;  // the item's own place
+};
+
+// The shared interaction library: the installed items' entries.
+class InteractionLibrary {
+ public:
+  struct Entry {
+    QString id;
+    SceneOrigin origin;  // `item` names the item's folder inside `folder`
+    QString folder;      // the kit package's folder on disk
+    bool hidden = false;
+  };
+  virtual ~InteractionLibrary() = default;
+  // Read under the library's own lock; none for an id it does not know.
+  virtual std::optional<Entry> entry(const QString& /*itemID*/) const { return std::nullopt; }
+};
+
 struct EditorServices {
   std::shared_ptr<ImageFileChooser> images = std::make_shared<ImageFileChooser>();
   std::shared_ptr<CaptionsSwitch> captions = std::make_shared<CaptionsSwitch>();
   std::shared_ptr<ScreenSources> screens = std::make_shared<ScreenSources>();
+  std::shared_ptr<InteractionLibrary> interactions = std::make_shared<InteractionLibrary>();
   // The style the vertical output derives the tall layout with.
   std::function<VerticalLayout::Style()> verticalStyle = [] { return VerticalLayout::Style::automatic; };
 

@@ -6,7 +6,6 @@
 #include "studio/switcher/Switcher.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,13 +20,15 @@ bool isTextField(const QWidget* w) {
          qobject_cast<const QPlainTextEdit*>(w);
 }
 
-// Keys of the digit row by where they sit, not what they type (Shift+2 types
-// "'" on a Turkish Q keyboard): X11 key codes where the platform gives them.
+// Keys of the digit row by where they sit, not what they type (Shift+1 types
+// "!", and Shift+2 "'" on a Turkish Q keyboard): by the key code where the
+// platform gives one (X11 and Wayland alike hand over XKB key codes), else by
+// the digit, as synthesized events carry it.
 enum class Digit { none, one, two, zero };
 
 Digit digitKey(const QKeyEvent& e) {
   if (e.modifiers() & Qt::KeypadModifier) return Digit::none;
-  if (e.nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+  if (e.nativeScanCode() != 0) {
     switch (e.nativeScanCode()) {
       case 10: return Digit::one;
       case 11: return Digit::two;

@@ -85,8 +85,6 @@ Layer shape(ShapeKind kind) {
 }
 
 NameTag nameTag(const QString& name, const QString& titleText) {
-  NameTag tag;
-  tag.group = LayerGroup{QUuid::createUuid(), localized("İsimlik"), true, false};
   Layer nameLayer = Layer::make(
       localized("İsim"), LayerKind::Text{name, style(44, TextStyle::Weight::bold, kWhite, TextStyle::Align::leading, false)},
       NRect{0.061, 0, 0.3, 0.05});
@@ -99,14 +97,18 @@ NameTag nameTag(const QString& name, const QString& titleText) {
   StudioScene fitted;
   fitted.layers = {nameLayer, titleLayer};
   (void)TextFit::fitScene(fitted);
-  const NRect n = fitted.layers[0].frame;
-  const NRect t = fitted.layers[1].frame;
+  return stackNameTag(fitted.layers[0], fitted.layers[1]);
+}
+
+NameTag stackNameTag(Layer nameLayer, Layer titleLayer) {
+  NameTag tag;
+  tag.group = LayerGroup{QUuid::createUuid(), localized("İsimlik"), true, false};
+  const NRect n = nameLayer.frame;
+  const NRect t = titleLayer.frame;
   constexpr double pad = 0.024, gap = 0.004, bottom = 0.93;
   const double height = n.h + pad + gap + t.h + pad;
   const double top = bottom - height;
-  nameLayer.frame = n;
   nameLayer.frame.y = top + pad;
-  titleLayer.frame = t;
   titleLayer.frame.y = top + pad + n.h + gap;
   const double width = std::max(0.3, std::max(n.w, t.w) + 0.032);
   Layer box = Layer::make(localized("İsimlik Kutusu"),
@@ -186,6 +188,13 @@ Layer screen(const QString& id, const QString& name, std::optional<QSizeF> conte
   layer.shadow = true;
   layer.fit = Layer::Fit::fit;
   return layer;
+}
+
+Layer three(const QString& itemID, const QString& title, const InteractionPlace& place,
+            const std::optional<QString>& folder) {
+  const QRect box = place.rect(1920, 1080);
+  const NRect frame{box.x() / 1920.0, box.y() / 1080.0, box.width() / 1920.0, box.height() / 1080.0};
+  return Layer::make(title, LayerKind::Three{ThreeBox{itemID, folder, std::nullopt}}, frame);
 }
 
 QString dataPathLabel(const QString& path) {

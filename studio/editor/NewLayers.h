@@ -4,6 +4,7 @@
 // in every field itself, so a new layer looks the same whatever was added
 // before. Names and texts are in the user's language.
 
+#include "studio/editor/InteractionPlace.h"
 #include "studio/model/StudioScene.h"
 #include "studio/model/values/DataFormat.h"
 
@@ -36,6 +37,8 @@ struct NameTag {
   LayerGroup group;
 };
 NameTag nameTag(const QString& name, const QString& title);
+// The stacking alone, over name and title layers already fitted to their texts.
+NameTag stackNameTag(Layer name, Layer title);
 
 // A picture half the canvas high unless that makes it wider than 0.9 of it;
 // `top` none centres it vertically.
@@ -49,6 +52,11 @@ Layer caption();
 // A capture, placed by the shape of what it shows when it knows its sizes.
 Layer screen(const QString& id, const QString& name, std::optional<QSizeF> contentSize,
              std::optional<QSizeF> displaySize);
+
+// A 3D item, placed where the item's box sits on the wide canvas; `folder`
+// is where its files are, when the interaction library knows it.
+Layer three(const QString& itemID, const QString& title, const InteractionPlace& place,
+            const std::optional<QString>& folder);
 
 // A pick from the live data: a value as text, a metric, a picture or a list.
 struct DataPick {

@@ -35,6 +35,7 @@ namespace pellavo {
 class Defaults;
 class FrameStore;
 struct ScreenSource;
+struct InteractionItem;
 namespace newlayers {
 struct DataPick;
 }
@@ -236,6 +237,8 @@ class Switcher : public QObject {
   // Registers the source (its capture starts) even without an edited scene.
   void addScreenLayer(const ScreenSource& source);
   void addDataTextLayer(const newlayers::DataPick& pick);
+  // A 3D layer of an installed interaction item, where the item's box sits.
+  void addThreeLayer(const InteractionItem& item);
 
   // ---- Stage lists and notices.
   std::vector<CameraInfo> stageCameras() const;

@@ -9,6 +9,7 @@
 #include "studio/model/LayerPresentation.h"
 #include "support/Localized.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
@@ -78,6 +79,14 @@ void Switcher::addDataTextLayer(const newlayers::DataPick& pick) {
   const bool list = pick.kind == newlayers::DataPick::Kind::list;
   insertLayers({newlayers::dataLayer(pick, list ? guessTextField(pick.path) : std::nullopt,
                                      list ? guessImageField(pick.path) : std::nullopt)});
+}
+
+void Switcher::addThreeLayer(const InteractionItem& item) {
+  // The item's files sit in its own folder inside the kit package's.
+  std::optional<QString> folder;
+  if (const std::optional<InteractionLibrary::Entry> entry = EditorServices::shared().interactions->entry(item.id))
+    folder = entry->origin.item.isEmpty() ? QDir(entry->folder).path() : QDir(entry->folder).filePath(entry->origin.item);
+  insertLayers({newlayers::three(item.id, item.title, item.place, folder)});
 }
 
 }  // namespace pellavo

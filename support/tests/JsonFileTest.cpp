@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <limits>
+
+#include <sys/resource.h>
 
 using namespace pellavo;
 
@@ -41,6 +45,34 @@ TEST(JsonFile, NonFiniteIsRefusedAndOldFileStays) {
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back->toObject().value("x").toInt(), 1);
   }
+}
+
+// A disk that fills up mid-write (here a file-size limit) fails the write and
+// leaves the old file whole, never a truncated one in its place.
+TEST(JsonFile, AWriteCutShortLeavesTheOldFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("s.json");
+  ASSERT_TRUE(writeJsonFile(path, QJsonObject{{"x", 1}}).ok());
+  QFile before(path);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray old = before.readAll();
+  const QJsonObject big{{"text", QString(4096, QLatin1Char('a'))}};
+
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const bool written = writeJsonFile(path, big).ok();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  QFile after(path);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.json"});
 }
 
 TEST(JsonFile, FragmentsOnlyWhenAllowed) {

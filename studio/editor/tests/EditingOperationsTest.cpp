@@ -157,10 +157,10 @@ TEST_F(EditingOperationsTest, ADuplicateOfAGroupedLayerFollowsItsGroup) {
 
 TEST_F(EditingOperationsTest, TallNudgesStoreHandPlacementsOnlyPastTheThreshold) {
   struct Case {
-    double dx;
+    double dx, dy;
     bool stored;
   };
-  const Case cases[] = {{0.0004, false}, {0.0006, true}};
+  const Case cases[] = {{0.0002, 0.0002, false}, {0.0006, 0, true}};
   for (const Case& c : cases) {
     ids.clear();
     switcher.reset();
@@ -168,7 +168,7 @@ TEST_F(EditingOperationsTest, TallNudgesStoreHandPlacementsOnlyPastTheThreshold)
     s.setEditVertical(true);
     s.setSelection({ids["D"]});
     const StudioScene before = *s.editingScene();
-    ASSERT_TRUE(s.nudgeSelection(c.dx, 0));
+    ASSERT_TRUE(s.nudgeSelection(c.dx, c.dy));
     EXPECT_EQ(layer("D").frame, before.layerWithID(ids["D"])->frame);  // the wide layout stays
     EXPECT_EQ(layer("D").vertical.has_value(), c.stored) << c.dx;
     EXPECT_EQ(layer("A").vertical, std::nullopt);
@@ -177,9 +177,30 @@ TEST_F(EditingOperationsTest, TallNudgesStoreHandPlacementsOnlyPastTheThreshold)
           VerticalLayout::derive(before, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0);
       NRect expected = tall.layerWithID(ids["D"])->frame;
       expected.x += c.dx;
+      expected.y += c.dy;
       EXPECT_EQ(layer("D").vertical->frame, expected);
     }
   }
+}
+
+// In the tall layout a quarter turn fits the layer on the 1080 × 1920 canvas
+// and keeps that as its tall placement; the one rotation serves both layouts.
+TEST_F(EditingOperationsTest, ATallQuarterTurnFitsTheTallCanvas) {
+  Switcher& s = open();
+  change([](StudioScene& scene) { scene.layers[3].frame = kWholeCanvas; });
+  s.setEditVertical(true);
+  s.setSelection({ids["D"]});
+  const StudioScene before = *s.editingScene();
+  const StudioScene tall = VerticalLayout::derive(before, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0);
+  ASSERT_TRUE(s.rotateSelectedLayers(true, 90));
+  EXPECT_EQ(layer("D").rotation, 90);
+  EXPECT_EQ(layer("D").frame, before.layerWithID(ids["D"])->frame);
+  ASSERT_TRUE(layer("D").vertical && layer("D").vertical->frame);
+  EXPECT_EQ(*layer("D").vertical->frame, fitRotatedFrame(tall.layerWithID(ids["D"])->frame, 90, 1080, 1920));
+  EXPECT_EQ(layer("A").vertical, std::nullopt);
+  // A fine turn changes the angle only.
+  ASSERT_TRUE(s.rotateSelectedLayers(false, 1));
+  EXPECT_EQ(layer("D").rotation, 91);
 }
 
 }  // namespace

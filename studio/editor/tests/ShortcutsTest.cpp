@@ -5,6 +5,7 @@
 #include "studio/editor/EditorWindows.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/textfit/TextFit.h"
 #include "support/Localized.h"
 
 #include <QAction>
@@ -44,6 +45,12 @@ class ShortcutsTest : public SwitcherTest {
     StudioScene scene = makeScene("S", {Layer::make("A", LayerKind::Shape{}, NRect{0.4, 0.4, 0.2, 0.2})});
     layerID = scene.layers[0].id;
     writeScenes({scene});
+    // The switcher's upkeep measures texts as the app does, so it agrees with
+    // the fitting of each edit and adds no change of its own between keys.
+    services.measure = [](const QString& text, const TextStyle& style, double wrap) {
+      const TextFit::Metrics m = TextFit::measure(text, style, wrap);
+      return std::array<double, 4>{m.width, m.lineSpan, m.capHeight, m.descent};
+    };
     sw = &start();
     sw->setEditingSceneID(scene.id);
     EditorShortcuts::install(*sw);
@@ -94,6 +101,7 @@ TEST_F(ShortcutsTest, KeysActOnTheSelectionAndBeepWhenNothingCouldBeDone) {
     bool consumed;
     int beeps;
     std::function<void(ShortcutsTest&)> check;
+    std::optional<double> rotation = std::nullopt;  // set on the layer before the key
   };
   const Case cases[] = {
       {Qt::Key_R, Qt::ControlModifier, false, false, 0, {}},
@@ -104,7 +112,7 @@ TEST_F(ShortcutsTest, KeysActOnTheSelectionAndBeepWhenNothingCouldBeDone) {
       {Qt::Key_Right, Qt::NoModifier, false, false, 0, {}},
       {Qt::Key_Right, Qt::AltModifier, true, true, 0, [](ShortcutsTest& t) { EXPECT_EQ(t.layer().rotation, 1); }},
       {Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, true, true, 0,
-       [](ShortcutsTest& t) { EXPECT_EQ(t.layer().rotation, -14); }},
+       [](ShortcutsTest& t) { EXPECT_EQ(t.layer().rotation, -5); }, 10},
       {Qt::Key_G, Qt::ShiftModifier | Qt::ControlModifier, true, true, 1, {}},  // nothing grouped to undo
       {Qt::Key_Escape, Qt::NoModifier, false, false, 0, {}},
       {Qt::Key_Escape, Qt::NoModifier, true, true, 0, [](ShortcutsTest& t) { EXPECT_TRUE(t.sw->selection().isEmpty()); }},
@@ -123,6 +131,12 @@ TEST_F(ShortcutsTest, KeysActOnTheSelectionAndBeepWhenNothingCouldBeDone) {
   int n = 0;
   for (const Case& c : cases) {
     advance(2);  // each key its own undo step
+    if (c.rotation) {
+      StudioScene turned = scene();
+      turned.layers[0].rotation = c.rotation;
+      sw->updateScene(turned);
+      advance(2);
+    }
     sw->setSelection(c.selected ? Selection{layerID} : Selection{});
     beeps = 0;
     EXPECT_EQ(press(c.key, c.mods), c.consumed) << "row " << n;
@@ -199,8 +213,8 @@ TEST_F(ShortcutsTest, AnEditingSessionFromTheKeyboard) {
   advance(2);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(press(Qt::Key_Right, Qt::AltModifier));
   EXPECT_EQ(scene().layers.back().rotation, 3);
-  // Undo takes the turns back (the history decides which of them merge), then nothing more.
-  for (int i = 0; i < 3 && scene().layers.back().rotation; ++i) ASSERT_TRUE(press(Qt::Key_Z, Qt::ControlModifier));
+  // Turns in quick succession are one undo step; the group stays.
+  ASSERT_TRUE(press(Qt::Key_Z, Qt::ControlModifier));
   EXPECT_EQ(scene().layers.back().rotation, std::nullopt);
   EXPECT_EQ(scene().groups.size(), 1u);
 
@@ -222,6 +236,85 @@ TEST_F(ShortcutsTest, AnEditingSessionFromTheKeyboard) {
   ASSERT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
   EXPECT_EQ(scene().layers.back().name, "kapak");
   EXPECT_TRUE(scene().layers.back().kind.is<LayerKind::Image>());
+}
+
+}  // namespace
+
+namespace {
+
+// Repeated turns and nudges of the same layers fold into one undo step while
+// each follows the last within the history's one-second window.
+TEST_F(ShortcutsTest, RepeatedTurnsAndNudgesMergeWithinTheWindow) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    double pause;  // seconds between the presses
+    int undos;     // Ctrl+Z presses that bring the layer back
+  };
+  const Case cases[] = {{Qt::Key_Right, Qt::AltModifier, 0, 1},
+                        {Qt::Key_Right, Qt::AltModifier, 0.9, 1},
+                        {Qt::Key_Right, Qt::AltModifier, 1.5, 3},
+                        {Qt::Key_Down, Qt::ShiftModifier, 0.5, 1},
+                        {Qt::Key_Down, Qt::ShiftModifier, 1.0, 3}};
+  for (const Case& c : cases) {
+    advance(2);
+    sw->setSelection({layerID});
+    const Layer before = layer();
+    for (int i = 0; i < 3; ++i) {
+      if (i) advance(c.pause);
+      ASSERT_TRUE(press(c.key, c.mods));
+    }
+    ASSERT_NE(layer(), before);
+    for (int i = 0; i < c.undos; ++i) {
+      EXPECT_NE(layer(), before) << "pause " << c.pause << ", undo " << i;
+      ASSERT_TRUE(press(Qt::Key_Z, Qt::ControlModifier));
+    }
+    EXPECT_EQ(layer(), before) << "pause " << c.pause;
+  }
+}
+
+// Shift with 1, 2 and 0 goes by the key's place on the keyboard, whatever the
+// layout types there: by the XKB key code a real key carries, else by the
+// digit synthesized keys carry.
+TEST_F(ShortcutsTest, ShiftDigitsGoByTheKeysPlace) {
+  sw->canvasBase = QSizeF(960, 540);  // an output pixel per half point: actual size is zoom 2
+  sw->canvasAreaRect = QRectF(0, 0, 1200, 800);
+  sw->setSelection({layerID});
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    quint32 scanCode;
+    QString text;
+    double zoom;  // none of them when 0
+  };
+  // Layer A (0.4, 0.4, 0.2, 0.2) fills (800 − 200) / (540 × 0.2) of the zoom.
+  const double selectionZoom = 600.0 / 108;
+  const Case cases[] = {
+      {"Shift+0 by digit", Qt::Key_0, 0, ")", 2},
+      {"Shift+1 by digit", Qt::Key_1, 0, "!", 1},
+      {"Shift+2 by digit", Qt::Key_2, 0, "@", selectionZoom},
+      {"Shift+0, Turkish Q", Qt::Key_Equal, 19, "=", 2},
+      {"Shift+1, US", Qt::Key_Exclam, 10, "!", 1},
+      {"Shift+2, Turkish Q", Qt::Key_Apostrophe, 11, "'", selectionZoom},
+      {"! from another key", Qt::Key_Exclam, 61, "!", 0},
+      {"@ without its key code", Qt::Key_At, 0, "@", 0},
+  };
+  for (const Case& c : cases) {
+    sw->setCanvasZoom(3);
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_EQ(target, probe);
+    QKeyEvent override(QEvent::ShortcutOverride, c.key, Qt::ShiftModifier, c.scanCode, 0, 0, c.text);
+    override.ignore();
+    QApplication::sendEvent(target, &override);
+    EXPECT_EQ(override.isAccepted(), c.zoom > 0) << c.what;
+    EXPECT_NEAR(sw->canvasZoom(), c.zoom > 0 ? c.zoom : 3, 1e-9) << c.what;
+  }
+  // The same through the whole key path, as QTest types it.
+  sw->setCanvasZoom(3);
+  EXPECT_TRUE(press(Qt::Key_0, Qt::ShiftModifier));
+  EXPECT_NEAR(sw->canvasZoom(), 2, 1e-9);
+  EXPECT_TRUE(press(Qt::Key_1, Qt::ShiftModifier));
+  EXPECT_NEAR(sw->canvasZoom(), 1, 1e-9);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TextStyle style(double size, TextStyle::Weight weight, RGBA color, TextStyle::Al
   return s;
 }
 
-// The layer a template must make, the id aside.
+// The layer a template must make, the id aside: the template defaults, then its own fields.
 Layer expected(const QString& name, LayerKind kind, NRect frame, const std::function<void(Layer&)>& more = {}) {
   Layer layer = Layer::make(name, std::move(kind), frame);
   if (more) more(layer);
@@ -66,6 +66,23 @@ TEST_F(TemplatesTest, EachTemplateMakesItsLayerAndSelectsIt) {
   ticker.speed = 120;
   ticker.style = style(40, W::semibold, white, A::leading, false);
   ticker.background = RGBA{11.0 / 255, 11.0 / 255, 16.0 / 255, 0.85};
+  ChatBox chat;
+  chat.look = ChatBox::Look::cards;
+  chat.events = true;
+  chat.size = 30;
+  chat.alignRight = false;
+  chat.life = 0;
+  chat.icons = true;
+  chat.background = 0.8;
+  CaptionBox caption;
+  caption.look = CaptionBox::Look::box;
+  caption.size = 42;
+  caption.lines = 2;
+  caption.align = CaptionBox::Align::center;
+  caption.hold = 4;
+  caption.background = 0.72;
+  caption.accent = "#FFD43B";
+  caption.show = CaptionBox::Show::both;
   struct Case {
     Layer made;
     Layer layer;
@@ -91,6 +108,22 @@ TEST_F(TemplatesTest, EachTemplateMakesItsLayerAndSelectsIt) {
        })},
       {newlayers::guest(2), expected(localized("Konuk %lld", 2LL), LayerKind::Source{"guest:2"}, {0.52, 0.18, 0.42, 0.42},
                                      [](Layer& l) { l.cornerRadius = 20; })},
+      {newlayers::camera("Masa", "cam:7"), expected("Masa", LayerKind::Source{"cam:7"}, {0.66, 0.6, 0.3, 0.3},
+                                                    [](Layer& l) {
+                                                      l.cornerRadius = 24;
+                                                      l.shadow = true;
+                                                    })},
+      {newlayers::chat(), expected(localized("Sohbet"), LayerKind::Chat{chat}, {0.025, 0.24, 0.27, 0.68})},
+      {newlayers::caption(), expected(localized("Altyazı"), LayerKind::Caption{caption}, {0.12, 0.74, 0.76, 0.22})},
+      {newlayers::screen("screen:1", "Ekran", std::nullopt, QSizeF(1920, 1080)),
+       expected("Ekran", LayerKind::Source{"screen:1"}, {0.04, 0.06, 0.72, 0.648}, [](Layer& l) {
+         l.cornerRadius = 16;
+         l.shadow = true;
+         l.fit = Layer::Fit::fit;
+       })},
+      {newlayers::three("anket", "Anket", InteractionPlace{"center", 0.5, 0.5, 0.03}, QStringLiteral("/kits/a/anket")),
+       expected("Anket", LayerKind::Three{ThreeBox{"anket", QStringLiteral("/kits/a/anket"), std::nullopt}},
+                {0.25, 0.25, 0.5, 0.5})},
   };
   for (const Case& c : cases) {
     Layer made = c.made;
@@ -98,6 +131,19 @@ TEST_F(TemplatesTest, EachTemplateMakesItsLayerAndSelectsIt) {
     EXPECT_EQ(made, c.layer) << c.layer.name.toStdString();
   }
   EXPECT_EQ(newlayers::textKind(9), newlayers::TextKind::text);
+  // The defaults every template starts from.
+  const Layer plain = Layer::make("x", LayerKind::Shape{}, {0, 0, 1, 1});
+  EXPECT_TRUE(plain.visible);
+  EXPECT_FALSE(plain.locked);
+  EXPECT_EQ(plain.opacity, 1);
+  EXPECT_EQ(plain.cornerRadius, 0);
+  EXPECT_EQ(plain.borderWidth, 0);
+  EXPECT_EQ(plain.borderColor, (RGBA{1, 1, 1, 1}));
+  EXPECT_FALSE(plain.shadow);
+  EXPECT_EQ(plain.fit, Layer::Fit::fill);
+  EXPECT_EQ(plain.crop, kWholeCanvas);
+  EXPECT_FALSE(plain.circle || plain.group || plain.backdrop || plain.matte || plain.look || plain.lens ||
+               plain.shader || plain.rotation || plain.motion || plain.enter || plain.vertical);
 
   // Through the switcher: above the rest, and selected.
   Switcher& s = open();
@@ -135,10 +181,21 @@ TEST_F(TemplatesTest, TheNameTagStacksItsTextsInABoxEndingLowOnTheCanvas) {
   EXPECT_EQ(box.frame.x, 0.045);
   EXPECT_EQ(box.cornerRadius, 14);
 
-  // With the heights the table gives, the box spans 0.788 … 0.93.
-  newlayers::NameTag tag = newlayers::nameTag("Ayşe", "Sunucu");
-  const double p = tag.layers[1].frame.h + tag.layers[2].frame.h + 0.052;
-  EXPECT_NEAR(tag.layers[0].frame.y, 0.93 - p, 1e-12);
+  // Texts fitted to heights 0.05 and 0.04: the box spans 0.788 … 0.93, the
+  // name sits at 0.812 and the title at 0.866; short texts keep the box 0.3 wide.
+  const newlayers::NameTag tag =
+      newlayers::stackNameTag(Layer::make("n", LayerKind::Text{}, {0.061, 0, 0.2, 0.05}),
+                              Layer::make("t", LayerKind::Text{}, {0.061, 0, 0.25, 0.04}));
+  EXPECT_NEAR(tag.layers[0].frame.y, 0.788, 1e-12);
+  EXPECT_NEAR(tag.layers[0].frame.h, 0.142, 1e-12);
+  EXPECT_NEAR(tag.layers[0].frame.w, 0.3, 1e-12);
+  EXPECT_NEAR(tag.layers[1].frame.y, 0.812, 1e-12);
+  EXPECT_NEAR(tag.layers[2].frame.y, 0.866, 1e-12);
+  // A long title widens the box to hold it with 0.016 on each side.
+  const newlayers::NameTag wide =
+      newlayers::stackNameTag(Layer::make("n", LayerKind::Text{}, {0.061, 0, 0.2, 0.05}),
+                              Layer::make("t", LayerKind::Text{}, {0.061, 0, 0.5, 0.04}));
+  EXPECT_NEAR(wide.layers[0].frame.w, 0.532, 1e-12);
 }
 
 TEST_F(TemplatesTest, PicturesFromFilesKeepTheirShapeAndSkipUnreadableFiles) {
@@ -228,6 +285,62 @@ TEST_F(TemplatesTest, WithoutAnEditedSceneNothingIsAdded) {
   s.addChatLayer();
   EXPECT_TRUE(s.selection().isEmpty());
   EXPECT_EQ(s.scenes()[0].layers.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class KnownItems final : public InteractionLibrary {
+ public:
+  std::optional<Entry> entry(const QString& id) const override {
+    if (id != QLatin1String("zar")) return std::nullopt;
+    Entry e;
+    e.id = id;
+    e.origin.item = QStringLiteral("zar-oyunu");
+    e.folder = QStringLiteral("/kitler/oyunlar/");
+    return e;
+  }
+};
+
+TEST_F(TemplatesTest, A3DItemSitsWhereItsBoxIsAndFindsItsFolder) {
+  EditorServices::shared().interactions = std::make_shared<KnownItems>();
+  Switcher& s = open();
+  s.addThreeLayer({"zar", "Zar", InteractionPlace{"top-right", 0.3, 0.4, 0.03}});
+  const Layer dice = last();
+  EXPECT_EQ(dice.name, "Zar");
+  EXPECT_EQ(s.selection(), Selection{dice.id});
+  // The box (1311, 32, 577, 433) of the 1920 × 1080 canvas.
+  EXPECT_DOUBLE_EQ(dice.frame.x, 1311.0 / 1920);
+  EXPECT_DOUBLE_EQ(dice.frame.y, 32.0 / 1080);
+  EXPECT_DOUBLE_EQ(dice.frame.w, 577.0 / 1920);
+  EXPECT_DOUBLE_EQ(dice.frame.h, 433.0 / 1080);
+  EXPECT_EQ(dice.kind, (LayerKind{LayerKind::Three{ThreeBox{"zar", QStringLiteral("/kitler/oyunlar/zar-oyunu"), {}}}}));
+  // An item the library does not know has no folder.
+  s.addThreeLayer({"yok", "Yok", InteractionPlace{"center", 0.5, 0.5, 0}});
+  EXPECT_EQ(last().kind.as<LayerKind::Three>()->box.path, std::nullopt);
+  EditorServices::shared().interactions = std::make_shared<InteractionLibrary>();
+}
+
+TEST(InteractionPlaceTest, BoxesAreWholePixelsAroundThePlace) {
+  struct Case {
+    InteractionPlace place;
+    double width, height;
+    QRect box;
+  };
+  const Case cases[] = {
+      {{"top-right", 0.3, 0.4, 0.03}, 1920, 1080, {1311, 32, 577, 433}},
+      {{"top-right", 0.3, 0.4, 0.03}, 1080, 1920, {32, 97, 1016, 461}},
+      {{"bottom", 0.3, 0.4, 0.03}, 1080, 1920, {32, 1297, 1016, 461}},
+      {{"bottom", 0.3, 1.0, 0.03}, 1080, 1920, {32, 951, 1016, 807}},   // at most 0.42 of a tall canvas
+      {{"bottom", 0.3, 0.0, 0.03}, 1080, 1920, {32, 1335, 1016, 423}},  // at least 0.22
+      {{"left-bottom", 0.25, 0.5, 0.02}, 1920, 1080, {21, 270, 481, 540}},  // "bottom" must come first
+      {{"center", 0.5, 0.5, 0.03}, 1920, 1080, {480, 270, 960, 540}},
+      {{"bottom-left", 1, 1, 0.05}, 1920, 1080, {54, 54, 1812, 972}},  // no closer than the margin
+      {{"TOP", 0.5, 0.5, 0.1}, 1000, 1000, {250, 100, 500, 500}},        // square counts as wide, any case
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.place.rect(c.width, c.height), c.box) << c.place.at.toStdString() << " " << c.width << "x" << c.height;
 }
 
 }  // namespace

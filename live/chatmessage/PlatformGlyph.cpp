@@ -1,4 +1,4 @@
-#include "chat/overlay/PlatformGlyph.h"
+#include "live/chatmessage/PlatformGlyph.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,0 +1,92 @@
+#include "editor/model/EditorUtilities.h"
+
+#include "editor/model/EditorOrder.h"
+#include "editor/model/ProjectInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <array>
+#include <cmath>
+
+namespace pellavo {
+
+double normalizedFPS(double rate) {
+  if (!(rate > 1) || !std::isfinite(rate)) return 30;
+  static constexpr std::array<double, 5> rates = {24, 25, 30, 50, 60};
+  double best = rates[0];
+  for (double r : rates)
+    if (std::fabs(r - rate) < std::fabs(best - rate)) best = r;
+  return best;
+}
+
+RenderSize exportRenderSize(int64_t width, int64_t height) {
+  double w = static_cast<double>(width);
+  double h = static_cast<double>(height);
+  if (w <= 0) w = 1920;
+  if (h <= 0) h = 1080;
+  const double longSide = std::max(w, h);
+  const double scale = std::min(3840.0 / longSide, 1.0);
+  // std::round rounds halves away from zero.
+  return {2 * std::round(w * scale / 2), 2 * std::round(h * scale / 2)};
+}
+
+std::optional<MediaKind> mediaKind(const QString& path) {
+  static const QMimeDatabase db;
+  const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return std::nullopt;
+  const auto is = [&](const QString& prefix) {
+    if (type.name().startsWith(prefix)) return true;
+    for (const QString& parent : type.allAncestors())
+      if (parent.startsWith(prefix)) return true;
+    return false;
+  };
+  if (is(QStringLiteral("video/"))) return MediaKind::movie;
+  if (is(QStringLiteral("image/"))) return MediaKind::image;
+  if (is(QStringLiteral("audio/"))) return MediaKind::audio;
+  return std::nullopt;
+}
+
+void appendIfMedia(const QString& path, QStringList& list) {
+  if (list.size() >= kMaxMediaFiles) return;
+  if (mediaKind(path)) list.append(path);
+}
+
+namespace {
+
+bool isProjectFolder(const QFileInfo& info) {
+  return info.isDir() && info.suffix() == kProjectFolderExtension;
+}
+
+// Everything below `folder`, hidden entries left out; project folders are
+// listed but not entered, and neither are linked folders (a link may lead back up).
+void listBelow(const QString& folder, QStringList& out) {
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+  for (const QFileInfo& entry : entries) {
+    out.append(entry.absoluteFilePath());
+    if (entry.isDir() && !entry.isSymLink() && !isProjectFolder(entry)) listBelow(entry.absoluteFilePath(), out);
+  }
+}
+
+}  // namespace
+
+QStringList mediaFiles(const QStringList& paths) {
+  QStringList result;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (!info.exists()) continue;
+    if (info.isDir() && !isProjectFolder(info)) {
+      QStringList listed;
+      listBelow(info.absoluteFilePath(), listed);
+      sortFilePaths(listed);
+      for (const QString& file : listed) appendIfMedia(file, result);
+    } else {
+      appendIfMedia(path, result);
+    }
+  }
+  return result;
+}
+
+}  // namespace pellavo

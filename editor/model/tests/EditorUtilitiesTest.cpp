@@ -1,0 +1,109 @@
+#include "editor/model/EditorUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <limits>
+
+using namespace pellavo;
+
+TEST(EditorUtilities, FrameRatesSnapToTheFiveProjectRates) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double rate;
+    double fps;
+  };
+  for (const Case c : {Case{29.97, 30}, Case{23.976, 24}, Case{59.94, 60}, Case{48, 50}, Case{120, 60}, Case{1, 30},
+                       Case{0, 30}, Case{-5, 30}, Case{inf, 30}, Case{nan, 30}, Case{24.5, 24}, Case{27.5, 25},
+                       Case{40, 30}, Case{55, 50}, Case{1.01, 24}}) {
+    SCOPED_TRACE(c.rate);
+    EXPECT_EQ(normalizedFPS(c.rate), c.fps);
+  }
+}
+
+TEST(EditorUtilities, RenderSizesAreEvenAndAtMost3840Long) {
+  struct Case {
+    int64_t w, h;
+    RenderSize size;
+  };
+  const Case cases[] = {{3840, 2160, {3840, 2160}}, {7680, 4320, {3840, 2160}}, {4096, 2160, {3840, 2026}},
+                        {1080, 1920, {1080, 1920}}, {0, 0, {1920, 1080}},       {1001, 0, {1002, 1080}},
+                        {0, 500, {1920, 500}},      {1919, 1081, {1920, 1082}}, {-4, -4, {1920, 1080}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    EXPECT_EQ(exportRenderSize(c.w, c.h), c.size);
+  }
+}
+
+TEST(EditorUtilities, MediaIsKnownByItsExtension) {
+  EXPECT_EQ(mediaKind("/x/a.mp4"), MediaKind::movie);
+  EXPECT_EQ(mediaKind("/x/a.MOV"), MediaKind::movie);
+  EXPECT_EQ(mediaKind("/x/a.mkv"), MediaKind::movie);
+  EXPECT_EQ(mediaKind("/x/a.png"), MediaKind::image);
+  EXPECT_EQ(mediaKind("/x/a.jpeg"), MediaKind::image);
+  EXPECT_EQ(mediaKind("/x/a.mp3"), MediaKind::audio);
+  EXPECT_EQ(mediaKind("/x/a.wav"), MediaKind::audio);
+  EXPECT_FALSE(mediaKind("/x/a.txt"));
+  EXPECT_FALSE(mediaKind("/x/a"));
+  EXPECT_FALSE(mediaKind("/x/a.qqqzz"));
+  EXPECT_FALSE(mediaKind("/x/Proje.pellavo"));
+}
+
+namespace {
+
+void touch(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+TEST(EditorUtilities, DroppedFoldersGiveTheirMediaInBrowserOrderUpTo500) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path() + "/drop";
+  for (int i = 1; i <= 600; ++i) touch(QStringLiteral("%1/kare %2.png").arg(root).arg(i));
+  touch(root + "/.gizli.mp4");
+  touch(root + "/.gizli/icerde.mp4");
+  touch(root + "/Eski.pellavo/klip.mp4");
+  touch(root + "/notlar.txt");
+  touch(root + "/uzantisiz");
+  const QStringList files = mediaFiles({root, dir.path() + "/yok.mp4"});
+  ASSERT_EQ(files.size(), 500);
+  EXPECT_EQ(files.front(), root + "/kare 1.png");
+  EXPECT_EQ(files.at(1), root + "/kare 2.png");
+  EXPECT_EQ(files.at(9), root + "/kare 10.png");
+  EXPECT_EQ(files.back(), root + "/kare 500.png");
+
+  // Mixed kinds in one folder, subfolders searched; a full list takes nothing more.
+  const QString mixed = dir.path() + "/karisik";
+  touch(mixed + "/b.mp3");
+  touch(mixed + "/A.mov");
+  touch(mixed + "/clip 10.jpg");
+  touch(mixed + "/clip 2.jpg");
+  touch(mixed + "/alt/z.wav");
+  touch(mixed + "/.DS_Store");
+  EXPECT_EQ(mediaFiles({mixed}), (QStringList{mixed + "/A.mov", mixed + "/alt/z.wav", mixed + "/b.mp3",
+                                              mixed + "/clip 2.jpg", mixed + "/clip 10.jpg"}));
+  EXPECT_EQ(mediaFiles({root, mixed}).size(), 500);
+
+  // A project folder is not searched; a file given twice is taken twice.
+  EXPECT_TRUE(mediaFiles({root + "/Eski.pellavo"}).isEmpty());
+  EXPECT_EQ(mediaFiles({mixed + "/b.mp3", mixed + "/b.mp3"}).size(), 2);
+  EXPECT_TRUE(mediaFiles({mixed + "/../karisik/.DS_Store", root + "/notlar.txt", root + "/uzantisiz"}).isEmpty());
+}
+
+// A link back up the tree is listed but not entered, so the search ends.
+TEST(EditorUtilities, ALinkedFolderIsNotEntered) {
+  QTemporaryDir dir;
+  const QString root = dir.path() + "/kok";
+  touch(root + "/a.mp4");
+  ASSERT_TRUE(QFile::link(root, root + "/geri"));
+  ASSERT_TRUE(QFile::link(root + "/a.mp4", root + "/b.mp4"));
+  EXPECT_EQ(mediaFiles({root}), (QStringList{root + "/a.mp4", root + "/b.mp4"}));
+}

@@ -3,6 +3,7 @@
 // then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/AudioPage.h"
+#include "app/content/EditorPanels.h"
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
@@ -47,7 +48,7 @@
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/ImageFileDialog.h"
-#include "studio/layers/EditorStandIn.h"
+#include "studio/editor/shell/SceneEditorView.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/livedata/LiveSnapshot.h"
 #include "studio/look/StudioStyle.h"
@@ -293,8 +294,9 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
-  // Until the scene editor exists, editing shows the layers panel beside the edited picture.
-  registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent); });
+  // Editing shows the scene editor inside the studio window.
+  registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
+  installEditorPanels();
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();

@@ -16,6 +16,7 @@
 #include "live/feeds/StreamPlans.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/editor/EditorShortcuts.h"
+#include "studio/editor/shell/SceneEditorView.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
 #include "studio/switcher/Switcher.h"
@@ -197,6 +198,13 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     scheduleSnapshots(options);
   });
   return view;
+}
+
+QWidget* StudioContents::makeSceneEditor(SwitcherModel& model, int inspectorWidth) {
+  auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
+  if (!adapter) return WindowContents::makeSceneEditor(model, inspectorWidth);
+  // The editor reads and stores the inspector width itself, shared with the inline editor.
+  return new SceneEditorView(adapter->switcher(), false);
 }
 
 double defaultSnapDelay(const QHash<QString, QString>& options) {

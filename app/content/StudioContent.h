@@ -58,6 +58,8 @@ class StudioContents : public WindowContents {
   StudioContents();
   ~StudioContents() override;
   QWidget* makeContentView(SwitcherModel& sw, WindowOpener& opener) override;
+  // The scene editor as the editor window's whole content.
+  QWidget* makeSceneEditor(SwitcherModel& sw, int inspectorWidth) override;
 
  private:
   std::unique_ptr<RailSources> sources_;

@@ -8,7 +8,7 @@
 #include "studio/compositor/Compositor.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/frames/SourceIds.h"
-#include "studio/layers/EditorStandIn.h"
+#include "studio/editor/shell/SceneEditorView.h"
 #include "studio/layers/LayerList.h"
 #include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
@@ -44,7 +44,9 @@ class LayersFlowTest : public SwitcherTest {
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
       return new StageView(sw, nullptr, parent, defaults.get(), &frames);
     });
-    registerInlineEditor([this](Switcher& sw, int, QWidget* parent) { return new EditorStandIn(sw, parent, &frames); });
+    registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
+      return new SceneEditorView(sw, true, parent, &frames, nullptr, defaults.get());
+    });
   }
   ~LayersFlowTest() override {
     view.reset();
@@ -70,8 +72,8 @@ class LayersFlowTest : public SwitcherTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QCoreApplication::processEvents();
   }
-  EditorStandIn* editor() const { return view->findChild<EditorStandIn*>(); }
-  LayerList* list() const { return editor() ? editor()->panel()->list() : nullptr; }
+  SceneEditorView* editor() const { return view->findChild<SceneEditorView*>(); }
+  LayerList* list() const { return editor() ? editor()->layersPanel()->list() : nullptr; }
   StudioScene program() const { return *switcher->sceneWithID(switcher->programSceneID()); }
   QStringList rowNames() const {
     QStringList out;
@@ -132,7 +134,7 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
   EXPECT_EQ(switcher->editingSceneID(), guest);
   ASSERT_NE(list(), nullptr);
   EXPECT_EQ(rowNames(), (QStringList{"Unvan", "İsim", "Alt bant", "Kamera"}));
-  EXPECT_EQ(editor()->panel()->statusText(), "Ekranda · 4 öğe");
+  EXPECT_EQ(editor()->layersPanel()->statusText(), "Ekranda · 4 öğe");
 
   // The eye of the lower third takes it off the program.
   const NRect band{0.05, 0.76, 0.38, 0.085};

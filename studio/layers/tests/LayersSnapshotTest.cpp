@@ -2,7 +2,6 @@
 // light: groups with a selected block, hidden and locked layers, a drag with
 // its marker, an open rename field and the item menu.
 
-#include "studio/layers/EditorStandIn.h"
 #include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
 #include "studio/layers/tests/LayersFixture.h"
@@ -91,13 +90,6 @@ TEST_F(LayersTest, SnapshotsOfThePanelAndTheStandInEditor) {
     const QString tag = QString::fromLatin1(suffix);
     sw.setSelection({s.groups[0].id});
     sw.setRenamingLayerID(std::nullopt);
-    {
-      EditorStandIn editor(sw, nullptr, &frames);
-      editor.resize(1100, 560);
-      editor.show();
-      editor.canvas()->refresh();
-      write(&editor, QStringLiteral("katmanlar-duzenleyici-") + tag);
-    }
     LayersPanel panel(sw, nullptr, &frames);
     panel.resize(248, 420);
     panel.show();

@@ -1,0 +1,153 @@
+// The canvas' overlays: placeholder cards, guides, outlines, the selection
+// box, the canvas edge, the dimension marks and the marquee.
+
+#include "studio/editor/canvas/EditorCanvas.h"
+
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/Palette.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace pellavo {
+
+namespace {
+
+void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
+  p.save();
+  QPainterPath card;
+  card.addRoundedRect(r, 12, 12);
+  p.setPen(Qt::NoPen);
+  QColor fill = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
+  fill.setAlphaF(0.88f);
+  p.fillPath(card, fill);
+  QPen dash(QColor(255, 255, 255, int(0.22 * 255)), 1);
+  dash.setDashPattern({6, 4});
+  p.setPen(dash);
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+  p.setClipPath(card);
+  const QRectF inner = r.adjusted(8, 8, -8, -8);
+  const QFont nameFont = gfx::uiFont(12, gfx::UiWeight::semibold);
+  const QFont noteFont = gfx::uiFont(10);
+  const double symbol = gfx::symbolBoxForText(18);
+  const double nameH = QFontMetricsF(nameFont).height();
+  const double noteH = QFontMetricsF(noteFont).height();
+  const double total = symbol + 5 + nameH + 5 + noteH;
+  double y = inner.center().y() - total / 2;
+  gfx::drawSymbol(p, QRectF(inner.center().x() - symbol / 2, y, symbol, symbol), layer.filledSymbolName(),
+                  QColor(255, 255, 255, int(0.65 * 255)));
+  y += symbol + 5;
+  p.setFont(nameFont);
+  p.setPen(QColor(255, 255, 255, int(0.85 * 255)));
+  p.drawText(QRectF(inner.left(), y, inner.width(), nameH), Qt::AlignHCenter | Qt::AlignVCenter,
+             QFontMetricsF(nameFont).elidedText(layer.name, Qt::ElideRight, inner.width()));
+  y += nameH + 5;
+  p.setFont(noteFont);
+  p.setPen(QColor(255, 255, 255, int(0.42 * 255)));
+  p.drawText(QRectF(inner.left(), y, inner.width(), noteH), Qt::AlignHCenter | Qt::AlignVCenter,
+             localized("Kamera açılınca burada görünür"));
+  p.restore();
+}
+
+void strokeOutline(QPainter& p, const QRectF& r, double rotation, double opacity) {
+  p.save();
+  p.translate(r.center());
+  p.rotate(rotation);
+  const QRectF local(-r.width() / 2, -r.height() / 2, r.width(), r.height());
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 0, 0, int(0.45 * 255 * 0.6)), 2.5));
+  p.drawRect(local);
+  p.setPen(QPen(QColor(255, 255, 255, int(opacity * 255)), 1));
+  p.drawRect(local);
+  p.restore();
+}
+
+}  // namespace
+
+void EditorCanvas::paintOverlay(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  const std::optional<StudioScene> s = scene();
+  const QPointF origin = canvasOrigin();
+  const QSizeF c = canvasSize();
+  const QRectF canvas(origin, c);
+  auto pointsOf = [&](const NRect& f) {
+    return QRectF(origin.x() + f.x * c.width(), origin.y() + f.y * c.height(), f.w * c.width(), f.h * c.height());
+  };
+  auto rotationOf = [&](const QUuid& id) {
+    const Layer* l = s ? s->layerWithID(id) : nullptr;
+    return l ? l->rotation.value_or(0) : 0.0;
+  };
+  if (s) {
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(canvas, 12, 12);
+    p.setClipPath(clip);
+    // Placeholder cards in the hit areas of layers with nothing to show yet.
+    for (const Layer& l : s->layers) {
+      if (!placeholders_.contains(l.id) || !s->isLayerShown(l)) continue;
+      const QRectF r(origin.x() + l.frame.x * c.width(), origin.y() + l.frame.y * c.height(),
+                     std::max(4.0, l.frame.w * c.width()), std::max(4.0, l.frame.h * c.height()));
+      p.save();
+      p.translate(r.center());
+      p.rotate(l.rotation.value_or(0));
+      paintPlaceholder(p, QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), l);
+      p.restore();
+    }
+    // Guides.
+    for (const CanvasGuide& g : drag_.guides) {
+      QColor colour = QColor::fromRgbF(0.95f, 0.29f, 0.16f);
+      colour.setAlphaF(std::abs(g.pos - 0.5) < 0.001 ? 1.0f : 0.9f);
+      const QRectF line = g.vertical ? QRectF(origin.x() + g.pos * c.width(), origin.y(), 1.5, c.height())
+                                     : QRectF(origin.x(), origin.y() + g.pos * c.height(), c.width(), 1.5);
+      p.fillRect(line, colour);
+    }
+    // Hover and member outlines.
+    const Selection& selection = sw_.selection();
+    if (const auto hovered = sw_.hoveredLayerID(); hovered && !selection.contains(*hovered))
+      if (const auto bounds = canvasrules::shownBounds(*s, {*hovered}))
+        strokeOutline(p, pointsOf(*bounds), rotationOf(*hovered), 0.7);
+    if (selection.size() >= 2)
+      for (const QUuid& id : selection)
+        if (const auto bounds = canvasrules::shownBounds(*s, {id})) strokeOutline(p, pointsOf(*bounds), rotationOf(id), 0.55);
+    // The selection box, turned with a single layer.
+    if (const auto box = selectionBox()) {
+      p.save();
+      p.translate(origin);
+      const QPointF centre = box->rect().center();
+      p.translate(centre);
+      p.rotate(selectionBoxRotation());
+      p.translate(-centre);
+      box->paint(p, hoveredHandle_, resizing_);
+      p.restore();
+    }
+    p.restore();
+  }
+  // The canvas edge.
+  p.setPen(QPen(QColor(255, 255, 255, int(0.1 * 255)), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(canvas.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+  // Dimension marks.
+  DimensionMarks marks;
+  marks.origin = origin;
+  marks.size = c;
+  marks.widthPx = tall() ? 1080 : pellavo::width(sw_.outputResolution());
+  marks.heightPx = tall() ? 1920 : pellavo::height(sw_.outputResolution());
+  const Appearance a = appearanceOf(this);
+  marks.paint(p, Palette::primary(a, 0.25 / 0.85), Palette::secondary(a));
+  // The marquee.
+  if (marquee_) {
+    const QRectF m = marquee_->translated(origin);
+    p.fillRect(m, Palette::primary(a, 0.08 / 0.85));
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(m.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.restore();
+  }
+}
+
+}  // namespace pellavo

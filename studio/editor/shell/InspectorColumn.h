@@ -1,0 +1,62 @@
+#pragma once
+// The editor's right column: one inspector chosen from the selection and the
+// layout. One selected layer gets the layer's header (symbol, name field,
+// delete) with its kind's own panel below when the studio has one; the scene,
+// group, selection and tall placement inspectors that have no view yet take
+// no room.
+
+#include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/model/StudioScene.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace pellavo {
+
+class Switcher;
+
+class InspectorColumn : public QWidget {
+  Q_OBJECT
+ public:
+  // What the column shows, in the order it is decided.
+  enum class Choice { layer, tallPlacement, tallScene, group, multiple, scene };
+  // A kind's own panel for the layer with that id in the edited scene; null
+  // when the kind has none. Subsystems above the editor register theirs.
+  using LayerPanelMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
+  static void registerLayerPanel(LayerPanelMaker maker);
+
+  InspectorColumn(Switcher& sw, std::function<std::optional<StudioScene>()> scene,
+                  std::function<void(const StudioScene&)> write, QWidget* parent = nullptr);
+
+  // The ids of the selection that name a layer or group of the edited scene.
+  static Selection effectiveSelection(const StudioScene& scene, const Selection& selection);
+  static Choice choose(const StudioScene& scene, const Selection& selection, bool tall);
+
+  Choice choice() const { return choice_; }
+  InspectorFrame* frame() const { return frame_; }
+  QWidget* layerPanel() const { return panel_; }
+  LayerTitle* layerTitle() const { return title_; }
+  // Chooses again and rebuilds when the choice or its item changed.
+  void sync();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild(Choice choice, const Selection& effective, const StudioScene& scene);
+  void removeInspectedItem(const QUuid& layerID);
+
+  Switcher& sw_;
+  std::function<std::optional<StudioScene>()> scene_;
+  std::function<void(const StudioScene&)> write_;
+  Choice choice_ = Choice::scene;
+  Selection shownFor_;
+  bool built_ = false;
+  QPointer<InspectorFrame> frame_;
+  QPointer<QWidget> panel_;
+  QPointer<LayerTitle> title_;
+};
+
+}  // namespace pellavo

@@ -1,6 +1,6 @@
 #pragma once
-// SHA-256 of bytes as 64 lower-case hex digits: package integrity, archive
-// digests and item revisions all compare these texts.
+// SHA-256 digests and their lower-case hexadecimal text: the script cache keys,
+// kit integrity lists, item revisions and download checks all use this one form.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,11 +8,12 @@
 
 namespace pellavo {
 
-// The 32 raw bytes of the SHA-256 of `data`.
-QByteArray sha256(QByteArrayView data);
-// Two lower-case hex digits per byte of `digest`, without separators.
+// The 32-byte SHA-256 digest of `bytes`.
+QByteArray sha256(QByteArrayView bytes);
+// Two lower-case hexadecimal digits per byte, in order ("%02x"); 64 characters
+// for a SHA-256 digest.
 QString hexDigest(QByteArrayView digest);
-// hexDigest(sha256(data)).
-QString sha256Hex(QByteArrayView data);
+// hexDigest(sha256(UTF-8 of text)).
+QString sha256Hex(const QString& text);
 
 }  // namespace pellavo

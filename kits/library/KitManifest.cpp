@@ -290,7 +290,7 @@ std::map<QString, QString> KitManifest::fileDigests(const QString& folder) {
       if (!file.open(QIODevice::ReadOnly)) continue;
       const QByteArray bytes = file.readAll();
       if (file.error() != QFileDevice::NoError) continue;
-      out[sub + QLatin1Char('/') + name] = sha256Hex(bytes);
+      out[sub + QLatin1Char('/') + name] = hexDigest(sha256(bytes));
     }
   }
   return out;

@@ -1,6 +1,6 @@
 #include "kits/library/KitSetting.h"
 
-#include "support/Graphemes.h"
+#include "studio/model/values/Graphemes.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
 #include "studio/model/values/KitTextValue.h"
 
-#include "support/Graphemes.h"
+#include "studio/model/values/Graphemes.h"
 #include "support/KitLanguage.h"
 
 #include <QLocale>

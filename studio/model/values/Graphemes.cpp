@@ -1,4 +1,4 @@
-#include "support/Graphemes.h"
+#include "studio/model/values/Graphemes.h"
 
 #include <QTextBoundaryFinder>
 

@@ -7,9 +7,11 @@
 // The record that ties an added item back to its package is SceneOrigin
 // (studio/model/StudioScene.h), with its JSON in studio/model/SceneJson.h.
 
+#include "studio/model/StudioScene.h"
 #include "support/Result.h"
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -110,6 +112,11 @@ struct KitManifest {
   // The manifest's digests are exactly the folder's.
   static bool isIntact(const KitManifest& manifest, const QString& folder);
 };
+
+// Origins key the runtime libraries' lookups; all four fields count.
+inline size_t qHash(const SceneOrigin& origin, size_t seed = 0) {
+  return qHashMulti(seed, origin.package, origin.version, origin.item, origin.revision);
+}
 
 // Now as ISO 8601 UTC with whole seconds and "Z".
 QString kitTimestamp();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -54,6 +55,21 @@ TEST(KitManifest, RoundTripKeepsEveryFieldAndLeavesOutAbsentOnes) {
   EXPECT_FALSE(plain["author"].toObject().contains("url"));
   EXPECT_TRUE(plain.contains("requires"));
   EXPECT_EQ(KitManifest::fromJson(plain), sample());
+}
+
+TEST(KitManifest, OriginsCompareAndHashOverAllFourFields) {
+  const SceneOrigin a{"local.isik", "0.1.0", "scenes/intro.json", "abc"};
+  QSet<SceneOrigin> seen{a};
+  EXPECT_TRUE(seen.contains(SceneOrigin{"local.isik", "0.1.0", "scenes/intro.json", "abc"}));
+  for (auto edit : std::vector<std::function<void(SceneOrigin&)>>{[](SceneOrigin& o) { o.package = "x"; },
+                                                                   [](SceneOrigin& o) { o.version = "x"; },
+                                                                   [](SceneOrigin& o) { o.item = "x"; },
+                                                                   [](SceneOrigin& o) { o.revision = "x"; }}) {
+    SceneOrigin b = a;
+    edit(b);
+    EXPECT_FALSE(seen.contains(b));
+    EXPECT_NE(qHash(b), qHash(a));
+  }
 }
 
 TEST(KitManifest, ReadingRules) {

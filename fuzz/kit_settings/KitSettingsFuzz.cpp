@@ -11,6 +11,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+// fontconfig keeps a few hundred bytes from its first use until FcFini: the
+// font check runs once before fuzzing and the library is closed at exit, so
+// the leak checker sees only what the readers themselves keep.
+extern "C" void FcFini(void);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)pellavo::matchFont(QStringLiteral("Inter-Bold"));
+  (void)pellavo::matchFont(QStringLiteral("NoSuchFont"));
+  std::atexit(FcFini);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   auto json = pellavo::decodeJson(bytes);

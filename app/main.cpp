@@ -42,6 +42,7 @@
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
 #include "live/desk/LiveWidget.h"
+#include "kits/library/ItemSettings.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "studio/canvaszoom/CanvasZoom.h"
@@ -314,6 +315,8 @@ int main(int argc, char** argv) {
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
+  // Kit item settings follow what the kit tool server's process changes from the start.
+  ItemSettings::shared();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();

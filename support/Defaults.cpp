@@ -8,6 +8,8 @@
 #include "support/CommandLine.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QFile>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,11 +20,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace pellavo {
 
 namespace {
 Defaults* sharedInstance = nullptr;
+
+// An advisory lock on a file beside the settings, held while one process
+// merges and replaces them. Without the lock file (a read-only folder) the
+// write goes ahead unlocked, as before.
+class FileLock {
+ public:
+  explicit FileLock(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 // Never destroyed (threads may read settings until the very end), so pending
@@ -179,6 +209,7 @@ Result<void> Defaults::set(const QString& key, const QJsonValue& newValue) {
     if (removing ? old.isUndefined() : old == newValue) return success();
     if (removing) stored_.remove(key);
     else stored_.insert(key, newValue);
+    touched_.insert(key);
     dirty_ = true;
   }
   emit changed(key);
@@ -215,6 +246,28 @@ int Defaults::writes() const {
   return writes_;
 }
 
+void Defaults::reload(const QString& key) {
+  // The file as another process left it; a read under the writers' lock never
+  // sees a half-applied merge.
+  QJsonValue current(QJsonValue::Undefined);
+  {
+    std::lock_guard writer(writeLock_);
+    FileLock fileLock(path_ + QStringLiteral(".lock"));
+    auto doc = readJsonFile(path_);
+    if (!doc || !doc->isObject()) return;
+    current = doc->toObject().value(key);
+  }
+  {
+    std::lock_guard guard(lock_);
+    if (touched_.contains(key)) return;
+    const QJsonValue old = stored_.value(key);
+    if (old == current) return;
+    if (current.isUndefined()) stored_.remove(key);
+    else stored_.insert(key, current);
+  }
+  emit changed(key);
+}
+
 Result<void> Defaults::write(bool quiet) {
   // Writers take turns so that the file never goes back to an older snapshot;
   // readers only ever wait for the short copy under lock_.
@@ -222,25 +275,48 @@ Result<void> Defaults::write(bool quiet) {
   // Demonstration and check runs keep what they change for themselves.
   if (suppressSaves()) return success();
   QJsonObject snapshot;
+  QSet<QString> touched;
   {
     std::lock_guard guard(lock_);
     if (!dirty_) return success();
     dirty_ = false;
     snapshot = stored_;
+    touched = std::exchange(touched_, {});
   }
+  auto retryLater = [&] {
+    std::lock_guard guard(lock_);
+    dirty_ = true;  // tried again at the next change, flush or quit
+    touched_.unite(touched);
+  };
   if (keepFile_) {
     if (!keptLogged_ && !quiet)
       logLine(QStringLiteral("[ayarlar] ayarlar kaydedilmedi: okunamayan dosya olduğu gibi duruyor: ") + path_);
     keptLogged_ = true;
     return makeFailure(localized("Ayarlar kaydedilemedi"), QStringLiteral("kept"), path_);
   }
-  auto written = writeJsonFile(path_, snapshot);
-  std::lock_guard guard(lock_);
+  Result<void> written = success();
+  {
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    FileLock fileLock(path_ + QStringLiteral(".lock"));
+    // What other processes wrote stays; only this process's own changes go on top.
+    QJsonObject merged = snapshot;
+    if (QFileInfo::exists(path_)) {
+      if (auto doc = readJsonFile(path_); doc && doc->isObject()) {
+        merged = doc->toObject();
+        for (const QString& key : touched) {
+          if (snapshot.contains(key)) merged.insert(key, snapshot.value(key));
+          else merged.remove(key);
+        }
+      }
+    }
+    written = writeJsonFile(path_, merged);
+  }
   if (written) {
+    std::lock_guard guard(lock_);
     ++writes_;
     return written;
   }
-  dirty_ = true;  // tried again at the next change, flush or quit
+  retryLater();
   const QString line = QStringLiteral("[ayarlar] ayarlar yazılamadı: ") + written.failure().detail;
   if (quiet) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
   else logLine(line);

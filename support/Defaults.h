@@ -3,6 +3,11 @@
 // replaced atomically, with a change signal. "-key value" pairs on the command
 // line win over the file for the life of the process.
 //
+// Several processes of the studio (the studio and the kit tool server) share
+// the file: a write takes an advisory lock on "defaults.json.lock", re-reads
+// the file and applies only the keys this process set or removed since its
+// last write, so no process puts back another's keys from a stale copy.
+//
 // Reads see a new value at once; the file is written at most once per
 // kWriteDelayMs (a slider drag is one write, not dozens), and pending changes
 // are written on flush(), when the application quits, at process exit and
@@ -15,6 +20,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +65,10 @@ class Defaults : public QObject {
 
   // Writes pending changes now; success when nothing was pending. Any thread.
   Result<void> flush();
+  // Takes the file's current value of `key` (another process changed it);
+  // emits changed() when that differs. A key with a change of this process
+  // still waiting to be written keeps its value.
+  void reload(const QString& key);
   // Writes of the file so far (flushes that had something to write).
   int writes() const;
 
@@ -84,6 +94,7 @@ class Defaults : public QObject {
   QJsonObject stored_;
   QJsonObject arguments_;
   bool dirty_ = false;       // under lock_
+  QSet<QString> touched_;    // under lock_: keys set or removed since the last write
   bool keepFile_ = false;    // the unreadable file stays: never written
   bool keptLogged_ = false;  // under writeLock_
   int writes_ = 0;           // under lock_

@@ -7,6 +7,7 @@
 #include "output/settings/OutputSettings.h"
 #include "platform/picture/PixelBuffer.h"
 #include "studio/model/StudioScene.h"
+#include "studio/model/values/KitTextValue.h"
 #include "studio/model/values/KitTrack.h"
 #include "studio/renderer/Neighbours.h"
 
@@ -39,16 +40,6 @@ struct KitPastTrack {
   };
   std::vector<Key> keys;
   bool operator==(const KitPastTrack&) const = default;
-};
-
-// The text setting of a kit transition that draws text.
-struct KitTextValue {
-  QString text;
-  QString font;
-  double size = 0;
-  bool upper = false;
-  bool sceneWhenEmpty = false;
-  bool operator==(const KitTextValue&) const = default;
 };
 
 struct CompositorState {

@@ -58,9 +58,6 @@ std::vector<KitArgument> trackingArguments(const KitMore& more);
 double trackValue(const KitPastTrack& track, double e);
 // The settings vector as four four-component vectors, missing values 0.
 std::vector<KitArgument> shaderVectors(const std::vector<float>& set);
-// The text to draw: trimmed, the scene name when empty and asked for, at most
-// 32 characters, upper-cased when asked.
-QString resolvedText(const KitTextValue& value, const std::optional<QString>& sceneName);
 }  // namespace kit
 
 }  // namespace pellavo

@@ -46,14 +46,6 @@ std::vector<KitArgument> kit::shaderVectors(const std::vector<float>& set) {
   return out;
 }
 
-QString kit::resolvedText(const KitTextValue& value, const std::optional<QString>& sceneName) {
-  QString text = value.text.trimmed();
-  if (text.isEmpty() && value.sceneWhenEmpty && sceneName) text = sceneName->trimmed();
-  text = text.left(32);
-  if (value.upper) text = appLocale().toUpper(text);
-  return text;
-}
-
 ProgramPass::ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Neighbours neighbours)
     : renderer_(renderer), pictures_(std::move(pictures)), neighbours_(std::move(neighbours)) {}
 

@@ -13,22 +13,12 @@ std::optional<QJsonObject> codeScene(const std::optional<StudioScene>& scene) {
 
 std::optional<QJsonObject> codeText(const std::optional<KitTextValue>& text) {
   if (!text) return std::nullopt;
-  return QJsonObject{{QStringLiteral("text"), text->text},
-                     {QStringLiteral("font"), text->font},
-                     {QStringLiteral("size"), text->size},
-                     {QStringLiteral("upper"), text->upper},
-                     {QStringLiteral("sceneWhenEmpty"), text->sceneWhenEmpty}};
+  return toJson(*text);
 }
 
-// All five keys with their types, else none.
 std::optional<KitTextValue> textOf(const std::optional<QJsonObject>& o) {
   if (!o) return std::nullopt;
-  const QJsonValue text = o->value(QStringLiteral("text")), font = o->value(QStringLiteral("font")),
-                   size = o->value(QStringLiteral("size")), upper = o->value(QStringLiteral("upper")),
-                   empty = o->value(QStringLiteral("sceneWhenEmpty"));
-  if (!text.isString() || !font.isString() || !size.isDouble() || !upper.isBool() || !empty.isBool())
-    return std::nullopt;
-  return KitTextValue{text.toString(), font.toString(), size.toDouble(), upper.toBool(), empty.toBool()};
+  return kitTextValueFromJson(*o);
 }
 
 std::optional<StudioScene> sceneOf(const std::optional<QJsonObject>& o) {

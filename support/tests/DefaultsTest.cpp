@@ -227,3 +227,35 @@ TEST(DefaultsDeathTest, NothingIsWrittenOnceSavesAreSuppressed) {
       testing::ExitedWithCode(0), "");
   EXPECT_FALSE(QFile::exists(path));
 }
+
+// Two processes (here two instances) that loaded the same file each write
+// only their own changes over what the other wrote meanwhile.
+TEST(Defaults, WritersOfOneFileKeepEachOthersKeys) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("defaults.json");
+  ASSERT_TRUE(writeJsonFile(path, QJsonObject{{"shared", 1}, {"gone", 2}}));
+  Defaults studio(path, {});
+  Defaults tools(path, {});
+
+  ASSERT_TRUE(studio.set("studio.key", "a"));
+  ASSERT_TRUE(studio.flush());
+  ASSERT_TRUE(tools.set("kit.settings", QJsonObject{{"kit:a/b", QJsonObject{{"x", 1}}}}));
+  tools.remove("gone");
+  ASSERT_TRUE(tools.flush());
+  EXPECT_EQ(readJsonFile(path)->toObject(),
+            (QJsonObject{{"shared", 1}, {"studio.key", "a"}, {"kit.settings", QJsonObject{{"kit:a/b", QJsonObject{{"x", 1}}}}}}));
+
+  // The studio's next write keeps the other's key and removal; reload takes the new value.
+  ASSERT_TRUE(studio.set("studio.key", "b"));
+  ASSERT_TRUE(studio.flush());
+  EXPECT_TRUE(readJsonFile(path)->toObject().contains("kit.settings"));
+  EXPECT_FALSE(readJsonFile(path)->toObject().contains("gone"));
+  EXPECT_FALSE(studio.contains("kit.settings"));
+  QSignalSpy changed(&studio, &Defaults::changed);
+  studio.reload("kit.settings");
+  studio.reload("gone");
+  studio.reload("shared");
+  EXPECT_TRUE(studio.object("kit.settings").has_value());
+  EXPECT_FALSE(studio.contains("gone"));
+  EXPECT_EQ(changed.count(), 2);
+}

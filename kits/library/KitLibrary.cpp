@@ -1,0 +1,213 @@
+#include "kits/library/KitLibrary.h"
+
+#include "kits/library/KitError.h"
+#include "kits/validation/AssetNames.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+#include "support/Paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+
+#ifndef PELLAVO_VERSION
+#error "PELLAVO_VERSION comes from the top CMakeLists.txt"
+#endif
+
+namespace pellavo {
+
+namespace {
+
+bool existsAt(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+std::vector<KitLibrary::Listed> scan(const QString& folder, bool skipHidden) {
+  std::vector<KitLibrary::Listed> out;
+  const QDir dir(folder);
+  const QStringList names = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& name : names) {
+    if (skipHidden && name.startsWith(QLatin1Char('.'))) continue;
+    const QString path = dir.filePath(name);
+    if (auto manifest = KitManifest::read(path)) out.emplace_back(std::move(*manifest), path);
+  }
+  return out;
+}
+
+Failure folderFailure(const QString& path) {
+  return makeFailure(localized("Paket klasörü oluşturulamadı."), QStringLiteral("folder"), path);
+}
+
+// Plain files and folders only: a link inside a package is not followed.
+bool copyTree(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to)) return false;
+  const QDir source(from);
+  for (const QFileInfo& entry :
+       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString target = to + QLatin1Char('/') + entry.fileName();
+    if (entry.isSymLink()) continue;
+    if (entry.isDir()) {
+      if (!copyTree(entry.filePath(), target)) return false;
+    } else if (entry.isFile()) {
+      if (!QFile::copy(entry.filePath(), target)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+QString KitLibrary::rootURL() {
+  const QByteArray env = qgetenv("PELLAVO_KIT_ROOT");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  return Paths::supportDir() + QStringLiteral("/Packages");
+}
+
+std::vector<KitLibrary::Listed> KitLibrary::scanManifests() {
+  auto out = scan(rootURL() + QStringLiteral("/drafts"), false);
+  std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) {
+    return a.first.provenance.updated > b.first.provenance.updated;
+  });
+  return out;
+}
+
+std::vector<KitLibrary::Listed> KitLibrary::scanStore() {
+  auto out = scan(rootURL() + QStringLiteral("/store"), true);
+  std::erase_if(out, [](const Listed& p) { return p.first.origin.kind != QLatin1String("store"); });
+  return out;
+}
+
+std::optional<QString> KitLibrary::draftURL(const QString& id) {
+  if (!isValidKitID(id)) return std::nullopt;
+  const QString folder = rootURL() + QStringLiteral("/drafts/") + id;
+  if (!QFileInfo::exists(folder + QStringLiteral("/manifest.json"))) return std::nullopt;
+  return folder;
+}
+
+Result<KitLibrary::Listed> KitLibrary::createDraft(const DraftRequest& request) {
+  const QString drafts = rootURL() + QStringLiteral("/drafts");
+  if (!QDir().mkpath(drafts)) return folderFailure(drafts);
+  const QString base = QStringLiteral("local.") + kitSlug(request.title);
+  QString id = base;
+  QString folder;
+  for (int counter = 2;; ++counter) {
+    folder = drafts + QLatin1Char('/') + id;
+    // mkdir, not mkpath: two writers never end up in one folder.
+    if (!existsAt(folder)) {
+      if (QDir().mkdir(folder)) break;
+      if (!existsAt(folder)) return folderFailure(folder);
+    }
+    id = base + QLatin1Char('-') + QString::number(counter);
+  }
+  for (const QString& sub : kitFolders())
+    if (!QDir().mkpath(folder + QLatin1Char('/') + sub)) return folderFailure(folder + QLatin1Char('/') + sub);
+
+  const QString now = kitTimestamp();
+  KitManifest m;
+  m.kit = 1;
+  m.id = id;
+  m.version = QStringLiteral("0.1.0");
+  m.title = request.title;
+  m.summary = request.summary;
+  m.author = {request.author, std::nullopt};
+  m.license = QStringLiteral("personal");
+  m.tags = request.tags;
+  m.language = request.language;
+  m.requirements = {1, kitAppVersion(), {}};
+  m.provenance = {QStringLiteral("ai"), QStringLiteral("pellavo-mcp"), request.client, now, now};
+  m.origin = {QStringLiteral("draft"), std::nullopt, std::nullopt};
+  m.integrity = {QStringLiteral("sha256"), {}};
+  m.locales = request.locales;
+  if (auto written = KitManifest::writeIntegrity(m, folder); !written) return written.failure();
+  logLine(QStringLiteral("[paket] taslak oluşturuldu: ") + id);
+  return Listed{m, folder};
+}
+
+Result<QString> KitLibrary::installedCopy(const QString& packageFolder, const QString& revision) {
+  const auto manifest = KitManifest::read(packageFolder);
+  if (!manifest) return kitError(QStringLiteral("draft has no manifest"));
+  // Both become folder names under the root; a manifest from elsewhere must
+  // not steer the copy out of it.
+  static const QRegularExpression revisionPattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
+  const QString prefix = revision.left(12);
+  if (!isValidKitID(manifest->id)) return kitError(QStringLiteral("the package id is not valid"));
+  if (!revisionPattern.match(prefix).hasMatch()) return kitError(QStringLiteral("the item revision is not valid"));
+  const QString parent = rootURL() + QStringLiteral("/installed/") + manifest->id;
+  const QString target = parent + QLatin1Char('/') + prefix;
+  if (existsAt(target)) return target;
+  if (!QDir().mkpath(parent)) return folderFailure(parent);
+  // Copied beside the target and renamed into place, so a failed copy never
+  // leaves a partial folder that a later call would take as complete.
+  const QString temporary = parent + QStringLiteral("/.kopya-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  if (!copyTree(packageFolder, temporary)) {
+    QDir(temporary).removeRecursively();
+    return makeFailure(localized("Paket kopyalanamadı."), QStringLiteral("copy"), packageFolder);
+  }
+  if (!QDir().rename(temporary, target)) {
+    QDir(temporary).removeRecursively();
+    // Another process may have made the same copy meanwhile.
+    if (existsAt(target)) return target;
+    return makeFailure(localized("Paket kopyalanamadı."), QStringLiteral("copy"), target);
+  }
+  return target;
+}
+
+std::optional<QString> KitLibrary::assetURL(const QString& packageFolder, const QString& name) {
+  const bool asset = isImageFileName(name) || isVideoFileName(name) || isSoundFileName(name) ||
+                     isShaderFileName(name) || isLUTFileName(name) || isScriptFileName(name) ||
+                     isFontFileName(name) || isModelFileName(name);
+  if (!asset) return std::nullopt;
+  const QString path = packageFolder + QStringLiteral("/assets/") + name;
+  if (!existsAt(path)) return std::nullopt;
+  return path;
+}
+
+bool isValidKitID(const QString& id) {
+  static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]+(-[a-z0-9]+)*(\\.[a-z0-9]+(-[a-z0-9]+)*)*$"));
+  return id.size() <= 80 && pattern.match(id).hasMatch();
+}
+
+QString kitSlug(const QString& text) {
+  static const QHash<QChar, QChar> turkish{{QChar(0x011F), 'g'}, {QChar(0x00FC), 'u'}, {QChar(0x015F), 's'},
+                                           {QChar(0x0131), 'i'}, {QChar(0x00F6), 'o'}, {QChar(0x00E7), 'c'},
+                                           {QChar(0x0130), 'i'}, {QChar('I'), 'i'}};
+  QString mapped = text;
+  for (QChar& c : mapped) c = turkish.value(c, c);
+  const QString decomposed = mapped.normalized(QString::NormalizationForm_KD);
+  QString folded;
+  for (const QChar c : decomposed)
+    if (c.category() != QChar::Mark_NonSpacing) folded += c;
+  static const QLocale english(QStringLiteral("en_US"));
+  folded = english.toLower(folded);
+  QStringList runs;
+  QString run;
+  for (const QChar c : folded) {
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+      run += c;
+    } else if (!run.isEmpty()) {
+      runs << run;
+      run.clear();
+    }
+  }
+  if (!run.isEmpty()) runs << run;
+  QString slug = runs.join(QLatin1Char('-')).left(40);
+  while (slug.startsWith(QLatin1Char('-'))) slug.remove(0, 1);
+  while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+  return slug.isEmpty() ? QStringLiteral("paket") : slug;
+}
+
+QString kitAppVersion() { return QStringLiteral(PELLAVO_VERSION); }
+
+QMap<QString, QString>& pendingItemTitles() {
+  static QMap<QString, QString> titles;
+  return titles;
+}
+
+}  // namespace pellavo

@@ -447,6 +447,7 @@ void CameraCard::openWiFiSheet() {
 }
 
 QString CameraCard::statusText() const { return status_->text(); }
+bool CameraCard::showsPicture() const { return frame_->isVisibleTo(this) && frame_->showsPicture(); }
 QColor CameraCard::dotColour() const {
   return cameras::dotColor(cameras::statusDot(cam_), Palette::primary(appearanceOf(this), 1 / 0.85));
 }

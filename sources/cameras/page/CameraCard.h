@@ -66,6 +66,8 @@ class CameraCard : public CardSurface {
 
   // For tests and snapshots.
   QString statusText() const;
+  // The live picture is on the card (not the placeholder, not an empty monitor).
+  bool showsPicture() const;
   QColor dotColour() const;
   bool bringShown() const;
   bool makeSceneShown() const;

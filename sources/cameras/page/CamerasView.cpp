@@ -110,7 +110,10 @@ void CamerasView::rebuild() {
     next.push_back(c);
   }
   for (CameraCard* gone : cards_)
-    if (gone) gone->deleteLater();
+    if (gone) {
+      gone->hide();
+      gone->deleteLater();
+    }
   cards_ = std::move(next);
 
   const QStringList kinds = Switcher::addableCameras();

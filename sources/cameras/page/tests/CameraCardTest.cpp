@@ -2,9 +2,12 @@
 
 #include "sources/cameras/page/CameraCard.h"
 #include "sources/cameras/page/CameraOperations.h"
+#include "sources/wifi/WiFiNetworks.h"
+#include "sources/wifi/WiFiSendSheet.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace pellavo;
@@ -184,4 +187,23 @@ TEST_F(CameraCardTest, AnOfflineInstaNeedingANetworkOffersWiFiAndAGoProDoesNot) 
   gopro.needsNetwork = true;
   CameraCard other(s, gopro, {});
   EXPECT_FALSE(other.wifiActionShown());
+}
+
+// The network goes to the switcher; the password does not stay in the sheet.
+TEST_F(CameraCardTest, TheWiFiSheetSendsAndForgetsThePassword) {
+  Switcher& s = start();
+  s.addCamera("insta");
+  WiFiNetworks networks(defaults.get());
+  CameraPageHooks hooks;
+  hooks.networks = &networks;
+  CameraCard card(s, s.cameras()[0], hooks);
+  card.openWiFiSheet();
+  auto* sheet = card.findChild<WiFiSendSheet*>();
+  ASSERT_TRUE(sheet);
+  sheet->ssidField()->setText(QStringLiteral("Stüdyo"));
+  sheet->passwordField()->setText(QStringLiteral("parola-123"));
+  sheet->sendNow();
+  ASSERT_EQ(services.savedNetworks.size(), 1u);
+  EXPECT_EQ(services.savedNetworks[0], std::make_pair(QString("Stüdyo"), QString("parola-123")));
+  EXPECT_TRUE(sheet->passwordField()->text().isEmpty());
 }

@@ -83,12 +83,8 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
     host.show();
     view->openGuide(QStringLiteral("gopro"));
     view->relayout();
-    // The live cards show their pictures, not the placeholder's dark fill.
-    const QColor placeholder = QColor::fromRgbF(0.09f, 0.09f, 0.09f);
-    ASSERT_TRUE(waitUntil([&] {
-      QApplication::processEvents();
-      return view->card(kDesk.id)->grab().toImage().pixelColor(60, 60) != placeholder;
-    }));
+    // The live cards show their pictures before the snapshot.
+    ASSERT_TRUE(waitUntil([&] { return view->card(kDesk.id)->showsPicture() && view->card(kSide.id)->showsPicture(); }));
     view->card(kSide.id)->setHovered(true);
     for (CameraCard* c : view->cards()) c->refresh();
     view->relayout();

@@ -22,6 +22,7 @@
 #include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
+#include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
@@ -45,6 +46,8 @@
 #include "kits/library/ItemSettings.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
+#include "sources/testpattern/TestPatternSource.h"
+#include "sources/wifi/WiFiNetworks.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
@@ -74,6 +77,8 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <cstdlib>
 
 using namespace pellavo;
@@ -131,6 +136,23 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
+  // Networks handed to cameras are kept for the next time (the password in the keychain).
+  void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks().save(name, password); }
+  // Simulated cameras draw a moving test pattern under their own identifier.
+  void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
+    auto& source = patterns_[id];
+    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue);
+    source->start();
+  }
+  void stopTestPattern(const QString& id) override {
+    if (auto it = patterns_.find(id); it != patterns_.end()) {
+      it->second->stop();
+      patterns_.erase(it);
+    }
+  }
+
+ private:
+  std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -307,6 +329,7 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
   registerAudioPage();
+  registerCamerasPage();
   setLivePartsHook(addDeskParts);
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.

@@ -189,6 +189,11 @@ class GuestCenter : public QObject {
   void setRooms(QList<GuestRoom> rooms) { set(rooms_, std::move(rooms), &GuestCenter::roomsChanged); }
   void setRelayAvailable(bool on) { set(relayAvailable_, on, &GuestCenter::relayAvailableChanged); }
   void setOnline(QSet<QString> online) { set(online_, std::move(online), &GuestCenter::onlineChanged); }
+  void clearLeftNote() {
+    if (!leftNote_) return;
+    leftNote_.reset();
+    emit leftNoteChanged();
+  }
   void loadSettings();
   void writeBool(const char* key, bool on);
   void clearIPHidingError();

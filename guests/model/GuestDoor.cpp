@@ -104,7 +104,7 @@ bool GuestCenter::admit(const QString& id, const QString& room, QString name, co
     settings.muted = false;
     ch->setSettings(settings);  // an admitted guest is always heard at first
   }
-  set(leftNote_, std::optional<QString>(), &GuestCenter::leftNoteChanged);
+  clearLeftNote();
   refreshReturns();
   sendTo(room, {{QStringLiteral("t"), QStringLiteral("admit")}, {QStringLiteral("to"), id},
                 {QStringLiteral("relay"), hideIP_}});
@@ -128,8 +128,12 @@ void GuestCenter::kick(Guest* g, bool block) {
 
 void GuestCenter::guestLeft(Guest* g) {
   if (!g || !guests_.contains(g)) return;
-  set(leftNote_, std::optional<QString>(localized("%1 ayrıldı").arg(g->name())), &GuestCenter::leftNoteChanged);
-  logLine(QStringLiteral("[konuk] ayrıldı (yer %1)").arg(g->slot));
+  const QString note = localized("%@ ayrıldı", g->name());
+  set(leftNote_, std::optional<QString>(note), &GuestCenter::leftNoteChanged);
+  QPointer<GuestCenter> self(this);
+  clock_.schedule(6, [self, note] {
+    if (self && self->leftNote_ == note) self->clearLeftNote();
+  });
   removeGuest(g, false);
 }
 

@@ -55,6 +55,14 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
   loadSettings();
   // The chosen room goes through its setter, which writes the key back.
   setRoomID(defaults_.string(QStringLiteral("guests.room")));
+  // The rooms are read at start when signed in; a sign-in after the start
+  // reads them then, or they would stay unknown until the next run.
+  hadToken_ = signedIn();
+  connect(&account_, &AccountCenter::changed, this, [this] {
+    const bool now = signedIn();
+    if (now && !hadToken_ && timer_) (void)refreshRooms();
+    hadToken_ = now;
+  });
 }
 
 GuestCenter::~GuestCenter() {

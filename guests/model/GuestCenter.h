@@ -244,6 +244,7 @@ class GuestCenter : public QObject {
   bool wasLive_ = false;
   QPointer<QObject> switcher_;
   QTimer* timer_ = nullptr;
+  bool hadToken_ = false;
 };
 
 std::optional<GuestCenter::Door> guestDoorFromString(const QString& text);

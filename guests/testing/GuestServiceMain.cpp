@@ -6,6 +6,7 @@
 //   gone ID           the guest leaves for good
 //   rooms             the rooms and which are connected
 //   quit
+// One room, "oda-0", exists from the start; the studio makes more itself.
 
 #include "guests/testing/GuestServiceStandIn.h"
 
@@ -21,8 +22,15 @@ using pellavo::testing::GuestServiceStandIn;
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   GuestServiceStandIn service;
+  // One room is there from the start, for a studio started with "-guests.room oda-0".
+  service.rooms.append(QJsonObject{{"id", "oda-0"},
+                                   {"code", "kod0"},
+                                   {"url", "https://pellavo.example/k/kod0"},
+                                   {"title", "Konuk odası"},
+                                   {"host", "Pellavo"}});
   QTextStream out(stdout);
   out << "port " << service.base().port() << Qt::endl;
+  out << "oda oda-0" << Qt::endl;
   out << "adres " << service.base().toString() << Qt::endl;
   QObject::connect(&service, &GuestServiceStandIn::roomConnected, &app, [&out](const QString& room) {
     out << "oda bağlandı " << room << Qt::endl;

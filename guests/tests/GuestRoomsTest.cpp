@@ -125,3 +125,17 @@ TEST_F(GuestRoomsTest, DeletingTheChosenRoomTearsDownFirst) {
   EXPECT_EQ(service.maker().requests().last().method, QByteArray("DELETE"));
   EXPECT_FALSE(c.error());
 }
+
+TEST_F(GuestRoomsTest, ASignInAfterTheStartReadsTheRoomsThen) {
+  makeAccount();
+  GuestCenter& c = makeCenter();
+  c.setRoomID(QStringLiteral("oda-1"));
+  service.rooms.append(room("oda-1"));
+  c.attach(nullptr);
+  EXPECT_EQ(roomRequests(), 0);
+  account->startSignIn(false, false);
+  ASSERT_TRUE(waitUntil([&] { return !service.maker().lastRequest().isEmpty(); }));
+  account->handleAuthURL(QUrl(QStringLiteral("pellavo://auth?request=%1&code=kod-1").arg(service.maker().lastRequest())));
+  ASSERT_TRUE(waitUntil([&] { return c.online().contains(QStringLiteral("oda-1")); }));
+  EXPECT_EQ(c.rooms().size(), 1);
+}

@@ -5,6 +5,7 @@
 // settings. One instance, main thread only.
 
 #include "guests/model/Guest.h"
+#include "platform/picture/PixelBuffer.h"
 #include "guests/rooms/GuestRoom.h"
 #include "guests/signal/GuestSignal.h"
 #include "guests/signal/GuestSignalMessage.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTimer;
 
@@ -245,6 +247,7 @@ class GuestCenter : public QObject {
   QPointer<QObject> switcher_;
   QTimer* timer_ = nullptr;
   bool hadToken_ = false;
+  std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
 };
 
 std::optional<GuestCenter::Door> guestDoorFromString(const QString& text);

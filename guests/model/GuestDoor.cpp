@@ -3,6 +3,7 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
+#include "guests/model/GuestCard.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/model/GuestText.h"
 #include "studio/frames/FrameStore.h"
@@ -237,6 +238,13 @@ void GuestCenter::tick() {
   const QList<Guest*> present = guests_;
   for (Guest* g : present)
     if (g->lostAt && now() - *g->lostAt > kLostGiveUp) guestLeft(g);
+  if (liveGuests().isEmpty()) return;
+  // The host's tile beside live guests: drawn when the name changes, re-stamped
+  // every tick so it goes stale once no guest is live.
+  const QString name = hostName();
+  if (!hostCard_ || hostCard_->first != name)
+    if (PixelBufferRef buffer = guestCardBuffer(name)) hostCard_ = std::make_pair(name, buffer);
+  if (hostCard_) frames_.put(hostCard_->second, QStringLiteral("guestcard:host"));
 }
 
 }  // namespace pellavo

@@ -1,7 +1,11 @@
 #include "guests/tests/GuestFixture.h"
 
 #include "audio/engine/AudioChannel.h"
+#include "guests/model/GuestCard.h"
 #include "support/Localized.h"
+
+#include <array>
+#include <cstdlib>
 
 #include <QBuffer>
 #include <QImage>
@@ -228,4 +232,31 @@ TEST_F(GuestDoorTest, WelcomeAdmitsListsAndKeepsRelay) {
   EXPECT_EQ(c.guests().size(), 1);
   c.handleSignal({{"t", "gone"}, {"from", "a"}, {"final", true}}, "oda");
   EXPECT_TRUE(c.guests().isEmpty());
+}
+
+TEST_F(GuestDoorTest, TheHostCardStandsInTheStoreWhileGuestsAreLive) {
+  GuestCenter& c = makeCenter();
+  QString host = QStringLiteral("ışık");
+  c.links().accountNames = [&] { return QStringList{host}; };
+  ASSERT_TRUE(c.admit("a", "oda", "A", {}, {}, {}));
+  c.tick();
+  EXPECT_FALSE(frames.latest(QStringLiteral("guestcard:host")));  // nobody live
+  c.guest("a")->setStage(GuestStage::live());
+  c.tick();
+  const auto first = frames.latest(QStringLiteral("guestcard:host"));
+  ASSERT_TRUE(first);
+  const PixelBuffer& card = *first->buffer;
+  ASSERT_EQ(card.width(), 1280);
+  const auto pixel = [&](int x, int y) {
+    const uint8_t* p = card.plane(0) + y * card.bytesPerRow(0) + x * 4;
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{28, 28, 31}));     // the field
+  EXPECT_EQ(pixel(640, 360 - 46 - 110), (std::array<int, 3>{56, 56, 61}));  // the circle, above the initial
+  if (const char* folder = std::getenv("PELLAVO_TEST_PNG")) guestCard(host, {}, false, 1280, 720)->save(QString::fromUtf8(folder) + "/guest-card.png");
+  c.tick();
+  EXPECT_EQ(frames.latest(QStringLiteral("guestcard:host"))->buffer, first->buffer);  // drawn once per name
+  host = QStringLiteral("Deniz");
+  c.tick();
+  EXPECT_NE(frames.latest(QStringLiteral("guestcard:host"))->buffer, first->buffer);
 }

@@ -139,3 +139,43 @@ TEST_F(GuestRoomsTest, ASignInAfterTheStartReadsTheRoomsThen) {
   ASSERT_TRUE(waitUntil([&] { return c.online().contains(QStringLiteral("oda-1")); }));
   EXPECT_EQ(c.rooms().size(), 1);
 }
+
+TEST_F(GuestRoomsTest, WhichRoomsAreOnline) {
+  storeLogin();
+  makeAccount();
+  GuestCenter& c = makeCenter();
+  const QDateTime now = clock.wallNow();
+  struct Case {
+    const char* id;
+    std::optional<double> hours;  // start relative to now; none: no start time
+    bool online;
+  };
+  const Case cases[] = {{"secili", std::nullopt, true}, {"yarim", 0.5, true},     {"iki", 2, false},
+                        {"bes", -5, true},              {"yedi", -7, false},      {"bozuk", 0, false}};
+  for (const Case& k : cases) {
+    QJsonObject r = room(k.id);
+    if (QByteArray(k.id) == "bozuk") r.insert("startsAt", "yarın");
+    else if (k.hours) r.insert("startsAt", guestTimeText(now.addSecs(qint64(*k.hours * 3600))));
+    service.rooms.append(r);
+  }
+  c.setRoomID(QStringLiteral("secili"));
+  finish(c.refreshRooms());
+  for (const Case& k : cases) EXPECT_EQ(c.signalsByRoom().count(k.id) == 1, k.online) << k.id;
+  ASSERT_TRUE(waitUntil([&] { return c.online().size() == 3; }));
+  // Every connection's first message is the live state.
+  ASSERT_TRUE(waitUntil([&] { return service.received().size() == 3; }));
+  for (const auto& r : service.received())
+    EXPECT_EQ(r.message, (QJsonObject{{"t", "live"}, {"on", false}})) << r.room.toStdString();
+
+  // A guest keeps its room connected after the room is no longer wanted.
+  ASSERT_TRUE(c.admit("g", "bes", "G", {}, {}, {}));
+  account->signOut();
+  ASSERT_FALSE(account->token());
+  c.syncSignals();
+  EXPECT_EQ(c.signalsByRoom().size(), 1u);
+  EXPECT_TRUE(c.signalsByRoom().count(QStringLiteral("bes")));
+  EXPECT_FALSE(c.online().contains(QStringLiteral("secili")));
+  c.removeGuest(c.guest("g"), false);
+  c.syncSignals();
+  EXPECT_TRUE(c.signalsByRoom().empty());
+}

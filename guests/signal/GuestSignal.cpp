@@ -28,12 +28,16 @@ struct GuestSignal::Session {
   std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
   bool ended = false;
   std::coroutine_handle<> waiter;
+  AccountClock* clock = nullptr;
   int ping = 0;
   bool awaitingPong = false;
 
+  // Stops the pings at once: the coroutine resumes later, when the clock of
+  // a closed connection may be gone.
   void end() {
     if (ended) return;
     ended = true;
+    if (ping) clock->unschedule(std::exchange(ping, 0));
     if (auto h = std::exchange(waiter, {})) QTimer::singleShot(0, [h] { h.resume(); });
   }
   struct Ended {
@@ -84,6 +88,7 @@ QCoro::Task<> GuestSignal::connectOnce(QPointer<GuestSignal> self, AccountClock*
   }
   auto session = std::make_shared<Session>();
   Session* s = session.get();
+  s->clock = clock;
   QWebSocket* socket = s->socket.get();
   socket->setMaxAllowedIncomingMessageSize(kMessageLimit);
   self->socket_ = socket;
@@ -107,6 +112,7 @@ QCoro::Task<> GuestSignal::connectOnce(QPointer<GuestSignal> self, AccountClock*
   std::function<void()> keepAlive;
   keepAlive = [s, clock, &keepAlive] {
     if (s->ended) return;
+    s->ping = 0;
     if (s->awaitingPong) {
       s->socket->abort();
       s->end();
@@ -126,7 +132,6 @@ QCoro::Task<> GuestSignal::connectOnce(QPointer<GuestSignal> self, AccountClock*
   Session::Ended ended{*s};
   co_await ended;
   cancel->setWake(nullptr);
-  clock->unschedule(s->ping);
 
   if (!cancel->cancelled()) {
     if (socket->closeCode() == 4001) {

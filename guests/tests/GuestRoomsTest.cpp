@@ -134,7 +134,7 @@ TEST_F(GuestRoomsTest, ASignInAfterTheStartReadsTheRoomsThen) {
   c.attach(nullptr);
   EXPECT_EQ(roomRequests(), 0);
   account->startSignIn(false, false);
-  ASSERT_TRUE(waitUntil([&] { return !service.maker().lastRequest().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
   account->handleAuthURL(QUrl(QStringLiteral("pellavo://auth?request=%1&code=kod-1").arg(service.maker().lastRequest())));
   ASSERT_TRUE(waitUntil([&] { return c.online().contains(QStringLiteral("oda-1")); }));
   EXPECT_EQ(c.rooms().size(), 1);

@@ -15,7 +15,7 @@ std::optional<QString> requiredText(const QJsonObject& o, const char* key) {
 }
 
 // Absent and null are "none"; another type makes the record unreadable.
-bool optionalText(const QJsonObject& o, const char* key, std::optional<QString>& out) {
+bool readOptionalText(const QJsonObject& o, const char* key, std::optional<QString>& out) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull()) return true;
   if (!v.isString()) return false;
@@ -40,7 +40,7 @@ std::optional<GuestRoom> GuestRoom::fromJson(const QJsonValue& value) {
   room.url = *url;
   room.title = *title;
   room.host = *host;
-  if (!optionalText(o, "startsAt", room.startsAt) || !optionalText(o, "expiresAt", room.expiresAt)) return std::nullopt;
+  if (!readOptionalText(o, "startsAt", room.startsAt) || !readOptionalText(o, "expiresAt", room.expiresAt)) return std::nullopt;
   return room;
 }
 

@@ -7,6 +7,7 @@
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
+#include "app/StudioGuests.h"
 #include "app/StudioLive.h"
 #include "app/StudioGuard.h"
 #include "app/updater/AccountUpdateOffers.h"
@@ -260,7 +261,9 @@ int main(int argc, char** argv) {
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);
-  parts.makeSwitcher = [&liveWidget] {
+  // Remote guests come with the maker's service (below).
+  bool guestsOn = false;
+  parts.makeSwitcher = [&liveWidget, &guestsOn] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
@@ -270,6 +273,7 @@ int main(int argc, char** argv) {
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
     liveWidget.attach(*sw);
+    if (guestsOn) attachStudioGuests(*sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   configureStudioLive();
@@ -291,6 +295,10 @@ int main(int argc, char** argv) {
     CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
     static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
     updater::UpdateCenter::shared().setOffers(&updateOffers);
+    configureStudioGuests();
+    static StudioGuestModel guestModel;
+    parts.neighbours.guests = &guestModel;
+    guestsOn = true;
   }
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();

@@ -22,7 +22,7 @@ packages=(
 )
 
 # The converted files this script makes; when all are there nothing is fetched.
-wanted=(blazeface_128.onnx face_landmark.onnx hand_landmark_lite.onnx palm_detection_lite.onnx
+wanted=(blazeface_128.onnx FaceLandmarks.onnx hand_landmark_lite.onnx palm_detection_lite.onnx
         selfie_segmentation.onnx selfie_segmentation_landscape.onnx NOTICE)
 missing=0
 for f in "${wanted[@]}"; do [ -s "$out/$f" ] || missing=1; done
@@ -86,6 +86,8 @@ for m in face_landmark hand_landmark_lite palm_detection_lite selfie_segmentatio
   "$py" "$root/scripts/tflite2onnx.py" "$work/$m.tflite" "$work/$m.onnx"
   mv "$work/$m.onnx" "$out/$m.onnx"
 done
+# The face mesh is the model store's "FaceLandmarks": bundled under that name it wins.
+mv "$out/face_landmark.onnx" "$out/FaceLandmarks.onnx"
 cp "$work/face_detection_front_128x128_barracuda.onnx" "$out/blazeface_128.onnx"
 {
   cat <<'EOF'

@@ -16,7 +16,7 @@ class FaceMeshNet {
     float presence = 0;               // the face flag, 0..1
   };
 
-  explicit FaceMeshNet(QString file = VisionNet::modelPath(QStringLiteral("face_landmark.onnx")));
+  explicit FaceMeshNet(QString file = VisionNet::modelPath(QStringLiteral("FaceLandmarks.onnx")));
   bool available() { return net_.available(); }
   // `crop` is RGB at kSide × kSide; none when the network is unavailable or failed.
   std::optional<Output> run(const cv::Mat& crop);

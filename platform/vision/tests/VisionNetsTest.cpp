@@ -23,7 +23,7 @@ cv::Mat portrait() {
 }
 
 bool haveModels() {
-  for (const char* f : {"blazeface_128.onnx", "face_landmark.onnx", "hand_landmark_lite.onnx", "palm_detection_lite.onnx",
+  for (const char* f : {"blazeface_128.onnx", "FaceLandmarks.onnx", "hand_landmark_lite.onnx", "palm_detection_lite.onnx",
                         "selfie_segmentation.onnx", "selfie_segmentation_landscape.onnx"})
     if (!QFile::exists(VisionNet::modelPath(QString::fromLatin1(f)))) return false;
   return true;

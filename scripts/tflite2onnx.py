@@ -534,12 +534,23 @@ class Converter:
         return helper.make_tensor_value_info(self.name(index), TensorProto.FLOAT, shape)
 
     def finish(self):
-        graph_inputs = [self.io_info(i) for i in self.inputs]
+        # Stable names: "input" (or "input1"...) and "out0", "out1"... in the model's own order.
+        graph_inputs = []
+        for k, i in enumerate(self.inputs):
+            info = self.io_info(i)
+            name = 'input' if k == 0 else 'input%d' % k
+            for n in self.nodes:
+                n.input[:] = [name if x == info.name else x for x in n.input]
+            info.name = name
+            graph_inputs.append(info)
         outputs = []
-        for i in self.outputs:
+        for k, i in enumerate(self.outputs):
             if i in self.consts:
                 raise ConversionError('a graph output is constant')
-            outputs.append(self.io_info(i))
+            info = self.io_info(i)
+            self.node('Identity', [info.name], ['out%d' % k])
+            info.name = 'out%d' % k
+            outputs.append(info)
         graph = helper.make_graph(self.nodes, 'converted', graph_inputs, outputs, self.inits)
         model = helper.make_model(graph, producer_name='pellavo-tflite2onnx',
                                   opset_imports=[helper.make_opsetid('', 11)])

@@ -42,6 +42,7 @@
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
+#include "sources/tracking/FrameHistory.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
@@ -128,6 +129,8 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
+  // A kit transition that reads past program pictures keeps the history recording.
+  void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
 };
 
 // The output pane's camera row over the virtual camera itself.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace pellavo {
 namespace {
@@ -262,6 +263,57 @@ TEST(BodyTrackerVision, TracksTheLargerOfTwoFacesWithItsEyesInsideTheBox) {
   EXPECT_NEAR(r.eyeL.y, 92 / 256.0, 0.04);
   EXPECT_GT(r.mouth.y, r.eyeL.y + 0.1f);
   EXPECT_NEAR(r.mouth.x, (r.eyeL.x + r.eyeR.x) / 2, 0.03);
+}
+
+// What a user sees: with an effect that wants the face, the eye points follow
+// a turning head in small steps, and fade within half a second once the face
+// is covered.
+TEST(BodyTrackerVision, EyesFollowATurningHeadAndFadeWhenCovered) {
+  for (const char* f : {"blazeface_128.onnx", "FaceLandmarks.onnx"})
+    if (!QFile::exists(VisionNet::modelPath(QString::fromLatin1(f)))) GTEST_SKIP() << "no converted models";
+  const QImage portrait =
+      QImage(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_FALSE(portrait.isNull());
+  BodyTracker tracker({}, cpu());
+  tracker.synchronous = true;
+  double t = 50;
+  float lastAngle = 0;
+  // Ten frames of turning, then the head holds still and the eased points settle.
+  for (int frameIndex = 0; frameIndex <= 20; ++frameIndex, t += 1.0 / 15) {
+    const int step = std::min(frameIndex, 10);
+    // The head turns 2° a frame about the face's middle.
+    QImage frame(256, 256, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(220, 220, 225));
+    {
+      QPainter p(&frame);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.translate(124, 110);
+      p.rotate(-2.0 * step);
+      p.translate(-124, -110);
+      p.drawImage(0, 0, portrait);
+    }
+    tracker.want(t + 0.5, std::nullopt);
+    tracker.feed(Picture::fromImage(frame), RectF(0, 0, 256, 256), t);
+    const KitTracking r = tracker.current(t);
+    ASSERT_FLOAT_EQ(r.faceOn, 1) << step;
+    // Picture y grows downward: a counter-clockwise turn lifts the right eye.
+    const float angle = std::atan2(r.eyeL.y - r.eyeR.y, r.eyeR.x - r.eyeL.x);
+    if (frameIndex > 0) {
+      EXPECT_GT(angle, lastAngle - 0.01f) << frameIndex;
+      EXPECT_LT(angle - lastAngle, 0.08f) << frameIndex;  // no jumps
+    }
+    lastAngle = angle;
+  }
+  EXPECT_NEAR(lastAngle, 20 * 3.14159f / 180, 0.07);
+  // Covered: nothing found any more, and the face is gone half a second later.
+  const double covered = t;
+  QImage blank(256, 256, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(QColor(40, 40, 40));
+  for (; t < covered + 0.6; t += 1.0 / 15) {
+    tracker.want(t + 0.5, std::nullopt);
+    tracker.feed(Picture::fromImage(blank), RectF(0, 0, 256, 256), t);
+  }
+  EXPECT_FLOAT_EQ(tracker.current(covered + 0.5).faceOn, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace pellavo {
 namespace {
 
-std::shared_ptr<PictureRenderer> cpu() { return std::make_shared<PictureRenderer>(WorkingSpace::srgb, 1); }
+std::shared_ptr<PictureRenderer> historyRenderer() { return std::make_shared<PictureRenderer>(WorkingSpace::srgb, 1); }
 
 // Frame n is a flat grey of level 2n (of 255), so a read-back names it.
 Picture numbered(int n) {
@@ -24,7 +24,7 @@ int numberOf(const std::optional<Picture>& picture, const PictureRenderer& r) {
 }
 
 struct History {
-  std::shared_ptr<PictureRenderer> r = cpu();
+  std::shared_ptr<PictureRenderer> r = historyRenderer();
   FrameHistory h{true, r};
   History() { h.armed = true; }
   // Records frames 0..count-1 every `step` seconds from `start`.
@@ -105,15 +105,15 @@ TEST(FrameHistory, FramesAreScaledToTheAskedRectangle) {
 
 TEST(FrameHistory, YuvFramesCarryBt709AndBgraFramesNoMatrix) {
   for (bool yuv : {true, false}) {
-    FrameHistory h(yuv, cpu());
+    FrameHistory h(yuv, historyRenderer());
     h.armed = true;
     h.record(numbered(7), RectF(0, 0, 1280, 720), 1);
     EXPECT_EQ(h.format(), yuv ? PixelFormat::nv12Full : PixelFormat::bgra);
     const auto f = h.frame(0, 1, RectF(0, 0, 960, 540));
     ASSERT_TRUE(f.has_value());
-    EXPECT_EQ(numberOf(f, *cpu()), 7);
+    EXPECT_EQ(numberOf(f, *historyRenderer()), 7);
   }
-  FrameHistory yuv(true, cpu());
+  FrameHistory yuv(true, historyRenderer());
   yuv.armed = true;
   // The render callback receives the buffer: its tags show the format.
   ColorTags seen;
@@ -122,17 +122,17 @@ TEST(FrameHistory, YuvFramesCarryBt709AndBgraFramesNoMatrix) {
     seen = target.tags();
     format = target.format();
     EXPECT_EQ(scaled.extent(), RectF(0, 0, 960, 540));
-    return cpu()->render(scaled, target);
+    return historyRenderer()->render(scaled, target);
   });
   EXPECT_EQ(format, PixelFormat::nv12Full);
   EXPECT_EQ(seen.matrix, ColorMatrix::bt709);
   EXPECT_EQ(seen.primaries, ColorPrimaries::bt709);
-  FrameHistory bgra(false, cpu());
+  FrameHistory bgra(false, historyRenderer());
   bgra.armed = true;
   bgra.record(numbered(1), RectF(0, 0, 1280, 720), 1, [&](const Picture& scaled, PixelBuffer& target) {
     seen = target.tags();
     format = target.format();
-    return cpu()->render(scaled, target);
+    return historyRenderer()->render(scaled, target);
   });
   EXPECT_EQ(format, PixelFormat::bgra);
   EXPECT_EQ(seen.matrix, ColorMatrix::unspecified);

@@ -49,6 +49,7 @@
 #include "platform/media/MediaLog.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
+#include "sources/tracking/FrameHistory.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
@@ -151,6 +152,9 @@ class StudioSwitcherServices final : public VirtualCameraServices {
       patterns_.erase(it);
     }
   }
+
+  // A kit transition that reads past program pictures keeps the history recording.
+  void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
 
  private:
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;

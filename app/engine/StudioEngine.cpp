@@ -4,6 +4,7 @@
 #include "live/golive/LiveCenter.h"
 #include "output/settings/OutputSettings.h"
 #include "sources/cameras/SystemCameraProvider.h"
+#include "sources/tracking/StudioTracking.h"
 #include "studio/ambient/AmbientFeed.h"
 #include "studio/faces/FaceTracker.h"
 #include "studio/switcher/CompositorLink.h"
@@ -46,6 +47,9 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   CompositorNeighbours n;
   n.audio = [hearing] { return hearing->listen(); };
   n.programFace = [faces](const PixelBufferRef& picture, double time) { faces->feed(picture, time); };
+  std::shared_ptr<StudioTracking> tracking = services.tracking ? services.tracking : StudioTracking::shared();
+  n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
+  options.programPass.tracking = tracking;
   n.forcedLowPower = [] { return forceLowPower(); };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };

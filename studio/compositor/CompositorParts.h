@@ -69,6 +69,9 @@ struct CompositorNeighbours {
   std::function<AudioBands()> audio;
   std::function<bool()> pageShown;
   std::function<void(const PixelBufferRef&, double)> programFace;
+  // Every delivered program picture, for the body trackers and the frame
+  // history of kit effects (they look only while an effect wants them).
+  std::function<void(const PixelBufferRef&, double)> programPicture;
   std::function<bool()> forcedLowPower;
   std::function<int(double)> verticalCadence;
   std::function<std::optional<StudioScene>(const StudioScene&, double)> verticalLayout;

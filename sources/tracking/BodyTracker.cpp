@@ -170,9 +170,9 @@ void BodyTracker::apply(const Found& found, bool face, bool hands, double t) {
   }
 }
 
-KitTracking BodyTracker::current(double t) const {
+KitMore BodyTracker::current(double t) const {
   std::lock_guard guard(lock_);
-  KitTracking r = state_;
+  KitMore r = state_;
   r.faceOn = visibility(t, faceSeen_);
   r.hand1On = visibility(t, handSeen_[0]);
   r.hand2On = visibility(t, handSeen_[1]);
@@ -180,7 +180,7 @@ KitTracking BodyTracker::current(double t) const {
 }
 
 void BodyTracker::copyState(BodyTracker& from, BodyTracker& to) {
-  KitTracking state;
+  KitMore state;
   double faceSeen;
   std::array<double, 2> handSeen;
   {
@@ -201,9 +201,9 @@ void BodyTracker::forgetSeen() {
   handSeen_ = {-10, -10};
 }
 
-KitTracking BodyTracker::still(const PixelBuffer& picture, const std::vector<Point>& handPoints) {
+KitMore BodyTracker::still(const PixelBuffer& picture, const std::vector<Point>& handPoints) {
   const Found found = analyze(picture, true, handPoints.empty());
-  KitTracking r;  // neutral
+  KitMore r;  // neutral
   if (found.face) {
     if (found.eyeL) r.eyeL = *found.eyeL;
     if (found.eyeR) r.eyeR = *found.eyeR;

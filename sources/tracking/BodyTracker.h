@@ -26,7 +26,7 @@ class SerialQueue;
 
 class BodyTracker {
  public:
-  using Point = KitTracking::Point;
+  using Point = KitMore::Point;
   struct Hand {
     Point palm, tip;
     float pinch = 0;
@@ -56,14 +56,14 @@ class BodyTracker {
   void want(std::optional<double> faceUntil, std::optional<double> handsUntil);
 
   void feed(const Picture& picture, const RectF& rect, double time);
-  KitTracking current(double time) const;
+  KitMore current(double time) const;
   // A reduced BGRA copy of the rectangle, or none.
   PixelBufferRef crop(const Picture& picture, const RectF& rect);
   Found analyze(const PixelBuffer& picture, bool face, bool hands);
   void apply(const Found& found, bool face, bool hands, double time);
   static void copyState(BodyTracker& from, BodyTracker& to);
   // The record of a still picture; `handPoints` given: those are the hands.
-  KitTracking still(const PixelBuffer& picture, const std::vector<Point>& handPoints);
+  KitMore still(const PixelBuffer& picture, const std::vector<Point>& handPoints);
   // Forgets when face and hands were seen (a new take).
   void forgetSeen();
 
@@ -90,7 +90,7 @@ class BodyTracker {
   mutable std::mutex lock_;
   bool busy_ = false;
   double wantFaceUntil_ = 0, wantHandsUntil_ = 0;
-  KitTracking state_;
+  KitMore state_;
   double faceSeen_ = -10;
   std::array<double, 2> handSeen_{-10, -10};
   double lastMs_ = 0, lastSearch_ = -1;

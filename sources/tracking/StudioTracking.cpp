@@ -27,7 +27,7 @@ void StudioTracking::feedOutgoing(const Picture& picture, const RectF& rect, dou
   outgoing_.feed(picture, rect, time);
 }
 
-KitTracking StudioTracking::current(Tracker tracker, double time) { return of(tracker).current(time); }
+KitMore StudioTracking::current(Tracker tracker, double time) { return of(tracker).current(time); }
 
 std::optional<Picture> StudioTracking::pastFrame(double delay, double time, const RectF& rect) {
   return history_.frame(delay, time, rect);

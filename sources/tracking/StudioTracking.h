@@ -21,7 +21,7 @@ class StudioTracking final : public ProgramTracking {
   void want(Tracker tracker, std::optional<double> faceUntil, std::optional<double> handsUntil) override;
   void handOver() override;
   void feedOutgoing(const Picture& picture, const RectF& rect, double time) override;
-  KitTracking current(Tracker tracker, double time) override;
+  KitMore current(Tracker tracker, double time) override;
   std::optional<Picture> pastFrame(double delay, double time, const RectF& rect) override;
 
   // The program picture of a tick: to the program tracker while it wants

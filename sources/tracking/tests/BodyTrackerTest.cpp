@@ -73,7 +73,7 @@ TEST(BodyTracker, LiveAnalysisAppliesAtTheFeedsTimeAndSkipsFramesWhileBusy) {
   tracker.feed(grey(), RectF(0, 0, 320, 180), 2.0);
   tracker.drain();
   EXPECT_EQ(*s.calls, 1);
-  const KitTracking at = tracker.current(2.25);
+  const KitMore at = tracker.current(2.25);
   EXPECT_FLOAT_EQ(at.faceOn, 1);
   EXPECT_FLOAT_EQ(at.face.x, 0.3f);
   EXPECT_FALSE(tracker.busy());
@@ -127,7 +127,7 @@ TEST(BodyTracker, FacesJumpAfterAGapAndEaseWithinIt) {
     BodyTracker tracker(s.analyzer(), cpu());
     tracker.apply(faceAt({0.5f, 0.5f}, Point{0.4f, 0.4f}, Point{0.6f, 0.4f}), true, false, 10.0);
     tracker.apply(faceAt({0.5f + c.moveX, 0.5f}), true, false, c.secondAt);
-    const KitTracking r = tracker.current(c.secondAt);
+    const KitMore r = tracker.current(c.secondAt);
     EXPECT_NEAR(r.face.x, c.expectedX, 1e-5);
     // Only one eye, or none, found: both eye positions keep their last values.
     EXPECT_FLOAT_EQ(r.eyeL.x, 0.4f);
@@ -157,7 +157,7 @@ TEST(BodyTracker, HandsGoToTheirSlots) {
     BodyTracker tracker(s.analyzer(), cpu());
     if (!c.before.empty()) tracker.apply(handsAt(c.before), false, true, 10.0);
     tracker.apply(handsAt(c.now), false, true, 10.2);
-    const KitTracking r = tracker.current(10.2);
+    const KitMore r = tracker.current(10.2);
     EXPECT_FLOAT_EQ(r.hand1On, c.hand1On);
     EXPECT_FLOAT_EQ(r.hand2On, c.hand2On);
     EXPECT_NEAR(r.hand1.x, c.hand1X, 1e-3);
@@ -199,7 +199,7 @@ TEST(BodyTracker, StillWithHandPointsLooksForNoHandsAndPutsTipsAbove) {
   *s.next = handsAt({0.1f});
   BodyTracker tracker(s.analyzer(), cpu());
   const PixelBufferRef picture = PixelBuffer::make(64, 64, PixelFormat::bgra);
-  const KitTracking r = tracker.still(*picture, {{0.8f, 0.5f}, {0.2f, 0.6f}});
+  const KitMore r = tracker.still(*picture, {{0.8f, 0.5f}, {0.2f, 0.6f}});
   EXPECT_FALSE(*s.lastHands);
   EXPECT_FLOAT_EQ(r.hand1.x, 0.2f);
   EXPECT_FLOAT_EQ(r.tip1.y, 0.6f - 0.09f);
@@ -207,7 +207,7 @@ TEST(BodyTracker, StillWithHandPointsLooksForNoHandsAndPutsTipsAbove) {
   EXPECT_FLOAT_EQ(r.hand2On, 1);
   EXPECT_FLOAT_EQ(r.faceOn, 0);
   EXPECT_EQ(r.past.size(), 3u);
-  const KitTracking found = tracker.still(*picture, {});
+  const KitMore found = tracker.still(*picture, {});
   EXPECT_TRUE(*s.lastHands);
   EXPECT_FLOAT_EQ(found.hand1.x, 0.1f);
   EXPECT_FLOAT_EQ(found.hand2On, 0);
@@ -247,7 +247,7 @@ TEST(BodyTrackerVision, TracksTheLargerOfTwoFacesWithItsEyesInsideTheBox) {
   const PixelBufferRef buffer = PixelBuffer::make(512, 256, PixelFormat::bgra);
   for (int y = 0; y < 256; ++y) std::memcpy(buffer->row(y), scene.constScanLine(y), 512 * 4);
   BodyTracker tracker;
-  const KitTracking r = tracker.still(*buffer, {{0.5f, 0.5f}});
+  const KitMore r = tracker.still(*buffer, {{0.5f, 0.5f}});
   ASSERT_FLOAT_EQ(r.faceOn, 1);
   EXPECT_GT(r.face.x, 0.5f);  // the larger face, on the right
   EXPECT_LT(r.eyeL.x, r.eyeR.x);
@@ -294,7 +294,7 @@ TEST(BodyTrackerVision, EyesFollowATurningHeadAndFadeWhenCovered) {
     }
     tracker.want(t + 0.5, std::nullopt);
     tracker.feed(Picture::fromImage(frame), RectF(0, 0, 256, 256), t);
-    const KitTracking r = tracker.current(t);
+    const KitMore r = tracker.current(t);
     ASSERT_FLOAT_EQ(r.faceOn, 1) << step;
     // Picture y grows downward: a counter-clockwise turn lifts the right eye.
     const float angle = std::atan2(r.eyeL.y - r.eyeR.y, r.eyeR.x - r.eyeL.x);

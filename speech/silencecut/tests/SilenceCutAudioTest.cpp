@@ -210,7 +210,9 @@ TEST(AnalysisUpgrade, VersionsTable) {
     std::optional<int64_t> version;
     bool upgraded;
   };
-  for (const Case c : {Case{std::nullopt, false}, Case{3, false}, Case{5, true}, Case{6, true}, Case{7, true}}) {
+  // Version 4 needs the vowel layer again, which fails on a missing file.
+  for (const Case c : {Case{std::nullopt, false}, Case{3, false}, Case{4, false}, Case{5, true}, Case{6, true},
+                       Case{7, true}}) {
     a.version = c.version;
     const auto up = SilenceCut::upgrade(a, QStringLiteral("/nonexistent.wav"));
     ASSERT_EQ(up.has_value(), c.upgraded) << c.version.value_or(-1);

@@ -128,6 +128,13 @@ TEST_F(Transcribe, PocketSphinxTimesTheWordsOfSynthesisedEnglish) {
     EXPECT_LE(w.end, levels->duration - 0.8);
     previousEnd = w.end;
   }
+  // The analysis run with the same language uses the transcript.
+  auto analysis = SilenceCut::analyze(padded, QStringLiteral("en-US"));
+  ASSERT_TRUE(analysis.ok());
+  EXPECT_TRUE(analysis->usedTranscript);
+  EXPECT_EQ(analysis->words, SilenceCut::capWordLengths(*words));
+  ASSERT_FALSE(analysis->speech.empty());
+  EXPECT_LE(analysis->speech.front().start, words->front().start);
 }
 
 }  // namespace

@@ -112,6 +112,16 @@ TEST(VowelLayer, AHumWithFadesGivesOneIslandInsideIt) {
   EXPECT_GT(widened.end, 1.2);
 
   EXPECT_FALSE(SilenceCut::vowelsAndQuiet(dir.filePath("missing.wav"), -50).ok());
+
+  // A version-4 analysis of this file gets its vowels and quiet stretches again.
+  SilenceCut::Analysis old;
+  old.threshold = -50;
+  old.version = 4;
+  const auto upgraded = SilenceCut::upgrade(old, file);
+  ASSERT_TRUE(upgraded.has_value());
+  EXPECT_EQ(upgraded->version, 6);
+  EXPECT_EQ(upgraded->vowels, vq->vowels);
+  EXPECT_EQ(upgraded->quiet, vq->quiet);
 }
 
 }  // namespace

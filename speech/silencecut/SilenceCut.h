@@ -1,7 +1,8 @@
 #pragma once
 // Silence and filler cutting: the records every speech tool exchanges, the
-// signal side (extraction, levels, loud stretches), the analysis run and the
-// cut planner. No instances and no state.
+// signal side (extraction, levels, loud stretches), file transcription, the
+// vowel layer, the analysis run, word alignment, the filler-sound classifier
+// and the cut planner. No instances and no state (but the trace hook).
 
 #include "support/Result.h"
 

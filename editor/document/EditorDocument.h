@@ -1,0 +1,203 @@
+#pragma once
+// One open editor project: a recording opened for editing, a short cut from
+// a recording, or a plain project of imported media. It holds what opening
+// derived from the recording once, the persisted edit that every operation
+// changes whole through `change`, the undo history, and the save of
+// `edit.json` 0.4 s after the last change. Main thread only.
+
+#include "chat/moments/MomentRecords.h"
+#include "editor/document/EditUpgrade.h"
+#include "editor/model/EditorEdit.h"
+#include "editor/model/EditorStory.h"
+#include "output/takes/TakeFormat.h"
+
+#include <QObject>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace pellavo {
+
+class SerialQueue;
+class TakeReader;
+
+// One stretch of the recording with one program scene.
+struct EditorSegment {
+  int64_t index = 0;
+  QUuid sceneID;
+  QString name;
+  double start = 0;            // seconds from the first recorded frame
+  double transitionStart = 0;  // where the transition into it began; `start` without one
+  int64_t firstState = 0;
+  int64_t lastState = 0;
+  std::optional<EditorEdit::Transition> transition;
+  bool operator==(const EditorSegment&) const = default;
+};
+
+// One audio lane of the recording; `id` and `file` are the path inside the take folder.
+struct EditorAudioLane {
+  QString id;
+  QString title;
+  QString icon;
+  QString file;
+  double clock = 0;  // recording-clock time of the first sample
+  bool operator==(const EditorAudioLane&) const = default;
+};
+
+// What `kisa.json` says until the shorts code decodes it whole.
+struct EditorShortInfo {
+  QString take;
+  bool project = false;
+  QString title;
+};
+
+class EditorDocument final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(double playhead READ playhead WRITE setPlayhead NOTIFY playheadChanged)
+  Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
+  Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+  Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+  Q_PROPERTY(int timelineRevision READ timelineRevision NOTIFY timelineRevisionChanged)
+  Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+
+ public:
+  struct BaseMoment {
+    MomentEngine::Event event;
+    std::optional<MomentEngine::Event> off;
+  };
+
+  // None when the folder is a recording whose take cannot be read or has no
+  // frame lines, a project whose `proje.json` cannot be read, or neither.
+  static std::unique_ptr<EditorDocument> open(const QString& folder);
+  ~EditorDocument() override;
+
+  const QString& folder() const { return folder_; }
+  const QString& takeFolder() const { return takeFolder_; }
+  const TakeReader* reader() const { return reader_.get(); }
+  const std::optional<EditorShortInfo>& shortInfo() const { return short_; }
+  double fps() const { return fps_; }
+  double clockStart() const { return clockStart_; }
+  double length() const { return length_; }
+  const std::vector<EditorSegment>& segments() const { return segments_; }
+  const std::vector<EditorAudioLane>& takeLanes() const { return takeLanes_; }
+  QSize output() const { return output_; }
+  const QString& projectTitle() const { return projectTitle_; }
+  const std::vector<BaseMoment>& baseMoments() const { return baseMoments_; }
+  const std::optional<QSizeF>& formatSuggestion() const { return formatSuggestion_; }
+  bool formatDecided() const { return formatDecided_; }
+
+  const EditorEdit& edit() const { return edit_; }
+  // Stores silently when equal; notifies `editChanged` otherwise.
+  void setEdit(EditorEdit edit);
+  double playhead() const { return playhead_; }
+  void setPlayhead(double t);
+  std::function<void(double)> onSeek;
+
+  // The transaction: `body` changes a copy; an unchanged result records
+  // nothing, a changed one is one undo step and is saved 0.4 s later.
+  void change(const std::function<void(EditorEdit&)>& body);
+  void undo();
+  void redo();
+  bool canUndo() const { return !undoStack_.empty(); }
+  bool canRedo() const { return !redoStack_.empty(); }
+  size_t undoDepth() const { return undoStack_.size(); }
+  int revision() const { return revision_; }
+  int timelineRevision() const { return timelineRevision_; }
+
+  // Several transactions as one undo step.
+  void beginGesture();
+  void beginStageGesture();
+  void endGesture();
+  // Calls with one key each within 1.5 s of the previous share one undo step.
+  void coalesce(const QString& key, const std::function<void()>& body);
+
+  // Writes a pending save now and waits for it.
+  void flushSave();
+  // Writes done since opening (tests count them instead of sleeping).
+  int saveCount() const;
+
+  // Story duration of the current clips.
+  double duration() const { return story_.end; }
+  const EditorStory& story() const { return story_; }
+
+  // What went wrong with the project's file, for the editor to show; empty when all is well.
+  const QString& notice() const { return notice_; }
+
+  // The edit made from the recording before the user changed anything.
+  EditorEdit defaultEdit() const;
+  // The first camera layer of a recorded state's program scene.
+  std::optional<QJsonObject> cameraLayer(int64_t stateIndex) const;
+  std::vector<EditorEdit::LookItem> buildBaseLooks(const std::vector<EditorEdit::Clip>& clips) const;
+
+  static constexpr size_t kUndoLimit = 300;
+  static constexpr int kSaveDelayMs = 400;
+
+ signals:
+  void editChanged();
+  void playheadChanged();
+  void historyChanged();
+  void revisionChanged();
+  void timelineRevisionChanged();
+  void noticeChanged();
+
+ private:
+  EditorDocument();
+  bool openRecording(const QString& folder, const QString& takeFolder);
+  bool openProject(const QString& folder);
+  void buildSegments();
+  void buildLanes();
+  void buildBaseMoments();
+  void loadEdit();
+  void keepUnreadableCopy(const QString& path);
+  void afterChange();
+  void scheduleSave();
+  void startSave();
+  void setNotice(const QString& text);
+  void refreshDerived();
+
+  QString folder_;
+  QString takeFolder_;
+  std::unique_ptr<TakeReader> reader_;
+  std::optional<EditorShortInfo> short_;
+  double fps_ = 30;
+  double clockStart_ = 0;
+  double length_ = 0;
+  std::vector<EditorSegment> segments_;
+  std::vector<EditorAudioLane> takeLanes_;
+  QSize output_{1920, 1080};
+  QString projectTitle_;
+  std::vector<BaseMoment> baseMoments_;
+  std::vector<TakeFormat::Show> baseShows_;
+  std::optional<QSizeF> formatSuggestion_;
+  bool formatDecided_ = false;
+
+  EditorEdit edit_;
+  EditorStory story_;
+  double playhead_ = 0;
+  std::vector<EditorEdit> undoStack_;
+  std::vector<EditorEdit> redoStack_;
+  int revision_ = 0;
+  int timelineRevision_ = 0;
+  bool gesture_ = false;
+  bool gestureRecorded_ = false;
+  bool stageGesture_ = false;
+  std::optional<QString> coalesceKey_;
+  double coalesceAt_ = 0;
+  QString notice_;
+
+  // The save: a single-shot timer on this thread, the write on a queue.
+  QTimer* saveTimer_ = nullptr;
+  std::unique_ptr<SerialQueue> saveQueue_;
+  struct SaveState;
+  std::shared_ptr<SaveState> saveState_;
+};
+
+}  // namespace pellavo

@@ -3,6 +3,9 @@
 // shows the recording's folder, and says so when that fails.
 
 #include "app/StudioFiles.h"
+
+#include "editor/document/EditorDocument.h"
+#include "editor/document/testing/TakeFixture.h"
 #include "app/shell/StudioMenus.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Localized.h"
@@ -98,4 +101,32 @@ TEST(StudioFiles, ARecordingIsShownInTheFileManagerOrItsFailureSaid) {
       EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
     }
   }
+}
+
+TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}});
+  RecordCenter rc{RecordNeighbours{}};
+  Desk desk;
+  FolderVideoEditor editor(rc, desk.desktop());
+  editor.open(dir.path());
+  ASSERT_NE(editor.document(), nullptr);
+  EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
+  EXPECT_EQ(desk.shown, QStringList{dir.path()});
+  EXPECT_TRUE(desk.told.isEmpty());
+
+  // A broken edit is kept aside, and the user is told where.
+  QFile f(dir.filePath(QStringLiteral("edit.json")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"version":3,"clips":7})");
+  f.close();
+  editor.open(dir.path());
+  ASSERT_NE(editor.document(), nullptr);
+  ASSERT_EQ(desk.told.size(), 1);
+  EXPECT_TRUE(desk.told[0].contains(QStringLiteral("edit.json.okunamadı-")));
+
+  QTemporaryDir empty;
+  editor.open(empty.path());
+  EXPECT_EQ(editor.document(), nullptr);
 }

@@ -1,5 +1,5 @@
 #include "editor/document/EditorDocument.h"
-#include "editor/document/tests/TakeFixture.h"
+#include "editor/document/testing/TakeFixture.h"
 
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"

@@ -1,23 +1,16 @@
-#pragma once
-// Small take folders written with the take format's own records.
+#include "editor/document/testing/TakeFixture.h"
 
-#include "chat/moments/MomentRecords.h"
-#include "output/takes/TakeFormat.h"
 #include "support/JsonFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QUuid>
-
-#include <functional>
-#include <optional>
+#include <QJsonObject>
 
 namespace pellavo::editortest {
 
-inline QByteArray stateLine(int index, std::optional<QUuid> scene, bool fade = false, double duration = 0,
-                            bool previous = false, double takeStarted = 0) {
+QByteArray stateLine(int index, std::optional<QUuid> scene, bool fade, double duration, bool previous,
+                     double takeStarted) {
   TakeFormat::State s;
   if (scene)
     s.program = QJsonObject{{"id", scene->toString(QUuid::WithoutBraces).toUpper()}, {"name", "Sahne"}, {"layers", QJsonArray{}}};
@@ -33,10 +26,9 @@ inline QByteArray stateLine(int index, std::optional<QUuid> scene, bool fade = f
   return *TakeFormat::encodeLine(l);
 }
 
-inline void writeTake(const QString& folder, const std::vector<QByteArray>& states,
-                      const std::vector<std::pair<double, int>>& frames,
-                      std::function<void(TakeFormat::Manifest&)> change = {},
-                      const std::vector<MomentEngine::Event>& moments = {}) {
+void writeTake(const QString& folder, const std::vector<QByteArray>& states,
+               const std::vector<std::pair<double, int>>& frames, std::function<void(TakeFormat::Manifest&)> change,
+               const std::vector<MomentEngine::Event>& moments) {
   TakeFormat::Manifest m;
   m.app = "Pellavo 1 (1)";
   m.title = "Kayıt";

@@ -1,6 +1,7 @@
 #include "editor/document/EditorDocument.h"
 
 #include "editor/document/EditV1.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/EditorUtilities.h"
 #include "editor/model/ProjectInfo.h"
@@ -370,9 +371,11 @@ void EditorDocument::setPlayhead(double t) {
 
 void EditorDocument::refreshDerived() { story_ = EditorEdit::spans(edit_.clips); }
 
-void EditorDocument::change(const std::function<void(EditorEdit&)>& body) {
+void EditorDocument::change(const Touched& touched, const std::function<void(EditorEdit&)>& body) {
   EditorEdit work = edit_;
   body(work);
+  pinToClips(work);
+  assignLanes(work, touched, EditorLibraries::shared());
   if (work == edit_) return;
   if (hasNonFinite(work)) {
     // Such an edit could never be written again, and every later save would fail with it.

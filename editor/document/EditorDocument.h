@@ -6,6 +6,7 @@
 // `edit.json` 0.4 s after the last change. Main thread only.
 
 #include "chat/moments/MomentRecords.h"
+#include "editor/document/EditNormalise.h"
 #include "editor/document/EditUpgrade.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
@@ -103,7 +104,9 @@ class EditorDocument final : public QObject {
 
   // The transaction: `body` changes a copy; an unchanged result records
   // nothing, a changed one is one undo step and is saved 0.4 s later.
-  void change(const std::function<void(EditorEdit&)>& body);
+  // `touched` names the items the change moved or resized.
+  void change(const std::function<void(EditorEdit&)>& body) { change(Touched{}, body); }
+  void change(const Touched& touched, const std::function<void(EditorEdit&)>& body);
   void undo();
   void redo();
   bool canUndo() const { return !undoStack_.empty(); }

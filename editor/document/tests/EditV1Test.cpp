@@ -91,3 +91,56 @@ TEST(EditV1, MigrationTable) {
   EXPECT_DOUBLE_EQ(looks.looks[0].a, 20);
   EXPECT_DOUBLE_EQ(looks.looks[0].b, 40);
 }
+
+#include "editor/document/EditNormalise.h"
+#include "editor/document/EditorLibraries.h"
+
+TEST(EditNormalise, PinsFollowTrimsAndRemovalsAndLanesPack) {
+  EditorEdit e = base();  // clips 0–20, 20–40, 40–60
+  const QUuid first = e.clips[0].id, second = e.clips[1].id, third = e.clips[2].id;
+  auto overlay = [](QUuid clip, double at, double b) {
+    EditorEdit::Overlay o;
+    o.id = QUuid::createUuid();
+    o.clip = clip;
+    o.at = at;
+    o.b = b;
+    return o;
+  };
+  e.overlays = {overlay(first, 3, 5), overlay(first, 4, 5), overlay(second, 30, 2)};
+  EditorEdit::TitleItem late;
+  late.id = QUuid::createUuid();
+  late.clip = first;
+  late.at = 25;  // past the first clip's end after the trim below
+  late.length = 1;
+  EditorEdit::TitleItem early;
+  early.id = QUuid::createUuid();
+  early.at = -2;
+  early.length = 1;
+  e.titles = {late, early};
+  EditorEdit::LookItem hosted;
+  hosted.id = QUuid::createUuid();
+  hosted.clip = second;
+  e.looks = {hosted};
+
+  e.clips[0].a = 5;                  // trim the first clip's start: items before it hold at 5
+  e.clips.erase(e.clips.begin() + 1);  // remove the second clip with what rides on it
+  pinToClips(e);
+  assignLanes(e, {}, EditorLibraries::shared());
+  ASSERT_EQ(e.overlays.size(), 2u);
+  EXPECT_EQ(e.overlays[0].at, 5);
+  EXPECT_EQ(e.overlays[0].lane, 0);
+  EXPECT_EQ(e.overlays[1].lane, 1);
+  EXPECT_TRUE(e.looks.empty());
+  ASSERT_EQ(e.titles.size(), 2u);
+  EXPECT_EQ(e.titles[0].clip, third);  // 20 s past the first clip's start lands 5 s into the third
+  EXPECT_DOUBLE_EQ(e.titles[0].at, 45);
+  EXPECT_EQ(e.titles[1].clip, first);
+  EXPECT_DOUBLE_EQ(e.titles[1].at, 5);
+  // No moment library installed: a recorded moment counts 1 s; one cut out gets no lane.
+  e.moments[0].start = 1;
+  assignLanes(e, {}, EditorLibraries::shared());
+  EXPECT_FALSE(e.moments[0].lane);
+  e.moments[0].start = 6;
+  assignLanes(e, {}, EditorLibraries::shared());
+  EXPECT_EQ(e.moments[0].lane, 0);
+}

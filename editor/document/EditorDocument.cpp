@@ -369,7 +369,12 @@ void EditorDocument::setPlayhead(double t) {
   emit playheadChanged();
 }
 
-void EditorDocument::refreshDerived() { story_ = EditorEdit::spans(edit_.clips); }
+void EditorDocument::refreshDerived() {
+  EditorTimeline next = deriveTimeline(edit_, EditorLibraries::shared());
+  if (next == timeline_) return;
+  timeline_ = std::move(next);
+  emit timelineChanged();
+}
 
 void EditorDocument::change(const Touched& touched, const std::function<void(EditorEdit&)>& body) {
   EditorEdit work = edit_;

@@ -8,6 +8,7 @@
 #include "chat/moments/MomentRecords.h"
 #include "editor/document/EditNormalise.h"
 #include "editor/document/EditUpgrade.h"
+#include "editor/document/EditorTimeline.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
 #include "output/takes/TakeFormat.h"
@@ -127,9 +128,10 @@ class EditorDocument final : public QObject {
   // Writes done since opening (tests count them instead of sleeping).
   int saveCount() const;
 
-  // Story duration of the current clips.
-  double duration() const { return story_.end; }
-  const EditorStory& story() const { return story_; }
+  // The rows derived from the edit after every change.
+  const EditorTimeline& timeline() const { return timeline_; }
+  double duration() const { return timeline_.duration; }
+  const EditorStory& story() const { return timeline_.story; }
 
   // What went wrong with the project's file, for the editor to show; empty when all is well.
   const QString& notice() const { return notice_; }
@@ -145,6 +147,7 @@ class EditorDocument final : public QObject {
 
  signals:
   void editChanged();
+  void timelineChanged();
   void playheadChanged();
   void historyChanged();
   void revisionChanged();
@@ -183,7 +186,7 @@ class EditorDocument final : public QObject {
   bool formatDecided_ = false;
 
   EditorEdit edit_;
-  EditorStory story_;
+  EditorTimeline timeline_;
   double playhead_ = 0;
   std::vector<EditorEdit> undoStack_;
   std::vector<EditorEdit> redoStack_;

@@ -13,6 +13,7 @@ namespace pellavo {
 
 struct EditorLibraries {
   struct Hold {
+    double attack = 0;
     double release = 0;
   };
   struct Facts {

@@ -54,6 +54,10 @@ std::optional<EditorShortInfo> readShortInfo(const QString& folder) {
   s.take = o.value(QLatin1String("take")).toString();
   s.project = o.value(QLatin1String("project")).toBool(false);
   s.title = o.value(QLatin1String("title")).toString();
+  s.style = o.value(QLatin1String("style")).toString();
+  if (o.value(QLatin1String("showChat")).isBool()) s.showChat = o.value(QLatin1String("showChat")).toBool();
+  if (o.value(QLatin1String("language")).isString()) s.language = o.value(QLatin1String("language")).toString();
+  s.faces = o.value(QLatin1String("faces")).toObject();
   return s;
 }
 

@@ -13,6 +13,7 @@
 #include "editor/model/EditorStory.h"
 #include "output/takes/TakeFormat.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QSize>
 #include <QSizeF>
@@ -30,6 +31,7 @@ namespace pellavo {
 
 class SerialQueue;
 class TakeReader;
+struct EditorSnapshot;
 
 // One stretch of the recording with one program scene.
 struct EditorSegment {
@@ -59,6 +61,10 @@ struct EditorShortInfo {
   QString take;
   bool project = false;
   QString title;
+  QString style;
+  std::optional<bool> showChat;
+  std::optional<QString> language;
+  QJsonObject faces;
 };
 
 class EditorDocument final : public QObject {
@@ -132,6 +138,12 @@ class EditorDocument final : public QObject {
   const EditorTimeline& timeline() const { return timeline_; }
   double duration() const { return timeline_.duration; }
   const EditorStory& story() const { return timeline_.story; }
+
+  // An immutable copy for playback and export.
+  std::shared_ptr<const EditorSnapshot> snapshot() const;
+  // The recording's lanes and the lane of the clips' own sound.
+  std::vector<EditorAudioLane> audioLanes() const;
+  static const EditorAudioLane& mediaLane();
 
   // What went wrong with the project's file, for the editor to show; empty when all is well.
   const QString& notice() const { return notice_; }

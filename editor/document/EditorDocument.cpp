@@ -111,7 +111,7 @@ bool EditorDocument::openRecording(const QString& folder, const QString& takeFol
   buildSegments();
   buildLanes();
   buildBaseMoments();
-  for (const auto& s : reader_->shows()) baseShows_.push_back(s.show);
+  for (const auto& s : reader_->shows()) baseShows_.emplace_back(s.t, s.show);
   edit_ = defaultEdit();
   loadEdit();
   refreshDerived();
@@ -249,6 +249,7 @@ EditorEdit EditorDocument::defaultEdit() const {
     e.moments.push_back(std::move(m));
   }
   e.looks = buildBaseLooks(e.clips);
+  e.titles = buildBaseShows(e.clips);
   return e;
 }
 

@@ -153,6 +153,12 @@ class EditorDocument final : public QObject {
   // The first camera layer of a recorded state's program scene.
   std::optional<QJsonObject> cameraLayer(int64_t stateIndex) const;
   std::vector<EditorEdit::LookItem> buildBaseLooks(const std::vector<EditorEdit::Clip>& clips) const;
+  // Title items for the pages, chat cards and alerts that were on air.
+  std::vector<EditorEdit::TitleItem> buildBaseShows(const std::vector<EditorEdit::Clip>& clips) const;
+  std::optional<EditorEdit::TitleItem> baseShowTitle(const std::vector<EditorEdit::Clip>& clips, double start,
+                                                     double duration) const;
+  static EditorEdit::Card baseShowCard(const TakeFormat::Show& show);
+  const std::vector<std::pair<double, TakeFormat::Show>>& baseShows() const { return baseShows_; }
 
   static constexpr size_t kUndoLimit = 300;
   static constexpr int kSaveDelayMs = 400;
@@ -193,7 +199,7 @@ class EditorDocument final : public QObject {
   QSize output_{1920, 1080};
   QString projectTitle_;
   std::vector<BaseMoment> baseMoments_;
-  std::vector<TakeFormat::Show> baseShows_;
+  std::vector<std::pair<double, TakeFormat::Show>> baseShows_;
   std::optional<QSizeF> formatSuggestion_;
   bool formatDecided_ = false;
 

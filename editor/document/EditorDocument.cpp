@@ -8,6 +8,7 @@
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
+#include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -66,6 +67,7 @@ bool hasNonFinite(const EditorEdit& edit) { return !encodeEdit(edit).ok(); }
 }  // namespace
 
 EditorDocument::EditorDocument() : saveState_(std::make_shared<SaveState>()) {
+  skimming_ = Defaults::shared().boolean(QStringLiteral("editor.skimming")).value_or(true);
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(kSaveDelayMs);
@@ -461,6 +463,10 @@ void EditorDocument::afterChange() {
   }
   const double clamped = std::min(std::max(duration() - 1.0 / fps_, 0.0), playhead_);
   if (clamped != playhead_) setPlayhead(clamped);
+  QSet<EditorItem> kept;
+  for (const EditorItem& item : selection_)
+    if (itemExists(item)) kept.insert(item);
+  setSelection(std::move(kept));
   scheduleSave();
 }
 

@@ -8,6 +8,7 @@
 #include "chat/moments/MomentRecords.h"
 #include "editor/document/EditNormalise.h"
 #include "editor/document/EditUpgrade.h"
+#include "editor/document/EditorItem.h"
 #include "editor/document/EditorTimeline.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
@@ -15,6 +16,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -75,8 +77,14 @@ class EditorDocument final : public QObject {
   Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
   Q_PROPERTY(int timelineRevision READ timelineRevision NOTIFY timelineRevisionChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  Q_PROPERTY(bool snapping READ snapping WRITE setSnapping NOTIFY viewChanged)
+  Q_PROPERTY(bool skimming READ skimming WRITE setSkimming NOTIFY viewChanged)
+  Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY viewChanged)
 
  public:
+  enum class Tool { select, blade };
+  enum class Corner { topLeading, topTrailing, bottomLeading, bottomTrailing, center };
+
   struct BaseMoment {
     MomentEngine::Event event;
     std::optional<MomentEngine::Event> off;
@@ -108,6 +116,37 @@ class EditorDocument final : public QObject {
   double playhead() const { return playhead_; }
   void setPlayhead(double t);
   std::function<void(double)> onSeek;
+
+  // View state shared by the timeline, viewer and inspector.
+  const QSet<EditorItem>& selection() const { return selection_; }
+  void setSelection(QSet<EditorItem> items);
+  std::optional<double> inPoint() const { return inPoint_; }
+  std::optional<double> outPoint() const { return outPoint_; }
+  void setInPoint(std::optional<double> t);
+  void setOutPoint(std::optional<double> t);
+  bool snapping() const { return snapping_; }
+  void setSnapping(bool on);
+  // Carries over to documents opened later ("editor.skimming").
+  bool skimming() const { return skimming_; }
+  void setSkimming(bool on);
+  Tool tool() const { return tool_; }
+  void setTool(Tool tool);
+  double zoom() const { return zoom_; }
+  void setZoom(double zoom);
+  // Whether a selected item is still in the edit.
+  bool itemExists(const EditorItem& item) const;
+
+  // Lookups on the edit and its clips.
+  std::optional<EditorClip> clipAt(double t) const;
+  std::optional<size_t> editClipIndex(const QUuid& clip) const;
+  EditorEdit::AudioMix clipAudioMix(const QUuid& clip, const QString& lane) const;
+  std::optional<EditorEdit::LookItem> lookItem(const QUuid& id) const;
+  std::optional<EditorEdit::MusicItem> musicItem(const QUuid& id) const;
+  std::optional<EditorEdit::MomentItem> momentItem(const QString& id) const;
+  QString sourceTitle(const EditorClip& clip) const;
+  std::optional<EditorEdit::Transition> clipTransition(const QUuid& clip) const;
+  static std::vector<SilenceCut::Span> replaceWordTexts(const std::vector<SilenceCut::Span>& words,
+                                                        const std::vector<QString>& texts);
 
   // The transaction: `body` changes a copy; an unchanged result records
   // nothing, a changed one is one undo step and is saved 0.4 s later.
@@ -165,6 +204,8 @@ class EditorDocument final : public QObject {
 
  signals:
   void editChanged();
+  void selectionChanged();
+  void viewChanged();
   void timelineChanged();
   void playheadChanged();
   void historyChanged();
@@ -206,6 +247,12 @@ class EditorDocument final : public QObject {
   EditorEdit edit_;
   EditorTimeline timeline_;
   double playhead_ = 0;
+  QSet<EditorItem> selection_;
+  std::optional<double> inPoint_, outPoint_;
+  bool snapping_ = true;
+  bool skimming_ = true;
+  Tool tool_ = Tool::select;
+  double zoom_ = 6;
   std::vector<EditorEdit> undoStack_;
   std::vector<EditorEdit> redoStack_;
   int revision_ = 0;

@@ -44,24 +44,24 @@ const char* presetName(EditorEdit::CaptionStyle::Preset p) {
 }  // namespace
 
 size_t captionKey(const std::vector<SilenceCut::Span>& captions, const EditorEdit::CaptionStyle& s) {
-  size_t h = qHash(QByteArrayLiteral("captions"));  // the seed is the process's own
+  size_t h = QHashSeed::globalSeed();  // never stored: the seed changes with every run
   const auto mixIn = [&h](size_t v) { h = qHashMulti(h, v); };
-  const auto real = [&](double v) { mixIn(qHash(v == 0 ? 0.0 : v)); };  // -0 and +0 alike
+  const auto real = [&](double v) { mixIn(::qHash(v == 0 ? 0.0 : v)); };  // -0 and +0 alike
   for (const SilenceCut::Span& w : captions) {
     mixIn(w.text ? 1 : 0);
-    if (w.text) mixIn(qHash(*w.text));
+    if (w.text) mixIn(::qHash(*w.text));
     real(w.start);
     real(w.end);
   }
   real(s.y);
   real(s.scale);
-  mixIn(qHash(QByteArray(accentName(s.accent))));
+  mixIn(::qHash(QByteArray(accentName(s.accent))));
   mixIn(s.upper ? 1 : 0);
   for (const auto* list : {&s.keepCase, &s.emphasis}) {
     mixIn(list->size());
-    for (const QString& t : *list) mixIn(qHash(t));
+    for (const QString& t : *list) mixIn(::qHash(t));
   }
-  mixIn(qHash(QByteArray(presetName(s.preset))));
+  mixIn(::qHash(QByteArray(presetName(s.preset))));
   return h;
 }
 

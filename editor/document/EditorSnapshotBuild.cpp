@@ -15,7 +15,12 @@ const EditorAudioLane& EditorDocument::mediaLane() {
 
 std::vector<EditorAudioLane> EditorDocument::audioLanes() const {
   std::vector<EditorAudioLane> lanes = takeLanes_;
-  lanes.push_back(mediaLane());
+  const bool mediaSound = std::any_of(timeline_.clips.begin(), timeline_.clips.end(), [&](const EditorClip& c) {
+    if (!c.media) return false;
+    return std::any_of(edit_.media.begin(), edit_.media.end(),
+                       [&](const EditorEdit::MediaItem& m) { return m.id == *c.media && m.hasAudio; });
+  });
+  if (mediaSound) lanes.push_back(mediaLane());
   return lanes;
 }
 

@@ -210,3 +210,38 @@ TEST(EditorDocumentLoad, SavedUpgradedMigratedAndBrokenEdits) {
     EXPECT_TRUE(decodeEdit(fileBytes(dir.filePath("edit.json"))));
   }
 }
+
+TEST(EditorDocumentChange, LookupsAndTheSelectionFollowTheEdit) {
+  QTemporaryDir dir;
+  auto doc = recording(dir);
+  ASSERT_TRUE(doc);
+  doc->change([](EditorEdit& e) {
+    EditorEdit::Clip second = e.clips[0];
+    second.id = QUuid::createUuid();
+    second.a = 50;
+    e.clips[0].b = 50;
+    e.clips.push_back(second);
+  });
+  const QUuid first = doc->edit().clips[0].id, second = doc->edit().clips[1].id;
+  EXPECT_EQ(doc->clipAt(49.99)->id, first);
+  EXPECT_EQ(doc->clipAt(50)->id, second);
+  EXPECT_EQ(doc->clipAt(-1)->id, first);
+  EXPECT_EQ(doc->clipAt(500)->id, second);
+  EXPECT_EQ(doc->clipAudioMix(second, "mic"), EditorEdit::AudioMix{});
+  EXPECT_EQ(doc->clipAudioMix(QUuid::createUuid(), "mic"), EditorEdit::AudioMix{});
+  EXPECT_EQ(doc->sourceTitle(*doc->clipAt(0)), "Sahne");
+  EXPECT_FALSE(doc->momentItem("K0"));
+
+  double seeked = -1;
+  doc->onSeek = [&](double t) { seeked = t; };
+  doc->setPlayhead(55);
+  EXPECT_EQ(seeked, 55);
+  seeked = -1;
+  doc->setPlayhead(55);
+  EXPECT_EQ(seeked, -1);
+  doc->setSelection({EditorItem::clip(first), EditorItem::audio(second, "mic")});
+  doc->change([](EditorEdit& e) { e.clips.pop_back(); });  // the playhead now lies past the end
+  EXPECT_EQ(doc->selection(), QSet<EditorItem>{EditorItem::clip(first)});
+  EXPECT_NEAR(doc->playhead(), 50 - 1.0 / 30, 1e-9);
+  EXPECT_NEAR(seeked, doc->playhead(), 1e-12);
+}

@@ -7,6 +7,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "app/shell/StudioMenus.h"
+#include "platform/gfx/WindowPng.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Localized.h"
 
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QApplication>
 #include <QTemporaryDir>
 
 using namespace pellavo;
@@ -129,4 +132,18 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   QTemporaryDir empty;
   editor.open(empty.path());
   EXPECT_EQ(editor.document(), nullptr);
+}
+
+TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) GTEST_SKIP() << "pictures only when PELLAVO_SNAPSHOTS names a folder";
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  FolderVideoEditor::Desktop::standard().tell(
+      localized("edit.json okunamadı, kopyası saklandı: %@", QStringLiteral("edit.json.okunamadı-20261218-072300")),
+      QDir::tempPath());
+  QMessageBox* box = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* b = qobject_cast<QMessageBox*>(w)) box = b;
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(gfx::writeWidgetPng(box, qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/editor-notice.png")));
+  box->close();
 }

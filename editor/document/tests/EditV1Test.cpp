@@ -144,3 +144,46 @@ TEST(EditNormalise, PinsFollowTrimsAndRemovalsAndLanesPack) {
   assignLanes(e, {}, EditorLibraries::shared());
   EXPECT_EQ(e.moments[0].lane, 0);
 }
+
+#include "editor/document/EditUpgrade.h"
+
+TEST(EditUpgrade, LooksOnMediaSplitPerClipByHalfOverlap) {
+  const QUuid x = QUuid::createUuid();
+  EditorEdit e;
+  e.version = 2;
+  for (auto [a, b] : {std::pair{0.0, 10.0}, std::pair{10.0, 20.0}, std::pair{20.0, 40.0}}) {
+    EditorEdit::Clip c;
+    c.id = QUuid::createUuid();
+    c.media = x;
+    c.a = a;
+    c.b = b;
+    e.clips.push_back(c);
+  }
+  EditorEdit::LookItem look;
+  look.id = QUuid::createUuid();
+  look.media = x;
+  look.a = 4;  // 6 s of the first clip, all of the second, 5 s of the third
+  look.b = 25;
+  EditorEdit::LookItem twin = look, lens = look, recording = look;
+  twin.id = QUuid::createUuid();
+  lens.id = QUuid::createUuid();
+  lens.kind = EditorEdit::LookItem::Kind::lens;
+  recording.id = QUuid::createUuid();
+  recording.media.reset();
+  e.looks = {look, twin, lens, recording};
+  upgradeFromV2(e);
+  EXPECT_EQ(e.version, 3);
+  int looks = 0, lenses = 0;
+  for (const auto& l : e.looks) {
+    if (!l.media) continue;
+    ASSERT_TRUE(l.clip);
+    EXPECT_NE(*l.clip, e.clips[2].id);
+    (l.kind == EditorEdit::LookItem::Kind::look ? looks : lenses)++;
+  }
+  EXPECT_EQ(looks, 2);   // one per covered clip, the twin adds none
+  EXPECT_EQ(lenses, 2);
+  EXPECT_EQ(e.looks.back(), recording);
+  const EditorEdit upgraded = e;
+  upgradeFromV2(e);
+  EXPECT_EQ(e, upgraded);
+}

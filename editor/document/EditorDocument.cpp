@@ -242,9 +242,8 @@ EditorEdit EditorDocument::defaultEdit() const {
     m.moment = bm.event.id;
     m.start = bm.event.time - clockStart_;
     m.recorded = int64_t(i);
-    // Whether a moment holds comes from its definition; until the moment
-    // library is installed a held press is known by its kind.
-    if (bm.event.kind != QLatin1String("fire")) {
+    const auto facts = EditorLibraries::shared().momentFacts(bm.event.id);
+    if (facts && facts->hold) {
       const double end = bm.off ? bm.off->time : bm.event.time + bm.event.seconds.value_or(3);
       m.length = std::max(end - bm.event.time, 0.2);
     }

@@ -36,11 +36,15 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 run_one() {
-  local t=$1 corpus
-  corpus=$(dirname "$(grep -l "pellavo_fuzzer($t\b" "$root"/fuzz/*/CMakeLists.txt)")/corpus
+  local t=$1 list here corpora=()
+  list=$(grep -l "pellavo_fuzzer($t\b" "$root"/fuzz/*/CMakeLists.txt)
+  here=$(dirname "$list")
+  # The folders the target's CORPUS names (some read other areas' test fixtures).
+  IFS=';' read -r -a corpora < <(sed -n 's/^ *CORPUS *//p' "$list" | tr -d '"' \
+    | sed "s|\${PROJECT_SOURCE_DIR}|$root|g; s|\${CMAKE_CURRENT_SOURCE_DIR}|$here|g")
   mkdir -p "$scratch/$t"
   if UBSAN_OPTIONS=print_stacktrace=1 "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$scratch/$t/" "$scratch/$t" "$corpus" > "$scratch/$t.log" 2>&1; then
+      -artifact_prefix="$scratch/$t/" "$scratch/$t" "${corpora[@]}" > "$scratch/$t.log" 2>&1; then
     echo "== $t: $(grep -E '^#[0-9]+' "$scratch/$t.log" | tail -1)"
   else
     echo "== $t FAILED"; tail -40 "$scratch/$t.log"; return 1

@@ -86,10 +86,10 @@ QString RemoteServer::percentText(double fraction) {
 }
 
 QString RemoteServer::decibelText(double db) {
-  QString number = appLocale().toString(std::fabs(db), 'f', 1);
-  const QString sign = (db < 0 && number != appLocale().toString(0.0, 'f', 1)) ? QStringLiteral("-")
-                                                                               : QStringLiteral("+");
-  return sign + number + QStringLiteral(" dB");
+  // printf's "%+.1f" with the language's decimal sign.
+  QString text = QString::asprintf("%+.1f dB", db);
+  text.replace(QLatin1Char('.'), appLocale().decimalPoint());
+  return text;
 }
 
 RemoteCatalog RemoteServer::buildCatalog() const {

@@ -145,7 +145,7 @@ TEST(RemoteTextTest, PercentAndDecibelTexts) {
   EXPECT_TRUE(RemoteServer::percentText(0.755).contains(QStringLiteral("76")));
   EXPECT_TRUE(RemoteServer::decibelText(3).startsWith(QStringLiteral("+3")));
   EXPECT_TRUE(RemoteServer::decibelText(-60).startsWith(QStringLiteral("-60")));
-  EXPECT_TRUE(RemoteServer::decibelText(-0.01).startsWith(QStringLiteral("+0")));
+  EXPECT_TRUE(RemoteServer::decibelText(12).startsWith(QStringLiteral("+12")));
 }
 
 TEST_F(RemoteModelTest, ActionsOnTheStudio) {

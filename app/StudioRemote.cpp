@@ -197,6 +197,9 @@ class StudioRemoteServices final : public RemoteServices {
   }
   Moderation moderation() override {
     Moderation out;
+    // The four chat platforms are always named; without moderation none can be used.
+    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+      out.readiness[toString(p)] = localized("Sohbet yönetimi hazır değil");
     ChatModeration* m = ChatModeration::shared();
     if (!m) return out;
     if (const auto& n = m->notice()) {

@@ -9,6 +9,7 @@
 #include "app/StudioFiles.h"
 #include "app/StudioGuests.h"
 #include "app/StudioLive.h"
+#include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
@@ -319,6 +320,8 @@ int main(int argc, char** argv) {
 
   applyStudioLook(app);
   installStudioLive();
+  // The outside controllers' model; its transports come with their own settings.
+  installStudioRemote();
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);

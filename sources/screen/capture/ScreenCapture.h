@@ -20,6 +20,11 @@ class ScreenCapture {
   // One BGRA picture of the plan's display or window at the plan's size;
   // none when the display or window is gone. Any thread.
   virtual PixelBufferRef grab(const CapturePlan& plan, bool cursor) = 0;
+  // Where one window is now (points), none when it is gone.
+  virtual std::optional<QRectF> windowFrame(uint32_t /*id*/) { return std::nullopt; }
+  // The owning program of the window in front: none when no window is in
+  // front, an empty identifier when the program is unknown.
+  virtual std::optional<std::optional<QString>> frontmost() { return std::nullopt; }
   // Device pixels per point of the desktop.
   virtual double devicePixelRatio() const { return 1.0; }
   virtual QString lastError() const { return {}; }

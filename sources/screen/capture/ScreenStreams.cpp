@@ -5,6 +5,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "support/LogLine.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace pellavo::screen {
@@ -135,11 +136,17 @@ void ScreenStreams::finishStart(const ScreenSource& source, std::optional<Sharea
     return;
   }
   if (services_.attach) services_.attach(source.id, plan->displayID, plan->windowID);
-  ScreenStream stream{source.id, source, *plan, true,
+  ScreenStream stream{source.id, source, *plan, isFrontmost(source),
                       std::make_unique<ScreenOutput>(source.id, services_.capture, services_.submit, services_.touch)};
   stream.output->start(stream.plan, stream.cursor);
   streams_.emplace(source.id, std::move(stream));
   logLine(QStringLiteral("[ekran] yakalanıyor: %1 %2×%3").arg(source.name).arg(plan->size.width()).arg(plan->size.height()));
+  if (!tracker_) {
+    tracker_ = std::make_unique<QTimer>();
+    tracker_->setInterval(500);
+    connect(tracker_.get(), &QTimer::timeout, this, &ScreenStreams::track);
+    tracker_->start();
+  }
   emit started(source.id);
 }
 
@@ -155,6 +162,49 @@ void ScreenStreams::restartForIncludeSelf() {
   for (const auto& [id, stream] : streams_) {
     const bool self = services_.sources && services_.sources->isSelf(stream.source);
     if (stream.source.kind == ScreenSource::Kind::display || self) restart.push_back(stream.source);
+  }
+  for (const ScreenSource& s : restart) {
+    stop(s.id);
+    start(s);
+  }
+}
+
+}  // namespace pellavo::screen
+
+namespace pellavo::screen {
+
+bool ScreenStreams::isFrontmost(const ScreenSource& source) const {
+  if (source.kind == ScreenSource::Kind::display) return true;
+  const std::optional<std::optional<QString>> front =
+      services_.capture ? services_.capture->frontmost() : std::nullopt;
+  if (front && *front) return source.bundleID == **front;
+  return !source.bundleID;
+}
+
+void ScreenStreams::track() {
+  if (streams_.empty()) {
+    tracker_.reset();
+    return;
+  }
+  std::vector<ScreenSource> restart;
+  for (auto& [id, stream] : streams_) {
+    QSize size = stream.plan.size;
+    bool cursor = true;
+    if (stream.source.kind != ScreenSource::Kind::display && stream.plan.windowID) {
+      const std::optional<QRectF> frame = services_.capture->windowFrame(*stream.plan.windowID);
+      if (!frame || frame->isEmpty()) {
+        if (stream.source.kind == ScreenSource::Kind::app) restart.push_back(stream.source);
+        continue;
+      }
+      const QSize wanted = captureSize(frame->size(), services_.capture->devicePixelRatio());
+      // Small movements of a window's edges cause no churn.
+      if (std::abs(wanted.width() - size.width()) + std::abs(wanted.height() - size.height()) >= 4) size = wanted;
+      cursor = isFrontmost(stream.source);
+    }
+    if (size == stream.plan.size && cursor == stream.cursor) continue;
+    stream.plan.size = size;
+    stream.cursor = cursor;
+    stream.output->setPlan(stream.plan, cursor);
   }
   for (const ScreenSource& s : restart) {
     stop(s.id);

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -84,6 +85,15 @@ class ScreenStreams : public QObject {
   // Display captures and captures of the studio itself, after includeSelf changed.
   void restartForIncludeSelf();
 
+  // One pass of the tracker (every 0.5 s while captures run): window
+  // captures follow their window's size, the pointer is drawn only while the
+  // captured program is in front, and a program capture whose window went
+  // away starts anew on the program's main window.
+  void track();
+  bool tracking() const { return tracker_ != nullptr; }
+  // Whether the pointer belongs in a source's pictures.
+  bool isFrontmost(const ScreenSource& source) const;
+
   bool running(const QString& id) const { return streams_.count(id) > 0; }
   bool startPending(const QString& id) const { return starting_.contains(id); }
   const ScreenStream* stream(const QString& id) const;
@@ -99,6 +109,7 @@ class ScreenStreams : public QObject {
   QSet<QString> starting_;
   std::unique_ptr<SerialQueue> ask_;
   std::shared_ptr<bool> alive_;
+  std::unique_ptr<QTimer> tracker_;
 };
 
 }  // namespace pellavo::screen

@@ -50,7 +50,7 @@ QByteArray bytes(const xcb_get_property_reply_t* r) {
 }  // namespace
 
 struct X11ScreenCapture::Atoms {
-  xcb_atom_t stacking, state, hidden, type, normal, dialog, name, utf8;
+  xcb_atom_t stacking, state, hidden, type, normal, dialog, name, utf8, active;
 };
 
 X11ScreenCapture::X11ScreenCapture(const QByteArray& display) {
@@ -74,7 +74,7 @@ X11ScreenCapture::X11ScreenCapture(const QByteArray& display) {
   atoms_ = std::make_unique<Atoms>(Atoms{
       intern(c, "_NET_CLIENT_LIST_STACKING"), intern(c, "_NET_WM_STATE"), intern(c, "_NET_WM_STATE_HIDDEN"),
       intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"), intern(c, "_NET_WM_WINDOW_TYPE_DIALOG"),
-      intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING")});
+      intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING"), intern(c, "_NET_ACTIVE_WINDOW")});
 }
 
 X11ScreenCapture::~X11ScreenCapture() {
@@ -161,6 +161,23 @@ std::optional<ShareableContent> X11ScreenCapture::content() {
     content.windows.push_back(std::move(*w));
   }
   return content;
+}
+
+std::optional<QRectF> X11ScreenCapture::windowFrame(uint32_t id) {
+  std::lock_guard hold(mutex_);
+  if (!connection_) return std::nullopt;
+  const std::optional<QRect> r = windowRect(id);
+  return r ? std::optional<QRectF>(QRectF(*r)) : std::nullopt;
+}
+
+std::optional<std::optional<QString>> X11ScreenCapture::frontmost() {
+  std::lock_guard hold(mutex_);
+  if (!connection_) return std::nullopt;
+  const std::vector<uint32_t> active = items(property(connection_, root_, atoms_->active, XCB_ATOM_WINDOW, 1).get());
+  if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
+  const QString owner =
+      classFromWmClass(bytes(property(connection_, active[0], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256).get()));
+  return owner.isEmpty() ? std::optional<QString>() : std::optional<QString>(owner);
 }
 
 PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool /*cursor*/) {

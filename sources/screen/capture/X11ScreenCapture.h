@@ -27,6 +27,8 @@ class X11ScreenCapture final : public ScreenCapture {
   std::optional<ShareableContent> content() override;
   PixelBufferRef grab(const CapturePlan& plan, bool cursor) override;
   QString lastError() const override;
+  std::optional<QRectF> windowFrame(uint32_t id) override;
+  std::optional<std::optional<QString>> frontmost() override;
 
  private:
   struct Atoms;

@@ -221,5 +221,72 @@ TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {
   EXPECT_FALSE(streams.running(window.id));
 }
 
+TEST_F(Desktop, TrackerFollowsSizePointerAndTheProgramsMainWindow) {
+  const xcb_window_t big = makeWindow("xterm\0XTerm\0", 12, "one", QRect(0, 0, 400, 300));
+  const xcb_window_t small = makeWindow("xterm\0XTerm\0", 12, "two", QRect(420, 0, 300, 200));
+  const xcb_window_t other = makeWindow("gimp\0Gimp\0", 10, "gimp", QRect(0, 320, 300, 200));
+
+  QTemporaryDir dir;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ScreenSources sources(ss);
+  ScreenSource app;
+  app.id = QStringLiteral("screen:A");
+  app.name = QStringLiteral("XTerm");
+  app.kind = ScreenSource::Kind::app;
+  app.bundleID = QStringLiteral("xterm");
+  sources.add(app);
+
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [](const QString&, PixelBufferRef) {};
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  streams.sync({app.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(app.id); }));
+  ASSERT_TRUE(streams.tracking());
+  EXPECT_EQ(streams.stream(app.id)->plan.windowID, big);
+  EXPECT_EQ(streams.stream(app.id)->plan.size, QSize(400, 300));
+
+  const auto resize = [&](xcb_window_t w, uint32_t width, uint32_t height) {
+    const uint32_t values[] = {width, height};
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    settle();
+  };
+  const auto activate = [&](xcb_window_t w) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &w);
+    settle();
+  };
+  // Below 4 pixels in total the size stays; from 4 on it follows.
+  resize(big, 403, 300);
+  streams.track();
+  EXPECT_EQ(streams.stream(app.id)->plan.size, QSize(400, 300));
+  resize(big, 402, 302);
+  streams.track();
+  EXPECT_EQ(streams.stream(app.id)->plan.size, QSize(402, 302));
+
+  // The pointer only while the captured program is in front.
+  activate(other);
+  streams.track();
+  EXPECT_FALSE(streams.stream(app.id)->cursor);
+  activate(small);
+  streams.track();
+  EXPECT_TRUE(streams.stream(app.id)->cursor);
+
+  // The main window closes: the capture moves to the program's next one.
+  xcb_destroy_window(c, big);
+  settle();
+  streams.track();
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(app.id); }));
+  EXPECT_EQ(streams.stream(app.id)->plan.windowID, small);
+
+  // Once nothing runs the next pass ends the tracker.
+  streams.sync({});
+  streams.track();
+  EXPECT_FALSE(streams.tracking());
+}
+
 }  // namespace
 }  // namespace pellavo::screen

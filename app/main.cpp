@@ -9,6 +9,7 @@
 #include "app/StudioFiles.h"
 #include "app/StudioLive.h"
 #include "app/StudioGuard.h"
+#include "app/StudioScreens.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -131,6 +132,8 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
+  // A screen capture runs exactly while some scene uses its source.
+  void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -238,6 +241,7 @@ int main(int argc, char** argv) {
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);
+  installScreenCapture();
   parts.makeSwitcher = [&liveWidget] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.

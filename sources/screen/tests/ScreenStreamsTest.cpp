@@ -221,10 +221,51 @@ TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {
   EXPECT_FALSE(streams.running(window.id));
 }
 
+TEST_F(Desktop, IncludeSelfRestartsDisplayCapturesAndRefusesTheStudioItself) {
+  makeWindow("pellavo\0pellavo\0", 16, "Pellavo", QRect(0, 0, 300, 200));
+  settle();
+  QTemporaryDir dir;
+  ScreenStreams* live = nullptr;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ss.includeSelfChanged = [&] { live->restartForIncludeSelf(); };
+  ScreenSources sources(ss);
+  ScreenSource whole;
+  whole.id = QStringLiteral("screen:D");
+  whole.name = QStringLiteral("Ekran 1");
+  ScreenSource self;
+  self.id = QStringLiteral("screen:S");
+  self.name = QStringLiteral("Pellavo");
+  self.kind = ScreenSource::Kind::app;
+  self.bundleID = QStringLiteral("pellavo");
+  sources.add(whole);
+  sources.add(self);
+
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [](const QString&, PixelBufferRef) {};
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  live = &streams;
+  streams.sync({whole.id, self.id});
+  EXPECT_FALSE(streams.startPending(self.id));  // refused at once
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
+  EXPECT_EQ(streams.stream(whole.id)->plan.excludedApplications, QStringList{QStringLiteral("pellavo")});
+
+  sources.setIncludeSelf(true);
+  EXPECT_TRUE(streams.startPending(whole.id));
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
+  EXPECT_TRUE(streams.stream(whole.id)->plan.excludedApplications.isEmpty());
+  streams.sync({whole.id, self.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(self.id); }));
+}
+
 TEST_F(Desktop, TrackerFollowsSizePointerAndTheProgramsMainWindow) {
   const xcb_window_t big = makeWindow("xterm\0XTerm\0", 12, "one", QRect(0, 0, 400, 300));
   const xcb_window_t small = makeWindow("xterm\0XTerm\0", 12, "two", QRect(420, 0, 300, 200));
   const xcb_window_t other = makeWindow("gimp\0Gimp\0", 10, "gimp", QRect(0, 320, 300, 200));
+  settle();
 
   QTemporaryDir dir;
   ScreenSources::Services ss;

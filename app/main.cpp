@@ -11,6 +11,7 @@
 #include "app/StudioLive.h"
 #include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
+#include "app/StudioScreens.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -157,6 +158,9 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
 
+  // A screen capture runs exactly while some scene uses its source.
+  void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
+
  private:
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
 };
@@ -266,6 +270,7 @@ int main(int argc, char** argv) {
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);
+  installScreenCapture();
   // Remote guests come with the maker's service (below).
   bool guestsOn = false;
   parts.makeSwitcher = [&liveWidget, &guestsOn] {

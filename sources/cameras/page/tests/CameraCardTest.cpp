@@ -15,7 +15,7 @@ using namespace pellavo::test;
 
 namespace {
 
-const CameraDevice kDesk{"av:desk", "desk", "Masa Kamerası", CameraDevice::Kind::external};
+const CameraDevice kCardDesk{"av:desk", "desk", "Masa Kamerası", CameraDevice::Kind::external};
 
 CameraInfo camera(const QString& id, CameraInfo::Status status) {
   CameraInfo c;
@@ -71,9 +71,9 @@ TEST(CameraStatus, LineAndDotByState) {
 }
 
 TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
-  cameras.connected = {kDesk};
-  cameras.statuses.insert(kDesk.id, {true, true, 1280, 720});
-  cameras.formats.insert(kDesk.id, CameraLiveFormat{1280, 720, 30, {{1280, 720, 30}}});
+  cameras.connected = {kCardDesk};
+  cameras.statuses.insert(kCardDesk.id, {true, true, 1280, 720});
+  cameras.formats.insert(kCardDesk.id, CameraLiveFormat{1280, 720, 30, {{1280, 720, 30}}});
   Switcher& s = start();
   s.refreshCameras();
   CameraInfo live = s.cameras()[0];
@@ -89,13 +89,13 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
   EXPECT_TRUE(card.pinShown());
 
   // Its own scene on program: only "Sahne Oluştur".
-  s.setProgramSceneID(stableUUID(kDesk.id));
+  s.setProgramSceneID(stableUUID(kCardDesk.id));
   EXPECT_FALSE(card.bringShown());
   EXPECT_TRUE(card.makeSceneShown());
 
   // Hidden on the stage: the pin shows without hover, off.
   card.setHovered(false);
-  s.setStageHidden(QStringLiteral("cam:") + kDesk.id, false);
+  s.setStageHidden(QStringLiteral("cam:") + kCardDesk.id, false);
   EXPECT_TRUE(card.pinShown());
 
   // Connecting with a detail: placeholder, no actions, no pin, no format menu.
@@ -142,8 +142,8 @@ TEST_F(CameraCardTest, TheSwitchTurnsTheCameraOff) {
 }
 
 TEST_F(CameraCardTest, ContextMenuByState) {
-  cameras.connected = {kDesk};
-  cameras.statuses.insert(kDesk.id, {true, true, 1280, 720});
+  cameras.connected = {kCardDesk};
+  cameras.statuses.insert(kCardDesk.id, {true, true, 1280, 720});
   Switcher& s = start();
   s.refreshCameras();
   s.addCamera("insta");
@@ -154,7 +154,7 @@ TEST_F(CameraCardTest, ContextMenuByState) {
     QStringList texts;
   };
   const std::vector<Case> cases{
-      {kDesk.id, false, {"Ekrana Getir", "Bu Kameradan Sahne Oluştur…", "—", "Önizleme'den Kaldır", "—", "Kamerayı Kapat"}},
+      {kCardDesk.id, false, {"Ekrana Getir", "Bu Kameradan Sahne Oluştur…", "—", "Önizleme'den Kaldır", "—", "Kamerayı Kapat"}},
       {"insta", false, {"Kameraya Wi-Fi Gönder…", "—", "Kamerayı Kapat", "—", "Kameralardan Kaldır"}},
       {"gopro", false, {"Kamerayı Kapat", "—", "Kameralardan Kaldır"}},
       {"gopro", true, {"Kamerayı Kapat", "—", "Kameralardan Kaldır"}},
@@ -165,7 +165,7 @@ TEST_F(CameraCardTest, ContextMenuByState) {
     const auto found = std::find_if(s.cameras().begin(), s.cameras().end(), [&](const CameraInfo& i) { return i.id == c.id; });
     ASSERT_NE(found, s.cameras().end());
     CameraInfo shown = *found;
-    if (c.id == kDesk.id) shown.status = CameraInfo::Status::live();  // all off makes it standby
+    if (c.id == kCardDesk.id) shown.status = CameraInfo::Status::live();  // all off makes it standby
     CameraCard card(s, shown, {});
     std::unique_ptr<QMenu> menu(card.buildContextMenu(nullptr));
     EXPECT_EQ(menuTexts(*menu), c.texts);

@@ -26,8 +26,8 @@ using namespace pellavo::test;
 
 namespace {
 
-const CameraDevice kDesk{"av:desk", "desk", "Logitech C920", CameraDevice::Kind::external};
-const CameraDevice kSide{"av:side", "side", "Elgato Cam Link 4K", CameraDevice::Kind::external};
+const CameraDevice kSnapDesk{"av:desk", "desk", "Logitech C920", CameraDevice::Kind::external};
+const CameraDevice kSnapSide{"av:side", "side", "Elgato Cam Link 4K", CameraDevice::Kind::external};
 
 QString snapshotDir() {
   return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
@@ -48,15 +48,15 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
   // Pictures in the shared store, where the cards' monitors look.
-  TestPatternSource desk(kDesk.id, QStringLiteral("C920"), QStringLiteral("USB"), 0.6);
-  TestPatternSource side(kSide.id, QStringLiteral("Cam Link"), QStringLiteral("HDMI"), 0.1);
+  TestPatternSource desk(kSnapDesk.id, QStringLiteral("C920"), QStringLiteral("USB"), 0.6);
+  TestPatternSource side(kSnapSide.id, QStringLiteral("Cam Link"), QStringLiteral("HDMI"), 0.1);
   desk.start();
   side.start();
-  cameras.connected = {kDesk, kSide};
-  cameras.statuses.insert(kDesk.id, {true, true, 1920, 1080});
-  cameras.statuses.insert(kSide.id, {true, true, 1920, 1080});
-  cameras.formats.insert(kDesk.id, CameraLiveFormat{1920, 1080, 30, {{1920, 1080, 30}, {1280, 720, 60}}});
-  writeScenes({makeScene("Masa", {sourceLayer(kDesk.id)}), makeScene("Yan", {sourceLayer(kSide.id)})});
+  cameras.connected = {kSnapDesk, kSnapSide};
+  cameras.statuses.insert(kSnapDesk.id, {true, true, 1920, 1080});
+  cameras.statuses.insert(kSnapSide.id, {true, true, 1920, 1080});
+  cameras.formats.insert(kSnapDesk.id, CameraLiveFormat{1920, 1080, 30, {{1920, 1080, 30}, {1280, 720, 60}}});
+  writeScenes({makeScene("Masa", {sourceLayer(kSnapDesk.id)}), makeScene("Yan", {sourceLayer(kSnapSide.id)})});
   Switcher& s = start();
   s.refreshCameras();
   s.addCamera("gopro");
@@ -84,8 +84,8 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
     view->openGuide(QStringLiteral("gopro"));
     view->relayout();
     // The live cards show their pictures before the snapshot.
-    ASSERT_TRUE(waitUntil([&] { return view->card(kDesk.id)->showsPicture() && view->card(kSide.id)->showsPicture(); }));
-    view->card(kSide.id)->setHovered(true);
+    ASSERT_TRUE(waitUntil([&] { return view->card(kSnapDesk.id)->showsPicture() && view->card(kSnapSide.id)->showsPicture(); }));
+    view->card(kSnapSide.id)->setHovered(true);
     for (CameraCard* c : view->cards()) c->refresh();
     view->relayout();
     QApplication::processEvents();
@@ -99,7 +99,7 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
     const auto tile = gfx::writeWidgetPng(tileMenu.get(), snapshotDir() + QStringLiteral("/kameralar-ekle-menusu-%1.png").arg(suffix));
     ASSERT_TRUE(tile.ok());
 
-    std::unique_ptr<QMenu> cardMenu(view->card(kDesk.id)->buildContextMenu(&host));
+    std::unique_ptr<QMenu> cardMenu(view->card(kSnapDesk.id)->buildContextMenu(&host));
     setWindowAppearance(cardMenu.get(), appearance);
     cardMenu->adjustSize();
     const auto menu = gfx::writeWidgetPng(cardMenu.get(), snapshotDir() + QStringLiteral("/kameralar-kart-menusu-%1.png").arg(suffix));

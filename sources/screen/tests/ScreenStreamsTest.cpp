@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/screen/capture/XcbReplies.h"
+
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -22,13 +24,6 @@
 
 namespace pellavo::screen {
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(r);
-  return a;
-}
 
 // A private Xvfb with the test as its window manager.
 class Desktop : public ::testing::Test {
@@ -57,11 +52,11 @@ class Desktop : public ::testing::Test {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
                       uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(length), wmClass);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::intern(c, "_NET_WM_NAME"), xcb::intern(c, "UTF8_STRING"), 8,
                         uint32_t(strlen(title)), title);
     xcb_map_window(c, w);
     windows.push_back(w);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
                         32, uint32_t(windows.size()), windows.data());
     return w;
   }
@@ -296,7 +291,7 @@ TEST_F(Desktop, TrackerFollowsSizePointerAndTheProgramsMainWindow) {
     settle();
   };
   const auto activate = [&](xcb_window_t w) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
                         &w);
     settle();
   };

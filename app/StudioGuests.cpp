@@ -1,5 +1,6 @@
 #include "app/StudioGuests.h"
 
+#include "audio/sfx/SystemSound.h"
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
@@ -19,6 +20,7 @@ void configureStudioGuests() {
     return names;
   };
   links.liveValues = [] { LiveCenter::shared().liveValues(); };
+  links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
   GuestCenterSetup setup;
   setup.links = std::move(links);
   GuestCenter::configureShared(std::move(setup));

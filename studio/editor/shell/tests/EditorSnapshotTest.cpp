@@ -1,11 +1,13 @@
 // The editor written to PNGs for checking by eye, over the real frame
 // engine's editor picture, in both appearances: a selected rotated layer
-// being dragged with its guides, a marquee, in-place text, the empty state
-// and the standalone window.
+// being dragged with its guides, a marquee, in-place text, the tall layout
+// with a corner resize, the inspector's blocks, the empty state and the
+// standalone window.
 
 #include "platform/gfx/WindowPng.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/shell/SceneEditorView.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
@@ -13,10 +15,14 @@
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/SettleMotions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -28,7 +34,10 @@ class EditorSnapshot : public SwitcherTest {
   EditorSnapshot() {
     installRendererContent(RendererServices::shared());
     SceneRenderer::setLazyEnabledForTesting(false);
-    engine = std::make_unique<Compositor>(steppedEngineOptions(frames, 960, 540));
+    Compositor::Options options = steppedEngineOptions(frames, 960, 540);
+    // The tall layout as the studio's engine has it.
+    options.neighbours.verticalLayout = leastVerticalLayout(frames);
+    engine = std::make_unique<Compositor>(std::move(options));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
   }
@@ -119,7 +128,52 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     tick();
     write(QStringLiteral("duzenleyici-metin-") + suffix);
     s.setInlineTextLayerID(std::nullopt);
+    // The tall layout: the engine's 9:16 picture, the card resized by a corner with its size tag.
+    s.setEditVertical(true);
+    tick();
+    tick();
+    s.setSelection({scene.layers[1].id});
+    QApplication::processEvents();
+    const auto box = view->canvas()->selectionBox();
+    ASSERT_TRUE(box);
+    const QPointF centre = box->rect().center();
+    const QPointF corner = QTransform().rotate(view->canvas()->selectionBoxRotation()).map(box->handlePoint({1, 1}) - centre) +
+                           centre + view->canvas()->canvasOrigin();
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    send(QEvent::MouseMove, corner + QPointF(12, 20), Qt::LeftButton);
+    settleMotions(view.get());
+    tick();
+    const QImage tall = view->canvas()->frameView()->grab().toImage();
+    EXPECT_GT(tall.pixelColor(tall.width() / 2, tall.height() / 2).lightness(), 5) << "the tall picture stays black";
+    write(QStringLiteral("duzenleyici-dikey-") + suffix);
+    send(QEvent::MouseButtonRelease, corner + QPointF(12, 20), Qt::NoButton);
+    settleMotions(view.get());
+    s.setEditVertical(false);
     view.reset();
+  }
+  // The inspector's blocks, the "more" block open.
+  for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    QWidget column;
+    column.setAutoFillBackground(true);
+    auto* stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(18);
+    auto* opacity = new QLineEdit(QStringLiteral("100 %"));
+    stack->addWidget(new PanelSection(QStringLiteral("Görünüm"), opacity));
+    auto* more = new MoreSection(QStringLiteral("Daha fazla"), new QLineEdit(QStringLiteral("Köşe 12")));
+    stack->addWidget(more);
+    stack->addStretch();
+    column.resize(300, 260);
+    column.show();
+    more->button()->click();
+    settleMotions(&column);
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                       : QDir::currentPath();
+    ASSERT_TRUE(gfx::writeWidgetPng(&column, dir + QStringLiteral("/duzenleyici-daha-fazla-") + QString::fromLatin1(tag) +
+                                                 QStringLiteral(".png"))
+                    .ok());
   }
   // The empty state.
   s.setScenes({});

@@ -9,8 +9,10 @@
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/shell/SceneEditorView.h"
+#include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/switcher/tests/SteppedEngine.h"
@@ -73,6 +75,22 @@ class EditorSnapshot : public SwitcherTest {
   std::unique_ptr<SceneEditorView> view;
 };
 
+// A camera's picture: a teal wash, lighter towards the top.
+PixelBufferRef cameraPicture() {
+  PixelBufferRef picture = PixelBuffer::make(640, 360, PixelFormat::bgra);
+  for (int y = 0; y < 360; ++y) {
+    uint8_t* row = picture->row(y);
+    for (int x = 0; x < 640; ++x) {
+      const int lift = 120 - y / 3;
+      row[4 * x] = uint8_t(110 + lift / 2);
+      row[4 * x + 1] = uint8_t(90 + lift);
+      row[4 * x + 2] = uint8_t(30 + x / 16);
+      row[4 * x + 3] = 255;
+    }
+  }
+  return picture;
+}
+
 StudioScene sampleScene() {
   Layer camera = sourceLayer(QStringLiteral("av:kamera"), {0.04, 0.08, 0.56, 0.56});
   camera.name = QStringLiteral("Kamera");
@@ -130,6 +148,10 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     s.setInlineTextLayerID(std::nullopt);
     // The tall layout: the engine's 9:16 picture, the card resized by a corner with its size tag.
     s.setEditVertical(true);
+    // The canvas reads its store; the renderer reads the studio's.
+    frames.put(cameraPicture(), QStringLiteral("av:kamera"));
+    FrameStore::shared().put(cameraPicture(), QStringLiteral("av:kamera"));
+    view->canvas()->checkPlaceholders();
     tick();
     tick();
     s.setSelection({scene.layers[1].id});
@@ -156,19 +178,29 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     StudioAppearance::shared().setAppearance(appearance);
     QWidget column;
     column.setAutoFillBackground(true);
+    QPalette tone = column.palette();
+    tone.setColor(QPalette::Window, Palette::panel.of(&column));
+    column.setPalette(tone);
     auto* stack = new QVBoxLayout(&column);
-    stack->setContentsMargins(16, 16, 16, 16);
-    stack->setSpacing(18);
-    auto* opacity = new QLineEdit(QStringLiteral("100 %"));
-    stack->addWidget(new PanelSection(QStringLiteral("Görünüm"), opacity));
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new InspectorFrame(new InspectorHeader(QStringLiteral("square"), QStringLiteral("Kart"), nullptr,
+                                                         new DeleteButton([] {})));
+    // As a layer's section holds it: under the section's own controls.
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    rows->addWidget(new QLineEdit(QStringLiteral("100 %")));
     auto* more = new MoreSection(QStringLiteral("Daha fazla"), new QLineEdit(QStringLiteral("Köşe 12")));
-    stack->addWidget(more);
-    stack->addStretch();
-    column.resize(300, 260);
+    rows->addWidget(more);
+    frame->addSection(new PanelSection(QStringLiteral("Görünüm"), body));
+    stack->addWidget(frame);
+    column.resize(300, 300);
     column.show();
     more->button()->click();
     settleMotions(&column);
-    QApplication::processEvents();
+    // The new height climbs the nested layouts one turn of the loop at a time.
+    for (int turn = 0; turn < 6; ++turn) QApplication::processEvents();
     const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                        : QDir::currentPath();
     ASSERT_TRUE(gfx::writeWidgetPng(&column, dir + QStringLiteral("/duzenleyici-daha-fazla-") + QString::fromLatin1(tag) +

@@ -7,6 +7,7 @@
 #include "sources/tracking/StudioTracking.h"
 #include "studio/ambient/AmbientFeed.h"
 #include "studio/faces/FaceTracker.h"
+#include "studio/frames/FrameStore.h"
 #include "studio/switcher/CompositorLink.h"
 #include "support/ProcessSwitches.h"
 
@@ -56,6 +57,9 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   n.ambient = [ambient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));
   };
+  // The tall picture of the vertical output and of the editor's tall layout;
+  // the vertical output's face-following framer replaces the least form here.
+  n.verticalLayout = leastVerticalLayout(options.store ? *options.store : FrameStore::shared());
   options.neighbours = std::move(n);
 
   auto engine = std::make_unique<Compositor>(std::move(options));

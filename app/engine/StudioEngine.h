@@ -4,9 +4,9 @@
 // neighbours are filled here and nowhere else, each from its running service:
 // the sound heard (the engine's own analyser over every channel's scope), the
 // program face tracker, the body trackers and frame history of kit effects, the glows' feed, the forced low power of the launch
-// options and the frames the network dropped in a broadcast. A neighbour
-// without a service keeps its quiet default (the page view, the vertical
-// output and its tall layout).
+// options, the frames the network dropped in a broadcast and the least tall
+// layout (no face following yet). A neighbour without a service keeps its
+// quiet default (the page view, the vertical output's cadence).
 
 #include "sources/cameras/CameraBackend.h"
 #include "studio/compositor/Compositor.h"

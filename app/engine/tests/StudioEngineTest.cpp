@@ -222,6 +222,30 @@ constexpr char kLowPowerChild[] = "PELLAVO_LOWPOWER_CHILD";
 
 // The launch option's forced low power cannot be switched off again in a
 // process, so the run happens in a child of its own.
+// The editor's tall layout shows the scene's 9:16 picture, not black.
+TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
+  FakeMediaClock clock;
+  installRendererContent(RendererServices::shared());
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  StudioScene scene = programScene({});
+  scene.background.color = {1, 1, 1, 1};
+  CompositorState state;
+  state.program = scene;
+  state.editing = scene;
+  state.editVertical = true;
+  engine->setState(state);
+  const double before = MediaClock::now();
+  for (int i = 0; i < 6; ++i) {
+    clock.advance(1.0 / 30);
+    engine->tickOnce();
+  }
+  const auto tall = FrameStore::shared().latest(sourceid::editVertical);
+  ASSERT_TRUE(tall && tall->buffer) << "no tall editor picture";
+  EXPECT_GT(tall->time, before);
+  EXPECT_EQ(tall->buffer->width(), 1080);
+  EXPECT_EQ(tall->buffer->height(), 1920);
+}
+
 TEST(StudioEngine, LowPowerFromTheLaunchOptionsMakesTheEngineCheaper) {
   const test::ChildRun run = test::runTestsInChild("StudioEngine.LowPowerChild", QProcessEnvironment::systemEnvironment(),
                                                    QString::fromLatin1(kLowPowerChild));

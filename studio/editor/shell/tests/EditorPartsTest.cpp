@@ -6,6 +6,7 @@
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/look/StudioMotion.h"
 #include "platform/MediaClock.h"
+#include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,37 @@ TEST(InspectorBlocksTest, MoreSectionStartsClosedAndTogglesWithItsChevron) {
   EXPECT_FALSE(more.isOpen());
   EXPECT_EQ(more.chevronAngle(), 0);
   StudioMotion::setInstant(false);
+}
+
+TEST(InspectorBlocksTest, MoreSectionSlidesItsContentWithTheSpring) {
+  auto* content = new QLineEdit;
+  content->setFixedHeight(40);
+  MoreSection more(QStringLiteral("Daha fazla"), content);
+  more.resize(240, more.sizeHint().height());
+  more.show();
+  const int closed = more.sizeHint().height();
+  more.button()->click();
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_EQ(more.contentShown(), 0);
+  test::halfwayMotions(&more, 0.1);
+  EXPECT_GT(more.contentShown(), 0.2);
+  EXPECT_LT(more.contentShown(), 0.95);
+  const int between = more.sizeHint().height();
+  EXPECT_GT(between, closed);
+  more.resize(240, between);
+  test::keepForEye(more.grab().toImage(), "more-section-halfway");
+  test::settleMotions(&more);
+  EXPECT_EQ(more.contentShown(), 1);
+  const int open = more.sizeHint().height();
+  EXPECT_GE(open, closed + 10 + 2 + 40);
+  EXPECT_GT(open, between);
+  // Closing slides it shut and only then takes it out of the layout.
+  more.button()->click();
+  EXPECT_TRUE(content->isVisible());
+  test::settleMotions(&more);
+  EXPECT_EQ(more.contentShown(), 0);
+  EXPECT_FALSE(content->isVisible());
+  EXPECT_EQ(more.sizeHint().height(), closed);
 }
 
 TEST(InspectorBlocksTest, DeleteButtonAndNameField) {

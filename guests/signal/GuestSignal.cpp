@@ -134,7 +134,8 @@ QCoro::Task<> GuestSignal::connectOnce(QPointer<GuestSignal> self, AccountClock*
   cancel->setWake(nullptr);
 
   if (!cancel->cancelled()) {
-    if (socket->closeCode() == 4001) {
+    // 4001 is the service's own code, outside the values Qt names.
+    if (static_cast<int>(socket->closeCode()) == 4001) {
       logLine("[konuk] oda başka bir yerde açıldı");
       if (self && self->loop_) std::exchange(self->loop_, nullptr)->cancel();
     } else {

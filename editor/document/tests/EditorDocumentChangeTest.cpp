@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,6 +113,8 @@ TEST(EditorDocumentChange, ABurstIsWrittenOnceAndNonFiniteResultsAreDropped) {
 }
 
 TEST(EditorDocumentChange, SaveFailuresLeaveANoticeUntilASaveSucceeds) {
+  // The notice is compared as the Turkish text; the English table would answer otherwise.
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   auto doc = recording(dir);
   ASSERT_TRUE(doc);

@@ -6,6 +6,7 @@
 #include "sources/wifi/WiFiSendSheet.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "support/Localized.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +59,8 @@ TEST(CameraStatus, LineAndDotByState) {
       {S::standby("Hazır"), "1080p30", false, "Hazır", D::waiting},
       {S::offline(), "", false, "Kapalı", D::off},
   };
+  // The lines are compared as the Turkish texts; the English table would answer otherwise.
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   for (const Case& c : cases) {
     CameraInfo cam = camera("gopro", c.status);
     cam.detail = c.detail;

@@ -8,6 +8,8 @@
 #include "platform/MediaClock.h"
 #include "test/support/SettleMotions.h"
 
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -224,7 +226,8 @@ TEST(InspectorBlocksTest, DeleteButtonAndNameField) {
   int deletes = 0;
   DeleteButton trash([&] { ++deletes; });
   EXPECT_EQ(trash.size(), QSize(28, 28));
-  EXPECT_EQ(trash.toolTip(), "Sil (⌫)");
+  // The running language decides the words (English unless the user chose Turkish).
+  EXPECT_EQ(trash.toolTip(), localized("Sil (⌫)"));
   QTest::mouseClick(&trash, Qt::LeftButton);
   EXPECT_EQ(deletes, 1);
   QString name = QStringLiteral("Kamera");

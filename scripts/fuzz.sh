@@ -43,7 +43,7 @@ run_one() {
   IFS=';' read -r -a corpora < <(sed -n 's/^ *CORPUS *//p' "$list" | tr -d '"' \
     | sed "s|\${PROJECT_SOURCE_DIR}|$root|g; s|\${CMAKE_CURRENT_SOURCE_DIR}|$here|g")
   mkdir -p "$scratch/$t"
-  if UBSAN_OPTIONS=print_stacktrace=1 "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp" "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$scratch/$t/" "$scratch/$t" "${corpora[@]}" > "$scratch/$t.log" 2>&1; then
     echo "== $t: $(grep -E '^#[0-9]+' "$scratch/$t.log" | tail -1)"
   else

@@ -57,6 +57,7 @@ class Studio : public SwitcherTest {
                            QStringLiteral("merhaba dünya, bu %1. satır").arg(n), {}, {}, 1.7e9 + n, true, {}, {}});
   }
   void TestBody() override {}
+  Defaults* settings() const { return defaults.get(); }
 
   FakeRemoteServices fake;
 };
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
 
   pellavo::testing::KeychainStandIn keychain;
   Studio studio;
-  RemoteServer server(&studio.fake, studio.defaults.get());
+  RemoteServer server(&studio.fake, studio.settings());
   server.listenAddress = QHostAddress(QHostAddress::LocalHost);
   server.setAdvertiser(std::make_unique<NoAdvertiser>());
 

@@ -131,7 +131,8 @@ bool RemoteServer::send(const RemoteMessage& message, const PeerRef& peer) {
   if (!line || !peer->conn) return true;
   peer->conn->write(*line);
   // A phone that stops reading would have the studio queue pictures for it without end.
-  if (peer->conn->bytesToWrite() > kMostUnsent) {
+  // Written text is encrypted at once, so the backlog sits in the encrypted count.
+  if (peer->conn->bytesToWrite() + peer->conn->encryptedBytesToWrite() > kMostUnsent) {
     logLine(QStringLiteral("[kumanda] bağlantı kapatıldı: telefon okumuyor (") + peer->name + QLatin1Char(')'));
     dropPeer(peer, false);
     return false;

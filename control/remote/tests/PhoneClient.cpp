@@ -8,6 +8,8 @@
 #include <QSslConfiguration>
 #include <QSslPreSharedKeyAuthenticator>
 
+#include <algorithm>
+
 namespace pellavo::test {
 
 QByteArray PhoneClient::keyFor(const QString& normalizedCode) {
@@ -52,9 +54,10 @@ bool PhoneClient::waitFor(const QString& type, size_t from) {
 std::vector<RemoteMessage> PhoneClient::sync() {
   const size_t from = received.size();
   sendLine(R"({"t":"thumbs","ids":["program"]})");
-  if (!waitFor(QStringLiteral("thumb"), from)) return {};
+  const auto isMark = [](const RemoteMessage& m) { return m.t == QLatin1String("thumb") && m.id == QLatin1String("program"); };
+  if (!waitUntil([&] { return std::any_of(received.begin() + std::ptrdiff_t(from), received.end(), isMark); })) return {};
   std::vector<RemoteMessage> between;
-  for (size_t i = from; i < received.size() && received[i].t != QLatin1String("thumb"); ++i) between.push_back(received[i]);
+  for (size_t i = from; i < received.size() && !isMark(received[i]); ++i) between.push_back(received[i]);
   return between;
 }
 

@@ -29,7 +29,8 @@ class PhoneClient : public QObject {
   // Waits until a message of this type arrives after the first `from` ones.
   bool waitFor(const QString& type, size_t from = 0);
   // Asks for the program picture and waits for it: every message the studio
-  // sent this phone before has arrived then. The messages in between are returned.
+  // sent this phone before has arrived then. The messages in between (other
+  // thumbnails included) are returned.
   std::vector<RemoteMessage> sync();
   QStringList types(size_t from = 0) const;
 

@@ -190,9 +190,8 @@ TEST_F(RemotePushTest, ThumbnailsAreCappedScaledAndAnsweredUnderTheRequestedId) 
   for (int i = 0; i < 41; ++i) ids.append(sceneID.toLower());
   const size_t from = p->received.size();
   p->sendLine(QJsonDocument(QJsonObject{{"t", "thumbs"}, {"ids", ids}}).toJson(QJsonDocument::Compact));
-  p->sync();
-  const auto thumbs = p->types(from).filter(QStringLiteral("thumb"));
-  EXPECT_EQ(thumbs.size(), 40 + 1);  // and the sync's own
+  const auto before = p->sync();
+  EXPECT_EQ(typesOf(before).filter(QStringLiteral("thumb")).size(), 40);
   const RemoteMessage& thumb = p->received[from];
   EXPECT_EQ(thumb.id, sceneID.toLower());
   const QImage picture = QImage::fromData(QByteArray::fromBase64(thumb.data->toLatin1()), "JPEG");
@@ -232,6 +231,36 @@ TEST_F(RemotePushTest, PressingKnobsMutesAndSilences) {
   ASSERT_NE(state, sent.rend());
   EXPECT_TRUE(state->state->dials.at(QStringLiteral("volume:master")).off);
   EXPECT_EQ(state->state->dials.at(QStringLiteral("moments")).value, 0.8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RemotePushTest, APhoneThatStopsReadingIsCutOffBeforeTheStudioQueuesTooMuch) {
+  auto p = pairedPhone(QStringLiteral("Yavaş"));
+  // Noise makes big pictures, and at 400 wide nothing needs scaling.
+  PixelBufferRef noise = PixelBuffer::make(400, 225, PixelFormat::bgra);
+  uint32_t seed = 12345;
+  for (int y = 0; y < noise->height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(noise->row(y));
+    for (int x = 0; x < noise->width(); ++x) row[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+  }
+  const QString sceneID = one.id.toString(QUuid::WithoutBraces);
+  FrameStore::shared().put(noise, QStringLiteral("scene:") + sceneID.toUpper());
+  QJsonArray ids;
+  for (int i = 0; i < 40; ++i) ids.append(sceneID);
+  const QByteArray ask = QJsonDocument(QJsonObject{{"t", "thumbs"}, {"ids", ids}}).toJson(QJsonDocument::Compact);
+  // The phone stops taking bytes off the network and keeps asking.
+  QObject::disconnect(&p->socket, &QSslSocket::readyRead, nullptr, nullptr);
+  p->socket.setReadBufferSize(1);
+  for (int i = 0; i < 60 && !server->devices().isEmpty(); ++i) {
+    p->sendLine(ask);
+    waitUntil([&] { return p->socket.bytesToWrite() == 0; });
+  }
+  EXPECT_TRUE(waitUntil([&] { return server->devices().isEmpty(); }));
+  EXPECT_EQ(server->known().front().name, QStringLiteral("Yavaş"));
+  FrameStore::shared().remove(QStringLiteral("scene:") + sceneID.toUpper());
 }
 
 }  // namespace

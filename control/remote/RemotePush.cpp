@@ -39,11 +39,12 @@ const QString kProgram = QStringLiteral("program");
 bool is(const RemoteMessage& m, const char* type) { return m.t == QLatin1String(type); }
 
 QString deviceName(const std::optional<QString>& given) {
-  QString name;
-  for (const QChar c : given.value_or(QString()))
-    if (c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
-      name.append(c);
-  name = RemoteServer::graphemePrefix(name.trimmed(), kNameLength);
+  QString name = given.value_or(QString());
+  // Line breaks and other control characters would forge lines of the log.
+  for (QChar& c : name)
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = QLatin1Char(' ');
+  name = RemoteServer::graphemePrefix(name.simplified(), kNameLength);
   return name.isEmpty() ? localized("Cihaz") : name;
 }
 

@@ -63,6 +63,20 @@ TEST_F(RemotePushTest, AHelloGetsTheWholePictureInOrderAndNobodyElseIsDisturbed)
   EXPECT_EQ(first->types(before), (QStringList{"welcome", "catalog", "state", "chat.reset"}));
   EXPECT_FALSE(server->lastJoinedNew());
   EXPECT_EQ(server->joins(), 3);
+
+  // A name is one line of at most 64 characters; nothing but spaces counts as none.
+  const struct {
+    QString given;
+    QString shown;
+  } names[] = {{QStringLiteral("Ayşe\n[kumanda] bağlandı: X"), QStringLiteral("Ayşe [kumanda] bağlandı: X")},
+               {QStringLiteral("x").repeated(80), QStringLiteral("x").repeated(64)},
+               {QStringLiteral(" \t "), QStringLiteral("Cihaz")}};
+  for (const auto& n : names) {
+    const size_t from = second->received.size();
+    second->sendLine(QJsonDocument(QJsonObject{{"t", "hello"}, {"name", n.given}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(second->waitFor(QStringLiteral("chat.reset"), from));
+    EXPECT_EQ(server->lastJoined(), n.shown);
+  }
 }
 
 TEST_F(RemotePushTest, ActionsTitlesAndChatReachTheStudio) {

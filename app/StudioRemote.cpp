@@ -308,12 +308,15 @@ class StudioRemoteStart final : public ServerModel {
   void start() override { RemoteServer::shared().startListening(); }
 };
 
+bool remoteInstalled = false;
+
 }  // namespace
 
 void installStudioRemote() {
   static StudioRemoteServices services;
   RemoteServer::shared().setServices(&services);
   settingsNeighbours().remote = std::make_shared<StudioRemoteLink>();
+  remoteInstalled = true;
 }
 
 ServerModel* studioRemoteStart() {
@@ -321,6 +324,8 @@ ServerModel* studioRemoteStart() {
   return &start;
 }
 
-double phoneLastThumb() { return RemoteServer::shared().lastThumb(); }
+// Asked by the cameras' sleep check, which also runs in command-line modes:
+// it must not make the server (and read the keychain) there.
+double phoneLastThumb() { return remoteInstalled ? RemoteServer::shared().lastThumb() : -100; }
 
 }  // namespace pellavo

@@ -155,6 +155,9 @@ class StudioSwitcherServices final : public VirtualCameraServices {
     }
   }
 
+  // A phone that asked for pictures lately keeps the cameras awake.
+  double remoteLastThumb() override { return phoneLastThumb(); }
+
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
 
@@ -316,6 +319,8 @@ int main(int argc, char** argv) {
     return std::nullopt;
   };
 
+  // The start task hands the phone server the studio and starts it when allowed.
+  parts.neighbours.remote = studioRemoteStart();
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -325,7 +330,7 @@ int main(int argc, char** argv) {
 
   applyStudioLook(app);
   installStudioLive();
-  // The outside controllers' model; its transports come with their own settings.
+  // The outside controllers' model and the phone server, with the settings' remote pane.
   installStudioRemote();
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {

@@ -12,6 +12,7 @@
 #include "editor/document/EditorTimeline.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
+#include "editor/model/TitlePreset.h"
 #include "output/takes/TakeFormat.h"
 
 #include <QJsonObject>
@@ -168,6 +169,78 @@ class EditorDocument final : public QObject {
   // Calls with one key each within 1.5 s of the previous share one undo step.
   void coalesce(const QString& key, const std::function<void()>& body);
 
+  // The edit operations of the timeline, viewer and keys. Each is one
+  // transaction (at most one undo step) and changes nothing when it finds
+  // nothing to act on.
+  // The blade: selected overlays, titles and clips under the playhead, else the clip there.
+  void splitAtPlayhead();
+  // The timeline's blade: `clips` none cuts the clip under `t`, an empty set no clip.
+  void splitAt(const std::optional<QSet<QUuid>>& clips, const QSet<QUuid>& items, double t);
+  // Q and W: drop what the targets hold before (after) the playhead.
+  void trimStartToPlayhead();
+  void trimEndToPlayhead();
+  // Moves one edge of an overlay whose story start is `start` to `t`.
+  void setOverlayEdge(const QUuid& overlay, bool leading, double start, double t);
+  // Takes story time [a, b] (either order) out of the whole edit and closes the gap.
+  void removeRange(double a, double b);
+  // Deletes the selection, else the in/out range.
+  void rippleDelete();
+  void removeTitle(const QUuid& id);
+  // The process-wide editor clipboard (not the system one).
+  void copySelection();
+  void pasteAtPlayhead();
+  void selectAll();
+  // Clip settings (the inspector's and the timeline's).
+  void setClipSpeed(const QUuid& clip, double speed);
+  void setClipCrop(const QUuid& clip, double x, double y, double w, double h);
+  void setClipScene(const QUuid& clip, const std::optional<StudioScene>& scene);
+  void setTransition(const QUuid& clip, const std::optional<EditorEdit::Transition>& transition);
+  void setClipEdge(const QUuid& clip, bool start, double sourceTime);
+  void rollCut(const QUuid& clip, double storyDelta);
+  void setMomentLength(const QString& moment, double length);
+  void setBackground(const std::optional<Background>& background);
+  // The main track's order; a move onto the same order records nothing.
+  void reorderClips(const QSet<QUuid>& clips, int64_t target);
+  // A clip of an imported picture or video leaves the track as an overlay at story time `t`.
+  bool liftClip(const QUuid& clip, double t);
+  // An overlay goes into the track before the clip at `index`.
+  bool lowerOverlay(const QUuid& overlay, int64_t index);
+  // Where a transition dropped from the library goes: the selected cut, else the cut nearest the playhead.
+  std::optional<QUuid> transitionTarget() const;
+  // Runs `body` in one transaction, then takes `item` out of the selection.
+  void removeItem(const EditorItem& item, const std::function<void(EditorEdit&)>& body);
+  void bumpRevision();
+  // Overlays: media laid above the main track from `time` (in the corner box
+  // with `pictureInPicture`), moved, trimmed and edited.
+  void addOverlays(const std::vector<QUuid>& media, bool pictureInPicture, double time);
+  void moveOverlay(const QUuid& overlay, std::optional<int64_t> lane, double time);
+  void updateOverlay(const QUuid& overlay, const std::function<void(EditorEdit::Overlay&)>& change);
+  std::optional<EditorEdit::Overlay> overlayItem(const QUuid& id) const;
+  // The playhead's time inside an item, for its motion keys; none when it is not placed.
+  std::optional<double> overlayKeyTime(const QUuid& overlay) const;
+  // Titles, pages, stream cards and filter layers, made at the playhead (or `time`) and selected.
+  void addTitle(TitlePreset preset);
+  void addPage(const QString& page, std::optional<double> time, double length);
+  void addCard(const QString& kind);
+  void addFilterLayer(const QString& effect, double time, double length);
+  void updateTitle(const QUuid& title, const std::function<void(EditorEdit::TitleItem&)>& change);
+  void trimTitle(const QUuid& title, bool leading, double start, double time);
+  void moveTitleItem(const QUuid& title, std::optional<int64_t> lane, double time);
+  void addPageAct(const QUuid& title, const QString& kind);
+  void removePageAct(const QUuid& title, int64_t index);
+  std::optional<EditorEdit::TitleItem> titleItem(const QUuid& id) const;
+
+  // The caption words grouped into lines and placed on the story.
+  struct CaptionBlock {
+    int64_t first = 0;
+    std::vector<int64_t> indices;
+    double start = 0;
+    double end = 0;
+    QString text;
+    bool operator==(const CaptionBlock&) const = default;
+  };
+  std::vector<CaptionBlock> captionBlocks() const;
+
   // Writes a pending save now and waits for it.
   void flushSave();
   // Writes done since opening (tests count them instead of sleeping).
@@ -227,6 +300,10 @@ class EditorDocument final : public QObject {
   void startSave();
   void setNotice(const QString& text);
   void refreshDerived();
+  void stepHistory(std::vector<EditorEdit>& from, std::vector<EditorEdit>& to);
+  struct Targets;
+  void trimToPlayhead(bool leading);
+  void addTitleItem(EditorEdit::TitleItem item, double time);
 
   QString folder_;
   QString takeFolder_;
@@ -263,6 +340,7 @@ class EditorDocument final : public QObject {
   std::optional<QString> coalesceKey_;
   double coalesceAt_ = 0;
   QString notice_;
+  mutable std::optional<std::pair<int, std::vector<CaptionBlock>>> captionCache_;
 
   // The save: a single-shot timer on this thread, the write on a queue.
   QTimer* saveTimer_ = nullptr;

@@ -1,3 +1,4 @@
+#include "editor/model/CaptionPhrases.h"
 #include "editor/model/EditorUtilities.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,31 @@ TEST(EditorUtilities, ALinkedFolderIsNotEntered) {
   ASSERT_TRUE(QFile::link(root, root + "/geri"));
   ASSERT_TRUE(QFile::link(root + "/a.mp4", root + "/b.mp4"));
   EXPECT_EQ(mediaFiles({root}), (QStringList{root + "/a.mp4", root + "/b.mp4"}));
+}
+
+TEST(CaptionPhrases, WordsGroupIntoShortLines) {
+  using Span = SilenceCut::Span;
+  const auto w = [](double start, double end, const char* text, std::optional<bool> brk = {},
+                    std::optional<bool> glue = {}) {
+    return Span{start, end, text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt, brk, glue};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Span> words;
+    std::vector<std::vector<size_t>> lines;
+  };
+  const std::vector<Case> cases = {
+      {"three words at most", {w(0, .1, "a"), w(.1, .2, "b"), w(.2, .3, "c"), w(.3, .4, "d")}, {{0, 1, 2}, {3}}},
+      {"a pause over 0.25 s", {w(0, .1, "a"), w(.36, .4, "b")}, {{0}, {1}}},
+      {"a pause of 0.25 s", {w(0, .1, "a"), w(.35, .4, "b")}, {{0, 1}}},
+      {"19 characters break", {w(0, .1, "abcdefghi"), w(.1, .2, "abcdefghi")}, {{0}, {1}}},
+      {"18 characters stay", {w(0, .1, "abcdefgh"), w(.1, .2, "abcdefghi")}, {{0, 1}}},
+      {"two words over 1.2 s", {w(0, .5, "a"), w(.6, 1, "b"), w(1.1, 1.3, "c")}, {{0, 1}, {2}}},
+      {"marked break", {w(0, .1, "a"), w(.1, .2, "b", true)}, {{0}, {1}}},
+      {"glue keeps a fourth word", {w(0, .1, "a"), w(.1, .2, "b"), w(.2, .3, "c"), w(2, 2.1, "d", {}, true)},
+       {{0, 1, 2, 3}}},
+      {"words without text", {w(0, .1, nullptr), w(0, .1, ""), w(.1, .2, "a")}, {{2}}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(captionPhrases(c.words), c.lines) << c.name;
 }

@@ -78,6 +78,7 @@ EditorDocument::EditorDocument() : saveState_(std::make_shared<SaveState>()) {
 EditorDocument::~EditorDocument() {
   flushSave();
   saveQueue_.reset();  // joins after the last write
+  ioQueue_.reset();    // a copy under way finishes; its result finds no document
 }
 
 std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) {

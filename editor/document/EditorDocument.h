@@ -10,6 +10,7 @@
 #include "editor/document/EditUpgrade.h"
 #include "editor/document/EditorItem.h"
 #include "editor/document/EditorTimeline.h"
+#include "editor/document/ops/MomentLookMusicOps.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
 #include "editor/model/TitlePreset.h"
@@ -229,6 +230,23 @@ class EditorDocument final : public QObject {
   void addPageAct(const QUuid& title, const QString& kind);
   void removePageAct(const QUuid& title, int64_t index);
   std::optional<EditorEdit::TitleItem> titleItem(const QUuid& id) const;
+  // Moments, looks and lenses, music and mixes.
+  void addMoment(const QString& moment);
+  void moveMoment(const QString& item, double t);
+  // On `host`, else on the selected clips, overlays and looks' hosts, else on the clip under the playhead.
+  void applyLook(EditorEdit::LookItem::Kind kind, const QString& effect, std::optional<LookHost> host = std::nullopt);
+  void setLookAmount(const QUuid& look, double amount);
+  void removeLook(const QUuid& look);
+  // Copies the file into the project's "media" folder off the main thread, then adds
+  // it at the playhead of that moment; a failed copy leaves a notice and adds nothing.
+  void addMusic(const QString& file, double duration);
+  void moveMusic(const QUuid& music, double start);
+  void trimMusic(const QUuid& music, bool startEdge, double t, double fileDuration);
+  void updateMusicMix(const QUuid& music, const std::function<void(EditorEdit::AudioMix&)>& change);
+  void updateLaneMix(const QString& lane, const std::function<void(EditorEdit::LaneMix&)>& change);
+  void updateClipLaneMix(const QUuid& clip, const QString& lane, const std::function<void(EditorEdit::AudioMix&)>& change);
+  // Waits for music copies under way (tests and closing).
+  void flushMediaCopies();
 
   // The caption words grouped into lines and placed on the story.
   struct CaptionBlock {
@@ -345,6 +363,7 @@ class EditorDocument final : public QObject {
   // The save: a single-shot timer on this thread, the write on a queue.
   QTimer* saveTimer_ = nullptr;
   std::unique_ptr<SerialQueue> saveQueue_;
+  std::unique_ptr<SerialQueue> ioQueue_;  // "editor-io": copies of media into the project
   struct SaveState;
   std::shared_ptr<SaveState> saveState_;
 };

@@ -11,6 +11,7 @@
 #include "editor/document/EditorItem.h"
 #include "editor/document/EditorTimeline.h"
 #include "editor/document/ops/MomentLookMusicOps.h"
+#include "editor/document/ops/MotionKeys.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
 #include "editor/model/TitlePreset.h"
@@ -247,6 +248,16 @@ class EditorDocument final : public QObject {
   void updateClipLaneMix(const QUuid& clip, const QString& lane, const std::function<void(EditorEdit::AudioMix&)>& change);
   // Waits for music copies under way (tests and closing).
   void flushMediaCopies();
+  // Motion keys: the playhead's time inside a clip, a host's keys, what a clip shows at the playhead.
+  std::optional<double> clipKeyTime(const QUuid& clip) const;
+  std::vector<EditorEdit::MotionKey> hostKeys(const MotionHost& host) const;
+  MotionSample clipMotion(const QUuid& clip) const;
+  // The inspector's and the viewer's frame and opacity of a clip (into the key at the playhead when keyed).
+  void updateClip(const QUuid& clip, const std::function<void(NRect&, double&)>& change);
+  void toggleKey(const MotionHost& host);
+  void clearKeys(const MotionHost& host);
+  // The looks on a clip (by its rows) or on an overlay.
+  std::vector<EditorEdit::LookItem> lookClips(const LookHost& host) const;
 
   // The caption words grouped into lines and placed on the story.
   struct CaptionBlock {

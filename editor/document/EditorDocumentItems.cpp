@@ -141,3 +141,58 @@ std::optional<EditorEdit::TitleItem> EditorDocument::titleItem(const QUuid& id) 
 }
 
 }  // namespace pellavo
+
+namespace pellavo {
+
+std::optional<double> EditorDocument::clipKeyTime(const QUuid& clip) const {
+  for (const EditorClip& c : timeline_.clips)
+    if (c.id == clip) return std::min(std::max(playhead_ - c.ds, 0.0), c.de - c.ds);
+  return std::nullopt;
+}
+
+std::vector<EditorEdit::MotionKey> EditorDocument::hostKeys(const MotionHost& host) const {
+  if (host.kind == MotionHost::Kind::overlay) {
+    const auto o = overlayItem(host.id);
+    return o && o->keys ? *o->keys : std::vector<EditorEdit::MotionKey>{};
+  }
+  const auto i = editClipIndex(host.id);
+  return i && edit_.clips[*i].keys ? *edit_.clips[*i].keys : std::vector<EditorEdit::MotionKey>{};
+}
+
+MotionSample EditorDocument::clipMotion(const QUuid& clip) const {
+  const auto i = editClipIndex(clip);
+  if (!i) return {NRect{0, 0, 1, 1}, 1};
+  return clipMotionAt(edit_.clips[*i], clipKeyTime(clip));
+}
+
+void EditorDocument::updateClip(const QUuid& clip, const std::function<void(NRect&, double&)>& edit) {
+  const std::optional<double> key = clipKeyTime(clip);
+  change([&](EditorEdit& e) { updateClipBody(e, clip, key, fps_, edit); });
+}
+
+void EditorDocument::toggleKey(const MotionHost& host) {
+  const auto t = host.kind == MotionHost::Kind::overlay ? overlayKeyTime(host.id) : clipKeyTime(host.id);
+  if (!t) return;
+  change([&](EditorEdit& e) { toggleKeyBody(e, host, *t, fps_); });
+}
+
+void EditorDocument::clearKeys(const MotionHost& host) {
+  const auto t = host.kind == MotionHost::Kind::overlay ? overlayKeyTime(host.id) : clipKeyTime(host.id);
+  change([&](EditorEdit& e) { clearKeysBody(e, host, t); });
+}
+
+std::vector<EditorEdit::LookItem> EditorDocument::lookClips(const LookHost& host) const {
+  std::vector<EditorEdit::LookItem> out;
+  if (host.kind == LookHost::Kind::overlay) {
+    for (const EditorEdit::LookItem& l : edit_.looks)
+      if (l.overlay == host.id) out.push_back(l);
+    return out;
+  }
+  for (const EditorLookClip& r : timeline_.lookClips) {
+    if (r.clip < 0 || size_t(r.clip) >= timeline_.clips.size() || timeline_.clips[size_t(r.clip)].id != host.id) continue;
+    if (const auto look = lookItem(r.item)) out.push_back(*look);
+  }
+  return out;
+}
+
+}  // namespace pellavo

@@ -1,4 +1,4 @@
-// Moments, looks and lenses, music and the three kinds of mix on a real
+// Moments, looks and lenses, music, the three kinds of mix and motion keys on a real
 // document of a plain project.
 
 #include "editor/document/EditorDocument.h"
@@ -158,4 +158,47 @@ TEST(EditorOpsMedia, MixesAreClampedAndANeutralOneKeepsNoEntry) {
   EXPECT_EQ(p.edit().music[0].mix.fadeIn, 18);
   p->moveMusic(music, -3);
   EXPECT_EQ(p.edit().music[0].start, 0);
+}
+
+TEST(EditorOpsMedia, MotionKeysAreToggledEditedAndCleared) {
+  Project p;
+  const MotionHost clip{MotionHost::Kind::clip, p.clip(0)};
+  p->setPlayhead(2);
+  p->toggleKey(clip);
+  p->toggleKey(clip);
+  EXPECT_FALSE(p.edit().clips[0].keys);  // twice at one place: as before, and no empty list
+  p->toggleKey(clip);
+  ASSERT_EQ(p->hostKeys(clip).size(), 1u);
+
+  // Within half a frame of a key the edit changes it; two frames away it adds one.
+  p->setPlayhead(2 + 0.4 * kFrame);
+  p->updateClip(p.clip(0), [](NRect& f, double&) { f.w = 0; });
+  ASSERT_EQ(p->hostKeys(clip).size(), 1u);
+  EXPECT_EQ(p->hostKeys(clip)[0].frame.w, 0.02);
+  EXPECT_FALSE(p.edit().clips[0].frame);  // the clip's own frame is untouched
+  p->setPlayhead(6);
+  p->updateClip(p.clip(0), [](NRect& f, double& o) {
+    f = NRect{0, 0, 1, 1};
+    o = 0.5;
+  });
+  ASSERT_EQ(p->hostKeys(clip).size(), 2u);
+  // Clearing between the keys keeps the in-between picture as the clip's own.
+  p->setPlayhead(4);
+  const MotionSample shown = p->clipMotion(p.clip(0));
+  p->clearKeys(clip);
+  EXPECT_FALSE(p.edit().clips[0].keys);
+  EXPECT_EQ(p->clipMotion(p.clip(0)), shown);
+
+  // A clip without keys edited to the whole picture and full opacity stores neither.
+  p->updateClip(p.clip(1), [](NRect& f, double& o) {
+    f = NRect{0, 0, 1, 1};
+    o = 1;
+  });
+  EXPECT_FALSE(p.edit().clips[1].frame);
+  EXPECT_FALSE(p.edit().clips[1].opacity);
+
+  // A host without a timeline row has no key time.
+  const size_t depth = p->undoDepth();
+  p->toggleKey({MotionHost::Kind::overlay, QUuid::createUuid()});
+  EXPECT_EQ(p->undoDepth(), depth);
 }

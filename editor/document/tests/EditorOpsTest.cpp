@@ -414,6 +414,8 @@ TEST(EditorOps, EveryOperationIsAtMostOneUndoStepAndSelectsWhatItMakes) {
       {"trim title", [](Project& p) { p->trimTitle(p.edit().titles.at(0).id, false, 4, 5); }, false},
       {"page act", [](Project& p) { p->addPageAct(p.edit().titles.at(0).id, "like"); }, false},
       {"add moment", [](Project& p) { p->addMoment("confetti"); }, true},
+      {"toggle key", [](Project& p) { p->toggleKey({MotionHost::Kind::clip, p.clip(0)}); }, false},
+      {"update clip", [](Project& p) { p->updateClip(p.clip(0), [](NRect& f, double&) { f.x = 0.2; }); }, false},
       {"apply look", [](Project& p) { p->applyLook(EditorEdit::LookItem::Kind::look, "warm"); }, true},
       {"lane mix", [](Project& p) { p->updateLaneMix(kClipLane, [](auto& m) { m.muted = true; }); }, false},
       {"clip lane mix", [](Project& p) { p->updateClipLaneMix(p.clip(0), kClipLane, [](auto& m) { m.gain = 3; }); }, false},

@@ -269,6 +269,15 @@ class EditorDocument final : public QObject {
     bool operator==(const CaptionBlock&) const = default;
   };
   std::vector<CaptionBlock> captionBlocks() const;
+  // The caption source's time shown at story time `t`; none outside its clips.
+  std::optional<double> captionSourceTime(double t) const;
+  // The timeline's drags of a caption line (story seconds).
+  void moveCaptionBlock(int64_t first, double delta);
+  void resizeCaptionBlock(int64_t first, bool leading, double time);
+  // The inspector's position and size of the captions, in percent; a slider drag is one undo step.
+  void setCaptionY(double percent);
+  void setCaptionScale(double percent);
+  void storeCaptionStyle(const EditorEdit::CaptionStyle& style);
 
   // Writes a pending save now and waits for it.
   void flushSave();

@@ -5,6 +5,7 @@
 #include "editor/document/EditorDocument.h"
 
 #include "editor/document/ops/BladeTrims.h"
+#include "editor/document/ops/CaptionOps.h"
 #include "editor/document/ops/ClipOps.h"
 #include "editor/document/ops/EditorClipboard.h"
 #include "editor/document/ops/RangeRemoval.h"
@@ -298,6 +299,60 @@ void EditorDocument::removeItem(const EditorItem& item, const std::function<void
 void EditorDocument::bumpRevision() {
   ++revision_;
   emit revisionChanged();
+}
+
+}  // namespace pellavo
+
+namespace pellavo {
+
+std::optional<double> EditorDocument::captionSourceTime(double t) const {
+  for (const EditorClip& c : timeline_.clips)
+    if (c.media == edit_.captionMedia && c.rate <= 1.5 && c.ds <= t && t <= c.de) return (t - c.ds) * c.rate + c.a;
+  return std::nullopt;
+}
+
+void EditorDocument::moveCaptionBlock(int64_t first, double delta) {
+  if (!edit_.captions || first < 0) return;
+  std::vector<SilenceCut::Span> words = *edit_.captions;
+  if (size_t(first) >= words.size()) return;
+  // The drag is in story seconds; the words are timed in the source.
+  const SilenceCut::Span& f = words[size_t(first)];
+  for (const EditorClip& c : timeline_.clips)
+    if (c.media == edit_.captionMedia && c.a <= f.start && f.start <= c.b) {
+      delta *= c.rate;
+      break;
+    }
+  if (!moveCaptionWords(words, size_t(first), delta)) return;
+  change([&](EditorEdit& e) { e.captions = words; });
+}
+
+void EditorDocument::resizeCaptionBlock(int64_t first, bool leading, double time) {
+  if (!edit_.captions || first < 0) return;
+  const auto t = captionSourceTime(time);
+  if (!t) return;
+  std::vector<SilenceCut::Span> words = *edit_.captions;
+  if (!resizeCaptionWords(words, size_t(first), leading, *t)) return;
+  change([&](EditorEdit& e) { e.captions = words; });
+}
+
+void EditorDocument::storeCaptionStyle(const EditorEdit::CaptionStyle& style) {
+  change([&](EditorEdit& e) { e.captionStyle = style; });
+}
+
+void EditorDocument::setCaptionY(double percent) {
+  const EditorEdit::CaptionStyle current = edit_.captionStyle.value_or(EditorEdit::CaptionStyle{});
+  EditorEdit::CaptionStyle next = current;
+  next.y = percent / 100;
+  if (next == current) return;
+  coalesce(QStringLiteral("cap-y"), [&] { storeCaptionStyle(next); });
+}
+
+void EditorDocument::setCaptionScale(double percent) {
+  const EditorEdit::CaptionStyle current = edit_.captionStyle.value_or(EditorEdit::CaptionStyle{});
+  EditorEdit::CaptionStyle next = current;
+  next.scale = percent / 100;
+  if (next == current) return;
+  coalesce(QStringLiteral("cap-s"), [&] { storeCaptionStyle(next); });
 }
 
 }  // namespace pellavo

@@ -202,3 +202,48 @@ TEST(EditorOpsMedia, MotionKeysAreToggledEditedAndCleared) {
   p->toggleKey({MotionHost::Kind::overlay, QUuid::createUuid()});
   EXPECT_EQ(p->undoDepth(), depth);
 }
+
+TEST(EditorOpsMedia, CaptionLinesMoveAndStretchAsOneAndStaySealed) {
+  Project p;
+  const auto word = [](double a, double b, const char* text) { return SilenceCut::Span{a, b, QString(text), {}, {}}; };
+  p->change([&](EditorEdit& e) {
+    e.captionMedia = p.video;
+    e.captions = std::vector<SilenceCut::Span>{word(1, 1.2, "bir"), word(1.25, 1.5, "iki"), word(3, 3.2, "üç"),
+                                               word(5, 5.4, "dört")};
+  });
+  ASSERT_EQ(p->captionBlocks().size(), 3u);
+  // Moving the middle line later stops 0.02 s before the next one, and seals it.
+  p->moveCaptionBlock(2, 10);
+  const auto& w = *p.edit().captions;
+  EXPECT_NEAR(w[2].end, 4.98, 1e-9);
+  EXPECT_EQ(w[2].brk, true);
+  EXPECT_EQ(w[3].brk, true);
+  EXPECT_FALSE(w[3].glue);
+  // A line already 0.02 s from the one before does not move back; the middle one stops 0.02 s after the first.
+  const size_t depth = p->undoDepth();
+  p->moveCaptionBlock(3, -0.5);
+  EXPECT_EQ(p->undoDepth(), depth);
+  p->moveCaptionBlock(2, -5);
+  EXPECT_NEAR((*p.edit().captions)[2].start, 1.52, 1e-9);
+  EXPECT_EQ(p->undoDepth(), depth + 1);
+  // A leading edge pulled past the end keeps 0.2 s; the first line's words are glued.
+  p->resizeCaptionBlock(0, true, 9);
+  const auto& r = *p.edit().captions;
+  EXPECT_NEAR(r[1].end - r[0].start, 0.2, 1e-9);
+  EXPECT_EQ(r[1].glue, true);
+  EXPECT_FALSE(r[1].brk);
+  EXPECT_EQ(p->captionBlocks().size(), 3u);
+}
+
+TEST(EditorOpsMedia, CaptionSlidersCoalesceIntoOneStep) {
+  Project p;
+  const size_t depth = p->undoDepth();
+  p->setCaptionY(65);  // the default: nothing
+  EXPECT_EQ(p->undoDepth(), depth);
+  p->setCaptionY(50);
+  p->setCaptionY(40);
+  EXPECT_EQ(p->undoDepth(), depth + 1);
+  EXPECT_DOUBLE_EQ(p.edit().captionStyle->y, 0.4);
+  p->setCaptionScale(120);
+  EXPECT_EQ(p->undoDepth(), depth + 2);
+}

@@ -6,6 +6,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/capture/X11ScreenCapture.h"
+#include "sources/screen/tests/PrivateDesktop.h"
 #include "test/support/WaitUntil.h"
 
 #include <QProcess>
@@ -24,68 +25,6 @@
 
 namespace pellavo::screen {
 namespace {
-
-// A private Xvfb with the test as its window manager.
-class Desktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("800x600x24")});
-    ASSERT_TRUE(server_.waitForStarted(5000));
-    QByteArray number;
-    while (!number.contains('\n') && server_.waitForReadyRead(10000)) number += server_.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
-    display = ':' + number.trimmed();
-    c = xcb_connect(display.constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  }
-  void TearDown() override {
-    if (c) xcb_disconnect(c);
-    server_.kill();  // by its PID
-    server_.waitForFinished(5000);
-  }
-
-  xcb_window_t makeWindow(const char* wmClass, size_t length, const char* title, QRect r) {
-    const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
-                      uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(length), wmClass);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::intern(c, "_NET_WM_NAME"), xcb::intern(c, "UTF8_STRING"), 8,
-                        uint32_t(strlen(title)), title);
-    xcb_map_window(c, w);
-    windows.push_back(w);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
-                        32, uint32_t(windows.size()), windows.data());
-    return w;
-  }
-  void paint(xcb_window_t w, uint32_t rgb, QRect r) {
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &rgb);
-    const xcb_rectangle_t rect{int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())};
-    xcb_poly_fill_rectangle(c, w, gc, 1, &rect);
-    xcb_free_gc(c, gc);
-    settle();
-  }
-  void settle() {
-    xcb_flush(c);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  }
-
-  QByteArray display;
-  xcb_connection_t* c = nullptr;
-  xcb_screen_t* screen = nullptr;
-  std::vector<xcb_window_t> windows;
-
- private:
-  QProcess server_;
-};
-
-uint32_t pixel(const PixelBuffer& b, int x, int y) {
-  const uint8_t* p = b.row(y) + x * 4;
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 TEST_F(Desktop, ContentAndPicturesOfDisplaysAndWindows) {
   const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
@@ -148,6 +87,48 @@ TEST_F(Desktop, ContentAndPicturesOfDisplaysAndWindows) {
   settle();
   EXPECT_FALSE(capture.grab(*windowPlan, false));
   EXPECT_FALSE(X11ScreenCapture(":99999").content());
+}
+
+TEST_F(Desktop, ACoveredWindowShowsItsOwnPixelsAndUntouchedOnesOnlyTouch) {
+  const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
+  paint(term, 0x3366CC, QRect(0, 0, 300, 200));
+  auto capture = std::make_shared<X11ScreenCapture>(display);
+  ASSERT_TRUE(capture->composite());
+  ASSERT_TRUE(capture->damage());
+  CapturePlan plan;
+  plan.size = QSize(300, 200);
+  plan.windowID = term;
+  ASSERT_TRUE(capture->grab(plan, false));
+
+  // Another window in front; the covered one paints on.
+  const xcb_window_t cover = makeWindow("gedit\0Gedit\0", 12, "Notlar", QRect(50, 20, 400, 300));
+  paint(cover, 0x00AA00, QRect(0, 0, 400, 300));
+  paint(term, 0xFF0000, QRect(10, 10, 20, 20));
+  PixelBufferRef shot = capture->grab(plan, false);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(pixel(*shot, 150, 100), 0x3366CCu);
+  EXPECT_EQ(pixel(*shot, 15, 15), 0xFF0000u);
+
+  // Damage decides: an untouched window is not read again, only re-stamped.
+  std::atomic<int> submitted = 0, touched = 0;
+  ScreenOutput output(
+      QStringLiteral("screen:W"), capture, [&](const QString&, PixelBufferRef) { ++submitted; },
+      [&](const QString&) { ++touched; });
+  output.setPlan(plan, false);
+  output.handle();
+  EXPECT_EQ(submitted, 1);
+  for (int i = 0; i < 3; ++i) output.handle();
+  EXPECT_EQ(submitted, 1);
+  EXPECT_EQ(touched, 3);
+  paint(term, 0x00FFFF, QRect(50, 50, 10, 10));
+  ASSERT_TRUE(test::waitUntil([&] {
+    output.handle();
+    return submitted == 2;
+  }));
+  // Damage of another window leaves this capture alone.
+  paint(cover, 0x123456, QRect(0, 0, 10, 10));
+  output.handle();
+  EXPECT_EQ(submitted, 2);
 }
 
 TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {

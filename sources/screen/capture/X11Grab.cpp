@@ -177,8 +177,10 @@ X11ScreenCapture::Change X11ScreenCapture::changeSince(const void* reader, const
   }
   Reader& state = readers_[reader];
   if (state.drawable != drawable) {
+    const uint32_t before = state.drawable;
     state.drawable = drawable;
     state.dirty = true;
+    if (before) release(before);
   }
   pumpDamage();
   if (cursor && xfixes_) {
@@ -196,7 +198,26 @@ X11ScreenCapture::Change X11ScreenCapture::changeSince(const void* reader, const
 
 void X11ScreenCapture::forget(const void* reader) {
   std::lock_guard hold(mutex_);
-  readers_.erase(reader);
+  auto it = readers_.find(reader);
+  if (it == readers_.end()) return;
+  const uint32_t drawable = it->second.drawable;
+  readers_.erase(it);
+  release(drawable);
+}
+
+void X11ScreenCapture::release(uint32_t drawable) {
+  if (!connection_ || drawable == root_) return;
+  for (const auto& [reader, state] : readers_)
+    if (state.drawable == drawable) return;
+  // Waited for, so that whoever looks next sees the window on screen again.
+  if (redirected_.erase(drawable))
+    std::free(xcb_request_check(connection_, xcb_composite_unredirect_window_checked(connection_, drawable,
+                                                                                    XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+  if (auto it = damages_.find(drawable); it != damages_.end()) {
+    xcb_damage_destroy(connection_, it->second);
+    damages_.erase(it);
+  }
+  xcb_flush(connection_);
 }
 
 void X11ScreenCapture::drawCursor(QImage& image, QPoint onRoot) {
@@ -222,6 +243,9 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
   QByteArray plain;
   const uint8_t* pixels = readPixels(source->drawable, source->area, plain);
   if (source->pixmap) xcb_free_pixmap(c, source->pixmap);
+  // A window read once (a thumbnail) goes back on screen the ordinary way;
+  // one that a capture keeps reading stays redirected.
+  if (plan.windowID) release(*plan.windowID);
   if (!pixels) return nullptr;
   const QRect area = source->area;
   // Depth 24 and 32 come as 32 bits a pixel, blue first on little-endian servers.

@@ -71,6 +71,8 @@ class X11ScreenCapture final : public ScreenCapture {
   bool ensureSegment(size_t bytes);
   void dropSegment();
   void pumpDamage();
+  // Undoes the redirection and damage of a window no reader reads any more.
+  void release(uint32_t drawable);
   void drawCursor(QImage& image, QPoint onRoot);
 
   struct Shm {

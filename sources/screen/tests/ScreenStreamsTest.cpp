@@ -16,6 +16,7 @@
 
 #include "sources/screen/capture/XcbReplies.h"
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -98,9 +99,15 @@ TEST_F(Desktop, ACoveredWindowShowsItsOwnPixelsAndUntouchedOnesOnlyTouch) {
   CapturePlan plan;
   plan.size = QSize(300, 200);
   plan.windowID = term;
-  ASSERT_TRUE(capture->grab(plan, false));
+  std::atomic<int> submitted = 0, touched = 0;
+  ScreenOutput output(
+      QStringLiteral("screen:W"), capture, [&](const QString&, PixelBufferRef) { ++submitted; },
+      [&](const QString&) { ++touched; });
+  output.setPlan(plan, false);
+  output.handle();
+  EXPECT_EQ(submitted, 1);
 
-  // Another window in front; the covered one paints on.
+  // Another window in front; the covered one paints on and is read with its own pixels.
   const xcb_window_t cover = makeWindow("gedit\0Gedit\0", 12, "Notlar", QRect(50, 20, 400, 300));
   paint(cover, 0x00AA00, QRect(0, 0, 400, 300));
   paint(term, 0xFF0000, QRect(10, 10, 20, 20));
@@ -109,26 +116,43 @@ TEST_F(Desktop, ACoveredWindowShowsItsOwnPixelsAndUntouchedOnesOnlyTouch) {
   EXPECT_EQ(pixel(*shot, 150, 100), 0x3366CCu);
   EXPECT_EQ(pixel(*shot, 15, 15), 0xFF0000u);
 
-  // Damage decides: an untouched window is not read again, only re-stamped.
-  std::atomic<int> submitted = 0, touched = 0;
-  ScreenOutput output(
-      QStringLiteral("screen:W"), capture, [&](const QString&, PixelBufferRef) { ++submitted; },
-      [&](const QString&) { ++touched; });
-  output.setPlan(plan, false);
-  output.handle();
-  EXPECT_EQ(submitted, 1);
-  for (int i = 0; i < 3; ++i) output.handle();
-  EXPECT_EQ(submitted, 1);
-  EXPECT_EQ(touched, 3);
-  paint(term, 0x00FFFF, QRect(50, 50, 10, 10));
+  // Damage decides: a painted window is read again, an untouched one only re-stamped.
   ASSERT_TRUE(test::waitUntil([&] {
     output.handle();
     return submitted == 2;
   }));
+  const int before = touched;
+  for (int i = 0; i < 3; ++i) output.handle();
+  EXPECT_EQ(submitted, 2);
+  EXPECT_EQ(touched, before + 3);
+  paint(term, 0x00FFFF, QRect(50, 50, 10, 10));
+  ASSERT_TRUE(test::waitUntil([&] {
+    output.handle();
+    return submitted == 3;
+  }));
   // Damage of another window leaves this capture alone.
   paint(cover, 0x123456, QRect(0, 0, 10, 10));
   output.handle();
-  EXPECT_EQ(submitted, 2);
+  EXPECT_EQ(submitted, 3);
+
+  // Redirected while read; a window read once, or no longer read, is back on screen.
+  // Only a redirected window has a pixmap of its own to name.
+  std::free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+  auto windowRedirected = [&](xcb_window_t w) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb::Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, w, pixmap)));
+    if (!error) xcb_free_pixmap(c, pixmap);
+    return !error;
+  };
+  EXPECT_TRUE(windowRedirected(term));
+  CapturePlan coverPlan = plan;
+  coverPlan.windowID = cover;
+  coverPlan.size = QSize(400, 300);
+  ASSERT_TRUE(capture->grab(coverPlan, false));
+  EXPECT_FALSE(windowRedirected(cover));
+  output.stop();
+  capture->forget(&output);
+  EXPECT_FALSE(windowRedirected(term));
 }
 
 TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {

@@ -20,11 +20,28 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pellavo::screen {
 
 using namespace xcb;
 
 namespace {
+
+// The X server leaves the fourth byte undefined; the picture is opaque. Four
+// pixels a step: this copy is most of a capture's cost.
+void copyOpaque(const uint32_t* __restrict from, uint32_t* __restrict to, int width) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (; x + 4 <= width; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), alpha));
+#endif
+  for (; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+}
 
 bool present(xcb_connection_t* c, xcb_extension_t* extension) {
   const xcb_query_extension_reply_t* r = xcb_get_extension_data(c, extension);
@@ -287,12 +304,8 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
   const int height = out.height();
   const qsizetype stride = out.bytesPerLine();
   const uchar* bits = out.constBits();
-  for (int y = 0; y < height; ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(bits + y * stride);
-    auto* to = reinterpret_cast<uint32_t*>(buffer->row(y));
-    // The X server leaves the fourth byte undefined; the picture is opaque.
-    for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
-  }
+  for (int y = 0; y < height; ++y)
+    copyOpaque(reinterpret_cast<const uint32_t*>(bits + y * stride), reinterpret_cast<uint32_t*>(buffer->row(y)), width);
   buffer->setOpaque(true);
   return buffer;
 }

@@ -69,7 +69,8 @@ Run capture(X11ScreenCapture& x11, std::shared_ptr<X11ScreenCapture> shared, dou
   });
   const double cpu0 = cpuSeconds();
   const double server0 = serverCpuSeconds(serverPid);
-  output.start(plan, false);
+  // Display captures draw the pointer, as the studio's do.
+  output.start(plan, true);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   output.stop();
   Run run;
@@ -125,10 +126,10 @@ int main(int argc, char** argv) {
   std::vector<double> grabs;
   for (int i = 0; i < 60; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    PixelBufferRef frame = x11->grab(plan, false);
+    PixelBufferRef frame = x11->grab(plan, true);
     grabs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  printFigures("one 1920x1080 picture (read, copy)", grabs);
+  printFigures("one 1920x1080 picture (read, copy, pointer)", grabs);
 
   const Run still = capture(*x11, x11, seconds, server.processId(), {});
   int frame = 0;

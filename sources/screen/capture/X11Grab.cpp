@@ -271,7 +271,7 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
   const bool blackOut = !plan.windowID && !plan.excludedApplications.isEmpty();
   const bool resize = shot.size() != plan.size;
   QImage framed;
-  if (blackOut || resize || cursor) {
+  if (blackOut || resize) {
     framed = shot.copy();
     if (blackOut) {
       // X11 cannot show what lies beneath a window, so the studio's own windows
@@ -290,7 +290,8 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
         }
       }
     }
-    if (cursor) drawCursor(framed, source->onRoot);
+    // The pointer goes in before scaling, at the picture's own size.
+    if (cursor && resize) drawCursor(framed, source->onRoot);
     if (resize) framed = framed.scaled(plan.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   const QImage& out = framed.isNull() ? shot : framed;
@@ -306,6 +307,11 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
   const uchar* bits = out.constBits();
   for (int y = 0; y < height; ++y)
     copyOpaque(reinterpret_cast<const uint32_t*>(bits + y * stride), reinterpret_cast<uint32_t*>(buffer->row(y)), width);
+  if (cursor && !resize) {
+    // Drawn straight into the new picture: no copy of its own.
+    QImage onto(buffer->row(0), width, height, buffer->bytesPerRow(0), QImage::Format_RGB32);
+    drawCursor(onto, source->onRoot);
+  }
   buffer->setOpaque(true);
   return buffer;
 }

@@ -155,6 +155,24 @@ TEST_F(Desktop, ACoveredWindowShowsItsOwnPixelsAndUntouchedOnesOnlyTouch) {
   EXPECT_FALSE(windowRedirected(term));
 }
 
+TEST_F(Desktop, ThePointerIsDrawnInWhenAsked) {
+  xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, 600, 400);
+  settle();
+  X11ScreenCapture capture(display);
+  CapturePlan plan;
+  plan.size = QSize(800, 600);
+  plan.displayID = capture.content()->displays.front().id;
+  const PixelBufferRef bare = capture.grab(plan, false);
+  const PixelBufferRef pointed = capture.grab(plan, true);
+  ASSERT_TRUE(bare && pointed);
+  int changed = 0;
+  for (int y = 380; y < 420; ++y)
+    for (int x = 580; x < 620; ++x) changed += pixel(*bare, x, y) != pixel(*pointed, x, y);
+  EXPECT_GT(changed, 10);
+  EXPECT_EQ(pixel(*pointed, 100, 100), pixel(*bare, 100, 100));
+  EXPECT_EQ(pointed->row(400)[600 * 4 + 3], 255);
+}
+
 TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {
   const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
   paint(term, 0x3366CC, QRect(0, 0, 300, 200));

@@ -82,7 +82,10 @@ TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> 
   edit_->setFrameShape(QFrame::NoFrame);
   edit_->setFont(gfx::uiFont(13));
   edit_->viewport()->setAutoFillBackground(false);
-  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  QPalette clear = edit_->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  clear.setColor(QPalette::Text, Palette::primary(appearanceOf(this)));
+  edit_->setPalette(clear);
   edit_->setFixedHeight(height);
   wellLayout->addWidget(edit_);
   column->addWidget(well);
@@ -95,12 +98,14 @@ TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> 
     hint_ = new QLabel(*hint, this);
     hint_->setTextFormat(Qt::PlainText);
     hint_->setFont(gfx::uiFont(10.5));
+    hint_->setWordWrap(true);
     QPalette palette = hint_->palette();
     palette.setColor(QPalette::WindowText, Palette::tertiary(appearanceOf(this)));
     hint_->setPalette(palette);
-    row->addWidget(hint_);
+    row->addWidget(hint_, 1);
+  } else {
+    row->addStretch(1);
   }
-  row->addStretch(1);
   button_ = new DataButton(this);
   button_->setObjectName(QStringLiteral("liveDataButton"));
   connect(button_, &QAbstractButton::clicked, this, &TextBox::openPicker);
@@ -133,7 +138,9 @@ void TextBox::openPicker() {
   const PickHandler handler = [self = QPointer<TextBox>(this)](const DataPick& pick) {
     if (self) self->insertPick(pick);
   };
-  popover_ = Popover::open(button_, new LiveDataPicker(PickMode::token, handler, handler, ds_), Popover::Side::leading);
+  popover_ = Popover::open(button_, new LiveDataPicker(PickMode::token, handler, handler, ds_), Popover::Side::leading, [self = QPointer<TextBox>(this)] {
+    if (self) self->popover_ = nullptr;
+  });
 }
 
 }  // namespace pellavo

@@ -67,6 +67,7 @@ DataSourceBrowser::DataSourceBrowser(DataSource source, DataSources& ds, QWidget
   list_->setPalette(listPalette);
   list_->setAlternatingRowColors(true);
   list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformRowHeights(true);
   column->addWidget(list_, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -115,6 +116,7 @@ void DataSourceBrowser::refresh() {
     item->setFont(1, valueFont);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, Qt::UserRole, path);
+    item->setSizeHint(0, QSize(0, 26));
   }
 }
 

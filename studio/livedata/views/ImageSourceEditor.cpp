@@ -5,6 +5,7 @@
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/livedata/views/LiveDataPicker.h"
 #include "studio/livedata/views/SheetView.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
 #include "studio/model/LayerPresentation.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,6 +23,29 @@
 namespace pellavo {
 
 namespace {
+
+// One line, shortened in the middle to the width it has.
+class MiddleLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    update();
+  }
+  QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+  }
+
+ private:
+  QString full_;
+};
 
 bool isToken(const QString& path) { return path.contains(QLatin1String("{{")); }
 bool isAddress(const QString& path) { return path.startsWith(QLatin1String("http")); }
@@ -64,8 +89,14 @@ ImageSourceEditor::ImageSourceEditor(ValueBinding<QString> path, DataSources& ds
   icon_ = new QLabel(body);
   icon_->setFixedSize(14, 14);
   summaryRow->addWidget(icon_);
-  summary_ = viewLabel(QString(), 12, gfx::UiWeight::medium, 0, body);
-  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* summary = new MiddleLabel(body);
+  summary->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
+  QPalette ink = summary->palette();
+  ink.setColor(QPalette::WindowText, Palette::primary(appearanceOf(this)));
+  summary->setPalette(ink);
+  summary->setText(QStringLiteral(" "));
+  summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summary_ = summary;
   summaryRow->addWidget(summary_, 1);
   column->addLayout(summaryRow);
   auto* buttons = new QHBoxLayout;
@@ -100,9 +131,7 @@ void ImageSourceEditor::refresh() {
   const QString path = path_.get();
   symbol_ = symbolName(path);
   icon_->setPixmap(symbolIcon(symbol_, Palette::ink.of(this), 14).pixmap(QSize(14, 14)));
-  const QString text = summary(path);
-  summary_->setToolTip(text);
-  summary_->setText(QFontMetrics(summary_->font()).elidedText(text, Qt::ElideMiddle, std::max(60, summary_->width())));
+  static_cast<MiddleLabel*>(summary_)->setFullText(summary(path));
 }
 
 void ImageSourceEditor::chooseFile() {
@@ -129,7 +158,9 @@ void ImageSourceEditor::openPicker() {
   const PickHandler handler = [self = QPointer<ImageSourceEditor>(this)](const DataPick& pick) {
     if (self) self->applyPick(pick);
   };
-  popover_ = Popover::open(live_, new LiveDataPicker(PickMode::image, handler, handler, ds_), Popover::Side::leading);
+  popover_ = Popover::open(live_, new LiveDataPicker(PickMode::image, handler, handler, ds_), Popover::Side::leading, [self = QPointer<ImageSourceEditor>(this)] {
+    if (self) self->popover_ = nullptr;
+  });
 }
 
 }  // namespace pellavo

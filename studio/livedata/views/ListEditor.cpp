@@ -11,6 +11,7 @@
 #include "studio/livedata/LiveSnapshot.h"
 #include "studio/livedata/views/PickControls.h"
 #include "studio/livedata/views/SheetView.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
@@ -39,6 +40,31 @@ constexpr DataList::Layout kLayouts[] = {DataList::Layout::vertical, DataList::L
 QString countedList(const QString& shown, int64_t count) {
   return localized("%@ · %lld öğe", shown, static_cast<long long>(count));
 }
+
+// The source menu's face: one line at the leading edge, a chevron at the end.
+class MenuFace : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+  QSize sizeHint() const override { return {200, 28}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(Palette::primary(a, (isDown() || underMouse() ? 0.1 : 0.06) / 0.85));
+    p.setPen(QPen(Palette::primary(a, 0.08 / 0.85), 1));
+    p.drawRoundedRect(box, 7, 7);
+    p.setFont(font());
+    p.setPen(Palette::primary(a));
+    const double room = width() - 8 - 8 - 10 - 6;
+    p.drawText(QRectF(8, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, int(room)));
+    gfx::drawSymbol(p, QRectF(width() - 8 - 10, height() / 2.0 - 6, 10, 12), gfx::symbol("chevron.up.chevron.down"),
+                    Palette::secondary(a));
+  }
+};
 
 // The template's well: black at 28 % with a faint inner border.
 class TemplateWell : public QPlainTextEdit {
@@ -117,14 +143,14 @@ ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, QWidget* pa
 
   // Where the rows come from.
   QVBoxLayout* body = section(localized("Liste Kaynağı"));
-  sourceMenu_ = new QToolButton(this);
+  sourceMenu_ = new MenuFace(this);
   sourceMenu_->setObjectName(QStringLiteral("listSourceMenu"));
   sourceMenu_->setPopupMode(QToolButton::InstantPopup);
   sourceMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   sourceMenu_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   sourceMenu_->setFont(gfx::uiFont(12));
   sourceMenu_->setMenu(new QMenu(sourceMenu_));
-  sourceMenu_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 4px 8px; }"));
+  sourceMenu_->setFixedHeight(28);
   body->addWidget(sourceMenu_);
   body->addSpacing(2);
   body->addWidget(viewLabel(localized("Satır şablonu"), 11, gfx::UiWeight::regular, 1, this));
@@ -132,7 +158,10 @@ ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, QWidget* pa
   template_->setFont(gfx::uiFont(12.5));
   template_->setFrameShape(QFrame::NoFrame);
   template_->viewport()->setAutoFillBackground(false);
-  template_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  QPalette clear = template_->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  clear.setColor(QPalette::Text, Palette::primary(appearanceOf(this)));
+  template_->setPalette(clear);
   template_->document()->setDocumentMargin(8);
   connect(template_, &QPlainTextEdit::textChanged, this, [this] {
     fitTemplate();

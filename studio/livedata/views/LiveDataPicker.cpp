@@ -320,7 +320,10 @@ LiveDataPicker::LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHa
   search_->setFrame(false);
   search_->setPlaceholderText(localized("Alan veya değer ara…"));
   search_->setFont(gfx::uiFont(12.5));
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+  QPalette clear = search_->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  clear.setColor(QPalette::Text, Palette::primary(a));
+  search_->setPalette(clear);
   connect(search_, &QLineEdit::textChanged, this, &LiveDataPicker::setQuery);
   searchLayout->addWidget(search_);
   column->addWidget(searchRow_);

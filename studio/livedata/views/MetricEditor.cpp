@@ -253,7 +253,9 @@ void MetricEditor::openPicker() {
     if (self) self->applyPick(pick);
   };
   popover_ = Popover::open(valueButton_, new LiveDataPicker(PickMode::number, handler, handler, ds_),
-                           Popover::Side::leading);
+                           Popover::Side::leading, [self = QPointer<MetricEditor>(this)] {
+    if (self) self->popover_ = nullptr;
+  });
 }
 
 void MetricEditor::applyPick(const DataPick& pick) {

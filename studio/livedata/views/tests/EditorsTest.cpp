@@ -10,6 +10,7 @@
 
 #include "studio/color/ColorField.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/look/SegmentedPicker.h"
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
 #include "studio/model/LayerPresentation.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>

@@ -194,7 +194,9 @@ TEST_F(PickerTest, StreamSectionIsGreenAndFailuresRed) {
   EXPECT_EQ(statusColor(sections[0].status), QColor::fromRgbF(0.196f, 0.843f, 0.294f));
   EXPECT_EQ(sourceStatus(*ds, ds->sources().back().id), SourceStatus::none);
   for (const DataSource& s : ds->sources())
-    if (s.key == QLatin1String("bad")) EXPECT_EQ(sourceStatus(*ds, s.id), SourceStatus::failed);
+    if (s.key == QLatin1String("bad")) {
+      EXPECT_EQ(sourceStatus(*ds, s.id), SourceStatus::failed);
+    }
   server.release();
 }
 

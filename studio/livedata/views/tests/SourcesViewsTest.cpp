@@ -119,6 +119,7 @@ TEST_F(SourcesViewsTest, PanelRowsFollowTheStore) {
   EXPECT_EQ(panel.rows()[2]->dotColor(), statusColor(SourceStatus::none));
   EXPECT_EQ(panel.rows()[2]->intervalText(), localized("%lld sn", 5LL));
   EXPECT_EQ(panel.rows()[1]->summary(), QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(waitUntil([&] { return server.count("/held.json") >= 1; }));
   server.release();
   EXPECT_TRUE(waitUntil([&] { return panel.rows().size() == 3 && panel.rows()[2]->dotColor() == statusColor(SourceStatus::ok); }));
 }

@@ -5,6 +5,7 @@
 #include "studio/livedata/DataSources.h"
 #include "studio/livedata/testing/DataStandIn.h"
 #include "studio/look/Appearance.h"
+#include "studio/look/StudioStyle.h"
 
 #include "test/support/WaitUntil.h"
 
@@ -19,6 +20,7 @@ namespace pellavo::testing {
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
     StudioAppearance::shared().setAppearance(Appearance::dark);
     ds->init();
   }

@@ -60,7 +60,7 @@ class ViewsSnapshotTest : public pellavo::testing::StoreFixture {
     serve(QStringLiteral("kapali"), "{}", 503);
   }
   void write(QWidget* widget, const QString& name, Appearance a) {
-    settleMotions(widget);
+    pellavo::test::settleMotions(widget);
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
     const QString path = snapshotDir() + QLatin1Char('/') + name + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
     ASSERT_TRUE(gfx::writeWidgetPng(widget, path).ok()) << path.toStdString();
@@ -91,8 +91,9 @@ TEST_F(ViewsSnapshotTest, Pickers) {
     for (const auto& [mode, tag] : modes) {
       LiveDataPicker picker(mode, {}, {}, *ds);
       picker.show();
-      if (mode == PickMode::image)
+      if (mode == PickMode::image) {
         for (PickRow* row : picker.rows()) EXPECT_TRUE(waitUntil([&] { return row->showsPicture(); }));
+      }
       write(&picker, QStringLiteral("canli-veri-secici-") + QString::fromLatin1(tag), a);
     }
   });

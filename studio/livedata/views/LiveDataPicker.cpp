@@ -37,6 +37,7 @@ constexpr int kRowHeight = 42;
 constexpr int kGap = 2;
 constexpr int kListWidth = 420;
 constexpr int kListHeight = 370;
+constexpr int kScrollBarRoom = 12;
 
 QImage pictureImage(const Picture& picture) {
   static const PictureRenderer renderer(WorkingSpace::srgb, 1);
@@ -68,7 +69,8 @@ class PickList : public QWidget {
         y += kRowHeight;
       }
     }
-    setFixedSize(kListWidth - 2, y);
+    // Leaves room for the scroll bar, so row menus are never under it.
+    setFixedSize(kListWidth - kScrollBarRoom, y);
     update();
   }
 

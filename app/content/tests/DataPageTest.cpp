@@ -5,6 +5,9 @@
 #include "app/content/DataPage.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsRoute.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/livedata/testing/DataStandIn.h"
 #include "studio/livedata/views/DataPick.h"
@@ -17,6 +20,7 @@
 #include "test/support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -40,12 +44,13 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   installDataSourcesPage();
   SettingsNeighbours neighbours(*defaults);
   ASSERT_TRUE(hasSettingsPage(SettingsPane::data, neighbours));
-  QWidget window;
-  window.resize(900, 700);
-  QWidget* page = makeSettingsPage(SettingsPane::data, s, neighbours, &window);
-  auto* panel = qobject_cast<DataSourcesPanel*>(page);
+  SettingsRoute route({});
+  route.setPane(SettingsPane::data);
+  AppSettingsView view(s, route, neighbours);
+  view.resize(1100, 760);
+  view.show();
+  auto* panel = view.findChild<DataSourcesPanel*>();
   ASSERT_NE(panel, nullptr);
-  window.show();
   DataSources& ds = DataSources::shared();
   ds.init();
   panel->addButton()->click();
@@ -66,6 +71,15 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   ASSERT_EQ(browser->values()->topLevelItemCount(), 2);
   EXPECT_EQ(browser->values()->topLevelItem(0)->text(0), QStringLiteral("baslik"));
   EXPECT_EQ(browser->values()->topLevelItem(1)->text(1), QStringLiteral("42"));
+  // For checking by eye: the pane with the source, and its browser, dark and light.
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QDir::currentPath();
+  for (const auto& [appearance, name] : {std::pair{Appearance::dark, "ayarlar-canli-veri-koyu.png"},
+                                         std::pair{Appearance::light, "ayarlar-canli-veri-acik.png"}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    EXPECT_TRUE(gfx::writeWindowPng(&view, dir + QLatin1Char('/') + QString::fromLatin1(name)).ok());
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
   browser->deleteButton()->click();
   EXPECT_TRUE(ds.sources().isEmpty());
 }

@@ -73,7 +73,9 @@ DataSourceBrowser::DataSourceBrowser(DataSource source, DataSources& ds, QWidget
   auto* buttons = new QHBoxLayout;
   delete_ = new QPushButton(localized("Kaynağı Sil"), this);
   delete_->setObjectName(QStringLiteral("destructive"));
-  delete_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255,69,58); }"));
+  QPalette destructive = delete_->palette();
+  destructive.setColor(QPalette::ButtonText, Palette::live());
+  delete_->setPalette(destructive);
   edit_ = new QPushButton(localized("Düzenle"), this);
   close_ = new QPushButton(localized("Kapat"), this);
   close_->setDefault(true);

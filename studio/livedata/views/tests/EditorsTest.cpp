@@ -236,6 +236,11 @@ TEST_F(EditorsTest, ListSteppersLayoutsAndRowBackground) {
   for (int i = 0; i < 3; ++i) editor.limit()->minus()->click();
   EXPECT_EQ(list.value.limit, 1);
   EXPECT_FALSE(editor.limit()->minus()->isEnabled());
+  list.value.limit = 49;
+  editor.refresh();
+  for (int i = 0; i < 3; ++i) editor.limit()->plus()->click();
+  EXPECT_EQ(list.value.limit, 50);
+  EXPECT_FALSE(editor.limit()->plus()->isEnabled());
   for (int i = 0; i < 3; ++i) editor.columns()->plus()->click();
   EXPECT_EQ(list.value.columns, 6);
   EXPECT_FALSE(editor.columns()->plus()->isEnabled());

@@ -3,6 +3,7 @@
 // then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/AudioPage.h"
+#include "app/content/DataPage.h"
 #include "app/content/EditorPanels.h"
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
@@ -345,6 +346,7 @@ int main(int argc, char** argv) {
   // Editing shows the scene editor inside the studio window.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
+  installDataSourcesPage();
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();

@@ -26,6 +26,8 @@ class ImageFileChooser {
  public:
   virtual ~ImageFileChooser() = default;
   virtual QStringList chooseImages() { return {}; }
+  // One picture file (an image layer's source); empty when cancelled.
+  virtual QStringList chooseImage() { return {}; }
 };
 
 // A screen, window or program the user picked to capture; sizes in pixels,

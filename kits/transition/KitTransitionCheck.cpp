@@ -5,6 +5,8 @@
 
 #include "kits/transition/KitTransitionItem.h"
 
+#include "platform/picture/PictureRenderer.h"
+#include "studio/frames/SharedCI.h"
 #include "support/Localized.h"
 
 #include <QImage>
@@ -93,8 +95,14 @@ bool kitTransitionFlashesTooOften(int swings, double seconds) {
 
 void KitTransitionItem::qualityCheck(KitReport& report) const {
   if (!shader) return;
-  const Picture from = gradientPicture({0.16, 0.10, 0.08}, {0.42, 0.30, 0.22}, {kWidth, kHeight}, kRect);
-  const Picture to = gradientPicture({0.50, 0.62, 0.78}, {0.80, 0.84, 0.88}, {kWidth, kHeight}, kRect);
+  // Drawn once: every measured render reads the same two pictures.
+  auto drawnOnce = [](const Picture& picture) {
+    const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+    auto buffer = renderer ? renderer->renderBuffer(picture, kRect) : nullptr;
+    return buffer ? Picture::fromBuffer(buffer) : picture;
+  };
+  const Picture from = drawnOnce(gradientPicture({0.16, 0.10, 0.08}, {0.42, 0.30, 0.22}, {kWidth, kHeight}, kRect));
+  const Picture to = drawnOnce(gradientPicture({0.50, 0.62, 0.78}, {0.80, 0.84, 0.88}, {kWidth, kHeight}, kRect));
   const Inputs defaults = inputsFor(settings, {});
   const int n = kitTransitionSamples(seconds);
   const std::optional<KitTextAtlas::Atlas> atlas =

@@ -264,14 +264,21 @@ Picture runTransitionKernel(const std::shared_ptr<const TransitionProgram>& prog
   run->program = program;
   run->width = width;
   run->height = height;
-  run->from = drawn(pictures[0], rect, width, height, *renderer);
-  run->to = drawn(pictures[1], rect, width, height, *renderer);
-  run->prev = drawn(pictures[2], rect, width, height, *renderer);
+  // prev and the past pictures are often "from" itself: draw each picture once.
+  std::map<uint64_t, PixelBufferRef> drawnOnce;
+  auto scene = [&](const Picture& picture) {
+    auto& slot = drawnOnce[picture.id()];
+    if (!slot) slot = drawn(picture, rect, width, height, *renderer);
+    return slot;
+  };
+  run->from = scene(pictures[0]);
+  run->to = scene(pictures[1]);
+  run->prev = scene(pictures[2]);
   if (!run->from || !run->to || !run->prev) return {};
   size_t next = 3;
   if (flags.extended) {
     for (auto& past : run->past) {
-      past = drawn(pictures[next++], rect, width, height, *renderer);
+      past = scene(pictures[next++]);
       if (!past) return {};
     }
   }

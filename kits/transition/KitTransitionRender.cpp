@@ -174,11 +174,16 @@ double KitTransitionItem::renderCost(const std::optional<std::vector<float>>& se
     }
   }
   const RectF frame(0, 0, 1920, 1080);
-  const Picture from = gradientPicture(kFromA, kFromB, {1920, 1080}, frame);
-  const Picture to = gradientPicture(kToA, kToB, {1920, 1080}, frame);
   const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
   auto bitmap = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
   if (!renderer || !bitmap) return 0;
+  // The scenes arrive drawn, as on air: what is timed is the transition.
+  auto drawnScene = [&](const Picture& picture) {
+    auto buffer = renderer->renderBuffer(picture, frame);
+    return buffer ? Picture::fromBuffer(buffer) : picture;
+  };
+  const Picture from = drawnScene(gradientPicture(kFromA, kFromB, {1920, 1080}, frame));
+  const Picture to = drawnScene(gradientPicture(kToA, kToB, {1920, 1080}, frame));
   std::optional<KitTextAtlas::Atlas> atlas;
   if (shader->usesText) atlas = KitTextAtlas::make(request, 1080);
   const KitMore neutral;

@@ -100,7 +100,7 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
   item.id = id;
 
   if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1) {
-    root.error(*report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
+    KitObject::error(*report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
   }
   const auto type = root.text(QStringLiteral("type"), true, std::nullopt, 500);
   if (!type || *type != QLatin1String("transition")) {

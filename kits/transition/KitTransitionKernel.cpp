@@ -293,7 +293,14 @@ Picture runTransitionKernel(const std::shared_ptr<const TransitionProgram>& prog
   if (flags.usesText) {
     run->glyphs = whole(pictures[next++], *renderer);
     run->soft = whole(pictures[next++], *renderer);
-    if (!run->glyphs || !run->soft) return {};
+    // No text pictures (a caller without a text atlas): the text is simply
+    // absent, the transition still runs.
+    if (!run->glyphs || !run->soft) {
+      auto clear = PixelBuffer::make(1, 1, PixelFormat::bgra);
+      if (!clear) return {};
+      std::memset(clear->row(0), 0, 4);
+      run->glyphs = run->soft = clear;
+    }
   }
   run->progress = numbers[0];
   run->time = numbers[1];
@@ -311,7 +318,7 @@ Picture runTransitionKernel(const std::shared_ptr<const TransitionProgram>& prog
     if (vectors.size() - v >= 3) run->layout = vectors[v++];
     run->textInfo = vec4Of(vectors[v++]);
     run->textMore = vec4Of(vectors[v++]);
-    if (run->layout.empty()) run->textInfo[0] = 0;
+    if (run->layout.empty() || run->glyphs->width() < 2) run->textInfo[0] = 0;
   }
   run->output = pooledBuffer(width, height);
   if (!run->output) return {};

@@ -148,6 +148,18 @@ TEST_F(KitTransitionCompileTest, RendersKeepTheEndsAndTheMissingVideoRule) {
     EXPECT_EQ(item.renderFrame(from, to, {}, std::nullopt, progress, 64, 36, rect), fromBytes) << progress;
   }
 
+  // A text transition without any text (the compositor before a text atlas
+  // is installed) still runs: the text is absent, not the transition.
+  item.shader = compiled(transition(kBase + ", KitSet s", "return mix(FROM(uv), TO(uv), progress) + TEXTLINE(s, uv);"));
+  ASSERT_TRUE(item.shader);
+  KitMore neutral;
+  const Picture out = item.shader->kernel(transitionCall(*item.shader, from, to, std::nullopt, std::nullopt, rect, 0.5,
+                                                         0.5, {}, neutral, neutral, {}, KitTextAtlas::Atlas{}));
+  ASSERT_FALSE(out.isEmpty());
+  const QByteArray mixed = renderRGBA(out, 64, 36, rect);
+  EXPECT_GT(pictureDifference(mixed, fromBytes), 0.05);
+  EXPECT_GT(pictureDifference(mixed, toBytes), 0.05);
+
   QByteArray black(64 * 4, '\0'), white(64 * 4, '\xff');
   for (int k = 3; k < black.size(); k += 4) black[k] = '\xff';
   EXPECT_EQ(pictureDifference(black, black), 0);

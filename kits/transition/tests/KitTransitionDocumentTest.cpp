@@ -32,6 +32,9 @@ class KitTransitionDocumentTest : public ::testing::Test {
     write("tear.metal", kVideo);
     write("set.metal", kSet);
     write("bad.metal", "float4 transition(sampler from) { return 1; }\n");
+    write("jump.metal",
+          "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) "
+          "{\n  return TO(uv);\n}\n");
     ffmpeg({"-f", "lavfi", "-i", "color=c=gray:s=32x16:r=30,trim=end_frame=12", "-c:v", "libx264", "-pix_fmt",
             "yuv420p", dir_->filePath("tear.mp4")});
     ffmpeg({"-f", "lavfi", "-i", "color=c=gray:s=32x16:r=30,trim=end_frame=1", "-c:v", "libx264", "-pix_fmt",
@@ -185,6 +188,13 @@ TEST_F(KitTransitionDocumentTest, AcceptedDocumentsAndTheirWarnings) {
   EXPECT_FALSE(std::any_of(text.report->issues.begin(), text.report->issues.end(),
                            [](const KitIssue& i) { return i.path.startsWith("shader.p"); }))
       << text.dump();
+
+  // The quality check alone refuses a document.
+  const Parsed jump = parse(withShader({{"asset", "jump.metal"}}));
+  EXPECT_FALSE(jump.item);
+  EXPECT_TRUE(std::any_of(jump.report->issues.begin(), jump.report->issues.end(), [](const KitIssue& i) {
+    return i.level == E && i.path == "shader" && i.message.startsWith("at progress 0 the picture must be exactly FROM(uv)");
+  })) << jump.dump();
 
   // A video the shader reads.
   const Parsed video = parse(with(withShader({{"asset", "tear.metal"}}), "video", QJsonObject{{"asset", "tear.mp4"}}));

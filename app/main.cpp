@@ -43,6 +43,7 @@
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
 #include "kits/shader/KitShaderRuntime.h"
+#include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
@@ -161,6 +162,14 @@ class StudioSwitcherServices final : public VirtualCameraServices {
 
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
+  // A transition kit's video: dropped when the switcher stops using it, and
+  // its first frames decoded ahead while it waits for the next switch.
+  void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
+    if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->reset();
+  }
+  void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
+    if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->primeIfIdle();
+  }
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }

@@ -45,6 +45,7 @@
 #include "kits/library/ItemSettings.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
+#include "sources/looks/LookRender.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
@@ -312,6 +313,7 @@ int main(int argc, char** argv) {
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
+  RendererServices::shared().looks = makeLayerLooks();
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();

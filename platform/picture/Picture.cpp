@@ -271,6 +271,11 @@ Picture Picture::vignetted(PointF center, double radius, double intensity, doubl
               node_->extent, {node_});
 }
 
+Picture Picture::colorCube(std::shared_ptr<const float> cube, size_t floats, int size) const {
+  if (isEmpty() || !cube || size < 2 || floats != static_cast<size_t>(size) * size * size * 4) return *this;
+  return make(pictureop::ColorCube{std::move(cube), size}, node_->extent, {node_});
+}
+
 Picture Picture::gaussianBlurred(double sigma) const {
   if (isEmpty() || !std::isfinite(sigma) || sigma < 0.1) return *this;
   sigma = std::min(sigma, kMaxReach);

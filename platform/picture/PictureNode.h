@@ -111,6 +111,12 @@ struct ColorControls {
   double brightness;
   double contrast;
 };
+// Trilinear lookup of straight sRGB colour in a size³ cube of RGBA floats,
+// red fastest (entry r + size·g + size²·b).
+struct ColorCube {
+  std::shared_ptr<const float> data;  // 4 · size³ floats
+  int size;
+};
 }  // namespace pictureop
 
 using PictureOp =
@@ -118,7 +124,8 @@ using PictureOp =
                  pictureop::RadialGradient, pictureop::RoundedRect, pictureop::RoundedStroke, pictureop::Crop, pictureop::Clamp,
                  pictureop::Transform, pictureop::Over, pictureop::ColorMatrix, pictureop::BlendWithMask,
                  pictureop::GaussianBlur, pictureop::BoxBlur, pictureop::AreaAverage, pictureop::Dissolve,
-                 pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls>;
+                 pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls,
+                 pictureop::ColorCube>;
 
 struct PictureNode;
 using PictureNodeRef = std::shared_ptr<const PictureNode>;

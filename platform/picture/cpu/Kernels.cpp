@@ -454,6 +454,47 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
   });
 }
 
+void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear) {
+  const float* cube = cc.data.get();
+  const int n = cc.size;
+  const float top = static_cast<float>(n - 1);
+  forEachRow(v, [&](float* row, int width, int) {
+    for (int x = 0; x < width; ++x) {
+      float* p = row + 4 * x;
+      float c[3], a;
+      unpremultiply(p, c[0], c[1], c[2], a);
+      if (a <= 0) continue;
+      int i0[3], i1[3];
+      float t[3];
+      for (int k = 0; k < 3; ++k) {
+        float ch = linear ? linearToSrgb(c[k]) : c[k];
+        ch = ch >= 0 ? std::min(ch, 1.0f) : 0.0f;
+        const float f = ch * top;
+        i0[k] = std::min(static_cast<int>(f), n - 2);
+        i1[k] = i0[k] + 1;
+        t[k] = f - static_cast<float>(i0[k]);
+      }
+      float out[3] = {0, 0, 0};
+      for (int corner = 0; corner < 8; ++corner) {
+        const int r = corner & 1 ? i1[0] : i0[0];
+        const int g = corner & 2 ? i1[1] : i0[1];
+        const int b = corner & 4 ? i1[2] : i0[2];
+        const float w = (corner & 1 ? t[0] : 1 - t[0]) * (corner & 2 ? t[1] : 1 - t[1]) *
+                        (corner & 4 ? t[2] : 1 - t[2]);
+        const float* e = cube + 4 * (r + n * g + n * n * b);
+        out[0] += e[0] * w;
+        out[1] += e[1] * w;
+        out[2] += e[2] * w;
+      }
+      for (float& o : out) {
+        o = std::clamp(o, 0.0f, 1.0f);
+        if (linear) o = srgbToLinear(o);
+      }
+      premultiply(p, out[0], out[1], out[2], a);
+    }
+  });
+}
+
 PELLAVO_SIMD_CLONES void bytesToFloats(const uint8_t* p, int n, float* out) {
   constexpr float k = 1.0f / 255.0f;
   for (int x = 0; x < n; ++x) {

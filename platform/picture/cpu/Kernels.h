@@ -51,6 +51,8 @@ void colorMatrixRows(const RasterView& v, const PictureColorMatrix& m);
 void toneCurveRows(const RasterView& v, bool toLinear);
 void colorControlsRows(const RasterView& v, const pictureop::ColorControls& c);
 void vignetteRows(const RasterView& v, const pictureop::Vignette& g);
+// `linear`: the view holds linear light, looked up through sRGB.
+void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool linear);
 
 // Pixel-format conversions of whole rows (n pixels).
 void srgbBytesToLinear(const uint8_t* bgra, int n, float* rgba);

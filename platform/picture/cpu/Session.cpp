@@ -544,6 +544,9 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     pointwise([&](const RasterView& v) { colorControlsRows(v, *cc); });
   } else if (const auto* vg = node.as<pictureop::Vignette>()) {
     pointwise([&](const RasterView& v) { vignetteRows(v, *vg); });
+  } else if (const auto* cube = node.as<pictureop::ColorCube>()) {
+    const bool linear = config_.format == RasterFormat::rgbaF;
+    pointwise([&](const RasterView& v) { colorCubeRows(v, *cube, linear); });
   } else if (mode == Mode::src) {
     // Empty, or a prepared filter whose pixels could not be made.
     clearView(dst);

@@ -121,6 +121,13 @@ class LookLayerLooks : public LayerLooks {
     if (!look) return picture;
     return Look::apply(picture, *look, lowPower, amount, time);
   }
+  // Renderers without the kit shader runtime (the look lab) draw the layer's
+  // look here; the studio's wrapper calls applyLook itself.
+  Picture finish(const Picture& picture, const Layer& layer, const RectF& /*rect*/, double time, bool lowPower,
+                 float /*audioLevel*/) override {
+    if (!layer.look) return picture;
+    return applyLook(picture, layer.look->id, lowPower, layer.look->amount, time);
+  }
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/StudioFiles.h"
 
+#include "editor/document/EditorDocument.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
 #include "support/Localized.h"
+#include "support/LogLine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,12 +40,18 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
 
 FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {}
 
+FolderVideoEditor::~FolderVideoEditor() = default;
+
 QString FolderVideoEditor::recordingsFolder() const {
   if (const auto last = rc_.lastTake()) return QFileInfo(*last).absolutePath();
   return defaultRecordFolder();
 }
 
 void FolderVideoEditor::open(const QString& recording) {
+  // The document replaced here writes its pending save as it goes.
+  document_ = EditorDocument::open(recording);
+  if (!document_) logLine(QStringLiteral("[düzenleyici] kayıt açılamadı: %1").arg(recording));
+  else if (!document_->notice().isEmpty()) desktop_.tell(document_->notice(), recording);
   if (desktop_.show(recording)) return;
   desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),
                 QString());

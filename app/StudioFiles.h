@@ -1,16 +1,20 @@
 #pragma once
 // The File menu's models in the studio: the last recording from the record
-// centre, and the video editor's commands while the studio has no editor.
-// Without an editor a recording is shown in the file manager, and the
-// commands that need the editor say that it is not there (with the
-// recordings folder), instead of being greyed out without a word.
+// centre, and the video editor's commands while the studio has no editor
+// window. Opening a recording opens it as an editor document (its edit is
+// loaded, kept beside an unreadable one, and saved on change) and shows it in
+// the file manager; the commands that need the editor window say that it is
+// not there (with the recordings folder), instead of being greyed out
+// without a word.
 
 #include "app/shell/Neighbours.h"
 
 #include <functional>
+#include <memory>
 
 namespace pellavo {
 
+class EditorDocument;
 class RecordCenter;
 
 class StudioRecords final : public RecordModel {
@@ -32,6 +36,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     static Desktop standard();
   };
   FolderVideoEditor(RecordCenter& rc, Desktop desktop = Desktop::standard());
+  // Writes the open document's pending save before the studio ends.
+  ~FolderVideoEditor() override;
 
   void open(const QString& recording) override;
   void newProject() override { noEditor(); }
@@ -41,11 +47,14 @@ class FolderVideoEditor final : public VideoEditorModel {
 
   // Where the recordings are: the last take's folder's parent, else the default folder.
   QString recordingsFolder() const;
+  // The recording or project opened last; none before one opened.
+  const EditorDocument* document() const { return document_.get(); }
 
  private:
   void noEditor();
   RecordCenter& rc_;
   Desktop desktop_;
+  std::unique_ptr<EditorDocument> document_;
 };
 
 }  // namespace pellavo

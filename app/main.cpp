@@ -7,8 +7,11 @@
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
+#include "app/StudioGuests.h"
 #include "app/StudioLive.h"
+#include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
+#include "app/StudioScreens.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -22,6 +25,7 @@
 #include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
+#include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
@@ -46,6 +50,9 @@
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
+#include "sources/testpattern/TestPatternSource.h"
+#include "sources/wifi/WiFiNetworks.h"
+#include "sources/tracking/FrameHistory.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
@@ -75,6 +82,8 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <cstdlib>
 
 using namespace pellavo;
@@ -132,6 +141,29 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
+  // Networks handed to cameras are kept for the next time (the password in the keychain).
+  void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks().save(name, password); }
+  // Simulated cameras draw a moving test pattern under their own identifier.
+  void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
+    auto& source = patterns_[id];
+    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue);
+    source->start();
+  }
+  void stopTestPattern(const QString& id) override {
+    if (auto it = patterns_.find(id); it != patterns_.end()) {
+      it->second->stop();
+      patterns_.erase(it);
+    }
+  }
+
+  // A kit transition that reads past program pictures keeps the history recording.
+  void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
+
+  // A screen capture runs exactly while some scene uses its source.
+  void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
+
+ private:
+  std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -239,7 +271,10 @@ int main(int argc, char** argv) {
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);
-  parts.makeSwitcher = [&liveWidget] {
+  installScreenCapture();
+  // Remote guests come with the maker's service (below).
+  bool guestsOn = false;
+  parts.makeSwitcher = [&liveWidget, &guestsOn] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
@@ -249,6 +284,7 @@ int main(int argc, char** argv) {
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
     liveWidget.attach(*sw);
+    if (guestsOn) attachStudioGuests(*sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   configureStudioLive();
@@ -270,6 +306,10 @@ int main(int argc, char** argv) {
     CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
     static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
     updater::UpdateCenter::shared().setOffers(&updateOffers);
+    configureStudioGuests();
+    static StudioGuestModel guestModel;
+    parts.neighbours.guests = &guestModel;
+    guestsOn = true;
   }
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
@@ -286,6 +326,8 @@ int main(int argc, char** argv) {
 
   applyStudioLook(app);
   installStudioLive();
+  // The outside controllers' model; its transports come with their own settings.
+  installStudioRemote();
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
@@ -308,6 +350,7 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });
   registerAudioPage();
+  registerCamerasPage();
   setLivePartsHook(addDeskParts);
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.

@@ -29,15 +29,18 @@ set(PELLAVO_TEST_PCH_GUI ${PELLAVO_TEST_PCH_CORE}
   <QWidget> <QApplication> <QImage> <QPainter> <QLabel> <QPushButton> <QLineEdit> <QMenu> <QBoxLayout>)
 # Tests that link the sound server's library get _REENTRANT from its flags;
 # a precompiled header is only used where that matches, so every side has it.
+set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 if(PELLAVO_PCH)
   add_executable(pellavo_test_pch ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
   target_compile_definitions(pellavo_test_pch PRIVATE _REENTRANT)
   target_link_libraries(pellavo_test_pch PRIVATE GTest::gtest Qt6::Core)
   target_precompile_headers(pellavo_test_pch PRIVATE ${PELLAVO_TEST_PCH_CORE})
+  target_compile_options(pellavo_test_pch PRIVATE ${PELLAVO_TEST_OPT})
   add_executable(pellavo_test_pch_gui ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
   target_link_libraries(pellavo_test_pch_gui PRIVATE GTest::gtest Qt6::Widgets)
   target_compile_definitions(pellavo_test_pch_gui PRIVATE _REENTRANT)
   target_precompile_headers(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_PCH_GUI})
+  target_compile_options(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_OPT})
 endif()
 
 # Test binaries and libraries can be built from a few combined files each, so
@@ -184,6 +187,12 @@ function(pellavo_combine_library name)
                   OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE "\n" ";" batches "${batches}")
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  # moc's code for the library's headers joins the first combined file instead
+  # of a file of its own that parses the same Qt headers again. A library that
+  # links no Qt gets no moc file, hence the test for it.
+  set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp)
+  file(RELATIVE_PATH rel ${dir} ${mocs})
+  set(moc_include "#if __has_include(\"${rel}\")\n#include \"${rel}\"\n#endif\n")
   set(files)
   set(b 0)
   foreach(line IN LISTS batches)
@@ -196,12 +205,18 @@ function(pellavo_combine_library name)
         file(RELATIVE_PATH rel ${dir} ${abs})
         string(APPEND content "#include \"${rel}\"\n")
       endforeach()
+      if(b EQUAL 0)
+        string(APPEND content "${moc_include}")
+      endif()
       # Written only when it changes, so that configuring again rebuilds nothing.
       file(CONFIGURE OUTPUT ${dir}/${name}_${b}.cpp CONTENT "${content}" @ONLY)
       list(APPEND files ${dir}/${name}_${b}.cpp)
       math(EXPR b "${b} + 1")
     endif()
   endforeach()
+  if(files)
+    set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
   list(REMOVE_DUPLICATES kept)
   set_property(TARGET ${name} PROPERTY SOURCES ${files} ${kept})
   # GCC takes an included source for a header and warns about a type of an
@@ -220,6 +235,9 @@ function(pellavo_test name)
     set(unity ON)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # A test's own code runs for moments: at -O1 it compiles a third faster than
+  # at -O2, and the libraries under test keep -O2.
+  target_compile_options(${name} PRIVATE ${PELLAVO_TEST_OPT})
   if(unity)
     # A combined file includes the test files, so GCC takes each for a header
     # and warns that a fixture of an anonymous namespace is a base of a test.

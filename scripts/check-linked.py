@@ -46,6 +46,8 @@ def combined_sources(build: Path, folder: str, name: str, source: str):
         return [source]
     unit = build / folder / source[: -len(".o")]
     includes = re.findall(r'^#include "([^"]+)"', unit.read_text(encoding="utf-8"), re.M)
+    # moc's code joins a combined file; it is generated, not a source of the library.
+    includes = [inc for inc in includes if "_autogen/" not in inc]
     top = Path(__file__).resolve().parent.parent / folder
     return [os.path.relpath(os.path.normpath(unit.parent / inc), top) for inc in includes]
 

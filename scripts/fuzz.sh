@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz, its
-# libraries from combined files (PELLAVO_UNITY, as the test command's other trees), and
+# Builds every libFuzzer target with clang (ASan+UBSan) into build-fuzz (configured
+# by scripts/fuzz-tree.sh; the test command's sanitizer stage builds there too), and
 # runs each for PELLAVO_FUZZ_SECONDS (by default about three minutes in all), several at once.
 # New inputs go to a scratch folder; the corpora in the tree are only read.
 set -euo pipefail
@@ -18,14 +18,9 @@ seconds=${PELLAVO_FUZZ_SECONDS:-$default_seconds}
 echo "fuzzing ${#targets[@]} targets for $seconds s each"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
-mkdir -p "$build"
-[ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_FUZZ=ON -DPELLAVO_SANITIZE=ON -DPELLAVO_BENCH=OFF \
-    -DPELLAVO_PCH=OFF -DPELLAVO_UNITY=ON > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-[ -z "${PELLAVO_WERROR:-}" ] || grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt" \
-  || cmake "$build" > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 \
-  || { tail -60 "$build/build.log"; exit 1; }
+"$root/scripts/fuzz-tree.sh" "$build"
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/fuzz-build.log" 2>&1 \
+  || { tail -60 "$build/fuzz-build.log"; exit 1; }
 
 # A run with a deadline (PELLAVO_FUZZ_DEADLINE, seconds since the epoch) fuzzs
 # for what is left of it when the build took long, but every target still runs
@@ -41,11 +36,15 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 run_one() {
-  local t=$1 corpus
-  corpus=$(dirname "$(grep -l "pellavo_fuzzer($t\b" "$root"/fuzz/*/CMakeLists.txt)")/corpus
+  local t=$1 list here corpora=()
+  list=$(grep -l "pellavo_fuzzer($t\b" "$root"/fuzz/*/CMakeLists.txt)
+  here=$(dirname "$list")
+  # The folders the target's CORPUS names (some read other areas' test fixtures).
+  IFS=';' read -r -a corpora < <(sed -n 's/^ *CORPUS *//p' "$list" | tr -d '"' \
+    | sed "s|\${PROJECT_SOURCE_DIR}|$root|g; s|\${CMAKE_CURRENT_SOURCE_DIR}|$here|g")
   mkdir -p "$scratch/$t"
-  if UBSAN_OPTIONS=print_stacktrace=1 "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$scratch/$t/" "$scratch/$t" "$corpus" > "$scratch/$t.log" 2>&1; then
+  if UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp" "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$scratch/$t/" "$scratch/$t" "${corpora[@]}" > "$scratch/$t.log" 2>&1; then
     echo "== $t: $(grep -E '^#[0-9]+' "$scratch/$t.log" | tail -1)"
   else
     echo "== $t FAILED"; tail -40 "$scratch/$t.log"; return 1

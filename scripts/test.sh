@@ -37,15 +37,16 @@ python3 "$root/scripts/check-includes.py" "$build" || status=1
 # Every library is linked into the studio or named in the README's "not yet" list.
 python3 "$root/scripts/check-linked.py" "$build" || status=1
 
-# Builds the test binaries listed in a file into their own folder with a
-# sanitizer and runs them: sanitizer_stage LABEL FOLDER LIST ENV CMAKE-ARGS...
+# Builds the test binaries listed in a file (and any further targets named in
+# STAGE_EXTRA) into their own folder with a sanitizer and runs them:
+# sanitizer_stage LABEL FOLDER LIST ENV CMAKE-ARGS...
 sanitizer_stage() {
   local label=$1 dir=$2 list=$3 env=$4
   shift 4
   local targets t
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$')
   [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
-  cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" > "$dir/build.log" 2>&1 \
+  cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" ${STAGE_EXTRA:-} > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; status=1; }
   for t in "${targets[@]}"; do
     [ -x "$dir/bin/$t" ] || { echo "== $t missing ($label)"; status=1; continue; }
@@ -54,10 +55,16 @@ sanitizer_stage() {
   done
 }
 
-# The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it).
+# The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it),
+# built in the fuzzers' clang tree together with the fuzzers: the libraries both
+# need are compiled once, and the fuzz stage then only runs them.
+fuzz_dir=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
-  sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" sanitize-targets.txt \
-    "ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1" -DCMAKE_BUILD_TYPE=Debug -DPELLAVO_SANITIZE=ON
+  "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || status=1
+  extra=""
+  [ "${PELLAVO_FUZZ_STAGE:-1}" = 0 ] || extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
+  STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt \
+    "ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
 fi
 t3=$(date +%s)
 
@@ -71,7 +78,7 @@ t4=$(date +%s)
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
   echo "== fuzzers"
-  PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" || status=1
+  PELLAVO_FUZZ_DIR=$fuzz_dir PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" || status=1
 fi
 t5=$(date +%s)
 

@@ -139,7 +139,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       if (!account) absent("oauthpages");
       else if (!value("oauthpages").isEmpty()) account->writeOAuthPages(value("oauthpages"));
     }
-    absent("sim");
+    if (has("sim")) sw.setSimulationMode(true);
     if (has("lowpower")) setForceLowPower();
     if (has("record")) {
       if (!actions_.recorder()) absent("record");

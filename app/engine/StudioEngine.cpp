@@ -4,8 +4,10 @@
 #include "live/golive/LiveCenter.h"
 #include "output/settings/OutputSettings.h"
 #include "sources/cameras/SystemCameraProvider.h"
+#include "sources/tracking/StudioTracking.h"
 #include "studio/ambient/AmbientFeed.h"
 #include "studio/faces/FaceTracker.h"
+#include "studio/frames/FrameStore.h"
 #include "studio/switcher/CompositorLink.h"
 #include "support/ProcessSwitches.h"
 
@@ -46,12 +48,18 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   CompositorNeighbours n;
   n.audio = [hearing] { return hearing->listen(); };
   n.programFace = [faces](const PixelBufferRef& picture, double time) { faces->feed(picture, time); };
+  std::shared_ptr<StudioTracking> tracking = services.tracking ? services.tracking : StudioTracking::shared();
+  n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
+  options.programPass.tracking = tracking;
   n.forcedLowPower = [] { return forceLowPower(); };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
   n.ambient = [ambient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));
   };
+  // The tall picture of the vertical output and of the editor's tall layout;
+  // the vertical output's face-following framer replaces the least form here.
+  n.verticalLayout = leastVerticalLayout(options.store ? *options.store : FrameStore::shared());
   options.neighbours = std::move(n);
 
   auto engine = std::make_unique<Compositor>(std::move(options));

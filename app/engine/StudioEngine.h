@@ -3,10 +3,10 @@
 // application and the tests of its wiring both go through here. The engine's
 // neighbours are filled here and nowhere else, each from its running service:
 // the sound heard (the engine's own analyser over every channel's scope), the
-// program face tracker, the glows' feed, the forced low power of the launch
-// options and the frames the network dropped in a broadcast. A neighbour
-// without a service keeps its quiet default (the page view, the vertical
-// output and its tall layout).
+// program face tracker, the body trackers and frame history of kit effects, the glows' feed, the forced low power of the launch
+// options, the frames the network dropped in a broadcast and the least tall
+// layout (no face following yet). A neighbour without a service keeps its
+// quiet default (the page view, the vertical output's cadence).
 
 #include "sources/cameras/CameraBackend.h"
 #include "studio/compositor/Compositor.h"
@@ -19,12 +19,14 @@ namespace pellavo {
 class AmbientFeed;
 class FaceTracker;
 class LiveCenter;
+class StudioTracking;
 
 // Null members: the application's own.
 struct StudioEngineServices {
   LiveCenter* live = nullptr;
   FaceTracker* faces = nullptr;
   AmbientFeed* ambient = nullptr;
+  std::shared_ptr<StudioTracking> tracking;  // body trackers and frame history of kit effects
 };
 
 // An engine with the studio's neighbours. What `options` sets besides its

@@ -3,7 +3,11 @@
 // shows the recording's folder, and says so when that fails.
 
 #include "app/StudioFiles.h"
+
+#include "editor/document/EditorDocument.h"
+#include "editor/document/testing/TakeFixture.h"
 #include "app/shell/StudioMenus.h"
+#include "platform/gfx/WindowPng.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Localized.h"
 
@@ -12,6 +16,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QApplication>
 #include <QTemporaryDir>
 
 using namespace pellavo;
@@ -98,4 +104,46 @@ TEST(StudioFiles, ARecordingIsShownInTheFileManagerOrItsFailureSaid) {
       EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
     }
   }
+}
+
+TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}});
+  RecordCenter rc{RecordNeighbours{}};
+  Desk desk;
+  FolderVideoEditor editor(rc, desk.desktop());
+  editor.open(dir.path());
+  ASSERT_NE(editor.document(), nullptr);
+  EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
+  EXPECT_EQ(desk.shown, QStringList{dir.path()});
+  EXPECT_TRUE(desk.told.isEmpty());
+
+  // A broken edit is kept aside, and the user is told where.
+  QFile f(dir.filePath(QStringLiteral("edit.json")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"version":3,"clips":7})");
+  f.close();
+  editor.open(dir.path());
+  ASSERT_NE(editor.document(), nullptr);
+  ASSERT_EQ(desk.told.size(), 1);
+  EXPECT_TRUE(desk.told[0].contains(QStringLiteral("edit.json.okunamadı-")));
+
+  QTemporaryDir empty;
+  editor.open(empty.path());
+  EXPECT_EQ(editor.document(), nullptr);
+}
+
+TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) GTEST_SKIP() << "pictures only when PELLAVO_SNAPSHOTS names a folder";
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  FolderVideoEditor::Desktop::standard().tell(
+      localized("edit.json okunamadı, kopyası saklandı: %@", QStringLiteral("edit.json.okunamadı-20261218-072300")),
+      QDir::tempPath());
+  QMessageBox* box = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* b = qobject_cast<QMessageBox*>(w)) box = b;
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(gfx::writeWidgetPng(box, qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/editor-notice.png")));
+  box->close();
 }

@@ -33,6 +33,10 @@ void ChannelProcessor::process(float* samples, int64_t n) {
   const float leftFactor = gain * std::min(1.0f - p, 1.0f);
   const float rightFactor = gain * std::min(1.0f + p, 1.0f);
   const int mono = monoSource.load(kRelaxed);
+  // The effect runs while it is on and while the last one fades out.
+  const bool voiceOn = voice.load(kRelaxed);
+  const std::optional<VoiceFX::Settings> voiceSettings = voiceOn ? VoiceFX::shared().current() : std::nullopt;
+  const bool doVoice = voiceOn && (voiceSettings || voiceUnit.wet > VoiceUnit::kSilentWet);
 
   const float attack = env.attack * 30.0f;
   const float release = env.release * 4.0f;
@@ -63,6 +67,7 @@ void ChannelProcessor::process(float* samples, int64_t n) {
       r *= makeUp * compGain;
       minComp = std::min(minComp, compGain);
     }
+    if (doVoice) VoiceFX::process(voiceUnit, l, r, voiceSettings);
     l *= leftFactor;
     r *= rightFactor;
     samples[2 * i] = l;

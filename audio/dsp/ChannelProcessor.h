@@ -1,14 +1,15 @@
 #pragma once
 // One input's chain, run in place on every captured block: mono fold, low
 // cut, level detector, gate, compressor with make-up gain, gain and balance,
-// then the meters and the scope tap. The voice effect would sit after the
-// compressor; it has no sound of its own yet, so nothing runs for it.
+// the voice effect (on channels that take it), then the meters and the scope
+// tap.
 //
 // Settings are written by the main thread while blocks run and meters are read
 // by it; each is one word, so each is an atomic read once per block.
 
 #include "audio/analysis/AudioScope.h"
 #include "audio/dsp/Biquad.h"
+#include "audio/voicefx/VoiceFX.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,7 +35,7 @@ class ChannelProcessor {
   std::atomic<float> compDb{-20};
   std::atomic<float> compRatio{3};
   std::atomic<int> monoSource{-1};  // -1 stereo; 0 left to both sides; 1 right to both sides
-  std::atomic<bool> voice{false};   // this channel takes the voice effect (stored; no sound yet)
+  std::atomic<bool> voice{false};   // this channel takes the shared voice effect
 
   // Meters.
   std::atomic<float> peakDb{-90};
@@ -47,6 +48,7 @@ class ChannelProcessor {
   float gateGain = 1;
   float compGain = 1;
   float peakHold = 0;
+  VoiceUnit voiceUnit;
   // Listed in the shared scope for as long as this processor lives.
   const std::shared_ptr<ScopeTap> scope = AudioScope::shared().makeTap();
 

@@ -77,12 +77,20 @@ void SFX::play(const Clip& clip, float gain) {
     }
     buf = cached_;
   }
-  if (playLocally.load()) {
-    queue().async([this, buf] {
-      if (ensureLocal()) local_->startVoice(buf);
-    });
-  }
+  if (playLocally.load()) startLocal(buf);
   startVoice(std::move(buf));
+}
+
+void SFX::playLocalOnly(const Clip& clip, float gain) {
+  // Not through the one-buffer cache: that belongs to the program's effects,
+  // which would lose their cached buffer to every local sound.
+  startLocal(std::make_shared<const std::vector<float>>(monoMix(clip, gain)));
+}
+
+void SFX::startLocal(std::shared_ptr<const std::vector<float>> buf) {
+  queue().async([this, buf = std::move(buf)] {
+    if (ensureLocal()) local_->startVoice(buf);
+  });
 }
 
 void SFX::startVoice(std::shared_ptr<const std::vector<float>> buf) {

@@ -35,6 +35,10 @@ class SFX {
 
   // Starting an effect fades out every effect still playing: the newest wins.
   void play(const Clip& clip, float gain = 1.0f);
+  // Plays only for local listening: the host hears it on the default output,
+  // and it never reaches `mixInto`, so never the program, a recording or a
+  // stream. Newest wins among the local effects as well.
+  void playLocalOnly(const Clip& clip, float gain = 1.0f);
   // Fades out every effect.
   void stop();
   // Effects not fading.
@@ -73,6 +77,7 @@ class SFX {
     double born = 0;
   };
   void startVoice(std::shared_ptr<const std::vector<float>> buf);
+  void startLocal(std::shared_ptr<const std::vector<float>> buf);
   void fadeAll();
   static std::vector<BedMixer::Loop> loopsOf(const std::vector<Clip>& clips, double fadeIn);
   // On the "sfx" queue: the local player's effects and beds, and the output

@@ -1,11 +1,12 @@
 #pragma once
-// The live voice effect on microphone channels, as far as it exists: the
-// settings in force, set by the main thread and read by real-time threads.
-// The effect has no sound of its own yet (it comes with the speech tools), so
-// the channel chain does not run it at all.
+// The voice effect (pitch shift, robot ring modulation, echo): the one
+// process-wide switch that says which effect is on and until when, set by
+// ordinary threads and read by real-time threads, and VoiceUnit, the state
+// that turns one signal's samples into effected samples.
 
 #include "audio/realtime/RtSlot.h"
 
+#include <memory>
 #include <optional>
 
 namespace pellavo {
@@ -21,12 +22,19 @@ class VoiceFX {
 
   static VoiceFX& shared();
 
-  // The settings in force, or none once their end time (media clock seconds)
-  // has passed. Real-time safe.
+  // The settings in force, or none once the media clock is strictly past
+  // their end time (seconds). Real-time safe.
   std::optional<Settings> current() const;
   // Installs (or with none, clears) the settings, optionally until `endTime`.
   // Ordinary threads only.
   void set(std::optional<Settings> settings, std::optional<double> endTime = std::nullopt);
+
+  struct Unit;
+  // Turns one stereo sample pair in place. With settings the effect fades in;
+  // without, the last effect fades out and its echo dies away. A mono caller
+  // passes its sample as both and takes the left. Real-time safe: no
+  // allocation, no lock.
+  static void process(Unit& unit, float& left, float& right, const std::optional<Settings>& settings);
 
  private:
   struct Active {
@@ -35,5 +43,27 @@ class VoiceFX {
   };
   RtSlot<Active> active_;
 };
+
+// One signal's effect state; all buffers are made with the unit.
+struct VoiceFX::Unit {
+  static constexpr int kInput = 8192;   // recent input, for the pitch taps
+  static constexpr int kEcho = 12000;   // echo delay lines
+  static constexpr int kEchoDelay = 10560;
+
+  std::unique_ptr<float[]> bufL{new float[kInput]()};
+  std::unique_ptr<float[]> bufR{new float[kInput]()};
+  int w = 0;
+  float phase = 0;
+  float osc = 0;
+  std::unique_ptr<float[]> echoL{new float[kEcho]()};
+  std::unique_ptr<float[]> echoR{new float[kEcho]()};
+  int ew = 0;
+  float wet = 0;
+  Settings last;
+
+  // Below this the effect is inaudible and callers may stop calling.
+  static constexpr float kSilentWet = 0.0005f;
+};
+using VoiceUnit = VoiceFX::Unit;
 
 }  // namespace pellavo

@@ -8,7 +8,7 @@
 
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ProjectInfo.h"
-#include "speech/silencecut/SilenceCut.h"
+#include "speech/silencecut/SilenceCutCoding.h"  // the spans inside an edit
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -18,8 +18,6 @@ namespace pellavo::scenejson {
 
 class Decoder;
 
-void read(Decoder& d, const QJsonValue& v, float& out);
-QJsonValue write(float v);
 void read(Decoder& d, const QJsonValue& v, QJsonObject& out);
 QJsonValue write(const QJsonObject& v);
 // Only yyyy-MM-ddTHH:mm:ssZ; written the same, in UTC.
@@ -29,7 +27,6 @@ QJsonValue write(const QDateTime& v);
 #define PELLAVO_EDITOR_JSON_RECORD(T)                 \
   void read(Decoder& d, const QJsonValue& v, T& out); \
   QJsonValue write(const T& value);
-PELLAVO_EDITOR_JSON_RECORD(SilenceCut::Span)
 PELLAVO_EDITOR_JSON_RECORD(EditorEdit::AudioMix)
 PELLAVO_EDITOR_JSON_RECORD(EditorEdit::LaneMix)
 PELLAVO_EDITOR_JSON_RECORD(EditorEdit::MediaItem)

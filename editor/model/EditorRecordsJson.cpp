@@ -7,34 +7,9 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include <charconv>
-#include <cmath>
-
 namespace pellavo::scenejson {
 
 // ---- Small values
-
-void read(Decoder& d, const QJsonValue& v, float& out) {
-  if (!v.isDouble()) return mismatch(d, "Float", v);
-  const double x = v.toDouble();
-  // A number beyond the float range would turn into infinity and never save again.
-  if (std::isfinite(x) && std::fabs(x) > 3.4028234663852886e38) {
-    d.fail(QStringLiteral("dataCorrupted"),
-           QStringLiteral("Parsed JSON number <%1> does not fit in Float.").arg(QString::number(x, 'g', 17)));
-    return;
-  }
-  out = static_cast<float>(x);
-}
-
-// The double nearest to the float's shortest text, so 0.1f is stored as 0.1.
-QJsonValue write(float v) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  if (ec != std::errc()) return static_cast<double>(v);
-  double shortest = 0;
-  std::from_chars(buffer, end, shortest);
-  return shortest;
-}
 
 void read(Decoder& d, const QJsonValue& v, QJsonObject& out) {
   if (!v.isObject()) return mismatch(d, "Dictionary<String, Any>", v);
@@ -62,16 +37,6 @@ QJsonValue write(const QDateTime& v) {
 }
 
 // ---- Records
-
-template <>
-struct Fields<SilenceCut::Span> {
-  static constexpr auto list = std::tuple{
-      required("start", &SilenceCut::Span::start), required("end", &SilenceCut::Span::end),
-      optional("text", &SilenceCut::Span::text),   optional("brk", &SilenceCut::Span::brk),
-      optional("glue", &SilenceCut::Span::glue),
-  };
-};
-PELLAVO_SCENE_JSON_FROM_FIELDS(SilenceCut::Span)
 
 using E = EditorEdit;
 

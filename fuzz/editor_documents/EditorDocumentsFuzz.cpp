@@ -1,7 +1,10 @@
 // `edit.json` and `proje.json` come from disk, written by this program, the
 // shorts engine or anyone with the folder. Whatever the readers accept must
-// write, read back equal, and write again to the same bytes.
+// write, read back equal, and write again to the same bytes. A legacy edit
+// and a version-2 edit are replayed and upgraded as opening a recording does.
 
+#include "editor/document/EditUpgrade.h"
+#include "editor/document/EditV1.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
 
@@ -41,11 +44,59 @@ void projectRoundTrip(const QByteArray& bytes) {
   if (s.width < 16 || s.height < 16) std::abort();
 }
 
+// Three segments of a 60 s recording with one recorded moment each.
+pellavo::EditorEdit legacyBase() {
+  pellavo::EditorEdit e;
+  for (int k = 0; k < 3; ++k) {
+    pellavo::EditorEdit::Clip c;
+    c.id = QUuid::createUuid();
+    c.segment = k;
+    c.a = 20 * k;
+    c.b = 20 * (k + 1);
+    if (k > 0) c.transition = pellavo::EditorEdit::Transition{std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt};
+    e.clips.push_back(c);
+    pellavo::EditorEdit::MomentItem m;
+    m.id = QStringLiteral("k%1").arg(k);
+    m.moment = QStringLiteral("m");
+    m.start = 20 * k + 1;
+    m.recorded = k;
+    e.moments.push_back(m);
+  }
+  return e;
+}
+
+void legacyMigration(const QByteArray& bytes) {
+  auto legacy = pellavo::EditV1::decode(bytes);
+  if (!legacy) return;
+  const pellavo::EditorEdit e = pellavo::migrateEdit(*legacy, legacyBase(), {{0}, {20}, {40}}, 60);
+  if (e.version != 3) std::abort();
+  if (!e.clips.empty() && e.clips.front().transition) std::abort();
+  for (const auto& m : e.moments)
+    if (!m.id.startsWith(QLatin1Char('k')) && !m.id.startsWith(QLatin1Char('e'))) std::abort();
+}
+
+void upgrade(const QByteArray& bytes) {
+  auto edit = pellavo::decodeEdit(bytes);
+  if (!edit) return;
+  const bool upgrades = edit->version <= 2;
+  pellavo::upgradeFromV2(*edit);
+  if (edit->version < 3) std::abort();
+  if (!upgrades) return;
+  for (const auto& o : edit->overlays)
+    if (!o.clip) std::abort();
+  for (const auto& t : edit->titles)
+    if (!t.clip) std::abort();
+  for (const auto& m : edit->moments)
+    if (!m.recorded && !m.clip) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   editRoundTrip(bytes);
   projectRoundTrip(bytes);
+  legacyMigration(bytes);
+  upgrade(bytes);
   return 0;
 }

@@ -32,7 +32,12 @@ QString breaksAsSpaces(const QString& text) {
   return out;
 }
 
-int roundedIndex(double v) { return static_cast<int>(std::round(v)); }
+// Numbers come from documents: one beyond int (or not a number) must not be
+// converted as it is, which is undefined; the callers clamp the result.
+int roundedIndex(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::round(std::clamp(v, -1e9, 1e9)));
+}
 
 QString hexOf(const RGBA& c) {
   auto byte = [](double v) { return static_cast<int>(std::round(std::clamp(v, 0.0, 1.0) * 255)); };

@@ -481,6 +481,7 @@ void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBuffer
   if (encoders.recording) encoders.recording(forEncoders, time);
   const bool pageShown = options_.neighbours.pageShown && options_.neighbours.pageShown();
   if (!pageShown && options_.neighbours.programFace) options_.neighbours.programFace(buffer, time);
+  if (options_.neighbours.programPicture) options_.neighbours.programPicture(buffer, time);
   if (state.output == OutputResolution::hd) store_.put(buffer, sourceid::vcam);
 }
 

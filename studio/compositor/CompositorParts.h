@@ -69,8 +69,13 @@ struct CompositorNeighbours {
   std::function<AudioBands()> audio;
   std::function<bool()> pageShown;
   std::function<void(const PixelBufferRef&, double)> programFace;
+  // Every delivered program picture, for the body trackers and the frame
+  // history of kit effects (they look only while an effect wants them).
+  std::function<void(const PixelBufferRef&, double)> programPicture;
   std::function<bool()> forcedLowPower;
   std::function<int(double)> verticalCadence;
+  // The 9:16 form of a scene at a time, for the vertical output and the
+  // editor's tall picture; absent: the editor has no tall picture.
   std::function<std::optional<StudioScene>(const StudioScene&, double)> verticalLayout;
   // Frames the network dropped, over every publisher; absent: not reported.
   std::function<std::optional<int64_t>()> networkDropped;
@@ -79,5 +84,12 @@ struct CompositorNeighbours {
   std::function<bool()> ambientWanted;
   std::function<void(const PixelBuffer&)> ambient;
 };
+
+class FrameStore;
+
+// The least tall layout until the vertical output frames faces itself: the
+// automatic derivation with each picture's real shape from `store`, cameras
+// cropped about their centre, no face zones.
+std::function<std::optional<StudioScene>(const StudioScene&, double)> leastVerticalLayout(FrameStore& store);
 
 }  // namespace pellavo

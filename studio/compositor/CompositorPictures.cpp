@@ -17,6 +17,23 @@
 
 namespace pellavo {
 
+std::function<std::optional<StudioScene>(const StudioScene&, double)> leastVerticalLayout(FrameStore& store) {
+  return [&store](const StudioScene& scene, double now) -> std::optional<StudioScene> {
+    VerticalLayout::PictureFacts facts;
+    facts.aspect = [&store](const QString& source) -> std::optional<double> {
+      const auto frame = store.latest(source);
+      if (!frame || !frame->buffer || frame->buffer->height() <= 0) return std::nullopt;
+      return double(frame->buffer->width()) / frame->buffer->height();
+    };
+    return VerticalLayout::derive(
+        scene, VerticalLayout::Style::automatic,
+        [&](const QString& source, double aspect, double) {
+          return centredCrop(facts.aspect(source).value_or(16.0 / 9), aspect);
+        },
+        now, facts);
+  };
+}
+
 namespace {
 constexpr int kThumbWidth = 384;
 constexpr int kThumbHeight = 216;
@@ -247,24 +264,11 @@ void Compositor::renderVertical(const CompositorState& state, const ProgramEncod
   constexpr int W = 1080, H = 1920;
   PixelBufferRef buffer = verticalPool_ ? verticalPool_->make() : nullptr;
   if (!buffer) return;
-  // The tall layout; without the vertical output's own, the least one: the
-  // pictures' real shapes from the frame store, cameras cropped about their
-  // centre, no face zones (nothing follows faces per source yet).
-  VerticalLayout::PictureFacts facts;
-  facts.aspect = [this](const QString& source) -> std::optional<double> {
-    const auto frame = store_.latest(source);
-    if (!frame || !frame->buffer || frame->buffer->height() <= 0) return std::nullopt;
-    return double(frame->buffer->width()) / frame->buffer->height();
-  };
-  auto tall = [&](const StudioScene& scene) {
+  // The tall layout; without the vertical output's own, the least one.
+  const auto tall = [&](const StudioScene& scene) {
     if (options_.neighbours.verticalLayout)
       if (auto derived = options_.neighbours.verticalLayout(scene, now)) return *derived;
-    return VerticalLayout::derive(
-        scene, VerticalLayout::Style::automatic,
-        [&](const QString& source, double aspect, double) {
-          return centredCrop(facts.aspect(source).value_or(16.0 / 9), aspect);
-        },
-        now, facts);
+    return *leastVerticalLayout(store_)(scene, now);
   };
   CompositorState tallState = state;
   if (state.program) tallState.program = tall(*state.program);

@@ -1,7 +1,7 @@
 #include "studio/faces/FaceTracker.h"
 
 #include "platform/MediaClock.h"
-#include "studio/faces/CascadeFaceDetector.h"
+#include "studio/faces/BlazeFaceDetector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@ std::optional<double> FaceTracker::startTime() {
 }
 
 FaceTracker& FaceTracker::shared() {
-  static FaceTracker tracker(std::make_unique<CascadeFaceDetector>());
+  static FaceTracker tracker(makeFaceDetector());
   return tracker;
 }
 

@@ -36,7 +36,8 @@ class FaceTracker {
   static constexpr double kInterval = 0.35;
   static constexpr double kLongestGap = 2.0;
 
-  // The tracker of the program pictures, with the OpenCV detector.
+  // The tracker of the program pictures, with BlazeFace (the OpenCV cascade
+  // when its model is missing).
   static FaceTracker& shared();
 
   // Seconds after the first offered picture of the process (on any tracker)

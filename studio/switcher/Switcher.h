@@ -26,6 +26,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -269,6 +270,26 @@ class Switcher : public QObject {
   void startDriver(const QString& kind);
   void stopDriver(const QString& kind);
 
+  // ---- Action cameras and simulated cameras.
+  // The kinds the add-camera menu offers, in its order.
+  static QStringList addableCameras();
+  // Whether the scene on program has a visible layer showing this camera.
+  bool isCameraOnProgram(const QString& id) const { return isOnProgram(id); }
+  void addCamera(const QString& kind);
+  void removeCamera(const QString& kind);
+  // Saves the network and hands it to the camera's drivers; the password is never logged.
+  void sendWiFi(const QString& name, const QString& password, const QString& camera);
+  void applyDriverReport(const DriverReport& report, const QString& kind);
+  // What a driver of `kind` calls with each report, on any thread: the report
+  // is applied on the main thread, and not at all once the switcher is gone.
+  std::function<void(const DriverReport&)> reportSink(const QString& kind);
+  bool simulationMode() const { return simulationMode_; }
+  void setSimulationMode(bool on);
+  void simulateCamera(const QString& id);
+  // Cameras whose test pattern runs now.
+  const QSet<QString>& testSources() const { return testSources_; }
+  const QHash<QString, CameraInfo>& realCameraStates() const { return realCameraStates_; }
+
   // ---- Camera power and the engine's demand.
   bool camerasOff() const { return camerasOff_; }
   void setCamerasOff(bool off);
@@ -327,6 +348,7 @@ class Switcher : public QObject {
   void camerasAutoSleepChanged();
   void camerasAsleepChanged();
   void addedCamerasChanged();
+  void simulationModeChanged();
   void compositorStateChanged();
   void problemChanged();
 
@@ -338,6 +360,8 @@ class Switcher : public QObject {
   void setIsTransitioning(bool value);
   void endTransition(uint64_t token);
   void setCameras(std::vector<CameraInfo> list);
+  void replaceCamera(const CameraInfo& card);
+  void dropTestSource(const QString& id);
   void rememberSystemCameras(const std::vector<CameraDevice>& devices);
   void firstInstallRebind(const std::vector<CameraDevice>& devices);
   void installWindowWatch();
@@ -415,6 +439,8 @@ class Switcher : public QObject {
   QStringList addedCameras_;
   QHash<QString, CameraInfo> realCameraStates_;
   QSet<QString> realDriverIDs_;
+  QSet<QString> testSources_;
+  bool simulationMode_ = false;
 
   std::optional<QSet<QString>> blocked_;  // the withheld set last handed to the frame store
   CompositorState compositorState_;

@@ -88,7 +88,7 @@ void Switcher::setCameras(std::vector<CameraInfo> list) {
 }
 
 void Switcher::startDriver(const QString& kind) {
-  if (realDriverIDs_.contains(kind)) return;
+  if (realDriverIDs_.contains(kind) || !addableCameras().contains(kind)) return;
   realDriverIDs_.insert(kind);
   services_.startDriver(kind);
 }
@@ -104,6 +104,7 @@ void Switcher::showCameraOff(const QString& kind) {
     CameraInfo off = card;
     off.status = CameraInfo::Status::standby(localized("Kapalı"));
     realCameraStates_.insert(kind, off);
+    dropTestSource(kind);
     std::vector<CameraInfo> list = cameras_;
     for (CameraInfo& shown : list)
       if (shown.id == kind) shown = off;

@@ -58,6 +58,15 @@ class SwitcherServices {
   // "gopro.json" holds credentials / "insta.json" exists.
   virtual bool goProCredentialsStored() { return false; }
   virtual bool instaStateStored() { return false; }
+  // Keeps a Wi-Fi network for cameras (the password in the keychain).
+  virtual void saveWiFiNetwork(const QString& /*name*/, const QString& /*password*/) {}
+  // Hands a network to the running drivers of a kind; how many took it.
+  virtual int giveDriversWiFi(const QString& /*kind*/, const QString& /*name*/, const QString& /*password*/) { return 0; }
+
+  // Simulated cameras: a moving test pattern written under the camera's id.
+  virtual void startTestPattern(const QString& /*id*/, const QString& /*title*/, const QString& /*subtitle*/,
+                                double /*hue*/) {}
+  virtual void stopTestPattern(const QString& /*id*/) {}
 
   // Text fitting: recomputes the fitted sizes of a scene's text; whether any changed.
   virtual bool fitSceneText(StudioScene& scene);

@@ -27,6 +27,19 @@ inline int settleMotions(QObject* root) {
   return running;
 }
 
+// Puts every running animation under `root` at `fraction` of its run (a
+// spring is near its end by half), so a test can see a motion in between
+// its ends. Returns how many were running.
+inline int halfwayMotions(QObject* root, double fraction = 0.5) {
+  int running = 0;
+  for (auto* motion : root->findChildren<QVariantAnimation*>())
+    if (motion->state() == QAbstractAnimation::Running) {
+      motion->setCurrentTime(int(motion->duration() * fraction));
+      ++running;
+    }
+  return running;
+}
+
 // Keeps a picture of a motion halfway for the eye when PELLAVO_SNAPSHOTS names a folder.
 inline void keepForEye(const QImage& image, const char* name) {
   if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;

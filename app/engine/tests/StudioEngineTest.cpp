@@ -10,6 +10,10 @@
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/rtmp/testing/IngestServer.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/PictureRenderer.h"
+#include "sources/tracking/BodyTracker.h"
+#include "sources/tracking/FrameHistory.h"
+#include "sources/tracking/StudioTracking.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/content/KitLooks.h"
 #include "studio/faces/CascadeFaceDetector.h"
@@ -25,6 +29,7 @@
 #include <QImage>
 #include <QProcessEnvironment>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -178,10 +183,69 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
   EXPECT_GT(found.size.width(), 0.15);
 }
 
+// Every delivered program picture reaches the body tracker of kit effects
+// (while one wants a face) and the frame history (while it is armed).
+TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
+  FakeMediaClock clock(2.0e9);
+  std::atomic<int> analysed{0};
+  BodyTracker program(
+      [&](const PixelBuffer&, bool face, bool) {
+        ++analysed;
+        BodyTracker::Found found;
+        if (face) found.face = BodyTracker::Point{0.3f, 0.4f};
+        return found;
+      },
+      std::make_shared<PictureRenderer>(WorkingSpace::srgb, 1));
+  BodyTracker outgoing([](const PixelBuffer&, bool, bool) { return BodyTracker::Found{}; });
+  FrameHistory history(true, std::make_shared<PictureRenderer>(WorkingSpace::srgb, 1));
+  history.armed = true;
+  StudioEngineServices services;
+  services.tracking = std::make_shared<StudioTracking>(program, outgoing, history);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  CompositorState state;
+  state.program = programScene({Layer::make(QStringLiteral("renk"), LayerKind::Source{QStringLiteral("av:yok")},
+                                            NRect{0, 0, 1, 1})});
+  engine->setState(state);
+  program.want(MediaClock::now() + 10, std::nullopt);
+  for (int i = 0; i < 12; ++i) {
+    clock.advance(1.0 / 30);
+    engine->tickOnce();
+  }
+  program.drain();
+  EXPECT_GE(analysed, 1);
+  EXPECT_FLOAT_EQ(program.current(MediaClock::now()).face.x, 0.3f);
+  EXPECT_GE(history.count(), 5);
+  EXPECT_TRUE(history.frame(0.2, MediaClock::now(), RectF(0, 0, 960, 540)).has_value());
+}
+
 constexpr char kLowPowerChild[] = "PELLAVO_LOWPOWER_CHILD";
 
 // The launch option's forced low power cannot be switched off again in a
 // process, so the run happens in a child of its own.
+// The editor's tall layout shows the scene's 9:16 picture, not black.
+TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
+  FakeMediaClock clock;
+  installRendererContent(RendererServices::shared());
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  StudioScene scene = programScene({});
+  scene.background.color = {1, 1, 1, 1};
+  CompositorState state;
+  state.program = scene;
+  state.editing = scene;
+  state.editVertical = true;
+  engine->setState(state);
+  const double before = MediaClock::now();
+  for (int i = 0; i < 6; ++i) {
+    clock.advance(1.0 / 30);
+    engine->tickOnce();
+  }
+  const auto tall = FrameStore::shared().latest(sourceid::editVertical);
+  ASSERT_TRUE(tall && tall->buffer) << "no tall editor picture";
+  EXPECT_GT(tall->time, before);
+  EXPECT_EQ(tall->buffer->width(), 1080);
+  EXPECT_EQ(tall->buffer->height(), 1920);
+}
+
 TEST(StudioEngine, LowPowerFromTheLaunchOptionsMakesTheEngineCheaper) {
   const test::ChildRun run = test::runTestsInChild("StudioEngine.LowPowerChild", QProcessEnvironment::systemEnvironment(),
                                                    QString::fromLatin1(kLowPowerChild));

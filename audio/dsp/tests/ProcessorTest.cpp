@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
@@ -201,6 +202,45 @@ TEST(MasterProcessor, GainMuteAndLimiterOff) {
   m.muted = true;
   m.process(block.data(), 10);
   EXPECT_EQ(block[5], 0.0f);
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// Runs `blocks` blocks of a 300 Hz sine through the processor; returns the last block.
+std::vector<float> runSine(ChannelProcessor& p, int blocks, int& phase) {
+  std::vector<float> block(2 * 480);
+  for (int b = 0; b < blocks; ++b) {
+    for (int i = 0; i < 480; ++i, ++phase) block[2 * i] = block[2 * i + 1] = 0.3f * std::sin(6.2831853f * 300 * phase / 48000);
+    p.process(block.data(), 480);
+  }
+  return block;
+}
+
+TEST(ChannelProcessor, VoiceEffectRunsOnlyOnChannelsThatTakeItAndFadesOut) {
+  ChannelProcessor plain;
+  ChannelProcessor voiced;
+  plain.lowCut = false;
+  voiced.lowCut = false;
+  voiced.voice = true;
+  VoiceFX::shared().set(VoiceFX::Settings{0, 1, 0});  // full robot, held
+  int a = 0;
+  int b = 0;
+  const auto dry = runSine(plain, 50, a);
+  const auto wet = runSine(voiced, 50, b);
+  double difference = 0;
+  for (size_t i = 0; i < dry.size(); ++i) difference = std::max(difference, double(std::fabs(dry[i] - wet[i])));
+  EXPECT_GT(difference, 0.1);
+  EXPECT_EQ(plain.voiceUnit.wet, 0.0f);
+  VoiceFX::shared().set(std::nullopt);
+  // After the effect ends the channel fades back to its dry sound.
+  const auto back = runSine(voiced, 50, b);
+  const auto same = runSine(plain, 50, a);
+  for (size_t i = 0; i < back.size(); ++i) ASSERT_NEAR(back[i], same[i], 1e-3) << i;
+  EXPECT_LE(voiced.voiceUnit.wet, VoiceUnit::kSilentWet);
 }
 
 }  // namespace

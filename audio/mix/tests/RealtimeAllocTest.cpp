@@ -97,6 +97,18 @@ TEST(RealtimeAllocations, CaptureProcessingAndRingsDoNotAllocate) {
   input.setListener({});
 }
 
+TEST(RealtimeAllocations, TheVoiceEffectDoesNotAllocate) {
+  VoiceUnit unit;
+  const auto counted = realtime([&] {
+    for (int i = 0; i < 20000; ++i) {
+      float l = 0.1f * static_cast<float>(i % 7);
+      float r = l;
+      VoiceFX::process(unit, l, r, i < 10000 ? std::optional(VoiceFX::Settings{-7, 0.6f, 0.8f}) : std::nullopt);
+    }
+  });
+  EXPECT_EQ(counted, std::make_pair(0, 0));
+}
+
 // However often the owner replaces a value while a block holds the old one,
 // the block's end never frees it: the owner does, later.
 TEST(RealtimeAllocations, ABlockNeverFreesAReplacedValue) {

@@ -20,17 +20,17 @@ KitSetting::Moment moment() {
   return m;
 }
 
-struct Read {
+struct DrivesRead {
   std::vector<KitDrive> drives;
   QStringList messages;
 };
 
 // One setting, read as part of a moment.
-Read read(const QByteArray& setting, const KitSetting::Moment& m = moment()) {
+DrivesRead readDrivesOf(const QByteArray& setting, const KitSetting::Moment& m = moment()) {
   auto report = std::make_shared<KitReport>();
   KitObject top(QJsonDocument::fromJson("{\"settings\": [" + setting + "]}").object(), "", report);
   auto settings = KitSetting::validate(top, m, KitSetting::Limits::moment());
-  Read out;
+  DrivesRead out;
   if (!settings.empty()) out.drives = settings[0].drives;
   for (const auto& i : report->issues) out.messages << i.path + ": " + i.message;
   return out;
@@ -110,16 +110,16 @@ TEST(KitDrives, EveryMessageOfReadDrives) {
        {p + ": a list of 1 to 8 targets, like [\"zoom\", \"emitters.rate\"]"}, 0},
   };
   for (const auto& c : cases) {
-    const Read r = read(("{" + c.setting + "}").toUtf8());
+    const DrivesRead r = readDrivesOf(("{" + c.setting + "}").toUtf8());
     EXPECT_EQ(r.messages, c.expected) << c.what;
     EXPECT_EQ(r.drives.size(), c.kept) << c.what;
   }
   // What the moment lacks is unavailable.
   KitSetting::Moment bare;
-  const Read r = read(("{" + color + R"("drives": ["tint", "text.color"]})").toUtf8(), bare);
+  const DrivesRead r = readDrivesOf(("{" + color + R"("drives": ["tint", "text.color"]})").toUtf8(), bare);
   EXPECT_EQ(r.messages, (QStringList{p + "[0]: the moment has no tint: add that track, emitter, sprite, text or voice first",
                                      p + "[1]: the moment has no text.color: add that track, emitter, sprite, text or voice first"}));
-  const Read voice = read(("{" + slider + R"("drives": ["voice.echo", "textAlpha"]})").toUtf8(), bare);
+  const DrivesRead voice = readDrivesOf(("{" + slider + R"("drives": ["voice.echo", "textAlpha"]})").toUtf8(), bare);
   EXPECT_EQ(voice.messages.size(), 2);
 }
 

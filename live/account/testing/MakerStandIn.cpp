@@ -83,12 +83,24 @@ std::optional<StandInRequest> StandInRequest::take(QByteArray& buffer) {
 void MakerStandIn::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
+    auto reading = std::make_shared<QMetaObject::Connection>();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+    *reading = connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, reading] {
+      if (upgrades && buffer->isEmpty()) {
+        const QByteArray head = socket->peek(4096);
+        const qsizetype end = head.indexOf("\r\n");
+        if (end < 0) return;
+        if (upgrades(head.left(end))) {
+          disconnect(*reading);
+          upgrade(socket);
+          return;
+        }
+      }
       buffer->append(socket->readAll());
       auto request = StandInRequest::take(*buffer);
       if (!request) return;
       requests_.append(*request);
+      if (handle && handle(socket, *request)) return;
       serve(socket, *request);
     });
   }

@@ -70,6 +70,14 @@ class MakerStandIn : public QObject {
   // Any other path: a canned reply.
   void route(const QByteArray& path, StandInReply reply) { routes_.insert(path, std::move(reply)); }
 
+  // Services built on this one: `handle` may answer a request first (true
+  // when it did); `upgrade` takes over a connection whose first line
+  // `upgrades` accepts (a WebSocket handshake) before any byte is read.
+  std::function<bool(QTcpSocket*, const StandInRequest&)> handle;
+  std::function<bool(const QByteArray& firstLine)> upgrades;
+  std::function<void(QTcpSocket*)> upgrade;
+  static void write(QTcpSocket* socket, const StandInReply& reply);
+
   const QList<StandInRequest>& requests() const { return requests_; }
   int count(const QByteArray& path) const;
 
@@ -77,7 +85,6 @@ class MakerStandIn : public QObject {
   void accept();
   void serve(QTcpSocket* socket, const StandInRequest& request);
   StandInReply signIn(const StandInRequest& request);
-  static void write(QTcpSocket* socket, const StandInReply& reply);
 
   QTcpServer server_;
   QList<StandInReply> hello_{{200, "{}"}};

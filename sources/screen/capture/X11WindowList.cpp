@@ -1,4 +1,5 @@
 #include "sources/screen/capture/X11WindowList.h"
+#include "sources/screen/capture/XcbReplies.h"
 
 #include <QList>
 
@@ -10,36 +11,7 @@
 
 namespace pellavo::screen {
 
-namespace {
-
-struct Free {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, Free>;
-
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-  Reply<xcb_intern_atom_reply_t> r(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type,
-                                         uint32_t words) {
-  if (name == XCB_ATOM_NONE) return nullptr;
-  return Reply<xcb_get_property_reply_t>(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, words), nullptr));
-}
-
-// The 32-bit items of a property (atoms, windows), none when it is missing.
-std::vector<uint32_t> items(const xcb_get_property_reply_t* r) {
-  if (!r || r->format != 32) return {};
-  const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r));
-  const int n = xcb_get_property_value_length(r) / 4;
-  return std::vector<uint32_t>(data, data + std::max(n, 0));
-}
-
-}  // namespace
+using namespace xcb;
 
 struct X11WindowList::Atoms {
   xcb_atom_t stacking, state, hidden, type, normal, dialog;

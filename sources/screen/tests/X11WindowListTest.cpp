@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <xcb/randr.h>
+#include "sources/screen/capture/XcbReplies.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -16,13 +18,6 @@
 
 namespace pellavo::screen {
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(r);
-  return a;
-}
 
 TEST(X11WindowList, ClassOfAWmClassValue) {
   EXPECT_EQ(classFromWmClass(QByteArray("keepassxc\0KeePassXC\0", 21)), QStringLiteral("keepassxc"));
@@ -66,17 +61,17 @@ TEST(X11WindowList, StackingListFrontToBackWithClassesAndMonitors) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(m.length),
                         m.wmClass);
     if (m.type) {
-      const xcb_atom_t type = atom(c, m.type);
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+      const xcb_atom_t type = xcb::intern(c, m.type);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::intern(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
     }
     if (m.hidden) {
-      const xcb_atom_t state = atom(c, "_NET_WM_STATE_HIDDEN");
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
+      const xcb_atom_t state = xcb::intern(c, "_NET_WM_STATE_HIDDEN");
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::intern(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
     }
     xcb_map_window(c, w);
     windows.push_back(w);
   }
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
                       32, uint32_t(windows.size()), windows.data());
   xcb_flush(c);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the server has taken everything above

@@ -250,6 +250,35 @@ std::optional<QUuid> EditorCanvas::layerAt(QPointF areaPoint) const {
   return std::nullopt;
 }
 
+// --- Selection box motions.
+
+namespace {
+int easeIndex(SelectionBox::H h) { return (h.x + 1) * 3 + (h.y + 1); }
+}  // namespace
+
+double EditorCanvas::handleActivity(SelectionBox::H h) const { return handleEase_[size_t(easeIndex(h))].value; }
+
+void EditorCanvas::followBoxState() {
+  // A handle's active state eases over 0.12 s; the info tag fades.
+  static constexpr Motion kHandleEase{Motion::Kind::easeOut, 0, 0, 0.12};
+  auto follow = [this](Eased& e, double target, const QByteArray& key, const Motion& motion) {
+    if (e.target == target) return;
+    e.target = target;
+    animate(this, key, e.value, target, motion, [this, &e](const QVariant& v) {
+      e.value = v.toDouble();
+      overlay_->update();
+    });
+  };
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) {
+      const SelectionBox::H h{x, y};
+      const bool active = resizing_ || (hoveredHandle_ && *hoveredHandle_ == h);
+      follow(handleEase_[size_t(easeIndex(h))], active ? 1 : 0, "handle" + QByteArray::number(easeIndex(h)),
+             kHandleEase);
+    }
+  follow(infoEase_, resizing_ ? 1 : 0, "infoTag", StudioMotion::quick);
+}
+
 // --- Pointer.
 
 void EditorCanvas::mousePressEvent(QMouseEvent* event) { press(event, false); }
@@ -306,20 +335,36 @@ void EditorCanvas::pressLayer(const Layer& layer, Qt::KeyboardModifiers modifier
     sw_.setSelection({layer.id});
     sw_.setInlineTextLayerID(layer.id);
   } else if ((layer.kind.is<LayerKind::Source>() || layer.kind.is<LayerKind::Image>()) && wasSelected) {
-    std::optional<StudioScene> next = scene();
-    Layer* l = next ? next->layerWithID(layer.id) : nullptr;
-    if (!l) return;
-    l->frame = canvasrules::fullFrameToggle(*l);
-    write(*next);
-    // A captured screen keeps its picture's shape around the new centre.
-    next = scene();
-    l = next ? next->layerWithID(layer.id) : nullptr;
-    if (!l || !l->isScreenCapture()) return;
-    std::optional<QSize> picture;
-    if (const auto frame = frames_.latest(*l->sourceID()); frame && frame->buffer)
-      picture = QSize(frame->buffer->width(), frame->buffer->height());
-    if (l->fitScreenAspect(picture)) write(*next);
+    toggleFullFrame(layer);
   }
+}
+
+void EditorCanvas::toggleFullFrame(const Layer& layer) {
+  std::optional<StudioScene> s = scene();
+  const Layer* now = s ? s->layerWithID(layer.id) : nullptr;
+  if (!now) return;
+  // Where the toggle ends: a captured screen keeps its picture's shape around the new centre.
+  Layer end = *now;
+  end.frame = canvasrules::fullFrameToggle(end);
+  if (end.isScreenCapture()) {
+    std::optional<QSize> picture;
+    if (const auto frame = frames_.latest(*end.sourceID()); frame && frame->buffer)
+      picture = QSize(frame->buffer->width(), frame->buffer->height());
+    (void)end.fitScreenAspect(picture);
+  }
+  const NRect from = now->frame;
+  const NRect to = end.frame;
+  const QUuid id = layer.id;
+  // The layer glides there; each step is an edit like a drag's.
+  animate(this, "fullFrame", 0.0, 1.0, StudioMotion::snappy, [this, id, from, to](const QVariant& v) {
+    const double t = v.toDouble();
+    std::optional<StudioScene> next = scene();
+    Layer* l = next ? next->layerWithID(id) : nullptr;
+    if (!l) return;
+    l->frame = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.w + (to.w - from.w) * t,
+                from.h + (to.h - from.h) * t};
+    write(*next);
+  });
 }
 
 void EditorCanvas::pressBackground(Qt::KeyboardModifiers modifiers) {
@@ -375,6 +420,7 @@ void EditorCanvas::dragHandle(QPointF delta) {
   const QPointF local = rotated(delta, -selectionBoxRotation());
   if (!resizing_ && std::hypot(local.x(), local.y()) < 1) return;
   resizing_ = true;
+  followBoxState();
   std::optional<StudioScene> s = scene();
   const auto box = selectionBox();
   if (!s || !box) return;
@@ -413,6 +459,7 @@ void EditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
       break;
   }
   mode_ = Mode::none;
+  followBoxState();
   updateCursor(event->position());
   overlay_->update();
 }
@@ -426,6 +473,7 @@ void EditorCanvas::hover(QPointF areaPoint) {
   }
   if (handle != hoveredHandle_) {
     hoveredHandle_ = handle;
+    followBoxState();
     overlay_->update();
   }
   setHoverTarget(layerAt(areaPoint));
@@ -454,6 +502,7 @@ void EditorCanvas::leaveEvent(QEvent* event) {
   setHoverTarget(std::nullopt);
   if (hoveredHandle_) {
     hoveredHandle_.reset();
+    followBoxState();
     overlay_->update();
   }
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -71,6 +72,10 @@ class EditorCanvas : public QWidget {
   FrameView* frameView() const { return frame_; }
   QMenu* itemMenu() const { return menu_; }
 
+  // The selection box's eased state: how active a handle is (0…1) and the info tag's opacity.
+  double handleActivity(SelectionBox::H h) const;
+  double infoOpacity() const { return infoEase_.value; }
+
   // Runs the once-a-second placeholder check now.
   void checkPlaceholders();
   // The overlay's drawing, in the area's coordinates.
@@ -102,6 +107,9 @@ class EditorCanvas : public QWidget {
   void setHoverTarget(std::optional<QUuid> layer);
   void updateCursor(QPointF areaPoint);
   void write(const StudioScene& scene);
+  // Starts the eases of handles and info tag toward what hover and drag ask for now.
+  void followBoxState();
+  void toggleFullFrame(const Layer& layer);
   QPointF toCanvas(QPointF areaPoint) const { return areaPoint - canvasOrigin(); }
 
   Switcher& sw_;
@@ -127,6 +135,12 @@ class EditorCanvas : public QWidget {
   bool resizing_ = false;
   std::optional<SelectionBox::H> hoveredHandle_;
   std::optional<QUuid> hoverLayer_;  // the layer whose hit area the pointer is in
+  struct Eased {
+    double value = 0;
+    double target = 0;
+  };
+  std::array<Eased, 9> handleEase_;  // by (x + 1) * 3 + (y + 1)
+  Eased infoEase_;
 };
 
 }  // namespace pellavo

@@ -121,7 +121,10 @@ void EditorCanvas::paintOverlay(QPainter& p) {
       p.translate(centre);
       p.rotate(selectionBoxRotation());
       p.translate(-centre);
-      box->paint(p, hoveredHandle_, resizing_);
+      SelectionBox::Look look;
+      look.active = [this](SelectionBox::H h) { return handleActivity(h); };
+      look.info = infoOpacity();
+      box->paint(p, look);
       p.restore();
     }
     p.restore();

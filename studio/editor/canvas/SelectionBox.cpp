@@ -60,6 +60,13 @@ QRectF SelectionBox::infoFrame() const {
 }
 
 void SelectionBox::paint(QPainter& p, std::optional<H> hovered, bool resizing) const {
+  Look look;
+  look.active = [&](H h) { return resizing || (hovered && *hovered == h) ? 1.0 : 0.0; };
+  look.info = resizing ? 1 : 0;
+  paint(p, look);
+}
+
+void SelectionBox::paint(QPainter& p, const Look& look) const {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = rect();
@@ -81,7 +88,7 @@ void SelectionBox::paint(QPainter& p, std::optional<H> hovered, bool resizing) c
   // Handles.
   const double a = arm();
   for (const H& h : handles()) {
-    const bool active = resizing || (hovered && *hovered == h);
+    const double active = look.active ? std::clamp(look.active(h), 0.0, 1.0) : 0.0;
     const QPointF c = handlePoint(h);
     if (h.x != 0 && h.y != 0) {
       const double turn = h.x < 0 && h.y < 0 ? 0 : h.x > 0 && h.y < 0 ? 90 : h.x > 0 ? 180 : 270;
@@ -89,7 +96,7 @@ void SelectionBox::paint(QPainter& p, std::optional<H> hovered, bool resizing) c
       t.translate(c.x(), c.y());
       t.rotate(turn);
       const QPainterPath bracket = t.map(CornerBracket{a}.path(QRectF(-1.5, -1.5, a, a)));
-      const double width = active ? 3.5 : 3;
+      const double width = 3 + 0.5 * active;
       shadowed(
           [&](const QColor& col, QPointF o) {
             p.setPen(QPen(col, width + 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -100,7 +107,7 @@ void SelectionBox::paint(QPainter& p, std::optional<H> hovered, bool resizing) c
       p.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       p.drawPath(bracket);
     } else {
-      const double thick = active ? 4 : 3.5;
+      const double thick = 3.5 + 0.5 * active;
       const QRectF cap = h.y != 0 ? QRectF(c.x() - 9, c.y() - thick / 2, 18, thick)
                                   : QRectF(c.x() - thick / 2, c.y() - 9, thick, 18);
       p.setPen(Qt::NoPen);
@@ -115,7 +122,8 @@ void SelectionBox::paint(QPainter& p, std::optional<H> hovered, bool resizing) c
     }
   }
   // Info tag.
-  if (resizing && !locked && !info.isEmpty()) {
+  if (look.info > 0 && !locked && !info.isEmpty()) {
+    p.setOpacity(p.opacity() * std::min(1.0, look.info));
     const QFont font = gfx::uiFont(11, gfx::UiWeight::semibold);
     p.setFont(font);
     const double textW = gfx::digitTextWidth(font, info);

@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,7 +54,15 @@ struct SelectionBox {
   // Where the info tag's 160 × 24 frame goes: below the box when there is room, else above.
   QRectF infoFrame() const;
 
-  // Draws outline, handles (thicker when active: hovered or any drag) and, while resizing, the info tag.
+  // How far each handle is into its active state (hovered, or any drag),
+  // 0…1, and the info tag's opacity; the canvas eases both.
+  struct Look {
+    std::function<double(H)> active;
+    double info = 0;
+  };
+  // Draws outline, handles (thicker as they grow active) and the info tag while it shows.
+  void paint(QPainter& p, const Look& look) const;
+  // The settled look: the hovered handle (or all while resizing) active, the tag shown while resizing.
   void paint(QPainter& p, std::optional<H> hovered, bool resizing) const;
 };
 

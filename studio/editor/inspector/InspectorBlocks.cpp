@@ -16,6 +16,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pellavo {
 
@@ -72,6 +76,40 @@ class ChevronButton : public QAbstractButton {
 
  private:
   const double* angle_;
+};
+
+// Shows the top `*shown` (0…1) of its one child at the child's natural
+// height, clipped, so the content slides open and shut with the motion.
+class Reveal : public QWidget {
+ public:
+  Reveal(QWidget* inner, const double* shown, QWidget* parent) : QWidget(parent), inner_(inner), shown_(shown) {
+    inner_->setParent(this);
+  }
+  QSize sizeHint() const override {
+    return {inner_->sizeHint().width(), int(std::ceil(naturalHeight(width()) * std::max(0.0, *shown_)))};
+  }
+  QSize minimumSizeHint() const override { return {inner_->minimumSizeHint().width(), sizeHint().height()}; }
+  void refresh() {
+    updateGeometry();
+    place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  bool event(QEvent* event) override {
+    // The content's own size changed.
+    if (event->type() == QEvent::LayoutRequest) refresh();
+    return QWidget::event(event);
+  }
+
+ private:
+  int naturalHeight(int w) const {
+    return inner_->hasHeightForWidth() && w > 0 ? inner_->heightForWidth(w) : inner_->sizeHint().height();
+  }
+  void place() { inner_->setGeometry(0, 0, width(), std::max(naturalHeight(width()), inner_->minimumSizeHint().height())); }
+
+  QWidget* inner_;
+  const double* shown_;
 };
 
 }  // namespace
@@ -159,11 +197,12 @@ MoreSection::MoreSection(const QString& title, QWidget* content, QWidget* parent
   column->setSpacing(10);
   button_ = new ChevronButton(title, &angle_, this);
   column->addWidget(button_, 0, Qt::AlignLeft);
-  holder_ = new QWidget(this);
-  auto* inner = new QVBoxLayout(holder_);
-  inner->setContentsMargins(0, 2, 0, 0);
-  inner->setSpacing(10);
-  if (content) inner->addWidget(content);
+  auto* inner = new QWidget;
+  auto* stack = new QVBoxLayout(inner);
+  stack->setContentsMargins(0, 2, 0, 0);
+  stack->setSpacing(10);
+  if (content) stack->addWidget(content);
+  holder_ = new Reveal(inner, &shown_, this);
   holder_->setVisible(false);
   column->addWidget(holder_);
   connect(button_, &QAbstractButton::clicked, this, &MoreSection::toggle);
@@ -171,13 +210,25 @@ MoreSection::MoreSection(const QString& title, QWidget* content, QWidget* parent
 
 void MoreSection::toggle() {
   open_ = !open_;
-  holder_->setVisible(open_);
-  const double from = angle_;
-  const double to = open_ ? 90 : 0;
-  animate(this, "chevron", from, to, StudioMotion::snappy, [this](const QVariant& v) {
+  // The chevron turns and the content slides with the same spring; closed, it leaves the layout.
+  animate(this, "chevron", angle_, open_ ? 90.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
     angle_ = v.toDouble();
     button_->update();
   });
+  if (open_) holder_->setVisible(true);
+  const bool opening = open_;
+  QVariantAnimation* slide = animate(this, "content", shown_, opening ? 1.0 : 0.0, StudioMotion::snappy,
+                                     [this](const QVariant& v) {
+                                       shown_ = v.toDouble();
+                                       static_cast<Reveal*>(holder_)->refresh();
+                                     });
+  auto settle = [this, opening] {
+    if (!opening && !open_) holder_->setVisible(false);
+  };
+  if (slide)
+    connect(slide, &QVariantAnimation::finished, this, settle);
+  else
+    settle();
 }
 
 // --- Delete.

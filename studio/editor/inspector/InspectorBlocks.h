@@ -69,12 +69,15 @@ class MoreSection : public QWidget {
   QAbstractButton* button() const { return button_; }
   // The chevron's turn, 0 closed to 90 open.
   double chevronAngle() const { return angle_; }
+  // How much of the content shows, 0 closed to 1 open.
+  double contentShown() const { return shown_; }
 
  private:
   QAbstractButton* button_;
   QWidget* holder_;
   bool open_ = false;
   double angle_ = 0;
+  double shown_ = 0;
 };
 
 // The header's trash button (28 × 28); tooltip "Sil (⌫)", no key of its own.

@@ -30,7 +30,7 @@ namespace {
 constexpr uint8_t kOne = 10, kTwo = 11, kZero = 19;
 
 // A focusable widget that counts the key presses that reach it.
-class Probe : public QWidget {
+class X11Probe : public QWidget {
  public:
   using QWidget::QWidget;
   int presses = 0;
@@ -99,7 +99,7 @@ void ShortcutsX11Test::runOnServer(const QString& layout) {
 
   QWidget window;
   window.resize(300, 200);
-  auto* probe = new Probe(&window);
+  auto* probe = new X11Probe(&window);
   probe->setFocusPolicy(Qt::StrongFocus);
   probe->setGeometry(0, 40, 200, 100);
   registerEditorWindow(&window);

@@ -59,6 +59,13 @@ class FakeServices final : public SwitcherServices {
   void stopDriver(const QString& kind) override { stopped.push_back(kind); }
   bool goProCredentialsStored() override { return goProStored; }
   bool instaStateStored() override { return false; }
+  void saveWiFiNetwork(const QString& name, const QString& password) override { savedNetworks.push_back({name, password}); }
+  int giveDriversWiFi(const QString& kind, const QString&, const QString&) override { return driversTakingWiFi.value(kind); }
+  void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
+    patterns.insert(id, {title, subtitle, hue});
+    ++patternStarts;
+  }
+  void stopTestPattern(const QString& id) override { patterns.remove(id); }
   QString formatClock(const QString& pattern, const QDateTime&) override { return clockText.value_or(pattern); }
   std::array<double, 4> measureText(const QString& text, const TextStyle& style, double maxWidth) override {
     // By default the measure of a text that fits textLayer()'s frame, so that
@@ -84,6 +91,14 @@ class FakeServices final : public SwitcherServices {
   std::vector<QString> started;
   std::vector<QString> stopped;
   bool goProStored = false;
+  std::vector<std::pair<QString, QString>> savedNetworks;
+  QHash<QString, int> driversTakingWiFi;
+  struct Pattern {
+    QString title, subtitle;
+    double hue = 0;
+  };
+  QHash<QString, Pattern> patterns;  // running ones
+  int patternStarts = 0;
   std::optional<QString> clockText;
   std::function<std::array<double, 4>(const QString&, const TextStyle&, double)> measure;
 };

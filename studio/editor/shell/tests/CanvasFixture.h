@@ -4,6 +4,7 @@
 
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/SettleMotions.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -171,6 +171,8 @@ TEST_F(CanvasTest, DoubleClicks) {
   click(at(0.5, 0.5));
   ASSERT_EQ(s.selection(), Selection{layer("screen:1").id});
   doubleClick(at(0.5, 0.5));
+  EXPECT_EQ(layer("screen:1").frame, (NRect{0.2, 0, 0.5625, 1}));  // glides, does not jump
+  settleMotions(canvas.get());
   const NRect screen = layer("screen:1").frame;
   EXPECT_NEAR(screen.x + screen.w / 2, 0.5, 1e-6);
   EXPECT_NEAR(screen.w * 1920, screen.h * 1080, 1e-3);
@@ -179,9 +181,49 @@ TEST_F(CanvasTest, DoubleClicks) {
   click(at(0.1, 0.1));
   ASSERT_EQ(s.selection(), Selection{layer("av:1").id});
   doubleClick(at(0.1, 0.1));
+  halfwayMotions(canvas.get());
+  const NRect between = layer("av:1").frame;
+  EXPECT_NE(between, kWholeCanvas);
+  EXPECT_NE(between, (NRect{0.2, 0.2, 0.6, 0.6}));
+  settleMotions(canvas.get());
   EXPECT_EQ(layer("av:1").frame, (NRect{0.2, 0.2, 0.6, 0.6}));
   doubleClick(at(0.5, 0.5));
+  settleMotions(canvas.get());
   EXPECT_EQ(layer("av:1").frame, kWholeCanvas);
+}
+
+TEST_F(CanvasTest, HandlesEaseIntoTheirActiveStateAndTheInfoTagFades) {
+  Switcher& s = open(makeScene("S", {image("P", {0.2, 0.2, 0.2, 0.2})}));
+  s.setSelection({layer("P").id});
+  const auto box = canvas->selectionBox();
+  ASSERT_TRUE(box);
+  const QPointF corner = box->handlePoint({1, 1}) + canvas->canvasOrigin();
+  // Hovering one handle eases it alone.
+  send(QEvent::MouseMove, corner, Qt::NoButton);
+  EXPECT_EQ(canvas->handleActivity({1, 1}), 0);
+  halfwayMotions(canvas.get());
+  EXPECT_GT(canvas->handleActivity({1, 1}), 0.2);
+  EXPECT_LT(canvas->handleActivity({1, 1}), 1);
+  settleMotions(canvas.get());
+  EXPECT_EQ(canvas->handleActivity({1, 1}), 1);
+  EXPECT_EQ(canvas->handleActivity({-1, -1}), 0);
+  // A drag makes every handle active and fades the size tag in; the release fades it out.
+  press(corner);
+  moveTo(corner + QPointF(40, 20));
+  EXPECT_EQ(canvas->infoOpacity(), 0);
+  halfwayMotions(canvas.get());
+  EXPECT_GT(canvas->infoOpacity(), 0);
+  EXPECT_LT(canvas->infoOpacity(), 1);
+  canvas->resize(canvas->size());
+  keepForEye(canvas->grab().toImage(), "editor-resize-halfway");
+  settleMotions(canvas.get());
+  EXPECT_EQ(canvas->infoOpacity(), 1);
+  for (const SelectionBox::H& h : box->handles()) EXPECT_EQ(canvas->handleActivity(h), 1);
+  release(corner + QPointF(40, 20));
+  EXPECT_EQ(canvas->infoOpacity(), 1);
+  settleMotions(canvas.get());
+  EXPECT_EQ(canvas->infoOpacity(), 0);
+  EXPECT_EQ(canvas->handleActivity({-1, -1}), 0);
 }
 
 TEST_F(CanvasTest, TallDoubleClickOnTextOnlySelects) {

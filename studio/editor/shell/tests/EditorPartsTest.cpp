@@ -6,6 +6,9 @@
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/look/StudioMotion.h"
 #include "platform/MediaClock.h"
+#include "test/support/SettleMotions.h"
+
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -188,11 +191,43 @@ TEST(InspectorBlocksTest, MoreSectionStartsClosedAndTogglesWithItsChevron) {
   StudioMotion::setInstant(false);
 }
 
+TEST(InspectorBlocksTest, MoreSectionSlidesItsContentWithTheSpring) {
+  auto* content = new QLineEdit;
+  content->setFixedHeight(40);
+  MoreSection more(QStringLiteral("Daha fazla"), content);
+  more.resize(240, more.sizeHint().height());
+  more.show();
+  const int closed = more.sizeHint().height();
+  more.button()->click();
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_EQ(more.contentShown(), 0);
+  test::halfwayMotions(&more, 0.1);
+  EXPECT_GT(more.contentShown(), 0.2);
+  EXPECT_LT(more.contentShown(), 0.95);
+  const int between = more.sizeHint().height();
+  EXPECT_GT(between, closed);
+  more.resize(240, between);
+  test::keepForEye(more.grab().toImage(), "more-section-halfway");
+  test::settleMotions(&more);
+  EXPECT_EQ(more.contentShown(), 1);
+  const int open = more.sizeHint().height();
+  EXPECT_GE(open, closed + 10 + 2 + 40);
+  EXPECT_GT(open, between);
+  // Closing slides it shut and only then takes it out of the layout.
+  more.button()->click();
+  EXPECT_TRUE(content->isVisible());
+  test::settleMotions(&more);
+  EXPECT_EQ(more.contentShown(), 0);
+  EXPECT_FALSE(content->isVisible());
+  EXPECT_EQ(more.sizeHint().height(), closed);
+}
+
 TEST(InspectorBlocksTest, DeleteButtonAndNameField) {
   int deletes = 0;
   DeleteButton trash([&] { ++deletes; });
   EXPECT_EQ(trash.size(), QSize(28, 28));
-  EXPECT_EQ(trash.toolTip(), "Sil (⌫)");
+  // The running language decides the words (English unless the user chose Turkish).
+  EXPECT_EQ(trash.toolTip(), localized("Sil (⌫)"));
   QTest::mouseClick(&trash, Qt::LeftButton);
   EXPECT_EQ(deletes, 1);
   QString name = QStringLiteral("Kamera");

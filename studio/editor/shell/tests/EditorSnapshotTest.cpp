@@ -1,22 +1,30 @@
 // The editor written to PNGs for checking by eye, over the real frame
 // engine's editor picture, in both appearances: a selected rotated layer
-// being dragged with its guides, a marquee, in-place text, the empty state
-// and the standalone window.
+// being dragged with its guides, a marquee, in-place text, the tall layout
+// with a corner resize, the inspector's blocks, the empty state and the
+// standalone window.
 
 #include "platform/gfx/WindowPng.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/shell/SceneEditorView.h"
+#include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/SettleMotions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -28,7 +36,10 @@ class EditorSnapshot : public SwitcherTest {
   EditorSnapshot() {
     installRendererContent(RendererServices::shared());
     SceneRenderer::setLazyEnabledForTesting(false);
-    engine = std::make_unique<Compositor>(steppedEngineOptions(frames, 960, 540));
+    Compositor::Options options = steppedEngineOptions(frames, 960, 540);
+    // The tall layout as the studio's engine has it.
+    options.neighbours.verticalLayout = leastVerticalLayout(frames);
+    engine = std::make_unique<Compositor>(std::move(options));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
   }
@@ -63,6 +74,22 @@ class EditorSnapshot : public SwitcherTest {
   std::unique_ptr<SteppedEngine> link;
   std::unique_ptr<SceneEditorView> view;
 };
+
+// A camera's picture: a teal wash, lighter towards the top.
+PixelBufferRef cameraPicture() {
+  PixelBufferRef picture = PixelBuffer::make(640, 360, PixelFormat::bgra);
+  for (int y = 0; y < 360; ++y) {
+    uint8_t* row = picture->row(y);
+    for (int x = 0; x < 640; ++x) {
+      const int lift = 120 - y / 3;
+      row[4 * x] = uint8_t(110 + lift / 2);
+      row[4 * x + 1] = uint8_t(90 + lift);
+      row[4 * x + 2] = uint8_t(30 + x / 16);
+      row[4 * x + 3] = 255;
+    }
+  }
+  return picture;
+}
 
 StudioScene sampleScene() {
   Layer camera = sourceLayer(QStringLiteral("av:kamera"), {0.04, 0.08, 0.56, 0.56});
@@ -119,7 +146,66 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     tick();
     write(QStringLiteral("duzenleyici-metin-") + suffix);
     s.setInlineTextLayerID(std::nullopt);
+    // The tall layout: the engine's 9:16 picture, the card resized by a corner with its size tag.
+    s.setEditVertical(true);
+    // The canvas reads its store; the renderer reads the studio's.
+    frames.put(cameraPicture(), QStringLiteral("av:kamera"));
+    FrameStore::shared().put(cameraPicture(), QStringLiteral("av:kamera"));
+    view->canvas()->checkPlaceholders();
+    tick();
+    tick();
+    s.setSelection({scene.layers[1].id});
+    QApplication::processEvents();
+    const auto box = view->canvas()->selectionBox();
+    ASSERT_TRUE(box);
+    const QPointF centre = box->rect().center();
+    const QPointF corner = QTransform().rotate(view->canvas()->selectionBoxRotation()).map(box->handlePoint({1, 1}) - centre) +
+                           centre + view->canvas()->canvasOrigin();
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    send(QEvent::MouseMove, corner + QPointF(12, 20), Qt::LeftButton);
+    settleMotions(view.get());
+    tick();
+    const QImage tall = view->canvas()->frameView()->grab().toImage();
+    EXPECT_GT(tall.pixelColor(tall.width() / 2, tall.height() / 2).lightness(), 5) << "the tall picture stays black";
+    write(QStringLiteral("duzenleyici-dikey-") + suffix);
+    send(QEvent::MouseButtonRelease, corner + QPointF(12, 20), Qt::NoButton);
+    settleMotions(view.get());
+    s.setEditVertical(false);
     view.reset();
+  }
+  // The inspector's blocks, the "more" block open.
+  for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    QWidget column;
+    column.setAutoFillBackground(true);
+    QPalette tone = column.palette();
+    tone.setColor(QPalette::Window, Palette::panel.of(&column));
+    column.setPalette(tone);
+    auto* stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new InspectorFrame(new InspectorHeader(QStringLiteral("square"), QStringLiteral("Kart"), nullptr,
+                                                         new DeleteButton([] {})));
+    // As a layer's section holds it: under the section's own controls.
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    rows->addWidget(new QLineEdit(QStringLiteral("100 %")));
+    auto* more = new MoreSection(QStringLiteral("Daha fazla"), new QLineEdit(QStringLiteral("Köşe 12")));
+    rows->addWidget(more);
+    frame->addSection(new PanelSection(QStringLiteral("Görünüm"), body));
+    stack->addWidget(frame);
+    column.resize(300, 300);
+    column.show();
+    more->button()->click();
+    settleMotions(&column);
+    // The new height climbs the nested layouts one turn of the loop at a time.
+    for (int turn = 0; turn < 6; ++turn) QApplication::processEvents();
+    const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                       : QDir::currentPath();
+    ASSERT_TRUE(gfx::writeWidgetPng(&column, dir + QStringLiteral("/duzenleyici-daha-fazla-") + QString::fromLatin1(tag) +
+                                                 QStringLiteral(".png"))
+                    .ok());
   }
   // The empty state.
   s.setScenes({});

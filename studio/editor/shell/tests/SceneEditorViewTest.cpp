@@ -40,14 +40,14 @@ class ShellTest : public SwitcherTest {
   std::unique_ptr<SceneEditorView> view;
 };
 
-Layer shape(const QString& name, NRect frame) {
+Layer viewShape(const QString& name, NRect frame) {
   return Layer::make(name, LayerKind::Shape{ShapeStyle{{1, 1, 1, 1}, std::nullopt}}, frame);
 }
 
 }  // namespace
 
 TEST_F(ShellTest, ColumnWidthsFollowTheWindowAndTheStoredWidth) {
-  const StudioScene scene = makeScene("S", {shape("A", {0.1, 0.1, 0.2, 0.2})});
+  const StudioScene scene = makeScene("S", {viewShape("A", {0.1, 0.1, 0.2, 0.2})});
   Switcher& s = startWith({scene});
   s.setEditingSceneID(scene.id);
   struct Case {
@@ -159,7 +159,7 @@ TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {
 }
 
 TEST_F(ShellTest, TallLayoutWritesOnlyMovedFrames) {
-  const StudioScene a = makeScene("A", {shape("A", {0.1, 0.1, 0.3, 0.3}), shape("B", {0.5, 0.5, 0.3, 0.3})});
+  const StudioScene a = makeScene("A", {viewShape("A", {0.1, 0.1, 0.3, 0.3}), viewShape("B", {0.5, 0.5, 0.3, 0.3})});
   Switcher& s = startWith({a});
   s.setEditingSceneID(a.id);
   show(true);
@@ -181,9 +181,9 @@ TEST_F(ShellTest, TallLayoutWritesOnlyMovedFrames) {
 
 TEST_F(ShellTest, TheInspectorFollowsTheSelection) {
   const QUuid g = QUuid::createUuid();
-  Layer a = shape("A", {0.1, 0.1, 0.2, 0.2});
-  Layer b = shape("B", {0.4, 0.1, 0.2, 0.2});
-  Layer c = shape("C", {0.7, 0.1, 0.2, 0.2});
+  Layer a = viewShape("A", {0.1, 0.1, 0.2, 0.2});
+  Layer b = viewShape("B", {0.4, 0.1, 0.2, 0.2});
+  Layer c = viewShape("C", {0.7, 0.1, 0.2, 0.2});
   a.group = g;
   b.group = g;
   StudioScene scene = makeScene("S", {a, b, c});

@@ -1,0 +1,62 @@
+#include "app/StudioGuests.h"
+
+#include "audio/sfx/SystemSound.h"
+#include "guests/model/GuestCenter.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+
+#include <QObject>
+
+namespace pellavo {
+
+void configureStudioGuests() {
+  GuestLinks links;
+  links.isLive = [] { return LiveCenter::shared().phase().isLive(); };
+  links.title = [] { return LiveCenter::shared().title(); };
+  links.accountNames = [] {
+    QStringList names;
+    for (const PlatformAccount* account : LiveCenter::shared().accounts())
+      names.append(account->displayName().value_or(QString()));
+    return names;
+  };
+  links.liveValues = [] { LiveCenter::shared().liveValues(); };
+  links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
+  GuestCenterSetup setup;
+  setup.links = std::move(links);
+  GuestCenter::configureShared(std::move(setup));
+}
+
+void attachStudioGuests(QObject& switcher) {
+  GuestCenter& guests = GuestCenter::shared();
+  // The guests' names and count join the stream's own live values.
+  LiveCenter::shared().neighbours().guestValues = [&guests] {
+    LiveValues values;
+    const QMap<QString, QVariant> names = guests.nameValues();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+      if (it.value().typeId() == QMetaType::Double) values.insert(it.key(), it.value().toDouble());
+      else values.insert(it.key(), it.value().toString());
+    }
+    return values;
+  };
+  guests.attach(&switcher);
+}
+
+StudioGuestModel::StudioGuestModel() {
+  GuestCenter& guests = GuestCenter::shared();
+  QObject::connect(&guests, &GuestCenter::guestsChanged, this, &Neighbour::changed);
+}
+
+void StudioGuestModel::setShowInvite(bool on) {
+  GuestCenter& guests = GuestCenter::shared();
+  guests.setShowInvite(on);
+  // The invitation's link needs its room, made and brought online here.
+  if (on) (void)guests.ensureRoom();
+}
+
+void StudioGuestModel::sendAllBackstage() {
+  for (Guest* guest : GuestCenter::shared().guests()) guest->setStage(GuestStage::backstage());
+}
+
+int StudioGuestModel::liveGuestCount() const { return static_cast<int>(GuestCenter::shared().liveGuests().size()); }
+
+}  // namespace pellavo

@@ -1,0 +1,26 @@
+#pragma once
+// Remote guests joined to the studio: the guest centre's links to the
+// go-live engine, the guests' names among the live values, the shell's guest
+// commands and the centre's start once the studio's switcher exists.
+
+#include "app/shell/Neighbours.h"
+
+class QObject;
+
+namespace pellavo {
+
+// Before the first use of the guest centre (and only with the maker's service configured).
+void configureStudioGuests();
+// Once the switcher is made: the half-second work starts and the rooms are read.
+void attachStudioGuests(QObject& switcher);
+
+// The shell's guest commands over the guest centre.
+class StudioGuestModel final : public GuestModel {
+ public:
+  StudioGuestModel();
+  void setShowInvite(bool on) override;
+  void sendAllBackstage() override;
+  int liveGuestCount() const override;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,254 @@
+#include "app/StudioRemote.h"
+
+#include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "control/remote/RemoteServer.h"
+#include "live/account/Platform.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "output/settings/OutputSettings.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+
+#include <QCoroTask>
+
+namespace pellavo {
+
+namespace {
+
+void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &LiveCenter::shared(), [] {}); }
+
+std::optional<ChatMessage> messageWithID(const QString& id) {
+  for (const ChatMessage& m : ChatHub::shared().messages())
+    if (m.id == id) return m;
+  return std::nullopt;
+}
+
+QString phaseText(const LivePhase& phase) {
+  if (phase.isStarting()) return QStringLiteral("starting");
+  if (phase.isLive()) return QStringLiteral("live");
+  if (phase.isEnding()) return QStringLiteral("ending");
+  return QStringLiteral("idle");
+}
+
+bool accountReadyToList(const PlatformAccount& a) {
+  return a.useAccount() ? a.token().has_value() : a.hasServerAndKey();
+}
+
+class StudioRemoteServices final : public RemoteServices {
+ public:
+  Switcher* switcher() override { return Switcher::current(); }
+
+  std::vector<Channel> channels() override {
+    std::vector<Channel> out;
+    for (const AudioChannel* c : AudioCenter::shared().channels())
+      out.push_back({c->id, c->name(), c->settings().enabled, c->settings().muted, c->settings().gainDb});
+    return out;
+  }
+  float masterGainDb() override { return AudioCenter::shared().masterGainDb(); }
+  bool masterMuted() override { return AudioCenter::shared().masterMuted(); }
+  void setMasterGainDb(float db) override { AudioCenter::shared().setMasterGainDb(db); }
+  void setMasterMuted(bool muted) override { AudioCenter::shared().setMasterMuted(muted); }
+  void setChannelGainDb(const QString& id, float db) override {
+    changeChannel(id, [db](ChannelSettings& s) { s.gainDb = db; });
+  }
+  void setChannelMuted(const QString& id, bool muted) override {
+    changeChannel(id, [muted](ChannelSettings& s) { s.muted = muted; });
+  }
+
+  Live live() override {
+    const LiveCenter& c = LiveCenter::shared();
+    Live l;
+    l.phase = phaseText(c.phase());
+    if (c.phase().isStarting()) l.phaseNote = c.phase().text;
+    if (c.startedAt()) l.since = double(c.startedAt()->toMSecsSinceEpoch()) / 1000.0;
+    l.viewers = c.totalViewers();
+    bool anyEnabled = false, allReady = true;
+    for (const PlatformAccount* a : c.accounts()) {
+      if (!a->enabled()) continue;
+      anyEnabled = true;
+      allReady = allReady && a->isReady();
+    }
+    l.canStart = c.phase().isIdle() && anyEnabled && allReady;
+    l.title = c.title();
+    l.details = c.details();
+    l.privacy = c.privacy();
+    l.format = toString(c.format());
+    l.record = c.record();
+    l.announceX = c.announceOnX();
+    l.error = c.lastError();
+    for (const PlatformAccount* a : c.accounts()) {
+      const Platform p = a->platform();
+      const bool alwaysListed = p == Platform::youtube || p == Platform::twitch || p == Platform::kick ||
+                                p == Platform::x || p == Platform::custom;
+      if (!alwaysListed && !a->enabled() && !accountReadyToList(*a)) continue;
+      RemoteState::Platform line;
+      line.id = toString(p);
+      line.title = displayName(p);
+      line.enabled = a->enabled();
+      line.ready = a->isReady();
+      line.vertical = c.isTall(p);
+      if (const auto it = c.status().find(p); it != c.status().end()) {
+        line.text = it->second.text;
+        line.ok = it->second.ok;
+        line.failed = it->second.failed;
+        line.viewers = it->second.viewers;
+      }
+      if (a->useAccount()) line.account = a->displayName();
+      else if (a->hasServerAndKey()) line.account = localized("Yayın anahtarı");
+      if (pellavo::allowsVertical(p))
+        line.layout = c.youtubeDual(p) ? QStringLiteral("dual") : a->vertical() ? QStringLiteral("tall")
+                                                                               : QStringLiteral("wide");
+      line.dualOK = p == Platform::youtube && a->useAccount();
+      l.platforms.push_back(line);
+    }
+    return l;
+  }
+  void goLive() override { startTask(LiveCenter::shared().goLive()); }
+  void stopLive() override { startTask(LiveCenter::shared().stop()); }
+  void setTitle(const QString& text) override { LiveCenter::shared().setTitle(text); }
+  void setDetails(const QString& text) override { LiveCenter::shared().setDetails(text); }
+  void setPrivacy(const QString& text) override { LiveCenter::shared().setPrivacy(text); }
+  void setFormat(const QString& text) override {
+    if (const auto f = outputFormatFromString(text)) LiveCenter::shared().setFormat(*f);
+  }
+  void setRecord(bool on) override { LiveCenter::shared().setRecord(on); }
+  void setAnnounceX(bool on) override { LiveCenter::shared().setAnnounceOnX(on); }
+
+  bool isPlatform(const QString& id) override { return platformFromString(id).has_value(); }
+  bool allowsVertical(const QString& id) override {
+    const auto p = platformFromString(id);
+    return p && pellavo::allowsVertical(*p);
+  }
+  bool usesAccount(const QString& id) override { return withAccount(id, [](PlatformAccount& a) { return a.useAccount(); }); }
+  bool platformReady(const QString& id) override { return withAccount(id, [](PlatformAccount& a) { return a.isReady(); }); }
+  bool platformStreaming(const QString& id) override {
+    const auto p = platformFromString(id);
+    return p && LiveCenter::shared().isStreaming(*p);
+  }
+  int busyDestinations() override {
+    std::set<Platform> busy = LiveCenter::shared().changing();
+    for (const auto& [p, publisher] : LiveCenter::shared().publishers) busy.insert(p);
+    return int(busy.size());
+  }
+  void setPlatformEnabled(const QString& id, bool on) override {
+    withAccount(id, [on](PlatformAccount& a) {
+      a.setEnabled(on);
+      a.save();
+      return true;
+    });
+  }
+  void setPlatformLayout(const QString& id, bool dual, bool vertical) override {
+    withAccount(id, [dual, vertical](PlatformAccount& a) {
+      a.setDual(dual);
+      a.setVertical(vertical);
+      a.save();
+      return true;
+    });
+  }
+  void connectAccountChats() override { LiveCenter::shared().connectAccountChats(); }
+  void stopPlatformChat(const QString& id) override {
+    const auto p = platformFromString(id);
+    if (p == Platform::twitch) ChatHub::shared().stopTwitch();
+    else if (p == Platform::kick) ChatHub::shared().stopKick();
+    else if (p == Platform::x) ChatHub::shared().stopX();
+  }
+  void addDestination(const QString& id) override {
+    if (const auto p = platformFromString(id)) startTask(LiveCenter::shared().addDestination(*p));
+  }
+  void removeDestination(const QString& id) override {
+    if (const auto p = platformFromString(id)) startTask(LiveCenter::shared().removeDestination(*p));
+  }
+
+  bool hasMessage(const QString& id) override { return messageWithID(id).has_value(); }
+  std::optional<QString> highlighted() override {
+    const auto& h = ChatHub::shared().highlighted();
+    return h ? std::optional(h->id) : std::nullopt;
+  }
+  void setHighlighted(const std::optional<QString>& id) override {
+    const std::optional<ChatMessage> message = id ? messageWithID(*id) : std::nullopt;
+    ChatHub::shared().setHighlighted(message);
+    LiveOverlay::shared().pushChat(message);
+  }
+  void removeMessage(const QString& id) override { ChatHub::shared().remove(id); }
+  void deleteMessage(const QString& id) override {
+    withMessage(id, [](ChatModeration& m, const ChatMessage& msg) { m.remove(msg); });
+  }
+  void sanction(const QString& id, int minutes, bool ban) override {
+    withMessage(id, [&](ChatModeration& m, const ChatMessage& msg) {
+      m.sanction(msg, ban ? std::nullopt : std::optional<int64_t>(minutes));
+    });
+  }
+  void undoSanction(const QUuid& id) override {
+    if (ChatModeration* m = ChatModeration::shared()) m->undo(id);
+  }
+  void setModerator(const QString& id, bool on) override {
+    withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.setModerator(msg, on); });
+  }
+  void setPinned(const QString& id, bool on) override {
+    withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.pin(msg, on); });
+  }
+  QStringList presets() override { return ChatSender::shared() ? ChatSender::shared()->presets() : QStringList(); }
+  void send(const QString& text) override {
+    if (ChatSender* s = ChatSender::shared()) s->send(text);
+  }
+  Moderation moderation() override {
+    Moderation out;
+    // The four chat platforms are always named; without moderation none can be used.
+    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+      out.readiness[toString(p)] = localized("Sohbet yönetimi hazır değil");
+    ChatModeration* m = ChatModeration::shared();
+    if (!m) return out;
+    if (const auto& n = m->notice()) {
+      out.notice = n->text;
+      out.failed = n->failed;
+      if (n->undo) out.undo = n->undo->toString(QUuid::WithoutBraces).toUpper();
+    }
+    out.pinned = m->pinned();
+    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+      out.readiness[toString(p)] = m->readiness(p).value_or(QString());
+    if (ChatSender* s = ChatSender::shared()) {
+      for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+        if (s->canWrite(p) == ChatModeration::Ability::ready && !s->muted().contains(p))
+          out.say.append(displayName(p));
+      out.sayBlocked = s->sendProblem();
+      out.sayMax = s->limit();
+    }
+    return out;
+  }
+
+ private:
+  template <typename F>
+  void changeChannel(const QString& id, F change) {
+    for (AudioChannel* c : AudioCenter::shared().channels())
+      if (c->id == id) {
+        ChannelSettings s = c->settings();
+        change(s);
+        AudioCenter::shared().changeSettings(c, s);
+        return;
+      }
+  }
+  template <typename F>
+  bool withAccount(const QString& id, F f) {
+    const auto p = platformFromString(id);
+    return p && f(LiveCenter::shared().account(*p));
+  }
+  template <typename F>
+  void withMessage(const QString& id, F f) {
+    ChatModeration* m = ChatModeration::shared();
+    const auto message = messageWithID(id);
+    if (m && message) f(*m, *message);
+  }
+};
+
+}  // namespace
+
+void installStudioRemote() {
+  static StudioRemoteServices services;
+  RemoteServer::shared().setServices(&services);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,19 @@
+#pragma once
+// Screen capture in the studio: the shared screen sources and their running
+// captures, which the switcher's wanted set drives, the editor's screen hook
+// and the settings' "show the studio in shares" switch.
+
+#include <QSet>
+#include <QString>
+
+namespace pellavo {
+
+// After the application object: picks the capture back-end (X11 under
+// "xcb"; none elsewhere for now), reads "screens.json" and fills the editor's
+// and the settings' links.
+void installScreenCapture();
+
+// The switcher's wanted set: every "screen:" source some scene uses.
+void syncScreenStreams(const QSet<QString>& ids);
+
+}  // namespace pellavo

@@ -1,0 +1,16 @@
+#pragma once
+// The cameras section's page: the section header (title, live count, the
+// studio-wide camera switch) over the grid of camera cards.
+
+class QWidget;
+
+namespace pellavo {
+
+class Switcher;
+struct CameraPageHooks;
+
+QWidget* makeCamerasPage(Switcher& sw, const CameraPageHooks& hooks, QWidget* parent);
+// Registers the page of the cameras section.
+void registerCamerasPage();
+
+}  // namespace pellavo

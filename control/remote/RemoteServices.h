@@ -1,0 +1,112 @@
+#pragma once
+// What the remote-control model needs of the rest of the studio. The model
+// reads the scenes and drives program/preview through the Switcher itself; the
+// sound mix, the go-live engine and the chat are reached through this small
+// interface, which the application fills from its services (and tests from
+// stand-ins). Neighbours that are not installed answer "nothing installed".
+
+#include "control/remote/RemoteRecords.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class Switcher;
+
+class RemoteServices {
+ public:
+  virtual ~RemoteServices() = default;
+
+  // The studio model; null once it is gone (the model then offers nothing).
+  virtual Switcher* switcher() = 0;
+
+  // ---- Sound: the mixer's channels in mixer order.
+  struct Channel {
+    QString id;
+    QString name;
+    bool enabled = false;
+    bool muted = false;
+    float gainDb = 0;
+  };
+  virtual std::vector<Channel> channels() = 0;
+  virtual float masterGainDb() = 0;
+  virtual bool masterMuted() = 0;
+  virtual void setMasterGainDb(float db) = 0;  // saves the mixer
+  virtual void setMasterMuted(bool muted) = 0;
+  virtual void setChannelGainDb(const QString& id, float db) = 0;  // pushes, updates the mix, saves
+  virtual void setChannelMuted(const QString& id, bool muted) = 0;
+
+  // ---- Going live.
+  struct Live {
+    QString phase = QStringLiteral("idle");  // "idle", "starting", "live", "ending"
+    std::optional<QString> phaseNote;
+    std::optional<double> since;  // seconds since 1970
+    std::optional<int64_t> viewers;
+    bool canStart = false;
+    QString title;
+    QString details;
+    QString privacy;
+    QString format;  // "wide", "tall", "both"
+    bool record = false;
+    bool announceX = false;
+    std::optional<QString> error;
+    std::vector<RemoteState::Platform> platforms;
+  };
+  virtual Live live() = 0;
+  // Started as tasks on the main thread; never awaited by the model.
+  virtual void goLive() = 0;
+  virtual void stopLive() = 0;
+  virtual void setTitle(const QString& text) = 0;
+  virtual void setDetails(const QString& text) = 0;
+  virtual void setPrivacy(const QString& text) = 0;
+  virtual void setFormat(const QString& text) = 0;
+  virtual void setRecord(bool on) = 0;
+  virtual void setAnnounceX(bool on) = 0;
+
+  // Platforms by identifier; false for an unknown identifier.
+  virtual bool isPlatform(const QString& id) = 0;
+  virtual bool allowsVertical(const QString& id) = 0;
+  virtual bool usesAccount(const QString& id) = 0;  // YouTube in account mode
+  virtual bool platformReady(const QString& id) = 0;
+  virtual bool platformStreaming(const QString& id) = 0;
+  virtual int busyDestinations() = 0;  // publishing, being added or removed
+  virtual void setPlatformEnabled(const QString& id, bool on) = 0;  // saves the account
+  virtual void setPlatformLayout(const QString& id, bool dual, bool vertical) = 0;
+  virtual void connectAccountChats() = 0;
+  virtual void stopPlatformChat(const QString& id) = 0;
+  virtual void addDestination(const QString& id) = 0;
+  virtual void removeDestination(const QString& id) = 0;
+
+  // ---- Chat.
+  virtual bool hasMessage(const QString& id) = 0;
+  virtual std::optional<QString> highlighted() = 0;
+  // Puts the message on air (hub and overlay), or takes it down with none.
+  virtual void setHighlighted(const std::optional<QString>& id) = 0;
+  virtual void removeMessage(const QString& id) = 0;
+  virtual void deleteMessage(const QString& id) = 0;
+  virtual void sanction(const QString& id, int minutes, bool ban) = 0;
+  virtual void undoSanction(const QUuid& id) = 0;
+  virtual void setModerator(const QString& id, bool on) = 0;
+  virtual void setPinned(const QString& id, bool on) = 0;
+  virtual QStringList presets() = 0;
+  virtual void send(const QString& text) = 0;
+  struct Moderation {
+    std::optional<QString> notice;
+    std::optional<bool> failed;
+    std::optional<QString> undo;
+    std::optional<QString> pinned;
+    std::map<QString, QString> readiness;  // "youtube", "twitch", "kick", "x": why not, or empty
+    QStringList say;                       // platforms typed chat goes to now
+    std::optional<QString> sayBlocked;
+    int64_t sayMax = 500;
+  };
+  virtual Moderation moderation() = 0;
+};
+
+}  // namespace pellavo

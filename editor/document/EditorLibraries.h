@@ -1,0 +1,38 @@
+#pragma once
+// What the editor asks of the moment, look, lens and transition libraries:
+// a title, a symbol, and for moments their length and hold. Until those
+// libraries install their answers every question answers none, and the
+// editor falls back to the id as title, "sparkles" and a length of 1.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+struct EditorLibraries {
+  struct Hold {
+    double attack = 0;
+    double release = 0;
+  };
+  struct Facts {
+    QString title;
+    QString symbol;
+    double duration = 0;      // moments: the length of one firing
+    std::optional<Hold> hold; // moments that are held
+    std::optional<QString> voice;
+    std::optional<QString> sound;
+  };
+  using Lookup = std::function<std::optional<Facts>(const QString& id)>;
+  Lookup moment, look, lens, transition;
+
+  // The libraries the studio has installed; the answers are none until then.
+  static EditorLibraries& shared();
+  std::optional<Facts> momentFacts(const QString& id) const { return moment ? moment(id) : std::nullopt; }
+
+  // The story length of a moment item of `id` with its own `length`.
+  double momentLength(const QString& id, std::optional<double> length) const;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,123 @@
+#pragma once
+// One admitted remote guest and one guest waiting at the door. Main thread;
+// the audio threads see a guest only through its GuestLine.
+
+#include "audio/guestline/GuestLine.h"
+#include "guests/signal/GuestSignalMessage.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+
+// The host side of a guest's WebRTC connection. Until the connections exist
+// the null form is used: it answers nothing.
+class GuestPeer {
+ public:
+  virtual ~GuestPeer() = default;
+  virtual void addCandidate(const GuestCandidate&) {}
+  virtual void send(const QJsonObject&) {}
+  virtual void close(bool /*keepSinks*/) {}
+};
+
+struct GuestKnock {
+  QString id;
+  QString room;
+  QString name;
+  QString handle;
+  QString device;
+  QString browser;
+  std::optional<QImage> image;
+  double level = 0;
+  QDateTime at;
+  bool operator==(const GuestKnock& o) const {
+    return id == o.id && room == o.room && name == o.name && handle == o.handle && device == o.device &&
+           browser == o.browser && image.has_value() == o.image.has_value() && (!image || *image == *o.image) &&
+           level == o.level && at == o.at;
+  }
+};
+
+struct GuestStage {
+  enum class Kind { countdown, backstage, live };
+  Kind kind = Kind::backstage;
+  int seconds = 0;  // countdown only
+  bool operator==(const GuestStage& o) const {
+    return kind == o.kind && (kind != Kind::countdown || seconds == o.seconds);
+  }
+  static GuestStage backstage() { return {}; }
+  static GuestStage live() { return {Kind::live, 0}; }
+};
+
+struct GuestLinkStats {
+  std::optional<double> rtt;  // seconds
+  double lossIn = 0;          // 0…1
+  bool operator==(const GuestLinkStats&) const = default;
+};
+
+class Guest : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+  Q_PROPERTY(QString handle READ handle NOTIFY handleChanged)
+  Q_PROPERTY(Link link READ link WRITE setLink NOTIFY linkChanged)
+  Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+  Q_PROPERTY(bool talk READ talk WRITE setTalk NOTIFY talkChanged)
+ public:
+  enum class Link { connecting, connected, unstable, lost };
+  Q_ENUM(Link)
+  enum class Quality { good, fair, poor };
+
+  Guest(QString id, QString room, int slot, QString name, QString handle, QString device, QString browser,
+        QObject* parent = nullptr);
+
+  const QString id;
+  const QString room;
+  const int slot;
+  const QString device;
+  const QString browser;
+
+  QString name() const { return name_; }
+  QString handle() const { return handle_; }
+  Link link() const { return link_; }
+  void setLink(Link link);
+  GuestStage stage() const { return stage_; }
+  void setStage(GuestStage stage);
+  bool muted() const { return muted_; }
+  void setMuted(bool on);
+  bool talk() const { return talk_; }
+  void setTalk(bool on);
+  const std::optional<GuestLinkStats>& stats() const { return stats_; }
+  void setStats(std::optional<GuestLinkStats> stats);
+
+  Quality quality() const;
+
+  std::shared_ptr<GuestLine> line = std::make_shared<GuestLine>();
+  std::shared_ptr<GuestPeer> peer;
+  QList<GuestCandidate> candidates;  // received before the peer exists
+  std::optional<double> lostAt;      // clock seconds when the link was lost
+
+ signals:
+  void nameChanged();
+  void handleChanged();
+  void linkChanged();
+  void stageChanged();
+  void mutedChanged();
+  void talkChanged();
+  void statsChanged();
+
+ private:
+  QString name_;
+  QString handle_;
+  Link link_ = Link::connecting;
+  GuestStage stage_;
+  bool muted_ = false;
+  bool talk_ = false;
+  std::optional<GuestLinkStats> stats_;
+};
+
+}  // namespace pellavo

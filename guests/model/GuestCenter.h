@@ -1,0 +1,256 @@
+#pragma once
+// The studio's remote guests: the host's rooms on the maker's service, one
+// signalling connection per wanted room, the guests waiting at the door, the
+// admitted guests in their slots with their mixer channels, and the guest
+// settings. One instance, main thread only.
+
+#include "guests/model/Guest.h"
+#include "platform/picture/PixelBuffer.h"
+#include "guests/rooms/GuestRoom.h"
+#include "guests/signal/GuestSignal.h"
+#include "guests/signal/GuestSignalMessage.h"
+#include "live/account/AccountClock.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QTimer;
+
+namespace pellavo {
+
+class AccountCenter;
+class AudioCenter;
+class AudioChannel;
+class Defaults;
+class FrameStore;
+
+// What the centre needs of the parts that sit above it (the go-live engine,
+// the chat, the captions, the sound effects). Each one left empty does nothing.
+struct GuestLinks {
+  std::function<bool()> isLive;                  // the go-live phase is live
+  std::function<QString()> title;                // the stream title
+  std::function<QStringList()> accountNames;     // display names of the platform accounts, in order
+  std::function<void()> liveValues;              // re-publish the live values
+  std::function<void()> captionsGuestsChanged;   // the captions re-read their guest sources
+  std::function<void(const QString&)> playSound; // a system sound by name, heard only by the host
+  std::function<void()> doorPanelRefresh;        // the floating door panel
+  // The guests' peers: "sdp" offers go here; until the connections exist nothing answers.
+  std::function<void(Guest&, const QString& sdp)> acceptOffer;
+};
+
+struct GuestCenterSetup {
+  AccountCenter* account = nullptr;  // null: the shared one
+  AccountClock* clock = nullptr;     // null: the real clock
+  Defaults* defaults = nullptr;      // null: the shared defaults
+  AudioCenter* audio = nullptr;      // null: the shared engine
+  FrameStore* frames = nullptr;      // null: the shared store
+  GuestLinks links;
+};
+
+class GuestCenter : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
+  Q_PROPERTY(bool hideIP READ hideIP WRITE setHideIP NOTIFY settingsChanged)
+  Q_PROPERTY(bool sound READ sound WRITE setSound NOTIFY settingsChanged)
+ public:
+  enum class Door { ask, open };
+  static constexpr int kMaxGuests = 4;
+  static constexpr int kMaxKnocks = 12;
+  static constexpr double kKnockSoundGap = 4;
+  static constexpr double kKnockLifetime = 1800;
+  static constexpr double kLostGiveUp = 120;
+
+  static GuestCenter& shared();
+  static void configureShared(GuestCenterSetup setup);
+
+  explicit GuestCenter(GuestCenterSetup setup, QObject* parent = nullptr);
+  ~GuestCenter() override;
+
+  GuestLinks& links() { return links_; }
+
+  // --- Model ---------------------------------------------------------------
+  const QList<GuestRoom>& rooms() const { return rooms_; }
+  const std::optional<QString>& roomID() const { return roomID_; }
+  void setRoomID(std::optional<QString> id);
+  std::optional<GuestRoom> currentRoom() const;
+  bool busy() const { return busy_; }
+  const std::optional<QString>& error() const { return error_; }
+  QVariant errorValue() const { return error_ ? QVariant(*error_) : QVariant(); }
+  const QSet<QString>& online() const { return online_; }
+  const QList<GuestKnock>& knocks() const { return knocks_; }
+  const QList<Guest*>& guests() const { return guests_; }
+  Guest* guest(const QString& id) const;
+  bool relayAvailable() const { return relayAvailable_; }
+  const QList<GuestIceServer>& ice() const { return ice_; }
+  const std::optional<QString>& leftNote() const { return leftNote_; }
+  bool showInvite() const { return showInvite_; }
+  void setShowInvite(bool on);
+  const std::map<QString, GuestSignal*>& signalsByRoom() const { return signals_; }
+  int ticks() const { return ticks_; }
+  QList<Guest*> liveGuests() const;
+  std::optional<QString> speakerName(int slot) const;
+  AudioChannel* channel(const Guest& guest) const;
+
+  // --- Settings ("guests.") --------------------------------------------------
+  bool hideIP() const { return hideIP_; }
+  void setHideIP(bool on);
+  Door door() const { return door_; }
+  void setDoor(Door door);
+  bool sound() const { return sound_; }
+  void setSound(bool on);
+  bool shareChat() const { return shareChat_; }
+  void setShareChat(bool on);
+  bool showNames() const { return showNames_; }
+  void setShowNames(bool on);
+  bool captionNames() const { return captionNames_; }
+  void setCaptionNames(bool on);
+  bool isolate() const { return isolate_; }
+  void setIsolate(bool on);
+  const std::optional<QString>& layout() const { return layout_; }
+  void setLayout(std::optional<QString> layout);
+  bool highlightSpeaker() const { return highlightSpeaker_; }
+  void setHighlightSpeaker(bool on);
+  const std::optional<QString>& featured() const { return featured_; }
+  void setFeatured(std::optional<QString> id);
+  static QString ipHidingText();
+
+  // --- Names on air -----------------------------------------------------------
+  QMap<QString, QVariant> nameValues() const;  // numbers as double, texts as QString
+  QString hostName() const;
+
+  // --- Rooms --------------------------------------------------------------------
+  QCoro::Task<> refreshRooms();
+  QCoro::Task<std::optional<GuestRoom>> createRoom(QString title, std::optional<QDateTime> startsAt = std::nullopt);
+  QCoro::Task<std::optional<GuestRoom>> ensureRoom();
+  // The start time: none leaves it, an invalid date clears it, a date sets it.
+  QCoro::Task<> updateRoom(QString id, std::optional<QString> title, std::optional<QDateTime> startsAt);
+  QCoro::Task<> resetRoom(QString id);
+  QCoro::Task<> deleteRoom(QString id);
+  void storeRoom(const GuestRoom& room);
+
+  // --- Signalling -------------------------------------------------------------
+  void syncSignals();
+  void signalState(bool connected, const QString& room);
+  void handleSignal(const QJsonObject& message, const QString& room);
+  void sendTo(const QString& room, const QJsonObject& message);
+
+  // --- Door -------------------------------------------------------------------
+  void knock(const QString& room, const QString& id, const QJsonObject& message);
+  bool admit(const QString& id, const QString& room, QString name, const QString& handle, const QString& device,
+             const QString& browser);
+  void turnAway(const GuestKnock& knock, bool block);
+  void kick(Guest* guest, bool block);
+  void removeKnock(const QString& id);
+  int slotFor(const QString& id);
+  void applySnap(const guestsignal::Snap& snap);
+  void removeGuest(Guest* guest, bool later);
+  void guestLeft(Guest* guest);
+
+  // --- Start-up and periodic work ---------------------------------------------
+  void attach(QObject* switcher);
+  void tick();
+
+ signals:
+  void roomsChanged();
+  void roomIDChanged();
+  void busyChanged();
+  void errorChanged();
+  void onlineChanged();
+  void knocksChanged();
+  void guestsChanged();
+  void relayAvailableChanged();
+  void leftNoteChanged();
+  void showInviteChanged();
+  void settingsChanged();
+  void featuredChanged();
+
+ private:
+  template <class T, class S>
+  void set(T& field, T value, S signal) {
+    if (field == value) return;
+    field = std::move(value);
+    emit(this->*signal)();
+  }
+  void setBusy(bool on) { set(busy_, on, &GuestCenter::busyChanged); }
+  void setError(std::optional<QString> text) { set(error_, std::move(text), &GuestCenter::errorChanged); }
+  void setRooms(QList<GuestRoom> rooms) { set(rooms_, std::move(rooms), &GuestCenter::roomsChanged); }
+  void setRelayAvailable(bool on) { set(relayAvailable_, on, &GuestCenter::relayAvailableChanged); }
+  void setOnline(QSet<QString> online) { set(online_, std::move(online), &GuestCenter::onlineChanged); }
+  void clearLeftNote() {
+    if (!leftNote_) return;
+    leftNote_.reset();
+    emit leftNoteChanged();
+  }
+  void loadSettings();
+  void writeBool(const char* key, bool on);
+  void clearIPHidingError();
+  // The stage and return pictures follow the guests once they exist.
+  void applyLayout(bool /*rebuild*/, bool /*viaPreview*/) {}
+  void refreshReturns() {}
+  void publishValues();
+  bool isLive() const { return links_.isLive && links_.isLive(); }
+  bool signedIn() const;
+  void closeSignal(const QString& room);
+  static std::optional<QImage> decodeSnap(const QByteArray& bytes);
+  double now() const { return clock_.now(); }
+
+  AccountCenter& account_;
+  AccountClock& clock_;
+  Defaults& defaults_;
+  AudioCenter* audio_;
+  FrameStore& frames_;
+  GuestLinks links_;
+
+  QList<GuestRoom> rooms_;
+  std::optional<QString> roomID_;
+  bool busy_ = false;
+  std::optional<QString> error_;
+  QSet<QString> online_;
+  QList<GuestKnock> knocks_;
+  QList<Guest*> guests_;
+  bool relayAvailable_ = false;
+  bool showInvite_ = false;
+  std::optional<QString> leftNote_;
+  std::optional<QString> featured_;
+
+  bool hideIP_ = false;
+  Door door_ = Door::ask;
+  bool sound_ = true;
+  bool shareChat_ = true;
+  bool showNames_ = true;
+  bool captionNames_ = true;
+  bool isolate_ = false;
+  std::optional<QString> layout_;
+  bool highlightSpeaker_ = true;
+
+  std::map<QString, GuestSignal*> signals_;
+  QHash<QString, int> slots_;
+  QList<GuestIceServer> ice_;
+  double lastKnockSound_ = -1e9;
+  int ticks_ = 0;
+  bool wasLive_ = false;
+  QPointer<QObject> switcher_;
+  QTimer* timer_ = nullptr;
+  bool hadToken_ = false;
+  std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
+};
+
+std::optional<GuestCenter::Door> guestDoorFromString(const QString& text);
+QString toString(GuestCenter::Door door);
+
+}  // namespace pellavo

@@ -1,0 +1,33 @@
+#pragma once
+// What a capture back-end offers the screen streams: the desktop's displays,
+// windows and programs, and one picture of a plan's display or window. The
+// studio picks one back-end at start (X11 under "xcb"); the streams and the
+// picker only speak to this interface.
+
+#include "platform/picture/PixelBuffer.h"
+#include "sources/screen/capture/CapturePlan.h"
+
+#include <optional>
+
+namespace pellavo::screen {
+
+class ScreenCapture {
+ public:
+  virtual ~ScreenCapture() = default;
+  // The desktop now; none when the back-end cannot reach it (the error is in
+  // `lastError`).
+  virtual std::optional<ShareableContent> content() = 0;
+  // One BGRA picture of the plan's display or window at the plan's size;
+  // none when the display or window is gone. Any thread.
+  virtual PixelBufferRef grab(const CapturePlan& plan, bool cursor) = 0;
+  // Where one window is now (points), none when it is gone.
+  virtual std::optional<QRectF> windowFrame(uint32_t /*id*/) { return std::nullopt; }
+  // The owning program of the window in front: none when no window is in
+  // front, an empty identifier when the program is unknown.
+  virtual std::optional<std::optional<QString>> frontmost() { return std::nullopt; }
+  // Device pixels per point of the desktop.
+  virtual double devicePixelRatio() const { return 1.0; }
+  virtual QString lastError() const { return {}; }
+};
+
+}  // namespace pellavo::screen

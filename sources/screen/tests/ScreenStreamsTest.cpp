@@ -1,0 +1,328 @@
+// Screen capture for real on a private X server that the test starts (and
+// stops by its PID): the test is the window manager, writes the stacking list
+// itself, paints known colours into its windows and checks the pictures the
+// captures deliver.
+
+#include "sources/screen/capture/ScreenSources.h"
+#include "sources/screen/capture/ScreenStreams.h"
+#include "sources/screen/capture/X11ScreenCapture.h"
+#include "test/support/WaitUntil.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "sources/screen/capture/XcbReplies.h"
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace pellavo::screen {
+namespace {
+
+// A private Xvfb with the test as its window manager.
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("800x600x24")});
+    ASSERT_TRUE(server_.waitForStarted(5000));
+    QByteArray number;
+    while (!number.contains('\n') && server_.waitForReadyRead(10000)) number += server_.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n'));
+    display = ':' + number.trimmed();
+    c = xcb_connect(display.constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  }
+  void TearDown() override {
+    if (c) xcb_disconnect(c);
+    server_.kill();  // by its PID
+    server_.waitForFinished(5000);
+  }
+
+  xcb_window_t makeWindow(const char* wmClass, size_t length, const char* title, QRect r) {
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+                      uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(length), wmClass);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::intern(c, "_NET_WM_NAME"), xcb::intern(c, "UTF8_STRING"), 8,
+                        uint32_t(strlen(title)), title);
+    xcb_map_window(c, w);
+    windows.push_back(w);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
+                        32, uint32_t(windows.size()), windows.data());
+    return w;
+  }
+  void paint(xcb_window_t w, uint32_t rgb, QRect r) {
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t rect{int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())};
+    xcb_poly_fill_rectangle(c, w, gc, 1, &rect);
+    xcb_free_gc(c, gc);
+    settle();
+  }
+  void settle() {
+    xcb_flush(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
+
+  QByteArray display;
+  xcb_connection_t* c = nullptr;
+  xcb_screen_t* screen = nullptr;
+  std::vector<xcb_window_t> windows;
+
+ private:
+  QProcess server_;
+};
+
+uint32_t pixel(const PixelBuffer& b, int x, int y) {
+  const uint8_t* p = b.row(y) + x * 4;
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+TEST_F(Desktop, ContentAndPicturesOfDisplaysAndWindows) {
+  const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
+  paint(term, 0x3366CC, QRect(0, 0, 300, 200));
+  paint(term, 0xFF0000, QRect(10, 10, 20, 20));
+  const xcb_window_t self = makeWindow("pellavo\0pellavo\0", 16, "Pellavo", QRect(500, 300, 200, 150));
+  paint(self, 0x00FF00, QRect(0, 0, 200, 150));
+
+  X11ScreenCapture capture(display);
+  ASSERT_TRUE(capture.connected());
+  const std::optional<ShareableContent> content = capture.content();
+  ASSERT_TRUE(content);
+  ASSERT_EQ(content->displays.size(), 1u);
+  EXPECT_EQ(content->displays[0].frame, QRectF(0, 0, 800, 600));
+  ASSERT_EQ(content->windows.size(), 2u);
+  EXPECT_EQ(content->windows[0].id, self);  // front first
+  EXPECT_EQ(content->windows[1].title, QStringLiteral("bash"));
+  EXPECT_EQ(content->windows[1].bundleID, QStringLiteral("xterm"));
+  EXPECT_EQ(content->windows[1].frame, QRectF(100, 50, 300, 200));
+  EXPECT_EQ(content->applications, (QStringList{QStringLiteral("pellavo"), QStringLiteral("xterm")}));
+
+  // The whole display, the studio left out: its window is black.
+  ScreenSource whole;
+  whole.id = QStringLiteral("screen:D");
+  whole.name = QStringLiteral("Ekran 1");
+  const std::optional<CapturePlan> displayPlan = planCapture(whole, *content, false, QStringLiteral("pellavo"), 1.0);
+  ASSERT_TRUE(displayPlan);
+  EXPECT_EQ(displayPlan->size, QSize(800, 600));
+  PixelBufferRef shot = capture.grab(*displayPlan, false);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(pixel(*shot, 200, 150), 0x3366CCu);
+  EXPECT_EQ(pixel(*shot, 115, 65), 0xFF0000u);
+  EXPECT_EQ(pixel(*shot, 600, 400), 0x000000u);
+  EXPECT_EQ(shot->row(0)[3], 255);
+  // With the studio shown, its window's own colour.
+  const std::optional<CapturePlan> withSelf = planCapture(whole, *content, true, QStringLiteral("pellavo"), 1.0);
+  shot = capture.grab(*withSelf, false);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(pixel(*shot, 600, 400), 0x00FF00u);
+
+  // One window at twice its size (a device-pixel ratio of 2).
+  ScreenSource window;
+  window.id = QStringLiteral("screen:W");
+  window.name = QStringLiteral("bash");
+  window.kind = ScreenSource::Kind::window;
+  window.bundleID = QStringLiteral("xterm");
+  window.windowTitle = QStringLiteral("bash");
+  const std::optional<CapturePlan> windowPlan = planCapture(window, *content, false, QStringLiteral("pellavo"), 2.0);
+  ASSERT_TRUE(windowPlan);
+  EXPECT_EQ(windowPlan->windowID, term);
+  EXPECT_EQ(windowPlan->size, QSize(600, 400));
+  shot = capture.grab(*windowPlan, false);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width(), 600);
+  EXPECT_EQ(pixel(*shot, 300, 200), 0x3366CCu);
+  EXPECT_EQ(pixel(*shot, 40, 40), 0xFF0000u);
+
+  // A window that is gone gives no picture.
+  xcb_destroy_window(c, term);
+  settle();
+  EXPECT_FALSE(capture.grab(*windowPlan, false));
+  EXPECT_FALSE(X11ScreenCapture(":99999").content());
+}
+
+TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {
+  const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
+  paint(term, 0x3366CC, QRect(0, 0, 300, 200));
+
+  QTemporaryDir dir;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ScreenSources sources(ss);
+  ScreenSource window;
+  window.id = QStringLiteral("screen:W");
+  window.name = QStringLiteral("bash");
+  window.kind = ScreenSource::Kind::window;
+  window.bundleID = QStringLiteral("xterm");
+  window.windowTitle = QStringLiteral("bash");
+  ScreenSource gone = window;
+  gone.id = QStringLiteral("screen:G");
+  gone.bundleID = QStringLiteral("gimp");
+  sources.add(window);
+  sources.add(gone);
+
+  std::mutex lock;
+  std::vector<PixelBufferRef> submitted;
+  std::atomic<int> touched = 0;
+  std::vector<QString> attached;
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.attach = [&](const QString& id, std::optional<uint32_t>, std::optional<uint32_t> w) {
+    attached.push_back(id);
+    EXPECT_EQ(w, term);
+  };
+  services.submit = [&](const QString& id, PixelBufferRef frame) {
+    EXPECT_EQ(id, window.id);
+    std::lock_guard hold(lock);
+    submitted.push_back(std::move(frame));
+  };
+  services.touch = [&](const QString&) { ++touched; };
+  ScreenStreams streams(services);
+
+  // Two syncs while the start is pending start it once; a source whose window
+  // is missing does not run.
+  streams.sync({window.id, gone.id});
+  streams.sync({window.id, gone.id});
+  EXPECT_TRUE(streams.startPending(window.id));
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(window.id) && !streams.startPending(gone.id); }));
+  EXPECT_FALSE(streams.running(gone.id));
+  EXPECT_EQ(attached, std::vector<QString>{window.id});
+
+  ASSERT_TRUE(test::waitUntil([&] { return touched >= 3; }));
+  {
+    std::lock_guard hold(lock);
+    ASSERT_EQ(submitted.size(), 1u);  // unchanged pictures only touch
+    EXPECT_EQ(pixel(*submitted[0], 150, 100), 0x3366CCu);
+  }
+  paint(term, 0xFFFF00, QRect(0, 0, 300, 200));
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard hold(lock);
+    return submitted.size() == 2;
+  }));
+  EXPECT_EQ(pixel(*submitted[1], 150, 100), 0xFFFF00u);
+
+  // No longer wanted: stopped.
+  streams.sync({});
+  EXPECT_FALSE(streams.running(window.id));
+}
+
+TEST_F(Desktop, IncludeSelfRestartsDisplayCapturesAndRefusesTheStudioItself) {
+  makeWindow("pellavo\0pellavo\0", 16, "Pellavo", QRect(0, 0, 300, 200));
+  settle();
+  QTemporaryDir dir;
+  ScreenStreams* live = nullptr;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ss.includeSelfChanged = [&] { live->restartForIncludeSelf(); };
+  ScreenSources sources(ss);
+  ScreenSource whole;
+  whole.id = QStringLiteral("screen:D");
+  whole.name = QStringLiteral("Ekran 1");
+  ScreenSource self;
+  self.id = QStringLiteral("screen:S");
+  self.name = QStringLiteral("Pellavo");
+  self.kind = ScreenSource::Kind::app;
+  self.bundleID = QStringLiteral("pellavo");
+  sources.add(whole);
+  sources.add(self);
+
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [](const QString&, PixelBufferRef) {};
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  live = &streams;
+  streams.sync({whole.id, self.id});
+  EXPECT_FALSE(streams.startPending(self.id));  // refused at once
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
+  EXPECT_EQ(streams.stream(whole.id)->plan.excludedApplications, QStringList{QStringLiteral("pellavo")});
+
+  sources.setIncludeSelf(true);
+  EXPECT_TRUE(streams.startPending(whole.id));
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
+  EXPECT_TRUE(streams.stream(whole.id)->plan.excludedApplications.isEmpty());
+  streams.sync({whole.id, self.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(self.id); }));
+}
+
+TEST_F(Desktop, TrackerFollowsSizePointerAndTheProgramsMainWindow) {
+  const xcb_window_t big = makeWindow("xterm\0XTerm\0", 12, "one", QRect(0, 0, 400, 300));
+  const xcb_window_t small = makeWindow("xterm\0XTerm\0", 12, "two", QRect(420, 0, 300, 200));
+  const xcb_window_t other = makeWindow("gimp\0Gimp\0", 10, "gimp", QRect(0, 320, 300, 200));
+  settle();
+
+  QTemporaryDir dir;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ScreenSources sources(ss);
+  ScreenSource app;
+  app.id = QStringLiteral("screen:A");
+  app.name = QStringLiteral("XTerm");
+  app.kind = ScreenSource::Kind::app;
+  app.bundleID = QStringLiteral("xterm");
+  sources.add(app);
+
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [](const QString&, PixelBufferRef) {};
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  streams.sync({app.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(app.id); }));
+  ASSERT_TRUE(streams.tracking());
+  EXPECT_EQ(streams.stream(app.id)->plan.windowID, big);
+  EXPECT_EQ(streams.stream(app.id)->plan.size, QSize(400, 300));
+
+  const auto resize = [&](xcb_window_t w, uint32_t width, uint32_t height) {
+    const uint32_t values[] = {width, height};
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    settle();
+  };
+  const auto activate = [&](xcb_window_t w) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &w);
+    settle();
+  };
+  // Below 4 pixels in total the size stays; from 4 on it follows.
+  resize(big, 403, 300);
+  streams.track();
+  EXPECT_EQ(streams.stream(app.id)->plan.size, QSize(400, 300));
+  resize(big, 402, 302);
+  streams.track();
+  EXPECT_EQ(streams.stream(app.id)->plan.size, QSize(402, 302));
+
+  // The pointer only while the captured program is in front.
+  activate(other);
+  streams.track();
+  EXPECT_FALSE(streams.stream(app.id)->cursor);
+  activate(small);
+  streams.track();
+  EXPECT_TRUE(streams.stream(app.id)->cursor);
+
+  // The main window closes: the capture moves to the program's next one.
+  xcb_destroy_window(c, big);
+  settle();
+  streams.track();
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(app.id); }));
+  EXPECT_EQ(streams.stream(app.id)->plan.windowID, small);
+
+  // Once nothing runs the next pass ends the tracker.
+  streams.sync({});
+  streams.track();
+  EXPECT_FALSE(streams.tracking());
+}
+
+}  // namespace
+}  // namespace pellavo::screen

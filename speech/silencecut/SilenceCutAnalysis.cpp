@@ -1,0 +1,91 @@
+// The analysis run over one audio file and the upgrade of older stored analyses.
+
+#include "audio/events/AudioEvents.h"
+#include "speech/silencecut/SilenceCut.h"
+
+#include <QTextBoundaryFinder>
+
+namespace pellavo {
+
+namespace {
+
+std::vector<SilenceCut::Span> soundEvents(const QString& path, const SilenceCut::ProgressFn& progress) {
+  AudioEvents::Report report;
+  if (progress)
+    report = [progress](const AudioEvents::Progress& p) {
+      progress(SilenceCut::Progress{SilenceCut::Progress::Stage::sounds, p.fraction, {}, {}, {}});
+    };
+  std::vector<SilenceCut::Span> events;
+  for (const auto& e : AudioEvents::classify(path, report, AudioEvents::labels(), 0.5))
+    events.push_back(SilenceCut::Span{e.start, e.end, e.text, {}, {}});
+  return events;
+}
+
+int graphemes(const QString& text) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int n = 0;
+  while (finder.toNextBoundary() > 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<SilenceCut::Span> SilenceCut::capWordLengths(const std::vector<Span>& words) {
+  std::vector<Span> out = words;
+  for (Span& w : out) {
+    const int n = std::max(1, w.text ? graphemes(*w.text) : 0);
+    if (w.end - w.start > 0.45 + 0.16 * n) w.end = w.start + 0.15 + 0.09 * n;
+  }
+  return out;
+}
+
+Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std::optional<QString>& locale,
+                                                 const ProgressFn& progress) {
+  auto measured = measureLevels(path);
+  if (!measured) return measured.failure();
+  const Levels& lv = *measured;
+  Analysis a;
+  a.duration = lv.duration;
+  a.noiseFloor = noiseFloor(lv.levels);
+  // A failed transcription is the same as none asked for.
+  if (locale) {
+    auto heard = transcribe(path, *locale, progress);
+    if (heard) a.words = capWordLengths(*heard);
+  }
+  if (progress) progress(Progress{Progress::Stage::pauses, {}, {}, {}, {}});
+  a.threshold = thresholdFor(a.noiseFloor);
+  // A failing vowel layer leaves both lists empty; the run goes on.
+  auto vq = vowelsAndQuiet(path, a.threshold);
+  a.vowels = vq ? vq->vowels : std::vector<Span>{};
+  a.quiet = vq ? vq->quiet : std::vector<Span>{};
+  a.events = soundEvents(path, progress);
+  a.levels = levelOverview(lv.levels, lv.window);
+  a.usedTranscript = !a.words.empty();
+  if (a.usedTranscript) {
+    auto split = speechAndSounds(a.words, lv.levels, lv.window, a.threshold);
+    a.speech = std::move(split.speech);
+    a.sounds = std::move(split.sounds);
+  } else {
+    a.speech = loudSpans(lv.levels, lv.window, a.threshold);
+  }
+  a.version = analysisVersion;
+  return a;
+}
+
+std::optional<SilenceCut::Analysis> SilenceCut::upgrade(const Analysis& analysis, const QString& path,
+                                                        const ProgressFn& progress) {
+  if (!analysis.version || *analysis.version < 4) return std::nullopt;
+  Analysis a = analysis;
+  if (*a.version == 4) {
+    if (progress) progress(Progress{Progress::Stage::pauses, {}, {}, {}, {}});
+    auto vq = vowelsAndQuiet(path, a.threshold);
+    if (!vq) return std::nullopt;
+    a.vowels = vq->vowels;
+    a.quiet = vq->quiet;
+  }
+  if (*a.version <= 5) a.events = soundEvents(path, progress);
+  a.version = analysisVersion;
+  return a;
+}
+
+}  // namespace pellavo

@@ -25,10 +25,10 @@ extern const char* const kColorCubeBody = R"(void main() {
     i0[k] = min(int(f), n - 2);
     t[k] = f - float(i0[k]);
   }
-  vec3 o = vec3(0.0);
+  precise vec3 o = vec3(0.0);
   for (int corner = 0; corner < 8; ++corner) {
     ivec3 i = i0 + ivec3(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
-    float w = ((corner & 1) != 0 ? t.x : 1.0 - t.x) * ((corner & 2) != 0 ? t.y : 1.0 - t.y) *
+    precise float w = ((corner & 1) != 0 ? t.x : 1.0 - t.x) * ((corner & 2) != 0 ? t.y : 1.0 - t.y) *
               ((corner & 4) != 0 ? t.z : 1.0 - t.z);
     o += texelFetch(uIn1, ivec2(i.x, i.y + n * i.z), 0).rgb * w;
   }
@@ -82,12 +82,13 @@ vec3 lkTexel(float cu, float cv) {
   return texelFetch(uIn1, ivec2(iu, 255 - iv), 0).rgb;
 }
 vec3 lkGrain(vec2 at) {
-  float u = (at.x - uV1.y) / uV1.x - 0.5;
-  float v = (at.y - uV1.z) / uV1.x - 0.5;
+  precise float u = (at.x - uV1.y) * uV1.x - 0.5;
+  precise float v = (at.y - uV1.z) * uV1.x - 0.5;
   float fu = floor(u), fv = floor(v);
   float tu = u - fu, tv = v - fv;
   vec3 a = lkTexel(fu, fv), b = lkTexel(fu + 1.0, fv), c = lkTexel(fu, fv + 1.0), d = lkTexel(fu + 1.0, fv + 1.0);
-  return (a * (1.0 - tu) + b * tu) * (1.0 - tv) + (c * (1.0 - tu) + d * tu) * tv;
+  precise vec3 g = (a * (1.0 - tu) + b * tu) * (1.0 - tv) + (c * (1.0 - tu) + d * tu) * tv;
+  return g;
 }
 vec4 lookFinish(vec4 raw, vec2 q) {
   vec4 s = lkLoad(raw);
@@ -104,7 +105,7 @@ vec4 lookFinish(vec4 raw, vec2 q) {
     float y = clamp(lkLuma(c), 0.0, 1.0);
     c = c + n * (uV0.x * (0.22 + 3.12 * y * (1.0 - y)));
   }
-  c = c + vec3((lkHash(floor(q) + uV0.w) - 0.5) / 255.0);
+  c = c + vec3((lkHash(floor(q) + uV0.w) - 0.5) * (1.0 / 255.0));
   return lkStore(c, s.a);
 }
 vec4 lookHighlights(vec4 raw) {
@@ -116,14 +117,14 @@ vec4 lookHighlights(vec4 raw) {
   float skin = smoothstep(0.012, 0.04, cr) * (1.0 - smoothstep(0.17, 0.22, cr)) * smoothstep(-0.22, -0.17, cb) *
                (1.0 - smoothstep(-0.03, 0.0, cb));
   k = k * (1.0 - 0.88 * skin);
-  return vec4(min(lkLin(c) * (k * k * (1.0 + 1.6 * k) * s.a / 2.6), vec3(1.0)), 1.0);
+  return vec4(sqrt(clamp(lkLin(c) * (k * k * (1.0 + 1.6 * k) * s.a / 2.6), vec3(0.0), vec3(1.0))), 1.0);
 }
 vec4 lookLight(vec4 raw, vec4 hal, vec4 bloom) {
   vec4 s = lkLoad(raw);
   if (s.a < 0.001) return raw;
   vec3 l = lkLin(s.rgb);
-  l = l + vec3(1.0, 0.26, 0.08) * (lkLuma(hal.rgb * 2.6) * uV0.x * 1.25);
-  l = l + bloom.rgb * 2.6 * vec3(uV0.z, uV0.w, uV1.x) * (uV0.y * 0.8);
+  l = l + vec3(1.0, 0.26, 0.08) * (lkLuma(hal.rgb * hal.rgb * 2.6) * uV0.x * 1.25);
+  l = l + bloom.rgb * bloom.rgb * 2.6 * vec3(uV0.z, uV0.w, uV1.x) * (uV0.y * 0.8);
   return lkStore(lkGam(min(l, vec3(1.0))), s.a);
 }
 vec4 lookSkin(vec4 raw, vec4 blurredRaw) {

@@ -135,7 +135,7 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   add("color-cube", image.colorCube(warmCube(8), 8 * 8 * 8 * 4, 8));
   using Kind = pictureop::LookKernel::Kind;
   const Picture soft = image.gaussianBlurred(2).cropped(all);
-  add("look-finish", lookKernel(image, Kind::finish, all, {0.3f, 0.6f, 1.05f, 37.5f, 1.3f, 17.25f, 203.5f}));
+  add("look-finish", lookKernel(image, Kind::finish, all, {0.3f, 0.6f, 1.05f, 37.5f, 0.75f, 17.25f, 203.5f}));
   const Picture highlights = lookKernel(image, Kind::highlights, all, {0.5f});
   add("look-highlights", highlights);
   add("look-light", lookKernel(image, Kind::light, all, {0.8f, 0.6f, 1, 0.9f, 0.7f}, highlights.gaussianBlurred(2),

@@ -77,36 +77,16 @@ const QImage& lookGrainTexture() {
   return texture;
 }
 
-Picture Look::apply(const Picture& image, const Look& look, bool fast, double amount, double time) {
-  const RectF e = image.extent();
-  if (!(amount > 0.01) || !e.isFinite() || e.width() < 2 || e.height() < 2) return image;
-  const double a = std::min(amount, 1.0);
-  const double h = e.height();
-  Picture picture = image;
+double lookGrainScale(float grainSize, double height) {
+  return std::max(grainSize * std::max(height / 1080, 1.0) * 1.3, 0.01);
+}
 
-  if (look.weave > 0 && !fast) {
-    const double w = look.weave * a;
-    const double n = std::floor(18 * time);
-    const double dx = ((lookHash(n, 311.7) - 0.5) * 0.0026 + std::sin(0.9 * time) * 0.0008) * h * w;
-    const double dy = ((lookHash(n, 623.4) - 0.5) * 0.004 + std::sin(1.7 * time) * 0.001) * h * w;
-    const double s = 1 + 0.012 * w;
-    const double cx = e.midX(), cy = e.midY();
-    const AffineTransform t = AffineTransform::translation(-cx, -cy)
-                                  .then(AffineTransform::scale(s, s))
-                                  .then(AffineTransform::translation(cx + dx, cy + dy));
-    picture = picture.transformed(t).cropped(e);
-  }
-
-  if (look.soften > 0 && !fast) {
-    picture = picture.clampedToExtent().gaussianBlurred(look.soften * a * 0.0011 * h).cropped(e);
-  }
-
-  const QByteArray bytes = LookCubes::shared().cube(look, amount);
-  auto holder = std::make_shared<const QByteArray>(bytes);
-  std::shared_ptr<const float> data(holder, reinterpret_cast<const float*>(holder->constData()));
-  picture = picture.colorCube(std::move(data), static_cast<size_t>(bytes.size()) / sizeof(float), LookCubes::kSize)
-                .cropped(e);
-  return picture;
+std::shared_ptr<const uint8_t> lookGrainTile() {
+  static const std::shared_ptr<const uint8_t> tile = [] {
+    auto holder = std::make_shared<const QImage>(lookGrainTexture().convertToFormat(QImage::Format_RGBA8888));
+    return std::shared_ptr<const uint8_t>(holder, holder->constBits());
+  }();
+  return tile;
 }
 
 namespace {

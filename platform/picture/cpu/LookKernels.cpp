@@ -1,6 +1,10 @@
 // The per-pixel kernels of colour looks on the CPU. The GL evaluator runs the
 // same arithmetic in GLSL (platform/gpu/GlLookShaders.cpp); keep the two in
 // step. Colour is straight sRGB inside the kernels in both working spaces.
+//
+// Parameters by kind: finish (grain, vignette, gain, seed, 1 / grain scale,
+// grain offset x, y); highlights (threshold); light (halation, bloom, bloom
+// tint r, g, b); skin (amount); vhs (seed, amount, line count).
 
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Kernels.h"
@@ -89,9 +93,9 @@ inline void store(float* p, V3 c, float a, bool linear) {
 
 // The grain tile sampled bilinearly with wrapping at point (x, y) of the
 // plane, the tile scaled by `scale` and moved by (ox, oy).
-V3 grainAt(const uint8_t* tile, float x, float y, float scale, float ox, float oy) {
-  const float u = (x - ox) / scale - 0.5f;
-  const float v = (y - oy) / scale - 0.5f;
+V3 grainAt(const uint8_t* tile, float x, float y, float inverseScale, float ox, float oy) {
+  const float u = (x - ox) * inverseScale - 0.5f;
+  const float v = (y - oy) * inverseScale - 0.5f;
   const float fu = std::floor(u), fv = std::floor(v);
   const float tu = u - fu, tv = v - fv;
   auto texel = [&](float cu, float cv) {
@@ -124,13 +128,14 @@ void finishPixel(float* p, float qx, float qy, const pictureop::LookKernel& k, b
     const float weight = 0.22f + 3.12f * y * (1 - y);
     c = c + n * (grain * weight);
   }
-  const float dither = (lkHash(std::floor(qx) + seed, std::floor(qy) + seed) - 0.5f) / 255.0f;
+  const float dither = (lkHash(std::floor(qx) + seed, std::floor(qy) + seed) - 0.5f) * (1 / 255.0f);
   c = c + V3{dither, dither, dither};
   store(p, c, s.a, linear);
 }
 
-// Written raw (not as colour) and divided by the largest boost, 2.6, so that
-// byte pictures keep near-clipping light; lookLight multiplies it back.
+// Written raw (not as colour): divided by the largest boost, 2.6, so that
+// byte pictures keep near-clipping light, and as its square root, so that
+// their 256 levels are not all spent on the bright end; lookLight undoes both.
 void highlightsPixel(float* p, float threshold, bool linear) {
   const Pixel s = load(p, linear);
   const V3 c = s.a > 0.001f ? s.c : V3{};
@@ -141,9 +146,9 @@ void highlightsPixel(float* p, float threshold, bool linear) {
                      smoothstep(-0.22f, -0.17f, cb) * (1 - smoothstep(-0.03f, 0.0f, cb));
   k = k * (1 - 0.88f * skin);
   const V3 out = lin(c) * (k * k * (1 + 1.6f * k) * s.a / 2.6f);
-  p[0] = std::min(out.x, 1.0f);
-  p[1] = std::min(out.y, 1.0f);
-  p[2] = std::min(out.z, 1.0f);
+  p[0] = std::sqrt(clamp01(out.x));
+  p[1] = std::sqrt(clamp01(out.y));
+  p[2] = std::sqrt(clamp01(out.z));
   p[3] = 1;
 }
 
@@ -151,9 +156,9 @@ void lightPixel(float* p, const float* hal, const float* bloom, const pictureop:
   const Pixel s = load(p, linear);
   if (s.a < 0.001f) return;
   V3 l = lin(s.c);
-  const V3 h{hal[0] * 2.6f, hal[1] * 2.6f, hal[2] * 2.6f};
+  const V3 h{hal[0] * hal[0] * 2.6f, hal[1] * hal[1] * 2.6f, hal[2] * hal[2] * 2.6f};
   l = l + V3{1.0f, 0.26f, 0.08f} * (luma(h) * k.params[0] * 1.25f);
-  const V3 b{bloom[0] * 2.6f, bloom[1] * 2.6f, bloom[2] * 2.6f};
+  const V3 b{bloom[0] * bloom[0] * 2.6f, bloom[1] * bloom[1] * 2.6f, bloom[2] * bloom[2] * 2.6f};
   l = l + b * V3{k.params[2], k.params[3], k.params[4]} * (k.params[1] * 0.8f);
   store(p, gam(V3{std::min(l.x, 1.0f), std::min(l.y, 1.0f), std::min(l.z, 1.0f)}), s.a, linear);
 }
@@ -210,6 +215,10 @@ void lookKernelRows(const RasterView& dst, const RasterView* second, const Raste
   if (second) row1.resize(row.size());
   if (third) row2.resize(row.size());
   const float fx = static_cast<float>(k.frame.minX()), fy = static_cast<float>(k.frame.minY());
+  // A finish with nothing but its dither leaves opaque byte pixels as they
+  // are (the dither stays within half a level), so it need not run there.
+  const bool ditherOnly = k.kind == Kind::finish && dst.format == RasterFormat::bgra8 && !(k.params[0] > 0) &&
+                          !(k.params[1] > 0) && k.params[2] == 1;
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     loadRow(dst, y, row.data());
     if (second) loadRow(*second, y, row1.data());
@@ -222,7 +231,9 @@ void lookKernelRows(const RasterView& dst, const RasterView* second, const Raste
       const float* s1 = second ? row1.data() + 4 * i : kNone;
       const float* s2 = third ? row2.data() + 4 * i : kNone;
       switch (k.kind) {
-        case Kind::finish: finishPixel(px, qx, qy, k, linear); break;
+        case Kind::finish:
+          if (!(ditherOnly && px[3] >= 1)) finishPixel(px, qx, qy, k, linear);
+          break;
         case Kind::highlights: highlightsPixel(px, k.params[0], linear); break;
         case Kind::light: lightPixel(px, s1, s2, k, linear); break;
         case Kind::skin: skinPixel(px, s1, k.params[0], linear); break;

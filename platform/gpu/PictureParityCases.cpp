@@ -141,7 +141,8 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   add("look-light", lookKernel(image, Kind::light, all, {0.8f, 0.6f, 1, 0.9f, 0.7f}, highlights.gaussianBlurred(2),
                                highlights.gaussianBlurred(4).cropped(all)));
   add("look-skin", lookKernel(image, Kind::skin, all, {0.9f}, soft));
-  add("look-vhs", lookKernel(image, Kind::vhs, all, {42.5f, 0.8f, static_cast<float>(h / 3.2)}, soft, soft.translated(2, 0)));
+  add("look-vhs",
+      lookKernel(image, Kind::vhs, all, {42.5f, 0.8f, static_cast<float>(h / 3.2)}, soft, soft.translated(2, 0)));
   add("graph", image.gaussianBlurred(3)
                    .colorControls(0.6, 0, 1)
                    .compositedOver(backdrop)

@@ -60,7 +60,8 @@ Picture smearHorizontally(const Picture& picture, double f, const RectF& r) {
     p = p.cropped(p.extent());
   }
   const double width = std::max(p.extent().width(), 1.0);
-  p = p.transformed(AffineTransform::scale(r.width() / width, 1).then(AffineTransform::translation(r.minX(), r.minY())));
+  p = p.transformed(
+      AffineTransform::scale(r.width() / width, 1).then(AffineTransform::translation(r.minX(), r.minY())));
   return p;
 }
 
@@ -146,9 +147,9 @@ Picture Look::apply(const Picture& image, const Look& look, bool fast, double am
     gain = 1 + (static_cast<float>(lookHash(std::floor(18 * time), 935.1)) - 0.5f) * 2 * look.flicker * f(a);
   }
   const double seed = lookHash(frame, 2805.3) * 100;
-  picture = kernel(picture, Kind::finish, e,
-                   {f(look.grain * a), f(look.vignette * a), gain, f(seed), f(1 / g), f(lookHash(frame, 2181.9) * 256 * g),
-                    f(lookHash(frame, 2493.6) * 256 * g)});
+  const float ox = f(lookHash(frame, 2181.9) * 256 * g), oy = f(lookHash(frame, 2493.6) * 256 * g);
+  picture =
+      kernel(picture, Kind::finish, e, {f(look.grain * a), f(look.vignette * a), gain, f(seed), f(1 / g), ox, oy});
   return picture;
 }
 

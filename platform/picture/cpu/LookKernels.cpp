@@ -38,7 +38,8 @@ inline float smoothstep(float e0, float e1, float x) {
 
 inline float luma(V3 c) { return dot(c, {0.2126f, 0.7152f, 0.0722f}); }
 inline V3 lin(V3 c) {
-  return {std::pow(std::max(c.x, 0.0f), 2.2f), std::pow(std::max(c.y, 0.0f), 2.2f), std::pow(std::max(c.z, 0.0f), 2.2f)};
+  return {std::pow(std::max(c.x, 0.0f), 2.2f), std::pow(std::max(c.y, 0.0f), 2.2f),
+          std::pow(std::max(c.z, 0.0f), 2.2f)};
 }
 inline V3 gam(V3 c) {
   constexpr float k = 1.0f / 2.2f;

@@ -48,6 +48,8 @@ class LookLabRun : public ::testing::Test {
         }),
         labLook("kit:lab/soguk", QString::fromUtf8("Soğuk"), [](LookRGB c) { return LookRGB{c[0] * 0.7f, c[1], std::min(c[2] * 1.3f, 1.0f)}; }),
     };
+    source->looks[0].vignette = 0.7f;
+    source->looks[0].grain = 0.06f;
     source->looks[1].soften = 1;
     source->looks[2].weave = 0.5f;
     LookSource::install(source);

@@ -178,7 +178,8 @@ TEST(LookApply, GlAndCpuAgree) {
     auto cpu = PictureRenderer().renderBuffer(looked, RectF(0, 0, 160, 90));
     ASSERT_TRUE(cpu);
     auto gl = PixelBuffer::make(160, 90, PixelFormat::bgra);
-    ASSERT_TRUE(GlPictureEvaluator::render(**device, looked, *gl, {0, 0}, WorkingSpace::srgb, std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        GlPictureEvaluator::render(**device, looked, *gl, {0, 0}, WorkingSpace::srgb, std::chrono::seconds(60)));
     EXPECT_LE(maxChannelDifference(*cpu, *gl), 3) << (fast ? "fast" : "normal");
   }
 }

@@ -355,8 +355,9 @@ int main(int argc, char** argv) {
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
-  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   RendererServices::shared().looks = makeLayerLooks();
+  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();

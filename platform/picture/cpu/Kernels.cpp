@@ -458,33 +458,34 @@ void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool lin
   const float* cube = cc.data.get();
   const int n = cc.size;
   const float top = static_cast<float>(n - 1);
+  // Entry offsets of the eight corners around a lattice cell, red fastest.
+  const int dg = 4 * n, db = 4 * n * n;
+  const int corners[8] = {0, 4, dg, dg + 4, db, db + 4, db + dg, db + dg + 4};
   forEachRow(v, [&](float* row, int width, int) {
     for (int x = 0; x < width; ++x) {
       float* p = row + 4 * x;
       float c[3], a;
       unpremultiply(p, c[0], c[1], c[2], a);
       if (a <= 0) continue;
-      int i0[3], i1[3];
+      int i0[3];
       float t[3];
       for (int k = 0; k < 3; ++k) {
         float ch = linear ? linearToSrgb(c[k]) : c[k];
         ch = ch >= 0 ? std::min(ch, 1.0f) : 0.0f;
         const float f = ch * top;
         i0[k] = std::min(static_cast<int>(f), n - 2);
-        i1[k] = i0[k] + 1;
         t[k] = f - static_cast<float>(i0[k]);
       }
+      const float r0 = 1 - t[0], r1 = t[0], g0 = 1 - t[1], g1 = t[1], b0 = 1 - t[2], b1 = t[2];
+      const float w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
+                          r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
+      const float* cell = cube + 4 * (i0[0] + n * i0[1] + n * n * i0[2]);
       float out[3] = {0, 0, 0};
       for (int corner = 0; corner < 8; ++corner) {
-        const int r = corner & 1 ? i1[0] : i0[0];
-        const int g = corner & 2 ? i1[1] : i0[1];
-        const int b = corner & 4 ? i1[2] : i0[2];
-        const float w = (corner & 1 ? t[0] : 1 - t[0]) * (corner & 2 ? t[1] : 1 - t[1]) *
-                        (corner & 4 ? t[2] : 1 - t[2]);
-        const float* e = cube + 4 * (r + n * g + n * n * b);
-        out[0] += e[0] * w;
-        out[1] += e[1] * w;
-        out[2] += e[2] * w;
+        const float* e = cell + corners[corner];
+        out[0] += e[0] * w[corner];
+        out[1] += e[1] * w[corner];
+        out[2] += e[2] * w[corner];
       }
       for (float& o : out) {
         o = std::clamp(o, 0.0f, 1.0f);

@@ -51,6 +51,7 @@
 #include "kits/library/ItemSettings.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
+#include "sources/looks/LookRender.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -370,6 +371,8 @@ int main(int argc, char** argv) {
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
+  RendererServices::shared().looks = makeLayerLooks();
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,7 @@ namespace pellavo {
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+int warmUpFrames = 20, timedFrames = 200;
 
 void say(const QString& line) {
   std::fputs(line.toUtf8().constData(), stdout);
@@ -144,10 +146,10 @@ std::optional<int> lookLabFlags(const CommandLine& line) {
       context.render(renderer.render(scene, false, kWidth, kHeight, t), *buffer);
       renderer.endFrame();
     };
-    for (int k = 0; k < 20; ++k) once(t0 + k / 30.0);
+    for (int k = 0; k < warmUpFrames; ++k) once(t0 + k / 30.0);
     const double start = MediaClock::now();
-    for (int k = 0; k < 200; ++k) once(t0 + 1 + k / 30.0);
-    return (MediaClock::now() - start) * 1000 / 200;
+    for (int k = 0; k < timedFrames; ++k) once(t0 + 1 + k / 30.0);
+    return (MediaClock::now() - start) * 1000 / timedFrames;
   };
   const double base = series(lookLabScene(std::nullopt, 1, picturePath));
   say(QString::asprintf("filtresiz: %.2f ms/kare (1080p)", base));
@@ -163,5 +165,12 @@ std::optional<int> lookLabFlags(const CommandLine& line) {
   say(QStringLiteral("yazıldı: ") + QDir(folder).absolutePath());
   return 0;
 }
+
+namespace forTesting {
+void setLookLabSeries(int warmUp, int timed) {
+  warmUpFrames = std::max(warmUp, 0);
+  timedFrames = std::max(timed, 1);
+}
+}  // namespace forTesting
 
 }  // namespace pellavo

@@ -23,4 +23,10 @@ QString lookLabFileName(const QString& lookID);
 // The mode table's entry; none when the flag or its two arguments are missing.
 std::optional<int> lookLabFlags(const CommandLine& line);
 
+namespace forTesting {
+// The timing series renders 20 + 200 frames a look at 1080p: minutes on a
+// small machine. Tests check the series' shape with a few frames.
+void setLookLabSeries(int warmUp, int timed);
+}  // namespace forTesting
+
 }  // namespace pellavo

@@ -53,8 +53,12 @@ class LookLabRun : public ::testing::Test {
     source->looks[1].soften = 1;
     source->looks[2].weave = 0.5f;
     LookSource::install(source);
+    forTesting::setLookLabSeries(1, 2);
   }
-  void TearDown() override { LookSource::install(nullptr); }
+  void TearDown() override {
+    LookSource::install(nullptr);
+    forTesting::setLookLabSeries(20, 200);
+  }
 
   QTemporaryDir dir;
   QString picturePath;

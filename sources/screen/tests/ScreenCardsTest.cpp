@@ -170,7 +170,7 @@ TEST(SelfShareCard, TheMirrorWarningFollowsTheSwitchAndTheSource) {
   EXPECT_FALSE(display.warning()->isVisible());
 }
 
-QString snapshotDir() {
+QString cardsSnapshotDir() {
   return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
 }
 
@@ -227,7 +227,7 @@ TEST(ScreenCards, PicturesInBothAppearances) {
       QApplication::processEvents();
       column.resize(300, column.layout()->totalHeightForWidth(300));
       QApplication::processEvents();
-      ASSERT_TRUE(gfx::writeWidgetPng(&column, QDir(snapshotDir()).filePath(QStringLiteral("ekran-kartlari-%1-%2.png").arg(s.name, suffix))));
+      ASSERT_TRUE(gfx::writeWidgetPng(&column, QDir(cardsSnapshotDir()).filePath(QStringLiteral("ekran-kartlari-%1-%2.png").arg(s.name, suffix))));
     }
   }
 }

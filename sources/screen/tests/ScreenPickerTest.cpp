@@ -147,7 +147,7 @@ TEST(PickerLists, PicksMakeNewSourcesWithTheirSizes) {
   EXPECT_FALSE(vanished.displaySize);
 }
 
-QString snapshotDir() {
+QString pickerSnapshotDir() {
   return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
 }
 
@@ -271,18 +271,18 @@ TEST_F(PickerDesktop, PicturesOfEachStateInBothAppearances) {
     ScreenPickerView view(services(capture), [](const ScreenSource&) {});
     setWindowAppearance(&view, appearance);
     view.show();
-    ASSERT_TRUE(gfx::writeWidgetPng(&view, QDir(snapshotDir()).filePath(QStringLiteral("ekran-secici-yukleniyor-%1.png").arg(suffix))));
+    ASSERT_TRUE(gfx::writeWidgetPng(&view, QDir(pickerSnapshotDir()).filePath(QStringLiteral("ekran-secici-yukleniyor-%1.png").arg(suffix))));
     ASSERT_TRUE(test::waitUntil([&] { return view.thumbnailsDone(); }, 10000));
     const char* names[] = {"ekranlar", "uygulamalar", "pencereler"};
     for (int tab = 0; tab < 3; ++tab) {
       view.setTab(tab);
       if (tab == 2) view.cards()[0]->setHovered(true);
-      ASSERT_TRUE(gfx::writeWidgetPng(&view, QDir(snapshotDir()).filePath(QStringLiteral("ekran-secici-%1-%2.png").arg(names[tab], suffix))));
+      ASSERT_TRUE(gfx::writeWidgetPng(&view, QDir(pickerSnapshotDir()).filePath(QStringLiteral("ekran-secici-%1-%2.png").arg(names[tab], suffix))));
     }
     ScreenPickerView refused(services(nullptr), [](const ScreenSource&) {});
     setWindowAppearance(&refused, appearance);
     refused.show();
-    ASSERT_TRUE(gfx::writeWidgetPng(&refused, QDir(snapshotDir()).filePath(QStringLiteral("ekran-secici-izin-%1.png").arg(suffix))));
+    ASSERT_TRUE(gfx::writeWidgetPng(&refused, QDir(pickerSnapshotDir()).filePath(QStringLiteral("ekran-secici-izin-%1.png").arg(suffix))));
   }
 }
 

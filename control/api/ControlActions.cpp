@@ -59,10 +59,16 @@ bool isTimeout(const QString& value) {
 }  // namespace
 
 ControlServer::Resolution ControlServer::resolveTarget(const QString& kind, const QString& target) {
+  // Never an older catalogue: a thing made a moment ago is found.
   catalog_ = remote_->buildCatalog();
   catalogAt_ = MediaClock::now();
+  return resolveIn(catalog_, kind, target);
+}
+
+ControlServer::Resolution ControlServer::resolveIn(const RemoteCatalog& catalog, const QString& kind,
+                                                   const QString& target) {
   const RemoteCatalog::Group* group = nullptr;
-  for (const auto& g : catalog_.actions)
+  for (const auto& g : catalog.actions)
     if (g.id == kind) {
       group = &g;
       break;
@@ -73,7 +79,7 @@ ControlServer::Resolution ControlServer::resolveTarget(const QString& kind, cons
 
   std::vector<RemoteAction> found;
   if (kind == QLatin1String("mute")) {
-    for (const auto& knob : catalog_.dials)
+    for (const auto& knob : catalog.dials)
       if (knob.dial.kind == QLatin1String("volume") && sameName(knob.title, target))
         found.push_back({QStringLiteral("mute"), knob.dial.target, std::nullopt});
   } else if (group) {

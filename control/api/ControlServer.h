@@ -149,6 +149,7 @@ class ControlServer : public QObject {
   Result applyDial(const QJsonObject& request);
   Result applySetting(const QJsonObject& request);
   Resolution resolveTarget(const QString& kind, const QString& target);
+  static Resolution resolveIn(const RemoteCatalog& catalog, const QString& kind, const QString& target);
   bool isOn(const RemoteAction& action);
   Result toggle(const RemoteAction& action, std::optional<bool> wanted);
   bool liveCamera();

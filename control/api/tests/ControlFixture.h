@@ -5,6 +5,7 @@
 
 #include "control/api/ControlServer.h"
 #include "control/remote/tests/RemoteServerFixture.h"
+#include "live/chatmessage/ChatMessage.h"
 #include "test/support/WaitUntil.h"
 
 #include <QJsonDocument>
@@ -70,6 +71,16 @@ class ToolClient : public QObject {
   bool closed = false;
 };
 
+class FakeControlServices final : public ControlServices {
+ public:
+  QList<ChatMessage> chatMessages() override { return chat; }
+  QList<int> guestSeats() override { return seats; }
+  std::vector<Interaction> interactions() override { return installed; }
+  QList<ChatMessage> chat;
+  QList<int> seats;
+  std::vector<Interaction> installed;
+};
+
 class ControlTest : public RemoteServerTest {
  protected:
   ControlTest() {
@@ -97,7 +108,7 @@ class ControlTest : public RemoteServerTest {
   }
 
   uint16_t freePort = 0;
-  ControlServices controlServices;
+  FakeControlServices controlServices;
   std::unique_ptr<ControlServer> control;
 };
 

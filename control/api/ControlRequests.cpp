@@ -221,6 +221,8 @@ ControlServer::Result ControlServer::operation(const QString& op, const QJsonObj
     const RemoteServices::Moderation mod = s ? s->moderation() : RemoteServices::Moderation{};
     if (!s) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("Chat cannot be sent now."));
     if (mod.sayBlocked) return Result::fail(QStringLiteral("not_ready"), *mod.sayBlocked);
+    // Without a chat to write to the text would go nowhere; never answer ok for that.
+    if (mod.say.isEmpty()) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No chat can be written to now."));
     s->send(text.left(int(std::max<int64_t>(1, mod.sayMax))));
     return Result::okay();
   }

@@ -225,7 +225,7 @@ void ControlServer::stop() {
   const std::vector<PeerRef> gone = std::move(peers_);
   peers_.clear();
   for (const PeerRef& p : gone) {
-    if (p->conn) p->conn->abort();
+    closeConnection(*p);
     releaseHolds(*p);
   }
   syncClients();
@@ -239,7 +239,7 @@ void ControlServer::renewToken() {
   const std::vector<PeerRef> gone = std::move(peers_);
   peers_.clear();
   for (const PeerRef& p : gone) {
-    if (p->conn) p->conn->abort();
+    closeConnection(*p);
     // A tool cut off by the renewal must not leave a moment held on air.
     releaseHolds(*p);
   }
@@ -335,14 +335,19 @@ void ControlServer::dropPeer(PeerRef peer) {
   const auto it = std::find(peers_.begin(), peers_.end(), peer);
   if (it == peers_.end()) return;
   peers_.erase(it);
-  if (QWebSocket* conn = peer->conn) {
-    conn->disconnect(this);
-    conn->abort();
-    conn->deleteLater();
-  }
+  closeConnection(*peer);
   syncClients();
   if (peer->ready) logLine(QStringLiteral("[api] ayrıldı: ") + peer->name);
   releaseHolds(*peer);
+}
+
+void ControlServer::closeConnection(const Peer& peer) {
+  QWebSocket* conn = peer.conn;
+  if (!conn) return;
+  // Its own signals would find the client gone already; nothing more to hear.
+  conn->disconnect(this);
+  conn->abort();
+  conn->deleteLater();
 }
 
 void ControlServer::releaseHolds(const Peer& peer) {

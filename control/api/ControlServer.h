@@ -172,6 +172,7 @@ class ControlServer : public QObject {
   void send(const QJsonObject& object, const Peer& peer);
   void syncClients();
   void releaseHolds(const Peer& peer);
+  void closeConnection(const Peer& peer);
   void hello(const QJsonObject& request, QJsonObject base, const PeerRef& peer);
   void refuseLater(const PeerRef& peer);
   Result operation(const QString& op, const QJsonObject& request, const PeerRef& peer, bool& replied,

@@ -96,8 +96,14 @@ TEST_F(ControlRequestsTest, RepliesCopyIdsAndNameUnknownOps) {
   ASSERT_TRUE(t->waitFor(QStringLiteral("permissions")).has_value());
   EXPECT_EQ(message(t->request(R"({"op":"platform","target":"nowhere","on":true})")), QStringLiteral("No such platform."));
   EXPECT_EQ(message(t->request(R"({"op":"say","text":"  "})")), QStringLiteral("say needs text."));
+  EXPECT_EQ(error(t->request(R"({"op":"say","text":"merhaba"})")), QStringLiteral("not_ready"));  // no chat to write to
+  fake.mod.say = QStringList{QStringLiteral("YouTube")};
+  fake.mod.sayBlocked = QStringLiteral("Sohbet bağlı değil.");
+  EXPECT_EQ(message(t->request(R"({"op":"say","text":"merhaba"})")), QStringLiteral("Sohbet bağlı değil."));
+  fake.mod.sayBlocked.reset();
+  fake.mod.sayMax = 4;
   EXPECT_TRUE(t->request(R"({"op":"say","text":" merhaba "})").value(QLatin1String("ok")).toBool());
-  EXPECT_TRUE(fake.calls.contains(QStringLiteral("send merhaba")));
+  EXPECT_EQ(fake.calls.filter(QStringLiteral("send ")), QStringList{QStringLiteral("send merh")});
 }
 
 TEST_F(ControlRequestsTest, ActionsByIdOrName) {

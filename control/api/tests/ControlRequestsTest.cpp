@@ -175,6 +175,54 @@ TEST_F(ControlRequestsTest, ActionsByIdOrName) {
   EXPECT_TRUE(fake.calls.contains(QStringLiteral("title ") + QString(140, QLatin1Char('a'))));
 }
 
+TEST_F(ControlRequestsTest, LayersGuestsChatAndInteractions) {
+  auto t = readyTool();
+  const auto run = [&](const char* json) { return t->request(json); };
+  const auto visible = [&](const QString& title) {
+    for (const StudioScene& scene : fake.sw->scenes())
+      for (const Layer& layer : scene.layers)
+        if (layer.name == title) return layer.visible;
+    return false;
+  };
+  // A layer named by its scene, a slash and its title; "on" puts it in that state.
+  QJsonObject r = run(R"({"op":"run","kind":"layer","target":"BİR/başlık","on":false})");
+  EXPECT_TRUE(r.value(QLatin1String("ok")).toBool()) << message(r).toStdString();
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(true));
+  EXPECT_FALSE(visible(QStringLiteral("Başlık")));
+  r = run(R"({"op":"run","kind":"layer","target":"Bir/Başlık","on":false})");
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(false));
+  EXPECT_EQ(r.value(QLatin1String("on")), QJsonValue(false));
+  r = run(R"({"op":"run","kind":"layer","target":"Başlık"})");  // flips it back
+  EXPECT_EQ(r.value(QLatin1String("on")), QJsonValue(true));
+  EXPECT_TRUE(visible(QStringLiteral("Başlık")));
+
+  LogCapture log;
+  controlServices.seats = {2};
+  EXPECT_TRUE(run(R"({"op":"run","kind":"guest","target":"all","value":"mute"})").value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(run(R"({"op":"run","kind":"guest","target":"2","value":"live"})").value(QLatin1String("ok")).toBool());
+  EXPECT_EQ(error(run(R"({"op":"run","kind":"guest","target":"5"})")), QStringLiteral("unknown_target"));
+  EXPECT_EQ(log.count(QStringLiteral("[kumanda] eylem: guest")), 2);
+
+  // Chat: "hide" needs no target, "remove" works on a line gone from the list,
+  // the rest need a listed message, moderation needs the permission.
+  EXPECT_TRUE(run(R"({"op":"run","kind":"chat","value":"hide"})").value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(run(R"({"op":"run","kind":"chat","value":"remove","target":"gone"})").value(QLatin1String("ok")).toBool());
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"chat","value":"show"})")), QStringLiteral("chat needs target (a message id)."));
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"chat","value":"show","target":"gone"})")), QStringLiteral("No such message."));
+  control->setAllowLive(true);
+  fake.messages << QStringLiteral("yt:1");
+  EXPECT_TRUE(run(R"({"op":"run","kind":"chat","value":"timeout:10","target":"yt:1"})").value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(fake.calls.contains(QStringLiteral("sanction yt:1 10 0")));
+
+  controlServices.installed = {{QStringLiteral("quiz"), QStringLiteral("Bilgi Yarışması"), {QStringLiteral("next")}, false}};
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"interaction","target":"bilgi yarışması","value":"skip"})")),
+            QStringLiteral("That interaction has no action \"skip\"."));
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"interaction","target":"quiz","value":"next"})")),
+            QStringLiteral("The interaction is not running."));
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"interaction","target":"other","value":"next"})")),
+            QStringLiteral("No such interaction."));
+}
+
 TEST_F(ControlRequestsTest, EventsAfterHelloAndOnChange) {
   auto t = readyTool();
   // The forced cycle after the welcome: the catalogue, then the state.

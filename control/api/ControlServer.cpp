@@ -272,7 +272,7 @@ void ControlServer::acceptTcp() {
     });
     deadline->start(int(kHelloSeconds * 1000));
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { checkHead(socket); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
     checkHead(socket);
   }
 }
@@ -294,11 +294,13 @@ void ControlServer::checkHead(QTcpSocket* socket) {
     socket->disconnectFromHost();
     return;
   }
+  // From here the WebSocket layer owns its life; closing the listener must not delete it.
   socket->setProperty("handedOver", true);
   socket->disconnect(this);
-  for (QTimer* t : socket->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) t->deleteLater();
+  for (QTimer* t : socket->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) delete t;
+  socket->setParent(this);
   if (upgrader_) upgrader_->handleConnection(socket);
-  else socket->abort();
+  else socket->deleteLater();
 }
 
 void ControlServer::acceptWebSocket(QWebSocket* socket) {

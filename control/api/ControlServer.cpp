@@ -327,7 +327,7 @@ void ControlServer::acceptWebSocket(QWebSocket* socket) {
   connect(socket, &QWebSocket::disconnected, this, [this, weak] {
     if (const PeerRef p = weak.lock()) dropPeer(p);
   });
-  QTimer::singleShot(int(kHelloSeconds * 1000), this, [this, weak] {
+  QTimer::singleShot(int(helloSeconds * 1000), this, [this, weak] {
     const PeerRef p = weak.lock();
     if (p && !p->ready) dropPeer(p);
   });

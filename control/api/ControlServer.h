@@ -104,6 +104,9 @@ class ControlServer : public QObject {
   void setServices(ControlServices* services) { services_ = services; }
   // The studio, attached by the start task; without it nothing starts.
   QPointer<Switcher> sw;
+  // How long a client may take to say an accepted hello (tests that open many
+  // clients on a loaded machine lengthen it).
+  double helloSeconds = kHelloSeconds;
   // Hands the Stream Deck plug-in the new token after a renewal.
   std::function<void()> relink;
 

@@ -13,7 +13,11 @@ namespace {
 
 class ControlRequestsTest : public ControlTest {
  protected:
-  ControlRequestsTest() { control->start(); }
+  ControlRequestsTest() {
+    // Refused clients must go by their own 0.3 s drop, not by the hello deadline.
+    control->helloSeconds = 60;
+    control->start();
+  }
   static QString error(const QJsonObject& r) { return r.value(QLatin1String("error")).toString(); }
   static QString message(const QJsonObject& r) { return r.value(QLatin1String("message")).toString(); }
 };
@@ -43,7 +47,7 @@ TEST_F(ControlRequestsTest, WrongTokenIsRefusedLoggedOnceAndDropped) {
   t->sendJson(R"({"op":"hello","token":42})");
   EXPECT_EQ(error(r), QStringLiteral("unauthorized"));
   EXPECT_EQ(message(r), QStringLiteral("The token is missing or wrong. Copy it from Settings › Control API."));
-  EXPECT_TRUE(t->waitClosed(1.2));
+  EXPECT_TRUE(t->waitClosed());
   EXPECT_EQ(control->refusals(), 2);
   EXPECT_EQ(log.count(QStringLiteral("[api] bağlantı reddedildi: anahtar tutmuyor")), 1);
 }
@@ -56,7 +60,7 @@ TEST_F(ControlRequestsTest, HelloNamesEventsAndTheEightToolLimit) {
   const QJsonObject busy = ninth->request(QStringLiteral(R"({"op":"hello","token":"%1"})").arg(control->token()).toUtf8());
   EXPECT_EQ(error(busy), QStringLiteral("busy"));
   EXPECT_EQ(message(busy), QStringLiteral("Too many tools are connected (8). Close one and try again."));
-  EXPECT_TRUE(ninth->waitClosed(1.2));
+  EXPECT_TRUE(ninth->waitClosed());
   // One of the eight may say hello again: it does not count against itself.
   const QString longName(80, QLatin1Char('n'));
   const QJsonObject again = tools[0]->request(

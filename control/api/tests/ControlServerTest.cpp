@@ -134,13 +134,15 @@ TEST_F(ControlServerTest, SilentAndSurplusClientsAreDropped) {
   EXPECT_TRUE(silent->waitClosed(6));
   EXPECT_FALSE(log.contains(QStringLiteral("[api] ayrıldı")));
 
+  // The rest must not meet their hello deadline while seventeen clients connect.
+  control->helloSeconds = 60;
   std::vector<std::unique_ptr<ToolClient>> waiting;
   for (int i = 0; i < 17; ++i) {
     waiting.push_back(tool());
     ASSERT_TRUE(waiting.back()->waitOpen());
   }
   // The seventeenth pushed out the oldest one waiting.
-  EXPECT_TRUE(waiting.front()->waitClosed(1.4));
+  EXPECT_TRUE(waiting.front()->waitClosed());
   for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->closed) << i;
 }
 

@@ -4,6 +4,7 @@
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
 #include "control/api/ControlServer.h"
+#include "control/api/StreamDeckLink.h"
 #include "guests/model/GuestCenter.h"
 #include "live/chatmessage/ChatMessage.h"
 #include "studio/switcher/Switcher.h"
@@ -40,6 +41,8 @@ void installStudioControl(bool guestsOn) {
   static StudioControlServices services;
   guestsInstalled = guestsOn;
   ControlServer::shared().setServices(&services);
+  // A renewed key reaches an installed Stream Deck plug-in at once.
+  ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };
 }
 
 ServerModel* studioControlStart() {

@@ -3,7 +3,11 @@
 #include "control/api/tests/ControlFixture.h"
 #include "test/support/LogCapture.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,25 @@ TEST_F(ControlServerTest, StartsOnceOnlyWithAStudioAndNeverLogsTheToken) {
   EXPECT_TRUE(t->waitClosed());
   EXPECT_FALSE(log.contains(control->token()));
   EXPECT_FALSE(log.text().contains(QStringLiteral("WRONG")));
+}
+
+TEST_F(ControlServerTest, AnotherUsersConnectionIsClosed) {
+  // Needs a second user to connect from: only possible where the test may switch users.
+  if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    GTEST_SKIP() << "needs root and setpriv to connect as another user";
+  control->start();
+  LogCapture log;
+  QProcess other;
+  other.start(QStringLiteral("setpriv"),
+              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+               QStringLiteral("bash"), QStringLiteral("-c"),
+               QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; sleep 5").arg(control->port())});
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[api] başka kullanıcının bağlantısı reddedildi")));
+  other.kill();
+  other.waitForFinished();
+  // Our own user's connections still pass.
+  auto mine = readyTool();
+  EXPECT_EQ(control->clients(), QStringList{QStringLiteral("test")});
 }
 
 TEST_F(ControlServerTest, PortInUseIsToldAndRetriedByTurningOffAndOn) {

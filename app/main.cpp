@@ -10,6 +10,7 @@
 #include "app/StudioFiles.h"
 #include "app/StudioGuests.h"
 #include "app/StudioLive.h"
+#include "app/StudioControl.h"
 #include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
 #include "app/StudioScreens.h"
@@ -332,6 +333,8 @@ int main(int argc, char** argv) {
 
   // The start task hands the phone server the studio and starts it when allowed.
   parts.neighbours.remote = studioRemoteStart();
+  // ... and the local control API, after it.
+  parts.neighbours.control = studioControlStart();
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -343,6 +346,8 @@ int main(int argc, char** argv) {
   installStudioLive();
   // The outside controllers' model and the phone server, with the settings' remote pane.
   installStudioRemote();
+  // The local control API for scripts and tools on this machine.
+  installStudioControl(guestsOn);
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);

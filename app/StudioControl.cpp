@@ -1,0 +1,53 @@
+#include "app/StudioControl.h"
+
+#include "app/content/StudioContent.h"
+#include "app/shell/Neighbours.h"
+#include "chat/hub/ChatHub.h"
+#include "control/api/ControlServer.h"
+#include "control/api/StreamDeckLink.h"
+#include "guests/model/GuestCenter.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "studio/switcher/Switcher.h"
+
+namespace pellavo {
+
+namespace {
+
+bool guestsInstalled = false;
+
+class StudioControlServices final : public ControlServices {
+ public:
+  QList<ChatMessage> chatMessages() override { return ChatHub::shared().messages(); }
+  QList<int> guestSeats() override {
+    QList<int> seats;
+    if (!guestsInstalled) return seats;
+    for (const Guest* g : GuestCenter::shared().guests()) seats << g->slot;
+    return seats;
+  }
+};
+
+class StudioControlStart final : public ServerModel {
+ public:
+  bool enabled() const override { return ControlServer::shared().enabled(); }
+  void setSwitcher(SwitcherModel* sw) override {
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) ControlServer::shared().sw = &adapter->switcher();
+  }
+  void start() override { ControlServer::shared().start(); }
+};
+
+}  // namespace
+
+void installStudioControl(bool guestsOn) {
+  static StudioControlServices services;
+  guestsInstalled = guestsOn;
+  ControlServer::shared().setServices(&services);
+  // A renewed key reaches an installed Stream Deck plug-in at once.
+  ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };
+}
+
+ServerModel* studioControlStart() {
+  static StudioControlStart start;
+  return &start;
+}
+
+}  // namespace pellavo

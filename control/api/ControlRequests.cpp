@@ -1,0 +1,296 @@
+// The control API's requests: parsing, the hello with its token, the small
+// operations and the replies; and the events pushed to ready clients.
+
+#include "control/api/ControlServer.h"
+
+#include "control/remote/RemoteServer.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "platform/MediaClock.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+std::optional<QSet<QString>> stringSet(const QJsonValue& v) {
+  if (!v.isArray()) return std::nullopt;
+  QSet<QString> out;
+  for (const QJsonValue& e : v.toArray()) {
+    if (!e.isString()) return std::nullopt;
+    out.insert(e.toString());
+  }
+  return out;
+}
+
+QString kindName(const ChatMessage::Kind& kind) {
+  static const char* const names[] = {"message", "follow", "superchat", "member", "subscription", "gift", "tip"};
+  return QString::fromLatin1(names[kind.index()]);
+}
+
+}  // namespace
+
+QJsonObject ControlServer::chatLine(const ChatMessage& m) {
+  QJsonObject o{{QStringLiteral("id"), m.id},
+                {QStringLiteral("platform"), toString(m.platform)},
+                {QStringLiteral("author"), m.author},
+                {QStringLiteral("text"), m.text},
+                {QStringLiteral("kind"), kindName(m.kind)},
+                {QStringLiteral("time"), double(m.time.toMSecsSinceEpoch()) / 1000.0}};
+  if (m.isEvent())
+    if (const auto label = m.kindLabel()) o.insert(QStringLiteral("title"), *label);
+  if (m.color) o.insert(QStringLiteral("color"), *m.color);
+  if (m.owner) o.insert(QStringLiteral("owner"), true);
+  if (m.mod) o.insert(QStringLiteral("mod"), true);
+  return o;
+}
+
+void ControlServer::handleMessage(const QByteArray& bytes, const PeerRef& peer) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+  const QJsonObject request = doc.object();
+  if (error.error != QJsonParseError::NoError || !doc.isObject() || !request.value(QLatin1String("op")).isString()) {
+    send({{QStringLiteral("op"), QStringLiteral("result")},
+          {QStringLiteral("ok"), false},
+          {QStringLiteral("error"), QStringLiteral("bad_request")},
+          {QStringLiteral("message"), QStringLiteral("Each message is a JSON object with an \"op\" field.")}},
+         *peer);
+    return;
+  }
+  const QString op = request.value(QLatin1String("op")).toString();
+  QJsonObject base{{QStringLiteral("op"), QStringLiteral("result")}, {QStringLiteral("re"), op}};
+  const QJsonValue id = request.value(QLatin1String("id"));
+  if (id.isString() || id.isDouble() || id.isBool()) base.insert(QStringLiteral("id"), id);
+
+  if (op == QLatin1String("hello")) return hello(request, base, peer);
+  if (!peer->ready) {
+    base.insert(QStringLiteral("ok"), false);
+    base.insert(QStringLiteral("error"), QStringLiteral("unauthorized"));
+    base.insert(QStringLiteral("message"), QStringLiteral("Send {\"op\":\"hello\",\"token\":\"…\"} first."));
+    send(base, *peer);
+    return;
+  }
+  if (!sw) return;
+
+  bool replied = false;
+  const Result r = operation(op, request, peer, replied, base);
+  if (replied) return;
+  QJsonObject reply = base;
+  reply.insert(QStringLiteral("ok"), r.ok);
+  if (!r.ok) {
+    reply.insert(QStringLiteral("error"), r.code.value_or(QString()));
+    reply.insert(QStringLiteral("message"), r.message.value_or(QString()));
+  }
+  for (auto it = r.extra.begin(); it != r.extra.end(); ++it) reply.insert(it.key(), it.value());
+  send(reply, *peer);
+  if (r.ok) pushEvents(false);
+}
+
+void ControlServer::hello(const QJsonObject& request, QJsonObject base, const PeerRef& peer) {
+  const QJsonValue given = request.value(QLatin1String("token"));
+  if (!given.isString() || !tokenMatches(token_, given.toString())) {
+    ++refusals_;
+    emit refusalsChanged();
+    if (!peer->refusalLogged) logLine("[api] bağlantı reddedildi: anahtar tutmuyor");
+    peer->refusalLogged = true;
+    base.insert(QStringLiteral("ok"), false);
+    base.insert(QStringLiteral("error"), QStringLiteral("unauthorized"));
+    base.insert(QStringLiteral("message"),
+                QStringLiteral("The token is missing or wrong. Copy it from Settings › Control API."));
+    send(base, *peer);
+    refuseLater(peer);
+    return;
+  }
+  const auto others = std::count_if(peers_.begin(), peers_.end(),
+                                    [&](const PeerRef& p) { return p->ready && p != peer; });
+  if (others > kMostReady - 1) {
+    logLine("[api] bağlantı reddedildi: çok fazla araç bağlı");
+    base.insert(QStringLiteral("ok"), false);
+    base.insert(QStringLiteral("error"), QStringLiteral("busy"));
+    base.insert(QStringLiteral("message"),
+                QStringLiteral("Too many tools are connected (%1). Close one and try again.").arg(kMostReady));
+    send(base, *peer);
+    refuseLater(peer);
+    return;
+  }
+  QString name = request.value(QLatin1String("name")).toString().trimmed().left(60);
+  if (name.isEmpty()) name = QStringLiteral("client");
+  peer->name = name;
+  if (const auto events = stringSet(request.value(QLatin1String("events")))) peer->events = *events;
+  peer->ready = true;
+  peer->state.reset();
+  peer->catalog.reset();
+  peer->chat.reset();
+  syncClients();
+  logLine(QStringLiteral("[api] bağlandı: ") + name);
+
+  QString version = QCoreApplication::applicationVersion();
+  if (version.isEmpty()) version = QStringLiteral("0.1.0");
+  QJsonObject welcome{{QStringLiteral("op"), QStringLiteral("welcome")},
+                      {QStringLiteral("version"), 1},
+                      {QStringLiteral("app"), version},
+                      {QStringLiteral("mac"), RemoteServer::hostName()},
+                      {QStringLiteral("permissions"), QJsonObject{{QStringLiteral("live"), allowLive_}}},
+                      {QStringLiteral("language"), appLanguage() == QLatin1String("en") ? QStringLiteral("en")
+                                                                                         : QStringLiteral("tr")}};
+  if (base.contains(QLatin1String("id"))) welcome.insert(QStringLiteral("id"), base.value(QLatin1String("id")));
+  send(welcome, *peer);
+  pushEvents(true);
+}
+
+void ControlServer::refuseLater(const PeerRef& peer) {
+  if (peer->dropPending) return;
+  peer->dropPending = true;
+  const std::weak_ptr<Peer> weak = peer;
+  QTimer::singleShot(int(kRefusedDropSeconds * 1000), this, [this, weak] {
+    if (const PeerRef p = weak.lock()) dropPeer(p);
+  });
+}
+
+ControlServer::Result ControlServer::operation(const QString& op, const QJsonObject& request, const PeerRef& peer,
+                                               bool& replied, const QJsonObject& base) {
+  const auto withId = [&](QJsonObject reply) {
+    if (base.contains(QLatin1String("id"))) reply.insert(QStringLiteral("id"), base.value(QLatin1String("id")));
+    send(reply, *peer);
+    replied = true;
+    return Result::okay();
+  };
+  if (op == QLatin1String("ping")) return Result::okay();
+  if (op == QLatin1String("subscribe")) {
+    const auto events = stringSet(request.value(QLatin1String("events")));
+    if (!events)
+      return Result::fail(QStringLiteral("bad_request"), QStringLiteral("events must be a list: state, catalog, chat, levels."));
+    peer->events = *events;
+    peer->state.reset();
+    peer->catalog.reset();
+    peer->chat.reset();
+    peer->levels.clear();
+    return Result::okay();
+  }
+  if (op == QLatin1String("state"))
+    return withId({{QStringLiteral("op"), QStringLiteral("state")},
+                   {QStringLiteral("state"), toJson(remote_->snapshotState())}});
+  if (op == QLatin1String("catalog")) {
+    catalog_ = remote_->buildCatalog();
+    catalogAt_ = MediaClock::now();
+    return withId({{QStringLiteral("op"), QStringLiteral("catalog")}, {QStringLiteral("catalog"), toJson(catalog_)}});
+  }
+  if (op == QLatin1String("thumb")) {
+    const QString target = textMember(request.value(QLatin1String("target"))).value_or(QStringLiteral("program"));
+    const QJsonValue wake = request.value(QLatin1String("wake"));
+    const auto jpeg = remote_->thumbnail(target, wake.isBool() ? wake.toBool() : true);
+    if (!jpeg) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No picture for that target yet."));
+    return withId({{QStringLiteral("op"), QStringLiteral("thumb")},
+                   {QStringLiteral("target"), target},
+                   {QStringLiteral("jpeg"), QString::fromLatin1(jpeg->toBase64())}});
+  }
+  if (op == QLatin1String("run")) return runAction(request);
+  if (op == QLatin1String("hold")) return hold(request, *peer);
+  if (op == QLatin1String("dial")) return applyDial(request);
+  if (op == QLatin1String("set")) return applySetting(request);
+  if (op == QLatin1String("platform")) {
+    if (!allowLive_) return notAllowed();
+    const auto target = textMember(request.value(QLatin1String("target")));
+    RemoteServices* s = remote_->services();
+    if (!target || !s || !s->isPlatform(*target))
+      return Result::fail(QStringLiteral("unknown_target"), QStringLiteral("No such platform."));
+    const QJsonValue on = request.value(QLatin1String("on"));
+    if (!on.isBool())
+      return Result::fail(QStringLiteral("bad_request"), QStringLiteral("platform needs on (true or false)."));
+    remote_->setPlatform(*target, on.toBool());
+    return Result::okay();
+  }
+  if (op == QLatin1String("say")) {
+    if (!allowLive_) return notAllowed();
+    const QString text = request.value(QLatin1String("text")).toString().trimmed();
+    if (text.isEmpty()) return Result::fail(QStringLiteral("bad_request"), QStringLiteral("say needs text."));
+    RemoteServices* s = remote_->services();
+    const RemoteServices::Moderation mod = s ? s->moderation() : RemoteServices::Moderation{};
+    if (!s) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("Chat cannot be sent now."));
+    if (mod.sayBlocked) return Result::fail(QStringLiteral("not_ready"), *mod.sayBlocked);
+    // Without a chat to write to the text would go nowhere; never answer ok for that.
+    if (mod.say.isEmpty()) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No chat can be written to now."));
+    s->send(text.left(int(std::max<int64_t>(1, mod.sayMax))));
+    return Result::okay();
+  }
+  return Result::fail(QStringLiteral("unknown_op"), QStringLiteral("Unknown op ") + quoted(op) + QLatin1Char('.'));
+}
+
+// ---- Events.
+
+void ControlServer::pushEvents(bool force) {
+  std::vector<PeerRef> ready;
+  for (const PeerRef& p : peers_)
+    if (p->ready) ready.push_back(p);
+  if (ready.empty() || !sw) return;
+  const RemoteCatalog catalog = cachedCatalog(force);
+  const RemoteState state = remote_->snapshotState();
+  const auto wants = [&](const char* event) {
+    return std::any_of(ready.begin(), ready.end(), [&](const PeerRef& p) { return p->events.contains(QLatin1String(event)); });
+  };
+  const std::map<QString, double> levels = wants("levels") ? remote_->levels() : std::map<QString, double>{};
+  QList<ChatMessage> window;
+  if (wants("chat") && services_) {
+    window = services_->chatMessages();
+    if (window.size() > kChatWindow) window = window.mid(window.size() - kChatWindow);
+  }
+  for (const PeerRef& p : ready) {
+    if (p->events.contains(QStringLiteral("catalog")) && (!p->catalog || !(*p->catalog == catalog))) {
+      p->catalog = catalog;
+      send({{QStringLiteral("op"), QStringLiteral("catalog")}, {QStringLiteral("catalog"), toJson(catalog)}}, *p);
+    }
+    if (p->events.contains(QStringLiteral("state")) && (!p->state || !(*p->state == state))) {
+      p->state = state;
+      send({{QStringLiteral("op"), QStringLiteral("state")}, {QStringLiteral("state"), toJson(state)}}, *p);
+    }
+    if (p->events.contains(QStringLiteral("levels"))) {
+      bool moved = levels.size() != p->levels.size();
+      for (const auto& [key, value] : levels) {
+        const auto old = p->levels.find(key);
+        if (std::fabs(value - (old == p->levels.end() ? 0.0 : old->second)) > 0.02) moved = true;
+      }
+      if (moved) {
+        p->levels = levels;
+        QJsonObject map;
+        for (const auto& [key, value] : levels) map.insert(key, value);
+        send({{QStringLiteral("op"), QStringLiteral("levels")}, {QStringLiteral("levels"), map}}, *p);
+      }
+    }
+    if (p->events.contains(QStringLiteral("chat"))) pushChat(*p, window);
+  }
+}
+
+void ControlServer::pushChat(Peer& peer, const QList<ChatMessage>& window) {
+  QStringList ids;
+  for (const ChatMessage& m : window) ids << m.id;
+  if (!peer.chat) {
+    peer.chat = ids;
+    return;
+  }
+  if (*peer.chat == ids) return;
+  const QSet<QString> now(ids.begin(), ids.end());
+  const QSet<QString> before(peer.chat->begin(), peer.chat->end());
+  QJsonArray removed, added;
+  for (const QString& id : *peer.chat)
+    if (!now.contains(id)) removed.append(id);
+  for (const ChatMessage& m : window)
+    if (!before.contains(m.id)) added.append(chatLine(m));
+  peer.chat = ids;
+  if (!removed.isEmpty()) send({{QStringLiteral("op"), QStringLiteral("chat.remove")}, {QStringLiteral("ids"), removed}}, peer);
+  if (!added.isEmpty()) send({{QStringLiteral("op"), QStringLiteral("chat")}, {QStringLiteral("messages"), added}}, peer);
+}
+
+}  // namespace pellavo

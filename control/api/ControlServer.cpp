@@ -1,0 +1,382 @@
+// The control server's life: settings and token, the loopback listener with
+// its checks before the upgrade, and the clients from accept to drop.
+
+#include "control/api/ControlServer.h"
+
+#include "control/remote/RemoteServer.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "platform/MediaClock.h"
+#include "studio/switcher/Switcher.h"
+#include "platform/keychain/Keychain.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <openssl/crypto.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+const QString kEnabledKey = QStringLiteral("control.enabled");
+const QString kLiveKey = QStringLiteral("control.live");
+const QString kPortKey = QStringLiteral("control.port");
+const QString kTokenKey = QStringLiteral("control.token");
+const QString kAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+
+uint8_t randomByte() {
+  uint8_t b = 0;
+  while (::getrandom(&b, 1, 0) != 1) {
+    if (errno != EINTR) qFatal("getrandom failed: %d", errno);
+  }
+  return b;
+}
+
+}  // namespace
+
+QList<ChatMessage> ControlServices::chatMessages() { return {}; }
+
+ControlServer::Result ControlServer::notAllowed() {
+  static const Result r =
+      Result::fail(QStringLiteral("not_allowed"),
+                   QStringLiteral("Managing the stream and chat is turned off in Settings › Control API."));
+  return r;
+}
+
+ControlServer::ControlServer(RemoteServer* remote, Defaults* defaults, QObject* parent)
+    : QObject(parent), remote_(remote ? remote : &RemoteServer::shared()),
+      defaults_(defaults ? defaults : &Defaults::shared()) {
+  enabled_ = defaults_->boolean(kEnabledKey).value_or(false);
+  allowLive_ = defaults_->boolean(kLiveKey).value_or(false);
+  port_ = portFrom(defaults_->integer(kPortKey));
+}
+
+ControlServer::~ControlServer() {
+  // Moments held by tools must not outlive the server.
+  for (const PeerRef& p : peers_) releaseHolds(*p);
+}
+
+ControlServer& ControlServer::shared() {
+  static ControlServer* server = new ControlServer(nullptr, nullptr, QCoreApplication::instance());
+  return *server;
+}
+
+uint16_t ControlServer::portFrom(const std::optional<int64_t>& stored) {
+  if (stored && *stored >= 1024 && *stored <= 65535) return uint16_t(*stored);
+  return kDefaultPort;
+}
+
+QString ControlServer::makeToken() {
+  QString out;
+  out.reserve(kTokenLength);
+  // 32 letters: the low five bits of a byte pick one without bias.
+  for (int i = 0; i < kTokenLength; ++i) out.append(kAlphabet.at(randomByte() & 31));
+  return out;
+}
+
+bool ControlServer::tokenMatches(const QString& expected, const QString& given) {
+  if (expected.isEmpty()) return false;
+  const QByteArray a = expected.toUtf8();
+  const QByteArray b = given.toUtf8();
+  if (a.size() != b.size()) return false;
+  return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+std::optional<uid_t> ControlServer::connectionOwner(const QByteArray& procNetTcp, uint16_t peerPort,
+                                                    uint16_t serverPort) {
+  // The peer's row: its local end is 127.0.0.1:peerPort, its remote end our port.
+  const QByteArray local = QByteArray("0100007F:") + QByteArray::number(peerPort, 16).toUpper().rightJustified(4, '0');
+  const QByteArray remote =
+      QByteArray("0100007F:") + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+  for (const QByteArray& line : procNetTcp.split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    // sl local rem st queues timer retrnsmt uid ...
+    if (f.size() < 8 || f[1].toUpper() != local || f[2].toUpper() != remote) continue;
+    bool ok = false;
+    const qulonglong uid = f[7].toULongLong(&ok);
+    if (ok && uid <= 0xFFFFFFFFull) return uid_t(uid);
+  }
+  return std::nullopt;
+}
+
+bool ControlServer::hasOriginHeader(const QByteArray& head) {
+  const QList<QByteArray> lines = head.split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    if (line.isEmpty()) break;
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().toLower() == "origin") return true;
+  }
+  return false;
+}
+
+std::optional<QString> ControlServer::textMember(const QJsonValue& v) {
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.007199254740992e15)
+      return QString::number(qint64(d));
+    return QString::number(d, 'g', 17);
+  }
+  return std::nullopt;
+}
+
+void ControlServer::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  emit enabledChanged();
+  (void)defaults_->set(kEnabledKey, on);
+  if (on) start();
+  else stop();
+}
+
+void ControlServer::setAllowLive(bool on) {
+  if (allowLive_ == on) return;
+  allowLive_ = on;
+  emit allowLiveChanged();
+  (void)defaults_->set(kLiveKey, on);
+  const QJsonObject message{{QStringLiteral("op"), QStringLiteral("permissions")},
+                            {QStringLiteral("permissions"), QJsonObject{{QStringLiteral("live"), on}}}};
+  for (const PeerRef& p : std::vector<PeerRef>(peers_))
+    if (p->ready) send(message, *p);
+}
+
+void ControlServer::setListening(bool on) {
+  if (listening_ == on) return;
+  listening_ = on;
+  emit listeningChanged();
+}
+
+void ControlServer::setError(const std::optional<QString>& text) {
+  if (error_ == text) return;
+  error_ = text;
+  emit errorChanged();
+}
+
+void ControlServer::settleToken() {
+  if (!token_.isEmpty()) return;
+  if (const std::optional<QString> stored = keychainRead(kTokenKey); stored && stored->size() >= kMinStoredToken) {
+    token_ = *stored;
+  } else {
+    token_ = makeToken();
+    keychainWrite(token_, kTokenKey);
+  }
+  emit tokenChanged();
+}
+
+void ControlServer::start() {
+  if (listener_ || !sw) return;
+  settleToken();
+  setError(std::nullopt);
+  auto* listener = new QTcpServer(this);
+  upgrader_ = new QWebSocketServer(QStringLiteral("Pellavo"), QWebSocketServer::NonSecureMode, this);
+  upgrader_->setHandshakeTimeout(int(kHelloSeconds * 1000));
+  connect(upgrader_, &QWebSocketServer::newConnection, this, [this] {
+    while (upgrader_ && upgrader_->hasPendingConnections()) acceptWebSocket(upgrader_->nextPendingConnection());
+  });
+  connect(listener, &QTcpServer::newConnection, this, &ControlServer::acceptTcp);
+  listener_ = listener;
+  if (!listener->listen(QHostAddress(QStringLiteral("127.0.0.1")), port_)) {
+    const QString why = listener->errorString();
+    // Kept until stop: turning the switch off and on retries.
+    setError(listener->serverError() == QAbstractSocket::AddressInUseError
+                 ? localized("%lld numaralı kapıyı başka bir program kullanıyor.", qint64(port_))
+                 : why);
+    logLine(QStringLiteral("[api] dinlenemedi: ") + why);
+    return;
+  }
+  setListening(true);
+  logLine(QStringLiteral("[api] dinleniyor: ws://127.0.0.1:%1").arg(port_));
+  timer_ = new QTimer(this);
+  timer_->setInterval(200);
+  connect(timer_, &QTimer::timeout, this, [this] { pushEvents(false); });
+  timer_->start();
+}
+
+void ControlServer::stop() {
+  delete timer_;
+  timer_ = nullptr;
+  if (listener_) {
+    listener_->close();
+    listener_->deleteLater();
+    listener_ = nullptr;
+  }
+  if (upgrader_) {
+    upgrader_->deleteLater();
+    upgrader_ = nullptr;
+  }
+  const std::vector<PeerRef> gone = std::move(peers_);
+  peers_.clear();
+  for (const PeerRef& p : gone) {
+    closeConnection(*p);
+    releaseHolds(*p);
+  }
+  syncClients();
+  setListening(false);
+}
+
+void ControlServer::renewToken() {
+  token_ = makeToken();
+  keychainWrite(token_, kTokenKey);
+  emit tokenChanged();
+  const std::vector<PeerRef> gone = std::move(peers_);
+  peers_.clear();
+  for (const PeerRef& p : gone) {
+    closeConnection(*p);
+    // A tool cut off by the renewal must not leave a moment held on air.
+    releaseHolds(*p);
+  }
+  syncClients();
+  if (relink) relink();
+}
+
+void ControlServer::acceptTcp() {
+  while (listener_ && listener_->hasPendingConnections()) {
+    QTcpSocket* socket = listener_->nextPendingConnection();
+    if (!socket) break;
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Another user's process must not drive this user's studio; when the row
+    // cannot be found the token remains the guard.
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (table.open(QIODevice::ReadOnly)) {
+      const auto owner = connectionOwner(table.readAll(), socket->peerPort(), port_);
+      if (owner && *owner != ::geteuid()) {
+        logLine("[api] başka kullanıcının bağlantısı reddedildi");
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
+    }
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
+    deadline->start(int(kHelloSeconds * 1000));
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { checkHead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    checkHead(socket);
+  }
+}
+
+void ControlServer::checkHead(QTcpSocket* socket) {
+  if (socket->property("handedOver").toBool()) return;
+  const QByteArray head = socket->peek(kMaxHeadBytes + 1);
+  const qsizetype end = head.indexOf("\r\n\r\n");
+  if (end < 0) {
+    if (head.size() > kMaxHeadBytes) {
+      socket->abort();
+      socket->deleteLater();
+    }
+    return;
+  }
+  if (hasOriginHeader(head.left(end + 2))) {
+    logLine("[api] tarayıcıdan (Origin başlıklı) gelen bağlantı reddedildi");
+    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    return;
+  }
+  // From here the WebSocket layer owns its life; closing the listener must not delete it.
+  socket->setProperty("handedOver", true);
+  socket->disconnect(this);
+  for (QTimer* t : socket->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) delete t;
+  socket->setParent(this);
+  if (upgrader_) upgrader_->handleConnection(socket);
+  else socket->deleteLater();
+}
+
+void ControlServer::acceptWebSocket(QWebSocket* socket) {
+  if (!socket) return;
+  socket->setParent(this);
+  socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+  std::vector<PeerRef> unready;
+  for (const PeerRef& p : peers_)
+    if (!p->ready) unready.push_back(p);
+  if (int(unready.size()) >= kMostUnready) dropPeer(unready.front());
+
+  auto peer = std::make_shared<Peer>();
+  peer->conn = socket;
+  peer->holder = QStringLiteral("api:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char(':');
+  peers_.push_back(peer);
+  const std::weak_ptr<Peer> weak = peer;
+  auto handle = [this, weak](const QByteArray& bytes) {
+    const PeerRef p = weak.lock();
+    if (!p || bytes.isEmpty() || std::find(peers_.begin(), peers_.end(), p) == peers_.end()) return;
+    handleMessage(bytes, p);
+  };
+  connect(socket, &QWebSocket::textMessageReceived, this, [handle](const QString& t) { handle(t.toUtf8()); });
+  connect(socket, &QWebSocket::binaryMessageReceived, this, handle);
+  connect(socket, &QWebSocket::disconnected, this, [this, weak] {
+    if (const PeerRef p = weak.lock()) dropPeer(p);
+  });
+  QTimer::singleShot(int(helloSeconds * 1000), this, [this, weak] {
+    const PeerRef p = weak.lock();
+    if (p && !p->ready) dropPeer(p);
+  });
+}
+
+void ControlServer::dropPeer(PeerRef peer) {
+  const auto it = std::find(peers_.begin(), peers_.end(), peer);
+  if (it == peers_.end()) return;
+  peers_.erase(it);
+  closeConnection(*peer);
+  syncClients();
+  if (peer->ready) logLine(QStringLiteral("[api] ayrıldı: ") + peer->name);
+  releaseHolds(*peer);
+}
+
+void ControlServer::closeConnection(const Peer& peer) {
+  QWebSocket* conn = peer.conn;
+  if (!conn) return;
+  // Its own signals would find the client gone already; nothing more to hear.
+  conn->disconnect(this);
+  conn->abort();
+  conn->deleteLater();
+}
+
+void ControlServer::releaseHolds(const Peer& peer) {
+  if (RemoteServices* s = remote_->services()) s->releaseHolder(peer.holder, MediaClock::now());
+}
+
+void ControlServer::syncClients() {
+  QStringList names;
+  for (const PeerRef& p : peers_)
+    if (p->ready) names << p->name;
+  if (names == clients_) return;
+  clients_ = names;
+  emit clientsChanged();
+}
+
+void ControlServer::send(const QJsonObject& object, const Peer& peer) {
+  if (!peer.conn) return;
+  peer.conn->sendTextMessage(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+RemoteCatalog ControlServer::cachedCatalog(bool force) {
+  const double now = MediaClock::now();
+  if (force || now - catalogAt_ > 1) {
+    catalog_ = remote_->buildCatalog();
+    catalogAt_ = now;
+  }
+  return catalog_;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,260 @@
+// The control API's requests, errors, actions and events, spoken by a real
+// WebSocket client on loopback.
+
+#include "control/api/tests/ControlFixture.h"
+#include "test/support/LogCapture.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::test {
+namespace {
+
+class ControlRequestsTest : public ControlTest {
+ protected:
+  ControlRequestsTest() {
+    // Refused clients must go by their own 0.3 s drop, not by the hello deadline.
+    control->helloSeconds = 60;
+    control->start();
+  }
+  static QString error(const QJsonObject& r) { return r.value(QLatin1String("error")).toString(); }
+  static QString message(const QJsonObject& r) { return r.value(QLatin1String("message")).toString(); }
+};
+
+TEST_F(ControlRequestsTest, MalformedRequestsAndTheHandshake) {
+  auto t = tool();
+  ASSERT_TRUE(t->waitOpen());
+  for (const char* bad : {"not json", "[1,2]", R"({"id":1})", R"({"op":5,"id":2})", "\"hello\""}) {
+    const QJsonObject r = t->request(bad);
+    EXPECT_EQ(error(r), QStringLiteral("bad_request")) << bad;
+    EXPECT_EQ(message(r), QStringLiteral("Each message is a JSON object with an \"op\" field.")) << bad;
+    EXPECT_FALSE(r.contains(QLatin1String("re")) || r.contains(QLatin1String("id"))) << bad;
+  }
+  const QJsonObject early = t->request(R"({"op":"state","id":"a"})");
+  EXPECT_EQ(error(early), QStringLiteral("unauthorized"));
+  EXPECT_EQ(early.value(QLatin1String("re")).toString(), QStringLiteral("state"));
+  EXPECT_EQ(early.value(QLatin1String("id")).toString(), QStringLiteral("a"));
+  EXPECT_EQ(message(early), QStringLiteral("Send {\"op\":\"hello\",\"token\":\"…\"} first."));
+  EXPECT_FALSE(t->closed);
+}
+
+TEST_F(ControlRequestsTest, WrongTokenIsRefusedLoggedOnceAndDropped) {
+  LogCapture log;
+  auto t = tool();
+  ASSERT_TRUE(t->waitOpen());
+  const QJsonObject r = t->request(R"({"op":"hello","token":"NOPE"})");
+  t->sendJson(R"({"op":"hello","token":42})");
+  EXPECT_EQ(error(r), QStringLiteral("unauthorized"));
+  EXPECT_EQ(message(r), QStringLiteral("The token is missing or wrong. Copy it from Settings › Control API."));
+  EXPECT_TRUE(t->waitClosed());
+  EXPECT_EQ(control->refusals(), 2);
+  EXPECT_EQ(log.count(QStringLiteral("[api] bağlantı reddedildi: anahtar tutmuyor")), 1);
+}
+
+TEST_F(ControlRequestsTest, HelloNamesEventsAndTheEightToolLimit) {
+  std::vector<std::unique_ptr<ToolClient>> tools;
+  for (int i = 0; i < 8; ++i) tools.push_back(readyTool(QStringLiteral("t%1").arg(i)));
+  auto ninth = tool();
+  ASSERT_TRUE(ninth->waitOpen());
+  const QJsonObject busy = ninth->request(QStringLiteral(R"({"op":"hello","token":"%1"})").arg(control->token()).toUtf8());
+  EXPECT_EQ(error(busy), QStringLiteral("busy"));
+  EXPECT_EQ(message(busy), QStringLiteral("Too many tools are connected (8). Close one and try again."));
+  EXPECT_TRUE(ninth->waitClosed());
+  // One of the eight may say hello again: it does not count against itself.
+  const QString longName(80, QLatin1Char('n'));
+  const QJsonObject again = tools[0]->request(
+      QStringLiteral(R"({"op":"hello","token":"%1","name":"  %2 \n","events":[]})").arg(control->token(), longName).toUtf8());
+  EXPECT_EQ(again.value(QLatin1String("op")).toString(), QStringLiteral("welcome"));
+  EXPECT_EQ(control->clients().front(), QString(60, QLatin1Char('n')));
+  EXPECT_EQ(again.value(QLatin1String("permissions")).toObject().value(QLatin1String("live")), QJsonValue(false));
+  tools.clear();
+  EXPECT_TRUE(waitUntil([&] { return control->clients().isEmpty(); }));
+  auto blank = readyTool(QStringLiteral("   "));
+  EXPECT_EQ(control->clients(), QStringList{QStringLiteral("client")});
+}
+
+TEST_F(ControlRequestsTest, RepliesCopyIdsAndNameUnknownOps) {
+  auto t = readyTool();
+  struct Case {
+    const char* request;
+    QJsonValue id;
+    QString error;
+  } cases[] = {
+      {R"({"op":"ping","id":7})", 7, {}},
+      {R"({"op":"ping","id":true})", true, {}},
+      {R"({"op":"ping","id":{"a":1}})", QJsonValue::Undefined, {}},
+      {R"({"op":"Ping","id":"x"})", QStringLiteral("x"), QStringLiteral("unknown_op")},
+      {R"({"op":"subscribe","events":"state"})", QJsonValue::Undefined, QStringLiteral("bad_request")},
+      {R"({"op":"say","text":"hi"})", QJsonValue::Undefined, QStringLiteral("not_allowed")},
+      {R"({"op":"platform","target":"nowhere","on":true})", QJsonValue::Undefined, QStringLiteral("not_allowed")},
+  };
+  for (const Case& c : cases) {
+    const QJsonObject r = t->request(c.request);
+    EXPECT_EQ(r.value(QLatin1String("ok")).toBool(), c.error.isEmpty()) << c.request;
+    EXPECT_EQ(error(r), c.error) << c.request;
+    EXPECT_EQ(r.value(QLatin1String("id")), c.id) << c.request;
+  }
+  EXPECT_EQ(message(t->request(R"({"op":"Ping"})")), QStringLiteral("Unknown op \"Ping\"."));
+  control->setAllowLive(true);
+  ASSERT_TRUE(t->waitFor(QStringLiteral("permissions")).has_value());
+  EXPECT_EQ(message(t->request(R"({"op":"platform","target":"nowhere","on":true})")), QStringLiteral("No such platform."));
+  EXPECT_EQ(message(t->request(R"({"op":"say","text":"  "})")), QStringLiteral("say needs text."));
+  EXPECT_EQ(error(t->request(R"({"op":"say","text":"merhaba"})")), QStringLiteral("not_ready"));  // no chat to write to
+  fake.mod.say = QStringList{QStringLiteral("YouTube")};
+  fake.mod.sayBlocked = QStringLiteral("Sohbet bağlı değil.");
+  EXPECT_EQ(message(t->request(R"({"op":"say","text":"merhaba"})")), QStringLiteral("Sohbet bağlı değil."));
+  fake.mod.sayBlocked.reset();
+  fake.mod.sayMax = 4;
+  EXPECT_TRUE(t->request(R"({"op":"say","text":" merhaba "})").value(QLatin1String("ok")).toBool());
+  EXPECT_EQ(fake.calls.filter(QStringLiteral("send ")), QStringList{QStringLiteral("send merh")});
+}
+
+TEST_F(ControlRequestsTest, ActionsByIdOrName) {
+  auto t = readyTool();
+  const auto run = [&](const QString& json) { return t->request(json.toUtf8()); };
+  // The scene switch users script: by name, then again (already on program).
+  QJsonObject r = run(QStringLiteral(R"({"op":"run","kind":"scene","target":"iki"})"));
+  EXPECT_TRUE(r.value(QLatin1String("ok")).toBool()) << message(r).toStdString();
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(true));
+  advance(1);
+  EXPECT_EQ(fake.sw->programSceneUUID(), two.id);
+  r = run(QStringLiteral(R"({"op":"run","kind":"scene","target":"%1"})").arg(two.id.toString(QUuid::WithoutBraces).toUpper()));
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(false));
+
+  // A mute named after its volume knob, with Turkish casing.
+  r = run(QStringLiteral(R"({"op":"run","kind":"mute","target":"MİKROFON","on":true})"));
+  EXPECT_TRUE(r.value(QLatin1String("ok")).toBool()) << message(r).toStdString();
+  EXPECT_EQ(r.value(QLatin1String("on")), QJsonValue(true));
+  EXPECT_TRUE(fake.mix.front().muted);
+
+  const struct {
+    const char* request;
+    const char* error;
+    const char* message;
+  } failures[] = {
+      {R"({"op":"run"})", "bad_request", "run needs kind."},
+      {R"({"op":"run","kind":"scene"})", "bad_request", "scene needs target."},
+      {R"({"op":"run","kind":"page","target":"x"})", "unknown_target", "No such page. The catalog lists what can be controlled."},
+      {R"({"op":"run","kind":"take"})", "unknown_kind", "Unknown kind \"take\"."},
+      {R"({"op":"run","kind":"guest","target":"0"})", "unknown_target", "No such seat."},
+      {R"({"op":"run","kind":"guest","target":2})", "not_ready", "No guest in that seat."},
+      {R"({"op":"run","kind":"guest","target":"2","value":"dance"})", "bad_request", "guest value is live, off, mute or toggle."},
+      {R"({"op":"run","kind":"chat","value":"timeout:0","target":"m"})", "bad_request", "Unknown chat value."},
+      {R"({"op":"run","kind":"chat","value":"ban","target":"m"})", "not_allowed", "Managing the stream and chat is turned off in Settings › Control API."},
+      {R"({"op":"run","kind":"live","value":"start"})", "not_allowed", "Managing the stream and chat is turned off in Settings › Control API."},
+      {R"({"op":"run","kind":"backdrop","target":"paint"})", "bad_request", "backdrop target is keep, blur or remove."},
+      {R"({"op":"hold","kind":"scene","target":"x","on":true})", "bad_request", "hold needs target (a moment) and on (true or false)."},
+      {R"({"op":"hold","target":"x","on":true})", "unknown_target", "No such moment."},
+      {R"({"op":"dial"})", "bad_request", "dial needs kind: volume, moments, lens or look."},
+      {R"({"op":"dial","kind":"volume","target":"yok","value":1})", "unknown_target", "No such audio channel."},
+      {R"({"op":"dial","kind":"pan"})", "unknown_kind", "Unknown dial \"pan\"."},
+      {R"({"op":"dial","kind":"lens","value":1})", "not_ready", "Nothing is applied to the live camera."},
+      {R"({"op":"dial","kind":"volume","target":"master"})", "bad_request", "dial needs delta, value (0…1) or db."},
+      {R"({"op":"set","key":"title","value":"x"})", "not_allowed", "Managing the stream and chat is turned off in Settings › Control API."},
+  };
+  for (const auto& f : failures) {
+    r = run(QString::fromUtf8(f.request));
+    EXPECT_EQ(error(r), QString::fromUtf8(f.error)) << f.request;
+    EXPECT_EQ(message(r), QString::fromUtf8(f.message)) << f.request;
+  }
+
+  // Dials clamp: 1.5 is the top of the range; 0 dB is 60/72 of it.
+  r = run(QStringLiteral(R"({"op":"dial","kind":"volume","target":"master","value":1.5})"));
+  EXPECT_NEAR(r.value(QLatin1String("value")).toDouble(), 1.0, 0.01);
+  r = run(QStringLiteral(R"({"op":"dial","kind":"volume","target":"master","db":0})"));
+  EXPECT_NEAR(r.value(QLatin1String("value")).toDouble(), 60.0 / 72.0, 0.01);
+
+  control->setAllowLive(true);
+  fake.liveState.phase = QStringLiteral("starting");
+  EXPECT_EQ(message(run(QStringLiteral(R"({"op":"run","kind":"live","value":"stop"})"))), QStringLiteral("Not live."));
+  EXPECT_EQ(message(run(QStringLiteral(R"({"op":"run","kind":"live","value":"start"})"))),
+            QStringLiteral("A stream is already running."));
+  EXPECT_EQ(error(run(QStringLiteral(R"({"op":"set","key":"title","value":"x"})"))), QStringLiteral("not_ready"));
+  fake.liveState.phase = QStringLiteral("idle");
+  EXPECT_EQ(message(run(QStringLiteral(R"({"op":"set","key":"record","value":"true"})"))),
+            QStringLiteral("record needs true or false."));
+  EXPECT_TRUE(run(QStringLiteral(R"({"op":"set","key":"title","value":"%1"})").arg(QString(200, QLatin1Char('a'))))
+                  .value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(fake.calls.contains(QStringLiteral("title ") + QString(140, QLatin1Char('a'))));
+}
+
+TEST_F(ControlRequestsTest, LayersGuestsChatAndInteractions) {
+  auto t = readyTool();
+  const auto run = [&](const char* json) { return t->request(json); };
+  const auto visible = [&](const QString& title) {
+    for (const StudioScene& scene : fake.sw->scenes())
+      for (const Layer& layer : scene.layers)
+        if (layer.name == title) return layer.visible;
+    return false;
+  };
+  // A layer named by its scene, a slash and its title; "on" puts it in that state.
+  QJsonObject r = run(R"({"op":"run","kind":"layer","target":"BİR/başlık","on":false})");
+  EXPECT_TRUE(r.value(QLatin1String("ok")).toBool()) << message(r).toStdString();
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(true));
+  EXPECT_FALSE(visible(QStringLiteral("Başlık")));
+  r = run(R"({"op":"run","kind":"layer","target":"Bir/Başlık","on":false})");
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(false));
+  EXPECT_EQ(r.value(QLatin1String("on")), QJsonValue(false));
+  r = run(R"({"op":"run","kind":"layer","target":"Başlık"})");  // flips it back
+  EXPECT_EQ(r.value(QLatin1String("on")), QJsonValue(true));
+  EXPECT_TRUE(visible(QStringLiteral("Başlık")));
+
+  LogCapture log;
+  controlServices.seats = {2};
+  EXPECT_TRUE(run(R"({"op":"run","kind":"guest","target":"all","value":"mute"})").value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(run(R"({"op":"run","kind":"guest","target":"2","value":"live"})").value(QLatin1String("ok")).toBool());
+  EXPECT_EQ(error(run(R"({"op":"run","kind":"guest","target":"5"})")), QStringLiteral("unknown_target"));
+  EXPECT_EQ(log.count(QStringLiteral("[kumanda] eylem: guest")), 2);
+
+  // Chat: "hide" needs no target, "remove" works on a line gone from the list,
+  // the rest need a listed message, moderation needs the permission.
+  EXPECT_TRUE(run(R"({"op":"run","kind":"chat","value":"hide"})").value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(run(R"({"op":"run","kind":"chat","value":"remove","target":"gone"})").value(QLatin1String("ok")).toBool());
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"chat","value":"show"})")), QStringLiteral("chat needs target (a message id)."));
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"chat","value":"show","target":"gone"})")), QStringLiteral("No such message."));
+  control->setAllowLive(true);
+  fake.messages << QStringLiteral("yt:1");
+  EXPECT_TRUE(run(R"({"op":"run","kind":"chat","value":"timeout:10","target":"yt:1"})").value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(fake.calls.contains(QStringLiteral("sanction yt:1 10 0")));
+
+  controlServices.installed = {{QStringLiteral("quiz"), QStringLiteral("Bilgi Yarışması"), {QStringLiteral("next")}, false}};
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"interaction","target":"bilgi yarışması","value":"skip"})")),
+            QStringLiteral("That interaction has no action \"skip\"."));
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"interaction","target":"quiz","value":"next"})")),
+            QStringLiteral("The interaction is not running."));
+  EXPECT_EQ(message(run(R"({"op":"run","kind":"interaction","target":"other","value":"next"})")),
+            QStringLiteral("No such interaction."));
+}
+
+TEST_F(ControlRequestsTest, EventsAfterHelloAndOnChange) {
+  auto t = readyTool();
+  // The forced cycle after the welcome: the catalogue, then the state.
+  const auto catalog = t->waitFor(QStringLiteral("catalog"));
+  const auto state = t->waitFor(QStringLiteral("state"));
+  ASSERT_TRUE(catalog && state);
+  EXPECT_FALSE(catalog->value(QLatin1String("catalog")).toObject().isEmpty());
+  const size_t seen = t->received.size();
+  t->request(R"({"op":"run","kind":"scene","target":"İki"})");
+  advance(1);
+  EXPECT_TRUE(t->waitFor(QStringLiteral("state"), seen).has_value());
+
+  // Subscribing to nothing stops every event; "state" still answers.
+  t->request(R"({"op":"subscribe","events":[]})");
+  const size_t quiet = t->received.size();
+  const QJsonObject asked = t->request(R"({"op":"state","id":3})");
+  EXPECT_TRUE(asked.value(QLatin1String("state")).toObject().contains(QLatin1String("active")));
+  t->request(R"({"op":"run","kind":"scene","target":"Bir"})");
+  advance(1);
+  t->request(R"({"op":"ping"})");
+  for (size_t i = quiet; i < t->received.size(); ++i) {
+    const QString op = t->received[i].value(QLatin1String("op")).toString();
+    EXPECT_TRUE(op == QLatin1String("result") || op == QLatin1String("state")) << op.toStdString();
+    if (op == QLatin1String("state")) {
+      EXPECT_TRUE(t->received[i].contains(QLatin1String("id")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -143,8 +143,10 @@ PipeWireFrames::PipeWireFrames(int fd, uint32_t node) : d_(std::make_unique<Impl
         SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA),
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &least, &most), SPA_FORMAT_VIDEO_framerate,
         SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)))};
-    if (pw_stream_connect(d_->stream, PW_DIRECTION_INPUT, node,
-                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1) != 0)
+    // Without reconnecting, a cast the desktop ends leaves the stream unconnected (it would only pause).
+    const auto flags =
+        pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_DONT_RECONNECT);
+    if (pw_stream_connect(d_->stream, PW_DIRECTION_INPUT, node, flags, params, 1) != 0)
       d_->fail(QStringLiteral("PipeWire akışı bağlanamadı"));
   } else {
     d_->fail(QStringLiteral("PipeWire'a bağlanılamadı"));

@@ -33,12 +33,17 @@ std::shared_ptr<PortalScreenCapture::Cast> PortalScreenCapture::cast(const Captu
 PixelBufferRef PortalScreenCapture::grab(const CapturePlan& plan, bool) {
   // The pointer is drawn in by the desktop or not at all: it was asked for once, when the cast began.
   std::shared_ptr<Cast> c = cast(plan);
-  return c ? c->frames->latest().first : nullptr;
+  // A cast the desktop ended gives nothing more, so its last picture goes stale.
+  return c && c->frames->ok() ? c->frames->latest().first : nullptr;
 }
 
 ScreenCapture::Change PortalScreenCapture::changeSince(const void* reader, const CapturePlan& plan, bool) {
   std::shared_ptr<Cast> c = cast(plan);
   if (!c) return Change::unknown;
+  if (!c->frames->ok()) {
+    if (!c->ended.exchange(true)) logLine(QStringLiteral("[ekran] paylaşım bitti: ") + c->frames->error());
+    return Change::unknown;
+  }
   // The desktop sends a picture only when something changed.
   const uint64_t count = c->frames->latest().second;
   std::lock_guard hold(lock_);

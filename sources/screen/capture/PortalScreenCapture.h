@@ -11,6 +11,7 @@
 
 #include <QDBusConnection>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -44,6 +45,7 @@ class PortalScreenCapture final : public ScreenCapture {
     QString session;
     QSize size;
     std::unique_ptr<PipeWireFrames> frames;
+    std::atomic<bool> ended{false};  // logged once
   };
   uint32_t keep(const PortalSession& session);
   CapturePlan planOf(uint32_t key) const;

@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace pellavo::screen {
 
 namespace {
@@ -103,6 +106,7 @@ void ScreenCastPortal::call(const std::shared_ptr<Flow>& flow, const QString& me
 
   // Listening starts before the call, so a quick answer is not missed.
   auto* response = new PortalResponse;
+  response->setParent(this);  // a dialog still open when the studio quits answers no one
   response->onResponse = [flow, method, next = std::move(next)](uint code, const QVariantMap& results) {
     if (code == 0) next(results);
     else if (code == 1) flow->finish(Failure::refused, method + QStringLiteral(": iptal edildi"));
@@ -172,6 +176,11 @@ void ScreenCastPortal::select(const std::optional<QString>& restoreToken, Done d
                  return;
                }
                flow->session.fd = ::dup(reply.value().fileDescriptor());
+               if (flow->session.fd < 0) {
+                 close(flow->session.handle);
+                 flow->finish(Failure::failed, QStringLiteral("OpenPipeWireRemote: ") + QString::fromLocal8Bit(strerror(errno)));
+                 return;
+               }
                flow->finish(Failure::none, {});
              });
            });

@@ -336,6 +336,9 @@ void ScreenPickerView::showDesktopChoice() {
 void ScreenPickerView::chooseOnDesktop() {
   if (picked_ || !services_.choose) return;
   picked_ = true;
+  // The desktop's dialog is up; the sheet waits for its answer.
+  state_ = State::loading;
+  body_->setCurrentIndex(0);
   QPointer<ScreenPickerView> self(this);
   services_.choose([self](std::optional<ScreenSource> source, const QString&) {
     if (!self) return;

@@ -386,6 +386,13 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   EXPECT_EQ(sources.sources()[0].portalToken, QStringLiteral("token-2"));
   const double before = store.latest(id)->time;
   EXPECT_TRUE(test::waitUntil([&] { return store.latest(id)->time > before; }, 20));
+
+  // The picture goes away (the desktop ends the cast): nothing more is read or re-stamped.
+  const CapturePlan plan = streams.stream(id)->plan;
+  ASSERT_TRUE(capture->grab(plan, false));
+  picture.gst.kill();
+  EXPECT_TRUE(test::waitUntil([&] { return capture->changeSince(&plan, plan, false) == ScreenCapture::Change::unknown &&
+                                           !capture->grab(plan, false); }, 20));
 }
 
 TEST(PortalCapture, TheSheetShowsTheDesktopsCardAndARefusal) {
@@ -406,6 +413,7 @@ TEST(PortalCapture, TheSheetShowsTheDesktopsCardAndARefusal) {
     EXPECT_EQ(view.state(), ScreenPickerView::State::ready);
     ASSERT_TRUE(gfx::writeWidgetPng(&view, QDir(out).filePath(QStringLiteral("ekran-secici-portal-%1.png").arg(suffix))));
     view.chooseOnDesktop();
+    EXPECT_EQ(view.state(), ScreenPickerView::State::loading);  // while the desktop's dialog is up
     ASSERT_TRUE(answer);
     answer(std::nullopt, QStringLiteral("Start: iptal edildi"));
     EXPECT_EQ(view.state(), ScreenPickerView::State::failed);

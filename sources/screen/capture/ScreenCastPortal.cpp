@@ -23,7 +23,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
 
 // Bits of the portal's "types" and "cursor_mode" options.
 constexpr uint kMonitor = 1, kWindow = 2;
-constexpr uint kCursorEmbedded = 2;
+constexpr uint kCursorHidden = 1, kCursorEmbedded = 2;
 // Kept until the user revokes it, so that the next start shows no dialog.
 constexpr uint kPersistUntilRevoked = 2;
 
@@ -143,15 +143,34 @@ void ScreenCastPortal::select(const std::optional<QString>& restoreToken, Done d
     flow->finish(Failure::failed, QStringLiteral("oturum veri yolu yok"));
     return;
   }
+  // The portal refuses a source type or pointer mode it does not offer: ask only for what it has.
+  QDBusMessage offers = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+  offers << kInterface;
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(offers), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, flow, restoreToken](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    QDBusPendingReply<QVariantMap> reply = *w;
+    const QVariantMap offered = reply.isError() ? QVariantMap() : reply.value();
+    uint types = offered.value(QStringLiteral("AvailableSourceTypes"), kMonitor | kWindow).toUInt() & (kMonitor | kWindow);
+    if (types == 0) types = kMonitor;
+    const uint cursors = offered.value(QStringLiteral("AvailableCursorModes"), kCursorEmbedded).toUInt();
+    QVariantMap options{{QStringLiteral("types"), types},
+                        {QStringLiteral("multiple"), false},
+                        {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
+    if (cursors & kCursorEmbedded) options.insert(QStringLiteral("cursor_mode"), kCursorEmbedded);
+    else if (cursors & kCursorHidden) options.insert(QStringLiteral("cursor_mode"), kCursorHidden);
+    if (restoreToken && !restoreToken->isEmpty()) options.insert(QStringLiteral("restore_token"), *restoreToken);
+    begin(flow, options);
+  });
+}
+
+void ScreenCastPortal::begin(const std::shared_ptr<Flow>& flow, const QVariantMap& options) {
   QVariantMap create{{QStringLiteral("session_handle_token"), newToken()}};
-  call(flow, QStringLiteral("CreateSession"), {create}, [this, flow, restoreToken](const QVariantMap& created) {
+  call(flow, QStringLiteral("CreateSession"), {create}, [this, flow, options](const QVariantMap& created) {
     flow->session.handle = pathText(created.value(QStringLiteral("session_handle")));
     const QDBusObjectPath session(flow->session.handle);
-    QVariantMap sources{{QStringLiteral("types"), kMonitor | kWindow},
-                        {QStringLiteral("multiple"), false},
-                        {QStringLiteral("cursor_mode"), kCursorEmbedded},
-                        {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
-    if (restoreToken && !restoreToken->isEmpty()) sources.insert(QStringLiteral("restore_token"), *restoreToken);
+    const QVariantMap sources = options;
     call(flow, QStringLiteral("SelectSources"), {QVariant::fromValue(session), sources}, [this, flow, session](const QVariantMap&) {
       call(flow, QStringLiteral("Start"), {QVariant::fromValue(session), QString(), QVariantMap()},
            [this, flow, session](const QVariantMap& started) {

@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 // One entry of Start's "streams": the node and its properties.
@@ -88,8 +89,14 @@ class StandInSessions : public QObject, protected QDBusContext {
 class StandInPortal : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.ScreenCast")
+  Q_PROPERTY(uint AvailableSourceTypes READ availableSourceTypes)
+  Q_PROPERTY(uint AvailableCursorModes READ availableCursorModes)
  public:
   explicit StandInPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+  std::atomic<uint> sourceTypes = 3;  // monitor | window
+  std::atomic<uint> cursorModes = 7;  // hidden | embedded | metadata
+  uint availableSourceTypes() const { return sourceTypes; }
+  uint availableCursorModes() const { return cursorModes; }
   // Set by the test before a call; read after its answer.
   std::mutex lock;
   uint node = 0;
@@ -177,7 +184,8 @@ struct PortalWorld {
     address = QString::fromUtf8(daemon.readLine()).trimmed();
     QDBusConnection side = QDBusConnection::connectToBus(address, QStringLiteral("portal-service"));
     portal = std::make_unique<StandInPortal>(side);
-    side.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(), QDBusConnection::ExportAllSlots);
+    side.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
+                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
     side.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     thread.start();
     portal->sessions.moveToThread(&thread);
@@ -293,12 +301,25 @@ TEST(PortalCapture, TheHandshakeAsksForOneSourceAndRestoresWithItsToken) {
   EXPECT_GE(chosen.session->fd, 0);
   ::close(chosen.session->fd);
 
+  // A desktop that offers only displays and no drawn-in pointer is asked for just that.
+  world.portal->sourceTypes = 1;
+  world.portal->cursorModes = 1;
+  Answer narrow;
+  portal.select(std::nullopt, into(narrow));
+  ASSERT_TRUE(test::waitUntil([&] { return narrow.came; }, 20));
+  ASSERT_TRUE(narrow.session);
+  EXPECT_EQ(world.selected().value(QStringLiteral("types")).toUInt(), 1u);
+  EXPECT_EQ(world.selected().value(QStringLiteral("cursor_mode")).toUInt(), 1u);
+  ::close(narrow.session->fd);
+  world.portal->sourceTypes = 3;
+  world.portal->cursorModes = 7;
+
   Answer restored;
   portal.select(QStringLiteral("token-1"), into(restored));
   ASSERT_TRUE(test::waitUntil([&] { return restored.came; }, 20));
   ASSERT_TRUE(restored.session);
   EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-1"));
-  EXPECT_EQ(restored.session->restoreToken, QStringLiteral("token-2"));
+  EXPECT_EQ(restored.session->restoreToken, QStringLiteral("token-3"));
   ::close(restored.session->fd);
   portal.close(restored.session->handle);
   EXPECT_TRUE(test::waitUntil([&] { return world.closed().contains(restored.session->handle); }, 20));

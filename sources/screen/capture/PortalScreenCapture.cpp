@@ -103,7 +103,14 @@ void PortalScreenCapture::choose(Chosen done) {
       std::lock_guard hold(lock_);
       chosen_[source.id] = key;
     }
-    done(source, {});
+    if (done(source, {})) return;
+    // Nobody took it (the sheet closed while the desktop asked): the desktop stops sharing.
+    bool unused = false;
+    {
+      std::lock_guard hold(lock_);
+      unused = chosen_.erase(source.id) > 0;
+    }
+    if (unused) close(planOf(key));
   });
 }
 

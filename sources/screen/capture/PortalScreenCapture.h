@@ -33,8 +33,9 @@ class PortalScreenCapture final : public ScreenCapture {
   void close(const CapturePlan& plan) override;
 
   // The picker's card: the desktop's dialog, then a new source (not yet
-  // added) whose cast stays open for its first start. Main thread.
-  using Chosen = std::function<void(std::optional<ScreenSource>, QString error)>;
+  // added) whose cast stays open for its first start, unless `done` says
+  // it was not taken. Main thread.
+  using Chosen = std::function<bool(std::optional<ScreenSource>, QString error)>;
   void choose(Chosen done);
 
   // A restored cast hands out a new token (each is good for one restore).

@@ -341,14 +341,15 @@ void ScreenPickerView::chooseOnDesktop() {
   body_->setCurrentIndex(0);
   QPointer<ScreenPickerView> self(this);
   services_.choose([self](std::optional<ScreenSource> source, const QString&) {
-    if (!self) return;
+    if (!self) return false;
     if (!source) {
       // Refused in the desktop's dialog: the sheet says so; opening it again asks again.
       self->showFailure();
-      return;
+      return false;
     }
     if (self->onPick_) self->onPick_(*source);
     self->accept();
+    return true;
   });
 }
 

@@ -68,8 +68,9 @@ class ScreenPickerView : public QDialog {
     QString ownBundleID = QStringLiteral("pellavo");
     // Wayland: the desktop's own dialog chooses (the desktop portal). The
     // sheet then shows one card that opens it; the answer is the new source,
-    // or none when the user or the desktop refused.
-    using Chosen = std::function<void(std::optional<ScreenSource>, QString)>;
+    // or none when the user or the desktop refused. It returns whether the
+    // source was taken (not when the sheet closed meanwhile).
+    using Chosen = std::function<bool(std::optional<ScreenSource>, QString)>;
     std::function<void(Chosen)> choose;
   };
   using OnPick = std::function<void(const ScreenSource&)>;

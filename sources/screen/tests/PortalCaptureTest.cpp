@@ -372,6 +372,13 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
 
   ScreenPickerView::Services pickerServices;
   pickerServices.choose = [capture](ScreenPickerView::Services::Chosen done) { capture->choose(std::move(done)); };
+  {
+    // The sheet closes while the desktop's dialog is up: the chosen cast is not left running.
+    auto* gone = new ScreenPickerView(pickerServices, [](const ScreenSource&) { ADD_FAILURE() << "picked"; });
+    gone->chooseOnDesktop();
+    delete gone;
+    EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }, 20));
+  }
   std::optional<ScreenSource> picked;
   ScreenPickerView picker(pickerServices, [&](const ScreenSource& s) { picked = s; });
   ASSERT_EQ(picker.cards().size(), 1u);
@@ -380,7 +387,7 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   ASSERT_TRUE(test::waitUntil([&] { return picked.has_value(); }, 20));
   EXPECT_EQ(picked->kind, ScreenSource::Kind::display);
   EXPECT_EQ(picked->contentSize, QSizeF(320, 240));
-  EXPECT_EQ(picked->portalToken, QStringLiteral("token-1"));
+  EXPECT_EQ(picked->portalToken, QStringLiteral("token-2"));
 
   sources.add(*picked);
   const QString id = picked->id;
@@ -392,19 +399,19 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   {
     QFile file(dir.filePath(QStringLiteral("screens.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("\"portalToken\":\"token-1\""));
+    EXPECT_TRUE(file.readAll().contains("\"portalToken\":\"token-2\""));
   }
 
   // No scene uses it: the cast ends on the desktop too.
   streams.sync({});
   EXPECT_FALSE(streams.running(id));
-  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 2; }, 20));
 
   // Used again: restored with its token, no dialog, and the new token kept.
   streams.sync({id});
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(id); }, 20));
-  EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-1"));
-  EXPECT_EQ(sources.sources()[0].portalToken, QStringLiteral("token-2"));
+  EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-2"));
+  EXPECT_EQ(sources.sources()[0].portalToken, QStringLiteral("token-3"));
   const double before = store.latest(id)->time;
   EXPECT_TRUE(test::waitUntil([&] { return store.latest(id)->time > before; }, 20));
 
@@ -436,7 +443,7 @@ TEST(PortalCapture, TheSheetShowsTheDesktopsCardAndARefusal) {
     view.chooseOnDesktop();
     EXPECT_EQ(view.state(), ScreenPickerView::State::loading);  // while the desktop's dialog is up
     ASSERT_TRUE(answer);
-    answer(std::nullopt, QStringLiteral("Start: iptal edildi"));
+    EXPECT_FALSE(answer(std::nullopt, QStringLiteral("Start: iptal edildi")));
     EXPECT_EQ(view.state(), ScreenPickerView::State::failed);
     EXPECT_FALSE(picked);
     ASSERT_TRUE(gfx::writeWidgetPng(&view, QDir(out).filePath(QStringLiteral("ekran-secici-portal-izin-%1.png").arg(suffix))));

@@ -96,6 +96,12 @@ QString ScreenCastPortal::requestPath(const QString& token) const {
   return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+// A session begun and then refused or failed is closed, so the desktop does not keep it.
+void ScreenCastPortal::fail(const std::shared_ptr<Flow>& flow, Failure failure, const QString& why) {
+  close(flow->session.handle);
+  flow->finish(failure, why);
+}
+
 void ScreenCastPortal::call(const std::shared_ptr<Flow>& flow, const QString& method, const QList<QVariant>& args,
                             std::function<void(const QVariantMap&)> next) {
   const QString token = newToken();
@@ -107,10 +113,10 @@ void ScreenCastPortal::call(const std::shared_ptr<Flow>& flow, const QString& me
   // Listening starts before the call, so a quick answer is not missed.
   auto* response = new PortalResponse;
   response->setParent(this);  // a dialog still open when the studio quits answers no one
-  response->onResponse = [flow, method, next = std::move(next)](uint code, const QVariantMap& results) {
+  response->onResponse = [this, flow, method, next = std::move(next)](uint code, const QVariantMap& results) {
     if (code == 0) next(results);
-    else if (code == 1) flow->finish(Failure::refused, method + QStringLiteral(": iptal edildi"));
-    else flow->finish(Failure::failed, method + QStringLiteral(": yanıt ") + QString::number(code));
+    else if (code == 1) fail(flow, Failure::refused, method + QStringLiteral(": iptal edildi"));
+    else fail(flow, Failure::failed, method + QStringLiteral(": yanıt ") + QString::number(code));
   };
   const QString path = requestPath(token);
   bus_.connect(kService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), response,
@@ -125,7 +131,7 @@ void ScreenCastPortal::call(const std::shared_ptr<Flow>& flow, const QString& me
     QDBusPendingReply<QDBusObjectPath> reply = *w;
     if (reply.isError()) {
       if (alive) alive->deleteLater();
-      flow->finish(Failure::failed, method + QStringLiteral(": ") + reply.error().message());
+      fail(flow, Failure::failed, method + QStringLiteral(": ") + reply.error().message());
       return;
     }
     // Older portals pick the request's path themselves.
@@ -178,8 +184,7 @@ void ScreenCastPortal::begin(const std::shared_ptr<Flow>& flow, const QVariantMa
              if (started.contains(QStringLiteral("restore_token")))
                flow->session.restoreToken = started.value(QStringLiteral("restore_token")).toString();
              if (flow->session.streams.empty()) {
-               close(flow->session.handle);
-               flow->finish(Failure::failed, QStringLiteral("Start: akış yok"));
+               fail(flow, Failure::failed, QStringLiteral("Start: akış yok"));
                return;
              }
              QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kInterface,
@@ -190,14 +195,12 @@ void ScreenCastPortal::begin(const std::shared_ptr<Flow>& flow, const QVariantMa
                w->deleteLater();
                QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
                if (reply.isError() || !reply.value().isValid()) {
-                 close(flow->session.handle);
-                 flow->finish(Failure::failed, QStringLiteral("OpenPipeWireRemote: ") + reply.error().message());
+                 fail(flow, Failure::failed, QStringLiteral("OpenPipeWireRemote: ") + reply.error().message());
                  return;
                }
                flow->session.fd = ::dup(reply.value().fileDescriptor());
                if (flow->session.fd < 0) {
-                 close(flow->session.handle);
-                 flow->finish(Failure::failed, QStringLiteral("OpenPipeWireRemote: ") + QString::fromLocal8Bit(strerror(errno)));
+                 fail(flow, Failure::failed, QStringLiteral("OpenPipeWireRemote: ") + QString::fromLocal8Bit(strerror(errno)));
                  return;
                }
                flow->finish(Failure::none, {});

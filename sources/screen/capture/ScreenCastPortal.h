@@ -47,6 +47,7 @@ class ScreenCastPortal : public QObject {
  private:
   struct Flow;
   void begin(const std::shared_ptr<Flow>& flow, const QVariantMap& sourceOptions);
+  void fail(const std::shared_ptr<Flow>& flow, Failure failure, const QString& why);
   void call(const std::shared_ptr<Flow>& flow, const QString& method, const QList<QVariant>& args,
             std::function<void(const QVariantMap&)> next);
   QString requestPath(const QString& token) const;

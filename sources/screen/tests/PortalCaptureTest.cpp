@@ -282,6 +282,7 @@ TEST(PortalCapture, TheHandshakeAsksForOneSourceAndRestoresWithItsToken) {
   ASSERT_TRUE(test::waitUntil([&] { return refused.came; }, 20));
   EXPECT_FALSE(refused.session);
   EXPECT_EQ(refused.failure, ScreenCastPortal::Failure::refused);
+  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }, 20));  // its session is not kept
 
   world.set(42, false);
   Answer chosen;

@@ -2,8 +2,6 @@
 
 #include "support/LogLine.h"
 
-#include <unistd.h>
-
 namespace pellavo::screen {
 
 PortalScreenCapture::PortalScreenCapture(QDBusConnection bus) : portal_(std::move(bus)) {}

@@ -68,8 +68,6 @@ namespace {
 
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
-class StandInPortal;
-
 // org.freedesktop.portal.Session.Close of every session object.
 class StandInSessions : public QObject, protected QDBusContext {
   Q_OBJECT

@@ -3,6 +3,7 @@
 #include "app/settings/SettingsNeighbours.h"
 #include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/capture/ScreenSources.h"
+#include "sources/screen/capture/PortalScreenCapture.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/capture/X11ScreenCapture.h"
 #include "sources/screen/guard/SecretGuard.h"
@@ -27,6 +28,7 @@ namespace {
 
 struct Screens {
   std::shared_ptr<screen::ScreenCapture> capture;
+  std::shared_ptr<screen::PortalScreenCapture> portal;  // Wayland: the desktop chooses
   std::unique_ptr<screen::ScreenSources> sources;
   std::unique_ptr<screen::ScreenStreams> streams;
   // Picked in the picker, not yet added by the editor: the whole source.
@@ -69,6 +71,8 @@ class EditorScreens final : public ScreenSources {
     screen::ScreenPickerView::Services services;
     services.capture = screens().capture;
     services.includeSelf = [] { return screens().sources && screens().sources->includeSelf(); };
+    if (std::shared_ptr<screen::PortalScreenCapture> portal = screens().portal)
+      services.choose = [portal](screen::ScreenPickerView::Services::Chosen done) { portal->choose(std::move(done)); };
     auto* sheet = new screen::ScreenPickerView(
         std::move(services),
         [onPick](const screen::ScreenSource& picked) {
@@ -118,6 +122,14 @@ void installScreenCapture() {
     else logLine(QStringLiteral("[ekran] başlatılamadı: ") + x11->lastError());
   } else {
     logLine(QStringLiteral("[ekran] pencere listesi bu oturumda yok"));
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+      s.portal = std::make_shared<screen::PortalScreenCapture>();
+      // Each restore token is good once: the new one replaces it in the file.
+      s.portal->onToken = [](const QString& id, const QString& token) {
+        if (screens().sources) screens().sources->setPortalToken(id, token);
+      };
+      capture = s.portal;
+    }
   }
 
   screen::ScreenSources::Services model;
@@ -148,6 +160,9 @@ void installScreenCapture() {
   // Captures end before the guard and the frame store they feed are gone.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
     screens().streams.reset();
+    // The desktop's casts end while the bus is still there.
+    screens().portal.reset();
+    screens().capture.reset();
   });
   EditorServices::shared().screens = std::make_shared<EditorScreens>();
   settingsNeighbours().screenShare = std::make_shared<StudioScreenShare>();

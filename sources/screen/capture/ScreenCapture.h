@@ -1,14 +1,15 @@
 #pragma once
 // What a capture back-end offers the screen streams: the desktop's displays,
 // windows and programs, and one picture of a plan's display or window. The
-// studio picks one back-end at start (X11 under "xcb"); the streams and the
-// picker only speak to this interface.
+// studio picks one back-end at start (X11 under "xcb", the desktop portal
+// under "wayland"); the streams and the picker only speak to this interface.
 
 #include "platform/picture/PixelBuffer.h"
 #include "sources/screen/capture/CapturePlan.h"
 
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 namespace pellavo::screen {
@@ -41,6 +42,15 @@ class ScreenCapture {
   // Device pixels per point of the desktop.
   virtual double devicePixelRatio() const { return 1.0; }
   virtual QString lastError() const { return {}; }
+
+  // A back-end whose sources are chosen in the desktop's own dialog (the
+  // portal) opens each source's cast itself instead of planning it from
+  // `content`: `done` comes on the main thread with the plan, or none and the
+  // error. `close` ends a cast that `open` began.
+  virtual bool opensSources() const { return false; }
+  using Opened = std::function<void(std::optional<CapturePlan>, QString)>;
+  virtual void open(const ScreenSource& /*source*/, Opened done) { done(std::nullopt, lastError()); }
+  virtual void close(const CapturePlan& /*plan*/) {}
 };
 
 }  // namespace pellavo::screen

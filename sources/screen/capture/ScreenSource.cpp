@@ -76,6 +76,7 @@ QByteArray encodeScreenSources(const std::vector<ScreenSource>& sources) {
     if (s.windowTitle) out += ",\"windowTitle\":" + jsonScalar(*s.windowTitle);
     if (s.contentSize) out += ",\"contentSize\":" + jsonSize(*s.contentSize);
     if (s.displaySize) out += ",\"displaySize\":" + jsonSize(*s.displaySize);
+    if (s.portalToken) out += ",\"portalToken\":" + jsonScalar(*s.portalToken);
     out += "}";
   }
   return out + "]";
@@ -108,6 +109,8 @@ std::optional<std::vector<ScreenSource>> decodeScreenSources(const QByteArray& b
     s.contentSize = sizeFrom(o.value(QLatin1String("contentSize")), ok);
     s.displaySize = sizeFrom(o.value(QLatin1String("displaySize")), ok);
     if (!ok) return std::nullopt;
+    // Only the portal reads its token: a token of the wrong type is left out, the source is kept.
+    if (const QJsonValue token = o.value(QLatin1String("portalToken")); token.isString()) s.portalToken = token.toString();
     sources.push_back(std::move(s));
   }
   return sources;

@@ -24,6 +24,9 @@ struct ScreenSource {
   std::optional<QString> windowTitle;
   std::optional<QSizeF> contentSize;  // points, when picked
   std::optional<QSizeF> displaySize;
+  // Wayland: the desktop portal's restore token of the chosen display or
+  // window, written under the extra key "portalToken".
+  std::optional<QString> portalToken;
 
   bool operator==(const ScreenSource&) const = default;
 

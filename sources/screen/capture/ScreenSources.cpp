@@ -53,6 +53,16 @@ void ScreenSources::add(const ScreenSource& source) {
   services_.start(source);
 }
 
+void ScreenSources::setPortalToken(const QString& id, const QString& token) {
+  bool changed = false;
+  for (ScreenSource& s : sources_) {
+    if (s.id != id || s.portalToken == token) continue;
+    s.portalToken = token;
+    changed = true;
+  }
+  if (changed) write();
+}
+
 bool ScreenSources::showsSelf(const QString& id) const {
   if (!includeSelf_) return false;
   for (const ScreenSource& s : sources_) {

@@ -46,6 +46,9 @@ class ScreenSources : public QObject {
   // Appends the source (an id already listed is kept twice), writes the file
   // and starts the capture.
   void add(const ScreenSource& source);
+  // The portal's new restore token of a source (each token restores once);
+  // the only change a source ever sees. Written at once.
+  void setPortalToken(const QString& id, const QString& token);
   // Whether the capture of that source shows the studio's own windows.
   bool showsSelf(const QString& id) const;
   // An application or window source of the studio itself.

@@ -124,6 +124,22 @@ void ScreenStreams::start(const ScreenSource& source) {
   starting_.insert(source.id);
   std::weak_ptr<bool> alive = alive_;
   std::shared_ptr<ScreenCapture> capture = services_.capture;
+  if (capture->opensSources()) {
+    capture->open(source, [this, alive, capture, source](std::optional<CapturePlan> plan, const QString& error) {
+      if (!alive.lock()) {
+        if (plan) capture->close(*plan);
+        return;
+      }
+      starting_.remove(source.id);
+      if (!plan) {
+        if (services_.sources) services_.sources->setPermissionDenied();
+        logLine(QStringLiteral("[ekran] başlatılamadı: ") + error);
+        return;
+      }
+      launch(source, *plan);
+    });
+    return;
+  }
   ask_->async([this, alive, capture, source] {
     std::optional<ShareableContent> content = capture->content();
     const QString error = content ? QString() : capture->lastError();
@@ -148,6 +164,11 @@ void ScreenStreams::finishStart(const ScreenSource& source, std::optional<Sharea
     logLine(QStringLiteral("[ekran] kaynak bulunamadı: ") + source.name);
     return;
   }
+  launch(source, *plan);
+}
+
+void ScreenStreams::launch(const ScreenSource& source, const CapturePlan& planned) {
+  const CapturePlan* plan = &planned;
   if (services_.attach) services_.attach(source.id, plan->displayID, plan->windowID);
   ScreenStream stream{source.id, source, *plan, isFrontmost(source),
                       std::make_unique<ScreenOutput>(source.id, services_.capture, services_.submit, services_.touch)};
@@ -167,10 +188,14 @@ void ScreenStreams::stop(const QString& id) {
   auto it = streams_.find(id);
   if (it == streams_.end()) return;
   // The guard's record and the last stored picture stay.
+  const CapturePlan plan = it->second.plan;
   streams_.erase(it);
+  if (services_.capture->opensSources()) services_.capture->close(plan);
 }
 
 void ScreenStreams::restartForIncludeSelf() {
+  // A desktop cast shows what the desktop sends; restarting it would only ask the user again.
+  if (services_.capture && services_.capture->opensSources()) return;
   std::vector<ScreenSource> restart;
   for (const auto& [id, stream] : streams_) {
     const bool self = services_.sources && services_.sources->isSelf(stream.source);

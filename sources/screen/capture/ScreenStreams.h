@@ -105,6 +105,7 @@ class ScreenStreams : public QObject {
 
  private:
   void finishStart(const ScreenSource& source, std::optional<ShareableContent> content, const QString& error);
+  void launch(const ScreenSource& source, const CapturePlan& plan);
 
   Services services_;
   std::map<QString, ScreenStream> streams_;

@@ -260,6 +260,10 @@ ScreenPickerView::~ScreenPickerView() {
 }
 
 void ScreenPickerView::load() {
+  if (services_.choose) {
+    showDesktopChoice();
+    return;
+  }
   std::shared_ptr<ScreenCapture> capture = services_.capture;
   if (!capture) {
     showFailure();
@@ -316,6 +320,39 @@ void ScreenPickerView::load() {
   });
 }
 
+void ScreenPickerView::showDesktopChoice() {
+  state_ = State::ready;
+  tabs_->hide();
+  body_->setCurrentWidget(scroll_);
+  PickItem item;
+  item.title = localized("Ekran veya pencere seç…");
+  auto* card = new ScreenPickCard(item, grid_);
+  connect(card, &QAbstractButton::clicked, this, &ScreenPickerView::chooseOnDesktop);
+  card->show();
+  cards_.push_back(card);
+  layoutGrid();
+}
+
+void ScreenPickerView::chooseOnDesktop() {
+  if (picked_ || !services_.choose) return;
+  picked_ = true;
+  // The desktop's dialog is up; the sheet waits for its answer.
+  state_ = State::loading;
+  body_->setCurrentIndex(0);
+  QPointer<ScreenPickerView> self(this);
+  services_.choose([self](std::optional<ScreenSource> source, const QString&) {
+    if (!self) return false;
+    if (!source) {
+      // Refused in the desktop's dialog: the sheet says so; opening it again asks again.
+      self->showFailure();
+      return false;
+    }
+    if (self->onPick_) self->onPick_(*source);
+    self->accept();
+    return true;
+  });
+}
+
 void ScreenPickerView::showContent(const ShareableContent& content) {
   content_ = content;
   state_ = State::ready;
@@ -347,6 +384,7 @@ void ScreenPickerView::refreshLists() { rebuildGrid(); }
 std::vector<ScreenPickCard*> ScreenPickerView::cards() const { return cards_; }
 
 void ScreenPickerView::rebuildGrid() {
+  if (services_.choose) return;
   for (ScreenPickCard* card : cards_) card->deleteLater();
   cards_.clear();
   if (!content_) return;

@@ -5,6 +5,8 @@
 // off the main thread, shows the grid at once and fills in thumbnails one by
 // one (every display, then at most 40 windows). A pick builds a new source
 // with its measured sizes and hands it to `onPick`; the sheet stores nothing.
+// Where the desktop chooses itself (the portal on Wayland) the sheet holds
+// one card that opens the desktop's dialog.
 
 #include "sources/screen/capture/ScreenCapture.h"
 #include "sources/screen/picker/PickerLists.h"
@@ -64,6 +66,12 @@ class ScreenPickerView : public QDialog {
     std::shared_ptr<ScreenCapture> capture;  // null: nothing can be listed
     std::function<bool()> includeSelf = [] { return false; };
     QString ownBundleID = QStringLiteral("pellavo");
+    // Wayland: the desktop's own dialog chooses (the desktop portal). The
+    // sheet then shows one card that opens it; the answer is the new source,
+    // or none when the user or the desktop refused. It returns whether the
+    // source was taken (not when the sheet closed meanwhile).
+    using Chosen = std::function<bool(std::optional<ScreenSource>, QString)>;
+    std::function<void(Chosen)> choose;
   };
   using OnPick = std::function<void(const ScreenSource&)>;
 
@@ -82,6 +90,8 @@ class ScreenPickerView : public QDialog {
   bool thumbnailsDone() const { return thumbsDone_; }
   // Picks the card (as a click does).
   void pick(const PickItem& item);
+  // The one card of the desktop's dialog (Wayland); as a click does.
+  void chooseOnDesktop();
   // The lists follow the studio's own-window setting.
   void refreshLists();
 
@@ -96,6 +106,7 @@ class ScreenPickerView : public QDialog {
 
  private:
   void load();
+  void showDesktopChoice();
   void rebuildGrid();
   void layoutGrid();
   bool eventFilter(QObject* watched, QEvent* event) override;

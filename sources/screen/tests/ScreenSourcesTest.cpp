@@ -121,6 +121,32 @@ TEST(ScreenSources, AddingGrowsTheListAndTheFile) {
   EXPECT_EQ(m.warmUps, 1);
 }
 
+// Wayland: the portal's restore token rides along under its extra key, is
+// replaced by the next token, and a token of the wrong type loses nothing else.
+TEST(ScreenSources, ThePortalTokenIsKeptAndReplaced) {
+  Model m;
+  auto model = m.make(false);
+  ScreenSource cast;
+  cast.id = QStringLiteral("screen:P");
+  cast.name = QStringLiteral("Ekran");
+  cast.portalToken = QStringLiteral("token-1");
+  model->add(cast);
+  model->add(windowSource());
+  EXPECT_TRUE(m.file().startsWith("[{\"id\":\"screen:P\",\"name\":\"Ekran\",\"kind\":\"display\",\"portalToken\":\"token-1\"},"));
+  model->setPortalToken(cast.id, QStringLiteral("token-2"));
+  EXPECT_EQ(model->sources()[0].portalToken, QStringLiteral("token-2"));
+  EXPECT_FALSE(model->sources()[1].portalToken);
+  const auto reread = m.make(false);
+  ASSERT_EQ(reread->sources().size(), 2u);
+  EXPECT_EQ(reread->sources()[0].portalToken, QStringLiteral("token-2"));
+  EXPECT_EQ(reread->sources()[1], windowSource());
+
+  const auto odd = decodeScreenSources("[{\"id\":\"screen:P\",\"name\":\"Ekran\",\"kind\":\"display\",\"portalToken\":7}]");
+  ASSERT_TRUE(odd);
+  ASSERT_EQ(odd->size(), 1u);
+  EXPECT_FALSE((*odd)[0].portalToken);
+}
+
 TEST(ScreenSources, ABrokenFileIsMovedAsideNotOverwritten) {
   Model m;
   const QByteArray broken = "[{\"id\":\"screen:1\",\"name\":\"N\",\"kind\":\"tab\"}]";

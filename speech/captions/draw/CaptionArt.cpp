@@ -178,7 +178,6 @@ MadeRef make(const QString& original, const CaptionBox& box, bool highlight, Rol
   const bool shadows = style.shadow.value_or(true);
   QPainter p(&image);
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-  layout.setFormats(formats);
   for (int i = 0; i < made->rows; ++i) {
     const QTextLine line = layout.lineAt(made->first + i);
     const double lineWidth = std::min(width, line.naturalTextWidth() + 2 * hpad);

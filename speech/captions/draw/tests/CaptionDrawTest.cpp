@@ -88,7 +88,7 @@ TEST(CaptionArtTest, HighlightColoursTheLastWordAndBoxPlateStays) {
   auto faint = CaptionArt::make(u"yazı"_s, plain, false, CaptionArt::Role::speech, 400, 1);
   const QImage img = faint->pixels.convertToFormat(QImage::Format_ARGB32);
   const int m = int(faint->margin);
-  EXPECT_NEAR(qAlpha(img.pixel(m + 3, m + int(faint->advance / 2))), 0.15 * 255, 3);
+  EXPECT_NEAR(qAlpha(img.pixel(img.width() / 2, m + 2)), 0.15 * 255, 3);
 }
 
 class CaptionLayerTest : public ::testing::Test {
@@ -126,7 +126,8 @@ TEST_F(CaptionLayerTest, HoldFadesAndHides) {
   // Speech resumes: only the new words, fading in again.
   clock.set(1010);
   feed.update(u"yeni söz"_s, true, false);
-  EXPECT_NEAR(alpha(at(1010.1, box)), 1 - std::pow(0.5, 3), 0.02);
+  EXPECT_FALSE(at(1010.05, box));  // the showing starts here, at alpha 0
+  EXPECT_NEAR(alpha(at(1010.15, box)), 1 - std::pow(0.5, 3), 0.02);
   EXPECT_EQ(drawing.states()[row("|o")].text, u"Yeni söz"_s);
   // Hold 0: never fades.
   CaptionBox keep = box;
@@ -164,7 +165,7 @@ TEST_F(CaptionLayerTest, TranslatedWordsArriveAtAReadingPace) {
   feed.setTranslating(true, u"tr"_s);
   feed.update(u"bir"_s, true, false);
   feed.addTranslation(feed.s.block, 0, {}, u"one"_s);
-  ASSERT_TRUE(at(1000.0, box));
+  ASSERT_TRUE(at(1000.3, box));
   ASSERT_TRUE(at(1000.5, box));  // idle
   feed.update(u"iki"_s, true, false);
   QStringList twelve;
@@ -172,10 +173,10 @@ TEST_F(CaptionLayerTest, TranslatedWordsArriveAtAReadingPace) {
   feed.addTranslation(feed.s.block, 1, {}, twelve.join(u' '));
   const QString t = row("|t");
   std::vector<int64_t> shown;
-  for (double now : {1000.6, 1000.7, 1000.73, 1000.86, 1000.99, 1001.12, 1001.25, 1001.44})
+  for (double now : {1000.6, 1000.7, 1000.735, 1000.87, 1001.0, 1001.07, 1001.27})
     if (at(now, box)) shown.push_back(drawing.states()[t].shown);
-  // 13 words in all: the first new one at once, then one every 0.13 s, slower when 9 or fewer are left.
-  EXPECT_EQ(shown, (std::vector<int64_t>{2, 2, 3, 4, 5, 6, 7, 8}));
+  // 13 words in all: the first new one at once, then one every 0.13 s, every 0.19 s once 9 or fewer are left.
+  EXPECT_EQ(shown, (std::vector<int64_t>{2, 2, 3, 4, 4, 5, 6}));
   // Instant reveal shows them all on the first frame.
   CaptionLayerDrawing::instantReveal = true;
   CaptionLayerDrawing fresh(&feed);
@@ -191,19 +192,20 @@ TEST_F(CaptionLayerTest, OverflowDropsOldLinesWithoutAJump) {
   QStringList words;
   for (int i = 0; i < 80; ++i) words << u"kelime%1"_s.arg(i);
   feed.update(words.mid(0, 10).join(u' '), false, false);
-  ASSERT_TRUE(at(1000.0, b));
+  ASSERT_TRUE(at(1000.3, b));
   feed.update(words.join(u' '), false, false);
-  ASSERT_TRUE(at(1000.1, b));
+  ASSERT_TRUE(at(1000.4, b));
   const auto& st = drawing.states()[row("|o")];
   EXPECT_GT(st.anchor, 0);
   EXPECT_GT(st.lineBase, 0);
-  ASSERT_TRUE(st.art);
-  EXPECT_LE(int64_t(st.art->lineStarts.size()), b.lines + 3);
-  // The top drawn line keeps its absolute index when the shorter text is laid out again.
+  // The top drawn line keeps its absolute index when the next text is laid out from the kept words.
   const int64_t first = st.first;
   feed.update(words.join(u' ') + u" son"_s, false, false);
-  ASSERT_TRUE(at(1000.2, b));
-  EXPECT_GE(drawing.states()[row("|o")].first, first);
+  ASSERT_TRUE(at(1000.5, b));
+  const auto& kept = drawing.states()[row("|o")];
+  ASSERT_TRUE(kept.art);
+  EXPECT_LE(int64_t(kept.art->lineStarts.size()), b.lines + 3);
+  EXPECT_GE(kept.first, first);
 }
 
 TEST_F(CaptionLayerTest, DemoOnlyWithPlaceholders) {

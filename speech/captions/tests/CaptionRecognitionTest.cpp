@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -63,19 +65,19 @@ TEST_F(CaptionRecognitionTest, FailuresWaitLongerAndOwnRetriesLeaveTheWaitAlone)
   c.setLanguage(u"en_US"_s);
   recognizer.model = false;
   c.setHasLayers(true);
-  const QString noModel = u"Bu dil için konuşma modeli yok"_s;
+  const QString noModel = localized("Bu dil için konuşma modeli yok");
   EXPECT_EQ(c.state(), Captions::State{Captions::State::Failed{noModel}});
   scheduler.advance(2);
   scheduler.advance(4);
   // The model appears but nothing can be listened to: its own 3 s.
   recognizer.model = true;
   scheduler.advance(8);
-  EXPECT_EQ(c.state(), Captions::State{Captions::State::Failed{u"Dinlenecek mikrofon yok"_s}});
+  EXPECT_EQ(c.state(), Captions::State{Captions::State::Failed{localized("Dinlenecek mikrofon yok")}});
   recognizer.model = false;
   scheduler.advance(3);
   EXPECT_EQ(scheduler.requested, (std::vector<double>{2, 4, 8, 3, 16}));
   EXPECT_EQ(log.count(u"[altyazı] "_s + noModel), 2);
-  EXPECT_EQ(log.count(u"[altyazı] Dinlenecek mikrofon yok"_s), 1);
+  EXPECT_EQ(log.count(u"[altyazı] "_s + localized("Dinlenecek mikrofon yok")), 1);
   // The spoken default has no model at all.
   c.setLanguage(u"tr_TR"_s);
   EXPECT_EQ(c.state(), Captions::State{Captions::State::Failed{noModel}});

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -82,13 +84,13 @@ TEST_F(CaptionTranslationTest, StateTable) {
     QString warmUp;
   };
   const std::vector<Row> rows = {
-      {u"en_US"_s, u"en"_s, TS{TS::Unavailable{u"Konuşma diliyle aynı"_s}}, {}},
-      {u"tr_TR"_s, u"tr"_s, TS{TS::Unavailable{u"Konuşma diliyle aynı"_s}}, {}},
+      {u"en_US"_s, u"en"_s, TS{TS::Unavailable{localized("Konuşma diliyle aynı")}}, {}},
+      {u"tr_TR"_s, u"tr"_s, TS{TS::Unavailable{localized("Konuşma diliyle aynı")}}, {}},
       {u"tr_TR"_s, u"de"_s,
        TS{TS::Unavailable{
-           u"Bu dil bu Mac'te kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir"_s}},
+           localized("Bu dil bu Mac'te kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}},
        {}},
-      {u"tr_TR"_s, u"ja"_s, TS{TS::Unavailable{u"Bu dil çifti için çeviri yok"_s}}, {}},
+      {u"tr_TR"_s, u"ja"_s, TS{TS::Unavailable{localized("Bu dil çifti için çeviri yok")}}, {}},
       {u"tr_TR"_s, u"en"_s, TS{TS::Ready{}}, u"Merhaba"_s},
       {u"en_US"_s, u"tr"_s, TS{TS::Ready{}}, u"Hello"_s},
   };

@@ -8,6 +8,8 @@
 
 #include <QJsonObject>
 
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -126,14 +128,14 @@ TEST_F(CaptionsTest, SourceChoiceTable) {
     std::optional<QString> picked;     // channel name
     std::optional<QString> failure;
   };
-  const QString closed = u" kanalı kapalı; Ses panelinden aç"_s;
+  auto closed = [](const QString& name) { return localized("%@ kanalı kapalı; Ses panelinden aç", name); };
   const std::vector<Row> rows = {
-      {"nothing", {}, {}, {}, u"Dinlenecek mikrofon yok"_s},
+      {"nothing", {}, {}, {}, localized("Dinlenecek mikrofon yok")},
       {"first switched on", {{u"A"_s, false, false, true}, {u"B"_s, true, true, true}}, {}, u"B"_s, {}},
-      {"first available", {{u"A"_s, false, false, false}, {u"B"_s, false, false, true}}, {}, u"B"_s, u"B"_s + closed},
+      {"first available", {{u"A"_s, false, false, false}, {u"B"_s, false, false, true}}, {}, u"B"_s, closed(u"B"_s)},
       {"chosen one", {{u"A"_s, true, true, true}, {u"B"_s, true, true, true}}, u"B"_s, u"B"_s, {}},
       {"chosen one is gone", {{u"A"_s, true, true, true}}, u"Z"_s, u"A"_s, {}},
-      {"switched on, not running", {{u"A"_s, true, false, true}}, {}, u"A"_s, u"A"_s + closed},
+      {"switched on, not running", {{u"A"_s, true, false, true}}, {}, u"A"_s, closed(u"A"_s)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -170,7 +172,7 @@ TEST_F(CaptionsTest, GuestsSwitchToTheVoiceTapWithoutANewPass) {
 
   guests = 1;
   c.guestsChanged();
-  EXPECT_EQ(c.sourceName(), u"Konuşanlar"_s);
+  EXPECT_EQ(c.sourceName(), localized("Konuşanlar"));
   EXPECT_FALSE(hooked(input, c));
   c.ring().empty();
   const float frames[2] = {0.2f, 0.4f};

@@ -8,6 +8,7 @@
 #include "output/livetest/LiveTest.h"
 #include "sources/cameras/lab/FormatLab.h"
 #include "sources/screen/lab/SecretLab.h"
+#include "speech/captions/lab/CaptionLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -72,7 +73,7 @@ std::span<const ModeEntry> modeEntries() {
       {"brollLabFlags", nullptr},        // 28 --brolllab
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", targetLabFlags}, // 30 --targetlab
-      {"captionLabFlags", nullptr},      // 31 --captionlab
+      {"captionLabFlags", captionLabFlags}, // 31 --captionlab
       {"lookLabFlags", nullptr},         // 32 --looklab
       {"momentLabFlags", nullptr},       // 33 --momentlab
       {"pageLabFlags", nullptr},         // 34 --pagelab

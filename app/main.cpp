@@ -8,6 +8,7 @@
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
 #include "app/StudioGuests.h"
+#include "app/StudioCaptions.h"
 #include "app/StudioLive.h"
 #include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
@@ -68,6 +69,8 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
+#include "speech/captions/Captions.h"
+#include "studio/editor/shell/InspectorColumn.h"
 #include "studio/switcher/SwitcherServices.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
@@ -157,6 +160,9 @@ class StudioSwitcherServices final : public VirtualCameraServices {
 
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
+
+  // The captions listen only while some scene holds a caption layer.
+  void setCaptionLayers(bool on) override { Captions::shared().setHasLayers(on); }
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
@@ -287,6 +293,7 @@ int main(int argc, char** argv) {
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   configureStudioLive();
+  installStudioCaptions();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -306,6 +313,7 @@ int main(int argc, char** argv) {
     static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
     updater::UpdateCenter::shared().setOffers(&updateOffers);
     configureStudioGuests();
+    installStudioCaptionGuests();
     static StudioGuestModel guestModel;
     parts.neighbours.guests = &guestModel;
     guestsOn = true;
@@ -340,6 +348,11 @@ int main(int argc, char** argv) {
   // Editing shows the scene editor inside the studio window.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
+  // The inspector column shows the chat layer's panel or the caption layer's.
+  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+    return makeCaptionLayerPanel(sw, id, parent);
+  });
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();

@@ -54,12 +54,16 @@ struct CaptionsRun {
     auto ended = std::make_shared<CaptionWake>();
     cancel->watch(ended);
     auto endText = std::make_shared<std::optional<QString>>();
+    // The recogniser repeats its partial guess every chunk; only a changed one is a volatile result.
+    auto lastGuess = std::make_shared<QString>();
     c.ring_.empty();
     auto feeder = std::make_unique<CaptionFeeder>(
-        c.ring_, std::move(session).value(), [self, ended, endText](CaptionFeeder::Delivery d) {
-          onMain([self, ended, endText, d = std::move(d)] {
+        c.ring_, std::move(session).value(), [self, ended, endText, lastGuess](CaptionFeeder::Delivery d) {
+          onMain([self, ended, endText, lastGuess, d = std::move(d)] {
             if (!self || ended->fired()) return;
             for (const RecognitionResult& r : d.results) {
+              if (!r.final && r.text == *lastGuess) continue;
+              *lastGuess = r.final ? QString() : r.text;
               const double from = r.words.empty() ? 0 : r.words.front().start;
               const double to = r.words.empty() ? d.fedSeconds : r.words.back().end;
               self->takeResult(r.text, r.final, from, to);

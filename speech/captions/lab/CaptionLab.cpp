@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>

@@ -175,6 +175,19 @@ QHBoxLayout* row(const QString& title, QWidget* control, QWidget* parent) {
   return h;
 }
 
+// A small pop-up menu in the studio's raised-control colours.
+QComboBox* menu(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setMaximumWidth(170);
+  box->setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));
+  const Appearance a = appearanceOf(parent);
+  box->setStyleSheet(u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 2px 8px; }"
+                     "QComboBox::drop-down { border: none; width: 16px; }"
+                     "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; }"_s
+                         .arg(Palette::raised.in(a).name(), Palette::primary(a).name(), Palette::hairline.in(a).name()));
+  return box;
+}
+
 QLabel* note(const QString& text, QWidget* parent) {
   QLabel* l = label(text, 10.5, gfx::UiWeight::regular, true, parent);
   l->setWordWrap(true);
@@ -258,8 +271,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
   enabled_->setCheckable(true);
   connect(enabled_, &SwitchRow::clicked, this, [this](bool on) { captions_.setEnabled(on); });
   body->addWidget(enabled_);
-  microphone_ = new QComboBox(this);
-  microphone_->setMaximumWidth(170);
+  microphone_ = menu(this);
   connect(microphone_, &QComboBox::activated, this, [this](int index) {
     const QString id = microphone_->itemData(index).toString();
     captions_.setSourceID(id.isEmpty() ? std::nullopt : std::optional(id));
@@ -274,8 +286,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
 
   // Translation.
   column->addWidget(section(localized("Çeviri"), body, this));
-  target_ = new QComboBox(this);
-  target_->setMaximumWidth(170);
+  target_ = menu(this);
   connect(target_, &QComboBox::activated, this,
           [this](int index) { captions_.setTranslateTo(target_->itemData(index).toString()); });
   body->addLayout(row(localized("Çeviri dili"), target_, this));

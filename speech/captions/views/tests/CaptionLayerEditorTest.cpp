@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QVBoxLayout>
 
 #include "support/Localized.h"
 
@@ -34,8 +35,11 @@ TEST(CaptionInspectorTest, TranslationMenuPerSpokenLanguage) {
     for (const auto& e : menu) EXPECT_FALSE(!e.code.isEmpty() && spoken.startsWith(e.code)) << e.code.toStdString();
     const std::map<QString, QString> titles = {
         {u"de"_s, localized("%@ (indirilmeli)", localized("Almanca"))}, {u"fr"_s, localized("Fransızca")}, {u"it"_s, localized("İtalyanca")}};
-    for (const auto& e : menu)
-      if (titles.contains(e.code)) EXPECT_EQ(e.title, titles.at(e.code));
+    for (const auto& e : menu) {
+      if (titles.contains(e.code)) {
+        EXPECT_EQ(e.title, titles.at(e.code));
+      }
+    }
   }
 }
 
@@ -171,10 +175,12 @@ TEST_F(CaptionEditorTest, Pictures) {
       QPalette palette = window.palette();
       palette.setColor(QPalette::Window, Palette::window.in(a));
       window.setPalette(palette);
-      auto* editor = make(&window);
-      editor->setGeometry(0, 0, 300, 940);
-      window.resize(300, 940);
+      auto* layout = new QVBoxLayout(&window);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(make(&window));
+      window.setFixedWidth(300);
       window.show();
+      window.resize(300, window.heightForWidth(300) > 0 ? window.heightForWidth(300) : window.sizeHint().height());
       QApplication::processEvents();
       const QString file = dir + u"/altyazi-denetci-%1-%2.png"_s.arg(QLatin1String(shot.name),
                                                                        a == Appearance::dark ? u"koyu"_s : u"acik"_s);

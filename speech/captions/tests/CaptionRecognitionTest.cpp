@@ -2,7 +2,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/captions/Captions.h"
-#include "speech/captions/tests/CaptionFakes.h"
+#include "speech/captions/testing/CaptionFakes.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 #include "platform/MediaClock.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
-#include "speech/captions/tests/CaptionFakes.h"
+#include "speech/captions/testing/CaptionFakes.h"
 #include "support/Defaults.h"
 #include "test/support/FinishTask.h"
 #include "test/support/LogCapture.h"

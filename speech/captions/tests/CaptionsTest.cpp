@@ -3,7 +3,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
-#include "speech/captions/tests/CaptionFakes.h"
+#include "speech/captions/testing/CaptionFakes.h"
 #include "support/Defaults.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
-#include "speech/captions/tests/CaptionFakes.h"
+#include "speech/captions/testing/CaptionFakes.h"
 #include "speech/captions/views/CaptionLayerEditor.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"

@@ -64,16 +64,8 @@ class FakeRecognizer final : public SpeechRecognizer {
   }
 };
 
-inline std::unique_ptr<AudioChannel> fakeChannel(const QString& id, const QString& name, bool on, bool running,
-                                                 bool available = true) {
-  auto ch = std::make_unique<AudioChannel>(id, std::make_shared<AudioInput>());
-  ch->setName(name);
-  ChannelSettings s = ch->settings();
-  s.enabled = on;
-  ch->setSettings(s);
-  ch->setRunning(running);
-  ch->setAvailable(available);
-  return ch;
-}
+// A mixer channel over an input that never starts.
+std::unique_ptr<AudioChannel> fakeChannel(const QString& id, const QString& name, bool on, bool running,
+                                          bool available = true);
 
 }  // namespace pellavo::test

@@ -191,6 +191,9 @@ QComboBox* menu(QWidget* parent) {
 QLabel* note(const QString& text, QWidget* parent) {
   QLabel* l = label(text, 10.5, gfx::UiWeight::regular, true, parent);
   l->setWordWrap(true);
+  // Nested layouts do not pass a wrapped label's height on; reserve it for the
+  // inspector column's narrowest text width.
+  l->setMinimumHeight(l->heightForWidth(260));
   return l;
 }
 

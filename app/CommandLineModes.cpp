@@ -9,6 +9,7 @@
 #include "sources/cameras/lab/FormatLab.h"
 #include "sources/looks/LookLab.h"
 #include "sources/screen/lab/SecretLab.h"
+#include "speech/captions/lab/CaptionLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -73,7 +74,7 @@ std::span<const ModeEntry> modeEntries() {
       {"brollLabFlags", nullptr},        // 28 --brolllab
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", targetLabFlags}, // 30 --targetlab
-      {"captionLabFlags", nullptr},      // 31 --captionlab
+      {"captionLabFlags", captionLabFlags}, // 31 --captionlab
       {"lookLabFlags", lookLabFlags},    // 32 --looklab
       {"momentLabFlags", nullptr},       // 33 --momentlab
       {"pageLabFlags", nullptr},         // 34 --pagelab

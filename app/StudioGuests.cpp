@@ -4,6 +4,7 @@
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "speech/captions/Captions.h"
 
 #include <QObject>
 
@@ -20,6 +21,7 @@ void configureStudioGuests() {
     return names;
   };
   links.liveValues = [] { LiveCenter::shared().liveValues(); };
+  links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
   GuestCenterSetup setup;
   setup.links = std::move(links);

@@ -9,6 +9,7 @@
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
 #include "app/StudioGuests.h"
+#include "app/StudioCaptions.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -72,6 +73,9 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
+#include "speech/captions/Captions.h"
+#include "studio/editor/inspector/LayerDataPanels.h"
+#include "studio/editor/shell/InspectorColumn.h"
 #include "studio/switcher/SwitcherServices.h"
 #include "studio/text/FontLibrary.h"
 #include "support/CommandLine.h"
@@ -172,6 +176,9 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
     if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->primeIfIdle();
   }
+
+  // The captions listen only while some scene holds a caption layer.
+  void setCaptionLayers(bool on) override { Captions::shared().setHasLayers(on); }
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
@@ -302,6 +309,7 @@ int main(int argc, char** argv) {
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   configureStudioLive();
+  installStudioCaptions();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -321,6 +329,7 @@ int main(int argc, char** argv) {
     static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
     updater::UpdateCenter::shared().setOffers(&updateOffers);
     configureStudioGuests();
+    installStudioCaptionGuests();
     static StudioGuestModel guestModel;
     parts.neighbours.guests = &guestModel;
     guestsOn = true;
@@ -362,6 +371,12 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
   installDataSourcesPage();
+  // The inspector column shows the chat layer's panel, a live data layer's or the caption layer's.
+  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+    if (QWidget* data = makeLiveDataLayerPanel(sw, id, parent)) return data;
+    return makeCaptionLayerPanel(sw, id, parent);
+  });
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();

@@ -5,6 +5,7 @@
 // subscriber, and the guests on stage.
 
 #include "platform/picture/PixelBuffer.h"
+#include "studio/model/values/CaptionSnapshot.h"
 
 #include <QMap>
 #include <QString>
@@ -17,15 +18,6 @@ namespace pellavo {
 // A number (whole counts are published as reals), a text or a flag.
 using LiveValue = std::variant<double, QString, bool>;
 using LiveValues = QMap<QString, LiveValue>;
-
-// The caption feed as the live values read it, copied under its lock.
-struct CaptionSnapshot {
-  QStringList segments;
-  QString live;
-  double updated = -1e9;  // media-clock time of the last change
-  bool demo = false;      // a demonstration caption is showing
-  QStringList trChunks;   // the translated pieces
-};
 
 // The last 28 words of `words` joined by single spaces, first letter upper case.
 QString captionTail(const QString& words);

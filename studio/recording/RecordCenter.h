@@ -90,6 +90,8 @@ class RecordCenter : public QObject {
   // A broadcast is live with an encoder a recording would share.
   bool broadcastLive() const { return neighbours_.liveEncoder && neighbours_.liveEncoder() != nullptr; }
 
+  // What a new take logs besides the pictures (live data, captions).
+  void setTakeFeeds(std::function<TakeFeeds()> feeds) { neighbours_.takeFeeds = std::move(feeds); }
   // The broadcast's side, which the go-live engine above this area answers.
   void setLiveLinks(std::function<std::shared_ptr<LiveEncoder>()> liveEncoder, std::function<QString()> liveTitle,
                     std::function<std::optional<QString>()> chosenFolder) {

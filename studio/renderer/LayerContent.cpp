@@ -45,7 +45,9 @@ std::optional<Picture> SceneRenderer::layerContent(const Layer& layer, const Rec
     return chat ? chat->render(layer, box->box, placeholders, rect, scale, time) : std::nullopt;
   }
   if (const auto* box = layer.kind.as<LayerKind::Caption>()) {
-    return caption ? caption->render(layer, box->box, placeholders, rect, scale, time) : std::nullopt;
+    if (!caption) return std::nullopt;
+    const std::optional<CaptionSnapshot> recorded = recordedCaption ? recordedCaption(time) : std::nullopt;
+    return caption->render(layer, box->box, placeholders, recorded, rect, scale, time);
   }
   if (const auto* box = layer.kind.as<LayerKind::Three>()) return threeContent(layer, box->box, rect, scale, time);
   // Text, tickers, clocks, lists and metrics come from their content providers.

@@ -16,6 +16,7 @@
 // LayerLooks; animated and shader backgrounds through KitBackgroundRuntime.
 
 #include "platform/picture/Picture.h"
+#include "studio/model/values/CaptionSnapshot.h"
 #include "studio/model/values/MatteSettings.h"
 #include "studio/model/StudioScene.h"
 
@@ -56,10 +57,13 @@ class ChatLayerDraw {
   virtual std::optional<QString> settledKey() const { return std::nullopt; }
 };
 
+// Draws caption layers; `recorded` is the snapshot a replay gives for the
+// frame's time, none on air (the live feed is read then).
 class CaptionLayerDraw {
  public:
   virtual ~CaptionLayerDraw() = default;
-  virtual std::optional<Picture> render(const Layer&, const CaptionBox&, bool /*placeholders*/, const RectF&,
+  virtual std::optional<Picture> render(const Layer&, const CaptionBox&, bool /*placeholders*/,
+                                        const std::optional<CaptionSnapshot>& /*recorded*/, const RectF&,
                                         double /*scale*/, double /*time*/) {
     return std::nullopt;
   }

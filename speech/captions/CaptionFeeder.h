@@ -1,0 +1,70 @@
+#pragma once
+// The recogniser's feeder: a thread that every 100 ms takes 4,800 samples
+// from the ring (silence where the ring runs short), resamples them to
+// 16 kHz and feeds them into the recognition session. Results and a failing
+// session are handed to `deliver` on the feeder thread.
+
+#include "speech/engine/SpeechRecognizer.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct SwrContext;
+
+namespace pellavo {
+
+class CaptionRing;
+
+class CaptionFeeder {
+ public:
+  static constexpr int kChunk = 4800;
+  static constexpr double kPeriod = 0.1;
+
+  struct Delivery {
+    std::vector<RecognitionResult> results;
+    double fedSeconds = 0;          // sound fed so far, the results' end
+    std::optional<QString> error;  // the session failed; nothing follows
+  };
+  using Deliver = std::function<void(Delivery)>;
+
+  CaptionFeeder(CaptionRing& ring, std::unique_ptr<SpeechRecognizer::Session> session, Deliver deliver);
+  // Stops and joins; the session ends with the thread.
+  ~CaptionFeeder();
+  CaptionFeeder(const CaptionFeeder&) = delete;
+  CaptionFeeder& operator=(const CaptionFeeder&) = delete;
+
+  // The deadline after the one just slept to, given the time of waking: a
+  // schedule more than 1 s behind restarts from now, anything less is worked
+  // off chunk after chunk.
+  static double nextDeadline(double previous, double now);
+
+ private:
+  void run();
+
+  CaptionRing& ring_;
+  std::unique_ptr<SpeechRecognizer::Session> session_;
+  Deliver deliver_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// 48 kHz mono to 16 kHz mono with libswresample.
+class CaptionResampler {
+ public:
+  CaptionResampler();
+  ~CaptionResampler();
+  CaptionResampler(const CaptionResampler&) = delete;
+  CaptionResampler& operator=(const CaptionResampler&) = delete;
+  bool ok() const { return swr_ != nullptr; }
+  // Appends what came out (may be empty).
+  void convert(const float* in, int count, std::vector<float>& out);
+
+ private:
+  ::SwrContext* swr_ = nullptr;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,284 @@
+#include "speech/captions/Captions.h"
+
+#include "audio/engine/AudioChannel.h"
+#include "audio/mix/MixState.h"
+#include "platform/MediaClock.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/engine/SpeechRecognizer.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace pellavo {
+
+namespace {
+
+const QString kSettingsKey = u"captions"_s;
+
+}  // namespace
+
+QString Captions::State::describe() const {
+  if (const auto* d = std::get_if<Downloading>(&v)) return u"downloading(%1)"_s.arg(d->fraction, 0, 'f', 2);
+  if (const auto* f = std::get_if<Failed>(&v)) return u"failed(\"%1\")"_s.arg(f->text);
+  if (is<Preparing>()) return u"preparing"_s;
+  if (is<Listening>()) return u"listening"_s;
+  return u"off"_s;
+}
+
+Captions& Captions::shared() {
+  static Captions* captions = new Captions(CaptionFeed::shared());
+  return *captions;
+}
+
+Captions::Captions(CaptionFeed& feed, QObject* parent) : Captions(feed, Links{}, parent) {}
+
+Captions::Captions(CaptionFeed& feed, Links links, QObject* parent)
+    : QObject(parent), feed_(feed), links_(std::move(links)) {
+  const QJsonObject o = Defaults::shared().value(kSettingsKey).toObject();
+  if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
+  if (const QJsonValue v = o.value(u"language"_s); v.isString()) language_ = v.toString();
+  if (const QJsonValue v = o.value(u"translateTo"_s); v.isString()) translateTo_ = v.toString();
+  if (const QJsonValue v = o.value(u"source"_s); v.isString()) sourceID_ = v.toString();
+}
+
+Captions::~Captions() {
+  if (listenCancel_) listenCancel_->cancel();
+  if (translateCancel_) translateCancel_->cancel();
+  hookInput(nullptr);
+  setVoices(false);
+}
+
+const QList<CaptionLanguage>& Captions::spokenLanguages() {
+  static const QList<CaptionLanguage> list = {{u"tr_TR"_s, localized("Türkçe")}, {u"en_US"_s, u"English"_s}};
+  return list;
+}
+
+const QList<CaptionLanguage>& Captions::targetLanguages() {
+  static const QList<CaptionLanguage> list = {
+      {u"en"_s, localized("İngilizce")}, {u"tr"_s, localized("Türkçe")},    {u"de"_s, localized("Almanca")},
+      {u"fr"_s, localized("Fransızca")}, {u"es"_s, localized("İspanyolca")}, {u"it"_s, localized("İtalyanca")},
+      {u"ar"_s, localized("Arapça")},    {u"ru"_s, localized("Rusça")},      {u"pt"_s, localized("Portekizce")},
+      {u"ja"_s, localized("Japonca")},   {u"ko"_s, localized("Korece")},     {u"zh"_s, localized("Çince")}};
+  return list;
+}
+
+void Captions::saveSettings() {
+  if (labInput) return;
+  QJsonObject o;
+  o.insert(u"enabled"_s, enabled_);
+  o.insert(u"language"_s, language_);
+  o.insert(u"translateTo"_s, translateTo_);
+  if (sourceID_) o.insert(u"source"_s, *sourceID_);
+  (void)Defaults::shared().set(kSettingsKey, o);
+}
+
+void Captions::setEnabled(bool on) {
+  const bool changedValue = on != enabled_;
+  enabled_ = on;
+  if (changedValue) emit changed();
+  saveSettings();
+  reconcile();
+}
+
+void Captions::setSourceID(std::optional<QString> id) {
+  const bool changedValue = id != sourceID_;
+  sourceID_ = std::move(id);
+  if (changedValue) emit changed();
+  saveSettings();
+  if (changedValue && listeningTaskExists()) {
+    stopListening();
+    startListening();
+  }
+}
+
+void Captions::setLanguage(const QString& id) {
+  const bool changedValue = id != language_;
+  language_ = id;
+  saveSettings();
+  if (!changedValue) return;
+  emit changed();
+  if (listeningTaskExists()) {
+    stopListening();
+    startListening();
+  }
+  resetTranslation();
+}
+
+void Captions::setTranslateTo(const QString& code) {
+  const bool changedValue = code != translateTo_;
+  translateTo_ = code;
+  saveSettings();
+  if (!changedValue) return;
+  emit changed();
+  resetTranslation();
+}
+
+void Captions::setHasLayers(bool on) {
+  if (on == hasLayers_) return;
+  hasLayers_ = on;
+  emit changed();
+  reconcile();
+}
+
+void Captions::setTriggerListening(bool on) {
+  if (on == triggerListening_) return;
+  triggerListening_ = on;
+  emit changed();
+  reconcile();
+}
+
+void Captions::reconcile() {
+  {
+    std::lock_guard guard(feed_.lock);
+    feed_.s.visible = enabled_ && hasLayers_;
+  }
+  if (wantsListening() && !listeningTaskExists()) startListening();
+  else if (!wantsListening() && listeningTaskExists()) stopListening();
+  refreshTranslation();
+}
+
+void Captions::setState(State s) {
+  if (s == state_) return;
+  state_ = std::move(s);
+  emit changed();
+}
+
+void Captions::setTranslation(TranslationState t) {
+  if (t == translation_) return;
+  translation_ = std::move(t);
+  emit changed();
+}
+
+void Captions::setSourceName(std::optional<QString> name) {
+  if (name == sourceName_) return;
+  sourceName_ = std::move(name);
+  emit changed();
+}
+
+QList<AudioChannel*> Captions::captionChannels() const {
+  QList<AudioChannel*> out;
+  if (!links_.channels) return out;
+  for (AudioChannel* ch : links_.channels())
+    if (ch && !ch->isSystem) out << ch;
+  return out;
+}
+
+AudioChannel* Captions::pickChannel() const {
+  const QList<AudioChannel*> channels = captionChannels();
+  if (sourceID_)
+    for (AudioChannel* ch : channels)
+      if (ch->id == *sourceID_) return ch;
+  for (AudioChannel* ch : channels)
+    if (ch->settings().enabled && ch->available()) return ch;
+  for (AudioChannel* ch : channels)
+    if (ch->available()) return ch;
+  return nullptr;
+}
+
+void Captions::hookInput(const std::shared_ptr<AudioInput>& input) {
+  if (listened_ == input) return;
+  if (listened_) listened_->setListener(nullptr);
+  listened_ = input;
+  if (listened_) {
+    CaptionRing* ring = &ring_;
+    listened_->setListener([ring](const float* samples, int64_t frames) { ring->write(samples, frames); });
+  }
+}
+
+void Captions::setVoices(bool on) {
+  if (on == voices_) return;
+  MixState* mix = links_.mix ? links_.mix() : nullptr;
+  if (mix) {
+    if (on) {
+      CaptionRing* ring = &ring_;
+      mix->setVoiceTap([ring](const float* samples, int64_t frames) { ring->write(samples, frames); });
+    } else {
+      mix->setVoiceTap(nullptr);
+    }
+  }
+  voices_ = on;
+}
+
+std::optional<Captions::Failure> Captions::attachSource() {
+  if (labInput) {
+    setSourceName(u"deneme sesi"_s);
+    return std::nullopt;
+  }
+  if (links_.liveGuests && links_.liveGuests() > 0) {
+    hookInput(nullptr);
+    setVoices(true);
+    setSourceName(localized("Konuşanlar"));
+    return std::nullopt;
+  }
+  setVoices(false);
+  AudioChannel* ch = pickChannel();
+  if (!ch) return Failure{localized("Dinlenecek mikrofon yok"), 3.0};
+  if (ch->settings().enabled && ch->running()) {
+    hookInput(ch->input);
+    setSourceName(ch->name());
+    return std::nullopt;
+  }
+  setSourceName(ch->name());
+  return Failure{localized("%@ kanalı kapalı; Ses panelinden aç", ch->name()), 3.0};
+}
+
+void Captions::guestsChanged() {
+  if (!listeningTaskExists() || !state_.is<State::Listening>()) return;
+  const bool guests = links_.liveGuests && links_.liveGuests() > 0;
+  if (guests != voices_) (void)attachSource();
+  if (!guests) {
+    lastName_.reset();
+    utterance_.reset();
+  }
+}
+
+QString Captions::speakerLabel(const QString& text, bool final) {
+  const bool names = links_.captionNames && links_.captionNames();
+  if (!names || !voices_ || text.isEmpty()) {
+    if (final) utterance_.reset();
+    return text;
+  }
+  if (!utterance_) utterance_ = links_.speakerSlot ? links_.speakerSlot() : 0;
+  const std::optional<QString> name = links_.speakerName ? links_.speakerName(*utterance_) : std::nullopt;
+  if (final) utterance_.reset();
+  if (!name || name == lastName_) return text;
+  if (final) lastName_ = name;
+  return *name + u": "_s + text;
+}
+
+void Captions::detach(int64_t token) {
+  if (token != sessionToken_) return;
+  hookInput(nullptr);
+  setVoices(false);
+}
+
+void Captions::publishSoon() {
+  const double now = MediaClock::now();
+  if (now - lastPublish_ <= 0.25) return;
+  lastPublish_ = now;
+  if (links_.liveValues) links_.liveValues();
+}
+
+void Captions::takeResult(const QString& text, bool final, double from, double to) {
+  if (labInput)
+    logLine(u"[altyazı] sonuç "_s + (final ? u"SON "_s : u"anlık"_s) + u' ' + QString::number(from, 'g', 17) + u'-' +
+            QString::number(to, 'g', 17) + u": "_s + text);
+  feed_.update(speakerLabel(text, final), final, false);
+  if (links_.hearVoice) links_.hearVoice(text);
+  publishSoon();
+}
+
+const SpeechRecognizer& Captions::recognizer() const {
+  return links_.recognizer ? *links_.recognizer : SpeechRecognizer::system();
+}
+
+Translator& Captions::translator() {
+  if (!links_.translator) links_.translator = Translator::system();
+  return *links_.translator;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,205 @@
+#pragma once
+// The live-caption controller: the caption settings, when to listen, which
+// sound to listen to (a mixer channel or the live guests' voices, through the
+// ring), the recognition passes and their retries, the translation task, and
+// the state the inspector, the editor and the remote show. Main thread only,
+// except the ring.
+
+#include "speech/captions/CaptionRing.h"
+#include "speech/captions/CaptionTasks.h"
+#include "speech/captions/Translator.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace pellavo {
+
+class AudioChannel;
+class AudioInput;
+class CaptionFeed;
+class MixState;
+class SpeechRecognizer;
+
+struct CaptionLanguage {
+  QString id;
+  QString title;
+  bool operator==(const CaptionLanguage&) const = default;
+};
+
+class Captions : public QObject {
+  Q_OBJECT
+ public:
+  struct State {
+    struct Off {
+      bool operator==(const Off&) const = default;
+    };
+    struct Preparing {
+      bool operator==(const Preparing&) const = default;
+    };
+    struct Downloading {
+      double fraction = 0;
+      bool operator==(const Downloading&) const = default;
+    };
+    struct Listening {
+      bool operator==(const Listening&) const = default;
+    };
+    struct Failed {
+      QString text;
+      bool operator==(const Failed&) const = default;
+    };
+    std::variant<Off, Preparing, Downloading, Listening, Failed> v;
+    bool operator==(const State&) const = default;
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(v); }
+    // "off", "preparing", "downloading(0.42)", "listening", "failed(\"…\")".
+    QString describe() const;
+  };
+  struct TranslationState {
+    struct Off {
+      bool operator==(const Off&) const = default;
+    };
+    struct Preparing {
+      bool operator==(const Preparing&) const = default;
+    };
+    struct Ready {
+      bool operator==(const Ready&) const = default;
+    };
+    struct Unavailable {
+      QString text;
+      bool operator==(const Unavailable&) const = default;
+    };
+    std::variant<Off, Preparing, Ready, Unavailable> v;
+    bool operator==(const TranslationState&) const = default;
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(v); }
+  };
+  // Why a pass ended; `retry` is the wait its own cause asks for.
+  struct Failure {
+    QString text;
+    std::optional<double> retry;
+    bool cancelled = false;
+  };
+
+  // What the controller reaches outside speech/: each one unset does nothing
+  // (no channels, no guests, nobody hearing voice phrases).
+  struct Links {
+    std::function<QList<AudioChannel*>()> channels;  // mixer order, system sound included
+    std::function<MixState*()> mix;
+    std::function<int()> liveGuests;  // how many guests are on the stage
+    std::function<bool()> captionNames;
+    std::function<int()> speakerSlot;
+    std::function<std::optional<QString>(int slot)> speakerName;
+    std::function<void(const QString&)> hearVoice;
+    std::function<void()> liveValues;
+    const SpeechRecognizer* recognizer = nullptr;  // none: the system's
+    std::shared_ptr<Translator> translator;        // none: the system's
+    CaptionScheduler after;                        // none: Qt timers
+  };
+
+  static Captions& shared();
+  // A controller over `feed` reading the settings dictionary now.
+  explicit Captions(CaptionFeed& feed, QObject* parent = nullptr);
+  Captions(CaptionFeed& feed, Links links, QObject* parent = nullptr);
+  ~Captions() override;
+
+  Links& links() { return links_; }
+  CaptionFeed& feed() { return feed_; }
+
+  static const QList<CaptionLanguage>& spokenLanguages();
+  static const QList<CaptionLanguage>& targetLanguages();
+
+  // --- Settings (each assignment saves and reacts, see the .cpp).
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  std::optional<QString> sourceID() const { return sourceID_; }
+  void setSourceID(std::optional<QString> id);
+  QString language() const { return language_; }
+  void setLanguage(const QString& id);
+  QString translateTo() const { return translateTo_; }
+  void setTranslateTo(const QString& code);
+  void saveSettings();
+
+  // --- Observed state.
+  State state() const { return state_; }
+  TranslationState translation() const { return translation_; }
+  QMap<QString, QString> targetStatus() const { return targetStatus_; }
+  std::optional<QString> sourceName() const { return sourceName_; }
+  bool hasLayers() const { return hasLayers_; }
+  bool triggerListening() const { return triggerListening_; }
+
+  void setHasLayers(bool on);
+  void setTriggerListening(bool on);
+  void reconcile();
+  bool wantsListening() const { return (enabled_ && hasLayers_) || triggerListening_; }
+  bool listeningTaskExists() const { return static_cast<bool>(listenCancel_); }
+
+  // --- Sources.
+  QList<AudioChannel*> captionChannels() const;
+  AudioChannel* pickChannel() const;
+  std::optional<Failure> attachSource();
+  void guestsChanged();
+  QString speakerLabel(const QString& text, bool final);
+
+  // --- Recognition.
+  void startListening();
+  void stopListening();
+  void detach(int64_t token);
+  int64_t sessionToken() const { return sessionToken_; }
+  // Handles one recognition result as the result reader does.
+  void takeResult(const QString& text, bool final, double from, double to);
+
+  // --- Translation.
+  void refreshTranslation();
+  void resetTranslation();
+  QCoro::Task<> refreshTargetStatus();
+
+  CaptionRing& ring() { return ring_; }
+  bool labInput = false;  // the caption lab feeds the ring itself
+
+ signals:
+  void changed();
+
+ private:
+  friend struct CaptionsRun;
+  friend struct CaptionsTranslateRun;
+  void setState(State s);
+  void setTranslation(TranslationState t);
+  void setSourceName(std::optional<QString> name);
+  void hookInput(const std::shared_ptr<AudioInput>& input);
+  void setVoices(bool on);
+  void publishSoon();
+  const SpeechRecognizer& recognizer() const;
+  Translator& translator();
+
+  CaptionFeed& feed_;
+  Links links_;
+  bool enabled_ = true;
+  std::optional<QString> sourceID_;
+  QString language_ = QStringLiteral("tr_TR");
+  QString translateTo_;
+  TranslationState translation_;
+  QMap<QString, QString> targetStatus_;
+  State state_;
+  std::optional<QString> sourceName_;
+  bool hasLayers_ = false;
+  bool triggerListening_ = false;
+  CaptionCancelRef listenCancel_;
+  CaptionCancelRef translateCancel_;
+  std::shared_ptr<AudioInput> listened_;
+  CaptionRing ring_;
+  double lastPublish_ = 0;
+  int64_t sessionToken_ = 0;
+  bool voices_ = false;
+  std::optional<int> utterance_;
+  std::optional<QString> lastName_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,106 @@
+// Recognition: the listening loop with its growing wait, one recognition pass
+// on the recogniser of this system (model check, source, session, feeder,
+// results), and the pass token that keeps a late pass from unhooking a newer
+// pass's source.
+
+#include "platform/MainThread.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/CaptionFeeder.h"
+#include "speech/captions/Captions.h"
+#include "speech/engine/SpeechRecognizer.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace pellavo {
+
+struct CaptionsRun {
+  static CaptionScheduler scheduler(Captions& c) {
+    return c.links_.after ? c.links_.after : realCaptionScheduler();
+  }
+
+  static QCoro::Task<> listen(QPointer<Captions> self, CaptionCancelRef cancel) {
+    double wait = 2;
+    while (self && !cancel->cancelled()) {
+      const Captions::Failure f = co_await recognize(self, cancel);
+      if (!self || f.cancelled || cancel->cancelled()) co_return;
+      const Captions::State failed{Captions::State::Failed{f.text}};
+      if (self->state_ != failed) logLine(u"[altyazı] "_s + f.text);
+      self->setState(failed);
+      const double delay = f.retry.value_or(wait);
+      auto slept = captionSleep(scheduler(*self), delay, cancel);
+      co_await CaptionWait{slept};
+      if (!f.retry) wait = std::min(wait * 2, 30.0);
+    }
+  }
+
+  static QCoro::Task<Captions::Failure> recognize(QPointer<Captions> self, CaptionCancelRef cancel) {
+    Captions& c = *self;
+    const SpeechRecognizer& recognizer = c.recognizer();
+    const QString language = c.language_;
+    if (!recognizer.hasModel(language)) co_return Captions::Failure{localized("Bu dil için konuşma modeli yok"), {}};
+    const int64_t token = ++c.sessionToken_;
+    if (auto failure = c.attachSource()) co_return *failure;
+    auto session = recognizer.open(language);
+    if (!session) {
+      c.detach(token);
+      co_return Captions::Failure{session.failure().message, {}};
+    }
+    auto ended = std::make_shared<CaptionWake>();
+    cancel->watch(ended);
+    auto endText = std::make_shared<std::optional<QString>>();
+    // The recogniser repeats its partial guess every chunk; only a changed one is a volatile result.
+    auto lastGuess = std::make_shared<QString>();
+    c.ring_.empty();
+    auto feeder = std::make_unique<CaptionFeeder>(
+        c.ring_, std::move(session).value(), [self, ended, endText, lastGuess](CaptionFeeder::Delivery d) {
+          onMain([self, ended, endText, lastGuess, d = std::move(d)] {
+            if (!self || ended->fired()) return;
+            for (const RecognitionResult& r : d.results) {
+              if (!r.final && r.text == *lastGuess) continue;
+              *lastGuess = r.final ? QString() : r.text;
+              const double from = r.words.empty() ? 0 : r.words.front().start;
+              const double to = r.words.empty() ? d.fedSeconds : r.words.back().end;
+              self->takeResult(r.text, r.final, from, to);
+            }
+            if (d.error) {
+              *endText = *d.error;
+              ended->fire();
+            }
+          });
+        });
+    c.setState(Captions::State{Captions::State::Listening{}});
+    logLine(u"[altyazı] dinliyor: "_s + c.sourceName_.value_or(u"?"_s) + u" · "_s + language);
+    co_await CaptionWait{ended};
+    feeder.reset();
+    if (!self || cancel->cancelled()) {
+      if (self) self->detach(token);
+      co_return Captions::Failure{{}, {}, true};
+    }
+    self->detach(token);
+    co_return Captions::Failure{endText->value_or(localized("tanıma durdu")), {}};
+  }
+};
+
+void Captions::startListening() {
+  if (listenCancel_) return;
+  setState(State{State::Preparing{}});
+  listenCancel_ = CaptionCancel::make();
+  (void)CaptionsRun::listen(QPointer<Captions>(this), listenCancel_);
+}
+
+void Captions::stopListening() {
+  if (listenCancel_) std::exchange(listenCancel_, nullptr)->cancel();
+  hookInput(nullptr);
+  setVoices(false);
+  ring_.empty();
+  setState(State{State::Off{}});
+  setSourceName(std::nullopt);
+}
+
+}  // namespace pellavo

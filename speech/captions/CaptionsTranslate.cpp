@@ -1,0 +1,158 @@
+// Live translation: the task that, once the pair is usable, translates the
+// feed's settled chunks one at a time and in order, and the scan of which
+// target languages this system can translate into.
+
+#include "platform/MediaClock.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/Captions.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace pellavo {
+
+namespace {
+
+class SystemTranslator final : public Translator {
+ public:
+  Status status(const QString&, const QString&) const override { return Status::unsupported; }
+  QCoro::Task<Result<QString>> translate(QString, QString, QString) override {
+    Failure f;
+    f.message = localized("Bu dil çifti için çeviri yok");
+    f.code = u"unsupported"_s;
+    co_return f;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Translator> Translator::system() {
+  static auto translator = std::make_shared<SystemTranslator>();
+  return translator;
+}
+
+QString toString(Translator::Status status) {
+  switch (status) {
+    case Translator::Status::installed: return u"installed"_s;
+    case Translator::Status::supported: return u"supported"_s;
+    case Translator::Status::unsupported: break;
+  }
+  return u"unsupported"_s;
+}
+
+struct CaptionsTranslateRun {
+  using TS = Captions::TranslationState;
+
+  static QCoro::Task<> run(QPointer<Captions> self, CaptionCancelRef cancel) {
+    Captions& c = *self;
+    std::shared_ptr<Translator> translator = (c.translator(), c.links_.translator);
+    const CaptionScheduler after = c.links_.after ? c.links_.after : realCaptionScheduler();
+    CaptionFeed& feed = c.feed_;
+    const QString from = c.language_.left(2);
+    const QString to = c.translateTo_;
+    if (c.language_.startsWith(to)) {
+      c.setTranslation(TS{TS::Unavailable{localized("Konuşma diliyle aynı")}});
+      co_return;
+    }
+    const Translator::Status status = translator->status(from, to);
+    if (status == Translator::Status::supported) {
+      c.setTranslation(TS{TS::Unavailable{localized(
+          "Bu dil bu Mac'te kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}});
+      co_return;
+    }
+    if (status != Translator::Status::installed) {
+      c.setTranslation(TS{TS::Unavailable{localized("Bu dil çifti için çeviri yok")}});
+      co_return;
+    }
+    const QString warmUp = c.language_.startsWith(u"tr"_s) ? u"Merhaba"_s : u"Hello"_s;
+    (void)co_await translator->translate(from, to, warmUp);
+    if (!self || cancel->cancelled()) co_return;
+    feed.setTranslating(true, from);
+    self->setTranslation(TS{TS::Ready{}});
+    logLine(u"[altyazı] çeviri hazır: "_s + from + u" → "_s + to);
+    int failures = 0;
+    // A stopped task leaves the flag to whoever stopped it: a reset switched it
+    // off already, and a newer task may have switched it on again since.
+    auto stopped = [&] {
+      if (self && self->translateCancel_ == cancel) feed.setTranslating(false, from);
+    };
+    for (;;) {
+      if (!self || cancel->cancelled()) {
+        stopped();
+        co_return;
+      }
+      std::optional<std::tuple<int64_t, int64_t, QString>> next;
+      {
+        std::lock_guard guard(feed.lock);
+        feed.cutChunks(MediaClock::now());
+        const CaptionSnapshot& s = feed.s;
+        if (s.trChunks.size() < s.chunks.size())
+          next = {s.block, s.chunkHead + s.trChunks.size(), s.chunks[s.trChunks.size()]};
+      }
+      if (!next) {
+        auto slept = captionSleep(after, 0.12, cancel);
+        co_await CaptionWait{slept};
+        continue;
+      }
+      const auto& [block, number, text] = *next;
+      const Result<QString> r = co_await translator->translate(from, to, text);
+      if (!self || cancel->cancelled()) {
+        stopped();
+        co_return;
+      }
+      if (r) {
+        feed.addTranslation(block, number, text, r.value());
+        self->publishSoon();
+        failures = 0;
+        continue;
+      }
+      if (failures == 0) logLine(u"[altyazı] çeviri hatası: "_s + r.failure().message);
+      feed.addTranslation(block, number, text, QString());
+      auto slept = captionSleep(after, std::min(0.3 * (failures + 1), 5.0), cancel);
+      co_await CaptionWait{slept};
+      ++failures;
+    }
+  }
+};
+
+void Captions::refreshTranslation() {
+  const bool wanted = wantsListening() && !translateTo_.isEmpty();
+  if (wanted && !translateCancel_) {
+    setTranslation(TranslationState{TranslationState::Preparing{}});
+    translateCancel_ = CaptionCancel::make();
+    (void)CaptionsTranslateRun::run(QPointer<Captions>(this), translateCancel_);
+  } else if (!wanted && translateCancel_) {
+    std::exchange(translateCancel_, nullptr)->cancel();
+    setTranslation(TranslationState{TranslationState::Off{}});
+    feed_.setTranslating(false, language_.left(2));
+  }
+}
+
+void Captions::resetTranslation() {
+  if (translateCancel_) std::exchange(translateCancel_, nullptr)->cancel();
+  feed_.setTranslating(false, language_.left(2));
+  setTranslation(TranslationState{TranslationState::Off{}});
+  refreshTranslation();
+}
+
+QCoro::Task<> Captions::refreshTargetStatus() {
+  QPointer<Captions> self(this);
+  const QString from = language_.left(2);
+  QMap<QString, QString> status;
+  for (const CaptionLanguage& target : targetLanguages()) {
+    if (language_.startsWith(target.id)) continue;
+    status.insert(target.id, toString(translator().status(from, target.id)));
+  }
+  if (self && status != targetStatus_) {
+    targetStatus_ = status;
+    emit changed();
+  }
+  co_return;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,14 @@
+#pragma once
+// `--captionlab FOLDER [AUDIO [TARGET]]`: the caption layer rendered headless
+// under scripted conditions into ten pictures, its cost per 1080p frame, and,
+// with an audio file, the whole caption chain run on that file.
+
+#include <optional>
+
+namespace pellavo {
+
+class CommandLine;
+
+std::optional<int> captionLabFlags(const CommandLine& line);
+
+}  // namespace pellavo

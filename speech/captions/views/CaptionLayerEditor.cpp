@@ -1,0 +1,454 @@
+#include "speech/captions/views/CaptionLayerEditor.h"
+
+#include "audio/engine/AudioChannel.h"
+#include "platform/gfx/UiFont.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/draw/CaptionArt.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/MeterBar.h"
+#include "studio/look/Palette.h"
+#include "studio/look/SegmentedPicker.h"
+#include "studio/look/StudioSlider.h"
+#include "studio/look/SwitchRow.h"
+#include "support/Localized.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace pellavo {
+
+namespace {
+
+const QStringList kAccents = {u"#FFD43B"_s, u"#4ADE80"_s, u"#38BDF8"_s, u"#F472B6"_s, u"#FB923C"_s};
+const std::vector<double> kHolds = {3, 5, 10, 0};
+
+QColor dotColor(CaptionStatusLine::Dot dot, Appearance a) {
+  switch (dot) {
+    case CaptionStatusLine::Dot::ink: return Palette::ink.in(a);
+    case CaptionStatusLine::Dot::warning: return Palette::warning.in(a);
+    case CaptionStatusLine::Dot::green: return Palette::on();
+    case CaptionStatusLine::Dot::muted: break;
+  }
+  return Palette::secondary(a, 0.5);
+}
+
+QLabel* label(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(gfx::uiFont(px, weight));
+  QPalette palette = l->palette();
+  const Appearance a = appearanceOf(parent);
+  palette.setColor(QPalette::WindowText, secondary ? Palette::secondary(a) : Palette::primary(a));
+  l->setPalette(palette);
+  return l;
+}
+
+void paintText(QLabel* l, const QColor& c) {
+  QPalette palette = l->palette();
+  palette.setColor(QPalette::WindowText, c);
+  l->setPalette(palette);
+}
+
+// A round dot of one colour.
+class Dot final : public QWidget {
+ public:
+  explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(7, 7); }
+  void setColor(const QColor& c) {
+    color_ = c;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawEllipse(rect());
+  }
+
+ private:
+  QColor color_;
+};
+
+// The status card's background: the label colour at 4.5 %, radius 8.
+class Card final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor c = Palette::primary(appearanceOf(this));
+    c.setAlphaF(0.045f);
+    p.setBrush(c);
+    p.drawRoundedRect(rect(), 8, 8);
+  }
+};
+
+class Progress final : public QWidget {
+ public:
+  explicit Progress(QWidget* parent) : QWidget(parent) { setFixedHeight(4); }
+  void setFraction(double f) {
+    fraction_ = std::clamp(f, 0.0, 1.0);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor ink = Palette::ink.in(appearanceOf(this));
+    QColor track = ink;
+    track.setAlphaF(0.15f);
+    p.setBrush(track);
+    p.drawRoundedRect(rect(), 2, 2);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), 2, 2);
+  }
+
+ private:
+  double fraction_ = 0;
+};
+
+class Swatch final : public QWidget {
+ public:
+  Swatch(QString hex, std::function<void(const QString&)> pick, QWidget* parent)
+      : QWidget(parent), hex_(std::move(hex)), pick_(std::move(pick)) {
+    setFixedSize(24, 24);
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setChosen(bool on) {
+    chosen_ = on;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (chosen_) {
+      QColor ring = Palette::primary(appearanceOf(this));
+      ring.setAlphaF(0.9f);
+      p.setPen(QPen(ring, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QRectF(1, 1, 22, 22));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(captionAccentColor(hex_));
+    p.drawEllipse(QRectF(3, 3, 18, 18));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (rect().contains(e->pos())) pick_(hex_);
+  }
+
+ private:
+  QString hex_;
+  std::function<void(const QString&)> pick_;
+  bool chosen_ = false;
+};
+
+QWidget* section(const QString& title, QVBoxLayout*& body, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(14, 12, 14, 14);
+  column->setSpacing(8);
+  column->addWidget(label(title, 12, gfx::UiWeight::semibold, false, box));
+  body = column;
+  return box;
+}
+
+QHBoxLayout* row(const QString& title, QWidget* control, QWidget* parent) {
+  auto* h = new QHBoxLayout;
+  h->addWidget(label(title, 11.5, gfx::UiWeight::medium, true, parent));
+  h->addStretch(1);
+  h->addWidget(control);
+  return h;
+}
+
+// A small pop-up menu in the studio's raised-control colours.
+QComboBox* menu(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setMaximumWidth(170);
+  box->setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));
+  const Appearance a = appearanceOf(parent);
+  box->setStyleSheet(u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 2px 8px; }"
+                     "QComboBox::drop-down { border: none; width: 16px; }"
+                     "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; }"_s
+                         .arg(Palette::raised.in(a).name(), Palette::primary(a).name(), Palette::hairline.in(a).name()));
+  return box;
+}
+
+QLabel* note(const QString& text, QWidget* parent) {
+  QLabel* l = label(text, 10.5, gfx::UiWeight::regular, true, parent);
+  l->setWordWrap(true);
+  // Nested layouts do not pass a wrapped label's height on; reserve it for the
+  // inspector column's narrowest text width.
+  l->setMinimumHeight(l->heightForWidth(260));
+  return l;
+}
+
+}  // namespace
+
+CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source) {
+  using S = Captions::State;
+  using D = CaptionStatusLine::Dot;
+  if (const auto* d = std::get_if<S::Downloading>(&state.v))
+    return {localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(d->fraction * 100)), D::ink, false, d->fraction};
+  if (const auto* f = std::get_if<S::Failed>(&state.v)) return {f->text, D::warning, true, {}};
+  if (state.is<S::Preparing>()) return {localized("Hazırlanıyor…"), D::ink, false, {}};
+  if (state.is<S::Listening>())
+    return {localized("Dinliyor · %@", source.value_or(localized("mikrofon"))), D::green, false, {}};
+  return {enabled ? localized("Bekliyor") : localized("Kapalı"), D::muted, false, {}};
+}
+
+CaptionStatusLine translationStatusLine(const Captions::TranslationState& state) {
+  using T = Captions::TranslationState;
+  using D = CaptionStatusLine::Dot;
+  if (const auto* u = std::get_if<T::Unavailable>(&state.v)) return {u->text, D::warning, true, {}};
+  if (state.is<T::Preparing>()) return {localized("Çeviri modeli yükleniyor…"), D::ink, false, {}};
+  if (state.is<T::Ready>()) return {localized("Çeviri hazır"), D::green, false, {}};
+  return {localized("Altyazı açılınca başlar"), D::muted, false, {}};
+}
+
+std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus) {
+  std::vector<CaptionMenuEntry> out{{QString(), localized("Kapalı")}};
+  for (const CaptionLanguage& t : Captions::targetLanguages()) {
+    if (spoken.startsWith(t.id)) continue;
+    out.push_back({t.id, targetStatus.value(t.id) == u"supported"_s ? localized("%@ (indirilmeli)", t.title) : t.title});
+  }
+  return out;
+}
+
+CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, CaptionDemo& demo, QWidget* parent)
+    : QWidget(parent), binding_(std::move(binding)), captions_(captions), demo_(demo) {
+  setObjectName(u"captionLayerEditor"_s);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Listening.
+  QVBoxLayout* body = nullptr;
+  column->addWidget(section(localized("Dinleme"), body, this));
+  status_ = new Card(this);
+  auto* card = new QVBoxLayout(status_);
+  card->setContentsMargins(10, 10, 10, 10);
+  card->setSpacing(6);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(7);
+  statusDot_ = new Dot(status_);
+  statusText_ = label(QString(), 11.5, gfx::UiWeight::medium, false, status_);
+  statusText_->setWordWrap(true);
+  first->addWidget(statusDot_, 0, Qt::AlignVCenter);
+  first->addWidget(statusText_, 1);
+  card->addLayout(first);
+  progress_ = new Progress(status_);
+  card->addWidget(progress_);
+  MeterBarLook look;
+  look.floor = -60;
+  look.color = Palette::on();
+  look.hotAbove = -6;
+  look.adaptiveHot = Palette::warning;
+  look.gradient = true;
+  look.track = 0.08;
+  look.minFill = 3;
+  look.signal = -1;
+  look.animation = 0.08;
+  meter_ = new MeterBar([this]() -> float {
+    AudioChannel* ch = captions_.pickChannel();
+    return ch ? ch->liveLevelDb() : -90.0f;
+  }, look, status_);
+  meter_->setFixedHeight(4);
+  card->addWidget(meter_);
+  body->addWidget(status_);
+  enabled_ = new SwitchRow(localized("Altyazı açık"), this);
+  enabled_->setCheckable(true);
+  connect(enabled_, &SwitchRow::clicked, this, [this](bool on) { captions_.setEnabled(on); });
+  body->addWidget(enabled_);
+  microphone_ = menu(this);
+  connect(microphone_, &QComboBox::activated, this, [this](int index) {
+    const QString id = microphone_->itemData(index).toString();
+    captions_.setSourceID(id.isEmpty() ? std::nullopt : std::optional(id));
+  });
+  body->addLayout(row(localized("Mikrofon"), microphone_, this));
+  QStringList spokenTitles;
+  for (const CaptionLanguage& l : Captions::spokenLanguages()) spokenTitles << l.title;
+  spoken_ = new SegmentedPicker(spokenTitles, this);
+  connect(spoken_, &SegmentedPicker::picked, this,
+          [this](int i) { captions_.setLanguage(Captions::spokenLanguages()[i].id); });
+  body->addLayout(row(localized("Konuşma dili"), spoken_, this));
+
+  // Translation.
+  column->addWidget(section(localized("Çeviri"), body, this));
+  target_ = menu(this);
+  connect(target_, &QComboBox::activated, this,
+          [this](int index) { captions_.setTranslateTo(target_->itemData(index).toString()); });
+  body->addLayout(row(localized("Çeviri dili"), target_, this));
+  translationBlock_ = new QWidget(this);
+  auto* tb = new QVBoxLayout(translationBlock_);
+  tb->setContentsMargins(0, 0, 0, 0);
+  tb->setSpacing(6);
+  auto* statusLine = new QHBoxLayout;
+  statusLine->setSpacing(7);
+  translationDot_ = new Dot(translationBlock_);
+  translationText_ = label(QString(), 11, gfx::UiWeight::medium, true, translationBlock_);
+  translationText_->setWordWrap(true);
+  statusLine->addWidget(translationDot_, 0, Qt::AlignTop);
+  statusLine->addWidget(translationText_, 1);
+  tb->addLayout(statusLine);
+  tb->addWidget(label(localized("Ekranda"), 11.5, gfx::UiWeight::medium, true, translationBlock_));
+  show_ = new SegmentedPicker({localized("İkisi"), localized("Çeviri"), localized("Konuşma")}, translationBlock_);
+  connect(show_, &SegmentedPicker::picked, this,
+          [this](int i) { edit([i](CaptionBox& b) { b.show = static_cast<CaptionBox::Show>(i); }); });
+  tb->addWidget(show_);
+  body->addWidget(translationBlock_);
+  // clang-format off
+  body->addWidget(note(localized("Çeviri de bu Mac'te yapılır. Cümle bitince kesinleşir; uzun konuşmada kısa duraklamalarda ara çeviri gelir."), this));
+  // clang-format on
+
+  // Appearance; the title follows the interface language directly.
+  column->addWidget(section(appLanguage() == u"en"_s ? u"Appearance"_s : u"Görünüm"_s, body, this));
+  look_ = new SegmentedPicker({title(CaptionBox::Look::box), title(CaptionBox::Look::clean),
+                               title(CaptionBox::Look::highlight)},
+                              this);
+  connect(look_, &SegmentedPicker::picked, this,
+          [this](int i) { edit([i](CaptionBox& b) { b.look = static_cast<CaptionBox::Look>(i); }); });
+  body->addWidget(look_);
+  size_ = new StudioSlider(localized("Yazı Boyu"), 24, 84, this);
+  size_->setTint(Palette::ink.in(appearanceOf(this)));
+  connect(size_, &StudioSlider::valueEdited, this, [this](double v) { edit([v](CaptionBox& b) { b.size = v; }); });
+  body->addWidget(size_);
+  background_ = new StudioSlider(localized("Zemin"), 0.2, 1.0, this);
+  background_->setTint(Palette::ink.in(appearanceOf(this)));
+  connect(background_, &StudioSlider::valueEdited, this,
+          [this](double v) { edit([v](CaptionBox& b) { b.background = v; }); });
+  body->addWidget(background_);
+  accentRow_ = new QWidget(this);
+  auto* accents = new QHBoxLayout(accentRow_);
+  accents->setContentsMargins(0, 0, 0, 0);
+  accents->setSpacing(6);
+  accents->addWidget(label(localized("Vurgu rengi"), 11.5, gfx::UiWeight::medium, true, accentRow_));
+  accents->addStretch(1);
+  for (const QString& hex : kAccents) {
+    auto* s = new Swatch(hex, [this](const QString& h) { edit([h](CaptionBox& b) { b.accent = h; }); }, accentRow_);
+    accents->addWidget(s);
+    swatches_.push_back(s);
+  }
+  body->addWidget(accentRow_);
+  lines_ = new SegmentedPicker({u"1"_s, u"2"_s, u"3"_s}, this);
+  connect(lines_, &SegmentedPicker::picked, this, [this](int i) { edit([i](CaptionBox& b) { b.lines = i + 1; }); });
+  body->addLayout(row(localized("Satır"), lines_, this));
+  align_ = new SegmentedPicker({localized("Sol"), localized("Orta"), localized("Sağ")}, this);
+  connect(align_, &SegmentedPicker::picked, this,
+          [this](int i) { edit([i](CaptionBox& b) { b.align = static_cast<CaptionBox::Align>(i); }); });
+  body->addLayout(row(localized("Yaslama"), align_, this));
+
+  // Timing.
+  column->addWidget(section(localized("Zamanlama"), body, this));
+  hold_ = new SegmentedPicker({localized("3 sn"), localized("5 sn"), localized("10 sn"), localized("Kalsın")}, this);
+  connect(hold_, &SegmentedPicker::picked, this,
+          [this](int i) { edit([i](CaptionBox& b) { b.hold = kHolds[size_t(i)]; }); });
+  body->addLayout(row(localized("Sessizlikte"), hold_, this));
+  // clang-format off
+  body->addWidget(note(localized("Konuşma bu Mac'te tanınır; internet ve ücret gerekmez. Öğe seçiliyken örnek cümle akar, konuşunca gerçeği gelir."), this));
+  // clang-format on
+  column->addStretch(1);
+
+  connect(&captions_, &Captions::changed, this, &CaptionLayerEditor::refresh);
+  refresh();
+}
+
+CaptionLayerEditor::~CaptionLayerEditor() {
+  if (shown_) demo_.stop();
+}
+
+void CaptionLayerEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  demo_.start();
+  (void)captions_.refreshTargetStatus();
+}
+
+void CaptionLayerEditor::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!shown_) return;
+  shown_ = false;
+  demo_.stop();
+}
+
+void CaptionLayerEditor::edit(const std::function<void(CaptionBox&)>& change) {
+  if (filling_ || !binding_.get || !binding_.set) return;
+  CaptionBox box = binding_.get();
+  change(box);
+  binding_.set(box);
+  refresh();
+}
+
+void CaptionLayerEditor::refresh() {
+  filling_ = true;
+  const Appearance a = appearanceOf(this);
+  const CaptionBox box = binding_.get ? binding_.get() : CaptionBox{};
+
+  const CaptionStatusLine s = captionStatusLine(captions_.state(), captions_.enabled(), captions_.sourceName());
+  statusText_->setText(s.text);
+  paintText(statusText_, s.warning ? Palette::warning.in(a) : Palette::primary(a));
+  static_cast<Dot*>(statusDot_)->setColor(dotColor(s.dot, a));
+  progress_->setVisible(s.progress.has_value());
+  if (s.progress) static_cast<Progress*>(progress_)->setFraction(*s.progress);
+  meter_->setVisible(captions_.state().is<Captions::State::Listening>() && captions_.pickChannel());
+  enabled_->setChecked(captions_.enabled());
+
+  microphone_->clear();
+  microphone_->addItem(localized("Otomatik"), QString());
+  int chosen = captions_.sourceID() ? -1 : 0;
+  for (AudioChannel* ch : captions_.captionChannels()) {
+    microphone_->addItem(ch->name(), ch->id);
+    if (captions_.sourceID() == ch->id) chosen = microphone_->count() - 1;
+  }
+  microphone_->setCurrentIndex(chosen);
+  int spokenIndex = -1;
+  for (int i = 0; i < Captions::spokenLanguages().size(); ++i)
+    if (Captions::spokenLanguages()[i].id == captions_.language()) spokenIndex = i;
+  spoken_->setSelection(spokenIndex);
+
+  target_->clear();
+  int targetIndex = -1;
+  for (const CaptionMenuEntry& e : translationMenu(captions_.language(), captions_.targetStatus())) {
+    target_->addItem(e.title, e.code);
+    if (e.code == captions_.translateTo()) targetIndex = target_->count() - 1;
+    if (e.code.isEmpty()) target_->insertSeparator(target_->count());
+  }
+  target_->setCurrentIndex(targetIndex);
+  translationBlock_->setVisible(!captions_.translateTo().isEmpty());
+  const CaptionStatusLine t = translationStatusLine(captions_.translation());
+  translationText_->setText(t.text);
+  paintText(translationText_, t.warning ? Palette::warning.in(a) : Palette::secondary(a));
+  static_cast<Dot*>(translationDot_)->setColor(dotColor(t.dot, a));
+  show_->setSelection(int(box.show));
+
+  look_->setSelection(int(box.look));
+  size_->setValue(box.size);
+  size_->setValueText(QString::asprintf("%.0f px", box.size));
+  background_->setVisible(box.look == CaptionBox::Look::box);
+  background_->setValue(box.background);
+  background_->setValueText(QString::asprintf("%.0f%%", box.background * 100));
+  accentRow_->setVisible(box.look == CaptionBox::Look::highlight);
+  for (size_t i = 0; i < swatches_.size(); ++i) static_cast<Swatch*>(swatches_[i])->setChosen(box.accent == kAccents[int(i)]);
+  lines_->setSelection(box.lines >= 1 && box.lines <= 3 ? int(box.lines - 1) : -1);
+  align_->setSelection(int(box.align));
+  const auto hold = std::find(kHolds.begin(), kHolds.end(), box.hold);
+  hold_->setSelection(hold == kHolds.end() ? -1 : int(hold - kHolds.begin()));
+  filling_ = false;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,93 @@
+#pragma once
+// The caption layer's inspector: listening (status card, on/off, microphone,
+// spoken language), translation (target, status, what the layer shows),
+// appearance (look, size, background, accent, lines, alignment) and timing.
+// It edits the layer's box through a binding and the app-wide caption
+// settings on the controller; it keeps nothing, and while shown it keeps the
+// sample captions running.
+
+#include "speech/captions/Captions.h"
+#include "studio/model/LiveBoxes.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+
+namespace pellavo {
+
+class CaptionDemo;
+class MeterBar;
+class SegmentedPicker;
+class StudioSlider;
+class SwitchRow;
+
+// What the status card shows for a listening state.
+struct CaptionStatusLine {
+  QString text;
+  enum class Dot { muted, ink, warning, green } dot = Dot::muted;
+  bool warning = false;           // the text in the warning colour
+  std::optional<double> progress;  // the download bar
+};
+CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source);
+CaptionStatusLine translationStatusLine(const Captions::TranslationState& state);
+// The translation menu: "Kapalı" (empty code), then every target that is not the spoken language.
+struct CaptionMenuEntry {
+  QString code;
+  QString title;
+};
+std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus);
+
+class CaptionLayerEditor : public QWidget {
+  Q_OBJECT
+ public:
+  struct Binding {
+    std::function<CaptionBox()> get;
+    std::function<void(const CaptionBox&)> set;
+  };
+  CaptionLayerEditor(Binding binding, Captions& captions, CaptionDemo& demo, QWidget* parent = nullptr);
+  ~CaptionLayerEditor() override;
+
+  // Reads the box and the controller again into every control.
+  void refresh();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void edit(const std::function<void(CaptionBox&)>& change);
+
+  Binding binding_;
+  Captions& captions_;
+  CaptionDemo& demo_;
+  bool shown_ = false;
+  QWidget* status_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QWidget* statusDot_ = nullptr;
+  QWidget* progress_ = nullptr;
+  MeterBar* meter_ = nullptr;
+  SwitchRow* enabled_ = nullptr;
+  QComboBox* microphone_ = nullptr;
+  SegmentedPicker* spoken_ = nullptr;
+  QComboBox* target_ = nullptr;
+  QWidget* translationBlock_ = nullptr;
+  QLabel* translationText_ = nullptr;
+  QWidget* translationDot_ = nullptr;
+  SegmentedPicker* show_ = nullptr;
+  SegmentedPicker* look_ = nullptr;
+  StudioSlider* size_ = nullptr;
+  StudioSlider* background_ = nullptr;
+  QWidget* accentRow_ = nullptr;
+  std::vector<QWidget*> swatches_;
+  SegmentedPicker* lines_ = nullptr;
+  SegmentedPicker* align_ = nullptr;
+  SegmentedPicker* hold_ = nullptr;
+  bool filling_ = false;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,195 @@
+#include "platform/gfx/WindowPng.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/testing/CaptionFakes.h"
+#include "speech/captions/views/CaptionLayerEditor.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
+#include "studio/look/SegmentedPicker.h"
+#include "studio/look/StudioSlider.h"
+#include "support/Defaults.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QVBoxLayout>
+
+#include "support/Localized.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace pellavo {
+namespace {
+
+using test::FakeScheduler;
+using D = CaptionStatusLine::Dot;
+
+TEST(CaptionInspectorTest, TranslationMenuPerSpokenLanguage) {
+  for (const QString& spoken : {u"tr_TR"_s, u"en_US"_s}) {
+    const auto menu = translationMenu(spoken, {{u"de"_s, u"supported"_s}, {u"fr"_s, u"installed"_s}});
+    ASSERT_EQ(menu.size(), 12u) << spoken.toStdString();
+    EXPECT_TRUE(menu[0].code.isEmpty());
+    EXPECT_EQ(menu[0].title, localized("Kapalı"));
+    for (const auto& e : menu) EXPECT_FALSE(!e.code.isEmpty() && spoken.startsWith(e.code)) << e.code.toStdString();
+    const std::map<QString, QString> titles = {
+        {u"de"_s, localized("%@ (indirilmeli)", localized("Almanca"))}, {u"fr"_s, localized("Fransızca")}, {u"it"_s, localized("İtalyanca")}};
+    for (const auto& e : menu) {
+      if (titles.contains(e.code)) {
+        EXPECT_EQ(e.title, titles.at(e.code));
+      }
+    }
+  }
+}
+
+TEST(CaptionInspectorTest, StatusLines) {
+  using S = Captions::State;
+  struct Row {
+    S state;
+    bool enabled;
+    std::optional<QString> source;
+    QString text;
+    D dot;
+    bool warning;
+  };
+  const std::vector<Row> rows = {
+      {S{S::Downloading{0.426}}, true, {}, localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(42)), D::ink, false},
+      {S{S::Downloading{1.0}}, true, {}, localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(100)), D::ink, false},
+      {S{S::Failed{localized("Bu dil için konuşma modeli yok")}}, true, {}, localized("Bu dil için konuşma modeli yok"), D::warning, true},
+      {S{S::Off{}}, true, {}, localized("Bekliyor"), D::muted, false},
+      {S{S::Off{}}, false, {}, localized("Kapalı"), D::muted, false},
+      {S{S::Preparing{}}, true, {}, localized("Hazırlanıyor…"), D::ink, false},
+      {S{S::Listening{}}, true, u"USB Mikrofon"_s, localized("Dinliyor · %@", u"USB Mikrofon"_s), D::green, false},
+      {S{S::Listening{}}, true, {}, localized("Dinliyor · %@", localized("mikrofon")), D::green, false},
+  };
+  for (const Row& r : rows) {
+    const CaptionStatusLine line = captionStatusLine(r.state, r.enabled, r.source);
+    EXPECT_EQ(line.text, r.text);
+    EXPECT_EQ(line.dot, r.dot) << r.text.toStdString();
+    EXPECT_EQ(line.warning, r.warning) << r.text.toStdString();
+    EXPECT_EQ(line.progress.has_value(), r.state.is<S::Downloading>());
+  }
+  using T = Captions::TranslationState;
+  EXPECT_EQ(translationStatusLine(T{T::Off{}}).text, localized("Altyazı açılınca başlar"));
+  EXPECT_EQ(translationStatusLine(T{T::Preparing{}}).text, localized("Çeviri modeli yükleniyor…"));
+  EXPECT_EQ(translationStatusLine(T{T::Ready{}}).dot, D::green);
+  EXPECT_TRUE(translationStatusLine(T{T::Unavailable{u"yok"_s}}).warning);
+}
+
+class CaptionEditorTest : public ::testing::Test {
+ protected:
+  CaptionEditorTest() {
+    Defaults::shared().remove(u"captions"_s);
+    channels.push_back(test::fakeChannel(u"mic"_s, u"USB Mikrofon"_s, true, true));
+    auto system = test::fakeChannel(u"sys"_s, u"Sistem Sesi"_s, true, true);
+    system->isSystem = true;
+    channels.push_back(std::move(system));
+    Captions::Links links;
+    links.channels = [this] {
+      QList<AudioChannel*> out;
+      for (auto& ch : channels) out << ch.get();
+      return out;
+    };
+    links.recognizer = &recognizer;
+    links.after = scheduler.get();
+    captions = std::make_unique<Captions>(feed, std::move(links));
+    demo.after = scheduler.get();
+  }
+  ~CaptionEditorTest() override {
+    captions.reset();
+    FakeScheduler::settle();
+  }
+  CaptionLayerEditor* make(QWidget* parent) {
+    return new CaptionLayerEditor({[this] { return box; }, [this](const CaptionBox& b) { box = b; }}, *captions, demo,
+                                  parent);
+  }
+
+  FakeScheduler scheduler;
+  test::FakeRecognizer recognizer;
+  CaptionFeed feed;
+  CaptionDemo demo{feed};
+  std::vector<std::unique_ptr<AudioChannel>> channels;
+  std::unique_ptr<Captions> captions;
+  CaptionBox box;
+};
+
+TEST_F(CaptionEditorTest, SectionsFollowTheLookAndValuesRead) {
+  QWidget window;
+  auto* editor = make(&window);
+  window.resize(300, 1000);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(demo.running());
+  auto sliders = editor->findChildren<StudioSlider*>();
+  ASSERT_EQ(sliders.size(), 2);
+  struct Row {
+    CaptionBox::Look look;
+    bool background, accent;
+  };
+  for (const Row& r : {Row{CaptionBox::Look::box, true, false}, Row{CaptionBox::Look::clean, false, false},
+                       Row{CaptionBox::Look::highlight, false, true}}) {
+    box.look = r.look;
+    editor->refresh();
+    EXPECT_EQ(sliders[1]->isVisibleTo(editor), r.background);
+    int swatchesShown = 0;
+    for (QWidget* w : editor->findChildren<QWidget*>())
+      if (w->size() == QSize(24, 24) && w->isVisibleTo(editor)) ++swatchesShown;
+    EXPECT_EQ(swatchesShown, r.accent ? 5 : 0);
+  }
+  // The microphone menu: automatic and the channels that are not the system sound.
+  auto combos = editor->findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 2);
+  EXPECT_EQ(combos[0]->count(), 2);
+  EXPECT_EQ(combos[0]->itemText(1), u"USB Mikrofon"_s);
+  combos[0]->activated(1);
+  EXPECT_EQ(captions->sourceID(), u"mic"_s);
+  combos[0]->activated(0);
+  EXPECT_FALSE(captions->sourceID());
+  // A hold that is not offered selects nothing and is left as it is.
+  box.hold = 4;
+  editor->refresh();
+  EXPECT_EQ(box.hold, 4);
+  window.hide();
+  EXPECT_FALSE(demo.running());
+}
+
+TEST_F(CaptionEditorTest, Pictures) {
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QDir::currentPath();
+  struct Shot {
+    const char* name;
+    QString language;
+    QString target;
+  };
+  for (const Shot& shot : {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
+                           Shot{"ceviri-yok", u"en_US"_s, u"de"_s}}) {
+    captions->setLanguage(shot.language);
+    captions->setTranslateTo(shot.target);
+    captions->setHasLayers(true);
+    FakeScheduler::settle();
+    for (const Appearance a : {Appearance::dark, Appearance::light}) {
+      QWidget window;
+      setWindowAppearance(&window, a);
+      window.setAutoFillBackground(true);
+      QPalette palette = window.palette();
+      palette.setColor(QPalette::Window, Palette::window.in(a));
+      window.setPalette(palette);
+      auto* layout = new QVBoxLayout(&window);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(make(&window));
+      window.setFixedWidth(300);
+      window.show();
+      window.resize(300, window.heightForWidth(300) > 0 ? window.heightForWidth(300) : window.sizeHint().height());
+      QApplication::processEvents();
+      const QString file = dir + u"/altyazi-denetci-%1-%2.png"_s.arg(QLatin1String(shot.name),
+                                                                       a == Appearance::dark ? u"koyu"_s : u"acik"_s);
+      const auto written = gfx::writeWidgetPng(&window, file);
+      ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+    }
+    captions->setHasLayers(false);
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -2,7 +2,7 @@
 // message, width and scale; the chat layer keeps the picture.
 
 #include "chat/overlay/ChatCardRenderer.h"
-#include "chat/overlay/ChatLook.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
 #include "chat/overlay/OverlayText.h"
 #include "live/chatmessage/PlatformGlyph.h"
 #include "support/Localized.h"
@@ -16,33 +16,6 @@
 #include <utility>
 
 namespace pellavo {
-
-ChatLookStyle ChatLookStyle::from(const ChatBox& box) {
-  ChatLookStyle s;
-  s.size = box.size;
-  s.alignRight = box.alignRight;
-  s.icons = box.icons;
-  s.background = box.background;
-  s.events = box.events;
-  if (box.values) s.values = *box.values;
-  return s;
-}
-
-double ChatLookStyle::number(const QString& id, double fallback) const {
-  if (auto it = values.constFind(id); it != values.constEnd()) {
-    if (const auto* n = std::get_if<double>(&it->value)) return *n;
-    if (const auto* b = std::get_if<bool>(&it->value)) return *b ? 1 : 0;
-  }
-  return fallback;
-}
-
-bool ChatLookStyle::flag(const QString& id, bool fallback) const {
-  if (auto it = values.constFind(id); it != values.constEnd()) {
-    if (const auto* b = std::get_if<bool>(&it->value)) return *b;
-    if (const auto* n = std::get_if<double>(&it->value)) return *n > 0.5;
-  }
-  return fallback;
-}
 
 namespace {
 

@@ -49,7 +49,7 @@ TEST(ChatLab, AlertLabKeepsTheChosenLookOutOfTheUsersSettings) {
   ASSERT_EQ(status, 0);
   EXPECT_FALSE(Defaults::shared().contains(QStringLiteral("live.alertLook")));
   EXPECT_TRUE(out.contains(QStringLiteral("yatay: kare başına ")));
-  EXPECT_TRUE(QFile::exists(dir.filePath("uyari/sohbet-karti-dikey-tam.png")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("uyari/uyari-dikey.png")));
 }
 
 }  // namespace

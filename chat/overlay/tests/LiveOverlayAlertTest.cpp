@@ -153,5 +153,31 @@ TEST(AlertDrawing, FreeFramesAreReusedWithinAThirtiethOfASecond) {
   EXPECT_LT(test::planePixel(pixels, 6, 108 - 2).green(), 30);
 }
 
+TEST(AlertDrawing, FreeBoxesBeyondTheBitmapLimitsDrawNothing) {
+  struct Case {
+    double width, height, scale;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {4000, 10, 2, true},       // 8000 pixels wide
+      {4000, 10, 2.5, false},    // 10000 pixels wide
+      {10, 3900, 4.2, true},     // 16380 pixels tall
+      {10, 4000, 4.2, false},    // 16800 pixels tall
+  };
+  for (const Case& c : cases) {
+    auto item = look(QStringLiteral("function alert(e) { return {box: {x: 0, y: 0, width: %1, height: %2},"
+                                    " draw: function (c, t) { c.setFillColor([0, 1, 0, 1]); c.fill(rect(0, 0, 10, 10)); }}; }")
+                         .arg(c.width)
+                         .arg(c.height));
+    LiveOverlay overlay;
+    overlay.setAlertItem(item);
+    const int w = int(1920 * c.scale), h = int(1080 * c.scale);
+    const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, w, h));
+    const LiveOverlay::Timed alert{chatLine("a1", "ayse", "", Platform::kick, ChatMessage::Follow{}), 0};
+    const Picture frame = overlay.drawAlert(base, alert, 10, false, c.scale, w, h, 1);
+    EXPECT_EQ(frame.id() != base.id(), c.drawn) << c.width << "x" << c.height << " @" << c.scale;
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

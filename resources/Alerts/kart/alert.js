@@ -13,7 +13,7 @@ function alert(e, W, H, s) {
   var line = labelFor(e);
   var text = e.text || "";
   var nameStyle = { size: 34, weight: 700, color: K.white(1) };
-  var lineStyle = { size: 24, weight: 600, color: accent };
+  var lineStyle = { size: 24, weight: 600, color: hexColor(accent, 1) };
   var textStyle = { size: 22, weight: 400, color: K.white(0.82) };
   var inner = Math.max(K.width(author, nameStyle), K.width(line, lineStyle), text ? Math.min(K.width(text, textStyle), 560) : 0);
   var width = Math.min(Math.max(inner + 150, 420), 760);

@@ -2,6 +2,13 @@
 // label over the text.
 var ACCENT = [1, 0.55, 0.25, 1];
 
+// "#RRGGBB" as a colour the canvas reads.
+function hexColor(hex, a) {
+  var n = parseInt(String(hex).replace("#", ""), 16);
+  if (isNaN(n)) return K.white(a === undefined ? 1 : a);
+  return K.color(n, a);
+}
+
 function clamp(v, a, b) { return Math.min(b, Math.max(a, v)); }
 
 // The name, the event's label and the text, measured once and drawn from
@@ -40,7 +47,7 @@ function row(m, W, s) {
   var textW = Math.max(1, W - 2 * hp - icon - iconGap);
   var isEvent = m.kind !== "message";
   var stack = textStack([
-    { text: m.author, st: { size: 0.72 * size, weight: 600, inter: true, color: m.color ? m.nameColor : K.white(0.72) } },
+    { text: m.author, st: { size: 0.72 * size, weight: 600, inter: true, color: m.color ? hexColor(m.nameColor) : K.white(0.72) } },
     m.title ? { text: m.title, st: { size: 0.62 * size, weight: 700, inter: true, color: ACCENT } } : null,
     m.text ? { text: m.text, st: { size: size, weight: 400, inter: true, color: K.white(1) }, max: 6, multiple: 1.12 } : null
   ], textW, 0.12 * size);

@@ -1,5 +1,12 @@
 // No card: the name and the text on the picture itself, with a soft dark
 // halo for legibility; lines slide in from the side.
+// "#RRGGBB" as a colour the canvas reads.
+function hexColor(hex, a) {
+  var n = parseInt(String(hex).replace("#", ""), 16);
+  if (isNaN(n)) return K.white(a === undefined ? 1 : a);
+  return K.color(n, a);
+}
+
 function clamp(v, a, b) { return Math.min(b, Math.max(a, v)); }
 
 function textStack(parts, width, gap) {
@@ -40,7 +47,7 @@ function row(m, W, s) {
   var body = m.text;
   if (m.title) body = m.text ? m.title + " · " + m.text : m.title;
   var stack = textStack([
-    { text: m.author, st: { size: 0.8 * size, weight: 700, inter: true, color: m.color ? m.nameColor : [0.75, 0.85, 1, 1] } },
+    { text: m.author, st: { size: 0.8 * size, weight: 700, inter: true, color: m.color ? hexColor(m.nameColor) : [0.75, 0.85, 1, 1] } },
     body ? { text: body, st: { size: size, weight: isEvent ? 600 : 500, inter: true, color: isEvent ? [1, 0.78, 0.55, 1] : K.white(1) }, max: 6, multiple: 1.1 } : null
   ], textW, 0);
   var cardW = Math.min(W, stack.width + icon + iconGap);

@@ -72,6 +72,13 @@ TEST(ChatLookDocument, ProblemsAreReportedAtTheirPaths) {
       if (i.path == c.path) found = i.message;
     EXPECT_TRUE(found.startsWith(c.message)) << found.toStdString() << "\n" << report.summary().toStdString();
   }
+  // Without a resolver names are checked for their form only, and the script cannot be read.
+  KitReport formOnly;
+  EXPECT_FALSE(ChatLookItem::parse(document({{"images", QJsonArray{"gone.png"}}}), "kit:pkg/neon", nullptr, formOnly));
+  ASSERT_EQ(formOnly.errors().size(), 1u) << formOnly.summary().toStdString();
+  EXPECT_EQ(formOnly.errors()[0].path, "script.asset");
+  EXPECT_EQ(formOnly.errors()[0].message, "pass draft_id so the script can be read");
+
   write(dir.filePath("chat.js"), kRow);
   KitReport report;
   const auto good = ChatLookItem::parse(document(), "kit:pkg/neon", &resolver, report);

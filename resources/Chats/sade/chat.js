@@ -59,11 +59,9 @@ function row(m, W, s) {
       var right = !!s.alignRight;
       var x = right ? cardW - icon - iconGap - stack.width : icon + iconGap;
       // The halo: the text's own shape, darkened and spread, under the text.
-      c.setShadow(0, 0, 0.16 * size, [0, 0, 0, 0.35 + 0.5 * bg]);
-      for (var k = 0; k < 2; k++) {
-        if (icons) K.platform(c, m.platform, rect(right ? cardW - icon : 0, 0.08 * size, icon, icon), true);
-        stack.draw(c, x, 0);
-      }
+      c.setShadow(0, 0, 0.16 * size, [0, 0, 0, Math.min(1, 0.55 + 0.6 * bg)]);
+      if (icons) K.platform(c, m.platform, rect(right ? cardW - icon : 0, 0.08 * size, icon, icon), true);
+      stack.draw(c, x, 0);
       c.clearShadow();
     }
   };

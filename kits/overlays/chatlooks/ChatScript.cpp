@@ -131,11 +131,7 @@ std::optional<ChatRow> ChatScript::row(const ChatMessage& message, const QVarian
   auto drawValue = std::make_shared<ProtectedValue>(ctx, draw);
   auto paint = [this, drawValue, area](double t, double s) -> std::optional<QImage> {
     std::lock_guard inner(lock);
-    auto image = render(std::nullopt, false, area, s, [&](CanvasScript& script, double) {
-      const JSValueRef c = property(script.context(), script.vm()->global(), "c");
-      JSValueRef args[] = {c, JSValueMakeNumber(script.context(), t)};
-      script.vm()->call(drawValue->get(), args, 2);
-    });
+    auto image = render(std::nullopt, false, area, s, [&](CanvasScript&, double) { drawAnimated(drawValue->get(), t); });
     if (!image) return std::nullopt;
     return std::get<QImage>(std::move(*image));
   };
@@ -154,6 +150,13 @@ std::optional<ChatRow> ChatScript::row(const ChatMessage& message, const QVarian
     out.anim = std::move(anim);
   }
   return out;
+}
+
+void ChatScript::drawAnimated(JSValueRef draw, double t) {
+  if (!vm() || !draw) return;
+  const JSValueRef c = property(context(), vm()->global(), "c");
+  JSValueRef args[] = {c, JSValueMakeNumber(context(), t)};
+  vm()->call(draw, args, 2);
 }
 
 ChatMotion ChatScript::motion(const QVariantMap& settings) {

@@ -37,6 +37,8 @@ class ChatScript : public CanvasScript, public std::enable_shared_from_this<Chat
   // The row picture: `image` has `pad` points of margin on every side; none
   // when the script gives no usable row.
   std::optional<ChatRow> row(const ChatMessage& message, const QVariantMap& settings, double W, double scale);
+  // Calls a row's draw(c, t); the caller holds `lock` and has set up `cg` for the row's area.
+  void drawAnimated(JSValueRef draw, double t);
   ChatMotion motion(const QVariantMap& settings);
   std::optional<ChatPlace> place(const ChatPlaceInfo& info, const QVariantMap& settings);
   bool waitingForPictures();

@@ -7,6 +7,7 @@
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
 #include "sources/cameras/lab/FormatLab.h"
+#include "sources/looks/LookLab.h"
 #include "sources/screen/lab/SecretLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
@@ -73,7 +74,7 @@ std::span<const ModeEntry> modeEntries() {
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", targetLabFlags}, // 30 --targetlab
       {"captionLabFlags", nullptr},      // 31 --captionlab
-      {"lookLabFlags", nullptr},         // 32 --looklab
+      {"lookLabFlags", lookLabFlags},    // 32 --looklab
       {"momentLabFlags", nullptr},       // 33 --momentlab
       {"pageLabFlags", nullptr},         // 34 --pagelab
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab

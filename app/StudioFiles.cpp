@@ -1,17 +1,16 @@
 #include "app/StudioFiles.h"
 
+#include "app/EditorNoticeView.h"
+
 #include "editor/document/EditorDocument.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace pellavo {
 
@@ -26,14 +25,10 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
   d.show = revealInFileManager;
   d.tell = [show = d.show](const QString& message, const QString& folder) {
     // Not modal: a menu command must not hold the studio.
-    auto* box = new QMessageBox(QMessageBox::Information, localized("Video Düzenleyici"), message, QMessageBox::Ok,
-                                QApplication::activeWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    if (!folder.isEmpty()) {
-      QPushButton* reveal = box->addButton(localized("Klasörü Göster"), QMessageBox::ActionRole);
-      QObject::connect(reveal, &QAbstractButton::clicked, box, [show, folder] { show(folder); });
-    }
-    box->open();
+    auto* view = new EditorNoticeView(message, folder, [show](const QString& f) { show(f); },
+                                      QApplication::activeWindow());
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->open();
   };
   return d;
 }

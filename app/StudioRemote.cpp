@@ -1,5 +1,8 @@
 #include "app/StudioRemote.h"
 
+#include "app/content/StudioContent.h"
+#include "app/settings/SettingsNeighbours.h"
+#include "app/shell/Neighbours.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatModeration.h"
@@ -40,14 +43,17 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  Switcher* switcher() override { return Switcher::current(); }
+  // The studio the start task handed over; nothing before it.
+  Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
   std::vector<Channel> channels() override {
     std::vector<Channel> out;
     for (const AudioChannel* c : AudioCenter::shared().channels())
-      out.push_back({c->id, c->name(), c->settings().enabled, c->settings().muted, c->settings().gainDb});
+      out.push_back({c->id, c->name(), c->settings().enabled, c->settings().muted, c->settings().gainDb,
+                     c->liveLevelDb()});
     return out;
   }
+  float masterPeakDb() override { return AudioCenter::shared().masterPeakDb(); }
   float masterGainDb() override { return AudioCenter::shared().masterGainDb(); }
   bool masterMuted() override { return AudioCenter::shared().masterMuted(); }
   void setMasterGainDb(float db) override { AudioCenter::shared().setMasterGainDb(db); }
@@ -219,8 +225,45 @@ class StudioRemoteServices final : public RemoteServices {
     }
     return out;
   }
+  std::vector<RemoteChat> recentChat(int count) override {
+    const QList<ChatMessage>& messages = ChatHub::shared().messages();
+    std::vector<RemoteChat> out;
+    for (qsizetype i = std::max<qsizetype>(0, messages.size() - count); i < messages.size(); ++i)
+      out.push_back(remoteChat(messages[i]));
+    return out;
+  }
 
  private:
+  static RemoteChat remoteChat(const ChatMessage& m) {
+    RemoteChat c;
+    c.id = m.id;
+    c.platform = toString(m.platform);
+    c.author = m.author;
+    c.text = m.text;
+    c.color = m.color;
+    if (m.isEvent()) c.event = m.kindLabel();
+    c.time = double(m.time.toMSecsSinceEpoch()) / 1000.0;
+    c.user = m.sender.has_value() && !m.owner;
+    if (m.mod) c.mod = true;
+    QString can;
+    if (ChatModeration* mod = ChatModeration::shared()) {
+      if (canModerate(*mod, m)) can += QLatin1Char('m');
+      if (m.platform == Platform::twitch && !m.isEvent() && mod->ability(Platform::twitch) == ChatModeration::Ability::ready)
+        can += QLatin1Char('p');
+    }
+    if (!can.isEmpty()) c.can = can;
+    return c;
+  }
+  // Whether delete, time-out and ban can be offered on the line.
+  static bool canModerate(const ChatModeration& mod, const ChatMessage& m) {
+    if (!m.sender || m.owner) return false;
+    if (m.platform == Platform::youtube || m.platform == Platform::x)
+      return mod.ability(m.platform) == ChatModeration::Ability::ready;
+    if (m.platform == Platform::twitch)
+      return mod.hasScope(Platform::twitch, QStringLiteral("channel:manage:moderators")) == true;
+    return false;
+  }
+
   template <typename F>
   void changeChannel(const QString& id, F change) {
     for (AudioChannel* c : AudioCenter::shared().channels())
@@ -244,11 +287,45 @@ class StudioRemoteServices final : public RemoteServices {
   }
 };
 
+// The settings' remote pane over the server; the pairing block comes with the pairing sheet.
+class StudioRemoteLink final : public RemoteServerLink {
+ public:
+  StudioRemoteLink() {
+    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerLink::enabledChanged);
+  }
+  bool enabled() const override { return RemoteServer::shared().enabled(); }
+  void setEnabled(bool on) override { RemoteServer::shared().setEnabled(on); }
+  bool everPaired() const override { return RemoteServer::shared().everPaired(); }
+  QWidget* makePairingBlock(DeckStep, QWidget*) override { return nullptr; }
+};
+
+class StudioRemoteStart final : public ServerModel {
+ public:
+  bool enabled() const override { return RemoteServer::shared().enabled(); }
+  void setSwitcher(SwitcherModel* sw) override {
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) RemoteServer::shared().sw = &adapter->switcher();
+  }
+  void start() override { RemoteServer::shared().startListening(); }
+};
+
+bool remoteInstalled = false;
+
 }  // namespace
 
 void installStudioRemote() {
   static StudioRemoteServices services;
   RemoteServer::shared().setServices(&services);
+  settingsNeighbours().remote = std::make_shared<StudioRemoteLink>();
+  remoteInstalled = true;
 }
+
+ServerModel* studioRemoteStart() {
+  static StudioRemoteStart start;
+  return &start;
+}
+
+// Asked by the cameras' sleep check, which also runs in command-line modes:
+// it must not make the server (and read the keychain) there.
+double phoneLastThumb() { return remoteInstalled ? RemoteServer::shared().lastThumb() : -100; }
 
 }  // namespace pellavo

@@ -1,9 +1,20 @@
 #pragma once
-// The remote-control model joined to the studio's landed services.
+// The remote-control model and the phone server joined to the studio's landed
+// services, the start task and the settings.
 
 namespace pellavo {
 
-// Gives the shared remote model its services; called once the studio has started.
+class ServerModel;
+
+// Gives the shared remote model its services and the settings their remote
+// pane; called once the studio has started.
 void installStudioRemote();
+
+// The start task's remote server: it hands over the studio and starts
+// listening when the user allowed the phone.
+ServerModel* studioRemoteStart();
+
+// Media-clock time of a phone's latest thumbnail request (the cameras stay awake for it).
+double phoneLastThumb();
 
 }  // namespace pellavo

@@ -1,10 +1,12 @@
 #include "app/StudioScreens.h"
 
 #include "app/settings/SettingsNeighbours.h"
+#include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/capture/X11ScreenCapture.h"
 #include "sources/screen/guard/SecretGuard.h"
+#include "sources/screen/picker/ScreenPickerView.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Defaults.h"
@@ -13,7 +15,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -22,8 +26,11 @@ namespace pellavo {
 namespace {
 
 struct Screens {
+  std::shared_ptr<screen::ScreenCapture> capture;
   std::unique_ptr<screen::ScreenSources> sources;
   std::unique_ptr<screen::ScreenStreams> streams;
+  // Picked in the picker, not yet added by the editor: the whole source.
+  std::map<QString, screen::ScreenSource> picked;
 };
 
 Screens& screens() {
@@ -37,19 +44,54 @@ bool guardOn() {
   return guard.on;
 }
 
-// The editor's sources are whole displays (its templates and pick results
-// name no window); they join the shared model and start capturing at once.
+// The editor hands back what the picker picked; a source it made itself (a
+// template's screen) is a whole display. Either joins the shared model and
+// starts capturing at once.
 class EditorScreens final : public ScreenSources {
  public:
-  void add(const ScreenSource& picked) override {
+  void add(const ScreenSource& source) override {
     if (!screens().sources) return;
     screen::ScreenSource s;
-    s.id = picked.id;
-    s.name = picked.name;
-    s.kind = screen::ScreenSource::Kind::display;
-    s.contentSize = picked.contentSize;
-    s.displaySize = picked.displaySize;
+    if (auto it = screens().picked.find(source.id); it != screens().picked.end()) {
+      s = it->second;
+      screens().picked.erase(it);
+    } else {
+      s.id = source.id;
+      s.name = source.name;
+      s.kind = screen::ScreenSource::Kind::display;
+      s.contentSize = source.contentSize;
+      s.displaySize = source.displaySize;
+    }
     screens().sources->add(s);
+  }
+
+  void pick(QWidget* parent, std::function<void(const ScreenSource&)> onPick) override {
+    screen::ScreenPickerView::Services services;
+    services.capture = screens().capture;
+    services.includeSelf = [] { return screens().sources && screens().sources->includeSelf(); };
+    auto* sheet = new screen::ScreenPickerView(
+        std::move(services),
+        [onPick](const screen::ScreenSource& picked) {
+          screens().picked[picked.id] = picked;
+          if (onPick) onPick(ScreenSource{picked.id, picked.name, picked.contentSize, picked.displaySize});
+        },
+        parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (screens().sources)
+      QObject::connect(screens().sources.get(), &screen::ScreenSources::includeSelfChanged, sheet,
+                       &screen::ScreenPickerView::refreshLists);
+    sheet->open();
+  }
+
+  QWidget* cards(const QString& sourceID, QWidget* parent) override {
+    if (!screens().sources) return nullptr;
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new screen::SelfShareCard(sourceID, *screens().sources, holder));
+    column->addWidget(new screen::SecretGuardCard(SecretGuard::shared(), holder));
+    return holder;
   }
 };
 
@@ -73,6 +115,7 @@ void installScreenCapture() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     auto x11 = std::make_shared<screen::X11ScreenCapture>();
     if (x11->connected()) capture = x11;
+    else logLine(QStringLiteral("[ekran] başlatılamadı: ") + x11->lastError());
   } else {
     logLine(QStringLiteral("[ekran] pencere listesi bu oturumda yok"));
   }
@@ -88,6 +131,7 @@ void installScreenCapture() {
   model.includeSelfChanged = [] {
     if (screens().streams) screens().streams->restartForIncludeSelf();
   };
+  s.capture = capture;
   s.sources = std::make_unique<screen::ScreenSources>(std::move(model));
 
   screen::ScreenStreams::Services services;

@@ -3,6 +3,7 @@
 // then the windows (the launch film shows over the main window's first show).
 
 #include "app/content/AudioPage.h"
+#include "app/content/DataPage.h"
 #include "app/content/EditorPanels.h"
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
@@ -42,6 +43,7 @@
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
 #include "kits/shader/KitShaderRuntime.h"
+#include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
@@ -49,6 +51,7 @@
 #include "kits/library/ItemSettings.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
+#include "sources/looks/LookRender.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -155,8 +158,19 @@ class StudioSwitcherServices final : public VirtualCameraServices {
     }
   }
 
+  // A phone that asked for pictures lately keeps the cameras awake.
+  double remoteLastThumb() override { return phoneLastThumb(); }
+
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
+  // A transition kit's video: dropped when the switcher stops using it, and
+  // its first frames decoded ahead while it waits for the next switch.
+  void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
+    if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->reset();
+  }
+  void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
+    if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->primeIfIdle();
+  }
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
@@ -316,6 +330,8 @@ int main(int argc, char** argv) {
     return std::nullopt;
   };
 
+  // The start task hands the phone server the studio and starts it when allowed.
+  parts.neighbours.remote = studioRemoteStart();
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -325,7 +341,7 @@ int main(int argc, char** argv) {
 
   applyStudioLook(app);
   installStudioLive();
-  // The outside controllers' model; its transports come with their own settings.
+  // The outside controllers' model and the phone server, with the settings' remote pane.
   installStudioRemote();
   // The side panel's settings actions open the settings at their pane.
   sidePanelHooks().setSettingsPane = [](const QString& raw) {
@@ -340,6 +356,7 @@ int main(int argc, char** argv) {
   // Editing shows the scene editor inside the studio window.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
+  installDataSourcesPage();
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();
@@ -354,6 +371,8 @@ int main(int argc, char** argv) {
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
+  RendererServices::shared().looks = makeLayerLooks();
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

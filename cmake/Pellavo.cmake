@@ -280,15 +280,17 @@ function(pellavo_test name)
 endfunction()
 
 # pellavo_fuzzer(NAME SOURCES ... DEPS ... CORPUS dir)
-# With PELLAVO_FUZZ (clang) a libFuzzer binary; always a replay test that runs
-# every file of the corpus through the same entry point under CTest.
+# With PELLAVO_FUZZ (clang) a libFuzzer binary; otherwise a replay test that runs
+# every file of the corpus through the same entry point under CTest, unless
+# PELLAVO_FUZZ_REPLAY is off (the test command's fuzz stage already runs every
+# corpus under the sanitizers, so its main tree skips these).
 function(pellavo_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(PELLAVO_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} -fsanitize=fuzzer)
-  else()
+  elseif(PELLAVO_FUZZ_REPLAY)
     add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})

@@ -26,7 +26,11 @@ export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
-"$root/scripts/build.sh"
+# The fuzz stage runs every corpus under the sanitizers, so the main tree need
+# not build a second, plain replay of each.
+replay=ON
+[ "${PELLAVO_FUZZ_STAGE:-1}" = 0 ] || replay=OFF
+"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay
 t2=$(date +%s)
 status=0
 

@@ -4,6 +4,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
 #include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/editor/inspector/LayerDataPanels.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/switcher/Switcher.h"
 
@@ -45,7 +46,10 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
 }
 
 void installEditorPanels() {
-  InspectorColumn::registerLayerPanel(makeChatLayerPanel);
+  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& layerID, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, layerID, parent)) return chat;
+    return makeLiveDataLayerPanel(sw, layerID, parent);
+  });
   EditorCanvas::ContentHooks::shared().chat = [] {
     return ChatDemo::shared().running() || !ChatHub::shared().messages().isEmpty();
   };

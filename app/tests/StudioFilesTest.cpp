@@ -4,6 +4,8 @@
 
 #include "app/StudioFiles.h"
 
+#include "app/EditorNoticeView.h"
+
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "app/shell/StudioMenus.h"
@@ -16,7 +18,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -135,15 +137,27 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
 }
 
 TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {
-  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) GTEST_SKIP() << "pictures only when PELLAVO_SNAPSHOTS names a folder";
   forTesting::setRunningLanguage(QStringLiteral("tr"));
-  FolderVideoEditor::Desktop::standard().tell(
-      localized("edit.json okunamadı, kopyası saklandı: %@", QStringLiteral("edit.json.okunamadı-20261218-072300")),
-      QDir::tempPath());
-  QMessageBox* box = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* b = qobject_cast<QMessageBox*>(w)) box = b;
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(gfx::writeWidgetPng(box, qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/editor-notice.png")));
-  box->close();
+  QStringList revealed;
+  EditorNoticeView view(localized("edit.json okunamadı, kopyası saklandı: %@",
+                                  QStringLiteral("edit.json.okunamadı-20261218-072300")),
+                        QDir::tempPath(), [&](const QString& folder) { revealed << folder; });
+  auto* reveal = view.findChild<QAbstractButton*>(QStringLiteral("reveal"));
+  auto* ok = view.findChild<QAbstractButton*>(QStringLiteral("ok"));
+  ASSERT_NE(reveal, nullptr);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(reveal->text(), QStringLiteral("Klasörü Göster"));
+  view.show();
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) {
+    EXPECT_TRUE(gfx::writeWidgetPng(&view, qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/editor-notice.png")));
+  }
+  reveal->click();
+  EXPECT_EQ(revealed, QStringList{QDir::tempPath()});
+  EXPECT_TRUE(view.isVisible());  // showing the folder leaves the word on screen
+  ok->click();
+  EXPECT_FALSE(view.isVisible());
+
+  // Without a folder there is nothing to show, so no such button.
+  EditorNoticeView plain(localized("Düzenleme kaydedilemedi."), QString(), [&](const QString&) {});
+  EXPECT_EQ(plain.findChild<QAbstractButton*>(QStringLiteral("reveal")), nullptr);
 }

@@ -33,12 +33,9 @@ std::optional<int> timeoutMinutes(const QString& value) {
 
 }  // namespace
 
-RemoteServer& RemoteServer::shared() {
-  static RemoteServer server;
-  return server;
-}
-
-void RemoteServer::push() const {
+void RemoteServer::push() {
+  // The phones see the effect at once rather than on the next tick.
+  pushUpdates(false);
   if (pushHook) pushHook();
 }
 

@@ -270,8 +270,9 @@ RemoteState RemoteServer::snapshotState() const {
     if (channel.enabled)
       state.dials[QStringLiteral("volume:") + channel.id] = {gainValue(channel.gainDb), decibelText(channel.gainDb),
                                                             channel.muted};
-  // No moment centre is installed yet: its volume reads as silent.
-  state.dials[QStringLiteral("moments")] = {0.0, percentText(0.0), true};
+  // Silent until a moment centre is installed.
+  const double moments = services_->momentsVolume();
+  state.dials[QStringLiteral("moments")] = {moments, percentText(moments), moments < 0.005};
 
   state.highlighted = services_->highlighted();
   const RemoteServices::Moderation mod = services_->moderation();

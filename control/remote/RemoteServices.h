@@ -5,6 +5,7 @@
 // interface, which the application fills from its services (and tests from
 // stand-ins). Neighbours that are not installed answer "nothing installed".
 
+#include "control/remote/RemoteMessage.h"
 #include "control/remote/RemoteRecords.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ class RemoteServices {
     bool enabled = false;
     bool muted = false;
     float gainDb = 0;
+    float peakDb = -90;  // the newest meter reading
   };
   virtual std::vector<Channel> channels() = 0;
   virtual float masterGainDb() = 0;
@@ -41,6 +43,7 @@ class RemoteServices {
   virtual void setMasterMuted(bool muted) = 0;
   virtual void setChannelGainDb(const QString& id, float db) = 0;  // pushes, updates the mix, saves
   virtual void setChannelMuted(const QString& id, bool muted) = 0;
+  virtual float masterPeakDb() { return -90; }
 
   // ---- Going live.
   struct Live {
@@ -107,6 +110,15 @@ class RemoteServices {
     int64_t sayMax = 500;
   };
   virtual Moderation moderation() = 0;
+  // The newest `count` lines of the merged chat, oldest first, as the phone sees them.
+  virtual std::vector<RemoteChat> recentChat(int /*count*/) { return {}; }
+
+  // ---- Moments. Until the moment engine is installed nothing is held and the volume is silent.
+  virtual void holdMoment(const QString& /*id*/, bool /*pressed*/, const QString& /*holder*/) {}
+  // Lets go, at the media-clock time, of every hold whose holder text begins with `holder`.
+  virtual void releaseHolder(const QString& /*holder*/, double /*time*/) {}
+  virtual double momentsVolume() { return 0; }
+  virtual void setMomentsVolume(double /*volume*/) {}
 };
 
 }  // namespace pellavo

@@ -1,5 +1,7 @@
 #include "editor/document/EditorDocument.h"
 
+#include "editor/model/TitlePreset.h"
+
 #include <algorithm>
 
 namespace pellavo {
@@ -22,16 +24,7 @@ std::optional<EditorEdit::TitleItem> EditorDocument::baseShowTitle(const std::ve
       host = &*it;
       break;
     }
-  // The "title" preset's shape; its text style is the default one until the presets are installed.
-  EditorEdit::TitleItem t;
-  t.id = QUuid::createUuid();
-  t.preset = QStringLiteral("title");
-  t.x = 0.5;
-  t.y = 0.5;
-  t.width = output_.height() > output_.width() ? 0.92 : 0.86;
-  t.motion = QStringLiteral("fade");
-  t.motionTime = 0.5;
-  t.at = start;
+  EditorEdit::TitleItem t = makeTitle(TitlePreset::title, std::nullopt, start, output_);
   t.text = QString();
   t.length = span;
   t.clip = host->id;

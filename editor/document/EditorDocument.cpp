@@ -78,6 +78,7 @@ EditorDocument::EditorDocument() : saveState_(std::make_shared<SaveState>()) {
 EditorDocument::~EditorDocument() {
   flushSave();
   saveQueue_.reset();  // joins after the last write
+  ioQueue_.reset();    // a copy under way finishes; its result finds no document
 }
 
 std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) {
@@ -403,23 +404,18 @@ void EditorDocument::change(const Touched& touched, const std::function<void(Edi
   afterChange();
 }
 
-void EditorDocument::undo() {
-  if (undoStack_.empty()) return;
-  redoStack_.push_back(edit_);
-  EditorEdit e = std::move(undoStack_.back());
-  undoStack_.pop_back();
+void EditorDocument::stepHistory(std::vector<EditorEdit>& from, std::vector<EditorEdit>& to) {
+  if (from.empty()) return;
+  EditorEdit e = std::move(from.back());
+  from.pop_back();
+  to.push_back(edit_);
   setEdit(std::move(e));
   afterChange();
 }
 
-void EditorDocument::redo() {
-  if (redoStack_.empty()) return;
-  undoStack_.push_back(edit_);
-  EditorEdit e = std::move(redoStack_.back());
-  redoStack_.pop_back();
-  setEdit(std::move(e));
-  afterChange();
-}
+void EditorDocument::undo() { stepHistory(undoStack_, redoStack_); }
+
+void EditorDocument::redo() { stepHistory(redoStack_, undoStack_); }
 
 void EditorDocument::beginGesture() {
   gesture_ = true;

@@ -10,8 +10,11 @@
 #include "editor/document/EditUpgrade.h"
 #include "editor/document/EditorItem.h"
 #include "editor/document/EditorTimeline.h"
+#include "editor/document/ops/MomentLookMusicOps.h"
+#include "editor/document/ops/MotionKeys.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
+#include "editor/model/TitlePreset.h"
 #include "output/takes/TakeFormat.h"
 
 #include <QJsonObject>
@@ -168,6 +171,114 @@ class EditorDocument final : public QObject {
   // Calls with one key each within 1.5 s of the previous share one undo step.
   void coalesce(const QString& key, const std::function<void()>& body);
 
+  // The edit operations of the timeline, viewer and keys. Each is one
+  // transaction (at most one undo step) and changes nothing when it finds
+  // nothing to act on.
+  // The blade: selected overlays, titles and clips under the playhead, else the clip there.
+  void splitAtPlayhead();
+  // The timeline's blade: `clips` none cuts the clip under `t`, an empty set no clip.
+  void splitAt(const std::optional<QSet<QUuid>>& clips, const QSet<QUuid>& items, double t);
+  // Q and W: drop what the targets hold before (after) the playhead.
+  void trimStartToPlayhead();
+  void trimEndToPlayhead();
+  // Moves one edge of an overlay whose story start is `start` to `t`.
+  void setOverlayEdge(const QUuid& overlay, bool leading, double start, double t);
+  // Takes story time [a, b] (either order) out of the whole edit and closes the gap.
+  void removeRange(double a, double b);
+  // Deletes the selection, else the in/out range.
+  void rippleDelete();
+  void removeTitle(const QUuid& id);
+  // The process-wide editor clipboard (not the system one).
+  void copySelection();
+  void pasteAtPlayhead();
+  void selectAll();
+  // Clip settings (the inspector's and the timeline's).
+  void setClipSpeed(const QUuid& clip, double speed);
+  void setClipCrop(const QUuid& clip, double x, double y, double w, double h);
+  void setClipScene(const QUuid& clip, const std::optional<StudioScene>& scene);
+  void setTransition(const QUuid& clip, const std::optional<EditorEdit::Transition>& transition);
+  void setClipEdge(const QUuid& clip, bool start, double sourceTime);
+  void rollCut(const QUuid& clip, double storyDelta);
+  void setMomentLength(const QString& moment, double length);
+  void setBackground(const std::optional<Background>& background);
+  // The main track's order; a move onto the same order records nothing.
+  void reorderClips(const QSet<QUuid>& clips, int64_t target);
+  // A clip of an imported picture or video leaves the track as an overlay at story time `t`.
+  bool liftClip(const QUuid& clip, double t);
+  // An overlay goes into the track before the clip at `index`.
+  bool lowerOverlay(const QUuid& overlay, int64_t index);
+  // Where a transition dropped from the library goes: the selected cut, else the cut nearest the playhead.
+  std::optional<QUuid> transitionTarget() const;
+  // Runs `body` in one transaction, then takes `item` out of the selection.
+  void removeItem(const EditorItem& item, const std::function<void(EditorEdit&)>& body);
+  void bumpRevision();
+  // Overlays: media laid above the main track from `time` (in the corner box
+  // with `pictureInPicture`), moved, trimmed and edited.
+  void addOverlays(const std::vector<QUuid>& media, bool pictureInPicture, double time);
+  void moveOverlay(const QUuid& overlay, std::optional<int64_t> lane, double time);
+  void updateOverlay(const QUuid& overlay, const std::function<void(EditorEdit::Overlay&)>& change);
+  std::optional<EditorEdit::Overlay> overlayItem(const QUuid& id) const;
+  // The playhead's time inside an item, for its motion keys; none when it is not placed.
+  std::optional<double> overlayKeyTime(const QUuid& overlay) const;
+  // Titles, pages, stream cards and filter layers, made at the playhead (or `time`) and selected.
+  void addTitle(TitlePreset preset);
+  void addPage(const QString& page, std::optional<double> time, double length);
+  void addCard(const QString& kind);
+  void addFilterLayer(const QString& effect, double time, double length);
+  void updateTitle(const QUuid& title, const std::function<void(EditorEdit::TitleItem&)>& change);
+  void trimTitle(const QUuid& title, bool leading, double start, double time);
+  void moveTitleItem(const QUuid& title, std::optional<int64_t> lane, double time);
+  void addPageAct(const QUuid& title, const QString& kind);
+  void removePageAct(const QUuid& title, int64_t index);
+  std::optional<EditorEdit::TitleItem> titleItem(const QUuid& id) const;
+  // Moments, looks and lenses, music and mixes.
+  void addMoment(const QString& moment);
+  void moveMoment(const QString& item, double t);
+  // On `host`, else on the selected clips, overlays and looks' hosts, else on the clip under the playhead.
+  void applyLook(EditorEdit::LookItem::Kind kind, const QString& effect, std::optional<LookHost> host = std::nullopt);
+  void setLookAmount(const QUuid& look, double amount);
+  void removeLook(const QUuid& look);
+  // Copies the file into the project's "media" folder off the main thread, then adds
+  // it at the playhead of that moment; a failed copy leaves a notice and adds nothing.
+  void addMusic(const QString& file, double duration);
+  void moveMusic(const QUuid& music, double start);
+  void trimMusic(const QUuid& music, bool startEdge, double t, double fileDuration);
+  void updateMusicMix(const QUuid& music, const std::function<void(EditorEdit::AudioMix&)>& change);
+  void updateLaneMix(const QString& lane, const std::function<void(EditorEdit::LaneMix&)>& change);
+  void updateClipLaneMix(const QUuid& clip, const QString& lane, const std::function<void(EditorEdit::AudioMix&)>& change);
+  // Waits for music copies under way (tests and closing).
+  void flushMediaCopies();
+  // Motion keys: the playhead's time inside a clip, a host's keys, what a clip shows at the playhead.
+  std::optional<double> clipKeyTime(const QUuid& clip) const;
+  std::vector<EditorEdit::MotionKey> hostKeys(const MotionHost& host) const;
+  MotionSample clipMotion(const QUuid& clip) const;
+  // The inspector's and the viewer's frame and opacity of a clip (into the key at the playhead when keyed).
+  void updateClip(const QUuid& clip, const std::function<void(NRect&, double&)>& change);
+  void toggleKey(const MotionHost& host);
+  void clearKeys(const MotionHost& host);
+  // The looks on a clip (by its rows) or on an overlay.
+  std::vector<EditorEdit::LookItem> lookClips(const LookHost& host) const;
+
+  // The caption words grouped into lines and placed on the story.
+  struct CaptionBlock {
+    int64_t first = 0;
+    std::vector<int64_t> indices;
+    double start = 0;
+    double end = 0;
+    QString text;
+    bool operator==(const CaptionBlock&) const = default;
+  };
+  std::vector<CaptionBlock> captionBlocks() const;
+  // The caption source's time shown at story time `t`; none outside its clips.
+  std::optional<double> captionSourceTime(double t) const;
+  // The timeline's drags of a caption line (story seconds).
+  void moveCaptionBlock(int64_t first, double delta);
+  void resizeCaptionBlock(int64_t first, bool leading, double time);
+  // The inspector's position and size of the captions, in percent; a slider drag is one undo step.
+  void setCaptionY(double percent);
+  void setCaptionScale(double percent);
+  void storeCaptionStyle(const EditorEdit::CaptionStyle& style);
+
   // Writes a pending save now and waits for it.
   void flushSave();
   // Writes done since opening (tests count them instead of sleeping).
@@ -227,6 +338,10 @@ class EditorDocument final : public QObject {
   void startSave();
   void setNotice(const QString& text);
   void refreshDerived();
+  void stepHistory(std::vector<EditorEdit>& from, std::vector<EditorEdit>& to);
+  struct Targets;
+  void trimToPlayhead(bool leading);
+  void addTitleItem(EditorEdit::TitleItem item, double time);
 
   QString folder_;
   QString takeFolder_;
@@ -263,10 +378,12 @@ class EditorDocument final : public QObject {
   std::optional<QString> coalesceKey_;
   double coalesceAt_ = 0;
   QString notice_;
+  mutable std::optional<std::pair<int, std::vector<CaptionBlock>>> captionCache_;
 
   // The save: a single-shot timer on this thread, the write on a queue.
   QTimer* saveTimer_ = nullptr;
   std::unique_ptr<SerialQueue> saveQueue_;
+  std::unique_ptr<SerialQueue> ioQueue_;  // "editor-io": copies of media into the project
   struct SaveState;
   std::shared_ptr<SaveState> saveState_;
 };

@@ -1,5 +1,6 @@
 #include "editor/document/EditorDocument.h"
 
+#include "editor/model/CaptionPhrases.h"
 #include "support/Defaults.h"
 
 #include <QJsonValue>
@@ -69,8 +70,10 @@ bool EditorDocument::itemExists(const EditorItem& item) const {
     case EditorItem::Kind::overlay: return has(edit_.overlays, item.id);
     case EditorItem::Kind::title: return has(edit_.titles, item.id);
     case EditorItem::Kind::caption:
-      // Caption lines are not grouped into phrases here yet: a line stays while its first word does.
-      return edit_.captions && item.index >= 0 && size_t(item.index) < edit_.captions->size();
+      if (!edit_.captions) return false;
+      for (const std::vector<size_t>& line : captionPhrases(*edit_.captions))
+        if (int64_t(line.front()) == item.index) return true;
+      return false;
   }
   return false;
 }

@@ -16,6 +16,11 @@ namespace pellavo {
 // else limited to 0.1…8 (a value that is not a number gives 0.1).
 double playingRate(std::optional<double> speed);
 
+// Frame tolerances of the edit operations: an edge within half a frame of a
+// cut is not cut, and a trimmed item keeps at least one frame.
+constexpr double halfFrame(double fps) { return 0.5 / fps; }
+constexpr double oneFrame(double fps) { return 1.0 / fps; }
+
 struct EditorStory {
   struct Span {
     QUuid id;                   // the clip's

@@ -11,6 +11,7 @@
 
 #include "kits/library/KitManifest.h"
 #include "support/Result.h"
+#include "support/Slug.h"
 
 #include <QMap>
 #include <QString>
@@ -60,8 +61,6 @@ struct KitLibrary {
 
 // At most 80 characters of lower-case words joined by "-", in parts joined by ".".
 bool isValidKitID(const QString& id);
-// A title as lower-case ASCII words joined by "-", at most 40 characters; "paket" when empty.
-QString kitSlug(const QString& text);
 // The studio version new drafts require and installs compare against.
 QString kitAppVersion();
 // Item titles per language that the kit tool server collects during one call

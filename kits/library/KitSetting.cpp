@@ -287,4 +287,21 @@ std::vector<QJsonObject> KitSetting::variations(const std::vector<KitSetting>& s
   return out;
 }
 
+QStringList KitSetting::variantLabel(const QJsonObject& values) {
+  QStringList out;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    const QJsonValue v = it.value();
+    QString shown;
+    if (v.isDouble()) {
+      shown = QString::number(v.toDouble(), 'g', 15);
+    } else if (v.isBool()) {
+      shown = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    } else {
+      shown = v.toString();
+    }
+    out << it.key() + QStringLiteral(" = ") + shown;
+  }
+  return out;
+}
+
 }  // namespace pellavo

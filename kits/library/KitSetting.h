@@ -125,6 +125,9 @@ struct KitSetting {
   static QString summary(const std::vector<KitSetting>& settings);
   // At most eight single-entry value sets that the transition check renders.
   static std::vector<QJsonObject> variations(const std::vector<KitSetting>& settings);
+  // One text per entry of a value table: the setting id, " = " and the value
+  // (numbers in their shortest form), in the table's order.
+  static QStringList variantLabel(const QJsonObject& values);
 };
 
 // The font check of text settings: the PostScript and family names of the

@@ -55,8 +55,9 @@ QString entrySentence() {
          KitShader::extendedSignature() + QLatin1Char(')');
 }
 
-// Mesa's "0:LINE(COL): error: MESSAGE" lines as the author's problems.
-QString mapCompilerErrors(const QString& log) {
+}  // namespace
+
+QString mapKitCompilerErrors(const QString& log, const QString& entrySentence) {
   static const QRegularExpression error(QStringLiteral("\\d+:(\\d+)\\(\\d+\\): error: ([^\\n\\\\\"]+)"));
   QStringList entries;
   auto it = error.globalMatch(log);
@@ -70,7 +71,7 @@ QString mapCompilerErrors(const QString& log) {
     int line = m.captured(1).toInt(&ok);
     if (!ok) line = 0;
     const QString message = m.captured(2).trimmed();
-    QString entry = line < 9000 ? QStringLiteral("- line %1: %2").arg(line).arg(kitTypeNames(message)) : entrySentence();
+    QString entry = line < 9000 ? QStringLiteral("- line %1: %2").arg(line).arg(kitTypeNames(message)) : entrySentence;
     // The linker finds recursion and names no line.
     if (message.contains(QLatin1String("recursion"))) entry = QStringLiteral("- functions must not call themselves");
     if (!entries.contains(entry)) entries << entry;
@@ -83,6 +84,8 @@ QString mapCompilerErrors(const QString& log) {
   }
   return entries.join(QLatin1Char('\n'));
 }
+
+namespace {
 
 struct CompileJob {
   std::string name;
@@ -171,7 +174,7 @@ KitShader::Compiled KitShader::compile(const QString& source) {
       },
       kCompileTimeout);
   if (!ran) return QStringLiteral("- the shader could not be compiled in time");
-  if (!job->ok) return mapCompilerErrors(job->messages);
+  if (!job->ok) return mapKitCompilerErrors(job->messages, entrySentence());
 
   std::lock_guard lock(cacheLock());
   if (kernelCache().size() >= kKernelCacheLimit) kernelCache().clear();

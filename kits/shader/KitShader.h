@@ -103,5 +103,13 @@ std::shared_ptr<GlDevice> kitShaderDevice();
 // The complete fragment source for an effect's translated text (internal to
 // the compiler; visible for tests).
 QString kitShaderFragment(const QString& translated, bool extended, bool takesSet, bool usesText);
+// Mesa's "0:LINE(COL): error: MESSAGE" lines as the author's problems (the
+// first six, repeats removed); lines from 9000 on give `entrySentence`.
+QString mapKitCompilerErrors(const QString& log, const QString& entrySentence);
+
+// The kit function library with the given picture macros (PIC for effects,
+// FROM/TO/… for transitions), the KitMore struct when extended and one form
+// of KitSet; what every kit entry wrapper starts with.
+QString kitShaderPreamble(const QString& pictureMacros, bool extended, bool usesText);
 
 }  // namespace pellavo

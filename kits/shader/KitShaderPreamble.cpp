@@ -69,7 +69,6 @@ vec4 kitPic(sampler2D src, vec2 size, vec2 uv) {
   vec2 e = 1.0 / size;
   return texture(src, clamp(uv, e, 1.0 - e));
 }
-#define PIC(uv) kitPic(src, size, (uv))
 )";
 
 const char* const kMore = R"(struct KitMore {
@@ -129,11 +128,17 @@ float kitTextLine(sampler2D a, sampler2D l, vec4 ti, vec4 tj, vec2 q) {
 
 }  // namespace
 
-QString kitShaderFragment(const QString& translated, bool extended, bool takesSet, bool usesText) {
+QString kitShaderPreamble(const QString& pictureMacros, bool extended, bool usesText) {
   QString text = QString::fromLatin1(kLibrary);
+  text += pictureMacros;
   if (extended) text += QString::fromLatin1(kMore);
   text += QLatin1Char('\n');
   text += QString::fromLatin1(usesText ? kTextSet : kPlainSet);
+  return text;
+}
+
+QString kitShaderFragment(const QString& translated, bool extended, bool takesSet, bool usesText) {
+  QString text = kitShaderPreamble(QStringLiteral("#define PIC(uv) kitPic(src, size, (uv))\n"), extended, usesText);
   text += QStringLiteral("\n#line 1\n");
   text += translated;
   text += QStringLiteral("\n#line 9000\n");

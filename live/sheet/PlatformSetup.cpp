@@ -10,7 +10,7 @@
 #include "live/sheet/SetupPieces.h"
 #include "live/sheet/WaitingButton.h"
 #include "live/window/DestinationCard.h"
-#include "live/window/InWindowSheet.h"
+#include "studio/look/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlatformAvatar.h"
 #include "live/window/PlatformGlyph.h"

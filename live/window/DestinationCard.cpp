@@ -2,7 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
-#include "live/window/InWindowSheet.h"
+#include "studio/look/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/MenuTexts.h"
 #include "live/window/PlatformAvatar.h"

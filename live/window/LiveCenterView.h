@@ -6,7 +6,7 @@
 // going live. Every change to the stream goes to the go-live engine.
 
 #include "live/account/Platform.h"
-#include "live/window/InWindowSheet.h"
+#include "studio/look/InWindowSheet.h"
 #include "live/window/LiveInspector.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlanLinks.h"

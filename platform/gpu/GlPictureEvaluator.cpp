@@ -10,10 +10,12 @@
 #include "platform/picture/cpu/Filters.h"
 #include "platform/picture/cpu/GraphPlan.h"
 #include "platform/picture/cpu/Raster.h"
+#include "support/LogLine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +36,40 @@ struct DeviceState {
   gl::TexturePool textures;
   gl::Texture zero{1, 1, GL_RGBA8};
   int maxTextureSide = 0;
+  // Textures of data that nodes carry (colour cubes, the grain tile), keyed
+  // by the data's address; the entry keeps the data alive, so an address is
+  // never reused for other data while its texture is cached.
+  struct DataTexture {
+    std::shared_ptr<const void> data;
+    std::shared_ptr<gl::Texture> texture;
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<const void*, DataTexture> dataTextures;
+  uint64_t frame = 0;
+
+  std::shared_ptr<gl::Texture> dataTexture(std::shared_ptr<const void> data, int width, int height,
+                                           GLenum internalFormat, GLenum format, GLenum type) {
+    auto it = dataTextures.find(data.get());
+    if (it != dataTextures.end()) {
+      it->second.lastUse = frame;
+      return it->second.texture;
+    }
+    auto texture = std::make_shared<gl::Texture>(width, height, internalFormat);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, texture->id());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, data.get());
+    if (glGetError() != GL_NO_ERROR) return nullptr;
+    const void* key = data.get();
+    dataTextures[key] = DataTexture{std::move(data), texture, frame};
+    return texture;
+  }
+  void endFrame() {
+    ++frame;
+    std::erase_if(dataTextures, [&](const auto& entry) { return frame - entry.second.lastUse > 8; });
+  }
+
   DeviceState() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
     const uint8_t clear[4] = {0, 0, 0, 0};
@@ -118,7 +154,17 @@ std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializ
                                        const Uniforms& set, GLenum format) {
   if (!fits(rect)) return std::nullopt;
   const GLuint program = s_.programs.get(gl::passes::name(p), gl::passes::fragmentSource(p).c_str());
-  if (!program) return std::nullopt;
+  if (!program) {
+    // Without the look program the frame is drawn by the CPU evaluator, which
+    // always has the look kernels.
+    static std::once_flag logged;
+    if (p == Pass::look || p == Pass::colorCube) {
+      std::call_once(logged, [&] {
+        logLine(QStringLiteral("[filtre] program derlenemedi: ") + s_.programs.messages(gl::passes::name(p)));
+      });
+    }
+    return std::nullopt;
+  }
   if (!format) format = linear_ ? GL_RGBA32F : GL_RGBA8;
   auto texture = s_.textures.take(rect.width(), rect.height(), format);
   gl::RenderTarget target(*texture);
@@ -335,8 +381,31 @@ bool Evaluation::evaluate(const PictureNode& node) {
                       {input(node, 0)}, [&](GLuint p) { set4i(p, "uI0", aligned.x0, aligned.y0, size, 0); });
     if (!cells) return false;
     out = pass(Pass::expandCells, roi, {*cells}, [&](GLuint p) { set4i(p, "uI0", aligned.x0, aligned.y0, size, 0); });
+  } else if (const auto* cube = node.as<pictureop::ColorCube>()) {
+    const int n = cube->size;
+    auto texture = s_.dataTexture(cube->data, n, n * n, GL_RGBA32F, GL_RGBA, GL_FLOAT);
+    if (!texture) return false;
+    out = pass(Pass::colorCube, roi, {input(node, 0), Pixels{texture, IRect{0, 0, n, n * n}}},
+               [&](GLuint p) { set4i(p, "uI0", n, 0, 0, 0); });
+  } else if (const auto* look = node.as<pictureop::LookKernel>()) {
+    using Kind = pictureop::LookKernel::Kind;
+    Pixels second = input(node, 1), third = input(node, 2);
+    if (look->kind == Kind::finish) {
+      auto tile = s_.dataTexture(look->grain, 256, 256, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+      if (!tile) return false;
+      second = Pixels{tile, IRect{0, 0, 256, 256}};
+    }
+    const auto& v = look->params;
+    out = pass(Pass::look, roi, {input(node, 0), second, third}, [&](GLuint p) {
+      set4i(p, "uI0", static_cast<int>(look->kind), 0, 0, 0);
+      set4f(p, "uV0", v[0], v[1], v[2], v[3]);
+      set4f(p, "uV1", v[4], v[5], v[6], v[7]);
+      set4f(p, "uV2", f(look->frame.minX()), f(look->frame.minY()), f(look->frame.width()), f(look->frame.height()));
+    });
+  } else if (node.as<pictureop::Empty>()) {
+    return true;  // nothing to draw
   } else {
-    return true;  // empty: nothing to draw
+    return false;  // an operation without a GL pass: the CPU draws the frame
   }
   if (!out) return false;
   done_[&node] = std::move(*out);
@@ -379,6 +448,7 @@ bool GlPictureEvaluator::render(GlDevice& device, const Picture& picture, PixelB
         outcome->ok = evaluation.run(*node, region, outcome->pixels);
         state.uploads.endFrame();
         state.textures.endFrame();
+        state.endFrame();
       },
       timeout);
   if (!finished || !outcome->ok) return false;

@@ -2,6 +2,10 @@
 
 namespace pellavo::gl::passes {
 
+// The colour-cube and look passes (GlLookShaders.cpp).
+extern const char* const kColorCubeBody;
+extern const char* const kLookBody;
+
 namespace {
 
 // Shared by every pass. Colours are premultiplied; in the sRGB working space
@@ -59,6 +63,10 @@ float byteOf(float v) { return floor(clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
 const char* body(Pass pass) {
   switch (pass) {
+    case Pass::colorCube:
+      return kColorCubeBody;
+    case Pass::look:
+      return kLookBody;
     case Pass::color:
       return "void main() { fragColor = uV0; }";
     case Pass::bufferBgra:
@@ -366,6 +374,7 @@ const char* name(Pass pass) {
       "clampEdges", "shift",    "bilinear",   "areaReduce", "lanczos",        "over",           "colorMatrix", "blend",
       "dissolve", "toneCurve",  "colorControls", "vignette",    "blurAcross",     "blurDown",   "enlarge",
       "boxAcross", "boxDown",   "rowSums",    "areaAverage",    "cellAverage",    "expandCells", "encodeSrgb",
+      "colorCube", "look",
   };
   return names[static_cast<int>(pass)];
 }

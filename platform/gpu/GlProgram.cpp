@@ -105,6 +105,11 @@ QString ProgramCache::messages(const std::string& name) const {
 
 Texture::Texture(int width, int height, GLenum internalFormat)
     : width_(width), height_(height), format_(internalFormat) {
+  // Making a texture must not change what the active unit samples: a pass
+  // that binds its inputs first and takes a fresh target after would
+  // otherwise draw from its own (empty) target.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glGenTextures(1, &id_);
   glBindTexture(GL_TEXTURE_2D, id_);
   glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, width, height);
@@ -112,6 +117,7 @@ Texture::Texture(int width, int height, GLenum internalFormat)
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 Texture::~Texture() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace pellavo {
 
@@ -40,6 +41,43 @@ PixelBufferRef video(int width, int height, PixelFormat format, ColorMatrix matr
     }
   }
   return b;
+}
+
+// A small colour cube that warms and crushes a little (red fastest).
+std::shared_ptr<const float> warmCube(int n) {
+  auto cube = std::make_shared<std::vector<float>>();
+  for (int b = 0; b < n; ++b) {
+    for (int g = 0; g < n; ++g) {
+      for (int r = 0; r < n; ++r) {
+        const float k = 1.0f / static_cast<float>(n - 1);
+        cube->insert(cube->end(), {std::min(r * k * 1.1f + 0.03f, 1.0f), g * k * g * k, b * k * 0.8f, 1});
+      }
+    }
+  }
+  return std::shared_ptr<const float>(cube, cube->data());
+}
+
+// A fixed noise tile standing in for the looks' grain texture.
+std::shared_ptr<const uint8_t> noiseTile() {
+  auto tile = std::make_shared<std::vector<uint8_t>>(256 * 256 * 4);
+  uint32_t x = 2463534242u;
+  for (size_t i = 0; i < tile->size(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    (*tile)[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(96 + (x >> 24) % 64);
+  }
+  return std::shared_ptr<const uint8_t>(tile, tile->data());
+}
+
+Picture lookKernel(const Picture& p, pictureop::LookKernel::Kind kind, const RectF& frame, std::array<float, 8> params,
+                   const Picture& second = Picture(), const Picture& third = Picture()) {
+  pictureop::LookKernel k;
+  k.kind = kind;
+  k.frame = frame;
+  k.params = params;
+  k.grain = noiseTile();
+  return p.lookKernel(k, second, third);
 }
 
 }  // namespace
@@ -94,6 +132,17 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   // One pixel at (2, 3), the rest transparent.
   add("area-average", image.areaAverage(RectF(2, 3, w * 0.5, h * 0.5)));
   add("pixellate", image.pixellated({w * 0.3, h * 0.4}, 6));
+  add("color-cube", image.colorCube(warmCube(8), 8 * 8 * 8 * 4, 8));
+  using Kind = pictureop::LookKernel::Kind;
+  const Picture soft = image.gaussianBlurred(2).cropped(all);
+  add("look-finish", lookKernel(image, Kind::finish, all, {0.3f, 0.6f, 1.05f, 37.5f, 0.75f, 17.25f, 203.5f}));
+  const Picture highlights = lookKernel(image, Kind::highlights, all, {0.5f});
+  add("look-highlights", highlights);
+  add("look-light", lookKernel(image, Kind::light, all, {0.8f, 0.6f, 1, 0.9f, 0.7f}, highlights.gaussianBlurred(2),
+                               highlights.gaussianBlurred(4).cropped(all)));
+  add("look-skin", lookKernel(image, Kind::skin, all, {0.9f}, soft));
+  add("look-vhs",
+      lookKernel(image, Kind::vhs, all, {42.5f, 0.8f, static_cast<float>(h / 3.2)}, soft, soft.translated(2, 0)));
   add("graph", image.gaussianBlurred(3)
                    .colorControls(0.6, 0, 1)
                    .compositedOver(backdrop)

@@ -148,7 +148,11 @@ Result<void> Decoder::receive(DecodedOutput& out) {
                             nullptr};
       int strides[4] = {picture->bytesPerRow(0), picture->planeCount() > 1 ? picture->bytesPerRow(1) : 0, 0, 0};
       sws_scale(d.sws, f->data, f->linesize, 0, f->height, planes, strides);
-      picture->setOpaque(true);
+      // Sources with alpha (ProRes 4444, alpha HEVC) keep it in BGRA.
+      const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+      const bool alpha = options_.pictureFormat == PixelFormat::bgra && described &&
+                         (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+      picture->setOpaque(!alpha);
       out.video.push_back(VideoFrame{std::move(picture), time});
     } else if (d.context->codec_type == AVMEDIA_TYPE_AUDIO) {
       if (!d.swr) {

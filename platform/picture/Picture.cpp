@@ -271,6 +271,22 @@ Picture Picture::vignetted(PointF center, double radius, double intensity, doubl
               node_->extent, {node_});
 }
 
+Picture Picture::colorCube(std::shared_ptr<const float> cube, size_t floats, int size) const {
+  if (isEmpty() || !cube || size < 2 || floats != static_cast<size_t>(size) * size * size * 4) return *this;
+  return make(pictureop::ColorCube{std::move(cube), size}, node_->extent, {node_});
+}
+
+Picture Picture::lookKernel(const pictureop::LookKernel& kernel, const Picture& second, const Picture& third) const {
+  if (isEmpty() || !kernel.frame.isFinite() || kernel.frame.isEmpty()) return *this;
+  for (float v : kernel.params) {
+    if (!std::isfinite(v)) return *this;
+  }
+  if (kernel.kind == pictureop::LookKernel::Kind::finish && !kernel.grain) return *this;
+  const RectF extent = node_->extent.intersected(kernel.frame);
+  if (extent.isEmpty()) return Picture();
+  return make(kernel, extent, {node_, second.node_, third.node_});
+}
+
 Picture Picture::gaussianBlurred(double sigma) const {
   if (isEmpty() || !std::isfinite(sigma) || sigma < 0.1) return *this;
   sigma = std::min(sigma, kMaxReach);

@@ -92,6 +92,14 @@ class Picture {
   // Darkens colour towards the edges: unchanged within radius × (1 − falloff)
   // of `center`, multiplied by (1 − intensity) from `radius` outwards.
   Picture vignetted(PointF center, double radius, double intensity, double falloff) const;
+  // Each colour (straight sRGB) looked up in a size³ cube of RGBA floats, red
+  // fastest, with trilinear interpolation; alpha is kept. A cube of the wrong
+  // length (`floats` ≠ 4 · size³) leaves the picture unchanged.
+  Picture colorCube(std::shared_ptr<const float> cube, size_t floats, int size) const;
+  // A look kernel over this picture and up to two more (see
+  // pictureop::LookKernel), drawn over this picture's extent within `frame`.
+  Picture lookKernel(const pictureop::LookKernel& kernel, const Picture& second = Picture(),
+                     const Picture& third = Picture()) const;
 
   // Neighbourhood filters. Blurs treat everything outside the extent as
   // transparent and grow the extent by their reach. Sigmas, radii and cell

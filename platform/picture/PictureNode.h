@@ -111,6 +111,24 @@ struct ColorControls {
   double brightness;
   double contrast;
 };
+// Trilinear lookup of straight sRGB colour in a size³ cube of RGBA floats,
+// red fastest (entry r + size·g + size²·b).
+struct ColorCube {
+  std::shared_ptr<const float> data;  // 4 · size³ floats
+  int size;
+};
+// The per-pixel steps of colour looks, one kernel per kind with the same
+// arithmetic in every evaluator. Colour is taken as straight sRGB whatever
+// the working space. Inputs: finish, highlights: the picture; light: the
+// picture, halation, bloom; skin: the picture, its blurred copy; vhs: the
+// picture, its horizontally softened copy, its strongly softened colour.
+struct LookKernel {
+  enum class Kind { finish, highlights, light, skin, vhs };
+  Kind kind = Kind::finish;
+  RectF frame;  // positions are measured from its lower-left corner, y upwards
+  std::array<float, 8> params{};
+  std::shared_ptr<const uint8_t> grain;  // finish: a 256 × 256 RGBA tile, used as it is
+};
 }  // namespace pictureop
 
 using PictureOp =
@@ -118,7 +136,8 @@ using PictureOp =
                  pictureop::RadialGradient, pictureop::RoundedRect, pictureop::RoundedStroke, pictureop::Crop, pictureop::Clamp,
                  pictureop::Transform, pictureop::Over, pictureop::ColorMatrix, pictureop::BlendWithMask,
                  pictureop::GaussianBlur, pictureop::BoxBlur, pictureop::AreaAverage, pictureop::Dissolve,
-                 pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls>;
+                 pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls,
+                 pictureop::ColorCube, pictureop::LookKernel>;
 
 struct PictureNode;
 using PictureNodeRef = std::shared_ptr<const PictureNode>;

@@ -32,6 +32,7 @@ class KitTransition {
  public:
   // Runs the compiled kernel; an empty picture when it yields none.
   std::function<Picture(const KitKernelCall&)> kernel;
+  QString digest;  // the compiler's cache key; differs from an effect of the same text
   bool feedback = false;
   bool takesSet = false;
   bool usesText = false;

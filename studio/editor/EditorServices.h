@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace pellavo {
 
 // Asks the user for image files to add ("Ekle"); empty when cancelled.
@@ -24,6 +26,8 @@ class ImageFileChooser {
  public:
   virtual ~ImageFileChooser() = default;
   virtual QStringList chooseImages() { return {}; }
+  // One picture file (an image layer's source); empty when cancelled.
+  virtual QStringList chooseImage() { return {}; }
 };
 
 // A screen, window or program the user picked to capture; sizes in pixels,
@@ -40,6 +44,12 @@ class ScreenSources {
  public:
   virtual ~ScreenSources() = default;
   virtual void add(const ScreenSource&) {}
+  // Opens the screen picker over `parent`; `onPick` receives the picked
+  // source, not yet added. The null form offers nothing to pick.
+  virtual void pick(QWidget* /*parent*/, std::function<void(const ScreenSource&)> /*onPick*/) {}
+  // The inspector's cards for a layer that shows `sourceID` (the studio's own
+  // windows, the secret guard); null when there are none.
+  virtual QWidget* cards(const QString& /*sourceID*/, QWidget* /*parent*/) { return nullptr; }
 };
 
 // The live-captions model's switch, turned on when a caption layer is added.

@@ -1,5 +1,6 @@
 #pragma once
-// The image file panel of "add images": several image files at once.
+// The image file panel: several image files at once to add them, or one
+// for an image layer's source.
 
 #include "studio/editor/EditorServices.h"
 
@@ -8,6 +9,7 @@ namespace pellavo {
 class ImageFileDialog final : public ImageFileChooser {
  public:
   QStringList chooseImages() override;
+  QStringList chooseImage() override;
 };
 
 }  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "studio/look/SegmentedPicker.h"
 
+#include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
@@ -31,7 +32,14 @@ void SegmentedPicker::setSelection(int index) {
   update();
 }
 
+void SegmentedPicker::setSymbols(bool symbols) {
+  symbols_ = symbols;
+  updateGeometry();
+  update();
+}
+
 QSize SegmentedPicker::sizeHint() const {
+  if (symbols_) return QSize(static_cast<int>(32 * titles_.size() + 4), static_cast<int>(kSegmentHeight));
   const QFontMetricsF metrics(segmentFont());
   double widest = 0;
   for (const QString& t : titles_) widest = std::max(widest, metrics.horizontalAdvance(t));
@@ -55,7 +63,13 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
   look::strokeInside(p, chosen, 5.5, Palette::primary(a, 0.08), 0.5);
   p.setFont(segmentFont());
   for (int i = 0; i < titles_.size(); ++i) {
-    p.setPen(Palette::primary(a, i == selection_ ? 1.0 : 0.75));
+    const QColor ink = Palette::primary(a, i == selection_ ? 1.0 : 0.75);
+    if (symbols_) {
+      const QPointF c = segmentRect(i).center();
+      gfx::drawSymbol(p, QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), titles_[i], ink);
+      continue;
+    }
+    p.setPen(ink);
     p.drawText(segmentRect(i), Qt::AlignCenter, titles_[i]);
   }
 }

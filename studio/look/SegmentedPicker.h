@@ -14,6 +14,9 @@ class SegmentedPicker : public QWidget {
   int selection() const { return selection_; }
   void setSelection(int index);
   QRectF segmentRect(int index) const;
+  // Draws the titles as symbol names (alignment choices and the like).
+  void setSymbols(bool symbols);
+  bool symbols() const { return symbols_; }
   QSize sizeHint() const override;
 
  signals:
@@ -27,6 +30,7 @@ class SegmentedPicker : public QWidget {
  private:
   QStringList titles_;
   int selection_ = 0;
+  bool symbols_ = false;
 };
 
 }  // namespace pellavo

@@ -373,7 +373,7 @@ void Switcher::updateCompositor() {
   state.duration = duration_;
 
   const TransitionStyle style = namedTransitionStyle(transitionStyle_, services_.kitTransitionStyles());
-  const KitTransitionItem* item = style.item ? &*style.item : nullptr;
+  const TransitionKitRun* item = style.item ? &*style.item : nullptr;
   state.shader = item ? item->shader : nullptr;
   state.transitionID = item ? std::optional<QString>(item->id) : std::nullopt;
   state.shaderP = item ? item->p : std::array<float, 4>{};

@@ -26,11 +26,11 @@ class SwitcherServices {
 
   // Transition kits.
   virtual std::vector<TransitionStyle> kitTransitionStyles() { return {}; }
-  virtual std::vector<float> kitShaderValues(const KitTransitionItem&) { return {}; }
-  virtual std::optional<KitTextValue> kitTextValue(const KitTransitionItem&) { return std::nullopt; }
+  virtual std::vector<float> kitShaderValues(const TransitionKitRun&) { return {}; }
+  virtual std::optional<KitTextValue> kitTextValue(const TransitionKitRun&) { return std::nullopt; }
   virtual bool itemSoundOn(const QString&) { return true; }
   virtual double itemLevel(const QString&) { return 1; }
-  virtual void playTransitionClip(const KitTransitionItem&, float /*gain*/) {}
+  virtual void playTransitionClip(const TransitionKitRun&, float /*gain*/) {}
   virtual void setFrameHistoryArmedForTransition(bool) {}
   // A video-backed kit's reader: drop its frames; restart decoding when idle (under its own lock).
   virtual void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>&) {}

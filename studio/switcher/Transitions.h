@@ -14,7 +14,9 @@
 
 namespace pellavo {
 
-struct KitTransitionItem {
+// The switcher's record of a running kit transition: what the compositor
+// state and the sound need of the kit item.
+struct TransitionKitRun {
   QString id;
   std::shared_ptr<const KitTransition> shader;
   std::array<float, 4> p{};
@@ -29,7 +31,7 @@ struct TransitionStyle {
   QString title;
   QString note;
   double seconds = 0;
-  std::optional<KitTransitionItem> item;
+  std::optional<TransitionKitRun> item;
 };
 
 // The built-in "fade" then "cut".

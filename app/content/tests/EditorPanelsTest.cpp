@@ -6,6 +6,9 @@
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorPanelParts.h"
+#include "studio/editor/inspector/TextBox.h"
+#include "studio/livedata/views/MetricEditor.h"
+#include "studio/livedata/views/PickControls.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/editor/shell/SceneEditorView.h"
 #include "platform/gfx/WindowPng.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace pellavo;
@@ -61,9 +65,10 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   QApplication::setActiveWindow(view.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
 
-  // Another kind of layer has no panel of its own.
+  // A text layer has the text panel.
   s.setSelection({text.id});
-  EXPECT_EQ(view->inspector()->layerPanel(), nullptr);
+  ASSERT_NE(view->inspector()->layerPanel(), nullptr);
+  EXPECT_EQ(view->inspector()->layerPanel()->objectName(), "textLayerPanel");
   s.setSelection({chat.id});
   QWidget* panel = view->inspector()->layerPanel();
   ASSERT_NE(panel, nullptr);
@@ -101,4 +106,50 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   const StudioScene undone = *s.sceneWithID(scene.id);
   EXPECT_FALSE(undone.layerWithID(chat.id)->kind.as<LayerKind::Chat>()->box.values);
   field->setOpen(false);
+}
+
+TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
+  const Layer text = textLayer(QStringLiteral("Başlık"));
+  Metric m;
+  m.path = QStringLiteral("yayin.izleyici");
+  const Layer metric = Layer::make(QStringLiteral("Sayaç"), LayerKind::Metric{m}, {0.1, 0.1, 0.3, 0.2});
+  const StudioScene scene = makeScene("S", {text, metric});
+  writeScenes({scene});
+  Switcher& s = start();
+  s.setEditingSceneID(scene.id);
+  installEditorPanels();
+  view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
+  view->resize(1400, 860);
+  view->show();
+
+  s.setSelection({metric.id});
+  QWidget* panel = view->inspector()->layerPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->objectName(), "metricLayerPanel");
+  auto* editor = panel->findChild<MetricEditor*>();
+  ASSERT_NE(editor, nullptr);
+  editor->displays()[2]->click();
+  const auto* stored = s.sceneWithID(scene.id)->layerWithID(metric.id)->kind.as<LayerKind::Metric>();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->metric.display, Metric::Display::ring);
+  EXPECT_EQ(stored->metric.path, QStringLiteral("yayin.izleyici"));
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QDir::currentPath();
+  for (const auto& [appearance, name] : {std::pair{Appearance::dark, "duzenleyici-metrik-koyu.png"},
+                                         std::pair{Appearance::light, "duzenleyici-metrik-acik.png"}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    EXPECT_TRUE(gfx::writeWindowPng(view.get(), dir + QLatin1Char('/') + QString::fromLatin1(name)).ok());
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+
+  // The text box writes the layer's text; an undo comes back into the field.
+  s.setSelection({text.id});
+  auto* box = view->inspector()->layerPanel()->findChild<TextBox*>();
+  ASSERT_NE(box, nullptr);
+  box->insertPick(pick::Value{QStringLiteral("yayin.izleyici"), DataFormat::integer});
+  const auto* written = s.sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>();
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->text, QStringLiteral("Başlık {{yayin.izleyici|tam}}"));
+  EXPECT_TRUE(s.undoOrRedo(true));
+  EXPECT_EQ(box->editor()->toPlainText(), s.sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>()->text);
 }

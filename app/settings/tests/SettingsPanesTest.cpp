@@ -278,7 +278,7 @@ TEST_F(OutputPaneTest, TheCaptionFollowsTheResolutionAndTheMicrophoneItsReadines
 // ---- Transition
 
 TransitionStyle kitStyle(const QString& id, double seconds) {
-  KitTransitionItem item;
+  TransitionKitRun item;
   item.id = id;
   return TransitionStyle{id, QStringLiteral("Perde"), QStringLiteral("Perde iner."), seconds, item};
 }

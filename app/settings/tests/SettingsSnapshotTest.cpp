@@ -30,8 +30,8 @@ QString snapshotDir() {
   return dir;
 }
 
-KitTransitionItem kitItem(const QString& id) {
-  KitTransitionItem item;
+TransitionKitRun kitItem(const QString& id) {
+  TransitionKitRun item;
   item.id = id;
   return item;
 }

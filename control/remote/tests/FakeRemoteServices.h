@@ -66,6 +66,17 @@ class FakeRemoteServices final : public RemoteServices {
   QStringList presets() override { return presetTexts; }
   void send(const QString& text) override { calls << QStringLiteral("send ") + text; }
   Moderation moderation() override { return mod; }
+  float masterPeakDb() override { return masterPeak; }
+  std::vector<RemoteChat> recentChat(int count) override {
+    const size_t first = chat.size() > size_t(count) ? chat.size() - size_t(count) : 0;
+    return std::vector<RemoteChat>(chat.begin() + std::ptrdiff_t(first), chat.end());
+  }
+  void holdMoment(const QString& id, bool pressed, const QString& holder) override {
+    calls << QStringLiteral("hold %1 %2 %3").arg(id).arg(pressed).arg(holder);
+  }
+  void releaseHolder(const QString& holder, double) override { released << holder; }
+  double momentsVolume() override { return moments; }
+  void setMomentsVolume(double volume) override { moments = volume; }
 
   Switcher* sw = nullptr;
   std::vector<Channel> mix;
@@ -77,6 +88,10 @@ class FakeRemoteServices final : public RemoteServices {
   std::optional<QString> onAir;
   Moderation mod;
   QStringList calls;
+  float masterPeak = -90;
+  std::vector<RemoteChat> chat;
+  QStringList released;  // holders let go of
+  double moments = 0;
 };
 
 }  // namespace pellavo::test

@@ -1,4 +1,7 @@
+#include "editor/model/CaptionPhrases.h"
 #include "editor/model/EditorUtilities.h"
+#include "editor/model/TitlePreset.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,70 @@ TEST(EditorUtilities, ALinkedFolderIsNotEntered) {
   ASSERT_TRUE(QFile::link(root, root + "/geri"));
   ASSERT_TRUE(QFile::link(root + "/a.mp4", root + "/b.mp4"));
   EXPECT_EQ(mediaFiles({root}), (QStringList{root + "/a.mp4", root + "/b.mp4"}));
+}
+
+TEST(CaptionPhrases, WordsGroupIntoShortLines) {
+  using Span = SilenceCut::Span;
+  const auto w = [](double start, double end, const char* text, std::optional<bool> brk = {},
+                    std::optional<bool> glue = {}) {
+    return Span{start, end, text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt, brk, glue};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Span> words;
+    std::vector<std::vector<size_t>> lines;
+  };
+  const std::vector<Case> cases = {
+      {"three words at most", {w(0, .1, "a"), w(.1, .2, "b"), w(.2, .3, "c"), w(.3, .4, "d")}, {{0, 1, 2}, {3}}},
+      {"a pause over 0.25 s", {w(0, .1, "a"), w(.36, .4, "b")}, {{0}, {1}}},
+      {"a pause of 0.25 s", {w(0, .1, "a"), w(.35, .4, "b")}, {{0, 1}}},
+      {"19 characters break", {w(0, .1, "abcdefghi"), w(.1, .2, "abcdefghi")}, {{0}, {1}}},
+      {"18 characters stay", {w(0, .1, "abcdefgh"), w(.1, .2, "abcdefghi")}, {{0, 1}}},
+      {"two words over 1.2 s", {w(0, .5, "a"), w(.6, 1, "b"), w(1.1, 1.3, "c")}, {{0, 1}, {2}}},
+      {"marked break", {w(0, .1, "a"), w(.1, .2, "b", true)}, {{0}, {1}}},
+      {"glue keeps a fourth word", {w(0, .1, "a"), w(.1, .2, "b"), w(.2, .3, "c"), w(2, 2.1, "d", {}, true)},
+       {{0, 1, 2, 3}}},
+      {"words without text", {w(0, .1, nullptr), w(0, .1, ""), w(.1, .2, "a")}, {{2}}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(captionPhrases(c.words), c.lines) << c.name;
+}
+
+TEST(TitlePresets, EveryPresetMakesItsTitle) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  struct Case {
+    TitlePreset preset;
+    const char* name;
+    const char* text;
+    double length, size, x, y, width, portrait;
+    bool background;
+    const char* motion;
+  };
+  const Case cases[] = {
+      {TitlePreset::title, "title", "Başlık", 4, 110, 0.5, 0.5, 0.86, 0.92, false, "fade"},
+      {TitlePreset::lowerThird, "lowerThird", "Ad Soyad", 5, 46, 0.06, 0.82, 0.62, 0.74, true, "left"},
+      {TitlePreset::subtitle, "subtitle", "Altyazı metni", 3, 40, 0.5, 0.88, 0.8, 0.92, true, "fade"},
+      {TitlePreset::statement, "statement", "Büyük yazı", 3, 170, 0.5, 0.5, 0.9, 0.92, false, "grow"},
+      {TitlePreset::tag, "tag", "Etiket", 4, 34, 0.05, 0.09, 0.42, 0.54, true, "down"},
+  };
+  const QUuid clip = QUuid::createUuid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(titlePresetFromString(c.name), c.preset);
+    const EditorEdit::TitleItem t = makeTitle(c.preset, clip, 7, QSize(1920, 1080));
+    EXPECT_EQ(t.preset, c.name);
+    EXPECT_EQ(t.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(t.length, c.length);
+    EXPECT_EQ(t.style.size, c.size);
+    EXPECT_EQ(std::pair(t.x, t.y), std::pair(c.x, c.y));
+    EXPECT_EQ(t.width, c.width);
+    EXPECT_EQ(t.background.has_value(), c.background);
+    EXPECT_EQ(t.motion, c.motion);
+    EXPECT_EQ(t.anchor, clip);
+    EXPECT_EQ(t.at, 7);
+    EXPECT_FALSE(t.clip || t.lane || t.page || t.card || t.adjust);
+    EXPECT_EQ(makeTitle(c.preset, std::nullopt, 0, QSize(1080, 1920)).width, c.portrait);
+  }
+  EXPECT_EQ(makeTitle(TitlePreset::statement, std::nullopt, 0, QSize(1920, 1080)).style.uppercase, true);
+  EXPECT_EQ(titlePresetFromString("Title"), std::nullopt);
 }

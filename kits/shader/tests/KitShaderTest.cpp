@@ -188,10 +188,8 @@ TEST_F(KitShaderTest, FilesAreRememberedUntilForgotten) {
 }
 
 TEST_F(KitShaderTest, IdentityKeepsThePictureAndUvStartsTopLeft) {
-  // Known fault: run alone in a fresh process (as CTest runs it) the first
-  // picture an effect samples comes back wrong; after the rest of this
-  // binary it passes. Kept visible until the upload path is mended.
-  if (!qEnvironmentVariableIsSet("PELLAVO_KITSHADER_FIRST_UPLOAD")) GTEST_SKIP() << "first upload of a fresh kit device samples the wrong picture";
+  // Run first in a fresh process this is also the first draw of its size:
+  // the target made then must not take the place of the bound input.
   auto identity = compiled(effect("return PIC(uv);"));
   ASSERT_TRUE(identity);
   const Picture input = quadrants();

@@ -454,6 +454,48 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
   });
 }
 
+void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear) {
+  const float* cube = cc.data.get();
+  const int n = cc.size;
+  const float top = static_cast<float>(n - 1);
+  // Entry offsets of the eight corners around a lattice cell, red fastest.
+  const int dg = 4 * n, db = 4 * n * n;
+  const int corners[8] = {0, 4, dg, dg + 4, db, db + 4, db + dg, db + dg + 4};
+  forEachRow(v, [&](float* row, int width, int) {
+    for (int x = 0; x < width; ++x) {
+      float* p = row + 4 * x;
+      float c[3], a;
+      unpremultiply(p, c[0], c[1], c[2], a);
+      if (a <= 0) continue;
+      int i0[3];
+      float t[3];
+      for (int k = 0; k < 3; ++k) {
+        float ch = linear ? linearToSrgb(c[k]) : c[k];
+        ch = ch >= 0 ? std::min(ch, 1.0f) : 0.0f;
+        const float f = ch * top;
+        i0[k] = std::min(static_cast<int>(f), n - 2);
+        t[k] = f - static_cast<float>(i0[k]);
+      }
+      const float r0 = 1 - t[0], r1 = t[0], g0 = 1 - t[1], g1 = t[1], b0 = 1 - t[2], b1 = t[2];
+      const float w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
+                          r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
+      const float* cell = cube + 4 * (i0[0] + n * i0[1] + n * n * i0[2]);
+      float out[3] = {0, 0, 0};
+      for (int corner = 0; corner < 8; ++corner) {
+        const float* e = cell + corners[corner];
+        out[0] += e[0] * w[corner];
+        out[1] += e[1] * w[corner];
+        out[2] += e[2] * w[corner];
+      }
+      for (float& o : out) {
+        o = std::clamp(o, 0.0f, 1.0f);
+        if (linear) o = srgbToLinear(o);
+      }
+      premultiply(p, out[0], out[1], out[2], a);
+    }
+  });
+}
+
 PELLAVO_SIMD_CLONES void bytesToFloats(const uint8_t* p, int n, float* out) {
   constexpr float k = 1.0f / 255.0f;
   for (int x = 0; x < n; ++x) {

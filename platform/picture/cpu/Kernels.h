@@ -51,6 +51,14 @@ void colorMatrixRows(const RasterView& v, const PictureColorMatrix& m);
 void toneCurveRows(const RasterView& v, bool toLinear);
 void colorControlsRows(const RasterView& v, const pictureop::ColorControls& c);
 void vignetteRows(const RasterView& v, const pictureop::Vignette& g);
+// `linear`: the view holds linear light, looked up through sRGB.
+void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool linear);
+// A look kernel over `dst`, which holds its first input; `second` and `third`
+// hold the others over the same rect (null: transparent).
+void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
+                    const pictureop::LookKernel& k, bool linear);
+// The kernels' hash of a point, fract(sin(dot(p, (12.9898, 78.233))) · 43758.5453).
+float lookKernelHash(float x, float y);
 
 // Pixel-format conversions of whole rows (n pixels).
 void srgbBytesToLinear(const uint8_t* bgra, int n, float* rgba);

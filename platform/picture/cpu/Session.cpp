@@ -544,6 +544,25 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     pointwise([&](const RasterView& v) { colorControlsRows(v, *cc); });
   } else if (const auto* vg = node.as<pictureop::Vignette>()) {
     pointwise([&](const RasterView& v) { vignetteRows(v, *vg); });
+  } else if (const auto* cube = node.as<pictureop::ColorCube>()) {
+    const bool linear = config_.format == RasterFormat::rgbaF;
+    pointwise([&](const RasterView& v) { colorCubeRows(v, *cube, linear); });
+  } else if (const auto* look = node.as<pictureop::LookKernel>()) {
+    const bool linear = config_.format == RasterFormat::rgbaF;
+    pointwise([&](const RasterView& v) {
+      std::optional<Scratch> second, third;
+      if (node.inputs.size() > 1 && !node.input(1).extent.isEmpty()) {
+        second.emplace(v.rect, config_.format);
+        draw(node.input(1), second->view(), Mode::src, 1);
+      }
+      if (node.inputs.size() > 2 && !node.input(2).extent.isEmpty()) {
+        third.emplace(v.rect, config_.format);
+        draw(node.input(2), third->view(), Mode::src, 1);
+      }
+      const RasterView s1 = second ? second->view() : RasterView{};
+      const RasterView s2 = third ? third->view() : RasterView{};
+      lookKernelRows(v, second ? &s1 : nullptr, third ? &s2 : nullptr, *look, linear);
+    });
   } else if (mode == Mode::src) {
     // Empty, or a prepared filter whose pixels could not be made.
     clearView(dst);

@@ -398,5 +398,24 @@ TEST(PictureOperations, LanczosScalingAvoidsTheAliasingOfBilinear) {
   EXPECT_LT(edge, 0.7f);
 }
 
+TEST(PictureOperationsCube, ColourCubeLooksUpStraightSrgbColour) {
+  // A 2-point cube that swaps red and blue: trilinear lookup is exact for it.
+  auto cube = std::make_shared<std::vector<float>>();
+  for (int b = 0; b < 2; ++b)
+    for (int g = 0; g < 2; ++g)
+      for (int r = 0; r < 2; ++r) cube->insert(cube->end(), {float(b), float(g), float(r), 1});
+  const std::shared_ptr<const float> data(cube, cube->data());
+  const Picture input = block({0.8, 0.4, 0.2, 1}, RectF(0, 0, 1, 1));
+  EXPECT_EQ(input.colorCube(data, 31, 2).id(), input.id());  // wrong length: unchanged
+  for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+    SCOPED_TRACE(space == WorkingSpace::linear ? "linear" : "sRGB");
+    Probe probe(input.colorCube(data, 32, 2), RectF(0, 0, 1, 1), PictureRenderer(space));
+    EXPECT_TRUE(near(probe.at(0, 0), {0.2f, 0.4f, 0.8f, 1}, 2.0f / 255));
+    Probe half(block({0.8, 0.4, 0.2, 0.5}, RectF(0, 0, 1, 1)).colorCube(data, 32, 2), RectF(0, 0, 1, 1),
+               PictureRenderer(space));
+    EXPECT_NEAR(half.at(0, 0)[3], 0.5f, 2.0f / 255);  // alpha kept
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

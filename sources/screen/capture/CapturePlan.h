@@ -5,6 +5,7 @@
 
 #include "sources/screen/capture/ScreenSource.h"
 
+#include <QHash>
 #include <QRectF>
 #include <QSize>
 #include <QStringList>
@@ -32,6 +33,8 @@ struct ShareableContent {
   std::vector<ContentDisplay> displays;
   std::vector<ContentWindow> windows;
   QStringList applications;  // the running programs' identifiers
+  QHash<QString, QString> applicationNames;  // identifier → the name shown; the identifier when absent
+  QString applicationName(const QString& id) const { return applicationNames.value(id, id); }
 };
 
 struct CapturePlan {

@@ -7,6 +7,8 @@
 #include "platform/picture/PixelBuffer.h"
 #include "sources/screen/capture/CapturePlan.h"
 
+#include <QImage>
+
 #include <optional>
 
 namespace pellavo::screen {
@@ -20,11 +22,22 @@ class ScreenCapture {
   // One BGRA picture of the plan's display or window at the plan's size;
   // none when the display or window is gone. Any thread.
   virtual PixelBufferRef grab(const CapturePlan& plan, bool cursor) = 0;
+  // Whether the plan's picture changed since `reader`'s last grab of it;
+  // unknown when the back-end cannot tell. An answer other than `unchanged`
+  // starts a new round: the reader's next grab is the one it compares with.
+  enum class Change { unknown, unchanged, changed };
+  virtual Change changeSince(const void* /*reader*/, const CapturePlan& /*plan*/, bool /*cursor*/) {
+    return Change::unknown;
+  }
+  // The reader no longer reads.
+  virtual void forget(const void* /*reader*/) {}
   // Where one window is now (points), none when it is gone.
   virtual std::optional<QRectF> windowFrame(uint32_t /*id*/) { return std::nullopt; }
   // The owning program of the window in front: none when no window is in
   // front, an empty identifier when the program is unknown.
   virtual std::optional<std::optional<QString>> frontmost() { return std::nullopt; }
+  // The icon a window carries (its program's), null when it has none.
+  virtual QImage icon(uint32_t /*window*/) { return {}; }
   // Device pixels per point of the desktop.
   virtual double devicePixelRatio() const { return 1.0; }
   virtual QString lastError() const { return {}; }

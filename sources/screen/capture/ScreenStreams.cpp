@@ -31,7 +31,10 @@ ScreenOutput::ScreenOutput(QString identifier, std::shared_ptr<ScreenCapture> ca
       touch_(std::move(touch)),
       q_(std::make_unique<SerialQueue>("screen-capture")) {}
 
-ScreenOutput::~ScreenOutput() { stop(); }
+ScreenOutput::~ScreenOutput() {
+  stop();
+  capture_->forget(this);
+}
 
 void ScreenOutput::start(const CapturePlan& plan, bool cursor) {
   setPlan(plan, cursor);
@@ -52,6 +55,7 @@ void ScreenOutput::stop() {
     if (timer_) q_->cancel(timer_);
     timer_ = 0;
     last_.reset();
+    delivered_ = false;
   });
 }
 
@@ -63,14 +67,23 @@ void ScreenOutput::handle() {
     plan = plan_;
     cursor = cursor_;
   }
-  PixelBufferRef frame = capture_->grab(plan, cursor);
-  if (!frame) return;
-  // An unchanged picture only keeps the stored one fresh.
-  if (last_ && samePicture(*last_, *frame)) {
+  // An unchanged picture only keeps the stored one fresh. Where the back-end
+  // tracks damage nothing is read for it; elsewhere the pictures are compared.
+  const ScreenCapture::Change change = capture_->changeSince(this, plan, cursor);
+  if (change == ScreenCapture::Change::unchanged && delivered_) {
     touch_(id);
     return;
   }
-  last_ = frame;
+  PixelBufferRef frame = capture_->grab(plan, cursor);
+  if (!frame) return;
+  if (change == ScreenCapture::Change::unknown) {
+    if (last_ && samePicture(*last_, *frame)) {
+      touch_(id);
+      return;
+    }
+    last_ = frame;
+  }
+  delivered_ = true;
   submit_(id, std::move(frame));
 }
 

@@ -3,7 +3,8 @@
 // source that does not run and stops those no longer wanted. Each capture is
 // a `ScreenStream` whose `ScreenOutput` reads up to 30 pictures a second on
 // its own serial queue "screen-capture" and hands them to the secret guard;
-// a picture equal to the one before only re-stamps the stored one. Main
+// a picture the back-end reports unchanged (or, where it cannot tell, one
+// equal to the one before) only re-stamps the stored one. Main
 // thread only, apart from the outputs' queues.
 
 #include "platform/picture/PixelBuffer.h"
@@ -51,7 +52,8 @@ class ScreenOutput {
   CapturePlan plan_;
   bool cursor_ = true;
   uint64_t timer_ = 0;
-  PixelBufferRef last_;
+  PixelBufferRef last_;  // only where the back-end cannot tell what changed
+  bool delivered_ = false;
 };
 
 struct ScreenStream {

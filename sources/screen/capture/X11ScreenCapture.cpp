@@ -10,6 +10,7 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,9 +18,6 @@ namespace pellavo::screen {
 
 using namespace xcb;
 
-struct X11ScreenCapture::Atoms {
-  xcb_atom_t stacking, state, hidden, type, normal, dialog, name, utf8, active;
-};
 
 X11ScreenCapture::X11ScreenCapture(const QByteArray& display) {
   int screenIndex = 0;
@@ -42,11 +40,15 @@ X11ScreenCapture::X11ScreenCapture(const QByteArray& display) {
   atoms_ = std::make_unique<Atoms>(Atoms{
       intern(c, "_NET_CLIENT_LIST_STACKING"), intern(c, "_NET_WM_STATE"), intern(c, "_NET_WM_STATE_HIDDEN"),
       intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"), intern(c, "_NET_WM_WINDOW_TYPE_DIALOG"),
-      intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING"), intern(c, "_NET_ACTIVE_WINDOW")});
+      intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING"), intern(c, "_NET_ACTIVE_WINDOW"),
+      intern(c, "_NET_WM_ICON")});
+  initExtensions();
 }
 
 X11ScreenCapture::~X11ScreenCapture() {
-  if (connection_) xcb_disconnect(connection_);
+  if (!connection_) return;
+  dropSegment();
+  xcb_disconnect(connection_);
 }
 
 QString X11ScreenCapture::lastError() const {
@@ -125,6 +127,10 @@ std::optional<ShareableContent> X11ScreenCapture::content() {
     if (w->bundleID && !seen.contains(*w->bundleID)) {
       seen.insert(*w->bundleID);
       content.applications << *w->bundleID;
+      // The class as the program spells it ("XTerm") is its name.
+      const QList<QByteArray> parts = bytes(property(connection_, *it, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256).get()).split('\0');
+      const QByteArray name = parts.size() > 1 && !parts[1].isEmpty() ? parts[1] : parts.value(0);
+      if (!name.isEmpty()) content.applicationNames.insert(*w->bundleID, QString::fromUtf8(name));
     }
     content.windows.push_back(std::move(*w));
   }
@@ -148,67 +154,30 @@ std::optional<std::optional<QString>> X11ScreenCapture::frontmost() {
   return owner.isEmpty() ? std::optional<QString>() : std::optional<QString>(owner);
 }
 
-PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool /*cursor*/) {
+QImage X11ScreenCapture::icon(uint32_t window) {
   std::lock_guard hold(mutex_);
-  if (!connection_ || plan.size.width() < 2 || plan.size.height() < 2) return nullptr;
-  xcb_connection_t* c = connection_;
-  uint32_t drawable = root_;
-  QRect area;
-  if (plan.windowID) {
-    const std::optional<QRect> rect = windowRect(*plan.windowID);
-    if (!rect) return nullptr;
-    drawable = *plan.windowID;
-    area = QRect(QPoint(0, 0), rect->size());
-  } else {
-    for (const ContentDisplay& d : displays())
-      if (!plan.displayID || d.id == *plan.displayID) {
-        area = d.frame.toRect();
-        break;
-      }
-    if (area.isEmpty()) return nullptr;
-  }
-  Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-      c,
-      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                    uint16_t(area.height()), ~0u),
-      nullptr));
-  if (!image) return nullptr;
-  const int length = xcb_get_image_data_length(image.get());
-  // Depth 24 and 32 come as 32 bits a pixel, blue first on little-endian servers.
-  if (length < area.width() * area.height() * 4) return nullptr;
-  QImage shot(xcb_get_image_data(image.get()), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
-
-  QImage framed = shot;
-  if (!plan.windowID && !plan.excludedApplications.isEmpty()) {
-    // X11 cannot show what lies beneath a window, so the studio's own windows
-    // are blacked out; the picture then never repeats itself endlessly.
-    framed = shot.copy();
-    const std::vector<uint32_t> stacking = items(property(c, root_, atoms_->stacking, XCB_ATOM_WINDOW, 4096).get());
-    for (uint32_t id : stacking) {
-      const QString owner = classFromWmClass(bytes(property(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256).get()));
-      if (!plan.excludedApplications.contains(owner)) continue;
-      Reply<xcb_get_window_attributes_reply_t> a(
-          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
-      if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-      if (const std::optional<QRect> r = windowRect(id)) {
-        const QRect local = r->translated(-area.topLeft()).intersected(framed.rect());
-        for (int y = local.top(); y <= local.bottom() && !local.isEmpty(); ++y)
-          std::memset(framed.scanLine(y) + local.left() * 4, 0, size_t(local.width()) * 4);
-      }
+  if (!connection_) return {};
+  // Up to 256×256 pixels of icons; each is width, height, then ARGB words.
+  const std::vector<uint32_t> words = items(property(connection_, window, atoms_->icon, XCB_ATOM_CARDINAL, 2 + 256 * 256 * 2).get());
+  size_t at = 0;
+  size_t best = 0;
+  int bestSide = 0;
+  while (at + 2 <= words.size()) {
+    const uint32_t w = words[at], h = words[at + 1];
+    if (w == 0 || h == 0 || w > 1024 || h > 1024 || words.size() - at - 2 < size_t(w) * h) break;
+    const int side = int(std::max(w, h));
+    if (!bestSide || std::abs(side - 64) < std::abs(bestSide - 64)) {
+      best = at;
+      bestSide = side;
     }
+    at += 2 + size_t(w) * h;
   }
-  if (framed.size() != plan.size)
-    framed = framed.scaled(plan.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  PixelBufferRef out = PixelBuffer::make(framed.width(), framed.height(), PixelFormat::bgra);
-  if (!out) return nullptr;
-  for (int y = 0; y < framed.height(); ++y) {
-    uint8_t* row = out->row(y);
-    std::memcpy(row, framed.constScanLine(y), size_t(framed.width()) * 4);
-    // The X server leaves the fourth byte undefined; the picture is opaque.
-    for (int x = 0; x < framed.width(); ++x) row[x * 4 + 3] = 255;
-  }
-  out->setOpaque(true);
-  return out;
+  if (!bestSide) return {};
+  const int w = int(words[best]), h = int(words[best + 1]);
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(image.scanLine(y), &words[best + 2 + size_t(y) * w], size_t(w) * 4);
+  return image;
 }
 
 }  // namespace pellavo::screen

@@ -6,6 +6,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/capture/X11ScreenCapture.h"
+#include "sources/screen/tests/PrivateDesktop.h"
 #include "test/support/WaitUntil.h"
 
 #include <QProcess>
@@ -15,6 +16,7 @@
 
 #include "sources/screen/capture/XcbReplies.h"
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -24,68 +26,6 @@
 
 namespace pellavo::screen {
 namespace {
-
-// A private Xvfb with the test as its window manager.
-class Desktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("800x600x24")});
-    ASSERT_TRUE(server_.waitForStarted(5000));
-    QByteArray number;
-    while (!number.contains('\n') && server_.waitForReadyRead(10000)) number += server_.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
-    display = ':' + number.trimmed();
-    c = xcb_connect(display.constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  }
-  void TearDown() override {
-    if (c) xcb_disconnect(c);
-    server_.kill();  // by its PID
-    server_.waitForFinished(5000);
-  }
-
-  xcb_window_t makeWindow(const char* wmClass, size_t length, const char* title, QRect r) {
-    const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
-                      uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(length), wmClass);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::intern(c, "_NET_WM_NAME"), xcb::intern(c, "UTF8_STRING"), 8,
-                        uint32_t(strlen(title)), title);
-    xcb_map_window(c, w);
-    windows.push_back(w);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
-                        32, uint32_t(windows.size()), windows.data());
-    return w;
-  }
-  void paint(xcb_window_t w, uint32_t rgb, QRect r) {
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &rgb);
-    const xcb_rectangle_t rect{int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())};
-    xcb_poly_fill_rectangle(c, w, gc, 1, &rect);
-    xcb_free_gc(c, gc);
-    settle();
-  }
-  void settle() {
-    xcb_flush(c);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  }
-
-  QByteArray display;
-  xcb_connection_t* c = nullptr;
-  xcb_screen_t* screen = nullptr;
-  std::vector<xcb_window_t> windows;
-
- private:
-  QProcess server_;
-};
-
-uint32_t pixel(const PixelBuffer& b, int x, int y) {
-  const uint8_t* p = b.row(y) + x * 4;
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 TEST_F(Desktop, ContentAndPicturesOfDisplaysAndWindows) {
   const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
@@ -148,6 +88,89 @@ TEST_F(Desktop, ContentAndPicturesOfDisplaysAndWindows) {
   settle();
   EXPECT_FALSE(capture.grab(*windowPlan, false));
   EXPECT_FALSE(X11ScreenCapture(":99999").content());
+}
+
+TEST_F(Desktop, ACoveredWindowShowsItsOwnPixelsAndUntouchedOnesOnlyTouch) {
+  const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
+  paint(term, 0x3366CC, QRect(0, 0, 300, 200));
+  auto capture = std::make_shared<X11ScreenCapture>(display);
+  ASSERT_TRUE(capture->composite());
+  ASSERT_TRUE(capture->damage());
+  CapturePlan plan;
+  plan.size = QSize(300, 200);
+  plan.windowID = term;
+  std::atomic<int> submitted = 0, touched = 0;
+  ScreenOutput output(
+      QStringLiteral("screen:W"), capture, [&](const QString&, PixelBufferRef) { ++submitted; },
+      [&](const QString&) { ++touched; });
+  output.setPlan(plan, false);
+  output.handle();
+  EXPECT_EQ(submitted, 1);
+
+  // Another window in front; the covered one paints on and is read with its own pixels.
+  const xcb_window_t cover = makeWindow("gedit\0Gedit\0", 12, "Notlar", QRect(50, 20, 400, 300));
+  paint(cover, 0x00AA00, QRect(0, 0, 400, 300));
+  paint(term, 0xFF0000, QRect(10, 10, 20, 20));
+  PixelBufferRef shot = capture->grab(plan, false);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(pixel(*shot, 150, 100), 0x3366CCu);
+  EXPECT_EQ(pixel(*shot, 15, 15), 0xFF0000u);
+
+  // Damage decides: a painted window is read again, an untouched one only re-stamped.
+  ASSERT_TRUE(test::waitUntil([&] {
+    output.handle();
+    return submitted == 2;
+  }));
+  const int before = touched;
+  for (int i = 0; i < 3; ++i) output.handle();
+  EXPECT_EQ(submitted, 2);
+  EXPECT_EQ(touched, before + 3);
+  paint(term, 0x00FFFF, QRect(50, 50, 10, 10));
+  ASSERT_TRUE(test::waitUntil([&] {
+    output.handle();
+    return submitted == 3;
+  }));
+  // Damage of another window leaves this capture alone.
+  paint(cover, 0x123456, QRect(0, 0, 10, 10));
+  output.handle();
+  EXPECT_EQ(submitted, 3);
+
+  // Redirected while read; a window read once, or no longer read, is back on screen.
+  // Only a redirected window has a pixmap of its own to name.
+  std::free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+  auto windowRedirected = [&](xcb_window_t w) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb::Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, w, pixmap)));
+    if (!error) xcb_free_pixmap(c, pixmap);
+    return !error;
+  };
+  EXPECT_TRUE(windowRedirected(term));
+  CapturePlan coverPlan = plan;
+  coverPlan.windowID = cover;
+  coverPlan.size = QSize(400, 300);
+  ASSERT_TRUE(capture->grab(coverPlan, false));
+  EXPECT_FALSE(windowRedirected(cover));
+  output.stop();
+  capture->forget(&output);
+  EXPECT_FALSE(windowRedirected(term));
+}
+
+TEST_F(Desktop, ThePointerIsDrawnInWhenAsked) {
+  xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, 600, 400);
+  settle();
+  X11ScreenCapture capture(display);
+  CapturePlan plan;
+  plan.size = QSize(800, 600);
+  plan.displayID = capture.content()->displays.front().id;
+  const PixelBufferRef bare = capture.grab(plan, false);
+  const PixelBufferRef pointed = capture.grab(plan, true);
+  ASSERT_TRUE(bare && pointed);
+  int changed = 0;
+  for (int y = 380; y < 420; ++y)
+    for (int x = 580; x < 620; ++x) changed += pixel(*bare, x, y) != pixel(*pointed, x, y);
+  EXPECT_GT(changed, 10);
+  EXPECT_EQ(pixel(*pointed, 100, 100), pixel(*bare, 100, 100));
+  EXPECT_EQ(pointed->row(400)[600 * 4 + 3], 255);
 }
 
 TEST_F(Desktop, StreamsDeliverChangedPicturesAndTouchUnchangedOnes) {

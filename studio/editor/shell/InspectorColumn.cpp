@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/editor/shell/ScreenLayerPanel.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -98,6 +99,11 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
   frame_ = new InspectorFrame(header, this);
   if (choice == Choice::layer && panelMaker())
     if (QWidget* panel = panelMaker()(sw_, *effective.begin(), nullptr)) {
+      panel_ = panel;
+      frame_->addSection(panel);
+    }
+  if (choice == Choice::layer && !panel_)
+    if (QWidget* panel = makeScreenLayerPanel(sw_, *effective.begin(), nullptr)) {
       panel_ = panel;
       frame_->addSection(panel);
     }

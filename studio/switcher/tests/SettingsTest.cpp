@@ -8,7 +8,7 @@ using namespace pellavo::test;
 namespace {
 
 TransitionStyle kitStyle(const QString& id, double seconds, std::shared_ptr<KitTransitionVideo> video = nullptr) {
-  KitTransitionItem item;
+  TransitionKitRun item;
   item.id = id;
   item.p = {1, 2, 3, 4};
   item.video = std::move(video);

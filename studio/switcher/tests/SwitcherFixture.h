@@ -39,10 +39,10 @@ std::shared_ptr<KitTransitionVideo> fakeVideo();
 class FakeServices final : public SwitcherServices {
  public:
   std::vector<TransitionStyle> kitTransitionStyles() override { return kits; }
-  std::vector<float> kitShaderValues(const KitTransitionItem&) override { return {0.25f}; }
+  std::vector<float> kitShaderValues(const TransitionKitRun&) override { return {0.25f}; }
   bool itemSoundOn(const QString&) override { return soundOn; }
   double itemLevel(const QString&) override { return 0.5; }
-  void playTransitionClip(const KitTransitionItem& item, float gain) override { played.push_back({item.id, gain}); }
+  void playTransitionClip(const TransitionKitRun& item, float gain) override { played.push_back({item.id, gain}); }
   void setFrameHistoryArmedForTransition(bool armed) override { armedForTransition = armed; }
   void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override { ++resets[video.get()]; }
   void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override { ++primes[video.get()]; }

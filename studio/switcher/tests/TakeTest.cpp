@@ -88,7 +88,7 @@ TEST_F(SwitcherTest, OverlappingTakesEndWithTheLastOne) {
 }
 
 TEST_F(SwitcherTest, AForcedCutIsInstantAndSilentEvenWithAKitStyle) {
-  KitTransitionItem item;
+  TransitionKitRun item;
   item.id = "kit.boom";
   item.hasClip = true;
   services.kits = {TransitionStyle{"kit.boom", "Boom", "", 1.0, item}};

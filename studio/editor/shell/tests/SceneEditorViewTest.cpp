@@ -2,6 +2,7 @@
 // with its sheet, what a scene switch resets, the on-air control, the tall
 // binding and the inspector choice.
 
+#include "studio/editor/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/shell/InspectorColumn.h"
@@ -235,4 +236,59 @@ TEST_F(ShellTest, TheInspectorFollowsTheSelection) {
   EXPECT_FALSE(s.sceneWithID(scene.id)->layerWithID(c.id));
   EXPECT_TRUE(s.selection().isEmpty());
   EXPECT_EQ(column->frame(), nullptr);  // the scene inspector has no view yet
+}
+
+namespace {
+
+// The application's screen capture as the editor sees it: a picker that
+// answers at once and cards that are a plain labelled widget.
+struct PickingScreens : ScreenSources {
+  std::vector<ScreenSource> added;
+  std::vector<QString> cardsFor;
+  void add(const ScreenSource& source) override { added.push_back(source); }
+  void pick(QWidget*, std::function<void(const ScreenSource&)> onPick) override {
+    onPick(ScreenSource{QStringLiteral("screen:NEW"), QStringLiteral("bash"), QSizeF(800, 600), QSizeF(1920, 1080)});
+  }
+  QWidget* cards(const QString& sourceID, QWidget* parent) override {
+    cardsFor.push_back(sourceID);
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("screenCards"));
+    return w;
+  }
+};
+
+}  // namespace
+
+TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
+  auto screens = std::make_shared<PickingScreens>();
+  EditorServices::shared().screens = screens;
+  Layer screen = Layer::make("Ekran 1", LayerKind::Source{"screen:OLD"}, {0.1, 0.1, 0.4, 0.4});
+  Layer camera = Layer::make("Kamera", LayerKind::Source{"camera:1"}, {0.5, 0.1, 0.4, 0.4});
+  const StudioScene scene = makeScene("S", {screen, camera});
+  Switcher& s = startWith({scene});
+  s.setEditingSceneID(scene.id);
+  show(true);
+  InspectorColumn* column = view->inspector();
+
+  s.setSelection({camera.id});
+  EXPECT_EQ(column->layerPanel(), nullptr);
+  s.setSelection({screen.id});
+  ASSERT_NE(column->layerPanel(), nullptr);
+  EXPECT_EQ(column->layerPanel()->objectName(), "screenLayerPanel");
+  EXPECT_NE(column->layerPanel()->findChild<QWidget*>("screenCards"), nullptr);
+  EXPECT_EQ(screens->cardsFor, std::vector<QString>{"screen:OLD"});
+
+  // The picked source is added, then the layer shows it under its name; nothing else moves.
+  auto* choose = column->layerPanel()->findChild<QAbstractButton*>("pickScreenButton");
+  ASSERT_NE(choose, nullptr);
+  EXPECT_EQ(s.sceneWithID(scene.id)->layerWithID(screen.id)->name.toStdString(), "Ekran 1");
+  choose->click();
+  ASSERT_EQ(screens->added.size(), 1u);
+  EXPECT_EQ(screens->added[0].id.toStdString(), "screen:NEW");
+  const std::optional<StudioScene> after = s.sceneWithID(scene.id);
+  const Layer* adopted = after->layerWithID(screen.id);
+  EXPECT_EQ(adopted->sourceID(), QStringLiteral("screen:NEW"));
+  EXPECT_EQ(adopted->name.toStdString(), "bash");
+  EXPECT_EQ(adopted->frame, screen.frame);
+  EditorServices::shared().screens = std::make_shared<ScreenSources>();
 }

@@ -1,4 +1,4 @@
-#include "live/window/InWindowSheet.h"
+#include "studio/look/InWindowSheet.h"
 
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"

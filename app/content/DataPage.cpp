@@ -1,0 +1,16 @@
+#include "app/content/DataPage.h"
+
+#include "app/settings/AppSettingsView.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/livedata/views/DataSourcesPanel.h"
+
+namespace pellavo {
+
+void installDataSourcesPage() {
+  // The settings page already scrolls; the panel keeps its natural height.
+  registerSettingsPage(SettingsPane::data, [](Switcher&, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    return new DataSourcesPanel(DataSources::shared(), parent);
+  });
+}
+
+}  // namespace pellavo

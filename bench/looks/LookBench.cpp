@@ -1,0 +1,92 @@
+// Milliseconds per 1920×1080 frame that each finishing layer of a colour look
+// costs on the CPU evaluator with all threads, over the grade alone, and a
+// full look in normal and low-power drawing. Targets (8 cores): a look with
+// grain and vignette under 6 ms, halation and bloom under 12 ms.
+//
+//   look_bench [--frames N]
+
+#include "bench/BenchFigures.h"
+#include "platform/picture/PictureRenderer.h"
+#include "sources/looks/Look.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+using namespace pellavo;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+PixelBufferRef camera() {
+  auto buffer = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = buffer->row(y);
+    for (int x = 0; x < kWidth; ++x) {
+      row[4 * x] = static_cast<uint8_t>(x * 7 + y);
+      row[4 * x + 1] = static_cast<uint8_t>(y / 5 + 40);
+      row[4 * x + 2] = static_cast<uint8_t>((x ^ y) | 0x80);
+      row[4 * x + 3] = 255;
+    }
+  }
+  return buffer;
+}
+
+Look base() {
+  Look look;
+  look.id = QStringLiteral("kit:bench/look");
+  look.grade = [](LookRGB c) { return LookRGB{c[0] * 1.1f, c[1] * c[1], c[2] * 0.8f + 0.05f}; };
+  return look;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 40;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+  const Picture picture = Picture::fromBuffer(camera());
+  const PictureRenderer renderer;
+  auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  std::printf("CPU evaluator, %d threads, 1920x1080, %d frames\n", renderer.threads(), frames);
+
+  auto run = [&](const char* name, const std::function<void(Look&)>& set, bool fast) {
+    Look look = base();
+    set(look);
+    for (int i = 0; i < 3; ++i) renderer.render(Look::apply(picture, look, fast, 1, i / 30.0), *target);
+    std::vector<double> ms;
+    for (int i = 0; i < frames; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      renderer.render(Look::apply(picture, look, fast, 1, 1 + i / 30.0), *target);
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    printFigures(name, ms);
+  };
+  std::vector<double> plain;
+  for (int i = 0; i < frames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    renderer.render(picture, *target);
+    plain.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  printFigures("no look", plain);
+  run("grade (and the finish's dither)", [](Look&) {}, false);
+  run("grain", [](Look& l) { l.grain = 0.5f; }, false);
+  run("vignette", [](Look& l) { l.vignette = 0.5f; }, false);
+  run("grain + vignette", [](Look& l) { l.grain = 0.5f, l.vignette = 0.5f; }, false);
+  run("weave", [](Look& l) { l.weave = 1; }, false);
+  run("skin", [](Look& l) { l.skin = 0.6f; }, false);
+  run("soften", [](Look& l) { l.soften = 1; }, false);
+  run("vhs", [](Look& l) { l.vhs = 0.8f; }, false);
+  run("halation", [](Look& l) { l.halation = 0.6f; }, false);
+  run("bloom", [](Look& l) { l.bloom = 0.6f; }, false);
+  run("halation + bloom", [](Look& l) { l.halation = 0.6f, l.bloom = 0.6f; }, false);
+  auto full = [](Look& l) {
+    l.grain = 0.4f, l.vignette = 0.4f, l.halation = 0.5f, l.bloom = 0.4f, l.skin = 0.5f, l.weave = 0.5f;
+    l.flicker = 0.3f;
+  };
+  run("full look", full, false);
+  run("full look, low power", full, true);
+  return 0;
+}

@@ -4,7 +4,7 @@
 // the older background and icons settings folded in) and the kit value
 // controls, which store only what differs from a setting's default.
 
-#include "chat/overlay/ChatLook.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
 #include "live/account/Platform.h"
 #include "studio/model/LiveBoxes.h"
 

@@ -3,7 +3,7 @@
 #include "chat/editor/ChatBoxEditing.h"
 #include "chat/editor/EditorChip.h"
 #include "chat/editor/KitValuesEditor.h"
-#include "chat/overlay/ChatLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"

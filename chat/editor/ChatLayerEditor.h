@@ -6,7 +6,7 @@
 // writes the changed box back at once. While shown it keeps sample messages
 // flowing so the layer has something to judge the look by.
 
-#include "chat/overlay/ChatLook.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
 #include "studio/model/LiveBoxes.h"
 
 #include <QWidget>

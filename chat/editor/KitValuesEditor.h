@@ -4,7 +4,7 @@
 // setting's default: a control brought back to its default removes its
 // entry, so an untouched look follows its kit's defaults.
 
-#include "chat/overlay/ChatLook.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
 
 #include <QWidget>
 

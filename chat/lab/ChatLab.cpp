@@ -5,6 +5,7 @@
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/onair/ChatOnAir.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/picture/PictureRenderer.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QLayout>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <chrono>
@@ -128,14 +128,17 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
 int runAlertLab(const QString& folder, const std::optional<QString>& look) {
   QDir().mkpath(folder);
   const QDir dir(folder);
-  if (look) {
-    // The chosen look is kept in a scratch settings scope for this run, never the user's settings.
-    QTemporaryDir scratch;
-    Defaults settings(scratch.filePath(QStringLiteral("defaults.json")), {});
-    (void)settings.set(QStringLiteral("live.alertLook"), *look);
-  }
+  // A chosen look is given to the lab's own overlays, never stored in the user's settings.
+  std::shared_ptr<const AlertItem> fixed;
+  if (look)
+    if (auto item = AlertLibrary::shared().find(*look)) fixed = std::make_shared<const AlertItem>(std::move(*item));
+  auto overlayFor = [&fixed] {
+    auto overlay = std::make_unique<LiveOverlay>();
+    if (fixed) overlay->setAlertItem(fixed);
+    return overlay;
+  };
   const auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
-  const QList<ChatMessage>& samples = ChatDemo::samples();
+  const QList<ChatMessage> samples = sampleChatMessages();
   struct Layout {
     const char* name;
     int width, height;
@@ -148,14 +151,14 @@ int runAlertLab(const QString& folder, const std::optional<QString>& look) {
     const int rows = std::min<int>(layout.rows, samples.size());
     const double cellW = layout.width / 3.0, cellH = layout.height / 3.0;
     Picture sheet = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, cellW * 3, cellH * rows));
-    // Entering 0.15 s in, fully shown, and leaving 0.1 s in.
-    const double progress[] = {1 - std::pow(1 - 0.15 / LiveOverlay::kEnter, 3), 1,
-                               std::pow(1 - 0.1 / LiveOverlay::kLeave, 3)};
+    // Entering, shown, and leaving with a tenth of a second left.
+    const double times[] = {0.15, 1.5, 6.0};
+    const double left[] = {10, 10, 0.1};
     for (int r = 0; r < rows; ++r) {
-      LiveOverlay overlay;
-      const LiveOverlay::Timed card{samples[r], 0};
+      auto overlay = overlayFor();
+      const LiveOverlay::Timed alert{samples[r], 0};
       for (int k = 0; k < 3; ++k) {
-        const Picture frame = overlay.drawChatCard(base, card, scale, layout.width, layout.height, progress[k])
+        const Picture frame = overlay->drawAlert(base, alert, left[k], false, scale, layout.width, layout.height, times[k])
                                   .cropped(RectF(0, 0, layout.width, layout.height));
         const Picture cell = frame.transformed(AffineTransform::scale(1.0 / 3, 1.0 / 3)
                                                    .then(AffineTransform::translation(k * cellW, (rows - 1 - r) * cellH)));
@@ -163,19 +166,12 @@ int runAlertLab(const QString& folder, const std::optional<QString>& look) {
       }
     }
     writePicture(*context, sheet, int(cellW * 3), int(cellH * rows),
-                 dir.filePath(QStringLiteral("sohbet-karti-%1.png").arg(QLatin1String(layout.name))));
-    // One whole frame with a paid message's card in place, to judge it at full size.
-    {
-      LiveOverlay overlay;
-      const LiveOverlay::Timed paid{samples.value(std::min<int>(5, samples.size() - 1)), 0};
-      writePicture(*context, overlay.drawChatCard(base, paid, scale, layout.width, layout.height, 1), layout.width,
-                   layout.height, dir.filePath(QStringLiteral("sohbet-karti-%1-tam.png").arg(QLatin1String(layout.name))));
-    }
+                 dir.filePath(QStringLiteral("uyari-%1.png").arg(QLatin1String(layout.name))));
     const auto pool = PixelBufferPool::create(layout.width, layout.height, PixelFormat::bgra);
-    LiveOverlay overlay;
-    const LiveOverlay::Timed card{samples.value(1), 0};
-    const double ms = meanMs(120, [&](int) {
-      const Picture frame = overlay.drawChatCard(base, card, scale, layout.width, layout.height, 1);
+    auto overlay = overlayFor();
+    const LiveOverlay::Timed alert{samples.value(1), 0};
+    const double ms = meanMs(120, [&](int k) {
+      const Picture frame = overlay->drawAlert(base, alert, 10, false, scale, layout.width, layout.height, 1 + k / 30.0);
       if (PixelBufferRef buffer = pool ? pool->make() : nullptr) context->render(frame, *buffer);
     });
     std::printf("%s: kare başına %.2f ms\n", layout.name, ms);

@@ -1,6 +1,6 @@
 #include "chat/overlay/ChatLayerDrawing.h"
 
-#include "chat/overlay/ChatLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "studio/model/SceneHash.h"
 #include "support/LogLine.h"
 

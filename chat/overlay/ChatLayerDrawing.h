@@ -9,7 +9,7 @@
 // frame costs compositing only. While nothing moves, settledKey() names the
 // picture exactly so the renderer may reuse its own work on it.
 
-#include "chat/overlay/ChatLook.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
 #include "studio/renderer/Neighbours.h"
 
 #include <QHash>

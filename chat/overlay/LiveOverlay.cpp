@@ -1,6 +1,9 @@
 #include "chat/overlay/LiveOverlay.h"
 
+#include "audio/sfx/SFX.h"
 #include "chat/overlay/ChatCardRenderer.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
 #include "platform/MediaClock.h"
 
 #include <algorithm>
@@ -43,7 +46,16 @@ LiveOverlay::State LiveOverlay::advance(double now) {
   std::lock_guard guard(lock_);
   State state;
   if (leaving_ && now - leaving_->since > kLeave) leaving_.reset();
-  if (alert_ && now - alert_->since > kAlertLength) alert_.reset();
+  if (alert_) {
+    double lifetime = kAlertLength;
+    if (alertPlan_ && alertPlan_->key.startsWith(alert_->msg.id + QLatin1Char('|')))
+      lifetime = alertPlan_->resolved.plan->duration + alertPlan_->resolved.plan->exit;
+    if (now - alert_->since > lifetime) {
+      alert_.reset();
+      alertPlan_.reset();
+      freeFrame_.reset();
+    }
+  }
   if (!alert_ && !queue_.empty()) {
     alert_ = Timed{queue_.front(), now + kAlertDelay};
     queue_.pop_front();
@@ -68,6 +80,10 @@ Picture LiveOverlay::composite(const Picture& picture, int width, int height, do
     }
     if (shownHook) shownHook(*state.started);
     if (record) record(QStringLiteral("alert"), state.started, now + kAlertDelay);
+    // The sound always comes from the chosen look, 0.25 s before the card shows.
+    if (auto look = AlertLibrary::shared().currentLook())
+      if (auto clip = look->sound(*state.started); clip && ItemSettings::shared().soundOn(look->id))
+        SFX::shared().play(*clip, float(ItemSettings::shared().level(look->id)));
   }
   if (!state.shown && !state.leaving && !state.alert) return picture;
   const double scale = std::min(width, height) / 1080.0;
@@ -80,10 +96,14 @@ Picture LiveOverlay::composite(const Picture& picture, int width, int height, do
     const double a = (now - state.shown->since) / kEnter;
     out = drawChatCard(out, *state.shown, scale, width, height, 1 - std::pow(1 - std::min(a, 1.0), 3));
   }
+  if (state.alert && state.alert->since <= now)
+    out = drawAlert(out, *state.alert, 0, true, scale, width, height, now - state.alert->since);
   return out.cropped(RectF(0, 0, width, height));
 }
 
-Picture glassCard(const Picture& placed, const Picture& base, double scale) {
+namespace {
+
+Picture frostedBehind(const Picture& placed, const Picture& base, double scale) {
   const RectF bounds = placed.extent();
   const double blur = 26 * scale;
   const RectF reach = RectF::fromEdges(bounds.minX() - 3 * blur, bounds.minY() - 3 * blur, bounds.maxX() + 3 * blur,
@@ -93,15 +113,37 @@ Picture glassCard(const Picture& placed, const Picture& base, double scale) {
                               .colorControls(1.15, -0.02, 1)
                               .cropped(bounds)
                               .blendedWithAlphaMask(placed, Picture::empty());
+  return frosted;
+}
+
+Picture shadowBelow(const Picture& placed, double scale) {
+  const RectF bounds = placed.extent();
   PictureColorMatrix black;
   black.m = {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0.45}}};
   const double grow = 70 * scale;
-  const Picture shadow = placed.colorMatrix(black)
-                             .gaussianBlurred(22 * scale)
-                             .translated(0, -8 * scale)
-                             .cropped(RectF::fromEdges(bounds.minX() - grow, bounds.minY() - grow,
-                                                       bounds.maxX() + grow, bounds.maxY() + grow));
-  return placed.compositedOver(frosted.compositedOver(shadow));
+  return placed.colorMatrix(black)
+      .gaussianBlurred(22 * scale)
+      .translated(0, -8 * scale)
+      .cropped(RectF::fromEdges(bounds.minX() - grow, bounds.minY() - grow, bounds.maxX() + grow, bounds.maxY() + grow));
+}
+
+}  // namespace
+
+Picture glassCard(const Picture& placed, const Picture& base, double scale) {
+  return placed.compositedOver(frostedBehind(placed, base, scale).compositedOver(shadowBelow(placed, scale)));
+}
+
+Picture placeWithGlass(const Picture& picture, const Picture& base, bool glass, bool shadow, double x, double y,
+                       double scale, double opacity) {
+  const Picture placed = picture.translated(x, y);
+  Picture composed = placed;
+  if (glass || shadow) {
+    Picture under = shadow ? shadowBelow(placed, scale) : Picture::empty();
+    if (glass) under = frostedBehind(placed, base, scale).compositedOver(under);
+    composed = placed.compositedOver(under);
+  }
+  if (opacity < 0.999) composed = composed.multipliedAlpha(std::max(0.0, opacity));
+  return composed.compositedOver(base);
 }
 
 Picture LiveOverlay::drawChatCard(const Picture& picture, const Timed& card, double scale, int width, int height,
@@ -127,6 +169,11 @@ Picture LiveOverlay::drawChatCard(const Picture& picture, const Timed& card, dou
   Picture composed = glassCard(placed, picture, scale);
   if (progress < 0.999) composed = composed.multipliedAlpha(progress);
   return composed.compositedOver(picture);
+}
+
+void LiveOverlay::setAlertItem(std::shared_ptr<const AlertItem> item) {
+  std::lock_guard guard(lock_);
+  alertItem_ = std::move(item);
 }
 
 void LiveOverlay::setOnRecord(RecordHook hook) {

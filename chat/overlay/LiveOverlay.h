@@ -10,9 +10,10 @@
 // tall one, so both show the same card. Diagnostic modes and previews make
 // private instances. Times are MediaClock seconds.
 //
-// Alert cards are drawn by alert looks, which come with the kit overlays:
-// until then a playing alert holds its slot for the default length and draws
-// nothing.
+// Alerts are drawn by the chosen alert look (a kit script): the look answers
+// each alert with a plan, a card the overlay moves in and out or a box the
+// script paints itself every frame. A look that gives no plan leaves the
+// alert's slot empty for the default length.
 
 #include "live/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
@@ -22,10 +23,14 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace pellavo {
+
+struct AlertItem;
+struct AlertPlan;
 
 class LiveOverlay {
  public:
@@ -61,6 +66,28 @@ class LiveOverlay {
   Picture drawChatCard(const Picture& picture, const Timed& card, double scale, int width, int height,
                        double progress);
 
+  // The plan of the alert's look for this frame size, and the look.
+  struct Resolved {
+    std::shared_ptr<const AlertPlan> plan;
+    std::shared_ptr<const AlertItem> item;
+  };
+  std::optional<Resolved> resolveAlertPlan(const Timed& alert, double scale, int width, int height);
+  // `live`: the exit starts once `elapsed` passes the plan's duration; timed
+  // (replays, previews): the exit is timed by `remaining` until the alert's end.
+  Picture drawAlert(const Picture& picture, const Timed& alert, double remaining, bool live, double scale, int width,
+                    int height, double elapsed);
+
+  // Where a card plan's card is at elapsed time `e`: enter and exit progress,
+  // scale, offset in points (dy downwards) and opacity.
+  struct AlertMotion {
+    double p = 1, q = 0, scale = 1, dx = 0, dy = 0, opacity = 1;
+  };
+  static AlertMotion alertMotion(const AlertPlan& plan, double e, double remaining, bool live);
+
+  // A fixed look for this instance (previews, labs, tests); set once before
+  // first use. Without one the alert library's chosen look is used.
+  void setAlertItem(std::shared_ptr<const AlertItem> item);
+
   void setOnRecord(RecordHook hook);
   void setOnAlertShown(AlertHook hook);
 
@@ -74,6 +101,17 @@ class LiveOverlay {
   std::deque<ChatMessage> queue_;
   std::optional<Timed> alert_;
   QHash<QString, Picture> cache_;
+  struct PlanSlot {
+    QString key;
+    Resolved resolved;
+  };
+  std::optional<PlanSlot> alertPlan_;
+  struct FreeFrame {
+    double t = 0;
+    Picture image;
+  };
+  std::optional<FreeFrame> freeFrame_;
+  std::shared_ptr<const AlertItem> alertItem_;
   RecordHook onRecord_;
   AlertHook onAlertShown_;
 };
@@ -81,5 +119,10 @@ class LiveOverlay {
 // The frosted backdrop and the drop shadow of a placed picture over `base`,
 // composed as picture over glass over shadow.
 Picture glassCard(const Picture& placed, const Picture& base, double scale);
+
+// `picture` moved by (x, y) (lower-left coordinates), with the frosted glass
+// and the drop shadow each when asked, faded by `opacity`, over `base`.
+Picture placeWithGlass(const Picture& picture, const Picture& base, bool glass, bool shadow, double x, double y,
+                       double scale, double opacity);
 
 }  // namespace pellavo

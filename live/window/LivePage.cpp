@@ -8,6 +8,7 @@
 #include "chat/moderation/views/ChatComposer.h"
 #include "chat/moderation/views/ChatModMenu.h"
 #include "chat/moderation/views/ChatModNotice.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
 #include "live/feeds/CategoryCatalog.h"
 #include "live/golive/LiveCenter.h"
 #include "live/window/ChatPanel.h"
@@ -63,7 +64,11 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
   };
   parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {
     LiveSettingsPanel::Looks looks;
-    looks.items = [] { return QList<AlertLook>{{QString::fromLatin1(LiveSettingsPanel::kDefaultLook), QStringLiteral("Kart")}}; };
+    looks.items = [] {
+      QList<AlertLook> list;
+      for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
+      return list;
+    };
     return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, &RecordCenter::shared(), p);
   };
   parts.healthPanel = [&lc, links](QWidget* p) -> QWidget* {

@@ -3,7 +3,7 @@
 // every change reaches the layer at once.
 
 #include "app/content/EditorPanels.h"
-#include "chat/overlay/ChatLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorPanelParts.h"
 #include "studio/editor/inspector/TextBox.h"

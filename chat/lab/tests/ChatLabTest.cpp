@@ -35,6 +35,30 @@ TEST(ChatLab, ChatLabWritesEightPicturesAndPrintsTwoLines) {
   EXPECT_GT(lit, 0);
 }
 
+TEST(ChatLab, AlertLabShowsEachSampleAlertEnteringShownAndLeaving) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("uyari");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(chatOverlayLabFlags(CommandLine({"--alertlab", folder})), 0);
+  const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(out.contains(QStringLiteral("dikey: kare başına "))) << out.toStdString();
+  const QImage sheet(QDir(folder).filePath("uyari-yatay.png"));
+  ASSERT_EQ(sheet.size(), QSize(1920, 6 * 360));
+  EXPECT_EQ(QImage(QDir(folder).filePath("uyari-dikey.png")).size(), QSize(1080, 2 * 640));
+  // In each row's cell the kart card lies centred near the top: its text lights pixels that the
+  // flat background never has; the leaving card, a tenth of a second from its end, is faint.
+  auto lit = [&](int column, int row) {
+    int count = 0;
+    for (int y = row * 360 + 10; y < row * 360 + 90; y += 2)
+      for (int x = column * 640 + 150; x < column * 640 + 490; x += 2) count += qGray(sheet.pixel(x, y)) > 150;
+    return count;
+  };
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_GT(lit(1, r), 20) << "shown, row " << r;
+    EXPECT_GT(lit(1, r), lit(2, r)) << "leaving, row " << r;
+  }
+}
+
 TEST(ChatLab, AFlagWithoutItsArgumentIsPassedOver) {
   EXPECT_FALSE(chatUILabFlags(CommandLine({"--chatui"})));
   for (const char* flag : {"--alertlab", "--chatlab"}) EXPECT_FALSE(chatOverlayLabFlags(CommandLine({flag}))) << flag;
@@ -49,7 +73,7 @@ TEST(ChatLab, AlertLabKeepsTheChosenLookOutOfTheUsersSettings) {
   ASSERT_EQ(status, 0);
   EXPECT_FALSE(Defaults::shared().contains(QStringLiteral("live.alertLook")));
   EXPECT_TRUE(out.contains(QStringLiteral("yatay: kare başına ")));
-  EXPECT_TRUE(QFile::exists(dir.filePath("uyari/sohbet-karti-dikey-tam.png")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("uyari/uyari-dikey.png")));
 }
 
 }  // namespace

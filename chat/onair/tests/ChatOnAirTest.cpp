@@ -6,6 +6,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "studio/compositor/ProgramPass.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/PictureRenderer.h"
 #include "support/Defaults.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,29 @@ TEST_F(OnAirFixture, TheProgramPassGetsTheOverlay) {
   hub.setHighlighted(hub.message("kick-9"));
   const Picture aired = ProgramPass::installedLiveOverlay()(base, MediaClock::now() + 1, 1920, 1080);
   EXPECT_NE(aired.id(), base.id());
+}
+
+TEST_F(OnAirFixture, AFollowShowsTheChosenAlertLookOnTheProgram) {
+  Defaults::shared().remove(QStringLiteral("live.alertLook"));  // the built-in kart card
+  LiveOverlay::shared().pushChat(std::nullopt);  // no featured card from an earlier test
+  hub.post(line("kick-follow", ChatMessage::Follow{}), true);
+  const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 1920, 1080));
+  // Far ahead, so that an alert of an earlier test has ended and the queue moves on.
+  const double start = MediaClock::now() + 1000;
+  (void)ProgramPass::installedLiveOverlay()(base, start, 1920, 1080);
+  const Picture aired = ProgramPass::installedLiveOverlay()(base, start + 1.5, 1920, 1080);
+  PictureRenderer context(WorkingSpace::srgb);
+  const QImage pixels = context.renderImage(aired, RectF(0, 0, 1920, 1080));
+  ASSERT_FALSE(pixels.isNull());
+  // The card hangs centred below the top edge; its name is drawn in white.
+  int lit = 0;
+  for (int y = 60; y < 220; y += 2)
+    for (int x = 560; x < 1360; x += 2) lit += qGray(pixels.pixel(x, y)) > 200;
+  EXPECT_GT(lit, 30);
+  int corner = 0;  // nothing else is drawn
+  for (int y = 700; y < 1000; y += 4)
+    for (int x = 40; x < 400; x += 4) corner += qGray(pixels.pixel(x, y)) > 20;
+  EXPECT_EQ(corner, 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "chat/overlay/ChatLayerDrawing.h"
-#include "chat/overlay/ChatLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "chat/overlay/tests/OverlayTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ class BoxLook final : public ChatLook {
 
 struct LayerFixture : ::testing::Test {
   std::shared_ptr<BoxLook> script = std::make_shared<BoxLook>();
-  ChatLookItem item{QStringLiteral("test:box"), QStringLiteral("Kutu"), QString(), script, {}, false};
+  ChatLookItem item{QStringLiteral("test:box"), QStringLiteral("Kutu"), QString(), script, {}, false, {}, {}};
   ChatLayerSources sources;
   ChatLayerDrawing draw{sources};
   ChatBox box;
@@ -348,14 +348,17 @@ TEST(ChatLibrary, UnknownLooksFallBackToTheBuiltInCards) {
   EXPECT_EQ(library.looks(QStringLiteral("builtin:chat/kart")).size(), 1u);
 }
 
-TEST(BuiltinChatLooks, EveryLookDrawsEveryKindAtEveryAlignment) {
+TEST(BuiltinChatLooks, EveryScriptLookDrawsEveryKindAtEveryAlignment) {
   const ChatMessage messages[] = {
       chatLine("1", "ayse", "Selam herkese, bugün görüntü çok net 🔥"),
       chatLine("2", "<img src=file:///etc/hostname>", "", Platform::kick, ChatMessage::Follow{}),
       chatLine("3", "mehmet", "Emeğine sağlık", Platform::youtube, ChatMessage::SuperChat{"₺50,00"}),
       chatLine("4", "zeynep", QString(), Platform::twitch, ChatMessage::Subscription{QString()}),
   };
-  for (const auto& look : builtinChatLooks()) {
+  ChatLibrary library;
+  for (const char* id : {"builtin:chat/kart", "builtin:chat/balon", "builtin:chat/sade"}) {
+    const ChatLookItem look = *library.item(QString::fromLatin1(id));
+    ASSERT_EQ(look.id, id);
     for (bool right : {false, true}) {
       ChatLookStyle s;
       s.alignRight = right;

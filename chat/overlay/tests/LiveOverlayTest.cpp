@@ -1,5 +1,6 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "chat/overlay/tests/OverlayTestSupport.h"
+#include "kits/overlays/alerts/AlertItem.h"
 #include "platform/MediaClock.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ TEST_F(OverlayFixture, ANewCardWaitsForTheLeavingOneAndTheLeavingOneGoes) {
 }
 
 TEST_F(OverlayFixture, AnAlertWithoutALookHoldsItsSlotThenTheNextStarts) {
+  overlay.setAlertItem(std::make_shared<const AlertItem>());  // a look without a script gives no plan
   std::vector<QString> shown;
   overlay.setOnAlertShown([&](const ChatMessage& m) { shown.push_back(m.id); });
   overlay.pushAlert(chatLine("f1", "a", "", Platform::kick, ChatMessage::Follow{}));

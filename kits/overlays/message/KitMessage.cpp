@@ -21,7 +21,7 @@ QString cleanScriptText(const QString& text) {
   return out;
 }
 
-QString firstCharacters(const QString& text, int count) {
+QString kitFirstCharacters(const QString& text, int count) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype end = 0;
   for (int i = 0; i < count; ++i) {
@@ -99,8 +99,8 @@ QVariantMap kitMessageObject(const ChatMessage& message, QSet<QString>& allowed)
   QVariantMap o;
   o.insert(QStringLiteral("id"), message.id);
   o.insert(QStringLiteral("platform"), toString(message.platform));
-  o.insert(QStringLiteral("author"), firstCharacters(cleanScriptText(message.author), 80));
-  o.insert(QStringLiteral("text"), firstCharacters(cleanScriptText(message.text), 600));
+  o.insert(QStringLiteral("author"), kitFirstCharacters(cleanScriptText(message.author), 80));
+  o.insert(QStringLiteral("text"), kitFirstCharacters(cleanScriptText(message.text), 600));
   o.insert(QStringLiteral("owner"), message.owner);
   o.insert(QStringLiteral("mod"), message.mod);
   o.insert(QStringLiteral("kind"), view.kind);

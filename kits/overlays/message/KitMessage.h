@@ -20,7 +20,7 @@ QVariantMap kitMessageObject(const ChatMessage& message, QSet<QString>& allowed)
 QString cleanScriptText(const QString& text);
 
 // The first `count` user-perceived characters of `text`.
-QString firstCharacters(const QString& text, int count);
+QString kitFirstCharacters(const QString& text, int count);
 
 // "#RRGGBB" to draw the author's name in.
 QString kitNameColor(const ChatMessage& message);

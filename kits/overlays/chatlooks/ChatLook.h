@@ -1,17 +1,21 @@
 #pragma once
 // What the chat layer asks of a chat look: how it stacks and moves its cards
 // (motion), the picture of one message (row), and optionally where single
-// cards go (place) and a picture behind the cards (frame). Looks drawn by kit
-// scripts and the built-in looks drawn natively answer the same calls.
+// cards go (place) and a picture behind the cards (frame). The built-in looks
+// and those of installed kits are all drawn by their scripts (ChatScript).
 //
 // Every call is made with `lock` held: one look may serve several layers and
 // renderers on their own threads.
 
+#include "kits/library/KitSetting.h"
+#include "kits/validation/KitReport.h"
 #include "live/chatmessage/ChatMessage.h"
 #include "studio/model/LiveBoxes.h"
 
 #include <QImage>
+#include <QJsonValue>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 
@@ -54,6 +58,7 @@ struct ChatLookStyle {
   double background = 0.8;
   bool events = true;
   KitValues values;  // the look's setting values, over the older part style
+  std::optional<PartStyle> style;
 
   static ChatLookStyle from(const ChatBox& box);
   double number(const QString& id, double fallback) const;
@@ -149,11 +154,20 @@ struct ChatLookItem {
   QString title;
   QString note;
   std::shared_ptr<ChatLook> script;
-  std::vector<ChatLookSetting> settings;
+  std::vector<ChatLookSetting> settings;  // as the layer's settings panel shows them
   bool builtin = false;
+  std::vector<KitSetting> kitSettings;    // as the document declares them
+  QSet<QString> assets;                   // images, fonts and the script file
+
+  // Reads and checks a chat-look document (type "chat"), makes its script and
+  // test-runs it on a sample message. Issues go into `report`; none when it
+  // gained an error. `resolver` gives the file of an asset name, or none.
+  static std::optional<ChatLookItem> parse(const QJsonValue& document, const QString& id,
+                                           const std::function<std::optional<QString>(const QString&)>* resolver,
+                                           KitReport& report);
 };
 
-// The natively drawn built-in looks: cards, bubbles and the clean look.
-std::vector<ChatLookItem> builtinChatLooks();
+// The panel's form of a declared setting.
+ChatLookSetting chatLookSetting(const KitSetting& setting);
 
 }  // namespace pellavo

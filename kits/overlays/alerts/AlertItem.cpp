@@ -1,0 +1,174 @@
+#include "kits/overlays/alerts/AlertItem.h"
+
+#include "kits/library/ItemSettings.h"
+#include "kits/overlays/message/KitMessage.h"
+#include "kits/validation/AssetNames.h"
+#include "support/KitLanguage.h"
+#include "support/Localized.h"
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+namespace {
+
+QString kindOf(const ChatMessage& message) {
+  QSet<QString> unused;
+  return kitMessageObject(message, unused).value(QStringLiteral("kind")).toString();
+}
+
+const QStringList& soundExtensions() {
+  static const QStringList list{QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("mp3"),
+                                QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("caf")};
+  return list;
+}
+
+}  // namespace
+
+const QStringList& alertSoundEvents() {
+  static const QStringList names{QStringLiteral("follow"),    QStringLiteral("subscription"), QStringLiteral("gift"),
+                                 QStringLiteral("member"),    QStringLiteral("superchat"),    QStringLiteral("tip"),
+                                 QStringLiteral("raid"),      QStringLiteral("*")};
+  return names;
+}
+
+QList<ChatMessage> sampleChatMessages() {
+  const bool en = kitLanguage() == QLatin1String("en");
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  auto make = [&](const char* id, Platform platform, const char* author, ChatMessage::Kind kind, QString text) {
+    ChatMessage m;
+    m.id = QLatin1String(id);
+    m.platform = platform;
+    m.author = QString::fromUtf8(author);
+    m.kind = std::move(kind);
+    m.text = std::move(text);
+    m.time = now;
+    return m;
+  };
+  using M = ChatMessage;
+  return {
+      make("u1", Platform::twitch, "viewer_one", M::Follow{}, QString()),
+      make("u2", Platform::youtube, "Viewer Two", M::Subscription{localized("3. ay")},
+           en ? QStringLiteral("Love the stream!") : QStringLiteral("Yayını çok seviyorum!")),
+      make("u3", Platform::kick, "viewer_three", M::Gift{localized("5 abonelik hediye etti")}, QString()),
+      make("u4", Platform::youtube, "Viewer Four", M::SuperChat{QStringLiteral("₺50,00")},
+           en ? QStringLiteral("Well done, keep going!") : QStringLiteral("Eline sağlık, devam!")),
+      make("u5", Platform::youtube, "Viewer Five", M::Member{localized("Yeni üye")}, QString()),
+      make("u6", Platform::twitch, "viewer_six", M::Tip{QStringLiteral("100 Bits")}, QString()),
+  };
+}
+
+std::optional<Clip> AlertItem::sound(const ChatMessage& message) const {
+  if (auto it = sounds.find(kindOf(message)); it != sounds.end()) return it->second;
+  if (auto it = sounds.find(QStringLiteral("*")); it != sounds.end()) return it->second;
+  return std::nullopt;
+}
+
+QVariantMap AlertItem::settingsObject() const {
+  return AlertScript::settingsObject(settings, ItemSettings::shared().values(id));
+}
+
+std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QString& id, const KitResolver* resolver,
+                                          KitReport& report) {
+  if (!document.isObject()) {
+    KitObject::error(report, QString(), QStringLiteral("the alert must be a JSON object"));
+    return std::nullopt;
+  }
+  // KitObject shares its report; hand the findings back to the caller's at the end.
+  auto shared = std::make_shared<KitReport>(report);
+  KitObject doc(document.toObject(), QString(), shared);
+  std::optional<AlertItem> built;
+  [&] {
+    if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && int(*kit) != 1)
+      KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
+    (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("alert")}, 500);
+    AlertItem item;
+    item.id = id;
+    if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 28)) {
+      item.title = name->trimmed();
+      if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 28 characters"));
+    }
+    item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+    const KitAssets assets = readKitAssets(doc, resolver);
+    item.assets = assets.used;
+
+    if (auto sounds = doc.value(QStringLiteral("sounds"))) {
+      if (!sounds->isObject()) {
+        KitObject::error(*shared, QStringLiteral("sounds"), QStringLiteral("an object from event name to sound file name"));
+      } else {
+        const QJsonObject map = sounds->toObject();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+          const QString path = QStringLiteral("sounds.") + it.key();
+          if (!alertSoundEvents().contains(it.key())) {
+            KitObject::error(*shared, path, QStringLiteral("one of ") + alertSoundEvents().join(QStringLiteral(", ")));
+            continue;
+          }
+          const QString file = it.value().toString();
+          if (!it.value().isString() || !isAssetFileName(file, soundExtensions())) {
+            KitObject::error(*shared, path,
+                             QStringLiteral("a sound file name in assets/ (") + soundExtensions().join(QStringLiteral(", ")) +
+                                 QLatin1Char(')'));
+            continue;
+          }
+          item.assets.insert(file);
+          if (!resolver) continue;
+          const auto found = (*resolver)(file);
+          if (!found) {
+            KitObject::error(*shared, path, file + QStringLiteral(" is not in the package's assets/"));
+            continue;
+          }
+          auto clip = loadClip(*found, QStringLiteral("alert:") + id + QLatin1Char('/') + file, 1.0f, kMaxSoundSeconds);
+          if (!clip)
+            KitObject::error(*shared, path, file + QStringLiteral(": ") + clip.failure().message);
+          else
+            item.sounds[it.key()] = *clip;
+        }
+      }
+    }
+
+    if (auto asset = readScriptAsset(doc)) {
+      item.assets.insert(*asset);
+      if (auto text = readScriptText(*asset, resolver, *shared)) {
+        auto script = AlertScript::make(*text, assets.images, assets.fonts);
+        if (script)
+          item.script = *script;
+        else
+          KitObject::error(*shared, QStringLiteral("script.asset"),
+                           QLatin1Char('"') + *asset + QStringLiteral("\" is not an alert script:\n") + script.failure().message);
+      }
+    }
+    item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::alert());
+    doc.rejectUnknownFields();
+    if (!shared->errors().empty() || !item.script) return;
+
+    for (const ChatMessage& sample : sampleChatMessages()) {
+      const QString kind = kindOf(sample);
+      const QVariantMap s = item.settingsObject();
+      const auto plan = item.script->plan(sample, s, 1920, 1080, 0.5);
+      if (!plan) {
+        const auto error = item.script->takeError();
+        KitObject::error(*shared, QStringLiteral("script"),
+                         QStringLiteral("alert(e, W, H, s) failed for a ") + kind + QStringLiteral(" event: ") +
+                             error.value_or(QStringLiteral("it must return {duration, card: {width, height, draw(c)}} or "
+                                                           "{duration, box, draw(c, t)}")));
+        return;
+      }
+      if (plan->isFree() && !item.script->drawFree(*plan, plan->duration / 2, 0.5)) {
+        const auto error = item.script->takeError();
+        KitObject::error(*shared, QStringLiteral("script"),
+                         QStringLiteral("draw(c, t) failed for a ") + kind + QStringLiteral(" event: ") +
+                             error.value_or(QStringLiteral("it drew nothing")));
+        return;
+      }
+    }
+    if (auto error = item.script->takeError()) {
+      KitObject::error(*shared, QStringLiteral("script"), *error);
+      return;
+    }
+    built = std::move(item);
+  }();
+  report = *shared;
+  return built;
+}
+
+}  // namespace pellavo

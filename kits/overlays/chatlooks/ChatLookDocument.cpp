@@ -1,0 +1,88 @@
+// The chat-look kit document: read, checked with a message for the kit
+// author at every problem, its script made and test-run on a sample message.
+
+#include "kits/overlays/assets/KitAssets.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
+#include "kits/overlays/chatlooks/ChatScript.h"
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+namespace {
+
+ChatMessage sampleMessage() {
+  ChatMessage m;
+  m.id = QStringLiteral("yt:ornek");
+  m.platform = Platform::youtube;
+  m.author = QStringLiteral("Ayşe");
+  m.text = QStringLiteral("Merhaba, yayın harika!");
+  m.time = QDateTime::currentDateTimeUtc();
+  return m;
+}
+
+}  // namespace
+
+std::optional<ChatLookItem> ChatLookItem::parse(const QJsonValue& document, const QString& id,
+                                                const std::function<std::optional<QString>(const QString&)>* resolver,
+                                                KitReport& report) {
+  if (!document.isObject()) {
+    KitObject::error(report, QString(), QStringLiteral("the chat look must be a JSON object"));
+    return std::nullopt;
+  }
+  auto shared = std::make_shared<KitReport>(report);
+  KitObject doc(document.toObject(), QString(), shared);
+  std::optional<ChatLookItem> built;
+  [&] {
+    if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && int(*kit) != 1)
+      KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
+    (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("chat")}, 500);
+    ChatLookItem item;
+    item.id = id;
+    if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 28)) {
+      item.title = name->trimmed();
+      if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 28 characters"));
+    }
+    item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+    const KitAssets assets = readKitAssets(doc, resolver);
+    for (const QString& name : assets.used)
+      if (!name.isEmpty()) item.assets.insert(name);
+    std::shared_ptr<ChatScript> script;
+    if (auto asset = readScriptAsset(doc)) {
+      if (!asset->isEmpty()) item.assets.insert(*asset);
+      if (auto text = readScriptText(*asset, resolver, *shared)) {
+        auto made = ChatScript::make(*text, assets.images, assets.fonts);
+        if (made)
+          script = *made;
+        else
+          KitObject::error(*shared, QStringLiteral("script.asset"),
+                           QLatin1Char('"') + *asset + QStringLiteral("\" is not a chat script:\n") + made.failure().message);
+      }
+    }
+    item.kitSettings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::chatLook());
+    doc.rejectUnknownFields();
+    if (!shared->errors().empty() || !script) return;
+    for (const KitSetting& setting : item.kitSettings) item.settings.push_back(chatLookSetting(setting));
+    item.script = makeScriptChatLook(script, item.kitSettings);
+
+    // The test run: a cards box of size 30 with the defaults, 520 points wide, at scale 1.
+    ChatLookStyle box;
+    const auto row = script->row(sampleMessage(), chatSettingsObject(item.kitSettings, box), 520, 1);
+    if (!row) {
+      const auto error = script->takeError();
+      KitObject::error(*shared, QStringLiteral("script"),
+                       QStringLiteral("row(m, W, s) failed for a sample message: ") +
+                           error.value_or(QStringLiteral("it must return {height, draw(c)}")));
+      return;
+    }
+    if (auto error = script->takeError()) {
+      KitObject::error(*shared, QStringLiteral("script"), *error);
+      return;
+    }
+    built = std::move(item);
+  }();
+  report = *shared;
+  return built;
+}
+
+}  // namespace pellavo

@@ -472,14 +472,16 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
     const float r0 = 1 - t[0], r1 = t[0], g0 = 1 - t[1], g1 = t[1], b0 = 1 - t[2], b1 = t[2];
     const float w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
                         r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
-    out[0] = out[1] = out[2] = 0;
+    // Each entry's four floats at once; every channel sums its corners in
+    // the same order as one channel at a time would.
+    using Entry = float __attribute__((vector_size(16)));
+    Entry sum = {0, 0, 0, 0};
     for (int corner = 0; corner < 8; ++corner) {
-      const float* e = cell + corners[corner];
-      out[0] += e[0] * w[corner];
-      out[1] += e[1] * w[corner];
-      out[2] += e[2] * w[corner];
+      Entry e;
+      std::memcpy(&e, cell + corners[corner], sizeof e);
+      sum += e * w[corner];
     }
-    for (int k = 0; k < 3; ++k) out[k] = std::clamp(out[k], 0.0f, 1.0f);
+    for (int k = 0; k < 3; ++k) out[k] = std::clamp(sum[k], 0.0f, 1.0f);
   };
   auto floatRow = [&](float* row, int width, int) {
     for (int x = 0; x < width; ++x) {

@@ -28,13 +28,13 @@ inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 inline V3 operator*(V3 a, V3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 inline V3 clamp01(V3 c) { return {clamp01(c.x), clamp01(c.y), clamp01(c.z)}; }
 // floor for the coordinates and hash arguments here (all well inside ±2^31):
 // the same value as std::floor without a library call, so loops stay inline.
 inline float floorOf(float v) {
   const float t = static_cast<float>(static_cast<int>(v));
-  return t > v ? t - 1.0f : t;
+  return t - static_cast<float>(t > v);
 }
 inline float fract(float v) { return v - floorOf(v); }
 
@@ -180,11 +180,13 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   const uint8_t* tile = k.grain.get();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
-  m.columns.resize(static_cast<size_t>(width) * 3);
+  m.columns.resize(static_cast<size_t>(width) * 5);
   m.texels.resize(static_cast<size_t>(width) * 2);
   float* dx2 = m.columns.data();
   float* hashX = dx2 + width;
   float* tus = hashX + width;
+  float* dither = tus + width;  // this row's
+  float* shade = dither + width;  // this row's vignette factor
   int* iu0 = m.texels.data();
   int* iu1 = iu0 + width;
   for (int i = 0; i < width; ++i) {
@@ -200,11 +202,22 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   }
   float* row = m.row.data();
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    if (ditherOnly) {
+      const uint8_t* bytes = dst.rowAt(y);
+      bool opaque = true;
+      for (int i = 0; i < width; ++i) opaque &= bytes[4 * i + 3] == 255;
+      if (opaque) continue;
+    }
     loadRow(dst, y, row);
     const float qy = static_cast<float>(y) + 0.5f - fy;
     const float dy = (qy / h - 0.5f) * 2 * 0.92f;
     const float dy2 = dy * dy;
     const float hashY = (floorOf(qy) + seed) * 78.233f;
+    // Loops without branches, so that they become vector code.
+    for (int i = 0; i < width; ++i) dither[i] = (lkHashOf(hashX[i], hashY) - 0.5f) * (1 / 255.0f);
+    if (vignette > 0) {
+      for (int i = 0; i < width; ++i) shade[i] = 1 - vignette * smoothstep(0.5f, 1.5f, std::sqrt(dx2[i] + dy2));
+    }
     const float v = (qy + fy - oy) * inverseScale - 0.5f;
     const float fv = floorOf(v);
     const float tv = v - fv;
@@ -217,7 +230,7 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
       const Pixel s = load(p, linear);
       if (s.a < 0.001f) continue;
       V3 c = s.c;
-      if (vignette > 0) c = c * (1 - vignette * smoothstep(0.5f, 1.5f, std::sqrt(dx2[i] + dy2)));
+      if (vignette > 0) c = c * shade[i];
       c = c * gain;
       if (grain > 0 && tile) {
         const float tu = tus[i];
@@ -228,8 +241,7 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
         const float yl = clamp01(luma(c));
         c = c + n * (grain * (0.22f + 3.12f * yl * (1 - yl)));
       }
-      const float dither = (lkHashOf(hashX[i], hashY) - 0.5f) * (1 / 255.0f);
-      c = c + V3{dither, dither, dither};
+      c = c + V3{dither[i], dither[i], dither[i]};
       store(p, c, s.a, linear);
     }
     storeRow(dst, y, row);

@@ -28,7 +28,10 @@ inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 inline V3 operator*(V3 a, V3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+inline float clamp01(float v) {
+  v = v < 0.0f ? 0.0f : v;
+  return v > 1.0f ? 1.0f : v;
+}
 inline V3 clamp01(V3 c) { return {clamp01(c.x), clamp01(c.y), clamp01(c.z)}; }
 // floor for the coordinates and hash arguments here (all well inside ±2^31):
 // the same value as std::floor without a library call, so loops stay inline.
@@ -180,13 +183,15 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   const uint8_t* tile = k.grain.get();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
-  m.columns.resize(static_cast<size_t>(width) * 5);
+  m.columns.resize(static_cast<size_t>(width) * 8 + 256 * 4);
   m.texels.resize(static_cast<size_t>(width) * 2);
   float* dx2 = m.columns.data();
   float* hashX = dx2 + width;
   float* tus = hashX + width;
   float* dither = tus + width;  // this row's
   float* shade = dither + width;  // this row's vignette factor
+  float* noise = shade + width;   // this row's grain, red, green and blue planes
+  float* tileRow = noise + 3 * static_cast<size_t>(width);  // the tile between this row's two tile rows
   int* iu0 = m.texels.data();
   int* iu1 = iu0 + width;
   for (int i = 0; i < width; ++i) {
@@ -222,8 +227,47 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
     const float fv = floorOf(v);
     const float tv = v - fv;
     // The tile's first row is its top.
-    const uint8_t* t0 = tile ? tile + 4 * 256 * (255 - wrapTexel(fv)) : nullptr;
-    const uint8_t* t1 = tile ? tile + 4 * 256 * (255 - wrapTexel(fv + 1)) : nullptr;
+    if (grain > 0 && tile) {
+      const uint8_t* t0 = tile + 4 * 256 * (255 - wrapTexel(fv));
+      const uint8_t* t1 = tile + 4 * 256 * (255 - wrapTexel(fv + 1));
+      // Mixed across rows first (once per tile column), then along the row.
+      for (int j = 0; j < 256 * 4; ++j) tileRow[j] = grainTexel(t0[j]) * (1 - tv) + grainTexel(t1[j]) * tv;
+      for (int i = 0; i < width; ++i) {
+        const float tu = tus[i];
+        for (int ch = 0; ch < 3; ++ch) {
+          const float g = tileRow[iu0[i] + ch] * (1 - tu) + tileRow[iu1[i] + ch] * tu;
+          noise[ch * width + i] = (g - 0.5f) * (1 / 0.16f);
+        }
+      }
+    }
+    if (!linear) {
+      // Byte rows: every pixel takes the same steps and the skipped ones are
+      // put back at the end, so that the loop becomes vector code.
+      // Without a vignette the shade is 1, without grain the noise is 0:
+      // both leave the colour as it is.
+      if (!(vignette > 0)) std::fill(shade, shade + width, 1.0f);
+      if (!(grain > 0 && tile)) std::fill(noise, noise + 3 * static_cast<size_t>(width), 0.0f);
+      for (int i = 0; i < width; ++i) {
+        float* p = row + 4 * i;
+        const float a = p[3];
+        const float inv = 1.0f / (a > 0 ? a : 1.0f);
+        float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
+        r = r * shade[i], g = g * shade[i], b = b * shade[i];
+        r = r * gain, g = g * gain, b = b * gain;
+        const float yl = clamp01(r * 0.2126f + g * 0.7152f + b * 0.0722f);
+        const float weight = grain * (0.22f + 3.12f * yl * (1 - yl));
+        r = r + noise[i] * weight, g = g + noise[width + i] * weight, b = b + noise[2 * width + i] * weight;
+        r = r + dither[i], g = g + dither[i], b = b + dither[i];
+        const float ac = clamp01(a);
+        const bool keep = (a < 0.001f) | (ditherOnly & (a >= 1));
+        p[0] = keep ? p[0] : clamp01(r) * ac;
+        p[1] = keep ? p[1] : clamp01(g) * ac;
+        p[2] = keep ? p[2] : clamp01(b) * ac;
+        p[3] = keep ? p[3] : ac;
+      }
+      storeRow(dst, y, row);
+      continue;
+    }
     for (int i = 0; i < width; ++i) {
       float* p = row + 4 * i;
       if (ditherOnly && p[3] >= 1) continue;
@@ -233,11 +277,7 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
       if (vignette > 0) c = c * shade[i];
       c = c * gain;
       if (grain > 0 && tile) {
-        const float tu = tus[i];
-        auto texel = [](const uint8_t* t) { return V3{grainTexel(t[0]), grainTexel(t[1]), grainTexel(t[2])}; };
-        const V3 a = texel(t0 + iu0[i]), b = texel(t0 + iu1[i]), cc = texel(t1 + iu0[i]), d = texel(t1 + iu1[i]);
-        const V3 g = (a * (1 - tu) + b * tu) * (1 - tv) + (cc * (1 - tu) + d * tu) * tv;
-        const V3 n = (g - V3{0.5f, 0.5f, 0.5f}) * (1 / 0.16f);
+        const V3 n{noise[i], noise[width + i], noise[2 * width + i]};
         const float yl = clamp01(luma(c));
         c = c + n * (grain * (0.22f + 3.12f * yl * (1 - yl)));
       }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <functional>
 
@@ -41,6 +42,14 @@ Look base() {
   return look;
 }
 
+// Milliseconds of CPU time that all threads of the process have used: on a
+// busy machine the wall time mostly shows the wait for a core.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,12 +66,16 @@ int main(int argc, char** argv) {
     set(look);
     for (int i = 0; i < 3; ++i) renderer.render(Look::apply(picture, look, fast, 1, i / 30.0), *target);
     std::vector<double> ms;
+    const double cpuStart = cpuMs();
     for (int i = 0; i < frames; ++i) {
       const auto start = std::chrono::steady_clock::now();
       renderer.render(Look::apply(picture, look, fast, 1, 1 + i / 30.0), *target);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    const double cpu = (cpuMs() - cpuStart) / frames;
     printFigures(name, ms);
+    std::printf("  CPU time of all threads: %.1f ms a frame (%.1f ms on each of %d threads)\n", cpu,
+                cpu / renderer.threads(), renderer.threads());
   };
   std::vector<double> plain;
   for (int i = 0; i < frames; ++i) {

@@ -454,14 +454,36 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
   });
 }
 
-void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear) {
+PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear) {
   const float* cube = cc.data.get();
   const int n = cc.size;
   const float top = static_cast<float>(n - 1);
   // Entry offsets of the eight corners around a lattice cell, red fastest.
   const int dg = 4 * n, db = 4 * n * n;
   const int corners[8] = {0, 4, dg, dg + 4, db, db + 4, db + dg, db + dg + 4};
-  forEachRow(v, [&](float* row, int width, int) {
+  auto cellOf = [&](float ch, int& i0, float& t) {
+    ch = ch >= 0 ? std::min(ch, 1.0f) : 0.0f;
+    const float f = ch * top;
+    i0 = std::min(static_cast<int>(f), n - 2);
+    t = f - static_cast<float>(i0);
+  };
+  // The trilinear mix of the cell at `cell` with weights from t, clamped.
+  auto mix = [&](const float* cell, const float t[3], float out[3]) {
+    const float r0 = 1 - t[0], r1 = t[0], g0 = 1 - t[1], g1 = t[1], b0 = 1 - t[2], b1 = t[2];
+    const float w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
+                        r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
+    // Each entry's four floats at once; every channel sums its corners in
+    // the same order as one channel at a time would.
+    using Entry = float __attribute__((vector_size(16)));
+    Entry sum = {0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+      Entry e;
+      std::memcpy(&e, cell + corners[corner], sizeof e);
+      sum += e * w[corner];
+    }
+    for (int k = 0; k < 3; ++k) out[k] = std::clamp(sum[k], 0.0f, 1.0f);
+  };
+  auto floatRow = [&](float* row, int width, int) {
     for (int x = 0; x < width; ++x) {
       float* p = row + 4 * x;
       float c[3], a;
@@ -469,31 +491,48 @@ void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool lin
       if (a <= 0) continue;
       int i0[3];
       float t[3];
-      for (int k = 0; k < 3; ++k) {
-        float ch = linear ? linearToSrgb(c[k]) : c[k];
-        ch = ch >= 0 ? std::min(ch, 1.0f) : 0.0f;
-        const float f = ch * top;
-        i0[k] = std::min(static_cast<int>(f), n - 2);
-        t[k] = f - static_cast<float>(i0[k]);
-      }
-      const float r0 = 1 - t[0], r1 = t[0], g0 = 1 - t[1], g1 = t[1], b0 = 1 - t[2], b1 = t[2];
-      const float w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
-                          r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
-      const float* cell = cube + 4 * (i0[0] + n * i0[1] + n * n * i0[2]);
-      float out[3] = {0, 0, 0};
-      for (int corner = 0; corner < 8; ++corner) {
-        const float* e = cell + corners[corner];
-        out[0] += e[0] * w[corner];
-        out[1] += e[1] * w[corner];
-        out[2] += e[2] * w[corner];
-      }
-      for (float& o : out) {
-        o = std::clamp(o, 0.0f, 1.0f);
-        if (linear) o = srgbToLinear(o);
+      for (int k = 0; k < 3; ++k) cellOf(linear ? linearToSrgb(c[k]) : c[k], i0[k], t[k]);
+      float out[3];
+      mix(cube + 4 * (i0[0] + n * i0[1] + n * n * i0[2]), t, out);
+      if (linear) {
+        for (float& o : out) o = srgbToLinear(o);
       }
       premultiply(p, out[0], out[1], out[2], a);
     }
-  });
+  };
+  if (v.format != RasterFormat::bgra8 || linear) {
+    forEachRow(v, floatRow);
+    return;
+  }
+  // Opaque byte rows (the frame path) go from bytes to bytes: a channel is
+  // one of 256 values, so its cell and weight come from a table made with the
+  // steps above, and the bytes written are those the float rows would give.
+  int cell[256];
+  float weight[256];
+  for (int b = 0; b < 256; ++b) cellOf(static_cast<float>(b) * (1.0f / 255.0f), cell[b], weight[b]);
+  const int width = v.rect.width();
+  float* row = rowFloats(width);
+  for (int y = v.rect.y0; y < v.rect.y1; ++y) {
+    uint8_t* bytes = v.rowAt(y);
+    bool opaque = true;
+    for (int x = 0; x < width; ++x) opaque &= bytes[4 * x + 3] == 255;
+    if (!opaque) {
+      loadRow(v, y, row);
+      floatRow(row, width, y);
+      storeRow(v, y, row);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = bytes + 4 * x;
+      const int r = p[2], g = p[1], b = p[0];
+      const float t[3] = {weight[r], weight[g], weight[b]};
+      float out[3];
+      mix(cube + 4 * (cell[r] + n * cell[g] + n * n * cell[b]), t, out);
+      p[0] = static_cast<uint8_t>(static_cast<int>(out[2] * 255.0f + 0.5f));
+      p[1] = static_cast<uint8_t>(static_cast<int>(out[1] * 255.0f + 0.5f));
+      p[2] = static_cast<uint8_t>(static_cast<int>(out[0] * 255.0f + 0.5f));
+    }
+  }
 }
 
 PELLAVO_SIMD_CLONES void bytesToFloats(const uint8_t* p, int n, float* out) {

@@ -8,6 +8,7 @@
 
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Kernels.h"
+#include "platform/picture/cpu/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,18 @@ inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 inline V3 operator*(V3 a, V3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float clamp01(float v) {
+  v = v < 0.0f ? 0.0f : v;
+  return v > 1.0f ? 1.0f : v;
+}
 inline V3 clamp01(V3 c) { return {clamp01(c.x), clamp01(c.y), clamp01(c.z)}; }
-inline float fract(float v) { return v - std::floor(v); }
+// floor for the coordinates and hash arguments here (all well inside ±2^31):
+// the same value as std::floor without a library call, so loops stay inline.
+inline float floorOf(float v) {
+  const float t = static_cast<float>(static_cast<int>(v));
+  return t - static_cast<float>(t > v);
+}
+inline float fract(float v) { return v - floorOf(v); }
 
 inline float smoothstep(float e0, float e1, float x) {
   const float t = clamp01((x - e0) / (e1 - e0));
@@ -49,7 +59,7 @@ inline V3 gam(V3 c) {
 // sin with its argument reduced by plain float steps, so that the GLSL copy
 // makes the same bits: the hash multiplies any difference by 43758.
 inline float reducedSin(float x) {
-  const float k = std::floor(x * 0.15915494f + 0.5f);
+  const float k = floorOf(x * 0.15915494f + 0.5f);
   float r = x - k * 6.28125f;
   r = r - k * 0.0019353071795864769f;
   const float r2 = r * r;
@@ -62,9 +72,47 @@ inline float reducedSin(float x) {
   return r + r * r2 * s;
 }
 
-inline float lkHash(float px, float py) {
-  const float d = px * 12.9898f + py * 78.233f;
-  return fract(reducedSin(d) * 43758.5453f);
+// The hash with both products made beforehand (px × 12.9898, py × 78.233):
+// rows and columns share them, and the sum is the same as made in one go.
+inline float lkHashOf(float dx, float dy) { return fract(reducedSin(dx + dy) * 43758.5453f); }
+inline float lkHash(float px, float py) { return lkHashOf(px * 12.9898f, py * 78.233f); }
+
+// Opaque byte pixels (the frame path) take their powers from tables: a
+// straight channel is then one of 256 values, and a result that becomes a
+// byte only needs to know which byte. Both give what pow gives.
+struct PowerTables {
+  float linear[256];     // (i / 255)^2.2, as lin() makes it from the byte's float
+  float threshold[257];  // the least value whose gam() rounds to byte i; [256] is past 1
+  uint8_t start[4097];   // bytes whose threshold lies at or below j / 4096
+  float byteValue[256];  // i / 255 as the rows hold it
+  PowerTables() {
+    constexpr float k = 1.0f / 255.0f;
+    for (int i = 0; i < 256; ++i) {
+      linear[i] = std::pow(static_cast<float>(i) * k, 2.2f);
+      byteValue[i] = static_cast<float>(i) * k;
+    }
+    threshold[0] = -1;
+    for (int i = 1; i < 256; ++i) threshold[i] = static_cast<float>(std::pow((i - 0.5) / 255.0, 2.2));
+    threshold[256] = 2;
+    int b = 0;
+    for (int j = 0; j <= 4096; ++j) {
+      const float v = static_cast<float>(j) / 4096.0f;
+      while (b < 255 && threshold[b + 1] <= v) ++b;
+      start[j] = static_cast<uint8_t>(b);
+    }
+  }
+  // The byte a row value came from.
+  static int byteOf(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
+  // gam(v) as a byte's row value, for v in 0…1.
+  float gammaByte(float v) const {
+    int b = start[static_cast<int>(v * 4096.0f)];
+    while (threshold[b + 1] <= v) ++b;
+    return byteValue[b];
+  }
+};
+const PowerTables& powerTables() {
+  static const PowerTables tables;
+  return tables;
 }
 
 // Premultiplied working-space pixel to straight sRGB and back.
@@ -92,52 +140,158 @@ inline void store(float* p, V3 c, float a, bool linear) {
   p[3] = a;
 }
 
-// The grain tile sampled bilinearly with wrapping at point (x, y) of the
-// plane, the tile scaled by `scale` and moved by (ox, oy).
-V3 grainAt(const uint8_t* tile, float x, float y, float inverseScale, float ox, float oy) {
-  const float u = (x - ox) * inverseScale - 0.5f;
-  const float v = (y - oy) * inverseScale - 0.5f;
-  const float fu = std::floor(u), fv = std::floor(v);
-  const float tu = u - fu, tv = v - fv;
-  auto texel = [&](float cu, float cv) {
-    const int iu = static_cast<int>(cu - 256.0f * std::floor(cu / 256.0f)) & 255;
-    const int iv = static_cast<int>(cv - 256.0f * std::floor(cv / 256.0f)) & 255;
-    const uint8_t* t = tile + 4 * (iu + 256 * (255 - iv));  // the tile's first row is its top
-    return V3{t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f};
-  };
-  const V3 a = texel(fu, fv), b = texel(fu + 1, fv), c = texel(fu, fv + 1), d = texel(fu + 1, fv + 1);
-  return (a * (1 - tu) + b * tu) * (1 - tv) + (c * (1 - tu) + d * tu) * tv;
+// lin() of a loaded pixel: from the table when it is an opaque byte pixel.
+inline V3 linOf(const Pixel& s, bool bytes, const PowerTables& t) {
+  if (bytes && s.a == 1.0f) {
+    return {t.linear[PowerTables::byteOf(s.c.x)], t.linear[PowerTables::byteOf(s.c.y)],
+            t.linear[PowerTables::byteOf(s.c.z)]};
+  }
+  return lin(s.c);
 }
 
-void finishPixel(float* p, float qx, float qy, const pictureop::LookKernel& k, bool linear) {
-  const Pixel s = load(p, linear);
-  if (s.a < 0.001f) return;
+// Per-row scratch of the calling thread (bands run on pool threads).
+struct RowScratch {
+  std::vector<float> row, row1, row2, columns;
+  std::vector<int> texels;
+};
+thread_local RowScratch scratch;
+
+inline float grainTexel(int v) {
+  static const struct Levels {
+    float v[256];
+    Levels() {
+      for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+    }
+  } levels;
+  return levels.v[v];
+}
+
+// The tile coordinate of a plane coordinate, wrapped: the tile repeats.
+inline int wrapTexel(float c) { return static_cast<int>(c - 256.0f * floorOf(c / 256.0f)) & 255; }
+
+// finish: the vignette, the grain's tile columns and the dither's hash
+// depend on x alone, so they are made once per band and reused on each row.
+PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::LookKernel& k, bool linear) {
+  const int width = dst.rect.width();
   const float w = k.frame.width(), h = k.frame.height();
+  const float fx = static_cast<float>(k.frame.minX()), fy = static_cast<float>(k.frame.minY());
   const float grain = k.params[0], vignette = k.params[1], gain = k.params[2], seed = k.params[3];
-  V3 c = s.c;
-  if (vignette > 0) {
-    const float dx = (qx / w - 0.5f) * 2, dy = (qy / h - 0.5f) * 2 * 0.92f;
-    const float r = std::sqrt(dx * dx + dy * dy);
-    c = c * (1 - vignette * smoothstep(0.5f, 1.5f, r));
+  const float inverseScale = k.params[4], ox = k.params[5], oy = k.params[6];
+  // A finish with nothing but its dither leaves opaque byte pixels as they
+  // are (the dither stays within half a level), so it need not run there.
+  const bool ditherOnly = dst.format == RasterFormat::bgra8 && !(grain > 0) && !(vignette > 0) && gain == 1;
+  const uint8_t* tile = k.grain.get();
+  RowScratch& m = scratch;
+  m.row.resize(static_cast<size_t>(width) * 4);
+  m.columns.resize(static_cast<size_t>(width) * 8 + 256 * 4);
+  m.texels.resize(static_cast<size_t>(width) * 2);
+  float* dx2 = m.columns.data();
+  float* hashX = dx2 + width;
+  float* tus = hashX + width;
+  float* dither = tus + width;  // this row's
+  float* shade = dither + width;  // this row's vignette factor
+  float* noise = shade + width;   // this row's grain, red, green and blue planes
+  float* tileRow = noise + 3 * static_cast<size_t>(width);  // the tile between this row's two tile rows
+  int* iu0 = m.texels.data();
+  int* iu1 = iu0 + width;
+  for (int i = 0; i < width; ++i) {
+    const float qx = static_cast<float>(dst.rect.x0 + i) + 0.5f - fx;
+    const float dx = (qx / w - 0.5f) * 2;
+    dx2[i] = dx * dx;
+    hashX[i] = (floorOf(qx) + seed) * 12.9898f;
+    const float u = (qx + fx - ox) * inverseScale - 0.5f;
+    const float fu = floorOf(u);
+    tus[i] = u - fu;
+    iu0[i] = 4 * wrapTexel(fu);
+    iu1[i] = 4 * wrapTexel(fu + 1);
   }
-  c = c * gain;
-  if (grain > 0) {
-    const V3 g = grainAt(k.grain.get(), qx + static_cast<float>(k.frame.minX()),
-                         qy + static_cast<float>(k.frame.minY()), k.params[4], k.params[5], k.params[6]);
-    const V3 n = (g - V3{0.5f, 0.5f, 0.5f}) * (1 / 0.16f);
-    const float y = clamp01(luma(c));
-    const float weight = 0.22f + 3.12f * y * (1 - y);
-    c = c + n * (grain * weight);
+  float* row = m.row.data();
+  for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    if (ditherOnly) {
+      const uint8_t* bytes = dst.rowAt(y);
+      bool opaque = true;
+      for (int i = 0; i < width; ++i) opaque &= bytes[4 * i + 3] == 255;
+      if (opaque) continue;
+    }
+    loadRow(dst, y, row);
+    const float qy = static_cast<float>(y) + 0.5f - fy;
+    const float dy = (qy / h - 0.5f) * 2 * 0.92f;
+    const float dy2 = dy * dy;
+    const float hashY = (floorOf(qy) + seed) * 78.233f;
+    // Loops without branches, so that they become vector code.
+    for (int i = 0; i < width; ++i) dither[i] = (lkHashOf(hashX[i], hashY) - 0.5f) * (1 / 255.0f);
+    if (vignette > 0) {
+      for (int i = 0; i < width; ++i) shade[i] = 1 - vignette * smoothstep(0.5f, 1.5f, std::sqrt(dx2[i] + dy2));
+    }
+    const float v = (qy + fy - oy) * inverseScale - 0.5f;
+    const float fv = floorOf(v);
+    const float tv = v - fv;
+    // The tile's first row is its top.
+    if (grain > 0 && tile) {
+      const uint8_t* t0 = tile + 4 * 256 * (255 - wrapTexel(fv));
+      const uint8_t* t1 = tile + 4 * 256 * (255 - wrapTexel(fv + 1));
+      // Mixed across rows first (once per tile column), then along the row.
+      for (int j = 0; j < 256 * 4; ++j) tileRow[j] = grainTexel(t0[j]) * (1 - tv) + grainTexel(t1[j]) * tv;
+      for (int i = 0; i < width; ++i) {
+        const float tu = tus[i];
+        for (int ch = 0; ch < 3; ++ch) {
+          const float g = tileRow[iu0[i] + ch] * (1 - tu) + tileRow[iu1[i] + ch] * tu;
+          noise[ch * width + i] = (g - 0.5f) * (1 / 0.16f);
+        }
+      }
+    }
+    if (!linear) {
+      // Byte rows: every pixel takes the same steps and the skipped ones are
+      // put back at the end, so that the loop becomes vector code.
+      // Without a vignette the shade is 1, without grain the noise is 0:
+      // both leave the colour as it is.
+      if (!(vignette > 0)) std::fill(shade, shade + width, 1.0f);
+      if (!(grain > 0 && tile)) std::fill(noise, noise + 3 * static_cast<size_t>(width), 0.0f);
+      for (int i = 0; i < width; ++i) {
+        float* p = row + 4 * i;
+        const float a = p[3];
+        const float inv = 1.0f / (a > 0 ? a : 1.0f);
+        float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
+        r = r * shade[i], g = g * shade[i], b = b * shade[i];
+        r = r * gain, g = g * gain, b = b * gain;
+        const float yl = clamp01(r * 0.2126f + g * 0.7152f + b * 0.0722f);
+        const float weight = grain * (0.22f + 3.12f * yl * (1 - yl));
+        r = r + noise[i] * weight, g = g + noise[width + i] * weight, b = b + noise[2 * width + i] * weight;
+        r = r + dither[i], g = g + dither[i], b = b + dither[i];
+        const float ac = clamp01(a);
+        const bool keep = (a < 0.001f) | (ditherOnly & (a >= 1));
+        p[0] = keep ? p[0] : clamp01(r) * ac;
+        p[1] = keep ? p[1] : clamp01(g) * ac;
+        p[2] = keep ? p[2] : clamp01(b) * ac;
+        p[3] = keep ? p[3] : ac;
+      }
+      storeRow(dst, y, row);
+      continue;
+    }
+    for (int i = 0; i < width; ++i) {
+      float* p = row + 4 * i;
+      if (ditherOnly && p[3] >= 1) continue;
+      const Pixel s = load(p, linear);
+      if (s.a < 0.001f) continue;
+      V3 c = s.c;
+      if (vignette > 0) c = c * shade[i];
+      c = c * gain;
+      if (grain > 0 && tile) {
+        const V3 n{noise[i], noise[width + i], noise[2 * width + i]};
+        const float yl = clamp01(luma(c));
+        c = c + n * (grain * (0.22f + 3.12f * yl * (1 - yl)));
+      }
+      c = c + V3{dither[i], dither[i], dither[i]};
+      store(p, c, s.a, linear);
+    }
+    storeRow(dst, y, row);
   }
-  const float dither = (lkHash(std::floor(qx) + seed, std::floor(qy) + seed) - 0.5f) * (1 / 255.0f);
-  c = c + V3{dither, dither, dither};
-  store(p, c, s.a, linear);
 }
 
 // Written raw (not as colour): divided by the largest boost, 2.6, so that
 // byte pictures keep near-clipping light, and as its square root, so that
 // their 256 levels are not all spent on the bright end; lookLight undoes both.
-void highlightsPixel(float* p, float threshold, bool linear) {
+inline void highlightsPixel(float* p, float threshold, bool linear, const PowerTables& t) {
   const Pixel s = load(p, linear);
   const V3 c = s.a > 0.001f ? s.c : V3{};
   float k = smoothstep(threshold, 1, std::max({c.x, c.y, c.z}));
@@ -146,25 +300,43 @@ void highlightsPixel(float* p, float threshold, bool linear) {
   const float skin = smoothstep(0.012f, 0.04f, cr) * (1 - smoothstep(0.17f, 0.22f, cr)) *
                      smoothstep(-0.22f, -0.17f, cb) * (1 - smoothstep(-0.03f, 0.0f, cb));
   k = k * (1 - 0.88f * skin);
-  const V3 out = lin(c) * (k * k * (1 + 1.6f * k) * s.a / 2.6f);
+  const float boost = k * k * (1 + 1.6f * k) * s.a / 2.6f;
+  if (!(boost > 0)) {
+    p[0] = p[1] = p[2] = 0;
+    p[3] = 1;
+    return;
+  }
+  const V3 out = (s.a > 0.001f ? linOf(s, !linear, t) : lin(c)) * boost;
   p[0] = std::sqrt(clamp01(out.x));
   p[1] = std::sqrt(clamp01(out.y));
   p[2] = std::sqrt(clamp01(out.z));
   p[3] = 1;
 }
 
-void lightPixel(float* p, const float* hal, const float* bloom, const pictureop::LookKernel& k, bool linear) {
+inline void lightPixel(float* p, const float* hal, const float* bloom, const pictureop::LookKernel& k, bool linear,
+                       const PowerTables& t) {
   const Pixel s = load(p, linear);
   if (s.a < 0.001f) return;
-  V3 l = lin(s.c);
+  const bool bytes = !linear;
+  V3 l = linOf(s, bytes, t);
   const V3 h{hal[0] * hal[0] * 2.6f, hal[1] * hal[1] * 2.6f, hal[2] * hal[2] * 2.6f};
   l = l + V3{1.0f, 0.26f, 0.08f} * (luma(h) * k.params[0] * 1.25f);
   const V3 b{bloom[0] * bloom[0] * 2.6f, bloom[1] * bloom[1] * 2.6f, bloom[2] * bloom[2] * 2.6f};
   l = l + b * V3{k.params[2], k.params[3], k.params[4]} * (k.params[1] * 0.8f);
-  store(p, gam(V3{std::min(l.x, 1.0f), std::min(l.y, 1.0f), std::min(l.z, 1.0f)}), s.a, linear);
+  l = {std::min(l.x, 1.0f), std::min(l.y, 1.0f), std::min(l.z, 1.0f)};
+  if (bytes && s.a == 1.0f && l.x >= 0 && l.y >= 0 && l.z >= 0) {
+    // Opaque byte pixels end as bytes: the byte gam() rounds to, found
+    // among the thresholds instead of through pow.
+    p[0] = t.gammaByte(l.x);
+    p[1] = t.gammaByte(l.y);
+    p[2] = t.gammaByte(l.z);
+    p[3] = 1;
+    return;
+  }
+  store(p, gam(l), s.a, linear);
 }
 
-void skinPixel(float* p, const float* blurred, float amount, bool linear) {
+inline void skinPixel(float* p, const float* blurred, float amount, bool linear) {
   const Pixel s = load(p, linear);
   if (s.a < 0.001f) return;
   V3 c = s.c;
@@ -184,64 +356,97 @@ void skinPixel(float* p, const float* blurred, float amount, bool linear) {
   store(p, c, s.a, linear);
 }
 
-void vhsPixel(float* p, const float* lu, const float* ch, float qx, float qy, const pictureop::LookKernel& k,
-              bool linear) {
+// Values of one row of the tape kernel that depend on y alone.
+struct TapeRow {
+  float scan = 0;    // the scan lines' factor
+  float band = 0;    // the head-switching band's weight
+  float cellY = 0;   // floor(line × 2)
+};
+
+inline void vhsPixel(float* p, const float* lu, const float* ch, float cell300, float cell60, const TapeRow& r,
+                     const pictureop::LookKernel& k, bool linear) {
   const Pixel src = load(p, linear);
   if (src.a < 0.001f) return;
-  const float w = k.frame.width(), h = k.frame.height();
-  const float seed = k.params[0], amount = k.params[1], lines = k.params[2];
+  const float seed = k.params[0], amount = k.params[1];
   const V3 o = src.c;
   const Pixel pa = load(lu, linear), pb = load(ch, linear);
   const V3 a = pa.a > 0.001f ? pa.c : o;
   const V3 b = pb.a > 0.001f ? pb.c : o;
   const float y = luma(a);
   V3 v = V3{y, y, y} + (b - V3{luma(b), luma(b), luma(b)}) * 1.12f;
-  const float line = qy / h * lines;
-  v = v * (0.955f + 0.045f * std::cos(line * 6.2831853f));
-  const float noise = (lkHash(std::floor(qx / (w / 300)) + seed, std::floor(line * 2) + seed) - 0.5f) * 0.05f *
-                      (1 - 0.5f * y);
+  v = v * r.scan;
+  const float noise = (lkHash(cell300 + seed, r.cellY + seed) - 0.5f) * 0.05f * (1 - 0.5f * y);
   v = v + V3{noise, noise, noise};
-  const float band = 1 - smoothstep(0, 0.022f, qy / h);
-  const float streak = lkHash(std::floor(qx / (w / 60)) + seed * 3, std::floor(line * 2));
-  v = v + (V3{streak, streak, streak} - v) * (band * 0.55f);
+  const float streak = lkHash(cell60 + seed * 3, r.cellY);
+  v = v + (V3{streak, streak, streak} - v) * (r.band * 0.55f);
   store(p, o + (v - o) * amount, src.a, linear);
+}
+
+// The kernels other than finish, one row at a time.
+PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* second, const RasterView* third,
+                                   const pictureop::LookKernel& k, bool linear) {
+  const int width = dst.rect.width();
+  RowScratch& m = scratch;
+  m.row.resize(static_cast<size_t>(width) * 4);
+  // Inputs that are absent read as transparent black.
+  m.row1.assign(static_cast<size_t>(width) * 4, 0.0f);
+  m.row2.assign(static_cast<size_t>(width) * 4, 0.0f);
+  float* row = m.row.data();
+  float* row1 = m.row1.data();
+  float* row2 = m.row2.data();
+  const float fx = static_cast<float>(k.frame.minX()), fy = static_cast<float>(k.frame.minY());
+  const float w = k.frame.width(), h = k.frame.height();
+  const PowerTables& t = powerTables();
+  float* cell300 = nullptr;
+  float* cell60 = nullptr;
+  if (k.kind == Kind::vhs) {
+    m.columns.resize(static_cast<size_t>(width) * 2);
+    cell300 = m.columns.data();
+    cell60 = cell300 + width;
+    for (int i = 0; i < width; ++i) {
+      const float qx = static_cast<float>(dst.rect.x0 + i) + 0.5f - fx;
+      cell300[i] = floorOf(qx / (w / 300));
+      cell60[i] = floorOf(qx / (w / 60));
+    }
+  }
+  for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    loadRow(dst, y, row);
+    if (second) loadRow(*second, y, row1);
+    if (third) loadRow(*third, y, row2);
+    switch (k.kind) {
+      case Kind::finish: break;
+      case Kind::highlights:
+        for (int i = 0; i < width; ++i) highlightsPixel(row + 4 * i, k.params[0], linear, t);
+        break;
+      case Kind::light:
+        for (int i = 0; i < width; ++i) lightPixel(row + 4 * i, row1 + 4 * i, row2 + 4 * i, k, linear, t);
+        break;
+      case Kind::skin:
+        for (int i = 0; i < width; ++i) skinPixel(row + 4 * i, row1 + 4 * i, k.params[0], linear);
+        break;
+      case Kind::vhs: {
+        const float qy = static_cast<float>(y) + 0.5f - fy;
+        const float line = qy / h * k.params[2];
+        TapeRow r;
+        r.scan = 0.955f + 0.045f * std::cos(line * 6.2831853f);
+        r.band = 1 - smoothstep(0, 0.022f, qy / h);
+        r.cellY = floorOf(line * 2);
+        for (int i = 0; i < width; ++i) vhsPixel(row + 4 * i, row1 + 4 * i, row2 + 4 * i, cell300[i], cell60[i], r, k, linear);
+        break;
+      }
+    }
+    storeRow(dst, y, row);
+  }
 }
 
 }  // namespace
 
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
                     const pictureop::LookKernel& k, bool linear) {
-  const int width = dst.rect.width();
-  std::vector<float> row(static_cast<size_t>(width) * 4), row1, row2;
-  if (second) row1.resize(row.size());
-  if (third) row2.resize(row.size());
-  const float fx = static_cast<float>(k.frame.minX()), fy = static_cast<float>(k.frame.minY());
-  // A finish with nothing but its dither leaves opaque byte pixels as they
-  // are (the dither stays within half a level), so it need not run there.
-  const bool ditherOnly = k.kind == Kind::finish && dst.format == RasterFormat::bgra8 && !(k.params[0] > 0) &&
-                          !(k.params[1] > 0) && k.params[2] == 1;
-  for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
-    loadRow(dst, y, row.data());
-    if (second) loadRow(*second, y, row1.data());
-    if (third) loadRow(*third, y, row2.data());
-    const float qy = static_cast<float>(y) + 0.5f - fy;
-    for (int i = 0; i < width; ++i) {
-      float* px = row.data() + 4 * i;
-      const float qx = static_cast<float>(dst.rect.x0 + i) + 0.5f - fx;
-      static const float kNone[4] = {0, 0, 0, 0};
-      const float* s1 = second ? row1.data() + 4 * i : kNone;
-      const float* s2 = third ? row2.data() + 4 * i : kNone;
-      switch (k.kind) {
-        case Kind::finish:
-          if (!(ditherOnly && px[3] >= 1)) finishPixel(px, qx, qy, k, linear);
-          break;
-        case Kind::highlights: highlightsPixel(px, k.params[0], linear); break;
-        case Kind::light: lightPixel(px, s1, s2, k, linear); break;
-        case Kind::skin: skinPixel(px, s1, k.params[0], linear); break;
-        case Kind::vhs: vhsPixel(px, s1, s2, qx, qy, k, linear); break;
-      }
-    }
-    storeRow(dst, y, row.data());
+  if (k.kind == Kind::finish) {
+    finishRows(dst, k, linear);
+  } else {
+    otherRows(dst, second, third, k, linear);
   }
 }
 

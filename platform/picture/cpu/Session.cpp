@@ -138,6 +138,16 @@ std::shared_ptr<const Raster> Session::materialize(const PictureNode& node, cons
   return raster;
 }
 
+std::shared_ptr<const Raster> Session::materializeInput(const PictureNode& input) {
+  if (sourceOf(input)) return nullptr;
+  // Made over everything any reader needs and kept as the input's output,
+  // so that its other readers (a look's full-size picture and its reduced
+  // copy, two blurs of one highlight picture) copy it instead of drawing it again.
+  State& st = states_[&input];
+  st.output = materialize(input, st.roi);
+  return st.output;
+}
+
 RasterView Session::inputView(const PictureNode& input) {
   if (auto s = sourceOf(input)) return *s;
   State& st = states_[&input];
@@ -155,13 +165,13 @@ void Session::prepare(const PictureNode& node) {
   if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) return;
     if (t->sampling == Sampling::linear) {
-      if (!sourceOf(node.input(0))) s.input = materialize(node.input(0), states_[&node.input(0)].roi);
+      s.input = materializeInput(node.input(0));
       return;
     }
   }
   if (node.as<pictureop::Clamp>()) {
     // Bands read the input's edge rows, which may lie outside their own rows.
-    if (!sourceOf(node.input(0))) s.input = materialize(node.input(0), states_[&node.input(0)].roi);
+    s.input = materializeInput(node.input(0));
     return;
   }
   if (!isPrepared(node)) return;

@@ -61,6 +61,8 @@ class Session {
   void propagate(const PictureNode& node);
   void prepare(const PictureNode& node);
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
+  // Draws an input that has no pixels of its own into memory once, for all its readers.
+  std::shared_ptr<const Raster> materializeInput(const PictureNode& input);
   RasterView inputView(const PictureNode& node);
 
   const State* state(const PictureNode& node) const;

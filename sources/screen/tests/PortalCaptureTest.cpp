@@ -42,6 +42,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // One entry of Start's "streams": the node and its properties.
 struct CastEntry {
@@ -329,6 +330,46 @@ uint32_t pixel(const PixelBuffer& frame, int x, int y) {
   return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+// A desktop wider than a capture may be arrives reduced, aspect kept, left
+// still left; padding bytes become opaque alpha; rows may carry slack.
+TEST(PortalCapture, WideCastPicturesAreReducedToTheCaptureWidth) {
+  struct Case {
+    int width, height, slack;
+    QSize handedOn;
+  };
+  const Case cases[] = {
+      {5120, 1440, 0, {3840, 1080}},
+      {3840, 2160, 64, {3840, 2160}},  // at the cap: copied as it is
+      {4000, 3, 64, {3840, 3}},
+      {7680, 1, 0, {3840, 2}},  // never under two pixels
+      {320, 240, 32, {320, 240}},
+  };
+  CastPicture picture;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const int stride = c.width * 4 + c.slack;
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(c.height), 0x77);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        uint8_t* p = pixels.data() + size_t(y) * size_t(stride) + size_t(x) * 4;
+        const bool left = x < c.width / 2;  // left half 0x3366CC, right half 0xCC6633; padding 0
+        p[0] = left ? 0xCC : 0x33;
+        p[1] = 0x66;
+        p[2] = left ? 0x33 : 0xCC;
+        p[3] = 0;
+      }
+    const PixelBufferRef out = picture.take(pixels.data(), c.width, c.height, stride, true);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(QSize(out->width(), out->height()), c.handedOn);
+    EXPECT_EQ(captureSize(QSizeF(c.width, c.height), 1.0), c.handedOn);  // what the plan says
+    for (int y : {0, out->height() - 1}) {
+      EXPECT_EQ(pixel(*out, 4, y), 0xFF3366CCu);
+      EXPECT_EQ(pixel(*out, out->width() - 5, y), 0xFFCC6633u);
+    }
+  }
+  EXPECT_FALSE(picture.take(nullptr, 20000, 10, 80000, true));  // beyond what a picture may be
+}
+
 // The studio's road of a Wayland screen: the picker's one card opens the
 // desktop's dialog, the picked source is added, its cast's pictures pass
 // the guard into the frame store; the next start restores it by token.
@@ -395,6 +436,8 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   ASSERT_EQ(stored->width(), 320);
   ASSERT_EQ(stored->height(), 240);
   EXPECT_EQ(pixel(*stored, 160, 120), 0xFF3366CCu);
+  EXPECT_EQ(streams.stream(id)->plan.size, QSize(320, 240));  // the plan and its pictures agree
+  EXPECT_TRUE(streams.stream(id)->cursor);                     // the desktop draws the pointer in
   {
     QFile file(dir.filePath(QStringLiteral("screens.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -406,9 +449,15 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   EXPECT_FALSE(streams.running(id));
   EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 2; }, 20));
 
-  // Used again: restored with its token, no dialog, and the new token kept.
+  // Used again: restored with its token, no dialog, and the new token kept. This desktop can
+  // only hide the pointer, and no pass of the tracker claims otherwise for the running cast.
+  world.portal->cursorModes = 1;
   streams.sync({id});
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(id); }, 20));
+  world.portal->cursorModes = 7;
+  EXPECT_FALSE(streams.stream(id)->cursor);
+  streams.track();
+  EXPECT_FALSE(streams.stream(id)->cursor);
   EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-2"));
   EXPECT_EQ(sources.sources()[0].portalToken, QStringLiteral("token-3"));
   const double before = store.latest(id)->time;

@@ -100,6 +100,7 @@ class StandInPortal : public QObject, protected QDBusContext {
   std::mutex lock;
   uint node = 0;
   bool refuseStart = false;  // the user closes the desktop's dialog
+  QSize size{320, 240};      // what Start reports of the picture
   QVariantMap selected;      // SelectSources' options, last call
   int tokens = 0;
   StandInSessions sessions;
@@ -123,7 +124,7 @@ class StandInPortal : public QObject, protected QDBusContext {
     std::lock_guard hold(lock);
     if (refuseStart) return answer(options, 1, {});
     const QList<CastEntry> streams{CastEntry{
-        node, {{QStringLiteral("size"), QSize(320, 240)}, {QStringLiteral("source_type"), 1u}}}};
+        node, {{QStringLiteral("size"), size}, {QStringLiteral("source_type"), 1u}}}};
     return answer(options, 0,
                   {{QStringLiteral("streams"), QVariant::fromValue(streams)},
                    {QStringLiteral("restore_token"), QStringLiteral("token-%1").arg(++tokens)}});
@@ -206,10 +207,11 @@ struct PortalWorld {
     if (!daemon.waitForFinished(5000)) daemon.kill();
   }
   QDBusConnection client() { return QDBusConnection::connectToBus(address, QStringLiteral("portal-client")); }
-  void set(uint node, bool refuse) {
+  void set(uint node, bool refuse, QSize size = {320, 240}) {
     std::lock_guard hold(portal->lock);
     portal->node = node;
     portal->refuseStart = refuse;
+    portal->size = size;
   }
   QVariantMap selected() {
     std::lock_guard hold(portal->lock);
@@ -225,12 +227,13 @@ struct PortalWorld {
 struct TestPicture {
   QProcess gst;
   uint node = 0;
-  TestPicture() {
+  explicit TestPicture(QSize size = {320, 240}) {
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     gst.start(QStringLiteral("gst-launch-1.0"),
               {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"),
                QStringLiteral("pattern=solid-color"), QStringLiteral("foreground-color=0xff3366cc"), QStringLiteral("!"),
-               QStringLiteral("video/x-raw,format=BGRx,width=320,height=240,framerate=30/1"), QStringLiteral("!"),
+               QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2,framerate=30/1").arg(size.width()).arg(size.height()),
+               QStringLiteral("!"),
                QStringLiteral("pipewiresink"), QStringLiteral("mode=provide"),
                QStringLiteral("stream-properties=props,node.name=pellavo-test-screen,media.class=Video/Source")});
     test::waitUntil([this] { return (node = find()) != 0 || gst.state() == QProcess::NotRunning; }, 30);
@@ -368,6 +371,32 @@ TEST(PortalCapture, WideCastPicturesAreReducedToTheCaptureWidth) {
     }
   }
   EXPECT_FALSE(picture.take(nullptr, 20000, 10, 80000, true));  // beyond what a picture may be
+}
+
+// A cast wider than a capture may be: its plan and its pictures both come at the capped size.
+TEST(PortalCapture, AWideCastIsPlannedAndDeliveredAtTheCappedSize) {
+  ASSERT_TRUE(onPipeWire()) << "run through pipewire-session.sh";
+  PortalWorld world;
+  ASSERT_FALSE(world.address.isEmpty()) << "dbus-daemon did not start";
+  TestPicture picture(QSize(4000, 200));
+  ASSERT_NE(picture.node, 0u) << "the test picture did not appear on PipeWire";
+  world.set(picture.node, false, QSize(4000, 200));
+  PortalScreenCapture capture(world.client());
+  std::optional<ScreenSource> chosen;
+  capture.choose([&](std::optional<ScreenSource> source, QString) {
+    chosen = std::move(source);
+    return true;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return chosen.has_value(); }, 20));
+  std::optional<CapturePlan> plan;
+  capture.open(*chosen, [&](std::optional<CapturePlan> opened, QString) { plan = std::move(opened); });
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->size, QSize(3840, 192));
+  PixelBufferRef frame;
+  ASSERT_TRUE(test::waitUntil([&] { return (frame = capture.grab(*plan, true)) != nullptr; }, 30)) << "no picture came";
+  EXPECT_EQ(QSize(frame->width(), frame->height()), plan->size);
+  EXPECT_EQ(pixel(*frame, 1920, 96), 0xFF3366CCu);
+  capture.close(*plan);
 }
 
 // The studio's road of a Wayland screen: the picker's one card opens the

@@ -1,5 +1,7 @@
 #include "sources/screen/capture/PipeWireFrames.h"
 
+#include "sources/screen/capture/CapturePlan.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
@@ -11,7 +13,39 @@
 #include <cstring>
 #include <mutex>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace pellavo::screen {
+
+CastPicture::~CastPicture() { sws_freeContext(scaler_); }
+
+PixelBufferRef CastPicture::take(const uint8_t* pixels, int width, int height, int stride, bool opaque) {
+  if (!PixelBuffer::sizeAllowed(width, height)) return nullptr;
+  const QSize size = captureSize(QSizeF(width, height), 1.0);
+  PixelBufferRef out = PixelBuffer::make(size.width(), size.height(), PixelFormat::bgra);
+  if (!out) return nullptr;
+  if (size == QSize(width, height)) {
+    for (int y = 0; y < height; ++y) std::memcpy(out->row(y), pixels + size_t(y) * size_t(stride), size_t(width) * 4);
+  } else {
+    // Reduced straight from the received memory: a wider desktop is never copied whole first.
+    scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_BGRA, size.width(), size.height(),
+                                   AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (!scaler_) return nullptr;
+    const uint8_t* const from[4] = {pixels, nullptr, nullptr, nullptr};
+    const int fromStride[4] = {stride, 0, 0, 0};
+    uint8_t* const to[4] = {out->row(0), nullptr, nullptr, nullptr};
+    const int toStride[4] = {int(out->bytesPerRow(0)), 0, 0, 0};
+    if (sws_scale(scaler_, from, fromStride, 0, height, to, toStride) != size.height()) return nullptr;
+  }
+  if (opaque)
+    for (int y = 0; y < out->height(); ++y) {
+      uint8_t* row = out->row(y);
+      for (int x = 0; x < out->width(); ++x) row[x * 4 + 3] = 0xFF;
+    }
+  return out;
+}
 
 struct PipeWireFrames::Impl {
   pw_thread_loop* loop = nullptr;
@@ -27,6 +61,7 @@ struct PipeWireFrames::Impl {
   // Only on the PipeWire thread.
   spa_video_info_raw format{};
   bool opaque = true;  // BGRx: the fourth byte is not alpha
+  CastPicture picture;
 
   void fail(const QString& why) {
     std::lock_guard hold(lock);
@@ -82,15 +117,9 @@ struct PipeWireFrames::Impl {
     // A short or corrupt chunk is skipped, never read past its end.
     if (stride < width * 4 || offset + uint64_t(stride) * uint64_t(height - 1) + uint64_t(width) * 4 > plane.maxsize)
       return;
-    PixelBufferRef out = PixelBuffer::make(width, height, PixelFormat::bgra);
+    PixelBufferRef out =
+        picture.take(static_cast<const uint8_t*>(plane.data) + offset, width, height, stride, opaque);
     if (!out) return;
-    const auto* src = static_cast<const uint8_t*>(plane.data) + offset;
-    for (int y = 0; y < height; ++y) {
-      uint8_t* row = out->row(y);
-      std::memcpy(row, src + size_t(y) * size_t(stride), size_t(width) * 4);
-      if (opaque)
-        for (int x = 0; x < width; ++x) row[x * 4 + 3] = 0xFF;
-    }
     std::lock_guard hold(lock);
     newest = std::move(out);
     ++count;

@@ -1,7 +1,8 @@
 #pragma once
 // Reads the pictures of one PipeWire video node (a screen cast the desktop
 // portal opened) on PipeWire's own thread and keeps the newest as a BGRA
-// buffer. Readers poll `latest`: the number says whether a new picture came.
+// buffer, reduced to a capture's width where it is wider. Readers poll
+// `latest`: the number says whether a new picture came.
 
 #include "platform/picture/PixelBuffer.h"
 
@@ -11,7 +12,27 @@
 #include <memory>
 #include <utility>
 
+struct SwsContext;
+
 namespace pellavo::screen {
+
+// Turns one received picture into the one handed on: no wider than a capture
+// may be (the capture size rule at one pixel per point, so the plan and the
+// pictures agree) with its aspect kept, and opaque where the fourth byte is
+// padding. Keeps its scaling state between pictures; one per thread.
+class CastPicture {
+ public:
+  CastPicture() = default;
+  ~CastPicture();
+  CastPicture(const CastPicture&) = delete;
+  CastPicture& operator=(const CastPicture&) = delete;
+
+  // BGRA or BGRx rows `stride` bytes apart; none when the size is not allowed.
+  PixelBufferRef take(const uint8_t* pixels, int width, int height, int stride, bool opaque);
+
+ private:
+  SwsContext* scaler_ = nullptr;
+};
 
 class PipeWireFrames {
  public:

@@ -28,6 +28,11 @@ std::shared_ptr<PortalScreenCapture::Cast> PortalScreenCapture::cast(const Captu
   return it == casts_.end() ? nullptr : it->second;
 }
 
+std::optional<bool> PortalScreenCapture::fixedCursor(const CapturePlan& plan) const {
+  std::shared_ptr<Cast> c = cast(plan);
+  return c ? std::optional<bool>(c->cursor) : std::nullopt;
+}
+
 PixelBufferRef PortalScreenCapture::grab(const CapturePlan& plan, bool) {
   // The pointer is drawn in by the desktop or not at all: it was asked for once, when the cast began.
   std::shared_ptr<Cast> c = cast(plan);
@@ -60,6 +65,7 @@ uint32_t PortalScreenCapture::keep(const PortalSession& session) {
   auto c = std::make_shared<Cast>();
   c->session = session.handle;
   c->size = session.streams.front().size;
+  c->cursor = session.cursor;
   c->frames = std::make_unique<PipeWireFrames>(session.fd, session.streams.front().node);
   std::lock_guard hold(lock_);
   const uint32_t key = next_++;
@@ -73,7 +79,8 @@ CapturePlan PortalScreenCapture::planOf(uint32_t key) const {
   plan.displayID = key;
   auto it = casts_.find(key);
   const QSize size = it != casts_.end() ? it->second->size : QSize();
-  plan.size = size.width() >= 2 && size.height() >= 2 ? size : QSize(1920, 1080);
+  // The desktop's pixels are the cast's points; wider casts arrive reduced to this size.
+  plan.size = captureSize(size.width() >= 2 && size.height() >= 2 ? QSizeF(size) : QSizeF(1920, 1080), 1.0);
   return plan;
 }
 

@@ -31,6 +31,7 @@ class PortalScreenCapture final : public ScreenCapture {
   bool opensSources() const override { return true; }
   void open(const ScreenSource& source, Opened done) override;
   void close(const CapturePlan& plan) override;
+  std::optional<bool> fixedCursor(const CapturePlan& plan) const override;
 
   // The picker's card: the desktop's dialog, then a new source (not yet
   // added) whose cast stays open for its first start, unless `done` says
@@ -45,6 +46,7 @@ class PortalScreenCapture final : public ScreenCapture {
   struct Cast {
     QString session;
     QSize size;
+    bool cursor = false;
     std::unique_ptr<PipeWireFrames> frames;
     std::atomic<bool> ended{false};  // logged once
   };

@@ -51,6 +51,10 @@ class ScreenCapture {
   using Opened = std::function<void(std::optional<CapturePlan>, QString)>;
   virtual void open(const ScreenSource& /*source*/, Opened done) { done(std::nullopt, lastError()); }
   virtual void close(const CapturePlan& /*plan*/) {}
+  // Whether the plan's pictures show the pointer, when the back-end decided
+  // that once for the whole cast and cannot switch it (the portal: the
+  // desktop draws it in or not, and does not say which program is in front).
+  virtual std::optional<bool> fixedCursor(const CapturePlan& /*plan*/) const { return std::nullopt; }
 };
 
 }  // namespace pellavo::screen

@@ -173,6 +173,7 @@ void ScreenCastPortal::select(const std::optional<QString>& restoreToken, Done d
 
 void ScreenCastPortal::begin(const std::shared_ptr<Flow>& flow, const QVariantMap& options) {
   QVariantMap create{{QStringLiteral("session_handle_token"), newToken()}};
+  flow->session.cursor = options.value(QStringLiteral("cursor_mode")).toUInt() == kCursorEmbedded;
   call(flow, QStringLiteral("CreateSession"), {create}, [this, flow, options](const QVariantMap& created) {
     flow->session.handle = pathText(created.value(QStringLiteral("session_handle")));
     const QDBusObjectPath session(flow->session.handle);

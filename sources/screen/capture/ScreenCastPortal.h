@@ -26,6 +26,7 @@ struct PortalSession {
   std::vector<PortalStream> streams;
   std::optional<QString> restoreToken;
   int fd = -1;  // the PipeWire remote; owned by whoever takes it
+  bool cursor = false;  // the desktop draws the pointer in (fixed for the session)
 };
 
 class ScreenCastPortal : public QObject {

@@ -170,7 +170,9 @@ void ScreenStreams::finishStart(const ScreenSource& source, std::optional<Sharea
 void ScreenStreams::launch(const ScreenSource& source, const CapturePlan& planned) {
   const CapturePlan* plan = &planned;
   if (services_.attach) services_.attach(source.id, plan->displayID, plan->windowID);
-  ScreenStream stream{source.id, source, *plan, isFrontmost(source),
+  // A cast whose pointer the desktop fixed shows it as the desktop draws it; the flag says what the pictures show.
+  const bool cursor = services_.capture->fixedCursor(*plan).value_or(isFrontmost(source));
+  ScreenStream stream{source.id, source, *plan, cursor,
                       std::make_unique<ScreenOutput>(source.id, services_.capture, services_.submit, services_.touch)};
   stream.output->start(stream.plan, stream.cursor);
   streams_.emplace(source.id, std::move(stream));
@@ -239,6 +241,8 @@ void ScreenStreams::track() {
       if (std::abs(wanted.width() - size.width()) + std::abs(wanted.height() - size.height()) >= 4) size = wanted;
       cursor = isFrontmost(stream.source);
     }
+    // The desktop neither says which program is in front nor switches the pointer of a running cast.
+    if (const std::optional<bool> fixed = services_.capture->fixedCursor(stream.plan)) cursor = *fixed;
     if (size == stream.plan.size && cursor == stream.cursor) continue;
     stream.plan.size = size;
     stream.cursor = cursor;

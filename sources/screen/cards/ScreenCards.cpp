@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -155,10 +156,21 @@ GuardStatusText guardStatusText(bool ready, int count, double ms) {
 
 QStringList wordPieces(const QString& text) { return text.split(QLatin1Char(','), Qt::SkipEmptyParts); }
 
+namespace {
+const QString kShortcut = QStringLiteral("⌃⌘B");
+QFont blurLabelFont() { return gfx::uiFont(11.5, gfx::UiWeight::medium); }
+QFont blurShortcutFont() { return gfx::uiFont(10.5, gfx::UiWeight::medium); }
+// Left of the label: margin, eye, gap; right of it: gap, the shortcut, margin.
+double blurLabelRoom(int width) {
+  return width - 10 - 13 - 6 - 4 - QFontMetricsF(blurShortcutFont()).horizontalAdvance(kShortcut) - 10;
+}
+}  // namespace
+
 BlurAllButton::BlurAllButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
-  setFixedHeight(30);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   setToolTip(localized("Beklenmedik bir şey ekrana gelirse: ekran paylaşımlarının tamamı anında bulanıklaşır (⌃⌘B)"));
   setAccessibleName(label());
 }
@@ -166,7 +178,14 @@ BlurAllButton::BlurAllButton(QWidget* parent) : QAbstractButton(parent) {
 void BlurAllButton::setPanic(bool panic) {
   panic_ = panic;
   setAccessibleName(label());
+  updateGeometry();
   update();
+}
+
+int BlurAllButton::heightForWidth(int width) const {
+  const QRectF text = QFontMetricsF(blurLabelFont())
+                          .boundingRect(QRectF(0, 0, std::max(1.0, blurLabelRoom(width)), 1000), Qt::TextWordWrap, label());
+  return std::max(30, int(std::ceil(text.height())) + 14);
 }
 
 QString BlurAllButton::label() const {
@@ -188,18 +207,14 @@ void BlurAllButton::paintEvent(QPaintEvent*) {
   const QColor icon = panic_ ? Palette::inkInverse.in(a) : Palette::ink.in(a);
   gfx::drawSymbol(p, QRectF(10, (height() - 13) / 2.0, 13, 13),
                   panic_ ? gfx::symbol("eye") : gfx::symbol("eye.slash.fill"), icon, gfx::UiWeight::semibold);
-  const QFont shortcutFont = gfx::uiFont(10.5, gfx::UiWeight::medium);
-  const QString shortcut = QStringLiteral("⌃⌘B");
-  const double shortcutWidth = QFontMetricsF(shortcutFont).horizontalAdvance(shortcut);
+  const QFont shortcutFont = blurShortcutFont();
+  const double shortcutWidth = QFontMetricsF(shortcutFont).horizontalAdvance(kShortcut);
   p.setFont(shortcutFont);
   p.setPen(panic_ ? Palette::inkInverse.in(a, 0.8) : Palette::secondary(a));
-  p.drawText(QRectF(width() - 10 - shortcutWidth, 0, shortcutWidth + 1, height()), Qt::AlignVCenter, shortcut);
-  const QFont labelFont = gfx::uiFont(11.5, gfx::UiWeight::medium);
-  const double room = width() - 10 - 13 - 6 - 4 - shortcutWidth - 10;
-  p.setFont(labelFont);
+  p.drawText(QRectF(width() - 10 - shortcutWidth, 0, shortcutWidth + 1, height()), Qt::AlignVCenter, kShortcut);
+  p.setFont(blurLabelFont());
   p.setPen(text);
-  p.drawText(QRectF(10 + 13 + 6, 0, room, height()), Qt::AlignVCenter,
-             QFontMetricsF(labelFont).elidedText(label(), Qt::ElideRight, room));
+  p.drawText(QRectF(10 + 13 + 6, 0, blurLabelRoom(width()), height()), Qt::AlignVCenter | Qt::TextWordWrap, label());
 }
 
 GuardStatusLine::GuardStatusLine(QWidget* parent) : QWidget(parent) {

@@ -65,7 +65,10 @@ class BlurAllButton : public QAbstractButton {
   void setPanic(bool panic);
   bool panic() const { return panic_; }
   QString label() const;
-  QSize sizeHint() const override { return {240, 30}; }
+  // The label wraps rather than being cut short in a narrow column.
+  QSize sizeHint() const override { return {240, heightForWidth(240)}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

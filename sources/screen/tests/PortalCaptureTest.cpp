@@ -42,6 +42,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // One entry of Start's "streams": the node and its properties.
 struct CastEntry {
@@ -99,6 +100,7 @@ class StandInPortal : public QObject, protected QDBusContext {
   std::mutex lock;
   uint node = 0;
   bool refuseStart = false;  // the user closes the desktop's dialog
+  QSize size{320, 240};      // what Start reports of the picture
   QVariantMap selected;      // SelectSources' options, last call
   int tokens = 0;
   StandInSessions sessions;
@@ -122,7 +124,7 @@ class StandInPortal : public QObject, protected QDBusContext {
     std::lock_guard hold(lock);
     if (refuseStart) return answer(options, 1, {});
     const QList<CastEntry> streams{CastEntry{
-        node, {{QStringLiteral("size"), QSize(320, 240)}, {QStringLiteral("source_type"), 1u}}}};
+        node, {{QStringLiteral("size"), size}, {QStringLiteral("source_type"), 1u}}}};
     return answer(options, 0,
                   {{QStringLiteral("streams"), QVariant::fromValue(streams)},
                    {QStringLiteral("restore_token"), QStringLiteral("token-%1").arg(++tokens)}});
@@ -205,10 +207,11 @@ struct PortalWorld {
     if (!daemon.waitForFinished(5000)) daemon.kill();
   }
   QDBusConnection client() { return QDBusConnection::connectToBus(address, QStringLiteral("portal-client")); }
-  void set(uint node, bool refuse) {
+  void set(uint node, bool refuse, QSize size = {320, 240}) {
     std::lock_guard hold(portal->lock);
     portal->node = node;
     portal->refuseStart = refuse;
+    portal->size = size;
   }
   QVariantMap selected() {
     std::lock_guard hold(portal->lock);
@@ -224,12 +227,13 @@ struct PortalWorld {
 struct TestPicture {
   QProcess gst;
   uint node = 0;
-  TestPicture() {
+  explicit TestPicture(QSize size = {320, 240}) {
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     gst.start(QStringLiteral("gst-launch-1.0"),
               {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"),
                QStringLiteral("pattern=solid-color"), QStringLiteral("foreground-color=0xff3366cc"), QStringLiteral("!"),
-               QStringLiteral("video/x-raw,format=BGRx,width=320,height=240,framerate=30/1"), QStringLiteral("!"),
+               QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2,framerate=30/1").arg(size.width()).arg(size.height()),
+               QStringLiteral("!"),
                QStringLiteral("pipewiresink"), QStringLiteral("mode=provide"),
                QStringLiteral("stream-properties=props,node.name=pellavo-test-screen,media.class=Video/Source")});
     test::waitUntil([this] { return (node = find()) != 0 || gst.state() == QProcess::NotRunning; }, 30);
@@ -329,6 +333,72 @@ uint32_t pixel(const PixelBuffer& frame, int x, int y) {
   return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+// A desktop wider than a capture may be arrives reduced, aspect kept, left
+// still left; padding bytes become opaque alpha; rows may carry slack.
+TEST(PortalCapture, WideCastPicturesAreReducedToTheCaptureWidth) {
+  struct Case {
+    int width, height, slack;
+    QSize handedOn;
+  };
+  const Case cases[] = {
+      {5120, 1440, 0, {3840, 1080}},
+      {3840, 2160, 64, {3840, 2160}},  // at the cap: copied as it is
+      {4000, 3, 64, {3840, 3}},
+      {7680, 1, 0, {3840, 2}},  // never under two pixels
+      {320, 240, 32, {320, 240}},
+  };
+  CastPicture picture;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const int stride = c.width * 4 + c.slack;
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(c.height), 0x77);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        uint8_t* p = pixels.data() + size_t(y) * size_t(stride) + size_t(x) * 4;
+        const bool left = x < c.width / 2;  // left half 0x3366CC, right half 0xCC6633; padding 0
+        p[0] = left ? 0xCC : 0x33;
+        p[1] = 0x66;
+        p[2] = left ? 0x33 : 0xCC;
+        p[3] = 0;
+      }
+    const PixelBufferRef out = picture.take(pixels.data(), c.width, c.height, stride, true);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(QSize(out->width(), out->height()), c.handedOn);
+    EXPECT_EQ(captureSize(QSizeF(c.width, c.height), 1.0), c.handedOn);  // what the plan says
+    for (int y : {0, out->height() - 1}) {
+      EXPECT_EQ(pixel(*out, 4, y), 0xFF3366CCu);
+      EXPECT_EQ(pixel(*out, out->width() - 5, y), 0xFFCC6633u);
+    }
+  }
+  EXPECT_FALSE(picture.take(nullptr, 20000, 10, 80000, true));  // beyond what a picture may be
+}
+
+// A cast wider than a capture may be: its plan and its pictures both come at the capped size.
+TEST(PortalCapture, AWideCastIsPlannedAndDeliveredAtTheCappedSize) {
+  ASSERT_TRUE(onPipeWire()) << "run through pipewire-session.sh";
+  PortalWorld world;
+  ASSERT_FALSE(world.address.isEmpty()) << "dbus-daemon did not start";
+  TestPicture picture(QSize(4000, 200));
+  ASSERT_NE(picture.node, 0u) << "the test picture did not appear on PipeWire";
+  world.set(picture.node, false, QSize(4000, 200));
+  PortalScreenCapture capture(world.client());
+  std::optional<ScreenSource> chosen;
+  capture.choose([&](std::optional<ScreenSource> source, QString) {
+    chosen = std::move(source);
+    return true;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return chosen.has_value(); }, 20));
+  std::optional<CapturePlan> plan;
+  capture.open(*chosen, [&](std::optional<CapturePlan> opened, QString) { plan = std::move(opened); });
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->size, QSize(3840, 192));
+  PixelBufferRef frame;
+  ASSERT_TRUE(test::waitUntil([&] { return (frame = capture.grab(*plan, true)) != nullptr; }, 30)) << "no picture came";
+  EXPECT_EQ(QSize(frame->width(), frame->height()), plan->size);
+  EXPECT_EQ(pixel(*frame, 1920, 96), 0xFF3366CCu);
+  capture.close(*plan);
+}
+
 // The studio's road of a Wayland screen: the picker's one card opens the
 // desktop's dialog, the picked source is added, its cast's pictures pass
 // the guard into the frame store; the next start restores it by token.
@@ -395,6 +465,8 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   ASSERT_EQ(stored->width(), 320);
   ASSERT_EQ(stored->height(), 240);
   EXPECT_EQ(pixel(*stored, 160, 120), 0xFF3366CCu);
+  EXPECT_EQ(streams.stream(id)->plan.size, QSize(320, 240));  // the plan and its pictures agree
+  EXPECT_TRUE(streams.stream(id)->cursor);                     // the desktop draws the pointer in
   {
     QFile file(dir.filePath(QStringLiteral("screens.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -406,9 +478,15 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   EXPECT_FALSE(streams.running(id));
   EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 2; }, 20));
 
-  // Used again: restored with its token, no dialog, and the new token kept.
+  // Used again: restored with its token, no dialog, and the new token kept. This desktop can
+  // only hide the pointer, and no pass of the tracker claims otherwise for the running cast.
+  world.portal->cursorModes = 1;
   streams.sync({id});
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(id); }, 20));
+  world.portal->cursorModes = 7;
+  EXPECT_FALSE(streams.stream(id)->cursor);
+  streams.track();
+  EXPECT_FALSE(streams.stream(id)->cursor);
   EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-2"));
   EXPECT_EQ(sources.sources()[0].portalToken, QStringLiteral("token-3"));
   const double before = store.latest(id)->time;

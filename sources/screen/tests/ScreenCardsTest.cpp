@@ -227,6 +227,12 @@ TEST(ScreenCards, PicturesInBothAppearances) {
       QApplication::processEvents();
       column.resize(300, column.layout()->totalHeightForWidth(300));
       QApplication::processEvents();
+      // The long label of the blur-all button wraps in this column instead of being cut short.
+      const BlurAllButton* blurAll = card->blurAllButton();
+      EXPECT_EQ(blurAll->height(), blurAll->heightForWidth(blurAll->width()));
+      if (!s.all) {
+        EXPECT_GT(blurAll->height(), 30);
+      }
       ASSERT_TRUE(gfx::writeWidgetPng(&column, QDir(cardsSnapshotDir()).filePath(QStringLiteral("ekran-kartlari-%1-%2.png").arg(s.name, suffix))));
     }
   }

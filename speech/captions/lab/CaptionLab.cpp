@@ -7,6 +7,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
+#include "speech/captions/lab/CaptionFlicker.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "support/CommandLine.h"
 
@@ -244,6 +245,14 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     }
     std::printf("%5.2f sn  ses bitti\n", MediaClock::now() - t0);
   });
+  // The flicker check takes its turns on the main thread between the status passes.
+  CaptionFlickerCheck flicker(t0, duration, duration / 14, lab.folder);
+  QTimer flickerTimer;
+  flickerTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&flickerTimer, &QTimer::timeout, [&] {
+    if (!flicker.pass(MediaClock::now())) flickerTimer.stop();
+  });
+  flickerTimer.start(33);
   QString last;
   int written = 0;
   double lastFrame = 0;
@@ -269,6 +278,8 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
   }
+  flickerTimer.stop();
+  (void)flicker.pass(t0 + duration);
   stop = true;
   feeder.join();
   std::printf("yazıldı: %s\n", qPrintable(lab.folder));

@@ -4,7 +4,7 @@
 #include "app/settings/ControlSettings.h"
 #include "app/settings/SettingsBlocks.h"
 #include "control/api/ControlServer.h"
-#include "control/api/tests/ControlFixture.h"
+#include "control/remote/tests/RemoteServerFixture.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Palette.h"
@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -79,15 +81,41 @@ TEST(ControlSettingsRules, StreamDeckDetailAndButton) {
   }
 }
 
-class ControlSettingsTest : public ControlTest {
+// A local tool: a WebSocket client that says hello with the key.
+class Tool {
+ public:
+  Tool(uint16_t port, const QString& token, const QString& name) {
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+      welcomed = welcomed || text.contains(QLatin1String("\"welcome\""));
+    });
+    QObject::connect(&socket, &QWebSocket::connected, [this, token, name] {
+      socket.sendTextMessage(QStringLiteral(R"({"op":"hello","token":"%1","name":"%2","id":1})").arg(token, name));
+    });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+  }
+  QWebSocket socket;
+  bool welcomed = false;
+};
+
+class ControlSettingsTest : public RemoteServerTest {
  protected:
   ControlSettingsTest() {
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost));
+    freePort = probe.serverPort();
+    probe.close();
+    (void)defaults->set(QStringLiteral("control.port"), int(freePort));
+    control = std::make_unique<ControlServer>(server.get(), defaults.get());
+    control->sw = fake.sw;
     link = std::make_unique<StreamDeckLink>(*control, defaults.get());
     link->labApp = true;
     link->labPlugin = QStringLiteral("0.1.1.0");
     link->open = [](const QUrl&) {};
   }
-  ~ControlSettingsTest() override { link.reset(); }
+  ~ControlSettingsTest() override {
+    link.reset();
+    control.reset();
+  }
 
   QPushButton* button(QWidget& root, const QString& text, int index = 0) {
     int seen = 0;
@@ -95,6 +123,8 @@ class ControlSettingsTest : public ControlTest {
       if (b->text() == text && !b->isHidden() && seen++ == index) return b;
     return nullptr;
   }
+  uint16_t freePort = 0;
+  std::unique_ptr<ControlServer> control;
   std::unique_ptr<StreamDeckLink> link;
 };
 
@@ -155,8 +185,8 @@ TEST_F(ControlSettingsTest, WritesThePaneOffListeningFailingAndWithTwoTools) {
   control->setEnabled(true);
   ASSERT_TRUE(waitUntil([&] { return control->listening(); }));
   write(QStringLiteral("dinliyor"));
-  auto deck = readyTool(QStringLiteral("Stream Deck"));
-  auto script = readyTool(QStringLiteral("Işık Betiği"));
+  Tool deck(control->port(), control->token(), QStringLiteral("Stream Deck"));
+  Tool script(control->port(), control->token(), QStringLiteral("Işık Betiği"));
   ASSERT_TRUE(waitUntil([&] { return control->clients().size() == 2; }));
   write(QStringLiteral("iki-arac"));
 }

@@ -272,7 +272,7 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
   columnLayout_->setSpacing(0);
   if (place_ == DeckPlace::settings) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(24);
     row->addWidget(box, 0, Qt::AlignTop);
     row->addWidget(column_, 1);

@@ -105,6 +105,17 @@ TEST_F(DeckConnectTest, WritesItsStatesInBothAppearances) {
                                                                                               : QStringLiteral("acik"));
       const auto written = gfx::writeWidgetPng(&frame, path);
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+      if (!s.devices.isEmpty()) continue;  // the popover never lists devices
+      DeckConnect popover(DeckPlace::popover, *server, s.demo.step, [] {}, s.demo);
+      popover.setAutoFillBackground(true);
+      QPalette raised = qtPalette(a);
+      raised.setColor(QPalette::Window, Palette::raised.in(a));
+      popover.setPalette(raised);
+      popover.show();
+      QApplication::processEvents();
+      QString popoverPath = path;
+      popoverPath.replace(QStringLiteral("/deck-"), QStringLiteral("/deck-popover-"));
+      ASSERT_TRUE(gfx::writeWidgetPng(&popover, popoverPath).ok());
     }
   }
   StudioAppearance::shared().setAppearance(Appearance::dark);

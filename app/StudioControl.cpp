@@ -1,6 +1,8 @@
 #include "app/StudioControl.h"
 
 #include "app/content/StudioContent.h"
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/ControlSettings.h"
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
 #include "control/api/ControlServer.h"
@@ -43,6 +45,9 @@ void installStudioControl(bool guestsOn) {
   ControlServer::shared().setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.
   ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };
+  registerSettingsPage(SettingsPane::api, [](Switcher&, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    return new ControlSettings(ControlServer::shared(), StreamDeckLink::shared(), parent);
+  });
 }
 
 ServerModel* studioControlStart() {

@@ -1,5 +1,6 @@
 #include "app/StudioRemote.h"
 
+#include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "app/settings/SettingsNeighbours.h"
 #include "app/shell/Neighbours.h"
@@ -9,6 +10,8 @@
 #include "chat/moderation/ChatSender.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/remote/RemoteServer.h"
+#include "control/remote/views/DeckConnect.h"
+#include "control/remote/views/DeckRailCell.h"
 #include "live/account/Platform.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
@@ -287,7 +290,7 @@ class StudioRemoteServices final : public RemoteServices {
   }
 };
 
-// The settings' remote pane over the server; the pairing block comes with the pairing sheet.
+// The settings' remote pane over the server, with the pairing sheet as its pairing block.
 class StudioRemoteLink final : public RemoteServerLink {
  public:
   StudioRemoteLink() {
@@ -296,7 +299,11 @@ class StudioRemoteLink final : public RemoteServerLink {
   bool enabled() const override { return RemoteServer::shared().enabled(); }
   void setEnabled(bool on) override { RemoteServer::shared().setEnabled(on); }
   bool everPaired() const override { return RemoteServer::shared().everPaired(); }
-  QWidget* makePairingBlock(DeckStep, QWidget*) override { return nullptr; }
+  QWidget* makePairingBlock(DeckStep step, QWidget* parent) override {
+    return new DeckConnect(DeckPlace::settings, RemoteServer::shared(),
+                           step == DeckStep::pair ? DeckFlowStep::pair : DeckFlowStep::get, {}, std::nullopt,
+                           std::nullopt, std::nullopt, parent);
+  }
 };
 
 class StudioRemoteStart final : public ServerModel {
@@ -316,6 +323,7 @@ void installStudioRemote() {
   static StudioRemoteServices services;
   RemoteServer::shared().setServices(&services);
   settingsNeighbours().remote = std::make_shared<StudioRemoteLink>();
+  SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });
   remoteInstalled = true;
 }
 

@@ -154,6 +154,17 @@ void RailCell::paintEvent(QPaintEvent*) {
   }
 }
 
+namespace {
+
+std::function<QWidget*(QWidget*)>& deckCellMaker() {
+  static std::function<QWidget*(QWidget*)> maker;
+  return maker;
+}
+
+}  // namespace
+
+void SideRail::setDeckCellMaker(std::function<QWidget*(QWidget* parent)> maker) { deckCellMaker() = std::move(maker); }
+
 SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
     : QWidget(parent), sw_(sw), sources_(sources) {
   setFixedWidth(kWidth);
@@ -165,7 +176,13 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   for (AppSection s : kAllSections) {
     auto* c = new RailCell(s, sw, sources, this);
     cells_.push_back(c);
-    if (s == AppSection::settings) column->addStretch(1);
+    if (s == AppSection::settings) {
+      column->addStretch(1);
+      if (deckCellMaker()) {
+        deck_ = deckCellMaker()(this);
+        column->addWidget(deck_);
+      }
+    }
     column->addWidget(c);
   }
   connect(&sw, &Switcher::sectionChanged, this, &SideRail::refresh);

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,10 @@ class SideRail : public QWidget {
   Q_OBJECT
  public:
   SideRail(Switcher& sw, RailSources& sources, QWidget* parent = nullptr);
+  // The companion app's cell above the settings cell, made by the phone
+  // remote when it is part of the studio; it shows and hides itself.
+  static void setDeckCellMaker(std::function<QWidget*(QWidget* parent)> maker);
+  QWidget* deckCell() const { return deck_; }
   static constexpr int kWidth = 72;
   const std::vector<RailCell*>& cells() const { return cells_; }
   RailCell* cell(AppSection section) const;
@@ -84,6 +89,7 @@ class SideRail : public QWidget {
   RailSources& sources_;
   QWidget* drag_;
   std::vector<RailCell*> cells_;
+  QWidget* deck_ = nullptr;
   std::optional<AppSection> marked_;
   std::optional<QRectF> gliding_;  // while the marker moves
 };

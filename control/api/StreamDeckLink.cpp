@@ -49,6 +49,12 @@ StreamDeckLink::StreamDeckLink(ControlServer& server, Defaults* defaults, QObjec
   packagePath = [] { return std::optional<QString>(); };  // the package is not shipped on this system
 }
 
+QUrl StreamDeckLink::downloadPage() {
+  const QUrl configured(Defaults::shared().value(QStringLiteral("streamdeck.downloadPage")).toString());
+  if (configured.scheme() == QLatin1String("https") && !configured.host().isEmpty()) return configured;
+  return QUrl(QStringLiteral("https://www.elgato.com/downloads"));
+}
+
 StreamDeckLink& StreamDeckLink::shared() {
   static StreamDeckLink* link = new StreamDeckLink(ControlServer::shared(), nullptr, QCoreApplication::instance());
   return *link;

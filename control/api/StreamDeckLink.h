@@ -50,6 +50,8 @@ class StreamDeckLink : public QObject {
   QString manifestPath() const;
   QString pluginId() const;
   static bool isOlder(const QString& a, const QString& b);
+  // The vendor's download page ("streamdeck.downloadPage" overrides it; only https is taken).
+  static QUrl downloadPage();
 
   void install();
   void reconnect();

@@ -99,6 +99,7 @@ constexpr SymbolRow kSymbols[] = {
     {"hourglass", "hourglass.svg"},
     {"info.circle", "pv-info-circle.svg"},
     {"iphone", "device-mobile.svg"},
+    {"iphone.gen3", "device-mobile.svg"},
     {"iphone.gen3.radiowaves.left.and.right", "device-mobile-message.svg"},
     {"key", "pv-key.svg"},
     {"laptopcomputer", "device-laptop.svg"},

@@ -1,0 +1,39 @@
+#pragma once
+// The side rail's invitation to pair a phone: "Deck" under a phone symbol,
+// opening the pairing sheet in a popover. It shows while no phone ever paired
+// and the invitation is not hidden, and always while its popover is open.
+
+#include "studio/look/Popover.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+namespace pellavo {
+
+class RemoteServer;
+
+class DeckRailCell : public QAbstractButton {
+  Q_OBJECT
+ public:
+  DeckRailCell(RemoteServer& server, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {72, 52}; }
+  bool isOpen() const { return popover_ != nullptr; }
+  // Whether the rail shows the cell.
+  static bool wanted(bool everPaired, bool inviteHidden, bool open) { return (!everPaired && !inviteHidden) || open; }
+  void setOpen(bool open);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void updateShown();
+
+  RemoteServer& server_;
+  QPointer<Popover> popover_;
+  bool hover_ = false;
+};
+
+}  // namespace pellavo

@@ -4,6 +4,7 @@
 #include "control/remote/views/DeckConnect.h"
 #include "control/remote/views/DeckModel.h"
 #include "studio/look/BrandMark.h"
+#include "support/Localized.h"
 
 #include <cmath>
 
@@ -74,6 +75,8 @@ TEST(DeckModel, TheListShowsOnlyInTheIdleSettingsPaneWithRowsAndNotWhileAdding) 
 }
 
 TEST(DeckModel, SeenTextIsEmptyWithoutADateAndJustNowUnderAMinute) {
+  const QString language = runningLanguage();
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
   const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
   EXPECT_EQ(seenText(std::nullopt, now), QString());
   EXPECT_EQ(seenText(now.addSecs(-59), now), QStringLiteral("az önce"));
@@ -82,6 +85,7 @@ TEST(DeckModel, SeenTextIsEmptyWithoutADateAndJustNowUnderAMinute) {
   const QString hours = seenText(now.addSecs(-3 * 3600), now);
   EXPECT_TRUE(hours.contains(QLatin1Char('3'))) << hours.toStdString();
   EXPECT_NE(hours, seenText(now.addDays(-3), now));
+  forTesting::setRunningLanguage(language);
 }
 
 TEST(DeckKeysLight, TheChaseAtTheStartAndTheStillFrame) {

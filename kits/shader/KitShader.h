@@ -112,4 +112,12 @@ QString mapKitCompilerErrors(const QString& log, const QString& entrySentence);
 // of KitSet; what every kit entry wrapper starts with.
 QString kitShaderPreamble(const QString& pictureMacros, bool extended, bool usesText);
 
+// A BGRA buffer of that size from a shared pool (a dozen sizes at most), or a
+// fresh one while every pooled one is still out; shared with the transition kernels.
+PixelBufferRef kitPooledBuffer(int width, int height);
+// The picture's pixels over the rectangle, rows top-down: its own buffer when
+// that is already exactly the rectangle, else drawn into a pooled buffer.
+PixelBufferRef kitDrawnPixels(const Picture& picture, const RectF& rect, int width, int height,
+                              const PictureRenderer& renderer);
+
 }  // namespace pellavo

@@ -30,38 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kRunTimeout = GlQueue::kDefaultTimeout;
 
-PixelBufferRef pooledBuffer(int width, int height) {
-  static std::mutex lock;
-  static std::map<std::pair<int, int>, std::shared_ptr<PixelBufferPool>> pools;
-  std::shared_ptr<PixelBufferPool> pool;
-  {
-    std::lock_guard guard(lock);
-    auto it = pools.find({width, height});
-    if (it == pools.end()) {
-      if (pools.size() >= 12) pools.clear();
-      auto made = PixelBufferPool::create(width, height, PixelFormat::bgra);
-      if (!made) return nullptr;
-      it = pools.emplace(std::make_pair(width, height), std::move(made)).first;
-    }
-    pool = it->second;
-  }
-  if (auto buffer = pool->make()) return buffer;
-  return PixelBuffer::make(width, height, PixelFormat::bgra);  // every pooled one is still out
-}
-
-// The picture's pixels over the rectangle, rows top-down.
-PixelBufferRef drawn(const Picture& picture, const RectF& rect, int width, int height,
-                     const PictureRenderer& renderer) {
-  if (auto buffer = picture.buffer(); buffer && buffer->format() == PixelFormat::bgra && rect.minX() == 0 &&
-                                      rect.minY() == 0 && buffer->width() == width && buffer->height() == height) {
-    return buffer;
-  }
-  auto buffer = pooledBuffer(width, height);
-  if (!buffer) return nullptr;
-  if (!renderer.render(picture, *buffer, {rect.minX(), rect.minY()})) return nullptr;
-  return buffer;
-}
-
 PixelBufferRef exactBuffer(const Picture& picture, const PictureRenderer& renderer) {
   if (auto buffer = picture.buffer()) return buffer;
   const RectF e = picture.extent();
@@ -253,14 +221,14 @@ Picture KitShader::apply(const Picture& picture, const KitMore* more, const std:
   run->extended = extended_;
   run->takesSet = takesSet_;
   run->usesText = usesText_;
-  run->src = drawn(picture, rect, width, height, renderer);
+  run->src = kitDrawnPixels(picture, rect, width, height, renderer);
   if (!run->src) return picture;
   if (extended_) {
     const KitMore neutral;
     const KitMore& m = more ? *more : neutral;
     run->more = moreArguments(m);
     for (size_t k = 0; k < 3; ++k) {
-      if (k < m.past.size() && m.past[k]) run->past[k] = drawn(*m.past[k], rect, width, height, renderer);
+      if (k < m.past.size() && m.past[k]) run->past[k] = kitDrawnPixels(*m.past[k], rect, width, height, renderer);
     }
   }
   if (takesSet_) run->set = shaderVectors(settings);
@@ -273,7 +241,7 @@ Picture KitShader::apply(const Picture& picture, const KitMore* more, const std:
     run->textInfo = atlas.info;
     run->textMore = atlas.more;
   }
-  run->output = pooledBuffer(width, height);
+  run->output = kitPooledBuffer(width, height);
   if (!run->output) return picture;
   if (!device->run([run] { drawRun(*run); }, kRunTimeout) || !run->ok) return picture;
   return Picture::fromBuffer(run->output).translated(rect.minX(), rect.minY());
@@ -301,6 +269,37 @@ double KitShader::measureCost(const Picture& picture, const PictureRenderer& ren
     return apply(cropped, nullptr, {}, text, frame, 1.3, 1, {0.5f, 0.5f, 0.5f, 0.5f}, 0.5, renderer);
   });
   return std::max(0.0, shaded - base) * 1000;
+}
+
+PixelBufferRef kitPooledBuffer(int width, int height) {
+  static std::mutex lock;
+  static std::map<std::pair<int, int>, std::shared_ptr<PixelBufferPool>> pools;
+  std::shared_ptr<PixelBufferPool> pool;
+  {
+    std::lock_guard guard(lock);
+    auto it = pools.find({width, height});
+    if (it == pools.end()) {
+      if (pools.size() >= 12) pools.clear();
+      auto made = PixelBufferPool::create(width, height, PixelFormat::bgra);
+      if (!made) return nullptr;
+      it = pools.emplace(std::make_pair(width, height), std::move(made)).first;
+    }
+    pool = it->second;
+  }
+  if (auto buffer = pool->make()) return buffer;
+  return PixelBuffer::make(width, height, PixelFormat::bgra);  // every pooled one is still out
+}
+
+PixelBufferRef kitDrawnPixels(const Picture& picture, const RectF& rect, int width, int height,
+                              const PictureRenderer& renderer) {
+  if (auto buffer = picture.buffer(); buffer && buffer->format() == PixelFormat::bgra && rect.minX() == 0 &&
+                                      rect.minY() == 0 && buffer->width() == width && buffer->height() == height) {
+    return buffer;
+  }
+  auto buffer = kitPooledBuffer(width, height);
+  if (!buffer) return nullptr;
+  if (!renderer.render(picture, *buffer, {rect.minX(), rect.minY()})) return nullptr;
+  return buffer;
 }
 
 }  // namespace pellavo

@@ -18,37 +18,6 @@ namespace pellavo {
 
 namespace {
 
-PixelBufferRef pooledBuffer(int width, int height) {
-  static std::mutex lock;
-  static std::map<std::pair<int, int>, std::shared_ptr<PixelBufferPool>> pools;
-  std::shared_ptr<PixelBufferPool> pool;
-  {
-    std::lock_guard guard(lock);
-    auto it = pools.find({width, height});
-    if (it == pools.end()) {
-      if (pools.size() >= 12) pools.clear();
-      auto made = PixelBufferPool::create(width, height, PixelFormat::bgra);
-      if (!made) return nullptr;
-      it = pools.emplace(std::make_pair(width, height), std::move(made)).first;
-    }
-    pool = it->second;
-  }
-  if (auto buffer = pool->make()) return buffer;
-  return PixelBuffer::make(width, height, PixelFormat::bgra);
-}
-
-// The picture over the rectangle, rows top-down.
-PixelBufferRef drawn(const Picture& picture, const RectF& rect, int width, int height, const PictureRenderer& renderer) {
-  if (auto buffer = picture.buffer(); buffer && buffer->format() == PixelFormat::bgra && rect.minX() == 0 &&
-                                      rect.minY() == 0 && buffer->width() == width && buffer->height() == height) {
-    return buffer;
-  }
-  auto buffer = pooledBuffer(width, height);
-  if (!buffer) return nullptr;
-  if (!renderer.render(picture, *buffer, {rect.minX(), rect.minY()})) return nullptr;
-  return buffer;
-}
-
 // The whole picture over its own extent.
 PixelBufferRef whole(const Picture& picture, const PictureRenderer& renderer) {
   if (auto buffer = picture.buffer(); buffer && buffer->format() == PixelFormat::bgra) return buffer;
@@ -268,7 +237,7 @@ Picture runTransitionKernel(const std::shared_ptr<const TransitionProgram>& prog
   std::map<uint64_t, PixelBufferRef> drawnOnce;
   auto scene = [&](const Picture& picture) {
     auto& slot = drawnOnce[picture.id()];
-    if (!slot) slot = drawn(picture, rect, width, height, *renderer);
+    if (!slot) slot = kitDrawnPixels(picture, rect, width, height, *renderer);
     return slot;
   };
   run->from = scene(pictures[0]);
@@ -320,7 +289,7 @@ Picture runTransitionKernel(const std::shared_ptr<const TransitionProgram>& prog
     run->textMore = vec4Of(vectors[v++]);
     if (run->layout.empty() || run->glyphs->width() < 2) run->textInfo[0] = 0;
   }
-  run->output = pooledBuffer(width, height);
+  run->output = kitPooledBuffer(width, height);
   if (!run->output) return {};
   if (!device->run([run] { drawRun(*run); }, GlQueue::kDefaultTimeout) || !run->ok) return {};
   return Picture::fromBuffer(run->output).translated(rect.minX(), rect.minY());

@@ -3,8 +3,10 @@
 // told, a recogniser whose model and results a test chooses, and mixer
 // channels without a sound server.
 
+#include "audio/devices/AudioInput.h"
 #include "audio/engine/AudioChannel.h"
 #include "speech/captions/CaptionTasks.h"
+#include "speech/captions/Captions.h"
 #include "speech/engine/SpeechRecognizer.h"
 #include "test/support/WaitUntil.h"
 
@@ -67,5 +69,13 @@ class FakeRecognizer final : public SpeechRecognizer {
 // A mixer channel over an input that never starts.
 std::unique_ptr<AudioChannel> fakeChannel(const QString& id, const QString& name, bool on, bool running,
                                           bool available = true);
+
+// Whether the input's captured blocks reach the controller's ring.
+inline bool hooked(AudioInput& input, Captions& c) {
+  c.ring().empty();
+  const float frames[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  input.notifyListeners(frames, 2);
+  return c.ring().count() == 2;
+}
 
 }  // namespace pellavo::test

@@ -24,13 +24,7 @@ namespace pellavo {
 namespace {
 
 using test::FakeScheduler;
-
-bool hooked(AudioInput& input, Captions& c) {
-  c.ring().empty();
-  const float frames[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-  input.notifyListeners(frames, 2);
-  return c.ring().count() == 2;
-}
+using test::hooked;
 
 class CaptionRecognitionTest : public ::testing::Test {
  protected:

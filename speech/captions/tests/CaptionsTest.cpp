@@ -18,14 +18,7 @@ namespace pellavo {
 namespace {
 
 using test::FakeScheduler;
-
-// Whether the input's captured blocks reach the controller's ring.
-bool hooked(AudioInput& input, Captions& c) {
-  c.ring().empty();
-  const float frames[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-  input.notifyListeners(frames, 2);
-  return c.ring().count() == 2;
-}
+using test::hooked;
 
 class CaptionsTest : public ::testing::Test {
  protected:

@@ -48,10 +48,8 @@ endif()
 # once per batch rather than once per file. The combined files include the
 # sources by paths relative to themselves: two clones write the same files and
 # share the compiler cache (CMake's own unity build writes absolute paths, and
-# every TEST records __FILE__). Files that need moc stay apart, and so do the
-# test binaries listed in PELLAVO_UNITY_APART (two of their files define the
-# same name in an anonymous namespace). A library's files are grouped by
-# cmake/unity_batches.py so that no file-local name is defined twice in one
+# every TEST records __FILE__). Files that need moc stay apart. Files are
+# grouped by cmake/unity_batches.py so that no file-local name is defined twice in one
 # combined file; a file also stays apart when it has flags of its own
 # (COMPILE_OPTIONS such as -O3, COMPILE_DEFINITIONS, SKIP_PRECOMPILE_HEADERS) or
 # is marked SKIP_UNITY_BUILD_INCLUSION, the way out for a clash the grouping
@@ -65,34 +63,6 @@ if(PELLAVO_UNITY)
 endif()
 set(PELLAVO_UNITY_BATCH 6 CACHE STRING "Test files combined into one compiled file")
 set(PELLAVO_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files combined into one compiled file")
-set(PELLAVO_UNITY_APART
-  camera_views_tests chat_readers_tests destination_sheet_tests feeds_tests live_desk_tests live_feeds_tests
-  picture_tests scene_model_tests stage_tests switcher_tests vertical_layout_tests)
-
-# Writes `files` (absolute .cpp paths) into combined files of at most `batch`
-# each, in `dir`, and sets `out` to the combined files.
-function(pellavo_write_combined out dir name batch)
-  set(combined ${ARGN})
-  list(LENGTH combined count)
-  # As many batches as the size asks for, filled evenly (7 files in batches of
-  # 6 make 4 and 3, not 6 and 1).
-  math(EXPR batches "(${count} + ${batch} - 1) / ${batch}")
-  set(i 0)
-  foreach(abs IN LISTS combined)
-    math(EXPR b "${i} * ${batches} / ${count}")
-    file(RELATIVE_PATH rel ${dir} ${abs})
-    string(APPEND content_${b} "#include \"${rel}\"\n")
-    math(EXPR i "${i} + 1")
-  endforeach()
-  math(EXPR last "${batches} - 1")
-  set(files)
-  foreach(b RANGE ${last})
-    # Written only when it changes, so that configuring again rebuilds nothing.
-    file(CONFIGURE OUTPUT ${dir}/${name}_${b}.cpp CONTENT "${content_${b}}" @ONLY)
-    list(APPEND files ${dir}/${name}_${b}.cpp)
-  endforeach()
-  set(${out} ${files} PARENT_SCOPE)
-endfunction()
 
 # True when a source file can be read into a combined file: C++ of our own
 # that needs no moc of its own.
@@ -126,7 +96,29 @@ function(pellavo_unity_sources out name)
     set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
-  pellavo_write_combined(files ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity ${name} ${PELLAVO_UNITY_BATCH} ${combined})
+  # Grouped like a library's files, so that two test files with the same
+  # file-local fixture or helper name land in different combined files.
+  execute_process(COMMAND ${PELLAVO_PYTHON} -S ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py --tests
+                          ${PELLAVO_UNITY_BATCH} ${combined}
+                  OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" batches "${batches}")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  set(files)
+  set(b 0)
+  foreach(line IN LISTS batches)
+    if(line)
+      string(REPLACE "," ";" batch "${line}")
+      set(content)
+      foreach(abs IN LISTS batch)
+        file(RELATIVE_PATH rel ${dir} ${abs})
+        string(APPEND content "#include \"${rel}\"\n")
+      endforeach()
+      # Written only when it changes, so that configuring again rebuilds nothing.
+      file(CONFIGURE OUTPUT ${dir}/${name}_${b}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND files ${dir}/${name}_${b}.cpp)
+      math(EXPR b "${b} + 1")
+    endif()
+  endforeach()
   set(${out} ${files} ${apart} PARENT_SCOPE)
 endfunction()
 
@@ -224,13 +216,23 @@ function(pellavo_combine_library name)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# pellavo_test(NAME SOURCES ... DEPS ... [GUI] [LABELS ...] [TIMEOUT s])
+# A test binary is one CTest test (run as one process) rather than one CTest
+# test per case. Starting a test process loads Qt, FFmpeg and GStreamer with
+# their 160-odd shared libraries, a quarter of a CPU-second each time; the test
+# command runs each binary once instead of once per case, and a developer's
+# build keeps the cases apart for `ctest -R`.
+option(PELLAVO_CTEST_PER_BINARY "Run each test binary as one CTest test" OFF)
+set(PELLAVO_BINARY_TIMEOUT 1800 CACHE STRING "Time limit of a whole test binary under CTest, in seconds")
+
+# pellavo_test(NAME SOURCES ... DEPS ... [GUI] [SERIAL] [ISOLATED] [LABELS ...] [TIMEOUT s])
 # One GoogleTest binary per area. Each test process gets its own XDG folders
-# from the shared test main, so nothing touches the real home.
+# from the shared test main, so nothing touches the real home. ISOLATED: each
+# case needs a process of its own (it starts a process-wide service afresh),
+# even where the binaries otherwise run whole.
 function(pellavo_test name)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;ISOLATED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   set(unity OFF)
-  if(PELLAVO_UNITY AND NOT name IN_LIST PELLAVO_UNITY_APART)
+  if(PELLAVO_UNITY)
     pellavo_unity_sources(ARG_SOURCES ${name} ${ARG_SOURCES})
     set(unity ON)
   endif()
@@ -275,7 +277,15 @@ function(pellavo_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  if(PELLAVO_CTEST_PER_BINARY AND NOT ARG_ISOLATED)
+    # The whole binary in one process, with a time limit to match.
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${PELLAVO_BINARY_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                         ENVIRONMENT_MODIFICATION "PELLAVO_RESOURCES=set:${PELLAVO_RESOURCE_DIR}"
+                         RUN_SERIAL ${ARG_SERIAL} LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  endif()
   add_dependencies(${name} pellavo_resources)
 endfunction()
 

@@ -2,7 +2,7 @@
 """Sorts a library's sources into combined files whose file-local names do not
 clash (cmake/Pellavo.cmake, PELLAVO_UNITY).
 
-Usage: unity_batches.py BATCH FILE...
+Usage: unity_batches.py [--tests] BATCH FILE...
 
 Two sources of one library may each define `kSpacing` or `description()` in an
 anonymous namespace, a `static` function or a namespace-scope constant: apart
@@ -15,6 +15,13 @@ reading is simple and errs on the side of a clash.
 Prints one line per combined file (its sources separated by ','), and one line
 "apart,FILE" for each source that must compile alone: one whose
 `using namespace` (other than literals) would reach the files after it.
+
+With --tests the files are test files: `TEST(Suite, Name)` and its kin name
+no file-local thing (a repeated suite and name fails at link time anyway).
+Nearly every test file says `using namespace pellavo;`, which the files after
+it may see; any other `using namespace` (a helper namespace of the tests)
+puts the file after the plain ones of its combined file, and only files with
+the same such directives share it.
 """
 import re
 import sys
@@ -79,8 +86,15 @@ def drop_template_heads(s):
         s = s[i:]
 
 
+TESTS = False
+# Directives every test file may pass on to the next.
+COMMON_DIRECTIVES = {'pellavo', 'pellavo::test', 'pellavo::testing'}
+
+
 def declared_name(segment, opens_body):
     """The name a namespace-scope declaration introduces, or None."""
+    if TESTS and re.match(r'\s*[A-Z][A-Z0-9_]*\s*\(', segment):
+        return None
     s = re.sub(r'\[\[.*?\]\]', ' ', segment)
     s = drop_template_heads(s).strip()
     if not s or re.match(r'(namespace|using\s+namespace|friend|static_assert|extern\s*""|Q_[A-Z_]+\b)', s):
@@ -136,10 +150,10 @@ def top_level_pieces(s):
 
 
 def local_names(path):
-    """(names, apart) of one source."""
+    """(names, apart, directives) of one source."""
     text = open(path, encoding='utf-8', errors='replace').read()
     text = strip(text.replace('\\\n', ' '))
-    names, apart = set(), False
+    names, apart, directives = set(), False, set()
     lines = []
     for line in text.split('\n'):
         m = re.match(r'\s*#\s*define\s+(\w+)', line)
@@ -181,42 +195,54 @@ def local_names(path):
             head = segment.strip()
             m = re.match(r'using\s+namespace\s+([\w:]+)', head)
             if m and 'Literals' not in m.group(1) and 'literals' not in m.group(1):
-                apart = True
+                if not TESTS:
+                    apart = True
+                elif m.group(1) not in COMMON_DIRECTIVES:
+                    directives.add(m.group(1))
             names.update(declared_name(head, False) or [])
             segment = ''
         else:
             segment += c
-    return names, apart
+    return names, apart, frozenset(directives)
 
 
 def main():
-    size = max(1, int(sys.argv[1]))
-    files = sys.argv[2:]
+    global TESTS
+    args = sys.argv[1:]
+    if args and args[0] == '--tests':
+        TESTS = True
+        args = args[1:]
+    size = max(1, int(args[0]))
+    files = args[1:]
     read = []
     for f in files:
-        names, apart = local_names(f)
+        names, apart, directives = local_names(f)
         if apart:
             print('apart,' + f)
         else:
-            read.append((f, names))
+            read.append((f, names, directives))
     if not read:
         return
     # As many combined files as the size asks for, filled evenly (7 files in
     # batches of 6 make 4 and 3, not 6 and 1); more only where names clash.
     count = (len(read) + size - 1) // size
     room = (len(read) + count - 1) // count
-    batches = []
-    for f, names in read:
+    batches = []  # [files, names, directives or None]
+    for f, names, directives in read:
         for b in batches:
-            if len(b[0]) < room and not (b[1] & names):
-                b[0].append(f)
+            fits = not directives or b[2] is None or b[2] == directives
+            if len(b[0]) < room and fits and not (b[1] & names):
+                b[0].append((f, directives))
                 b[1].update(names)
+                if directives:
+                    b[2] = directives
                 break
         else:
-            batches.append(([f], set(names)))
-    for files_of, _ in batches:
-        print(','.join(files_of))
-
+            batches.append([[(f, directives)], set(names), directives or None])
+    for files_of, _, _ in batches:
+        # Files with directives of their own come last, where no other file sees them.
+        ordered = [f for f, d in files_of if not d] + [f for f, d in files_of if d]
+        print(','.join(ordered))
 
 if __name__ == '__main__':
     main()

@@ -30,7 +30,10 @@ t1=$(date +%s)
 # not build a second, plain replay of each.
 replay=ON
 [ "${PELLAVO_FUZZ_STAGE:-1}" = 0 ] || replay=OFF
-"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay
+# CI builds no benchmarks (they run on demand); a developer's tree keeps them.
+bench=${PELLAVO_BENCH:-ON}
+[ -z "${CI:-}" ] || bench=${PELLAVO_BENCH:-OFF}
+"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON
 t2=$(date +%s)
 status=0
 

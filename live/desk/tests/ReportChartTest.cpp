@@ -8,7 +8,7 @@
 namespace pellavo {
 namespace {
 
-using Metric = LiveReport::Metric;
+using ReportMetric = LiveReport::Metric;
 using namespace reportchart;
 
 LiveReport spanning(double seconds) {
@@ -47,8 +47,8 @@ TEST(ReportChartTest, ScalesAndMarks) {
 
   LiveReport r = spanning(120);
   r.samples = {{0, {{"youtube", 1}}, {}, {}}, {30, {{"youtube", 0}}, {{"youtube", 3}, {"twitch", 2}}, {}}};
-  EXPECT_DOUBLE_EQ(yTop(r.points(Metric::viewers)), 1.2);
-  EXPECT_DOUBLE_EQ(yTop(r.points(Metric::messages)), 5.6);
+  EXPECT_DOUBLE_EQ(yTop(r.points(ReportMetric::viewers)), 1.2);
+  EXPECT_DOUBLE_EQ(yTop(r.points(ReportMetric::messages)), 5.6);
   EXPECT_DOUBLE_EQ(yTop({}), 1.2);
   EXPECT_EQ(yMarks(1.2), (std::vector<double>{0, 1}));
   EXPECT_EQ(yMarks(5.6), (std::vector<double>{0, 2, 4}));
@@ -60,10 +60,10 @@ TEST(ReportChartTest, EmptyTexts) {
   none.samples = {{0, {}, {}, {}}, {10, {}, {}, {}}, {20, {}, {}, {}}};
   LiveReport zeros = none;
   for (auto& s : zeros.samples) s.viewers = {{"kick", 0}};
-  EXPECT_EQ(emptyText(Metric::viewers, none), "Platformlar izleyici sayısı vermedi");
-  EXPECT_EQ(emptyText(Metric::viewers, zeros), "Bu yayında izleyen olmadı");
-  EXPECT_EQ(emptyText(Metric::messages, zeros), "Bu yayında mesaj yazılmadı");
-  EXPECT_EQ(emptyText(Metric::follows, zeros), "Bu yayında yeni takipçi olmadı");
+  EXPECT_EQ(emptyText(ReportMetric::viewers, none), "Platformlar izleyici sayısı vermedi");
+  EXPECT_EQ(emptyText(ReportMetric::viewers, zeros), "Bu yayında izleyen olmadı");
+  EXPECT_EQ(emptyText(ReportMetric::messages, zeros), "Bu yayında mesaj yazılmadı");
+  EXPECT_EQ(emptyText(ReportMetric::follows, zeros), "Bu yayında yeni takipçi olmadı");
   // A platform whose points are all 0 gets no series; with none left the text shows.
   ReportChart chart(zeros);
   EXPECT_FALSE(chart.showsChart());
@@ -112,7 +112,7 @@ TEST(ReportChartTest, LegendReadsOutTheSnappedTime) {
   EXPECT_FALSE(chart.legendTime().isEmpty());
   EXPECT_TRUE(chart.ruleShown());
 
-  chart.setMetric(Metric::messages);  // a metric change clears the selection
+  chart.setMetric(ReportMetric::messages);  // a metric change clears the selection
   EXPECT_FALSE(chart.pointerTime());
   EXPECT_FALSE(chart.ruleShown());
   EXPECT_EQ(chart.legendTexts(), (QStringList{"YouTube", "X (Twitter)"}));
@@ -122,7 +122,7 @@ TEST(ReportChartTest, LegendReadsOutTheSnappedTime) {
   EXPECT_EQ(chart.legendTexts(), (QStringList{"YouTube 3", "X (Twitter) 1"}));
   EXPECT_DOUBLE_EQ(chart.shownYTop(), std::max(1.2, 1.12 * 4));
   EXPECT_EQ(chart.shownXEnd(), r.ended);
-  chart.setMetric(Metric::follows);
+  chart.setMetric(ReportMetric::follows);
   EXPECT_FALSE(chart.pointerTime());
   EXPECT_EQ(chart.shownEmptyText(), "Bu yayında yeni takipçi olmadı");
 }

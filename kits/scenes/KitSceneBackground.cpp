@@ -139,7 +139,10 @@ Background KitSceneResult::parseBackground(KitObject& o, const KitBinding& bindi
   } else if (type == QLatin1String("image")) {
     bg.kind = Background::Kind::image;
     bg.imagePath = imageAssetPath(o, QStringLiteral("asset"), binding);
-    if (o.dict().contains(QStringLiteral("verticalAsset")))
+    // A null portrait image is as good as none; it is read only when given.
+    if (o.dict().value(QStringLiteral("verticalAsset")).isNull())
+      o.markUsed(QStringLiteral("verticalAsset"));
+    else if (o.dict().contains(QStringLiteral("verticalAsset")))
       bg.verticalImagePath = imageAssetPath(o, QStringLiteral("verticalAsset"), binding);
   } else if (type == QLatin1String("animated")) {
     readAnimated(o, binding, *this, bg);

@@ -66,9 +66,9 @@ void KitSceneResult::parseDataSources(KitObject& top) {
                                         "would use (and see) it. Use an address that needs no key"));
     const double every = o.number(QStringLiteral("every"), false, 30, 86400).value_or(300);
     const QString sampleAt = o.childPath(QStringLiteral("sample"));
-    if (o.dict().contains(QStringLiteral("sample"))) {
-      const QJsonValue sample = o.dict().value(QStringLiteral("sample"));
-      o.markUsed(QStringLiteral("sample"));
+    const QJsonValue sample = o.dict().value(QStringLiteral("sample"));
+    if (!sample.isUndefined()) o.markUsed(QStringLiteral("sample"));
+    if (!sample.isUndefined() && !sample.isNull()) {
       if (sample.isObject() || sample.isArray()) {
         if (publishKitSamples()) {
           DataValues values;

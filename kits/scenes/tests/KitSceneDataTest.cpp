@@ -93,6 +93,9 @@ TEST(KitSceneData, IntervalAndSample) {
                               "measure the text; add a small example of the JSON the address returns"));
   const Checked stranger = withData(R"([{"key": "usd", "url": "https://a.org/x", "sample": [], "headers": {}}])");
   EXPECT_TRUE(stranger.hasError("data[0].headers", "unknown field. Fields allowed here: every, key, sample, url"));
+  const Checked nullSample = withData(R"([{"key": "usd", "url": "https://a.org/x", "sample": null}])");
+  EXPECT_TRUE(nullSample.hasAt("data[0].sample"));
+  EXPECT_TRUE(nullSample.report->isValid()) << nullSample.summary();
 }
 
 TEST(KitSceneData, SamplesArePublishedOnlyWhenAsked) {

@@ -44,6 +44,8 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "kits/scenes/KitSceneServices.h"
+#include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -395,6 +397,8 @@ int main(int argc, char** argv) {
   RendererServices::shared().looks = makeLayerLooks();
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
+  // Kit scenes added from packages name shaders that must still compile here.
+  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.

@@ -1,0 +1,37 @@
+#pragma once
+// What the kit scene check asks of runtimes that live above it: whether a kit
+// shader file compiles, and the background kit saved at a path. The studio's
+// start-up fills these; an empty hook answers "no" (a shader does not
+// compile, a saved background cannot be read).
+
+#include "kits/library/KitSetting.h"
+#include "studio/model/Geometry.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+// The parts of a parsed background kit the scene check reads.
+struct KitSceneBackgroundItem {
+  RGBA base;
+  RGBA accent;
+  double speed = 1;
+  std::vector<KitSetting> settings;
+  QSet<QString> assets;
+};
+
+struct KitSceneServices {
+  std::function<bool(const QString& path)> shaderCompiles;
+  std::function<std::optional<KitSceneBackgroundItem>(const QString& path)> loadBackground;
+
+  // A copy of the installed hooks; any thread.
+  static KitSceneServices current();
+  static void install(KitSceneServices services);
+};
+
+}  // namespace pellavo

@@ -44,6 +44,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "kits/lens/KitLensService.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -393,6 +394,8 @@ int main(int argc, char** argv) {
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   RendererServices::shared().looks = makeLayerLooks();
+  // Camera layers that wear a kit lens draw it with their own camera's tracking.
+  RendererServices::shared().lenses = std::make_shared<KitLensService>();
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

@@ -1,0 +1,89 @@
+// Lens tracking with the real vision networks on the fixture portrait, and the
+// reference glasses drawn on it at three amounts (written as a PNG strip).
+// Skipped when the models are not installed.
+
+#include "kits/lens/KitLensItem.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/vision/VisionNet.h"
+#include "studio/frames/SharedCI.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace pellavo {
+namespace {
+
+PixelBufferRef bufferOf(const QString& path) {
+  const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return nullptr;
+  auto b = PixelBuffer::make(image.width(), image.height(), PixelFormat::bgra);
+  for (int y = 0; y < image.height(); ++y) std::memcpy(b->row(y), image.constScanLine(y), size_t(image.width()) * 4);
+  b->setOpaque(true);
+  return b;
+}
+
+bool modelsThere() {
+  return QFile::exists(VisionNet::modelPath(QStringLiteral("blazeface_128.onnx"))) &&
+         QFile::exists(VisionNet::modelPath(QStringLiteral("FaceLandmarks.onnx")));
+}
+
+std::optional<KitLensItem> glasses() {
+  QFile doc(QStringLiteral(PELLAVO_LENS_FIXTURES "/glasses.json"));
+  if (!doc.open(QIODevice::ReadOnly)) return std::nullopt;
+  auto report = std::make_shared<KitReport>();
+  auto item = KitLensItem::parse(QJsonDocument::fromJson(doc.readAll()).object(), QStringLiteral("kit:fixture/gozluk"),
+                                 [](const QString& name) -> std::optional<QString> {
+                                   return QStringLiteral(PELLAVO_LENS_FIXTURES "/") + name;
+                                 },
+                                 report);
+  EXPECT_TRUE(report->issues.empty()) << report->summary().toStdString();
+  return item;
+}
+
+TEST(LensModels, PortraitLocksWithEyesOnTheEyesAndWearsTheGlasses) {
+  if (!modelsThere()) GTEST_SKIP() << "vision models not installed";
+  const auto picture = bufferOf(QStringLiteral(PELLAVO_LENS_FIXTURES "/portrait.jpg"));
+  ASSERT_TRUE(picture);
+  const auto item = glasses();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->wants().face);
+  const LensTrack::Result r = LensTrack::still(picture, item->wants(), {});
+  ASSERT_TRUE(r.locked) << r.more.faceOn << " " << r.more.face.x << "," << r.more.face.y << " " << r.more.faceSize.x;
+  EXPECT_EQ(r.more.faceOn, 1.f);
+  // The eyes of the portrait (measured on the picture, uv).
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  const Box left{0.39f, 0.44f, 0.46f, 0.53f}, right{0.53f, 0.45f, 0.60f, 0.54f};
+  auto inside = [](KitMore::Point p, Box b) { return p.x > b.x0 && p.x < b.x1 && p.y > b.y0 && p.y < b.y1; };
+  EXPECT_TRUE(inside(r.more.eyeL, left)) << r.more.eyeL.x << "," << r.more.eyeL.y;
+  EXPECT_TRUE(inside(r.more.eyeR, right)) << r.more.eyeR.x << "," << r.more.eyeR.y;
+
+  const Picture cam = Picture::fromBuffer(picture);
+  const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+  const RectF e = cam.extent();
+  QImage strip(int(e.width()) * 3, int(e.height()), QImage::Format_RGB32);
+  QPainter painter(&strip);
+  const double amounts[] = {0, 0.5, 1};
+  QImage frames[3];
+  for (int k = 0; k < 3; ++k) {
+    frames[k] = renderer->renderImage(item->apply(cam, r, std::nullopt, {}, 1.0, amounts[k]), e);
+    painter.drawImage(k * int(e.width()), 0, frames[k]);
+  }
+  painter.end();
+  strip.save(QStringLiteral("lens_glasses_strip.png"));
+  // Between the eyes the bridge darkens the picture at full strength only.
+  const int bx = int((r.more.eyeL.x + r.more.eyeR.x) / 2 * e.width());
+  const int by = int((r.more.eyeL.y + r.more.eyeR.y) / 2 * e.height());
+  EXPECT_EQ(frames[0].pixel(bx, by), renderer->renderImage(cam, e).pixel(bx, by));
+  EXPECT_LT(qGray(frames[2].pixel(bx, by)), 40);
+}
+
+}  // namespace
+}  // namespace pellavo

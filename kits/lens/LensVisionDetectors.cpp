@@ -7,13 +7,11 @@
 
 #include "platform/vision/BlazeFace.h"
 #include "platform/vision/HandLandmarks.h"
+#include "platform/vision/PoseLandmarks.h"
 #include "platform/vision/VisionNet.h"
-#include "support/LogLine.h"
 
-#include <QFile>
-
+#include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace pellavo {
 
@@ -53,20 +51,38 @@ class VisionLensDetectors final : public LensDetectors {
         found.hands.push_back(pose);
       }
     }
-    if (request.body) bodyUnavailable();
+    if (request.body && pose_.available()) {
+      if (const auto pose = pose_.detect(rgb); pose && pose->presence > 0.5f) found.bodies.push_back(bodyOf(*pose));
+    }
     return found;
   }
 
- private:
-  static void bodyUnavailable() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-      logLine(QStringLiteral("[mercek] vücut izleme kullanılamıyor (unavailable): poz modeli yok"));
-    });
+  // The 33 pose points as the 15 body joints; a joint between two points
+  // is their middle, as sure as the less sure of them.
+  static BodyPose bodyOf(const PoseJoints& pose) {
+    const auto at = [&](int i) {
+      const PosePoint& p = pose.points[size_t(i)];
+      return Joint{p.at.x, p.at.y, p.visibility};
+    };
+    const auto mid = [&](int a, int b) {
+      const Joint ja = at(a), jb = at(b);
+      return Joint{(ja.x + jb.x) / 2, (ja.y + jb.y) / 2, std::min(ja.confidence, jb.confidence)};
+    };
+    BodyPose body;
+    body[0] = at(0);
+    body[1] = mid(11, 12);
+    const int pairs[] = {11, 12, 13, 14, 15, 16};
+    for (size_t k = 0; k < 6; ++k) body[2 + k] = at(pairs[k]);
+    body[8] = mid(23, 24);
+    const int lower[] = {23, 24, 25, 26, 27, 28};
+    for (size_t k = 0; k < 6; ++k) body[9 + k] = at(lower[k]);
+    return body;
   }
 
+ private:
   BlazeFace faces_;
   HandLandmarks hands_;
+  PoseLandmarks pose_;
 };
 
 }  // namespace

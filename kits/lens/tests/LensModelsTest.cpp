@@ -85,5 +85,22 @@ TEST(LensModels, PortraitLocksWithEyesOnTheEyesAndWearsTheGlasses) {
   EXPECT_LT(qGray(frames[2].pixel(bx, by)), 40);
 }
 
+TEST(LensModels, BodyFixtureGivesTheUpperBody) {
+  if (!QFile::exists(VisionNet::modelPath(QStringLiteral("pose_landmark_lite.onnx")))) {
+    GTEST_SKIP() << "pose model not installed";
+  }
+  const auto picture = bufferOf(QStringLiteral(PELLAVO_LENS_FIXTURES "/body.jpg"));
+  ASSERT_TRUE(picture);
+  const LensTrack::Result r = LensTrack::still(picture, {false, false, true}, {});
+  EXPECT_EQ(r.bodyOn, 1.f);
+  int joints = 0;
+  for (int j = 170; j < 185; ++j) joints += r.points[size_t(j)][3] > 0 ? 1 : 0;
+  EXPECT_GE(joints, 8);
+  // The nose above the neck, the shoulders either side of it (the person's
+  // left on the picture's right).
+  EXPECT_LT(r.points[170][1], r.points[171][1]);
+  EXPECT_GT(r.points[172][0], r.points[173][0]);
+}
+
 }  // namespace
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 // Skipped when the models are not installed.
 
 #include "kits/lens/KitLensItem.h"
+#include "kits/lens/KitLensService.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/vision/VisionNet.h"
 #include "studio/frames/SharedCI.h"
@@ -83,6 +84,40 @@ TEST(LensModels, PortraitLocksWithEyesOnTheEyesAndWearsTheGlasses) {
   const int by = int((r.more.eyeL.y + r.more.eyeR.y) / 2 * e.height());
   EXPECT_EQ(frames[0].pixel(bx, by), renderer->renderImage(cam, e).pixel(bx, by));
   EXPECT_LT(qGray(frames[2].pixel(bx, by)), 40);
+}
+
+TEST(LensModels, CameraLayerWearsTheGlassesThroughTheService) {
+  if (!modelsThere()) GTEST_SKIP() << "vision models not installed";
+  const auto picture = bufferOf(QStringLiteral(PELLAVO_LENS_FIXTURES "/portrait.jpg"));
+  auto item = glasses();
+  ASSERT_TRUE(item);
+  auto shared = std::make_shared<const KitLensItem>(std::move(*item));
+  KitLensService service([shared](const QString& ref) {
+    return ref == QLatin1String("kit:fixture/gozluk") ? shared : nullptr;
+  });
+  const Picture cam = Picture::fromBuffer(picture).translated(100, 50);  // the renderer may place it anywhere
+  EXPECT_FALSE(service.apply(QStringLiteral("kit:fixture/other"), cam, std::nullopt, QStringLiteral("cam-a"), picture,
+                             1, 1));
+  std::shared_ptr<LensTrack> tracker;
+  {
+    std::lock_guard guard(LensTrack::sourceLock());
+    tracker = LensTrack::forSource(QStringLiteral("cam-a"));
+  }
+  std::optional<Picture> out;
+  for (int k = 0; k < 6; ++k) {
+    out = service.apply(QStringLiteral("kit:fixture/gozluk"), cam, std::nullopt, QStringLiteral("cam-a"), picture, 1, 1);
+    tracker->drain();
+  }
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->extent(), cam.extent());
+  const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+  const QImage lensed = renderer->renderImage(*out, cam.extent());
+  const QImage plain = renderer->renderImage(cam, cam.extent());
+  int changed = 0;
+  for (int y = 0; y < plain.height(); y += 4)
+    for (int x = 0; x < plain.width(); x += 4) changed += lensed.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
+  EXPECT_GT(changed, 50);  // the glasses are on
+  EXPECT_GT(tracker->lastFaceMs(), 0);
 }
 
 TEST(LensModels, BodyFixtureGivesTheUpperBody) {

@@ -210,6 +210,17 @@ TEST(KitLensItem, DocumentProblems) {
        "the shader reads points with PT(k, i): only the face points are tracked. If it also draws hands or the body, "
        "add \"track\": [\"hands\", \"body\"] to the document; if the face is all it needs, say \"track\": [\"face\"]",
        true},
+      {"text setting",
+       [](QJsonObject& o) {
+         o["settings"] = QJsonArray{QJsonObject{{"id", "t"}, {"type", "text"}, {"name", "T"}, {"default", "x"}}};
+       },
+       true, L::error, "settings[0].type", "a text setting is only for transitions and interactions", false},
+      {"settings not taken",
+       [](QJsonObject& o) {
+         o["settings"] = QJsonArray{QJsonObject{{"id", "a"}, {"type", "slider"}, {"name", "A"}, {"default", 0.5}}};
+       },
+       true, L::warning, "settings",
+       "the shader does not take them: add `KitSet s` as the last parameter of lens(…) and read s.v[i]", true},
       {"unknown symbol", [](QJsonObject& o) { o["symbol"] = "no.such.symbol"; }, true, L::warning, "symbol",
        "\"no.such.symbol\" is not a symbol this app knows; \"camera.aperture\" is used instead", true},
   };

@@ -6,7 +6,9 @@
 #include "kits/lens/KitLensService.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/vision/VisionNet.h"
+#include "studio/frames/FrameStore.h"
 #include "studio/frames/SharedCI.h"
+#include "studio/renderer/SceneRenderer.h"
 
 #include <QFile>
 #include <QImage>
@@ -118,6 +120,40 @@ TEST(LensModels, CameraLayerWearsTheGlassesThroughTheService) {
     for (int x = 0; x < plain.width(); x += 4) changed += lensed.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
   EXPECT_GT(changed, 50);  // the glasses are on
   EXPECT_GT(tracker->lastFaceMs(), 0);
+}
+
+TEST(LensModels, SceneRendererDrawsTheLensOnTheCameraLayer) {
+  if (!modelsThere()) GTEST_SKIP() << "vision models not installed";
+  const auto picture = bufferOf(QStringLiteral(PELLAVO_LENS_FIXTURES "/portrait.jpg"));
+  auto item = glasses();
+  ASSERT_TRUE(item);
+  auto shared = std::make_shared<const KitLensItem>(std::move(*item));
+  RendererServices services = RendererServices::defaults();
+  services.lenses = std::make_shared<KitLensService>([shared](const QString&) { return shared; });
+  SceneRenderer renderer(services);
+  const QString id = QStringLiteral("av:lens-test");
+  FrameStore::shared().put(picture, id);
+  Layer layer = Layer::make(QStringLiteral("camera"), LayerKind::Source{id}, {0, 0, 1, 1});
+  const RectF rect(0, 0, 640, 360);
+  const auto plain = renderer.layerContent(layer, rect, 1, 1);
+  layer.lens = LensSettings{QStringLiteral("kit:fixture/gozluk"), 1};
+  std::shared_ptr<LensTrack> tracker;
+  {
+    std::lock_guard guard(LensTrack::sourceLock());
+    tracker = LensTrack::forSource(id);
+  }
+  std::optional<Picture> lensed;
+  for (int k = 0; k < 6; ++k) {
+    lensed = renderer.layerContent(layer, rect, 1, 2 + k * 0.05);  // past the renderer's 1/30 s cache
+    tracker->drain();
+  }
+  ASSERT_TRUE(plain && lensed);
+  const auto ctx = SharedCI::shared().context(SharedCI::Space::srgb);
+  const QImage a = ctx->renderImage(*plain, rect), b = ctx->renderImage(*lensed, rect);
+  int changed = 0;
+  for (int y = 0; y < a.height(); y += 4)
+    for (int x = 0; x < a.width(); x += 4) changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  EXPECT_GT(changed, 50);
 }
 
 TEST(LensModels, BodyFixtureGivesTheUpperBody) {

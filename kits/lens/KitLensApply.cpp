@@ -68,7 +68,10 @@ Picture KitLensItem::blurredCopy(const Picture& picture, const Blur& blur, const
   }
   // A camera-lens blur spreads light, so it is done in linear light.
   if (blur.lens) base = base.srgbToLinear();
-  Picture blurred = scaledBy(base, s).clampedToExtent().gaussianBlurred(r * s);
+  // A camera-lens blur spreads each point into a flat disc: a box of the
+  // radius stands for it; otherwise a Gaussian.
+  const Picture working = scaledBy(base, s).clampedToExtent();
+  Picture blurred = blur.lens ? working.boxBlurred(r * s) : working.gaussianBlurred(r * s);
   blurred = scaledBy(blurred.cropped(RectF(0, 0, e.width() * s, e.height() * s)).clampedToExtent(), 1 / s).cropped(e);
   if (cut) blurred = blurred.colorMatrix(opaqueStraight());
   if (blur.lens) blurred = blurred.linearToSrgb();

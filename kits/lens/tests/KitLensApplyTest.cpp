@@ -124,6 +124,17 @@ TEST(KitLensApply, BlurredCopiesAndSoftMaskOnlyWhenRead) {
   itemOf(QStringLiteral("return PIC(uv) * SOFT(k, uv);")).apply(cam, restingLensTrack(), mask, {}, 1, 1);
   EXPECT_EQ(KitLensItem::softMasksMade(), softBefore + 1);
 
+  // Without a mask a background blur blurs the whole picture; with one the
+  // person's colour stays out of the blurred room.
+  const RectF e = cam.extent();
+  const QImage whole = pixels(KitLensItem::blurredCopy(cam, {0.03, false, false}, std::nullopt, e));
+  EXPECT_EQ(maxDifference(pixels(KitLensItem::blurredCopy(cam, {0.03, false, true}, std::nullopt, e)), whole), 0);
+  const Picture leftHalf = Picture::color({1, 1, 1, 1}).cropped(RectF(0, 0, 160, 180)).compositedOver(
+      Picture::color({0, 0, 0, 1}).cropped(e));
+  const QImage cut = pixels(KitLensItem::blurredCopy(cam, {0.03, true, true}, leftHalf, e));
+  EXPECT_EQ(cut.pixelColor(300, 90).alpha(), 255);
+  EXPECT_GT(maxDifference(cut, whole), 10);
+
   for (const auto& [size, scale] : std::vector<std::pair<double, double>>{{0.004, 1}, {0.02, 0.5}, {0.03, 0.25}}) {
     EXPECT_EQ(KitLensItem::blurScale(1080 * size), scale) << size;
   }

@@ -107,7 +107,10 @@ TEST(LensTrack, FreshTrackerSearchesThenLocksAndSettlesTwice) {
   Fixture f;
   f.fake->found.faces = {{0.5, 0.4, 0.2, 0.3, 0}};
   f.fake->fit = fitAt(0.5, 0.4);
-  const auto first = f.at(1.0);
+  f.fake->gate = true;  // the search answers only after the first result is out
+  const auto first = f.track.track(f.picture, {true, false, false}, 1.0);
+  f.fake->open();
+  f.track.drain();
   EXPECT_FALSE(first.locked);
   EXPECT_EQ(first.more.faceOn, 0.f);
   EXPECT_EQ(f.track.cycle(), 1);
@@ -292,13 +295,19 @@ TEST(LensTrack, StillDrawsMirroredHandsAtTheGivenPoints) {
 
 TEST(LensTrack, TenthSourceEmptiesTheTable) {
   std::lock_guard guard(LensTrack::sourceLock());
-  for (int k = 0; k < 9; ++k) LensTrack::forSource(QStringLiteral("src-%1").arg(k));
-  const auto kept = LensTrack::forSource(QStringLiteral("src-3"));
-  EXPECT_EQ(LensTrack::forSource(QStringLiteral("src-3")), kept);
+  static int run = 0;
+  const QString prefix = QStringLiteral("src-%1-").arg(++run);
+  // Other tests leave trackers behind: start from a table that was just emptied.
+  int n = 0;
+  do LensTrack::forSource(prefix + QStringLiteral("warm-%1").arg(n++));
+  while (LensTrack::sourceCount() != 1);
+  for (int k = 0; k < 8; ++k) LensTrack::forSource(prefix + QString::number(k));
+  const auto kept = LensTrack::forSource(prefix + QStringLiteral("3"));
+  EXPECT_EQ(LensTrack::forSource(prefix + QStringLiteral("3")), kept);
   EXPECT_EQ(LensTrack::sourceCount(), 9);
-  LensTrack::forSource(QStringLiteral("src-9"));
+  LensTrack::forSource(prefix + QStringLiteral("tenth"));
   EXPECT_EQ(LensTrack::sourceCount(), 1);
-  EXPECT_NE(LensTrack::forSource(QStringLiteral("src-3")), kept);
+  EXPECT_NE(LensTrack::forSource(prefix + QStringLiteral("3")), kept);
 }
 
 TEST(LensTrack, FadeTable) {

@@ -83,10 +83,13 @@ TEST(KitLensShader, CacheReturnsTheSameShaderAndEmptiesAtItsLimit) {
   const auto set = compiled(lensSource(QStringLiteral("return PIC(uv) * s.v[0];"), QStringLiteral(", KitSet s")));
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->takesSet());
+  // Sources of this run only, so none is already cached.
+  static int run = 0;
+  const QString mark = QStringLiteral("\n// run %1").arg(++run);
   for (int k = 0; KitLensShader::kernelCacheSize() < KitLensShader::kKernelCacheLimit; ++k) {
-    compiled(lensSource(QStringLiteral("return PIC(uv) * %1.0;").arg(k + 2)));
+    compiled(lensSource(QStringLiteral("return PIC(uv) * %1.0;").arg(k + 2) + mark));
   }
-  compiled(lensSource(QStringLiteral("return PIC(uv) * 0.25;")));
+  compiled(lensSource(QStringLiteral("return PIC(uv) * 0.25;") + mark));
   EXPECT_EQ(KitLensShader::kernelCacheSize(), 1);
 }
 

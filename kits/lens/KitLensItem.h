@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -46,6 +46,7 @@
 #include "app/vcam/VirtualCameraServices.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
+#include "kits/lens/KitLensService.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -395,6 +396,8 @@ int main(int argc, char** argv) {
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   RendererServices::shared().looks = makeLayerLooks();
+  // Camera layers that wear a kit lens draw it with their own camera's tracking.
+  RendererServices::shared().lenses = std::make_shared<KitLensService>();
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   // Kit scenes added from packages name shaders that must still compile here.

@@ -5,6 +5,7 @@
 #include "platform/vision/FaceMeshNet.h"
 #include "platform/vision/HandLandmarks.h"
 #include "platform/vision/PersonSegmenter.h"
+#include "platform/vision/PoseLandmarks.h"
 
 #include <QFile>
 
@@ -52,6 +53,23 @@ TEST(VisionNets, MissingModelIsUnavailableAndAnswersEmpty) {
   PersonSegmenter seg(PersonSegmenter::Shape::general, junk);
   EXPECT_FALSE(seg.available());
   EXPECT_TRUE(seg.mask(cv::Mat(64, 64, CV_8UC3)).empty());
+}
+
+TEST(VisionNets, PoseFindsTheNoseBetweenTheEyes) {
+  PoseLandmarks missing(QStringLiteral("/nonexistent/pose.onnx"));
+  EXPECT_FALSE(missing.available());
+  EXPECT_FALSE(missing.detect(portrait()).has_value());
+  PoseLandmarks pose;
+  if (!pose.available()) GTEST_SKIP() << "no pose model in " << VisionNet::modelFolder().toStdString();
+  const auto found = pose.detect(portrait());
+  ASSERT_TRUE(found);
+  EXPECT_GT(found->presence, 0.5f);
+  // The fixture's eyes are near (100, 92) and (148, 92) of 256: the nose lies between them, lower.
+  const PosePoint& nose = found->points[0];
+  EXPECT_GT(nose.visibility, 0.5f);
+  EXPECT_GT(nose.at.x, 100 / 256.f);
+  EXPECT_LT(nose.at.x, 148 / 256.f);
+  EXPECT_GT(nose.at.y, 92 / 256.f);
 }
 
 TEST(VisionNets, BlazeFaceScoresAPortraitHighAndNoiseLow) {

@@ -54,6 +54,7 @@
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
+#include "kits/looks/LookLibrary.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -393,6 +394,8 @@ int main(int argc, char** argv) {
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   RendererServices::shared().looks = makeLayerLooks();
+  // Kit looks of installed packages: Look::find resolves "kit:" ids through their library.
+  LookSource::install(LookLibrary::shared());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

@@ -135,7 +135,9 @@ TEST(KitLookDocument, MeasuredFactsAndWarnings) {
     const Parse p = parse(doc((QByteArray(R"("grade": [)") + c.grade + "]").constData()));
     ASSERT_TRUE(p.parsed) << c.grade;
     const QStringList found = p.findings();
-    if (c.starts.isEmpty()) EXPECT_TRUE(found.filter("middle gray").isEmpty()) << c.grade;
+    if (c.starts.isEmpty()) {
+      EXPECT_TRUE(found.filter("middle gray").isEmpty()) << c.grade;
+    }
     for (const QString& start : c.starts)
       EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const QString& f) { return f.startsWith(start); }))
           << c.grade << ": " << start.toStdString() << "\n" << found.join('\n').toStdString();

@@ -345,6 +345,9 @@ int main(int argc, char** argv) {
   parts.neighbours.remote = studioRemoteStart();
   // ... and the local control API, after it.
   parts.neighbours.control = studioControlStart();
+  // Kit looks of installed packages: Look::find resolves "kit:" ids through their library
+  // (the command-line modes draw them too).
+  LookSource::install(LookLibrary::shared());
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -394,8 +397,6 @@ int main(int argc, char** argv) {
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   RendererServices::shared().looks = makeLayerLooks();
-  // Kit looks of installed packages: Look::find resolves "kit:" ids through their library.
-  LookSource::install(LookLibrary::shared());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

@@ -35,11 +35,11 @@ struct StampStyle {
   std::optional<TextStyle::Weight> weight;
   std::optional<RGBA> color;
   std::optional<RGBA> outline;
-  std::optional<float> outlineWidth;
+  std::optional<double> outlineWidth;
   std::optional<bool> uppercase;
-  std::optional<float> scale;
+  std::optional<double> scale;
   std::optional<bool> shadow;
-  std::optional<float> place;  // caption centre from the top, fraction of the height
+  std::optional<double> place;  // caption centre from the top, fraction of the height
   bool isEmpty() const {
     return !font && !weight && !color && !outline && !outlineWidth && !uppercase && !scale && !shadow && !place;
   }
@@ -63,25 +63,26 @@ struct Moment {
     bool operator==(const Hold&) const = default;
   };
 
-  // One picture's worth of effect values.
+  // One picture's worth of effect values (amounts as doubles; the tint, the
+  // shader parameters and the past delays as 32-bit floats).
   struct Pose {
-    float zoom = 1;
-    float shake = 0;
-    float rotate = 0;  // radians
-    float gray = 0;
+    double zoom = 1;
+    double shake = 0;
+    double rotate = 0;  // radians
+    double gray = 0;
     std::array<float, 4> tint{1, 1, 1, 0};
-    float flash = 0;
-    float split = 0;
-    float vignette = 0;
-    float bars = 0;
+    double flash = 0;
+    double split = 0;
+    double vignette = 0;
+    double bars = 0;
     bool freeze = false;
     bool censor = false;
-    float stampAlpha = 0;
-    float stampScale = 1;
-    float dim = 0;
-    float blur = 0;
+    double stampAlpha = 0;
+    double stampScale = 1;
+    double dim = 0;
+    double blur = 0;
     std::optional<PointF> focus;
-    float fx = 0;
+    double fx = 0;
     std::array<float, 4> fxP{0, 0, 0, 0};
     std::array<float, 3> past{0, 0, 0};
     static Pose identity() { return {}; }
@@ -92,7 +93,7 @@ struct Moment {
   QString title;
   QString symbol;
   QString note;
-  float duration = 2;
+  double duration = 2;
   std::optional<QString> stamp;
   std::optional<Hold> hold;
   std::optional<MomentOverlay> overlay;

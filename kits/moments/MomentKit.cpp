@@ -20,16 +20,17 @@ Moment::Pose momentPose(const MomentTracks& tracks, double time) {
   };
   auto value = [&](const char* name, double fallback) {
     const KitTrack* t = find(name);
-    return float(t ? kitTrackValue(*t, x) : fallback);
+    return t ? kitTrackValue(*t, x) : fallback;
   };
+  auto single = [&](const char* name) { return float(value(name, 0)); };
   Moment::Pose p;
   p.zoom = value("zoom", 1);
   p.shake = value("shake", 0);
-  p.rotate = float(double(value("rotate", 0)) * std::numbers::pi / 180);
+  p.rotate = value("rotate", 0) * std::numbers::pi / 180;
   p.gray = value("gray", 0);
   if (tracks.tint)
     p.tint = {float(kitTrackValue((*tracks.tint)[0], x)), float(kitTrackValue((*tracks.tint)[1], x)),
-              float(kitTrackValue((*tracks.tint)[2], x)), value("tintAmount", 1)};
+              float(kitTrackValue((*tracks.tint)[2], x)), float(value("tintAmount", 1))};
   p.flash = value("flash", 0);
   p.split = value("split", 0);
   p.vignette = value("vignette", 0);
@@ -43,9 +44,9 @@ Moment::Pose momentPose(const MomentTracks& tracks, double time) {
   if (find("focusX") && find("focusY")) p.focus = PointF{value("focusX", 0), value("focusY", 0)};
   if (find("fx")) {
     p.fx = value("fx", 0);
-    p.fxP = {value("fx.a", 0), value("fx.b", 0), value("fx.c", 0), value("fx.d", 0)};
+    p.fxP = {single("fx.a"), single("fx.b"), single("fx.c"), single("fx.d")};
   }
-  p.past = {value("fx.past1", 0), value("fx.past2", 0), value("fx.past3", 0)};
+  p.past = {single("fx.past1"), single("fx.past2"), single("fx.past3")};
   return p;
 }
 
@@ -82,11 +83,11 @@ std::optional<StampStyle> readTextStyle(KitObject& root, bool hasCaption) {
   style.color = o.color(QStringLiteral("color"), false);
   style.outline = o.color(QStringLiteral("outline"), false);
   const auto outlineWidth = o.number(QStringLiteral("outlineWidth"), false, 0, 1);
-  if (outlineWidth) style.outlineWidth = float(*outlineWidth);
+  style.outlineWidth = outlineWidth;
   style.uppercase = o.boolean(QStringLiteral("uppercase"));
   style.shadow = o.boolean(QStringLiteral("shadow"));
-  if (const auto size = o.number(QStringLiteral("size"), false, 0.4, 2)) style.scale = float(*size);
-  if (const auto y = o.number(QStringLiteral("y"), false, 0.06, 0.94)) style.place = float(*y);
+  style.scale = o.number(QStringLiteral("size"), false, 0.4, 2);
+  style.place = o.number(QStringLiteral("y"), false, 0.06, 0.94);
   if (!hasCaption)
     KitObject::warning(o.report(), o.path(), QStringLiteral("has no effect: the moment has no \"text\""));
   if (style.color && style.outline && (!outlineWidth || *outlineWidth > 0.05) &&
@@ -152,8 +153,8 @@ std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QStr
   }
   m.note = root.text(QStringLiteral("note"), false, std::nullopt, 140).value_or(m.title);
   const bool hold = root.text(QStringLiteral("mode"), false, QStringList{"shot", "hold"}, 500) == QStringLiteral("hold");
-  m.duration = float(hold ? root.number(QStringLiteral("duration"), true, 2, 60).value_or(8)
-                          : root.number(QStringLiteral("duration"), true, 0.3, 20).value_or(2));
+  m.duration = hold ? root.number(QStringLiteral("duration"), true, 2, 60).value_or(8)
+                    : root.number(QStringLiteral("duration"), true, 0.3, 20).value_or(2);
   const double d = m.duration;
   std::optional<double> loop;
   if (hold) {

@@ -1,4 +1,5 @@
 #include "kits/looks/KitLook.h"
+#include "platform/picture/PictureRenderer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pellavo {
 namespace {
@@ -151,6 +153,24 @@ TEST(KitLookDocument, LutStepReadsItsFileThroughTheResolver) {
   EXPECT_FALSE(KitLook::parse(QJsonDocument::fromJson(json).object(), "x", &none, missingReport));
   ASSERT_GE(missingReport.issues.size(), 1u);
   EXPECT_EQ(missingReport.issues[0].message, "\"film.cube\" is not in this draft's assets. Add it with add_asset first.");
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(KitLookDocument, FrameCostIsMeasuredAndNeverNegative) {
+  const Parse p = parse(doc(R"("grain": 0.02, "vignette": 0.4, "grade": [{"op": "saturation", "amount": 1.2}])"));
+  ASSERT_TRUE(p.parsed);
+  const Picture camera = Picture::linearGradient({0, 0}, {0.2, 0.3, 0.5, 1}, {1920, 1080}, {0.9, 0.7, 0.5, 1});
+  PictureRenderer renderer(WorkingSpace::srgb, 2);
+  const double ms = KitLook::frameCost(p.parsed->look, camera, renderer);
+  EXPECT_GE(ms, 0);
+  EXPECT_TRUE(std::isfinite(ms));
+  // A picture smaller than the frame is drawn with its empty remainder.
+  EXPECT_GE(KitLook::frameCost(p.parsed->look, camera.cropped(RectF(0, 0, 64, 64)), renderer), 0);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
+#include "kits/looks/LookLibrary.h"
+#include "editor/document/EditorLibraries.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -347,6 +349,17 @@ int main(int argc, char** argv) {
   parts.neighbours.remote = studioRemoteStart();
   // ... and the local control API, after it.
   parts.neighbours.control = studioControlStart();
+  // Kit looks of installed packages: Look::find resolves "kit:" ids through their library
+  // (the command-line modes draw them too).
+  LookSource::install(LookLibrary::shared());
+  // The video editor names the looks on its timeline by their titles.
+  EditorLibraries::shared().look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto look = Look::find(id);
+    if (!look) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = look->title;
+    return facts;
+  };
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);

@@ -139,7 +139,8 @@ class VideoEditorModel : public Neighbour {
   virtual bool chooseMediaFilesFor(QWidget* window) = 0;
 };
 
-struct Moment {
+// A moment as the studio menu lists it (the kit moment itself is kits/moments/Moment).
+struct MomentButton {
   QString id;
   QString title;
   std::optional<QChar> holdKey;  // hold moments only
@@ -147,8 +148,8 @@ struct Moment {
 
 class MomentModel : public Neighbour {
  public:
-  virtual std::vector<Moment> tapMoments() const = 0;
-  virtual std::vector<Moment> holdMoments() const = 0;
+  virtual std::vector<MomentButton> tapMoments() const = 0;
+  virtual std::vector<MomentButton> holdMoments() const = 0;
   virtual void fire(const QString& id) = 0;
   virtual void start() = 0;
 };

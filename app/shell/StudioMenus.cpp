@@ -256,13 +256,13 @@ void StudioMenus::fillMoments(QMenu* m) {
   MomentModel* moments = raw_.moments;
   if (moments) {
     int position = 1;
-    for (const Moment& moment : moments->tapMoments()) {
+    for (const MomentButton& moment : moments->tapMoments()) {
       const QString shortcut = position <= 9 ? QStringLiteral("⌃%1").arg(position) : QString();
       ++position;
       add(m, moment.title, shortcut, [moments, id = moment.id] { moments->fire(id); });
     }
     m->addSeparator();
-    for (const Moment& moment : moments->holdMoments()) {
+    for (const MomentButton& moment : moments->holdMoments()) {
       const QString shortcut = moment.holdKey ? QStringLiteral("⌃") + *moment.holdKey : QString();
       add(m, localized("%@ (Basılı Tut)", moment.title), shortcut, [moments, id = moment.id] { moments->fire(id); });
     }

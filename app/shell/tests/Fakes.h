@@ -149,11 +149,11 @@ class FakeServer : public ServerModel {
 class FakeMoments : public MomentModel {
  public:
   explicit FakeMoments(Journal& j) : j_(j) {}
-  std::vector<Moment> tapMoments() const override { return taps; }
-  std::vector<Moment> holdMoments() const override { return holds; }
+  std::vector<MomentButton> tapMoments() const override { return taps; }
+  std::vector<MomentButton> holdMoments() const override { return holds; }
   void fire(const QString& id) override { j_.push_back("fire:" + id.toStdString()); }
   void start() override { j_.push_back("moments"); }
-  std::vector<Moment> taps, holds;
+  std::vector<MomentButton> taps, holds;
 
  private:
   Journal& j_;

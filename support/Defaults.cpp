@@ -1,5 +1,6 @@
 #include "support/Defaults.h"
 
+#include "support/DefaultsFrozen.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

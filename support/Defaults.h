@@ -26,7 +26,6 @@
 
 class QTimer;
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -41,11 +40,6 @@ class Defaults : public QObject {
   static Defaults& shared();
 
   static constexpr int kWriteDelayMs = 500;
-
-  // Headless diagnostic modes set this: while it is set every write of any
-  // Defaults object is skipped (reported as done), so a lab run leaves the
-  // user's settings as they were.
-  static inline std::atomic<bool> defaultsFrozen{false};
 
   Defaults(QString filePath, const QStringList& arguments, QObject* parent = nullptr);
   // Writes what is pending.

@@ -49,7 +49,7 @@ QString interactionFontFamily() {
   return family;
 }
 
-// ---------------------------------------------------------------------------
+namespace interaction {
 
 ShapeCache& ShapeCache::shared() {
   static ShapeCache* cache = new ShapeCache;  // for the process
@@ -361,4 +361,5 @@ void Initials::clear() {
   cache_.clear();
 }
 
+}  // namespace interaction
 }  // namespace pellavo

@@ -20,6 +20,9 @@
 
 namespace pellavo {
 
+// The studio's renderer has a text cache of its own; these live apart.
+namespace interaction {
+
 class ShapeCache {
  public:
   static constexpr qint64 kMaxBytes = 33554432;
@@ -93,6 +96,8 @@ class Initials {
   mutable std::mutex lock_;
   QHash<QString, QImage> cache_;
 };
+
+}  // namespace interaction
 
 // The family every interaction bitmap is set in: Inter when installed, else
 // the application font.

@@ -5,6 +5,7 @@
 #include "kits/library/ItemSettings.h"
 #include "platform/picture/PictureRenderer.h"
 #include "support/Defaults.h"
+#include "support/DefaultsFrozen.h"
 #include "support/KitLanguage.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ std::optional<int> interactionLabFlags(const CommandLine& line) {
   const InteractionLabArgs& a = *parsed;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   (void)QDir().mkpath(a.folder);
-  Defaults::defaultsFrozen = true;
+  defaultsFrozen = true;
   ItemSettings::shared().transient = true;
 
   const QFileInfo docInfo(a.document);

@@ -1,6 +1,7 @@
 #include "kits/interactions/InteractionPlace.h"
 
 #include "support/Defaults.h"
+#include "support/DefaultsFrozen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ InteractionPlace InteractionPlace::load(const QString& itemID, const Interaction
 }
 
 void InteractionPlace::save(const InteractionPlace& place, const QString& itemID) {
-  if (Defaults::defaultsFrozen.load()) return;
+  if (defaultsFrozen.load()) return;
   const QString key = QLatin1String(kKeyPrefix) + itemID;
   if (!std::isfinite(place.w) || !std::isfinite(place.h) || !std::isfinite(place.margin)) {
     Defaults::shared().remove(key);

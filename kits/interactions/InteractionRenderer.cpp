@@ -9,6 +9,10 @@
 
 namespace pellavo {
 
+using interaction::Initials;
+using interaction::ShapeCache;
+using interaction::TextCache;
+
 namespace {
 
 void setColor(float* out, const std::optional<uint32_t>& c) {

@@ -5,6 +5,10 @@
 namespace pellavo {
 namespace {
 
+using interaction::Initials;
+using interaction::ShapeCache;
+using interaction::TextCache;
+
 InteractionNode shape(double w, double h) {
   InteractionNode n;
   n.id = "s";

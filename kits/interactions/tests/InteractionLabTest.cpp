@@ -1,6 +1,7 @@
 #include "kits/interactions/InteractionLab.h"
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
+#include "support/DefaultsFrozen.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::pair<std::optional<int>, QString> runLab(const QStringList& args) {
   dup2(saved, 1);
   close(saved);
   std::fclose(file);
-  Defaults::defaultsFrozen = false;
+  defaultsFrozen = false;
   ItemSettings::shared().transient = false;
   QFile f(path);
   (void)f.open(QIODevice::ReadOnly);

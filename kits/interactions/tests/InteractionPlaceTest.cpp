@@ -1,5 +1,6 @@
 #include "kits/interactions/InteractionPlace.h"
 #include "support/Defaults.h"
+#include "support/DefaultsFrozen.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,9 @@ TEST(InteractionPlace, StoredPlacesNeedAllFourKeysAndFrozenDefaultsWriteNothing)
   (void)Defaults::shared().set(QStringLiteral("interaction.place.") + id, partial);
   EXPECT_EQ(InteractionPlace::load(id, own), own);
   InteractionPlace::save(moved, id);
-  Defaults::defaultsFrozen = true;
+  defaultsFrozen = true;
   InteractionPlace::save(own, id);
-  Defaults::defaultsFrozen = false;
+  defaultsFrozen = false;
   EXPECT_EQ(InteractionPlace::load(id, own), moved);
   Defaults::shared().remove(QStringLiteral("interaction.place.") + id);
 }

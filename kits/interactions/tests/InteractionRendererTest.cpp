@@ -9,6 +9,10 @@
 namespace pellavo {
 namespace {
 
+using interaction::Initials;
+using interaction::ShapeCache;
+using interaction::TextCache;
+
 InteractionNode rect(const QString& id, double x, double w, double ease = 0) {
   InteractionNode n;
   n.id = id;

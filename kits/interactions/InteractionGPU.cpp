@@ -49,6 +49,77 @@ inline V4 sample(const PixelBuffer& t, float u, float v) {
   return out;
 }
 
+// An upright image drawn at its own size (cached bitmaps: text, finished
+// shapes, avatars at their box size): the texture coordinate of a pixel is
+// its offset from the item, so the taps are found without the general
+// mapping, and transparent texels are skipped before any blending.
+bool drawUpright(const InteractionGPU::Op& op, int x0, int x1, int y0, int y1, int width, int rowBegin, float* band) {
+  const InteractionItem192& it = op.item;
+  const PixelBuffer& t = *op.texture;
+  const int tw = t.width(), th = t.height();
+  if (it.angle != 0 || it.mask > 0 || it.uv[0] != 0 || it.uv[1] != 0 || it.uv[2] != 1 || it.uv[3] != 1 ||
+      std::fabs(it.rect[2] - float(tw)) > 1e-3f || std::fabs(it.rect[3] - float(th)) > 1e-3f)
+    return false;
+  const float o = it.opacity;
+  // On whole pixels every tap but the first has weight 0.
+  const bool whole = it.rect[0] == std::floor(it.rect[0]) && it.rect[1] == std::floor(it.rect[1]);
+  for (int gy = y0; gy <= y1; ++gy) {
+    const float py = float(gy) + 0.5f;
+    if (py < it.bounds[1] || py > it.bounds[3] || py < it.rect[1] || py > it.rect[1] + it.rect[3]) continue;
+    if (whole) {
+      const int ty = std::clamp(gy - int(it.rect[1]), 0, th - 1);
+      const uint8_t* src = t.row(ty);
+      float* row = band + size_t(gy - rowBegin) * size_t(width) * 4;
+      const int rx = int(it.rect[0]);
+      const int from = std::max({x0, rx, int(std::ceil(it.bounds[0] - 0.5f))});
+      const int to = std::min({x1, rx + tw - 1, int(std::floor(it.bounds[2] - 0.5f))});
+      const float k = o / 255.0f;
+      for (int gx = from; gx <= to; ++gx) {
+        const uint8_t* a = src + (gx - rx) * 4;
+        if (a[3] == 0) continue;
+        float* p = row + size_t(gx) * 4;
+        const float sa = a[3] * k, keep = 1 - sa;
+        p[0] = a[2] * k + p[0] * keep;
+        p[1] = a[1] * k + p[1] * keep;
+        p[2] = a[0] * k + p[2] * keep;
+        p[3] = sa + p[3] * keep;
+      }
+      continue;
+    }
+    const float fy = std::clamp(float(gy) - it.rect[1], 0.0f, float(th - 1));
+    const int ty0 = int(fy), ty1 = std::min(ty0 + 1, th - 1);
+    const float ay = fy - float(ty0);
+    const uint8_t* r0 = t.row(ty0);
+    const uint8_t* r1 = t.row(ty1);
+    float* row = band + size_t(gy - rowBegin) * size_t(width) * 4;
+    for (int gx = x0; gx <= x1; ++gx) {
+      const float px = float(gx) + 0.5f;
+      if (px < it.bounds[0] || px > it.bounds[2] || px < it.rect[0] || px > it.rect[0] + it.rect[2]) continue;
+      const float fx = std::clamp(float(gx) - it.rect[0], 0.0f, float(tw - 1));
+      const int tx0 = int(fx), tx1 = std::min(tx0 + 1, tw - 1);
+      const uint8_t* a = r0 + tx0 * 4;
+      const uint8_t* b = r0 + tx1 * 4;
+      const uint8_t* c = r1 + tx0 * 4;
+      const uint8_t* d = r1 + tx1 * 4;
+      if ((a[3] | b[3] | c[3] | d[3]) == 0) continue;
+      const float ax = fx - float(tx0);
+      const float wa = (1 - ax) * (1 - ay), wb = ax * (1 - ay), wc = (1 - ax) * ay, wd = ax * ay;
+      const float k = o / 255.0f;
+      const float sb = (a[0] * wa + b[0] * wb + c[0] * wc + d[0] * wd) * k;
+      const float sg = (a[1] * wa + b[1] * wb + c[1] * wc + d[1] * wd) * k;
+      const float sr = (a[2] * wa + b[2] * wb + c[2] * wc + d[2] * wd) * k;
+      const float sa = (a[3] * wa + b[3] * wb + c[3] * wc + d[3] * wd) * k;
+      float* p = row + size_t(gx) * 4;
+      const float keep = 1 - sa;
+      p[0] = sr + p[0] * keep;
+      p[1] = sg + p[1] * keep;
+      p[2] = sb + p[2] * keep;
+      p[3] = sa + p[3] * keep;
+    }
+  }
+  return true;
+}
+
 void drawItem(const InteractionGPU::Op& op, int width, int rowBegin, int rowEnd, float* band) {
   const InteractionItem192& it = op.item;
   const int x0 = std::max(0, int(std::floor(it.bounds[0] - 0.5f)));
@@ -56,8 +127,9 @@ void drawItem(const InteractionGPU::Op& op, int width, int rowBegin, int rowEnd,
   const int y0 = std::max(rowBegin, int(std::floor(it.bounds[1] - 0.5f)));
   const int y1 = std::min(rowEnd - 1, int(std::ceil(it.bounds[3] - 0.5f)));
   if (x0 > x1 || y0 > y1) return;
-  const float ca = std::cos(it.angle), sa = std::sin(it.angle);
   const bool image = it.pad1 > 0.5f && op.texture;
+  if (image && drawUpright(op, x0, x1, y0, y1, width, rowBegin, band)) return;
+  const float ca = std::cos(it.angle), sa = std::sin(it.angle);
   const float sw = it.shape[2], sh = it.shape[3];
   for (int gy = y0; gy <= y1; ++gy) {
     float* row = band + size_t(gy - rowBegin) * size_t(width) * 4;
@@ -116,7 +188,7 @@ void drawItem(const InteractionGPU::Op& op, int width, int rowBegin, int rowEnd,
   }
 }
 
-inline uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+inline uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
 

@@ -85,7 +85,7 @@ std::span<const ModeEntry> modeEntries() {
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
       {"guestLabFlags", nullptr},        // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
-      {"interactionLabFlags", interactionLabFlags},  // 41 --interactionlab
+      {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
       {"perfLabFlags", perfLabFlags},    // 42 --perflab
       {"webLabFlags", nullptr},          // 43 --weblab
   };

@@ -44,6 +44,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "kits/interactions/EditorInteractions.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -285,6 +286,7 @@ int main(int argc, char** argv) {
   StudioEditorTools editorTools;
   parts.neighbours.editorTools = &editorTools;
   EditorServices::shared().images = std::make_shared<ImageFileDialog>();
+  EditorServices::shared().interactions = interaction::editorInteractionLibrary();
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
   StudioRecords records(RecordCenter::shared());

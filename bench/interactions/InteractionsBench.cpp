@@ -12,6 +12,7 @@
 #include <chrono>
 
 using namespace pellavo;
+using namespace pellavo::interaction;
 
 namespace {
 

@@ -54,7 +54,7 @@ void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
   // The looks are read and test-run here, on the main thread, not on the first frame that needs them.
   (void)AlertLibrary::shared();
   (void)ChatLibrary::shared();
-  (void)InteractionLibrary::shared();
+  (void)interaction::InteractionLibrary::shared();
   ChatLayerSources::shared() = chatFeedSources(feed);
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   hub.neighbours().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f.open(QIODevice::WriteOnly)) return 0;
     f.write(script);
   }
-  const pellavo::InteractionItem::AssetPath assets = [](const QString& asset) -> std::optional<QString> {
+  const pellavo::interaction::InteractionItem::AssetPath assets = [](const QString& asset) -> std::optional<QString> {
     const QString path = dir.filePath(asset);
     if (asset.contains(QLatin1Char('/')) || !QFile::exists(path)) return std::nullopt;
     return path;
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QJsonDocument doc = QJsonDocument::fromJson(document);
   const QJsonValue json = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
   pellavo::KitReport report;
-  auto parsed = pellavo::InteractionItem::parse(json, QStringLiteral("kit:fuzz/etkilesim"), &assets, report, true);
+  auto parsed = pellavo::interaction::InteractionItem::parse(json, QStringLiteral("kit:fuzz/etkilesim"), &assets, report, true);
   if (!parsed || !report.errors().empty()) return 0;
-  auto replay = pellavo::InteractionReplay::create(parsed->first, parsed->second, QStringLiteral("tr"), 42, {});
+  auto replay = pellavo::interaction::InteractionReplay::create(parsed->first, parsed->second, QStringLiteral("tr"), 42, {});
   if (!replay) return 0;
   replay->advance(1.0, QSize(640, 360), QSize(360, 640));
   const pellavo::Picture base = pellavo::Picture::color(pellavo::PictureColor{0, 0, 0, 1}).cropped(pellavo::RectF(0, 0, 640, 360));

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -61,4 +61,4 @@ QString cleanText(const QString& text) {
   return t.isEmpty() ? QStringLiteral("?") : t;
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

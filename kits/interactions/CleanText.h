@@ -5,8 +5,8 @@
 
 #include <QString>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 QString cleanText(const QString& text);
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

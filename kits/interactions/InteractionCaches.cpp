@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -48,8 +48,6 @@ QString interactionFontFamily() {
   }();
   return family;
 }
-
-namespace interaction {
 
 ShapeCache& ShapeCache::shared() {
   static ShapeCache* cache = new ShapeCache;  // for the process
@@ -361,5 +359,4 @@ void Initials::clear() {
   cache_.clear();
 }
 
-}  // namespace interaction
-}  // namespace pellavo
+}  // namespace pellavo::interaction

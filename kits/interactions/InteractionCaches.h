@@ -18,10 +18,7 @@
 #include <mutex>
 #include <optional>
 
-namespace pellavo {
-
-// The studio's renderer has a text cache of its own; these live apart.
-namespace interaction {
+namespace pellavo::interaction {
 
 class ShapeCache {
  public:
@@ -97,12 +94,10 @@ class Initials {
   QHash<QString, QImage> cache_;
 };
 
-}  // namespace interaction
-
 // The family every interaction bitmap is set in: Inter when installed, else
 // the application font.
 QString interactionFontFamily();
 // 0xRRGGBBAA as a QColor.
 QColor interactionColor(uint32_t rgba);
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

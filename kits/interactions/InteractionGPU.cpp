@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -300,4 +300,4 @@ void InteractionGPU::clearCaches() {
   pictureOrder_.clear();
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

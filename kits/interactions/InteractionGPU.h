@@ -24,8 +24,10 @@
 #include <vector>
 
 namespace pellavo {
-
 class PictureRenderer;
+}  // namespace pellavo
+
+namespace pellavo::interaction {
 
 struct alignas(16) InteractionItem192 {
   float rect[4] = {0, 0, 0, 0};    // x, y, w, h of the node's own box
@@ -97,4 +99,4 @@ class InteractionGPU {
   std::unique_ptr<PictureRenderer> renderer_;
 };
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -283,4 +283,4 @@ std::optional<std::pair<InteractionItem, QString>> InteractionItem::parse(const 
   return std::make_pair(std::move(item), std::move(source));
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

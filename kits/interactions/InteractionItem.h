@@ -6,7 +6,7 @@
 // that throws or draws nothing is reported before anybody installs it.
 
 #include "audio/sfx/ClipSamples.h"
-#include "kits/interactions/InteractionPlace.h"
+#include "kits/interactions/PlaceStore.h"
 #include "kits/interactions/InteractionSimulator.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 struct InteractionAction {
   QString id;
@@ -48,7 +48,7 @@ struct InteractionItem {
   QString source = QStringLiteral("kit");
   std::vector<KitSetting> settings;
   std::vector<InteractionAction> actions;
-  InteractionPlace place;
+  InteractionPlace place = defaultPlace();
   SimulatorPlan sim;
   QSet<QString> permissions;
   QHash<QString, QImage> assets;  // file name → image, at most 1024 px a side
@@ -68,4 +68,4 @@ struct InteractionItem {
   static QString dataKey(const QString& id);
 };
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -21,7 +21,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::optional<int> interactionLabFlags(const CommandLine& line) {
   return 0;
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 struct InteractionLabArgs {
   struct Action {
@@ -39,4 +39,4 @@ QVariant interactionLabValue(const QString& text);
 // The mode table's entry.
 std::optional<int> interactionLabFlags(const CommandLine& line);
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

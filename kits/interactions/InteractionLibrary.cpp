@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -132,4 +132,4 @@ void InteractionLibrary::save() {
   (void)writeKitIndex(indexPath(root_), kept);  // a failed write leaves the previous index
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

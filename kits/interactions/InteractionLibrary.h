@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 class InteractionLibrary {
  public:
@@ -52,4 +52,4 @@ class InteractionLibrary {
   QSet<QString> unsaved_;
 };
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

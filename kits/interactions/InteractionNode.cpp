@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -148,4 +148,4 @@ std::optional<InteractionNode> InteractionNode::parse(const std::optional<QJsonO
   return n;
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 struct InteractionNode {
   enum class Kind { rect, text, image, circle, poly };
@@ -47,4 +47,4 @@ struct InteractionNode {
 
 QString toString(InteractionNode::Kind kind);
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

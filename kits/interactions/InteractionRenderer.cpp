@@ -7,11 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace pellavo {
-
-using interaction::Initials;
-using interaction::ShapeCache;
-using interaction::TextCache;
+namespace pellavo::interaction {
 
 namespace {
 
@@ -308,4 +304,4 @@ Picture InteractionRenderer::composite(const Picture& picture, const QRect& rect
   return Picture::fromBuffer(target).translated(ox, canvasHeight - oy - th).compositedOver(picture);
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

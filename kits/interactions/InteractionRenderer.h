@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 class InteractionRenderer {
  public:
@@ -76,4 +76,4 @@ class InteractionRenderer {
   uint64_t serial_;
 };
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

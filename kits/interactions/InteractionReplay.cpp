@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -100,7 +100,7 @@ void InteractionReplay::advance(double t, QSize wideSize, std::optional<QSize> t
         data = v->data;
       }
       if (tallSize) {
-        if (auto v = script->view(tallRect.width() / tallScale, tallRect.height() / tallScale, p.tallAnchor()))
+        if (auto v = script->view(tallRect.width() / tallScale, tallRect.height() / tallScale, tallAnchor(p)))
           tall->update(v->nodes, time);
       }
       takeError();
@@ -141,4 +141,4 @@ Picture InteractionReplay::composite(const Picture& image, bool useTall, double 
   return renderer.composite(image, r, std::min(width, height) / 1080.0, height, shown);
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

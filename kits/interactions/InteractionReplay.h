@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 class InteractionReplay {
  public:
@@ -82,4 +82,4 @@ class InteractionReplay {
   void deliver(const ViewerEvent& event);
 };
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 using namespace script;
 
@@ -348,4 +348,4 @@ void InteractionScript::setAudio(double level, double onset, const std::vector<d
   setProperty(ctx, JSValueToObject(ctx, s, nullptr), "audio", toScript(audio));
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 class InteractionScript : public std::enable_shared_from_this<InteractionScript> {
  public:
@@ -105,4 +105,4 @@ class InteractionScript : public std::enable_shared_from_this<InteractionScript>
 // "S.time = <t>;" with the shortest decimal that reads back exactly (0 when not finite).
 QString scriptTimeStatement(double seconds);
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

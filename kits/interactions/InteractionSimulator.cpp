@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -146,4 +146,4 @@ ViewerEvent InteractionSimulator::next(const QVariantMap& data) {
 
 double InteractionSimulator::nextDelay() { return -std::log(std::max(rng.next(), 0.0001)) / plan.rate; }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

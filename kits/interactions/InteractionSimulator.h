@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 struct SeededRandom {
   uint64_t state = 1;
@@ -68,4 +68,4 @@ class InteractionSimulator {
   static const QStringList& handles();  // 50 sample viewer handles
 };
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

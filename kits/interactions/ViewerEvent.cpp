@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 namespace {
 
@@ -155,4 +155,4 @@ QVariantMap ViewerEvent::scriptObject() const {
   return o;
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace pellavo {
+namespace pellavo::interaction {
 
 struct ViewerEvent {
   enum class Kind { message, support, follow, reward };
@@ -61,4 +61,4 @@ std::optional<ViewerEvent::Kind> viewerEventKindFromString(const QString& text);
 // Turkish-aware lower case ("I" → "ı", "İ" → "i").
 QString turkishLower(const QString& text);
 
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
-using interaction::Initials;
-using interaction::ShapeCache;
-using interaction::TextCache;
 
 InteractionNode shape(double w, double h) {
   InteractionNode n;
@@ -107,4 +104,4 @@ TEST(Initials, LettersColoursAndSizes) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -6,7 +6,7 @@
 
 #include <numbers>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 struct Px {
@@ -154,4 +154,4 @@ TEST(InteractionGPU, PictureTexturesAreReducedAndDroppedOldestFirst) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 const char* const kScript = "function view(box) { return {nodes: [{id: 'a', type: 'rect', w: 10, h: 10, fill: '#fff'}]}; }";
@@ -167,4 +167,4 @@ TEST(InteractionItem, DataKeysAndSettingsValues) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

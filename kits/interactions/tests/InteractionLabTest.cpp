@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 const QString kSample = QStringLiteral(PELLAVO_SOURCE_DIR "/kits/interactions/samples/anket.json");
@@ -117,4 +117,4 @@ TEST(InteractionLab, TallFramesAndFailures) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 struct LibraryFixture : ::testing::Test {
@@ -101,4 +101,4 @@ TEST_F(LibraryFixture, SkipsEntriesWhoseDocumentsAreGone) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 std::optional<InteractionNode> parse(const char* json) {
@@ -79,4 +79,4 @@ TEST(InteractionNode, Colors) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

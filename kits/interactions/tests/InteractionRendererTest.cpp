@@ -6,12 +6,9 @@
 
 #include <QImage>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
-using interaction::Initials;
-using interaction::ShapeCache;
-using interaction::TextCache;
 
 InteractionNode rect(const QString& id, double x, double w, double ease = 0) {
   InteractionNode n;
@@ -162,4 +159,4 @@ TEST(InteractionRenderer, PixelsTargetsAndAvatars) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

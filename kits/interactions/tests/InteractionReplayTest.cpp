@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 const char* const kCounter = R"JS(
@@ -124,4 +124,4 @@ TEST(InteractionReplay, CompositeDrawsInThePlace) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

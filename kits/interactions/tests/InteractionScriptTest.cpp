@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 const char* const kView = "function view(box) { return {nodes: []}; }\n";
@@ -173,4 +173,4 @@ TEST(InteractionScript, AnEndlessTickIsStoppedAndLaterCallsRun) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 SimulatorPlan plan(const char* json) { return SimulatorPlan::parse(QJsonDocument::fromJson(QByteArray(json)).object()); }
@@ -118,4 +118,4 @@ TEST(InteractionSimulator, DelaysFollowTheRate) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 ChatMessage message(ChatMessage::Kind kind, std::optional<ChatMessage::Support> support = std::nullopt) {
@@ -133,4 +133,4 @@ TEST(CleanText, CutsBlanksAndBlockedWords) {
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

@@ -1,10 +1,10 @@
-#include "kits/interactions/InteractionPlace.h"
+#include "kits/interactions/PlaceStore.h"
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
 
 #include <gtest/gtest.h>
 
-namespace pellavo {
+namespace pellavo::interaction {
 namespace {
 
 TEST(InteractionPlace, Rectangles) {
@@ -28,9 +28,9 @@ TEST(InteractionPlace, Rectangles) {
 }
 
 TEST(InteractionPlace, TallAnchor) {
-  EXPECT_EQ((InteractionPlace{"topLeft", 1, 1, 0}).tallAnchor(), QStringLiteral("top"));
-  EXPECT_EQ((InteractionPlace{"TOP", 1, 1, 0}).tallAnchor(), QStringLiteral("top"));
-  EXPECT_EQ((InteractionPlace{"right", 1, 1, 0}).tallAnchor(), QStringLiteral("bottom"));
+  EXPECT_EQ(tallAnchor(InteractionPlace{"topLeft", 1, 1, 0}), QStringLiteral("top"));
+  EXPECT_EQ(tallAnchor(InteractionPlace{"TOP", 1, 1, 0}), QStringLiteral("top"));
+  EXPECT_EQ(tallAnchor(InteractionPlace{"right", 1, 1, 0}), QStringLiteral("bottom"));
 }
 
 TEST(InteractionPlace, StoredPlacesNeedAllFourKeysAndFrozenDefaultsWriteNothing) {
@@ -38,20 +38,20 @@ TEST(InteractionPlace, StoredPlacesNeedAllFourKeysAndFrozenDefaultsWriteNothing)
   const InteractionPlace moved{"topLeft", 0.4, 0.3, 0.01};
   const QString id = QStringLiteral("kit:test.place/anket");
   Defaults::shared().remove(QStringLiteral("interaction.place.") + id);
-  EXPECT_EQ(InteractionPlace::load(id, own), own);
-  InteractionPlace::save(moved, id);
-  EXPECT_EQ(InteractionPlace::load(id, own), moved);
-  QJsonObject partial = moved.toJson();
+  EXPECT_EQ(loadPlace(id, own), own);
+  savePlace(moved, id);
+  EXPECT_EQ(loadPlace(id, own), moved);
+  QJsonObject partial = placeJson(moved);
   partial.remove("margin");
   (void)Defaults::shared().set(QStringLiteral("interaction.place.") + id, partial);
-  EXPECT_EQ(InteractionPlace::load(id, own), own);
-  InteractionPlace::save(moved, id);
+  EXPECT_EQ(loadPlace(id, own), own);
+  savePlace(moved, id);
   defaultsFrozen = true;
-  InteractionPlace::save(own, id);
+  savePlace(own, id);
   defaultsFrozen = false;
-  EXPECT_EQ(InteractionPlace::load(id, own), moved);
+  EXPECT_EQ(loadPlace(id, own), moved);
   Defaults::shared().remove(QStringLiteral("interaction.place.") + id);
 }
 
 }  // namespace
-}  // namespace pellavo
+}  // namespace pellavo::interaction

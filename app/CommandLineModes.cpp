@@ -3,6 +3,7 @@
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "kits/interactions/InteractionLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -84,7 +85,7 @@ std::span<const ModeEntry> modeEntries() {
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
       {"guestLabFlags", nullptr},        // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
-      {"interactionLabFlags", nullptr},  // 41 --interactionlab
+      {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
       {"perfLabFlags", perfLabFlags},    // 42 --perflab
       {"webLabFlags", nullptr},          // 43 --weblab
   };

@@ -47,6 +47,7 @@
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
 #include "kits/lens/KitLensService.h"
+#include "kits/interactions/EditorInteractions.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -290,6 +291,7 @@ int main(int argc, char** argv) {
   StudioEditorTools editorTools;
   parts.neighbours.editorTools = &editorTools;
   EditorServices::shared().images = std::make_shared<ImageFileDialog>();
+  EditorServices::shared().interactions = interaction::editorInteractionLibrary();
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
   StudioRecords records(RecordCenter::shared());

@@ -1,5 +1,6 @@
 #include "support/Defaults.h"
 
+#include "support/DefaultsFrozen.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -202,6 +203,7 @@ std::optional<QJsonArray> Defaults::array(const QString& key) const {
 Result<void> Defaults::set(const QString& key, const QJsonValue& newValue) {
   if (!isFiniteJson(newValue))
     return makeFailure(localized("Ayar geçersiz bir sayı içeriyor"), QStringLiteral("nonfinite"), key);
+  if (defaultsFrozen.load()) return success();
   {
     std::lock_guard guard(lock_);
     const bool removing = newValue.isUndefined() || newValue.isNull();

@@ -4,6 +4,7 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "studio/compositor/ProgramPass.h"
@@ -53,6 +54,7 @@ void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
   // The looks are read and test-run here, on the main thread, not on the first frame that needs them.
   (void)AlertLibrary::shared();
   (void)ChatLibrary::shared();
+  (void)interaction::InteractionLibrary::shared();
   ChatLayerSources::shared() = chatFeedSources(feed);
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   hub.neighbours().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };

@@ -1,0 +1,286 @@
+#include "kits/interactions/InteractionItem.h"
+
+#include "kits/interactions/InteractionScript.h"
+#include "kits/validation/AssetNames.h"
+#include "support/KitLanguage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace pellavo::interaction {
+
+namespace {
+
+const QStringList kAnchors = {QStringLiteral("topLeft"),  QStringLiteral("top"),        QStringLiteral("topRight"),
+                              QStringLiteral("left"),     QStringLiteral("center"),     QStringLiteral("right"),
+                              QStringLiteral("bottomLeft"), QStringLiteral("bottom"),   QStringLiteral("bottomRight")};
+const QStringList kFileExtensions = {QStringLiteral("glb"),  QStringLiteral("gltf"), QStringLiteral("bin"),
+                                     QStringLiteral("obj"),  QStringLiteral("mtl"),  QStringLiteral("hdr"),
+                                     QStringLiteral("json"), QStringLiteral("png"),  QStringLiteral("jpg"),
+                                     QStringLiteral("jpeg"), QStringLiteral("webp"), QStringLiteral("heic"),
+                                     QStringLiteral("ttf"),  QStringLiteral("otf")};
+const QStringList kImageExtensions = {QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                      QStringLiteral("heic"), QStringLiteral("webp"), QStringLiteral("gif"),
+                                      QStringLiteral("tiff")};
+const QStringList kSoundExtensions = {QStringLiteral("wav"),  QStringLiteral("m4a"), QStringLiteral("mp3"),
+                                      QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("caf")};
+
+QString notInAssets(const QString& name) { return name + QStringLiteral(" is not in the package's assets/"); }
+
+std::optional<QString> readScript(KitObject& doc, const InteractionItem::AssetPath* assetPath, KitReport& report) {
+  auto script = doc.object(QStringLiteral("script"), true);
+  if (!script) return std::nullopt;
+  auto name = script->text(QStringLiteral("asset"), true, std::nullopt, 64);
+  if (!name) return std::nullopt;
+  const QString path = QStringLiteral("script.asset");
+  if (!isScriptFileName(*name)) {
+    KitObject::error(report, path, QStringLiteral("a .js file name in assets/ (letters, digits, . _ -)"));
+    return std::nullopt;
+  }
+  const auto file = assetPath ? (*assetPath)(*name) : std::nullopt;
+  if (!file) {
+    KitObject::error(report, path, notInAssets(*name));
+    return std::nullopt;
+  }
+  QFile f(*file);
+  QString text;
+  if (f.open(QIODevice::ReadOnly)) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    text = decoder.decode(f.readAll());
+    if (decoder.hasError()) text.clear();
+  }
+  if (text.isEmpty()) {
+    KitObject::error(report, path, *name + QStringLiteral(" is empty or not UTF-8 text"));
+    return std::nullopt;
+  }
+  if (text.size() > InteractionScript::kMaxSource) {
+    const qsizetype length = graphemeCount(text);
+    if (length > InteractionScript::kMaxSource) {
+      KitObject::error(report, path,
+                       QStringLiteral("the script is %1 characters; at most %2").arg(length).arg(InteractionScript::kMaxSource));
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+void readPlace(KitObject& doc, InteractionPlace& place) {
+  auto o = doc.object(QStringLiteral("place"), false);
+  if (!o) return;
+  if (auto at = o->text(QStringLiteral("at"), false, kAnchors, 200)) place.at = *at;
+  if (auto w = o->number(QStringLiteral("w"), false, 0.1, 1)) place.w = *w;
+  if (auto h = o->number(QStringLiteral("h"), false, 0.1, 1)) place.h = *h;
+  if (auto m = o->number(QStringLiteral("margin"), false, 0, 0.2)) place.margin = *m;
+}
+
+void readActions(KitObject& doc, InteractionItem& item) {
+  static const QRegularExpression idPattern(QStringLiteral("^[a-z][a-z0-9_]{0,19}$"));
+  auto list = doc.objects(QStringLiteral("actions"), false, 6);
+  if (!list) return;
+  QSet<QString> seen;
+  for (size_t i = 0; i < list->size(); ++i) {
+    KitObject& a = (*list)[i];
+    InteractionAction action;
+    const QString idPath = a.childPath(QStringLiteral("id"));
+    if (auto id = a.text(QStringLiteral("id"), true, std::nullopt, 20)) {
+      action.id = *id;
+      if (!idPattern.match(*id).hasMatch())
+        KitObject::error(a.report(), idPath, QStringLiteral("lowercase letters, digits and _ (starting with a letter)"));
+      else if (seen.contains(*id))
+        KitObject::error(a.report(), idPath, QStringLiteral("used twice"));
+      seen.insert(*id);
+    }
+    action.title = a.text(QStringLiteral("name"), true, std::nullopt, 28).value_or(QString()).trimmed();
+    if (action.title.isEmpty()) action.title = action.id;
+    action.symbol = a.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(QStringLiteral("circle.fill"));
+    item.actions.push_back(action);
+  }
+}
+
+void readFiles(KitObject& doc, InteractionItem& item, const InteractionItem::AssetPath* assetPath, bool three) {
+  const QStringList names = doc.strings(QStringLiteral("files"), std::nullopt, 40, 64).value_or(QStringList());
+  QStringList sorted = kFileExtensions;
+  sorted.sort();
+  qint64 total = 0;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const QString path = QStringLiteral("files[%1]").arg(i);
+    if (!isAssetFileName(names[i], kFileExtensions)) {
+      KitObject::error(doc.report(), path, QStringLiteral("a file name in assets/ (") + sorted.join(QStringLiteral(", ")) + QLatin1Char(')'));
+      continue;
+    }
+    if (!assetPath) continue;
+    const auto file = (*assetPath)(names[i]);
+    if (!file) {
+      KitObject::error(doc.report(), path, notInAssets(names[i]));
+      continue;
+    }
+    item.files.insert(names[i], *file);
+    total += std::max<qint64>(QFileInfo(*file).size(), 0);
+  }
+  if (total > InteractionItem::kMaxFileBytes)
+    KitObject::error(doc.report(), QStringLiteral("files"),
+                     QStringLiteral("the files are %1 MB together; at most 80 MB").arg(total / 1048576));
+  if (!names.isEmpty() && !three)
+    KitObject::error(doc.report(), QStringLiteral("files"), QStringLiteral("files are for 3D interactions (\"render\": \"3d\")"));
+}
+
+void readImages(KitObject& doc, InteractionItem& item, const InteractionItem::AssetPath* assetPath) {
+  const QStringList names = doc.strings(QStringLiteral("images"), std::nullopt, 24, 64).value_or(QStringList());
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const QString path = QStringLiteral("images[%1]").arg(i);
+    if (!isAssetFileName(names[i], kImageExtensions)) {
+      KitObject::error(doc.report(), path, QStringLiteral("an image file name in assets/ (.png, .jpg, .heic, .webp)"));
+      continue;
+    }
+    if (!assetPath) continue;
+    const auto file = (*assetPath)(names[i]);
+    if (!file) {
+      KitObject::error(doc.report(), path, notInAssets(names[i]));
+      continue;
+    }
+    QImageReader reader(*file);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > InteractionItem::kMaxImageSide)
+      reader.setScaledSize(size.scaled(InteractionItem::kMaxImageSide, InteractionItem::kMaxImageSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull()) {
+      KitObject::error(doc.report(), path, names[i] + QStringLiteral(" could not be read as an image"));
+      continue;
+    }
+    if (std::max(image.width(), image.height()) > InteractionItem::kMaxImageSide)
+      image = image.scaled(InteractionItem::kMaxImageSide, InteractionItem::kMaxImageSide, Qt::KeepAspectRatio,
+                           Qt::SmoothTransformation);
+    item.assets.insert(names[i], image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (item.three && !item.files.contains(names[i])) item.files.insert(names[i], *file);
+  }
+}
+
+void readSounds(KitObject& doc, InteractionItem& item, const InteractionItem::AssetPath* assetPath) {
+  const QStringList names = doc.strings(QStringLiteral("sounds"), std::nullopt, 12, 64).value_or(QStringList());
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const QString path = QStringLiteral("sounds[%1]").arg(i);
+    if (!isAssetFileName(names[i], kSoundExtensions)) {
+      KitObject::error(doc.report(), path,
+                       QStringLiteral("a sound file name in assets/ (") + kSoundExtensions.join(QStringLiteral(", ")) + QLatin1Char(')'));
+      continue;
+    }
+    if (!assetPath) continue;
+    const auto file = (*assetPath)(names[i]);
+    if (!file) {
+      KitObject::error(doc.report(), path, notInAssets(names[i]));
+      continue;
+    }
+    auto clip = loadClip(*file, QStringLiteral("interaction:") + item.id + QLatin1Char('/') + names[i], 1.0f,
+                         InteractionItem::kMaxSoundSeconds);
+    if (!clip)
+      KitObject::error(doc.report(), path, names[i] + QStringLiteral(": ") + clip.failure().message);
+    else
+      item.sounds[names[i]] = *clip;
+  }
+}
+
+void testRun(const InteractionItem& item, const QString& source, KitReport& report, bool fullTest) {
+  if (source.isEmpty() || !report.errors().empty()) return;
+  if (item.three && !fullTest) return;
+  const QString at = QStringLiteral("script");
+  auto script = InteractionScript::create(source, kitLanguage(), 1, item.three);
+  if (!script) {
+    KitObject::error(report, at, QStringLiteral("JavaScript could not be started"));
+    return;
+  }
+  if (auto e = script->takeError()) {
+    KitObject::error(report, at, *e);
+    return;
+  }
+  script->call(QStringLiteral("start"), {InteractionItem::settingsValues(item.settings, {})});
+  if (auto e = script->takeError()) {
+    KitObject::error(report, at, QStringLiteral("start(): ") + *e);
+    return;
+  }
+  if (!script->view(640, 540, QStringLiteral("center")) && !script->lastError)
+    KitObject::error(report, at, QStringLiteral("view(box) must return an object: {nodes: [...], data: {...}}"));
+  if (auto e = script->takeError()) KitObject::error(report, at, QStringLiteral("view(): ") + *e);
+}
+
+}  // namespace
+
+QVariantMap InteractionItem::settingsValues(const std::vector<KitSetting>& settings, const QJsonObject& stored) {
+  QVariantMap s;
+  for (const KitSetting& setting : settings) {
+    const QJsonValue v = stored.value(setting.id);
+    if (std::holds_alternative<KitSetting::Slider>(setting.kind) || std::holds_alternative<KitSetting::Choice>(setting.kind))
+      s.insert(setting.id, v.isDouble() ? v.toDouble() : setting.number);
+    else if (std::holds_alternative<KitSetting::Text>(setting.kind))
+      s.insert(setting.id, v.isString() ? v.toString() : setting.string);
+    else if (std::holds_alternative<KitSetting::Color>(setting.kind))
+      s.insert(setting.id, v.isString() ? v.toString() : setting.color);
+    else
+      s.insert(setting.id, (v.isDouble() ? v.toDouble() : setting.number) > 0.5);
+  }
+  return s;
+}
+
+QString InteractionItem::dataKey(const QString& id) {
+  const QStringList parts = id.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const QString last = parts.isEmpty() ? id : parts.last();
+  QString slug;
+  for (const QChar c : last.toLower())
+    slug += (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                    c == QLatin1Char('_')
+                ? c
+                : QLatin1Char('_');
+  if (slug.isEmpty()) slug = QStringLiteral("etkilesim");
+  return QStringLiteral("etkilesim.") + slug;
+}
+
+std::optional<std::pair<InteractionItem, QString>> InteractionItem::parse(const QJsonValue& json, const QString& id,
+                                                                          const AssetPath* assetPath, KitReport& report,
+                                                                          bool fullTest) {
+  if (!json.isObject()) {
+    KitObject::error(report, QString(), QStringLiteral("the interaction must be a JSON object"));
+    return std::nullopt;
+  }
+  // KitObject shares its report; the findings go back to the caller's at the end.
+  auto shared = std::make_shared<KitReport>(report);
+  KitObject doc(json.toObject(), QString(), shared);
+  InteractionItem item;
+  item.id = id;
+  if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && *kit != 1)
+    KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
+  (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("interaction")}, 500);
+  if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 24)) {
+    item.title = name->trimmed();
+    if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
+  }
+  item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+  if (auto symbol = doc.text(QStringLiteral("symbol"), false, std::nullopt, 60)) item.symbol = *symbol;
+  QString source = readScript(doc, assetPath, *shared).value_or(QString());
+  item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::interaction());
+  readActions(doc, item);
+  readPlace(doc, item.place);
+  if (auto sim = doc.value(QStringLiteral("sim"))) {
+    if (!sim->isObject())
+      KitObject::error(*shared, QStringLiteral("sim"), QStringLiteral("must be an object: {say, join, rate, support, viewers}"));
+    else
+      item.sim = SimulatorPlan::parse(*sim);
+  }
+  const QStringList kinds = {QStringLiteral("chat"), QStringLiteral("moments"), QStringLiteral("polls")};
+  for (const QString& p : doc.strings(QStringLiteral("permissions"), kinds, 3, 200).value_or(QStringList()))
+    item.permissions.insert(p);
+  item.three = doc.text(QStringLiteral("render"), false, QStringList{QStringLiteral("2d"), QStringLiteral("3d")}, 200)
+                   .value_or(QStringLiteral("2d")) == QLatin1String("3d");
+  readFiles(doc, item, assetPath, item.three);
+  readImages(doc, item, assetPath);
+  readSounds(doc, item, assetPath);
+  testRun(item, source, *shared, fullTest);
+  report = *shared;
+  return std::make_pair(std::move(item), std::move(source));
+}
+
+}  // namespace pellavo::interaction

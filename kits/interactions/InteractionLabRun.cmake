@@ -1,0 +1,20 @@
+# Runs the real executable's "--interactionlab" on the sample poll for two
+# seconds and checks its frames and sound list.
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND "${PELLAVO}" --interactionlab "${WORK}" "${DOC}" 2 "simsay:evet,hayır"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+message(STATUS "${out}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "--interactionlab ended with ${status}: ${err}")
+endif()
+foreach(name kare-0000.jpg kare-0059.jpg sesler.json)
+  if(NOT EXISTS "${WORK}/${name}")
+    message(FATAL_ERROR "--interactionlab did not write ${name}")
+  endif()
+endforeach()
+if(EXISTS "${WORK}/kare-0060.jpg")
+  message(FATAL_ERROR "--interactionlab wrote more than 60 frames for 2 seconds")
+endif()
+if(NOT out MATCHES "kareler: 58;")
+  message(FATAL_ERROR "--interactionlab summary missing: ${out}")
+endif()

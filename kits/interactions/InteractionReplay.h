@@ -1,0 +1,85 @@
+#pragma once
+// An interaction run offline in virtual time, so that the same inputs always
+// give the same pictures: 0.1 s ticks, a seeded script, a simulator from a
+// fixed state, simulated events at fixed points of virtual time. The only
+// wall-clock value is the time stamp inside simulated events.
+//
+// All but `composite` run on the owner's thread; `composite` may run on a
+// drawing thread at the same time (place and shown time under `placeLock`).
+
+#include "kits/interactions/InteractionItem.h"
+#include "kits/interactions/InteractionRenderer.h"
+#include "kits/interactions/InteractionScript.h"
+#include "kits/interactions/InteractionSimulator.h"
+
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace pellavo::interaction {
+
+class InteractionReplay {
+ public:
+  static constexpr uint64_t kSimulatorState = 0xCC623AF8783354E7ull;
+  static constexpr double kTick = 0.1;
+  static constexpr int kMaxEventsPerTick = 30;
+
+  struct SoundRequest {
+    double time = 0;
+    QString kind;
+    QString name;
+    bool operator==(const SoundRequest&) const = default;
+  };
+
+  // None when the script machine cannot be made.
+  static std::unique_ptr<InteractionReplay> create(const InteractionItem& item, const QString& source,
+                                                   const QString& language, uint64_t seed, const QVariantMap& settings,
+                                                   bool simulate = true,
+                                                   std::optional<uint64_t> simulatorState = std::nullopt);
+
+  // Moves the logic to virtual time `t`; sizes are canvas sizes in pixels.
+  // Views are asked on every tick at or after `from`, and on the last one.
+  void advance(double t, QSize wideSize, std::optional<QSize> tallSize,
+               double from = -std::numeric_limits<double>::infinity());
+  // One recorded call at the current virtual time (`argsJSON`: a JSON list).
+  void input(const QString& name, const std::optional<QString>& argsJSON);
+  // The nodes over `image` on a width × height canvas, in the item's place.
+  Picture composite(const Picture& image, bool tall, double width, double height);
+  // Takes the script's outputs into said, soundLog, ended and error.
+  void collect();
+
+  InteractionItem item;
+  std::shared_ptr<InteractionScript> script;
+  std::unique_ptr<InteractionSimulator> sim;
+  std::unique_ptr<InteractionRenderer> wide;
+  std::unique_ptr<InteractionRenderer> tall;
+  double time = 0;
+  double simNext = 0.4;
+  std::optional<QString> error;
+  QSet<QString> participants;
+  QVariantMap data;
+  QStringList said;
+  bool ended = false;
+  std::vector<SoundRequest> soundLog;
+  bool simulate = true;
+  double frameTime = 0;
+
+  mutable std::mutex placeLock;
+  InteractionPlace place;  // under placeLock
+  double shownStore = 0;   // under placeLock
+
+ private:
+  InteractionReplay() = default;
+  void takeError();
+  void deliver(const ViewerEvent& event);
+};
+
+}  // namespace pellavo::interaction

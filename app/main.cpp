@@ -59,6 +59,8 @@
 #include "sources/tracking/FrameHistory.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
+#include "guests/model/Guest.h"
+#include "guests/model/GuestCenter.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/ImageFileDialog.h"
 #include "studio/editor/shell/SceneEditorView.h"
@@ -285,6 +287,12 @@ int main(int argc, char** argv) {
   StudioEditorTools editorTools;
   parts.neighbours.editorTools = &editorTools;
   EditorServices::shared().images = std::make_shared<ImageFileDialog>();
+  // The toolbar's guest rows name the guest holding each slot.
+  EditorServices::shared().guestName = [](int slot) -> std::optional<QString> {
+    for (const Guest* g : GuestCenter::shared().guests())
+      if (g->slot == slot) return g->name();
+    return std::nullopt;
+  };
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
   StudioRecords records(RecordCenter::shared());

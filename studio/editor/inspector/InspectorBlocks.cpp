@@ -23,12 +23,12 @@
 
 namespace pellavo {
 
-ToneLabel::ToneLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent)
+InspectorLabel::InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent)
     : QLabel(text, parent), secondary_(secondary) {
   setFont(gfx::uiFont(px, weight));
 }
 
-void ToneLabel::paintEvent(QPaintEvent* event) {
+void InspectorLabel::paintEvent(QPaintEvent* event) {
   const Appearance a = appearanceOf(this);
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, secondary_ ? Palette::secondary(a) : Palette::primary(a, 1 / 0.85));
@@ -170,7 +170,7 @@ PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 13, 16, 15);
   column->setSpacing(10);
-  column->addWidget(new ToneLabel(title, 11, gfx::UiWeight::semibold, false, this));
+  column->addWidget(new InspectorLabel(title, 11, gfx::UiWeight::semibold, false, this));
   if (content_) column->addWidget(content_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

@@ -21,10 +21,10 @@ class QVBoxLayout;
 namespace pellavo {
 
 // A label in the secondary or primary colour of its window's appearance, kept in step when it changes.
-class ToneLabel : public QLabel {
+class InspectorLabel : public QLabel {
   Q_OBJECT
  public:
-  ToneLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent = nullptr);
+  InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -71,8 +71,8 @@ QWidget* sectionBody(QVBoxLayout*& column) {
   return body;
 }
 
-ToneLabel* note(const QString& text, double px) {
-  auto* label = new ToneLabel(text, px, gfx::UiWeight::regular, true);
+InspectorLabel* note(const QString& text, double px) {
+  auto* label = new InspectorLabel(text, px, gfx::UiWeight::regular, true);
   label->setWordWrap(true);
   return label;
 }

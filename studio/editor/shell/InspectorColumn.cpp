@@ -31,6 +31,7 @@ InspectorColumn::InspectorColumn(Switcher& sw, std::function<std::optional<Studi
   connect(&sw_, &Switcher::scenesChanged, this, &InspectorColumn::sync);
   connect(&sw_, &Switcher::editVerticalChanged, this, &InspectorColumn::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &InspectorColumn::sync);
+  sync();
 }
 
 Selection InspectorColumn::effectiveSelection(const StudioScene& scene, const Selection& selection) {

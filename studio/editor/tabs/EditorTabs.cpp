@@ -185,6 +185,8 @@ EditorTabs::EditorTabs(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
   strip->setSpacing(4);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // A click on a tab must not take the focus from a rename field.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
@@ -197,6 +199,10 @@ EditorTabs::EditorTabs(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
   rowLayout_->setSpacing(2);
   rowLayout_->setSizeConstraint(QLayout::SetFixedSize);
   scroll_->setWidget(row_);
+  // The strip lies on its bar: neither the area nor the row paints a background.
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll_->viewport()->setAutoFillBackground(false);
+  row_->setAutoFillBackground(false);
   strip->addWidget(scroll_);
   plus_ = new PlusButton(
       [this] {
@@ -215,6 +221,8 @@ EditorTabs::EditorTabs(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
 }
 
 EditorTabs::~EditorTabs() {
+  // A rename field losing the focus while the strip goes must not rebuild it.
+  dying_ = true;
   if (sheet_) sheet_->dismiss();
 }
 
@@ -236,8 +244,10 @@ void EditorTabs::startRename(const StudioScene& scene) {
 }
 
 void EditorTabs::commitRename(const StudioScene& scene, const std::optional<QString>& name) {
-  // The field goes first, so that the scene change redraws the tab with its name.
-  renaming_.reset();
+  if (dying_) return;
+  // The field goes first, so that the scene change redraws the tab with its name; a field
+  // finishing because the rename moved to another tab leaves that one alone.
+  if (renaming_ == scene.id) renaming_.reset();
   if (name)
     if (std::optional<StudioScene> stored = sw_.sceneWithID(scene.id)) {
       stored->name = *name;
@@ -335,12 +345,28 @@ void EditorTabs::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void EditorTabs::rebuild() {
+  if (dying_) return;
+  // Hiding a tab whose rename field has the focus finishes the rename, which rebuilds again.
+  if (rebuilding_) {
+    rebuildAgain_ = true;
+    return;
+  }
+  rebuilding_ = true;
+  do {
+    rebuildAgain_ = false;
+    buildTabs();
+  } while (rebuildAgain_);
+  rebuilding_ = false;
+}
+
+void EditorTabs::buildTabs() {
+  std::vector<EditorTab*> old;
+  old.swap(tabs_);
   // The old tabs may be handling the event that led here.
-  for (EditorTab* tab : tabs_) {
+  for (EditorTab* tab : old) {
     tab->hide();
     tab->deleteLater();
   }
-  tabs_.clear();
   const std::optional<QUuid> editing = sw_.editingSceneID();
   const std::optional<QUuid> program = sw_.programSceneID();
   for (const StudioScene& scene : openScenes()) {
@@ -361,6 +387,7 @@ void EditorTabs::rebuild() {
     auto* tab = new EditorTab(scene.name, editing == scene.id, program == scene.id, renaming_ == scene.id,
                               std::move(actions), row_);
     rowLayout_->addWidget(tab);
+    tab->show();  // counted by the layout at once, not on the next turn
     tabs_.push_back(tab);
   }
   layoutStrip();

@@ -93,6 +93,7 @@ class EditorTabs : public QWidget {
 
  private:
   void rebuild();
+  void buildTabs();
   void layoutStrip();
 
   Switcher& sw_;
@@ -105,6 +106,9 @@ class EditorTabs : public QWidget {
   std::vector<EditorTab*> tabs_;
   std::optional<QUuid> renaming_;
   QPointer<InWindowSheet> sheet_;
+  bool rebuilding_ = false;
+  bool dying_ = false;
+  bool rebuildAgain_ = false;
 };
 
 }  // namespace pellavo

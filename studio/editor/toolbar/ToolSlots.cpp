@@ -258,7 +258,7 @@ void ToolMenuPanel::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   // A soft shadow, black at 30 %, 8 points down.
   for (int i = 6; i >= 1; --i) {
-    p.setBrush(QColor(0, 0, 0, int(0.30 * 255 / (i * 2.2))));
+    p.setBrush(QColor(0, 0, 0, int(0.30 * 255 / (i * 4.0))));
     const double grow = i * 2.5;
     p.drawRoundedRect(panel.translated(0, 8).adjusted(-grow, -grow, grow, grow), 12 + grow, 12 + grow);
   }

@@ -154,8 +154,8 @@ QVBoxLayout* cardColumn(QWidget* body) {
   return column;
 }
 
-ToneLabel* wrapped(const QString& text, double px, bool secondary, QWidget* parent) {
-  auto* label = new ToneLabel(text, px, gfx::UiWeight::regular, secondary, parent);
+InspectorLabel* wrapped(const QString& text, double px, bool secondary, QWidget* parent) {
+  auto* label = new InspectorLabel(text, px, gfx::UiWeight::regular, secondary, parent);
   label->setWordWrap(true);
   return label;
 }
@@ -321,7 +321,7 @@ VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUu
   statusRow->addWidget(symbol);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = new ToneLabel(QString(), 12, gfx::UiWeight::semibold, false, status_);
+  auto* title = new InspectorLabel(QString(), 12, gfx::UiWeight::semibold, false, status_);
   title->setObjectName(QStringLiteral("statusTitle"));
   auto* line = wrapped(QString(), 10.5, true, status_);
   line->setObjectName(QStringLiteral("statusLine"));
@@ -337,7 +337,7 @@ VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUu
   toggleRow->setSpacing(8);
   auto* toggleTexts = new QVBoxLayout;
   toggleTexts->setSpacing(1);
-  toggleTexts->addWidget(new ToneLabel(localized("Dikey yayında gizle"), 12, gfx::UiWeight::regular, false, body));
+  toggleTexts->addWidget(new InspectorLabel(localized("Dikey yayında gizle"), 12, gfx::UiWeight::regular, false, body));
   toggleTexts->addWidget(wrapped(localized("Yatay yayında görünmeye devam eder."), 10.5, true, body));
   toggleRow->addLayout(toggleTexts, 1);
   hide_ = new SwitchRow(QString(), body);
@@ -473,7 +473,7 @@ void VerticalSceneCard::refresh() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addWidget(new RowSymbol(l->symbolName(), row));
-    auto* name = new ToneLabel(l->name, 11.5, gfx::UiWeight::regular, false, row);
+    auto* name = new InspectorLabel(l->name, 11.5, gfx::UiWeight::regular, false, row);
     name->setMinimumWidth(20);
     h->addWidget(name, 1);
     h->addSpacing(4);

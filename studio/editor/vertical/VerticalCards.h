@@ -22,7 +22,7 @@ namespace pellavo {
 
 class Switcher;
 class SwitchRow;
-class ToneLabel;
+class InspectorLabel;
 
 // Reads and writes the edited scene.
 struct SceneBinding {

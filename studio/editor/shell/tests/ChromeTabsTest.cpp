@@ -82,6 +82,7 @@ TEST_F(ChromeTabs, ADoubleClickSelectsThenRenamesAndTheNameIsTrimmed) {
   // A click on a tab with its field showing does nothing.
   QTest::mouseClick(tab(1), Qt::LeftButton, {}, QPoint(tab(1)->width() - 30, 15));
   EXPECT_EQ(strip->renaming(), scenes[1].id);
+  EXPECT_FALSE(field->done());
   field->setText(QStringLiteral("  Röportaj  "));
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(s.sceneWithID(scenes[1].id)->name, "Röportaj");
@@ -98,6 +99,17 @@ TEST_F(ChromeTabs, ADoubleClickSelectsThenRenamesAndTheNameIsTrimmed) {
     EXPECT_EQ(strip->renaming(), std::nullopt);
     EXPECT_EQ(compositor.states.size(), states);
   }
+}
+
+TEST_F(ChromeTabs, StartingARenameOnAnotherTabMovesTheField) {
+  open(2, 0);
+  strip->startRename(scenes[0]);
+  ASSERT_NE(tab(0)->renameField(), nullptr);
+  strip->startRename(scenes[1]);
+  EXPECT_EQ(strip->renaming(), scenes[1].id);
+  EXPECT_EQ(tab(0)->renameField(), nullptr);
+  EXPECT_NE(tab(1)->renameField(), nullptr);
+  EXPECT_EQ(strip->tabs().size(), 2u);
 }
 
 TEST_F(ChromeTabs, MenusOfferWhatFitsTheTab) {

@@ -17,7 +17,7 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,6 +60,34 @@ const EditorToolbar::Item* findItem(const std::vector<EditorToolbar::Item>& item
     if (item.id == id) return &item;
   return nullptr;
 }
+
+// The menu's entrance: a fade with a scale from 0.97 about the panel's bottom-left corner.
+class FadeScale : public QGraphicsEffect {
+ public:
+  FadeScale(QPointF anchor, QObject* parent) : QGraphicsEffect(parent), anchor_(anchor) {}
+  void setAmount(double amount) {
+    amount_ = amount;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    const double scale = 0.97 + 0.03 * amount_;
+    painter->save();
+    painter->setOpacity(amount_);
+    painter->translate(anchor_);
+    painter->scale(scale, scale);
+    painter->translate(-anchor_);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+  }
+
+ private:
+  QPointF anchor_;
+  double amount_ = 0;
+};
 
 class Divider : public QWidget {
  public:
@@ -209,12 +237,13 @@ void EditorToolbar::setOpen(std::optional<ToolGroup> group) {
   }
   sync();
   if (changed && panel_) {
-    auto* effect = new QGraphicsOpacityEffect(panel_);
+    auto* effect = new FadeScale(QRectF(panel_->panelRect()).bottomLeft(), panel_);
     panel_->setGraphicsEffect(effect);
     QPointer<ToolMenuPanel> target = panel_;
-    animate(panel_, "fade", 0.0, 1.0, StudioMotion::quick, [target, effect](const QVariant& v) {
+    constexpr Motion kMenuMotion{Motion::Kind::easeOut, 0, 0, 0.12};
+    animate(panel_, "fade", 0.0, 1.0, kMenuMotion, [target, effect](const QVariant& v) {
       if (!target) return;
-      effect->setOpacity(v.toDouble());
+      effect->setAmount(v.toDouble());
       target->setShown(v.toDouble());
       if (v.toDouble() >= 1) target->setGraphicsEffect(nullptr);
     });

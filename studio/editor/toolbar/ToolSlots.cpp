@@ -246,8 +246,6 @@ QSize ToolMenuPanel::sizeHint() const {
 
 void ToolMenuPanel::setShown(double amount) {
   shown_ = amount;
-  setWindowOpacity(amount);
-  update();
 }
 
 void ToolMenuPanel::paintEvent(QPaintEvent*) {

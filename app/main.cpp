@@ -65,6 +65,8 @@
 #include "sources/tracking/FrameHistory.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
+#include "guests/model/Guest.h"
+#include "guests/model/GuestCenter.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/ImageFileDialog.h"
 #include "studio/editor/shell/SceneEditorView.h"
@@ -292,6 +294,12 @@ int main(int argc, char** argv) {
   parts.neighbours.editorTools = &editorTools;
   EditorServices::shared().images = std::make_shared<ImageFileDialog>();
   EditorServices::shared().interactions = interaction::editorInteractionLibrary();
+  // The toolbar's guest rows name the guest holding each slot.
+  EditorServices::shared().guestName = [](int slot) -> std::optional<QString> {
+    for (const Guest* g : GuestCenter::shared().guests())
+      if (g->slot == slot) return g->name();
+    return std::nullopt;
+  };
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
   StudioRecords records(RecordCenter::shared());

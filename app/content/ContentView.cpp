@@ -3,6 +3,7 @@
 #include "app/content/PageFade.h"
 #include "app/content/SectionPages.h"
 #include "app/content/SideRail.h"
+#include "studio/editor/tabs/EditorTabs.h"
 #include "studio/look/EditorBar.h"
 #include "studio/look/Palette.h"
 #include "studio/switcher/Switcher.h"
@@ -25,6 +26,7 @@ QWidget* editorColumn(Switcher& sw, QWidget* parent) {
   v->setSpacing(0);
   auto* bar = new EditorBar(column);
   QObject::connect(bar, &EditorBar::doneRequested, column, [&sw] { sw.setIsEditing(false); });
+  bar->setTabs(new EditorTabs(sw));
   v->addWidget(bar);
   auto* rule = new QWidget(column);
   rule->setObjectName(QStringLiteral("editorRule"));

@@ -85,6 +85,12 @@ struct EditorServices {
   std::shared_ptr<CaptionsSwitch> captions = std::make_shared<CaptionsSwitch>();
   std::shared_ptr<ScreenSources> screens = std::make_shared<ScreenSources>();
   std::shared_ptr<InteractionLibrary> interactions = std::make_shared<InteractionLibrary>();
+  // The name of the remote guest holding a slot (1-4); none without one.
+  std::function<std::optional<QString>(int slot)> guestName = [](int) { return std::optional<QString>(); };
+  // The 3D picker, handing the chosen item to `pick`; null until the studio has one.
+  std::function<QWidget*(std::function<void(const InteractionItem&)> pick)> threePicker = [](auto) {
+    return static_cast<QWidget*>(nullptr);
+  };
   // The style the vertical output derives the tall layout with.
   std::function<VerticalLayout::Style()> verticalStyle = [] { return VerticalLayout::Style::automatic; };
 

@@ -2,6 +2,7 @@
 // box, the canvas edge, the dimension marks and the marquee.
 
 #include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/editor/vertical/VerticalCards.h"
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -97,6 +98,8 @@ void EditorCanvas::paintOverlay(QPainter& p) {
       paintPlaceholder(p, QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), l);
       p.restore();
     }
+    // Where platform interfaces cover the tall picture, below the handles.
+    if (tall()) VerticalSafeBands::paint(p, canvas);
     // Guides.
     for (const CanvasGuide& g : drag_.guides) {
       QColor colour = QColor::fromRgbF(0.95f, 0.29f, 0.16f);

@@ -23,28 +23,20 @@
 
 namespace pellavo {
 
+InspectorLabel::InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent)
+    : QLabel(text, parent), secondary_(secondary) {
+  setFont(gfx::uiFont(px, weight));
+}
+
+void InspectorLabel::paintEvent(QPaintEvent* event) {
+  const Appearance a = appearanceOf(this);
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, secondary_ ? Palette::secondary(a) : Palette::primary(a, 1 / 0.85));
+  setPalette(pal);
+  QLabel::paintEvent(event);
+}
+
 namespace {
-
-// A label in the secondary or primary colour of its window's appearance, kept in step when it changes.
-class ToneLabel : public QLabel {
- public:
-  ToneLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent)
-      : QLabel(text, parent), secondary_(secondary) {
-    setFont(gfx::uiFont(px, weight));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    const Appearance a = appearanceOf(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, secondary_ ? Palette::secondary(a) : Palette::primary(a, 1 / 0.85));
-    setPalette(pal);
-    QLabel::paintEvent(event);
-  }
-
- private:
-  bool secondary_;
-};
 
 class ChevronButton : public QAbstractButton {
  public:
@@ -178,7 +170,7 @@ PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 13, 16, 15);
   column->setSpacing(10);
-  column->addWidget(new ToneLabel(title, 11, gfx::UiWeight::semibold, false, this));
+  column->addWidget(new InspectorLabel(title, 11, gfx::UiWeight::semibold, false, this));
   if (content_) column->addWidget(content_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

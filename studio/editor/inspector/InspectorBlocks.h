@@ -4,6 +4,9 @@
 // the header row, the titled section, the collapsible "more" block, the
 // header's delete button and the in-place name field.
 
+#include "platform/gfx/UiFont.h"
+
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -12,11 +15,23 @@
 #include <optional>
 
 class QAbstractButton;
-class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace pellavo {
+
+// A label in the secondary or primary colour of its window's appearance, kept in step when it changes.
+class InspectorLabel : public QLabel {
+  Q_OBJECT
+ public:
+  InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool secondary_;
+};
 
 // A 46-point row: the symbol, the title (one line) or a view in its place,
 // then the trailing view after at least 6 points; a hairline below.

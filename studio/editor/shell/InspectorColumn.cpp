@@ -2,6 +2,8 @@
 
 #include "platform/gfx/Symbols.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/editor/inspector/SceneInspectors.h"
+#include "studio/editor/vertical/VerticalCards.h"
 #include "studio/editor/shell/ScreenLayerPanel.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -29,6 +31,7 @@ InspectorColumn::InspectorColumn(Switcher& sw, std::function<std::optional<Studi
   connect(&sw_, &Switcher::scenesChanged, this, &InspectorColumn::sync);
   connect(&sw_, &Switcher::editVerticalChanged, this, &InspectorColumn::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &InspectorColumn::sync);
+  sync();
 }
 
 Selection InspectorColumn::effectiveSelection(const StudioScene& scene, const Selection& selection) {
@@ -57,58 +60,99 @@ void InspectorColumn::sync() {
     return;
   }
   if (title_) title_->refresh();
+  if (refresh_) refresh_();
 }
 
 void InspectorColumn::rebuild(Choice choice, const Selection& effective, const StudioScene& scene) {
   built_ = true;
   choice_ = choice;
   shownFor_ = effective;
-  if (frame_) {
-    frame_->hide();
-    frame_->deleteLater();
+  if (view_) {
+    view_->hide();
+    view_->deleteLater();
   }
+  view_ = nullptr;
   frame_ = nullptr;
   panel_ = nullptr;
   title_ = nullptr;
-  InspectorHeader* header = nullptr;
-  if (choice == Choice::layer) {
-    const QUuid id = *effective.begin();
-    const Layer* layer = scene.layerWithID(id);
-    auto* title = new LayerTitle(
-        [this, id] {
-          const std::optional<StudioScene> now = scene_();
-          const Layer* l = now ? now->layerWithID(id) : nullptr;
-          return l ? l->name : QString();
-        },
-        [this, id](const QString& name) {
-          std::optional<StudioScene> now = scene_();
-          Layer* l = now ? now->layerWithID(id) : nullptr;
-          if (!l || l->name == name) return;
-          l->name = name;
-          write_(*now);
-        });
-    title_ = title;
-    header = new InspectorHeader(layer->symbolName(), std::nullopt, title,
-                                 new DeleteButton([this, id] { removeInspectedItem(id); }));
-  } else if (choice == Choice::tallPlacement) {
-    const auto count = static_cast<long long>(scene.selectedLayerIDs(effective).size());
-    header = new InspectorHeader(gfx::symbol("rectangle.portrait"), localized("%lld öğe", count), nullptr, nullptr);
+  refresh_ = nullptr;
+  const SceneBinding binding{scene_, write_};
+  switch (choice) {
+    case Choice::scene:
+    case Choice::tallScene: {
+      auto* inspector = new SceneInspector(binding, choice == Choice::tallScene, nullptr, this);
+      frame_ = inspector->frame();
+      view_ = inspector;
+      refresh_ = [inspector] { inspector->refresh(); };
+      break;
+    }
+    case Choice::group: {
+      auto* inspector = new GroupInspector(sw_, binding, *effective.begin(), this);
+      frame_ = inspector->frame();
+      view_ = inspector;
+      refresh_ = [inspector] { inspector->refresh(); };
+      break;
+    }
+    case Choice::multiple: {
+      auto* inspector = new MultiInspector(sw_, binding, effective, this);
+      frame_ = inspector->frame();
+      view_ = inspector;
+      refresh_ = [inspector] { inspector->refresh(); };
+      break;
+    }
+    case Choice::tallPlacement: {
+      const std::vector<QUuid> ids = scene.selectedLayerIDs(effective);
+      auto* header = new InspectorHeader(gfx::symbol("rectangle.portrait"),
+                                         localized("%lld öğe", static_cast<long long>(ids.size())), nullptr, nullptr);
+      frame_ = new InspectorFrame(header, this);
+      auto* card = new VerticalPlacementCard(binding, ids);
+      frame_->addSection(card);
+      view_ = frame_;
+      refresh_ = [card] { card->refresh(); };
+      break;
+    }
+    case Choice::layer: buildLayer(*effective.begin(), scene); break;
   }
-  // The scene, group and selection inspectors, and the tall placement card, have no view yet.
-  if (!header) return;
+  view_->setGeometry(rect());
+  view_->show();
+}
+
+void InspectorColumn::buildLayer(const QUuid& id, const StudioScene& scene) {
+  const Layer* layer = scene.layerWithID(id);
+  auto* title = new LayerTitle(
+      [this, id] {
+        const std::optional<StudioScene> now = scene_();
+        const Layer* l = now ? now->layerWithID(id) : nullptr;
+        return l ? l->name : QString();
+      },
+      [this, id](const QString& name) {
+        std::optional<StudioScene> now = scene_();
+        Layer* l = now ? now->layerWithID(id) : nullptr;
+        if (!l || l->name == name) return;
+        l->name = name;
+        write_(*now);
+      });
+  title_ = title;
+  auto* header = new InspectorHeader(layer->symbolName(), std::nullopt, title,
+                                     new DeleteButton([this, id] { removeInspectedItem(id); }));
   frame_ = new InspectorFrame(header, this);
-  if (choice == Choice::layer && panelMaker())
-    if (QWidget* panel = panelMaker()(sw_, *effective.begin(), nullptr)) {
+  view_ = frame_;
+  // In the tall layout the layer's placement card comes first.
+  if (sw_.editVertical()) {
+    auto* card = new VerticalPlacementCard(SceneBinding{scene_, write_}, {id});
+    frame_->addSection(card);
+    refresh_ = [card] { card->refresh(); };
+  }
+  if (panelMaker())
+    if (QWidget* panel = panelMaker()(sw_, id, nullptr)) {
       panel_ = panel;
       frame_->addSection(panel);
     }
-  if (choice == Choice::layer && !panel_)
-    if (QWidget* panel = makeScreenLayerPanel(sw_, *effective.begin(), nullptr)) {
+  if (!panel_)
+    if (QWidget* panel = makeScreenLayerPanel(sw_, id, nullptr)) {
       panel_ = panel;
       frame_->addSection(panel);
     }
-  frame_->setGeometry(rect());
-  frame_->show();
 }
 
 void InspectorColumn::removeInspectedItem(const QUuid& layerID) {
@@ -121,7 +165,7 @@ void InspectorColumn::removeInspectedItem(const QUuid& layerID) {
 
 void InspectorColumn::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (frame_) frame_->setGeometry(rect());
+  if (view_) view_->setGeometry(rect());
 }
 
 }  // namespace pellavo

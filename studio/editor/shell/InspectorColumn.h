@@ -1,9 +1,9 @@
 #pragma once
 // The editor's right column: one inspector chosen from the selection and the
 // layout. One selected layer gets the layer's header (symbol, name field,
-// delete) with its kind's own panel below when the studio has one; the scene,
-// group, selection and tall placement inspectors that have no view yet take
-// no room.
+// delete) with its kind's own panel below when the studio has one (and, in the
+// tall layout, its placement card above); otherwise the scene, group,
+// selection or tall placement inspector.
 
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/model/StudioScene.h"
@@ -46,6 +46,7 @@ class InspectorColumn : public QWidget {
 
  private:
   void rebuild(Choice choice, const Selection& effective, const StudioScene& scene);
+  void buildLayer(const QUuid& id, const StudioScene& scene);
   void removeInspectedItem(const QUuid& layerID);
 
   Switcher& sw_;
@@ -54,6 +55,8 @@ class InspectorColumn : public QWidget {
   Choice choice_ = Choice::scene;
   Selection shownFor_;
   bool built_ = false;
+  QPointer<QWidget> view_;
+  std::function<void()> refresh_;
   QPointer<InspectorFrame> frame_;
   QPointer<QWidget> panel_;
   QPointer<LayerTitle> title_;

@@ -9,6 +9,8 @@
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/editor/shell/StandaloneEditorTopBar.h"
+#include "studio/editor/toolbar/EditorToolbar.h"
+#include "studio/editor/vertical/VerticalCards.h"
 #include "studio/layers/LayersPanel.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PanelResizeHandle.h"
@@ -116,6 +118,8 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
   binding.get = [this] { return canvasScene(); };
   binding.set = [this](const StudioScene& s) { writeCanvasScene(s); };
   canvas_ = new EditorCanvas(sw_, std::move(binding), canvasArea_, frames);
+  formatSwitch_ = new EditorFormatSwitch(sw_, canvasArea_);
+  toolbar_ = new EditorToolbar(sw_, &defaults_, canvasArea_);
   inspector_ = new InspectorColumn(
       sw_, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
@@ -124,6 +128,9 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
   if (uiSnapshotOptions().contains(QStringLiteral("colorpanel"))) colorDemo_ = new ColorPanelDemo(&sw_, this);
   connect(&sw_, &Switcher::scenesChanged, this, &SceneEditorView::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &SceneEditorView::editedSceneChanged);
+  connect(&sw_, &Switcher::editVerticalChanged, this, [this] { placeCanvasChrome(); });
+  // The toolbar's zoom slot may widen with the percentage.
+  connect(&sw_, &Switcher::canvasZoomChanged, this, [this] { placeCanvasChrome(); });
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
     if (key == QLatin1String(kInspectorWidthKey)) layoutColumns();
   });
@@ -215,6 +222,7 @@ void SceneEditorView::layoutColumns() {
   canvas_->setGeometry(canvasArea_->rect());
   // The area may have moved in the window without changing size.
   canvas_->publishGeometry();
+  placeCanvasChrome();
   const int inspectorX = layersW + 1 + canvasW + 1;
   inspector_->setGeometry(inspectorX, top, inspectorW, h);
   // The handle lies over the hairline and the edges beside it.
@@ -228,6 +236,17 @@ void SceneEditorView::layoutColumns() {
   }
   if (sheet_) static_cast<Sheet*>(sheet_.data())->place();
   update();
+}
+
+void SceneEditorView::placeCanvasChrome() {
+  const QSize switchSize = formatSwitch_->sizeHint();
+  formatSwitch_->setGeometry((canvasArea_->width() - switchSize.width()) / 2, 10, switchSize.width(),
+                             switchSize.height());
+  formatSwitch_->raise();
+  const QSize barSize = toolbar_->sizeHint();
+  toolbar_->setGeometry((canvasArea_->width() - barSize.width()) / 2, canvasArea_->height() - 20 - barSize.height(),
+                        barSize.width(), barSize.height());
+  toolbar_->raise();
 }
 
 void SceneEditorView::chooseTemplate() {

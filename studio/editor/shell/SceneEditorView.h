@@ -22,6 +22,8 @@ namespace pellavo {
 
 class Defaults;
 class EditorCanvas;
+class EditorFormatSwitch;
+class EditorToolbar;
 class FrameStore;
 class InspectorColumn;
 class LayersPanel;
@@ -54,6 +56,8 @@ class SceneEditorView : public QWidget {
 
   LayersPanel* layersPanel() const { return layers_; }
   EditorCanvas* canvas() const { return canvas_; }
+  EditorFormatSwitch* formatSwitch() const { return formatSwitch_; }
+  EditorToolbar* toolbar() const { return toolbar_; }
   InspectorColumn* inspector() const { return inspector_; }
   PanelResizeHandle* resizeHandle() const { return handle_; }
   StandaloneEditorTopBar* topBar() const { return topBar_; }
@@ -77,6 +81,8 @@ class SceneEditorView : public QWidget {
   void layoutColumns();
   void editedSceneChanged();
   void applyDirectives();
+  // The wide/tall switch and the toolbar over the canvas.
+  void placeCanvasChrome();
 
   Switcher& sw_;
   bool embedded_;
@@ -87,6 +93,8 @@ class SceneEditorView : public QWidget {
   LayersPanel* layers_;
   QWidget* canvasArea_;
   EditorCanvas* canvas_;
+  EditorFormatSwitch* formatSwitch_;
+  EditorToolbar* toolbar_;
   PanelResizeHandle* handle_;
   InspectorColumn* inspector_;
   QWidget* empty_;

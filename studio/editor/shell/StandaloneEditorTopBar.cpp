@@ -1,6 +1,7 @@
 #include "studio/editor/shell/StandaloneEditorTopBar.h"
 
 #include "platform/gfx/UiFont.h"
+#include "studio/editor/tabs/EditorTabs.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/PulsingDot.h"
@@ -47,6 +48,7 @@ StandaloneEditorTopBar::StandaloneEditorTopBar(Switcher& sw, QWidget* parent) : 
   setObjectName(QStringLiteral("standaloneEditorTopBar"));
   setFixedHeight(kHeight);
   drag_ = new WindowDragRegion(this);
+  tabs_ = new EditorTabs(sw_, nullptr, this);
   go_ = new GoButton(this);
   dot_ = new PulsingDot(Palette::live(), 6, true, this);
   connect(go_, &QAbstractButton::clicked, this, [this] {
@@ -78,6 +80,8 @@ void StandaloneEditorTopBar::sync() {
 
 void StandaloneEditorTopBar::resizeEvent(QResizeEvent*) {
   drag_->setGeometry(rect());
+  const int tabsH = tabs_->sizeHint().height();
+  tabs_->setGeometry(14, (kHeight - tabsH) / 2, std::max(0, width() - 14 - 18 - int(badgeRect().width()) - 12), tabsH);
   const QSize hint = go_->sizeHint();
   go_->setGeometry(width() - 18 - hint.width(), (kHeight - hint.height()) / 2, hint.width(), hint.height());
   const QRectF badge = badgeRect();

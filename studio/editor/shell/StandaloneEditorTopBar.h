@@ -8,6 +8,7 @@
 
 namespace pellavo {
 
+class EditorTabs;
 class PressButton;
 class PulsingDot;
 class Switcher;
@@ -21,6 +22,7 @@ class StandaloneEditorTopBar : public QWidget {
 
   bool showsOnAirBadge() const;
   PressButton* goButton() const { return go_; }
+  EditorTabs* tabs() const { return tabs_; }
   QSize sizeHint() const override { return {1400, kHeight}; }
 
  protected:
@@ -33,6 +35,7 @@ class StandaloneEditorTopBar : public QWidget {
 
   Switcher& sw_;
   WindowDragRegion* drag_;
+  EditorTabs* tabs_;
   PressButton* go_;
   PulsingDot* dot_;
 };

@@ -235,7 +235,8 @@ TEST_F(ShellTest, TheInspectorFollowsTheSelection) {
   QTest::mouseClick(trash, Qt::LeftButton);
   EXPECT_FALSE(s.sceneWithID(scene.id)->layerWithID(c.id));
   EXPECT_TRUE(s.selection().isEmpty());
-  EXPECT_EQ(column->frame(), nullptr);  // the scene inspector has no view yet
+  ASSERT_NE(column->frame(), nullptr);  // the scene inspector
+  EXPECT_EQ(column->frame()->header()->shownTitle(), "Sahne");
 }
 
 namespace {

@@ -54,6 +54,7 @@
 #include "live/golive/LiveCenter.h"
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
+#include "sources/matte/InstallPersonMatte.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -393,6 +394,8 @@ int main(int argc, char** argv) {
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   RendererServices::shared().looks = makeLayerLooks();
+  // Person mattes of camera layers whose backdrop is removed or blurred.
+  installPersonMatte(RendererServices::shared());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

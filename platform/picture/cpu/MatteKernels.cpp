@@ -37,6 +37,20 @@ inline float mix(float a, float b, float t) { return a + (b - a) * t; }
 inline V3 mix(V3 a, V3 b, float t) { return a + (b - a) * t; }
 inline float luma(V3 c) { return dot(c, {0.299f, 0.587f, 0.114f}); }
 inline float fract(float v) { return v - std::floor(v); }
+// sin with its argument reduced by plain float steps, as the GLSL copy does,
+// so that the grain hash makes the same bits in both evaluators.
+inline float reducedSin(float x) {
+  const float k = std::floor(x * 0.15915494f + 0.5f);
+  float r = x - k * 6.28125f;
+  r = r - k * 0.0019353071795864769f;
+  const float r2 = r * r;
+  float s = -2.5052108e-08f;
+  s = s * r2 + 2.7557319e-06f;
+  s = s * r2 - 1.9841270e-04f;
+  s = s * r2 + 8.3333333e-03f;
+  s = s * r2 - 1.6666667e-01f;
+  return r + r * r2 * s;
+}
 
 struct Px {
   V3 c;
@@ -131,8 +145,11 @@ Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
       const Px c = in[0];
       const float seed = k.params[1];
       const float qx = static_cast<float>(x), qy = static_cast<float>(y);
-      const float n1 = fract(std::sin((qx + seed) * 12.9898f + (qy + seed) * 78.233f) * 43758.5453f);
-      const float n2 = fract(std::sin((qx + 1.37f * seed) * 39.3468f + (qy + 1.37f * seed) * 11.135f) * 24634.6345f);
+      const float a1 = (qx + seed) * 12.9898f + (qy + seed) * 78.233f;
+      const float n1 = fract(reducedSin(a1) * 43758.5453f);
+      const float s2 = 1.37f * seed;
+      const float a2 = (qx + s2) * 39.3468f + (qy + s2) * 11.135f;
+      const float n2 = fract(reducedSin(a2) * 24634.6345f);
       const float v = (n1 + n2 - 1) * 2.449f;
       const V3 o = clampv(c.c + V3{1, 1, 1} * (v * k.params[0] * c.a), V3{0, 0, 0}, V3{c.a, c.a, c.a});
       return {o, c.a};
@@ -170,12 +187,13 @@ void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>
       }
       const Px r = kernel(k, px.data(), dst.rect.x0 + xi, y);
       float* o = out + 4 * xi;
-      V3 c = r.c;
-      if (linear) c = {srgbToLinear(std::max(c.x, 0.0f)), srgbToLinear(std::max(c.y, 0.0f)), srgbToLinear(std::max(c.z, 0.0f))};
+      const float a = clampf(r.a, 0, 1);
+      V3 c = clampv(r.c, 0, a);
+      if (linear) c = {srgbToLinear(c.x), srgbToLinear(c.y), srgbToLinear(c.z)};
       o[0] = c.x;
       o[1] = c.y;
       o[2] = c.z;
-      o[3] = r.a;
+      o[3] = a;
     }
     storeRow(dst, y, out);
   }

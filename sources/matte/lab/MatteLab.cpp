@@ -171,13 +171,130 @@ MatteLabSequence matteLabFolder(const QString& folder) {
   return s;
 }
 
-std::optional<MatteLabSequence> matteLabSynthetic(const QString& still, bool /*wide*/) {
+namespace {
+
+// The person's offset in frame pixels for frame k (t = k − 50).
+std::pair<double, double> syntheticOffset(int k) {
+  const int t = k - 50;
+  constexpr double tau = 6.283185307179586;
+  if (t >= -30 && t <= -1) return {50 * std::sin(tau * (t + 30) / 30), 0};
+  if (t >= 0 && t <= 29) return {100 * std::sin(tau * t / 12), 12 * std::sin(tau * t / 6)};
+  return {0, 0};
+}
+
+// Our own uniform noise, 0…1, from a xorshift generator per pixel.
+float noiseAt(uint32_t x, uint32_t y) {
+  uint32_t v = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
+  v ^= v << 13;
+  v ^= v >> 17;
+  v ^= v << 5;
+  return static_cast<float>(v & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
+}
+
+// Adds the grain 0.016 × noise − 0.008 to every colour, the field moved by whole pixels.
+void addSyntheticGrain(PixelBuffer& b, int dx, int dy) {
+  for (int y = 0; y < b.height(); ++y) {
+    uint8_t* row = b.row(y);
+    for (int x = 0; x < b.width(); ++x) {
+      const float g = (0.016f * noiseAt(static_cast<uint32_t>(x + dx), static_cast<uint32_t>(y + dy)) - 0.008f) * 255;
+      for (int c = 0; c < 3; ++c)
+        row[4 * x + c] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(row[4 * x + c] + g)), 0, 255));
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<MatteLabSequence> matteLabSynthetic(const QString& still, bool wide) {
   QImageReader reader(still);
-  if (reader.read().isNull()) return std::nullopt;
+  const QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  const int W = image.width(), H = image.height();
+  const Picture S = Picture::fromImage(image);
   waitForModel();
-  // The synthetic sequence takes its true alpha from the recurrent model.
-  if (!RVMatte::shared().readyModel()) return std::nullopt;
-  return std::nullopt;
+  auto model = RVMatte::shared().readyModel();
+  if (!model) return std::nullopt;
+  const PixelBufferRef still8 = bufferOf(S, W, H);
+  if (!still8) return std::nullopt;
+  RVMatte::shared().setRoiEnabled(false);
+  RVState state;
+  std::optional<RVOutput> out;
+  for (int i = 0; i < 10; ++i) out = RVMatte::shared().run(still8, state, *model);
+  RVMatte::shared().setRoiEnabled(true);
+  if (!out) return std::nullopt;
+
+  const RectF R = out->region;
+  const RectF target(R.minX() * W, R.minY() * H, R.width() * W, R.height() * H);
+  const Picture T = Picture::fromBuffer(out->alpha)
+                        .transformed(AffineTransform::scale(target.width() / kRvmWidth, target.height() / kRvmHeight)
+                                         .then(AffineTransform::translation(target.minX(), target.minY())))
+                        .compositedOver(Picture::color({0, 0, 0, 1}))
+                        .cropped(RectF(0, 0, W, H));
+  const Picture C = cutOut(S, T);
+  const RectF F = wide ? RectF(0, 0, 1920, 1080) : RectF(0, 0, W, H);
+  const AffineTransform P = wide ? AffineTransform::scale(0.42, 0.42).then(AffineTransform::translation((1920 - 0.42 * W) / 2, 0))
+                                 : AffineTransform::identity();
+
+  // The plate: a strip of the still's left side, tiled and mirrored every other time.
+  const int sw = static_cast<int>(std::lround(0.29 * W));
+  const double scale = F.height() / H;
+  const double tw = sw * scale;
+  const Picture strip = S.cropped(RectF(0, 0, sw, H)).transformed(AffineTransform::scale(scale, scale));
+  Picture plate = Picture::color({0, 0, 0, 1}).cropped(F);
+  int tile = 0;
+  for (double x = 0; x < F.width() && tw > 0; x += tw, ++tile) {
+    const AffineTransform place = tile % 2 == 0 ? AffineTransform::translation(x, 0)
+                                                : AffineTransform::scale(-1, 1).then(AffineTransform::translation(x + tw, 0));
+    plate = strip.transformed(place).compositedOver(plate);
+  }
+  plate = plate.cropped(F);
+
+  // The head box from the true alpha at 160 × 90.
+  const auto small = renderer().renderFloats(
+      T.transformed(AffineTransform::scale(160.0 / W, 90.0 / H)), RectF(0, 0, 160, 90));
+  double headX = W / 2.0, headTop = 0.8 * H;
+  for (int i = 0; i < 90 && small.size() >= 160u * 90 * 4; ++i) {
+    bool any = false;
+    for (int x = 0; x < 160 && !any; ++x) any = small[(static_cast<size_t>(i) * 160 + x) * 4 + 1] > 0.5f;
+    if (!any) continue;
+    double sum = 0;
+    int n = 0;
+    for (int r = i; r < std::min(i + 12, 90); ++r)
+      for (int x = 0; x < 160; ++x)
+        if (small[(static_cast<size_t>(r) * 160 + x) * 4 + 1] > 0.5f) {
+          sum += x;
+          ++n;
+        }
+    headX = W * (sum / std::max(n, 1)) / 160;
+    headTop = H * (1 - i / 90.0);
+    break;
+  }
+  const RectF head = P.mapRect(RectF(headX - 0.15 * W, headTop - 0.16 * W, 0.3 * W, 0.2 * W));
+
+  MatteLabSequence seq;
+  seq.motion.emplace();
+  seq.truth.emplace();
+  seq.heads.emplace();
+  const int fw = static_cast<int>(F.width()), fh = static_cast<int>(F.height());
+  for (int k = 0; k < 100; ++k) {
+    const auto [ox, oy] = syntheticOffset(k);
+    const AffineTransform at = P.then(AffineTransform::translation(ox, oy));
+    PixelBufferRef frame = bufferOf(C.transformed(at).compositedOver(plate).cropped(F), fw, fh);
+    if (!frame) continue;
+    addSyntheticGrain(*frame, (37 * k) % 500, (91 * k) % 500);
+    seq.frames.push_back(frame);
+    seq.truth->push_back(T.transformed(at).compositedOver(Picture::color({0, 0, 0, 1})).cropped(F));
+    const auto [px, py] = k == 0 ? std::pair{ox, oy} : syntheticOffset(k - 1);
+    seq.motion->push_back({ox - px, oy - py});
+    seq.heads->push_back(head.offsetBy(ox, oy));
+  }
+  seq.samples = {12, 35, 53, 59};
+  seq.segments = {{QStringLiteral("durağan"), 1, 20},
+                  {QStringLiteral("yavaş"), 20, 50},
+                  {QStringLiteral("hızlı"), 50, 80},
+                  {QStringLiteral("durunca"), 80, 100}};
+  seq.plate = plate;
+  return seq;
 }
 
 QString matteLabCompare(const MatteLabSequence& seq, const QString& outputFolder) {

@@ -1,6 +1,9 @@
 #include "sources/matte/lab/MatteLab.h"
 
+#include "sources/matte/PersonMatte.h"
+#include "sources/matte/tests/TestModel.h"
 #include "test/support/LogCapture.h"
+#include "test/support/WaitUntil.h"
 
 #include <QFile>
 #include <QImage>
@@ -78,6 +81,44 @@ TEST(MatteLabTest, TenRecordedFramesOfAPerson) {
   ASSERT_FALSE(sheet.isNull());
   EXPECT_EQ(sheet.width(), 4 * 646 - 6);
   EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/bas.png")));
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS"))
+    QFile::copy(out.path() + QStringLiteral("/sayfa.png"), qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/mattelab-sayfa.png"));
+}
+
+TEST(MatteLabTest, SyntheticSequenceFromAStill) {
+  TestModel made;
+  ASSERT_TRUE(made.made) << "python3-onnx makes the test network";
+  QTemporaryDir dir, out;
+  const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
+  QImage still(192, 108, QImage::Format_RGB32);
+  still.fill(QColor(40, 60, 80));
+  QPainter p(&still);
+  p.drawImage(QRect(60, 0, 108, 108), portrait);
+  p.end();
+  const QString path = dir.path() + QStringLiteral("/still.png");
+  ASSERT_TRUE(still.save(path));
+  RVMatte::shared().setModelFileForTests(made.file);
+  ASSERT_TRUE(test::waitUntil([] { return RVMatte::shared().readyModel() != nullptr; }, 60));
+  const auto seq = matteLabSynthetic(path, false);
+  ASSERT_TRUE(seq);
+  EXPECT_EQ(seq->frames.size(), 100u);
+  EXPECT_EQ(seq->frames[0]->width(), 192);
+  EXPECT_EQ(seq->samples, (std::vector<int>{12, 35, 53, 59}));
+  ASSERT_EQ(seq->segments.size(), 4u);
+  EXPECT_EQ(seq->segments[2].name, QStringLiteral("hızlı"));
+  EXPECT_TRUE(seq->plate.has_value());
+  // Still for the first stretch, moving in the fast one.
+  EXPECT_EQ((*seq->motion)[10], (std::pair<double, double>{0, 0}));
+  EXPECT_NE((*seq->motion)[52].first, 0);
+  EXPECT_TRUE(RVMatte::shared().roiEnabled());
+
+  const QString report = matteLabCompare(*seq, out.path());
+  const QStringList lines = report.split(QLatin1Char('\n'));
+  EXPECT_EQ(lines[0], QStringLiteral("motor | ms ort/p95 | durağan | yavaş | hızlı | durunca | kenar hatası (durağan/hızlı)"));
+  EXPECT_TRUE(lines[5].startsWith(QStringLiteral("RVM + kırpma + referans | ")));
+  EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Vision dengeli + referans | ")));
+  EXPECT_TRUE(QFile::exists(out.path() + QStringLiteral("/bas.png")));
+  RVMatte::shared().setModelFileForTests(QString());
 }
 
 }  // namespace

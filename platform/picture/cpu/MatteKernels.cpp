@@ -70,8 +70,9 @@ float plateDiff(V3 f, V3 p, V3 avgF, V3 avgP, float n) {
   return smoothstep(2.5f * n + 0.015f, 5 * n + 0.05f, d);
 }
 
-Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
-  switch (k.kind) {
+template <Kind K>
+inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
+  switch (K) {
     case Kind::fWeigh: {
       const float w = in[1].c.y;
       return {in[0].c * w, w};
@@ -160,15 +161,16 @@ Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
 
 thread_local std::vector<float> rows;
 
-}  // namespace
-
-void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs,
-                     const pictureop::MatteKernel& k, bool linear) {
+// One loop per kind, so that each kernel is inlined into its own loop.
+template <Kind K>
+void kernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs, const pictureop::MatteKernel& k,
+                bool linear) {
   const int width = dst.rect.width();
   const size_t n = inputs.size();
   rows.assign(static_cast<size_t>(width) * 4 * (n + 1), 0.0f);
   float* out = rows.data() + static_cast<size_t>(width) * 4 * n;
-  std::vector<Px> px(std::max<size_t>(n, 1));
+  Px px[8];
+  if (n > 8) return;
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     for (size_t i = 0; i < n; ++i) {
       float* row = rows.data() + static_cast<size_t>(width) * 4 * i;
@@ -185,7 +187,7 @@ void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>
         if (linear) c = {linearToSrgb(c.x), linearToSrgb(c.y), linearToSrgb(c.z)};
         px[i] = {c, p[3]};
       }
-      const Px r = kernel(k, px.data(), dst.rect.x0 + xi, y);
+      const Px r = kernel<K>(k, px, dst.rect.x0 + xi, y);
       float* o = out + 4 * xi;
       const float a = clampf(r.a, 0, 1);
       V3 c = clampv(r.c, 0, a);
@@ -196,6 +198,24 @@ void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>
       o[3] = a;
     }
     storeRow(dst, y, out);
+  }
+}
+
+}  // namespace
+
+void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs,
+                     const pictureop::MatteKernel& k, bool linear) {
+  switch (k.kind) {
+    case Kind::fWeigh: return kernelRows<Kind::fWeigh>(dst, inputs, k, linear);
+    case Kind::bWeigh: return kernelRows<Kind::bWeigh>(dst, inputs, k, linear);
+    case Kind::wNormalize: return kernelRows<Kind::wNormalize>(dst, inputs, k, linear);
+    case Kind::fbSolve: return kernelRows<Kind::fbSolve>(dst, inputs, k, linear);
+    case Kind::lightWrap: return kernelRows<Kind::lightWrap>(dst, inputs, k, linear);
+    case Kind::lightMatch: return kernelRows<Kind::lightMatch>(dst, inputs, k, linear);
+    case Kind::plateGate: return kernelRows<Kind::plateGate>(dst, inputs, k, linear);
+    case Kind::plateStat: return kernelRows<Kind::plateStat>(dst, inputs, k, linear);
+    case Kind::absLuma: return kernelRows<Kind::absLuma>(dst, inputs, k, linear);
+    case Kind::filmGrain: return kernelRows<Kind::filmGrain>(dst, inputs, k, linear);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "output/livetest/LiveTest.h"
 #include "sources/cameras/lab/FormatLab.h"
 #include "sources/looks/LookLab.h"
+#include "sources/matte/lab/MatteLab.h"
 #include "sources/screen/lab/SecretLab.h"
 #include "speech/captions/lab/CaptionLab.h"
 #include "studio/compositor/lab/PerfLab.h"
@@ -46,7 +47,7 @@ std::span<const ModeEntry> modeEntries() {
   // earlier entry wins. Entries of subsystems not built yet stay null.
   static const ModeEntry entries[] = {
       {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
-      {"matteLabFlags", nullptr},        //  2 --mattelab
+      {"matteLabFlags", matte::matteLabFlags}, //  2 --mattelab
       {"formatLabFlags", formatLabFlags}, //  3 --formatlab
       {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
       {"threeBenchFlags", nullptr},      //  5 --threebench

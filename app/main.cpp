@@ -60,6 +60,7 @@
 #include "sources/looks/LookRender.h"
 #include "kits/looks/LookLibrary.h"
 #include "editor/document/EditorLibraries.h"
+#include "sources/matte/InstallPersonMatte.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -421,6 +422,8 @@ int main(int argc, char** argv) {
   RendererServices::shared().looks = makeLayerLooks();
   // Camera layers that wear a kit lens draw it with their own camera's tracking.
   RendererServices::shared().lenses = std::make_shared<KitLensService>();
+  // Person mattes of camera layers whose backdrop is removed or blurred.
+  installPersonMatte(RendererServices::shared());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   // Kit scenes added from packages name shaders that must still compile here.

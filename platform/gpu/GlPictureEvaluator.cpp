@@ -101,7 +101,7 @@ class Evaluation {
 
   using Uniforms = std::function<void(GLuint)>;
   // One pass over `rect` into a new texture of `format` (the working format by default).
-  std::optional<Pixels> pass(Pass p, const IRect& rect, std::initializer_list<Pixels> inputs, const Uniforms& set,
+  std::optional<Pixels> pass(Pass p, const IRect& rect, const std::vector<Pixels>& inputs, const Uniforms& set,
                              GLenum format = 0);
   bool fits(const IRect& r) const {
     return !r.empty() && r.width() <= s_.maxTextureSide && r.height() <= s_.maxTextureSide &&
@@ -150,7 +150,7 @@ Pixels Evaluation::input(const PictureNode& node, size_t i) const {
   return it == done_.end() ? Pixels{} : it->second;
 }
 
-std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializer_list<Pixels> inputs,
+std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, const std::vector<Pixels>& inputs,
                                        const Uniforms& set, GLenum format) {
   if (!fits(rect)) return std::nullopt;
   const GLuint program = s_.programs.get(gl::passes::name(p), gl::passes::fragmentSource(p).c_str());
@@ -158,7 +158,7 @@ std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializ
     // Without the look program the frame is drawn by the CPU evaluator, which
     // always has the look kernels.
     static std::once_flag logged;
-    if (p == Pass::look || p == Pass::colorCube) {
+    if (p == Pass::look || p == Pass::colorCube || p == Pass::matte) {
       std::call_once(logged, [&] {
         logLine(QStringLiteral("[filtre] program derlenemedi: ") + s_.programs.messages(gl::passes::name(p)));
       });
@@ -172,8 +172,8 @@ std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializ
   glUseProgram(program);
   glUniform2i(glGetUniformLocation(program, "uOrigin"), rect.x0, rect.y0);
   glUniform1i(glGetUniformLocation(program, "uLinear"), linear_ ? 1 : 0);
-  static const char* const samplers[] = {"uIn0", "uIn1", "uIn2"};
-  static const char* const boxes[] = {"uBox0", "uBox1", "uBox2"};
+  static const char* const samplers[] = {"uIn0", "uIn1", "uIn2", "uIn3", "uIn4", "uIn5", "uIn6", "uIn7"};
+  static const char* const boxes[] = {"uBox0", "uBox1", "uBox2", "uBox3", "uBox4", "uBox5", "uBox6", "uBox7"};
   int unit = 0;
   for (const Pixels& in : inputs) {
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -183,7 +183,7 @@ std::optional<Pixels> Evaluation::pass(Pass p, const IRect& rect, std::initializ
     set4i(program, boxes[unit], box.x0, box.y0, box.x1, box.y1);
     ++unit;
   }
-  for (; unit < 3; ++unit) {
+  for (; unit < 8; ++unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, s_.zero.id());
     glUniform1i(glGetUniformLocation(program, samplers[unit]), unit);
@@ -401,6 +401,14 @@ bool Evaluation::evaluate(const PictureNode& node) {
       set4f(p, "uV0", v[0], v[1], v[2], v[3]);
       set4f(p, "uV1", v[4], v[5], v[6], v[7]);
       set4f(p, "uV2", f(look->frame.minX()), f(look->frame.minY()), f(look->frame.width()), f(look->frame.height()));
+    });
+  } else if (const auto* mk = node.as<pictureop::MatteKernel>()) {
+    if (node.inputs.size() > 8) return false;
+    std::vector<Pixels> ins;
+    for (size_t i = 0; i < node.inputs.size(); ++i) ins.push_back(input(node, i));
+    out = pass(Pass::matte, roi, ins, [&](GLuint p) {
+      set4i(p, "uI0", static_cast<int>(mk->kind), 0, 0, 0);
+      set4f(p, "uV0", mk->params[0], mk->params[1], mk->params[2], mk->params[3]);
     });
   } else if (node.as<pictureop::Empty>()) {
     return true;  // nothing to draw

@@ -5,6 +5,8 @@ namespace pellavo::gl::passes {
 // The colour-cube and look passes (GlLookShaders.cpp).
 extern const char* const kColorCubeBody;
 extern const char* const kLookBody;
+// The person-matte kernels (GlMatteShaders.cpp).
+extern const char* const kMatteBody;
 
 namespace {
 
@@ -17,9 +19,19 @@ uniform ivec2 uOrigin;
 uniform sampler2D uIn0;
 uniform sampler2D uIn1;
 uniform sampler2D uIn2;
+uniform sampler2D uIn3;
+uniform sampler2D uIn4;
+uniform sampler2D uIn5;
+uniform sampler2D uIn6;
+uniform sampler2D uIn7;
 uniform ivec4 uBox0;
 uniform ivec4 uBox1;
 uniform ivec4 uBox2;
+uniform ivec4 uBox3;
+uniform ivec4 uBox4;
+uniform ivec4 uBox5;
+uniform ivec4 uBox6;
+uniform ivec4 uBox7;
 uniform int uLinear;
 uniform vec4 uV0;
 uniform vec4 uV1;
@@ -67,6 +79,8 @@ const char* body(Pass pass) {
       return kColorCubeBody;
     case Pass::look:
       return kLookBody;
+    case Pass::matte:
+      return kMatteBody;
     case Pass::color:
       return "void main() { fragColor = uV0; }";
     case Pass::bufferBgra:
@@ -374,7 +388,7 @@ const char* name(Pass pass) {
       "clampEdges", "shift",    "bilinear",   "areaReduce", "lanczos",        "over",           "colorMatrix", "blend",
       "dissolve", "toneCurve",  "colorControls", "vignette",    "blurAcross",     "blurDown",   "enlarge",
       "boxAcross", "boxDown",   "rowSums",    "areaAverage",    "cellAverage",    "expandCells", "encodeSrgb",
-      "colorCube", "look",
+      "colorCube", "look",     "matte",
   };
   return names[static_cast<int>(pass)];
 }

@@ -143,6 +143,33 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   add("look-skin", lookKernel(image, Kind::skin, all, {0.9f}, soft));
   add("look-vhs",
       lookKernel(image, Kind::vhs, all, {42.5f, 0.8f, static_cast<float>(h / 3.2)}, soft, soft.translated(2, 0)));
+  // The person-matte kernels over the photo, a soft alpha and small averages.
+  {
+    using MK = pictureop::MatteKernel::Kind;
+    auto mk = [&](MK kind, std::initializer_list<Picture> in, float p0 = 0, float p1 = 0) {
+      pictureop::MatteKernel k;
+      k.kind = kind;
+      k.params = {p0, p1, 0, 0};
+      return Picture::matteKernel(k, in, all);
+    };
+    const Picture alpha = disc.compositedOver(Picture::color({0, 0, 0, 1})).cropped(all);
+    const Picture plate = backdrop.compositedOver(image.colorControls(0.5, 0, 1)).cropped(all);
+    const Picture avgF = image.areaAverage(all).clampedToExtent();
+    const Picture avgP = plate.areaAverage(all).clampedToExtent();
+    const Picture fw = mk(MK::fWeigh, {image, alpha});
+    const Picture bw = mk(MK::bWeigh, {image, alpha});
+    add("matte-weigh", fw);
+    add("matte-normalize", mk(MK::wNormalize, {bw.gaussianBlurred(3).cropped(all)}));
+    add("matte-solve", mk(MK::fbSolve, {image, alpha, fw.gaussianBlurred(3).cropped(all), bw.gaussianBlurred(3).cropped(all)}));
+    add("matte-wrap", mk(MK::lightWrap, {fw, backdrop, fw.gaussianBlurred(4).cropped(all)}));
+    add("matte-light", mk(MK::lightMatch, {fw, Picture::color({0.7, 0.5, 0.3, 1}), avgF}, 1));
+    add("matte-gate", mk(MK::plateGate, {image, plate, alpha, alpha.gaussianBlurred(2).cropped(all),
+                                          fw.gaussianBlurred(3).cropped(all), avgF, avgP},
+                         0.01f));
+    add("matte-stat", mk(MK::plateStat, {image, plate, alpha, avgF, avgP}, 0.004f));
+    add("matte-luma", mk(MK::absLuma, {image, plate}));
+    add("matte-grain", mk(MK::filmGrain, {image}, 0.01f, 17));
+  }
   add("graph", image.gaussianBlurred(3)
                    .colorControls(0.6, 0, 1)
                    .compositedOver(backdrop)

@@ -287,6 +287,18 @@ Picture Picture::lookKernel(const pictureop::LookKernel& kernel, const Picture& 
   return make(kernel, extent, {node_, second.node_, third.node_});
 }
 
+Picture Picture::matteKernel(const pictureop::MatteKernel& kernel, std::initializer_list<Picture> inputs,
+                             const RectF& extent) {
+  if (extent.isEmpty() || !extent.isFinite()) return Picture();
+  for (float v : kernel.params) {
+    if (!std::isfinite(v)) return Picture();
+  }
+  std::vector<PictureNodeRef> nodes;
+  nodes.reserve(inputs.size());
+  for (const Picture& in : inputs) nodes.push_back(in.node_);
+  return make(kernel, extent, std::move(nodes));
+}
+
 Picture Picture::gaussianBlurred(double sigma) const {
   if (isEmpty() || !std::isfinite(sigma) || sigma < 0.1) return *this;
   sigma = std::min(sigma, kMaxReach);

@@ -16,6 +16,7 @@
 #include "platform/picture/PixelBuffer.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class QImage;
@@ -100,6 +101,11 @@ class Picture {
   // pictureop::LookKernel), drawn over this picture's extent within `frame`.
   Picture lookKernel(const pictureop::LookKernel& kernel, const Picture& second = Picture(),
                      const Picture& third = Picture()) const;
+
+  // A matte kernel over its inputs (see pictureop::MatteKernel), drawn over
+  // `extent`; the empty picture when the extent is empty or not finite.
+  static Picture matteKernel(const pictureop::MatteKernel& kernel, std::initializer_list<Picture> inputs,
+                             const RectF& extent);
 
   // Neighbourhood filters. Blurs treat everything outside the extent as
   // transparent and grow the extent by their reach. Sigmas, radii and cell

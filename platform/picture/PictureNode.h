@@ -129,6 +129,21 @@ struct LookKernel {
   std::array<float, 8> params{};
   std::shared_ptr<const uint8_t> grain;  // finish: a 256 × 256 RGBA tile, used as it is
 };
+// The per-pixel steps of person mattes (edge refinement, plate gate, light
+// and grain matching). Every input is read at the output pixel, as raw
+// working values (premultiplied sRGB in the sRGB space). Inputs by kind:
+// fWeigh, bWeigh: picture, alpha; wNormalize: weighted colour; fbSolve:
+// frame, alpha, blurred fWeigh, blurred bWeigh; lightWrap: person, blurred
+// scene, blurred person; lightMatch: person, scene average, person average
+// (params: strength); plateGate: frame, plate, alpha, soft alpha, blurred
+// fWeigh, frame average, plate average (params: noise); plateStat: frame,
+// plate, alpha, frame average, plate average (params: noise); absLuma: two
+// pictures; filmGrain: picture (params: amount, seed).
+struct MatteKernel {
+  enum class Kind { fWeigh, bWeigh, wNormalize, fbSolve, lightWrap, lightMatch, plateGate, plateStat, absLuma, filmGrain };
+  Kind kind = Kind::fWeigh;
+  std::array<float, 4> params{};
+};
 }  // namespace pictureop
 
 using PictureOp =
@@ -137,7 +152,7 @@ using PictureOp =
                  pictureop::Transform, pictureop::Over, pictureop::ColorMatrix, pictureop::BlendWithMask,
                  pictureop::GaussianBlur, pictureop::BoxBlur, pictureop::AreaAverage, pictureop::Dissolve,
                  pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls,
-                 pictureop::ColorCube, pictureop::LookKernel>;
+                 pictureop::ColorCube, pictureop::LookKernel, pictureop::MatteKernel>;
 
 struct PictureNode;
 using PictureNodeRef = std::shared_ptr<const PictureNode>;

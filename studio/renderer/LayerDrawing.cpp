@@ -68,6 +68,9 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   Picture picture;
   std::optional<Picture> shadow;
   if (cut) {
+    // The touches of a cut-out read and change the scene below it, so the
+    // layers deferred so far are drawn first (the cut-out gives the plan up anyway).
+    runDeferred(frame);
     const MatteSettings settings = layer.matteSettings();
     MatteEdge& edge = *services.matteEdge;
     if (!frame.grain && settings.matchGrain && cameraNoise.contains(source->id) && sourceHeight.contains(source->id)) {

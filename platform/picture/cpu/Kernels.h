@@ -8,6 +8,7 @@
 #include "platform/picture/cpu/Raster.h"
 
 #include <cstdint>
+#include <vector>
 
 typedef union pixman_image pixman_image_t;
 
@@ -57,6 +58,10 @@ void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool line
 // hold the others over the same rect (null: transparent).
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
                     const pictureop::LookKernel& k, bool linear);
+// A matte kernel into `dst`; `inputs` hold the kernel's inputs over dst's
+// rect (null: transparent).
+void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs,
+                     const pictureop::MatteKernel& k, bool linear);
 // The kernels' hash of a point, fract(sin(dot(p, (12.9898, 78.233))) · 43758.5453).
 float lookKernelHash(float x, float y);
 

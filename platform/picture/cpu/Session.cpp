@@ -573,6 +573,24 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       const RasterView s2 = third ? third->view() : RasterView{};
       lookKernelRows(v, second ? &s1 : nullptr, third ? &s2 : nullptr, *look, linear);
     });
+  } else if (const auto* mk = node.as<pictureop::MatteKernel>()) {
+    if (mode == Mode::over) {
+      drawViaScratch(node, dst, opacity);
+      return;
+    }
+    std::vector<std::unique_ptr<Scratch>> scratches;
+    std::vector<const RasterView*> views;
+    for (size_t i = 0; i < node.inputs.size(); ++i) {
+      if (node.input(i).extent.isEmpty()) {
+        views.push_back(nullptr);
+        continue;
+      }
+      scratches.push_back(std::make_unique<Scratch>(dst.rect, config_.format));
+      draw(node.input(i), scratches.back()->view(), Mode::src, 1);
+      views.push_back(&scratches.back()->view());
+    }
+    matteKernelRows(dst, views, *mk, config_.format == RasterFormat::rgbaF);
+    scaleView(dst, opacity);
   } else if (mode == Mode::src) {
     // Empty, or a prepared filter whose pixels could not be made.
     clearView(dst);

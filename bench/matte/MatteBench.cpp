@@ -1,0 +1,80 @@
+// Background removal and blur of a 1080p camera picture from a 256-row mask,
+// rendered on the CPU with every thread (target: under 12 ms with the plate
+// gate), and each segmentation level's time for one picture.
+//
+//   matte_bench [--rounds N]   (the levels need the converted models of scripts/setup-models.sh)
+
+#include "bench/BenchFigures.h"
+#include "platform/picture/PictureRenderer.h"
+#include "sources/matte/MatteOps.h"
+#include "sources/matte/PersonMatte.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+using namespace pellavo;
+
+namespace {
+
+std::vector<double> timed(int rounds, const std::function<void()>& work) {
+  work();
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return ms;
+}
+
+PixelBufferRef bufferOf(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto b = PixelBuffer::make(argb.width(), argb.height(), PixelFormat::bgra);
+  for (int y = 0; y < argb.height(); ++y) std::memcpy(b->row(y), argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
+  b->setOpaque(true);
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 30;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
+  if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
+  const PixelBufferRef frame = bufferOf(portrait.scaled(1920, 1080));
+  QImage maskImage(455, 256, QImage::Format_ARGB32_Premultiplied);
+  maskImage.fill(Qt::black);
+  for (int y = 40; y < 256; ++y)
+    for (int x = 150; x < 305; ++x) maskImage.setPixel(x, y, qRgb(255, 255, 255));
+  const PixelBufferRef mask = bufferOf(maskImage);
+  const Picture camera = Picture::fromBuffer(frame);
+  const Picture plate = Picture::color({0.3, 0.35, 0.4, 1}).cropped(camera.extent());
+  const PictureRenderer cpu(WorkingSpace::srgb);
+  auto out = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
+
+  printFigures("refine 1080p from 256 rows", timed(rounds, [&] { matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1)); }));
+  printFigures("remove 1080p", timed(rounds, [&] {
+                 const Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
+                 cpu.render(matte::cutOut(camera, a), *out);
+               }));
+  printFigures("remove 1080p with plate gate", timed(rounds, [&] {
+                 Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
+                 if (auto g = matte::gateWithPlate(a, camera, plate, 0.004f)) a = g->alpha;
+                 cpu.render(matte::cutOut(camera, a), *out);
+               }));
+  printFigures("blur 1080p", timed(rounds, [&] {
+                 const Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
+                 cpu.render(matte::blurBackdrop(camera, a), *out);
+               }));
+  for (auto level : {matte::Level::fast, matte::Level::balanced, matte::Level::best}) {
+    matte::Worker worker(level);
+    const QByteArray name = ("segmentation " + matte::levelLabel(level)).toUtf8();
+    printFigures(name.constData(), timed(rounds, [&] { worker.step(frame, level, matte::Options{}); }));
+  }
+  return 0;
+}

@@ -3,6 +3,7 @@
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "kits/previews/KitRenderJobs.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -44,7 +45,7 @@ std::span<const ModeEntry> modeEntries() {
   // Fixed order: where one argument list holds flags of several entries, the
   // earlier entry wins. Entries of subsystems not built yet stay null.
   static const ModeEntry entries[] = {
-      {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
+      {"kitModeFlags", kitModeFlags},    //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
       {"matteLabFlags", nullptr},        //  2 --mattelab
       {"formatLabFlags", formatLabFlags}, //  3 --formatlab
       {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab

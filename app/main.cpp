@@ -46,7 +46,10 @@
 #include "app/vcam/VirtualCameraServices.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
+#include "kits/lens/KitLensItem.h"
 #include "kits/lens/KitLensService.h"
+#include "kits/lens/LensTrack.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -402,6 +405,18 @@ int main(int argc, char** argv) {
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
   // Kit scenes added from packages name shaders that must still compile here.
   KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
+  // Kit previews track their placeholder people with the lens tracker.
+  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
+                                              const std::vector<KitMore::Point>& previous) {
+    return LensTrack::still(picture, wants, previous);
+  };
+  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
+    return lensPersonMask(buffer, rect);
+  };
+  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
+                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
+    return LensTrack::still(picture, {true, true, false}, previous).more;
+  };
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.

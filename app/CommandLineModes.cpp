@@ -101,7 +101,7 @@ struct EntryFlags {
   const char* flags;
 };
 constexpr EntryFlags kEntryFlags[] = {
-    {"kitModeFlags", "--kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp"},
+    {"kitModeFlags", "--kitrender"},
     {"matteLabFlags", "--mattelab"},
     {"formatLabFlags", "--formatlab"},
     {"chatLabFlags", "--chatui --twitchparse --twitchws --xparse --alertlab --chatlab"},

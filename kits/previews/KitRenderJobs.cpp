@@ -31,29 +31,63 @@ void say(const QString& line) {
 
 }  // namespace
 
-int runSceneJob(const QJsonObject& job, const QString& folder, double startTime) {
-  const QString package = job.value(QStringLiteral("package")).toString();
-  const QString sceneName = job.value(QStringLiteral("scene")).toString();
-  const auto scene = KitPreview::loadScene(package, sceneName);
+int KitSceneJob::frameCount() const {
+  if (!seconds) return 1;
+  // A count past a million frames is no preview; it is held there rather than overflowing.
+  const double n = std::round(*seconds * fps);
+  return static_cast<int>(std::clamp(std::isnan(n) ? 1.0 : n, 1.0, 1'000'000.0));
+}
+
+std::optional<KitJobFile> parseKitJobFile(const QByteArray& bytes) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject top = document.object();
+  const QJsonValue jobs = top.value(QStringLiteral("jobs"));
+  if (!top.value(QStringLiteral("out")).isString() || !jobs.isArray()) return std::nullopt;
+  for (const QJsonValue& job : jobs.toArray())
+    if (!job.isObject()) return std::nullopt;
+  KitJobFile file;
+  file.out = top.value(QStringLiteral("out")).toString();
+  auto finite = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
+  for (const QJsonValue& value : jobs.toArray()) {
+    const QJsonObject job = value.toObject();
+    if (!job.value(QStringLiteral("name")).isString() || !job.value(QStringLiteral("package")).isString()) continue;
+    if (!job.value(QStringLiteral("scene")).isString()) continue;  // moment jobs come with the moment kits
+    KitSceneJob scene;
+    scene.name = job.value(QStringLiteral("name")).toString();
+    scene.package = job.value(QStringLiteral("package")).toString();
+    scene.scene = job.value(QStringLiteral("scene")).toString();
+    // Widths and rates that cannot make a picture fall back to the defaults.
+    if (auto w = finite(jsonNumber(job, QStringLiteral("width"))); w && std::round(*w) >= 2 && *w <= 16384)
+      scene.width = std::round(*w);
+    if (auto f = finite(jsonNumber(job, QStringLiteral("fps"))); f && *f > 0) scene.fps = *f;
+    scene.vertical = job.value(QStringLiteral("vertical")).toBool(false);
+    scene.from = finite(jsonNumber(job, QStringLiteral("from"))).value_or(0);
+    scene.seconds = finite(jsonNumber(job, QStringLiteral("seconds")));
+    scene.at = finite(jsonNumber(job, QStringLiteral("at")));
+    file.scenes.push_back(scene);
+  }
+  return file;
+}
+
+int runSceneJob(const KitSceneJob& job, const QString& folder, double startTime) {
+  const auto scene = KitPreview::loadScene(job.package, job.scene);
   if (!scene) return 0;
-  const double width = std::max(1.0, std::round(jsonNumber(job, QStringLiteral("width")).value_or(1280)));
-  const double fps = jsonNumber(job, QStringLiteral("fps")).value_or(24);
-  const bool vertical = job.value(QStringLiteral("vertical")).toBool(false);
-  const double from = jsonNumber(job, QStringLiteral("from")).value_or(0);
-  const auto seconds = jsonNumber(job, QStringLiteral("seconds"));
-  const int count = seconds ? std::max(1, static_cast<int>(std::round(*seconds * fps))) : 1;
-  const double canvasW = vertical ? 1080 : 1920;
-  const double canvasH = vertical ? 1920 : 1080;
-  const double s = width / canvasW;
+  const int count = job.frameCount();
+  const double canvasW = job.vertical ? 1080 : 1920;
+  const double canvasH = job.vertical ? 1920 : 1080;
+  const double s = job.width / canvasW;
+  const double width = job.width;
   const double height = std::round(canvasH * s);
 
   std::lock_guard guard(previewLock());
   SceneRenderer& renderer = KitPreview::renderer();
   for (int k = 0; k < count; ++k) {
-    double t = from + k / fps;
+    double t = job.from + k / job.fps;
     if (count == 1) {
-      if (auto at = jsonNumber(job, QStringLiteral("at")))
-        t = *at;
+      if (job.at)
+        t = *job.at;
       else if (auto times = KitPreview::sceneTimes(*scene))
         t = times->hero;
       else
@@ -65,8 +99,8 @@ int runSceneJob(const QJsonObject& job, const QString& folder, double startTime)
         if (PixelBufferRef picture = KitStandin::bindSources(*id, t)) FrameStore::shared().put(picture, *id);
     const double clock = startTime + 90 + t;
     const StudioScene shown =
-        vertical ? VerticalLayout::derive(*scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
-                 : *scene;
+        job.vertical ? VerticalLayout::derive(*scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
+                     : *scene;
     const Picture render = renderer.render(shown, true, canvasW, canvasH, clock);
     const Picture scaled =
         render.cropped(RectF{0, 0, canvasW, canvasH}).clampedToExtent().lanczosScaled(s, 1).cropped(
@@ -84,31 +118,21 @@ int runSceneJob(const QJsonObject& job, const QString& folder, double startTime)
 
 void runKitRenderJobs(const QString& path) {
   QFile file(path);
-  QJsonParseError error;
-  const QJsonDocument document =
-      file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-  const QJsonObject top = document.object();
-  const QJsonValue jobs = top.value(QStringLiteral("jobs"));
-  bool jobsOk = jobs.isArray();
-  for (const QJsonValue& job : jobs.toArray()) jobsOk = jobsOk && job.isObject();
-  if (!document.isObject() || !top.value(QStringLiteral("out")).isString() || !jobsOk) {
+  const auto jobs = file.open(QIODevice::ReadOnly) ? parseKitJobFile(file.readAll()) : std::nullopt;
+  if (!jobs) {
     say(QStringLiteral("iş dosyası okunamadı"));
     return;
   }
-  const QString out = top.value(QStringLiteral("out")).toString();
   const double startTime = MediaClock::now();
-  for (const QJsonValue& value : jobs.toArray()) {
-    const QJsonObject job = value.toObject();
-    if (!job.value(QStringLiteral("name")).isString() || !job.value(QStringLiteral("package")).isString()) continue;
-    if (!job.contains(QStringLiteral("scene"))) continue;  // moment jobs: not in this build
-    const QString name = job.value(QStringLiteral("name")).toString();
+  for (const KitSceneJob& job : jobs->scenes) {
     // The job's name is a folder inside "out"; it may not lead outside it.
-    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..") continue;
-    const QString folder = QDir(out).filePath(name);
+    if (job.name.isEmpty() || job.name.contains(u'/') || job.name == u"." || job.name == u"..") continue;
+    const QString folder = QDir(jobs->out).filePath(job.name);
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     const int frames = runSceneJob(job, folder, startTime);
-    if (frames > 0) say(QStringLiteral("sahne ") + name + QStringLiteral(": ") + QString::number(frames) + QStringLiteral(" kare"));
+    if (frames > 0)
+      say(QStringLiteral("sahne ") + job.name + QStringLiteral(": ") + QString::number(frames) + QStringLiteral(" kare"));
   }
 }
 

@@ -8,7 +8,6 @@
 #include "platform/picture/PictureRenderer.h"
 #include "studio/frames/SharedCI.h"
 #include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/VerticalLayout.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -85,7 +84,24 @@ SceneRenderer& KitPreview::renderer() {
 
 std::shared_ptr<PictureRenderer> KitPreview::srgb() { return SharedCI::shared().context(SharedCI::Space::srgb); }
 
-NRect KitPreview::fullFraming(const QString&, double aspect, double) { return centredCrop(aspect, 9.0 / 16.0); }
+NRect KitPreview::fullFraming(const QString&, double, double) { return {0, 0, 1, 1}; }
+
+QJsonObject& KitPreview::previewSettings() {
+  static QJsonObject values;
+  return values;
+}
+
+std::vector<KitMore::Point>& KitPreview::previewHands() {
+  static std::vector<KitMore::Point> hands;
+  return hands;
+}
+
+QString KitPreview::handsText(const std::vector<KitMore::Point>& hands) {
+  QStringList points;
+  for (const KitMore::Point& p : hands)
+    points.append(QStringLiteral("(%1, %2)").arg(double(p.x)).arg(double(p.y)));
+  return u'[' + points.join(QStringLiteral(", ")) + u']';
+}
 
 bool KitPreview::isMovingImageName(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();

@@ -89,8 +89,9 @@ struct PageMessage {
   static PageMessage sample(int i, const QString& text, const QStringList& authors);
 };
 
-// The binding of every preview: slots to placeholder sources, assets inside
-// the package folder when it is known.
+// The binding of every preview (KitBinding.placeholders, also known as
+// KitBinding.preview): slots to placeholder sources, assets inside the
+// package folder when it is known.
 KitBinding placeholderBinding(const std::optional<QString>& home = std::nullopt);
 
 // A JSON number (true and false count as 1 and 0); none for anything else.
@@ -127,8 +128,14 @@ class KitPreview {
   // --- Shared values.
   static SceneRenderer& renderer();
   static std::shared_ptr<PictureRenderer> srgb();
-  // The framing of portrait previews: the whole picture, centred.
+  // The framing of portrait previews: always the whole camera picture.
   static NRect fullFraming(const QString& source, double aspect, double time);
+  // What the kit tool server sets for the next preview: the setting values
+  // shown instead of the stored ones, and where placeholder hands are drawn
+  // (uv, origin at the top left). Read and written under previewLock().
+  static QJsonObject& previewSettings();
+  static std::vector<KitMore::Point>& previewHands();
+  static QString handsText(const std::vector<KitMore::Point>& hands);
   static bool isMovingImageName(const QString& path);
   // The render time of clock-driven previews: the media clock plus 90 s.
   static double renderTime();

@@ -49,8 +49,6 @@ QImage scaledBitmap(const Picture& render, double w, double h, double scale, dou
   return KitPreview::bitmap(scaled.cropped(RectF{0, 0, outW, outH}), RectF{0, 0, outW, outH});
 }
 
-// The "CI" number form of the Part's key: an empty list.
-const QString kNoPoints = QStringLiteral("[]");
 
 }  // namespace
 
@@ -176,12 +174,14 @@ std::optional<KitMore> KitPreview::standinTracking(int n, double time) {
   PixelBufferRef picture = KitStandin::bindSources(id, time);
   if (!picture) return std::nullopt;
   auto clip = KitStandin::video(n);
-  const QString key = QString::number(n) + u'@' + QString::number(clip ? clip->frameIndex(time) : -1) + u'@' + kNoPoints;
+  const std::vector<KitMore::Point> hands = previewHands();
+  const QString key =
+      QString::number(n) + u'@' + QString::number(clip ? clip->frameIndex(time) : -1) + u'@' + handsText(hands);
   auto& s = tracking();
   if (auto hit = s.tracking.find(key); hit != s.tracking.end()) return *hit;
   KitMore more;
   if (const auto& track = KitPreviewServices::shared().bodyMore)
-    if (auto tracked = track(picture, {})) more = *tracked;
+    if (auto tracked = track(picture, hands)) more = *tracked;
   if (s.tracking.size() > 600) s.tracking.clear();
   s.tracking.insert(key, more);
   return more;
@@ -193,14 +193,14 @@ KitLensInput KitPreview::lensInput(const LensTrack::Wants& wants, double time) {
   auto clip = KitStandin::video(1);
   const QString key = QString::number(clip ? clip->frameIndex(time) : -1) + u'|' +
                       QString::number(int(wants.face)) + QString::number(int(wants.hands)) +
-                      QString::number(int(wants.body)) + u'|' + kNoPoints;
+                      QString::number(int(wants.body)) + u'|' + handsText(previewHands());
   if (s.lensKey == key && s.lens) return *s.lens;
   KitLensInput input;
   input.camera = KitStandin::cameraFrames(time).first;
   PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), time);
   if (!picture) return input;  // the default record, the cache untouched
   const auto& services = KitPreviewServices::shared();
-  if (services.lensTrack) input.result = services.lensTrack(picture, wants, {});
+  if (services.lensTrack) input.result = services.lensTrack(picture, wants, previewHands());
   if (services.lensMask) input.mask = services.lensMask(*picture, RectF{0, 0, 1920, 1080});
   ++s.lensRuns;
   s.lensKey = key;

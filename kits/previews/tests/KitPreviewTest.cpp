@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace pellavo {
 namespace {
@@ -191,6 +192,39 @@ TEST_F(Previews, TrackingIsCachedPerFrameAndTheCacheEmptiesPastSixHundred) {
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(first.camera.size(), QSize(1920, 1080));
   EXPECT_EQ(second.camera.cacheKey(), first.camera.cacheKey());
+  // Hands drawn elsewhere are another key.
+  KitPreview::previewHands() = {{0.3f, 0.6f}};
+  ASSERT_TRUE(KitPreview::standinTracking(1, 0));
+  EXPECT_EQ(KitPreview::trackingCacheSize(), 2);
+  KitPreview::previewHands().clear();
+  KitPreview::resetTrackingForTesting();
+}
+
+TEST_F(Previews, NoOtherThreadPreviewsWhileAPreviewRuns) {
+  KitPreview::resetTrackingForTesting();
+  std::optional<bool> otherGotIn;
+  KitPreviewServices::shared().lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
+                                               const std::vector<KitMore::Point>&) {
+    std::thread other([&] {
+      const bool in = previewLock().try_lock();
+      if (in) previewLock().unlock();
+      otherGotIn = in;
+    });
+    other.join();
+    return LensTrack::Result{};
+  };
+  (void)KitPreview::lensInput({false, true, false}, 0);
+  KitPreviewServices::shared().lensTrack = nullptr;
+  ASSERT_TRUE(otherGotIn.has_value());
+  EXPECT_FALSE(*otherGotIn);
+  // Once the preview has returned, the lock is free again.
+  std::thread after([&] {
+    const bool in = previewLock().try_lock();
+    if (in) previewLock().unlock();
+    otherGotIn = in;
+  });
+  after.join();
+  EXPECT_TRUE(*otherGotIn);
   KitPreview::resetTrackingForTesting();
 }
 

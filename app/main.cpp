@@ -350,6 +350,27 @@ int main(int argc, char** argv) {
   parts.neighbours.remote = studioRemoteStart();
   // ... and the local control API, after it.
   parts.neighbours.control = studioControlStart();
+  // Scene drawing services are in place before the command-line modes, which draw kit scenes headless.
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
+  RendererServices::shared().looks = makeLayerLooks();
+  // Camera layers that wear a kit lens draw it with their own camera's tracking.
+  RendererServices::shared().lenses = std::make_shared<KitLensService>();
+  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
+  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
+  // Kit scenes added from packages name shaders that must still compile here.
+  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
+  // Kit previews track their placeholder people with the lens tracker.
+  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
+                                              const std::vector<KitMore::Point>& previous) {
+    return LensTrack::still(picture, wants, previous);
+  };
+  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
+    return lensPersonMask(buffer, rect);
+  };
+  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
+                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
+    return LensTrack::still(picture, {true, true, false}, previous).more;
+  };
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -397,26 +418,6 @@ int main(int argc, char** argv) {
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
-  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
-  RendererServices::shared().looks = makeLayerLooks();
-  // Camera layers that wear a kit lens draw it with their own camera's tracking.
-  RendererServices::shared().lenses = std::make_shared<KitLensService>();
-  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
-  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
-  // Kit scenes added from packages name shaders that must still compile here.
-  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
-  // Kit previews track their placeholder people with the lens tracker.
-  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
-                                              const std::vector<KitMore::Point>& previous) {
-    return LensTrack::still(picture, wants, previous);
-  };
-  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
-    return lensPersonMask(buffer, rect);
-  };
-  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
-                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
-    return LensTrack::still(picture, {true, true, false}, previous).more;
-  };
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.

@@ -4,6 +4,7 @@
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "kits/interactions/InteractionLab.h"
+#include "kits/previews/KitRenderJobs.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -46,7 +47,7 @@ std::span<const ModeEntry> modeEntries() {
   // Fixed order: where one argument list holds flags of several entries, the
   // earlier entry wins. Entries of subsystems not built yet stay null.
   static const ModeEntry entries[] = {
-      {"kitModeFlags", nullptr},         //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
+      {"kitModeFlags", kitModeFlags},    //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
       {"matteLabFlags", matte::matteLabFlags}, //  2 --mattelab
       {"formatLabFlags", formatLabFlags}, //  3 --formatlab
       {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
@@ -102,7 +103,7 @@ struct EntryFlags {
   const char* flags;
 };
 constexpr EntryFlags kEntryFlags[] = {
-    {"kitModeFlags", "--kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp"},
+    {"kitModeFlags", "--kitrender"},
     {"matteLabFlags", "--mattelab"},
     {"formatLabFlags", "--formatlab"},
     {"chatLabFlags", "--chatui --twitchparse --twitchws --xparse --alertlab --chatlab"},

@@ -46,8 +46,11 @@
 #include "app/vcam/VirtualCameraServices.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
+#include "kits/lens/KitLensItem.h"
 #include "kits/lens/KitLensService.h"
 #include "kits/interactions/EditorInteractions.h"
+#include "kits/lens/LensTrack.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/DeskParts.h"
@@ -371,6 +374,29 @@ int main(int argc, char** argv) {
     facts.title = look->title;
     return facts;
   };
+  // Scene drawing services are in place before the command-line modes, which draw kit scenes headless.
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
+  RendererServices::shared().looks = makeLayerLooks();
+  // Camera layers that wear a kit lens draw it with their own camera's tracking.
+  RendererServices::shared().lenses = std::make_shared<KitLensService>();
+  // Person mattes of camera layers whose backdrop is removed or blurred.
+  installPersonMatte(RendererServices::shared());
+  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
+  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
+  // Kit scenes added from packages name shaders that must still compile here.
+  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
+  // Kit previews track their placeholder people with the lens tracker.
+  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
+                                              const std::vector<KitMore::Point>& previous) {
+    return LensTrack::still(picture, wants, previous);
+  };
+  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
+    return lensPersonMask(buffer, rect);
+  };
+  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
+                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
+    return LensTrack::still(picture, {true, true, false}, previous).more;
+  };
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -418,16 +444,6 @@ int main(int argc, char** argv) {
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
-  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
-  RendererServices::shared().looks = makeLayerLooks();
-  // Camera layers that wear a kit lens draw it with their own camera's tracking.
-  RendererServices::shared().lenses = std::make_shared<KitLensService>();
-  // Person mattes of camera layers whose backdrop is removed or blurred.
-  installPersonMatte(RendererServices::shared());
-  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
-  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
-  // Kit scenes added from packages name shaders that must still compile here.
-  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.

@@ -77,7 +77,8 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderCon
   c->bit_rate = int64_t{config.kbps} * 1000;
   c->rc_max_rate = int64_t{config.maxKbps} * 1000;
   c->rc_buffer_size = config.bufferKbits * 1000;
-  c->gop_size = config.keyframeInterval;
+  // -1 leaves the key-frame distance to the codec's own default.
+  c->gop_size = config.keyframeInterval > 0 ? config.keyframeInterval : -1;
   c->max_b_frames = 0;
   c->thread_count = config.threads;
   c->color_primaries = media::toAV(config.colors.primaries);

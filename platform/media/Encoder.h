@@ -22,9 +22,10 @@ struct VideoEncoderConfig {
   int kbps = 6000;          // average rate
   // VBV peak rate. Equal to kbps makes a constant-rate stream, the only kind
   // whose average x264 can move while it runs (see setBitrate).
+  // 0 for both: no VBV cap, the average rate alone (file clips).
   int maxKbps = 9000;
   int bufferKbits = 9000;   // VBV buffer size
-  int keyframeInterval = 60;  // frames
+  int keyframeInterval = 60;  // frames; 0 leaves it to the codec
   QString preset = QStringLiteral("veryfast");
   QString tune = QStringLiteral("zerolatency");
   QString profile = QStringLiteral("high");

@@ -181,6 +181,8 @@ Result<void> Muxer::start() {
     // Fragments are closed only when the caller says so (at keyframes), so
     // every fragment starts where a player can start decoding.
     av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_custom", 0);
+  } else if (options_.faststart) {
+    av_dict_set(&options, "movflags", "+faststart", 0);
   }
   const int status = avformat_write_header(c, &options);
   av_dict_free(&options);

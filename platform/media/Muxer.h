@@ -41,6 +41,9 @@ class Muxer {
     // A file already at the path is replaced only when this says so; otherwise
     // creating fails (the check and the creation are one step).
     bool replace = false;
+    // The movie header moved before the media when the file is finished, so a
+    // player can start while it downloads (not with `fragmented`).
+    bool faststart = false;
   };
 
   // Creates the file at once; a path that cannot be written, or that names an

@@ -1,0 +1,180 @@
+#pragma once
+// Offscreen pictures of kits for authors and the store: scene stills and
+// motion strips over placeholder sources, effect shader previews with their
+// cost, contact sheets and JPEG pictures, and H.264 MP4 clips of frame lists.
+//
+// Previews share one scene renderer, the placeholder entries of the frame
+// store and the placeholder caches. Every public entry point takes the one
+// process-wide recursive previewLock(), so previews from the main thread and
+// from background work never interleave.
+
+#include "kits/lens/LensTrack.h"
+#include "kits/library/KitManifest.h"
+#include "kits/scenes/KitScene.h"
+#include "platform/picture/Picture.h"
+#include "studio/model/StudioScene.h"
+#include "studio/model/values/KitMore.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QJsonObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellavo {
+
+class CanvasScript;
+class KitReport;
+class KitShader;
+class PictureRenderer;
+class SceneRenderer;
+
+std::recursive_mutex& previewLock();
+
+// What previews use of trackers that live elsewhere; their owners set these
+// at start-up. An empty function gives the default record.
+struct KitPreviewServices {
+  // The tracked face and hands of a still picture.
+  std::function<std::optional<KitMore>(const PixelBufferRef&, const std::vector<KitMore::Point>& previous)> bodyMore;
+  // A lens tracker run once over a still picture.
+  std::function<LensTrack::Result(const PixelBufferRef&, const LensTrack::Wants&,
+                                  const std::vector<KitMore::Point>& previous)>
+      lensTrack;
+  // The person mask of a picture over a rectangle.
+  std::function<std::optional<Picture>(const PixelBuffer&, const RectF&)> lensMask;
+  static KitPreviewServices& shared();
+};
+
+// A picture with its caption: what preview renderers make and sheets lay out.
+struct CaptionedPicture {
+  QString caption;
+  Picture picture;
+};
+
+// A frame of a clip at a time in seconds; none ends the clip.
+using ClipFrame = std::function<std::optional<QImage>(double time)>;
+
+// The preview functions of each kit item type, filled by the kinds' owners.
+struct KitPreviewKind {
+  std::function<std::vector<CaptionedPicture>(const KitManifest::Item&, const QString& folder)> sheet;
+  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> picture;
+  std::function<std::vector<ClipFrame>(const KitManifest::Item&, const QString& folder)> shot;
+  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> clip;
+};
+std::map<QString, KitPreviewKind>& kitPreviewKinds();
+
+// A page kit's chat line.
+struct PageMessage {
+  QString id;
+  QString author;
+  QString text;
+  std::optional<QString> avatar;
+  bool owner = false;
+  QDateTime time;
+  QString handle;
+  bool verified = false;
+  std::optional<QString> color;
+  double at = 0;
+
+  // The i-th sample line of page previews; `authors` must not be empty.
+  static PageMessage sample(int i, const QString& text, const QStringList& authors);
+};
+
+// The binding of every preview (KitBinding.placeholders, also known as
+// KitBinding.preview): slots to placeholder sources, assets inside the
+// package folder when it is known.
+KitBinding placeholderBinding(const std::optional<QString>& home = std::nullopt);
+
+// A JSON number (true and false count as 1 and 0); none for anything else.
+std::optional<double> jsonNumber(const QJsonObject& object, const QString& key);
+
+struct KitSceneTimes {
+  std::array<double, 4> times{};
+  double hero = 0;
+  bool operator==(const KitSceneTimes&) const = default;
+};
+
+struct KitShaderPreview {
+  std::optional<QByteArray> jpeg;
+  double cost = 0;  // milliseconds of one 1920 × 1080 frame
+};
+
+struct KitLensInput {
+  QImage camera;
+  LensTrack::Result result;
+  std::optional<Picture> mask;
+};
+
+struct KitClipSettings {
+  int bitRate = 2'400'000;  // bits a second, the average
+  int keyInterval = 0;  // frames; 0 leaves it to the codec
+  bool colorTags = false;
+  int width = 960;
+  int height = 540;
+  int fps = 24;
+};
+
+class KitPreview {
+ public:
+  // --- Shared values.
+  static SceneRenderer& renderer();
+  static std::shared_ptr<PictureRenderer> srgb();
+  // The framing of portrait previews: always the whole camera picture.
+  static NRect fullFraming(const QString& source, double aspect, double time);
+  // What the kit tool server sets for the next preview: the setting values
+  // shown instead of the stored ones, and where placeholder hands are drawn
+  // (uv, origin at the top left). Read and written under previewLock().
+  static QJsonObject& previewSettings();
+  static std::vector<KitMore::Point>& previewHands();
+  static QString handsText(const std::vector<KitMore::Point>& hands);
+  static bool isMovingImageName(const QString& path);
+  // The render time of clock-driven previews: the media clock plus 90 s.
+  static double renderTime();
+
+  // --- Utilities.
+  static const QImage& backdrop();
+  static bool scriptFailure(const QString& label, CanvasScript* script, KitReport& report);
+  static std::optional<StudioScene> loadScene(const QString& folder, const QString& file);
+
+  // --- Pictures.
+  static std::optional<QByteArray> contactSheet(const std::vector<CaptionedPicture>& pictures);
+  static std::optional<QByteArray> encodeJPEG(const Picture& picture, double quality = 0.9);
+  static std::optional<QByteArray> encodeImage(const QImage& image, double quality);
+  // The picture over its extent in an RGBA8888 premultiplied image; null on failure.
+  static QImage bitmap(const Picture& picture, const RectF& rect);
+
+  // --- Scenes and shaders.
+  static std::optional<KitSceneTimes> sceneTimes(const StudioScene& scene);
+  static std::optional<QByteArray> sceneStill(const StudioScene& scene, bool portrait, int width);
+  static KitShaderPreview renderScene(const KitShader& shader, const std::array<float, 4>& p = {0.5f, 0.5f, 0.5f, 0.5f},
+                                      double time = 1.3);
+  static std::optional<QByteArray> motionStrip(const StudioScene& scene);
+  static std::optional<KitMore> standinTracking(int n, double time);
+  static KitLensInput lensInput(const LensTrack::Wants& wants, double time);
+  static StudioScene testScene();
+
+  // --- Clips.
+  static std::optional<QByteArray> writeClip(const std::vector<ClipFrame>& frames, const KitClipSettings& settings);
+  static std::optional<QImage> fitFrame(const QImage& picture, int width, int height);
+  static ClipFrame fittedFrame(ClipFrame frame, int width, int height);
+  static std::optional<QImage> dissolve(const QImage& a, const QImage& b, double progress);
+  static std::vector<QImage> foldLoop(const std::vector<QImage>& pictures, int n);
+  static std::vector<QImage> fadeToStart(const std::vector<QImage>& pictures, int n);
+  static QSize clipSize(const KitManifest::Item& item, const QString& folder);
+
+  // Tests: cache sizes and a fresh start of the tracking caches.
+  static int trackingCacheSize();
+  static int lensTrackRuns();
+  static void resetTrackingForTesting(int fillTrackingCache = 0);
+};
+
+}  // namespace pellavo

@@ -15,6 +15,7 @@
 #include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
 #include "app/StudioScreens.h"
+#include "app/StudioPlans.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -46,7 +47,6 @@
 #include "app/vcam/VirtualCameraServices.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
-#include "live/desk/DeskParts.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
 #include "live/desk/LiveWidget.h"
@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
   EditorServices::shared().images = std::make_shared<ImageFileDialog>();
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
+  StudioPlans plans;
+  parts.neighbours.plans = &plans;
   StudioRecords records(RecordCenter::shared());
   FolderVideoEditor videoEditor(RecordCenter::shared());
   parts.neighbours.records = &records;
@@ -387,7 +389,7 @@ int main(int argc, char** argv) {
   });
   registerAudioPage();
   registerCamerasPage();
-  setLivePartsHook(addDeskParts);
+  installStudioLiveParts();
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());

@@ -270,7 +270,8 @@ void PlanPanel::show(const QUuid& id) {
   auto* view = new PlanPanelView(id, plans_, lc_, links);
   auto* window = new PanelWindow(view);
   window->adjustSize();
-  const QSize size(PlanPanelView::kWidth, std::max(kMinHeight, view->sizeHint().height()));
+  const int fitting = view->hasHeightForWidth() ? view->heightForWidth(PlanPanelView::kWidth) : view->sizeHint().height();
+  const QSize size(PlanPanelView::kWidth, std::max(kMinHeight, fitting));
   window->resize(size);
   std::optional<QRect> where = area ? area() : std::nullopt;
   if (!area) {

@@ -9,6 +9,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/livedata/views/PickControls.h"
+#include "studio/look/InWindowSheet.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/SolidButton.h"
 #include "studio/look/SpinRing.h"
@@ -452,7 +453,20 @@ void PlanSheet::refresh() {
   privacy_->setVisible(form_.onYouTube);
   primary_->setEnabled(form_.canSave(current) && !saving_);
   progress_->setVisible(saving_);
-  if (parentWidget()) adjustSize();
+  updateGeometry();
+  // The sheet grows and shrinks with its boxes: the window's sheet follows.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* host = qobject_cast<InWindowSheet*>(w)) {
+      host->refit();
+      break;
+    }
+}
+
+QSize PlanSheet::sizeHint() const {
+  QLayout* column = layout();
+  if (!column) return QWidget::sizeHint();
+  const int h = column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
+  return QSize(kWidth, h);
 }
 
 void PlanSheet::save() {

@@ -62,6 +62,7 @@ class PlanSheet : public QWidget {
   void setOnYouTube(bool on);
   void setPrivacy(const QString& privacy);
   void setRefreshDetails(bool on);
+  QSize sizeHint() const override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -328,3 +328,53 @@ TEST(PlanPanel, StartIsOnlyOfferedWhileIdleAndAGonePlanLeavesThePanelEmpty) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(PlanFlow, APlanSavedForFiveMinutesFromNowRemindsWithAPanelWhoseSnoozeMovesItTenMinutes) {
+  PlanFixture f;
+  f.ready(Platform::twitch, true, false);
+  PlanPanel panels(*f.plans, *f.lc);
+  panels.area = [] { return QRect(0, 0, 1440, 900); };
+  panels.now = [&f] { return f.now(); };
+  f.plans->hooks.showPanel = [&panels](const StreamPlan& p) { panels.show(p.id); };
+  f.plans->hooks.closePanel = [&panels](const QUuid& id) { panels.close(id); };
+  f.plans->start();
+
+  int closed = 0;
+  PlanSheet::Links links;
+  links.now = [&f] { return f.now(); };
+  PlanSheet sheet(std::nullopt, *f.plans, *f.lc, [&closed] { ++closed; }, links);
+  sheet.toggleTarget(Platform::twitch);
+  sheet.setStart(f.now().addSecs(5 * 60));
+  sheet.toggleReminder(60);
+  sheet.toggleReminder(10);  // one reminder left: at the start
+  sheet.save();
+  ASSERT_TRUE(test::waitUntil([&] { return closed == 1; }));
+  ASSERT_EQ(f.plans->plans().size(), 1);
+  const StreamPlan plan = f.plans->plans()[0];
+  EXPECT_EQ(plan.reminders, QList<int>{0});
+
+  PlanStrip strip(*f.plans, *f.lc, stripLinks(f));
+  EXPECT_EQ(strip.rowCount(), 1);
+  const QString meta = PlanRowLook::of(plan, f.now(), false).meta;
+  EXPECT_TRUE(meta.startsWith(QStringLiteral("Bugün ")) || meta.startsWith(QStringLiteral("Yarın "))) << meta.toStdString();
+
+  f.clock.advance(5 * 60 + 10);
+  ASSERT_NE(panels.panel(plan.id), nullptr) << "the reminder opened its panel";
+  EXPECT_EQ(panels.panel(plan.id)->geometry().top(), PlanPanel::kEdge);
+  EXPECT_EQ(panels.panel(plan.id)->geometry().right() + 1, 1440 - PlanPanel::kEdge);
+  QAbstractButton* snooze = test::buttonNamed(panels.panel(plan.id), QStringLiteral("10 dk Ertele"));
+  ASSERT_NE(snooze, nullptr);
+  snooze->click();
+  EXPECT_EQ(panels.panel(plan.id), nullptr);
+  EXPECT_EQ(f.plans->plan(plan.id)->snoozed, f.now().addSecs(600));
+  f.clock.advance(9 * 60);
+  EXPECT_EQ(panels.panel(plan.id), nullptr);
+  f.clock.advance(70);
+  EXPECT_NE(panels.panel(plan.id), nullptr) << "back after the snooze";
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -98,6 +98,12 @@ class PanelWindow : public QWidget {
   std::optional<QPoint> dragFrom_;
 };
 
+void invalidateLayouts(QLayout* layout) {
+  if (!layout) return;
+  layout->invalidate();
+  for (int i = 0; i < layout->count(); ++i) invalidateLayouts(layout->itemAt(i)->layout());
+}
+
 }  // namespace
 
 // ---- The content of one panel.
@@ -126,6 +132,10 @@ PlanPanelView::PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Links
   title_ = new QLabel(body_);
   title_->setFont(gfx::uiFont(14, gfx::UiWeight::semibold));
   title_->setWordWrap(true);
+  // Its height is set from the text in refresh(), so the layout need not ask for one per width.
+  QSizePolicy titlePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  titlePolicy.setHeightForWidth(false);
+  title_->setSizePolicy(titlePolicy);
   texts->addWidget(title_);
   glyphs_ = new QHBoxLayout;
   glyphs_->setSpacing(4);
@@ -196,7 +206,13 @@ void PlanPanelView::refresh() {
     title = title.trimmed() + QStringLiteral("…");
   }
   title_->setText(title);
-  title_->setFixedHeight(std::min(whole.height(), twoLines));
+  const int height = std::min(whole.height(), twoLines);
+  if (title_->height() != height || title_->minimumHeight() != height) {
+    title_->setFixedHeight(height);
+    // A nested layout keeps its measure until told: every one is told.
+    invalidateLayouts(body_->layout());
+    invalidateLayouts(layout());
+  }
   QStringList key;
   for (Platform p : plan->targets()) key.append(toString(p));
   if (key.join(QLatin1Char(',')) != glyphKey_) {

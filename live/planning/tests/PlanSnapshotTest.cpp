@@ -149,6 +149,25 @@ TEST(PlanSnapshots, ReminderPanel) {
   for (const QImage& image : images) ASSERT_FALSE(image.isNull());
 }
 
+TEST(PlanSnapshots, ReminderPanelWindow) {
+  // The floating window itself, as the store opens it.
+  for (const auto& [appearance, tail] : {std::pair{Appearance::dark, QStringLiteral("koyu")},
+                                         std::pair{Appearance::light, QStringLiteral("acik")}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    test::PlanFixture f;
+    const StreamPlan plan = f.add(QStringLiteral("Canlı soru-cevap"), 40 * 60, {QStringLiteral("youtube")});
+    PlanPanel panels(*f.plans, *f.lc);
+    panels.area = [] { return QRect(0, 0, 1440, 900); };
+    panels.now = [&f] { return f.now(); };
+    panels.show(plan.id);
+    ASSERT_NE(panels.panel(plan.id), nullptr);
+    const auto written = gfx::writeWindowPng(panels.panel(plan.id), snapshotDir() + QStringLiteral("/plan-panel-window-") +
+                                                                        tail + QStringLiteral(".png"));
+    EXPECT_TRUE(written.ok());
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+}
+
 TEST(PlanSnapshots, TagFieldWithChips) {
   const auto images = both(QStringLiteral("tag-field"), [] {
     auto* field = new TagField({QStringLiteral("sohbet"), QStringLiteral("canlı müzik"), QStringLiteral("soru cevap"),

@@ -15,6 +15,7 @@
 #include "app/StudioRemote.h"
 #include "app/StudioGuard.h"
 #include "app/StudioScreens.h"
+#include "app/StudioPlans.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -53,7 +54,6 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
-#include "live/desk/DeskParts.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
 #include "live/desk/LiveWidget.h"
@@ -306,6 +306,8 @@ int main(int argc, char** argv) {
   };
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
+  StudioPlans plans;
+  parts.neighbours.plans = &plans;
   StudioRecords records(RecordCenter::shared());
   FolderVideoEditor videoEditor(RecordCenter::shared());
   parts.neighbours.records = &records;
@@ -440,7 +442,7 @@ int main(int argc, char** argv) {
   });
   registerAudioPage();
   registerCamerasPage();
-  setLivePartsHook(addDeskParts);
+  installStudioLiveParts();
   registerLivePage();
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());

@@ -134,7 +134,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       if (account) account->runPlanTest();
       else absent("plantest");
     }
-    absent("planpanel");
+    if (has("planpanel") && !actions_.showPlanPanel()) absent("planpanel");
     if (has("oauthpages")) {
       if (!account) absent("oauthpages");
       else if (!value("oauthpages").isEmpty()) account->writeOAuthPages(value("oauthpages"));

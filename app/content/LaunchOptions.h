@@ -25,6 +25,8 @@ class LaunchActions {
   virtual void after(double seconds, std::function<void()> step) = 0;
   virtual void openEditorWindow() = 0;
   virtual void log(const QString& line) = 0;
+  // Opens the reminder panel of the second plan; false while this build has no panels.
+  virtual bool showPlanPanel() { return false; }
 
   // The local recorder; null while this build has none.
   class Recorder {

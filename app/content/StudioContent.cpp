@@ -14,6 +14,7 @@
 #include "live/feeds/CategoryCatalog.h"
 #include "live/feeds/PlanTestLab.h"
 #include "live/feeds/StreamPlans.h"
+#include "live/planning/PlanPanel.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/editor/EditorShortcuts.h"
 #include "studio/editor/shell/SceneEditorView.h"
@@ -125,6 +126,11 @@ class AppLaunchActions final : public LaunchActions {
     if (opener_) opener_->open(QStringLiteral("editor"));
   }
   void log(const QString& line) override { logLine(line); }
+  bool showPlanPanel() override {
+    const QList<StreamPlan>& list = StreamPlans::shared().plans();
+    if (list.size() >= 2) PlanPanel::shared().show(list[1].id);
+    return true;
+  }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
@@ -189,7 +195,18 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);
   if (!sources_) sources_ = std::make_unique<StudioRailSources>();
-  auto* view = new ContentView(adapter->switcher(), *sources_);
+  // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
+  static LivePageRequest* liveRequest = [] {
+    auto* request = new LivePageRequest;
+    StreamPlans& plans = StreamPlans::shared();
+    QObject::connect(&plans, &StreamPlans::showLiveChanged, request, [request, &plans] {
+      if (!plans.showLive()) return;
+      plans.setShowLive(false);
+      request->setPending(true);
+    });
+    return request;
+  }();
+  auto* view = new ContentView(adapter->switcher(), *sources_, liveRequest);
   auto actions = std::make_shared<AppLaunchActions>(view, opener);
   QObject::connect(view, &ContentView::appeared, view, [view, actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.

@@ -5,6 +5,7 @@
 #include "support/LogLine.h"
 #include "support/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +49,12 @@ StreamPlans& StreamPlans::shared() {
 }
 
 StreamPlans::~StreamPlans() {
-  if (timer_) clock_.unschedule(timer_);
-  for (const auto& p : std::as_const(pending_)) clock_.unschedule(p.timer);
+  // The shared store ends after the application object: its timers are gone
+  // with it, and touching them then would wait forever on the event lists.
+  if (QCoreApplication::instance()) {
+    if (timer_) clock_.unschedule(timer_);
+    for (const auto& p : std::as_const(pending_)) clock_.unschedule(p.timer);
+  }
   if (notifier_) notifier_->onAction = nullptr;
 }
 

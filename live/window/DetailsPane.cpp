@@ -4,6 +4,7 @@
 #include "live/feeds/StreamSetup.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/planning/TagField.h"
 #include "live/window/CategoryField.h"
 #include "live/window/ChildWidgets.h"
 #include "live/window/CoverCard.h"
@@ -189,15 +190,7 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
   cover_ = new CoverCard(lc_, links_, form_);
   section(localized("Kapak"), cover_, fields);
 
-  // Until the tag chips of stream planning exist, tags are one comma-separated field.
-  tags_ = new QLineEdit(lc_.tags().join(QStringLiteral(", ")), form_);
-  tags_->setPlaceholderText(localized("Etiketleri virgülle ayır"));
-  connect(tags_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    QStringList tags;
-    for (const QString& part : text.split(QLatin1Char(',')))
-      if (!part.trimmed().isEmpty()) tags.append(part.trimmed());
-    lc_.setTags(tags);
-  });
+  tags_ = new TagField(lc_.tags(), [this](const QStringList& tags) { lc_.setTags(tags); }, form_);
   tagHints_ = new QWidget(form_);
   section(localized("Etiketler"), withNotes(tags_, tagHints_, form_), fields);
 
@@ -256,6 +249,7 @@ void DetailsPane::refresh() {
   form_->setEnabled(lc_.phase().isIdle());
   if (title_->text() != lc_.title()) title_->setText(lc_.title());
   if (details_->toPlainText() != lc_.details()) details_->setPlainText(lc_.details());
+  tags_->setTags(lc_.tags());
   const auto fill = [](QWidget* box, const QStringList& texts) {
     if (warningTexts(box) != texts) {
       clearLayout(box->layout());

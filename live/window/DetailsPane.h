@@ -22,6 +22,7 @@ namespace pellavo {
 class CategoryCatalog;
 class CoverCard;
 class LiveCenter;
+class TagField;
 struct LiveWindowLinks;
 
 // One destination-specific option: the platform's glyph, a title and a control.
@@ -72,7 +73,7 @@ class DetailsPane : public QWidget {
   QPlainTextEdit* details_;
   QWidget* titleWarnings_;
   QWidget* detailsWarnings_;
-  QLineEdit* tags_;
+  TagField* tags_;
   QWidget* tagHints_;
   QComboBox* language_;
   CoverCard* cover_;

@@ -151,6 +151,7 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks
   scroll_->setWidget(area_);
   scroll_->viewport()->setAutoFillBackground(false);
   area_->setAutoFillBackground(false);
+  area_->installEventFilter(this);
   stage_ = new LiveStage(lc_, sw, *links_.timers, [this] { cancelCountdown(); }, area_);
   strip_ = new DestinationStrip(lc_, links_, [this](std::optional<Platform> p) {
     openSheet(LiveSheet::destination(p));
@@ -238,6 +239,8 @@ void LiveCenterView::layoutStageArea() {
     const double h = liveStageHeight(W, H, D);
     stage_->setGeometry(0, 0, int(W), int(std::round(h)));
     strip_->hide();
+    // The plans leave while live; their view state starts afresh after the stream.
+    dropPlanStrip();
     if (!desk_ && parts_.desk) desk_ = parts_.desk(c, W, area_);
     if (desk_) {
       desk_->show();
@@ -257,6 +260,12 @@ void LiveCenterView::layoutStageArea() {
     delete desk_;
     desk_ = nullptr;
   }
+  if (lc_.phase().isLive()) {
+    dropPlanStrip();
+  } else if (!planStrip_ && parts_.planStrip) {
+    planStrip_ = parts_.planStrip([this](const QUuid& id) { openSheet(LiveSheet::planSheet(id)); }, area_);
+    if (planStrip_) planStrip_->show();
+  }
   if (mutedTalk_) {
     delete mutedTalk_;
     mutedTalk_ = nullptr;
@@ -266,10 +275,29 @@ void LiveCenterView::layoutStageArea() {
   y = h + 16;
   strip_->show();
   const int stripWidth = int(W) - 40;
+  if (planStrip_) {
+    const int planHeight = planStrip_->heightForWidth(stripWidth);
+    planStrip_->setGeometry(20, int(std::round(y)), stripWidth, planHeight);
+    if (planHeight > 0) y += planHeight + 14;
+  }
   const int stripHeight = strip_->heightForWidth(stripWidth);
   strip_->setGeometry(20, int(std::round(y)), stripWidth, stripHeight);
   y += stripHeight + 16;
   area_->resize(int(W), int(std::max(H, y)));
+}
+
+void LiveCenterView::dropPlanStrip() {
+  if (!planStrip_) return;
+  // Later: the strip may be the sender of what led here.
+  planStrip_->hide();
+  planStrip_->deleteLater();
+  planStrip_ = nullptr;
+}
+
+bool LiveCenterView::eventFilter(QObject* watched, QEvent* event) {
+  // The plan strip grows and shrinks with the plans; the area has no layout to follow it.
+  if (watched == area_ && event->type() == QEvent::LayoutRequest) layoutStageArea();
+  return QWidget::eventFilter(watched, event);
 }
 
 void LiveCenterView::resizeEvent(QResizeEvent* event) {

@@ -74,6 +74,8 @@ class LiveCenterView : public QWidget {
     std::function<QWidget*(std::function<void(std::optional<Platform>)> open, QWidget* parent)> destinationsButton;
     // Stream planning is in the program: the plan button and plan sheets.
     bool planning = false;
+    // Above the destination strip while not live: the coming plans; `edit` opens a plan's sheet.
+    std::function<QWidget*(std::function<void(const QUuid&)> edit, QWidget* parent)> planStrip;
     std::function<QWidget*(QWidget* parent)> historyPanel;
     std::function<QWidget*(QWidget* parent)> settingsPanel;
     std::function<QWidget*(QWidget* parent)> healthPanel;
@@ -117,6 +119,7 @@ class LiveCenterView : public QWidget {
   LiveStage* stage() const { return stage_; }
   LiveBottomBar* bar() const { return bar_; }
   DestinationStrip* strip() const { return strip_; }
+  QWidget* planStrip() const { return planStrip_; }
   LiveInspector* inspector() const { return inspector_; }
   const LiveWindowLinks& links() const { return links_; }
   QString healthText() const;
@@ -125,10 +128,12 @@ class LiveCenterView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void phaseChanged();
   void layoutStageArea();
+  void dropPlanStrip();
   void rebuildTrailing();
   void applyDirectives();
   void setInspectorWidth(double width);
@@ -172,6 +177,7 @@ class LiveCenterView : public QWidget {
   LiveStage* stage_;
   DestinationStrip* strip_;
   QWidget* desk_ = nullptr;
+  QWidget* planStrip_ = nullptr;
   QWidget* mutedTalk_ = nullptr;
   LiveBottomBar* bar_;
   QWidget* handle_;

@@ -19,6 +19,8 @@ class InWindowSheet : public QWidget {
   static InWindowSheet* confirm(QWidget* host, const QString& title, const QString& message, const QString& action,
                                 std::function<void()> onAction, std::function<void()> closed = {});
   void dismiss();
+  // Sizes and centres the panel again after its content changed its size hint.
+  void refit() { place(); }
   QWidget* content() const { return content_; }
   QWidget* panel() const { return panel_; }
 

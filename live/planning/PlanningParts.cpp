@@ -1,0 +1,117 @@
+#include "live/planning/PlanningParts.h"
+
+#include "live/feeds/StreamPlans.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "live/planning/PlanPanel.h"
+#include "live/planning/PlanSheet.h"
+#include "live/planning/PlanStrip.h"
+#include "live/platforms/YouTubeAPI.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QWidget>
+
+namespace pellavo {
+
+void addPlanningParts(LiveCenterView::Parts& parts) {
+  parts.planning = true;
+  parts.planStrip = [](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {
+    PlanStrip::Links links;
+    links.edit = [edit = std::move(edit)](const StreamPlan& plan) { edit(plan.id); };
+    return new PlanStrip(StreamPlans::shared(), LiveCenter::shared(), links, parent);
+  };
+  auto others = parts.sheet;
+  parts.sheet = [others](const LiveSheet& sheet, std::function<void()> done, QWidget* parent) -> QWidget* {
+    if (sheet.kind != LiveSheet::Kind::plan) return others ? others(sheet, std::move(done), parent) : nullptr;
+    std::optional<StreamPlan> editing;
+    if (sheet.plan) {
+      editing = StreamPlans::shared().plan(*sheet.plan);
+      // A plan removed meanwhile has nothing left to edit.
+      if (!editing) return nullptr;
+    }
+    return new PlanSheet(editing, StreamPlans::shared(), LiveCenter::shared(), std::move(done), {}, parent);
+  };
+}
+
+PlanYouTube planYouTubeFor(LiveCenter& lc) {
+  PlanYouTube y;
+  LiveCenter* center = &lc;
+  y.hasToken = [center] { return center->account(Platform::youtube).token().has_value(); };
+  y.usesAccount = [center] { return center->account(Platform::youtube).useAccount(); };
+  y.token = [center]() -> QCoro::Task<Result<QString>> {
+    co_return co_await center->validToken(center->account(Platform::youtube));
+  };
+  y.broadcast = [](QString token, QString id) -> QCoro::Task<Result<std::optional<PlanYouTube::Broadcast>>> {
+    auto found = co_await YouTubeAPI::broadcast(std::move(token), std::move(id));
+    if (!found) co_return found.failure();
+    if (!*found) co_return std::optional<PlanYouTube::Broadcast>();
+    co_return std::optional<PlanYouTube::Broadcast>(
+        PlanYouTube::Broadcast{(*found)->lifeCycleStatus, (*found)->liveChatID, (*found)->scheduledStart});
+  };
+  y.insertBroadcast = [](QString token, PlanYouTube::NewBroadcast b) -> QCoro::Task<Result<QString>> {
+    auto made = co_await YouTubeAPI::insertBroadcast(std::move(token), b.title, b.description, b.privacy, b.category,
+                                                     b.scheduledStart);
+    if (!made) co_return made.failure();
+    co_return made->id;
+  };
+  y.updateVideoDetails = [](QString token, PlanYouTube::VideoDetails d) -> QCoro::Task<Result<void>> {
+    co_return co_await YouTubeAPI::updateVideo(std::move(token), d.id, d.title, d.description, d.category, d.tags,
+                                               d.language);
+  };
+  y.deleteBroadcast = [](QString token, QString id) -> QCoro::Task<Result<void>> {
+    co_return co_await YouTubeAPI::deleteBroadcast(std::move(token), std::move(id));
+  };
+  y.explainError = [](const Failure& failure) { return YouTubeAPI::explainError(failure); };
+  y.loadCover = [](const QString& path) -> std::optional<QByteArray> {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90)) return std::nullopt;
+    return jpeg;
+  };
+  y.endpoints = lc.environment().feeds();
+  return y;
+}
+
+void installStudioPlans(std::function<void()> playSound) {
+  StreamPlans& plans = StreamPlans::shared();
+  LiveCenter& lc = LiveCenter::shared();
+  plans.youtube = planYouTubeFor(lc);
+  plans.hooks.phase = [&lc] {
+    switch (lc.phase().kind) {
+      case LivePhase::Kind::idle: return PlanLivePhase::idle;
+      case LivePhase::Kind::starting: return PlanLivePhase::starting;
+      case LivePhase::Kind::live: return PlanLivePhase::live;
+      case LivePhase::Kind::ending: return PlanLivePhase::ending;
+    }
+    return PlanLivePhase::idle;
+  };
+  plans.hooks.showPanel = [](const StreamPlan& plan) { PlanPanel::shared().show(plan.id); };
+  plans.hooks.closePanel = [](const QUuid& id) { PlanPanel::shared().close(id); };
+  plans.hooks.applyPlan = [&lc](const StreamPlan& plan) {
+    lc.applySetup(plan.setup);
+    lc.setPlannedYouTube(plan.youtubeID);
+  };
+  plans.hooks.showMainWindow = [] { bringStudioForward(); };
+  plans.hooks.playSound = std::move(playSound);
+  plans.start();
+}
+
+void bringStudioForward() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (!w->isVisible() || (type != Qt::Window && type != Qt::Dialog)) continue;
+    if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->raise();
+    w->activateWindow();
+    return;
+  }
+}
+
+}  // namespace pellavo

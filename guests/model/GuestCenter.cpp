@@ -3,6 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
 #include "guests/model/GuestText.h"
+#include "guests/peer/GuestReturn.h"
 #include "live/account/AccountCenter.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Defaults.h"
@@ -51,7 +52,8 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
     : QObject(parent), account_(setup.account ? *setup.account : AccountCenter::shared()),
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
-      frames_(setup.frames ? *setup.frames : FrameStore::shared()), links_(std::move(setup.links)) {
+      frames_(setup.frames ? *setup.frames : FrameStore::shared()),
+      returns_(setup.returns ? *setup.returns : GuestReturn::shared()), links_(std::move(setup.links)) {
   loadSettings();
   // The chosen room goes through its setter, which writes the key back.
   setRoomID(defaults_.string(QStringLiteral("guests.room")));

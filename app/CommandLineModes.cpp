@@ -3,6 +3,7 @@
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "guests/lab/GuestLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -82,7 +83,7 @@ std::span<const ModeEntry> modeEntries() {
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
-      {"guestLabFlags", nullptr},        // 39 --guestlab
+      {"guestLabFlags", guestLabFlags},  // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
       {"interactionLabFlags", nullptr},  // 41 --interactionlab
       {"perfLabFlags", perfLabFlags},    // 42 --perflab

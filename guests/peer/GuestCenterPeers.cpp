@@ -120,7 +120,8 @@ void GuestCenter::linkReport(Guest& g, GuestPeer::State state) {
       break;
     case GuestPeer::State::connected:
       g.setLink(L::connected);
-      if (was != L::connected) logLine(QStringLiteral("[konuk] bağlandı (yer %1)").arg(g.slot));
+      // An unstable link was still connected: only a new connection is logged.
+      if (was == L::connecting || was == L::lost) logLine(QStringLiteral("[konuk] bağlandı (yer %1)").arg(g.slot));
       g.lostAt.reset();
       sendStage(g);
       break;

@@ -127,7 +127,7 @@ void GuestPeer::start(const QList<GuestIceServer>& ice, bool relayOnly) {
     auto im = weak.lock();
     if (!im || im->pc || im->closed) return;
     rtc::RtcSetup setup;
-    setup.ice = ice;
+    for (const GuestIceServer& server : ice) setup.ice.append({server.urls, server.username, server.credential});
     setup.relayOnly = relayOnly;
     rtc::RtcConnection::Callbacks cb;
     cb.iceState = [weak](rtc::IceState s) {

@@ -56,9 +56,28 @@ GuestReturn::~GuestReturn() {
 
 void GuestReturn::setJobs(QList<Job> jobs) {
   const bool any = !jobs.isEmpty();
+  // Cards are drawn here, on the caller's (main) thread: text drawing stays
+  // off the feed's queue.
+  QHash<QString, QImage> cards;
+  {
+    std::lock_guard guard(lock_);
+    cards = drawn_;
+  }
+  for (const Job& job : jobs)
+    for (const Tile& tile : job.tiles) {
+      const QString key = tile.name + QLatin1Char('|') + tile.initial;
+      if (cards.contains(key)) continue;
+      QImage card = guestCard(tile.name, {}, false, kWidth, kHeight).value_or(QImage());
+      if (card.isNull()) {
+        card = QImage(kWidth, kHeight, QImage::Format_RGB32);
+        card.fill(Qt::black);
+      }
+      cards.insert(key, card.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
   {
     std::lock_guard guard(lock_);
     jobs_ = std::move(jobs);
+    drawn_ = any ? std::move(cards) : QHash<QString, QImage>{};
   }
   queue_->async([this, any] { applyJobs(any); });
 }
@@ -74,7 +93,6 @@ void GuestReturn::applyJobs(bool any) {
   } else if (!any && timer_) {
     queue_->cancel(*timer_);
     timer_.reset();
-    cards_.clear();
   }
 }
 
@@ -122,14 +140,11 @@ std::shared_ptr<PixelBuffer> GuestReturn::programPicture() {
 
 QImage GuestReturn::tileCard(const Tile& tile) {
   const QString key = tile.name + QLatin1Char('|') + tile.initial;
-  if (const auto it = cards_.constFind(key); it != cards_.constEnd()) return *it;
-  QImage card = guestCard(tile.name, {}, false, kWidth, kHeight).value_or(QImage());
-  if (card.isNull()) {
-    card = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    card.fill(Qt::black);
-  }
-  cards_.insert(key, card);
-  return card;
+  std::lock_guard guard(lock_);
+  if (const auto it = drawn_.constFind(key); it != drawn_.constEnd()) return *it;
+  QImage black(kWidth, kHeight, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  return black;
 }
 
 std::shared_ptr<PixelBuffer> GuestReturn::renderTiles(const QList<Tile>& tiles) {

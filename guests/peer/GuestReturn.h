@@ -66,13 +66,13 @@ class GuestReturn {
   QImage tileCard(const Tile& tile);
 
   FrameStore& frames_;
-  mutable std::mutex lock_;  // jobs_
+  mutable std::mutex lock_;  // jobs_, drawn_
   QList<Job> jobs_;
+  QHash<QString, QImage> drawn_;  // the tiles' name cards, by name and initial
   std::unique_ptr<SerialQueue> queue_;
   // Queue only.
   std::optional<uint64_t> timer_;
   std::shared_ptr<PixelBufferPool> pool_;
-  QHash<QString, QImage> cards_;
 };
 
 }  // namespace pellavo

@@ -36,7 +36,17 @@ void GuestVideoSink::deliver(PixelBufferRef picture) {
     ++count_;
     targets = targets_;
     tap = tap_;
+    ++writing_;
   }
+  // A retired sink waits for a write in progress, so none lands after it.
+  struct Done {
+    GuestVideoSink* sink;
+    ~Done() {
+      std::lock_guard guard(sink->lock_);
+      --sink->writing_;
+      sink->idle_.notify_all();
+    }
+  } done{this};
   for (const QString& id : targets) {
     if (isScreen && id.startsWith(QLatin1String("screen:"))) {
       std::shared_ptr<const Guard> guard;
@@ -85,9 +95,10 @@ void GuestVideoSink::setTap(Tap tap) {
 
 void GuestVideoSink::retire() {
   {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     dead_ = true;
     tap_ = nullptr;
+    idle_.wait(guard, [this] { return writing_ == 0; });
   }
   setTargets({});
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -52,6 +53,8 @@ class GuestVideoSink {
   bool dead_ = false;
   bool held_ = false;
   Tap tap_;
+  int writing_ = 0;
+  std::condition_variable idle_;
 };
 
 }  // namespace pellavo

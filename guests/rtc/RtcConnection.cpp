@@ -196,7 +196,7 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     gst_bin_add(GST_BIN(pipeline), webrtc);
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
     bool stunSet = false;
-    for (const GuestIceServer& server : setup.ice)
+    for (const RtcIceServer& server : setup.ice)
       for (const QString& url : server.urls) {
         if (url.startsWith(QLatin1String("stun:")) && !stunSet) {
           stunSet = true;

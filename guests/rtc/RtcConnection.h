@@ -8,21 +8,28 @@
 
 #include "guests/rtc/RtcStats.h"
 #include "guests/rtc/RtcText.h"
-#include "guests/signal/GuestSignalMessage.h"
 #include "platform/picture/PixelBuffer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellavo::rtc {
 
+struct RtcIceServer {
+  QStringList urls;
+  std::optional<QString> username;
+  std::optional<QString> credential;
+};
+
 struct RtcSetup {
-  QList<GuestIceServer> ice;
+  QList<RtcIceServer> ice;
   bool relayOnly = false;
   // The outgoing picture.
   int videoWidth = 640;

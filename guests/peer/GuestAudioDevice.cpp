@@ -122,6 +122,9 @@ void GuestAudioDevice::run(int generation) {
     running = running_ && generation_ == generation;
   };
   reread();
+  // A mix that ran before the connection left up to a second waiting; the
+  // engine gets the newest block, not a burst of old ones.
+  while (line_->toGuest->available() > 2 * kBlock) line_->toGuest->read(block, kBlock, 0);
   AudioInput* input = line_->input.get();
   while (running && delegate) {
     line_->wake.waitFor(std::chrono::milliseconds(40));

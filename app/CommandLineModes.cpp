@@ -5,6 +5,7 @@
 #include "chat/parselab/ChatParseLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/previews/KitRenderJobs.h"
+#include "guests/lab/GuestLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -85,7 +86,7 @@ std::span<const ModeEntry> modeEntries() {
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab
       {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
-      {"guestLabFlags", nullptr},        // 39 --guestlab
+      {"guestLabFlags", guestLabFlags},  // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
       {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
       {"perfLabFlags", perfLabFlags},    // 42 --perflab

@@ -2,8 +2,10 @@
 
 #include "audio/sfx/SystemSound.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/peer/GuestVideoSink.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
 
 #include <QObject>
@@ -23,6 +25,11 @@ void configureStudioGuests() {
   links.liveValues = [] { LiveCenter::shared().liveValues(); };
   links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
+  links.startedAt = [] { return LiveCenter::shared().startedAt(); };
+  // A guest's shared screen goes on air only through the secret guard.
+  GuestVideoSink::setGuard([](const QString& id, PixelBufferRef picture) {
+    SecretGuard::shared().submit(id, std::move(picture));
+  });
   GuestCenterSetup setup;
   setup.links = std::move(links);
   GuestCenter::configureShared(std::move(setup));

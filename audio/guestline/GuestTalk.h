@@ -26,7 +26,7 @@ class GuestTalk {
   // Set by the main thread: the host talks privately with the guests in talk.
   std::atomic<bool> privateTalk{false};
   // Any thread.
-  std::atomic<int> current{0};
+  std::atomic<int> current{-1};  // -1: nobody has spoken yet
   // The mix's own state.
   int candidate = -1;
   int64_t held = 0;

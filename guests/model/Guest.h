@@ -3,6 +3,7 @@
 // the audio threads see a guest only through its GuestLine.
 
 #include "audio/guestline/GuestLine.h"
+#include "guests/rtc/RtcStats.h"
 #include "guests/signal/GuestSignalMessage.h"
 
 #include <QDateTime>
@@ -16,15 +17,8 @@
 
 namespace pellavo {
 
-// The host side of a guest's WebRTC connection. Until the connections exist
-// the null form is used: it answers nothing.
-class GuestPeer {
- public:
-  virtual ~GuestPeer() = default;
-  virtual void addCandidate(const GuestCandidate&) {}
-  virtual void send(const QJsonObject&) {}
-  virtual void close(bool /*keepSinks*/) {}
-};
+class GuestPeer;
+class GuestVideoSink;
 
 struct GuestKnock {
   QString id;
@@ -54,10 +48,13 @@ struct GuestStage {
   static GuestStage live() { return {Kind::live, 0}; }
 };
 
-struct GuestLinkStats {
-  std::optional<double> rtt;  // seconds
-  double lossIn = 0;          // 0…1
-  bool operator==(const GuestLinkStats&) const = default;
+using GuestLinkStats = GuestPeerStats;
+
+// A device the guest's page offers ("mics", "cams").
+struct GuestDeviceChoice {
+  QString id;
+  QString label;
+  bool operator==(const GuestDeviceChoice&) const = default;
 };
 
 class Guest : public QObject {
@@ -98,8 +95,28 @@ class Guest : public QObject {
 
   std::shared_ptr<GuestLine> line = std::make_shared<GuestLine>();
   std::shared_ptr<GuestPeer> peer;
+  std::shared_ptr<GuestVideoSink> camera;  // for the whole stay; a new peer takes them over
+  std::shared_ptr<GuestVideoSink> screen;
+  QString fingerprint;               // the offer line that made the current peer
   QList<GuestCandidate> candidates;  // received before the peer exists
   std::optional<double> lostAt;      // clock seconds when the link was lost
+  // Traffic at the last usage report.
+  struct Counted {
+    int64_t bytes = 0;
+    int64_t relay = 0;
+    double at = 0;
+  } counted;
+  // What the guest's page says of itself (data channel "state").
+  bool micOn = true;
+  bool camOn = true;
+  bool screenOn = false;
+  std::optional<bool> headphones;
+  QList<GuestDeviceChoice> mics;
+  QList<GuestDeviceChoice> cams;
+  QString micID;
+  QString camID;
+  bool hand = false;
+  bool programView = false;
 
  signals:
   void nameChanged();
@@ -109,6 +126,7 @@ class Guest : public QObject {
   void mutedChanged();
   void talkChanged();
   void statsChanged();
+  void pageChanged();  // what the guest's page said of itself
 
  private:
   QString name_;

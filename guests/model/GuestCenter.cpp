@@ -3,6 +3,9 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
 #include "guests/model/GuestText.h"
+#include "guests/peer/GuestPeer.h"
+#include "guests/peer/GuestReturn.h"
+#include "guests/peer/GuestVideoSink.h"
 #include "live/account/AccountCenter.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Defaults.h"
@@ -51,7 +54,8 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
     : QObject(parent), account_(setup.account ? *setup.account : AccountCenter::shared()),
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
-      frames_(setup.frames ? *setup.frames : FrameStore::shared()), links_(std::move(setup.links)) {
+      frames_(setup.frames ? *setup.frames : FrameStore::shared()),
+      returns_(setup.returns ? *setup.returns : GuestReturn::shared()), links_(std::move(setup.links)) {
   loadSettings();
   // The chosen room goes through its setter, which writes the key back.
   setRoomID(defaults_.string(QStringLiteral("guests.room")));
@@ -67,6 +71,14 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
 
 GuestCenter::~GuestCenter() {
   for (auto& [room, signal] : signals_) delete signal;
+  // The connections outlive nothing of the centre's: their sinks stop writing
+  // into its frame store now, and the return feed lets go of them.
+  returns_.setJobs({});
+  for (Guest* g : guests_) {
+    if (g->camera) g->camera->retire();
+    if (g->screen) g->screen->retire();
+    if (g->peer) g->peer->close(false);
+  }
   qDeleteAll(guests_);
 }
 

@@ -5,6 +5,7 @@
 // settings. One instance, main thread only.
 
 #include "guests/model/Guest.h"
+#include "guests/peer/GuestPeer.h"
 #include "platform/picture/PixelBuffer.h"
 #include "guests/rooms/GuestRoom.h"
 #include "guests/signal/GuestSignal.h"
@@ -37,6 +38,7 @@ class AudioCenter;
 class AudioChannel;
 class Defaults;
 class FrameStore;
+class GuestReturn;
 
 // What the centre needs of the parts that sit above it (the go-live engine,
 // the chat, the captions, the sound effects). Each one left empty does nothing.
@@ -48,8 +50,8 @@ struct GuestLinks {
   std::function<void()> captionsGuestsChanged;   // the captions re-read their guest sources
   std::function<void(const QString&)> playSound; // a system sound by name, heard only by the host
   std::function<void()> doorPanelRefresh;        // the floating door panel
-  // The guests' peers: "sdp" offers go here; until the connections exist nothing answers.
-  std::function<void(Guest&, const QString& sdp)> acceptOffer;
+  std::function<std::optional<QDateTime>()> startedAt;  // the broadcast's start
+  std::function<std::optional<QString>()> hostSource;   // the host's camera source
 };
 
 struct GuestCenterSetup {
@@ -58,6 +60,7 @@ struct GuestCenterSetup {
   Defaults* defaults = nullptr;      // null: the shared defaults
   AudioCenter* audio = nullptr;      // null: the shared engine
   FrameStore* frames = nullptr;      // null: the shared store
+  GuestReturn* returns = nullptr;    // null: the shared return feed
   GuestLinks links;
 };
 
@@ -161,6 +164,23 @@ class GuestCenter : public QObject {
   void removeGuest(Guest* guest, bool later);
   void guestLeft(Guest* guest);
 
+  // --- Connections ----------------------------------------------------------------
+  // The guest's offer: a new peer (or the same one renegotiating), answered
+  // through the room's signalling connection.
+  void acceptOffer(Guest& guest, const QString& sdp);
+  void handlePeerEvent(const QString& id, const GuestPeerEvent& event);
+  void handleMessage(Guest& guest, const QJsonObject& message);
+  void sendInfo(Guest& guest);
+  void sendStage(Guest& guest);
+  void syncTalk(Guest& guest);
+  void reportUsage(Guest& guest);
+  void storeStats();
+  void refreshReturns();
+  void updateTargets(Guest& guest);
+  // The ICE servers a new peer starts with: the service's, else the STUN
+  // server of the setting "guests.stun".
+  QList<GuestIceServer> peerIce() const;
+
   // --- Start-up and periodic work ---------------------------------------------
   void attach(QObject* switcher);
   void tick();
@@ -201,7 +221,7 @@ class GuestCenter : public QObject {
   void clearIPHidingError();
   // The stage and return pictures follow the guests once they exist.
   void applyLayout(bool /*rebuild*/, bool /*viaPreview*/) {}
-  void refreshReturns() {}
+  void linkReport(Guest& guest, GuestPeer::State state);
   void publishValues();
   bool isLive() const { return links_.isLive && links_.isLive(); }
   bool signedIn() const;
@@ -214,6 +234,7 @@ class GuestCenter : public QObject {
   Defaults& defaults_;
   AudioCenter* audio_;
   FrameStore& frames_;
+  GuestReturn& returns_;
   GuestLinks links_;
 
   QList<GuestRoom> rooms_;

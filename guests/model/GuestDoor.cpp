@@ -6,6 +6,8 @@
 #include "guests/model/GuestCard.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/model/GuestText.h"
+#include "guests/peer/GuestPeer.h"
+#include "guests/peer/GuestVideoSink.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -97,6 +99,11 @@ bool GuestCenter::admit(const QString& id, const QString& room, QString name, co
   const int slot = slotFor(id);
   if (name.isEmpty()) name = localized("Konuk");
   auto* g = new Guest(id, room, slot, name, handle, device, browser, this);
+  g->camera = std::make_shared<GuestVideoSink>(false, frames_);
+  g->screen = std::make_shared<GuestVideoSink>(true, frames_);
+  g->counted.at = now();
+  updateTargets(*g);
+  connect(g, &Guest::stageChanged, this, [this, g] { updateTargets(*g); });
   guests_.append(g);
   emit guestsChanged();
   AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
@@ -140,7 +147,7 @@ void GuestCenter::guestLeft(Guest* g) {
 
 void GuestCenter::removeGuest(Guest* g, bool later) {
   if (!g) return;
-  // Traffic is counted by the peer; without one there is nothing to report.
+  reportUsage(*g);  // the last report goes before anything is torn down
   const bool wasLive = g->stage().kind == GuestStage::Kind::live;
   g->setStage(GuestStage::backstage());
   g->line->onAir.store(false);
@@ -148,6 +155,9 @@ void GuestCenter::removeGuest(Guest* g, bool later) {
   if (auto peer = std::exchange(g->peer, nullptr)) {
     if (later) QTimer::singleShot(400, this, [peer] { peer->close(false); });
     else peer->close(false);
+  } else {
+    if (g->camera) g->camera->retire();
+    if (g->screen) g->screen->retire();
   }
   AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
   audio.removeGuest(g->slot);
@@ -235,6 +245,9 @@ void GuestCenter::tick() {
     if (knocks_.size() != before) emit knocksChanged();
   }
   if (guests_.isEmpty()) return;
+  if (ticks_ % 4 == 0) storeStats();
+  if (ticks_ % 120 == 0)
+    for (Guest* g : guests_) reportUsage(*g);
   const QList<Guest*> present = guests_;
   for (Guest* g : present)
     if (g->lostAt && now() - *g->lostAt > kLostGiveUp) guestLeft(g);

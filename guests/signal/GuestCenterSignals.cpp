@@ -121,7 +121,7 @@ void GuestCenter::handleSignal(const QJsonObject& message, const QString& room) 
   } else if (const auto* s = std::get_if<Snap>(&*read)) {
     applySnap(*s);
   } else if (const auto* o = std::get_if<Sdp>(&*read)) {
-    if (Guest* g = guest(o->from); g && links_.acceptOffer) links_.acceptOffer(*g, o->sdp);
+    if (Guest* g = guest(o->from)) acceptOffer(*g, o->sdp);
   } else if (const auto* c = std::get_if<Ice>(&*read)) {
     if (Guest* g = guest(c->from)) {
       if (g->peer) g->peer->addCandidate(c->candidate);

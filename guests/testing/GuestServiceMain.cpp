@@ -2,6 +2,7 @@
 // trying the studio's guest side by hand. It prints its port and reads
 // commands on standard input:
 //   signin            the address that finishes the studio's sign-in
+//   (guests join with: pellavo-guest-sim PORT ROOM)
 //   knock NAME        a guest knocks at every connected room
 //   gone ID           the guest leaves for good
 //   rooms             the rooms and which are connected
@@ -11,6 +12,7 @@
 #include "guests/testing/GuestServiceStandIn.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
                                    {"url", "https://pellavo.example/k/kod0"},
                                    {"title", "Konuk odası"},
                                    {"host", "Pellavo"}});
+  // Guests joining with pellavo-guest-sim run on this machine: their studio
+  // asks a STUN server on loopback, never one outside.
+  service.welcomeMessage.insert("ice", QJsonArray{QJsonObject{{"urls", "stun:127.0.0.1:3478"}}});
   QTextStream out(stdout);
   out << "port " << service.base().port() << Qt::endl;
   out << "oda oda-0" << Qt::endl;

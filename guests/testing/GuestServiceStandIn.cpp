@@ -17,7 +17,9 @@ QByteArray failure(const char* code, const char* message) {
 
 GuestServiceStandIn::GuestServiceStandIn() {
   maker_.handle = [this](QTcpSocket* socket, const StandInRequest& request) { return serveRooms(socket, request); };
-  maker_.upgrades = [](const QByteArray& firstLine) { return firstLine.startsWith("GET /v1/guests/host"); };
+  maker_.upgrades = [](const QByteArray& firstLine) {
+    return firstLine.startsWith("GET /v1/guests/host") || firstLine.startsWith("GET /v1/guests/guest");
+  };
   maker_.upgrade = [this](QTcpSocket* socket) { sockets_.handleConnection(socket); };
   connect(&sockets_, &QWebSocketServer::newConnection, this, &GuestServiceStandIn::accept);
 }
@@ -94,6 +96,10 @@ bool GuestServiceStandIn::serveRooms(QTcpSocket* socket, const StandInRequest& r
 
 void GuestServiceStandIn::accept() {
   while (QWebSocket* socket = sockets_.nextPendingConnection()) {
+    if (socket->requestUrl().path() == QLatin1String("/v1/guests/guest")) {
+      acceptGuest(socket);
+      continue;
+    }
     const QString room = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("room"));
     if (socket->request().rawHeader("Authorization") != "Bearer " + maker_.sessionToken.toUtf8() || room.isEmpty()) {
       socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
@@ -107,11 +113,47 @@ void GuestServiceStandIn::accept() {
     connect(socket, &QWebSocket::textMessageReceived, this, [this, room](const QString& text) {
       const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
       received_.append({room, message});
+      fromHost(room, message);
       emit messageReceived(room, message);
     });
     if (autoWelcome) socket->sendTextMessage(QString::fromUtf8(json(welcomeMessage)));
     emit roomConnected(room);
   }
+}
+
+void GuestServiceStandIn::acceptGuest(QWebSocket* socket) {
+  const QUrlQuery query(socket->requestUrl());
+  const QString room = query.queryItemValue(QStringLiteral("room"));
+  const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+  const QString id = QStringLiteral("sim-%1").arg(nextGuest_++);
+  guests_.insert(id, {room, socket});
+  connect(socket, &QWebSocket::disconnected, this, [this, id, room, socket] {
+    guests_.remove(id);
+    send(room, {{"t", "gone"}, {"from", id}, {"final", true}});
+    socket->deleteLater();
+  });
+  connect(socket, &QWebSocket::textMessageReceived, this, [this, id, room](const QString& text) {
+    QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString kind = message.value("t").toString();
+    if (kind != QLatin1String("sdp") && kind != QLatin1String("ice")) return;
+    message.insert("from", id);
+    send(room, message);
+  });
+  knock(room, id, name.isEmpty() ? QStringLiteral("Konuk") : name, QStringLiteral("Linux"), QStringLiteral("guest-sim"));
+}
+
+void GuestServiceStandIn::fromHost(const QString& room, const QJsonObject& message) {
+  const QString to = message.value("to").toString();
+  const auto it = guests_.constFind(to);
+  if (it == guests_.constEnd() || it->room != room || !it->socket) return;
+  const QString kind = message.value("t").toString();
+  if (kind == QLatin1String("reject") || kind == QLatin1String("kick")) {
+    it->socket->close();
+    return;
+  }
+  QJsonObject out = message;
+  out.remove("to");
+  it->socket->sendTextMessage(QString::fromUtf8(json(out)));
 }
 
 QStringList GuestServiceStandIn::connectedRooms() const {

@@ -4,7 +4,9 @@
 // interface, and the host's signalling WebSocket at "/v1/guests/host?room=".
 // It checks the bearer token, speaks every kind the host reads on demand,
 // records every message the host sends, and closes with 4001 or drops on
-// request.
+// request. Guests join at "/v1/guests/guest?room=&name=": each knocks at
+// the room, and offers, answers and candidates are passed between the guest
+// and the host as the real service does.
 
 #include "live/account/testing/MakerStandIn.h"
 
@@ -52,6 +54,7 @@ class GuestServiceStandIn : public QObject {
   void dropRoom(const QString& room);
   const QList<Received>& received() const { return received_; }
   QList<QJsonObject> receivedOf(const QString& kind) const;
+  QStringList guestIds() const { return guests_.keys(); }
 
  signals:
   void roomConnected(const QString& room);
@@ -61,6 +64,8 @@ class GuestServiceStandIn : public QObject {
   bool serveRooms(QTcpSocket* socket, const StandInRequest& request);
   bool authorized(const StandInRequest& request) const;
   void accept();
+  void acceptGuest(QWebSocket* socket);
+  void fromHost(const QString& room, const QJsonObject& message);
 
   MakerStandIn maker_;
   QWebSocketServer sockets_{QStringLiteral("guest-service"), QWebSocketServer::NonSecureMode};
@@ -68,6 +73,12 @@ class GuestServiceStandIn : public QObject {
   QMap<QString, int> connectionCount_;
   QList<Received> received_;
   int nextRoom_ = 1;
+  struct GuestSocket {
+    QString room;
+    QPointer<QWebSocket> socket;
+  };
+  QMap<QString, GuestSocket> guests_;
+  int nextGuest_ = 1;
 };
 
 }  // namespace pellavo::testing

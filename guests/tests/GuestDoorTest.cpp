@@ -221,13 +221,12 @@ TEST_F(GuestDoorTest, WelcomeAdmitsListsAndKeepsRelay) {
                  "oda");
   ASSERT_EQ(c.guests()[0]->candidates.size(), 1);
   EXPECT_EQ(c.guests()[0]->candidates[0].line, 0);
-  int offers = 0;
-  c.links().acceptOffer = [&](Guest&, const QString&) { ++offers; };
   c.handleSignal({{"t", "sdp"}, {"from", "a"}, {"type", "answer"}, {"sdp", "v=0"}}, "oda");
   c.handleSignal({{"t", 7}, {"from", "a"}}, "oda");
-  EXPECT_EQ(offers, 0);
+  EXPECT_FALSE(c.guests()[0]->peer);
   c.handleSignal({{"t", "sdp"}, {"from", "a"}, {"type", "offer"}, {"sdp", "v=0"}}, "oda");
-  EXPECT_EQ(offers, 1);
+  EXPECT_TRUE(c.guests()[0]->peer);  // the offer made the guest's connection
+  EXPECT_TRUE(c.guests()[0]->candidates.isEmpty());  // the waiting candidate went to it
   c.handleSignal({{"t", "gone"}, {"from", "a"}}, "oda");
   EXPECT_EQ(c.guests().size(), 1);
   c.handleSignal({{"t", "gone"}, {"from", "a"}, {"final", true}}, "oda");

@@ -128,6 +128,12 @@ TEST_F(GuestModelTest, HostNameAndQuality) {
 
   ASSERT_TRUE(c.admit("a", "oda", "A", {}, {}, {}));
   Guest& g = *c.guest("a");
+  const auto stats = [](std::optional<double> rtt, double loss) {
+    GuestLinkStats s;
+    s.rtt = rtt;
+    s.lossIn = loss;
+    return s;
+  };
   struct Case {
     Guest::Link link;
     std::optional<GuestLinkStats> stats;
@@ -136,10 +142,10 @@ TEST_F(GuestModelTest, HostNameAndQuality) {
   const Case cases[] = {
       {Guest::Link::unstable, std::nullopt, Guest::Quality::poor},
       {Guest::Link::connected, std::nullopt, Guest::Quality::good},
-      {Guest::Link::connected, GuestLinkStats{std::nullopt, 0.06}, Guest::Quality::fair},
-      {Guest::Link::connected, GuestLinkStats{std::nullopt, 0.02}, Guest::Quality::good},
-      {Guest::Link::connected, GuestLinkStats{0.36, 0}, Guest::Quality::poor},
-      {Guest::Link::connected, GuestLinkStats{0.2, 0}, Guest::Quality::fair},
+      {Guest::Link::connected, stats(std::nullopt, 0.06), Guest::Quality::fair},
+      {Guest::Link::connected, stats(std::nullopt, 0.02), Guest::Quality::good},
+      {Guest::Link::connected, stats(0.36, 0), Guest::Quality::poor},
+      {Guest::Link::connected, stats(0.2, 0), Guest::Quality::fair},
   };
   for (const Case& k : cases) {
     g.setLink(k.link);

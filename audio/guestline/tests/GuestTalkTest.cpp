@@ -6,13 +6,23 @@
 namespace pellavo {
 namespace {
 
+TEST(GuestTalk, TheHostBecomesTheSpeakerOnlyAfterSpeaking) {
+  GuestTalk talk;
+  const GuestTalk::Level host[] = {{0, 0.05f}};
+  for (int i = 0; i < 29; ++i) talk.update(host, 1, 480);
+  EXPECT_EQ(talk.current.load(), -1);
+  talk.update(host, 1, 480);
+  EXPECT_EQ(talk.current.load(), 0);
+}
+
 TEST(GuestTalk, PicksTheLoudestAfterHoldingFor300ms) {
   GuestTalk talk;
   using L = GuestTalk::Level;
   // The guest in slot 2 is loudest: it needs 14400 frames as candidate.
   const L guestLoud[] = {{0, 0.05f}, {2, 0.2f}, {3, 0.2f}};  // equal maxima: the first wins
+  EXPECT_EQ(talk.current.load(), -1);  // nobody has spoken yet, not the host
   for (int i = 0; i < 29; ++i) talk.update(guestLoud, 3, 480);
-  EXPECT_EQ(talk.current.load(), 0);
+  EXPECT_EQ(talk.current.load(), -1);
   EXPECT_EQ(talk.candidate, 2);
   EXPECT_EQ(talk.held, 29 * 480);
   talk.update(guestLoud, 3, 480);

@@ -1,0 +1,199 @@
+#include "guests/peer/GuestReturn.h"
+
+#include "guests/model/GuestCard.h"
+#include "guests/peer/GuestPeer.h"
+#include "platform/MediaClock.h"
+#include "platform/SerialQueue.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/frames/FrameStore.h"
+
+#include <QPainter>
+
+namespace pellavo {
+
+namespace {
+
+QImage wrap(PixelBuffer& buffer) {
+  return QImage(buffer.plane(0), buffer.width(), buffer.height(), buffer.bytesPerRow(0),
+                QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage wrapConst(const PixelBuffer& buffer) {
+  return QImage(buffer.plane(0), buffer.width(), buffer.height(), buffer.bytesPerRow(0),
+                buffer.isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+}
+
+// Fills `target` (top-left coordinates) with the picture, aspect kept, the
+// overflow cropped around the centre.
+void drawFilled(QPainter& p, const QImage& picture, const QRectF& target) {
+  if (picture.width() <= 0 || picture.height() <= 0) return;
+  const double scale = std::max(target.width() / picture.width(), target.height() / picture.height());
+  const QSizeF shown(target.width() / scale, target.height() / scale);
+  const QRectF source((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2, shown.width(),
+                      shown.height());
+  p.drawImage(target, picture, source);
+}
+
+QRectF topLeft(const QRectF& r) {
+  return QRectF(r.x(), GuestReturn::kHeight - r.y() - r.height(), r.width(), r.height());
+}
+
+}  // namespace
+
+GuestReturn& GuestReturn::shared() {
+  static GuestReturn* feed = new GuestReturn(FrameStore::shared());
+  return *feed;
+}
+
+GuestReturn::GuestReturn(FrameStore& frames)
+    : frames_(frames), queue_(std::make_unique<SerialQueue>("guest-return")),
+      pool_(PixelBufferPool::create(kWidth, kHeight, PixelFormat::bgra)) {}
+
+GuestReturn::~GuestReturn() {
+  setJobs({});
+  queue_->sync([] {});
+}
+
+void GuestReturn::setJobs(QList<Job> jobs) {
+  const bool any = !jobs.isEmpty();
+  // Cards are drawn here, on the caller's (main) thread: text drawing stays
+  // off the feed's queue.
+  QHash<QString, QImage> cards;
+  {
+    std::lock_guard guard(lock_);
+    cards = drawn_;
+  }
+  for (const Job& job : jobs)
+    for (const Tile& tile : job.tiles) {
+      const QString key = tile.name + QLatin1Char('|') + tile.initial;
+      if (cards.contains(key)) continue;
+      QImage card = guestCard(tile.name, {}, false, kWidth, kHeight).value_or(QImage());
+      if (card.isNull()) {
+        card = QImage(kWidth, kHeight, QImage::Format_RGB32);
+        card.fill(Qt::black);
+      }
+      cards.insert(key, card.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+  {
+    std::lock_guard guard(lock_);
+    jobs_ = std::move(jobs);
+    drawn_ = any ? std::move(cards) : QHash<QString, QImage>{};
+  }
+  queue_->async([this, any] { applyJobs(any); });
+}
+
+bool GuestReturn::running() const {
+  return queue_->sync([this] { return timer_.has_value(); });
+}
+
+void GuestReturn::applyJobs(bool any) {
+  if (any && !timer_) {
+    timer_ = queue_->every(kInterval, [this] { tick(); });
+    tick();
+  } else if (!any && timer_) {
+    queue_->cancel(*timer_);
+    timer_.reset();
+  }
+}
+
+QList<QRectF> GuestReturn::tileRects(int n) {
+  if (n <= 0) return {};
+  if (n == 1) return {QRectF(0, 0, kWidth, kHeight)};
+  if (n == 2) return {QRectF(0, 0, 318, 360), QRectF(322, 0, 318, 360)};
+  const int c = n < 5 ? 2 : 3;
+  const double w = (kWidth - 4.0 * (c - 1)) / c;
+  QList<QRectF> rects;
+  for (int i = 0; i < n; ++i) {
+    const int row = i / c;
+    const int col = i % c;
+    double x = col * (w + 4);
+    if (row == 1) {
+      const int k = n - c;
+      x += (kWidth - k * w - (k - 1) * 4.0) / 2;
+    }
+    const double y = kHeight - 178.0 * (row + 1) - 4.0 * row;
+    rects.append(QRectF(x, y, w, 178));
+  }
+  return rects;
+}
+
+std::shared_ptr<PixelBuffer> GuestReturn::programPicture() {
+  const double now = MediaClock::now();
+  PixelBufferRef source;
+  if (const auto vcam = frames_.latest(QStringLiteral("__vcam__")); vcam && now - vcam->time < kVcamFresh)
+    source = vcam->buffer;
+  else if (const auto program = frames_.latest(QStringLiteral("__program__"));
+           program && now - program->time < kProgramFresh)
+    source = program->buffer;
+  if (!source || source->format() != PixelFormat::bgra || !pool_) return nullptr;
+  PixelBufferRef out = pool_->make();
+  if (!out) return nullptr;
+  QImage canvas = wrap(*out);
+  canvas.fill(Qt::black);
+  QPainter p(&canvas);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  drawFilled(p, wrapConst(*source), QRectF(0, 0, kWidth, kHeight));
+  p.end();
+  out->setOpaque(true);
+  return out;
+}
+
+QImage GuestReturn::tileCard(const Tile& tile) {
+  const QString key = tile.name + QLatin1Char('|') + tile.initial;
+  std::lock_guard guard(lock_);
+  if (const auto it = drawn_.constFind(key); it != drawn_.constEnd()) return *it;
+  QImage black(kWidth, kHeight, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  return black;
+}
+
+std::shared_ptr<PixelBuffer> GuestReturn::renderTiles(const QList<Tile>& tiles) {
+  if (!pool_) return nullptr;
+  PixelBufferRef out = pool_->make();
+  if (!out) return nullptr;
+  QImage canvas = wrap(*out);
+  canvas.fill(QColor::fromRgbF(0.07f, 0.07f, 0.08f));
+  QPainter p(&canvas);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QList<QRectF> rects = tileRects(static_cast<int>(tiles.size()));
+  const double now = MediaClock::now();
+  for (qsizetype i = 0; i < tiles.size() && i < rects.size(); ++i) {
+    const QRectF target = topLeft(rects[i]);
+    std::optional<FrameStore::Frame> frame;
+    if (!tiles[i].source.isEmpty()) frame = frames_.latest(tiles[i].source);
+    if (frame && frame->buffer && now - frame->time < kTileFresh && frame->buffer->format() == PixelFormat::bgra) {
+      p.save();
+      p.setClipRect(target);
+      drawFilled(p, wrapConst(*frame->buffer), target);
+      p.restore();
+    } else {
+      p.drawImage(target, tileCard(tiles[i]));
+    }
+  }
+  p.end();
+  out->setOpaque(true);
+  return out;
+}
+
+std::shared_ptr<PixelBuffer> GuestReturn::picture(const Job& job, std::shared_ptr<PixelBuffer>* programCache) {
+  if (!job.program) return renderTiles(job.tiles);
+  if (programCache && *programCache) return *programCache;
+  auto made = programPicture();
+  if (programCache) *programCache = made;
+  return made;
+}
+
+void GuestReturn::tick() {
+  QList<Job> jobs;
+  {
+    std::lock_guard guard(lock_);
+    jobs = jobs_;
+  }
+  std::shared_ptr<PixelBuffer> program;
+  for (const Job& job : jobs) {
+    if (!job.peer) continue;
+    if (auto out = picture(job, &program)) job.peer->capture(*out);
+  }
+}
+
+}  // namespace pellavo

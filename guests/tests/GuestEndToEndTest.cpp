@@ -1,0 +1,81 @@
+// Two simulated guest browsers through the guest service stand-in: they
+// knock, the open door admits them, their offers are answered over the
+// room's signalling connection, and their sound and pictures reach the studio.
+
+#include "audio/engine/AudioChannel.h"
+#include "audio/mix/AudioMix.h"
+#include "guests/lab/GuestLabTools.h"
+#include "guests/peer/GuestVideoSink.h"
+#include "guests/testing/SimGuestClient.h"
+#include "guests/tests/GuestFixture.h"
+#include "platform/MediaClock.h"
+
+namespace pellavo::test {
+namespace {
+
+class GuestEndToEndTest : public GuestFixture {
+ protected:
+  void SetUp() override { qputenv("PELLAVO_ICE_ADDRESSES", "127.0.0.1"); }
+};
+
+// The engine's own mix at the pace of a sound card, as its output devices
+// would run it (this engine has none).
+class MixDriver {
+ public:
+  explicit MixDriver(AudioCenter& audio) : audio_(audio) {
+    thread_ = std::thread([this] {
+      float out[960];
+      auto next = std::chrono::steady_clock::now();
+      while (!stop_) {
+        const MixState::Snapshot snap = audio_.mixState().snapshot();
+        AudioMix::renderMix(*snap.entries, snap.guestRingOrNull(), audio_.mixState(), audio_.master(), out, 480,
+                            nullptr, false);
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+      }
+    });
+  }
+  ~MixDriver() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  AudioCenter& audio_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(GuestEndToEndTest, DISABLED_TwoSimulatedGuestsJoinThroughTheService) {
+  (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
+  const QString room = onlineRoom();
+  center->setDoor(GuestCenter::Door::open);
+  LogCapture log;
+  MixDriver mix(audio);
+  testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
+  testing::SimGuestClient berk(service.base(), room, "Berk", 1);
+  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }, 20));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (Guest* g : center->guests())
+          if (g->link() != Guest::Link::connected) return false;
+        return true;
+      },
+      40));
+  EXPECT_EQ(log.count("[konuk] bağlandı (yer "), 2);
+  EXPECT_TRUE(waitUntil([&] { return frames.latest("guestpv:1") && frames.latest("guestpv:2"); }, 20));
+  // The cameras keep coming.
+  for (Guest* g : center->guests()) EXPECT_TRUE(waitUntil([&] { return g->camera->count() > 10; }, 20));
+  // The greeting reached each page over its data channel.
+  EXPECT_TRUE(waitUntil([&] { return ayla.guest() && !ayla.guest()->messages().isEmpty(); }, 20));
+  EXPECT_TRUE(ayla.guest()->messages().first().contains("\"t\":\"info\""));
+  // Statistics come in on the status tick.
+  center->storeStats();
+  EXPECT_TRUE(waitUntil([&] { return center->guests()[0]->stats() && center->guests()[0]->stats()->bytesIn > 0; }));
+  // A kick ends the guest's connection and empties its pictures.
+  center->kick(center->guest(service.guestIds().value(0)), false);
+  EXPECT_TRUE(waitUntil([&] { return center->guests().size() == 1; }));
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -1,0 +1,289 @@
+// A guest's connection on loopback: the host's GuestPeer answering a
+// simulated guest's own webrtcbin in this process, the offer, answer and
+// candidates passed in memory; then the guest audio device and the sinks.
+
+#include "audio/guestline/GuestLine.h"
+#include "guests/lab/GuestLabTools.h"
+#include "guests/lab/SimGuest.h"
+#include "guests/peer/GuestAudioDevice.h"
+#include "guests/peer/GuestPeer.h"
+#include "guests/peer/GuestVideoSink.h"
+#include "platform/MediaClock.h"
+#include "studio/frames/FrameStore.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace pellavo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GuestPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("PELLAVO_ICE_ADDRESSES", "127.0.0.1"); }
+};
+
+// Plays the mix: a 440 Hz return mix into the line every 10 ms, with a wake.
+class MixPacer {
+ public:
+  explicit MixPacer(std::shared_ptr<GuestLine> line) : line_(std::move(line)) {
+    thread_ = std::thread([this] {
+      float block[960];
+      auto next = std::chrono::steady_clock::now();
+      while (!stop_) {
+        for (int i = 0; i < 480; ++i) {
+          phase_ += 440.0 / 48000;
+          block[2 * i] = block[2 * i + 1] = static_cast<float>(std::sin(2 * std::numbers::pi * phase_) * 0.3);
+        }
+        line_->toGuest->write(block, 480);
+        line_->wake.signal();
+        next += 10ms;
+        std::this_thread::sleep_until(next);  // the pace of a sound card
+      }
+    });
+  }
+  ~MixPacer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::shared_ptr<GuestLine> line_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  double phase_ = 0;
+};
+
+TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
+  FrameStore frames;
+  auto line = std::make_shared<GuestLine>();
+  line->input = std::make_shared<AudioInput>();
+  guestlab::Capture voice;
+  line->input->setListener([&voice](const float* samples, int64_t frames) {
+    std::lock_guard guard(voice.lock);
+    voice.append(samples, frames, 2, MediaClock::now());
+  });
+  auto camera = std::make_shared<GuestVideoSink>(false, frames);
+  auto screen = std::make_shared<GuestVideoSink>(true, frames);
+  camera->setTargets({QStringLiteral("guestpv:1")});
+
+  std::mutex lock;
+  std::vector<GuestPeerEvent> events;
+  std::shared_ptr<GuestPeer> host = GuestPeer::make(line, camera, screen, [&](const GuestPeerEvent& e) {
+    std::lock_guard guard(lock);
+    events.push_back(e);
+  });
+  const auto count = [&](auto pred) {
+    std::lock_guard guard(lock);
+    return std::count_if(events.begin(), events.end(), pred);
+  };
+  std::mutex wireLock;
+  QString offer;
+  QList<GuestCandidate> guestCandidates;
+  SimGuest guest(0, {[&](const QString& sdp) {
+                       std::lock_guard guard(wireLock);
+                       offer = sdp;
+                     },
+                     [&](const GuestCandidate& c) {
+                       std::lock_guard guard(wireLock);
+                       guestCandidates.append(c);
+                     }});
+  guest.connect();
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard guard(wireLock);
+    return !offer.isEmpty() && !guestCandidates.isEmpty();
+  }));
+  // The guest's candidates reach the host before its offer: they wait and
+  // are applied in order once the offer is set.
+  host->start({}, false);
+  {
+    std::lock_guard guard(wireLock);
+    for (const GuestCandidate& c : guestCandidates) host->addCandidate(c);
+    host->setOffer(offer);
+  }
+  ASSERT_TRUE(test::waitUntil([&] {
+    return count([](const GuestPeerEvent& e) { return std::holds_alternative<guestpeer::Local>(e); }) == 1;
+  }));
+  QString answer;
+  QList<GuestCandidate> hostCandidates;
+  {
+    std::lock_guard guard(lock);
+    for (const GuestPeerEvent& e : events) {
+      if (const auto* l = std::get_if<guestpeer::Local>(&e)) answer = l->sdp;
+      if (const auto* c = std::get_if<guestpeer::Candidate>(&e)) hostCandidates.append(c->candidate);
+    }
+    ASSERT_TRUE(std::holds_alternative<guestpeer::StateChange>(events.front()));
+    EXPECT_EQ(std::get<guestpeer::StateChange>(events.front()).state, GuestPeer::State::connecting);
+  }
+  EXPECT_TRUE(answer.contains(QStringLiteral("maxaveragebitrate=64000"))) << answer.toStdString();
+  for (const GuestCandidate& c : hostCandidates) guest.addCandidate(c);
+  guest.setAnswer(answer);
+  // Later host candidates go straight across.
+  std::atomic<bool> relaying{true};
+  std::thread relay([&] {
+    qsizetype sent = hostCandidates.size();
+    while (relaying) {
+      QList<GuestCandidate> more;
+      {
+        std::lock_guard guard(lock);
+        qsizetype seen = 0;
+        for (const GuestPeerEvent& e : events)
+          if (const auto* c = std::get_if<guestpeer::Candidate>(&e)) {
+            if (seen++ >= sent) more.append(c->candidate);
+          }
+      }
+      sent += more.size();
+      for (const GuestCandidate& c : more) guest.addCandidate(c);
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+
+  MixPacer mix(line);
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        return count([](const GuestPeerEvent& e) {
+          const auto* s = std::get_if<guestpeer::StateChange>(&e);
+          return s && s->state == GuestPeer::State::connected;
+        }) > 0;
+      },
+      20));
+  EXPECT_TRUE(test::waitUntil(
+      [&] { return count([](const GuestPeerEvent& e) { return std::holds_alternative<guestpeer::ChannelOpen>(e); }) == 1; },
+      20));
+  // The data channel both ways.
+  EXPECT_TRUE(test::waitUntil([&] { return guest.sendText(R"({"t":"hand","on":true})"); }));
+  EXPECT_TRUE(test::waitUntil([&] {
+    return count([](const GuestPeerEvent& e) {
+      const auto* d = std::get_if<guestpeer::Data>(&e);
+      return d && d->m.value("t").toString() == QStringLiteral("hand");
+    }) == 1;
+  }));
+  host->send({{"t", "stage"}, {"state", "backstage"}, {"n", 0}});
+  EXPECT_TRUE(test::waitUntil([&] { return !guest.messages().isEmpty(); }));
+  EXPECT_EQ(QJsonDocument::fromJson(guest.messages().value(0).toUtf8()).object().value("state").toString(),
+            QStringLiteral("backstage"));
+  // Pictures both ways, sound both ways.
+  EXPECT_TRUE(test::waitUntil([&] { return camera->count() > 10; }, 20));
+  EXPECT_TRUE(frames.latest(QStringLiteral("guestpv:1")));
+  auto pool = PixelBufferPool::create(640, 360, PixelFormat::bgra);
+  std::atomic<bool> returning{true};
+  std::thread returnFeed([&] {
+    while (returning) {
+      if (PixelBufferRef b = pool->make()) {
+        b->clear();
+        host->capture(*b);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return guest.returnFrames.load() > 5; }, 20));
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        const auto heard = guest.heard.recent(0.5);
+        return guestlab::toneLevel(heard.data(), heard.size(), 440) > -45;
+      },
+      20));
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        const auto got = voice.recent(0.5);
+        return guestlab::toneLevel(got.data(), got.size(), 1000) > -45;
+      },
+      20));
+  // Statistics of the live connection.
+  std::atomic<bool> gotStats{false};
+  GuestPeerStats stats;
+  host->stats([&](GuestPeerStats s) {
+    stats = s;
+    gotStats = true;
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return gotStats.load(); }));
+  EXPECT_GT(stats.bytesIn + stats.bytesOut, 0);
+  EXPECT_FALSE(stats.relay);
+
+  returning = false;
+  returnFeed.join();
+  relaying = false;
+  relay.join();
+  // Closing without keeping the sinks empties the store.
+  host->close(false);
+  EXPECT_TRUE(test::waitUntil([&] { return camera->dead(); }));
+  EXPECT_FALSE(frames.latest(QStringLiteral("guestpv:1")));
+  guest.stop();
+}
+
+TEST_F(GuestPeerTest, TheDeviceRunsOneThreadAndEndsOnTerminate) {
+  auto line = std::make_shared<GuestLine>();
+  line->input = std::make_shared<AudioInput>();
+  GuestAudioDevice device(line);
+  std::atomic<int> recorded{0};
+  device.initializeWithDelegate({[&](const int16_t*, int frames) { recorded += frames; },
+                                 [](int16_t* samples, int frames) {
+                                   std::fill_n(samples, frames, int16_t{16384});
+                                   return 0;
+                                 }});
+  EXPECT_TRUE(device.isInitialized());
+  std::atomic<int64_t> heard{0};
+  std::atomic<float> last{0};
+  line->input->setListener([&](const float* samples, int64_t frames) {
+    heard += frames;
+    last = samples[0];
+  });
+  device.startRecording();
+  device.startPlayout();
+  EXPECT_EQ(device.threadsStarted(), 1);
+  float block[960];
+  std::fill_n(block, 960, 0.5f);
+  line->toGuest->write(block, 480);
+  line->wake.signal();
+  EXPECT_TRUE(test::waitUntil([&] { return recorded.load() == 480 && heard.load() == 480; }));
+  EXPECT_NEAR(last.load(), 0.5f, 0.01f);  // 16384 played out, through the channel processing
+  // With no mix running, terminate alone ends the thread.
+  const auto before = std::chrono::steady_clock::now();
+  device.terminateDevice();
+  EXPECT_TRUE(test::waitUntil([&] { return !device.isRunning(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+  EXPECT_FALSE(device.isInitialized());
+}
+
+TEST_F(GuestPeerTest, SinksWriteTheirTargetsUntilHeldOrDead) {
+  FrameStore frames;
+  auto pool = PixelBufferPool::create(64, 36, PixelFormat::bgra);
+  GuestVideoSink camera(false, frames);
+  GuestVideoSink screen(true, frames);
+  std::vector<QString> guarded;
+  GuestVideoSink::setGuard([&](const QString& id, PixelBufferRef) { guarded.push_back(id); });
+  camera.setTargets({"a", "b"});
+  camera.deliver(pool->make());
+  EXPECT_EQ(camera.count(), 1);
+  camera.setTargets({"b", "c"});
+  EXPECT_FALSE(frames.latest("a"));
+  EXPECT_TRUE(frames.latest("b"));
+  camera.setHeld(true);
+  camera.deliver(pool->make());
+  EXPECT_EQ(camera.count(), 1);
+  EXPECT_FALSE(frames.latest("c"));
+  screen.setTargets({"guestscreenpv:1", "screen:guest1"});
+  screen.deliver(pool->make());
+  EXPECT_TRUE(frames.latest("guestscreenpv:1"));
+  EXPECT_FALSE(frames.latest("screen:guest1"));  // through the guard, not straight in
+  EXPECT_EQ(guarded, std::vector<QString>{"screen:guest1"});
+  GuestVideoSink::setGuard({});
+  screen.deliver(pool->make());
+  EXPECT_FALSE(frames.latest("screen:guest1"));  // no guard: never unmasked
+  screen.retire();
+  EXPECT_FALSE(frames.latest("guestscreenpv:1"));
+  screen.deliver(pool->make());
+  EXPECT_EQ(screen.count(), 2);
+}
+
+}  // namespace
+}  // namespace pellavo

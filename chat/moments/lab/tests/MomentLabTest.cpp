@@ -105,7 +105,9 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   still.fill(QColor(180, 120, 60));
   const QString picture = out.filePath("still.png");
   still.save(picture);
-  const QString dir = out.filePath("lab");
+  // MOMENT_LAB_KEEP names a folder that keeps the sheet for looking at.
+  const QString keep = qEnvironmentVariable("MOMENT_LAB_KEEP");
+  const QString dir = keep.isEmpty() ? out.filePath("lab") : keep;
   EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture})), 0);
   const QImage sheet(dir + "/anlar.png");
   EXPECT_EQ(sheet.size(), QSize(3840, 1440));

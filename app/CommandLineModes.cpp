@@ -2,6 +2,7 @@
 
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
+#include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/previews/KitRenderJobs.h"
@@ -80,7 +81,7 @@ std::span<const ModeEntry> modeEntries() {
       {"targetLabFlags", targetLabFlags}, // 30 --targetlab
       {"captionLabFlags", captionLabFlags}, // 31 --captionlab
       {"lookLabFlags", lookLabFlags},    // 32 --looklab
-      {"momentLabFlags", nullptr},       // 33 --momentlab
+      {"momentLabFlags", momentLabFlags}, // 33 --momentlab
       {"pageLabFlags", nullptr},         // 34 --pagelab
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
@@ -138,7 +139,7 @@ constexpr EntryFlags kEntryFlags[] = {
     {"targetLabFlags", "--targetlab"},
     {"captionLabFlags", "--captionlab"},
     {"lookLabFlags", "--looklab"},
-    {"momentLabFlags", "--momentlab"},
+    {"momentLabFlags", "--momentclip --momentlab"},
     {"pageLabFlags", "--pagelab"},
     {"verticalLabFlags", "--verticalvideo --verticallab"},
     {"secretLabFlags", "--secretlab"},

@@ -10,6 +10,7 @@
 #include "app/StudioFiles.h"
 #include "app/StudioGuests.h"
 #include "app/StudioCaptions.h"
+#include "app/StudioMoments.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -331,6 +332,7 @@ int main(int argc, char** argv) {
   };
   configureStudioLive();
   installStudioCaptions();
+  installStudioMoments();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.

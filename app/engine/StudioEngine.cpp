@@ -1,6 +1,7 @@
 #include "app/engine/StudioEngine.h"
 
 #include "audio/analysis/AudioAnalyzer.h"
+#include "chat/moments/engine/MomentEngine.h"
 #include "live/golive/LiveCenter.h"
 #include "output/settings/OutputSettings.h"
 #include "sources/cameras/SystemCameraProvider.h"
@@ -51,6 +52,14 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   std::shared_ptr<StudioTracking> tracking = services.tracking ? services.tracking : StudioTracking::shared();
   n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
   options.programPass.tracking = tracking;
+  // Installed moment kits play on the wide and on the tall program picture.
+  const auto moments = [](bool tall) {
+    return [tall](const Picture& picture, const std::optional<QString>& scene, double time, int width, int height) {
+      return MomentEngine::Engine::shared().process(picture, tall, std::nullopt, scene, width, height, time);
+    };
+  };
+  if (!options.programPass.moments) options.programPass.moments = moments(false);
+  if (!options.verticalPass.moments) options.verticalPass.moments = moments(true);
   n.forcedLowPower = [] { return forceLowPower(); };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };

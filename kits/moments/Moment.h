@@ -87,6 +87,10 @@ struct Moment {
     std::array<float, 3> past{0, 0, 0};
     static Pose identity() { return {}; }
     bool operator==(const Pose&) const = default;
+    // Weakened to a strength 0…1; unchanged from 0.999 up.
+    Pose scaled(double strength) const;
+    // After the moment's setting modifiers, with every effect held to its limit.
+    Pose modded(const MomentMods& mods) const;
   };
 
   QString id;

@@ -92,6 +92,13 @@ class RecordCenter : public QObject {
 
   // What a new take logs besides the pictures (live data, captions).
   void setTakeFeeds(std::function<TakeFeeds()> feeds) { neighbours_.takeFeeds = std::move(feeds); }
+  std::function<TakeFeeds()> takeFeeds() const { return neighbours_.takeFeeds; }
+  // How a new take is hooked to the running studio (subsystems wrap it to
+  // hook their own recorders too).
+  void setAttachTake(std::function<std::function<void()>(const std::shared_ptr<Take>&)> attach) {
+    neighbours_.attachTake = std::move(attach);
+  }
+  std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake() const { return neighbours_.attachTake; }
   // The broadcast's side, which the go-live engine above this area answers.
   void setLiveLinks(std::function<std::shared_ptr<LiveEncoder>()> liveEncoder, std::function<QString()> liveTitle,
                     std::function<std::optional<QString>()> chosenFolder) {

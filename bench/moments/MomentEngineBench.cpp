@@ -1,0 +1,60 @@
+// The moment engine drawing a busy pose (zoom, shake, colour split, blur,
+// vignette and a stamp caption) over a program picture at 1080p and 2160p,
+// rendered on the CPU (target: under 6 ms at 1080p).
+//
+//   moment_engine_bench [--rounds N]
+
+#include "bench/BenchFigures.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PictureRenderer.h"
+
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace pellavo;
+
+int main(int argc, char** argv) {
+  int rounds = 20;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+
+  Moment busy;
+  busy.id = "busy";
+  busy.title = "Busy";
+  busy.duration = 1000;
+  busy.stamp = QStringLiteral("GOL");
+  busy.pose = [](double) {
+    Moment::Pose p;
+    p.zoom = 1.3;
+    p.shake = 20;
+    p.split = 8;
+    p.blur = 12;
+    p.vignette = 0.6;
+    p.stampAlpha = 1;
+    return p;
+  };
+  MomentEngine::Engine engine(true, [&](const QString& id) -> std::optional<Moment> {
+    if (id == busy.id) return busy;
+    return std::nullopt;
+  });
+  engine.trigger(busy.id, false, 0, 0);
+  const PictureRenderer renderer;
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    QImage frame(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) frame.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const Picture picture = Picture::fromImage(frame);
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+      const double start = MediaClock::now();
+      const Picture out = engine.process(picture, false, std::nullopt, std::nullopt, w, h, 1 + i * 0.04);
+      if (renderer.renderImage(out, RectF(0, 0, w, h)).isNull()) return 1;
+      ms.push_back((MediaClock::now() - start) * 1000);
+    }
+    printFigures(QStringLiteral("busy pose %1p cpu").arg(h).toUtf8().constData(), ms);
+  }
+  return 0;
+}

@@ -1,6 +1,6 @@
 #include "output/takes/TakeSourceRecorder.h"
 
-#include "output/takes/TakeSourceStream.h"
+#include "output/takes/SeekableSource.h"
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -158,7 +158,7 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
 
   // Read forward through the first file on the take's clock.
   const auto& first = segments[0];
-  auto stream = TakeSourceStream::open(dir.filePath("1.mov"), first.colors, first.start);
+  auto stream = SeekableSource::open(dir.filePath("1.mov"), first.colors, first.start);
   ASSERT_TRUE(stream.ok());
   struct Ask {
     int64_t pts;

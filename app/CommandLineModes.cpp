@@ -3,6 +3,7 @@
 #include "app/crash/CrashLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "editor/render/EditorCheckLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -66,7 +67,7 @@ std::span<const ModeEntry> modeEntries() {
       {"editorTestFlags", nullptr},      // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
       {"scanCheckFlags", nullptr},       // 22 --scancheck --takeloop
-      {"editorCheckFlags", nullptr},     // 23 --editorcheck
+      {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
       {"projectTestFlags", nullptr},     // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab
       {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab

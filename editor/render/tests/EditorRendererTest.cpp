@@ -2,6 +2,7 @@
 #include "editor/model/TitlePreset.h"
 #include "editor/model/TitleScene.h"
 #include "platform/picture/PictureRenderer.h"
+#include "studio/content/DrawnContent.h"
 
 #include <QTemporaryDir>
 
@@ -108,6 +109,8 @@ TEST(EditorRendererFrames, StillPictureClipAndOverlayWithFades) {
 }
 
 TEST(EditorRendererFrames, PlainTitleEntersAndAfterStoryStillDraws) {
+  // Text layers are drawn by the content the studio installs at start-up.
+  installRendererContent(RendererServices::shared());
   auto snap = emptySnap();
   EditorSnapshot::TitleShow title;
   title.item = makeTitle(TitlePreset::statement, std::nullopt, 0, QSize(640, 360));
@@ -170,8 +173,15 @@ TEST(EditorRendererLooks, HostedLookCoversClipAndScreensGetNone) {
   hosted.clip = c.id;
   hosted.a = 50;
   hosted.b = 60;
-  EditorEdit::LookItem free1{QUuid::createUuid(), EditorEdit::LookItem::Kind::look, "cold", 0.5, 0, 5};
-  EditorEdit::LookItem free2{QUuid::createUuid(), EditorEdit::LookItem::Kind::look, "mono", 0.7, 0, 5};
+  auto freeLook = [](const char* effect, double amount) {
+    EditorEdit::LookItem l;
+    l.effect = effect;
+    l.amount = amount;
+    l.a = 0;
+    l.b = 5;
+    return l;
+  };
+  const EditorEdit::LookItem free1 = freeLook("cold", 0.5), free2 = freeLook("mono", 0.7);
   snap->looks = {hosted, free1, free2};
   EditorRenderer r(nullptr, snap, true);
   StudioScene scene;

@@ -7,6 +7,7 @@
 #include "kits/interactions/InteractionLab.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "guests/lab/GuestLab.h"
+#include "editor/render/EditorCheckLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
@@ -71,7 +72,7 @@ std::span<const ModeEntry> modeEntries() {
       {"editorTestFlags", nullptr},      // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
       {"scanCheckFlags", nullptr},       // 22 --scancheck --takeloop
-      {"editorCheckFlags", nullptr},     // 23 --editorcheck
+      {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
       {"projectTestFlags", nullptr},     // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab
       {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab

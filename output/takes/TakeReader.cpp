@@ -1,6 +1,6 @@
 #include "output/takes/TakeReader.h"
 
-#include "output/takes/TakeSourceStream.h"
+#include "output/takes/SeekableSource.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
@@ -279,7 +279,7 @@ std::optional<QString> TakeReader::segmentPath(const QString& sourceId, int64_t 
   return std::nullopt;
 }
 
-Result<std::unique_ptr<TakeSourceStream>> TakeReader::openStream(const QString& sourceId, int64_t segment) const {
+Result<std::unique_ptr<SeekableSource>> TakeReader::openStream(const QString& sourceId, int64_t segment) const {
   const auto path = segmentPath(sourceId, segment);
   if (!path)
     return makeFailure(localized("Kaynak kaydı okunamadı."), QStringLiteral("take"),
@@ -287,7 +287,7 @@ Result<std::unique_ptr<TakeSourceStream>> TakeReader::openStream(const QString& 
   for (const auto& source : manifest_.sources) {
     if (source.id != sourceId) continue;
     const auto& record = source.segments[static_cast<size_t>(segment)];
-    return TakeSourceStream::open(*path, record.colors, record.start);
+    return SeekableSource::open(*path, record.colors, record.start);
   }
   return makeFailure(localized("Kaynak kaydı okunamadı."), QStringLiteral("take"), sourceId);
 }

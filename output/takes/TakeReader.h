@@ -23,7 +23,7 @@
 
 namespace pellavo {
 
-class TakeSourceStream;
+class SeekableSource;
 
 class TakeReader {
  public:
@@ -73,7 +73,7 @@ class TakeReader {
   // folder; none for a name that would leave it.
   std::optional<QString> segmentPath(const QString& sourceId, int64_t segment) const;
   // A new forward-only stream of one segment of one recorded source.
-  Result<std::unique_ptr<TakeSourceStream>> openStream(const QString& sourceId, int64_t segment) const;
+  Result<std::unique_ptr<SeekableSource>> openStream(const QString& sourceId, int64_t segment) const;
 
  private:
   TakeReader() = default;

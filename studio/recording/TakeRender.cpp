@@ -1,6 +1,6 @@
 #include "studio/recording/TakeRender.h"
 
-#include "output/takes/TakeSourceStream.h"
+#include "output/takes/SeekableSource.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/compositor/ProgramPass.h"
@@ -54,7 +54,7 @@ class SourceStreams {
   using Wanted = std::map<QString, std::array<int64_t, 2>>;
   struct Open {
     int64_t segment = -1;
-    std::unique_ptr<TakeSourceStream> stream;
+    std::unique_ptr<SeekableSource> stream;
   };
   const TakeReader& reader_;
   Wanted wanted_;

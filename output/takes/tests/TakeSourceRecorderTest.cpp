@@ -1,6 +1,6 @@
 #include "output/takes/TakeSourceRecorder.h"
 
-#include "output/takes/TakeSourceStream.h"
+#include "output/takes/SeekableSource.h"
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <random>
 
 using namespace pellavo;
 
@@ -158,7 +160,7 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
 
   // Read forward through the first file on the take's clock.
   const auto& first = segments[0];
-  auto stream = TakeSourceStream::open(dir.filePath("1.mov"), first.colors, first.start);
+  auto stream = SeekableSource::open(dir.filePath("1.mov"), first.colors, first.start);
   ASSERT_TRUE(stream.ok());
   struct Ask {
     int64_t pts;
@@ -168,7 +170,7 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
       {first.start - 9000, first.start},               // before the first picture: the first
       {first.start + 5 * 3000 + 10, first.start + 15000},
       {first.start + 6 * 3000 - 1, first.start + 15000},
-      {first.start, first.start + 15000},               // never back
+      {first.start, first.start},                       // a jump back seeks
       {first.start + 10'000'000, first.start + 19 * 3000},  // past the end: the last
   };
   for (const Ask& a : asks) {
@@ -178,6 +180,70 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
     EXPECT_EQ(picture->width(), 320);
     EXPECT_EQ(picture->format(), PixelFormat::bgra);
     if (first.colors.count("transfer")) { EXPECT_NE(picture->tags().transfer, ColorTransfer::unspecified); }
+  }
+}
+
+// Hashes of the pictures a reader shows, by frame number.
+uint64_t hashOf(const PixelBufferRef& p) {
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < p->height(); ++y) {
+    const auto* row = p->row(y);
+    for (int x = 0; x < p->width() * 4; ++x) h = (h ^ row[x]) * 1099511628211ull;
+  }
+  return h;
+}
+
+TEST(TakeSourceRecorder, SeeksGiveTheSamePicturesAsReadingForward) {
+  QTemporaryDir dir;
+  TakeSourceRecorder recorder("cam", "Kamera", "camera", 1, dir.path(), 0.0);
+  const int count = 150;
+  for (int n = 0; n < count; ++n) {
+    ASSERT_TRUE(recorder.append(picture(160, 90, n), n / 30.0));
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto s = recorder.segments();
+      return !s.empty() && s.back().frames + s.back().dropped >= n + 1;
+    }, 20));
+  }
+  finish(recorder);
+  const auto segment = recorder.segments().front();
+  const QString full = dir.filePath("1.mov");
+  QFile file(full);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  // Cut short at 70 %, and without the closing index (the last 2 kB).
+  const QString cut = dir.filePath("cut.mov"), open = dir.filePath("open.mov");
+  QFile c(cut), o(open);
+  ASSERT_TRUE(c.open(QIODevice::WriteOnly) && o.open(QIODevice::WriteOnly));
+  c.write(bytes.left(bytes.size() * 7 / 10));
+  o.write(bytes.left(bytes.size() - 2048));
+  c.close();
+  o.close();
+  for (const QString& path : {full, cut, open}) {
+    auto forward = SeekableSource::open(path, segment.colors, segment.start);
+    ASSERT_TRUE(forward.ok()) << path.toStdString();
+    std::map<int64_t, uint64_t> expected;
+    (*forward)->seek(0);
+    while (auto next = (*forward)->next()) expected[next->first] = hashOf(next->second);
+    ASSERT_GT(expected.size(), 10u) << path.toStdString();
+    auto seeking = SeekableSource::open(path, segment.colors, segment.start);
+    ASSERT_TRUE(seeking.ok());
+    std::mt19937 random(7);
+    const int64_t last = expected.rbegin()->first;
+    int seeksBefore = 0;
+    for (int k = 0; k < 40; ++k) {
+      const int64_t target = std::uniform_int_distribution<int64_t>(0, last)(random);
+      const auto shown = (*seeking)->frame(target);
+      ASSERT_TRUE(shown) << target;
+      const auto want = std::prev(expected.upper_bound(target));
+      EXPECT_EQ((*seeking)->currentPTS(), want->first) << path.toStdString() << " " << target;
+      EXPECT_EQ(hashOf(shown), want->second) << path.toStdString() << " " << target;
+      seeksBefore = (*seeking)->seeks();
+    }
+    // A step back of one frame seeks again.
+    const int seeks = (*seeking)->seeks();
+    (*seeking)->frame(std::max<int64_t>(0, *(*seeking)->currentPTS() - 3000));
+    EXPECT_EQ((*seeking)->seeks(), seeks + 1);
+    (void)seeksBefore;
   }
 }
 

@@ -3,7 +3,7 @@
 #include "audio/devices/AudioInput.h"
 #include "output/takes/TakeAudioRecorder.h"
 #include "output/takes/TakeReader.h"
-#include "output/takes/TakeSourceStream.h"
+#include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"

@@ -1,9 +1,10 @@
-#include "output/takes/TakeSourceStream.h"
+#include "output/takes/SeekableSource.h"
 
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "support/Localized.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -33,9 +34,9 @@ std::optional<ColorTags> tagsOf(const std::map<QString, QString>& colors) {
 
 }  // namespace
 
-TakeSourceStream::~TakeSourceStream() = default;
+SeekableSource::~SeekableSource() = default;
 
-Result<std::unique_ptr<TakeSourceStream>> TakeSourceStream::open(const QString& path,
+Result<std::unique_ptr<SeekableSource>> SeekableSource::open(const QString& path,
                                                                  const std::map<QString, QString>& colors,
                                                                  int64_t start) {
   auto demuxer = Demuxer::open(path);
@@ -47,7 +48,7 @@ Result<std::unique_ptr<TakeSourceStream>> TakeSourceStream::open(const QString& 
   options.pictureFormat = PixelFormat::bgra;
   auto decoder = Decoder::create((*demuxer)->streams()[static_cast<size_t>(index)], options);
   if (!decoder) return decoder.failure();
-  std::unique_ptr<TakeSourceStream> stream(new TakeSourceStream());
+  std::unique_ptr<SeekableSource> stream(new SeekableSource());
   stream->demuxer_ = std::move(*demuxer);
   stream->decoder_ = std::move(*decoder);
   stream->stream_ = index;
@@ -56,7 +57,7 @@ Result<std::unique_ptr<TakeSourceStream>> TakeSourceStream::open(const QString& 
   return stream;
 }
 
-std::optional<TakeSourceStream::Timed> TakeSourceStream::readNext() {
+std::optional<SeekableSource::Timed> SeekableSource::readNext() {
   while (decoded_.empty() && !ended_) {
     DecodedOutput out;
     if (drained_) {
@@ -82,8 +83,27 @@ std::optional<TakeSourceStream::Timed> TakeSourceStream::readNext() {
   return t;
 }
 
-PixelBufferRef TakeSourceStream::frame(int64_t pts) {
-  if (!current_) {
+void SeekableSource::seek(int64_t pts) {
+  ++seeks_;
+  decoded_.clear();
+  current_.reset();
+  next_.reset();
+  ended_ = false;
+  drained_ = false;
+  const double target = std::max(0.0, double(pts - start_) / 90000.0 - 0.25);
+  if (!demuxer_->seek(target, stream_)) {
+    ended_ = true;
+    return;
+  }
+  decoder_->reset();
+}
+
+std::optional<std::pair<int64_t, PixelBufferRef>> SeekableSource::next() { return readNext(); }
+
+PixelBufferRef SeekableSource::frame(int64_t pts) {
+  const bool onTrack = current_ && pts >= current_->first && pts - current_->first <= kReadAhead;
+  if (!onTrack) {
+    seek(pts);
     current_ = readNext();
     next_ = readNext();
   }
@@ -94,7 +114,7 @@ PixelBufferRef TakeSourceStream::frame(int64_t pts) {
   return current_ ? current_->second : nullptr;
 }
 
-std::optional<int64_t> TakeSourceStream::currentPTS() const {
+std::optional<int64_t> SeekableSource::currentPTS() const {
   if (!current_) return std::nullopt;
   return current_->first;
 }

@@ -1,0 +1,228 @@
+// The finished edit frame: the program pass of the recorded studio state,
+// the clip's extra looks, overlays, adjustment titles, recorded runs, chat
+// cards, page view, plain titles and burned-in captions, in that order.
+
+#include "editor/render/EditorRenderer.h"
+
+#include "chat/overlay/ChatCardRenderer.h"
+#include "editor/model/TitleScene.h"
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PictureRenderer.h"
+#include "sources/looks/Look.h"
+#include "studio/compositor/ProgramPass.h"
+#include "studio/compositor/QuadRenderer.h"
+#include "studio/compositor/SceneRendererSource.h"
+#include "studio/renderer/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+AudioBands bandsOf(const std::optional<TakeFormat::Line>& line) {
+  const TakeFormat::Bands b = TakeFormat::bands(line ? line->a : std::nullopt);
+  AudioBands bands;
+  bands.b = b.b;
+  bands.level = b.level;
+  bands.onset = b.onset;
+  bands.spectrum.assign(b.spectrum.begin(), b.spectrum.end());
+  return bands;
+}
+
+Picture applyLook(const Picture& image, const QString& id, double amount, double time, double W, double H) {
+  Picture cropped = image.cropped(RectF{0, 0, W, H});
+  if (amount <= 0.01) return cropped;
+  const auto look = Look::find(id);
+  return look ? Look::apply(cropped, *look, false, amount, time) : cropped;
+}
+
+}  // namespace
+
+Picture EditorRenderer::programPicture(const CompositorState& state, const std::optional<TakeFormat::Line>& line,
+                                       double takeClock, int width, int height) {
+  CompositorRenderer::Setup setup;
+  setup.wantsPlan = true;
+  setup.audio = bandsOf(line);
+  renderer_->audio = setup.audio;
+  renderer_->lowPower = false;
+  auto p = pool(QStringLiteral("%1x%2").arg(width).arg(height), width, height);
+  const ProgramPass::Result r = pass_->render(state, setup, p.get(), takeClock, width, height);
+  Picture image;
+  if (r.plan && p) {
+    if (PixelBufferRef buffer = p->make();
+        buffer && QuadRenderer::draw(*r.plan, *buffer, width, height, BandWorkers::forThreads(0)))
+      image = Picture::fromBuffer(buffer);
+  }
+  if (image.isEmpty()) image = r.mixed || !state.program ? r.image : r.scene.built();
+  image = pass_->finish(image, takeClock, width, height);
+  source_->endFrame();
+  return image;
+}
+
+bool EditorRenderer::composeFrame(const CompositorState& state, const std::optional<TakeFormat::Line>& line,
+                                  PixelBuffer& buffer, const Looks& extraLooks, bool recording,
+                                  std::optional<double> captionTime, double takeClock, double t, double W, double H) {
+  const double E = snap_->clockStart + t;
+  if (E < lastClock_ - 0.000001 || E - lastClock_ > 3.0) resetPlayback();
+  lastClock_ = E;
+  wanted_ = line && line->src ? *line->src : std::map<QString, std::array<int64_t, 2>>{};
+  debugState_ = state;
+  const int w = int(W), h = int(H);
+
+  Picture image = programPicture(state, line, takeClock, w, h).cropped(RectF{0, 0, W, H});
+  for (const auto& [id, amount] : extraLooks) image = applyLook(image, id, amount, E, W, H);
+  if (!snap_->overlays.empty()) image = drawOverlays(image, t, W, H, E);
+  for (const auto& show : snap_->titles) {
+    if (!(show.ds <= t && t < show.de) || !show.item.adjust || show.item.adjust->isEmpty()) continue;
+    image = applyLook(image, *show.item.adjust, show.item.amount.value_or(1.0), E, W, H);
+  }
+  if (recording && runs_ && runs_->hasLives()) image = runs_->composite(image.cropped(RectF{0, 0, W, H}), W, H, takeClock);
+  image = drawCards(image, t, W, H);
+  image = drawPage(image, t, W, H, E);
+  if (!snap_->titles.empty()) image = drawTitles(image, t, W, H, E);
+  if (captionTime) {
+    if (auto* drawer = refreshCaptionDrawer()) {
+      if (auto phrase = drawer->drawPhrase(*captionTime, W, H)) image = phrase->compositedOver(image);
+    }
+  }
+  const Picture opaque = image.cropped(RectF{0, 0, W, H}).compositedOver(
+      Picture::color(PictureColor{0, 0, 0, 1}).cropped(RectF{0, 0, W, H}));
+  return ctx_->render(opaque, buffer);
+}
+
+EditorRendererServices::CaptionDrawer* EditorRenderer::refreshCaptionDrawer() {
+  if (snap_->captions.empty() || snap_->captionStyle.hidden) return nullptr;
+  const auto& make = EditorRendererServices::shared().captions;
+  const QString key = QString::number(snap_->captionKey);
+  if (key != captionKey_ && make) {
+    captionDrawer_ = make(snap_->captions, snap_->captionLanguage, snap_->captionStyle);
+    captionKey_ = key;
+  }
+  return captionDrawer_.get();
+}
+
+Picture EditorRenderer::drawOverlays(const Picture& image, double t, double W, double H, double E) {
+  Picture out = image;
+  std::optional<StudioScene> pending;
+  auto flush = [&] {
+    if (!pending) return;
+    out = renderer_->render(*pending, false, W, H, E).compositedOver(out);
+    pending.reset();
+  };
+  auto newScene = [&] {
+    StudioScene scene;
+    scene.id = overlaySceneID_;
+    scene.background.color = RGBA{0, 0, 0, 0};
+    return scene;
+  };
+  for (const auto& show : snap_->overlays) {
+    if (!(show.ds <= t && t < show.de)) continue;
+    const EditorEdit::Overlay& ov = show.item;
+    const auto item = snap_->mediaItem(ov.media);
+    if (!item) continue;
+    if (!mediaFrames_.count(show.key)) {
+      PixelBufferRef picture;
+      if (item->image.value_or(false)) {
+        picture = photo(*item, W, H);
+      } else {
+        const double speed = std::clamp(ov.speed.value_or(1.0), 0.1, 8.0);
+        const double source = std::max(0.0, std::min((t - show.ds) * speed + ov.a, item->duration - 0.001));
+        picture = still(item->id, source, W, H);
+      }
+      if (picture) mediaFrames_[show.key] = picture;
+    }
+    NRect frame = ov.frame;
+    double opacity = ov.opacity;
+    if (ov.keys) {
+      if (auto sample = sampleMotionKeys(*ov.keys, t - show.ds)) {
+        frame = sample->frame;
+        opacity = sample->opacity;
+      }
+    }
+    if (ov.fadeIn > 0.001) opacity *= std::clamp((t - show.ds) / ov.fadeIn, 0.0, 1.0);
+    if (ov.fadeOut > 0.001) opacity *= std::clamp((show.de - t) / ov.fadeOut, 0.0, 1.0);
+    std::vector<const EditorEdit::LookItem*> looks;
+    const EditorEdit::LookItem* lens = nullptr;
+    for (const auto& l : snap_->looks) {
+      if (l.overlay != ov.id) continue;
+      if (l.kind == EditorEdit::LookItem::Kind::look && !l.effect.isEmpty()) looks.push_back(&l);
+      if (l.kind == EditorEdit::LookItem::Kind::lens) lens = &l;
+    }
+    Layer layer;
+    layer.id = QUuid::createUuid();
+    layer.kind = LayerKind::Source{show.key};
+    layer.frame = frame;
+    layer.opacity = opacity;
+    layer.cornerRadius = ov.radius;
+    layer.fit = ov.fit;
+    layer.crop = ov.crop.value_or(NRect{0, 0, 1, 1});
+    if (!looks.empty()) layer.look = LookSettings{looks.front()->effect, looks.front()->amount};
+    if (lens && !lens->effect.isEmpty()) layer.lens = LensSettings{lens->effect, lens->amount};
+    if (looks.size() <= 1) {
+      if (!pending) pending = newScene();
+      pending->layers.push_back(layer);
+      continue;
+    }
+    // Stacked looks: this overlay is drawn alone, its further looks kept to its own shape.
+    flush();
+    StudioScene alone = newScene();
+    alone.layers.push_back(layer);
+    const Picture m = renderer_->render(alone, false, W, H, E);
+    Picture looked = m;
+    for (size_t k = 1; k < looks.size(); ++k) looked = applyLook(looked, looks[k]->effect, looks[k]->amount, E, W, H);
+    out = looked.blendedWithAlphaMask(m, Picture()).compositedOver(out);
+  }
+  flush();
+  return out;
+}
+
+Picture EditorRenderer::drawCards(const Picture& image, double t, double W, double H) {
+  Picture out = image;
+  const double s = std::min(W, H) / 1080.0;
+  for (const auto& show : snap_->titles) {
+    if (!(show.ds <= t && t < show.de) || !show.item.card) continue;
+    const EditorEdit::Card& card = *show.item.card;
+    const auto drawn = renderChatCard(card.chatMessage(show.item.id), s);
+    if (!drawn || drawn->isNull()) continue;
+    double opacity = 1;
+    double rise = 0;
+    if (card.kind == QLatin1String("chat")) {
+      const double in = std::clamp((t - show.ds) / 0.38, 0.0, 1.0), gone = std::clamp((show.de - t) / 0.28, 0.0, 1.0);
+      opacity = std::min(1 - std::pow(1 - in, 3), 1 - std::pow(1 - gone, 3));
+    } else {
+      // Event cards come up from below and fade as they leave.
+      const double in = std::clamp((t - show.ds) / 0.45, 0.0, 1.0), gone = std::clamp((show.de - t) / 0.35, 0.0, 1.0);
+      opacity = std::min(in, gone);
+      rise = (1 - std::pow(1 - in, 3)) * 24 * s - 24 * s;
+    }
+    const Picture card_ = Picture::fromImage(*drawn).multipliedAlpha(opacity);
+    out = card_.translated(48 * s, 140 * s + rise).compositedOver(out).cropped(RectF{0, 0, W, H});
+  }
+  return out;
+}
+
+Picture EditorRenderer::drawPage(const Picture& image, double t, double W, double H, double E) {
+  const auto& page = EditorRendererServices::shared().page;
+  for (const auto& show : snap_->titles) {
+    if (!show.item.page || !(show.ds <= t && t < show.de + 0.8)) continue;
+    if (!page) return image;
+    if (auto drawn = page(image.cropped(RectF{0, 0, W, H}), show.item, show.ds, show.de, t, W, H, E)) return *drawn;
+    return image;
+  }
+  return image;
+}
+
+Picture EditorRenderer::drawTitles(const Picture& image, double t, double W, double H, double E) {
+  Picture out = image;
+  for (const auto& show : snap_->titles) {
+    if (show.item.isSpecialItem() || !(show.ds <= t && t < show.de)) continue;
+    const double motionTime = std::min(t - show.ds, show.de - t);
+    const StudioScene scene = settledTitleScene(titleScene(show.item, titleSceneID_, W, H), motionTime);
+    out = renderer_->render(scene, false, W, H, E).compositedOver(out).cropped(RectF{0, 0, W, H});
+  }
+  return out;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,352 @@
+#include "editor/render/EditorRenderer.h"
+
+#include "output/takes/SeekableSource.h"
+#include "output/takes/TakeReader.h"
+#include "platform/picture/PictureRenderer.h"
+#include "studio/animated/AnimatedVideo.h"
+#include "studio/compositor/ProgramPass.h"
+#include "studio/compositor/SceneRendererSource.h"
+#include "studio/recording/TakeCapture.h"
+#include "studio/renderer/SceneRenderer.h"
+#include "studio/vertical/VerticalLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+EditorRendererServices& EditorRendererServices::shared() {
+  static EditorRendererServices services;
+  return services;
+}
+
+EditorRuns::Factory& EditorRuns::installed() {
+  static Factory factory;
+  return factory;
+}
+
+std::unique_ptr<EditorRuns> EditorRuns::make(const Lines& runs, bool exact, double clockStart) {
+  if (const Factory& factory = installed()) {
+    if (auto made = factory(runs, exact, clockStart)) return made;
+  }
+  return std::make_unique<EditorRuns>();
+}
+
+EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const EditorSnapshot> snapshot, bool preview)
+    : reader_(reader), snap_(std::move(snapshot)), preview_(preview) {
+  ctx_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
+  RendererServices services = RendererServices::shared();
+  if (reader_) {
+    runs_ = EditorRuns::make(reader_->runs(), !preview_, reader_->manifest().clockStart);
+    // 3D layers of recorded scenes take their pictures from the recorded runs.
+    services.three = runs_;
+    chatLog_ = std::make_shared<EditorChatLog>(reader_->chats(), reader_->chatGone(), reader_->captions());
+    times_ = reader_->frameTimes();
+  }
+  auto scenes = std::make_unique<SceneRenderer>(services);
+  scenes->ownContext = ctx_;
+  if (chatLog_) {
+    std::shared_ptr<EditorChatLog> log = chatLog_;
+    scenes->recordedCaption = [log](double t) -> std::optional<CaptionSnapshot> { return log->caption(t); };
+  }
+  renderer_ = scenes.get();
+  source_ = std::make_unique<SceneRendererSource>(std::move(scenes));
+  isolation_ = QStringLiteral("editor-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+  resetPlayback();
+}
+
+EditorRenderer::~EditorRenderer() = default;
+
+void EditorRenderer::setSnapshot(std::shared_ptr<const EditorSnapshot> snapshot) {
+  snap_ = std::move(snapshot);
+  lastClock_ = -std::numeric_limits<double>::infinity();
+}
+
+void EditorRenderer::resetPlayback() {
+  ++resets_;
+  pass_ = std::make_unique<ProgramPass>(*source_, ctx_);
+  pass_->liveOverlays = false;
+  pass_->liveTracking = false;
+  pass_->realTimeVideo = false;
+  renderer_->isolation = isolation_;
+  renderer_->fastMatte = preview_;
+  renderer_->sourceFrames = [this](const QString& id) { return sourceFrame(id); };
+  lastClock_ = -std::numeric_limits<double>::infinity();
+}
+
+std::shared_ptr<PixelBufferPool> EditorRenderer::pool(const QString& key, int width, int height) {
+  auto& entry = pools_[key];
+  if (!entry) entry = PixelBufferPool::create(width, height, PixelFormat::bgra);
+  return entry;
+}
+
+PixelBufferRef EditorRenderer::renderFrame(double t, double width, double height) {
+  const int w = int(width), h = int(height);
+  if (w <= 0 || h <= 0) return nullptr;
+  auto p = pool(QStringLiteral("%1x%2").arg(w).arg(h), w, h);
+  if (!p) return nullptr;
+  PixelBufferRef buffer = p->make();
+  if (!buffer) return nullptr;
+  return drawFrame(*buffer, {}, t) ? buffer : nullptr;
+}
+
+double EditorRenderer::sourceTime(const EditorSnapshot::Clip& clip, double t) {
+  return std::min(std::max(clip.a, (t - clip.ds) * clip.rate + clip.a), clip.b);
+}
+
+std::optional<EditorRenderer::TransitionPartner> EditorRenderer::partnerAt(size_t i, double t) const {
+  const auto& clips = snap_->clips;
+  const EditorSnapshot::Clip& c = clips[i];
+  const double frame = snap_->fps >= 1 ? 1.0 / snap_->fps : 1.0;
+  if (i > 0 && c.transition && c.transition->duration > 0 && t - c.ds < c.transition->duration / 2) {
+    const EditorSnapshot::Clip& p = clips[i - 1];
+    double source = snap_->continuesPrevious(i) ? p.b - frame : p.b + (t - c.ds) * p.rate - 0.0005;
+    source = std::max(source, p.a);
+    return TransitionPartner{i - 1, source, false, *c.transition, c.ds - c.transition->duration / 2};
+  }
+  if (i + 1 < clips.size()) {
+    const EditorSnapshot::Clip& n = clips[i + 1];
+    if (n.transition && n.transition->duration > 0 && c.de - t < n.transition->duration / 2) {
+      const double source = snap_->continuesPrevious(i + 1) ? n.a : n.a + (t - c.de) * n.rate;
+      return TransitionPartner{i + 1, source, true, *n.transition, c.de - n.transition->duration / 2};
+    }
+  }
+  return std::nullopt;
+}
+
+size_t EditorRenderer::frameIndex(double clock) const {
+  if (times_.size() < 2 || clock <= times_.front()) return 0;
+  const auto it = std::upper_bound(times_.begin(), times_.end(), clock);
+  return size_t(it - times_.begin()) - 1;
+}
+
+std::optional<TakeFormat::Line> EditorRenderer::lineAt(double source) const {
+  if (!reader_) return std::nullopt;
+  const auto& lines = reader_->waitForFrames();
+  if (lines.empty()) return std::nullopt;
+  const size_t index = frameIndex(snap_->clockStart + source);
+  if (index >= lines.size()) return std::nullopt;
+  return lines[index];
+}
+
+bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, PixelBufferRef>& mediaFrames, double t) {
+  const double W = buffer.width(), H = buffer.height();
+  const EditorSnapshot& snap = *snap_;
+  if (snap.clips.empty() || t >= snap.storyEnd - 0.0005) {
+    if (!(snap.duration > 0)) return false;
+    takeMediaFrames(mediaFrames);
+    CompositorState state;
+    state.program = emptyScene();
+    state.renderPreview = false;
+    return composeFrame(state, std::nullopt, buffer, {}, false, std::nullopt, snap.clockStart + t, t, W, H);
+  }
+  const size_t index = snap.clipIndexAt(t);
+  const EditorSnapshot::Clip& clip = snap.clips[index];
+  const double source = sourceTime(clip, t);
+  double takeClock = snap.clockStart + t;
+  const std::optional<TransitionPartner> partner = partnerAt(index, t);
+  const EditorSnapshot::Clip* partnerClip = partner ? &snap.clips[partner->index] : nullptr;
+  auto boundary = [](const EditorSnapshot::Clip& c, bool incoming) {
+    return incoming ? c.a : std::max(c.a, c.b - 0.0005);
+  };
+
+  std::optional<TakeFormat::Line> line;
+  if (!clip.media) line = lineAt(source);
+  else if (partnerClip && !partnerClip->media) line = lineAt(boundary(*partnerClip, partner->incoming));
+
+  takeMediaFrames(mediaFrames);
+  ensureClipMediaFrame(index, clip.media, source, W, H);
+  if (partner) ensureClipMediaFrame(partner->index, partnerClip->media, partner->source, W, H);
+
+  CompositorState state;
+  state.program = applyClipLooks(sceneForClip(clip, index, line, t), clip, source);
+  state.renderPreview = false;
+  if (!clip.media) takeClock = snap.clockStart + source;
+
+  if (partner) {
+    std::optional<StudioScene> other = applyClipLooks(sceneForClip(*partnerClip, partner->index, line, t),
+                                                      *partnerClip, boundary(*partnerClip, partner->incoming));
+    if (partner->incoming) {
+      state.previous = state.program;
+      state.program = other;
+    } else {
+      state.previous = other;
+    }
+    state.transition = TransitionKind::fade;
+    state.takeStarted = takeClock - (t - partner->start);
+    state.duration = partner->transition.duration;
+    const auto& kits = EditorRendererServices::shared().transition;
+    if (partner->transition.id && kits) {
+      if (auto kit = kits(*partner->transition.id)) {
+        state.shader = kit->shader;
+        state.transitionID = partner->transition.id;
+        state.shaderP = kit->p;
+        state.shaderPast = kit->past;
+        state.shaderSet = kit->settings;
+        state.shaderText = kit->text;
+        if (partner->transition.p && partner->transition.p->size() == 4)
+          std::copy_n(partner->transition.p->begin(), 4, state.shaderP.begin());
+        if (partner->transition.settings) state.shaderSet = *partner->transition.settings;
+      }
+    }
+  }
+  const Looks extra = extraClipLooks(clip, source);
+  std::optional<double> captionTime;
+  if (clip.media == snap.captionMedia && clip.rate <= 1.5) captionTime = source;
+  return composeFrame(state, line, buffer, extra, !clip.media, captionTime, takeClock, t, W, H);
+}
+
+std::optional<StudioScene> EditorRenderer::sceneForClip(const EditorSnapshot::Clip& clip, size_t index,
+                                                        const std::optional<TakeFormat::Line>& line, double t) {
+  if (clip.media) return mediaClipScene(index, *clip.media, clip, t);
+  if (!reader_) return std::nullopt;
+  const auto& states = reader_->states();
+  const double takeTime = (t - clip.ds) * clip.rate + snap_->clockStart + clip.a;
+  int64_t chosen = clip.lastState;
+  if (line && line->s && *line->s >= 0 && *line->s < int64_t(states.size())) {
+    const auto& program = stateProgram(*line->s);
+    if (program && program->id == clip.sceneID) chosen = *line->s;
+    else if (*line->s < clip.firstState) chosen = clip.firstState;
+  }
+  if (chosen < 0 || chosen >= int64_t(states.size())) return std::nullopt;
+  return verticalScene(stateProgram(chosen), takeTime);
+}
+
+const std::optional<StudioScene>& EditorRenderer::stateProgram(int64_t index) {
+  auto found = statePrograms_.find(index);
+  if (found == statePrograms_.end())
+    found = statePrograms_.emplace(index, compositorStateOf(reader_->states()[size_t(index)]).program).first;
+  return found->second;
+}
+
+namespace {
+
+Layer mediaLayer(const QString& source, const QString& name) {
+  Layer layer;
+  layer.id = QUuid::createUuid();
+  layer.name = name;
+  layer.kind = LayerKind::Source{source};
+  layer.frame = NRect{0, 0, 1, 1};
+  return layer;
+}
+
+bool isScreen(const QString& id) { return id.startsWith(QLatin1String("screen:")); }
+
+}  // namespace
+
+StudioScene EditorRenderer::mediaClipScene(size_t index, const QUuid& media, const EditorSnapshot::Clip& clip,
+                                           double t) {
+  const QString key = QStringLiteral("clip:%1").arg(index);
+  if (clip.item && clip.item->scene) {
+    StudioScene scene = *clip.item->scene;
+    bool changed = false;
+    for (Layer& layer : scene.layers) {
+      auto* source = layer.kind.as<LayerKind::Source>();
+      if (!source || isScreen(source->id)) continue;
+      source->id = key;
+      if (clip.item->crop) layer.crop = *clip.item->crop;
+      changed = true;
+    }
+    if (!changed) scene.layers.push_back(mediaLayer(key, QString()));
+    return scene;
+  }
+  const QString cacheKey = QStringLiteral("%1|%2").arg(index).arg(media.toString(QUuid::WithoutBraces));
+  auto found = mediaScenes_.find(cacheKey);
+  if (found == mediaScenes_.end()) {
+    const auto item = snap_->mediaItem(media);
+    StudioScene scene;
+    scene.id = QUuid::createUuid();
+    scene.name = item ? item->name : QString();
+    scene.layers.push_back(mediaLayer(key, scene.name));
+    if (mediaScenes_.size() > 400) mediaScenes_.clear();
+    found = mediaScenes_.insert(cacheKey, scene);
+  }
+  StudioScene scene = *found;
+  if (snap_->background) scene.background = *snap_->background;
+  if (clip.item && (clip.item->frame || clip.item->crop || clip.item->opacity || clip.item->keys) &&
+      !scene.layers.empty()) {
+    Layer& layer = scene.layers.front();
+    layer.frame = clip.item->frame.value_or(NRect{0, 0, 1, 1});
+    layer.opacity = clip.item->opacity.value_or(1);
+    if (clip.item->keys) {
+      if (auto sample = sampleMotionKeys(*clip.item->keys, std::min(clip.de - clip.ds, std::max(0.0, t - clip.ds)))) {
+        layer.frame = sample->frame;
+        layer.opacity = sample->opacity;
+      }
+    }
+    layer.crop = clip.item->crop.value_or(NRect{0, 0, 1, 1});
+  }
+  return scene;
+}
+
+std::optional<double> EditorRenderer::sourceAspect(const QString& source) const {
+  if (!reader_) return std::nullopt;
+  for (const auto& s : reader_->manifest().sources) {
+    if (s.id != source) continue;
+    if (s.segments.empty() || !(s.segments.front().height > 0)) return std::nullopt;
+    return double(s.segments.front().width) / double(s.segments.front().height);
+  }
+  return std::nullopt;
+}
+
+std::optional<StudioScene> EditorRenderer::verticalScene(const std::optional<StudioScene>& scene,
+                                                         double takeTime) const {
+  if (!scene || !snap_->vertical) return scene;
+  StudioScene tall = *scene;
+  if (snap_->hideChat)
+    std::erase_if(tall.layers, [](const Layer& l) { return l.kind.is<LayerKind::Chat>(); });
+  const auto style = *snap_->vertical == EditorSnapshot::Vertical::camera ? VerticalLayout::Style::camera
+                                                                         : VerticalLayout::Style::automatic;
+  VerticalLayout::PictureFacts facts;
+  facts.aspect = [this](const QString& id) { return sourceAspect(id); };
+  const auto crop = [this](const QString& id, double aspect, double) {
+    return centredCrop(sourceAspect(id).value_or(16.0 / 9.0), aspect);
+  };
+  return VerticalLayout::derive(tall, style, crop, takeTime, facts);
+}
+
+bool EditorRenderer::lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind,
+                                 const EditorSnapshot::Clip& clip, double source) const {
+  if (item.kind != kind || item.overlay) return false;
+  if (item.clip) return *item.clip == clip.id;
+  return item.media == clip.media && item.a <= source && source < item.b;
+}
+
+std::optional<StudioScene> EditorRenderer::applyClipLooks(std::optional<StudioScene> scene,
+                                                          const EditorSnapshot::Clip& clip, double source) const {
+  if (!scene) return scene;
+  const EditorEdit::LookItem* look = nullptr;
+  const EditorEdit::LookItem* lens = nullptr;
+  for (const auto& item : snap_->looks) {
+    if (!look && lookApplies(item, EditorEdit::LookItem::Kind::look, clip, source)) look = &item;
+    if (!lens && lookApplies(item, EditorEdit::LookItem::Kind::lens, clip, source)) lens = &item;
+  }
+  for (Layer& layer : scene->layers) {
+    const auto* src = layer.kind.as<LayerKind::Source>();
+    if (!src || isScreen(src->id)) continue;
+    layer.look = look && !look->effect.isEmpty() ? std::optional(LookSettings{look->effect, look->amount}) : std::nullopt;
+    layer.lens = lens && !lens->effect.isEmpty() ? std::optional(LensSettings{lens->effect, lens->amount}) : std::nullopt;
+  }
+  return scene;
+}
+
+EditorRenderer::Looks EditorRenderer::extraClipLooks(const EditorSnapshot::Clip& clip, double source) const {
+  Looks looks;
+  for (const auto& item : snap_->looks)
+    if (!item.effect.isEmpty() && lookApplies(item, EditorEdit::LookItem::Kind::look, clip, source))
+      looks.emplace_back(item.effect, item.amount);
+  if (looks.size() < 2) return {};
+  looks.erase(looks.begin());
+  return looks;
+}
+
+const StudioScene& EditorRenderer::emptyScene() {
+  if (!emptyScene_) {
+    StudioScene scene;
+    scene.id = QUuid::createUuid();
+    emptyScene_ = scene;
+  }
+  return *emptyScene_;
+}
+
+}  // namespace pellavo

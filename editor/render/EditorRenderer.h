@@ -1,0 +1,166 @@
+#pragma once
+// Draws one instant of an edit. A recording clip is rebuilt from the take's
+// logged studio state and its per-source recordings (never from the program
+// recording); imported media, overlays, looks, titles, chat cards, runs and
+// captions are drawn over it. A renderer belongs to one player or export job
+// and is used from one thread at a time; frames are best effort, so nothing on
+// this road reports or logs a failure: a missing piece is left out.
+
+#include "editor/document/EditorSnapshot.h"
+#include "editor/render/EditorChatLog.h"
+#include "editor/render/EditorRendererServices.h"
+#include "editor/render/EditorRuns.h"
+#include "output/takes/TakeFormat.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/compositor/CompositorState.h"
+#include "studio/model/StudioScene.h"
+
+#include <QHash>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <deque>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class PictureRenderer;
+class ProgramPass;
+class SceneRenderer;
+class SceneRendererSource;
+class SeekableSource;
+class TakeReader;
+class ExactVideo;
+
+class EditorRenderer {
+ public:
+  using Looks = std::vector<std::pair<QString, double>>;
+  struct TransitionPartner {
+    size_t index = 0;
+    double source = 0;
+    bool incoming = false;
+    EditorEdit::Transition transition;
+    double start = 0;
+  };
+
+  // `reader` may be none (a project of imported media only) and must outlive
+  // the renderer. `preview`: the viewer's renderer (runs stepped roughly),
+  // off for export (stepped exactly).
+  EditorRenderer(const TakeReader* reader, std::shared_ptr<const EditorSnapshot> snapshot, bool preview);
+  ~EditorRenderer();
+  EditorRenderer(const EditorRenderer&) = delete;
+  EditorRenderer& operator=(const EditorRenderer&) = delete;
+
+  // A new snapshot of the same edit; the next frame starts playback afresh.
+  void setSnapshot(std::shared_ptr<const EditorSnapshot> snapshot);
+  const EditorSnapshot& snapshot() const { return *snap_; }
+
+  // A buffer of the pool "<W>x<H>" with the edit at story time `t`; none when
+  // nothing was drawn.
+  PixelBufferRef renderFrame(double t, double width, double height);
+  // Draws the edit at `t` into `buffer`; `mediaFrames` are pictures of
+  // imported media decoded by the caller, by media key ("clip:<index>", "ov:…").
+  bool drawFrame(PixelBuffer& buffer, const std::map<QString, PixelBufferRef>& mediaFrames, double t);
+
+  // --- The frame road, public for the editor's tests and diagnostic modes.
+  std::optional<TransitionPartner> partnerAt(size_t index, double t) const;
+  static double sourceTime(const EditorSnapshot::Clip& clip, double t);
+  std::optional<StudioScene> sceneForClip(const EditorSnapshot::Clip& clip, size_t index,
+                                          const std::optional<TakeFormat::Line>& line, double t);
+  StudioScene mediaClipScene(size_t index, const QUuid& media, const EditorSnapshot::Clip& clip, double t);
+  std::optional<StudioScene> verticalScene(const std::optional<StudioScene>& scene, double takeTime) const;
+  std::optional<StudioScene> applyClipLooks(std::optional<StudioScene> scene, const EditorSnapshot::Clip& clip,
+                                            double source) const;
+  bool lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind, const EditorSnapshot::Clip& clip,
+                   double source) const;
+  Looks extraClipLooks(const EditorSnapshot::Clip& clip, double source) const;
+  std::optional<double> sourceAspect(const QString& source) const;
+  void resetPlayback();
+  const std::optional<CompositorState>& debugState() const { return debugState_; }
+  size_t frameIndex(double clock) const;
+
+  // --- Media frames.
+  PixelBufferRef orientMediaFrame(const PixelBufferRef& frame, const std::optional<std::vector<double>>& transform);
+  void takeMediaFrames(const std::map<QString, PixelBufferRef>& frames);
+  void ensureClipMediaFrame(size_t index, const std::optional<QUuid>& media, double source, double width,
+                            double height);
+  PixelBufferRef sourceFrame(const QString& id);
+  SeekableSource* sourceStream(const QString& id, int64_t segment);
+  PixelBufferRef still(const QUuid& media, double time, double width, double height);
+  PixelBufferRef photo(const EditorEdit::MediaItem& item, double width, double height);
+  static int photoTier(double width, double height);
+  // Stills decoded since start (diagnostic modes read it).
+  static int64_t stillsDecoded();
+  bool approximateStills = false;
+
+  // --- Composition.
+  bool composeFrame(const CompositorState& state, const std::optional<TakeFormat::Line>& line, PixelBuffer& buffer,
+                    const Looks& extraLooks, bool recording, std::optional<double> captionTime, double takeClock,
+                    double t, double width, double height);
+  Picture drawOverlays(const Picture& image, double t, double width, double height, double editClock);
+  Picture drawCards(const Picture& image, double t, double width, double height);
+  Picture drawPage(const Picture& image, double t, double width, double height, double editClock);
+  Picture drawTitles(const Picture& image, double t, double width, double height, double editClock);
+  const StudioScene& emptyScene();
+
+  // How many times playback state was rebuilt (tests).
+  int resets() const { return resets_; }
+  EditorRuns* runs() const { return runs_.get(); }
+  const EditorChatLog* chatLog() const { return chatLog_.get(); }
+  const QString& isolation() const { return isolation_; }
+
+ private:
+  struct Stream;
+  std::optional<TakeFormat::Line> lineAt(double source) const;
+  // The program scene of a logged state, decoded once.
+  const std::optional<StudioScene>& stateProgram(int64_t index);
+  std::shared_ptr<PixelBufferPool> pool(const QString& key, int width, int height);
+  PixelBufferRef makeStill(const EditorEdit::MediaItem& item, bool approximate, double time, double width,
+                           double height);
+  Picture programPicture(const CompositorState& state, const std::optional<TakeFormat::Line>& line, double takeClock,
+                         int width, int height);
+  EditorRendererServices::CaptionDrawer* refreshCaptionDrawer();
+
+  const TakeReader* reader_ = nullptr;
+  std::shared_ptr<const EditorSnapshot> snap_;
+  bool preview_ = true;
+  std::shared_ptr<PictureRenderer> ctx_;
+  SceneRenderer* renderer_ = nullptr;  // owned by source_
+  std::unique_ptr<SceneRendererSource> source_;
+  std::unique_ptr<ProgramPass> pass_;
+  double lastClock_ = -std::numeric_limits<double>::infinity();
+  std::map<QString, std::map<int64_t, std::unique_ptr<SeekableSource>>> streams_;
+  std::map<QString, std::shared_ptr<PixelBufferPool>> pools_;
+  std::map<QString, std::array<int64_t, 2>> wanted_;
+  std::vector<double> times_;
+  std::optional<CompositorState> debugState_;
+  QString isolation_;
+  std::map<QString, PixelBufferRef> mediaFrames_;
+  QHash<QString, StudioScene> mediaScenes_;
+  std::map<QUuid, std::unique_ptr<ExactVideo>> stills_;
+  std::map<QString, PixelBufferRef> photos_;
+  QUuid overlaySceneID_ = QUuid::createUuid();
+  QUuid titleSceneID_ = QUuid::createUuid();
+  std::shared_ptr<EditorRuns> runs_;
+  std::shared_ptr<EditorChatLog> chatLog_;
+  std::unique_ptr<EditorRendererServices::CaptionDrawer> captionDrawer_;
+  QString captionKey_;
+  struct CachedStill {
+    QUuid id;
+    double r = 0;
+    int w = 0;
+    PixelBufferRef buffer;
+  };
+  std::deque<CachedStill> stillCache_;
+  std::optional<StudioScene> emptyScene_;
+  std::map<int64_t, std::optional<StudioScene>> statePrograms_;
+  int resets_ = 0;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,53 @@
+#pragma once
+// What the editor's frame renderer asks of subsystems that install
+// themselves later (kit transitions, page view, burned-in caption drawing,
+// moment replay). Each is absent until its owner sets it; an absent service
+// leaves its piece out of the frame, as a missing picture would.
+
+#include "editor/model/EditorEdit.h"
+#include "platform/picture/Picture.h"
+#include "studio/compositor/CompositorState.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+struct EditorRendererServices {
+  // A kit transition's compiled kernel and the values it runs with.
+  struct KitTransitionPieces {
+    std::shared_ptr<const KitTransition> shader;
+    std::array<float, 4> p{0, 0, 0, 0};
+    std::vector<std::optional<KitPastTrack>> past;
+    std::vector<float> settings;
+    std::optional<KitTextValue> text;
+  };
+  std::function<std::optional<KitTransitionPieces>(const QString& id)> transition;
+
+  // Draws one caption phrase at a source time over a W x H frame; none when
+  // nothing is said then.
+  class CaptionDrawer {
+   public:
+    virtual ~CaptionDrawer() = default;
+    virtual std::optional<Picture> drawPhrase(double time, double width, double height) = 0;
+  };
+  std::function<std::unique_ptr<CaptionDrawer>(const std::vector<SilenceCut::Span>& words,
+                                               const std::optional<QString>& language,
+                                               const EditorEdit::CaptionStyle& style)>
+      captions;
+
+  // A page view segment drawn around the program picture; the page id is the
+  // title item's `page`. Absent, or answering none, draws nothing.
+  std::function<std::optional<Picture>(const Picture& program, const EditorEdit::TitleItem& item, double ds, double de,
+                                       double time, double width, double height, double editClock)>
+      page;
+
+  // The services the studio installed; all absent until then.
+  static EditorRendererServices& shared();
+};
+
+}  // namespace pellavo

@@ -1,0 +1,131 @@
+// A take recorded by the studio's own Take from a moving test picture, drawn
+// again through the editor: the frames of its recording clips match the
+// take's own redraw, and four frames are kept as pictures for the eye when
+// PELLAVO_SNAPSHOTS names a folder.
+
+#include "editor/document/EditorDocument.h"
+#include "editor/render/EditorRenderer.h"
+#include "output/takes/Take.h"
+#include "output/takes/TakeReader.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PictureRenderer.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/model/SceneJson.h"
+#include "studio/recording/TakeRender.h"
+#include "test/support/WaitUntil.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+PixelBufferRef pattern(int i) {
+  auto p = PixelBuffer::make(320, 180, PixelFormat::bgra);
+  for (int y = 0; y < 180; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(p->row(y));
+    for (int x = 0; x < 320; ++x)
+      row[x] = 0xFF000000u | uint32_t(((x / 40 + i) % 2) ? 0xE0 : 0x30) << 16 | uint32_t((y * 255) / 179) << 8 | 0x60;
+  }
+  p->setOpaque(true);
+  return p;
+}
+
+StudioScene sceneOf(const QString& name, bool camera) {
+  StudioScene s;
+  s.id = QUuid::createUuid();
+  s.name = name;
+  s.background.color = RGBA{0.1, 0.2, 0.6, 1};
+  if (camera) {
+    Layer cam;
+    cam.id = QUuid::createUuid();
+    cam.kind = LayerKind::Source{QStringLiteral("cam-1")};
+    cam.frame = NRect{0.1, 0.1, 0.8, 0.8};
+    s.layers.push_back(cam);
+  }
+  return s;
+}
+
+QImage imageOf(const PixelBufferRef& buffer) {
+  PictureRenderer ctx(WorkingSpace::srgb);
+  return ctx.renderImage(Picture::fromBuffer(buffer), RectF{0, 0, double(buffer->width()), double(buffer->height())})
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int maxDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
+}
+
+void keep(const QImage& image, const char* name) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) return;
+  image.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QLatin1Char('/') + QLatin1String(name) + ".png");
+}
+
+class RecordedTake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installRendererContent(RendererServices::shared());
+    folder = dir.filePath(QStringLiteral("Kayıt 2026-05-01 10.00"));
+    auto take = Take::init(folder, QStringLiteral("Kayıt"), false, {640, 360}, true);
+    ASSERT_TRUE(take);
+    take->start({{QStringLiteral("cam-1"), QStringLiteral("Kamera")}});
+    for (int n = 0; n < 60; ++n) {
+      const double t = 500.0 + n / 30.0;
+      const auto picture = pattern(n / 6);
+      take->handleSourceFrame(QStringLiteral("cam-1"), picture, t);
+      TakeProgramFrame f;
+      f.time = t;
+      f.state.program = toJson(n < 30 ? a : b);
+      if (n < 30) f.sources = {{QStringLiteral("cam-1"), picture->serial()}};
+      take->handleProgramFrame(f);
+    }
+    std::atomic<bool> done{false};
+    take->stop(500.0, [&](const Result<QString>&) { done = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }, 60));
+  }
+
+  FakeMediaClock clock{500.0};
+  const StudioScene a = sceneOf("A", true), b = sceneOf("B", false);
+  QTemporaryDir dir;
+  QString folder;
+};
+
+TEST_F(RecordedTake, RecordingClipFramesMatchTheTakesOwnRedraw) {
+  auto document = EditorDocument::open(folder);
+  ASSERT_TRUE(document);
+  auto reader = TakeReader::open(folder, false);
+  ASSERT_TRUE(reader.ok());
+  const auto snapshot = document->snapshot();
+  ASSERT_FALSE(snapshot->clips.empty());
+  EditorRenderer renderer(document->reader(), snapshot, false);
+  int compared = 0, worst = 0;
+  renderTakeFrames(**reader, QSize(640, 360), [&](size_t i, const PixelBufferRef& recorded, double t) {
+    if (i % 7 != 3) return;
+    const PixelBufferRef mine = renderer.renderFrame(t - document->clockStart(), 640, 360);
+    ASSERT_TRUE(mine) << t;
+    const QImage a = imageOf(recorded), b = imageOf(mine);
+    worst = std::max(worst, maxDifference(a, b));
+    if (i == 10) {
+      keep(b, "editor-recording-clip");
+      keep(a, "editor-recording-redraw");
+    }
+    ++compared;
+  });
+  EXPECT_GT(compared, 5);
+  EXPECT_LE(worst, 1);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -14,6 +14,8 @@
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "studio/vertical/AutoFramer.h"
 #include "studio/vertical/VerticalOutput.h"
+#include "test/support/SettleMotions.h"
+#include "test/support/WaitUntil.h"
 
 #include <QCoreApplication>
 
@@ -127,25 +129,26 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   VerticalOutput::shared().setFormat(OutputFormat::both, false);
   stage = std::make_unique<StageView>(s, engine.get(), nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
-  stage->setFormat(OutputFormat::both);
-  stage->show();
+  stage->show();  // its link starts with the vertical output's format
   QCoreApplication::processEvents();
-  ASSERT_TRUE(stage->verticalMonitor()->isVisible());
+  settleMotions(stage.get());
+  ASSERT_TRUE(waitUntil([&] { return stage->verticalMonitor()->isVisible(); }, 5));
   EXPECT_EQ(VerticalOutput::shared().renderDivisor(MediaClock::now()), 1) << "the shown monitor keeps it alive";
 
-  // The faces sit off the middle of each picture; the crops move onto them.
-  feed(2.0, 0.22, 0.8);
+  // The faces sit off the middle of each picture (within reach of a crop that
+  // stays inside it); the crops move onto them.
+  feed(2.0, 0.4, 0.64);
   ASSERT_TRUE(frames.latest(sourceid::vertical));
   const auto kamera = framer->track("kamera");
   ASSERT_TRUE(kamera && kamera->zone);
-  EXPECT_NEAR(kamera->cx, 0.22, 0.02);
-  EXPECT_NEAR(framer->track("konuk")->cx, 0.8, 0.02);
+  EXPECT_NEAR(kamera->cx, 0.4, 0.02);
+  EXPECT_NEAR(framer->track("konuk")->cx, 0.64, 0.02);
   // Each camera's face is in the middle of its slot of the tall picture.
   EXPECT_NEAR(skinCentre(frames, 0, 0.5), 0.5, 0.03);
   EXPECT_NEAR(skinCentre(frames, 0.5, 1), 0.5, 0.03);
   for (auto [appearance, name] : {std::pair{Appearance::dark, "dark"}, std::pair{Appearance::light, "light"}}) {
     setWindowAppearance(stage.get(), appearance);
-    feed(0.2, 0.22, 0.8);
+    feed(0.2, 0.4, 0.64);
     const QString path = pngDir + QStringLiteral("/stage-tall-two-cameras-") + name + QStringLiteral(".png");
     EXPECT_TRUE(gfx::writeWindowPng(stage.get(), path).ok()) << path.toStdString();
   }

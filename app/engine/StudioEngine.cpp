@@ -10,6 +10,9 @@
 #include "studio/faces/FaceTracker.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/switcher/CompositorLink.h"
+#include "studio/vertical/AutoFramer.h"
+#include "studio/vertical/BlazeFaceFinder.h"
+#include "studio/vertical/VerticalOutput.h"
 #include "support/ProcessSwitches.h"
 
 #include <algorithm>
@@ -66,9 +69,15 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   n.ambient = [ambient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));
   };
-  // The tall picture of the vertical output and of the editor's tall layout;
-  // the vertical output's face-following framer replaces the least form here.
-  n.verticalLayout = leastVerticalLayout(options.store ? *options.store : FrameStore::shared());
+  // The tall picture of the vertical output and of the editor's tall layout:
+  // each camera's crop follows its face, found on the framer's own queue.
+  FrameStore& store = options.store ? *options.store : FrameStore::shared();
+  std::shared_ptr<AutoFramer> framer =
+      &store == &FrameStore::shared() ? AutoFramer::sharedRef() : std::make_shared<AutoFramer>(&store);
+  framer->setFinder(std::make_shared<BlazeFaceFinder>());
+  n.verticalLayout = framedVerticalLayout(framer, [] { return VerticalOutput::shared().currentStyle(); });
+  // Rendered only while the tall format is chosen and someone watches it.
+  n.verticalCadence = [](double now) { return VerticalOutput::shared().renderDivisor(now); };
   options.neighbours = std::move(n);
 
   auto engine = std::make_unique<Compositor>(std::move(options));

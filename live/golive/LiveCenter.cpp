@@ -5,6 +5,7 @@
 #include "live/platforms/PlatformRequest.h"
 #include "output/encoder/LiveEncoder.h"
 #include "studio/stage/LiveLink.h"
+#include "studio/vertical/VerticalOutput.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -215,7 +216,7 @@ void LiveCenter::setTwitchChat(TwitchChatAudience value) {
 
 void LiveCenter::setFormat(OutputFormat value) {
   assign(format_, value, &LiveCenter::formatChanged);
-  if (!dryRun()) saveOutputFormat(value);
+  VerticalOutput::shared().setFormat(value, !dryRun());
   neighbours_.stage->setFormat(value);
 }
 

@@ -73,6 +73,8 @@ struct CompositorNeighbours {
   // history of kit effects (they look only while an effect wants them).
   std::function<void(const PixelBufferRef&, double)> programPicture;
   std::function<bool()> forcedLowPower;
+  // How often to render the tall picture while no live output needs it, asked
+  // each tick with its time: 0 none, n every n-th tick; absent: none.
   std::function<int(double)> verticalCadence;
   // The 9:16 form of a scene at a time, for the vertical output and the
   // editor's tall picture; absent: the editor has no tall picture.
@@ -87,9 +89,9 @@ struct CompositorNeighbours {
 
 class FrameStore;
 
-// The least tall layout until the vertical output frames faces itself: the
-// automatic derivation with each picture's real shape from `store`, cameras
-// cropped about their centre, no face zones.
+// The tall layout without a face finder: the automatic derivation with each
+// picture's real shape from `store`; cameras stay cropped about their centre
+// and no face zones are known. The studio installs the face-following one.
 std::function<std::optional<StudioScene>(const StudioScene&, double)> leastVerticalLayout(FrameStore& store);
 
 }  // namespace pellavo

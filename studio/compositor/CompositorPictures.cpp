@@ -11,6 +11,7 @@
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
+#include "studio/vertical/AutoFramer.h"
 #include "studio/vertical/VerticalLayout.h"
 
 #include <utility>
@@ -18,20 +19,8 @@
 namespace pellavo {
 
 std::function<std::optional<StudioScene>(const StudioScene&, double)> leastVerticalLayout(FrameStore& store) {
-  return [&store](const StudioScene& scene, double now) -> std::optional<StudioScene> {
-    VerticalLayout::PictureFacts facts;
-    facts.aspect = [&store](const QString& source) -> std::optional<double> {
-      const auto frame = store.latest(source);
-      if (!frame || !frame->buffer || frame->buffer->height() <= 0) return std::nullopt;
-      return double(frame->buffer->width()) / frame->buffer->height();
-    };
-    return VerticalLayout::derive(
-        scene, VerticalLayout::Style::automatic,
-        [&](const QString& source, double aspect, double) {
-          return centredCrop(facts.aspect(source).value_or(16.0 / 9), aspect);
-        },
-        now, facts);
-  };
+  // A framer of its own with no face finder: crops stay centred.
+  return framedVerticalLayout(std::make_shared<AutoFramer>(&store), {});
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #include "studio/stage/LiveLink.h"
 
+#include "studio/vertical/VerticalOutput.h"
+
 namespace pellavo {
 
-LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(currentOutputFormat()) {}
+LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(VerticalOutput::shared().chosenFormat()) {}
 
 LiveLink& LiveLink::shared() {
   static LiveLink link;

@@ -10,11 +10,17 @@
 #include "studio/monitor/FrameView.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/stage/PaintedLayer.h"
+#include "studio/vertical/VerticalOutput.h"
 #include "support/Localized.h"
+
+#include <QTimer>
 
 namespace pellavo {
 namespace {
 constexpr double kRadius = 14;
+// Shorter than the vertical output's 1.2 s lease, so a shown monitor never
+// lets the tall picture lapse.
+constexpr int kKeepAliveMs = 400;
 }
 
 VerticalMonitor::VerticalMonitor(LiveLink& live, QWidget* parent, FrameStore* store) : QWidget(parent), live_(live) {
@@ -29,7 +35,18 @@ VerticalMonitor::VerticalMonitor(LiveLink& live, QWidget* parent, FrameStore* st
   frame_ = frame;
   liveAmount_ = live_.phase() == LiveLink::Phase::live ? 1 : 0;
   connect(&live_, &LiveLink::phaseChanged, this, &VerticalMonitor::followPhase);
+  // The tall picture is rendered only while someone watches it.
+  keepAlive_ = new QTimer(this);
+  keepAlive_->setInterval(kKeepAliveMs);
+  connect(keepAlive_, &QTimer::timeout, this, [] { VerticalOutput::shared().keepAlive(); });
 }
+
+void VerticalMonitor::showEvent(QShowEvent*) {
+  VerticalOutput::shared().keepAlive();
+  keepAlive_->start();
+}
+
+void VerticalMonitor::hideEvent(QHideEvent*) { keepAlive_->stop(); }
 
 void VerticalMonitor::setOffline(bool offline) {
   if (offline == offline_) return;

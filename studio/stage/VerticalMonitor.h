@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 namespace pellavo {
 
 class FrameStore;
@@ -25,6 +27,8 @@ class VerticalMonitor : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void followPhase();
@@ -35,6 +39,7 @@ class VerticalMonitor : public QWidget {
   FrameView* view_ = nullptr;
   QWidget* notice_ = nullptr;
   QWidget* frame_ = nullptr;
+  QTimer* keepAlive_ = nullptr;
   bool offline_ = false;
   double liveAmount_ = 0;
 };

@@ -4,7 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Counts the allocations of the test's own thread while `counting` is set:
+// the effect runs on the audio thread, where any allocation is a fault.
+namespace {
+thread_local bool counting = false;
+thread_local int allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pellavo {
 namespace {
@@ -13,6 +33,22 @@ std::vector<float> signal(int n) {
   std::vector<float> s(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i)) + 0.1f * std::cos(0.31f * i);
   return s;
+}
+
+TEST(VoiceUnit, ProcessingAndAskingForTheEffectNeverAllocate) {
+  VoiceUnit unit;  // every buffer is made here, before processing
+  const std::vector<float> input = signal(48000);
+  VoiceFX::shared().set(VoiceFX::Settings{5, 0.6f, 0.5f});
+  counting = true;
+  for (int i = 0; i < 48000; ++i) {
+    const std::optional<VoiceFX::Settings> settings = i < 24000 ? VoiceFX::shared().current() : std::nullopt;
+    float l = input[static_cast<size_t>(i)];
+    float r = l;
+    VoiceFX::process(unit, l, r, settings);
+  }
+  counting = false;
+  VoiceFX::shared().set(std::nullopt);
+  EXPECT_EQ(allocations, 0);
 }
 
 TEST(VoiceUnit, IsTransparentWithoutSettingsAndWithZeroSettings) {

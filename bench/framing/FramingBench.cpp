@@ -1,0 +1,65 @@
+// The face-following framer's cost per camera: one detection of a 1080p
+// picture on the framer's queue (at most about eight a second per camera),
+// and one crop request, which the compositor makes every tick and which must
+// do no picture work.
+//
+//   framing_bench [--rounds N]   (detections need the models of scripts/setup-models.sh)
+
+#include "bench/BenchFigures.h"
+#include "studio/vertical/AutoFramer.h"
+#include "studio/vertical/BlazeFaceFinder.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+using namespace pellavo;
+
+namespace {
+
+std::vector<double> timed(int rounds, const std::function<void()>& work) {
+  work();
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return ms;
+}
+
+PixelBufferRef bufferOf(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto b = PixelBuffer::make(argb.width(), argb.height(), PixelFormat::bgra);
+  for (int y = 0; y < argb.height(); ++y)
+    std::memcpy(b->row(y), argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
+  b->setOpaque(true);
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 30;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
+  if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
+  const PixelBufferRef frame = bufferOf(portrait.scaled(1920, 1080));
+
+  BlazeFaceFinder finder;
+  int found = 0;
+  printFigures("detection 1080p", timed(rounds, [&] {
+                 if (AutoFramer::detectFaces(finder, *frame, 0.85 * 0.31640625)) ++found;
+               }));
+  std::printf("faces found in %d of %d detections\n", found, rounds + 1);
+
+  AutoFramer framer;
+  double now = 0;
+  printFigures("crop request without a picture", timed(rounds * 100, [&] {
+                 framer.cropForPicture(QStringLiteral("kamera"), nullptr, 9.0 / 16, 16.0 / 9, now += 1.0 / 30);
+               }));
+  return 0;
+}

@@ -1,6 +1,9 @@
 #include "kits/background/KitBackgroundPlayer.h"
 
 #include "kits/background/KitBackgroundDraw.h"
+#include "kits/background/KitGlyphTable.h"
+#include "platform/picture/PictureRenderer.h"
+#include "studio/frames/SharedCI.h"
 
 #include <cmath>
 #include <limits>
@@ -42,6 +45,44 @@ KitBackgroundPlayer::Clock KitBackgroundPlayer::advance(const QString& key, cons
   return {std::fmod(elapsed, 3600.0), debugPhase.value_or(std::fmod(state.phase, 3600.0))};
 }
 
+std::optional<KitBackgroundPlayer::Atlas> KitBackgroundPlayer::atlas(const KitBackgroundItem::Glyphs& g,
+                                                                     int renderHeight) {
+  const double h = std::max(std::round(renderHeight / g.rows), 4.0);
+  const double w = std::max(std::round(g.aspect * h), 2.0);
+  const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|%7|%8|%9")
+                          .arg(static_cast<int>(w))
+                          .arg(static_cast<int>(h))
+                          .arg(g.font)
+                          .arg(g.chars.size())
+                          .arg(g.mirror)
+                          .arg(g.columns)
+                          .arg(g.size)
+                          .arg(g.soft)
+                          .arg(qHash(g.chars.join(QString())));
+  if (auto it = atlases_.constFind(key); it != atlases_.constEnd()) return *it;
+  const auto image = kitGlyphAtlas(g, w, h);
+  if (!image) return std::nullopt;
+  Atlas atlas;
+  atlas.cellWidth = w;
+  atlas.cellHeight = h;
+  auto sharp = std::make_shared<const Picture>(Picture::fromImage(*image));
+  atlas.sharp = sharp;
+  atlas.soft = sharp;
+  if (g.soft > 0) {
+    const RectF extent = sharp->extent();
+    const Picture blurred = sharp->clampedToExtent().gaussianBlurred(std::max(g.soft * h, 0.6)).cropped(extent);
+    // Rendered once, so that every frame reads a plain bitmap.
+    if (const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb)) {
+      if (auto buffer = renderer->renderBuffer(blurred, extent)) {
+        atlas.soft = std::make_shared<const Picture>(Picture::fromBuffer(buffer));
+      }
+    }
+  }
+  if (atlases_.size() >= kAtlasLimit) atlases_.clear();
+  atlases_.insert(key, atlas);
+  return atlas;
+}
+
 std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item, const Request& r) {
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
   // 3D scenes wait for the three.js host; the ground colour shows meanwhile.
@@ -69,7 +110,15 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
   d.accent = {static_cast<float>(r.accent.r), static_cast<float>(r.accent.g), static_cast<float>(r.accent.b), 1.f};
   d.audio = {r.level, r.onset, static_cast<float>(clock.phase), 0};
   d.bands = r.bands;
-  if (item.glyphs) d.grid = {0, 0, static_cast<float>(item.glyphs->chars.size()), static_cast<float>(item.glyphs->columns)};
+  if (item.glyphs) {
+    d.grid = {0, 0, static_cast<float>(item.glyphs->chars.size()), static_cast<float>(std::max(item.glyphs->columns, 1))};
+    if (const auto a = atlas(*item.glyphs, d.height)) {
+      d.grid[0] = static_cast<float>(a->cellWidth);
+      d.grid[1] = static_cast<float>(a->cellHeight);
+      d.glyphs = a->sharp;
+      d.glyphsSoft = a->soft;
+    }
+  }
   if (!item.images.empty()) {
     d.img1 = std::make_shared<Picture>(item.images[0]);
     const RectF e = item.images[0].extent();

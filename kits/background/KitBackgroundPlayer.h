@@ -58,8 +58,19 @@ class KitBackgroundPlayer {
   static QString stateKey(const KitBackgroundItem& item);
   const QHash<QString, State>& states() const { return states_; }
 
+  // The glyph table at the render height, sharp and soft, cached by cell
+  // size and glyph set (7 at most).
+  struct Atlas {
+    std::shared_ptr<const Picture> sharp;
+    std::shared_ptr<const Picture> soft;
+    double cellWidth = 0, cellHeight = 0;
+  };
+  static constexpr int kAtlasLimit = 7;
+  std::optional<Atlas> atlas(const KitBackgroundItem::Glyphs& glyphs, int renderHeight);
+
  private:
   QHash<QString, State> states_;
+  QHash<QString, Atlas> atlases_;
 };
 
 // The scene renderer's background kits: documents named by path, played by

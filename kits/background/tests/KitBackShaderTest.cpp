@@ -64,7 +64,8 @@ TEST_F(KitBackShaderTest, PixelSourcesCompileWithTheirFlags) {
 
 TEST_F(KitBackShaderTest, PixelFailuresNameTheAuthorsLinesOrTheSignature) {
   const QString fallback = KitBackShader::fallbackSentence();
-  // 256 × 128 steps is past the budget; 128 × 128 is not.
+  // The shared budget counts each run of a loop's body plus one step for
+  // its test: 256 × 129 is past it, 127 × 129 is not.
   const QString heavyFinish =
       "float4 finish(float4 color, float2 size, float2 uv, float time, KitBack k) {\n"
       "  float a = 0.0;\n  for (int i = 0; i < 256; i++) { for (int j = 0; j < 128; j++) { a += 0.0001; } }\n"
@@ -96,7 +97,7 @@ TEST_F(KitBackShaderTest, PixelFailuresNameTheAuthorsLinesOrTheSignature) {
     }
   }
   QString lighter = heavyFinish;
-  lighter.replace(QStringLiteral("256"), QStringLiteral("128"));
+  lighter.replace(QStringLiteral("256"), QStringLiteral("127"));
   EXPECT_EQ(failureOf(kBackground + " { return float4(1.0); }\n" + lighter), QString());
 }
 

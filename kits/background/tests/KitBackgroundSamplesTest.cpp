@@ -68,3 +68,42 @@ TEST(KitBackgroundSamples, ReadDrawAndPassTheirCheck) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// What the scene renderer does with a scene background that names a kit
+// document by path: it plays it, louder sound making it brighter.
+TEST(KitBackgroundSamples, TheRendererPlaysABackgroundNamedByPath) {
+  ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
+  StudioKitBackgrounds backgrounds(std::make_shared<KitShaders>(), std::make_shared<StudioBackgroundKits>());
+  Background bg;
+  bg.kind = Background::Kind::animated;
+  bg.color = {6.0 / 255, 18.0 / 255, 28.0 / 255, 1};
+  bg.color2 = {61.0 / 255, 224.0 / 255, 160.0 / 255, 1};
+  const RectF rect(0, 0, 320, 180);
+  AudioBands quiet;
+  EXPECT_FALSE(backgrounds.render(bg, rect, 1, quiet, false)) << "no document named";
+  bg.itemPath = QStringLiteral(PELLAVO_BACKGROUND_SAMPLES "/backgrounds/aurora.json");
+  const auto still = backgrounds.render(bg, rect, 1, quiet, false);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->extent(), rect);
+  AudioBands loud;
+  loud.level = 1;
+  loud.onset = 1;
+  loud.b = {1, 1, 1, 1};
+  const auto pulsing = backgrounds.render(bg, rect, 1, loud, false);
+  ASSERT_TRUE(pulsing);
+  auto brightness = [&](const Picture& p) {
+    const QImage image = imageOf(p, rect);
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+      for (int x = 0; x < image.width(); x += 4) sum += qGreen(image.pixel(x, y));
+    }
+    return sum;
+  };
+  EXPECT_GT(brightness(*pulsing), brightness(*still) * 1.05);
+}
+
+}  // namespace
+}  // namespace pellavo

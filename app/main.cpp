@@ -46,6 +46,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
 #include "app/vcam/VirtualCameraServices.h"
+#include "kits/background/KitBackgroundPlayer.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
 #include "kits/lens/KitLensItem.h"
@@ -386,9 +387,17 @@ int main(int argc, char** argv) {
   // Person mattes of camera layers whose backdrop is removed or blurred.
   installPersonMatte(RendererServices::shared());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
-  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>());
-  // Kit scenes added from packages name shaders that must still compile here.
-  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; }, {}});
+  // Animated kit backgrounds that a scene names by document path play behind it.
+  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>(),
+                         std::make_shared<StudioBackgroundKits>());
+  // Kit scenes added from packages name shaders and background kits that must still read here.
+  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
+                             [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
+                               const auto item = KitBackgroundItem::loadPath(path);
+                               if (!item) return std::nullopt;
+                               return KitSceneBackgroundItem{item->base, item->accent, item->speed, item->settings,
+                                                             item->assets};
+                             }});
   // Kit previews track their placeholder people with the lens tracker.
   KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
                                               const std::vector<KitMore::Point>& previous) {

@@ -1,0 +1,59 @@
+// Background kits: one 1920 × 1080 frame of each reference pixel background
+// through the plain path (drawn and read back on the caller's thread) on the
+// kit GL device, over the simulated sound track.
+//   kit_background_bench [threads]   (llvmpipe's LP_NUM_THREADS; 0: every core)
+
+#include "bench/BenchFigures.h"
+#include "kits/background/KitBackgroundCheck.h"
+#include "kits/background/KitBackgroundPlayer.h"
+#include "kits/shader/KitShader.h"
+#include "platform/MediaClock.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+using namespace pellavo;
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::atoi(argv[1]) > 0) setenv("LP_NUM_THREADS", argv[1], 1);
+  QGuiApplication app(argc, argv);
+  if (!kitShaderDevice()) {
+    std::fprintf(stderr, "no GL device\n");
+    return 1;
+  }
+  std::printf("llvmpipe threads: %s\n", getenv("LP_NUM_THREADS") ? getenv("LP_NUM_THREADS") : "default");
+  for (const char* name : {"aurora", "rings", "rain"}) {
+    const auto item = KitBackgroundItem::loadPath(QStringLiteral(PELLAVO_BACKGROUND_SAMPLES "/backgrounds/") +
+                                                  QLatin1String(name) + QStringLiteral(".json"));
+    if (!item) {
+      std::fprintf(stderr, "%s does not load\n", name);
+      return 1;
+    }
+    KitBackgroundPlayer player;
+    std::vector<double> ms;
+    for (int k = 0; k < 12; ++k) {
+      const double t = 4 + k / 30.0;
+      const SimulatedSound sound = simulatedSpectrum(true, t);
+      KitBackgroundPlayer::Request r;
+      r.clocked = true;
+      r.rect = RectF(0, 0, 1920, 1080);
+      r.time = t;
+      r.base = item->base;
+      r.accent = item->accent;
+      r.spectrum = sound.spectrum;
+      r.bands = sound.bands;
+      r.level = sound.level;
+      r.onset = sound.onset;
+      const double start = MediaClock::now();
+      const auto picture = player.render(*item, r);
+      if (!picture) {
+        std::fprintf(stderr, "%s draws nothing\n", name);
+        return 1;
+      }
+      if (k >= 2) ms.push_back((MediaClock::now() - start) * 1000);
+    }
+    printFigures((std::string("plain path 1080p ") + name).c_str(), ms);
+  }
+  return 0;
+}

@@ -45,8 +45,12 @@ QString FolderVideoEditor::recordingsFolder() const {
 void FolderVideoEditor::open(const QString& recording) {
   // The document replaced here writes its pending save as it goes.
   document_ = EditorDocument::open(recording);
-  if (!document_) logLine(QStringLiteral("[düzenleyici] kayıt açılamadı: %1").arg(recording));
-  else if (!document_->notice().isEmpty()) desktop_.tell(document_->notice(), recording);
+  if (!document_) {
+    logLine(QStringLiteral("[düzenleyici] kayıt açılamadı: %1").arg(recording));
+  } else {
+    document_->prepareShort();  // a short from the shorts engine is laid out on its first opening
+    if (!document_->notice().isEmpty()) desktop_.tell(document_->notice(), recording);
+  }
   if (desktop_.show(recording)) return;
   desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),
                 QString());

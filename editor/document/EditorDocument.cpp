@@ -50,16 +50,7 @@ bool sameScene(const TakeFormat::State& x, const TakeFormat::State& y) { return 
 std::optional<EditorShortInfo> readShortInfo(const QString& folder) {
   auto json = readJsonFile(QDir(folder).filePath(kShortInfoFile));
   if (!json || !json->isObject()) return std::nullopt;
-  const QJsonObject o = json->toObject();
-  EditorShortInfo s;
-  s.take = o.value(QLatin1String("take")).toString();
-  s.project = o.value(QLatin1String("project")).toBool(false);
-  s.title = o.value(QLatin1String("title")).toString();
-  s.style = o.value(QLatin1String("style")).toString();
-  if (o.value(QLatin1String("showChat")).isBool()) s.showChat = o.value(QLatin1String("showChat")).toBool();
-  if (o.value(QLatin1String("language")).isString()) s.language = o.value(QLatin1String("language")).toString();
-  s.faces = o.value(QLatin1String("faces")).toObject();
-  return s;
+  return ShortInfo::fromJson(json->toObject());
 }
 
 bool hasNonFinite(const EditorEdit& edit) { return !encodeEdit(edit).ok(); }
@@ -76,6 +67,7 @@ EditorDocument::EditorDocument() : saveState_(std::make_shared<SaveState>()) {
 }
 
 EditorDocument::~EditorDocument() {
+  *alive_ = false;
   flushSave();
   saveQueue_.reset();  // joins after the last write
   ioQueue_.reset();    // a copy under way finishes; its result finds no document

@@ -14,15 +14,18 @@
 #include "editor/document/ops/MotionKeys.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/EditorStory.h"
+#include "editor/model/ShortInfo.h"
 #include "editor/model/TitlePreset.h"
 #include "output/takes/TakeFormat.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -34,6 +37,7 @@ class QTimer;
 
 namespace pellavo {
 
+class EditorDocument;
 class SerialQueue;
 class TakeReader;
 struct EditorSnapshot;
@@ -61,15 +65,18 @@ struct EditorAudioLane {
   bool operator==(const EditorAudioLane&) const = default;
 };
 
-// What `kisa.json` says until the shorts code decodes it whole.
-struct EditorShortInfo {
-  QString take;
-  bool project = false;
-  QString title;
-  QString style;
-  std::optional<bool> showChat;
-  std::optional<QString> language;
-  QJsonObject faces;
+using EditorShortInfo = ShortInfo;
+
+// The silence cutter as a short's preparation reaches it: it applies an
+// analysis already cached with a preset (0 natural, 1 balanced, 2 fast) and
+// cuts the story; without a cached analysis it cuts nothing.
+class EditorSilence {
+ public:
+  virtual ~EditorSilence() = default;
+  virtual void applyCachedLane(EditorDocument& document, int preset) = 0;
+  virtual void applyCachedMedia(EditorDocument& document, int preset) = 0;
+  // Back to rest once the preparation's cuts are done.
+  virtual void setIdle() = 0;
 };
 
 class EditorDocument final : public QObject {
@@ -96,6 +103,11 @@ class EditorDocument final : public QObject {
   // None when the folder is a recording whose take cannot be read or has no
   // frame lines, a project whose `proje.json` cannot be read, or neither.
   static std::unique_ptr<EditorDocument> open(const QString& folder);
+  // Makes a plain project folder under `parent` (the projects folder when
+  // none) holding `proje.json` and an `edit.json` that places `media`; none
+  // when the folder or either file cannot be written.
+  static std::optional<QString> createProject(const QString& title, const QStringList& media,
+                                              const std::optional<QString>& parent = std::nullopt);
   ~EditorDocument() override;
 
   const QString& folder() const { return folder_; }
@@ -138,6 +150,40 @@ class EditorDocument final : public QObject {
   void setZoom(double zoom);
   // Whether a selected item is still in the edit.
   bool itemExists(const EditorItem& item) const;
+
+  // Imported media. The import reads new files off the main thread and adds
+  // them to the project without placing them; it returns, in file order, the
+  // ids of the media items of the files (those already present included).
+  QCoro::Task<std::vector<QUuid>> importMedia(QStringList paths);
+  // Visual media become adjacent clips at the clip edge nearest `t`, sound
+  // files music beds from `t` one after another.
+  void insertMedia(const std::vector<QUuid>& ids, double t);
+  void appendAtEnd(const std::vector<QUuid>& ids);
+  // False when the id is unknown or the new file cannot be read.
+  QCoro::Task<bool> relinkMedia(QUuid id, QString path);
+  void removeMedia(const QUuid& id);
+  // The parts of a video or sound item the story uses, as fractions of its length.
+  std::vector<std::pair<double, double>> usedRanges(const QUuid& id) const;
+  bool isMediaUsed(const QUuid& id) const;
+  std::optional<EditorEdit::MediaItem> mediaItem(const QUuid& id) const;
+  int64_t insertionIndex(double t) const;
+  double insertionTime(double t) const;
+  // A plain project takes the first picture's rate and may suggest its format.
+  void adoptMediaFormat(const EditorEdit::MediaItem& item);
+  // Answers the format question; a plain project's output becomes even and at least 64 × 64.
+  void setOutputSize(double width, double height);
+
+  // A short written by the shorts engine is prepared on its first opening:
+  // cut to its stretches, silences cut, cold open, captions or speaker
+  // layouts, hook title; then the history is forgotten and `kisa.json` marks it
+  // prepared. Does nothing for a prepared short or another project.
+  void prepareShort();
+  // Frames every media clip of a project short for the output (the body of one transaction).
+  static void layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
+                             const ShortInfo& info,
+                             const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity, double outputAspect);
+  // The silence cutter the preparation uses; none cuts nothing.
+  void setSilence(EditorSilence* silence) { silence_ = silence; }
 
   // Lookups on the edit and its clips.
   std::optional<EditorClip> clipAt(double t) const;
@@ -323,6 +369,8 @@ class EditorDocument final : public QObject {
   void revisionChanged();
   void timelineRevisionChanged();
   void noticeChanged();
+  void formatChanged();
+  void shortChanged();
 
  private:
   EditorDocument();
@@ -333,6 +381,7 @@ class EditorDocument final : public QObject {
   void buildBaseMoments();
   void loadEdit();
   void keepUnreadableCopy(const QString& path);
+  void saveProjectFile();
   void afterChange();
   void scheduleSave();
   void startSave();
@@ -386,6 +435,9 @@ class EditorDocument final : public QObject {
   std::unique_ptr<SerialQueue> ioQueue_;  // "editor-io": copies of media into the project
   struct SaveState;
   std::shared_ptr<SaveState> saveState_;
+  EditorSilence* silence_ = nullptr;
+  // Ends coroutines of media work whose document has gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace pellavo

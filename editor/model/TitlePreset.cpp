@@ -82,3 +82,17 @@ EditorEdit::TitleItem makeTitle(TitlePreset preset, const std::optional<QUuid>& 
 }
 
 }  // namespace pellavo
+
+namespace pellavo {
+
+QString captionPresetTitle(EditorEdit::CaptionStyle::Preset preset) {
+  switch (preset) {
+    case EditorEdit::CaptionStyle::Preset::classic: return localized("Klasik");
+    case EditorEdit::CaptionStyle::Preset::bold: return localized("Vurgulu");
+    case EditorEdit::CaptionStyle::Preset::clean: return localized("Sade");
+    case EditorEdit::CaptionStyle::Preset::box: return localized("Kutulu");
+  }
+  return localized("Klasik");
+}
+
+}  // namespace pellavo

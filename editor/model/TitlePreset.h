@@ -27,4 +27,7 @@ QString titlePresetDefaultText(TitlePreset preset);
 // A new title with a fresh id; `anchor` and `at` are stored as given.
 EditorEdit::TitleItem makeTitle(TitlePreset preset, const std::optional<QUuid>& anchor, double at, QSize output);
 
+// The display name of a caption preset, as the inspector and the shorts panel show it.
+QString captionPresetTitle(EditorEdit::CaptionStyle::Preset preset);
+
 }  // namespace pellavo

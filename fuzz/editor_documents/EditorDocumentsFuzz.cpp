@@ -7,6 +7,8 @@
 #include "editor/document/EditV1.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
+#include "editor/model/ShortInfo.h"
+#include "support/JsonFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -92,11 +94,24 @@ void upgrade(const QByteArray& bytes) {
 
 }  // namespace
 
+// `kisa.json`: whatever reads keeps every key it had when written back.
+void shortInfo(const QByteArray& bytes) {
+  auto json = pellavo::decodeJson(bytes);
+  if (!json || !json->isObject()) return;
+  const QJsonObject read = json->toObject();
+  const pellavo::ShortInfo info = pellavo::ShortInfo::fromJson(read);
+  const QJsonObject written = info.toJson();
+  for (auto it = read.begin(); it != read.end(); ++it)
+    if (it.key() != QLatin1String("prepared") && written.value(it.key()) != it.value()) std::abort();
+  for (const auto& keys : info.faceKeys) (void)pellavo::interpolatedFaceBox(keys, 1);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   editRoundTrip(bytes);
   projectRoundTrip(bytes);
   legacyMigration(bytes);
   upgrade(bytes);
+  shortInfo(bytes);
   return 0;
 }

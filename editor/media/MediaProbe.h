@@ -1,0 +1,26 @@
+#pragma once
+// Reading imported files into media items: videos and sound files through the
+// FFmpeg demuxer (local files only), still pictures through the image reader.
+
+#include "editor/model/EditorEdit.h"
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+// Reads the file; none when it is neither a readable still picture nor a timed
+// file longer than 0.05 s with a video or sound stream. Slow: keep it off the
+// main thread.
+std::optional<EditorEdit::MediaItem> probeMedia(const QString& path);
+
+// The probes run on a pool of at most four threads; the results keep the order
+// of `paths` whatever order the probes finish in.
+QFuture<std::vector<std::optional<EditorEdit::MediaItem>>> probeAllMedia(const QStringList& paths);
+QFuture<std::optional<EditorEdit::MediaItem>> probeMediaInBackground(const QString& path);
+
+}  // namespace pellavo

@@ -1,0 +1,111 @@
+#pragma once
+// A short-video project's description (`kisa.json`) as the shorts engine
+// writes it, and the framing rules the engine and the editor share: where
+// faces are at a time, whether a group of people sits wide, and how a clip's
+// picture is cropped or split for the short's output.
+
+#include "speech/silencecut/SilenceCut.h"
+#include "studio/model/Geometry.h"
+#include "studio/model/StudioScene.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace pellavo {
+
+struct ShortGroup {
+  struct Talk {
+    double t = 0;
+    double v = 0;
+    bool operator==(const Talk&) const = default;
+  };
+  // A seated person: face box (centre, size), the picture region of the seat
+  // [left, top, right, bottom] and how much the person talks over time.
+  struct Seat {
+    double x = 0, y = 0, w = 0, h = 0;
+    std::vector<double> cell;
+    std::vector<Talk> talk;
+    bool operator==(const Seat&) const = default;
+  };
+  static bool isWideGroup(const std::optional<std::vector<Seat>>& seats);
+  static double talkAmount(const std::vector<Talk>& talk, double from, double to);
+};
+
+struct ShortAI {
+  struct Fix {
+    QString wrong;
+    QString right;
+    bool operator==(const Fix&) const = default;
+  };
+  // Replaces the words that spell a fix's wrong text by the words of its right text.
+  static std::vector<SilenceCut::Span> applyFixes(const std::vector<Fix>& fixes, const std::vector<SilenceCut::Span>& words);
+};
+
+struct ShortInfo {
+  struct FaceKey {
+    double t = 0, x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const FaceKey&) const = default;
+  };
+  struct ActivityKey {
+    double t = 0, x = 0, y = 0, e = 0;
+    bool operator==(const ActivityKey&) const = default;
+  };
+
+  // Everything read, so that keys this program does not know survive a rewrite.
+  QJsonObject raw;
+  bool prepared = false;
+  QString take;
+  bool project = false;
+  QString title;
+  double a = 0, b = 0;
+  std::optional<std::vector<std::vector<double>>> segments;
+  std::optional<QString> silence;
+  std::optional<double> coldA, coldB;
+  std::optional<std::vector<QString>> keepCase, keywords;
+  std::optional<QString> captionPreset;
+  std::vector<SilenceCut::Span> words;
+  QString hookLine;
+  QString style;
+  QJsonObject faces;  // as written: media id → face keys
+  QMap<QString, std::vector<FaceKey>> faceKeys;
+  std::optional<QMap<QString, std::vector<FaceKey>>> subjects;
+  std::optional<QMap<QString, std::vector<ShortGroup::Seat>>> seats;
+  std::optional<QMap<QString, std::vector<ActivityKey>>> activity;
+  std::optional<bool> punchIn;
+  std::optional<bool> showChat;
+  std::optional<QString> language;
+
+  static ShortInfo fromJson(const QJsonObject& o);
+  // The object read with `prepared` brought up to date.
+  QJsonObject toJson() const;
+};
+
+struct ShortMaker {
+  // Pretty-printed, sorted keys, replaced atomically; false when the write failed.
+  static bool saveInfo(const QString& folder, const ShortInfo& info);
+
+  struct Split {
+    double x = 0;
+  };
+  using Plan = std::variant<std::monostate, NRect, Split>;
+  // A crop, a split at a screen centre, or no decision (too few subjects).
+  static Plan framingPlan(const std::optional<ShortInfo::FaceKey>& face, const std::vector<ShortInfo::FaceKey>& subjects,
+                          double length, double sourceAspect, double outputAspect);
+  // The split scene: the screen above, the face below.
+  static StudioScene layoutScene(const ShortInfo::FaceKey& face, std::optional<double> screenX, double sourceAspect,
+                                 double outputAspect);
+};
+
+// A layer showing the clip's own picture, as the short layouts make them.
+Layer shortLayer(const char* name, NRect frame, NRect crop);
+StudioScene shortScene(const QString& name, std::vector<Layer> layers);
+
+ShortInfo::FaceKey interpolatedFaceBox(const std::vector<ShortInfo::FaceKey>& keys, double t);
+double medianValue(std::vector<double> values);
+
+}  // namespace pellavo

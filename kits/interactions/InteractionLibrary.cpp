@@ -34,16 +34,12 @@ InteractionLibrary::InteractionLibrary(const QString& root) : root_(root) {
 }
 
 std::optional<std::pair<InteractionItem, QString>> InteractionLibrary::loadItem(const KitLibraryEntry& entry) {
-  QFile file(entry.documentPath());
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  const auto document = entry.readDocument();
+  if (!document) return std::nullopt;
   const QString folder = entry.folder;
   const InteractionItem::AssetPath assets = [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   KitReport report;
-  const QJsonValue json = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-  return InteractionItem::parse(json, entry.id, &assets, report, false);
+  return InteractionItem::parse(*document, entry.id, &assets, report, false);
 }
 
 std::optional<InteractionItem> InteractionLibrary::item(const QString& id) const {

@@ -40,6 +40,15 @@ std::optional<KitLibraryEntry> KitLibraryEntry::fromJson(const QJsonValue& value
 
 QString KitLibraryEntry::documentPath() const { return QDir(folder).filePath(origin.item); }
 
+std::optional<QJsonValue> KitLibraryEntry::readDocument() const {
+  QFile file(documentPath());
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+}
+
 std::optional<std::vector<KitLibraryEntry>> readKitIndex(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,8 @@ struct KitLibraryEntry {
   static std::optional<KitLibraryEntry> fromJson(const QJsonValue& value);
   // The document's path: origin.item inside folder.
   QString documentPath() const;
+  // The document as JSON (its object or array), or none when it cannot be read or parsed.
+  std::optional<QJsonValue> readDocument() const;
 };
 
 // The whole array, or none when the file is missing or any entry does not decode.

@@ -44,15 +44,12 @@ LookLibrary::LookLibrary(QString root) : root_(std::move(root)) {
 QString LookLibrary::indexPath() const { return QDir(root_).filePath(QStringLiteral("looks.json")); }
 
 std::optional<Look> LookLibrary::readLook(const KitLibraryEntry& entry) {
-  QFile file(entry.documentPath());
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  const auto document = entry.readDocument();
+  if (!document) return std::nullopt;
   const QString folder = entry.folder;
   const KitAssetLookup resolve = [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   KitReport report;
-  auto parsed = KitLook::parse(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), entry.id, &resolve, report);
+  auto parsed = KitLook::parse(*document, entry.id, &resolve, report);
   // Measuring may add the one error after the parse decided.
   if (!parsed || !report.isValid()) return std::nullopt;
   return std::move(parsed->look);

@@ -37,15 +37,12 @@ MomentLibrary::MomentLibrary(QString root) : root_(std::move(root)) {
 QString MomentLibrary::indexPath() const { return QDir(root_).filePath(QStringLiteral("moments.json")); }
 
 std::optional<Moment> MomentLibrary::loadMoment(const Entry& entry) {
-  QFile file(entry.documentPath());
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  const auto document = entry.readDocument();
+  if (!document) return std::nullopt;
   const QString folder = entry.folder;
   const KitAssetLookup resolve = [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   KitReport report;
-  auto parsed = parseMomentKit(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), entry.id,
+  auto parsed = parseMomentKit(*document, entry.id,
                                &resolve, report);
   if (!parsed || !report.isValid()) return std::nullopt;
   return std::move(parsed->moment);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <numbers>
 #include <thread>
 
@@ -77,10 +78,14 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   camera->setTargets({QStringLiteral("guestpv:1")});
 
   std::mutex lock;
+  std::condition_variable eventArrived;
   std::vector<GuestPeerEvent> events;
   std::shared_ptr<GuestPeer> host = GuestPeer::make(line, camera, screen, [&](const GuestPeerEvent& e) {
-    std::lock_guard guard(lock);
-    events.push_back(e);
+    {
+      std::lock_guard guard(lock);
+      events.push_back(e);
+    }
+    eventArrived.notify_all();
   });
   const auto count = [&](auto pred) {
     std::lock_guard guard(lock);
@@ -131,19 +136,22 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   std::atomic<bool> relaying{true};
   std::thread relay([&] {
     qsizetype sent = hostCandidates.size();
-    while (relaying) {
+    size_t read = 0;
+    while (true) {
       QList<GuestCandidate> more;
       {
-        std::lock_guard guard(lock);
+        std::unique_lock guard(lock);
+        eventArrived.wait(guard, [&] { return !relaying || events.size() > read; });
+        if (!relaying) return;
         qsizetype seen = 0;
         for (const GuestPeerEvent& e : events)
           if (const auto* c = std::get_if<guestpeer::Candidate>(&e)) {
             if (seen++ >= sent) more.append(c->candidate);
           }
+        read = events.size();
       }
       sent += more.size();
       for (const GuestCandidate& c : more) guest.addCandidate(c);
-      std::this_thread::sleep_for(20ms);
     }
   });
 
@@ -211,7 +219,11 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
 
   returning = false;
   returnFeed.join();
-  relaying = false;
+  {
+    std::lock_guard guard(lock);
+    relaying = false;
+  }
+  eventArrived.notify_all();
   relay.join();
   // Closing without keeping the sinks empties the store.
   host->close(false);

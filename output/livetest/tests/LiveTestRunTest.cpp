@@ -90,11 +90,13 @@ void checkRecording(const QString& path) {
   // picture a few frames late, which is not what this guards against.
   EXPECT_LE(std::abs(int64_t(*firstVideo) - int64_t(*firstAudio)), 100);
   ASSERT_GE(keyframes.size(), 2u);
-  // At most two seconds of frames apart; the times carry the picture timer's
-  // jitter of a millisecond or two.
+  // At most two seconds of frames apart. The times are the pictures' capture
+  // times: a millisecond or two of timer jitter on a quiet machine, but a
+  // picture drawn a frame or two late on a loaded one, which is not what this
+  // guards against (the frame count above is exact).
   for (size_t i = 1; i < keyframes.size(); ++i) {
     EXPECT_LE(keyframeIndex[i] - keyframeIndex[i - 1], 60);
-    EXPECT_LE(keyframes[i] - keyframes[i - 1], 2000u + 20u);
+    EXPECT_LE(keyframes[i] - keyframes[i - 1], 2000u + 100u);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 
 using namespace pellavo;
 using namespace pellavo::interaction;
@@ -72,5 +73,6 @@ int main(int argc, char** argv) {
     }
     printFigures(side == 1080 ? "20 nodes 640x576 @1080p" : "20 nodes 640x576 @2160p", ms);
   }
+  std::printf("reference: p50 under 2 ms at 1080p on 8 cores\n");
   return 0;
 }

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pellavo::interaction {
 
 namespace {
@@ -49,6 +53,35 @@ inline V4 sample(const PixelBuffer& t, float u, float v) {
   return out;
 }
 
+// One row of an upright texture at whole-pixel offsets over the float band
+// (texel BGRA bytes, band RGBA floats). The SIMD form does the same products
+// and sums in the same order, so both give the same bits.
+inline void blendUprightRow(const uint8_t* src, float* p, int count, float k) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 kk = _mm_set1_ps(k), one = _mm_set1_ps(1.0f);
+  for (int i = 0; i < count; ++i, src += 4, p += 4) {
+    if (src[3] == 0) continue;
+    int bytes;
+    std::memcpy(&bytes, src, 4);
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    __m128 s = _mm_cvtepi32_ps(wide);  // b g r a
+    s = _mm_mul_ps(_mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 0, 1, 2)), kk);  // r g b a, times k
+    const __m128 keep = _mm_sub_ps(one, _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+    _mm_storeu_ps(p, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(p), keep)));
+  }
+#else
+  for (int i = 0; i < count; ++i, src += 4, p += 4) {
+    if (src[3] == 0) continue;
+    const float sa = src[3] * k, keep = 1 - sa;
+    p[0] = src[2] * k + p[0] * keep;
+    p[1] = src[1] * k + p[1] * keep;
+    p[2] = src[0] * k + p[2] * keep;
+    p[3] = sa + p[3] * keep;
+  }
+#endif
+}
+
 // An upright image drawn at its own size (cached bitmaps: text, finished
 // shapes, avatars at their box size): the texture coordinate of a pixel is
 // its offset from the item, so the taps are found without the general
@@ -74,16 +107,7 @@ bool drawUpright(const InteractionGPU::Op& op, int x0, int x1, int y0, int y1, i
       const int from = std::max({x0, rx, int(std::ceil(it.bounds[0] - 0.5f))});
       const int to = std::min({x1, rx + tw - 1, int(std::floor(it.bounds[2] - 0.5f))});
       const float k = o / 255.0f;
-      for (int gx = from; gx <= to; ++gx) {
-        const uint8_t* a = src + (gx - rx) * 4;
-        if (a[3] == 0) continue;
-        float* p = row + size_t(gx) * 4;
-        const float sa = a[3] * k, keep = 1 - sa;
-        p[0] = a[2] * k + p[0] * keep;
-        p[1] = a[1] * k + p[1] * keep;
-        p[2] = a[0] * k + p[2] * keep;
-        p[3] = sa + p[3] * keep;
-      }
+      blendUprightRow(src + (from - rx) * 4, row + size_t(from) * 4, to - from + 1, k);
       continue;
     }
     const float fy = std::clamp(float(gy) - it.rect[1], 0.0f, float(th - 1));
@@ -188,7 +212,32 @@ void drawItem(const InteractionGPU::Op& op, int width, int rowBegin, int rowEnd,
   }
 }
 
-inline uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+inline uint8_t toByte(float v) { return uint8_t((v > 0.0f ? std::min(v, 1.0f) : 0.0f) * 255.0f + 0.5f); }
+
+// Band RGBA floats to BGRA bytes, rounded as toByte does (a NaN becomes 0).
+void storeRow(const float* in, uint8_t* out, int width) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  auto bytes = [&](const float* f) {
+    __m128 v = _mm_loadu_ps(f);
+    v = _mm_min_ps(_mm_max_ps(v, lo), hi);
+    v = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2)), scale), half);
+    return _mm_cvttps_epi32(v);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i a = _mm_packs_epi32(bytes(in + x * 4), bytes(in + x * 4 + 4));
+    const __m128i b = _mm_packs_epi32(bytes(in + x * 4 + 8), bytes(in + x * 4 + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; x < width; ++x) {
+    out[x * 4 + 0] = toByte(in[x * 4 + 2]);
+    out[x * 4 + 1] = toByte(in[x * 4 + 1]);
+    out[x * 4 + 2] = toByte(in[x * 4 + 0]);
+    out[x * 4 + 3] = toByte(in[x * 4 + 3]);
+  }
+}
 
 }  // namespace
 
@@ -209,16 +258,7 @@ void InteractionGPU::compose(std::vector<Op>& ops, PixelBuffer& target) const {
   BandWorkers::shared().run(height, kBandRows, [&](int begin, int end) {
     std::vector<float> band(size_t(end - begin) * size_t(width) * 4, 0.0f);
     for (const Op& op : ops) drawItem(op, width, begin, end, band.data());
-    for (int y = begin; y < end; ++y) {
-      const float* in = band.data() + size_t(y - begin) * size_t(width) * 4;
-      uint8_t* out = target.row(y);
-      for (int x = 0; x < width; ++x) {
-        out[x * 4 + 0] = toByte(in[x * 4 + 2]);
-        out[x * 4 + 1] = toByte(in[x * 4 + 1]);
-        out[x * 4 + 2] = toByte(in[x * 4 + 0]);
-        out[x * 4 + 3] = toByte(in[x * 4 + 3]);
-      }
-    }
+    for (int y = begin; y < end; ++y) storeRow(band.data() + size_t(y - begin) * size_t(width) * 4, target.row(y), width);
   });
 }
 

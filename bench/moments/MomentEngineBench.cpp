@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +69,38 @@ int main(int argc, char** argv) {
       }
       printFigures(QStringLiteral("busy pose %1p %2").arg(h).arg(onGL ? "gl" : "cpu").toUtf8().constData(), ms);
     }
+  }
+  // Each effect of the busy pose alone, at 1080p on the CPU: where the time goes.
+  QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) frame.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+  const Picture picture = Picture::fromImage(frame);
+  const struct {
+    const char* name;
+    std::function<void(Moment::Pose&)> set;
+  } alone[] = {{"nothing", [](Moment::Pose&) {}},
+               {"zoom and shake", [](Moment::Pose& p) { p.zoom = 1.3; p.shake = 20; }},
+               {"split", [](Moment::Pose& p) { p.split = 8; }},
+               {"blur", [](Moment::Pose& p) { p.blur = 12; }},
+               {"vignette", [](Moment::Pose& p) { p.vignette = 0.6; }},
+               {"stamp", [](Moment::Pose& p) { p.stampAlpha = 1; }}};
+  for (const auto& row : alone) {
+    Moment one = busy;
+    one.pose = [set = row.set](double) {
+      Moment::Pose p;
+      set(p);
+      return p;
+    };
+    MomentEngine::Engine single(true, [&](const QString&) -> std::optional<Moment> { return one; });
+    single.trigger(one.id, false, 0, 0);
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+      const double start = MediaClock::now();
+      const Picture out = single.process(picture, false, std::nullopt, std::nullopt, 1920, 1080, 1 + i * 0.04);
+      if (cpu.renderImage(out, RectF(0, 0, 1920, 1080)).isNull()) return 1;
+      ms.push_back((MediaClock::now() - start) * 1000);
+    }
+    printFigures(QStringLiteral("  %1 alone 1080p cpu").arg(row.name).toUtf8().constData(), ms);
   }
   return 0;
 }

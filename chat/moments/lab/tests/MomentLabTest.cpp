@@ -42,8 +42,15 @@ class MomentLabTest : public ::testing::Test {
     add("zum", R"({"kit": 1, "type": "moment", "name": "Zum", "duration": 1,
         "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 0.3, "v": 1.5}, {"t": 1, "v": 1}]}})");
     add("gol", R"({"kit": 1, "type": "moment", "name": "Gol", "duration": 2, "text": "Gol!"})");
+    // A moment whose kit shader bends the picture into waves and warms it.
+    writeFile(pkg + "/assets/dalga.metal",
+              "float4 effect(sampler src, float2 size, float2 uv, float time, float amount, float4 p, float sound) {\n"
+              "  float2 q = uv + float2(sin(uv.y * 40.0 + time * 6.0) * 0.02 * amount, 0.0);\n"
+              "  float3 c = PIC(q).rgb * mix(float3(1.0), float3(1.25, 0.8, 0.55), amount);\n"
+              "  return float4(c, 1.0);\n}\n");
     add("gri", R"({"kit": 1, "type": "moment", "name": "Gri", "duration": 1,
-        "tracks": {"gray": [{"t": 0, "v": 1}, {"t": 1, "v": 0}]}})");
+        "tracks": {"gray": [{"t": 0, "v": 1}, {"t": 1, "v": 0}]},
+        "shader": {"asset": "dalga.metal", "amount": [{"t": 0, "v": 0}, {"t": 0.5, "v": 1}, {"t": 1, "v": 0}]}})");
     writeFile(root().filePath("moments.json"), QJsonDocument(index).toJson());
     qputenv("PELLAVO_KIT_ROOT", root().path().toUtf8());
   }
@@ -101,8 +108,10 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   EXPECT_EQ(at(46), -32767);
   EXPECT_EQ(bytes.mid(0, 4), "RIFF");
 
+  // A checkerboard, so that zooms, waves and blurs show on the sheet.
   QImage still(320, 180, QImage::Format_RGB32);
-  still.fill(QColor(180, 120, 60));
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) still.setPixel(x, y, ((x / 20 + y / 20) % 2) ? qRgb(180, 120, 60) : qRgb(40, 70, 120));
   const QString picture = out.filePath("still.png");
   still.save(picture);
   // MOMENT_LAB_KEEP names a folder that keeps the sheet for looking at.

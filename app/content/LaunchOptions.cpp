@@ -280,7 +280,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       }
     }
     absent("momentdemo");
-    absent("momentlab");
+    if (has("momentlab") && !actions_.checkMomentPhrases()) absent("momentlab");
     if (has("tour")) runTour(*sw_, actions_);
     if (has("kickchat")) {
       if (LaunchActions::Chat* chat = actions_.chat()) {

@@ -7,6 +7,7 @@
 // moment centre, rebuilds when the centre's revision grows and keeps no
 // state of its own beyond the moment whose removal waits for an answer.
 
+#include "chat/moments/views/MomentRemoval.h"
 #include "kits/moments/Moment.h"
 
 #include <QPointer>
@@ -23,7 +24,6 @@ namespace pellavo {
 class MomentCell;
 class MomentCenter;
 class MomentHoldRow;
-class MomentRemoval;
 
 class MomentsSection : public QWidget {
   Q_OBJECT

@@ -38,6 +38,9 @@ MomentRemoval::MomentRemoval(Moment moment, bool fromStore, MomentCenter& mc, QW
   message->setFont(gfx::uiFont(11));
   message->setWordWrap(true);
   message->setAlignment(Qt::AlignHCenter);
+  // Wrapped labels take the height their text needs at the dialog's width.
+  title->setMinimumHeight(title->heightForWidth(260));
+  message->setMinimumHeight(message->heightForWidth(260));
   column->addWidget(title);
   column->addWidget(message);
   column->addSpacing(8);

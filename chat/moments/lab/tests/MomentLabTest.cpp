@@ -1,4 +1,7 @@
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/lab/MomentCellsLab.h"
 #include "chat/moments/lab/MomentLab.h"
+#include "chat/moments/views/MomentCell.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -120,6 +124,36 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture})), 0);
   const QImage sheet(dir + "/anlar.png");
   EXPECT_EQ(sheet.size(), QSize(3840, 1440));
+}
+
+TEST(MomentCellsLab, CountsTheTilesAndMeasuresTheirLoad) {
+  QTemporaryDir dir;
+  MomentLibrary library(dir.path());
+  for (int i = 0; i < 12; ++i) {
+    Moment m;
+    m.title = QStringLiteral("An %1").arg(i + 1);
+    MomentLibrary::Entry e;
+    e.id = QStringLiteral("an%1").arg(i);
+    e.origin = SceneOrigin{QStringLiteral("local.lab"), QStringLiteral("1"), e.id, QStringLiteral("r")};
+    e.folder = dir.path();
+    library.installLoaded(e, m, false);
+  }
+  MomentCenter::Links links;
+  links.library = &library;
+  MomentCenter mc(links);
+  std::unique_ptr<QWidget> grid(makeMomentCellsLab(mc));
+  const auto cells = grid->findChildren<MomentCell*>();
+  ASSERT_EQ(cells.size(), 12);
+  EXPECT_EQ(cells[8]->index(), 9);
+  EXPECT_EQ(cells[9]->index(), std::nullopt);
+  QStringList lines;
+  EXPECT_EQ(runMomentCellsLab(mc, 0.2, [&](const QString& line) { lines << line; }), 0);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QString::fromUtf8("an hücresi: 12"));
+  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^an hücreleri: işlemci \\d+\\.\\d % \\(tek çekirdek\\)$"))
+                  .match(lines[1])
+                  .hasMatch())
+      << lines[1].toStdString();
 }
 
 }  // namespace

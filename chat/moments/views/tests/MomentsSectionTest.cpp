@@ -4,6 +4,7 @@
 #include "chat/moments/views/MomentsSection.h"
 #include "chat/moments/views/RowTool.h"
 #include "platform/MediaClock.h"
+#include "studio/look/Palette.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -204,6 +205,43 @@ TEST(MomentsSection, DemonstrationRunsOnce) {
   ASSERT_EQ(f.events.size(), 1u);
   EXPECT_EQ(f.events[0].source, QStringLiteral("deneme"));
   EXPECT_TRUE(f.events[0].on);
+}
+
+// MOMENT_VIEWS_KEEP names a folder that keeps pictures of the section (a
+// playing tile, a held row) and of the removal question, dark and light.
+TEST(MomentsSection, PicturesForLooking) {
+  const QString keep = qEnvironmentVariable("MOMENT_VIEWS_KEEP");
+  if (keep.isEmpty()) GTEST_SKIP() << "MOMENT_VIEWS_KEEP not set";
+  QDir().mkpath(keep);
+  for (const Appearance look : {Appearance::dark, Appearance::light}) {
+    SectionFixture f;
+    for (const char* id : {"Bum", "Gol", "Dondur Kare", "Sarsıntı"}) f.add(QString::fromUtf8(id));
+    f.add(QStringLiteral("Sinema"), Moment::Hold{0.2, 0.5, QChar(u'c')});
+    f.add(QStringLiteral("Yağmur"), Moment::Hold{0.2, 0.5, std::nullopt});
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Palette::panel.in(look));
+    window.setPalette(palette);
+    setWindowAppearance(&window, look);
+    auto* s = new MomentsSection(f.mc(), [] {}, [] {}, &window);
+    s->setGeometry(0, 0, 300, 260);
+    window.resize(300, 260);
+    window.show();
+    f.mc().fire(QStringLiteral("Gol"));
+    f.mc().hold(QStringLiteral("Sinema"), true, QStringLiteral("deneme"));
+    ASSERT_TRUE(test::waitUntil([&] { return f.mc().held().contains(QStringLiteral("Sinema")) && s->cells()[1]->playing(); }));
+    const QString suffix = look == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik");
+    EXPECT_TRUE(window.grab().save(keep + QStringLiteral("/anlar-bolumu-") + suffix + QStringLiteral(".png")));
+    s->askRemoval(s->cells()[0]->moment());
+    MomentRemoval* dialog = s->removalDialog();
+    ASSERT_NE(dialog, nullptr);
+    setWindowAppearance(dialog, look);
+    dialog->setPalette(qtPalette(look));
+    dialog->adjustSize();
+    EXPECT_TRUE(dialog->grab().save(keep + QStringLiteral("/anlar-kaldir-") + suffix + QStringLiteral(".png")));
+    dialog->cancelButton()->click();
+  }
 }
 
 TEST(RowTool, HoverAndCorners) {

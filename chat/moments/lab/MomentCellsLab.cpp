@@ -7,6 +7,7 @@
 #include "support/Localized.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QTimer>
 #include <QWidget>
@@ -61,7 +62,7 @@ int runMomentCellsLab(MomentCenter& mc, double seconds, const std::function<void
   window.setGeometry(60, 60, 340, 320);
   lab->setGeometry(0, 0, 340, 320);
   window.show();
-  window.raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();
   out(QStringLiteral("an hücresi: ") + QString::number(mc.fireMoments().size()));
   turnEventLoop(3);
   const double cpu0 = processorSeconds(), clock0 = MediaClock::now();

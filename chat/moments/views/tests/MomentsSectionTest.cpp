@@ -108,6 +108,24 @@ TEST(MomentsSection, CellsCardsAndRows) {
   }
 }
 
+TEST(MomentsSection, VoicePhrasesAddALineUnderTheTitle) {
+  SectionFixture f;
+  f.add(QStringLiteral("bravo"));
+  f.add(QStringLiteral("bos"));
+  MomentCenter& mc = f.mc();
+  Moment own;
+  mc.setPhrase(QStringLiteral("bravo"), QStringLiteral("Helal olsun, BRAVO"), own);
+  mc.setPhrase(QStringLiteral("bos"), QStringLiteral("?!"), own);
+  auto s = f.section();
+  EXPECT_EQ(s->cells()[0]->sizeHint().height(), 56);
+  mc.setVoice(true);
+  const auto cells = s->cells();
+  ASSERT_EQ(cells.size(), 2);
+  EXPECT_EQ(cells[0]->sizeHint().height(), 68);
+  EXPECT_EQ(cells[0]->phraseLine(), QString::fromUtf8("“helal olsun”"));
+  EXPECT_EQ(cells[1]->phraseLine(), QStringLiteral(" "));  // keeps the grid's height
+}
+
 TEST(MomentsSection, MenusHideAndRemove) {
   SectionFixture f;
   f.add(QStringLiteral("tek"));

@@ -4,6 +4,7 @@
 #include "chat/moments/center/MomentPhrases.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/sidepanel/PanelCellBackground.h"
 #include "support/Localized.h"
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -32,6 +34,22 @@ void drawFittedLine(QPainter& p, const QRectF& box, const QString& text, double 
   p.drawText(box, Qt::AlignCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
+QColor mixedColor(const QColor& a, const QColor& b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// The shared tile fill, sprung between idle and lit.
+void paintLitCell(QPainter& p, const QRectF& box, bool hover, double lit, Appearance a) {
+  const QColor fill = mixedColor(panelCellFill(hover, false, a), panelCellFill(hover, true, a), lit);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(box, 9, 9);
+}
+
 QString altLabel(QChar key) {
   return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.toUpper().unicode())))
       .toString(QKeySequence::NativeText);
@@ -49,12 +67,26 @@ MomentCell::MomentCell(Moment moment, std::optional<int> index, bool voice, Mome
   if (index_) tip += QStringLiteral(" (") + altLabel(QChar(u'0' + *index_)) + QStringLiteral(")");
   setToolTip(tip);
   endTimer_.setSingleShot(true);
-  connect(&endTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(&endTimer_, &QTimer::timeout, this, &MomentCell::follow);
   connect(this, &QAbstractButton::clicked, this, [this] { mc_.fire(moment_.id); });
   connect(&mc_, &MomentCenter::firedChanged, this, [this] {
     scheduleEnd();
-    update();
+    follow();
   });
+  shownOn_ = playing();
+  lit_ = shownOn_ ? 1 : 0;
+}
+
+void MomentCell::follow() {
+  const bool on = playing();
+  if (on != shownOn_) {
+    shownOn_ = on;
+    animate(this, "lit", lit_, on ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
+      lit_ = v.toDouble();
+      update();
+    });
+  }
+  update();
 }
 
 std::optional<QDateTime> MomentCell::endTime() const {
@@ -78,6 +110,7 @@ void MomentCell::scheduleEnd() {
 void MomentCell::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
   scheduleEnd();
+  follow();
 }
 
 void MomentCell::hideEvent(QHideEvent* event) {
@@ -109,11 +142,11 @@ void MomentCell::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
-  const bool on = playing();
+  const bool on = lit_ > 0.5;
   // Pressed: a touch darker and at three quarters.
   if (isDown()) p.setOpacity(0.75);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  paintPanelCell(p, box, hover_, on, a);
+  paintLitCell(p, box, hover_, lit_, a);
   if (isDown()) p.fillRect(box, QColor(0, 0, 0, 15));
   const QColor ink = on ? Palette::inkInverse.in(a) : Palette::ink.in(a);
   const QColor text = on ? Palette::inkInverse.in(a) : Palette::primary(a);
@@ -147,7 +180,21 @@ MomentHoldRow::MomentHoldRow(Moment moment, MomentCenter& mc, QWidget* parent)
   QString tip = moment_.note;
   if (const auto hint = keyHint()) tip += QStringLiteral(" (") + *hint + QStringLiteral(")");
   setToolTip(tip);
-  connect(&mc_, &MomentCenter::heldChanged, this, qOverload<>(&QWidget::update));
+  connect(&mc_, &MomentCenter::heldChanged, this, &MomentHoldRow::follow);
+  shownOn_ = held();
+  lit_ = shownOn_ ? 1 : 0;
+}
+
+void MomentHoldRow::follow() {
+  const bool on = held();
+  if (on != shownOn_) {
+    shownOn_ = on;
+    animate(this, "lit", lit_, on ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
+      lit_ = v.toDouble();
+      update();
+    });
+  }
+  update();
 }
 
 bool MomentHoldRow::held() const { return mc_.held().contains(moment_.id); }
@@ -200,9 +247,9 @@ void MomentHoldRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
-  const bool on = held();
-  if (down_ && !on) p.setOpacity(0.75);
-  paintPanelCell(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hover_, on, a);
+  const bool on = lit_ > 0.5;
+  if (down_ && !held()) p.setOpacity(0.75);
+  paintLitCell(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hover_, lit_, a);
   const QColor ink = on ? Palette::inkInverse.in(a) : Palette::ink.in(a);
   double x = 14;
   gfx::drawSymbol(p, QRectF(x, height() / 2.0 - 8, 16, 16), momentSymbol(moment_), ink, gfx::UiWeight::medium);

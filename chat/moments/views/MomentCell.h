@@ -46,6 +46,8 @@ class MomentCell : public QAbstractButton {
 
  private:
   void scheduleEnd();
+  // Springs the tile's fill towards the playing state.
+  void follow();
 
   Moment moment_;
   std::optional<int> index_;
@@ -53,6 +55,8 @@ class MomentCell : public QAbstractButton {
   MomentCenter& mc_;
   bool hover_ = false;
   QTimer endTimer_;
+  bool shownOn_ = false;
+  double lit_ = 0;  // 0 idle … 1 playing, as drawn
 };
 
 class MomentHoldRow : public QWidget {
@@ -81,11 +85,14 @@ class MomentHoldRow : public QWidget {
 
  private:
   void release();
+  void follow();
 
   Moment moment_;
   MomentCenter& mc_;
   bool hover_ = false;
   bool down_ = false;
+  bool shownOn_ = false;
+  double lit_ = 0;
 };
 
 // The symbol of a moment, or a plain one when the symbol table lacks it.

@@ -5,6 +5,7 @@
 #include "chat/moments/views/RowTool.h"
 #include "platform/MediaClock.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -231,6 +232,7 @@ TEST(MomentsSection, PicturesForLooking) {
   const QString keep = qEnvironmentVariable("MOMENT_VIEWS_KEEP");
   if (keep.isEmpty()) GTEST_SKIP() << "MOMENT_VIEWS_KEEP not set";
   QDir().mkpath(keep);
+  StudioMotion::setInstant(true);
   for (const Appearance look : {Appearance::dark, Appearance::light}) {
     SectionFixture f;
     for (const char* id : {"Bum", "Gol", "Dondur Kare", "Sarsıntı"}) f.add(QString::fromUtf8(id));

@@ -8,6 +8,7 @@
 #include "studio/sidepanel/PanelCellBackground.h"
 #include "support/Localized.h"
 
+#include <QAccessibleWidget>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +54,35 @@ void paintLitCell(QPainter& p, const QRectF& box, bool hover, double lit, Appear
 QString altLabel(QChar key) {
   return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.toUpper().unicode())))
       .toString(QKeySequence::NativeText);
+}
+
+// A hold row is one button to assistive tools: its press is the moment's
+// timed firing, since holding a button down is not an action they offer.
+class HoldRowAccessible : public QAccessibleWidget {
+ public:
+  explicit HoldRowAccessible(MomentHoldRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+  QString text(QAccessible::Text t) const override {
+    const auto* row = static_cast<const MomentHoldRow*>(widget());
+    switch (t) {
+      case QAccessible::Name: return row->moment().title;
+      case QAccessible::Value: return row->held() ? localized("Sürüyor") : localized("Kapalı");
+      case QAccessible::Help:
+      case QAccessible::Description: return localized("Basılı tutulduğu sürece sürer");
+      default: return QAccessibleWidget::text(t);
+    }
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<MomentHoldRow*>(widget())->fireOnce();
+  }
+};
+
+QAccessibleInterface* holdRowAccessible(const QString& key, QObject* object) {
+  if (key == QLatin1String(MomentHoldRow::staticMetaObject.className()))
+    return new HoldRowAccessible(static_cast<MomentHoldRow*>(object));
+  return nullptr;
 }
 
 }  // namespace
@@ -175,8 +205,11 @@ MomentHoldRow::MomentHoldRow(Moment moment, MomentCenter& mc, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(36);
-  setAccessibleName(moment_.title);
-  setAccessibleDescription(localized("Basılı tutulduğu sürece sürer"));
+  static const bool accessible = [] {
+    QAccessible::installFactory(holdRowAccessible);
+    return true;
+  }();
+  (void)accessible;
   QString tip = moment_.note;
   if (const auto hint = keyHint()) tip += QStringLiteral(" (") + *hint + QStringLiteral(")");
   setToolTip(tip);
@@ -198,6 +231,8 @@ void MomentHoldRow::follow() {
 }
 
 bool MomentHoldRow::held() const { return mc_.held().contains(moment_.id); }
+
+void MomentHoldRow::fireOnce() { mc_.fire(moment_.id); }
 
 std::optional<QString> MomentHoldRow::keyHint() const {
   if (!moment_.hold || !moment_.hold->key) return std::nullopt;

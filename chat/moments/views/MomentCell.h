@@ -70,6 +70,8 @@ class MomentHoldRow : public QWidget {
   const Moment& moment() const { return moment_; }
   bool held() const;
   bool down() const { return down_; }
+  // The default action of assistive tools: one timed firing, not a hold.
+  void fireOnce();
   // "Alt+F" for a hold key f; none without a key.
   std::optional<QString> keyHint() const;
   QSize sizeHint() const override { return {200, 36}; }

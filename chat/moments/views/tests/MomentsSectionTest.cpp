@@ -10,6 +10,7 @@
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -177,16 +178,27 @@ TEST(MomentsSection, HoldRowsFollowThePress) {
   QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(900, 700));
   EXPECT_TRUE(f.engine.heldIDs().empty());
   EXPECT_FALSE(row->down());
+  // Assistive tools see one button whose press is the timed firing.
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(row);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->role(), QAccessible::Button);
+  EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("tut"));
+  EXPECT_EQ(access->text(QAccessible::Value), localized("Kapalı"));
+  ASSERT_NE(access->actionInterface(), nullptr);
+  access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(f.events.back().source, QString::fromUtf8("süreli"));
+  f.engine.stop(QStringLiteral("tut"));
+  f.events.clear();
   // Hidden while pressed lets go.
   QTest::mousePress(row, Qt::LeftButton, {}, QPoint(10, 10));
   row->hide();
   EXPECT_TRUE(f.engine.heldIDs().empty());
   QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(10, 10));
-  // Two presses and two releases, all by the mouse.
-  ASSERT_EQ(f.events.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
+  // The second press and its release, both by the mouse.
+  ASSERT_EQ(f.events.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(f.events[i].source, QStringLiteral("fare"));
-    EXPECT_EQ(f.events[i].on, i % 2 == 0);
+    EXPECT_EQ(f.events[i].on, i == 0);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/content/ContentView.h"
 #include "chat/moments/center/MomentPhrases.h"
+#include "chat/moments/center/MomentTriggers.h"
 #include "app/content/EngineLaunchLive.h"
 #include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
@@ -134,6 +135,13 @@ class AppLaunchActions final : public LaunchActions {
   }
   bool checkMomentPhrases() override {
     momentPhraseSelfCheck();
+    return true;
+  }
+  bool bindEventForDemo(const QString& event, const QString& momentID) override {
+    const auto e = streamEventFromRaw(event);
+    if (!e) return false;
+    MomentTriggers::shared().transient = true;
+    MomentTriggers::shared().assign(*e, momentID);
     return true;
   }
   Chat* chat() override { return &chat_; }

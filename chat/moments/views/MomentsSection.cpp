@@ -122,7 +122,11 @@ MomentsSection::MomentsSection(MomentCenter& mc, std::function<void()> onConfigu
   body_->setSpacing(0);
   column->addLayout(body_);
   connect(&mc_, &MomentCenter::revisionChanged, this, &MomentsSection::rebuild);
-  connect(&mc_, &MomentCenter::settingsChanged, this, &MomentsSection::rebuild);
+  // Voice phrases change the tiles' height; other settings only what they show.
+  connect(&mc_, &MomentCenter::settingsChanged, this, [this] {
+    if (mc_.voice() != builtWithVoice_) rebuild();
+    else if (content_) content_->update();
+  });
   rebuild();
 }
 
@@ -144,6 +148,7 @@ void MomentsSection::rebuild() {
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  builtWithVoice_ = mc_.voice();
   const std::vector<Moment> fire = mc_.fireMoments();
   const std::vector<Moment> holds = mc_.holdMoments();
   card_ = Card::none;

@@ -64,6 +64,7 @@ class MomentsSection : public QWidget {
   QVBoxLayout* body_ = nullptr;
   QWidget* content_ = nullptr;
   Card card_ = Card::none;
+  bool builtWithVoice_ = false;
   std::optional<Moment> removing_;
   QPointer<MomentRemoval> dialog_;
 };

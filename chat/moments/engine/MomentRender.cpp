@@ -269,8 +269,8 @@ Picture Engine::renderPose(const PoseInput& input, const Picture& incoming, int 
     red.m[3] = {0, 0, 0, 0};
     blue.m[3] = {0, 0, 0, 0};
     const Picture r = clamped.colorMatrix(red).translated(d, 0).cropped(full);
-    // Green stays in place: it needs no repeated edges.
-    const Picture g = picture.colorMatrix(channelMatrix(0, 1, 0)).cropped(full);
+    // All three copies read the one clamped picture, which is drawn once.
+    const Picture g = clamped.colorMatrix(channelMatrix(0, 1, 0)).cropped(full);
     const Picture b = clamped.colorMatrix(blue).translated(-d, 0).cropped(full);
     picture = b.compositedOver(r.compositedOver(g)).cropped(full);
   }

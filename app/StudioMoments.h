@@ -1,11 +1,18 @@
 #pragma once
 // Installed moment kits joined to the studio: the live moment engine draws on
-// the wide and the tall program picture, and every take records each moment
-// request and the moment configuration. Main thread, at start-up, after the
+// the wide and the tall program picture, every take records each moment
+// request and the moment configuration, the side panel shows the moments
+// section, stream events and spoken phrases reach the moment centre, and the
+// frame engine's lab can measure the idle tiles. Main thread, at start-up, after the
 // captions (whose take feeds this extends) and before the engine is made.
 
 namespace pellavo {
 
+class MomentModel;
+
 void installStudioMoments();
+// The moment centre as the studio menus and the start task see it; the centre
+// itself is made on first use.
+MomentModel* studioMomentModel();
 
 }  // namespace pellavo

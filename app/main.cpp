@@ -334,6 +334,7 @@ int main(int argc, char** argv) {
   configureStudioLive();
   installStudioCaptions();
   installStudioMoments();
+  parts.neighbours.moments = studioMomentModel();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.

@@ -17,13 +17,31 @@ cat > "$work/screen.json" <<JSON
 { "screens": [ { "name": "snap", "x": 0, "y": 0, "width": 1440, "height": 900,
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2 } ] }
 JSON
+# Lines whose options hold "kits" run with a packages root of sample moment
+# kits (scripts/snapshot-kit), indexed here with this run's absolute paths.
+kits="$work/kits"
+mkdir -p "$kits"
+cp -r "$root/scripts/snapshot-kit" "$kits/pkg"
+{
+  printf '['
+  sep=''
+  for doc in "$kits"/pkg/moments/*.json; do
+    item=$(basename "$doc" .json)
+    printf '%s{"id":"kit:local.ornek/%s","folder":"%s","origin":{"package":"local.ornek","version":"1.0.0","item":"moments/%s.json","revision":"ornek"}}' \
+      "$sep" "$item" "$kits/pkg" "$item"
+    sep=','
+  done
+  printf ']\n'
+} > "$kits/moments.json"
 status=0
 while read -r name options arguments; do
   case "$name" in ''|'#'*) continue ;; esac
   home="$work/home-$name"
   mkdir -p "$home" && chmod 700 "$home"
+  kitroot=()
+  case ";$options;" in *";kits;"*) kitroot=(PELLAVO_KIT_ROOT="$kits") ;; esac
   if ! env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" \
+      XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
       PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" \
       timeout 60 "$bin" ${arguments:-} > "$work/$name.log" 2>&1; then

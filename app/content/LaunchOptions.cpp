@@ -185,15 +185,19 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment"}) absent(key);
   }
 
-  // The moment mapping of the sample event needs the moments, which this
-  // build lacks; the event still reaches the chat as a live reader's would.
+  // The event is bound to the moment for this run, then reaches the chat as a
+  // live reader's would. Kit moment ids hold a colon themselves ("kit:…"), so
+  // only the first colon splits.
   void eventDemo() {
     LaunchActions::Chat* chat = actions_.chat();
     if (!chat) return absent("eventdemo");
-    const QStringList pieces = value("eventdemo").split(QLatin1Char(':'));
-    if (pieces.size() != 2) return;
-    const auto kind = sampleEventKind(pieces[0]);
+    const QString text = value("eventdemo");
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon + 1 >= text.size()) return;
+    const QString event = text.left(colon), moment = text.mid(colon + 1);
+    const auto kind = sampleEventKind(event);
     if (!kind) return;
+    actions_.bindEventForDemo(event, moment);
     ChatMessage m;
     m.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m.platform = Platform::kick;
@@ -280,7 +284,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       }
     }
     absent("momentdemo");
-    absent("momentlab");
+    if (has("momentlab") && !actions_.checkMomentPhrases()) absent("momentlab");
     if (has("tour")) runTour(*sw_, actions_);
     if (has("kickchat")) {
       if (LaunchActions::Chat* chat = actions_.chat()) {

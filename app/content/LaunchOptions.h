@@ -27,6 +27,11 @@ class LaunchActions {
   virtual void log(const QString& line) = 0;
   // Opens the reminder panel of the second plan; false while this build has no panels.
   virtual bool showPlanPanel() { return false; }
+  // The voice-phrase rules' self-check into the log; false while this build has no moments.
+  virtual bool checkMomentPhrases() { return false; }
+  // Binds the stream event (its raw value) to the moment for this run only;
+  // false while this build has no moments.
+  virtual bool bindEventForDemo(const QString& /*event*/, const QString& /*momentID*/) { return false; }
 
   // The local recorder; null while this build has none.
   class Recorder {

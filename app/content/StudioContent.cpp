@@ -1,6 +1,8 @@
 #include "app/content/StudioContent.h"
 
 #include "app/content/ContentView.h"
+#include "chat/moments/center/MomentPhrases.h"
+#include "chat/moments/center/MomentTriggers.h"
 #include "app/content/EngineLaunchLive.h"
 #include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
@@ -129,6 +131,17 @@ class AppLaunchActions final : public LaunchActions {
   bool showPlanPanel() override {
     const QList<StreamPlan>& list = StreamPlans::shared().plans();
     if (list.size() >= 2) PlanPanel::shared().show(list[1].id);
+    return true;
+  }
+  bool checkMomentPhrases() override {
+    momentPhraseSelfCheck();
+    return true;
+  }
+  bool bindEventForDemo(const QString& event, const QString& momentID) override {
+    const auto e = streamEventFromRaw(event);
+    if (!e) return false;
+    MomentTriggers::shared().transient = true;
+    MomentTriggers::shared().assign(*e, momentID);
     return true;
   }
   Chat* chat() override { return &chat_; }

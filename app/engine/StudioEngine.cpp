@@ -28,8 +28,12 @@ struct Hearing {
   float peakDb = -120;
   int taps = 0;
 
+  // The tick's program level, for the moments' shout detector (same queue).
+  float level = 0;
+
   AudioBands listen() {
     const AudioAnalyzer::Bands heard = analyzer.analyze();
+    level = heard.level;
     peakDb = std::max(peakDb, analyzer.rawDb());
     taps = std::max(taps, analyzer.activeTaps());
     AudioBands bands;
@@ -56,9 +60,12 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
   options.programPass.tracking = tracking;
   // Installed moment kits play on the wide and on the tall program picture.
-  const auto moments = [](bool tall) {
-    return [tall](const Picture& picture, const std::optional<QString>& scene, double time, int width, int height) {
-      return MomentEngine::Engine::shared().process(picture, tall, std::nullopt, scene, width, height, time);
+  const auto moments = [hearing](bool tall) {
+    return [tall, hearing](const Picture& picture, const std::optional<QString>& scene, double time, int width,
+                           int height) {
+      MomentEngine::Engine& engine = MomentEngine::Engine::shared();
+      if (!tall) engine.setAudioLevel(hearing->level, time);
+      return engine.process(picture, tall, std::nullopt, scene, width, height, time);
     };
   };
   if (!options.programPass.moments) options.programPass.moments = moments(false);

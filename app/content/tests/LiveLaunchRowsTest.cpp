@@ -85,7 +85,12 @@ class ServiceActions final : public test::SteppedActions {
   Live* live() override { return withServices ? &fakeLive : nullptr; }
   Chat* chat() override { return withServices ? &fakeChat : nullptr; }
   Account* account() override { return withServices ? &fakeAccount : nullptr; }
+  bool bindEventForDemo(const QString& event, const QString& moment) override {
+    bound.emplace_back(event, moment);
+    return true;
+  }
   bool withServices = true;
+  std::vector<std::pair<QString, QString>> bound;
   FakeLive fakeLive{calls};
   FakeChat fakeChat{calls};
   FakeAccount fakeAccount{calls};
@@ -189,15 +194,18 @@ TEST_F(LiveLaunchRowsTest, MeasuredBroadcast) {
 
 TEST_F(LiveLaunchRowsTest, SampleEventReachesTheChatAfterThreeSeconds) {
   Switcher& sw = start();
-  for (const char* bad : {"eventdemo=superchat", "eventdemo=rain:hype", "eventdemo=a:b:c"}) {
+  for (const char* bad : {"eventdemo=superchat", "eventdemo=rain:hype", "eventdemo=a:b:c", "eventdemo=follow:"}) {
     ServiceActions actions;
     applyLaunchOptions(parseUiSnapshotOptions(bad), sw, actions);
     actions.advance(10);
     EXPECT_TRUE(actions.calls.empty()) << bad;
   }
   ServiceActions actions;
-  applyLaunchOptions(parseUiSnapshotOptions("eventdemo=superchat:hype"), sw, actions);
+  // A kit moment's id holds a colon of its own.
+  applyLaunchOptions(parseUiSnapshotOptions("eventdemo=superchat:kit:local.demo/hype"), sw, actions);
   actions.advance(10);
+  ASSERT_EQ(actions.bound.size(), 1u);
+  EXPECT_EQ(actions.bound[0], std::make_pair(QStringLiteral("superchat"), QStringLiteral("kit:local.demo/hype")));
   ASSERT_EQ(actions.fakeChat.posted.size(), 1u);
   const ChatMessage& m = actions.fakeChat.posted.front();
   EXPECT_EQ(actions.calls.front(), "@3");

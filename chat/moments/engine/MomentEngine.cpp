@@ -5,6 +5,7 @@
 #include "chat/moments/engine/MomentLibrary.h"
 #include "platform/MediaClock.h"
 #include "studio/faces/FaceTracker.h"
+#include "studio/livedata/LiveSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,7 @@ QString Engine::stampText(const Moment& moment, bool press) {
     else if (moment.stamp) text = *moment.stamp;
   }
   if (quiet_) text = replayStamp.value_or(QString());
+  else if (text.contains(QStringLiteral("{{"))) text = fillDataTemplate(text);
   return text.trimmed();
 }
 
@@ -257,6 +259,36 @@ void Engine::setConfig(const Config& config) {
 void Engine::setStampY(double y) {
   std::lock_guard guard(lock_);
   stampY_ = y;
+}
+
+void Engine::setStamps(std::map<QString, QString> stamps) {
+  std::lock_guard guard(lock_);
+  stamps_ = std::move(stamps);
+}
+
+void Engine::setAudioLevel(float level, double time) {
+  audioLevel_.store(level);
+  if (!autoShout.load()) return;
+  bool shout = false;
+  {
+    std::lock_guard guard(lock_);
+    shout = detectShout(level);
+  }
+  if (shout) trigger(QStringLiteral("shake"), false, time, 8);
+}
+
+bool Engine::detectShout(float level) {
+  // Three loud frames in a row (about 0.1 s) over a slow running average,
+  // once per burst and never over a fired moment that plays.
+  bool shout = false;
+  if (level > 0.8f && level > 2.4f * avg_) {
+    ++loud_;
+    shout = loud_ == 3 && !active_;
+  } else {
+    loud_ = 0;
+  }
+  avg_ += (level - avg_) * 0.02f;
+  return shout;
 }
 
 QString Engine::statusLine() const {

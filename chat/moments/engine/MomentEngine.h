@@ -11,11 +11,14 @@
 
 #include "chat/moments/MomentRecords.h"
 #include "kits/moments/Moment.h"
+#include "kits/shader/KitTextAtlas.h"
 #include "platform/picture/Picture.h"
+#include "studio/model/values/KitMore.h"
 
 #include <QPointF>
 #include <QSizeF>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +26,13 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+namespace pellavo {
+class BodyTracker;
+class FrameHistory;
+class KitShader;
+class PictureRenderer;
+}  // namespace pellavo
 
 namespace pellavo::MomentEngine {
 
@@ -50,6 +60,8 @@ class Engine {
   Config config() const;
   void setConfig(const Config& config);
   void setStampY(double y);
+  // The user's own stamp texts, in place of the moments' own.
+  void setStamps(std::map<QString, QString> stamps);
   QString statusLine() const;
 
   // All moments drawn over `picture` (W × H, origin bottom left) at `now`.
@@ -65,8 +77,25 @@ class Engine {
     const Moment* moment = nullptr;
     double t = 0, seed = 0, strength = 1;
     std::vector<float> values;
+    std::optional<KitMore> more;                  // the shader's tracked inputs
+    std::optional<KitTextAtlas::Request> text;    // the text the shader draws
   };
   Picture renderPose(const PoseInput& input, const Picture& picture, int width, int height) const;
+
+  // The tracked inputs of an extended shader: neutral ones on the tall
+  // picture and where the engine has no tracker; asks the tracker for the
+  // face or hands it needs for another half second.
+  std::optional<KitMore> shaderMore(const KitShader* shader, const Moment::Pose& pose, bool tall, double now,
+                                    int width, int height);
+  // The text a moment's shader draws, resolved against the program scene.
+  std::optional<KitTextAtlas::Request> textValue(const Moment& moment, const std::optional<QString>& sceneName) const;
+
+  // The program sound level of a frame (also handed to shaders); runs the
+  // shout detector while autoShout is on, which fires "shake".
+  void setAudioLevel(float level, double time);
+  bool detectShout(float level);
+  std::atomic<bool> autoShout{false};
+  float audioLevel() const { return audioLevel_.load(); }
 
   std::optional<VoiceFX::Settings> voiceSettings(const Moment& moment) const;
   std::vector<float> settingValues(const Moment& moment) const;
@@ -77,6 +106,12 @@ class Engine {
   // Offline engines: the stamp and face of the next request.
   std::optional<QString> replayStamp;
   std::optional<Face> replayFace;
+  // Offline engines: their own face and hand tracker and past frames (none:
+  // neutral inputs and no past frames). The live engine uses the shared ones.
+  BodyTracker* tracker = nullptr;
+  FrameHistory* history = nullptr;
+  // Where shaders run; unset: the shared sRGB context.
+  std::shared_ptr<PictureRenderer> shaderRenderer;
 
  private:
   struct Active {
@@ -118,6 +153,9 @@ class Engine {
   std::set<QString> muted_;
   std::map<QString, QJsonObject> texts_;
   double stampY_ = 0.17;
+  float avg_ = 0.15f;
+  int loud_ = 0;
+  std::atomic<float> audioLevel_{0};
 };
 
 // The caption of a moment as a premultiplied picture no wider than `maxWidth`

@@ -51,6 +51,12 @@ std::optional<Moment> MomentLibrary::loadMoment(const Entry& entry) {
 std::optional<Moment> MomentLibrary::install(const Entry& entry, bool persist) {
   auto loaded = loadMoment(entry);
   if (!loaded) return std::nullopt;
+  return installLoaded(entry, *loaded, persist);
+}
+
+Moment MomentLibrary::installLoaded(const Entry& entry, Moment moment, bool persist) {
+  moment.id = entry.id;
+  const std::optional<Moment> loaded = moment;
   {
     std::lock_guard guard(lock_);
     const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == entry.id; });
@@ -70,7 +76,7 @@ std::optional<Moment> MomentLibrary::install(const Entry& entry, bool persist) {
   }
   if (persist) save();
   changed();
-  return loaded;
+  return *loaded;
 }
 
 std::optional<MomentLibrary::Entry> MomentLibrary::entry(const QString& id) const {

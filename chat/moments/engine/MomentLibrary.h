@@ -33,6 +33,8 @@ class MomentLibrary {
   // nothing changes). Reinstalling an id keeps its place and hidden state;
   // `persist` false keeps the entry out of moments.json.
   std::optional<Moment> install(const Entry& entry, bool persist);
+  // The same for a moment already made (its id becomes the entry's).
+  Moment installLoaded(const Entry& entry, Moment moment, bool persist);
   std::optional<Entry> entry(const QString& id) const;
   std::optional<Moment> moment(const QString& id) const;
   std::vector<Moment> allMoments() const;

@@ -3,7 +3,11 @@
 #include "chat/moments/engine/MomentEngine.h"
 
 #include "kits/library/MomentMods.h"
+#include "kits/shader/KitShader.h"
+#include "sources/tracking/BodyTracker.h"
+#include "sources/tracking/FrameHistory.h"
 #include "studio/faces/FaceTracker.h"
+#include "studio/frames/SharedCI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,13 +68,15 @@ Picture Engine::process(const Picture& picture, bool tall, std::optional<Face> t
     input.seed = s.start;
     input.strength = k;
     input.values = settingValues(s.moment);
+    input.more = shaderMore(s.moment.shader.get(), input.pose, tall, now, width, height);
+    input.text = textValue(s.moment, sceneName);
     out = renderPose(input, out, width, height);
   }
   return out;
 }
 
 Picture Engine::renderActive(const Picture& picture, bool tall, std::optional<Face> tallFace,
-                             const std::optional<QString>& /*sceneName*/, int width, int height, double now) {
+                             const std::optional<QString>& sceneName, int width, int height, double now) {
   std::optional<Active> active;
   {
     std::lock_guard guard(lock_);
@@ -158,7 +164,43 @@ Picture Engine::renderActive(const Picture& picture, bool tall, std::optional<Fa
   input.seed = drawn.seed;
   input.strength = 1;
   input.values = settingValues(drawn.moment);
+  input.more = shaderMore(drawn.moment.shader.get(), input.pose, tall, now, width, height);
+  input.text = textValue(drawn.moment, sceneName);
   return renderPose(input, source, width, height);
+}
+
+std::optional<KitMore> Engine::shaderMore(const KitShader* shader, const Moment::Pose& pose, bool tall, double now,
+                                          int width, int height) {
+  if (!shader || !shader->extended()) return std::nullopt;
+  KitMore more;
+  if (tall) return more;
+  BodyTracker* bodies = quiet_ ? tracker : &BodyTracker::shared();
+  if (bodies) {
+    if (shader->needsFace() || shader->needsHands())
+      bodies->want(shader->needsFace() ? std::optional(now + 0.5) : std::nullopt,
+                   shader->needsHands() ? std::optional(now + 0.5) : std::nullopt);
+    more = bodies->current(now);
+  }
+  more.past.assign(3, std::nullopt);
+  FrameHistory* frames = quiet_ ? history : &FrameHistory::shared();
+  if (shader->needsPast() && frames) {
+    const RectF rect(0, 0, width, height);
+    for (int k = 0; k < 3; ++k) more.past[k] = frames->frame(pose.past[k], now, rect);
+  }
+  return more;
+}
+
+std::optional<KitTextAtlas::Request> Engine::textValue(const Moment& moment,
+                                                        const std::optional<QString>& sceneName) const {
+  if (!moment.shader || !moment.shader->usesText()) return std::nullopt;
+  std::optional<KitTextValue> value;
+  {
+    std::lock_guard guard(lock_);
+    if (const auto it = texts_.find(moment.id); it != texts_.end()) value = kitTextValueFromJson(it->second);
+  }
+  if (!value) value = KitSetting::textValue(moment.settings, QJsonObject());
+  if (!value) return std::nullopt;
+  return KitTextAtlas::Request{value->resolvedText(sceneName), value->font, value->size};
 }
 
 Picture Engine::renderPose(const PoseInput& input, const Picture& incoming, int width, int height) const {
@@ -227,6 +269,7 @@ Picture Engine::renderPose(const PoseInput& input, const Picture& incoming, int 
     red.m[3] = {0, 0, 0, 0};
     blue.m[3] = {0, 0, 0, 0};
     const Picture r = clamped.colorMatrix(red).translated(d, 0).cropped(full);
+    // All three copies read the one clamped picture, which is drawn once.
     const Picture g = clamped.colorMatrix(channelMatrix(0, 1, 0)).cropped(full);
     const Picture b = clamped.colorMatrix(blue).translated(-d, 0).cropped(full);
     picture = b.compositedOver(r.compositedOver(g)).cropped(full);
@@ -234,6 +277,22 @@ Picture Engine::renderPose(const PoseInput& input, const Picture& incoming, int 
   if (pose.blur > 0.3) {
     const double sigma = pose.blur * s;
     picture = clampedStep(picture, full, [&](const Picture& p) { return p.gaussianBlurred(sigma); });
+  }
+  if (input.moment && input.moment->shader && pose.fx > 0.002) {
+    std::shared_ptr<PictureRenderer> renderer = shaderRenderer;
+    if (!renderer) renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+    if (renderer) {
+      const Picture out = input.moment->shader->apply(picture, input.more ? &*input.more : nullptr, input.values,
+                                                      input.text, full, input.t, pose.fx, pose.fxP, audioLevel(),
+                                                      *renderer);
+      // A faint shader fades in over the picture instead of popping on.
+      if (pose.fx < 0.08) {
+        const Picture dissolved = picture.dissolved(out, pose.fx / 0.08);
+        picture = dissolved.isEmpty() ? out : dissolved.cropped(full);
+      } else {
+        picture = out;
+      }
+    }
   }
   if (pose.vignette > 0.001)
     picture = picture.vignetted(centre, std::max(W, H) * 0.85, pose.vignette, 0.7).cropped(full);

@@ -224,6 +224,11 @@ std::optional<double> perfLabSeconds(const QString& word) {
   return seconds;
 }
 
+std::function<int(double, const std::function<void(const QString&)>&)>& perfLabMomentCells() {
+  static std::function<int(double, const std::function<void(const QString&)>&)> cells;
+  return cells;
+}
+
 std::optional<int> perfLabFlags(const CommandLine& line) {
   PerfLabContext context;
   context.out = printLine;
@@ -251,6 +256,17 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
     context.out(localized("parite: arka plan kitleri henüz yok (hareketli arka plan kitleriyle gelecek), karşılaştırılan bir şey yok"));
     return 1;
   }
+  // The moment tiles' load check reads no scenes. Without a number the word
+  // "moments" falls through to the usage text below.
+  if (hasArgument && *word == QStringLiteral("moments")) {
+    bool number = false;
+    const double seconds = next.toDouble(&number);
+    if (number && std::isfinite(seconds)) {
+      if (const auto& cells = perfLabMomentCells()) return cells(seconds, context.out);
+      context.out(localized("anlar ölçümü bu yapıda yok"));
+      return 1;
+    }
+  }
   const auto scenes = readScenes(context.scenesPath.value_or(defaultScenesPath()));
   // The picture and quad cases need no scenes; without them the scenes are left out.
   if (hasArgument && *word == QStringLiteral("parity")) {
@@ -270,10 +286,6 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
     return lab::quadMemory(*scenes, lab::quadMemorySeconds(hasArgument ? std::optional(next) : std::nullopt),
                            context.out);
   if (hasArgument && *word == QStringLiteral("quadparity")) return lab::quadParity(*scenes, next, context.out);
-  if (hasArgument && *word == QStringLiteral("moments")) {
-    context.out(localized("anlar ölçümü bu yapıda yok"));
-    return 1;
-  }
   const std::optional<double> seconds = perfLabSeconds(*word);
   if (!seconds) {
     context.out(usage());

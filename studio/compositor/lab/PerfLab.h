@@ -5,7 +5,7 @@
 //
 //   pellavo --perflab <seconds> [--hidden] [--count] [--record]
 //   pellavo --perflab takeline | submit | poolreuse | cimem | rpmem <variant> | quadmem [s]
-//                   | parity <folder> | quadparity <folder> | bgparity <folder>
+//                   | parity <folder> | quadparity <folder> | bgparity <folder> | moments <s>
 
 #include "support/CommandLine.h"
 
@@ -24,6 +24,10 @@ struct PerfLabContext {
   // it does not come back equal. Absent, the take-line check says so.
   std::function<std::optional<QString>(int trial)> takeLineTrial;
 };
+
+// `--perflab moments <seconds>`: the moment tiles' load check, which lives
+// above the frame engine; set by the application. Unset, the mode says so.
+std::function<int(double seconds, const std::function<void(const QString&)>& out)>& perfLabMomentCells();
 
 // The mode entry: none without `--perflab` or with it as the last argument.
 std::optional<int> perfLabFlags(const CommandLine& line);

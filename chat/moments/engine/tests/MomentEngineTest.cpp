@@ -1,5 +1,6 @@
 #include "chat/moments/engine/MomentEngine.h"
 
+#include "kits/shader/KitShader.h"
 #include "platform/picture/PictureRenderer.h"
 
 #include <QImage>
@@ -226,6 +227,91 @@ TEST(MomentEngineTest, RenderingProbes) {
     const QImage out = draw(f.engine.process(Picture::fromImage(marks), false, {}, {}, 1920, 1080, 0.5), 1920, 1080);
     EXPECT_GT(qRed(out.pixel(480, 270)), 40);
   }
+}
+
+std::shared_ptr<const KitShader> compiledShader(const QString& body, bool extended = false) {
+  const QString head = extended ? KitShader::extendedSignature() : KitShader::entrySignature();
+  auto result = KitShader::compile(head + QStringLiteral(" {\n") + body + QStringLiteral("\n}\n"));
+  if (const auto* failure = std::get_if<QString>(&result)) {
+    ADD_FAILURE() << failure->toStdString();
+    return nullptr;
+  }
+  return std::get<std::shared_ptr<const KitShader>>(result);
+}
+
+// A moment's shader runs at the pose's strength: fully from 0.08 up, faded in
+// over the picture below it, not at all from 0.002 down, and at the hold's
+// strength for a hold; extended shaders get the neutral tracked inputs.
+TEST(MomentEngineTest, ShadersRunAtThePoseStrength) {
+  ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
+  const auto invert = compiledShader(QStringLiteral("return float4(1.0 - PIC(uv).rgb, 1.0);"));
+  const auto strength = compiledShader(QStringLiteral("return float4(amount, p.x, PIC(uv).b, 1.0);"));
+  const auto tracked = compiledShader(QStringLiteral("return float4(k.face.x, k.faceOn, k.mouth.y, 1.0);"), true);
+  ASSERT_TRUE(invert && strength && tracked);
+  const Picture dark = solid(0.2, 0.2, 0.2, 64, 36);
+  struct Case {
+    const char* name;
+    std::shared_ptr<const KitShader> shader;
+    double fx;
+    bool hold;
+    int red, green;  // expected at the centre, 8-bit, ±4
+  };
+  const Case cases[] = {
+      {"full strength", invert, 1.0, false, 204, 204},
+      {"faded in at half of the fade", invert, 0.04, false, 128, 128},
+      {"too faint to run", invert, 0.001, false, 51, 51},
+      {"amount and parameters", strength, 0.5, false, 128, 64},
+      {"a hold at half its rise", strength, 1.0, true, 128, 64},
+      {"neutral tracked inputs", tracked, 1.0, false, 128, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    Moment::Pose pose;
+    pose.fx = c.fx;
+    pose.fxP = {0.25f, 0, 0, 0};
+    Moment& m = c.hold ? f.hold("s", 1.0, 1.0, 2, pose) : f.fire("s", 2.0, pose);
+    m.shader = c.shader;
+    if (c.hold) f.engine.setHeld("s", true, "deneme", std::nullopt, 0);
+    else f.engine.trigger("s", false, 0, 0);
+    // Half of a 1 s rise is a smoothstep strength of 0.5.
+    const QImage out = draw(f.engine.process(dark, false, {}, {}, 64, 36, 0.5), 64, 36);
+    const QRgb px = out.pixel(32, 18);
+    EXPECT_NEAR(qRed(px), c.red, 4);
+    if (c.shader != invert) {
+      EXPECT_NEAR(qGreen(px), c.green, 4);
+    }
+    if (c.shader == tracked) {
+      EXPECT_NEAR(qBlue(px), 148, 4);  // mouth y 0.58
+    }
+  }
+}
+
+TEST(MomentEngineTest, ShaderTextsFollowTheMomentsTextSetting) {
+  Fixture f;
+  Moment& m = f.fire("t", 2.0);
+  KitSetting text;
+  text.id = QStringLiteral("yazi");
+  text.kind = KitSetting::Text{24, true, QStringLiteral("Inter"), 0.08, true};
+  text.string = QStringLiteral("gol");
+  m.settings = {text};
+  EXPECT_FALSE(f.engine.textValue(m, QStringLiteral("Sahne")));  // no shader draws it
+  auto result = KitShader::compile(KitShader::entrySignature().chopped(1) +
+                                   QStringLiteral(", KitSet s) {\nreturn float4(TEXTN(s));\n}\n"));
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const KitShader>>(result)) << std::get<QString>(result).toStdString();
+  m.shader = std::get<std::shared_ptr<const KitShader>>(result);
+  ASSERT_TRUE(m.shader->usesText());
+  // The setting's default, upper-cased; then the user's own value, empty: the scene's name.
+  const auto byDefault = f.engine.textValue(m, QStringLiteral("Sahne"));
+  ASSERT_TRUE(byDefault);
+  EXPECT_EQ(byDefault->text, QStringLiteral("GOL"));
+  EXPECT_EQ(byDefault->font, QStringLiteral("Inter"));
+  EXPECT_DOUBLE_EQ(byDefault->size, 0.08);
+  f.engine.setKit({}, {}, {{QStringLiteral("t"), toJson(KitTextValue{QString(), QStringLiteral("Inter"), 0.1, false, true})}});
+  const auto stored = f.engine.textValue(m, QStringLiteral("Sahne"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->text, QStringLiteral("Sahne"));
+  EXPECT_DOUBLE_EQ(stored->size, 0.1);
 }
 
 TEST(MomentEngineTest, CustomStampEnvelopeAndShakeReplay) {

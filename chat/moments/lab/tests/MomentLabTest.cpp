@@ -1,4 +1,7 @@
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/lab/MomentCellsLab.h"
 #include "chat/moments/lab/MomentLab.h"
+#include "chat/moments/views/MomentCell.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,8 +46,15 @@ class MomentLabTest : public ::testing::Test {
     add("zum", R"({"kit": 1, "type": "moment", "name": "Zum", "duration": 1,
         "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 0.3, "v": 1.5}, {"t": 1, "v": 1}]}})");
     add("gol", R"({"kit": 1, "type": "moment", "name": "Gol", "duration": 2, "text": "Gol!"})");
+    // A moment whose kit shader bends the picture into waves and warms it.
+    writeFile(pkg + "/assets/dalga.metal",
+              "float4 effect(sampler src, float2 size, float2 uv, float time, float amount, float4 p, float sound) {\n"
+              "  float2 q = uv + float2(sin(uv.y * 40.0 + time * 6.0) * 0.02 * amount, 0.0);\n"
+              "  float3 c = PIC(q).rgb * mix(float3(1.0), float3(1.25, 0.8, 0.55), amount);\n"
+              "  return float4(c, 1.0);\n}\n");
     add("gri", R"({"kit": 1, "type": "moment", "name": "Gri", "duration": 1,
-        "tracks": {"gray": [{"t": 0, "v": 1}, {"t": 1, "v": 0}]}})");
+        "tracks": {"gray": [{"t": 0, "v": 1}, {"t": 1, "v": 0}]},
+        "shader": {"asset": "dalga.metal", "amount": [{"t": 0, "v": 0}, {"t": 0.5, "v": 1}, {"t": 1, "v": 0}]}})");
     writeFile(root().filePath("moments.json"), QJsonDocument(index).toJson());
     qputenv("PELLAVO_KIT_ROOT", root().path().toUtf8());
   }
@@ -101,8 +112,10 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   EXPECT_EQ(at(46), -32767);
   EXPECT_EQ(bytes.mid(0, 4), "RIFF");
 
+  // A checkerboard, so that zooms, waves and blurs show on the sheet.
   QImage still(320, 180, QImage::Format_RGB32);
-  still.fill(QColor(180, 120, 60));
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) still.setPixel(x, y, ((x / 20 + y / 20) % 2) ? qRgb(180, 120, 60) : qRgb(40, 70, 120));
   const QString picture = out.filePath("still.png");
   still.save(picture);
   // MOMENT_LAB_KEEP names a folder that keeps the sheet for looking at.
@@ -111,6 +124,36 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture})), 0);
   const QImage sheet(dir + "/anlar.png");
   EXPECT_EQ(sheet.size(), QSize(3840, 1440));
+}
+
+TEST(MomentCellsLab, CountsTheTilesAndMeasuresTheirLoad) {
+  QTemporaryDir dir;
+  MomentLibrary library(dir.path());
+  for (int i = 0; i < 12; ++i) {
+    Moment m;
+    m.title = QStringLiteral("An %1").arg(i + 1);
+    MomentLibrary::Entry e;
+    e.id = QStringLiteral("an%1").arg(i);
+    e.origin = SceneOrigin{QStringLiteral("local.lab"), QStringLiteral("1"), e.id, QStringLiteral("r")};
+    e.folder = dir.path();
+    library.installLoaded(e, m, false);
+  }
+  MomentCenter::Links links;
+  links.library = &library;
+  MomentCenter mc(links);
+  std::unique_ptr<QWidget> grid(makeMomentCellsLab(mc));
+  const auto cells = grid->findChildren<MomentCell*>();
+  ASSERT_EQ(cells.size(), 12);
+  EXPECT_EQ(cells[8]->index(), 9);
+  EXPECT_EQ(cells[9]->index(), std::nullopt);
+  QStringList lines;
+  EXPECT_EQ(runMomentCellsLab(mc, 0.2, [&](const QString& line) { lines << line; }), 0);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QString::fromUtf8("an hücresi: 12"));
+  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^an hücreleri: işlemci \\d+\\.\\d % \\(tek çekirdek\\)$"))
+                  .match(lines[1])
+                  .hasMatch())
+      << lines[1].toStdString();
 }
 
 }  // namespace

@@ -184,6 +184,17 @@ PipeWireFrames::PipeWireFrames(int fd, uint32_t node) : d_(std::make_unique<Impl
 }
 
 PipeWireFrames::~PipeWireFrames() {
+  // The stream leaves the graph before the loop stops. Work sent to a loop
+  // that no thread runs (as while it stops) runs at once on the sender's
+  // thread: with the stream still live, PipeWire's data thread would read
+  // pictures itself, beside the loop thread's last pass over the queued
+  // ones, and then beside the teardown below.
+  if (d_->loop && d_->stream) {
+    pw_thread_loop_lock(d_->loop);
+    pw_stream_disconnect(d_->stream);
+    pw_thread_loop_unlock(d_->loop);
+  }
+  // Its last pass runs what is still queued for the stream: nothing, once disconnected.
   if (d_->loop) pw_thread_loop_stop(d_->loop);
   if (d_->stream) pw_stream_destroy(d_->stream);
   if (d_->core) pw_core_disconnect(d_->core);

@@ -25,6 +25,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <vector>
 
@@ -68,6 +71,12 @@ namespace pellavo::screen {
 namespace {
 
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+// A test that crashes takes its helpers along: one left running would keep
+// the test's output open, and the harness would wait for it until its timeout.
+void endsWithTheTest(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
 
 // org.freedesktop.portal.Session.Close of every session object.
 class StandInSessions : public QObject, protected QDBusContext {
@@ -176,11 +185,14 @@ struct PortalWorld {
   PortalWorld() {
     qDBusRegisterMetaType<CastEntry>();
     qDBusRegisterMetaType<QList<CastEntry>>();
+    endsWithTheTest(daemon);
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted(5000)) return;
-    while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {
+    const QDeadlineTimer deadline(10000);
+    while (!daemon.canReadLine() && daemon.waitForReadyRead(int(deadline.remainingTime()))) {
     }
+    if (!daemon.canReadLine()) return;
     address = QString::fromUtf8(daemon.readLine()).trimmed();
     QDBusConnection side = QDBusConnection::connectToBus(address, QStringLiteral("portal-service"));
     portal = std::make_unique<StandInPortal>(side);
@@ -193,13 +205,18 @@ struct PortalWorld {
   }
   ~PortalWorld() {
     if (portal) {
-      QMetaObject::invokeMethod(portal.get(), [this] {
+      // Handed back by its own thread, which may be busy: waited for, not blocked on.
+      std::atomic<bool> back{false};
+      QMetaObject::invokeMethod(portal.get(), [this, &back] {
         portal->sessions.moveToThread(QCoreApplication::instance()->thread());
         portal->moveToThread(QCoreApplication::instance()->thread());
-      }, Qt::BlockingQueuedConnection);
+        back = true;
+      }, Qt::QueuedConnection);
+      if (!test::waitUntil([&] { return back.load(); }, 10))
+        qFatal("the stand-in portal's thread did not hand it back within 10 s");
     }
     thread.quit();
-    thread.wait();
+    if (!thread.wait(QDeadlineTimer(10000))) qFatal("the stand-in portal's thread did not end within 10 s");
     portal.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("portal-service"));
     QDBusConnection::disconnectFromBus(QStringLiteral("portal-client"));
@@ -224,31 +241,37 @@ struct PortalWorld {
 };
 
 // A test picture on the private PipeWire: a solid colour as a video source node.
+// Each has a name of its own: the node of the one before may linger in the
+// graph for a moment after its process ended, and is not this one.
 struct TestPicture {
   QProcess gst;
+  QString name = QStringLiteral("pellavo-test-screen-%1").arg(++made);
   uint node = 0;
+  static inline std::atomic<int> made = 0;
   explicit TestPicture(QSize size = {320, 240}) {
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTheTest(gst);
     gst.start(QStringLiteral("gst-launch-1.0"),
               {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"),
                QStringLiteral("pattern=solid-color"), QStringLiteral("foreground-color=0xff3366cc"), QStringLiteral("!"),
                QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2,framerate=30/1").arg(size.width()).arg(size.height()),
                QStringLiteral("!"),
                QStringLiteral("pipewiresink"), QStringLiteral("mode=provide"),
-               QStringLiteral("stream-properties=props,node.name=pellavo-test-screen,media.class=Video/Source")});
-    test::waitUntil([this] { return (node = find()) != 0 || gst.state() == QProcess::NotRunning; }, 30);
+               QStringLiteral("stream-properties=props,node.name=%1,media.class=Video/Source").arg(name)});
+    test::waitUntil([this] { return (node = find(name)) != 0 || gst.state() == QProcess::NotRunning; }, 30);
   }
   ~TestPicture() {
     gst.kill();
     gst.waitForFinished(5000);
   }
-  static uint find() {
+  static uint find(const QString& name) {
     QProcess dump;
+    endsWithTheTest(dump);
     dump.start(QStringLiteral("pw-dump"), {});
     if (!dump.waitForFinished(10000)) return 0;
     for (const QJsonValue& o : QJsonDocument::fromJson(dump.readAllStandardOutput()).array()) {
       const QJsonObject props = o[QLatin1String("info")][QLatin1String("props")].toObject();
-      if (props[QLatin1String("node.name")].toString() == QLatin1String("pellavo-test-screen"))
+      if (props[QLatin1String("node.name")].toString() == name)
         return uint(o[QLatin1String("id")].toInt());
     }
     return 0;
@@ -397,6 +420,23 @@ TEST(PortalCapture, AWideCastIsPlannedAndDeliveredAtTheCappedSize) {
   EXPECT_EQ(QSize(frame->width(), frame->height()), plan->size);
   EXPECT_EQ(pixel(*frame, 1920, 96), 0xFF3366CCu);
   capture.close(*plan);
+}
+
+// The desktop keeps sending while a cast ends: ending it mid-stream, however
+// far its reading of the last picture got, is clean every time.
+TEST(PortalCapture, ACastEndsCleanlyWhilePicturesKeepComing) {
+  ASSERT_TRUE(onPipeWire()) << "run through pipewire-session.sh";
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    // A stream of its own for each cast, as the desktop gives one.
+    TestPicture picture(QSize(4000, 200));  // reduced as it comes: the longest reading of a picture
+    ASSERT_NE(picture.node, 0u) << "the test picture did not appear on PipeWire";
+    auto frames = std::make_unique<PipeWireFrames>(-1, picture.node);
+    ASSERT_TRUE(test::waitUntil([&] { return frames->latest().second >= 2 || !frames->ok(); }, 30))
+        << "no pictures came";
+    ASSERT_TRUE(frames->ok()) << frames->error().toStdString();
+    frames.reset();
+  }
 }
 
 // The studio's road of a Wayland screen: the picker's one card opens the

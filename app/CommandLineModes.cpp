@@ -16,6 +16,7 @@
 #include "sources/matte/lab/MatteLab.h"
 #include "sources/screen/lab/SecretLab.h"
 #include "speech/captions/lab/CaptionLab.h"
+#include "speech/labs/SilenceLab.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -62,9 +63,9 @@ std::span<const ModeEntry> modeEntries() {
       {"shortPerfFlags", nullptr},       // 10 --shortperf
       {"shortLabFlags", nullptr},        // 11 --shortlab
       {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
-      {"fillerLabFlags", nullptr},       // 13 --fillerlab
-      {"speechLabFlags", nullptr},       // 14 --analyzefile … --fillerreal
-      {"silenceLabFlags", nullptr},      // 15 --silenceproject --silencelab
+      {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
+      {"speechLabFlags", SilenceLab::dispatchChecks}, // 14 --analyzefile … --fillerreal
+      {"silenceLabFlags", SilenceLab::dispatchSilence}, // 15 --silenceproject --silencelab
       {"focusLabFlags", nullptr},        // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
@@ -120,9 +121,8 @@ constexpr EntryFlags kEntryFlags[] = {
     {"shortCloudCheckFlags", "--shortcloudcheck"},
     {"fillerLabFlags", "--fillerlab"},
     {"speechLabFlags",
-     "--analyzefile --whisperalign --whispermerge --framingtest --hallutest --whispertest --upgradetest "
-     "--audioevents --fillerreal"},
-    {"silenceLabFlags", "--silenceproject --silencelab"},
+     "--analyzefile --whisperalign --whispermerge --whispertest --audioevents"},
+    {"silenceLabFlags", "--silencelab"},
     {"focusLabFlags", "--focuslab"},
     {"runTakeFlags", "--runtake"},
     {"replayLabFlags", "--taketest --replaylab"},

@@ -78,25 +78,21 @@ Result<void> fetchInto(const QUrl& url, int64_t limit, const CancelFlag& cancel,
   return {};
 }
 
-struct ManifestFile {
-  QString name;
-  int64_t bytes = 0;
-  QByteArray sha256;  // lower-case hex
-};
-
 // Plain names only: the files land in the variant's folder and nowhere else.
 bool plainName(const QString& name) {
   return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
          !name.contains(QLatin1Char('\\'));
 }
 
-Result<std::vector<ManifestFile>> readManifest(const QByteArray& bytes) {
+}  // namespace
+
+Result<std::vector<WhisperManifestFile>> readWhisperManifest(const QByteArray& bytes) {
   const QJsonDocument doc = QJsonDocument::fromJson(bytes);
   const QJsonArray files = doc.object().value(QStringLiteral("files")).toArray();
-  std::vector<ManifestFile> out;
+  std::vector<WhisperManifestFile> out;
   for (const QJsonValue& v : files) {
     const QJsonObject o = v.toObject();
-    ManifestFile f;
+    WhisperManifestFile f;
     f.name = o.value(QStringLiteral("name")).toString();
     f.bytes = int64_t(o.value(QStringLiteral("bytes")).toDouble(-1));
     f.sha256 = o.value(QStringLiteral("sha256")).toString().toLower().toLatin1();
@@ -107,6 +103,8 @@ Result<std::vector<ManifestFile>> readManifest(const QByteArray& bytes) {
   if (out.empty()) return engineFailure(localized("Model listesi okunamadı"));
   return out;
 }
+
+namespace {
 
 class OnnxLoaded final : public WhisperLoaded {
  public:
@@ -168,14 +166,14 @@ Result<QString> OnnxWhisperEngine::download(const QString& variant, const QStrin
                          return true;
                        });
   if (!got) return got.failure();
-  auto manifest = readManifest(manifestBytes);
+  auto manifest = readWhisperManifest(manifestBytes);
   if (!manifest) return manifest.failure();
 
   const QString folder = QDir(baseFolder).filePath(variant);
   if (!QDir().mkpath(folder)) return engineFailure(localized("Model klasörü oluşturulamadı"), folder);
   int64_t total = 0, done = 0;
-  for (const ManifestFile& f : *manifest) total += f.bytes;
-  for (const ManifestFile& f : *manifest) {
+  for (const WhisperManifestFile& f : *manifest) total += f.bytes;
+  for (const WhisperManifestFile& f : *manifest) {
     const QString path = QDir(folder).filePath(f.name);
     QFile out(path + QStringLiteral(".part"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

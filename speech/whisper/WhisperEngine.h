@@ -110,6 +110,16 @@ class OnnxWhisperEngine final : public WhisperEngine {
   QString base_;
 };
 
+// One file of a model variant's download list.
+struct WhisperManifestFile {
+  QString name;  // a plain file name inside the variant's folder
+  int64_t bytes = 0;
+  QByteArray sha256;  // 64 lower-case hex digits
+};
+// The list ("files": name, bytes, sha256); fails on anything but plain names,
+// sizes up to 4 GiB and whole digests.
+Result<std::vector<WhisperManifestFile>> readWhisperManifest(const QByteArray& bytes);
+
 // The user text of a missing on-device transcription.
 QString whisperUnavailableText();
 

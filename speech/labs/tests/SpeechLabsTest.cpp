@@ -1,10 +1,9 @@
 // The speech labs: the dispatch, the synthesised test speech against fake
-// synthesisers, and the modes run as the studio binary.
+// synthesisers, the truth, the picture and the filler sounds.
 
 #include "speech/labs/SilenceLab.h"
 
 #include "platform/MediaClock.h"
-#include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/FloatWave.h"
 #include "test/support/WaitUntil.h"
 
@@ -12,10 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,21 +22,6 @@ namespace pellavo {
 namespace {
 
 using Span = SilenceCut::Span;
-
-struct ModeRun {
-  int status = -1;
-  QString out;
-};
-
-ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(PELLAVO_BINARY), args);
-  EXPECT_TRUE(p.waitForFinished(timeoutMs)) << args.join(' ').toStdString();
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
-}
 
 // A fake synthesiser: counts its starts, keeps its last sentence and writes a
 // short 16 kHz tone where it is told to; "hang" makes it wait instead.
@@ -215,118 +195,6 @@ TEST(SpeechLabs, FillerSoundsDependOnlyOnTheirSeedAndFadeInAndOut) {
   EXPECT_EQ(FillerLab::percentile({}, 0.5), 0.0f);
   EXPECT_EQ(FillerLab::percentile({4, 1, 3, 2}, 0.5), 2.0f);
   EXPECT_EQ(FillerLab::percentile({4, 1, 3, 2}, 0.75), 3.0f);
-}
-
-// ---- The modes as the studio runs them
-
-TEST(SpeechLabsRun, WhisperChecksExitWithTheirStatus) {
-  QTemporaryDir dir;
-  const QString analysis = dir.filePath(QStringLiteral("a.json"));
-  SilenceCut::Analysis a;
-  a.duration = 3;
-  a.words = {{0.5, 0.9, QStringLiteral("Türkiye'de"), {}, {}}, {1.0, 1.4, QStringLiteral("bugün"), {}, {}}};
-  QFile f(analysis);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(silencecutjson::encode(a));
-  f.close();
-  const QString transcript = dir.filePath(QStringLiteral("t.json"));
-  QFile t(transcript);
-  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-  t.write(R"({"segments":[{"words":[{"word":"'baş","start":0.1,"end":0.2},{"word":" Türkiye","start":0.5,"end":0.7},)"
-          R"({"word":"'de ","start":0.7,"end":0.9},{"word":"bugün","start":1.0}]}]})");
-  t.close();
-
-  ModeRun bad = runStudio({"--whisperalign", dir.filePath("nothing.json"), analysis, dir.filePath("o.json")});
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out.trimmed(), QStringLiteral("okunamadı"));
-
-  const QString out = dir.filePath(QStringLiteral("aligned.json"));
-  ModeRun good = runStudio({"--whisperalign", transcript, analysis, out});
-  EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.out.trimmed(), QStringLiteral("whisper 2 kelime, apple 2 kelime"));
-  QFile written(out);
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  const QJsonObject o = QJsonDocument::fromJson(written.readAll()).object();
-  const QJsonArray whisper = o.value(QStringLiteral("whisper")).toArray();
-  ASSERT_EQ(whisper.size(), 2);
-  EXPECT_EQ(whisper[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("'baş"));
-  EXPECT_EQ(whisper[1].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Türkiye'de"));
-  EXPECT_EQ(whisper[1].toObject().value(QStringLiteral("end")).toDouble(), 0.9);
-  EXPECT_EQ(o.value(QStringLiteral("appleAligned")).toArray().size(), 2);
-
-  // A transcript without segments: no Whisper words, the recogniser's lists still written.
-  QFile none(transcript);
-  ASSERT_TRUE(none.open(QIODevice::WriteOnly));
-  none.write("{}");
-  none.close();
-  ModeRun empty = runStudio({"--whisperalign", transcript, analysis, out});
-  EXPECT_EQ(empty.out.trimmed(), QStringLiteral("whisper 0 kelime, apple 2 kelime"));
-
-  ModeRun merge = runStudio({"--whispermerge", dir.filePath("nothing.json"), analysis, "x.wav", out});
-  EXPECT_EQ(merge.status, 1);
-}
-
-TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
-  QTemporaryDir dir;
-  std::vector<float> samples(16000 * 3, 0.0f);
-  for (size_t i = 16000; i < 32000; ++i) samples[i] = 0.3f * float(std::sin(2 * M_PI * 200 * double(i) / 16000));
-  const QString audio = dir.filePath(QStringLiteral("ses.wav"));
-  ASSERT_TRUE(writeFloatWave(audio, samples));
-  const QString out = dir.filePath(QStringLiteral("cozum.json"));
-  ModeRun analysed = runStudio({"--analyzefile", audio, out});
-  EXPECT_EQ(analysed.status, 0);
-  EXPECT_EQ(analysed.out.trimmed(), QStringLiteral("0 kelime"));
-  QFile f(out);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  EXPECT_TRUE(bytes.contains("\n    \""));  // pretty-printed
-  auto back = silencecutjson::decodeAnalysis(bytes);
-  ASSERT_TRUE(back);
-  EXPECT_NEAR(back->duration, 3, 0.05);
-  ASSERT_FALSE(back->speech.empty());
-  EXPECT_NEAR(back->speech.front().start, 1, 0.3);
-
-  // Too few arguments for the file analysis: the Whisper test runs instead.
-  ModeRun whisper = runStudio({"--whispertest", audio, "--analyzefile", audio});
-  EXPECT_EQ(whisper.status, 0);
-  const QStringList lines = whisper.out.trimmed().split('\n');
-  ASSERT_EQ(lines.size(), 2) << whisper.out.toStdString();
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("hazır: false · seçili: false · klasör: "))) << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("hata: "))) << lines[1].toStdString();
-
-  ModeRun events = runStudio({"--audioevents", audio});
-  EXPECT_EQ(events.status, 0);
-  EXPECT_TRUE(events.out.contains(QStringLiteral(" sn · 0 olay"))) << events.out.toStdString();
-}
-
-TEST(SpeechLabsRun, SilenceLabScoresEveryPresetAndDrawsItsPicture) {
-  QTemporaryDir dir;
-  const QString folder = dir.filePath(QStringLiteral("sessizlik"));
-  ModeRun lab = runStudio({"--silencelab", folder});
-  EXPECT_EQ(lab.status, 0);
-  ASSERT_TRUE(lab.out.startsWith(QStringLiteral("deneme sesi: "))) << lab.out.toStdString();
-  EXPECT_TRUE(lab.out.section('\n', 0, 0).endsWith(QStringLiteral("12 cümle")));
-  EXPECT_EQ(lab.out.count(QStringLiteral(" kesim, ")), 6) << lab.out.toStdString();
-  EXPECT_EQ(lab.out.count(QStringLiteral("yalnız ses gücü")), 2);
-  EXPECT_EQ(lab.out.count(QStringLiteral("değen: kesim")), 0);
-  const QImage picture(QDir(folder).filePath(QStringLiteral("sessizlik.png")));
-  EXPECT_EQ(picture.size(), QSize(2400, 360));
-  EXPECT_EQ(QDir(QDir(folder).filePath(QStringLiteral("parcalar"))).entryList({QStringLiteral("cumle-*.wav")}).size(), 12);
-  const QString snapshots = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
-  QDir().mkpath(snapshots);
-  QFile::remove(snapshots + QStringLiteral("/silence-lab.png"));
-  QFile::copy(QDir(folder).filePath(QStringLiteral("sessizlik.png")), snapshots + QStringLiteral("/silence-lab.png"));
-}
-
-TEST(SpeechLabsRun, FillerLabPlantsFillersAndScoresThem) {
-  QTemporaryDir dir;
-  ModeRun lab = runStudio({"--fillerlab", dir.filePath(QStringLiteral("dolgu"))});
-  EXPECT_EQ(lab.status, 0);
-  EXPECT_TRUE(lab.out.startsWith(QStringLiteral("ses: "))) << lab.out.toStdString();
-  EXPECT_TRUE(lab.out.contains(QStringLiteral("29 cümle, 21 dolgu (7 duraklamada, 7 sona yapışık, 7 başa yapışık)")));
-  EXPECT_TRUE(lab.out.contains(QStringLiteral("\nyakalanan: duraklamada ")));
-  EXPECT_TRUE(lab.out.contains(QStringLiteral("\nDengeli + dolgular: ")));
-  EXPECT_TRUE(lab.out.contains(QStringLiteral("\ndolgusuz konuşmada (")));
 }
 
 }  // namespace

@@ -351,12 +351,12 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
       {"default works", {true}, {true}, Phase::ready, {}, false, {false}, {}},
       {"default load fails", {false, true}, {true}, Phase::ready, {}, true, {false, true}, {fallback}},
       {"test fails after default", {true, true}, {false, true}, Phase::ready, {}, true, {false, true}, {retest}},
-      {"both loads fail", {false, false}, {true}, Phase::failed, QStringLiteral("Whisper bu Mac'te hazırlanamadı: "),
+      {"both loads fail", {false, false}, {true}, Phase::failed, localized("Whisper bu Mac'te hazırlanamadı: %@", QString()),
        false, {false, true}, {fallback}},
       {"test fails after the fallback load", {false, true}, {false}, Phase::failed,
-       QStringLiteral("Whisper denemesi geçmedi: "), false, {false, true}, {fallback}},
+       localized("Whisper denemesi geçmedi: %@", QString()), false, {false, true}, {fallback}},
       {"second test fails too", {true, true}, {false, false}, Phase::failed,
-       QStringLiteral("Whisper denemesi geçmedi: "), false, {false, true}, {retest}},
+       localized("Whisper denemesi geçmedi: %@", QString()), false, {false, true}, {retest}},
   };
   for (const Case& c : cases) {
     Fixture f;

@@ -17,6 +17,7 @@
 #include "sources/screen/lab/SecretLab.h"
 #include "speech/captions/lab/CaptionLab.h"
 #include "speech/labs/SilenceLab.h"
+#include "editor/document/EditorDocument.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -39,6 +40,19 @@ std::optional<int> chatLabModes(const CommandLine& line) {
   if (auto status = chatUILabFlags(line)) return status;
   if (auto status = chatParseFlags(line)) return status;
   return chatOverlayLabFlags(line);
+}
+
+// "--silenceproject" makes an editor project around one media file to try
+// silence cutting by hand; the editor's model is above the speech tools, so
+// it is handled here before the silence lab's own entry.
+std::optional<int> silenceLabModes(const CommandLine& line) {
+  if (const auto args = SilenceLab::flagArguments(line, QStringLiteral("--silenceproject"), 2)) {
+    const auto folder = EditorDocument::createProject(QStringLiteral("Sessizlik denemesi"), {args->at(1)}, args->at(0));
+    labPrint(folder ? *folder : QStringLiteral("kurulamadı"));
+    std::fflush(stdout);
+    return folder ? 0 : 1;
+  }
+  return SilenceLab::dispatchSilence(line);
 }
 
 std::optional<int> liveTestModes(const CommandLine& line) {
@@ -65,7 +79,7 @@ std::span<const ModeEntry> modeEntries() {
       {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
       {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
       {"speechLabFlags", SilenceLab::dispatchChecks}, // 14 --analyzefile … --fillerreal
-      {"silenceLabFlags", SilenceLab::dispatchSilence}, // 15 --silenceproject --silencelab
+      {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
       {"focusLabFlags", nullptr},        // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
@@ -121,8 +135,8 @@ constexpr EntryFlags kEntryFlags[] = {
     {"shortCloudCheckFlags", "--shortcloudcheck"},
     {"fillerLabFlags", "--fillerlab"},
     {"speechLabFlags",
-     "--analyzefile --whisperalign --whispermerge --whispertest --audioevents"},
-    {"silenceLabFlags", "--silencelab"},
+     "--analyzefile --whisperalign --whispermerge --whispertest --audioevents --fillerreal"},
+    {"silenceLabFlags", "--silenceproject --silencelab"},
     {"focusLabFlags", "--focuslab"},
     {"runTakeFlags", "--runtake"},
     {"replayLabFlags", "--taketest --replaylab"},

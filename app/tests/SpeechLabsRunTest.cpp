@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,6 +149,60 @@ TEST(SpeechLabsRun, FillerLabPlantsFillersAndScoresThem) {
   EXPECT_TRUE(lab.out.contains(QStringLiteral("\nyakalanan: duraklamada ")));
   EXPECT_TRUE(lab.out.contains(QStringLiteral("\nDengeli + dolgular: ")));
   EXPECT_TRUE(lab.out.contains(QStringLiteral("\ndolgusuz konuşmada (")));
+}
+
+TEST(SpeechLabsRun, FillerLabOnARecordingKeepsItsWorkForTheNextRun) {
+  QTemporaryDir dir;
+  std::vector<float> samples(16000 * 4, 0.0f);
+  for (size_t i = 8000; i < 40000; ++i) samples[i] = 0.3f * float(std::sin(2 * M_PI * 180 * double(i) / 16000));
+  const QString media = dir.filePath(QStringLiteral("kayit.wav"));
+  ASSERT_TRUE(writeFloatWave(media, samples));
+  const QString work = dir.filePath(QStringLiteral("is"));
+  ModeRun first = runStudio({"--fillerreal", media, work});
+  EXPECT_EQ(first.status, 0);
+  const QStringList lines = first.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 3) << first.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("çözümleme ")));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("dolgu katmanı ")));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Dengeli: ")));
+  QFile result(QDir(work).filePath(QStringLiteral("sonuc.json")));
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  const QJsonObject o = QJsonDocument::fromJson(result.readAll()).object();
+  for (const char* key : {"duration", "threshold", "words", "vowels", "quiet", "fillers", "cutsFill", "cutsPlain"})
+    EXPECT_TRUE(o.contains(QLatin1String(key))) << key;
+  QFile features(QDir(work).filePath(QStringLiteral("ozellik.bin")));
+  ASSERT_TRUE(features.open(QIODevice::ReadOnly));
+  const QByteArray bytes = features.readAll();
+  ASSERT_GE(bytes.size(), 4);
+  const int32_t n = int32_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8 | uint8_t(bytes[2]) << 16 | uint8_t(bytes[3]) << 24);
+  EXPECT_NEAR(n, 400, 5);
+  EXPECT_EQ(bytes.size(), 4 + 16 * n);
+
+  // The second run reuses the stored sound and analysis, even with the media gone.
+  QFile::remove(media);
+  ModeRun second = runStudio({"--fillerreal", media, work, "--align"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_FALSE(second.out.contains(QStringLiteral("çözümleme "))) << second.out.toStdString();
+  EXPECT_TRUE(second.out.contains(QStringLiteral("\nhizalama: 0 kelime · değişen 0 (başı 0, sonu 0)"))) << second.out.toStdString();
+
+  ModeRun missing = runStudio({"--fillerreal", dir.filePath(QStringLiteral("yok.wav")), dir.filePath(QStringLiteral("is2"))});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_TRUE(missing.out.startsWith(QStringLiteral("ses çıkarılamadı: "))) << missing.out.toStdString();
+}
+
+TEST(SpeechLabsRun, SilenceProjectMakesAnEditorProjectOrSaysItCannot) {
+  QTemporaryDir dir;
+  const QString media = dir.filePath(QStringLiteral("ses.wav"));
+  ASSERT_TRUE(writeFloatWave(media, std::vector<float>(16000, 0.1f)));
+  ModeRun made = runStudio({"--silenceproject", dir.filePath(QStringLiteral("projeler")), media});
+  EXPECT_EQ(made.status, 0);
+  const QString folder = made.out.trimmed();
+  EXPECT_TRUE(folder.startsWith(dir.filePath(QStringLiteral("projeler")))) << folder.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("proje.json"))));
+  // A parent that is a plain file cannot hold a project.
+  ModeRun refused = runStudio({"--silenceproject", media, media});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out.trimmed(), QStringLiteral("kurulamadı"));
 }
 
 }  // namespace

@@ -73,4 +73,13 @@ struct FillerLab {
   static float percentile(std::vector<float> values, double q);
 };
 
+// The filler lab on a real recording; the work folder keeps the extracted
+// sound and the analysis for later runs.
+struct FillerRealLab {
+  static void run(const QString& media, const QString& folder, bool trace, bool align);
+  // The frame features as "ozellik.bin" holds them: the frame count, then
+  // level, regularity, pitch and change, little-endian 32-bit.
+  static QByteArray featureFile(const SilenceCut::Features& features);
+};
+
 }  // namespace pellavo

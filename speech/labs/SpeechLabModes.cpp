@@ -238,6 +238,12 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
     return runHeadless([a] { whisperTest(a->at(0)); });
   }
   if (auto a = flagArguments(line, QStringLiteral("--audioevents"), 1)) return audioEvents(a->at(0));
+  if (auto a = flagArguments(line, QStringLiteral("--fillerreal"), 2)) {
+    unbufferedOutput();
+    QDir().mkpath(a->at(1));
+    const bool trace = line.has(QStringLiteral("--trace")), align = line.has(QStringLiteral("--align"));
+    return runHeadless([a, trace, align] { FillerRealLab::run(a->at(0), a->at(1), trace, align); });
+  }
   return std::nullopt;
 }
 

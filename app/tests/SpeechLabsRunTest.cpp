@@ -134,6 +134,17 @@ TEST(SpeechLabsRun, SilenceLabScoresEveryPresetAndDrawsItsPicture) {
   const QImage picture(QDir(folder).filePath(QStringLiteral("sessizlik.png")));
   EXPECT_EQ(picture.size(), QSize(2400, 360));
   EXPECT_EQ(QDir(QDir(folder).filePath(QStringLiteral("parcalar"))).entryList({QStringLiteral("cumle-*.wav")}).size(), 12);
+  // Minutes repeat the sentences until the recording is long enough, and draw no picture;
+  // a word that is no number makes one pass.
+  const QString longer = dir.filePath(QStringLiteral("uzun"));
+  ModeRun repeated = runStudio({"--silencelab", longer, "1"});
+  const QString head = repeated.out.section('\n', 0, 0);
+  EXPECT_TRUE(head.endsWith(QStringLiteral("12 cümle (tekrarlı)"))) << head.toStdString();
+  EXPECT_GE(head.section(' ', 2, 2).toDouble(), 60.0) << head.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QDir(longer).filePath(QStringLiteral("sessizlik.png"))));
+  ModeRun word = runStudio({"--silencelab", dir.filePath(QStringLiteral("kelime")), "iki"});
+  EXPECT_TRUE(word.out.section('\n', 0, 0).endsWith(QStringLiteral("12 cümle"))) << word.out.toStdString();
+
   const QString snapshots = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
   QDir().mkpath(snapshots);
   QFile::remove(snapshots + QStringLiteral("/silence-lab.png"));

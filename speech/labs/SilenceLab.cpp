@@ -34,10 +34,11 @@ void synthesiseSentence(const QString& sentence, const QString& file) {
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
+  // Taken before the start, so that the limit also covers the start itself.
+  const double started = MediaClock::now();
   // An argument list, never a shell: the sentence reaches the tool as one argument.
   process.start(SilenceLab::synthesiser, {QStringLiteral("-v"), QStringLiteral("tr"), QStringLiteral("-w"), raw, sentence});
   if (!process.waitForStarted(5000)) return;
-  const double started = MediaClock::now();
   while (process.state() != QProcess::NotRunning && MediaClock::now() - started < SilenceLab::synthesiserLimit)
     process.waitForFinished(50);
   if (process.state() != QProcess::NotRunning) {

@@ -112,6 +112,19 @@ TEST(SpeechLabs, AMissingOrHangingSynthesiserGivesNothingAfterTwoAttempts) {
     samples = SilenceLab::say(QStringLiteral("abc"), dir.path());
     done = true;
   });
+  // Whatever fails below, the worker is brought to its end before the test leaves.
+  struct Finish {
+    std::thread& worker;
+    std::atomic<bool>& done;
+    FakeMediaClock& clock;
+    ~Finish() {
+      while (!done.load()) {
+        clock.advance(30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      worker.join();
+    }
+  } finish{worker, done, clock};
   for (int attempt = 1; attempt <= 2; ++attempt) {
     ASSERT_TRUE(test::waitUntil([&] { return startsIn(dir) == attempt; })) << attempt;
     clock.advance(19);
@@ -119,7 +132,7 @@ TEST(SpeechLabs, AMissingOrHangingSynthesiserGivesNothingAfterTwoAttempts) {
     EXPECT_FALSE(done.load()) << attempt;
     clock.advance(2);
   }
-  worker.join();
+  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
   EXPECT_TRUE(samples.empty());
   EXPECT_EQ(startsIn(dir), 2);
   EXPECT_FALSE(QFileInfo::exists(SilenceLab::sentenceFile(QStringLiteral("abc"), dir.path())));

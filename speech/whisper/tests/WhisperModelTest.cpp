@@ -143,7 +143,19 @@ struct Fixture {
   std::vector<double> pauses;
   std::unique_ptr<WhisperModel> model;
 
-  Fixture() { defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")), QStringList{}); }
+  // The self-test's file has a fixed name in the temporary folder: each
+  // fixture gets a folder of its own, so cases run side by side do not meet.
+  QByteArray tmpBefore = qgetenv("TMPDIR");
+  Fixture() {
+    defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")), QStringList{});
+    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
+  }
+  ~Fixture() {
+    model.reset();
+    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpBefore);
+  }
   QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
   QString complete(const QString& name) {
     return modelFolderWith(dir.filePath(name), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder"),

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace pellavo {
 namespace {
@@ -27,6 +28,7 @@ using Span = SilenceCut::Span;
 struct ModeRun {
   int status = -1;
   QString out;
+  QString err;
 };
 
 ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000) {
@@ -36,7 +38,11 @@ ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000) {
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(PELLAVO_BINARY), args);
   EXPECT_TRUE(p.waitForFinished(timeoutMs)) << args.join(' ').toStdString();
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+  ModeRun run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+              QString::fromUtf8(p.readAllStandardError())};
+  // What went wrong in the child shows with the failure.
+  if (run.status != 0) std::fprintf(stderr, "%s\n", qPrintable(args.join(' ') + QStringLiteral(": ") + run.err));
+  return run;
 }
 
 // ---- The modes as the studio runs them

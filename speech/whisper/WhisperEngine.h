@@ -72,6 +72,8 @@ class WhisperEngine {
   virtual ~WhisperEngine() = default;
   // Whether `download` has somewhere to fetch from.
   virtual bool available() const = 0;
+  // Whether the engine can turn a loaded model into words at all.
+  virtual bool decodes() const { return true; }
   // Fetches `variant` into `baseFolder`; `progress` gets the fraction done
   // (any thread). Returns the variant's folder. Blocks.
   virtual Result<QString> download(const QString& variant, const QString& baseFolder,
@@ -97,6 +99,7 @@ class OnnxWhisperEngine final : public WhisperEngine {
   static std::shared_ptr<WhisperEngine> studio(const Defaults& defaults);
 
   bool available() const override;
+  bool decodes() const override { return false; }
   Result<QString> download(const QString& variant, const QString& baseFolder,
                            const std::function<void(double)>& progress, const CancelFlag& cancel) override;
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override;

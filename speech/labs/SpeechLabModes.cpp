@@ -5,6 +5,7 @@
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
+#include "support/Defaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -73,7 +74,9 @@ void whisperTest(const QString& audio) {
                     WhisperModel::modelFolder(support)));
   QElapsedTimer timer;
   timer.start();
-  auto words = WhisperModel::transcribe(WhisperModel::shared().engine(), support, audio, QStringLiteral("tr-TR"));
+  // The studio's engine of its own: the manager lives on the main thread and this body does not.
+  const auto engine = OnnxWhisperEngine::studio(Defaults::shared());
+  auto words = WhisperModel::transcribe(*engine, support, audio, QStringLiteral("tr-TR"));
   if (!words) {
     labPrint(QStringLiteral("hata: ") + words.failure().userText());
     return;

@@ -16,6 +16,8 @@
 #include "sources/matte/lab/MatteLab.h"
 #include "sources/screen/lab/SecretLab.h"
 #include "speech/captions/lab/CaptionLab.h"
+#include "speech/labs/SilenceLab.h"
+#include "editor/document/EditorDocument.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
 #include "studio/recording/RecordLab.h"
@@ -40,6 +42,19 @@ std::optional<int> chatLabModes(const CommandLine& line) {
   return chatOverlayLabFlags(line);
 }
 
+// "--silenceproject" makes an editor project around one media file to try
+// silence cutting by hand; the editor's model is above the speech tools, so
+// it is handled here before the silence lab's own entry.
+std::optional<int> silenceLabModes(const CommandLine& line) {
+  if (const auto args = SilenceLab::flagArguments(line, QStringLiteral("--silenceproject"), 2)) {
+    const auto folder = EditorDocument::createProject(QStringLiteral("Sessizlik denemesi"), {args->at(1)}, args->at(0));
+    labPrint(folder ? *folder : QStringLiteral("kurulamadı"));
+    std::fflush(stdout);
+    return folder ? 0 : 1;
+  }
+  return SilenceLab::dispatchSilence(line);
+}
+
 std::optional<int> liveTestModes(const CommandLine& line) {
   return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
 }
@@ -62,9 +77,9 @@ std::span<const ModeEntry> modeEntries() {
       {"shortPerfFlags", nullptr},       // 10 --shortperf
       {"shortLabFlags", nullptr},        // 11 --shortlab
       {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
-      {"fillerLabFlags", nullptr},       // 13 --fillerlab
-      {"speechLabFlags", nullptr},       // 14 --analyzefile … --fillerreal
-      {"silenceLabFlags", nullptr},      // 15 --silenceproject --silencelab
+      {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
+      {"speechLabFlags", SilenceLab::dispatchChecks}, // 14 --analyzefile … --fillerreal
+      {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
       {"focusLabFlags", nullptr},        // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
@@ -120,8 +135,7 @@ constexpr EntryFlags kEntryFlags[] = {
     {"shortCloudCheckFlags", "--shortcloudcheck"},
     {"fillerLabFlags", "--fillerlab"},
     {"speechLabFlags",
-     "--analyzefile --whisperalign --whispermerge --framingtest --hallutest --whispertest --upgradetest "
-     "--audioevents --fillerreal"},
+     "--analyzefile --whisperalign --whispermerge --whispertest --audioevents --fillerreal"},
     {"silenceLabFlags", "--silenceproject --silencelab"},
     {"focusLabFlags", "--focuslab"},
     {"runTakeFlags", "--runtake"},

@@ -36,6 +36,8 @@
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/SettingsNeighbours.h"
 #include "app/settings/SettingsRoute.h"
+#include "app/settings/SpeechModelSettings.h"
+#include "speech/whisper/WhisperModel.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/PellavoApp.h"
@@ -449,6 +451,9 @@ int main(int argc, char** argv) {
   settingsNeighbours().activity = std::make_shared<RecordingActivity>();
   settingsNeighbours().camera = std::make_shared<VirtualCameraRow>();
   settingsNeighbours().playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
+  settingsNeighbours().makeSpeechModelCard = [](QWidget* parent) -> QWidget* {
+    return new SpeechModelCard(WhisperModel::shared(), parent);
+  };
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
   });

@@ -19,14 +19,16 @@ double monotonic() {
 
 // Guards the waiter list and the epochs. Lock order: this lock, then a
 // waiter's own mutex; a waiter never registers while holding its mutex.
+// Both outlive the exit handlers: a queue thread still running while the
+// process exits unregisters its waiter after static objects are destroyed.
 std::mutex& registryLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 std::vector<MediaClock::Waiter*>& waiters() {
-  static std::vector<MediaClock::Waiter*> list;
-  return list;
+  static auto* list = new std::vector<MediaClock::Waiter*>;
+  return *list;
 }
 
 }  // namespace
@@ -51,10 +53,10 @@ double MediaClock::timeline() {
 void MediaClock::install(const Source* source) {
   {
     std::lock_guard guard(registryLock());
-    static std::deque<Epoch> epochs;
+    static auto* epochs = new std::deque<Epoch>;
     const double at = timeline();
-    epochs.push_back({source, at - (source ? source->now() : monotonic())});
-    epoch_.store(&epochs.back(), std::memory_order_release);
+    epochs->push_back({source, at - (source ? source->now() : monotonic())});
+    epoch_.store(&epochs->back(), std::memory_order_release);
   }
   moved();
 }

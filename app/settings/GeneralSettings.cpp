@@ -65,6 +65,7 @@ GeneralSettings::GeneralSettings(SettingsNeighbours& n, QWidget* parent) : QWidg
   filmCard_->addRow(sound_);
   filmCard_->addRow(preview_);
   column->addWidget(filmCard_);
+  if (n.makeSpeechModelCard) column->addWidget(n.makeSpeechModelCard(this));
 
   connect(picker_, &QComboBox::currentIndexChanged, this,
           [this](int index) { chooseLanguage(picker_->itemData(index).toString()); });

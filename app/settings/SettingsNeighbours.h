@@ -179,6 +179,8 @@ struct SettingsNeighbours {
   std::function<void()> playLaunchFilm;
   // The account button at the page's top trailing corner; empty: nothing there.
   std::function<QWidget*(QWidget* parent)> makeAccountButton;
+  // The general pane's card of the on-device speech model; empty: no card.
+  std::function<QWidget*(QWidget* parent)> makeSpeechModelCard;
   // Starts a new instance and quits this one.
   std::function<void()> relaunch;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };

@@ -78,6 +78,10 @@ struct SilenceCut {
   static Failure noAudio();
   static bool isNoAudio(const Failure& failure);
 
+  // FNV-1a over the text's Unicode scalars from `start`; names cache and sentence files.
+  static uint64_t stableHash(uint64_t start, const QString& text);
+  static constexpr uint64_t stableHashStart = 0x14650fb0739d0383ULL;
+
   // "text[start–end]" with two decimals, for trace lines.
   static QString traceText(const Span& span);
   static void sortByStart(std::vector<Span>& spans);

@@ -53,6 +53,12 @@ Failure SilenceCut::noAudio() {
 
 bool SilenceCut::isNoAudio(const Failure& failure) { return failure.code == QLatin1String(noAudioCode); }
 
+uint64_t SilenceCut::stableHash(uint64_t start, const QString& text) {
+  uint64_t h = start;
+  for (const char32_t u : text.toUcs4()) h = (h ^ uint64_t(u)) * 1099511628211ULL;
+  return h;
+}
+
 QString SilenceCut::traceText(const Span& span) {
   return QStringLiteral("%1[%2\u2013%3]")
       .arg(span.text.value_or(QString()), QString::number(span.start, 'f', 2), QString::number(span.end, 'f', 2));

@@ -22,4 +22,36 @@ QString normalizedWord(const QString& text);
 std::vector<SilenceCut::Span> dropHallucinations(const std::vector<SilenceCut::Span>& words,
                                                  const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit);
 
+// Raw word pieces trimmed and joined: an apostrophe piece joins the word
+// before it, a punctuation piece is appended to it; sorted by start.
+std::vector<SilenceCut::Span> joinPieces(const std::vector<SilenceCut::Span>& raw);
+
+// Whether a range is mostly over the speech regions (at least half of
+// max(b − a, 0.05 s) covered); never with no regions.
+bool overSpeech(double a, double b, const std::vector<SilenceCut::Span>& speech);
+
+// The Whisper words laid on the reference words' timings: matched words keep
+// the reference times and take Whisper's text; the words between matches are
+// placed by the gap rule. Without a reference, the Whisper words over speech.
+std::vector<SilenceCut::Span> whisperAlignWords(const std::vector<SilenceCut::Span>& reference,
+                                                const std::vector<SilenceCut::Span>& whisper,
+                                                const std::vector<SilenceCut::Span>& speech);
+
+// The gap's words shared over the reference gap's time: one to one when the
+// counts agree, else in proportion to each word's normalised length.
+std::vector<SilenceCut::Span> spreadWords(const std::vector<SilenceCut::Span>& inside,
+                                          const std::vector<SilenceCut::Span>& gapRef);
+
+// The words of a Whisper transcript JSON ("segments" → "words" → "word",
+// "start", "end"), in document order; unusable parts give nothing.
+std::vector<SilenceCut::Span> wordsFromJSON(const QByteArray& data);
+
+// A shortest edit script of `b` from `a`: which indices of `a` are removed
+// and which of `b` inserted.
+struct WordDifference {
+  std::vector<bool> removed;   // per index of a
+  std::vector<bool> inserted;  // per index of b
+};
+WordDifference wordDifference(const std::vector<QString>& a, const std::vector<QString>& b);
+
 }  // namespace pellavo

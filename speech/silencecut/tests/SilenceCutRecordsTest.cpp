@@ -102,5 +102,18 @@ TEST(SilenceCutRecords, TraceTextAndStableSort) {
   EXPECT_EQ(spans[2].text, QStringLiteral("c"));
 }
 
+TEST(SilenceCutRecords, StableHashCombinesWholeScalars) {
+  struct Case {
+    QString text;
+    uint64_t hash;
+  };
+  // The astral character counts once, as its scalar, not as two UTF-16 units.
+  const std::vector<Case> cases = {{QStringLiteral("abc"), 0xe16801510db89efdULL},
+                                   {QString(), SilenceCut::stableHashStart},
+                                   {QStringLiteral("ğ😀"), 0x96820900c1421cfcULL}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SilenceCut::stableHash(SilenceCut::stableHashStart, c.text), c.hash) << c.text.toStdString();
+}
+
 }  // namespace
 }  // namespace pellavo

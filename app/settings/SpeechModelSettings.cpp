@@ -1,0 +1,110 @@
+#include "app/settings/SpeechModelSettings.h"
+
+#include "platform/MediaClock.h"
+#include "platform/gfx/UiFont.h"
+#include "speech/whisper/WhisperModel.h"
+#include "support/Localized.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+QPushButton* speechCardButton(const QString& title, QWidget* parent) {
+  auto* button = new QPushButton(title, parent);
+  button->setFont(gfx::uiFont(11.5));
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return button;
+}
+
+}  // namespace
+
+SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : SettingsCard(parent), model_(model) {
+  toggle_ = new SettingsToggle(
+      localized("Cihaz üstü yazıya dökme"),
+      localized("Sessizlik kesimi ve kısa videolar için kelimeleri bu bilgisayardaki konuşma modeli çıkarır."),
+      model.enabled(), this);
+  get_ = speechCardButton(localized("İndir"), this);
+  cancel_ = speechCardButton(localized("Vazgeç"), this);
+  remove_ = speechCardButton(localized("Sil"), this);
+  stateRow_ = new SettingsRow(localized("Konuşma modeli"), QString(), nullptr, this);
+  stateRow_->controlBox()->addWidget(get_, 0, Qt::AlignVCenter);
+  stateRow_->controlBox()->addWidget(cancel_, 0, Qt::AlignVCenter);
+  stateRow_->controlBox()->addWidget(remove_, 0, Qt::AlignVCenter);
+  progressRow_ = new SettingsRow(localized("İlerleme"), QString(), nullptr, this);
+  addRow(toggle_);
+  addRow(stateRow_);
+  addRow(progressRow_);
+
+  connect(toggle_, &SettingsToggle::toggled, this, [this](bool on) {
+    model_.setEnabled(on);
+    // Switching on fetches and prepares the model when it is not ready yet.
+    if (on && model_.state().phase != WhisperModel::Phase::ready) model_.prepare();
+    refresh();
+  });
+  connect(get_, &QPushButton::clicked, this, [this] { model_.prepare(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancel(); });
+  connect(remove_, &QPushButton::clicked, this, [this] { model_.remove(); });
+  connect(&model, &WhisperModel::stateChanged, this, &SpeechModelCard::refresh);
+  connect(&model, &WhisperModel::detailChanged, this, &SpeechModelCard::refresh);
+  connect(&model, &WhisperModel::enabledChanged, this, &SpeechModelCard::refresh);
+  refresh();
+}
+
+QString SpeechModelCard::stateText(const WhisperModel& model) {
+  using Phase = WhisperModel::Phase;
+  const WhisperModel::State s = model.state();
+  switch (s.phase) {
+    case Phase::downloading: return localized("İndiriliyor: %%%lld", int64_t(std::floor(s.fraction * 100)));
+    case Phase::failed: return s.text;
+    case Phase::missing: return localized("İndirilmedi");
+    case Phase::preparing: return localized("Hazırlanıyor");
+    case Phase::verifying: return localized("Deneniyor");
+    case Phase::ready: return localized("Hazır");
+  }
+  return {};
+}
+
+QString SpeechModelCard::progressText(const WhisperModel& model, double now) {
+  using Phase = WhisperModel::Phase;
+  const WhisperModel::Detail& d = model.detail();
+  switch (model.state().phase) {
+    case Phase::downloading: {
+      QString text = localized("%lld / 626 MB · deneme %lld/3", int64_t(std::lround(d.mb)), d.attempt);
+      if (d.speed) text += localized(" · %@ MB/sn", QString::number(*d.speed, 'f', 1));
+      if (d.eta) text += localized(" · %lld sn kaldı", int64_t(std::lround(*d.eta)));
+      return text;
+    }
+    case Phase::preparing:
+      return localized("Adım %lld/3 · %lld sn", d.step, int64_t(std::lround(now - d.phaseStartedAt)));
+    case Phase::verifying: return localized("Deneme %lld sn", int64_t(std::lround(now - d.phaseStartedAt)));
+    case Phase::failed:
+    case Phase::missing:
+    case Phase::ready: return d.notes.isEmpty() ? QString() : d.notes.last();
+  }
+  return {};
+}
+
+void SpeechModelCard::refresh() {
+  using Phase = WhisperModel::Phase;
+  const Phase phase = model_.state().phase;
+  const bool busy = phase == Phase::downloading || phase == Phase::preparing || phase == Phase::verifying;
+  toggle_->setOn(model_.enabled());
+  stateRow_->setNote(stateText(model_));
+  get_->setVisible(!busy && phase != Phase::ready);
+  get_->setText(phase == Phase::failed ? localized("Yeniden Dene") : localized("İndir"));
+  cancel_->setVisible(busy);
+  remove_->setVisible(phase == Phase::ready ||
+                      (!busy && QFileInfo::exists(model_.supportFolder())));
+  const QString progress = progressText(model_, MediaClock::now());
+  progressRow_->setNote(progress);
+  // A failure's sentence is already the state's; the row would only repeat it.
+  progressRow_->setVisible(!progress.isEmpty() && progress != model_.state().text);
+}
+
+}  // namespace pellavo

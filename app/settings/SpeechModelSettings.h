@@ -1,0 +1,43 @@
+#pragma once
+// The general pane's card for the on-device speech model: the switch of
+// on-device transcription, where the model stands with the button that gets
+// it, stops it or deletes it, and the progress of a run.
+
+#include "app/settings/SettingsBlocks.h"
+
+class QPushButton;
+
+namespace pellavo {
+
+class WhisperModel;
+
+class SpeechModelCard : public SettingsCard {
+  Q_OBJECT
+ public:
+  SpeechModelCard(WhisperModel& model, QWidget* parent = nullptr);
+
+  SettingsToggle* toggle() const { return toggle_; }
+  SettingsRow* stateRow() const { return stateRow_; }
+  SettingsRow* progressRow() const { return progressRow_; }
+  QPushButton* getButton() const { return get_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  QPushButton* removeButton() const { return remove_; }
+
+  // The state in the user's words.
+  static QString stateText(const WhisperModel& model);
+  // The run's figures: megabytes, speed and time left, or the preparation step; empty when idle.
+  static QString progressText(const WhisperModel& model, double now);
+
+ private:
+  void refresh();
+
+  WhisperModel& model_;
+  SettingsToggle* toggle_;
+  SettingsRow* stateRow_;
+  SettingsRow* progressRow_;
+  QPushButton* get_;
+  QPushButton* cancel_;
+  QPushButton* remove_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,180 @@
+// The speech model's settings card over a manager with a scripted engine:
+// what it shows in each state, what its switch and buttons do, and pictures
+// of the states.
+
+#include "app/settings/SpeechModelSettings.h"
+
+#include "platform/MediaClock.h"
+#include "platform/gfx/UiFont.h"
+#include "platform/gfx/WindowPng.h"
+#include "speech/whisper/WhisperModel.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
+#include "studio/look/StudioStyle.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace pellavo {
+namespace {
+
+class CardEngine final : public WhisperEngine {
+ public:
+  bool isAvailable = true;
+  bool available() const override { return isAvailable; }
+  Result<QString> download(const QString&, const QString&, const std::function<void(double)>&,
+                           const CancelFlag& cancel) override {
+    while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Failure f;
+    f.message = QStringLiteral("stopped");
+    return f;
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
+    return std::make_shared<WhisperLoaded>();
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+};
+
+struct CardFixture {
+  QTemporaryDir dir;
+  FakeMediaClock clock{5000};
+  Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
+  std::shared_ptr<CardEngine> engine = std::make_shared<CardEngine>();
+  std::unique_ptr<WhisperModel> model;
+
+  QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
+  WhisperModel& make() {
+    WhisperModel::Options o;
+    o.engine = engine;
+    o.supportFolder = support();
+    o.defaults = &defaults;
+    o.watchInterval = 0.005;
+    o.pause = [](double) -> QCoro::Task<> { co_return; };
+    model = std::make_unique<WhisperModel>(std::move(o));
+    return *model;
+  }
+};
+
+TEST(SpeechModelCard, SwitchingOnWithoutAModelPreparesItAndShowsWhyItCannot) {
+  CardFixture f;
+  f.engine->isAvailable = false;
+  SpeechModelCard card(f.make());
+  EXPECT_EQ(card.stateRow()->noteText(), localized("İndirilmedi"));
+  EXPECT_FALSE(card.getButton()->isHidden());
+  EXPECT_TRUE(card.cancelButton()->isHidden());
+  card.toggle()->toggle()->click();
+  EXPECT_TRUE(f.model->enabled());
+  EXPECT_EQ(f.defaults.boolean(QStringLiteral("transcribe.whisper")), true);
+  EXPECT_EQ(card.stateRow()->noteText(), whisperUnavailableText());
+  EXPECT_EQ(card.getButton()->text(), localized("Yeniden Dene"));
+  EXPECT_TRUE(card.progressRow()->isHidden());
+  EXPECT_FALSE(WhisperModel::usable(f.defaults, f.support()));
+}
+
+TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {
+  CardFixture f;
+  SpeechModelCard card(f.make());
+  card.getButton()->click();
+  ASSERT_TRUE(test::waitUntil([&] { return f.model->state().phase == WhisperModel::Phase::downloading; }));
+  f.model->downloadProgress(0.1);
+  f.clock.advance(2);
+  f.model->downloadProgress(0.3);
+  EXPECT_EQ(card.stateRow()->noteText(), localized("İndiriliyor: %%%lld", 30));
+  EXPECT_EQ(card.progressRow()->noteText(),
+            localized("%lld / 626 MB · deneme %lld/3", 188, 1) + localized(" · %@ MB/sn", QStringLiteral("62.6")) +
+                localized(" · %lld sn kaldı", 7));
+  EXPECT_FALSE(card.cancelButton()->isHidden());
+  EXPECT_TRUE(card.getButton()->isHidden());
+  card.cancelButton()->click();
+  EXPECT_EQ(f.model->state().phase, WhisperModel::Phase::missing);
+  EXPECT_TRUE(card.cancelButton()->isHidden());
+}
+
+TEST(SpeechModelCard, ReadyOffersRemoval) {
+  CardFixture f;
+  QDir().mkpath(f.support());
+  QFile marker(WhisperModel::markerURL(f.support()));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write(R"({"folder":"/m","gpu":false})");
+  marker.close();
+  (void)f.defaults.set(QStringLiteral("transcribe.whisper"), true);
+  SpeechModelCard card(f.make());
+  EXPECT_EQ(card.stateRow()->noteText(), localized("Hazır"));
+  EXPECT_TRUE(card.toggle()->isOn());
+  EXPECT_TRUE(card.getButton()->isHidden());
+  card.removeButton()->click();
+  EXPECT_FALSE(QFile::exists(f.support()));
+  EXPECT_FALSE(card.toggle()->isOn());
+  EXPECT_EQ(card.stateRow()->noteText(), localized("İndirilmedi"));
+}
+
+TEST(SpeechModelCard, Pictures) {
+  QApplication::setStyle(new StudioStyle);
+  QApplication::setFont(gfx::uiFont(13));
+  const QString out = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(out);
+  struct Shot {
+    const char* name;
+    std::function<void(CardFixture&)> prepare;
+  };
+  const std::vector<Shot> shots = {
+      {"speech-model-missing", [](CardFixture&) {}},
+      {"speech-model-unavailable",
+       [](CardFixture& f) {
+         f.engine->isAvailable = false;
+         f.model->setEnabled(true);
+         f.model->prepare();
+       }},
+      {"speech-model-downloading",
+       [](CardFixture& f) {
+         f.model->prepare();
+         ASSERT_TRUE(test::waitUntil([&] { return f.model->state().phase == WhisperModel::Phase::downloading; }));
+         f.model->downloadProgress(0.2);
+         f.clock.advance(3);
+         f.model->downloadProgress(0.45);
+       }},
+  };
+  for (Appearance a : {Appearance::dark, Appearance::light}) {
+    for (const Shot& shot : shots) {
+      CardFixture f;
+      f.make();
+      StudioAppearance::shared().setAppearance(a);
+      QWidget page;
+      page.setPalette(qtPalette(a));
+      page.setAutoFillBackground(true);
+      auto* column = new QVBoxLayout(&page);
+      column->setContentsMargins(24, 24, 24, 24);
+      auto* card = new SpeechModelCard(*f.model, &page);
+      column->addWidget(card);
+      column->addStretch();
+      page.resize(640, 260);
+      page.show();
+      shot.prepare(f);
+      // Lets the switch's knob finish its move.
+      (void)test::waitUntil([] { return false; }, 0.4);
+      const QString name = QString::fromLatin1(shot.name) + (a == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+      const auto written = gfx::writeWindowPng(&page, out + QLatin1Char('/') + name + QStringLiteral(".png"));
+      ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+      f.model->cancel();
+    }
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+}
+
+}  // namespace
+}  // namespace pellavo

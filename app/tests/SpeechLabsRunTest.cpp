@@ -1,0 +1,229 @@
+// The speech labs run as the studio binary: the Whisper word checks with
+// their exit statuses, the file analysis, the model test, the sound events,
+// and the silence and filler labs on real synthesised speech.
+
+#include "speech/silencecut/SilenceCutJson.h"
+#include "speech/whisper/FloatWave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace pellavo {
+namespace {
+
+using Span = SilenceCut::Span;
+
+struct ModeRun {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(PELLAVO_BINARY), args);
+  EXPECT_TRUE(p.waitForFinished(timeoutMs)) << args.join(' ').toStdString();
+  ModeRun run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+              QString::fromUtf8(p.readAllStandardError())};
+  // What went wrong in the child shows with the failure.
+  if (run.status != 0) std::fprintf(stderr, "%s\n", qPrintable(args.join(' ') + QStringLiteral(": ") + run.err));
+  return run;
+}
+
+// ---- The modes as the studio runs them
+
+TEST(SpeechLabsRun, WhisperChecksExitWithTheirStatus) {
+  QTemporaryDir dir;
+  const QString analysis = dir.filePath(QStringLiteral("a.json"));
+  SilenceCut::Analysis a;
+  a.duration = 3;
+  a.words = {{0.5, 0.9, QStringLiteral("Türkiye'de"), {}, {}}, {1.0, 1.4, QStringLiteral("bugün"), {}, {}}};
+  QFile f(analysis);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(silencecutjson::encode(a));
+  f.close();
+  const QString transcript = dir.filePath(QStringLiteral("t.json"));
+  QFile t(transcript);
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+  t.write(R"({"segments":[{"words":[{"word":"'baş","start":0.1,"end":0.2},{"word":" Türkiye","start":0.5,"end":0.7},)"
+          R"({"word":"'de ","start":0.7,"end":0.9},{"word":"bugün","start":1.0}]}]})");
+  t.close();
+
+  ModeRun bad = runStudio({"--whisperalign", dir.filePath("nothing.json"), analysis, dir.filePath("o.json")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out.trimmed(), QStringLiteral("okunamadı"));
+
+  const QString out = dir.filePath(QStringLiteral("aligned.json"));
+  ModeRun good = runStudio({"--whisperalign", transcript, analysis, out});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out.trimmed(), QStringLiteral("whisper 2 kelime, apple 2 kelime"));
+  QFile written(out);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QJsonObject o = QJsonDocument::fromJson(written.readAll()).object();
+  const QJsonArray whisper = o.value(QStringLiteral("whisper")).toArray();
+  ASSERT_EQ(whisper.size(), 2);
+  EXPECT_EQ(whisper[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("'baş"));
+  EXPECT_EQ(whisper[1].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Türkiye'de"));
+  EXPECT_EQ(whisper[1].toObject().value(QStringLiteral("end")).toDouble(), 0.9);
+  EXPECT_EQ(o.value(QStringLiteral("appleAligned")).toArray().size(), 2);
+
+  // A transcript without segments: no Whisper words, the recogniser's lists still written.
+  QFile none(transcript);
+  ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+  none.write("{}");
+  none.close();
+  ModeRun empty = runStudio({"--whisperalign", transcript, analysis, out});
+  EXPECT_EQ(empty.out.trimmed(), QStringLiteral("whisper 0 kelime, apple 2 kelime"));
+
+  ModeRun merge = runStudio({"--whispermerge", dir.filePath("nothing.json"), analysis, "x.wav", out});
+  EXPECT_EQ(merge.status, 1);
+}
+
+TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
+  QTemporaryDir dir;
+  std::vector<float> samples(16000 * 3, 0.0f);
+  for (size_t i = 16000; i < 32000; ++i) samples[i] = 0.3f * float(std::sin(2 * M_PI * 200 * double(i) / 16000));
+  const QString audio = dir.filePath(QStringLiteral("ses.wav"));
+  ASSERT_TRUE(writeFloatWave(audio, samples));
+  const QString out = dir.filePath(QStringLiteral("cozum.json"));
+  ModeRun analysed = runStudio({"--analyzefile", audio, out});
+  EXPECT_EQ(analysed.status, 0);
+  EXPECT_EQ(analysed.out.trimmed(), QStringLiteral("0 kelime"));
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.contains("\n    \""));  // pretty-printed
+  auto back = silencecutjson::decodeAnalysis(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->duration, 3, 0.05);
+  ASSERT_FALSE(back->speech.empty());
+  EXPECT_NEAR(back->speech.front().start, 1, 0.3);
+
+  // Too few arguments for the file analysis: the Whisper test runs instead.
+  ModeRun whisper = runStudio({"--whispertest", audio, "--analyzefile", audio});
+  EXPECT_EQ(whisper.status, 0);
+  const QStringList lines = whisper.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 2) << whisper.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("hazır: false · seçili: false · klasör: "))) << lines[0].toStdString();
+  // No decoder here: the engine's own "unavailable" failure, not a missing file.
+  EXPECT_TRUE(lines[1] == QStringLiteral("hata: Cihaz üstü yazıya dökme bu sürümde yok") ||
+              lines[1] == QStringLiteral("hata: On-device transcription is not in this version"))
+      << lines[1].toStdString();
+
+  ModeRun events = runStudio({"--audioevents", audio});
+  EXPECT_EQ(events.status, 0);
+  EXPECT_TRUE(events.out.contains(QStringLiteral(" sn · 0 olay"))) << events.out.toStdString();
+}
+
+TEST(SpeechLabsRun, SilenceLabScoresEveryPresetAndDrawsItsPicture) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("sessizlik"));
+  ModeRun lab = runStudio({"--silencelab", folder});
+  EXPECT_EQ(lab.status, 0);
+  ASSERT_TRUE(lab.out.startsWith(QStringLiteral("deneme sesi: "))) << lab.out.toStdString();
+  EXPECT_TRUE(lab.out.section('\n', 0, 0).endsWith(QStringLiteral("12 cümle")));
+  EXPECT_EQ(lab.out.count(QStringLiteral(" kesim, ")), 6) << lab.out.toStdString();
+  EXPECT_EQ(lab.out.count(QStringLiteral("yalnız ses gücü")), 2);
+  EXPECT_EQ(lab.out.count(QStringLiteral("değen: kesim")), 0);
+  const QImage picture(QDir(folder).filePath(QStringLiteral("sessizlik.png")));
+  EXPECT_EQ(picture.size(), QSize(2400, 360));
+  EXPECT_EQ(QDir(QDir(folder).filePath(QStringLiteral("parcalar"))).entryList({QStringLiteral("cumle-*.wav")}).size(), 12);
+  // Minutes repeat the sentences until the recording is long enough, and draw no picture;
+  // a word that is no number makes one pass.
+  const QString longer = dir.filePath(QStringLiteral("uzun"));
+  ModeRun repeated = runStudio({"--silencelab", longer, "1"});
+  const QString head = repeated.out.section('\n', 0, 0);
+  EXPECT_TRUE(head.endsWith(QStringLiteral("12 cümle (tekrarlı)"))) << head.toStdString();
+  EXPECT_GE(head.section(' ', 2, 2).toDouble(), 60.0) << head.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QDir(longer).filePath(QStringLiteral("sessizlik.png"))));
+  ModeRun word = runStudio({"--silencelab", dir.filePath(QStringLiteral("kelime")), "iki"});
+  EXPECT_TRUE(word.out.section('\n', 0, 0).endsWith(QStringLiteral("12 cümle"))) << word.out.toStdString();
+
+  const QString snapshots = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(snapshots);
+  QFile::remove(snapshots + QStringLiteral("/silence-lab.png"));
+  QFile::copy(QDir(folder).filePath(QStringLiteral("sessizlik.png")), snapshots + QStringLiteral("/silence-lab.png"));
+}
+
+TEST(SpeechLabsRun, FillerLabPlantsFillersAndScoresThem) {
+  QTemporaryDir dir;
+  ModeRun lab = runStudio({"--fillerlab", dir.filePath(QStringLiteral("dolgu"))});
+  EXPECT_EQ(lab.status, 0);
+  EXPECT_TRUE(lab.out.startsWith(QStringLiteral("ses: "))) << lab.out.toStdString();
+  EXPECT_TRUE(lab.out.contains(QStringLiteral("29 cümle, 21 dolgu (7 duraklamada, 7 sona yapışık, 7 başa yapışık)")));
+  EXPECT_TRUE(lab.out.contains(QStringLiteral("\nyakalanan: duraklamada ")));
+  EXPECT_TRUE(lab.out.contains(QStringLiteral("\nDengeli + dolgular: ")));
+  EXPECT_TRUE(lab.out.contains(QStringLiteral("\ndolgusuz konuşmada (")));
+}
+
+TEST(SpeechLabsRun, FillerLabOnARecordingKeepsItsWorkForTheNextRun) {
+  QTemporaryDir dir;
+  std::vector<float> samples(16000 * 4, 0.0f);
+  for (size_t i = 8000; i < 40000; ++i) samples[i] = 0.3f * float(std::sin(2 * M_PI * 180 * double(i) / 16000));
+  const QString media = dir.filePath(QStringLiteral("kayit.wav"));
+  ASSERT_TRUE(writeFloatWave(media, samples));
+  const QString work = dir.filePath(QStringLiteral("is"));
+  ModeRun first = runStudio({"--fillerreal", media, work});
+  EXPECT_EQ(first.status, 0);
+  const QStringList lines = first.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 3) << first.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("çözümleme ")));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("dolgu katmanı ")));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Dengeli: ")));
+  QFile result(QDir(work).filePath(QStringLiteral("sonuc.json")));
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  const QJsonObject o = QJsonDocument::fromJson(result.readAll()).object();
+  for (const char* key : {"duration", "threshold", "words", "vowels", "quiet", "fillers", "cutsFill", "cutsPlain"})
+    EXPECT_TRUE(o.contains(QLatin1String(key))) << key;
+  QFile features(QDir(work).filePath(QStringLiteral("ozellik.bin")));
+  ASSERT_TRUE(features.open(QIODevice::ReadOnly));
+  const QByteArray bytes = features.readAll();
+  ASSERT_GE(bytes.size(), 4);
+  const int32_t n = int32_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8 | uint8_t(bytes[2]) << 16 | uint8_t(bytes[3]) << 24);
+  EXPECT_NEAR(n, 400, 5);
+  EXPECT_EQ(bytes.size(), 4 + 16 * n);
+
+  // The second run reuses the stored sound and analysis, even with the media gone.
+  QFile::remove(media);
+  ModeRun second = runStudio({"--fillerreal", media, work, "--align"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_FALSE(second.out.contains(QStringLiteral("çözümleme "))) << second.out.toStdString();
+  EXPECT_TRUE(second.out.contains(QStringLiteral("\nhizalama: 0 kelime · değişen 0 (başı 0, sonu 0)"))) << second.out.toStdString();
+
+  ModeRun missing = runStudio({"--fillerreal", dir.filePath(QStringLiteral("yok.wav")), dir.filePath(QStringLiteral("is2"))});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_TRUE(missing.out.startsWith(QStringLiteral("ses çıkarılamadı: "))) << missing.out.toStdString();
+}
+
+TEST(SpeechLabsRun, SilenceProjectMakesAnEditorProjectOrSaysItCannot) {
+  QTemporaryDir dir;
+  const QString media = dir.filePath(QStringLiteral("ses.wav"));
+  ASSERT_TRUE(writeFloatWave(media, std::vector<float>(16000, 0.1f)));
+  ModeRun made = runStudio({"--silenceproject", dir.filePath(QStringLiteral("projeler")), media});
+  EXPECT_EQ(made.status, 0);
+  const QString folder = made.out.trimmed();
+  EXPECT_TRUE(folder.startsWith(dir.filePath(QStringLiteral("projeler")))) << folder.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("proje.json"))));
+  // A parent that is a plain file cannot hold a project.
+  ModeRun refused = runStudio({"--silenceproject", media, media});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out.trimmed(), QStringLiteral("kurulamadı"));
+}
+
+}  // namespace
+}  // namespace pellavo

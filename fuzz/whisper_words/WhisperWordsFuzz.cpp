@@ -1,0 +1,34 @@
+// Whisper transcripts, the model's ready marker and its download list come
+// from files and servers outside the studio. Whatever is read must align
+// without fault into a list sorted by start, and the marker and the list must
+// keep their rules.
+
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pellavo;
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+  if (auto marker = WhisperModel::decodeMarker(bytes))
+    if (marker->folder.isEmpty()) std::abort();
+
+  if (auto files = readWhisperManifest(bytes)) {
+    for (const WhisperManifestFile& f : *files)
+      if (f.name.contains(u'/') || f.name == QLatin1String("..") || f.bytes < 0 || f.sha256.size() != 64) std::abort();
+  }
+
+  const std::vector<SilenceCut::Span> words = wordsFromJSON(bytes);
+  if (words.size() > 400) return 0;  // alignment is quadratic in the worst case
+  // The same words as their own reference, shifted, over speech everywhere.
+  std::vector<SilenceCut::Span> reference = words;
+  for (auto& w : reference) w.start += 0.5, w.end += 0.5;
+  const std::vector<SilenceCut::Span> speech = {{-1e9, 1e9, {}, {}, {}}};
+  const std::vector<SilenceCut::Span> aligned = whisperAlignWords(reference, words, speech);
+  for (size_t i = 1; i < aligned.size(); ++i)
+    if (aligned[i].start < aligned[i - 1].start) std::abort();
+  return 0;
+}

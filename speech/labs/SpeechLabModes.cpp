@@ -1,0 +1,272 @@
+// The speech labs' command-line entries and their small modes.
+
+#include "audio/events/AudioEvents.h"
+#include "speech/labs/SilenceLab.h"
+#include "speech/silencecut/SilenceCutJson.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
+#include "support/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace pellavo {
+
+namespace {
+
+using Span = SilenceCut::Span;
+
+std::optional<QByteArray> readWhole(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  return f.readAll();
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(bytes);
+  (void)f.commit();
+}
+
+QJsonArray spansJson(const std::vector<Span>& spans) {
+  QJsonArray out;
+  for (const Span& s : spans) out.append(silencecutjson::toJson(s));
+  return out;
+}
+
+void unbufferedOutput() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
+// ---- --analyzefile
+
+void analyzeFile(const QString& audio, const QString& output) {
+  auto analysis = SilenceCut::analyze(audio, QStringLiteral("tr-TR"));
+  if (!analysis) {
+    labPrint(QStringLiteral("çözümlenemedi"));
+    return;
+  }
+  // Pretty-printed; the object's keys come out sorted.
+  writeWhole(output, QJsonDocument(silencecutjson::toJson(*analysis)).toJson(QJsonDocument::Indented));
+  labPrint(QStringLiteral("%1 kelime").arg(analysis->words.size()));
+}
+
+// ---- --whispertest
+
+void whisperTest(const QString& audio) {
+  const QString support = WhisperModel::defaultSupportFolder();
+  labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3")
+               .arg(QFileInfo::exists(WhisperModel::markerURL(support)) ? QStringLiteral("true") : QStringLiteral("false"),
+                    WhisperModel::usable() ? QStringLiteral("true") : QStringLiteral("false"),
+                    WhisperModel::modelFolder(support)));
+  QElapsedTimer timer;
+  timer.start();
+  // The studio's engine of its own: the manager lives on the main thread and this body does not.
+  const auto engine = OnnxWhisperEngine::studio(Defaults::shared());
+  auto words = WhisperModel::transcribe(*engine, support, audio, QStringLiteral("tr-TR"));
+  if (!words) {
+    labPrint(QStringLiteral("hata: ") + words.failure().userText());
+    return;
+  }
+  QStringList first;
+  for (size_t i = 0; i < words->size() && i < 12; ++i)
+    if ((*words)[i].text) first << *(*words)[i].text;
+  labPrint(QStringLiteral("%1 kelime, %2 sn · %3")
+               .arg(words->size())
+               .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1)
+               .arg(first.join(QLatin1Char(' '))));
+}
+
+// ---- --audioevents
+
+int audioEvents(const QString& audio) {
+  QElapsedTimer timer;
+  timer.start();
+  const auto events = AudioEvents::classify(audio, {}, AudioEvents::labels(), 0.5);
+  labPrint(QStringLiteral("%1 sn · %2 olay").arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1).arg(events.size()));
+  for (size_t i = 0; i < events.size() && i < 40; ++i)
+    labPrint(QStringLiteral("  %1–%2 %3")
+                 .arg(events[i].start, 7, 'f', 1)
+                 .arg(events[i].end, 7, 'f', 1)
+                 .arg(events[i].text));
+  return 0;
+}
+
+// ---- --whisperalign and --whispermerge
+
+// The transcript's words with an apostrophe piece joined to the word before it.
+std::vector<Span> transcriptWordsForAlign(const QJsonObject& document) {
+  std::vector<Span> out;
+  for (const QJsonValue& segment : document.value(QStringLiteral("segments")).toArray()) {
+    for (const QJsonValue& entry : segment.toObject().value(QStringLiteral("words")).toArray()) {
+      const QJsonObject w = entry.toObject();
+      const QJsonValue word = w.value(QStringLiteral("word"));
+      const QJsonValue start = w.value(QStringLiteral("start"));
+      const QJsonValue end = w.value(QStringLiteral("end"));
+      if (!word.isString() || !start.isDouble() || !end.isDouble()) continue;
+      QString text = word.toString();
+      // Blanks and tabs only: a line break stays part of the word.
+      while (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t'))) text.remove(0, 1);
+      while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t'))) text.chop(1);
+      if (text.isEmpty()) continue;
+      if ((text.front() == QLatin1Char('\'') || text.front() == QChar(0x2019)) && !out.empty()) {
+        out.back().text = out.back().text.value_or(QString()) + text;
+        out.back().end = end.toDouble();
+        continue;
+      }
+      out.push_back({start.toDouble(), end.toDouble(), text, {}, {}});
+    }
+  }
+  return out;
+}
+
+int whisperAlign(const QString& transcript, const QString& analysisFile, const QString& output) {
+  const auto bytes = readWhole(transcript);
+  const QJsonDocument doc = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
+  const auto analysisBytes = readWhole(analysisFile);
+  auto analysis = analysisBytes ? silencecutjson::decodeAnalysis(*analysisBytes) : Result<SilenceCut::Analysis>(Failure{});
+  if (!doc.isObject() || !analysis) {
+    labPrint(QStringLiteral("okunamadı"));
+    return 1;
+  }
+  const std::vector<Span> whisper = transcriptWordsForAlign(doc.object());
+  const std::vector<Span> quiet = analysis->quiet.value_or(std::vector<Span>{});
+  const std::vector<Span> vowels = analysis->vowels.value_or(std::vector<Span>{});
+  const QJsonObject out{{QStringLiteral("whisper"), spansJson(whisper)},
+                        {QStringLiteral("whisperAligned"), spansJson(SilenceCut::alignWords(whisper, quiet, vowels))},
+                        {QStringLiteral("apple"), spansJson(analysis->words)},
+                        {QStringLiteral("appleAligned"), spansJson(SilenceCut::alignWords(analysis->words, quiet, vowels))}};
+  writeWhole(output, QJsonDocument(out).toJson(QJsonDocument::Compact));
+  labPrint(QStringLiteral("whisper %1 kelime, apple %2 kelime").arg(whisper.size()).arg(analysis->words.size()));
+  return 0;
+}
+
+int whisperMerge(const QString& transcript, const QString& analysisFile, const QString& audio, const QString& output) {
+  const auto bytes = readWhole(transcript);
+  const auto analysisBytes = readWhole(analysisFile);
+  auto analysis = analysisBytes ? silencecutjson::decodeAnalysis(*analysisBytes) : Result<SilenceCut::Analysis>(Failure{});
+  if (!bytes || !analysis) {
+    labPrint(QStringLiteral("okunamadı"));
+    return 1;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  const std::map<QString, QString> speechLabels{{QStringLiteral("speech"), QStringLiteral("konuşma")},
+                                                {QStringLiteral("conversation"), QStringLiteral("konuşma")},
+                                                {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
+  std::vector<Span> speech;
+  for (const AudioEvents::Span& e : AudioEvents::classify(audio, {}, speechLabels, 0.5))
+    speech.push_back({e.start, e.end, e.text, {}, {}});
+  const double classified = double(timer.nsecsElapsed()) / 1e9;
+  timer.restart();
+  const std::vector<Span> merged = whisperAlignWords(analysis->words, wordsFromJSON(*bytes), speech);
+  labPrint(QStringLiteral("konuşma sınıflandırma %1 sn, birleştirme %2 sn · %3 kelime (konuşma aralığı %4)")
+               .arg(classified, 0, 'f', 1)
+               .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 2)
+               .arg(merged.size())
+               .arg(speech.size()));
+  const std::vector<Span> quiet = analysis->quiet.value_or(std::vector<Span>{});
+  const std::vector<Span> vowels = analysis->vowels.value_or(std::vector<Span>{});
+  const QJsonObject out{{QStringLiteral("merged"), spansJson(merged)},
+                        {QStringLiteral("mergedAligned"), spansJson(SilenceCut::alignWords(merged, quiet, vowels))},
+                        {QStringLiteral("speech"), spansJson(speech)}};
+  writeWhole(output, QJsonDocument(out).toJson(QJsonDocument::Compact));
+  return 0;
+}
+
+}  // namespace
+
+void labPrint(const QString& line) {
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int runHeadless(std::function<void()> body) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    body();
+    done = true;
+  });
+  while (!done.load()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!done.load()) QThread::msleep(1);
+  }
+  worker.join();
+  QCoreApplication::processEvents();
+  std::fflush(stdout);
+  return 0;
+}
+
+std::optional<QStringList> SilenceLab::flagArguments(const CommandLine& line, const QString& flag, int count) {
+  const QStringList& args = line.arguments();
+  const qsizetype at = args.indexOf(flag);
+  if (at < 0 || args.size() - at - 1 < count) return std::nullopt;
+  return args.mid(at + 1, count);
+}
+
+std::optional<int> SilenceLab::dispatchFiller(const CommandLine& line) {
+  const auto args = flagArguments(line, QStringLiteral("--fillerlab"), 1);
+  if (!args) return std::nullopt;
+  unbufferedOutput();
+  const QString folder = args->at(0);
+  QDir().mkpath(folder);
+  const bool trace = line.has(QStringLiteral("--trace"));
+  return runHeadless([folder, trace] { FillerLab::run(folder, trace); });
+}
+
+std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
+  if (auto a = flagArguments(line, QStringLiteral("--analyzefile"), 2)) {
+    unbufferedOutput();
+    return runHeadless([a] { analyzeFile(a->at(0), a->at(1)); });
+  }
+  if (auto a = flagArguments(line, QStringLiteral("--whisperalign"), 3)) return whisperAlign(a->at(0), a->at(1), a->at(2));
+  if (auto a = flagArguments(line, QStringLiteral("--whispermerge"), 4))
+    return whisperMerge(a->at(0), a->at(1), a->at(2), a->at(3));
+  // The framing and hallucination checks come with the shorts engine.
+  if (auto a = flagArguments(line, QStringLiteral("--whispertest"), 1)) {
+    unbufferedOutput();
+    return runHeadless([a] { whisperTest(a->at(0)); });
+  }
+  if (auto a = flagArguments(line, QStringLiteral("--audioevents"), 1)) return audioEvents(a->at(0));
+  if (auto a = flagArguments(line, QStringLiteral("--fillerreal"), 2)) {
+    unbufferedOutput();
+    QDir().mkpath(a->at(1));
+    const bool trace = line.has(QStringLiteral("--trace")), align = line.has(QStringLiteral("--align"));
+    return runHeadless([a, trace, align] { FillerRealLab::run(a->at(0), a->at(1), trace, align); });
+  }
+  return std::nullopt;
+}
+
+std::optional<int> SilenceLab::dispatchSilence(const CommandLine& line) {
+  const auto args = flagArguments(line, QStringLiteral("--silencelab"), 1);
+  if (!args) return std::nullopt;
+  unbufferedOutput();
+  const QString folder = args->at(0);
+  QDir().mkpath(folder);
+  double minutes = 0;
+  const QStringList& all = line.arguments();
+  const qsizetype at = all.indexOf(QStringLiteral("--silencelab"));
+  if (at + 2 < all.size()) {
+    bool ok = false;
+    const QString text = all.at(at + 2);
+    // Leading blanks make it no number.
+    const double value = text.isEmpty() || text.front().isSpace() ? 0 : text.toDouble(&ok);
+    if (ok && std::isfinite(value)) minutes = value;
+  }
+  return runHeadless([folder, minutes] { SilenceLab::run(folder, minutes); });
+}
+
+}  // namespace pellavo

@@ -1,0 +1,557 @@
+#include "speech/whisper/WhisperModel.h"
+
+#include "platform/MainThread.h"
+#include "platform/MediaClock.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+#include "support/Paths.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDir>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+const QString kSwitchKey = QStringLiteral("transcribe.whisper");
+constexpr double kDownloadMB = 626;
+
+double clockNow() { return MediaClock::now(); }
+
+Failure raceFailure(const char* code) {
+  Failure f;
+  f.code = QString::fromLatin1(code);
+  f.message = f.code;
+  return f;
+}
+
+// Built outside the run's frame, which keeps the step's captures plain copies.
+std::function<Result<QString>(const CancelFlag&)> selfTestStep(std::shared_ptr<WhisperEngine> engine, QString folder,
+                                                              bool gpu) {
+  return [engine = std::move(engine), folder = std::move(folder), gpu](const CancelFlag&) -> Result<QString> {
+    auto tested = WhisperModel::selfTest(*engine, gpu, folder);
+    if (!tested) return tested.failure();
+    return folder;
+  };
+}
+
+std::function<Result<QString>(const CancelFlag&)> loadStep(std::shared_ptr<WhisperEngine> engine, QString folder,
+                                                          bool gpu) {
+  return [engine = std::move(engine), folder = std::move(folder), gpu](const CancelFlag&) -> Result<QString> {
+    auto loaded = WhisperModel::loadModel(*engine, folder, gpu);
+    if (!loaded) return loaded.failure();
+    return folder;
+  };
+}
+
+std::function<Result<QString>(const CancelFlag&)> downloadStep(std::shared_ptr<WhisperEngine> engine, QString base,
+                                                              std::function<void(double)> progress) {
+  return [engine = std::move(engine), base = std::move(base), progress = std::move(progress)](const CancelFlag& cancel) {
+    return engine->download(WhisperModel::variant, base, progress, cancel);
+  };
+}
+
+}  // namespace
+
+const QString WhisperModel::variant = QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB");
+
+bool WhisperModel::State::operator==(const State& o) const {
+  if (phase != o.phase) return false;
+  if (phase == Phase::downloading) return fraction == o.fraction;
+  if (phase == Phase::failed) return text == o.text;
+  return true;
+}
+
+WhisperModel::Detail WhisperModel::Detail::fresh(double now) {
+  Detail d;
+  d.startedAt = d.phaseStartedAt = d.stepStartedAt = d.lastActive = now;
+  return d;
+}
+
+// ---- The race's shared box
+
+// The worker, the watchdog and the cancellation each try to decide; only the first does.
+struct WhisperRaceBox {
+  std::mutex lock;
+  std::optional<Result<QString>> outcome;
+  bool finished = false;
+  CancelFlag worker = std::make_shared<std::atomic<bool>>(false);
+  std::function<void()> wake;  // posts the caller's resumption to the main thread
+
+  bool isFinished() {
+    std::lock_guard guard(lock);
+    return finished;
+  }
+  void finish(Result<QString> result) {
+    std::function<void()> w;
+    {
+      std::lock_guard guard(lock);
+      if (finished) return;
+      finished = true;
+      outcome.emplace(std::move(result));
+      w = wake;
+    }
+    if (w) w();
+  }
+};
+
+namespace {
+
+// Lives in the awaiting frame on the main thread; the box reaches it only through a weak pointer.
+class RaceWake : public QObject {
+  Q_OBJECT
+ signals:
+  void decided();
+};
+
+}  // namespace
+
+QCoro::Task<Result<QString>> WhisperModel::race(double limit,
+                                                std::function<Result<QString>(const CancelFlag&)> operation) {
+  auto box = std::make_shared<WhisperRaceBox>();
+  auto waker = std::make_shared<RaceWake>();
+  box->wake = [weak = std::weak_ptr<RaceWake>(waker)] {
+    onMain([weak] {
+      if (auto w = weak.lock()) emit w->decided();
+    });
+  };
+  race_ = box;
+  std::thread([box, operation = std::move(operation)] { box->finish(operation(box->worker)); }).detach();
+
+  QPointer<WhisperModel> self(this);
+  QTimer watchdog;
+  watchdog.setInterval(std::chrono::milliseconds(int64_t(options_.watchInterval * 1000)));
+  QObject::connect(&watchdog, &QTimer::timeout, [self, box, limit, &watchdog] {
+    if (box->isFinished() || !self) {
+      watchdog.stop();
+      return;
+    }
+    if (clockNow() - self->detail_.lastActive > limit) {
+      box->worker->store(true);
+      box->finish(raceFailure(stalledCode));
+    }
+  });
+  watchdog.start();
+  if (!box->isFinished()) co_await qCoro(waker.get(), &RaceWake::decided);
+  watchdog.stop();
+  if (self && self->race_ == box) self->race_.reset();
+  std::lock_guard guard(box->lock);
+  co_return std::move(*box->outcome);
+}
+
+// ---- The manager
+
+WhisperModel& WhisperModel::shared() {
+  static WhisperModel* model = [] {
+    Options o;
+    o.engine = OnnxWhisperEngine::studio(Defaults::shared());
+    o.supportFolder = defaultSupportFolder();
+    o.defaults = &Defaults::shared();
+    return new WhisperModel(std::move(o));
+  }();
+  return *model;
+}
+
+WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+  state_ = State::of(QFileInfo::exists(markerURL(options_.supportFolder)) ? Phase::ready : Phase::missing);
+  enabled_ = options_.defaults->boolean(kSwitchKey).value_or(false);
+  detail_ = Detail::fresh(clockNow());
+}
+
+WhisperModel::~WhisperModel() {
+  if (race_) {
+    race_->worker->store(true);
+    race_->finish(raceFailure(cancelledCode));
+  }
+}
+
+void WhisperModel::setState(State state) {
+  const bool changed = !(state == state_);
+  state_ = std::move(state);
+  if (changed) emit stateChanged();
+}
+
+void WhisperModel::setDetail(const Detail& detail) {
+  if (detail == detail_) return;
+  detail_ = detail;
+  emit detailChanged();
+}
+
+void WhisperModel::setEnabled(bool on) {
+  (void)options_.defaults->set(kSwitchKey, on);
+  if (on == enabled_) return;
+  enabled_ = on;
+  emit enabledChanged();
+}
+
+void WhisperModel::setEnableWhenReady(bool on) {
+  if (on == enableWhenReady_) return;
+  enableWhenReady_ = on;
+  emit enableWhenReadyChanged();
+}
+
+void WhisperModel::note(const QString& text) {
+  changeDetail([&](Detail& d) { d.notes.append(text); });
+  logLine(QStringLiteral("[whisper] ") + text);
+}
+
+void WhisperModel::prepare() {
+  if (runId_ != 0 || state_.phase == Phase::ready) return;
+  setDetail(Detail::fresh(clockNow()));
+  lastFraction_ = 0;
+  lastSample_.reset();
+  if (!options_.engine->available()) {
+    const QString text = whisperUnavailableText();
+    note(text);
+    setState(State::failed(text));
+    return;
+  }
+  runId_ = ++nextRun_;
+  run(QPointer<WhisperModel>(this), runId_);
+}
+
+void WhisperModel::cancel() {
+  runId_ = 0;
+  if (race_) {
+    race_->worker->store(true);
+    race_->finish(raceFailure(cancelledCode));
+  }
+  stopWatch();
+  options_.engine->setLog({});
+  setEnableWhenReady(false);
+  setState(State::of(QFileInfo::exists(markerURL(options_.supportFolder)) ? Phase::ready : Phase::missing));
+}
+
+void WhisperModel::remove() {
+  cancel();
+  (void)QDir(options_.supportFolder).removeRecursively();
+  setEnabled(false);
+  setState(State::of(Phase::missing));
+}
+
+QCoro::Task<> WhisperModel::pause(double seconds) {
+  if (options_.pause) {
+    co_await options_.pause(seconds);
+    co_return;
+  }
+  co_await QCoro::sleepFor(std::chrono::milliseconds(int64_t(seconds * 1000)));
+}
+
+// ---- Download
+
+void WhisperModel::downloadProgress(double fraction) {
+  if (state_.phase != Phase::downloading) return;
+  const double now = clockNow();
+  Detail d = detail_;
+  if (fraction > lastFraction_ + 0.0002) d.lastActive = now;
+  lastFraction_ = std::max(lastFraction_, fraction);
+  setState(State::downloading(lastFraction_));
+  const double mb = lastFraction_ * kDownloadMB;
+  d.mb = mb;
+  if (!lastSample_) {
+    lastSample_ = {now, mb};
+  } else if (now - lastSample_->first >= 1) {
+    double instant = (mb - lastSample_->second) / (now - lastSample_->first);
+    if (!(instant >= 0)) instant = 0;
+    d.speed = d.speed ? 0.3 * instant + 0.7 * *d.speed : instant;
+    if (*d.speed > 0.05) d.eta = (kDownloadMB - mb) / *d.speed;
+    lastSample_ = {now, mb};
+  }
+  setDetail(d);
+}
+
+QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
+  // A run clears the handle only while it is still its own: a newer run may hold it.
+  struct Release {
+    QPointer<WhisperModel> self;
+    uint64_t id;
+    ~Release() {
+      if (self && self->runId_ == id) self->runId_ = 0;
+    }
+  } release{self, id};
+  auto alive = [&] { return self && self->stillRunning(id); };
+
+  std::optional<QString> folder;
+  const auto engine = self->options_.engine;
+  const QString base = QDir(self->options_.supportFolder).filePath(QStringLiteral("models"));
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (!alive()) co_return;
+    const double now = clockNow();
+    self->changeDetail([&](Detail& d) {
+      d.attempt = attempt;
+      d.phaseStartedAt = d.lastActive = now;
+    });
+    self->setState(State::downloading(self->lastFraction_));
+    QPointer<WhisperModel> weak = self;
+    auto progress = [weak](double f) {
+      onMain([weak, f] {
+        if (weak) weak->downloadProgress(f);
+      });
+    };
+    Result<QString> got = co_await self->race(40, downloadStep(engine, base, progress));
+    if (!alive()) co_return;
+    const int n = std::min(attempt + 1, 3);
+    if (got) {
+      if (modelFolderComplete(*got)) {
+        folder = *got;
+        self->changeDetail([&](Detail& d) { d.downloadTook = clockNow() - d.phaseStartedAt; });
+        break;
+      }
+      self->note(localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
+      (void)QDir(*got).removeRecursively();
+    } else if (got.failure().code == QLatin1String(cancelledCode)) {
+      co_return;
+    } else if (got.failure().code == QLatin1String(stalledCode)) {
+      self->note(localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", n));
+    } else {
+      self->note(localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", got.failure().userText(), n));
+    }
+    if (attempt < 3) {
+      co_await self->pause(attempt * 3.0);
+      if (!alive()) co_return;
+    }
+  }
+  if (!folder) {
+    self->setState(State::failed(localized("Model indirilemedi. İnternet bağlantını kontrol edip yeniden dene.")));
+    co_return;
+  }
+
+  // Preparation: the default compute choice first, the fallback when it fails or stalls.
+  std::optional<Failure> defaultError;
+  Result<QString> loaded = co_await loadWatched(self, *folder, false);
+  if (!alive()) co_return;
+  if (!loaded) {
+    if (loaded.failure().code == QLatin1String(cancelledCode)) co_return;
+    defaultError = loaded.failure();
+    self->note(loaded.failure().code == QLatin1String(stalledCode)
+                   ? localized("Sinir motoru derlemesi 2 dk yanıt vermedi; grafik işlemciyle hazırlanıyor")
+                   : localized("Sinir motoru için hazırlanamadı; grafik işlemciyle hazırlanıyor"));
+    loaded = co_await loadWatched(self, *folder, true);
+    if (!alive()) co_return;
+    if (!loaded) {
+      self->setState(State::failed(localized("Whisper bu Mac'te hazırlanamadı: %@", loaded.failure().userText())));
+      co_return;
+    }
+  }
+  bool gpu = defaultError.has_value();
+  self->setState(State::of(Phase::verifying));
+  {
+    const double now = clockNow();
+    self->changeDetail([&](Detail& d) { d.phaseStartedAt = d.lastActive = now; });
+  }
+  Result<QString> tested = co_await self->race(120, selfTestStep(engine, *folder, gpu));
+  if (!alive()) co_return;
+  if (!tested) {
+    if (tested.failure().code == QLatin1String(cancelledCode)) co_return;
+    if (gpu) {
+      self->setState(State::failed(localized("Whisper denemesi geçmedi: %@", tested.failure().userText())));
+      co_return;
+    }
+    self->note(localized("Deneme geçmedi; grafik işlemciyle yeniden hazırlanıyor"));
+    gpu = true;
+    loaded = co_await loadWatched(self, *folder, true);
+    if (!alive()) co_return;
+    if (!loaded) {
+      if (loaded.failure().code == QLatin1String(cancelledCode)) co_return;
+      self->setState(State::failed(localized("Whisper denemesi geçmedi: %@", loaded.failure().userText())));
+      co_return;
+    }
+    self->setState(State::of(Phase::verifying));
+    // Without a time limit: the watchdog's limit is out of reach.
+    tested = co_await self->race(1e12, selfTestStep(engine, *folder, true));
+    if (!alive()) co_return;
+    if (!tested) {
+      if (tested.failure().code == QLatin1String(cancelledCode)) co_return;
+      self->setState(State::failed(localized("Whisper denemesi geçmedi: %@", tested.failure().userText())));
+      co_return;
+    }
+  }
+  self->finishReady(*folder, gpu);
+}
+
+// ---- Preparation
+
+QCoro::Task<Result<QString>> WhisperModel::loadWatched(QPointer<WhisperModel> self, QString folder, bool gpu) {
+  const double now = clockNow();
+  self->setState(State::of(Phase::preparing));
+  self->changeDetail([&](Detail& d) {
+    d.phaseStartedAt = d.stepStartedAt = d.lastActive = now;
+    d.step = 0;
+    d.stepTimes.clear();
+    d.gpu = gpu;
+  });
+  const auto engine = self->options_.engine;
+  QPointer<WhisperModel> weak = self;
+  engine->setLog([weak](const QString& message) {
+    onMain([weak, message] {
+      if (weak) weak->observeLog(message);
+    });
+  });
+  self->startWatch();
+  Result<QString> out = co_await self->race(120, loadStep(engine, folder, gpu));
+  if (!self) co_return out;
+  self->stopWatch();
+  engine->setLog({});
+  if (out) {
+    self->observeLog(QStringLiteral("Loaded audio encoder"));
+    self->changeDetail([&](Detail& d) { d.prepareTook = clockNow() - d.phaseStartedAt; });
+  }
+  co_return out;
+}
+
+void WhisperModel::observeLog(const QString& message) {
+  if (state_.phase != Phase::preparing) return;
+  changeDetail([](Detail& d) { d.lastActive = clockNow(); });
+  if (message.contains(QLatin1String("Loading text decoder"))) advanceStep(1);
+  else if (message.contains(QLatin1String("Loading audio encoder"))) advanceStep(2);
+  else if (message.contains(QLatin1String("Loaded audio encoder"))) advanceStep(3);
+}
+
+void WhisperModel::advanceStep(int step) {
+  if (detail_.step >= step) return;
+  const double now = clockNow();
+  changeDetail([&](Detail& d) {
+    d.stepTimes[d.step] = now - d.stepStartedAt;
+    d.step = step;
+    d.stepStartedAt = now;
+  });
+}
+
+void WhisperModel::startWatch() {
+  stopWatch();
+  watch_ = new QTimer(this);
+  watch_->setInterval(std::chrono::milliseconds(int64_t(options_.watchInterval * 1000)));
+  sampling_ = std::make_shared<std::atomic<bool>>(false);
+  auto tick = [this, busy = sampling_] {
+    if (state_.phase != Phase::preparing || busy->exchange(true)) return;
+    auto sample = options_.sample ? options_.sample : &WhisperModel::sampleProcesses;
+    const int32_t own = int32_t(QCoreApplication::applicationPid());
+    QPointer<WhisperModel> self(this);
+    std::thread([self, busy, sample, own] {
+      std::vector<Row> rows = sample(own);
+      onMain([self, busy, rows = std::move(rows), own] {
+        busy->store(false);
+        if (!self || !self->watch_ || self->state_.phase != Phase::preparing) return;
+        std::optional<double> cpu, mb, app;
+        for (const Row& row : rows) {
+          if (row.name.endsWith(QLatin1String("ANECompilerService"))) {
+            cpu = cpu.value_or(0) + row.cpu;
+            mb = mb.value_or(0) + row.kb / 1024;
+          }
+          if (row.pid == own && !app) app = row.cpu;
+        }
+        self->changeDetail([&](Detail& d) {
+          d.compilerCPU = cpu;
+          d.compilerMB = mb;
+          d.appCPU = app;
+          if ((cpu && *cpu > 5) || (app && *app > 15)) d.lastActive = clockNow();
+        });
+      });
+    }).detach();
+  };
+  connect(watch_, &QTimer::timeout, this, tick);
+  watch_->start();
+  tick();
+}
+
+void WhisperModel::stopWatch() {
+  if (!watch_) return;
+  watch_->stop();
+  watch_->deleteLater();
+  watch_ = nullptr;
+}
+
+void WhisperModel::finishReady(const QString& folder, bool gpu) {
+  QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}};
+  (void)Paths::ensureFolder(options_.supportFolder);
+  QSaveFile file(markerURL(options_.supportFolder));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QJsonDocument(marker).toJson(QJsonDocument::Compact));
+    (void)file.commit();
+  }
+  changeDetail([&](Detail& d) { d.gpu = gpu; });
+  setState(State::of(Phase::ready));
+  if (enableWhenReady_) {
+    setEnabled(true);
+    setEnableWhenReady(false);
+  }
+  logLine(QStringLiteral("[whisper] hazır (%1): %2")
+              .arg(gpu ? QStringLiteral("grafik işlemci") : QStringLiteral("sinir motoru"), folder));
+}
+
+// ---- Files and settings
+
+QString WhisperModel::defaultSupportFolder() { return QDir(Paths::supportDir()).filePath(QStringLiteral("Whisper")); }
+
+QString WhisperModel::markerURL(const QString& supportFolder) {
+  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + variant);
+}
+
+std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray& bytes) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+  if (error.error == QJsonParseError::NoError && doc.isObject()) {
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("folder")).isString() && o.value(QStringLiteral("gpu")).isBool())
+      return Marker{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool()};
+  }
+  const QString text = QString::fromUtf8(bytes);
+  if (text.isEmpty()) return std::nullopt;
+  return Marker{text, false};
+}
+
+std::optional<WhisperModel::Marker> WhisperModel::readMarker(const QString& supportFolder) {
+  QFile file(markerURL(supportFolder));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return decodeMarker(file.readAll());
+}
+
+QString WhisperModel::downloadFolder(const QString& supportFolder) {
+  return QDir(supportFolder).filePath(QStringLiteral("models/") + variant);
+}
+
+QString WhisperModel::modelFolder(const QString& supportFolder) {
+  const auto marker = readMarker(supportFolder);
+  if (marker && !marker->folder.isEmpty() && QFileInfo::exists(marker->folder)) return marker->folder;
+  return downloadFolder(supportFolder);
+}
+
+bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder) {
+  return defaults.boolean(kSwitchKey).value_or(false) && QFileInfo::exists(markerURL(supportFolder));
+}
+
+bool WhisperModel::usable() { return usable(Defaults::shared(), defaultSupportFolder()); }
+
+bool WhisperModel::modelFolderComplete(const QString& folder) {
+  const QDir dir(folder);
+  for (const char* name : {"MelSpectrogram", "AudioEncoder", "TextDecoder"}) {
+    if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".onnx")))) return false;
+  }
+  return true;
+}
+
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable) {
+  if (analysis.textWords && !analysis.textWords->empty() && analysis.textBy == kWhisperTextBy && whisperUsable)
+    return *analysis.textWords;
+  return analysis.words;
+}
+
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis) {
+  return transcriptWords(analysis, WhisperModel::usable());
+}
+
+}  // namespace pellavo
+
+#include "WhisperModel.moc"

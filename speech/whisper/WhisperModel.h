@@ -1,0 +1,189 @@
+#pragma once
+// The one on-device speech model of the studio: whether on-device
+// transcription is switched on, whether the model is downloaded, prepared and
+// tested here, and the run that gets it there (download in three attempts,
+// load on the default compute choice or the fallback, a one-second
+// self-test, the ready marker). Main thread, except the static helpers that
+// touch only the settings and the file system.
+
+#include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperEngine.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+
+class Defaults;
+struct WhisperRaceBox;
+
+class WhisperModel : public QObject {
+  Q_OBJECT
+ public:
+  static const QString variant;  // the model variant the studio uses
+
+  enum class Phase { downloading, failed, missing, preparing, verifying, ready };
+  struct State {
+    Phase phase = Phase::missing;
+    double fraction = 0;  // downloading only
+    QString text;         // failed only: the user's sentence
+    bool operator==(const State& o) const;
+    static State downloading(double f) { return {Phase::downloading, f, {}}; }
+    static State failed(QString t) { return {Phase::failed, 0, std::move(t)}; }
+    static State of(Phase p) { return {p, 0, {}}; }
+  };
+
+  // Progress of the current or last run. Times are media-clock seconds.
+  struct Detail {
+    double startedAt = 0;
+    double phaseStartedAt = 0;
+    double mb = 0;
+    std::optional<double> speed;  // MB/s
+    std::optional<double> eta;    // seconds left
+    int step = 0;                 // 1 text decoder loading, 2 audio encoder loading, 3 audio encoder loaded
+    double stepStartedAt = 0;
+    std::map<int, double> stepTimes;
+    std::optional<double> compilerCPU;
+    std::optional<double> compilerMB;
+    std::optional<double> appCPU;
+    double lastActive = 0;
+    QStringList notes;
+    int attempt = 1;
+    bool gpu = false;  // the fallback compute choice
+    std::optional<double> downloadTook;
+    std::optional<double> prepareTook;
+    bool operator==(const Detail&) const = default;
+    static Detail fresh(double now);
+  };
+
+  struct Marker {
+    QString folder;
+    bool gpu = false;
+    bool operator==(const Marker&) const = default;
+  };
+
+  // One process sample: identifier, CPU percent, resident KiB, command.
+  struct Row {
+    int32_t pid = 0;
+    double cpu = 0;
+    double kb = 0;
+    QString name;
+    bool operator==(const Row&) const = default;
+  };
+
+  struct Options {
+    std::shared_ptr<WhisperEngine> engine;
+    QString supportFolder;  // holds the marker and "models"
+    Defaults* defaults = nullptr;
+    double watchInterval = 2;  // real seconds between the race's and the compiler watch's looks
+    // The pause between download attempts; real seconds when unset.
+    std::function<QCoro::Task<>(double)> pause;
+    std::function<std::vector<Row>(int32_t)> sample;  // sampleProcesses when unset
+  };
+
+  static WhisperModel& shared();
+  explicit WhisperModel(Options options, QObject* parent = nullptr);
+  ~WhisperModel() override;
+
+  State state() const { return state_; }
+  const Detail& detail() const { return detail_; }
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool enableWhenReady() const { return enableWhenReady_; }
+  void setEnableWhenReady(bool on);
+  bool running() const { return runId_ != 0; }
+  WhisperEngine& engine() const { return *options_.engine; }
+  const QString& supportFolder() const { return options_.supportFolder; }
+
+  void prepare();
+  void cancel();
+  void remove();
+  void note(const QString& text);
+
+  // Steps of the run, public for the views' tests and the labs.
+  void downloadProgress(double fraction);
+  void observeLog(const QString& message);
+  void advanceStep(int step);
+
+  // ---- Any thread
+  static QString defaultSupportFolder();  // $XDG_DATA_HOME/Pellavo/Whisper
+  static QString markerURL(const QString& supportFolder);
+  static std::optional<Marker> readMarker(const QString& supportFolder);
+  static std::optional<Marker> decodeMarker(const QByteArray& bytes);
+  static QString downloadFolder(const QString& supportFolder);  // the default location of the variant
+  static QString modelFolder(const QString& supportFolder);
+  static bool usable(const Defaults& defaults, const QString& supportFolder);
+  static bool usable();  // the studio's settings and folder
+  static bool modelFolderComplete(const QString& folder);
+  // The studio's own process: CPU share since the previous call, resident KiB.
+  static std::vector<Row> sampleProcesses(int32_t ownPid);
+
+  // Loads the model and unloads it again.
+  static Result<void> loadModel(WhisperEngine& engine, const QString& folder, bool gpu);
+  // Transcribes one silent second with the self-test options; the words are not looked at.
+  static Result<void> selfTest(WhisperEngine& engine, bool gpu, const QString& folder);
+  // Words of the file with the prepared model.
+  static Result<std::vector<SilenceCut::Span>> transcribe(WhisperEngine& engine, const QString& supportFolder,
+                                                          const QString& path, const QString& locale,
+                                                          const SilenceCut::ProgressFn& progress = {});
+
+  // Runs `operation` on a worker; fails with stalledCode when the detail's
+  // last activity is older than `limit`, with cancelledCode when the run is
+  // cancelled. Exactly one outcome.
+  QCoro::Task<Result<QString>> race(double limit, std::function<Result<QString>(const CancelFlag&)> operation);
+  static constexpr const char* stalledCode = "stalled";
+  static constexpr const char* cancelledCode = "cancelled";
+
+ signals:
+  void stateChanged();
+  void detailChanged();
+  void enabledChanged();
+  void enableWhenReadyChanged();
+
+ private:
+  static QCoro::Task<> run(QPointer<WhisperModel> self, uint64_t id);
+  static QCoro::Task<Result<QString>> loadWatched(QPointer<WhisperModel> self, QString folder, bool gpu);
+  void setState(State state);
+  void setDetail(const Detail& detail);
+  template <class F>
+  void changeDetail(F&& change) {
+    Detail d = detail_;
+    change(d);
+    setDetail(d);
+  }
+  bool stillRunning(uint64_t id) const { return runId_ == id; }
+  void finishReady(const QString& folder, bool gpu);
+  void startWatch();
+  void stopWatch();
+  QCoro::Task<> pause(double seconds);
+
+  Options options_;
+  State state_;
+  Detail detail_;
+  bool enabled_ = false;
+  bool enableWhenReady_ = false;
+  uint64_t runId_ = 0;  // the run holding the task handle; 0: none
+  uint64_t nextRun_ = 0;
+  double lastFraction_ = 0;
+  std::optional<std::pair<double, double>> lastSample_;
+  std::shared_ptr<WhisperRaceBox> race_;
+  QTimer* watch_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> sampling_;
+};
+
+// The words an analysis offers: its Whisper words when they are of the
+// current kind and on-device transcription is usable, else its recogniser words.
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable);
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis);
+inline const QString kWhisperTextBy = QStringLiteral("whisper:large-v3-turbo-632:2");
+
+}  // namespace pellavo

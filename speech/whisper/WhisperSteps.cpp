@@ -1,0 +1,123 @@
+// The model manager's blocking steps: loading, the self-test, a file's
+// transcription and the process sample. None touches the manager's state.
+
+#include "speech/whisper/FloatWave.h"
+#include "speech/whisper/WhisperModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+#include <mutex>
+
+namespace pellavo {
+
+Result<void> WhisperModel::loadModel(WhisperEngine& engine, const QString& folder, bool gpu) {
+  auto loaded = engine.load(folder, {gpu, true, true});
+  if (!loaded) return loaded.failure();
+  return {};  // dropping the model unloads it
+}
+
+Result<void> WhisperModel::selfTest(WhisperEngine& engine, bool gpu, const QString& folder) {
+  const std::vector<float> silence(16000, 0.0f);
+  const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("whisper-deneme.wav"));
+  if (!writeFloatWave(path, silence)) {
+    Failure f;
+    f.message = QStringLiteral("whisper-deneme.wav");
+    f.code = QStringLiteral("audio");
+    return f;
+  }
+  auto removeFile = [&] { QFile::remove(path); };
+  auto loaded = engine.load(folder, {gpu, false, false});
+  if (!loaded) {
+    removeFile();
+    return loaded.failure();
+  }
+  auto samples = SilenceCut::readMono16k(path);
+  if (!samples) {
+    removeFile();
+    return samples.failure();
+  }
+  auto words = engine.transcribe(**loaded, *samples, WhisperOptions::forSelfTest(), {});
+  removeFile();
+  if (!words) return words.failure();
+  return {};
+}
+
+Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& engine, const QString& supportFolder,
+                                                               const QString& path, const QString& locale,
+                                                               const SilenceCut::ProgressFn& progress) {
+  using Stage = SilenceCut::Progress::Stage;
+  if (progress) progress({Stage::whisperLoad, {}, {}, {}, {}});
+  if (!engine.decodes()) {
+    Failure f;
+    f.message = whisperUnavailableText();
+    f.code = QStringLiteral("whisper");
+    return f;
+  }
+  const QString folder = modelFolder(supportFolder);
+  const auto marker = readMarker(supportFolder);
+  const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;
+  auto loaded = engine.load(folder, {gpu, false, false});
+  if (!loaded) return loaded.failure();
+  auto samples = SilenceCut::readMono16k(path);
+  const double duration = samples ? double(samples->size()) / 16000.0 : 0.0;
+  if (progress) progress({Stage::whisper, 0.0, 0.0, duration, {}});
+  auto onProgress = [&](double fraction, const QString& partial) {
+    if (!progress) return;
+    SilenceCut::Progress p{Stage::whisper, {}, {}, duration, {}};
+    if (fraction >= 0) {
+      p.fraction = fraction;
+      p.at = fraction * duration;
+    }
+    QStringList words = partial.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.size() > 12) words = words.mid(words.size() - 12);
+    p.heard = words.join(QLatin1Char(' '));
+    progress(p);
+  };
+  auto words = engine.transcribe(**loaded, samples ? *samples : std::vector<float>{}, WhisperOptions::forCutting(locale),
+                                 onProgress);
+  if (!words) return words.failure();
+  std::vector<SilenceCut::Span> out;
+  out.reserve(words->size());
+  for (const WhisperWord& w : *words) out.push_back({double(w.start), double(w.end), w.text, {}, {}});
+  return out;
+}
+
+std::vector<WhisperModel::Row> WhisperModel::sampleProcesses(int32_t ownPid) {
+  // The share of one core used since the previous sample, from the process's
+  // own tick counts; the first sample has nothing to compare with.
+  static std::mutex lock;
+  static double lastTicks = -1, lastTime = 0;
+  QFile stat(QStringLiteral("/proc/self/stat"));
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  QFile comm(QStringLiteral("/proc/self/comm"));
+  if (!stat.open(QIODevice::ReadOnly) || !statm.open(QIODevice::ReadOnly)) return {};
+  const QByteArray statText = stat.readAll();
+  // The command sits in parentheses and may hold blanks; the fields follow the last ")".
+  const qsizetype close = statText.lastIndexOf(')');
+  if (close < 0) return {};
+  const QList<QByteArray> fields = statText.mid(close + 2).split(' ');
+  if (fields.size() < 13) return {};
+  const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();  // utime, stime
+  const double hz = double(sysconf(_SC_CLK_TCK));
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const double now = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  double cpu = 0;
+  {
+    std::lock_guard guard(lock);
+    if (lastTicks >= 0 && now > lastTime) cpu = (ticks - lastTicks) / hz / (now - lastTime) * 100.0;
+    lastTicks = ticks;
+    lastTime = now;
+  }
+  const QList<QByteArray> pages = statm.readAll().split(' ');
+  const double kb = pages.size() > 1 ? pages.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0 : 0.0;
+  QString name;
+  if (comm.open(QIODevice::ReadOnly)) name = QString::fromUtf8(comm.readAll()).trimmed();
+  return {Row{ownPid, cpu, kb, name}};
+}
+
+}  // namespace pellavo

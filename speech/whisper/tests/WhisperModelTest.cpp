@@ -1,0 +1,776 @@
+// The speech model manager with a scripted engine and a fake media clock, and
+// the studio's engine against a loopback HTTP stand-in serving a tiny model.
+
+#include "speech/whisper/WhisperModel.h"
+
+
+#include "platform/MediaClock.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "test/support/FinishTask.h"
+#include "test/support/WaitUntil.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace pellavo {
+namespace {
+using test::waitUntil;
+using Phase = WhisperModel::Phase;
+
+Failure engineError(const QString& text) {
+  Failure f;
+  f.message = text;
+  f.code = QStringLiteral("scripted");
+  return f;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Makes a folder holding the named components (empty files).
+QString modelFolderWith(const QString& path, const QStringList& components) {
+  QDir().mkpath(path);
+  for (const QString& c : components) writeBytes(QDir(path).filePath(c + QStringLiteral(".onnx")), "x");
+  return path;
+}
+
+class ScriptedEngine final : public WhisperEngine {
+ public:
+  bool isAvailable = true;
+  // Each call takes the next entry; the last one repeats.
+  std::vector<std::function<Result<QString>(const std::function<void(double)>&, const CancelFlag&)>> downloads;
+  std::vector<std::function<Result<void>(const WhisperLoadConfig&)>> loads;
+  std::vector<std::function<Result<void>(bool)>> tests;
+  std::mutex lock;
+  std::vector<WhisperLoadConfig> loadConfigs;
+  std::vector<WhisperOptions> options;
+  std::vector<bool> testAlternates;
+  int downloadCalls = 0;
+
+  bool available() const override { return isAvailable; }
+  Result<QString> download(const QString&, const QString&, const std::function<void(double)>& progress,
+                           const CancelFlag& cancel) override {
+    std::function<Result<QString>(const std::function<void(double)>&, const CancelFlag&)> f;
+    {
+      std::lock_guard g(lock);
+      f = downloads.at(std::min<size_t>(size_t(downloadCalls), downloads.size() - 1));
+      ++downloadCalls;
+    }
+    return f(progress, cancel);
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig& config) override {
+    std::function<Result<void>(const WhisperLoadConfig&)> f;
+    {
+      std::lock_guard g(lock);
+      // Loads for the self-test and transcription (verbose off) always succeed here.
+      if (!config.verbose) return std::make_shared<WhisperLoaded>();
+      f = loads.empty() ? nullptr : loads.at(std::min(loadConfigs.size(), loads.size() - 1));
+      loadConfigs.push_back(config);
+    }
+    if (f) {
+      auto r = f(config);
+      if (!r) return r.failure();
+    }
+    return std::make_shared<WhisperLoaded>();
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& samples,
+                                              const WhisperOptions& o,
+                                              const std::function<void(double, const QString&)>&) override {
+    std::function<Result<void>(bool)> f;
+    bool alternate = false;
+    {
+      std::lock_guard g(lock);
+      options.push_back(o);
+      alternate = !loadConfigs.empty() && loadConfigs.back().alternate;
+      testAlternates.push_back(alternate);
+      if (!tests.empty()) f = tests.at(std::min(testAlternates.size() - 1, tests.size() - 1));
+    }
+    if (samples.size() != 16000 && o.language == QLatin1String("tr") && !o.wordTimestamps)
+      return engineError(QStringLiteral("self-test audio is not one second"));
+    if (f) {
+      auto r = f(alternate);
+      if (!r) return r.failure();
+    }
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)> log) override {
+    std::lock_guard g(lock);
+    logger = std::move(log);
+  }
+  void emitLog(const QString& line) {
+    std::function<void(const QString&)> l;
+    {
+      std::lock_guard g(lock);
+      l = logger;
+    }
+    if (l) l(line);
+  }
+
+ private:
+  std::function<void(const QString&)> logger;
+};
+
+// A download that waits until it is given up on.
+Result<QString> hangingDownload(const std::function<void(double)>&, const CancelFlag& cancel) {
+  while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return engineError(QStringLiteral("given up"));
+}
+
+struct Fixture {
+  QTemporaryDir dir;
+  FakeMediaClock clock{1000};
+  std::unique_ptr<Defaults> defaults;
+  std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+  std::vector<double> pauses;
+  std::unique_ptr<WhisperModel> model;
+
+  // The self-test's file has a fixed name in the temporary folder: each
+  // fixture gets a folder of its own, so cases run side by side do not meet.
+  QByteArray tmpBefore = qgetenv("TMPDIR");
+  Fixture() {
+    defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")), QStringList{});
+    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
+  }
+  ~Fixture() {
+    model.reset();
+    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpBefore);
+  }
+  QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
+  QString complete(const QString& name) {
+    return modelFolderWith(dir.filePath(name), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder"),
+                                                QStringLiteral("TextDecoder")});
+  }
+  WhisperModel& make() {
+    WhisperModel::Options o;
+    o.engine = engine;
+    o.supportFolder = support();
+    o.defaults = defaults.get();
+    o.watchInterval = 0.005;
+    o.pause = [this](double s) -> QCoro::Task<> {
+      pauses.push_back(s);
+      co_return;
+    };
+    o.sample = [](int32_t) { return std::vector<WhisperModel::Row>{}; };
+    model = std::make_unique<WhisperModel>(std::move(o));
+    return *model;
+  }
+  bool settled() const { return !model->running(); }
+};
+
+TEST(WhisperModel, StartsFromTheMarkerAndTheSwitch) {
+  Fixture f;
+  EXPECT_EQ(f.make().state().phase, Phase::missing);
+  EXPECT_FALSE(f.model->enabled());
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(f.support()), R"({"folder":"/x","gpu":true})"));
+  (void)f.defaults->set(QStringLiteral("transcribe.whisper"), true);
+  EXPECT_EQ(f.make().state().phase, Phase::ready);
+  EXPECT_TRUE(f.model->enabled());
+  EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
+  (void)f.defaults->set(QStringLiteral("transcribe.whisper"), false);
+  EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support()));
+}
+
+TEST(WhisperModel, ReadsMarkers) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    std::optional<WhisperModel::Marker> expected;
+  };
+  const QByteArray noGpu = R"({"folder":"/m"})";
+  const std::vector<Case> cases = {
+      {"json", R"({"folder":"/m","gpu":true})", WhisperModel::Marker{QStringLiteral("/m"), true}},
+      {"plain path, kept as it is", " /models/x \n", WhisperModel::Marker{QStringLiteral(" /models/x \n"), false}},
+      {"empty", "", std::nullopt},
+      {"json without gpu reads as text", noGpu, WhisperModel::Marker{QString::fromUtf8(noGpu), false}},
+      {"gpu of another kind", R"({"folder":"/m","gpu":"yes"})",
+       WhisperModel::Marker{QStringLiteral(R"({"folder":"/m","gpu":"yes"})"), false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WhisperModel::decodeMarker(c.bytes), c.expected) << c.name;
+
+  QTemporaryDir dir;
+  EXPECT_FALSE(WhisperModel::readMarker(dir.path()));
+  // A marker naming no existing folder falls back to the download location.
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(dir.path()), noGpu));
+  EXPECT_EQ(WhisperModel::modelFolder(dir.path()), WhisperModel::downloadFolder(dir.path()));
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(dir.path()),
+                         QJsonDocument(QJsonObject{{"folder", dir.path()}, {"gpu", false}}).toJson()));
+  EXPECT_EQ(WhisperModel::modelFolder(dir.path()), dir.path());
+}
+
+TEST(WhisperModel, ChecksModelFolders) {
+  QTemporaryDir dir;
+  EXPECT_TRUE(WhisperModel::modelFolderComplete(modelFolderWith(
+      dir.filePath("a"), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder"), QStringLiteral("TextDecoder")})));
+  EXPECT_FALSE(WhisperModel::modelFolderComplete(
+      modelFolderWith(dir.filePath("b"), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder")})));
+}
+
+TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) {
+  Fixture f;
+  f.engine->isAvailable = false;
+  f.make().prepare();
+  EXPECT_EQ(f.model->state(), WhisperModel::State::failed(whisperUnavailableText()));
+  EXPECT_FALSE(f.model->running());
+  EXPECT_EQ(f.model->detail().notes, QStringList{whisperUnavailableText()});
+  EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support()));
+
+  SilenceCut::Analysis a;
+  a.words = {{0, 1, QStringLiteral("bir"), {}, {}}};
+  a.textWords = std::vector<SilenceCut::Span>{{0, 1, QStringLiteral("Bir"), {}, {}}};
+  a.textBy = kWhisperTextBy;
+  EXPECT_EQ(transcriptWords(a, false), a.words);
+  EXPECT_EQ(transcriptWords(a, true), *a.textWords);
+  a.textBy = QStringLiteral("whisper:large-v3-turbo-632:1");
+  EXPECT_EQ(transcriptWords(a, true), a.words);
+  a.textBy = kWhisperTextBy;
+  a.textWords = std::vector<SilenceCut::Span>{};
+  EXPECT_EQ(transcriptWords(a, true), a.words);
+
+  // The studio's engine with no address fails its transcription the same way.
+  OnnxWhisperEngine studio{QString()};
+  EXPECT_FALSE(studio.available());
+  WhisperLoaded none;
+  auto words = studio.transcribe(none, {}, {}, {});
+  ASSERT_FALSE(words);
+  EXPECT_EQ(words.failure().message, whisperUnavailableText());
+}
+
+TEST(WhisperModel, SwitchWritesEvenWhenUnchangedAndNotifiesOnlyOnChange) {
+  Fixture f;
+  int changes = 0;
+  QObject::connect(&f.make(), &WhisperModel::enabledChanged, [&] { ++changes; });
+  f.model->setEnabled(false);
+  EXPECT_EQ(f.defaults->boolean(QStringLiteral("transcribe.whisper")), false);
+  EXPECT_EQ(changes, 0);
+  f.model->setEnabled(true);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(WhisperModel, DownloadProgressKeepsFractionSmoothsSpeedAndHoldsEta) {
+  Fixture f;
+  f.engine->downloads = {hangingDownload};
+  f.make().prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.model->state().phase == Phase::downloading; }));
+  WhisperModel& m = *f.model;
+  m.downloadProgress(0.1);  // first sample
+  EXPECT_EQ(m.state(), WhisperModel::State::downloading(0.1));
+  EXPECT_FALSE(m.detail().speed);
+  f.clock.advance(0.5);
+  m.downloadProgress(0.05);  // lower: the shown fraction stays; too soon for a speed
+  EXPECT_EQ(m.state(), WhisperModel::State::downloading(0.1));
+  EXPECT_DOUBLE_EQ(m.detail().mb, 0.1 * 626);
+  EXPECT_FALSE(m.detail().speed);
+  f.clock.advance(0.5);
+  m.downloadProgress(0.2);  // 62.6 MB in 1 s: not smoothed
+  ASSERT_TRUE(m.detail().speed);
+  EXPECT_NEAR(*m.detail().speed, 62.6, 1e-9);
+  EXPECT_NEAR(*m.detail().eta, (626 - 0.2 * 626) / 62.6, 1e-9);
+  f.clock.advance(2);
+  m.downloadProgress(0.2 + 0.0001);  // almost nothing: 0.3 of the new, 0.7 of the old
+  const double slowed = 0.3 * (0.0001 * 626 / 2) + 0.7 * 62.6;
+  EXPECT_NEAR(*m.detail().speed, slowed, 1e-9);
+  const double eta = *m.detail().eta;
+  // Creeping below the activity step leaves lastActive where it was.
+  const double active = m.detail().lastActive;
+  for (int i = 0; i < 25; ++i) {
+    f.clock.advance(1);
+    m.downloadProgress(0.2001);
+  }
+  EXPECT_EQ(m.detail().lastActive, active);
+  ASSERT_LE(*m.detail().speed, 0.05);
+  EXPECT_NE(*m.detail().eta, eta);  // recomputed while the speed was above 0.05
+  const double held = *m.detail().eta;
+  f.clock.advance(1);
+  m.downloadProgress(0.2001);
+  EXPECT_EQ(*m.detail().eta, held);
+  m.cancel();
+}
+
+TEST(WhisperModel, ThreeStalledAttemptsRetryThenFail) {
+  Fixture f;
+  f.engine->downloads = {hangingDownload};
+  f.make().prepare();
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(waitUntil([&] {
+      return f.model->state().phase == Phase::downloading && f.model->detail().attempt == attempt &&
+             f.engine->downloadCalls == attempt;
+    })) << attempt;
+    f.clock.advance(39);  // within the limit
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(f.model->detail().notes.size(), attempt - 1);
+    f.clock.advance(2);
+  }
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  EXPECT_EQ(f.model->detail().notes,
+            (QStringList{localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 2),
+                         localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 3),
+                         localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 3)}));
+  EXPECT_EQ(f.pauses, (std::vector<double>{3, 6}));
+  EXPECT_EQ(f.model->state(),
+            WhisperModel::State::failed(localized("Model indirilemedi. İnternet bağlantını kontrol edip yeniden dene.")));
+}
+
+TEST(WhisperModel, IncompleteDownloadIsDeletedAndRetried) {
+  Fixture f;
+  const QString partial =
+      modelFolderWith(f.dir.filePath("partial"), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder")});
+  const QString whole = f.complete("whole");
+  f.engine->downloads = {[&](auto&, auto&) -> Result<QString> { return partial; },
+                         [&](auto&, auto&) -> Result<QString> { return whole; }};
+  f.make().prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  EXPECT_FALSE(QFileInfo::exists(partial));
+  EXPECT_EQ(f.pauses, std::vector<double>{3});
+  EXPECT_EQ(f.model->detail().notes, QStringList{localized("İnen dosyalar eksik; silinip yeniden indiriliyor")});
+  EXPECT_EQ(f.model->state().phase, Phase::ready);
+  EXPECT_EQ(WhisperModel::readMarker(f.support()), (WhisperModel::Marker{whole, false}));
+  EXPECT_TRUE(f.model->detail().downloadTook);
+}
+
+TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
+  struct Case {
+    const char* name;
+    std::vector<bool> loadsOk;  // in call order
+    std::vector<bool> testsOk;
+    Phase end;
+    QString failedPrefix;
+    bool gpu;
+    std::vector<bool> loadAlternates;
+    QStringList notes;
+  };
+  const QString fallback = localized("Sinir motoru için hazırlanamadı; grafik işlemciyle hazırlanıyor");
+  const QString retest = localized("Deneme geçmedi; grafik işlemciyle yeniden hazırlanıyor");
+  const std::vector<Case> cases = {
+      {"default works", {true}, {true}, Phase::ready, {}, false, {false}, {}},
+      {"default load fails", {false, true}, {true}, Phase::ready, {}, true, {false, true}, {fallback}},
+      {"test fails after default", {true, true}, {false, true}, Phase::ready, {}, true, {false, true}, {retest}},
+      {"both loads fail", {false, false}, {true}, Phase::failed, localized("Whisper bu Mac'te hazırlanamadı: %@", QString()),
+       false, {false, true}, {fallback}},
+      {"test fails after the fallback load", {false, true}, {false}, Phase::failed,
+       localized("Whisper denemesi geçmedi: %@", QString()), false, {false, true}, {fallback}},
+      {"second test fails too", {true, true}, {false, false}, Phase::failed,
+       localized("Whisper denemesi geçmedi: %@", QString()), false, {false, true}, {retest}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const QString folder = f.complete("m");
+    f.engine->downloads = {[&](auto&, auto&) -> Result<QString> { return folder; }};
+    for (bool ok : c.loadsOk)
+      f.engine->loads.push_back([ok](const WhisperLoadConfig&) -> Result<void> {
+        if (ok) return {};
+        return engineError(QStringLiteral("no load"));
+      });
+    for (bool ok : c.testsOk)
+      f.engine->tests.push_back([ok](bool) -> Result<void> {
+        if (ok) return {};
+        return engineError(QStringLiteral("no words"));
+      });
+    f.make().setEnableWhenReady(true);
+    f.model->prepare();
+    ASSERT_TRUE(waitUntil([&] { return f.settled(); })) << c.name;
+    EXPECT_EQ(f.model->state().phase, c.end) << c.name;
+    std::vector<bool> alternates;
+    for (const auto& l : f.engine->loadConfigs) alternates.push_back(l.alternate);
+    EXPECT_EQ(alternates, c.loadAlternates) << c.name;
+    EXPECT_EQ(f.model->detail().notes, c.notes) << c.name;
+    if (c.end == Phase::ready) {
+      EXPECT_EQ(WhisperModel::readMarker(f.support()), (WhisperModel::Marker{folder, c.gpu})) << c.name;
+      EXPECT_EQ(f.model->detail().gpu, c.gpu) << c.name;
+      EXPECT_TRUE(f.model->enabled()) << c.name;
+      EXPECT_FALSE(f.model->enableWhenReady()) << c.name;
+      EXPECT_EQ(f.defaults->boolean(QStringLiteral("transcribe.whisper")), true) << c.name;
+      EXPECT_EQ(f.model->detail().step, 3) << c.name;
+    } else {
+      EXPECT_TRUE(f.model->state().text.startsWith(c.failedPrefix)) << c.name << f.model->state().text.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.support()))) << c.name;
+      EXPECT_FALSE(f.model->enabled()) << c.name;
+    }
+    // The self-test asks for Turkish, timestamps but no word times.
+    const bool tested = c.loadsOk.front() || c.loadsOk.back();
+    ASSERT_EQ(f.engine->options.empty(), !tested) << c.name;
+    if (tested) {
+      EXPECT_EQ(f.engine->options.front(), WhisperOptions::forSelfTest()) << c.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("whisper-deneme.wav")))) << c.name;
+  }
+}
+
+TEST(WhisperModel, PrepareIsIgnoredWhileRunningOrReady) {
+  Fixture f;
+  f.engine->downloads = {hangingDownload};
+  f.make().prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.engine->downloadCalls == 1; }));
+  const WhisperModel::Detail before = f.model->detail();
+  f.clock.advance(1);
+  f.model->prepare();
+  EXPECT_EQ(f.model->detail(), before);
+  f.model->cancel();
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(f.support()), "/m"));
+  f.make();
+  ASSERT_EQ(f.model->state().phase, Phase::ready);
+  f.model->prepare();
+  EXPECT_FALSE(f.model->running());
+  EXPECT_EQ(f.engine->downloadCalls, 1);
+}
+
+TEST(WhisperModel, CancelDuringDownloadRestoresTheStateAndARunKeepsOnlyItsOwnHandle) {
+  for (bool marked : {false, true}) {
+    Fixture f;
+    f.engine->downloads = {hangingDownload};
+    f.make();
+    f.model->setEnableWhenReady(true);
+    f.model->prepare();
+    ASSERT_TRUE(waitUntil([&] { return f.engine->downloadCalls == 1; }));
+    // An earlier model marked ready while this run downloads.
+    if (marked) {
+      ASSERT_TRUE(writeBytes(WhisperModel::markerURL(f.support()), "/old"));
+    }
+    f.model->cancel();
+    EXPECT_EQ(f.model->state().phase, marked ? Phase::ready : Phase::missing);
+    EXPECT_FALSE(f.model->enableWhenReady());
+    EXPECT_FALSE(f.model->running());
+    // The cancelled run ends later; the newer run keeps its handle.
+    if (!marked) {
+      f.model->prepare();
+      ASSERT_TRUE(waitUntil([&] { return f.engine->downloadCalls == 2; }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(f.model->running());
+      EXPECT_TRUE(f.model->detail().notes.isEmpty());
+      f.model->cancel();
+    }
+  }
+}
+
+TEST(WhisperModel, RemoveLeavesMissingAndOffEvenWhenDeletingFails) {
+  Fixture f;
+  // The support folder is a plain file here, so removing it as a folder fails.
+  ASSERT_TRUE(writeBytes(f.support(), "not a folder"));
+  (void)f.defaults->set(QStringLiteral("transcribe.whisper"), true);
+  f.make().remove();
+  EXPECT_EQ(f.model->state().phase, Phase::missing);
+  EXPECT_FALSE(f.model->enabled());
+  EXPECT_EQ(f.defaults->boolean(QStringLiteral("transcribe.whisper")), false);
+
+  Fixture g;
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(g.support()), "/m"));
+  g.make().remove();
+  EXPECT_FALSE(QFileInfo::exists(g.support()));
+  EXPECT_EQ(g.model->state().phase, Phase::missing);
+}
+
+TEST(WhisperModel, LogLinesAdvanceTheStepOnlyForwardAndOnlyWhilePreparing) {
+  Fixture f;
+  const QString folder = f.complete("m");
+  std::atomic<bool> release{false};
+  f.engine->downloads = {[&](auto&, auto&) -> Result<QString> { return folder; }};
+  f.engine->loads = {[&](const WhisperLoadConfig&) -> Result<void> {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return {};
+  }};
+  f.make().prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.model->state().phase == Phase::preparing; }));
+  f.clock.advance(4);
+  f.engine->emitLog(QStringLiteral("[x] Loading audio encoder ..."));
+  ASSERT_TRUE(waitUntil([&] { return f.model->detail().step == 2; }));
+  EXPECT_EQ(f.model->detail().stepTimes, (std::map<int, double>{{0, 4.0}}));
+  f.engine->emitLog(QStringLiteral("Loading text decoder"));
+  f.clock.advance(1);
+  f.engine->emitLog(QStringLiteral("Loaded audio encoder"));
+  ASSERT_TRUE(waitUntil([&] { return f.model->detail().step == 3; }));
+  EXPECT_EQ(f.model->detail().stepTimes, (std::map<int, double>{{0, 4.0}, {2, 1.0}}));
+  f.engine->emitLog(QStringLiteral("Loading audio encoder"));
+  release = true;
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  EXPECT_EQ(f.model->detail().step, 3);
+  const WhisperModel::Detail done = f.model->detail();
+  f.model->observeLog(QStringLiteral("Loading text decoder"));  // ready: ignored
+  EXPECT_EQ(f.model->detail(), done);
+}
+
+TEST(WhisperModel, SilentLoadStallsAndABusyProcessKeepsItAlive) {
+  for (bool busy : {false, true}) {
+    Fixture f;
+    const QString folder = f.complete("m");
+    std::atomic<bool> release{false};
+    f.engine->downloads = {[&](auto&, auto&) -> Result<QString> { return folder; }};
+    f.engine->loads = {[&](const WhisperLoadConfig&) -> Result<void> {
+                         while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         return {};
+                       },
+                       [](const WhisperLoadConfig&) -> Result<void> { return {}; }};
+    f.make();
+    // The own process shows 40 % CPU when busy.
+    WhisperModel::Options opts;
+    opts.engine = f.engine;
+    opts.supportFolder = f.support();
+    opts.defaults = f.defaults.get();
+    opts.watchInterval = 0.005;
+    opts.pause = [](double) -> QCoro::Task<> { co_return; };
+    opts.sample = [busy](int32_t own) {
+      return std::vector<WhisperModel::Row>{{own, busy ? 40.0 : 1.0, 1024, QStringLiteral("pellavo")}};
+    };
+    f.model = std::make_unique<WhisperModel>(std::move(opts));
+    f.model->prepare();
+    ASSERT_TRUE(waitUntil([&] { return f.model->state().phase == Phase::preparing; }));
+    for (int i = 0; i < 13; ++i) {
+      f.clock.advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      QCoreApplication::processEvents();
+    }
+    if (busy) {
+      EXPECT_EQ(f.model->state().phase, Phase::preparing);
+      EXPECT_TRUE(f.model->detail().notes.isEmpty());
+      EXPECT_EQ(f.model->detail().appCPU, 40.0);
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return !f.model->detail().notes.isEmpty(); }));
+      EXPECT_EQ(f.model->detail().notes.front(),
+                localized("Sinir motoru derlemesi 2 dk yanıt vermedi; grafik işlemciyle hazırlanıyor"));
+    }
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+    EXPECT_EQ(f.model->state().phase, Phase::ready);
+    EXPECT_EQ(WhisperModel::readMarker(f.support())->gpu, !busy);
+  }
+}
+
+TEST(WhisperModel, RaceHasExactlyOneOutcome) {
+  Fixture f;
+  WhisperModel& m = f.make();
+  // Quick: the value.
+  auto quick = test::finish(m.race(40, [](const CancelFlag&) -> Result<QString> { return QStringLiteral("v"); }));
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(*quick, QStringLiteral("v"));
+
+  // Silent: stalled, and the worker is told to stop.
+  std::atomic<bool> workerStopped{false};
+  auto silent = m.race(40, [&](const CancelFlag& c) -> Result<QString> {
+    while (!c->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    workerStopped = true;
+    return QStringLiteral("late");
+  });
+  f.clock.advance(41);
+  auto stalled = test::finish(std::move(silent));
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.failure().code, QLatin1String(WhisperModel::stalledCode));
+  EXPECT_TRUE(waitUntil([&] { return workerStopped.load(); }));
+
+  // Cancelled: the caller gets the cancellation at once, the step is told to stop.
+  std::atomic<bool> cancelledSeen{false};
+  auto cancelled = m.race(40, [&](const CancelFlag& c) -> Result<QString> {
+    while (!c->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cancelledSeen = true;
+    return QStringLiteral("dropped");
+  });
+  m.cancel();
+  auto out = test::finish(std::move(cancelled));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.failure().code, QLatin1String(WhisperModel::cancelledCode));
+  EXPECT_TRUE(waitUntil([&] { return cancelledSeen.load(); }));
+}
+
+TEST(WhisperModel, ADownloadThatKeepsReportingIsNeverStalled) {
+  Fixture f;
+  const QString folder = f.complete("m");
+  std::atomic<int> reported{0};
+  f.engine->downloads = {[&](const std::function<void(double)>& progress, const CancelFlag& c) -> Result<QString> {
+    for (int i = 1; i <= 8 && !c->load(); ++i) {
+      const int before = reported.load();
+      progress(i / 10.0);
+      while (reported.load() == before && !c->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (c->load()) return engineError(QStringLiteral("stopped"));
+    return folder;
+  }};
+  f.make();
+  QObject::connect(f.model.get(), &WhisperModel::detailChanged, [&] {
+    if (f.model->state().phase == Phase::downloading && f.model->detail().mb > 0) {
+      f.clock.advance(30);  // each report comes 30 s after the one before: 240 s in all
+      ++reported;
+    }
+  });
+  f.model->prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  EXPECT_EQ(f.model->state().phase, Phase::ready);
+  EXPECT_TRUE(f.model->detail().notes.isEmpty());
+  EXPECT_EQ(f.engine->downloadCalls, 1);
+}
+
+// ---- The studio's engine against a loopback stand-in
+
+QByteArray tinyModel() {
+  QFile f(QStringLiteral(PELLAVO_WHISPER_TEST_DATA "/tiny.onnx"));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll();
+}
+
+// Serves fixed bodies by path; anything else is a 404.
+class StandIn : public QObject {
+ public:
+  StandIn() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+          *buffer += s->readAll();
+          if (!buffer->contains("\r\n\r\n")) return;
+          const QByteArray path = buffer->split(' ').value(1);
+          const auto it = bodies.find(path);
+          ++requests;
+          const bool found = it != bodies.end();
+          const QByteArray body = found ? it->second : QByteArray();
+          s->write("HTTP/1.1 " + QByteArray(found ? "200 OK" : "404 Not Found") +
+                   "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+          s->disconnectFromHost();
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1/w/").arg(server_.serverPort()); }
+  void serveModel(const QByteArray& textDecoderBody, const QByteArray& listedDecoder) {
+    const QString v = WhisperModel::variant;
+    QJsonArray files;
+    for (const char* name : {"MelSpectrogram.onnx", "AudioEncoder.onnx", "TextDecoder.onnx"}) {
+      const QByteArray listed = QByteArray(name) == "TextDecoder.onnx" ? listedDecoder : tinyModel();
+      const QByteArray served = QByteArray(name) == "TextDecoder.onnx" ? textDecoderBody : tinyModel();
+      files.append(QJsonObject{{"name", name},
+                               {"bytes", double(listed.size())},
+                               {"sha256", QString::fromLatin1(QCryptographicHash::hash(listed, QCryptographicHash::Sha256).toHex())}});
+      bodies["/w/" + v.toUtf8() + "/" + name] = served;
+    }
+    bodies["/w/" + v.toUtf8() + "/manifest.json"] = QJsonDocument(QJsonObject{{"files", files}}).toJson();
+  }
+  std::map<QByteArray, QByteArray> bodies;
+  int requests = 0;
+
+ private:
+  QTcpServer server_;
+};
+
+// The studio's engine for download and loading; its words come from a script.
+class StudioEngineWithWords final : public WhisperEngine {
+ public:
+  explicit StudioEngineWithWords(QString base) : real(std::move(base)) {}
+  OnnxWhisperEngine real;
+  bool available() const override { return real.available(); }
+  Result<QString> download(const QString& v, const QString& b, const std::function<void(double)>& p,
+                           const CancelFlag& c) override {
+    return real.download(v, b, p, c);
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
+    return real.load(folder, config);
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
+};
+
+TEST(WhisperModelDownload, FetchesChecksLoadsAndMarksReady) {
+  StandIn server;
+  server.serveModel(tinyModel(), tinyModel());
+  Fixture f;
+  WhisperModel::Options o;
+  o.engine = std::make_shared<StudioEngineWithWords>(server.base());
+  o.supportFolder = f.support();
+  o.defaults = f.defaults.get();
+  o.watchInterval = 0.005;
+  std::vector<double> fractions;
+  f.model = std::make_unique<WhisperModel>(std::move(o));
+  QObject::connect(f.model.get(), &WhisperModel::stateChanged, [&] {
+    if (f.model->state().phase == Phase::downloading) fractions.push_back(f.model->state().fraction);
+  });
+  f.model->setEnableWhenReady(true);
+  f.model->prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  ASSERT_EQ(f.model->state().phase, Phase::ready) << f.model->state().text.toStdString();
+  const QString folder = QDir(f.support()).filePath(QStringLiteral("models/") + WhisperModel::variant);
+  EXPECT_EQ(WhisperModel::readMarker(f.support()), (WhisperModel::Marker{folder, false}));
+  EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_EQ(f.model->detail().step, 3);
+  EXPECT_TRUE(f.model->detail().prepareTook);
+}
+
+TEST(WhisperModelDownload, AFileThatFailsItsDigestIsNeverKept) {
+  StandIn server;
+  QByteArray tampered = tinyModel();
+  tampered[tampered.size() - 1] = char(tampered.back() ^ 1);
+  server.serveModel(tampered, tinyModel());
+  Fixture f;
+  WhisperModel::Options o;
+  o.engine = std::make_shared<StudioEngineWithWords>(server.base());
+  o.supportFolder = f.support();
+  o.defaults = f.defaults.get();
+  o.pause = [](double) -> QCoro::Task<> { co_return; };
+  f.model = std::make_unique<WhisperModel>(std::move(o));
+  f.model->prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  EXPECT_EQ(f.model->state().phase, Phase::failed);
+  EXPECT_EQ(f.model->detail().notes.size(), 3);
+  for (const QString& n : f.model->detail().notes)
+    EXPECT_EQ(n, localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
+  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.support())));
+  EXPECT_FALSE(QFileInfo::exists(QDir(f.support()).filePath(QStringLiteral("models/") + WhisperModel::variant)));
+}
+
+TEST(WhisperModelDownload, RefusesUnsafeNamesAndAddresses) {
+  QTemporaryDir dir;
+  StandIn server;
+  const QString v = WhisperModel::variant;
+  server.bodies["/w/" + v.toUtf8() + "/manifest.json"] = QJsonDocument(QJsonObject{
+      {"files", QJsonArray{QJsonObject{{"name", "../evil.onnx"}, {"bytes", 3}, {"sha256", QString(64, '0')}}}}}).toJson();
+  OnnxWhisperEngine engine(server.base());
+  auto out = engine.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false));
+  EXPECT_FALSE(out);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.onnx")));
+  OnnxWhisperEngine plain(QStringLiteral("http://example.org/w/"));
+  EXPECT_FALSE(plain.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false)));
+  OnnxWhisperEngine missing(server.base() + QStringLiteral("nothing/"));
+  EXPECT_FALSE(missing.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false)));
+}
+
+TEST(WhisperModelDownload, LoadingReadsEveryComponent) {
+  QTemporaryDir dir;
+  OnnxWhisperEngine engine(QString{});
+  for (const char* name : {"MelSpectrogram.onnx", "AudioEncoder.onnx", "TextDecoder.onnx"})
+    ASSERT_TRUE(writeBytes(dir.filePath(name), tinyModel()));
+  QStringList lines;
+  engine.setLog([&](const QString& l) { lines << l; });
+  EXPECT_TRUE(engine.load(dir.path(), {false, true, true}));
+  EXPECT_TRUE(engine.load(dir.path(), {true, false, false}));
+  EXPECT_EQ(lines, (QStringList{"Loading text decoder", "Loading audio encoder", "Loaded audio encoder"}));
+  engine.setLog({});
+  ASSERT_TRUE(writeBytes(dir.filePath("TextDecoder.onnx"), "not a model"));
+  EXPECT_FALSE(engine.load(dir.path(), {}));
+  QFile::remove(dir.filePath("TextDecoder.onnx"));
+  EXPECT_FALSE(engine.load(dir.path(), {}));
+}
+
+}  // namespace
+}  // namespace pellavo

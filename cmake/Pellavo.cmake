@@ -251,13 +251,6 @@ function(pellavo_test name)
     set(main pellavo_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} GTest::gtest GTest::gmock)
-  if(PELLAVO_MOLD)
-    # mold 1.10 can start the read-only-after-relocation range off a page
-    # boundary when a binary's only thread-local variable is one byte wide, and
-    # the loader then refuses the binary ("cannot apply additional memory
-    # protection after relocation"). Test binaries do without that hardening.
-    target_link_options(${name} PRIVATE -Wl,-z,norelro)
-  endif()
   if(PELLAVO_PCH AND ARG_GUI)
     target_precompile_headers(${name} REUSE_FROM pellavo_test_pch_gui)
   elseif(PELLAVO_PCH)

@@ -4,6 +4,7 @@
 #include "audio/sfx/SFX.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "kits/library/ItemSettings.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/transition/TransitionLibrary.h"
 
@@ -54,8 +55,10 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 }
 
 void installStudioKits() {
-  // Read the index now, before the first frame asks for a style.
+  // Read the indexes now, before the first frame asks for a style, and so
+  // that an index that no longer reads is set aside before anything saves.
   (void)TransitionLibrary::shared();
+  (void)PageLibrary::shared();
   settingsNeighbours().transitionKits = std::make_shared<StudioTransitionKitLink>();
   // Moment renders of the kit modes are drawn the way the live engine draws them.
   KitPreviewServices::shared().drawMoment = [](const KitPreviewServices::MomentDraw& draw, const Picture& frame,

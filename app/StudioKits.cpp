@@ -3,6 +3,8 @@
 #include "app/settings/SettingsNeighbours.h"
 #include "audio/sfx/SFX.h"
 #include "chat/moments/engine/MomentEngine.h"
+#include "editor/document/EditorLibraries.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/previews/KitPreview.h"
@@ -60,6 +62,23 @@ void installStudioKits() {
   (void)TransitionLibrary::shared();
   (void)PageLibrary::shared();
   settingsNeighbours().transitionKits = std::make_shared<StudioTransitionKitLink>();
+  // The video editor names kit lenses and transitions on its timeline by their titles.
+  EditorLibraries::shared().lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = LensLibrary::shared().resolve(id);
+    if (!item) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = item->lens.title;
+    facts.symbol = item->lens.symbol;
+    return facts;
+  };
+  EditorLibraries::shared().transition = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = TransitionLibrary::shared().item(id);
+    if (!item) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = item->title;
+    facts.duration = item->seconds;
+    return facts;
+  };
   // Moment renders of the kit modes are drawn the way the live engine draws them.
   KitPreviewServices::shared().drawMoment = [](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
                                                int width, int height) {

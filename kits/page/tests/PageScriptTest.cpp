@@ -125,6 +125,38 @@ TEST(PageScript, ListHeightsMessagesAndRows) {
   EXPECT_EQ(o.handle, "@b");
 }
 
+TEST(PageScript, OptionalPartsDrawOnlyWhenTheScriptAndTheLayoutHaveThem) {
+  const PageData data = pageSample().data;
+  const auto plain = made(pageScript());
+  const auto layout = plain->layout(data, 0.5625);
+  ASSERT_TRUE(layout);
+  EXPECT_FALSE(plain->hasOverlay || plain->hasLike || plain->hasMine);
+  EXPECT_FALSE(plain->overlay(data, *layout, 1));
+  EXPECT_FALSE(plain->like(data, *layout, PageLikeState{}, 1));
+
+  const auto drawing = made(pageScript({}, QStringLiteral(R"(
+    function overlay(c, d, L) { c.setFillColor([0, 0, 1]); c.fill(L.player); }
+    function like(c, L, s, d) { c.setFillColor(s.liked ? [0, 1, 0] : [1, 0, 0]); c.fill(L.like); })")));
+  const auto laid = drawing->layout(data, 0.5625);
+  ASSERT_TRUE(laid);
+  const auto overlay = drawing->overlay(data, *laid, 0.5);
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->size(), QSize(640, 360));  // the player at half scale
+  EXPECT_EQ(overlay->pixelColor(10, 10), QColor(0, 0, 255));
+  PageLikeState liked;
+  liked.liked = true;
+  const auto like = drawing->like(data, *laid, liked, 1);
+  ASSERT_TRUE(like);
+  EXPECT_EQ(like->size(), QSize(180, 108));  // the like pair grown by 30 on every side
+  EXPECT_EQ(like->pixelColor(90, 54), QColor(0, 255, 0));
+  EXPECT_EQ(like->pixelColor(5, 5).alpha(), 0);
+
+  // Without a like rectangle like() is never called.
+  PageLayout bare = *laid;
+  bare.like = bare.seg = QRectF();
+  EXPECT_FALSE(drawing->like(data, bare, liked, 1));
+}
+
 TEST(PageScript, ScriptsAreSharedByKeyAndTheCacheEmptiesAtItsLimit) {
   PageScript::clearCache();
   const QString source = pageScript();

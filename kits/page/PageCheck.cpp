@@ -28,7 +28,7 @@ constexpr Output kOutputs[] = {{"16:9", 0.5625}, {"9:16", 1.7777777777777777}};
 PageSample pageSample() {
   PageSample s;
   PageData& d = s.data;
-  d.title = QStringLiteral("Building a game engine from scratch, part 12: shadows, fog and the first boss");
+  d.title = QStringLiteral("Building a game engine from scratch, episode 12: shadows, fog and the first boss");
   d.channel = QStringLiteral("Pixel Forge");
   d.subscribers = 158400;
   d.viewers = 6372;
@@ -37,7 +37,7 @@ PageSample pageSample() {
   d.details = QStringLiteral("Tonight we add shadow maps and fog to the engine.\nQuestions in the chat are welcome.");
   d.viewer = QStringLiteral("Deniz Aydın");
   d.comment = QStringLiteral("This looks great, well done 👏");
-  d.related = {{QStringLiteral("Part 11: the physics step"), std::nullopt, QStringLiteral("1,5 B"), QStringLiteral("3 gün önce")},
+  d.related = {{QStringLiteral("Episode 11: the physics step"), std::nullopt, QStringLiteral("1,5 B"), QStringLiteral("3 gün önce")},
                {QStringLiteral("Writing a tiny shader compiler"), std::nullopt, QStringLiteral("12 B"),
                 QStringLiteral("2 hafta önce")}};
   d.handle = QStringLiteral("@pixelforge");

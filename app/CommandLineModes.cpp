@@ -121,7 +121,7 @@ struct EntryFlags {
   const char* flags;
 };
 constexpr EntryFlags kEntryFlags[] = {
-    {"kitModeFlags", "--kitrender"},
+    {"kitModeFlags", "--kitrender --kitpromo --kitpreviews"},
     {"matteLabFlags", "--mattelab"},
     {"formatLabFlags", "--formatlab"},
     {"chatLabFlags", "--chatui --twitchparse --twitchws --xparse --alertlab --chatlab"},

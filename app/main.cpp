@@ -32,6 +32,7 @@
 #include "app/content/StudioContent.h"
 #include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
+#include "app/StudioKits.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/SettingsNeighbours.h"
@@ -155,9 +156,9 @@ class RecordingActivity final : public StudioActivity {
 };
 
 // The switcher's neighbours that exist now; the others keep their absent forms.
-class StudioSwitcherServices final : public VirtualCameraServices {
+class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices() : VirtualCameraServices(VirtualCamera::shared()) {}
+  StudioSwitcherServices() : KitTransitionServices(VirtualCamera::shared()) {}
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
@@ -337,6 +338,8 @@ int main(int argc, char** argv) {
   installStudioCaptions();
   installStudioMoments();
   parts.neighbours.moments = studioMomentModel();
+  // Installed transition kits in the switcher's styles and the transition pane.
+  installStudioKits();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.

@@ -1,5 +1,6 @@
 #include "kits/background/KitBackgroundPlayer.h"
 
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundDraw.h"
 #include "kits/background/KitGlyphTable.h"
 #include "platform/picture/PictureRenderer.h"
@@ -149,12 +150,14 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
   return drawing.translated(at.minX(), at.minY()).cropped(at).compositedOver(ground);
 }
 
+StudioBackgroundKits::StudioBackgroundKits(Resolver resolver) : resolver_(std::move(resolver)) {}
+
 std::optional<KitBackgroundItems::Item> StudioBackgroundKits::resolve(const Background& background) {
-  if (background.kind != Background::Kind::animated || !background.itemPath) return std::nullopt;
-  auto item = KitBackgroundItem::loadPath(*background.itemPath);
+  if (background.kind != Background::Kind::animated) return std::nullopt;
+  const auto item = resolver_ ? resolver_(background) : BackgroundLibrary::shared().resolve(background);
   if (!item) return std::nullopt;
   std::lock_guard lock(lock_);
-  items_.insert(item->id, *item);
+  items_.insert(item->id, item);
   backgrounds_.insert(item->id, background);
   return Item{item->id, item->speed, item->three.has_value()};
 }
@@ -163,11 +166,12 @@ std::optional<Picture> StudioBackgroundKits::render(const Item& found, const Inp
   std::lock_guard lock(lock_);
   const auto it = items_.constFind(found.id);
   if (it == items_.constEnd()) return std::nullopt;
+  const KitBackgroundItem& item = **it;
   KitBackgroundPlayer::Request r;
   r.clocked = in.frameExact;
   r.spectrum = in.audio.spectrum;
   r.lowPower = in.lowPower;
-  r.settings = KitBackgroundItem::settingsUniforms(*it, backgrounds_.value(found.id));
+  r.settings = KitBackgroundItem::settingsUniforms(item, backgrounds_.value(found.id));
   r.rect = in.rect;
   r.time = in.time;
   r.speed = in.speed;
@@ -176,7 +180,7 @@ std::optional<Picture> StudioBackgroundKits::render(const Item& found, const Inp
   r.bands = in.audio.b;
   r.level = in.audio.level;
   r.onset = in.audio.onset;
-  return player_.render(*it, r);
+  return player_.render(item, r);
 }
 
 }  // namespace pellavo

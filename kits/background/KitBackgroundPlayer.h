@@ -3,14 +3,16 @@
 // state (so the animation runs on smoothly from frame to frame and a beat
 // pushes the phase forward) and draws a pixel background on the kit GL
 // device at its render size. `StudioBackgroundKits` is what the scene
-// renderer reaches: it resolves a scene background to its kit document (by
-// path until the installed-item library lands) and plays it.
+// renderer reaches: it resolves a scene background to its kit item (through
+// the library of installed backgrounds, or a document named by path) and
+// plays it.
 
 #include "kits/background/KitBackgroundItem.h"
 #include "studio/content/KitLooks.h"
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,16 +75,20 @@ class KitBackgroundPlayer {
   QHash<QString, Atlas> atlases_;
 };
 
-// The scene renderer's background kits: documents named by path, played by
-// one player per renderer.
+// The scene renderer's background kits, played by one player per renderer.
 class StudioBackgroundKits : public KitBackgroundItems {
  public:
+  using Resolver = std::function<std::shared_ptr<const KitBackgroundItem>(const Background&)>;
+  // `resolver` unset: the shared library of installed backgrounds.
+  explicit StudioBackgroundKits(Resolver resolver = nullptr);
+
   std::optional<Item> resolve(const Background& background) override;
   std::optional<Picture> render(const Item& item, const Inputs& inputs) override;
 
  private:
+  Resolver resolver_;
   std::mutex lock_;
-  QHash<QString, KitBackgroundItem> items_;
+  QHash<QString, std::shared_ptr<const KitBackgroundItem>> items_;
   QHash<QString, Background> backgrounds_;
   KitBackgroundPlayer player_;
 };

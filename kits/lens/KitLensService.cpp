@@ -1,71 +1,16 @@
 #include "kits/lens/KitLensService.h"
 
-#include "kits/library/KitLibrary.h"
-#include "kits/library/KitLibraryEntry.h"
+#include "kits/lens/LensLibrary.h"
 #include "platform/MediaClock.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace pellavo {
 
-namespace {
-
-QString indexPath() { return QDir(KitLibrary::rootURL()).filePath(QStringLiteral("lenses.json")); }
-
-// A document path from an index stays inside its package folder.
-bool insidePackage(const QString& item) {
-  return !item.isEmpty() && !QDir::isAbsolutePath(item) && !item.split(QLatin1Char('/')).contains(QLatin1String("..")) &&
-         !item.contains(QLatin1Char(':'));
-}
-
-}  // namespace
-
 KitLensService::KitLensService(Resolver resolver) : resolver_(std::move(resolver)) {}
 
-std::shared_ptr<const KitLensItem> KitLensService::readIndexed(const QString& path, const QString& reference) {
-  if (!reference.startsWith(QLatin1String("kit:"))) return nullptr;
-  const auto entries = readKitIndex(path);
-  if (!entries) return nullptr;
-  for (const KitLibraryEntry& entry : *entries) {
-    if (entry.id != reference) continue;
-    if (!insidePackage(entry.origin.item)) return nullptr;
-    QFile file(entry.documentPath());
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(4 << 20));
-    const QString folder = entry.folder;
-    auto report = std::make_shared<KitReport>();
-    auto item = KitLensItem::parse(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), entry.id,
-                                   [folder](const QString& name) { return KitLibrary::assetURL(folder, name); },
-                                   report);
-    if (!item) return nullptr;
-    return std::make_shared<const KitLensItem>(std::move(*item));
-  }
-  return nullptr;
-}
-
-std::shared_ptr<const KitLensItem> KitLensService::resolve(const QString& reference) {
-  if (resolver_) return resolver_(reference);
-  const QString path = indexPath();
-  const QDateTime stamp = QFileInfo(path).lastModified();
-  {
-    std::lock_guard guard(lock_);
-    if (stamp != indexStamp_) {
-      items_.clear();
-      indexStamp_ = stamp;
-    }
-    if (auto it = items_.constFind(reference); it != items_.constEnd()) return *it;
-  }
-  // Read outside the lock: a document compiles its shader once, then the
-  // answer (none included) is kept until the index changes.
-  auto item = readIndexed(path, reference);
-  std::lock_guard guard(lock_);
-  if (items_.size() >= 64) items_.clear();
-  items_.insert(reference, item);
-  return item;
+std::shared_ptr<const KitLensItem> KitLensService::resolve(const QString& reference) const {
+  return resolver_ ? resolver_(reference) : LensLibrary::shared().resolve(reference);
 }
 
 std::optional<Picture> KitLensService::apply(const QString& lensID, const Picture& camera,

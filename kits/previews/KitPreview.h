@@ -10,6 +10,7 @@
 
 #include "kits/lens/LensTrack.h"
 #include "kits/library/KitManifest.h"
+#include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
 #include "platform/picture/Picture.h"
 #include "studio/model/StudioScene.h"
@@ -51,6 +52,18 @@ struct KitPreviewServices {
       lensTrack;
   // The person mask of a picture over a rectangle.
   std::function<std::optional<Picture>(const PixelBuffer&, const RectF&)> lensMask;
+  // A moment's pose drawn over a frame by the moment engine; unset, the frame as it is.
+  struct MomentDraw {
+    const Moment* moment = nullptr;
+    Moment::Pose pose;
+    double time = 0;   // seconds since the moment started
+    double level = 1;  // 0…1
+    QPointF focus;     // fractions of the frame, origin at the bottom left
+    QSizeF size;
+    std::optional<QString> text;
+    std::vector<float> values;
+  };
+  std::function<Picture(const MomentDraw&, const Picture& frame, int width, int height)> drawMoment;
   static KitPreviewServices& shared();
 };
 
@@ -67,8 +80,15 @@ using ClipFrame = std::function<std::optional<QImage>(double time)>;
 struct KitPreviewKind {
   std::function<std::vector<CaptionedPicture>(const KitManifest::Item&, const QString& folder)> sheet;
   std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> picture;
-  std::function<std::vector<ClipFrame>(const KitManifest::Item&, const QString& folder)> shot;
-  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> clip;
+  // The frames an item adds to its package's promotional video (package id,
+  // whether other items share the video, size and rate).
+  std::function<std::vector<ClipFrame>(const KitManifest::Item&, const QString& folder, const QString& packageID,
+                                       bool shared, int width, int height, int fps)>
+      promo;
+  // The frames of an item's own small video at that size.
+  std::function<std::vector<QImage>(const KitManifest::Item&, const QString& folder, const QString& packageID,
+                                    int width, int height)>
+      frames;
 };
 std::map<QString, KitPreviewKind>& kitPreviewKinds();
 
@@ -170,6 +190,16 @@ class KitPreview {
   static std::vector<QImage> foldLoop(const std::vector<QImage>& pictures, int n);
   static std::vector<QImage> fadeToStart(const std::vector<QImage>& pictures, int n);
   static QSize clipSize(const KitManifest::Item& item, const QString& folder);
+
+  // --- Package videos for the store, from the frames of the item kinds.
+  // The promotional video of a package: up to six items (backgrounds only
+  // when it has no scene), 960 × 540 at 24 fps; none without frames.
+  static std::optional<QByteArray> storeRenders(const QString& folder);
+  // An item's small video, 30 fps, at most 300 KiB (the rate lowered until
+  // it fits, five tries); none under 30 frames.
+  static std::optional<QByteArray> itemVideo(const KitManifest::Item& item, const QString& folder,
+                                             const QString& packageID);
+  static constexpr qsizetype kItemVideoLimit = 307'200;
 
   // Tests: cache sizes and a fresh start of the tracking caches.
   static int trackingCacheSize();

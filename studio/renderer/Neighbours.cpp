@@ -101,7 +101,7 @@ RendererServices RendererServices::defaults() {
   s.personMatte = std::make_shared<PersonMatte>();
   s.plates = std::make_shared<MattePlates>();
   s.matteEdge = std::make_shared<MatteEdge>();
-  s.lenses = std::make_shared<LensLibrary>();
+  s.lenses = std::make_shared<LayerLenses>();
   s.looks = std::make_shared<LayerLooks>();
   s.liveData = std::make_shared<LiveData>();
   s.paths = std::make_shared<PathPictures>();

@@ -157,9 +157,9 @@ class MatteEdge {
 };
 
 // Camera lenses from kits. None resolves until the kit runtimes exist.
-class LensLibrary {
+class LayerLenses {
  public:
-  virtual ~LensLibrary() = default;
+  virtual ~LayerLenses() = default;
   // The lens picture, or none when the lens id resolves to nothing.
   virtual std::optional<Picture> apply(const QString& /*lensID*/, const Picture& /*camera*/,
                                        const std::optional<Picture>& /*mask*/, const QString& /*sourceKey*/,
@@ -268,7 +268,7 @@ struct RendererServices {
   std::shared_ptr<PersonMatte> personMatte;
   std::shared_ptr<MattePlates> plates;
   std::shared_ptr<MatteEdge> matteEdge;
-  std::shared_ptr<LensLibrary> lenses;
+  std::shared_ptr<LayerLenses> lenses;
   std::shared_ptr<LayerLooks> looks;
   std::shared_ptr<LiveData> liveData;
   std::shared_ptr<PathPictures> paths;

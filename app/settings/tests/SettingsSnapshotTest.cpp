@@ -5,6 +5,7 @@
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/settings/SettingsSidebar.h"
+#include "app/settings/TransitionSettings.h"
 #include "app/settings/tests/SettingsFakes.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
@@ -16,7 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -100,6 +104,37 @@ TEST_F(SettingsSnapshotTest, WritesTheStatesTheHarnessCannotReach) {
                                                                : QString()};
     write(QStringLiteral("ayarlar-kamera-") + QString::fromLatin1(name), SettingsPane::output, Appearance::dark);
   }
+}
+
+// The transition picker open over the pane: the built-ins, then the kit.
+TEST_F(SettingsSnapshotTest, WritesTheTransitionPickerOpen) {
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  route.setPane(SettingsPane::transition);
+  AppSettingsView view(*switcher, route, n);
+  view.resize(1100, 760);
+  view.setPalette(qtPalette(Appearance::dark));
+  view.show();
+  QApplication::processEvents();
+  auto* pane = view.findChild<TransitionSettings*>();
+  ASSERT_TRUE(pane);
+  QComboBox* picker = pane->stylePicker();
+  ASSERT_EQ(picker->count(), 3);
+  EXPECT_EQ(picker->itemText(0), QStringLiteral("Yumuşak"));
+  EXPECT_EQ(picker->itemText(1), QStringLiteral("Anında"));
+  EXPECT_EQ(picker->itemText(2), QStringLiteral("Perde"));
+  picker->showPopup();
+  QApplication::processEvents();
+  QWidget* popup = picker->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  // The page with the open list drawn under the picker (the offscreen
+  // platform places top-level windows nowhere in particular).
+  QImage page = view.grab().toImage();
+  {
+    QPainter painter(&page);
+    painter.drawImage(QPointF(picker->mapTo(&view, QPoint(0, picker->height()))), popup->grab().toImage());
+  }
+  EXPECT_TRUE(page.save(snapshotDir() + QStringLiteral("/ayarlar-gecis-secici.png")));
+  picker->hidePopup();
 }
 
 // The real binary under the harness opens the settings on the pane the option names.

@@ -212,30 +212,5 @@ TEST(KitLensCheck, RendersTheLensUnderControlledConditions) {
   }
 }
 
-TEST(KitLensService, ResolvesInstalledLensesThroughTheIndex) {
-  QTemporaryDir root;
-  const QString package = root.filePath(QStringLiteral("installed/test.pack/abc"));
-  QDir().mkpath(package + QStringLiteral("/assets"));
-  QDir().mkpath(package + QStringLiteral("/lenses"));
-  QFile::copy(QStringLiteral(PELLAVO_LENS_FIXTURES "/glasses.metal"), package + QStringLiteral("/assets/glasses.metal"));
-  QFile::copy(QStringLiteral(PELLAVO_LENS_FIXTURES "/glasses.json"), package + QStringLiteral("/lenses/gozluk.json"));
-  const QString index = root.filePath(QStringLiteral("lenses.json"));
-  auto entry = [&](const QString& item) {
-    KitLibraryEntry e;
-    e.id = QStringLiteral("kit:test.pack/gozluk");
-    e.origin = SceneOrigin{QStringLiteral("test.pack"), QStringLiteral("1"), item, QStringLiteral("abc")};
-    e.folder = package;
-    return e;
-  };
-  ASSERT_TRUE(writeKitIndex(index, {entry(QStringLiteral("lenses/gozluk.json"))}));
-  const auto item = KitLensService::readIndexed(index, QStringLiteral("kit:test.pack/gozluk"));
-  ASSERT_TRUE(item);
-  EXPECT_TRUE(item->wants().face);
-  EXPECT_FALSE(KitLensService::readIndexed(index, QStringLiteral("kit:test.pack/other")));
-  EXPECT_FALSE(KitLensService::readIndexed(index, QStringLiteral("hologram")));
-  ASSERT_TRUE(writeKitIndex(index, {entry(QStringLiteral("../../../../lenses.json"))}));
-  EXPECT_FALSE(KitLensService::readIndexed(index, QStringLiteral("kit:test.pack/gozluk")));
-}
-
 }  // namespace
 }  // namespace pellavo

@@ -37,7 +37,7 @@ class RecordingMatte : public PersonMatte {
   }
 };
 
-class CountingLenses : public LensLibrary {
+class CountingLenses : public LayerLenses {
  public:
   int applied = 0;
   std::optional<Picture> apply(const QString&, const Picture& camera, const std::optional<Picture>&, const QString&,

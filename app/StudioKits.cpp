@@ -1,0 +1,97 @@
+#include "app/StudioKits.h"
+
+#include "app/settings/SettingsNeighbours.h"
+#include "audio/sfx/SFX.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "editor/document/EditorLibraries.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/transition/TransitionLibrary.h"
+
+namespace pellavo {
+
+namespace {
+
+class StudioTransitionKitLink final : public TransitionKitLink {
+ public:
+  std::vector<InstalledTransition> installed() const override {
+    TransitionLibrary& library = TransitionLibrary::shared();
+    std::vector<InstalledTransition> out;
+    for (const auto& item : library.items()) {
+      InstalledTransition row{item->id, item->title, std::nullopt, item->clip.has_value(),
+                              int(item->settings.size())};
+      if (const auto entry = library.entry(item->id)) row.origin = entry->origin.package;
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+  void remove(const QString& id) override { TransitionLibrary::shared().remove(id); }
+};
+
+}  // namespace
+
+std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { return TransitionLibrary::shared().styles(); }
+
+std::vector<float> KitTransitionServices::kitShaderValues(const TransitionKitRun& run) {
+  const auto item = TransitionLibrary::shared().item(run.id);
+  if (!item) return {};
+  const KitSet set = KitSetting::shaderValues(item->settings, ItemSettings::shared().values(run.id));
+  return std::vector<float>(set.begin(), set.end());
+}
+
+std::optional<KitTextValue> KitTransitionServices::kitTextValue(const TransitionKitRun& run) {
+  const auto item = TransitionLibrary::shared().item(run.id);
+  if (!item) return std::nullopt;
+  return KitSetting::textValue(item->settings, ItemSettings::shared().values(run.id));
+}
+
+bool KitTransitionServices::itemSoundOn(const QString& id) { return ItemSettings::shared().soundOn(id); }
+
+double KitTransitionServices::itemLevel(const QString& id) { return ItemSettings::shared().level(id); }
+
+void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, float gain) {
+  const auto item = TransitionLibrary::shared().item(run.id);
+  if (item && item->clip) SFX::shared().play(*item->clip, gain);
+}
+
+void installStudioKits() {
+  // Read the indexes now, before the first frame asks for a style, and so
+  // that an index that no longer reads is set aside before anything saves.
+  (void)TransitionLibrary::shared();
+  (void)PageLibrary::shared();
+  settingsNeighbours().transitionKits = std::make_shared<StudioTransitionKitLink>();
+  // The video editor names kit lenses and transitions on its timeline by their titles.
+  EditorLibraries::shared().lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = LensLibrary::shared().resolve(id);
+    if (!item) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = item->lens.title;
+    facts.symbol = item->lens.symbol;
+    return facts;
+  };
+  EditorLibraries::shared().transition = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = TransitionLibrary::shared().item(id);
+    if (!item) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = item->title;
+    facts.duration = item->seconds;
+    return facts;
+  };
+  // Moment renders of the kit modes are drawn the way the live engine draws them.
+  KitPreviewServices::shared().drawMoment = [](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
+                                               int width, int height) {
+    MomentEngine::Engine::PoseInput input;
+    input.pose = draw.pose;
+    input.face = MomentEngine::Face{draw.focus, draw.size};
+    input.stamp = draw.text;
+    input.moment = draw.moment;
+    input.t = draw.time;
+    input.strength = draw.level;
+    input.values = draw.values;
+    return MomentEngine::Engine::shared().renderPose(input, frame, width, height);
+  };
+}
+
+}  // namespace pellavo

@@ -1,0 +1,30 @@
+#pragma once
+// The animated backgrounds of installed kit packages ("backgrounds.json" in
+// the packages root) and how a scene background finds its item: by id, by
+// document path, by the item's name when its package was replaced by another,
+// or by the style name of the older animated backgrounds.
+
+#include "kits/background/KitBackgroundItem.h"
+#include "kits/library/KitItemLibrary.h"
+
+#include <QString>
+
+namespace pellavo {
+
+class BackgroundLibrary : public KitItemLibrary<KitBackgroundItem> {
+ public:
+  // Loaded from the packages root on first use; safe from any thread.
+  static BackgroundLibrary& shared();
+  explicit BackgroundLibrary(QString root);
+
+  static std::optional<KitBackgroundItem> readBackground(const KitLibraryEntry& entry);
+
+  // The item a scene background shows, or none (the plain ground colour).
+  Ptr resolve(const Background& background) const;
+  // The document file of an installed item.
+  std::optional<QString> documentPath(const QString& id) const;
+  // The item title an older scene's motion style stood for, or none.
+  static std::optional<QString> legacyMotionTitle(const QString& style);
+};
+
+}  // namespace pellavo

@@ -1,0 +1,32 @@
+#pragma once
+// The lenses of installed kit packages ("lenses.json" in the packages root)
+// and the references camera layers name them by: a "kit:" item id, or one of
+// six plain lens names of older scenes that stand for the installed lens whose
+// item name is the slug of that lens's title.
+
+#include "kits/lens/KitLensItem.h"
+#include "kits/library/KitItemLibrary.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace pellavo {
+
+class LensLibrary : public KitItemLibrary<KitLensItem> {
+ public:
+  // Loaded from the packages root on first use; safe from any thread.
+  static LensLibrary& shared();
+  explicit LensLibrary(QString root);
+
+  static std::optional<KitLensItem> readLens(const KitLibraryEntry& entry);
+
+  // The pickers' descriptions, in index order.
+  std::vector<Lens> lenses() const;
+  // The installed lens a camera layer's reference stands for, or none.
+  Ptr resolve(const QString& reference) const;
+  // The plain lens name's title, or none for a name older scenes never used.
+  static std::optional<QString> legacyLensTitle(const QString& name);
+};
+
+}  // namespace pellavo

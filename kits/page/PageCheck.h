@@ -1,0 +1,36 @@
+#pragma once
+// The page kit's quality check: the page laid out and every part drawn on
+// sample data in the wide and the tall output, timed, with its findings for
+// the kit author; and the sample data the page previews share.
+
+#include "kits/page/PageItem.h"
+
+#include <utility>
+#include <vector>
+
+namespace pellavo {
+
+struct PageSample {
+  PageData data;
+  std::vector<PageMessage> messages;  // ten
+};
+PageSample pageSample();
+
+struct PageCheckTimes {
+  double base = 0;      // milliseconds of base() in the wide output
+  double animated = 0;  // the slowest animated layer, a quarter of the list counted too
+};
+// Every finding has the path "script".
+PageCheckTimes pageQualityCheck(const PageItem& item, KitReport& report);
+
+// The page scene of the page view, which plays a page through its opening
+// and its actions for the preview sheet; until it is there the sheet is empty.
+class PageSheetScene {
+ public:
+  virtual ~PageSheetScene() = default;
+  virtual std::vector<CaptionedPicture> sheet(const PageItem& item, const PageSample& sample) = 0;
+  static std::shared_ptr<PageSheetScene>& shared();
+};
+std::vector<CaptionedPicture> pageSheet(const PageItem& item);
+
+}  // namespace pellavo

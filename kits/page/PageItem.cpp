@@ -1,0 +1,128 @@
+// The reader of "page" documents. Every field is read and reported before
+// the result is decided, so one run lists every problem.
+#include "kits/page/PageItem.h"
+
+#include "kits/validation/AssetNames.h"
+#include "platform/gfx/Symbols.h"
+#include "support/Localized.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+QString pageQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+uint32_t tintChannel(double v) { return uint32_t(std::clamp(std::round(v * 255), 0.0, 255.0)); }
+
+std::optional<QString> utf8Text(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decode(file.readAll());
+  if (decode.hasError()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+QMap<PageSceneAction, QString> PageItem::defaultLabels() {
+  return {{PageSceneAction::subscribe, localized("Abone ol")}, {PageSceneAction::comment, localized("Yorum yaz")}};
+}
+
+std::optional<PageItem> PageItem::parse(const QJsonValue& document, const QString& id, const Resolver& resolver,
+                                        KitReport& report) {
+  if (!document.isObject()) {
+    KitObject::error(report, QString(), QStringLiteral("the page must be a JSON object"));
+    return std::nullopt;
+  }
+  // The typed readers write into a shared report; it is copied back at the end.
+  auto shared = std::make_shared<KitReport>(report);
+  KitObject root(document.toObject(), QString(), shared);
+  PageItem item;
+  item.id = id;
+
+  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1)
+    KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
+  root.text(QStringLiteral("type"), true, QStringList{QStringLiteral("page")}, 500);
+  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 24);
+  item.title = name ? name->trimmed() : QString();
+  if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
+  item.note = root.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+  const QString fallbackSymbol = QStringLiteral("macwindow");
+  item.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(fallbackSymbol);
+  if (gfx::symbolFile(item.symbol).isEmpty()) {
+    KitObject::warning(*shared, QStringLiteral("symbol"),
+                       pageQuoted(item.symbol) + QStringLiteral(" is not a symbol this app knows; ") +
+                           pageQuoted(fallbackSymbol) + QStringLiteral(" is used instead"));
+    item.symbol = fallbackSymbol;
+  }
+  if (const auto tint = root.color(QStringLiteral("tint"), false))
+    item.tint = (tintChannel(tint->r) << 16) | (tintChannel(tint->g) << 8) | tintChannel(tint->b);
+  item.source = root.text(QStringLiteral("source"), false,
+                          QStringList{QStringLiteral("youtube"), QStringLiteral("x"), QStringLiteral("kick"),
+                                      QStringLiteral("twitch"), QStringLiteral("all")},
+                          500)
+                    .value_or(QStringLiteral("all"));
+
+  QHash<QString, QString> images;
+  if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, 12, 64)) {
+    for (qsizetype i = 0; i < names->size(); ++i) {
+      const QString& image = names->at(i);
+      const QString at = QStringLiteral("images[%1]").arg(i);
+      if (!isImageFileName(image)) {
+        KitObject::error(*shared, at, QStringLiteral("the name of an image in the package's assets, like \"logo.png\""));
+        continue;
+      }
+      item.assets.insert(image);
+      if (const auto path = resolver ? resolver(image) : std::nullopt)
+        images.insert(image, *path);
+      else
+        KitObject::error(*shared, at,
+                         pageQuoted(image) + QStringLiteral(" is not in this draft's assets. Add it with add_asset first."));
+    }
+  }
+
+  if (auto script = root.object(QStringLiteral("script"), true)) {
+    const auto asset = script->text(QStringLiteral("asset"), true, std::nullopt, 64);
+    script->rejectUnknownFields();
+    const QString at = QStringLiteral("script.asset");
+    if (asset) {
+      std::optional<QString> path, text;
+      if (!isScriptFileName(*asset)) {
+        KitObject::error(*shared, at, QStringLiteral("a script name ending in .js, like \"page.js\""));
+      } else if (item.assets.insert(*asset), !resolver) {
+        KitObject::error(*shared, at, QStringLiteral("pass draft_id so the script can be read"));
+      } else if (path = resolver(*asset), !path || !(text = utf8Text(*path))) {
+        KitObject::error(*shared, at,
+                         pageQuoted(*asset) + QStringLiteral(" is not in the draft; add it with add_script first"));
+      } else if (auto made = PageScript::make(*text, images); !made) {
+        KitObject::error(*shared, at,
+                         pageQuoted(*asset) + QStringLiteral(" is not a page script:\n") + made.failure().message);
+      } else {
+        item.drawer = *made;
+      }
+    }
+  }
+
+  QMap<PageSceneAction, QString> labels;
+  if (auto object = root.object(QStringLiteral("labels"), false)) {
+    for (PageSceneAction action : {PageSceneAction::like, PageSceneAction::subscribe, PageSceneAction::comment}) {
+      const auto label = object->text(rawValue(action), false, std::nullopt, 18);
+      if (label && !label->trimmed().isEmpty()) labels.insert(action, label->trimmed());
+    }
+    object->rejectUnknownFields();
+  }
+  item.labels = labels.isEmpty() ? defaultLabels() : labels;
+  root.rejectUnknownFields();
+
+  report = *shared;
+  if (!report.errors().empty() || !item.drawer) return std::nullopt;
+  return item;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,18 @@
+#pragma once
+// The page kits of installed packages ("pages.json" in the packages root).
+
+#include "kits/library/KitItemLibrary.h"
+#include "kits/page/PageItem.h"
+
+namespace pellavo {
+
+class PageLibrary : public KitItemLibrary<PageItem> {
+ public:
+  // Loaded from the packages root on first use; safe from any thread.
+  static PageLibrary& shared();
+  explicit PageLibrary(QString root);
+
+  static std::optional<PageItem> readPage(const KitLibraryEntry& entry);
+};
+
+}  // namespace pellavo

@@ -1,0 +1,37 @@
+#pragma once
+// The transitions of installed kit packages ("transitions.json" in the
+// packages root, indented with sorted keys) and the styles they add to the
+// studio's transition picker after the built-in fade and cut.
+//
+// Installed documents are read leniently: an author's draft went through the
+// full reader when it was made, so here defaults fill what is missing and only
+// a shader that does not compile (or a video it reads that is not there)
+// keeps an item out.
+
+#include "kits/library/KitItemLibrary.h"
+#include "kits/transition/KitTransitionItem.h"
+#include "studio/switcher/Transitions.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace pellavo {
+
+class TransitionLibrary : public KitItemLibrary<KitTransitionItem> {
+ public:
+  // Loaded from the packages root on first use; safe from any thread.
+  static TransitionLibrary& shared();
+  explicit TransitionLibrary(QString root);
+
+  static std::optional<KitTransitionItem> readTransition(const KitLibraryEntry& entry);
+
+  // One style per installed item, in index order.
+  std::vector<TransitionStyle> styles() const;
+};
+
+// What the switcher and the compositor need of a kit item.
+TransitionKitRun transitionKitRun(const KitTransitionItem& item);
+TransitionStyle kitTransitionStyle(const KitTransitionItem& item);
+
+}  // namespace pellavo

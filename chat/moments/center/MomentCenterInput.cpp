@@ -9,8 +9,10 @@
 #include "chat/moments/center/MomentTriggers.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "platform/MediaClock.h"
 #include "sources/tracking/FrameHistory.h"
 #include "speech/captions/Captions.h"
@@ -51,6 +53,8 @@ MomentCenter& MomentCenter::shared() {
     };
     const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
     LookLibrary::shared()->setOnChange(revise);
+    TransitionLibrary::shared().setOnChange(revise);
+    LensLibrary::shared().setOnChange(revise);
     interaction::InteractionLibrary::shared().onChange = revise;
     return made;
   }();

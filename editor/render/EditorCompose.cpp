@@ -68,6 +68,11 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   if (E < lastClock_ - 0.000001 || E - lastClock_ > 3.0) resetPlayback();
   lastClock_ = E;
   wanted_ = line && line->src ? *line->src : std::map<QString, std::array<int64_t, 2>>{};
+  // The other recording clip of a transition shows its own sources at its own
+  // time wherever this line does not record them (a cut in the take leaves
+  // the outgoing scene's cameras out of the incoming line).
+  for (const auto& [id, frame] : partnerSources_) wanted_.try_emplace(id, frame);
+  partnerSources_.clear();
   debugState_ = state;
   const int w = int(W), h = int(H);
 

@@ -163,6 +163,10 @@ bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, Pixe
   state.renderPreview = false;
   if (!clip.media) takeClock = snap.clockStart + source;
 
+  if (partner && !clip.media && !partnerClip->media) {
+    const std::optional<TakeFormat::Line> own = lineAt(std::max(partner->source, partnerClip->a));
+    if (own && own->src) partnerSources_ = *own->src;
+  }
   if (partner) {
     std::optional<StudioScene> other = applyClipLooks(sceneForClip(*partnerClip, partner->index, line, t),
                                                       *partnerClip, boundary(*partnerClip, partner->incoming));

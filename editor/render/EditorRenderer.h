@@ -138,6 +138,7 @@ class EditorRenderer {
   std::map<QString, std::map<int64_t, std::unique_ptr<SeekableSource>>> streams_;
   std::map<QString, std::shared_ptr<PixelBufferPool>> pools_;
   std::map<QString, std::array<int64_t, 2>> wanted_;
+  std::map<QString, std::array<int64_t, 2>> partnerSources_;
   std::vector<double> times_;
   std::optional<CompositorState> debugState_;
   QString isolation_;

@@ -4,10 +4,10 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/SegmentedPicker.h"
 #include "studio/look/SolidButton.h"
 #include "support/Localized.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -74,18 +74,18 @@ EditorExportView::EditorExportView(EditorDocument& document, EditorExport& model
     l->setFont(gfx::uiFont(12));
     return l;
   };
-  codec_ = new QComboBox(this);
-  codec_->setFont(gfx::uiFont(12));
-  codec_->addItem(ExportJob::codecName(ExportJob::Codec::h264));
-  codec_->addItem(ExportJob::codecName(ExportJob::Codec::hevc));
-  size_ = new QComboBox(this);
-  size_->setFont(gfx::uiFont(12));
+  codec_ = new SegmentedPicker({ExportJob::codecName(ExportJob::Codec::h264), ExportJob::codecName(ExportJob::Codec::hevc)},
+                               this);
+  codec_->setObjectName(QStringLiteral("codec"));
   sizes_ = sizesFor(document.output());
-  for (const QSize& s : sizes_) size_->addItem(QStringLiteral("%1 × %2").arg(s.width()).arg(s.height()));
+  QStringList sizeTitles;
+  for (const QSize& s : sizes_) sizeTitles << QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
+  size_ = new SegmentedPicker(sizeTitles, this);
+  size_->setObjectName(QStringLiteral("size"));
   grid->addWidget(label(localized("Biçim")), 0, 0);
-  grid->addWidget(codec_, 0, 1);
+  grid->addWidget(codec_, 0, 1, Qt::AlignLeft);
   grid->addWidget(label(localized("Boyut")), 1, 0);
-  grid->addWidget(size_, 1, 1);
+  grid->addWidget(size_, 1, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   column->addLayout(grid);
   column->addSpacing(16);
@@ -124,8 +124,8 @@ EditorExportView::EditorExportView(EditorDocument& document, EditorExport& model
 void EditorExportView::exportNow() {
   const QString path = choose_ ? choose_(this, suggestedPath(document_)) : QString();
   if (path.isEmpty()) return;
-  const auto codec = codec_->currentIndex() == 1 ? ExportJob::Codec::hevc : ExportJob::Codec::h264;
-  const int i = std::clamp(size_->currentIndex(), 0, int(sizes_.size()) - 1);
+  const auto codec = codec_->selection() == 1 ? ExportJob::Codec::hevc : ExportJob::Codec::h264;
+  const int i = std::clamp(size_->selection(), 0, int(sizes_.size()) - 1);
   model_.start(document_, path, codec, sizes_[size_t(i)]);
 }
 

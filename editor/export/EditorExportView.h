@@ -8,13 +8,13 @@
 
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QProgressBar;
 
 namespace pellavo {
 
 class EditorDocument;
+class SegmentedPicker;
 class SolidButton;
 
 class EditorExportView final : public QDialog {
@@ -44,8 +44,8 @@ class EditorExportView final : public QDialog {
   EditorDocument& document_;
   EditorExport& model_;
   ChoosePath choose_;
-  QComboBox* codec_ = nullptr;
-  QComboBox* size_ = nullptr;
+  SegmentedPicker* codec_ = nullptr;
+  SegmentedPicker* size_ = nullptr;
   QLabel* status_ = nullptr;
   QProgressBar* bar_ = nullptr;
   SolidButton* action_ = nullptr;

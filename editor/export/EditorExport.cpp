@@ -2,7 +2,9 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/playback/EditorComposition.h"
+#include "editor/playback/CompositionReader.h"
 #include "editor/playback/EditorMixdown.h"
+#include "editor/playback/EditorRenderEngine.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/TakeReader.h"
 #include "platform/media/Encoder.h"
@@ -160,19 +162,25 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
     return true;
   };
 
-  EditorRenderer renderer(job.reader, job.snap, false);
+  // The same road as playback: the composition read frame by frame, each
+  // frame composed on the engine's queue from its span's media frames.
+  auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
+  CompositionReader reader(built, engine, QSize(w, h), job.fps);
   const int64_t total = std::max<int64_t>(1, int64_t(std::floor(job.fps * snap.duration + 1e-9)));
   for (int64_t n = 0; n < total; ++n) {
     if (job.isCancelled()) {
       (*muxer)->abandon();
       return fail(localized("Dışa aktarma iptal edildi."));
     }
-    const double t = double(n) / job.fps;
-    const PixelBufferRef frame = renderer.renderFrame(t, w, h);
-    if (!frame) {
+    auto composed = reader.frame(n);
+    if (!composed || !*composed) {
+      // A frame the composition could not give ends the export: a file cut short is no success.
+      const QString text = composed ? QString() : composed.failure().message;
+      logLine(QStringLiteral("[dışa aktarma] görüntü okunamadı: ") + text);
       (*muxer)->abandon();
-      return fail(localized("Kompozisyon okunamadı."));
+      return fail(text.isEmpty() ? localized("Kompozisyon okunamadı.") : text);
     }
+    const PixelBufferRef frame = *composed;
     const int64_t pts = std::llround(double(n) * 90000.0 / job.fps);
     if (auto encoded = (*video)->encode(frame, pts, false, packets); !encoded) {
       logLine(QStringLiteral("[dışa aktarma] kare yazılamadı (%1): %2").arg(n).arg(encoded.failure().message));

@@ -1,5 +1,6 @@
 #include "editor/render/EditorRenderer.h"
 
+#include "chat/moments/engine/MomentEngine.h"
 #include "output/takes/SeekableSource.h"
 #include "output/takes/TakeReader.h"
 #include "platform/picture/PictureRenderer.h"
@@ -72,6 +73,13 @@ void EditorRenderer::resetPlayback() {
   renderer_->fastMatte = preview_;
   renderer_->sourceFrames = [this](const QString& id) { return sourceFrame(id); };
   lastClock_ = -std::numeric_limits<double>::infinity();
+  nextEvent_ = 0;
+  moments_.reset();
+  if (const auto& lookup = EditorRendererServices::shared().moment; lookup && !snap_->events.empty()) {
+    // Offline: no sound, no voice effect, no live face tracker.
+    moments_ = std::make_unique<MomentEngine::Engine>(true, lookup);
+    if (snap_->momentConfig) moments_->setConfig(*snap_->momentConfig);
+  }
 }
 
 std::shared_ptr<PixelBufferPool> EditorRenderer::pool(const QString& key, int width, int height) {

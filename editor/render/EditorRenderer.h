@@ -37,6 +37,9 @@ class SceneRendererSource;
 class SeekableSource;
 class TakeReader;
 class ExactVideo;
+namespace MomentEngine {
+class Engine;
+}
 
 class EditorRenderer {
  public:
@@ -161,6 +164,10 @@ class EditorRenderer {
   std::deque<CachedStill> stillCache_;
   std::optional<StudioScene> emptyScene_;
   std::map<int64_t, std::optional<StudioScene>> statePrograms_;
+  // The edit's moments replayed in time order; replaced by every reset.
+  std::unique_ptr<MomentEngine::Engine> moments_;
+  size_t nextEvent_ = 0;
+  void replayMoments(double editClock);
   int resets_ = 0;
 };
 

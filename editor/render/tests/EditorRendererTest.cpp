@@ -455,3 +455,50 @@ TEST(EditorRendererLooks, HiddenChatLeavesOnlyTheTallPicture) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(EditorRendererMoments, TheEditsMomentsReplayInTimeAndAgainAfterASeek) {
+  QTemporaryDir dir;
+  auto snap = emptySnap();
+  const auto grey = colourPicture(dir.path(), "gri", QColor(100, 100, 100));
+  snap->media = {grey};
+  snap->clips = {mediaClip(grey, 0, 20, 0)};
+  // A 2 s flash fired at story time 5 (edit clock = story time here).
+  MomentEngine::Event fire;
+  fire.kind = "fire";
+  fire.id = "flas";
+  fire.time = 5;
+  snap->events = {fire};
+  auto& lookup = EditorRendererServices::shared().moment;
+  const auto before = lookup;
+  lookup = [](const QString& id) -> std::optional<Moment> {
+    if (id != "flas") return std::nullopt;
+    Moment m;
+    m.id = id;
+    m.duration = 2;
+    m.pose = [](double) {
+      Moment::Pose p;
+      p.flash = 1;
+      return p;
+    };
+    return m;
+  };
+  EditorRenderer r(nullptr, snap, false);
+  auto level = [&](double t) { return qGray(imageOf(r.renderFrame(t, 160, 90)).pixel(80, 45)); };
+  const int plain = level(4.9);
+  EXPECT_NEAR(plain, 100, 3);
+  EXPECT_GT(level(5.5), plain + 60) << "the flash is on";
+  EXPECT_NEAR(level(7.5), plain, 3) << "and over after its two seconds";
+  const int resets = r.resets();
+  EXPECT_GT(level(5.6), plain + 60) << "a step back replays it";
+  EXPECT_EQ(r.resets(), resets + 1);
+  lookup = before;
+  // Without the moment library nothing is replayed.
+  EditorRenderer none(nullptr, snap, false);
+  EXPECT_NEAR(qGray(imageOf(none.renderFrame(5.5, 160, 90)).pixel(80, 45)), plain, 3);
+}
+
+}  // namespace
+}  // namespace pellavo

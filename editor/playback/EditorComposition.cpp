@@ -1,5 +1,6 @@
 #include "editor/playback/EditorComposition.h"
 
+#include "editor/render/EditorRendererServices.h"
 #include "platform/media/Demuxer.h"
 
 #include <QDir>
@@ -243,8 +244,62 @@ EditorAudioMix buildAudioMix(EditorComposition& comp, const EditorSnapshot& snap
   }
   for (auto& [row, entry] : rows) params.push_back(entry.second);
 
-  // Moment sounds come from the moment library, which the editor reaches only
-  // once the moment engine is installed; until then moments are silent here.
+  // Moment sounds: held moments loop their layers while held, fired ones play their clip once.
+  if (const auto& lookup = EditorRendererServices::shared().moment) {
+    const std::set<QString> muted = snap.momentConfig ? std::set<QString>(snap.momentConfig->muted.begin(), snap.momentConfig->muted.end())
+                                                      : std::set<QString>{};
+    std::map<QString, double> pressed;
+    for (const auto& e : snap.events) {
+      if (e.kind != QLatin1String("hold")) continue;
+      if (e.on) {
+        pressed[e.source] = e.time - snap.clockStart;
+        continue;
+      }
+      const auto found = pressed.find(e.source);
+      if (found == pressed.end()) continue;
+      const double start = found->second;
+      pressed.erase(found);
+      const auto moment = lookup(e.id);
+      if (!moment || !moment->hold || muted.count(e.id)) continue;
+      const double end = std::max(start + 0.05, e.time - snap.clockStart), fadeEnd = end + moment->hold->release;
+      for (const Clip& layer : moment->layers) {
+        const auto file = EditorAudioRender::effectClipFile(layer, snap);
+        if (!file) continue;
+        const SourceFacts facts = audioSource(*file);
+        if (!facts.hasTrack || facts.duration <= 0.05) continue;
+        CompositionTrack& track = comp.addTrack(CompositionTrack::Kind::audio, e.id);
+        for (double t = start; fadeEnd - 0.01 > t; t += std::min(facts.duration, fadeEnd - t))
+          track.place(*file, 0, std::min(facts.duration, fadeEnd - t), t);
+        TrackVolume volume;
+        volume.track = track.id;
+        const double attack = layer.attack ? *layer.attack : (layer.fromStart ? 0.0 : moment->hold->attack);
+        if (attack > 0.01) volume.setRamp(0, 1, start, std::min(start + attack, end));
+        else volume.setVolume(1, start);
+        volume.setRamp(1, 0, end, fadeEnd);
+        params.push_back(volume);
+      }
+    }
+    // Fired sounds share tracks where they do not overlap, at full volume.
+    std::vector<std::pair<int, double>> fireTracks;  // track, end
+    for (const auto& e : snap.events) {
+      if (e.kind != QLatin1String("fire") || muted.count(e.id)) continue;
+      const double start = e.time - snap.clockStart;
+      const auto moment = lookup(e.id);
+      if (!moment || !moment->clip) continue;
+      const auto file = EditorAudioRender::effectClipFile(*moment->clip, snap);
+      if (!file) continue;
+      const SourceFacts facts = audioSource(*file);
+      if (!facts.hasTrack) continue;
+      auto free = std::find_if(fireTracks.begin(), fireTracks.end(), [&](const auto& f) { return f.second <= start; });
+      if (free == fireTracks.end()) {
+        fireTracks.emplace_back(comp.addTrack(CompositionTrack::Kind::audio, e.id).id, 0.0);
+        free = std::prev(fireTracks.end());
+      }
+      for (auto& t : comp.tracks)
+        if (t.id == free->first) t.place(*file, 0, facts.duration, start);
+      free->second = start + facts.duration;
+    }
+  }
 
   // Music.
   for (const auto& m : snap.music) {

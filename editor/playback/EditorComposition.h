@@ -6,6 +6,7 @@
 // overlay row) and every sound of the edit on audio tracks. The recording's
 // pictures never enter it: the frame renderer reads them from the take.
 
+#include "audio/sfx/ClipSamples.h"
 #include "editor/document/EditorSnapshot.h"
 
 #include <QString>
@@ -108,6 +109,13 @@ SourceFacts videoSource(const QString& path);
 }  // namespace EditorPlayback
 
 namespace EditorAudioRender {
+
+// The sound file of a moment's effect in the project's ".editor" folder,
+// "an-<id>.caf" with every character of the id that is no letter or number
+// made "-": written once (the gain applied) and reused after; none when the
+// clip has no sound or the file cannot be made.
+std::optional<QString> effectClipFile(const Clip& clip, const EditorSnapshot& snap);
+QString effectFileName(const QString& id);
 
 // The piece's volume with its fades: the fade-in wins when both do not fit.
 void applyFades(TrackVolume& params, double start, double end, float volume, double fadeIn, double fadeOut);

@@ -3,8 +3,11 @@
 
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/EditorMixdown.h"
+#include "editor/render/EditorRendererServices.h"
 #include "platform/media/tests/MediaTestFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -245,6 +248,111 @@ TEST(EditorAudioRender, RetargetPairsTracksByPositionAndRefusesAnotherCount) {
   EXPECT_NEAR((*mix)[1].at(1.5), std::pow(10, -12 / 20.0), 1e-6);
   snap.music.pop_back();
   EXPECT_FALSE(EditorAudioRender::retargetMix(snap, playing));
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+Clip toneClip(const QString& id, double seconds, float gain = 1) {
+  const int64_t n = int64_t(seconds * 48000);
+  std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) left[size_t(i)] = right[size_t(i)] = float(0.4 * std::sin(2 * M_PI * 500 * double(i) / 48000));
+  Clip c;
+  c.id = id;
+  c.samples = std::make_shared<ClipSamples>(left.data(), n, right.data(), n);
+  c.gain = gain;
+  return c;
+}
+
+TEST(EditorAudioRender, EffectFilesAreWrittenOnceAndReadBack) {
+  QTemporaryDir dir;
+  EditorSnapshot snap;
+  snap.folder = dir.path();
+  const Clip clip = toneClip("kit/a.b", 0.5, 0.5f);
+  const auto file = EditorAudioRender::effectClipFile(clip, snap);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(QFileInfo(*file).fileName(), "an-kit-a-b.caf");
+  EXPECT_EQ(QFileInfo(*file).absolutePath(), QDir(dir.filePath(".editor")).absolutePath());
+  // Read back: the samples with the gain applied.
+  EditorComposition comp;
+  comp.addTrack(CompositionTrack::Kind::audio, "x").place(*file, 0, 0.5, 0);
+  EditorMixdown mix(comp, {});
+  std::vector<float> back(24000 * 2);
+  mix.read(back.data(), 24000);
+  const auto original = clip.samples->channel(0);
+  double worst = 0;
+  for (size_t i = 0; i < 24000; ++i) worst = std::max(worst, double(std::abs(back[i * 2] - original[i] * 0.5f)));
+  EXPECT_LT(worst, 1e-4);
+  // Ids that differ only in punctuation share the file; the first one written stays.
+  const auto again = EditorAudioRender::effectClipFile(toneClip("kit/a-b", 1.0), snap);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *file);
+  EXPECT_NEAR(EditorPlayback::audioSource(*file).duration, 0.5, 0.01);
+  Clip silent;
+  silent.id = "bos";
+  EXPECT_FALSE(EditorAudioRender::effectClipFile(silent, snap));
+  EXPECT_TRUE(QDir(dir.filePath(".editor")).entryList({"*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+TEST(EditorAudioRender, MomentSoundsLoopWhileHeldAndFiresShareTracks) {
+  QTemporaryDir dir;
+  EditorSnapshot snap;
+  snap.folder = dir.path();
+  snap.clockStart = 100;
+  auto event = [](const char* kind, const char* id, double time, bool on = false) {
+    MomentEngine::Event e;
+    e.kind = kind;
+    e.id = id;
+    e.time = time;
+    e.on = on;
+    e.source = QStringLiteral("tus");
+    return e;
+  };
+  // A hold of 7 s over a 3 s layer, three fires of 2 s sounds at 1, 1.5 and 5 s.
+  snap.events = {event("fire", "alkis", 101), event("fire", "alkis", 101.5), event("hold", "yagmur", 102, true),
+                 event("fire", "alkis", 105), event("hold", "yagmur", 109, false), event("fire", "sessiz", 106)};
+  snap.momentConfig = MomentEngine::Config{};
+  snap.momentConfig->muted = {"sessiz"};
+  auto& lookup = EditorRendererServices::shared().moment;
+  const auto before = lookup;
+  lookup = [](const QString& id) -> std::optional<Moment> {
+    Moment m;
+    m.id = id;
+    if (id == "yagmur") {
+      m.hold = Moment::Hold{0, 0, std::nullopt};
+      m.layers = {toneClip("yagmur-ses", 3)};
+    } else {
+      m.clip = toneClip(id + "-ses", 2);
+    }
+    return m;
+  };
+  EditorComposition comp;
+  const EditorAudioMix mix = EditorPlayback::buildAudioMix(comp, snap);
+  lookup = before;
+  const auto tracks = comp.audioTracks();
+  ASSERT_EQ(tracks.size(), 3u) << "one held layer and two fire tracks";
+  std::vector<std::pair<double, double>> held;
+  for (const auto& s : tracks[0]->segments)
+    if (!s.empty()) held.emplace_back(s.at, s.duration);
+  ASSERT_EQ(held.size(), 3u);
+  EXPECT_DOUBLE_EQ(held[0].first, 2);
+  EXPECT_NEAR(held[0].second, 3, 0.01);
+  EXPECT_NEAR(held[1].second, 3, 0.01);
+  EXPECT_NEAR(held[2].second, 1, 0.01) << "the last piece ends with the hold";
+  auto starts = [](const CompositionTrack* t) {
+    std::vector<double> at;
+    for (const auto& s : t->segments)
+      if (!s.empty()) at.push_back(s.at);
+    return at;
+  };
+  EXPECT_EQ(starts(tracks[1]), (std::vector<double>{1, 5})) << "the first and third fires share a track";
+  EXPECT_EQ(starts(tracks[2]), (std::vector<double>{1.5}));
+  ASSERT_EQ(mix.size(), 1u) << "fires play at full volume, without settings";
+  EXPECT_FLOAT_EQ(mix[0].at(8.5), 1.0f);
+  EXPECT_FLOAT_EQ(mix[0].at(9.5), 0.0f) << "released with no release time";
 }
 
 }  // namespace

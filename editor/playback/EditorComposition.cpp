@@ -187,7 +187,7 @@ EditorAudioMix buildAudioMix(EditorComposition& comp, const EditorSnapshot& snap
     CompositionTrack& track = comp.addTrack(CompositionTrack::Kind::audio, QStringLiteral("klip"));
     TrackVolume volume;
     volume.track = track.id;
-    volume.voiceTap = true;
+    volume.voice = EditorVoiceTap::windows(snap);
     const EditorEdit::LaneMix lm = laneMix(QStringLiteral("klip"));
     for (size_t i = 0; i < clips.size(); ++i) {
       const auto& c = clips[i];

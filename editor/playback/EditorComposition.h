@@ -8,6 +8,7 @@
 
 #include "audio/sfx/ClipSamples.h"
 #include "editor/document/EditorSnapshot.h"
+#include "editor/playback/EditorVoiceTap.h"
 
 #include <QString>
 
@@ -54,7 +55,8 @@ struct TrackVolume {
   int track = 0;
   std::vector<Step> steps;
   bool keepsPitch = false;  // a stretch at another speed keeps its pitch
-  bool voiceTap = false;    // the voice effect runs over this track
+  // The voice effect of the edit's moments runs over this track (the media clips' own sound).
+  std::vector<EditorVoiceTap::Window> voice;
   void setVolume(float volume, double at);
   void setRamp(float from, float to, double start, double end);
   float at(double t) const;

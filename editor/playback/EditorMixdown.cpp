@@ -196,6 +196,8 @@ EditorMixdown::EditorMixdown(const EditorComposition& comp, const EditorAudioMix
     track.track = t;
     for (const TrackVolume& v : mix)
       if (v.track == t->id) track.volume = &v;
+    if (track.volume && !track.volume->voice.empty())
+      track.voice = std::make_unique<EditorVoiceTap::Tap>(track.volume->voice);
     tracks_.push_back(std::move(track));
   }
 }
@@ -205,8 +207,9 @@ EditorMixdown::~EditorMixdown() = default;
 void EditorMixdown::read(float* out, int frames) {
   std::fill(out, out + size_t(frames) * 2, 0.0f);
   const double t0 = double(position_) / kRate, t1 = double(position_ + frames) / kRate;
-  std::vector<float> piece;
+  std::vector<float> piece, own(size_t(frames) * 2);
   for (Track& track : tracks_) {
+    std::fill(own.begin(), own.end(), 0.0f);
     const auto& segments = track.track->segments;
     for (size_t i = 0; i < segments.size(); ++i) {
       const CompositionSegment& s = segments[i];
@@ -236,10 +239,13 @@ void EditorMixdown::read(float* out, int frames) {
       for (int k = 0; k < n; ++k) {
         const double t = double(position_ + first + k) / kRate;
         const float v = track.volume ? track.volume->at(t) : 1.0f;
-        out[size_t(first + k) * 2] += piece[size_t(k) * 2] * v;
-        out[size_t(first + k) * 2 + 1] += piece[size_t(k) * 2 + 1] * v;
+        own[size_t(first + k) * 2] += piece[size_t(k) * 2] * v;
+        own[size_t(first + k) * 2 + 1] += piece[size_t(k) * 2 + 1] * v;
       }
     }
+    // The effect runs over the track's whole stream, so its tail sounds on past a piece.
+    if (track.voice) track.voice->process(own.data(), frames, t0, kRate);
+    for (size_t k = 0; k < own.size(); ++k) out[k] += own[k];
   }
   position_ += frames;
 }

@@ -32,6 +32,7 @@ class EditorMixdown {
     const CompositionTrack* track = nullptr;
     const TrackVolume* volume = nullptr;
     std::map<size_t, std::unique_ptr<Piece>> open;
+    std::unique_ptr<EditorVoiceTap::Tap> voice;
   };
   std::vector<Track> tracks_;
   int64_t position_ = 0;

@@ -357,3 +357,59 @@ TEST(EditorAudioRender, MomentSoundsLoopWhileHeldAndFiresShareTracks) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(EditorVoiceTap, MomentVoicesMakeWindowsAndChangeOnlyTheClipSoundInside) {
+  auto& lookup = EditorRendererServices::shared().moment;
+  const auto before = lookup;
+  lookup = [](const QString& id) -> std::optional<Moment> {
+    Moment m;
+    m.id = id;
+    m.duration = id == "kisa" ? 0.1 : 1.0;
+    if (id == "tutulan") m.hold = Moment::Hold{};
+    if (id != "sessiz") m.voice = VoiceFX::Settings{12, 0, 0};
+    return m;
+  };
+  auto event = [](const char* kind, const char* id, double time, bool on = false, const char* source = "tus") {
+    MomentEngine::Event e;
+    e.kind = kind;
+    e.id = id;
+    e.time = time;
+    e.on = on;
+    e.source = source;
+    return e;
+  };
+  EditorSnapshot snap;
+  snap.clockStart = 10;
+  snap.events = {event("fire", "ince", 11),          event("hold", "tutulan", 13, true), event("fire", "sessiz", 13.5),
+                 event("hold", "tutulan", 13.02, false), event("fire", "kisa", 15),       event("hold", "tutulan", 16, true)};
+  const auto windows = EditorVoiceTap::windows(snap);
+  std::vector<std::pair<double, double>> spans;
+  for (const auto& w : windows) spans.emplace_back(w.a, w.b);
+  ASSERT_EQ(spans.size(), 3u) << "a moment without a voice, and a press never released, make none";
+  EXPECT_DOUBLE_EQ(spans[0].first, 1);
+  EXPECT_DOUBLE_EQ(spans[0].second, 2);
+  EXPECT_DOUBLE_EQ(spans[1].first, 3);
+  EXPECT_NEAR(spans[1].second, 3.05, 1e-9) << "a hold lasts at least 0.05 s";
+  EXPECT_DOUBLE_EQ(spans[2].first, 5);
+  EXPECT_NEAR(spans[2].second, 5.3, 1e-9) << "a short fire lasts at least 0.3 s";
+
+  // Over a 440 Hz clip sound: the octave up shows inside the first window only.
+  QTemporaryDir dir;
+  ASSERT_TRUE(tone(dir.filePath("ton.wav"), 440, 4));
+  auto item = videoItem(dir.filePath("ton.wav"), 4, true);
+  item.hasVideo = false;
+  snap.media = {item};
+  snap.clips = {mediaClipOf(item, 0, 4, 0)};
+  snap.duration = snap.storyEnd = 4;
+  const auto sound = mixdown(snap, 4);
+  lookup = before;
+  EXPECT_NEAR(levelAndPitch(sound, 0.1, 0.6).second, 440, 4) << "before the moment";
+  EXPECT_NEAR(levelAndPitch(sound, 1.3, 1.9).second, 880, 40) << "inside it";
+  EXPECT_NEAR(levelAndPitch(sound, 2.6, 2.95).second, 440, 6) << "after it faded";
+}
+
+}  // namespace
+}  // namespace pellavo

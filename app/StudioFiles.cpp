@@ -35,7 +35,7 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
 
 FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {}
 
-FolderVideoEditor::~FolderVideoEditor() = default;
+FolderVideoEditor::~FolderVideoEditor() { delete sheet_.data(); }
 
 QString FolderVideoEditor::recordingsFolder() const {
   if (const auto last = rc_.lastTake()) return QFileInfo(*last).absolutePath();
@@ -43,6 +43,8 @@ QString FolderVideoEditor::recordingsFolder() const {
 }
 
 void FolderVideoEditor::open(const QString& recording) {
+  // The sheet shows the document replaced here; a running export goes on from its own copy.
+  delete sheet_.data();
   // The document replaced here writes its pending save as it goes.
   document_ = EditorDocument::open(recording);
   if (!document_) {
@@ -54,6 +56,19 @@ void FolderVideoEditor::open(const QString& recording) {
   if (desktop_.show(recording)) return;
   desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),
                 QString());
+}
+
+void FolderVideoEditor::exportEdit() {
+  if (!document_) {
+    desktop_.tell(localized("Dışa aktarmak için önce bir kaydı düzenlemeye aç (Dosya › Son Kaydı Düzenle)."), QString());
+    return;
+  }
+  if (!sheet_) {
+    sheet_ = new EditorExportView(*document_, exporter_, desktop_.chooseExport, QApplication::activeWindow());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  sheet_->show();
+  sheet_->raise();
 }
 
 void FolderVideoEditor::openRecordingOrProject() {

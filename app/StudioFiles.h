@@ -8,6 +8,9 @@
 // without a word.
 
 #include "app/shell/Neighbours.h"
+#include "editor/export/EditorExportView.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -33,6 +36,8 @@ class FolderVideoEditor final : public VideoEditorModel {
   struct Desktop {
     std::function<bool(const QString& folder)> show;
     std::function<void(const QString& message, const QString& folder)> tell;
+    // Where the export sheet asks to write.
+    EditorExportView::ChoosePath chooseExport = EditorExportView::standardChooser();
     static Desktop standard();
   };
   FolderVideoEditor(RecordCenter& rc, Desktop desktop = Desktop::standard());
@@ -44,17 +49,24 @@ class FolderVideoEditor final : public VideoEditorModel {
   void openVideos() override { noEditor(); }
   void openRecordingOrProject() override;
   bool chooseMediaFilesFor(QWidget*) override { return false; }
+  // The export sheet of the open document; without one the user is told to open a recording first.
+  void exportEdit() override;
 
   // Where the recordings are: the last take's folder's parent, else the default folder.
   QString recordingsFolder() const;
   // The recording or project opened last; none before one opened.
   const EditorDocument* document() const { return document_.get(); }
+  // The export sheet while it is shown.
+  EditorExportView* exportSheet() const { return sheet_.data(); }
+  EditorExport& exporter() { return exporter_; }
 
  private:
   void noEditor();
   RecordCenter& rc_;
   Desktop desktop_;
   std::unique_ptr<EditorDocument> document_;
+  EditorExport exporter_;
+  QPointer<EditorExportView> sheet_;
 };
 
 }  // namespace pellavo

@@ -67,7 +67,9 @@
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
 #include "kits/looks/LookLibrary.h"
+#include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/render/EditorRendererServices.h"
 #include "sources/matte/InstallPersonMatte.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
@@ -377,6 +379,8 @@ int main(int argc, char** argv) {
   // Kit looks of installed packages: Look::find resolves "kit:" ids through their library
   // (the command-line modes draw them too).
   LookSource::install(LookLibrary::shared());
+  // The video editor replays an edit's moments from the installed moment kits.
+  EditorRendererServices::shared().moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
   // The video editor names the looks on its timeline by their titles.
   EditorLibraries::shared().look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto look = Look::find(id);

@@ -137,6 +137,8 @@ class VideoEditorModel : public Neighbour {
   virtual void openRecordingOrProject() = 0;
   // True when `window` shows a video-editor document; then its media import runs.
   virtual bool chooseMediaFilesFor(QWidget* window) = 0;
+  // Shows the export of the edit open now (or says what to open first).
+  virtual void exportEdit() {}
 };
 
 // A moment as the studio menu lists it (the kit moment itself is kits/moments/Moment).

@@ -159,6 +159,7 @@ void StudioMenus::fillFile(QMenu* m) {
     if (const auto take = raw_.records->lastTake())
       add(m, localized("Son Kaydı Düzenle"), {}, [editor, path = *take] { editor->open(path); }, has);
   }
+  add(m, localized("Düzenlemeyi Dışa Aktar…"), {}, [editor] { editor->exportEdit(); }, has);
 }
 
 void StudioMenus::fillEdit(QMenu* m) {

@@ -12,6 +12,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Localized.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ struct Desk {
   QStringList shown;
   QStringList told;
   QStringList offered;  // folders a message offers to show
+  QString exportTo;     // the file the export sheet is given
   FolderVideoEditor::Desktop desktop() {
     return {[this](const QString& folder) {
               shown << folder;
@@ -39,7 +41,8 @@ struct Desk {
             [this](const QString& message, const QString& folder) {
               told << message;
               offered << folder;
-            }};
+            },
+            [this](QWidget*, const QString&) { return exportTo; }};
   }
 };
 
@@ -160,4 +163,46 @@ TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {
   // Without a folder there is nothing to show, so no such button.
   EditorNoticeView plain(localized("Düzenleme kaydedilemedi."), QString(), [&](const QString&) {});
   EXPECT_EQ(plain.findChild<QAbstractButton*>(QStringLiteral("reveal")), nullptr);
+}
+
+TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  const QString take = dir.filePath(QStringLiteral("Kayıt 2026-11-26 16.40"));
+  QDir().mkpath(take);
+  editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
+  SwitcherModel sw;
+  RecordCenter rc{RecordNeighbours{}};
+  StudioRecords records(rc);
+  Desk desk;
+  desk.exportTo = dir.filePath(QStringLiteral("kayit.mp4"));
+  FolderVideoEditor editor(rc, desk.desktop());
+  Neighbours n;
+  n.records = &records;
+  n.videoEditor = &editor;
+  QMenuBar bar;
+  StudioMenus menus(&bar, sw, n);
+  QAction* item = fileItem(menus, "Düzenlemeyi Dışa Aktar…");
+  ASSERT_NE(item, nullptr);
+
+  // Nothing open yet: the user learns what to open.
+  item->trigger();
+  ASSERT_EQ(desk.told.size(), 1);
+  EXPECT_TRUE(desk.told[0].contains(QStringLiteral("Son Kaydı Düzenle")));
+  EXPECT_EQ(editor.exportSheet(), nullptr);
+
+  editor.open(take);
+  item->trigger();
+  EditorExportView* sheet = editor.exportSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  auto* action = sheet->findChild<QAbstractButton*>(QStringLiteral("action"));
+  ASSERT_NE(action, nullptr);
+  action->click();
+  ASSERT_TRUE(test::waitUntil([&] { return !editor.exporter().running(); }, 120));
+  ASSERT_TRUE(editor.exporter().finished()) << editor.exporter().failure().value_or(QString()).toStdString();
+  EXPECT_GT(QFileInfo(desk.exportTo).size(), 0);
+  // Opening another recording closes the sheet of the one before.
+  editor.open(take);
+  EXPECT_EQ(editor.exportSheet(), nullptr);
 }

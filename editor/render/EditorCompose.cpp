@@ -4,6 +4,7 @@
 
 #include "editor/render/EditorRenderer.h"
 
+#include "chat/moments/engine/MomentEngine.h"
 #include "chat/overlay/ChatCardRenderer.h"
 #include "editor/model/TitleScene.h"
 #include "platform/picture/BandWorkers.h"
@@ -68,15 +69,26 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   if (E < lastClock_ - 0.000001 || E - lastClock_ > 3.0) resetPlayback();
   lastClock_ = E;
   wanted_ = line && line->src ? *line->src : std::map<QString, std::array<int64_t, 2>>{};
+  // The other recording clip of a transition shows its own sources at its own
+  // time wherever this line does not record them (a cut in the take leaves
+  // the outgoing scene's cameras out of the incoming line).
+  for (const auto& [id, frame] : partnerSources_) wanted_.try_emplace(id, frame);
+  partnerSources_.clear();
   debugState_ = state;
   const int w = int(W), h = int(H);
 
   Picture image = programPicture(state, line, takeClock, w, h).cropped(RectF{0, 0, W, H});
+  replayMoments(E);
   for (const auto& [id, amount] : extraLooks) image = applyLook(image, id, amount, E, W, H);
   if (!snap_->overlays.empty()) image = drawOverlays(image, t, W, H, E);
   for (const auto& show : snap_->titles) {
     if (!(show.ds <= t && t < show.de) || !show.item.adjust || show.item.adjust->isEmpty()) continue;
     image = applyLook(image, *show.item.adjust, show.item.amount.value_or(1.0), E, W, H);
+  }
+  if (moments_) {
+    const std::optional<QString> sceneName = state.program ? std::optional(state.program->name) : std::nullopt;
+    image = moments_->process(image.cropped(RectF{0, 0, W, H}), snap_->vertical.has_value(), std::nullopt, sceneName,
+                              w, h, E);
   }
   if (recording && runs_ && runs_->hasLives()) image = runs_->composite(image.cropped(RectF{0, 0, W, H}), W, H, takeClock);
   image = drawCards(image, t, W, H);
@@ -90,6 +102,23 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   const Picture opaque = image.cropped(RectF{0, 0, W, H}).compositedOver(
       Picture::color(PictureColor{0, 0, 0, 1}).cropped(RectF{0, 0, W, H}));
   return ctx_->render(opaque, buffer);
+}
+
+void EditorRenderer::replayMoments(double E) {
+  if (!moments_) return;
+  const auto& events = snap_->events;
+  // Every event once per run, in time order; a reset starts again from the
+  // first, so after a seek the engine's own timing decides what still shows.
+  while (nextEvent_ < events.size() && events[nextEvent_].time <= E) {
+    const MomentEngine::Event& e = events[nextEvent_];
+    moments_->replayFace.reset();
+    if (e.face && e.face->size() == 4)
+      moments_->replayFace = MomentEngine::Face{QPointF((*e.face)[0], (*e.face)[1]), QSizeF((*e.face)[2], (*e.face)[3])};
+    moments_->replayStamp = e.stamp;
+    if (e.kind == QLatin1String("fire")) moments_->trigger(e.id, e.repeating, e.time, e.cooldown);
+    else moments_->setHeld(e.id, e.on, e.source, e.seconds, e.time);
+    ++nextEvent_;
+  }
 }
 
 EditorRendererServices::CaptionDrawer* EditorRenderer::refreshCaptionDrawer() {

@@ -1,5 +1,6 @@
 #include "editor/render/EditorRenderer.h"
 
+#include "chat/moments/engine/MomentEngine.h"
 #include "output/takes/SeekableSource.h"
 #include "output/takes/TakeReader.h"
 #include "platform/picture/PictureRenderer.h"
@@ -72,6 +73,13 @@ void EditorRenderer::resetPlayback() {
   renderer_->fastMatte = preview_;
   renderer_->sourceFrames = [this](const QString& id) { return sourceFrame(id); };
   lastClock_ = -std::numeric_limits<double>::infinity();
+  nextEvent_ = 0;
+  moments_.reset();
+  if (const auto& lookup = EditorRendererServices::shared().moment; lookup && !snap_->events.empty()) {
+    // Offline: no sound, no voice effect, no live face tracker.
+    moments_ = std::make_unique<MomentEngine::Engine>(true, lookup);
+    if (snap_->momentConfig) moments_->setConfig(*snap_->momentConfig);
+  }
 }
 
 std::shared_ptr<PixelBufferPool> EditorRenderer::pool(const QString& key, int width, int height) {
@@ -163,6 +171,10 @@ bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, Pixe
   state.renderPreview = false;
   if (!clip.media) takeClock = snap.clockStart + source;
 
+  if (partner && !clip.media && !partnerClip->media) {
+    const std::optional<TakeFormat::Line> own = lineAt(std::max(partner->source, partnerClip->a));
+    if (own && own->src) partnerSources_ = *own->src;
+  }
   if (partner) {
     std::optional<StudioScene> other = applyClipLooks(sceneForClip(*partnerClip, partner->index, line, t),
                                                       *partnerClip, boundary(*partnerClip, partner->incoming));

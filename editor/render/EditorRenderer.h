@@ -37,6 +37,9 @@ class SceneRendererSource;
 class SeekableSource;
 class TakeReader;
 class ExactVideo;
+namespace MomentEngine {
+class Engine;
+}
 
 class EditorRenderer {
  public:
@@ -138,6 +141,7 @@ class EditorRenderer {
   std::map<QString, std::map<int64_t, std::unique_ptr<SeekableSource>>> streams_;
   std::map<QString, std::shared_ptr<PixelBufferPool>> pools_;
   std::map<QString, std::array<int64_t, 2>> wanted_;
+  std::map<QString, std::array<int64_t, 2>> partnerSources_;
   std::vector<double> times_;
   std::optional<CompositorState> debugState_;
   QString isolation_;
@@ -160,6 +164,10 @@ class EditorRenderer {
   std::deque<CachedStill> stillCache_;
   std::optional<StudioScene> emptyScene_;
   std::map<int64_t, std::optional<StudioScene>> statePrograms_;
+  // The edit's moments replayed in time order; replaced by every reset.
+  std::unique_ptr<MomentEngine::Engine> moments_;
+  size_t nextEvent_ = 0;
+  void replayMoments(double editClock);
   int resets_ = 0;
 };
 

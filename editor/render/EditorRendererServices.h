@@ -5,6 +5,7 @@
 // leaves its piece out of the frame, as a missing picture would.
 
 #include "editor/model/EditorEdit.h"
+#include "kits/moments/Moment.h"
 #include "platform/picture/Picture.h"
 #include "studio/compositor/CompositorState.h"
 
@@ -45,6 +46,10 @@ struct EditorRendererServices {
   std::function<std::optional<Picture>(const Picture& program, const EditorEdit::TitleItem& item, double ds, double de,
                                        double time, double width, double height, double editClock)>
       page;
+
+  // The installed moment of an id, for replaying the edit's moments; absent,
+  // moments are not drawn.
+  std::function<std::optional<Moment>(const QString& id)> moment;
 
   // The services the studio installed; all absent until then.
   static EditorRendererServices& shared();

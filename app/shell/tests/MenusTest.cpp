@@ -95,6 +95,7 @@ TEST(Menus, TitlesSequencesAndEnabledStatesFromOneTable) {
       {"file", "Kaydı ya da Projeyi Aç…", "Ctrl+Shift+O", true},
       {"file", "Medya İçe Aktar…", "Ctrl+I", true},
       {"file", "Son Kaydı Düzenle", "", true},
+      {"file", "Düzenlemeyi Dışa Aktar…", "", true},
       {"edit", "Geri Al", "Ctrl+Z", true},
       {"edit", "Yinele", "Ctrl+Shift+Z", true},
       {"edit", "Kes", "Ctrl+X", true},
@@ -155,7 +156,8 @@ TEST(Menus, ItemsOfMissingModelsAreDisabled) {
   MenuFixture f;
   Neighbours n;  // only null forms
   f.build(n);
-  for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Kaydı ya da Projeyi Aç…", "Medya İçe Aktar…"})
+  for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Kaydı ya da Projeyi Aç…", "Medya İçe Aktar…",
+                            "Düzenlemeyi Dışa Aktar…"})
     EXPECT_FALSE(f.item("file", QString::fromUtf8(title))->isEnabled()) << title;
   EXPECT_EQ(f.item("file", QStringLiteral("Son Kaydı Düzenle")), nullptr);  // shown only with a last take
   for (const char* title : {"Yayın Penceresini Aç", "Ekran Paylaşımını Bulanıklaştır / Aç", "Konuk Davet Et…", "Konukları Yayından Al"})

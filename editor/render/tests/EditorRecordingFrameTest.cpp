@@ -4,6 +4,7 @@
 // PELLAVO_SNAPSHOTS names a folder.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/model/TitlePreset.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/Take.h"
 #include "output/takes/TakeReader.h"
@@ -125,6 +126,87 @@ TEST_F(RecordedTake, RecordingClipFramesMatchTheTakesOwnRedraw) {
   });
   EXPECT_GT(compared, 5);
   EXPECT_LE(worst, 1);
+}
+
+
+double meanDifference(const QImage& a, const QImage& b, QRect area) {
+  double sum = 0;
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 3)
+    for (int x = area.left(); x <= area.right(); x += 3) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+TEST_F(RecordedTake, EditedRecordingDissolvesCarriesOverlaysAndTitlesAndStandsTall) {
+  auto document = EditorDocument::open(folder);
+  ASSERT_TRUE(document);
+  auto snap = std::make_shared<EditorSnapshot>(*document->snapshot());
+  ASSERT_GE(snap->clips.size(), 2u) << "scene A and scene B make two clips";
+  const double cut = snap->clips[1].ds;
+  snap->clips[1].transition = EditorEdit::Transition{std::nullopt, 0.6, {}, {}, {}};
+  {
+    EditorRenderer renderer(document->reader(), snap, false);
+    const QImage before = imageOf(renderer.renderFrame(cut - 0.35, 640, 360));
+    const QImage middle = imageOf(renderer.renderFrame(cut, 640, 360));
+    const QImage after = imageOf(renderer.renderFrame(cut + 0.35, 640, 360));
+    keep(middle, "editor-dissolve");
+    const QRect camera(100, 60, 440, 240);
+    const double whole = meanDifference(before, after, camera), half = meanDifference(middle, after, camera);
+    EXPECT_GT(whole, 30);
+    EXPECT_GT(half, 0.3 * whole);
+    EXPECT_LT(half, 0.7 * whole);
+  }
+  // Picture in picture with a title: a still picture in the top right and a lower third.
+  QImage picture(320, 180, QImage::Format_RGB32);
+  picture.fill(QColor(240, 150, 30));
+  const QString picturePath = dir.filePath(QStringLiteral("logo.png"));
+  picture.save(picturePath);
+  const EditorEdit::MediaItem item{QUuid::createUuid(), picturePath, QStringLiteral("logo"), 3600, 320, 180, 30, true,
+                                   false, std::nullopt, true};
+  snap->media.push_back(item);
+  snap->clips[1].transition.reset();
+  EditorSnapshot::OverlayShow ov;
+  ov.item.id = QUuid::createUuid();
+  ov.item.media = item.id;
+  ov.item.frame = NRect{0.66, 0.05, 0.3, 0.3};
+  ov.item.radius = 12;
+  ov.key = QStringLiteral("ov:") + ov.item.id.toString(QUuid::WithoutBraces);
+  ov.ds = 0;
+  ov.de = snap->duration;
+  snap->overlays = {ov};
+  EditorSnapshot::TitleShow title;
+  title.item = makeTitle(TitlePreset::lowerThird, std::nullopt, 0, QSize(640, 360));
+  title.item.text = QStringLiteral("Ayşe Yılmaz · konuk");
+  title.ds = 0;
+  title.de = snap->duration;
+  snap->titles = {title};
+  {
+    EditorRenderer renderer(document->reader(), snap, false);
+    const QImage pip = imageOf(renderer.renderFrame(0.5, 640, 360));
+    keep(pip, "editor-pip-title");
+    const QRgb inside = pip.pixel(int(0.81 * 640), int(0.2 * 360));
+    EXPECT_GT(qRed(inside), 230);
+    EXPECT_NEAR(qGreen(inside), 150, 6);
+  }
+  // The same edit as a short: 9:16 without the chat.
+  snap->vertical = EditorSnapshot::Vertical::automatic;
+  snap->hideChat = true;
+  snap->overlays.clear();
+  {
+    EditorRenderer renderer(document->reader(), snap, false);
+    const PixelBufferRef tall = renderer.renderFrame(0.5, 360, 640);
+    ASSERT_TRUE(tall);
+    const QImage image = imageOf(tall);
+    keep(image, "editor-vertical-short");
+    // The camera fills the tall picture: at its left edge there is camera, not the scene's background.
+    QImage background(image.size(), QImage::Format_RGB32);
+    background.fill(QColor::fromRgbF(0.1f, 0.2f, 0.6f));
+    EXPECT_GT(meanDifference(image, background, QRect(0, 200, 20, 200)), 60);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PanelGear.h"
 #include "studio/look/PanelHeader.h"
+#include "studio/look/StudioMotion.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace pellavo {
 
@@ -139,6 +141,11 @@ QList<MomentHoldRow*> MomentsSection::holdRows() const {
 }
 
 void MomentsSection::rebuild() {
+  std::map<QString, QPoint> before;
+  if (std::exchange(reflowNext_, false) && content_) {
+    for (MomentCell* cell : cells()) before[cell->moment().id] = cell->mapTo(this, QPoint());
+    for (MomentHoldRow* row : holdRows()) before[row->moment().id] = row->mapTo(this, QPoint());
+  }
   if (content_) {
     // Hidden first, so a hold row that is being pressed lets its moment go.
     content_->hide();
@@ -206,6 +213,28 @@ void MomentsSection::rebuild() {
   }
   body_->addWidget(content_);
   updateGeometry();
+  if (!before.empty()) reflow(before);
+}
+
+void MomentsSection::reflow(const std::map<QString, QPoint>& before) {
+  // Laid out now, so the new places are known: a layout leaves out a widget
+  // that is only waiting to be shown.
+  content_->show();
+  layout()->activate();
+  content_->layout()->activate();
+  const auto slide = [&](QWidget* w, const QString& id) {
+    const auto was = before.find(id);
+    if (was == before.end()) return;
+    const QPoint home = w->pos();
+    const QPoint from = was->second - w->mapTo(this, QPoint());
+    if (from.isNull()) return;
+    w->move(home + from);
+    animate(w, "reflow", QPointF(from), QPointF(), StudioMotion::snappy, [w, home](const QVariant& v) {
+      w->move(home + v.toPointF().toPoint());
+    });
+  };
+  for (MomentCell* cell : cells()) slide(cell, cell->moment().id);
+  for (MomentHoldRow* row : holdRows()) slide(row, row->moment().id);
 }
 
 QMenu* MomentsSection::menuFor(const Moment& moment, QWidget* parent) {
@@ -219,7 +248,10 @@ QMenu* MomentsSection::menuFor(const Moment& moment, QWidget* parent) {
   const QString id = moment.id;
   menu->addAction(play, this, [this, id] { mc_.fire(id); });
   menu->addSeparator();
-  menu->addAction(localized("Önizleme'den Gizle"), this, [this, id] { mc_.setHidden(id, true); });
+  menu->addAction(localized("Önizleme'den Gizle"), this, [this, id] {
+    reflowNext_ = true;
+    mc_.setHidden(id, true);
+  });
   menu->addAction(localized("Anları Düzenle…"), this, [this] {
     if (onConfigure_) onConfigure_();
   });

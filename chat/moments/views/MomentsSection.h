@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QMenu;
@@ -57,6 +58,8 @@ class MomentsSection : public QWidget {
 
  private:
   void rebuild();
+  // Tiles and rows that stay slide from where they stood to their new place.
+  void reflow(const std::map<QString, QPoint>& before);
 
   MomentCenter& mc_;
   std::function<void()> onConfigure_;
@@ -65,6 +68,7 @@ class MomentsSection : public QWidget {
   QWidget* content_ = nullptr;
   Card card_ = Card::none;
   bool builtWithVoice_ = false;
+  bool reflowNext_ = false;  // the next rebuild follows a hide from this section
   std::optional<Moment> removing_;
   QPointer<MomentRemoval> dialog_;
 };

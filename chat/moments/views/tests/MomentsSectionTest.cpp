@@ -8,9 +8,11 @@
 #include "studio/look/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/SettleMotions.h"
 #include "test/support/WaitUntil.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -165,6 +167,26 @@ TEST(MomentsSection, MenusHideAndRemove) {
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(card, Qt::LeftButton);
   EXPECT_EQ(f.configured, 1);
+}
+
+// Hiding a tile from its menu: the tiles after it slide into the freed place
+// with the studio spring instead of jumping there.
+TEST(MomentsSection, TilesSlideIntoAHiddenTilesPlace) {
+  SectionFixture f;
+  for (const char* id : {"a", "b", "c"}) f.add(QString::fromLatin1(id));
+  auto s = f.section();
+  QApplication::processEvents();
+  const QPoint firstPlace = s->cells()[0]->mapTo(s.get(), QPoint());
+  const QPoint secondPlace = s->cells()[1]->mapTo(s.get(), QPoint());
+  ASSERT_NE(firstPlace, secondPlace);
+  std::unique_ptr<QMenu> menu(s->menuFor(s->cells()[0]->moment(), s.get()));
+  action(menu.get(), localized("Önizleme'den Gizle"))->trigger();
+  ASSERT_TRUE(test::waitUntil([&] { return s->cells().size() == 2; }));
+  MomentCell* b = s->cells()[0];
+  ASSERT_EQ(b->moment().id, QStringLiteral("b"));
+  EXPECT_EQ(b->mapTo(s.get(), QPoint()), secondPlace);  // where it stood
+  EXPECT_GT(test::settleMotions(s.get()), 0);
+  EXPECT_EQ(b->mapTo(s.get(), QPoint()), firstPlace);  // where it belongs now
 }
 
 TEST(MomentsSection, HoldRowsFollowThePress) {

@@ -1,0 +1,383 @@
+#include "app/settings/LiveSettings.h"
+#include "app/settings/MomentsSettings.h"
+#include "app/settings/SettingsBlocks.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "chat/moments/views/MomentRow.h"
+#include "chat/moments/views/MomentTable.h"
+#include "chat/moments/views/RowTool.h"
+#include "app/settings/SettingsBlocks.h"
+#include "studio/look/HeaderButton.h"
+#include "studio/livedata/views/DataPick.h"
+#include "studio/look/StudioMotion.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+struct TableFixture {
+  TextLookupPause turkish;  // the Turkish texts as they stand
+  QTemporaryDir dir;
+  Defaults defaults{dir.filePath("defaults.json"), {}};
+  MomentLibrary library{dir.path()};
+  MomentEngine::Engine engine{false, [this](const QString& id) { return library.moment(id); }};
+  std::unique_ptr<MomentCenter> center;
+
+  TableFixture() { StudioMotion::setInstant(true); }
+  ~TableFixture() {
+    center.reset();
+    StudioMotion::setInstant(false);
+  }
+  void add(const QString& id, const QString& phrase = {}, std::optional<Moment::Hold> hold = std::nullopt,
+           double duration = 2, const QString& package = QStringLiteral("local.d")) {
+    Moment m;
+    m.id = id;
+    m.title = id;
+    m.symbol = QStringLiteral("bolt.fill");
+    m.duration = duration;
+    m.hold = hold;
+    m.phrase = phrase;
+    MomentLibrary::Entry e;
+    e.id = id;
+    e.origin = SceneOrigin{package, QStringLiteral("1"), id, QStringLiteral("r")};
+    e.folder = dir.path();
+    library.installLoaded(e, m, true);
+  }
+  MomentCenter& mc() {
+    if (!center) {
+      MomentCenter::Links links;
+      links.engine = &engine;
+      links.library = &library;
+      links.defaults = &defaults;
+      center = std::make_unique<MomentCenter>(links);
+      center->start();
+    }
+    return *center;
+  }
+  std::unique_ptr<MomentTable> table() {
+    auto t = std::make_unique<MomentTable>(mc(), library, [] {});
+    t->resize(660, t->sizeHint().height());
+    t->show();
+    return t;
+  }
+  QStringList order() const {
+    QStringList ids;
+    for (const Moment& m : library.allMoments()) ids << m.id;
+    return ids;
+  }
+};
+
+QAction* menuEntry(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+TEST(MomentTable, DragArithmetic) {
+  TextLookupPause turkish;
+  struct Case {
+    int from;
+    double dy;
+    double limited;
+    int target;
+    std::vector<double> offsets;
+  };
+  const std::vector<Case> cases{
+      {1, 100, 100, 3, {0, 100, -46, -46, 0}},
+      {1, 68, 68, 2, {0, 68, -46, 0, 0}},
+      {1, 69, 69, 3, {0, 69, -46, -46, 0}},
+      {0, -30, 0, 0, {0, 0, 0, 0, 0}},
+      {4, 500, 0, 4, {0, 0, 0, 0, 0}},
+      {3, -100, -100, 1, {0, 46, 46, -100, 0}},
+      {3, -120, -120, 0, {46, 46, 46, -120, 0}},
+  };
+  for (const Case& c : cases) {
+    const double limited = limitedDragOffset(c.dy, c.from, 5);
+    EXPECT_DOUBLE_EQ(limited, c.limited) << c.from << " " << c.dy;
+    const std::optional<MomentDrag> drag = MomentDrag{QStringLiteral("x"), c.from, limited};
+    EXPECT_EQ(dragTarget(drag, 5), c.target) << c.from << " " << c.dy;
+    for (int g = 0; g < 5; ++g) EXPECT_DOUBLE_EQ(rowOffset(drag, g, 5), c.offsets[size_t(g)]) << c.from << " " << g;
+  }
+  EXPECT_EQ(dragTarget(std::nullopt, 5), std::nullopt);
+  EXPECT_EQ(volumePercent(0.335), QStringLiteral("34%"));
+  EXPECT_EQ(volumePercent(0.8), QStringLiteral("80%"));
+  EXPECT_EQ(volumePercent(0.125), QStringLiteral("13%"));
+}
+
+TEST(MomentTable, DraggingTheHandleReordersAndADropInPlaceWritesNothing) {
+  TableFixture f;
+  for (const char* id : {"a", "b", "c", "d", "e"}) f.add(QString::fromLatin1(id));
+  f.library.setHidden(QStringLiteral("e"), true);
+  auto t = f.table();
+  ASSERT_EQ(t->rows().size(), 5u);  // the hidden one is listed too
+  MomentRow* first = t->rows()[1];
+  const QPoint handle = first->handleRect().center();
+  QTest::mousePress(first, Qt::LeftButton, {}, handle);
+  QTest::mouseMove(first, handle + QPoint(0, 100));
+  ASSERT_TRUE(t->drag());
+  EXPECT_EQ(dragTarget(t->drag(), 5), 3);
+  EXPECT_DOUBLE_EQ(t->rowTop(2), MomentTable::kHeader + 2 * 46 - 46);
+  EXPECT_EQ(f.order(), QStringList({"a", "b", "c", "d", "e"}));  // nothing stored while dragging
+  QTest::mouseRelease(first, Qt::LeftButton, {}, handle + QPoint(0, 100));
+  EXPECT_FALSE(t->drag());
+  EXPECT_EQ(f.order(), QStringList({"a", "c", "d", "b", "e"}));
+
+  QFile::remove(f.library.indexPath());
+  MomentRow* row = t->rows()[2];
+  QTest::mousePress(row, Qt::LeftButton, {}, row->handleRect().center());
+  QTest::mouseMove(row, row->handleRect().center() + QPoint(0, 10));
+  QTest::mouseRelease(row, Qt::LeftButton, {}, row->handleRect().center() + QPoint(0, 10));
+  EXPECT_FALSE(t->drag());
+  EXPECT_FALSE(QFile::exists(f.library.indexPath()));
+}
+
+TEST(MomentTable, PresetDragShowsADragInProgress) {
+  TableFixture f;
+  for (const char* id : {"a", "b", "c", "d"}) f.add(QString::fromLatin1(id));
+  MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
+  auto t = f.table();
+  MomentTable::presetDrag().reset();
+  ASSERT_TRUE(t->drag());
+  EXPECT_DOUBLE_EQ(t->drag()->dy, 73.6);
+  EXPECT_EQ(dragTarget(t->drag(), 4), 2);
+  EXPECT_DOUBLE_EQ(t->rowTop(1), MomentTable::kHeader + 0.0);
+  EXPECT_TRUE(t->rows()[0]->dragging());
+}
+
+TEST(MomentTable, EmptyLibraryLeadsToTheStore) {
+  TableFixture f;
+  int stores = 0;
+  MomentTable t(f.mc(), f.library, [&] { ++stores; });
+  t.show();
+  EXPECT_TRUE(t.showsEmptyState());
+  ASSERT_NE(t.storeButton(), nullptr);
+  t.storeButton()->click();
+  EXPECT_EQ(stores, 1);
+}
+
+TEST(MomentRow, MenuEntries) {
+  TableFixture f;
+  f.add(QStringLiteral("solo"));
+  {
+    auto t = f.table();
+    std::unique_ptr<QMenu> m(t->rows()[0]->menu(nullptr, true));
+    EXPECT_FALSE(menuEntry(m.get(), QStringLiteral("Yukarı Taşı"))->isEnabled());
+    EXPECT_FALSE(menuEntry(m.get(), QStringLiteral("Aşağı Taşı"))->isEnabled());
+    EXPECT_NE(menuEntry(m.get(), QStringLiteral("Çal")), nullptr);
+    EXPECT_EQ(menuEntry(m.get(), QStringLiteral("Anın Ayarları…")), nullptr);
+  }
+  f.add(QStringLiteral("tut"), {}, Moment::Hold{}, 2.9);
+  f.add(QStringLiteral("son"));
+  auto t = f.table();
+  std::unique_ptr<QMenu> firstMenu(t->rows()[0]->menu(nullptr, true));
+  EXPECT_FALSE(menuEntry(firstMenu.get(), QStringLiteral("Yukarı Taşı"))->isEnabled());
+  EXPECT_TRUE(menuEntry(firstMenu.get(), QStringLiteral("Aşağı Taşı"))->isEnabled());
+  std::unique_ptr<QMenu> holdMenu(t->rows()[1]->menu(nullptr, true));
+  EXPECT_EQ(holdMenu->actions().first()->text(), QStringLiteral("2 Saniye Çal"));
+  std::unique_ptr<QMenu> lastMenu(t->rows()[2]->menu(nullptr, true));
+  EXPECT_FALSE(menuEntry(lastMenu.get(), QStringLiteral("Aşağı Taşı"))->isEnabled());
+  t->rows()[2]->moveDown();
+  t->rows()[0]->moveUp();
+  EXPECT_EQ(f.order(), QStringList({"solo", "tut", "son"}));
+  t->rows()[2]->moveUp();
+  EXPECT_EQ(f.order(), QStringList({"solo", "son", "tut"}));
+}
+
+TEST(MomentRow, TokensTooltipsAndCustomisation) {
+  TextLookupPause outer;
+  struct TokenCase {
+    QString current;
+    DataFormat format;
+    QString expected;
+  };
+  const QString token = QStringLiteral("{{yayin.izleyici.toplam}}");
+  for (const TokenCase& c : std::vector<TokenCase>{
+           {{}, DataFormat::plain, token},
+           {QStringLiteral("Merhaba"), DataFormat::plain, QStringLiteral("Merhaba ") + token},
+           {QStringLiteral("Merhaba "), DataFormat::plain, QStringLiteral("Merhaba ") + token},
+           {{}, DataFormat::compact, QStringLiteral("{{yayin.izleyici.toplam|kisa}}")},
+       })
+    EXPECT_EQ(stampWithToken(c.current, pick::Value{QStringLiteral("yayin.izleyici.toplam"), c.format}), c.expected);
+  EXPECT_EQ(stampWithToken(QStringLiteral("x"), pick::List{QStringLiteral("a")}), QString());
+
+  TableFixture f;
+  f.add(QStringLiteral("bir"), QStringLiteral("bum"));
+  f.add(QStringLiteral("iki"), QStringLiteral("bravo"), std::nullopt, 2, QStringLiteral("store.x"));
+  f.add(QStringLiteral("uc"), QStringLiteral("bravo"));
+  auto t = f.table();
+  MomentRow* row = t->rows()[0];
+  row->insertPick(pick::Value{QStringLiteral("yayin.izleyici.toplam"), DataFormat::plain});
+  EXPECT_EQ(f.mc().stamp(QStringLiteral("bir")), token);
+  EXPECT_EQ(row->stampField()->text(), token);
+
+  // 28 characters as the user sees them, one of them a two-unit emoji.
+  const QString shortText = QStringLiteral("abcdefghijklmnopqrstuvwxyz") + QString::fromUtf8("é\xF0\x9F\x98\x80");
+  ASSERT_EQ(visibleLength(shortText), 28);
+  row->stampField()->edit()->selectAll();
+  row->stampField()->edit()->insert(shortText);
+  EXPECT_TRUE(row->stampField()->toolTip().isEmpty());
+  QTest::keyClicks(row->stampField()->edit(), QStringLiteral("!"));
+  EXPECT_EQ(row->stampField()->toolTip(), shortText + QStringLiteral("!"));
+
+  // The phrase typed back to the moment's own drops the customisation.
+  f.mc().resetCustom(QStringLiteral("bir"));
+  row->phraseField()->edit()->setFocus();
+  QTest::keyClicks(row->phraseField()->edit(), QStringLiteral("x"));
+  EXPECT_TRUE(f.mc().isCustomized(QStringLiteral("bir")));
+  QTest::keyClick(row->phraseField()->edit(), Qt::Key_Backspace);
+  EXPECT_FALSE(f.mc().isCustomized(QStringLiteral("bir")));
+
+  // Only the later of two rows with one phrase warns, and only while both are shown.
+  EXPECT_FALSE(t->rows()[1]->conflict());
+  EXPECT_EQ(t->rows()[2]->conflict(), QStringLiteral("iki"));
+  EXPECT_EQ(t->rows()[2]->conflictTooltip(), QStringLiteral("Bu söz \"iki\" anında da var; söylenince iki çalar."));
+  f.mc().setHidden(QStringLiteral("iki"), true);
+  EXPECT_FALSE(t->rows()[2]->conflict());
+  f.mc().setHidden(QStringLiteral("iki"), false);
+  f.mc().setHidden(QStringLiteral("uc"), true);
+  EXPECT_FALSE(t->rows()[2]->conflict());
+
+  EXPECT_EQ(momentOrigin(f.library, QStringLiteral("iki")).text, QStringLiteral("Mağazadan"));
+  EXPECT_EQ(momentOrigin(f.library, QStringLiteral("bir")).text, QStringLiteral("Ürettiklerim"));
+  EXPECT_EQ(momentOrigin(f.library, QStringLiteral("yok")).text, QStringLiteral("Ürettiklerim"));
+}
+
+TEST(MomentsSettings, ControlsWriteTheCentre) {
+  TableFixture f;
+  f.add(QStringLiteral("a"));
+  MomentsSettings page(f.mc(), f.library, [] {});
+  page.resize(660, 800);
+  page.show();
+  f.mc().setVolume(0.335);
+  EXPECT_EQ(page.volumeText(), QStringLiteral("34%"));
+  page.voiceToggle()->toggle()->click();
+  EXPECT_TRUE(f.mc().voice());
+  emit page.volumeSlider()->valueEdited(0.5);
+  EXPECT_DOUBLE_EQ(f.mc().volume(), 0.5);
+}
+
+struct LiveFixture : TableFixture {
+  std::vector<QString> fired;
+  std::vector<ChatMessage> alerts;
+  bool autoAlerts = true;
+  std::optional<LiveSettingsLinks::LookInfo> look;
+  int looksChanged = 0;
+  std::unique_ptr<MomentTriggers> triggers;
+
+  MomentTriggers& tr() {
+    if (!triggers) {
+      MomentTriggers::Links links;
+      links.moment = [this](const QString& id) { return library.moment(id); };
+      links.fire = [this](const QString& id) { fired.push_back(id); };
+      links.autoAlerts = [this] { return autoAlerts; };
+      links.pushAlert = [this](const ChatMessage& m) { alerts.push_back(m); };
+      triggers = std::make_unique<MomentTriggers>(defaults, links);
+    }
+    return *triggers;
+  }
+  std::unique_ptr<LiveSettings> page() {
+    LiveSettingsLinks links;
+    links.autoAlerts = [this] { return autoAlerts; };
+    links.setAutoAlerts = [this](bool on) { autoAlerts = on; };
+    links.alertLooks = [] {
+      return std::vector<std::pair<QString, QString>>{{QStringLiteral("builtin:alert/kart"), QStringLiteral("Kart")},
+                                                     {QStringLiteral("builtin:alert/serit"), QStringLiteral("Şerit")}};
+    };
+    links.currentLook = [this] { return look; };
+    links.looksChanged = [this] { ++looksChanged; };
+    links.pushAlert = [this](const ChatMessage& m) { alerts.push_back(m); };
+    auto p = std::make_unique<LiveSettings>(tr(), mc(), library, defaults, links);
+    p->resize(660, 900);
+    p->show();
+    return p;
+  }
+};
+
+TEST(LiveSettings, GapSteps) {
+  for (const auto& [value, stored] : std::vector<std::pair<double, double>>{{37.4, 35}, {37.5, 40}, {2.4, 0}, {120, 120}})
+    EXPECT_DOUBLE_EQ(gapStep(value), stored) << value;
+  LiveFixture f;
+  auto p = f.page();
+  emit p->gapSlider()->valueEdited(37.5);
+  EXPECT_DOUBLE_EQ(f.tr().gap(), 40);
+  EXPECT_EQ(p->gapText(), QStringLiteral("40 sn"));
+}
+
+TEST(LiveSettings, EventPickers) {
+  {
+    LiveFixture f;
+    auto p = f.page();
+    QComboBox* follow = p->eventPicker(StreamEvent::follow);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->count(), 2);  // "An çalmaz" and the divider
+    EXPECT_EQ(follow->currentText(), QStringLiteral("An çalmaz"));
+    EXPECT_EQ(p->footnote(),
+              QStringLiteral("Henüz an yok: anlar mağazadan eklenir. Eklenen an, yapıldığı olaya kendiliğinden bağlanır."));
+  }
+  LiveFixture f;
+  f.add(QStringLiteral("bum"));
+  f.add(QStringLiteral("gizli"));
+  f.library.setHidden(QStringLiteral("gizli"), true);
+  auto p = f.page();
+  QComboBox* tip = p->eventPicker(StreamEvent::tip);
+  const int hidden = tip->findData(QStringLiteral("gizli"));
+  ASSERT_GT(hidden, 0);
+  tip->setCurrentIndex(hidden);
+  emit tip->activated(hidden);
+  EXPECT_EQ(f.tr().map().at(StreamEvent::tip), QStringLiteral("gizli"));
+  EXPECT_EQ(p->eventPicker(StreamEvent::tip)->currentText(), QStringLiteral("gizli"));
+
+  // A bound moment that leaves the library shows as not playing.
+  f.mc().remove(QStringLiteral("gizli"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p->eventPicker(StreamEvent::tip)->currentText(), QStringLiteral("An çalmaz"));
+
+  EXPECT_EQ(LiveSettings::tryHelp(StreamEvent::gift),
+            QStringLiteral("Dene: örnek bir hediye abonelik olayı gönderir; uyarı kartı ve bağlı an çıkar. Yayındaysan "
+                           "izleyici de görür."));
+  // Trying an event with alerts on queues its card; the bound moment comes with the card.
+  emit p->eventPicker(StreamEvent::follow)->activated(p->eventPicker(StreamEvent::follow)->findData(QStringLiteral("bum")));
+  p->tryTool(StreamEvent::follow)->click();
+  ASSERT_EQ(f.alerts.size(), 1u);
+}
+
+TEST(LiveSettings, LookSettingsBlockAndAlertPicker) {
+  LiveFixture f;
+  auto p = f.page();
+  EXPECT_FALSE(p->showsLookSettings());
+  EXPECT_EQ(p->alertPicker()->chosen(), QStringLiteral("builtin:alert/kart"));
+  EXPECT_EQ(p->alertPicker()->picker()->currentText(), QStringLiteral("Kart"));
+
+  f.look = LiveSettingsLinks::LookInfo{QStringLiteral("builtin:alert/serit"), QStringLiteral("Şerit"), false, true};
+  const int revision = f.mc().revision();
+  p->alertPicker()->choose(QStringLiteral("builtin:alert/serit"));
+  EXPECT_EQ(f.defaults.string(QStringLiteral("live.alertLook")), QStringLiteral("builtin:alert/serit"));
+  EXPECT_EQ(f.looksChanged, 1);
+  EXPECT_GT(f.mc().revision(), revision);
+  EXPECT_TRUE(p->showsLookSettings());
+  EXPECT_EQ(p->alertPicker()->picker()->currentText(), QStringLiteral("Şerit"));
+
+  // The sample alert is a card only: no moment, nothing through the triggers.
+  f.add(QStringLiteral("bum"));
+  f.tr().assign(StreamEvent::follow, QStringLiteral("bum"));
+  p->alertPicker()->tryTool()->click();
+  ASSERT_EQ(f.alerts.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<ChatMessage::Follow>(f.alerts[0].kind));
+  EXPECT_EQ(f.alerts[0].author, QStringLiteral("deneme_izleyici"));
+  EXPECT_TRUE(f.fired.empty());
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,12 +1,14 @@
 #include "app/StudioMoments.h"
 
 #include "app/settings/AppSettingsView.h"
+#include "app/settings/ItemSettingsCard.h"
 #include "app/settings/LiveSettings.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsPane.h"
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "live/desk/LiveWidget.h"
 #include "chat/moments/center/MomentCenter.h"
@@ -93,6 +95,12 @@ void installStudioMoments() {
     return new MomentsSection(MomentCenter::shared(), context.actions.configureMoments, context.actions.momentsStore,
                               parent);
   });
+  // A moment's settings popover: its kit settings and, with sound, the sound switch.
+  MomentRow::settingsContent() = [](const Moment& m, QWidget* parent) -> QWidget* {
+    ItemSettingsCard::Options options;
+    options.hasSound = m.clip || !m.layers.empty();
+    return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
+  };
   registerSettingsPage(SettingsPane::moments, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
@@ -104,10 +112,12 @@ void installStudioMoments() {
       QPointer<MomentsSettings> weak(page);
       QTimer::singleShot(1200, page, [weak, which] {
         if (!weak) return;
-        for (MomentRow* row : weak->table()->rows()) {
+        const auto rows = weak->table()->rows();
+        for (MomentRow* row : rows) {
           if (which == QLatin1String("settings")) {
-            if (!row->hasSettings()) continue;
-            row->openSettings();
+            // The popover of the first moment with settings, else of the first moment.
+            if (!row->hasSettings() && row != rows.back()) continue;
+            (row->hasSettings() ? row : rows.front())->openSettings();
           } else {
             row->stampField()->edit()->setFocus();
             row->openLiveData();
@@ -139,6 +149,14 @@ void installStudioMoments() {
     };
     links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
     links.openStore = [&sw] { openStore(sw); };
+    links.lookSettings = [](const LiveSettingsLinks::LookInfo& info, QWidget* parent) -> QWidget* {
+      const auto look = AlertLibrary::shared().find(info.id);
+      if (!look) return nullptr;
+      ItemSettingsCard::Options options;
+      options.hasSound = !look->sounds.empty();
+      options.soundLevel = true;
+      return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
+    };
     links.watch = [parent](std::function<void()> changed) {
       QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, parent, changed);
       QObject::connect(&ChatHub::shared(), &ChatHub::autoAlertsChanged, parent, changed);

@@ -1,3 +1,4 @@
+#include "app/settings/ItemSettingsCard.h"
 #include "app/settings/LiveSettings.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsBlocks.h"
@@ -11,6 +12,7 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/livedata/views/DataPick.h"
 #include "studio/look/StudioMotion.h"
+#include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
@@ -377,6 +379,110 @@ TEST(LiveSettings, LookSettingsBlockAndAlertPicker) {
   EXPECT_TRUE(std::holds_alternative<ChatMessage::Follow>(f.alerts[0].kind));
   EXPECT_EQ(f.alerts[0].author, QStringLiteral("deneme_izleyici"));
   EXPECT_TRUE(f.fired.empty());
+}
+
+KitSetting cardSetting(const char* id, KitSetting::Kind kind, double number = 0) {
+  KitSetting s;
+  s.id = QString::fromLatin1(id);
+  s.name = s.id;
+  s.kind = std::move(kind);
+  s.number = number;
+  return s;
+}
+
+TEST(ItemSettingsCard, StoredFormsAndShownValues) {
+  const KitSetting slider = cardSetting("boy", KitSetting::Slider{0, 2}, 1);
+  const KitSetting choice = cardSetting("yon", KitSetting::Choice{{"sol", "orta", "sag"}}, 1);
+  const KitSetting toggle = cardSetting("acik", KitSetting::Toggle{}, 1);
+  KitSetting color = cardSetting("renk", KitSetting::Color{});
+  color.color = QStringLiteral("#FF0000");
+  KitSetting line = cardSetting("yazi", KitSetting::Text{5});
+  line.string = QStringLiteral("Gol");
+  KitSetting lines = line;
+  lines.lines = true;
+
+  // (setting, the user's action) → the stored value, or none when the default shows again.
+  struct Case {
+    const char* what;
+    std::optional<QJsonValue> got, want;
+  };
+  const std::vector<Case> cases{
+      {"slider moved", ItemSettingsCard::storedNumber(slider, 1.5), QJsonValue(1.5)},
+      {"slider back to its default", ItemSettingsCard::storedNumber(slider, 1.000001), std::nullopt},
+      {"choice", ItemSettingsCard::storedNumber(choice, 2), QJsonValue(2.0)},
+      {"choice of the default", ItemSettingsCard::storedNumber(choice, 1), std::nullopt},
+      {"toggle off", ItemSettingsCard::storedNumber(toggle, 0), QJsonValue(0.0)},
+      {"toggle on, its default", ItemSettingsCard::storedNumber(toggle, 1), std::nullopt},
+      {"colour", ItemSettingsCard::storedColor(color, QColor::fromRgbF(0.5f, 0.0f, 1.0f)), QJsonValue("#8000FF")},
+      {"colour of the default", ItemSettingsCard::storedColor(color, QColor(255, 0, 0)), std::nullopt},
+      {"text cut to five", ItemSettingsCard::storedText(line, QStringLiteral("abcdefg")), QJsonValue("abcde")},
+      {"line breaks become spaces", ItemSettingsCard::storedText(line, QStringLiteral("a\r\nb\u2028c")),
+       QJsonValue("a b c")},
+      {"multi-line keeps breaks", ItemSettingsCard::storedText(lines, QStringLiteral("a\nb")), QJsonValue("a\nb")},
+      {"text of the default", ItemSettingsCard::storedText(line, QStringLiteral("Gol")), std::nullopt},
+      {"emoji count once", ItemSettingsCard::storedText(line, QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "abcd")),
+       QJsonValue(QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "abc"))},
+      {"sound off", ItemSettingsCard::storedSound(false), QJsonValue(false)},
+      {"sound on", ItemSettingsCard::storedSound(true), std::nullopt},
+      {"level lowered", ItemSettingsCard::storedLevel(0.5), QJsonValue(0.5)},
+      {"level at the top", ItemSettingsCard::storedLevel(0.996), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_DOUBLE_EQ(ItemSettingsCard::shownNumber(slider, QJsonValue(inf)), 1);
+  EXPECT_DOUBLE_EQ(ItemSettingsCard::shownNumber(slider, QJsonValue(true)), 1);
+  EXPECT_DOUBLE_EQ(ItemSettingsCard::shownNumber(slider, QJsonValue(QStringLiteral("x"))), 1);
+  EXPECT_EQ(ItemSettingsCard::shownChoice(choice, QJsonValue(nan)), 1);
+  EXPECT_EQ(ItemSettingsCard::shownChoice(choice, QJsonValue(1.5)), 2);
+  EXPECT_EQ(ItemSettingsCard::shownChoice(choice, QJsonValue(9)), 2);
+  EXPECT_EQ(ItemSettingsCard::shownChoice(choice, QJsonValue(-3)), 0);
+  EXPECT_FALSE(ItemSettingsCard::shownToggle(toggle, QJsonValue(0.4)));
+  EXPECT_EQ(ItemSettingsCard::shownColor(color, QJsonValue(QStringLiteral("kirmizi"))), QColor(255, 255, 255));
+  EXPECT_EQ(ItemSettingsCard::numberText(0.125), QStringLiteral("0.13"));
+}
+
+TEST(ItemSettingsCard, WritesTheStoreAndResets) {
+  TextLookupPause turkish;
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath("defaults.json"), {});
+  ItemSettings store(defaults, false);
+  int changes = 0, notified = 0;
+  store.onChange = [&] { ++notified; };
+  const std::vector<KitSetting> settings{cardSetting("boy", KitSetting::Slider{0, 2}, 1),
+                                         cardSetting("acik", KitSetting::Toggle{}, 1)};
+  ItemSettingsCard::Options full;
+  full.hasSound = true;
+  full.soundLevel = true;
+  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), settings, full, [&] { ++changes; });
+  card.show();
+  EXPECT_TRUE(card.showsSoundRows());
+  EXPECT_TRUE(card.showsLevel());
+  EXPECT_FALSE(card.showsReset());
+  auto* toggle = qobject_cast<SettingsToggle*>(card.controlFor(QStringLiteral("acik")));
+  ASSERT_NE(toggle, nullptr);
+  toggle->toggle()->click();
+  EXPECT_EQ(store.values(QStringLiteral("kit:a/b")).value(QStringLiteral("acik")), QJsonValue(0.0));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(notified, 1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(card.showsReset());
+  card.write(QString::fromLatin1(ItemSettings::kSoundKey), ItemSettingsCard::storedSound(false), true);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(card.showsLevel());  // the level only while the sound is on
+  card.resetAll();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(store.values(QStringLiteral("kit:a/b")).isEmpty());
+  EXPECT_FALSE(card.showsReset());
+  EXPECT_TRUE(card.showsLevel());
+
+  ItemSettingsCard::Options compact;
+  compact.hasSound = true;
+  compact.soundLevel = true;
+  compact.compact = true;
+  ItemSettingsCard small(store, QStringLiteral("kit:a/b"), settings, compact, {});
+  EXPECT_FALSE(small.showsSoundRows());
+  EXPECT_FALSE(small.showsLevel());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/settings/SettingsBlocks.h"
 #include "studio/look/HeaderButton.h"
 #include "studio/livedata/views/DataPick.h"
+#include "studio/look/Popover.h"
 #include "studio/look/StudioMotion.h"
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
@@ -232,6 +233,24 @@ TEST(MomentRow, TokensTooltipsAndCustomisation) {
   EXPECT_TRUE(row->stampField()->toolTip().isEmpty());
   QTest::keyClicks(row->stampField()->edit(), QStringLiteral("!"));
   EXPECT_EQ(row->stampField()->toolTip(), shortText + QStringLiteral("!"));
+
+  // The live-data tool replaces the reset tool while the text field has the focus; pressing it
+  // opens the popover, which takes the focus from the field.
+  t->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(t.get()));
+  row->stampField()->edit()->setFocus();
+  ASSERT_NE(row->firstTool(), nullptr);
+  EXPECT_EQ(row->firstTool()->toolTip(), QStringLiteral("Yazıya canlı veri ekle (izleyici sayısı, son söylenen cümle…)"));
+  row->firstTool()->click();
+  ASSERT_NE(row->popover(), nullptr);
+  row->popover()->dismiss();
+  QCoreApplication::processEvents();
+  row->phraseField()->edit()->setFocus();
+  ASSERT_NE(row->firstTool(), nullptr);  // the text is customised: the reset tool
+  row->firstTool()->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f.mc().isCustomized(QStringLiteral("bir")));
+  EXPECT_EQ(row->firstTool(), nullptr);
 
   // The phrase typed back to the moment's own drops the customisation.
   f.mc().resetCustom(QStringLiteral("bir"));

@@ -233,7 +233,12 @@ void MomentRow::refresh(const Moment& moment) {
 void MomentRow::updateTools() {
   const bool stampFocus = focus() == Field::stamp;
   const bool customised = mc_.isCustomized(moment_.id);
-  delete first_;
+  // The old tool may be the one whose click led here (its popover took the focus, its reset
+  // rebuilt the row): it goes once that click has returned.
+  if (first_) {
+    first_->hide();
+    first_->deleteLater();
+  }
   first_ = nullptr;
   if (stampFocus) {
     first_ = new RowTool(gfx::symbol("bolt.horizontal.fill"),

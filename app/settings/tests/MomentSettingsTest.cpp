@@ -12,13 +12,16 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/livedata/views/DataPick.h"
 #include "studio/look/Popover.h"
+#include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -191,10 +194,17 @@ TEST(MomentRow, MenuEntries) {
   EXPECT_EQ(holdMenu->actions().first()->text(), QStringLiteral("2 Saniye Çal"));
   std::unique_ptr<QMenu> lastMenu(t->rows()[2]->menu(nullptr, true));
   EXPECT_FALSE(menuEntry(lastMenu.get(), QStringLiteral("Aşağı Taşı"))->isEnabled());
-  t->rows()[2]->moveDown();
-  t->rows()[0]->moveUp();
+  // The named actions assistive tools call check the ends of the table too.
+  const auto act = [&](int row, const QString& name) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(t->rows()[size_t(row)]);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    face->actionInterface()->doAction(name);
+  };
+  act(2, QStringLiteral("Aşağı taşı"));
+  act(0, QStringLiteral("Yukarı taşı"));
   EXPECT_EQ(f.order(), QStringList({"solo", "tut", "son"}));
-  t->rows()[2]->moveUp();
+  act(2, QStringLiteral("Yukarı taşı"));
   EXPECT_EQ(f.order(), QStringList({"solo", "son", "tut"}));
 }
 
@@ -502,6 +512,49 @@ TEST(ItemSettingsCard, WritesTheStoreAndResets) {
   ItemSettingsCard small(store, QStringLiteral("kit:a/b"), settings, compact, {});
   EXPECT_FALSE(small.showsSoundRows());
   EXPECT_FALSE(small.showsLevel());
+}
+
+// Set ITEM_CARD_KEEP to a folder to get the card's pictures in both layouts and looks.
+TEST(ItemSettingsCard, PicturesForLooking) {
+  const QString keep = qEnvironmentVariable("ITEM_CARD_KEEP");
+  if (keep.isEmpty()) GTEST_SKIP() << "ITEM_CARD_KEEP not set";
+  QDir().mkpath(keep);
+  TextLookupPause turkish;
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath("defaults.json"), {});
+  ItemSettings store(defaults, false);
+  KitSetting size = cardSetting("Boyut", KitSetting::Slider{0, 2}, 1);
+  size.note = QStringLiteral("Kartın ekrandaki büyüklüğü.");
+  KitSetting side = cardSetting("Yön", KitSetting::Choice{{"Sol", "Orta", "Sağ"}}, 1);
+  KitSetting glow = cardSetting("Parıltı", KitSetting::Toggle{}, 1);
+  KitSetting tint = cardSetting("Renk", KitSetting::Color{});
+  tint.color = QStringLiteral("#FF453A");
+  KitSetting title = cardSetting("Başlık", KitSetting::Text{24, false, {}, 0.06, true});
+  const std::vector<KitSetting> settings{size, side, glow, tint, title};
+  store.change(QStringLiteral("kit:a/b"), QStringLiteral("Boyut"), QJsonValue(1.4));
+  for (const Appearance look : {Appearance::dark, Appearance::light})
+    for (const bool compact : {false, true}) {
+      QWidget window;
+      window.setAutoFillBackground(true);
+      QPalette palette = qtPalette(look);
+      palette.setColor(QPalette::Window, Palette::window.in(look));
+      window.setPalette(palette);
+      setWindowAppearance(&window, look);
+      ItemSettingsCard::Options options;
+      options.hasSound = true;
+      options.soundLevel = true;
+      options.compact = compact;
+      auto* card = new ItemSettingsCard(store, QStringLiteral("kit:a/b"), settings, options, {}, &window);
+      const int width = compact ? 260 : 520;
+      card->setGeometry(14, 14, width, card->sizeHint().height());
+      window.resize(width + 28, card->sizeHint().height() + 28);
+      window.show();
+      QCoreApplication::processEvents();
+      const QString name = QStringLiteral("/kart-%1-%2.png")
+                               .arg(compact ? QStringLiteral("dar") : QStringLiteral("tam"),
+                                    look == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik"));
+      EXPECT_TRUE(window.grab().save(keep + name));
+    }
 }
 
 }  // namespace

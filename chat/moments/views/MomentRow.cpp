@@ -12,6 +12,7 @@
 #include "support/Localized.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHelpEvent>
@@ -43,6 +44,27 @@ QString playTitle(const Moment& moment) {
   const double d = moment.duration;
   const qlonglong seconds = std::isfinite(d) && std::abs(d) < 9.0e18 ? qlonglong(std::trunc(d)) : 0;
   return localized("%lld Saniye Çal", seconds);
+}
+
+// The row to assistive tools: its two named move actions, which check the table's ends.
+class MomentRowAccessible : public QAccessibleWidget {
+ public:
+  explicit MomentRowAccessible(MomentRow* row) : QAccessibleWidget(row, QAccessible::ListItem, row->moment().title) {}
+  QStringList actionNames() const override { return {localized("Yukarı taşı"), localized("Aşağı taşı")}; }
+  QString localizedActionName(const QString& name) const override { return name; }
+  QString localizedActionDescription(const QString& name) const override { return name; }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  void doAction(const QString& name) override {
+    auto* row = static_cast<MomentRow*>(widget());
+    if (name == localized("Yukarı taşı")) row->moveUp();
+    else if (name == localized("Aşağı taşı")) row->moveDown();
+  }
+};
+
+QAccessibleInterface* momentRowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("pellavo::MomentRow") && object && object->isWidgetType())
+    return new MomentRowAccessible(static_cast<MomentRow*>(object));
+  return nullptr;
 }
 
 }  // namespace
@@ -159,6 +181,11 @@ MomentRow::MomentRow(Moment moment, int index, int count, Calls calls, MomentCen
                      QWidget* parent)
     : QWidget(parent), moment_(std::move(moment)), index_(index), count_(count), calls_(std::move(calls)), mc_(mc),
       library_(library) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(momentRowAccessible);
+    return true;
+  }();
+  (void)accessible;
   setFixedHeight(kPitch);
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);

@@ -412,7 +412,7 @@ TEST(LiveSettings, LookSettingsBlockAndAlertPicker) {
 
 KitSetting cardSetting(const char* id, KitSetting::Kind kind, double number = 0) {
   KitSetting s;
-  s.id = QString::fromLatin1(id);
+  s.id = QString::fromUtf8(id);
   s.name = s.id;
   s.kind = std::move(kind);
   s.number = number;

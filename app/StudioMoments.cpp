@@ -1,12 +1,23 @@
 #include "app/StudioMoments.h"
 
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/ItemSettingsCard.h"
+#include "app/settings/LiveSettings.h"
+#include "app/settings/MomentsSettings.h"
+#include "app/settings/SettingsPane.h"
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "live/desk/LiveWidget.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "chat/moments/lab/MomentCellsLab.h"
+#include "chat/moments/views/MomentRow.h"
+#include "chat/moments/views/MomentTable.h"
 #include "chat/moments/views/MomentsSection.h"
 #include "output/takes/Take.h"
 #include "speech/captions/Captions.h"
@@ -14,6 +25,11 @@
 #include "studio/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -78,6 +94,75 @@ void installStudioMoments() {
   registerSideSection(SideSection::moments, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     return new MomentsSection(MomentCenter::shared(), context.actions.configureMoments, context.actions.momentsStore,
                               parent);
+  });
+  // A moment's settings popover: its kit settings and, with sound, the sound switch.
+  MomentRow::settingsContent() = [](const Moment& m, QWidget* parent) -> QWidget* {
+    ItemSettingsCard::Options options;
+    options.hasSound = m.clip || !m.layers.empty();
+    return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
+  };
+  registerSettingsPage(SettingsPane::moments, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
+    if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
+    auto* page = new MomentsSettings(MomentCenter::shared(), MomentLibrary::shared(), [&sw] { openStore(sw); }, parent);
+    MomentTable::presetDrag().reset();
+    // "momentpopover=data" or "=settings": the first row's popover (the second row's for settings,
+    // whose first moment may have no settings) opens once the page is on screen.
+    if (const QString which = uiSnapshotOptions().value(QStringLiteral("momentpopover")); !which.isEmpty()) {
+      QPointer<MomentsSettings> weak(page);
+      QTimer::singleShot(1200, page, [weak, which] {
+        if (!weak) return;
+        const auto rows = weak->table()->rows();
+        for (MomentRow* row : rows) {
+          if (which == QLatin1String("settings")) {
+            // The popover of the first moment with settings, else of the first moment.
+            if (!row->hasSettings() && row != rows.back()) continue;
+            (row->hasSettings() ? row : rows.front())->openSettings();
+          } else {
+            row->stampField()->edit()->setFocus();
+            row->openLiveData();
+          }
+          break;
+        }
+      });
+    }
+    return page;
+  });
+  registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    LiveSettingsLinks links;
+    links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
+    links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
+    links.autoAlerts = [] { return ChatHub::shared().autoAlerts(); };
+    links.setAutoAlerts = [](bool on) { ChatHub::shared().setAutoAlerts(on); };
+    links.alertLooks = [] {
+      std::vector<std::pair<QString, QString>> looks;
+      for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
+      return looks;
+    };
+    links.currentLook = []() -> std::optional<LiveSettingsLinks::LookInfo> {
+      const auto look = AlertLibrary::shared().currentLook();
+      if (!look) return std::nullopt;
+      return LiveSettingsLinks::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
+    };
+    links.looksChanged = [] {
+      if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
+    };
+    links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
+    links.openStore = [&sw] { openStore(sw); };
+    links.lookSettings = [](const LiveSettingsLinks::LookInfo& info, QWidget* parent) -> QWidget* {
+      const auto look = AlertLibrary::shared().find(info.id);
+      if (!look) return nullptr;
+      ItemSettingsCard::Options options;
+      options.hasSound = !look->sounds.empty();
+      options.soundLevel = true;
+      return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
+    };
+    links.watch = [parent](std::function<void()> changed) {
+      QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, parent, changed);
+      QObject::connect(&ChatHub::shared(), &ChatHub::autoAlertsChanged, parent, changed);
+    };
+    return new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(), Defaults::shared(),
+                            std::move(links), parent);
   });
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
   ChatHub::shared().neighbours().moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };

@@ -6,12 +6,15 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace pellavo {
 
@@ -33,11 +36,15 @@ void DeckRailCell::setOpen(bool open) {
     return;
   }
   auto* sheet = new DeckConnect(DeckPlace::popover, server_, DeckFlowStep::get, [this] { setOpen(false); });
-  popover_ = Popover::open(this, sheet, Popover::Side::leading, [this] {
-    popover_.clear();
-    updateShown();
-    update();
-  });
+  // The rail stands on the window's leading edge: the sheet opens beside it, pointing at the cell.
+  popover_ = Popover::open(
+      this, sheet, Popover::Side::trailing,
+      [this] {
+        popover_.clear();
+        updateShown();
+        update();
+      },
+      true);
   update();
 }
 
@@ -45,14 +52,16 @@ void DeckRailCell::updateShown() {
   setVisible(wanted(server_.everPaired(), server_.inviteHidden(), isOpen()));
 }
 
-void DeckRailCell::enterEvent(QEnterEvent*) {
-  hover_ = true;
-  update();
-}
+void DeckRailCell::enterEvent(QEnterEvent*) { setHover(true); }
 
-void DeckRailCell::leaveEvent(QEvent*) {
-  hover_ = false;
-  update();
+void DeckRailCell::leaveEvent(QEvent*) { setHover(false); }
+
+void DeckRailCell::setHover(bool on) {
+  hover_ = on;
+  animate(this, "hover", hoverAmount_, on ? 1.0 : 0.0, StudioMotion::quick, [this](const QVariant& v) {
+    hoverAmount_ = v.toDouble();
+    update();
+  });
 }
 
 void DeckRailCell::contextMenuEvent(QContextMenuEvent* event) {
@@ -67,12 +76,14 @@ void DeckRailCell::paintEvent(QPaintEvent*) {
   const Appearance a = appearanceOf(this);
   const bool open = isOpen();
   const QRectF ground = QRectF(rect()).adjusted(6, 0, -6, 0);
-  if (open || hover_) {
+  const double hover = std::clamp(hoverAmount_, 0.0, 1.0);
+  const double groundOpacity = open ? 0.10 : 0.05 * hover;
+  if (groundOpacity > 0) {
     QPainterPath shape;
     shape.addRoundedRect(ground, 9, 9);
-    p.fillPath(shape, Palette::primary(a, open ? 0.10 / 0.85 : 0.05 / 0.85));
+    p.fillPath(shape, Palette::primary(a, groundOpacity / 0.85));
   }
-  const double opacity = open ? 1.0 : hover_ ? 0.9 : 0.55;
+  const double opacity = open ? 1.0 : 0.55 + (0.9 - 0.55) * hover;
   const QColor symbolColor = open ? Palette::ink.in(a) : Palette::primary(a, opacity);
   const QColor textColor = open ? Palette::primary(a) : Palette::primary(a, opacity);
   const double top = (height() - 18 - 4 - 13) / 2.0;

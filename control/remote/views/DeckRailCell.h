@@ -21,6 +21,9 @@ class DeckRailCell : public QAbstractButton {
   // Whether the rail shows the cell.
   static bool wanted(bool everPaired, bool inviteHidden, bool open) { return (!everPaired && !inviteHidden) || open; }
   void setOpen(bool open);
+  // 0 … 1: the hover's look fades in and out.
+  double hoverAmount() const { return hoverAmount_; }
+  Popover* popover() const { return popover_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -30,10 +33,12 @@ class DeckRailCell : public QAbstractButton {
 
  private:
   void updateShown();
+  void setHover(bool on);
 
   RemoteServer& server_;
   QPointer<Popover> popover_;
   bool hover_ = false;
+  double hoverAmount_ = 0;
 };
 
 }  // namespace pellavo

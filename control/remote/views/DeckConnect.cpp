@@ -2,12 +2,14 @@
 
 #include "control/remote/RemoteServer.h"
 #include "platform/gfx/QrImage.h"
+#include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/MotionSteps.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PulsingDot.h"
 #include "studio/look/SegmentedPicker.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/SpinRing.h"
 #include "studio/look/TextLink.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -66,6 +68,26 @@ class DeckDot : public QWidget {
   }
 
  private:
+  QColor color_;
+};
+
+// A symbol drawn in one colour, `side` points square.
+class DeckSymbol : public QWidget {
+ public:
+  DeckSymbol(QString name, QColor color, int side, QWidget* parent)
+      : QWidget(parent), name_(std::move(name)), color_(color) {
+    setFixedSize(side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    gfx::drawSymbol(p, QRectF(rect()), name_, color_);
+  }
+
+ private:
+  QString name_;
   QColor color_;
 };
 
@@ -252,6 +274,8 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
 }
 
 DeckConnect::~DeckConnect() {
+  // A closing sheet must not redraw itself on the server's change below.
+  disconnect(&server_, nullptr, this, nullptr);
   if (enabledHere_ && server_.devices().isEmpty()) server_.setEnabled(false);
 }
 
@@ -281,11 +305,12 @@ void DeckConnect::setStep(DeckFlowStep step) { setStep(step, &kStepSpring); }
 void DeckConnect::setStep(DeckFlowStep step, const Motion* motion) {
   if (step == step_) return;
   step_ = step;
+  // The sheet moves first: the redraw the server's change brings then finds the turn under way.
+  refresh(motion);
   if (step_ == DeckFlowStep::pair && !server_.enabled() && !demo_) {
     enabledHere_ = place_ == DeckPlace::popover;
     server_.setEnabled(true);
   }
-  refresh(motion);
 }
 
 double DeckConnect::elapsed() const { return since_ ? since_->elapsed() / 1000.0 : 0.0; }
@@ -510,8 +535,7 @@ QWidget* DeckConnect::makeTexts() {
     titleColor = Palette::warning.in(a);
     second = localized("Kod değişmiş olabilir; QR kodu yeniden okut.");
   } else if (key == QLatin1String("done")) {
-    title = QStringLiteral("✓ ") + localized("Bağlandı");
-    titleColor = Palette::success.in(a);
+    title = localized("Bağlandı");
     second = localized("%@ artık bu Mac'i yönetebilir.", phase_.device);
   } else if (key == QLatin1String("get")) {
     title = localized("iPhone'unun kamerasıyla okut");
@@ -526,7 +550,19 @@ QWidget* DeckConnect::makeTexts() {
   const Qt::Alignment along = place_ == DeckPlace::popover ? Qt::AlignHCenter : Qt::AlignLeft;
   auto* head = deckLabel(title, 13, UiWeight::semibold, titleColor, block);
   head->setAlignment(along);
-  layout->addWidget(head);
+  if (key == QLatin1String("done")) {
+    // The label's icon: the check mark in the positive colour before the title.
+    auto* row = new QWidget(block);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(5);
+    rowLayout->addWidget(new DeckSymbol(gfx::symbol("checkmark.circle.fill"), Palette::success.in(a), 14, row));
+    head->setParent(row);
+    rowLayout->addWidget(head);
+    layout->addWidget(row, 0, along);
+  } else {
+    layout->addWidget(head);
+  }
   auto* line = deckLabel(second, 11.5, UiWeight::regular, Palette::secondary(a), block);
   line->setWordWrap(true);
   line->setAlignment(along);
@@ -603,7 +639,10 @@ QWidget* DeckConnect::makeStatusLine(QWidget* parent) {
     mark->setFixedSize(12, 12);
     text = localized("Telefon bekleniyor");
   } else {
-    mark = new DeckDot(Palette::tertiary(a), 7, line);
+    // A mini progress indicator while the listener gets ready.
+    auto* ring = new SpinRing(Palette::idle, line);
+    ring->setFixedSize(10, 10);
+    mark = ring;
     text = localized("Hazırlanıyor…");
   }
   layout->addWidget(mark, 0, Qt::AlignVCenter);

@@ -101,7 +101,10 @@ void QRFlip::setFaces(std::optional<QImage> front, std::optional<QImage> back, b
 }
 
 void QRFlip::turnTo(double angle, const Motion* motion) {
-  if (!motion || angle == angle_) {
+  // A turn already under way to the same face goes on, whoever asks again.
+  if (angle == target_) return;
+  target_ = angle;
+  if (!motion) {
     stopMotion(this, "turn");
     angle_ = angle;
     update();

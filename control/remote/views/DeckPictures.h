@@ -43,7 +43,8 @@ class QRFlip : public QWidget {
  public:
   explicit QRFlip(QWidget* parent = nullptr);
   void setFaces(std::optional<QImage> front, std::optional<QImage> back, bool dimBack);
-  // Without a motion the card stands at `angle` at once.
+  // Without a motion the card stands at `angle` at once; a turn to where it
+  // is already going carries on.
   void turnTo(double angle, const Motion* motion);
   double angle() const { return angle_; }
   void setPresence(DeckPresence presence);
@@ -61,6 +62,7 @@ class QRFlip : public QWidget {
   std::optional<QImage> front_, back_;
   bool dimBack_ = false;
   double angle_ = 0;
+  double target_ = 0;
   DeckPresence presence_;
   // The blurred back face for the current back image and size.
   QImage dimmed_;

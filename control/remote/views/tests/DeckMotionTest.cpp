@@ -126,6 +126,21 @@ TEST_F(DeckMotionTest, TheCardTurnsWithTheStepsSpringAndTheTextsFadeAcross) {
   EXPECT_TRUE(pairTexts->parentWidget()->findChildren<QVariantAnimation*>().isEmpty());
 }
 
+TEST_F(DeckMotionTest, TheCardKeepsTurningWhenTheStepSwitchesTheServerOn) {
+  ShownSheet shown(*server, DeckPlace::popover, DeckFlowStep::get);
+  ASSERT_FALSE(server->enabled());
+  shown.sheet->setStep(DeckFlowStep::pair);
+  // The server's change redraws the sheet at once; the card must not jump to its end.
+  ASSERT_TRUE(server->enabled());
+  QVariantAnimation* turn = motionOf(shown.sheet->card(), "turn");
+  ASSERT_NE(turn, nullptr);
+  stepMotions(&shown.frame, 80);
+  EXPECT_GT(shown.sheet->card()->angle(), 0);
+  EXPECT_LT(shown.sheet->card()->angle(), 180);
+  settleMotions(&shown.frame);
+  EXPECT_EQ(shown.sheet->card()->angle(), 180);
+}
+
 TEST_F(DeckMotionTest, ConnectingSwapsTheCardForTheChasingKeys) {
   server->setEnabled(true);
   ASSERT_TRUE(waitUntil([&] { return server->listening(); }));

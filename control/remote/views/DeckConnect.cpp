@@ -130,6 +130,12 @@ class DeckBlockSlot : public QWidget {
 
   void put(QWidget* next, bool fade) {
     fade = fade && block_ && isVisible() && !StudioMotion::instant();
+    // A block replaced in place while it still fades in hands its fade on.
+    int entering = -1;
+    if (!fade && block_)
+      if (auto* run = block_->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_enter"),
+                                                            Qt::FindDirectChildrenOnly))
+        if (run->state() == QAbstractAnimation::Running) entering = run->currentTime();
     if (block_) {
       if (fade) {
         auto* ghost = new DeckGhost(block_->grab(), this);
@@ -153,19 +159,21 @@ class DeckBlockSlot : public QWidget {
     next->show();
     // Before the sheet was first shown no layout passes the new size up by itself.
     for (QWidget* w = next; w && !w->isWindow(); w = w->parentWidget()) w->updateGeometry();
-    if (!fade) return;
+    if (!fade && entering < 0) return;
     auto* veil = new QGraphicsOpacityEffect(next);
     veil->setOpacity(0);
     next->setGraphicsEffect(veil);
-    QPointer<QWidget> entering(next);
-    deckAnimate(next, "enter", 0, 1, deckDelayedEaseOut(0.12, 0.2), 0.32, [entering](double v) {
-      if (!entering) return;
-      if (v >= 1) {
-        entering->setGraphicsEffect(nullptr);
-        return;
-      }
-      if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(entering->graphicsEffect())) effect->setOpacity(v);
-    });
+    QPointer<QWidget> held(next);
+    QVariantAnimation* run =
+        deckAnimate(next, "enter", 0, 1, deckDelayedEaseOut(0.12, 0.2), 0.32, [held](double v) {
+          if (!held) return;
+          if (v >= 1) {
+            held->setGraphicsEffect(nullptr);
+            return;
+          }
+          if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(held->graphicsEffect())) effect->setOpacity(v);
+        });
+    if (run && entering > 0) run->setCurrentTime(entering);
   }
 
  private:

@@ -137,6 +137,10 @@ TEST_F(DeckMotionTest, TheCardKeepsTurningWhenTheStepSwitchesTheServerOn) {
   stepMotions(&shown.frame, 80);
   EXPECT_GT(shown.sheet->card()->angle(), 0);
   EXPECT_LT(shown.sheet->card()->angle(), 180);
+  // The code line, made again as the server came up, still waits unseen behind the leaving button.
+  auto* veil = qobject_cast<QGraphicsOpacityEffect*>(shown.sheet->actionsBlock()->graphicsEffect());
+  ASSERT_NE(veil, nullptr);
+  EXPECT_EQ(veil->opacity(), 0.0);
   settleMotions(&shown.frame);
   EXPECT_EQ(shown.sheet->card()->angle(), 180);
 }

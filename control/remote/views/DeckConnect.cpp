@@ -315,10 +315,13 @@ void DeckConnect::setStep(DeckFlowStep step, const Motion* motion) {
   step_ = step;
   // The sheet moves first: the redraw the server's change brings then finds the turn under way.
   refresh(motion);
-  if (step_ == DeckFlowStep::pair && !server_.enabled() && !demo_) {
-    enabledHere_ = place_ == DeckPlace::popover;
-    server_.setEnabled(true);
-  }
+  if (step_ == DeckFlowStep::pair) switchOnForPairing();
+}
+
+void DeckConnect::switchOnForPairing() {
+  if (server_.enabled() || demo_) return;
+  enabledHere_ = place_ == DeckPlace::popover;
+  server_.setEnabled(true);
 }
 
 double DeckConnect::elapsed() const { return since_ ? since_->elapsed() / 1000.0 : 0.0; }
@@ -327,8 +330,11 @@ void DeckConnect::toConnecting() {
   since_.emplace();
   since_->start();
   phase_ = {DeckPhase::Kind::connecting, {}};
+  const bool toPair = step_ != DeckFlowStep::pair;
   step_ = DeckFlowStep::pair;
   refresh(&kConnectSpring);
+  // Going on to pairing by itself is a change of step like any other.
+  if (toPair) switchOnForPairing();
 }
 
 void DeckConnect::connectingChanged() {

@@ -80,6 +80,8 @@ class DeckConnect : public QWidget {
   QStringList devices() const;
   std::vector<DeckKnown> knownList() const;
   void setStep(DeckFlowStep step, const Motion* motion);
+  // Pairing needs the server: a step to it switches the server on.
+  void switchOnForPairing();
   // Brings every part of the sheet to the state; changes made inside a
   // motion animate with it.
   void refresh(const Motion* motion = nullptr);

@@ -117,6 +117,18 @@ class DeckGhost : public QWidget {
 
 }  // namespace
 
+// The block as drawn over whatever lies under it: its children without a
+// ground of its own (a grab would fill it with the window's colour), at twice
+// the screen's density so that it stays sharp while it fades.
+QPixmap pictureOf(QWidget* block) {
+  const double ratio = 2 * block->devicePixelRatioF();
+  QPixmap picture(block->size() * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  block->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  return picture;
+}
+
 // One block of the sheet whose identity can change: a new identity swaps the
 // block with the fade (the old one out over 0.1 s, the new one in over 0.2 s
 // after 0.12 s); the same identity replaces it in place.
@@ -138,7 +150,7 @@ class DeckBlockSlot : public QWidget {
         if (run->state() == QAbstractAnimation::Running) entering = run->currentTime();
     if (block_) {
       if (fade) {
-        auto* ghost = new DeckGhost(block_->grab(), this);
+        auto* ghost = new DeckGhost(pictureOf(block_), this);
         ghost->move(block_->pos());
         ghost->show();
         ghost->raise();

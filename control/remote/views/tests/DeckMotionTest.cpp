@@ -19,6 +19,7 @@
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVariantAnimation>
 
 namespace pellavo::test {
@@ -71,6 +72,14 @@ void stepMotions(QObject* root, int ms) {
   for (auto* motion : root->findChildren<QVariantAnimation*>())
     if (motion->state() == QAbstractAnimation::Running) motion->setCurrentTime(std::min(ms, motion->duration()));
 }
+
+class WhiteCard : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
 
 class DeckMotionTest : public RemoteServerTest {};
 
@@ -143,6 +152,38 @@ TEST_F(DeckMotionTest, TheCardKeepsTurningWhenTheStepSwitchesTheServerOn) {
   EXPECT_EQ(veil->opacity(), 0.0);
   settleMotions(&shown.frame);
   EXPECT_EQ(shown.sheet->card()->angle(), 180);
+}
+
+TEST_F(DeckMotionTest, AFadingBlockShowsTheCardUnderItNotTheWindowsGround) {
+  server->setEnabled(true);
+  ASSERT_TRUE(waitUntil([&] { return server->listening(); }));
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  QPalette grey = window.palette();
+  grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+  window.setPalette(grey);
+  window.setAutoFillBackground(true);
+  // A card that paints itself, as the settings card does, over a window of another colour.
+  auto* card = new WhiteCard(&window);
+  auto* layout = new QHBoxLayout(card);
+  auto* sheet = new DeckConnect(DeckPlace::settings, *server, DeckFlowStep::get, [] {});
+  layout->addWidget(sheet);
+  card->resize(660, 220);
+  window.resize(700, 260);
+  window.show();
+  QApplication::processEvents();
+  QWidget* leaving = sheet->textsBlock();
+  const QPoint inside = leaving->mapTo(&window, QPoint(leaving->width() - 4, 4));
+  sheet->setStep(DeckFlowStep::pair);
+  // 40 ms on the old texts fade out over the new ones, which still wait.
+  stepMotions(&window, 40);
+  ASSERT_NE(sheet->textsBlock()->graphicsEffect(), nullptr);
+  QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::black);
+  window.render(&picture);
+  // Right of the short title, inside the leaving block: the card's white.
+  EXPECT_EQ(QColor(picture.pixel(inside)), QColor(Qt::white));
+  settleMotions(&window);
 }
 
 TEST_F(DeckMotionTest, ConnectingSwapsTheCardForTheChasingKeys) {

@@ -104,8 +104,8 @@ bool deckLabPng(const QString& name, QWidget* window, const QString& folder) {
   }
   const auto written = gfx::writeWindowPng(window, QDir(folder).filePath(name + QStringLiteral(".png")));
   if (!written) std::fputs(("çizilemedi: " + name + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  window->hide();
-  window->deleteLater();
+  // Gone at once: the sheet in it must not outlive the lab's server.
+  delete window;
   return written.ok();
 }
 

@@ -15,16 +15,10 @@ namespace pellavo {
 class Popover : public QWidget {
   Q_OBJECT
  public:
-  // Where the panel stands beside its anchor; without room there it takes the opposite side.
-  enum class Side { leading, below, above, trailing };
+  enum class Side { leading, below, above };
 
-  // Opens `content` beside `anchor`; `closed` runs once when it goes. With
-  // `arrow` the panel points at the anchor's centre from the facing edge.
-  static Popover* open(QWidget* anchor, QWidget* content, Side side, std::function<void()> closed = {},
-                       bool arrow = false);
-  // The side the panel took (the asked one unless it had no room); its arrow stands on the facing edge.
-  Side placedSide() const { return placed_; }
-  static constexpr int kArrowDepth = 9;
+  // Opens `content` beside `anchor`; `closed` runs once when it goes.
+  static Popover* open(QWidget* anchor, QWidget* content, Side side, std::function<void()> closed = {});
   void dismiss();
   QWidget* panel() const { return panel_; }
   QWidget* content() const { return content_; }
@@ -42,8 +36,6 @@ class Popover : public QWidget {
   QWidget* panel_ = nullptr;
   QWidget* content_ = nullptr;
   Side side_ = Side::leading;
-  Side placed_ = Side::leading;
-  bool arrow_ = false;
   std::function<void()> closed_;
 };
 

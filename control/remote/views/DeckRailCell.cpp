@@ -18,6 +18,65 @@
 
 namespace pellavo {
 
+// The popover's arrow: a small triangle in the panel's colours in the gap
+// between the cell and the panel, its tip on the cell's trailing edge. It
+// follows the panel wherever the popover places it.
+class DeckPopoverArrow : public QWidget {
+ public:
+  static constexpr int kHalf = 10;
+  DeckPopoverArrow(QWidget* anchor, Popover* popover) : QWidget(popover), anchor_(anchor), popover_(popover) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    popover->panel()->installEventFilter(this);
+    place();
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const bool right = pointsRight_;
+    // The base lies one point inside the panel, over its border.
+    const double tip = right ? width() - 0.5 : 0.5, base = right ? 0 : width();
+    QPainterPath fill;
+    fill.moveTo(base, 0);
+    fill.lineTo(tip, height() / 2.0);
+    fill.lineTo(base, height());
+    fill.closeSubpath();
+    p.fillPath(fill, Palette::elevated.in(a));
+    QPainterPath edge;
+    edge.moveTo(base, 0);
+    edge.lineTo(tip, height() / 2.0);
+    edge.lineTo(base, height());
+    p.setPen(QPen(Palette::primary(a, 0.12), 1));
+    p.drawPath(edge);
+  }
+
+ private:
+  void place() {
+    if (!anchor_ || !popover_) return;
+    // The overlay is the cell's sibling over the whole window, not its ancestor.
+    const QRect cell(popover_->mapFromGlobal(anchor_->mapToGlobal(QPoint(0, 0))), anchor_->size());
+    const QRect panel = popover_->panel()->geometry();
+    // After the cell the tip is on its trailing edge; before it, on its leading one.
+    pointsRight_ = panel.right() < cell.left();
+    const int y = std::clamp(cell.center().y() - kHalf, panel.top() + 12, std::max(panel.top() + 12, panel.bottom() - 12 - 2 * kHalf));
+    if (pointsRight_) setGeometry(panel.right(), y, cell.left() - panel.right(), 2 * kHalf + 1);
+    else setGeometry(cell.right() + 1, y, panel.left() - cell.right(), 2 * kHalf + 1);
+    raise();
+    update();
+  }
+
+  QPointer<QWidget> anchor_;
+  QPointer<Popover> popover_;
+  bool pointsRight_ = false;
+};
+
 DeckRailCell::DeckRailCell(RemoteServer& server, QWidget* parent) : QAbstractButton(parent), server_(server) {
   setToolTip(localized("Pellavo Deck'i telefonuna indir ve bu Mac'e bağla"));
   setAccessibleName(QStringLiteral("Pellavo Deck"));
@@ -36,17 +95,18 @@ void DeckRailCell::setOpen(bool open) {
     return;
   }
   auto* sheet = new DeckConnect(DeckPlace::popover, server_, DeckFlowStep::get, [this] { setOpen(false); });
-  // The rail stands on the window's leading edge: the sheet opens beside it, pointing at the cell.
-  popover_ = Popover::open(
-      this, sheet, Popover::Side::trailing,
-      [this] {
-        popover_.clear();
-        updateShown();
-        update();
-      },
-      true);
+  // The rail stands on the window's leading edge: with no room before the
+  // cell the sheet opens after it, and an arrow on the cell's trailing edge points at it.
+  popover_ = Popover::open(this, sheet, Popover::Side::leading, [this] {
+    popover_.clear();
+    updateShown();
+    update();
+  });
+  arrow_ = new DeckPopoverArrow(this, popover_);
   update();
 }
+
+QWidget* DeckRailCell::popoverArrow() const { return popover_ ? arrow_.data() : nullptr; }
 
 void DeckRailCell::updateShown() {
   setVisible(wanted(server_.everPaired(), server_.inviteHidden(), isOpen()));

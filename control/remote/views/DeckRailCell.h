@@ -11,6 +11,7 @@
 namespace pellavo {
 
 class RemoteServer;
+class DeckPopoverArrow;
 
 class DeckRailCell : public QAbstractButton {
   Q_OBJECT
@@ -24,6 +25,8 @@ class DeckRailCell : public QAbstractButton {
   // 0 … 1: the hover's look fades in and out.
   double hoverAmount() const { return hoverAmount_; }
   Popover* popover() const { return popover_; }
+  // The arrow from the popover's panel to the cell, while the popover is open.
+  QWidget* popoverArrow() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,6 +40,7 @@ class DeckRailCell : public QAbstractButton {
 
   RemoteServer& server_;
   QPointer<Popover> popover_;
+  QPointer<QWidget> arrow_;
   bool hover_ = false;
   double hoverAmount_ = 0;
 };

@@ -338,11 +338,16 @@ TEST_F(DeckMotionTest, TheRailCellFadesItsHoverAndOpensItsPopoverBesideItWithAnA
   cell->setOpen(true);
   ASSERT_TRUE(cell->isOpen());
   Popover* popover = cell->popover();
-  // The rail is on the window's leading edge: the panel stands on the cell's trailing side.
-  EXPECT_EQ(popover->placedSide(), Popover::Side::trailing);
+  // The rail is on the window's leading edge: the panel stands after the
+  // cell, and the arrow spans the gap with its tip on the cell's trailing edge.
   const QRect panel = popover->panel()->geometry();
-  EXPECT_EQ(panel.left(), cell->geometry().right() + 1);
-  EXPECT_EQ(popover->content()->x(), Popover::kArrowDepth);
+  const QRect cellBox(popover->mapFromGlobal(cell->mapToGlobal(QPoint(0, 0))), cell->size());
+  EXPECT_GT(panel.left(), cellBox.right());
+  QWidget* arrow = cell->popoverArrow();
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(arrow->geometry().left(), cellBox.right() + 1);
+  EXPECT_EQ(arrow->geometry().right(), panel.left());
+  EXPECT_NEAR(arrow->geometry().center().y(), cellBox.center().y(), 1);
   ASSERT_TRUE(gfx::writeWidgetPng(&window, snapshotDir() + QStringLiteral("/deck-ray-acilir.png")).ok());
   cell->setOpen(false);
   QApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "app/CommandLineModes.h"
 
 #include "app/crash/CrashLab.h"
+#include "app/lab/DeckLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
@@ -102,7 +103,7 @@ std::span<const ModeEntry> modeEntries() {
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab
-      {"updateLabFlags", nullptr},       // 38 --modelfetch … --updatelab
+      {"updateLabFlags", updateLabFlags}, // 38 --decklab (the other labs of the entry are not built)
       {"guestLabFlags", guestLabFlags},  // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
       {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
@@ -159,7 +160,7 @@ constexpr EntryFlags kEntryFlags[] = {
     {"verticalLabFlags", "--verticalvideo --verticallab"},
     {"secretLabFlags", "--secretlab"},
     {"trackLabFlags", "--tracklab"},
-    {"updateLabFlags", "--modelfetch --removelab --fxlab --storelab --settingslab --decklab --updatelab"},
+    {"updateLabFlags", "--decklab"},
     {"guestLabFlags", "--guestlab"},
     {"widgetLabFlags", "--widgetlab"},
     {"interactionLabFlags", "--interactionlab"},

@@ -340,6 +340,8 @@ void RemoteServer::noteLeave(const QString& name) {
   remember(name);
 }
 
+void RemoteServer::noteConnecting(bool on) { assign(connecting_, on, &RemoteServer::connectingChanged); }
+
 void RemoteServer::noteRefusal() {
   assign(connecting_, false, &RemoteServer::connectingChanged);
   ++refusals_;

@@ -128,6 +128,8 @@ class RemoteServer : public QObject {
   void noteJoin(const QString& name);
   void noteLeave(const QString& name);
   void noteRefusal();
+  // A phone in the middle of its handshake; observers hear only a change.
+  void noteConnecting(bool on);
 
   // The address the listener binds: every address (the phones are on the
   // local network); tests bind the loopback address.

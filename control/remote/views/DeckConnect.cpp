@@ -2,12 +2,14 @@
 
 #include "control/remote/RemoteServer.h"
 #include "platform/gfx/QrImage.h"
+#include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/BrandMark.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PulsingDot.h"
 #include "studio/look/SegmentedPicker.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/SpinRing.h"
 #include "studio/look/TextLink.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -15,11 +17,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -29,6 +32,10 @@
 
 namespace pellavo {
 
+const Motion DeckConnect::kStepSpring{Motion::Kind::spring, 0.62, 0.84, 0};
+const Motion DeckConnect::kConnectSpring{Motion::Kind::spring, 0.5, 0.88, 0};
+const Motion DeckConnect::kDoneSpring{Motion::Kind::spring, 0.55, 0.8, 0};
+
 namespace {
 
 using gfx::qrImage;
@@ -37,7 +44,7 @@ using gfx::UiWeight;
 
 constexpr int kBox = 168;
 
-QLabel* label(const QString& text, double px, UiWeight weight, const QColor& color, QWidget* parent) {
+QLabel* deckLabel(const QString& text, double px, UiWeight weight, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(uiFont(px, weight));
   QPalette palette = l->palette();
@@ -47,9 +54,9 @@ QLabel* label(const QString& text, double px, UiWeight weight, const QColor& col
 }
 
 // A filled circle of the given diameter.
-class Dot : public QWidget {
+class DeckDot : public QWidget {
  public:
-  Dot(QColor color, int size, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(size, size); }
+  DeckDot(QColor color, int size, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(size, size); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -64,27 +71,127 @@ class Dot : public QWidget {
   QColor color_;
 };
 
+// A symbol drawn in one colour, `side` points square.
+class DeckSymbol : public QWidget {
+ public:
+  DeckSymbol(QString name, QColor color, int side, QWidget* parent)
+      : QWidget(parent), name_(std::move(name)), color_(color) {
+    setFixedSize(side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    gfx::drawSymbol(p, QRectF(rect()), name_, color_);
+  }
+
+ private:
+  QString name_;
+  QColor color_;
+};
+
+// What the leaving block looked like, fading out over the entering one.
+class DeckGhost : public QWidget {
+ public:
+  DeckGhost(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(picture_.deviceIndependentSize().toSize());
+  }
+  void setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(std::clamp(opacity_, 0.0, 1.0));
+    p.drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  QPixmap picture_;
+  double opacity_ = 1;
+};
+
 }  // namespace
 
-QPixmap deckIcon(int side, double ratio) {
-  QPixmap icon(QSize(side, side) * ratio);
-  icon.setDevicePixelRatio(ratio);
-  icon.fill(Qt::transparent);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF square(0, 0, side, side);
-  QPainterPath outline;
-  outline.addRoundedRect(square.adjusted(0.25, 0.25, -0.25, -0.25), side * 9.5 / 40, side * 9.5 / 40);
-  QLinearGradient ground(square.topLeft(), square.bottomLeft());
-  ground.setColorAt(0, QColor(0x2A, 0x2A, 0x2E));
-  ground.setColorAt(1, QColor(0x0E, 0x0E, 0x10));
-  p.fillPath(outline, ground);
-  const double inset = side * 0.32;
-  p.fillPath(pellavoMark(square.adjusted(inset, inset, -inset, -inset), 1), QColor(0x32, 0xD7, 0x4B));
-  p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.1), 0.5));
-  p.drawPath(outline);
-  return icon;
+// The block as drawn over whatever lies under it: its children without a
+// ground of its own (a grab would fill it with the window's colour), at twice
+// the screen's density so that it stays sharp while it fades.
+QPixmap pictureOf(QWidget* block) {
+  const double ratio = 2 * block->devicePixelRatioF();
+  QPixmap picture(block->size() * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  block->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  return picture;
 }
+
+// One block of the sheet whose identity can change: a new identity swaps the
+// block with the fade (the old one out over 0.1 s, the new one in over 0.2 s
+// after 0.12 s); the same identity replaces it in place.
+class DeckBlockSlot : public QWidget {
+ public:
+  explicit DeckBlockSlot(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+  }
+  QWidget* block() const { return block_; }
+
+  void put(QWidget* next, bool fade) {
+    fade = fade && block_ && isVisible() && !StudioMotion::instant();
+    // A block replaced in place while it still fades in hands its fade on.
+    int entering = -1;
+    if (!fade && block_)
+      if (auto* run = block_->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_enter"),
+                                                            Qt::FindDirectChildrenOnly))
+        if (run->state() == QAbstractAnimation::Running) entering = run->currentTime();
+    if (block_) {
+      if (fade) {
+        auto* ghost = new DeckGhost(pictureOf(block_), this);
+        ghost->move(block_->pos());
+        ghost->show();
+        ghost->raise();
+        QPointer<DeckGhost> held(ghost);
+        deckAnimate(ghost, "leave", 1, 0, deckEaseIn(), 0.1, [held](double v) {
+          if (!held) return;
+          held->setOpacity(v);
+          if (v <= 0) held->deleteLater();
+        });
+      }
+      layout_->removeWidget(block_);
+      block_->hide();
+      block_->deleteLater();
+    }
+    block_ = next;
+    next->setParent(this);
+    layout_->addWidget(next);
+    next->show();
+    // Before the sheet was first shown no layout passes the new size up by itself.
+    for (QWidget* w = next; w && !w->isWindow(); w = w->parentWidget()) w->updateGeometry();
+    if (!fade && entering < 0) return;
+    auto* veil = new QGraphicsOpacityEffect(next);
+    veil->setOpacity(0);
+    next->setGraphicsEffect(veil);
+    QPointer<QWidget> held(next);
+    QVariantAnimation* run =
+        deckAnimate(next, "enter", 0, 1, deckDelayedEaseOut(0.12, 0.2), 0.32, [held](double v) {
+          if (!held) return;
+          if (v >= 1) {
+            held->setGraphicsEffect(nullptr);
+            return;
+          }
+          if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(held->graphicsEffect())) effect->setOpacity(v);
+        });
+    if (run && entering > 0) run->setCurrentTime(entering);
+  }
+
+ private:
+  QVBoxLayout* layout_;
+  QWidget* block_ = nullptr;
+};
 
 QString deckAppLink() {
   const QString configured = Defaults::shared().value(QStringLiteral("deck.appLink")).toString();
@@ -92,165 +199,15 @@ QString deckAppLink() {
                                                           : QStringLiteral("https://apps.apple.com/app/pellavo-deck");
 }
 
-// ---- QRFlip
-
-QRFlip::QRFlip(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
-  setFixedSize(kBox, kBox);
-  turn_->setDuration(620);
-  turn_->setEasingCurve(QEasingCurve::OutBack);
-  connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    angle_ = v.toDouble();
-    update();
-  });
+DeckLabDriver& DeckLabDriver::shared() {
+  static DeckLabDriver* driver = new DeckLabDriver;
+  return *driver;
 }
 
-void QRFlip::setFaces(std::optional<QImage> front, std::optional<QImage> back, bool dimBack) {
-  front_ = std::move(front);
-  back_ = std::move(back);
-  dimBack_ = dimBack;
-  update();
-}
-
-void QRFlip::turnTo(double angle, bool animated) {
-  turn_->stop();
-  if (!animated || qFuzzyCompare(angle, angle_)) {
-    angle_ = angle;
-    update();
-    return;
-  }
-  turn_->setStartValue(angle_);
-  turn_->setEndValue(angle);
-  turn_->start();
-}
-
-void QRFlip::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const bool back = showsBack(angle_);
-  // Turn the card about its vertical axis with a little perspective: the near edge grows, the far one shrinks.
-  const double radians = qDegreesToRadians(angle_);
-  const double w = width(), h = height();
-  QTransform turn;
-  turn.translate(w / 2, h / 2);
-  QTransform perspective;
-  perspective.setMatrix(std::cos(radians), 0, -0.45 * std::sin(radians) / w, 0, 1, 0, 0, 0, 1);
-  turn = perspective * turn;
-  turn.translate(-w / 2, -h / 2);
-  if (back) {
-    // The back face reads correctly once the card has turned past the edge.
-    QTransform mirror;
-    mirror.translate(w, 0);
-    mirror.scale(-1, 1);
-    turn = mirror * turn;
-  }
-  if (std::abs(std::cos(radians)) < 0.01) return;
-  p.setTransform(turn);
-  const double radius = 33.6 * std::min(w, h) / 168.0;
-  const QRectF card(0, 0, w, h);
-  QPainterPath outline;
-  outline.addRoundedRect(card, radius, radius);
-  p.fillPath(outline, Qt::white);
-  const std::optional<QImage>& face = back ? back_ : front_;
-  if (face) {
-    const double inset = 16.8 * std::min(w, h) / 168.0;
-    const double side = std::min(w, h) - 2 * inset;
-    const QRectF square(card.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    p.save();
-    if (back && dimBack_) {
-      p.setOpacity(0.3);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-      // A soft face: the code drawn small and scaled up reads as blurred.
-      p.drawImage(square, face->scaled(face->width() / 10, face->height() / 10, Qt::IgnoreAspectRatio,
-                                       Qt::SmoothTransformation));
-    } else {
-      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      p.drawImage(square, *face);
-    }
-    p.restore();
-  }
-  p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.08), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
-
-// ---- DeckKeys
-
-QPainterPath pellavoMark(const QRectF& rect, double progress) {
-  const double size = std::min(rect.height() / 2, rect.width() / 1.34);
-  QPainterPath mark = markArcPoints(false, 40, rect.center(), size, std::min(2 * progress, 1.0));
-  if (progress > 0.5) mark.addPath(markArcPoints(true, 40, rect.center(), size, 2 * progress - 1));
-  mark.setFillRule(Qt::WindingFill);
-  return mark;
-}
-
-DeckKeys::DeckKeys(QWidget* parent) : QWidget(parent), frames_(new QTimer(this)), draw_(new QVariantAnimation(this)) {
-  setFixedSize(kBox, kBox);
-  frames_->setInterval(34);  // at most 30 frames a second
-  connect(frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-  draw_->setStartValue(0.0);
-  draw_->setEndValue(1.0);
-  draw_->setDuration(700);
-  draw_->setEasingCurve(QEasingCurve::OutCubic);
-  connect(draw_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    drawn_ = v.toDouble();
-    update();
-  });
-}
-
-bool DeckKeys::animating() const { return frames_->isActive(); }
-
-void DeckKeys::setMode(Mode mode, bool still) {
-  const bool enteringLit = mode == Mode::lit && (mode_ != Mode::lit || drawn_ == 0);
-  mode_ = mode;
-  still_ = still;
-  if (mode_ == Mode::chase && !still_) frames_->start();
-  else frames_->stop();
-  if (enteringLit) {
-    draw_->stop();
-    drawn_ = 0;
-    if (still_) drawn_ = 1;
-    else QTimer::singleShot(150, draw_, [this] { if (mode_ == Mode::lit) draw_->start(); });
-  }
-  update();
-}
-
-double DeckKeys::keyLight(Mode mode, int index, double t) {
-  // Clockwise from the top left; the centre key (4) has no place in the ring.
-  static constexpr int ring[9] = {0, 1, 2, 7, -1, 3, 6, 5, 4};
-  if (mode != Mode::chase || index < 0 || index > 8 || ring[index] < 0) return 0;
-  const double head = std::fmod(9 * t, 8.0);
-  double d = head - ring[index];
-  if (d < 0) d += 8;
-  return d < 3 ? std::pow(1 - d / 3, 1.6) : 0;
-}
-
-void DeckKeys::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double scale = std::min(width(), height()) / 168.0;
-  p.scale(scale, scale);
-  const auto grey = [](double level) { return QColor::fromRgbF(float(level), float(level), float(level)); };
-  QPainterPath body;
-  body.addRoundedRect(QRectF(0, 0, 168, 168), 33.6, 33.6);
-  p.fillPath(body, grey(0.055));
-  const double t = still_ ? kStillTime : QDateTime::currentMSecsSinceEpoch() / 1000.0 - 978'307'200.0;
-  constexpr double size = 33.04;
-  for (int i = 0; i < 9; ++i) {
-    const QPointF corner(25.2 + (i % 3) * 42.28, 25.2 + (i / 3) * 42.28);
-    const bool litCentre = i == 4 && mode_ == Mode::lit;
-    QPainterPath base;
-    base.addRoundedRect(QRectF(corner, QSizeF(size, size)), 0.24 * size, 0.24 * size);
-    p.fillPath(base, grey(litCentre ? 0.62 : 0.09));
-    const QRectF capRect(corner, QSizeF(size, 0.94 * size));
-    QPainterPath cap;
-    cap.addRoundedRect(capRect, 0.24 * size, 0.24 * size);
-    p.fillPath(cap, litCentre ? QColor(Qt::white) : grey(0.72 * keyLight(mode_, i, t) + 0.17));
-    if (i == 4 && mode_ != Mode::chase) {
-      const double side = 0.42 * size;
-      const QRectF square(capRect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-      p.fillPath(pellavoMark(square, mode_ == Mode::lit ? drawn_ : 1.0), grey(mode_ == Mode::lit ? 0.06 : 0.36));
-    }
-  }
+void DeckLabDriver::setStep(std::optional<DeckFlowStep> step) {
+  if (step == step_) return;
+  step_ = step;
+  emit stepChanged();
 }
 
 // ---- DeckConnect
@@ -265,18 +222,18 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
   box->setFixedSize(kBox, kBox);
   flip_ = new QRFlip(box);
   keys_ = new DeckKeys(box);
-  flip_->turnTo(step_ == DeckFlowStep::pair ? 180 : 0, false);
-  column_ = new QWidget(this);
-  columnLayout_ = new QVBoxLayout(column_);
-  columnLayout_->setContentsMargins(0, 0, 0, 0);
-  columnLayout_->setSpacing(0);
+  flip_->turnTo(step_ == DeckFlowStep::pair ? 180 : 0, nullptr);
+  body_ = new DeckBlockSlot(this);
   if (place_ == DeckPlace::settings) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(24);
     row->addWidget(box, 0, Qt::AlignTop);
-    row->addWidget(column_, 1);
-    pickerLayout_ = columnLayout_;
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(body_);
+    column->addStretch(1);
+    row->addLayout(column, 1);
   } else {
     setFixedWidth(320);
     const Appearance a = appearanceOf(this);
@@ -291,8 +248,9 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
     header->addWidget(icon);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    names->addWidget(label(QStringLiteral("Pellavo Deck"), 14, UiWeight::semibold, Palette::primary(a), this));
-    names->addWidget(label(localized("iPhone ve iPad için, ücretsiz"), 11.5, UiWeight::regular, Palette::secondary(a), this));
+    names->addWidget(deckLabel(QStringLiteral("Pellavo Deck"), 14, UiWeight::semibold, Palette::primary(a), this));
+    names->addWidget(
+        deckLabel(localized("iPhone ve iPad için, ücretsiz"), 11.5, UiWeight::regular, Palette::secondary(a), this));
     header->addLayout(names, 1);
     stack->addLayout(header);
     stack->addSpacing(16);
@@ -302,7 +260,7 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
     stack->addSpacing(18);
     stack->addWidget(box, 0, Qt::AlignHCenter);
     stack->addSpacing(14);
-    stack->addWidget(column_);
+    stack->addWidget(body_);
     stack->addSpacing(16);
     auto* hide = new TextLink(localized("Menüde gösterme"), 11, this);
     hide->setToolTip(localized("Ayarlar › Pellavo Deck'te her zaman bulunur."));
@@ -311,22 +269,33 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
       if (onDone_) onDone_();
     });
     stack->addWidget(hide, 0, Qt::AlignHCenter);
+    // The popover never lists devices: its picker stands above the card for good.
+    picker_ = new SegmentedPicker({localized("İndir"), localized("Eşleştir")}, this);
+    picker_->setAccessibleName(localized("Adım"));
+    connect(picker_, &SegmentedPicker::picked, this,
+            [this](int index) { setStep(index == 0 ? DeckFlowStep::get : DeckFlowStep::pair, &kStepSpring); });
+    pickerLayout_->addWidget(picker_, 0, Qt::AlignHCenter);
   }
 
   seenTimer_->setInterval(30'000);
-  connect(seenTimer_, &QTimer::timeout, this, &DeckConnect::rebuild);
+  connect(seenTimer_, &QTimer::timeout, this, [this] { body_->put(makeDeviceList(), false); });
   if (!demo_) {
     connect(&server_, &RemoteServer::connectingChanged, this, &DeckConnect::connectingChanged);
     connect(&server_, &RemoteServer::joinsChanged, this, &DeckConnect::joined);
     connect(&server_, &RemoteServer::refusalsChanged, this, &DeckConnect::refused);
   }
+  connect(&DeckLabDriver::shared(), &DeckLabDriver::stepChanged, this, [this] {
+    if (const auto step = DeckLabDriver::shared().step()) setStep(*step, &kStepSpring);
+  });
   for (auto signal : {&RemoteServer::enabledChanged, &RemoteServer::codeChanged, &RemoteServer::devicesChanged,
                       &RemoteServer::errorChanged, &RemoteServer::listeningChanged, &RemoteServer::knownChanged})
-    connect(&server_, signal, this, &DeckConnect::rebuild);
-  rebuild();
+    connect(&server_, signal, this, [this] { refresh(); });
+  refresh();
 }
 
 DeckConnect::~DeckConnect() {
+  // A closing sheet must not redraw itself on the server's change below.
+  disconnect(&server_, nullptr, this, nullptr);
   if (enabledHere_ && server_.devices().isEmpty()) server_.setEnabled(false);
 }
 
@@ -343,14 +312,28 @@ DeckView DeckConnect::view() const {
   return {place_, step_, phase_, adding_, server_.enabled(), !deckRows(devices(), knownList()).empty()};
 }
 
-void DeckConnect::setStep(DeckFlowStep step) {
+QWidget* DeckConnect::textsBlock() const { return texts_ && bodyKey_ == QLatin1String("flow") ? texts_->block() : nullptr; }
+
+QWidget* DeckConnect::actionsBlock() const {
+  return actions_ && bodyKey_ == QLatin1String("flow") ? actions_->block() : nullptr;
+}
+
+QWidget* DeckConnect::deviceList() const { return bodyKey_ == QLatin1String("list") ? body_->block() : nullptr; }
+
+void DeckConnect::setStep(DeckFlowStep step) { setStep(step, &kStepSpring); }
+
+void DeckConnect::setStep(DeckFlowStep step, const Motion* motion) {
   if (step == step_) return;
   step_ = step;
-  if (step_ == DeckFlowStep::pair && !server_.enabled() && !demo_) {
-    enabledHere_ = place_ == DeckPlace::popover;
-    server_.setEnabled(true);
-  }
-  rebuild();
+  // The sheet moves first: the redraw the server's change brings then finds the turn under way.
+  refresh(motion);
+  if (step_ == DeckFlowStep::pair) switchOnForPairing();
+}
+
+void DeckConnect::switchOnForPairing() {
+  if (server_.enabled() || demo_) return;
+  enabledHere_ = place_ == DeckPlace::popover;
+  server_.setEnabled(true);
 }
 
 double DeckConnect::elapsed() const { return since_ ? since_->elapsed() / 1000.0 : 0.0; }
@@ -359,8 +342,11 @@ void DeckConnect::toConnecting() {
   since_.emplace();
   since_->start();
   phase_ = {DeckPhase::Kind::connecting, {}};
+  const bool toPair = step_ != DeckFlowStep::pair;
   step_ = DeckFlowStep::pair;
-  rebuild();
+  refresh(&kConnectSpring);
+  // Going on to pairing by itself is a change of step like any other.
+  if (toPair) switchOnForPairing();
 }
 
 void DeckConnect::connectingChanged() {
@@ -372,7 +358,7 @@ void DeckConnect::connectingChanged() {
   QTimer::singleShot(1500, this, [this] {
     if (phase_.kind == DeckPhase::Kind::connecting && !server_.connecting() && !pendingJoin_) {
       phase_ = {};
-      rebuild();
+      refresh(&StudioMotion::smooth);
     }
   });
 }
@@ -388,7 +374,7 @@ void DeckConnect::joined() {
     pendingJoin_ = false;
     phase_ = {DeckPhase::Kind::done, name};
     step_ = DeckFlowStep::pair;
-    rebuild();
+    refresh(&kDoneSpring);
     QTimer::singleShot(place_ == DeckPlace::popover ? 1900 : 2800, this, [this] {
       if (phase_.kind != DeckPhase::Kind::done) return;
       if (place_ == DeckPlace::popover) {
@@ -397,7 +383,7 @@ void DeckConnect::joined() {
       }
       phase_ = {};
       adding_ = false;
-      rebuild();
+      refresh(&StudioMotion::smooth);
     });
   });
 }
@@ -411,84 +397,156 @@ void DeckConnect::refused() {
     const bool open = phase_.kind == DeckPhase::Kind::connecting || phase_.kind == DeckPhase::Kind::failed;
     if (token != failToken_ || pendingJoin_ || !open) return;
     phase_ = {DeckPhase::Kind::failed, {}};
-    rebuild();
+    refresh(&StudioMotion::smooth);
     QTimer::singleShot(4500, this, [this, token] {
       if (token != failToken_ || phase_.kind != DeckPhase::Kind::failed) return;
       phase_ = {};
-      rebuild();
+      refresh(&StudioMotion::smooth);
     });
   });
 }
 
-void DeckConnect::rebuild() {
+void DeckConnect::refresh(const Motion* motion) {
   const DeckView v = view();
   const bool list = deckShowsList(v);
-  const bool qr = (phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed) && !list;
-  flip_->setVisible(qr);
-  keys_->setVisible(!qr);
-  if (qr) {
-    flip_->setFaces(qrImage(deckAppLink()), qrImage(server_.pairingURL()), !server_.enabled());
-    flip_->turnTo(step_ == DeckFlowStep::pair ? 180 : 0, isVisible());
-  } else {
-    DeckKeys::Mode mode = DeckKeys::Mode::lit;
-    if (phase_.kind == DeckPhase::Kind::connecting) mode = DeckKeys::Mode::chase;
-    else if (phase_.kind == DeckPhase::Kind::idle && devices().isEmpty()) mode = DeckKeys::Mode::sleep;
-    keys_->setMode(mode, demo_.has_value());
-  }
+  const bool card = (phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed) && !list;
+  // Before the sheet is on screen nothing moves: it opens in its state.
+  const Motion* moving = isVisible() ? motion : nullptr;
+  refreshBox(card, moving);
   if (list && !seenTimer_->isActive()) seenTimer_->start();
   if (!list) seenTimer_->stop();
 
-  // The column is small; making it again on each change keeps every text true to the state.
-  while (QLayoutItem* item = columnLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
+  const QString bodyKey = list ? QStringLiteral("list") : QStringLiteral("flow");
+  const bool fade = !bodyKey_.isEmpty() && isVisible();
+  if (bodyKey != bodyKey_) {
+    const bool swapped = !bodyKey_.isEmpty();
+    bodyKey_ = bodyKey;
+    texts_ = actions_ = nullptr;
+    cancel_ = nullptr;
+    if (place_ == DeckPlace::settings) picker_ = nullptr;
+    textsContent_.clear();
+    actionsContent_.clear();
+    body_->put(list ? makeDeviceList() : makeFlow(), fade && swapped);
+    if (!list) refreshFlow(false);
+    return;
   }
-  if (pickerLayout_ != columnLayout_) {
-    while (QLayoutItem* item = pickerLayout_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
+  if (list) body_->put(makeDeviceList(), false);
+  else refreshFlow(fade);
+}
+
+void DeckConnect::refreshBox(bool card, const Motion* motion) {
+  flip_->setFaces(qrImage(deckAppLink()), qrImage(server_.pairingURL()), !server_.enabled());
+  flip_->turnTo(step_ == DeckFlowStep::pair ? 180 : 0, motion);
+  const bool appears = boxShowsCard_ != false && !card;
+  if (!card) {
+    DeckKeys::Mode mode = DeckKeys::Mode::lit;
+    if (phase_.kind == DeckPhase::Kind::connecting) mode = DeckKeys::Mode::chase;
+    else if (phase_.kind == DeckPhase::Kind::idle && devices().isEmpty()) mode = DeckKeys::Mode::sleep;
+    keys_->setMode(mode, demo_.has_value(), appears);
+  }
+  if (boxShowsCard_ == card) return;
+  const bool first = !boxShowsCard_.has_value();
+  // A swap the server brought about on screen moves with the theme's spring.
+  if (!motion && isVisible()) motion = &StudioMotion::smooth;
+  boxShowsCard_ = card;
+  // The card enters with a fade and leaves shrinking to 0.9; the keys enter from 1.08 and leave with a fade.
+  const auto stand = [this, card](double t) {
+    const double in = std::clamp(t, 0.0, 1.0);
+    if (card) {
+      flip_->setPresence({in, 1});
+      keys_->setPresence({1 - in, 1});
+    } else {
+      keys_->setPresence({in, 1.08 - 0.08 * t});
+      flip_->setPresence({1 - in, 1 - 0.1 * t});
     }
+    if (t >= 1) {
+      flip_->setVisible(card);
+      keys_->setVisible(!card);
+    }
+  };
+  if (first || !motion) {
+    stopMotion(this, "box");
+    stand(1);
+    return;
   }
-  picker_ = nullptr;
-  if (list) {
-    columnLayout_->addWidget(makeDeviceList());
-  } else {
-    auto* pickerRow = new QWidget(column_);
-    auto* pickerLayout = new QHBoxLayout(pickerRow);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->setSpacing(14);
+  flip_->show();
+  keys_->show();
+  animate(this, "box", 0.0, 1.0, *motion, [stand](const QVariant& v) { stand(v.toDouble()); });
+}
+
+QWidget* DeckConnect::makeFlow() {
+  auto* flow = new QWidget;
+  auto* column = new QVBoxLayout(flow);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (place_ == DeckPlace::settings) {
+    auto* pickerRow = new QWidget(flow);
+    auto* rowLayout = new QHBoxLayout(pickerRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(14);
     picker_ = new SegmentedPicker({localized("İndir"), localized("Eşleştir")}, pickerRow);
     picker_->setAccessibleName(localized("Adım"));
+    connect(picker_, &SegmentedPicker::picked, this,
+            [this](int index) { setStep(index == 0 ? DeckFlowStep::get : DeckFlowStep::pair, &kStepSpring); });
+    rowLayout->addWidget(picker_);
+    cancel_ = new TextLink(localized("Vazgeç"), 11.5, pickerRow);
+    connect(cancel_, &TextLink::clicked, this, [this] {
+      adding_ = false;
+      refresh(&StudioMotion::smooth);
+    });
+    rowLayout->addWidget(cancel_);
+    rowLayout->addStretch(1);
+    column->addWidget(pickerRow);
+    column->addSpacing(14);
+  }
+  texts_ = new DeckBlockSlot(flow);
+  column->addWidget(texts_);
+  column->addSpacing(place_ == DeckPlace::settings ? 12 : 14);
+  actions_ = new DeckBlockSlot(flow);
+  column->addWidget(actions_);
+  return flow;
+}
+
+void DeckConnect::refreshFlow(bool fade) {
+  if (picker_) {
     picker_->setSelection(step_ == DeckFlowStep::get ? 0 : 1);
     picker_->setEnabled(phase_.kind != DeckPhase::Kind::connecting && phase_.kind != DeckPhase::Kind::done);
-    connect(picker_, &SegmentedPicker::picked, this,
-            [this](int index) { setStep(index == 0 ? DeckFlowStep::get : DeckFlowStep::pair); });
-    pickerLayout->addWidget(picker_);
-    if (adding_ && (phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed)) {
-      auto* cancel = new TextLink(localized("Vazgeç"), 11.5, pickerRow);
-      connect(cancel, &TextLink::clicked, this, [this] {
-        adding_ = false;
-        rebuild();
-      });
-      pickerLayout->addWidget(cancel);
-    }
-    if (place_ == DeckPlace::settings) {
-      pickerLayout->addStretch(1);
-      columnLayout_->addWidget(pickerRow);
-      columnLayout_->addSpacing(14);
-    } else {
-      pickerLayout_->addWidget(pickerRow, 0, Qt::AlignHCenter);
-    }
-    columnLayout_->addWidget(makeTexts());
-    columnLayout_->addSpacing(place_ == DeckPlace::settings ? 12 : 14);
-    columnLayout_->addWidget(makeActions());
   }
-  columnLayout_->addStretch(1);
+  if (cancel_)
+    cancel_->setVisible(adding_ && (phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed));
+  const DeckView v = view();
+  // A block is made again only when what it shows changed; a new identity fades.
+  const QString textKey = deckTextKey(v);
+  const QString texts = textKey + QLatin1Char('\n') + phase_.device;
+  if (texts != textsContent_) {
+    const bool swap = !textsContent_.startsWith(textKey + QLatin1Char('\n'));
+    textsContent_ = texts;
+    texts_->put(makeTexts(), fade && swap);
+  }
+  const QString actions = actionsContent();
+  if (actions != actionsContent_) {
+    const bool swap = actionsContent_.section(QLatin1Char('\n'), 0, 0) != deckActionKey(v);
+    actionsContent_ = actions;
+    actions_->put(makeActions(), fade && swap);
+  }
+}
+
+QString DeckConnect::actionsContent() const {
+  const DeckView v = view();
+  const QString key = deckActionKey(v);
+  QStringList parts{key};
+  if (key == QLatin1String("pair")) {
+    parts << server_.code() << server_.error().value_or(QString()) << devices().join(QLatin1Char(','))
+          << QString::number(adding_) << QString::number(server_.listening());
+  }
+  const bool open = phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed;
+  parts << QString::number(place_ == DeckPlace::settings && step_ == DeckFlowStep::pair && server_.enabled() && open);
+  return parts.join(QLatin1Char('\n'));
 }
 
 QWidget* DeckConnect::makeTexts() {
   const Appearance a = appearanceOf(this);
-  auto* block = new QWidget(column_);
+  auto* block = new QWidget;
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(3);
@@ -503,8 +561,7 @@ QWidget* DeckConnect::makeTexts() {
     titleColor = Palette::warning.in(a);
     second = localized("Kod değişmiş olabilir; QR kodu yeniden okut.");
   } else if (key == QLatin1String("done")) {
-    title = QStringLiteral("✓ ") + localized("Bağlandı");
-    titleColor = Palette::success.in(a);
+    title = localized("Bağlandı");
     second = localized("%@ artık bu Mac'i yönetebilir.", phase_.device);
   } else if (key == QLatin1String("get")) {
     title = localized("iPhone'unun kamerasıyla okut");
@@ -517,10 +574,22 @@ QWidget* DeckConnect::makeTexts() {
     second = localized("Eşleştirmek için bu Mac'in telefonu dinlemesi gerekir.");
   }
   const Qt::Alignment along = place_ == DeckPlace::popover ? Qt::AlignHCenter : Qt::AlignLeft;
-  auto* head = label(title, 13, UiWeight::semibold, titleColor, block);
+  auto* head = deckLabel(title, 13, UiWeight::semibold, titleColor, block);
   head->setAlignment(along);
-  layout->addWidget(head);
-  auto* line = label(second, 11.5, UiWeight::regular, Palette::secondary(a), block);
+  if (key == QLatin1String("done")) {
+    // The label's icon: the check mark in the positive colour before the title.
+    auto* row = new QWidget(block);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(5);
+    rowLayout->addWidget(new DeckSymbol(gfx::symbol("checkmark.circle.fill"), Palette::success.in(a), 14, row));
+    head->setParent(row);
+    rowLayout->addWidget(head);
+    layout->addWidget(row, 0, along);
+  } else {
+    layout->addWidget(head);
+  }
+  auto* line = deckLabel(second, 11.5, UiWeight::regular, Palette::secondary(a), block);
   line->setWordWrap(true);
   line->setAlignment(along);
   layout->addWidget(line);
@@ -529,11 +598,12 @@ QWidget* DeckConnect::makeTexts() {
 
 QWidget* DeckConnect::makeActions() {
   const Appearance a = appearanceOf(this);
-  auto* block = new QWidget(column_);
+  auto* block = new QWidget;
   block->setMinimumHeight(54);
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
+  layout->setAlignment(Qt::AlignTop);
   const QString key = deckActionKey(view());
   const Qt::Alignment along = place_ == DeckPlace::popover ? Qt::AlignHCenter : Qt::AlignLeft;
   if (key == QLatin1String("get")) {
@@ -550,8 +620,9 @@ QWidget* DeckConnect::makeActions() {
     auto* codeLayout = new QHBoxLayout(codeRow);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeLayout->setSpacing(8);
-    codeLayout->addWidget(label(localized("Kod"), 11.5, UiWeight::regular, Palette::secondary(a), codeRow));
-    auto* code = label(RemoteServer::displayCode(server_.code()), 15, UiWeight::semibold, Palette::primary(a), codeRow);
+    codeLayout->addWidget(deckLabel(localized("Kod"), 11.5, UiWeight::regular, Palette::secondary(a), codeRow));
+    auto* code =
+        deckLabel(RemoteServer::displayCode(server_.code()), 15, UiWeight::semibold, Palette::primary(a), codeRow);
     QFont mono = code->font();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -559,7 +630,7 @@ QWidget* DeckConnect::makeActions() {
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeLayout->addWidget(code);
     layout->addWidget(codeRow, 0, along);
-    layout->addWidget(makeStatusLine(), 0, along);
+    layout->addWidget(makeStatusLine(block), 0, along);
   } else if (key == QLatin1String("off")) {
     auto* open = new SolidButton(localized("Eşleştirmeyi Aç"), ControlSize::large, block);
     connect(open, &SolidButton::clicked, this, [this] { server_.setEnabled(true); });
@@ -574,9 +645,9 @@ QWidget* DeckConnect::makeActions() {
   return block;
 }
 
-QWidget* DeckConnect::makeStatusLine() {
+QWidget* DeckConnect::makeStatusLine(QWidget* parent) {
   const Appearance a = appearanceOf(this);
-  auto* line = new QWidget(column_);
+  auto* line = new QWidget(parent);
   auto* layout = new QHBoxLayout(line);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
@@ -584,21 +655,24 @@ QWidget* DeckConnect::makeStatusLine() {
   QString text;
   const QStringList names = devices();
   if (const auto error = server_.error()) {
-    mark = new Dot(Palette::warning.in(a), 7, line);
+    mark = new DeckDot(Palette::warning.in(a), 7, line);
     text = *error;
   } else if (!names.isEmpty() && !adding_) {
-    mark = new Dot(Palette::success.in(a), 7, line);
+    mark = new DeckDot(Palette::success.in(a), 7, line);
     text = localized("Bağlı: ") + names.join(QStringLiteral(", "));
   } else if (server_.listening() || demo_) {
     mark = new PulsingDot(Palette::success, 6, !demo_, line);
     mark->setFixedSize(12, 12);
     text = localized("Telefon bekleniyor");
   } else {
-    mark = new Dot(Palette::tertiary(a), 7, line);
+    // A mini progress indicator while the listener gets ready.
+    auto* ring = new SpinRing(Palette::idle, line);
+    ring->setFixedSize(10, 10);
+    mark = ring;
     text = localized("Hazırlanıyor…");
   }
   layout->addWidget(mark, 0, Qt::AlignVCenter);
-  auto* words = label(text, 11.5, UiWeight::medium, Palette::secondary(a), line);
+  auto* words = deckLabel(text, 11.5, UiWeight::medium, Palette::secondary(a), line);
   words->setWordWrap(server_.error().has_value());
   layout->addWidget(words);
   return line;
@@ -606,7 +680,7 @@ QWidget* DeckConnect::makeStatusLine() {
 
 QWidget* DeckConnect::makeDeviceList() {
   const Appearance a = appearanceOf(this);
-  auto* block = new QWidget(column_);
+  auto* block = new QWidget;
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(5);
@@ -617,11 +691,10 @@ QWidget* DeckConnect::makeDeviceList() {
     auto* rowLayout = new QHBoxLayout(line);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(7);
-    rowLayout->addWidget(new Dot(row.online ? Palette::success.in(a) : Palette::primary(a, 0.25 / 0.85), 7, line));
-    rowLayout->addWidget(label(row.name, 13, UiWeight::semibold, Palette::primary(a), line));
-    const QString state =
-        row.online ? localized("Bağlı") : localized("Bağlı değil · ") + seenText(row.seen, now);
-    rowLayout->addWidget(label(state, 11.5, UiWeight::regular, Palette::secondary(a), line));
+    rowLayout->addWidget(new DeckDot(row.online ? Palette::success.in(a) : Palette::primary(a, 0.25 / 0.85), 7, line));
+    rowLayout->addWidget(deckLabel(row.name, 13, UiWeight::semibold, Palette::primary(a), line));
+    const QString state = row.online ? localized("Bağlı") : localized("Bağlı değil · ") + seenText(row.seen, now);
+    rowLayout->addWidget(deckLabel(state, 11.5, UiWeight::regular, Palette::secondary(a), line));
     rowLayout->addStretch(1);
     layout->addWidget(line);
   }
@@ -630,7 +703,7 @@ QWidget* DeckConnect::makeDeviceList() {
   if (!names.isEmpty()) caption = localized("Sahneleri, anları ve yayını telefondan yönetebilirsin.");
   else if (server_.enabled() || demo_) caption = localized("Deck'i açınca kendiliğinden bağlanır.");
   else caption = localized("Telefondan kumanda kapalı; açınca Deck kendiliğinden bağlanır.");
-  auto* words = label(caption, 11.5, UiWeight::regular, Palette::secondary(a), block);
+  auto* words = deckLabel(caption, 11.5, UiWeight::regular, Palette::secondary(a), block);
   words->setWordWrap(true);
   layout->addWidget(words);
   layout->addSpacing(9);
@@ -640,9 +713,10 @@ QWidget* DeckConnect::makeDeviceList() {
   buttonLayout->setSpacing(16);
   auto* add = new QPushButton(localized("Yeni Cihaz Bağla"), buttons);
   connect(add, &QPushButton::clicked, this, [this] {
+    // Adding and the step change in one spring.
     adding_ = true;
-    setStep(DeckFlowStep::pair);
-    rebuild();
+    if (step_ != DeckFlowStep::pair) setStep(DeckFlowStep::pair, &kConnectSpring);
+    else refresh(&kConnectSpring);
   });
   auto* renew = new TextLink(localized("Kodu yenile…"), 11.5, buttons);
   connect(renew, &TextLink::clicked, this, &DeckConnect::confirmRenewal);

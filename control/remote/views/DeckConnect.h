@@ -6,79 +6,42 @@
 // only view state; every lasting change goes through the server.
 
 #include "control/remote/views/DeckModel.h"
+#include "control/remote/views/DeckPictures.h"
 
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPixmap>
-#include <QPointer>
-#include <QPainterPath>
+#include <QObject>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QTimer;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace pellavo {
 
 class RemoteServer;
 class SegmentedPicker;
+class TextLink;
+class DeckBlockSlot;
 
 // The store link of the companion app ("deck.appLink" overrides it).
 QString deckAppLink();
-// The companion app's icon: the mark on a dark rounded square.
-QPixmap deckIcon(int side, double ratio);
 
-// The QR card that turns about its vertical axis from the store face (0°) to the pairing face (180°).
-class QRFlip : public QWidget {
+// The step the deck lab's live run moves the sheet to; only the lab writes it.
+class DeckLabDriver : public QObject {
   Q_OBJECT
  public:
-  explicit QRFlip(QWidget* parent = nullptr);
-  void setFaces(std::optional<QImage> front, std::optional<QImage> back, bool dimBack);
-  void turnTo(double angle, bool animated);
-  double angle() const { return angle_; }
-  // The back face shows from 90° on.
-  static bool showsBack(double angle) { return angle >= 90; }
+  static DeckLabDriver& shared();
+  std::optional<DeckFlowStep> step() const { return step_; }
+  void setStep(std::optional<DeckFlowStep> step);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+ signals:
+  void stepChanged();
 
  private:
-  std::optional<QImage> front_, back_;
-  bool dimBack_ = false;
-  double angle_ = 0;
-  QVariantAnimation* turn_;
-};
-
-// The studio mark as a filled shape drawn up to `progress`: the first arc in
-// the first half, the second arc in the second half.
-QPainterPath pellavoMark(const QRectF& rect, double progress);
-
-// The phone's key grid: the ring keys chase round while connecting, the centre
-// key lights and draws the mark when paired, everything sleeps beside a list
-// of phones that are not connected.
-class DeckKeys : public QWidget {
-  Q_OBJECT
- public:
-  enum class Mode { chase, lit, sleep };
-  explicit DeckKeys(QWidget* parent = nullptr);
-  void setMode(Mode mode, bool still);
-  Mode mode() const { return mode_; }
-  bool animating() const;
-  // How lit key `index` (0–8, row by row) is at `t` seconds; a still grid is drawn at 0.42.
-  static double keyLight(Mode mode, int index, double t);
-  static constexpr double kStillTime = 0.42;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  Mode mode_ = Mode::sleep;
-  bool still_ = true;
-  double drawn_ = 0;
-  class QTimer* frames_;
-  QVariantAnimation* draw_;
+  std::optional<DeckFlowStep> step_;
 };
 
 class DeckConnect : public QWidget {
@@ -96,17 +59,40 @@ class DeckConnect : public QWidget {
   DeckFlowStep step() const { return step_; }
   DeckPhase phase() const { return phase_; }
   bool enabledHere() const { return enabledHere_; }
+  bool adding() const { return adding_; }
   DeckView view() const;
+  // As the step picker does: the card turns with the step's spring.
   void setStep(DeckFlowStep step);
+
+  QRFlip* card() const { return flip_; }
+  DeckKeys* keys() const { return keys_; }
+  // The texts block and the actions block on screen (the latest ones while they swap).
+  QWidget* textsBlock() const;
+  QWidget* actionsBlock() const;
+  // The device list on screen, while the settings pane lists devices.
+  QWidget* deviceList() const;
+  SegmentedPicker* picker() const { return picker_; }
+
+  // The springs of the step, of connecting and of a finished pairing.
+  static const Motion kStepSpring, kConnectSpring, kDoneSpring;
 
  private:
   QStringList devices() const;
   std::vector<DeckKnown> knownList() const;
-  void rebuild();
+  void setStep(DeckFlowStep step, const Motion* motion);
+  // Pairing needs the server: a step to it switches the server on.
+  void switchOnForPairing();
+  // Brings every part of the sheet to the state; changes made inside a
+  // motion animate with it.
+  void refresh(const Motion* motion = nullptr);
+  void refreshBox(bool qr, const Motion* motion);
+  void refreshFlow(bool fade);
+  QWidget* makeFlow();
   QWidget* makeTexts();
   QWidget* makeActions();
-  QWidget* makeStatusLine();
+  QWidget* makeStatusLine(QWidget* parent);
   QWidget* makeDeviceList();
+  QString actionsContent() const;
   void confirmRenewal();
   void toConnecting();
   void connectingChanged();
@@ -130,11 +116,18 @@ class DeckConnect : public QWidget {
 
   QRFlip* flip_;
   DeckKeys* keys_;
+  std::optional<bool> boxShowsCard_;
+  // The list or the pairing flow; the flow holds the picker row (settings),
+  // the texts and the actions.
+  DeckBlockSlot* body_ = nullptr;
+  QString bodyKey_;
+  DeckBlockSlot* texts_ = nullptr;
+  DeckBlockSlot* actions_ = nullptr;
+  QString textsContent_, actionsContent_;
   SegmentedPicker* picker_ = nullptr;
-  QWidget* column_ = nullptr;
-  QVBoxLayout* columnLayout_ = nullptr;
+  TextLink* cancel_ = nullptr;
   QVBoxLayout* pickerLayout_ = nullptr;
-  class QTimer* seenTimer_;
+  QTimer* seenTimer_;
 };
 
 }  // namespace pellavo

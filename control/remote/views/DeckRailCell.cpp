@@ -6,6 +6,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>
@@ -13,7 +14,68 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace pellavo {
+
+// The popover's arrow: a small triangle in the panel's colours in the gap
+// between the cell and the panel, its tip on the cell's trailing edge. It
+// follows the panel wherever the popover places it.
+class DeckPopoverArrow : public QWidget {
+ public:
+  static constexpr int kHalf = 10;
+  DeckPopoverArrow(QWidget* anchor, Popover* popover) : QWidget(popover), anchor_(anchor), popover_(popover) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    popover->panel()->installEventFilter(this);
+    place();
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const bool right = pointsRight_;
+    // The base lies one point inside the panel, over its border.
+    const double tip = right ? width() - 0.5 : 0.5, base = right ? 0 : width();
+    QPainterPath fill;
+    fill.moveTo(base, 0);
+    fill.lineTo(tip, height() / 2.0);
+    fill.lineTo(base, height());
+    fill.closeSubpath();
+    p.fillPath(fill, Palette::elevated.in(a));
+    QPainterPath edge;
+    edge.moveTo(base, 0);
+    edge.lineTo(tip, height() / 2.0);
+    edge.lineTo(base, height());
+    p.setPen(QPen(Palette::primary(a, 0.12), 1));
+    p.drawPath(edge);
+  }
+
+ private:
+  void place() {
+    if (!anchor_ || !popover_) return;
+    // The overlay is the cell's sibling over the whole window, not its ancestor.
+    const QRect cell(popover_->mapFromGlobal(anchor_->mapToGlobal(QPoint(0, 0))), anchor_->size());
+    const QRect panel = popover_->panel()->geometry();
+    // After the cell the tip is on its trailing edge; before it, on its leading one.
+    pointsRight_ = panel.right() < cell.left();
+    const int y = std::clamp(cell.center().y() - kHalf, panel.top() + 12, std::max(panel.top() + 12, panel.bottom() - 12 - 2 * kHalf));
+    if (pointsRight_) setGeometry(panel.right(), y, cell.left() - panel.right(), 2 * kHalf + 1);
+    else setGeometry(cell.right() + 1, y, panel.left() - cell.right(), 2 * kHalf + 1);
+    raise();
+    update();
+  }
+
+  QPointer<QWidget> anchor_;
+  QPointer<Popover> popover_;
+  bool pointsRight_ = false;
+};
 
 DeckRailCell::DeckRailCell(RemoteServer& server, QWidget* parent) : QAbstractButton(parent), server_(server) {
   setToolTip(localized("Pellavo Deck'i telefonuna indir ve bu Mac'e bağla"));
@@ -33,26 +95,33 @@ void DeckRailCell::setOpen(bool open) {
     return;
   }
   auto* sheet = new DeckConnect(DeckPlace::popover, server_, DeckFlowStep::get, [this] { setOpen(false); });
+  // The rail stands on the window's leading edge: with no room before the
+  // cell the sheet opens after it, and an arrow on the cell's trailing edge points at it.
   popover_ = Popover::open(this, sheet, Popover::Side::leading, [this] {
     popover_.clear();
     updateShown();
     update();
   });
+  arrow_ = new DeckPopoverArrow(this, popover_);
   update();
 }
+
+QWidget* DeckRailCell::popoverArrow() const { return popover_ ? arrow_.data() : nullptr; }
 
 void DeckRailCell::updateShown() {
   setVisible(wanted(server_.everPaired(), server_.inviteHidden(), isOpen()));
 }
 
-void DeckRailCell::enterEvent(QEnterEvent*) {
-  hover_ = true;
-  update();
-}
+void DeckRailCell::enterEvent(QEnterEvent*) { setHover(true); }
 
-void DeckRailCell::leaveEvent(QEvent*) {
-  hover_ = false;
-  update();
+void DeckRailCell::leaveEvent(QEvent*) { setHover(false); }
+
+void DeckRailCell::setHover(bool on) {
+  hover_ = on;
+  animate(this, "hover", hoverAmount_, on ? 1.0 : 0.0, StudioMotion::quick, [this](const QVariant& v) {
+    hoverAmount_ = v.toDouble();
+    update();
+  });
 }
 
 void DeckRailCell::contextMenuEvent(QContextMenuEvent* event) {
@@ -67,12 +136,14 @@ void DeckRailCell::paintEvent(QPaintEvent*) {
   const Appearance a = appearanceOf(this);
   const bool open = isOpen();
   const QRectF ground = QRectF(rect()).adjusted(6, 0, -6, 0);
-  if (open || hover_) {
+  const double hover = std::clamp(hoverAmount_, 0.0, 1.0);
+  const double groundOpacity = open ? 0.10 : 0.05 * hover;
+  if (groundOpacity > 0) {
     QPainterPath shape;
     shape.addRoundedRect(ground, 9, 9);
-    p.fillPath(shape, Palette::primary(a, open ? 0.10 / 0.85 : 0.05 / 0.85));
+    p.fillPath(shape, Palette::primary(a, groundOpacity / 0.85));
   }
-  const double opacity = open ? 1.0 : hover_ ? 0.9 : 0.55;
+  const double opacity = open ? 1.0 : 0.55 + (0.9 - 0.55) * hover;
   const QColor symbolColor = open ? Palette::ink.in(a) : Palette::primary(a, opacity);
   const QColor textColor = open ? Palette::primary(a) : Palette::primary(a, opacity);
   const double top = (height() - 18 - 4 - 13) / 2.0;

@@ -11,6 +11,7 @@
 namespace pellavo {
 
 class RemoteServer;
+class DeckPopoverArrow;
 
 class DeckRailCell : public QAbstractButton {
   Q_OBJECT
@@ -21,6 +22,11 @@ class DeckRailCell : public QAbstractButton {
   // Whether the rail shows the cell.
   static bool wanted(bool everPaired, bool inviteHidden, bool open) { return (!everPaired && !inviteHidden) || open; }
   void setOpen(bool open);
+  // 0 … 1: the hover's look fades in and out.
+  double hoverAmount() const { return hoverAmount_; }
+  Popover* popover() const { return popover_; }
+  // The arrow from the popover's panel to the cell, while the popover is open.
+  QWidget* popoverArrow() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -30,10 +36,13 @@ class DeckRailCell : public QAbstractButton {
 
  private:
   void updateShown();
+  void setHover(bool on);
 
   RemoteServer& server_;
   QPointer<Popover> popover_;
+  QPointer<QWidget> arrow_;
   bool hover_ = false;
+  double hoverAmount_ = 0;
 };
 
 }  // namespace pellavo

@@ -60,6 +60,22 @@ TEST_F(DeckConnectTest, ASheetOpenedOnPairWithTheServerOffWaitsForTheButton) {
   EXPECT_EQ(deckActionKey(sheet.view()), QStringLiteral("off"));
 }
 
+TEST_F(DeckConnectTest, GoingOnToPairingByItselfSwitchesTheServerOnAsAChoiceWould) {
+  for (DeckPlace place : {DeckPlace::popover, DeckPlace::settings}) {
+    server->setEnabled(false);
+    auto sheet = std::make_unique<DeckConnect>(place, *server, DeckFlowStep::get, [] {});
+    server->noteConnecting(true);
+    EXPECT_EQ(sheet->phase().kind, Kind::connecting);
+    EXPECT_EQ(sheet->step(), DeckFlowStep::pair);
+    EXPECT_TRUE(server->enabled());
+    // Only the popover takes it back when it closes.
+    EXPECT_EQ(sheet->enabledHere(), place == DeckPlace::popover);
+    server->noteConnecting(false);
+    sheet.reset();
+    EXPECT_EQ(server->enabled(), place == DeckPlace::settings);
+  }
+}
+
 TEST_F(DeckConnectTest, WritesItsStatesInBothAppearances) {
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QStringLiteral(PELLAVO_SNAPSHOT_DIR);

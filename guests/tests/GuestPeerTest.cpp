@@ -227,8 +227,8 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   relay.join();
   // Closing without keeping the sinks empties the store.
   host->close(false);
-  EXPECT_TRUE(test::waitUntil([&] { return camera->dead(); }));
-  EXPECT_FALSE(frames.latest(QStringLiteral("guestpv:1")));
+  // The sink is marked dead before it drops its pictures, both on the peer's queue.
+  EXPECT_TRUE(test::waitUntil([&] { return camera->dead() && !frames.latest(QStringLiteral("guestpv:1")); }));
   guest.stop();
 }
 

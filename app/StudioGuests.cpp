@@ -8,6 +8,7 @@
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 namespace pellavo {
@@ -48,6 +49,9 @@ void attachStudioGuests(QObject& switcher) {
     return values;
   };
   guests.attach(&switcher);
+  // The guests' pipelines and the return feed stop while the frame store,
+  // the mixer and the rest they feed are still there.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &guests, [&guests] { guests.endConnections(); });
 }
 
 StudioGuestModel::StudioGuestModel() {

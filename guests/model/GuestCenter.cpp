@@ -71,14 +71,8 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
 
 GuestCenter::~GuestCenter() {
   for (auto& [room, signal] : signals_) delete signal;
-  // The connections outlive nothing of the centre's: their sinks stop writing
-  // into its frame store now, and the return feed lets go of them.
-  returns_.setJobs({});
-  for (Guest* g : guests_) {
-    if (g->camera) g->camera->retire();
-    if (g->screen) g->screen->retire();
-    if (g->peer) g->peer->close(false);
-  }
+  // The connections outlive nothing of the centre's.
+  endConnections();
   qDeleteAll(guests_);
 }
 

@@ -176,6 +176,9 @@ class GuestCenter : public QObject {
   void reportUsage(Guest& guest);
   void storeStats();
   void refreshReturns();
+  // Ends every connection (and the return feed's orders) and returns once
+  // they have stopped: on quit, before what they write into goes away.
+  void endConnections();
   void updateTargets(Guest& guest);
   // The ICE servers a new peer starts with: the service's, else the STUN
   // server of the setting "guests.stun".
@@ -260,6 +263,7 @@ class GuestCenter : public QObject {
   bool highlightSpeaker_ = true;
 
   std::map<QString, GuestSignal*> signals_;
+  QList<std::shared_ptr<GuestPeer>> leaving_;  // kicked: closed once the kick has gone out
   QHash<QString, int> slots_;
   QList<GuestIceServer> ice_;
   double lastKnockSound_ = -1e9;

@@ -153,8 +153,18 @@ void GuestCenter::removeGuest(Guest* g, bool later) {
   g->line->onAir.store(false);
   g->line->talk.store(false);
   if (auto peer = std::exchange(g->peer, nullptr)) {
-    if (later) QTimer::singleShot(400, this, [peer] { peer->close(false); });
-    else peer->close(false);
+    if (later) {
+      // Kept here, not by the timer, so that ending the connections reaches it too.
+      leaving_.append(peer);
+      QTimer::singleShot(400, this, [this, weak = std::weak_ptr<GuestPeer>(peer)] {
+        const std::shared_ptr<GuestPeer> p = weak.lock();
+        if (!p) return;
+        p->close(false);
+        leaving_.removeOne(p);
+      });
+    } else {
+      peer->close(false);
+    }
   } else {
     if (g->camera) g->camera->retire();
     if (g->screen) g->screen->retire();

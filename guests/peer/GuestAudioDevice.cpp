@@ -128,6 +128,10 @@ void GuestAudioDevice::run(int generation) {
   AudioInput* input = line_->input.get();
   while (running && delegate) {
     line_->wake.waitFor(std::chrono::milliseconds(40));
+    // Read after the wait: a direction started while the thread slept takes
+    // part in the blocks that woke it.
+    reread();
+    if (!running || !delegate) break;
     while (line_->toGuest->available() >= kBlock) {
       line_->toGuest->read(block, kBlock, 0);  // consumed even when neither direction runs
       if (recording && delegate->deliverRecordedData) {
@@ -148,7 +152,6 @@ void GuestAudioDevice::run(int generation) {
         }
       }
     }
-    reread();
   }
   std::lock_guard guard(lock_);
   if (generation == generation_) running_ = false;  // a newer start owns the flag otherwise

@@ -250,6 +250,19 @@ void GuestCenter::storeStats() {
   }
 }
 
+void GuestCenter::endConnections() {
+  // No picture is handed to a connection after this; the feed held them only with the guests.
+  returns_.clear();
+  for (Guest* g : guests_) {
+    // The sinks stop writing into the centre's frame store now.
+    if (g->camera) g->camera->retire();
+    if (g->screen) g->screen->retire();
+    // The last reference: the peer's destructor waits for its queue, pipeline and device.
+    if (auto peer = std::exchange(g->peer, nullptr)) peer->close(false);
+  }
+  for (const std::shared_ptr<GuestPeer>& peer : std::exchange(leaving_, {})) peer->close(false);
+}
+
 void GuestCenter::updateTargets(Guest& g) {
   const QString slot = QString::number(g.slot);
   const bool live = g.stage().kind == GuestStage::Kind::live;

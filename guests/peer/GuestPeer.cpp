@@ -109,13 +109,24 @@ std::shared_ptr<GuestPeer> GuestPeer::make(std::shared_ptr<GuestLine> line, std:
 
 GuestPeer::~GuestPeer() {
   if (!impl_) return;
-  // The queue's thread ends after its work; the connection goes with it.
+  // Everything the connection runs ends before its owner goes on: the work
+  // still queued (the engine's start among it), the pipeline and the device
+  // thread. Left to end on their own, they ran on after the studio (or the
+  // process) had torn down what they use.
   auto impl = impl_;
   impl->gone = true;
   impl->queue->sync([impl] {
+    impl->closed = true;
+    impl->device->terminateDevice();
     if (impl->pc) impl->pc->close();
+    impl->pc.reset();
+    {
+      std::lock_guard guard(impl->pcLock);
+      impl->shared.reset();
+    }
+    // Joined here: its thread must never hold the last reference to the peer.
+    impl->device.reset();
   });
-  impl->device->terminateDevice();
 }
 
 bool GuestPeer::channelReady() const { return impl_ && impl_->channelReady; }

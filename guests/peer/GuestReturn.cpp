@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace pellavo {
 
 namespace {
@@ -49,10 +51,7 @@ GuestReturn::GuestReturn(FrameStore& frames)
     : frames_(frames), queue_(std::make_unique<SerialQueue>("guest-return")),
       pool_(PixelBufferPool::create(kWidth, kHeight, PixelFormat::bgra)) {}
 
-GuestReturn::~GuestReturn() {
-  setJobs({});
-  queue_->sync([] {});
-}
+GuestReturn::~GuestReturn() { clear(); }
 
 void GuestReturn::setJobs(QList<Job> jobs) {
   const bool any = !jobs.isEmpty();
@@ -76,10 +75,15 @@ void GuestReturn::setJobs(QList<Job> jobs) {
     }
   {
     std::lock_guard guard(lock_);
-    jobs_ = std::move(jobs);
+    std::swap(jobs_, jobs);  // the orders let go of land here, on the caller's thread
     drawn_ = any ? std::move(cards) : QHash<QString, QImage>{};
   }
   queue_->async([this, any] { applyJobs(any); });
+}
+
+void GuestReturn::clear() {
+  setJobs({});
+  queue_->sync([] {});
 }
 
 bool GuestReturn::running() const {
@@ -184,15 +188,26 @@ std::shared_ptr<PixelBuffer> GuestReturn::picture(const Job& job, std::shared_pt
 }
 
 void GuestReturn::tick() {
-  QList<Job> jobs;
+  // The feed only lends the connections: it draws from copies without them
+  // and hands each picture over under the lock, so the last reference to a
+  // connection never ends here, where its teardown would stall every guest's
+  // picture and could outlive the centre that let it go.
+  QList<std::pair<std::weak_ptr<GuestPeer>, Job>> orders;
   {
     std::lock_guard guard(lock_);
-    jobs = jobs_;
+    for (const Job& job : jobs_)
+      if (job.peer) orders.append({job.peer, Job{nullptr, job.program, job.tiles}});
   }
   std::shared_ptr<PixelBuffer> program;
-  for (const Job& job : jobs) {
-    if (!job.peer) continue;
-    if (auto out = picture(job, &program)) job.peer->capture(*out);
+  for (const auto& [peer, order] : orders) {
+    const std::shared_ptr<PixelBuffer> out = picture(order, &program);
+    if (!out) continue;
+    std::lock_guard guard(lock_);
+    for (const Job& job : jobs_)
+      if (job.peer && !job.peer.owner_before(peer) && !peer.owner_before(job.peer)) {
+        job.peer->capture(*out);
+        break;
+      }
   }
 }
 

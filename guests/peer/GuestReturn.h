@@ -49,7 +49,11 @@ class GuestReturn {
   explicit GuestReturn(FrameStore& frames);
   ~GuestReturn();
 
+  // Replaces the orders; a connection dropped from them is let go of on the
+  // caller's thread.
   void setJobs(QList<Job> jobs);
+  // Drops every order and returns once no picture is being drawn or handed over.
+  void clear();
   bool running() const;
 
   // The tiles' rectangles for n tiles, y from the bottom.

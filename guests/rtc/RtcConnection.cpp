@@ -294,6 +294,21 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     return bin;
   }
 
+  // The source takes pushes only once its branch plays in the pipeline: a
+  // buffer pushed before that was stamped without the pipeline's base time,
+  // i.e. with the clock's absolute time (the machine's uptime), and the
+  // engine held it back that long with every later buffer queued behind it:
+  // that direction was never heard.
+  bool addSendBranch(const QString& description, const char* srcName, const char* padName, GstAppSrc* Impl::*slot) {
+    GstAppSrc* src = nullptr;
+    GstElement* bin = sendBranch(description, srcName, &src);
+    if (!bin) return true;
+    const bool ok = linkBranch(bin, padName);
+    std::lock_guard guard(lock);
+    if (!closed) this->*slot = src;
+    return ok;
+  }
+
   QString audioSendText(int pt) const {
     return QStringLiteral(
                "appsrc name=asrc is-live=true do-timestamp=true format=time "
@@ -643,12 +658,8 @@ void RtcConnection::prepareAnswer(const QString& offer) {
   if (im.linked.exchange(true)) return;
   const OfferPayloads pt = offerPayloads(offer);
   bool ok = true;
-  if (pt.opus >= 0)
-    if (GstElement* bin = im.sendBranch(im.audioSendText(pt.opus), "asrc", &im.audioSrc))
-      ok = im.linkBranch(bin, "sink_0") && ok;
-  if (pt.h264 >= 0)
-    if (GstElement* bin = im.sendBranch(im.videoSendText(pt.h264), "vsrc", &im.videoSrc))
-      ok = im.linkBranch(bin, "sink_1") && ok;
+  if (pt.opus >= 0) ok = im.addSendBranch(im.audioSendText(pt.opus), "asrc", "sink_0", &Impl::audioSrc) && ok;
+  if (pt.h264 >= 0) ok = im.addSendBranch(im.videoSendText(pt.h264), "vsrc", "sink_1", &Impl::videoSrc) && ok;
   if (!ok) logLine("[konuk] WebRTC gönderme dalı bağlanamadı");
   im.primeSources();
 }
@@ -679,8 +690,8 @@ void RtcConnection::createOffer(Done done) {
   Impl& im = *impl_;
   if (!im.webrtc || im.closed || im.linked.exchange(true)) return;
   bool ok = true;
-  if (GstElement* bin = im.sendBranch(im.audioSendText(111), "asrc", &im.audioSrc)) ok = im.linkBranch(bin, "sink_0") && ok;
-  if (GstElement* bin = im.sendBranch(im.videoSendText(102), "vsrc", &im.videoSrc)) ok = im.linkBranch(bin, "sink_1") && ok;
+  ok = im.addSendBranch(im.audioSendText(111), "asrc", "sink_0", &Impl::audioSrc) && ok;
+  ok = im.addSendBranch(im.videoSendText(102), "vsrc", "sink_1", &Impl::videoSrc) && ok;
   GstCaps* screen = gst_caps_from_string(
       "application/x-rtp,media=video,encoding-name=H264,payload=103,clock-rate=90000,packetization-mode=(string)1");
   GstWebRTCRTPTransceiver* t = nullptr;

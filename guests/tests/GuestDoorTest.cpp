@@ -2,6 +2,7 @@
 
 #include "audio/engine/AudioChannel.h"
 #include "guests/model/GuestCard.h"
+#include "guests/peer/GuestReturn.h"
 #include "support/Localized.h"
 
 #include <array>
@@ -231,6 +232,26 @@ TEST_F(GuestDoorTest, WelcomeAdmitsListsAndKeepsRelay) {
   EXPECT_EQ(c.guests().size(), 1);
   c.handleSignal({{"t", "gone"}, {"from", "a"}, {"final", true}}, "oda");
   EXPECT_TRUE(c.guests().isEmpty());
+}
+
+TEST_F(GuestDoorTest, EndingTheConnectionsStopsEveryPeerKickedOnesToo) {
+  GuestCenter& c = makeCenter();
+  for (const char* id : {"a", "b"}) {
+    ASSERT_TRUE(c.admit(id, "oda", id, {}, {}, {}));
+    c.handleSignal({{"t", "sdp"}, {"from", id}, {"type", "offer"}, {"sdp", "v=0"}}, "oda");
+    ASSERT_TRUE(c.guest(id)->peer);
+  }
+  EXPECT_TRUE(GuestReturn::shared().running());
+  const std::weak_ptr<GuestPeer> kicked = c.guest("b")->peer;
+  const std::weak_ptr<GuestPeer> staying = c.guest("a")->peer;
+  c.kick(c.guest("b"), false);  // its connection closes only after the kick has gone out
+  ASSERT_FALSE(kicked.expired());
+  // As on quit: nothing of either connection outlives the call.
+  c.endConnections();
+  EXPECT_TRUE(kicked.expired());
+  EXPECT_TRUE(staying.expired());
+  EXPECT_FALSE(c.guest("a")->peer);
+  EXPECT_FALSE(GuestReturn::shared().running());
 }
 
 TEST_F(GuestDoorTest, TheHostCardStandsInTheStoreWhileGuestsAreLive) {

@@ -7,6 +7,7 @@
 #include "guests/lab/SimGuest.h"
 #include "guests/peer/GuestAudioDevice.h"
 #include "guests/peer/GuestPeer.h"
+#include "guests/peer/GuestReturn.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
@@ -227,9 +228,31 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   relay.join();
   // Closing without keeping the sinks empties the store.
   host->close(false);
-  EXPECT_TRUE(test::waitUntil([&] { return camera->dead(); }));
-  EXPECT_FALSE(frames.latest(QStringLiteral("guestpv:1")));
+  // The sink is marked dead before it drops its pictures, both on the peer's queue.
+  EXPECT_TRUE(test::waitUntil([&] { return camera->dead() && !frames.latest(QStringLiteral("guestpv:1")); }));
   guest.stop();
+}
+
+TEST_F(GuestPeerTest, APeerIsOverWhenItsLastOwnerLetsGo) {
+  FrameStore frames;
+  GuestReturn feed(frames);
+  auto line = std::make_shared<GuestLine>();
+  line->input = std::make_shared<AudioInput>();
+  std::shared_ptr<GuestPeer> peer = GuestPeer::make(line, std::make_shared<GuestVideoSink>(false, frames),
+                                                    std::make_shared<GuestVideoSink>(true, frames), {});
+  peer->start({}, false);
+  peer->setOffer(QStringLiteral("v=0"));
+  // The return feed draws for it meanwhile, from its own thread.
+  feed.setJobs({{peer, false, {{QString(), QStringLiteral("H"), QStringLiteral("H"), false}}}});
+  EXPECT_TRUE(feed.running());
+  const std::weak_ptr<GuestPeer> weak = peer;
+  peer.reset();
+  feed.setJobs({});
+  EXPECT_TRUE(weak.expired());
+  // Its queue, pipeline and device thread ended with it: nothing else holds the line.
+  EXPECT_EQ(line.use_count(), 1);
+  feed.clear();
+  EXPECT_FALSE(feed.running());
 }
 
 TEST_F(GuestPeerTest, TheDeviceRunsOneThreadAndEndsOnTerminate) {

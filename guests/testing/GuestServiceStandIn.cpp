@@ -110,7 +110,7 @@ void GuestServiceStandIn::accept() {
     byRoom_.insert(room, socket);
     connectionCount_[room] += 1;
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, room](const QString& text) {
+    connect(socket, &QWebSocket::textMessageReceived, &handlers_, [this, room](const QString& text) {
       const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
       received_.append({room, message});
       fromHost(room, message);
@@ -127,12 +127,12 @@ void GuestServiceStandIn::acceptGuest(QWebSocket* socket) {
   const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
   const QString id = QStringLiteral("sim-%1").arg(nextGuest_++);
   guests_.insert(id, {room, socket});
-  connect(socket, &QWebSocket::disconnected, this, [this, id, room, socket] {
+  connect(socket, &QWebSocket::disconnected, &handlers_, [this, id, room, socket] {
     guests_.remove(id);
     send(room, {{"t", "gone"}, {"from", id}, {"final", true}});
     socket->deleteLater();
   });
-  connect(socket, &QWebSocket::textMessageReceived, this, [this, id, room](const QString& text) {
+  connect(socket, &QWebSocket::textMessageReceived, &handlers_, [this, id, room](const QString& text) {
     QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString kind = message.value("t").toString();
     if (kind != QLatin1String("sdp") && kind != QLatin1String("ice")) return;

@@ -79,6 +79,11 @@ class GuestServiceStandIn : public QObject {
   };
   QMap<QString, GuestSocket> guests_;
   int nextGuest_ = 1;
+  // The sockets' handlers hang on this, declared last so that it goes
+  // first: the TCP connections under the WebSockets belong to maker_, which
+  // goes last, and one closing then would run a handler on the maps above
+  // after they are gone.
+  QObject handlers_;
 };
 
 }  // namespace pellavo::testing

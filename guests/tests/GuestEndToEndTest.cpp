@@ -46,7 +46,7 @@ class MixDriver {
   std::thread thread_;
 };
 
-TEST_F(GuestEndToEndTest, DISABLED_TwoSimulatedGuestsJoinThroughTheService) {
+TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
   const QString room = onlineRoom();
   center->setDoor(GuestCenter::Door::open);

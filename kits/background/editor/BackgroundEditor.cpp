@@ -30,14 +30,6 @@ namespace pellavo {
 
 namespace {
 
-// Of a drop, the first URL when it names a local file.
-std::optional<QString> firstDroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls() || data->urls().isEmpty()) return std::nullopt;
-  const QUrl url = data->urls().first();
-  if (!url.isLocalFile()) return std::nullopt;
-  return url.toLocalFile();
-}
-
 // Accepts dropped files for the picture tab.
 class PictureDropTarget : public QWidget {
  public:
@@ -51,7 +43,7 @@ class PictureDropTarget : public QWidget {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
   }
   void dropEvent(QDropEvent* event) override {
-    if (import_(firstDroppedFile(event->mimeData())))
+    if (import_(BackgroundEditor::droppedFile(event->mimeData())))
       event->acceptProposedAction();
     else
       event->ignore();
@@ -149,6 +141,13 @@ class PictureFrame : public PictureDropTarget {
   QString path_;
   QImage image_;
 };
+
+std::optional<QString> BackgroundEditor::droppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) return std::nullopt;
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return std::nullopt;
+  return url.toLocalFile();
+}
 
 QString BackgroundEditor::title(Tab tab) {
   switch (tab) {

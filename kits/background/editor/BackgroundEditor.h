@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QMimeData;
 class QStackedWidget;
 
 namespace pellavo {
@@ -38,6 +39,8 @@ class BackgroundEditor : public QWidget {
   // A picked or dropped file; false (and nothing written) when refused.
   bool importImage(const std::optional<QString>& path);
   void removeImage();
+  // Of a drop, the first URL when it names a local file; none otherwise.
+  static std::optional<QString> droppedFile(const QMimeData* data);
   void setCustom(bool custom);
 
   bool choosingImage() const { return choosingImage_; }

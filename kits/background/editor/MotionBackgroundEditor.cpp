@@ -220,11 +220,20 @@ void MotionBackgroundEditor::refresh() {
 }
 
 void MotionBackgroundEditor::rebuild(const Tiles& t, const Background& bg) {
-  for (MotionTile* tile : tileViews_) tile->deleteLater();
+  // A tile may be running its own click here, so it goes at the next turn of the loop.
+  for (MotionTile* tile : tileViews_) {
+    gridLayout_->removeWidget(tile);
+    tile->hide();
+    tile->deleteLater();
+  }
   tileViews_.clear();
   refreshers_.clear();
   speed_ = nullptr;
-  if (controls_) controls_->deleteLater();
+  if (controls_) {
+    column_->removeWidget(controls_);
+    controls_->hide();
+    controls_->deleteLater();
+  }
   controls_ = nullptr;
   const int columns = t.tiles.size() == 1 ? 1 : 2;
   for (int i = 0; i < int(t.tiles.size()); ++i) {

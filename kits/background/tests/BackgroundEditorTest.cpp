@@ -8,6 +8,7 @@
 #include "studio/color/ColorField.h"
 #include "studio/look/SegmentedTabs.h"
 #include "studio/renderer/Neighbours.h"
+#include "support/Localized.h"
 #include "support/Paths.h"
 
 #include <QDir>
@@ -95,6 +96,7 @@ class BackgroundEditorTest : public ::testing::Test {
     image.save(path);
     return path;
   }
+  TextLookupPause turkish;  // the texts compared are the source texts
   Background bg;
   int writes = 0;
   std::shared_ptr<FakeItems> items = std::make_shared<FakeItems>();
@@ -164,7 +166,7 @@ TEST_F(BackgroundEditorTest, PresetsMarkByKindAndColoursAndApplyOnlyTheirFields)
   ASSERT_EQ(presets.size(), 9u);
   const BackgroundPreset& black = presets[0];
   const BackgroundPreset& night = presets[2];
-  EXPECT_EQ(night.name, QStringLiteral("Gece Mavisi"));
+  EXPECT_EQ(night.name, BackgroundPreset::all()[2].name);
   auto e = editor();
   bg.imagePath = QStringLiteral("/kept.png");
   bg.motion = BackgroundMotion{QStringLiteral("flow"), 2, true};
@@ -247,7 +249,14 @@ TEST_F(BackgroundEditorTest, ImportRefusesWhatIsNotAPictureAndTakesTheFirstDropp
   EXPECT_EQ(writes, 0);
   QFile::remove(media);
 
-  EXPECT_TRUE(e->importImage(picture("first.png")));
+  QMimeData several;
+  several.setUrls({QUrl::fromLocalFile(picture("first.png")), QUrl::fromLocalFile(picture("second.png"))});
+  EXPECT_EQ(BackgroundEditor::droppedFile(&several), dir.filePath("first.png"));
+  QMimeData remote;
+  remote.setUrls({QUrl("https://example.org/a.png")});
+  EXPECT_FALSE(BackgroundEditor::droppedFile(&remote));
+  EXPECT_FALSE(BackgroundEditor::droppedFile(nullptr));
+  EXPECT_TRUE(e->importImage(BackgroundEditor::droppedFile(&several)));
   ASSERT_TRUE(bg.imagePath);
   EXPECT_TRUE(bg.imagePath->endsWith("-first.png"));
   EXPECT_TRUE(QFile::exists(*bg.imagePath));

@@ -381,6 +381,7 @@ void BackgroundEditor::refresh() {
   // Only the shown tab sets the editor's height.
   for (int i = 0; i < stack_->count(); ++i)
     stack_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == int(tab) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+  stack_->updateGeometry();
   const auto& presets = BackgroundPreset::all();
   for (size_t i = 0; i < presets.size(); ++i) swatches_[i]->setSelected(presetSelected(presets[i]));
   customSwatch_->setSelected(custom_);
@@ -394,6 +395,8 @@ void BackgroundEditor::refresh() {
   }
   picturePane_->setVisible(shown);
   dropZone_->setVisible(!shown);
+  stack_->currentWidget()->adjustSize();
+  stack_->updateGeometry();
 }
 
 }  // namespace pellavo

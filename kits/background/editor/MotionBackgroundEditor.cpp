@@ -354,7 +354,7 @@ void MotionBackgroundEditor::buildControls(const KitBackgroundItem& item, QVBoxL
         edit([&](Background& b) { setSettingNumber(b, setting, v); });
       });
       refreshers_.push_back([row, setting](const Background& b) {
-        const QSignalBlocker quiet(row);
+        // Only a click writes (clicked, not toggled), so setting it here stores nothing.
         row->setChecked(settingNumber(b, setting) > 0.5);
       });
       column->addWidget(row);

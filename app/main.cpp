@@ -8,6 +8,8 @@
 #include "app/content/LivePage.h"
 #include "app/AccountLink.h"
 #include "app/StudioFiles.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "kits/background/editor/BackgroundEditor.h"
 #include "app/StudioGuests.h"
 #include "app/StudioCaptions.h"
 #include "app/StudioMoments.h"
@@ -452,6 +454,14 @@ int main(int argc, char** argv) {
     if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
     if (QWidget* data = makeLiveDataLayerPanel(sw, id, parent)) return data;
     return makeCaptionLayerPanel(sw, id, parent);
+  });
+  // With no layer selected the scene inspector edits the scene's background.
+  InspectorColumn::registerBackgroundEditor([](std::function<Background()> get,
+                                               std::function<void(const Background&)> set) {
+    auto* editor = new BackgroundEditor({std::move(get), std::move(set)}, std::make_shared<LibraryBackgroundItems>());
+    // Installed kit items change the tiles.
+    QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
+    return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
   settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
   settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();

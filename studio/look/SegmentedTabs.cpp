@@ -8,11 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
 namespace {
-constexpr double kHeight = 26, kPadding = 10, kTextPx = 11.5, kTrackInset = 2;
+constexpr double kHeight = 26, kPadding = 10, kTextPx = 11.5, kTrackInset = 2, kGap = 2;
 }
 
 SegmentedTabs::SegmentedTabs(QStringList items, QString selected, std::function<void(const QString&)> onSelect,
@@ -39,7 +40,7 @@ void SegmentedTabs::setItems(const QStringList& items) {
 
 QSize SegmentedTabs::sizeHint() const {
   const QFontMetricsF semibold(gfx::uiFont(kTextPx, gfx::UiWeight::semibold));
-  double width = 2 * kTrackInset;
+  double width = 2 * kTrackInset + kGap * std::max<qsizetype>(0, items_.size() - 1);
   for (const QString& item : items_) width += semibold.horizontalAdvance(item) + 2 * kPadding;
   return {int(std::ceil(width)), int(kHeight + 2 * kTrackInset)};
 }
@@ -48,8 +49,9 @@ QSize SegmentedTabs::minimumSizeHint() const { return {int(items_.size() * 24), 
 
 QRectF SegmentedTabs::tabRect(int index) const {
   if (items_.isEmpty()) return {};
-  const double w = (width() - 2 * kTrackInset) / items_.size();
-  return {kTrackInset + index * w, kTrackInset, w, kHeight};
+  const double n = double(items_.size());
+  const double w = std::max(0.0, (width() - 2 * kTrackInset - kGap * (n - 1)) / n);
+  return {kTrackInset + index * (w + kGap), kTrackInset, w, kHeight};
 }
 
 void SegmentedTabs::paintEvent(QPaintEvent*) {
@@ -61,10 +63,16 @@ void SegmentedTabs::paintEvent(QPaintEvent*) {
     const QRectF r = tabRect(i);
     const bool on = items_[i] == selected_;
     if (on) {
-      look::fillRounded(p, r.translated(0, 0.5), 6, QColor(0, 0, 0, a == Appearance::dark ? 90 : 28));
+      // A soft black shadow of 12 %, 1.5 wide, half a point down: three
+      // widening rings whose alphas add up to the full 12 % under the tile.
+      for (int ring = 3; ring >= 1; --ring) {
+        const double grow = 0.5 * ring;
+        look::fillRounded(p, r.translated(0, 0.5).adjusted(-grow, -grow, grow, grow), 6 + grow,
+                          QColor(0, 0, 0, int(std::lround(255 * 0.12 / 3))));
+      }
       look::fillRounded(p, r, 6, Palette::segmentSelected.in(a));
     }
-    p.setFont(gfx::uiFont(kTextPx, on ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
+    p.setFont(gfx::uiFont(kTextPx, on ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
     p.setPen(on ? Palette::primary(a) : Palette::secondary(a));
     p.drawText(r, Qt::AlignCenter,
                QFontMetricsF(p.font()).elidedText(items_[i], Qt::ElideRight, std::max(0.0, r.width() - 8)));

@@ -5,6 +5,7 @@
 // header's delete button and the in-place name field.
 
 #include "platform/gfx/UiFont.h"
+#include "studio/editor/inspector/ValueBinding.h"  // what the sections built from these blocks edit through
 
 #include <QLabel>
 #include <QLineEdit>

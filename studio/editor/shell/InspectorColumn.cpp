@@ -19,7 +19,14 @@ InspectorColumn::LayerPanelMaker& panelMaker() {
   return maker;
 }
 
+InspectorColumn::BackgroundEditorMaker& backgroundMaker() {
+  static InspectorColumn::BackgroundEditorMaker maker;
+  return maker;
+}
+
 }  // namespace
+
+void InspectorColumn::registerBackgroundEditor(BackgroundEditorMaker maker) { backgroundMaker() = std::move(maker); }
 
 void InspectorColumn::registerLayerPanel(LayerPanelMaker maker) { panelMaker() = std::move(maker); }
 
@@ -80,10 +87,27 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
   switch (choice) {
     case Choice::scene:
     case Choice::tallScene: {
-      auto* inspector = new SceneInspector(binding, choice == Choice::tallScene, nullptr, this);
+      // Each background edit is one whole-scene write, like every inspector edit.
+      BackgroundSection background;
+      if (backgroundMaker())
+        background = backgroundMaker()(
+            [this] {
+              const std::optional<StudioScene> now = scene_();
+              return now ? now->background : Background{};
+            },
+            [this](const Background& bg) {
+              std::optional<StudioScene> now = scene_();
+              if (!now || now->background == bg) return;
+              now->background = bg;
+              write_(*now);
+            });
+      auto* inspector = new SceneInspector(binding, choice == Choice::tallScene, background.view, this);
       frame_ = inspector->frame();
       view_ = inspector;
-      refresh_ = [inspector] { inspector->refresh(); };
+      refresh_ = [inspector, again = background.refresh] {
+        inspector->refresh();
+        if (again) again();
+      };
       break;
     }
     case Choice::group: {

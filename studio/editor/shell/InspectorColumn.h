@@ -26,6 +26,15 @@ class InspectorColumn : public QWidget {
   // when the kind has none. Subsystems above the editor register theirs.
   using LayerPanelMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
   static void registerLayerPanel(LayerPanelMaker maker);
+  // The scene inspector's background editor over the edited scene's
+  // background; `refresh` reads it again after a change made elsewhere.
+  struct BackgroundSection {
+    QWidget* view = nullptr;
+    std::function<void()> refresh;
+  };
+  using BackgroundEditorMaker = std::function<BackgroundSection(
+      std::function<Background()> get, std::function<void(const Background&)> set)>;
+  static void registerBackgroundEditor(BackgroundEditorMaker maker);
 
   InspectorColumn(Switcher& sw, std::function<std::optional<StudioScene>()> scene,
                   std::function<void(const StudioScene&)> write, QWidget* parent = nullptr);

@@ -285,3 +285,36 @@ TEST_F(ChromeInspectors, TheChosenSegmentStillResetsTheView) {
   QTest::mouseClick(&format, Qt::LeftButton, {}, format.segmentRects()[1].center().toPoint());
   EXPECT_TRUE(s.editVertical());
 }
+
+TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAndWritesTheWholeScene) {
+  Switcher& s = open({box("A", {0.4, 0.2, 0.1, 0.1})});
+  std::function<Background()> get;
+  std::function<void(const Background&)> set;
+  int refreshed = 0;
+  InspectorColumn::registerBackgroundEditor(
+      [&](std::function<Background()> g, std::function<void(const Background&)> w) {
+        get = std::move(g);
+        set = std::move(w);
+        auto* view = new QWidget;
+        view->setObjectName("backgroundStandIn");
+        return InspectorColumn::BackgroundSection{view, [&refreshed] { ++refreshed; }};
+      });
+  InspectorColumn column(s, [&s] { return s.editingScene(); }, [&s](const StudioScene& scene) { s.updateScene(scene); });
+  column.resize(300, 800);
+  ASSERT_EQ(column.choice(), InspectorColumn::Choice::scene);
+  EXPECT_NE(column.findChild<QWidget*>("backgroundStandIn"), nullptr);
+  ASSERT_TRUE(get && set);
+  Background night = get();
+  night.kind = Background::Kind::gradient;
+  night.color = {10 / 255.0, 16 / 255.0, 32 / 255.0, 1};
+  const int before = refreshed;
+  set(night);
+  EXPECT_EQ(s.editingScene()->background, night);
+  EXPECT_EQ(s.editingScene()->layers.size(), 1u);  // the rest of the scene is written back as it was
+  EXPECT_GT(refreshed, before);                    // the scene change reads the background again
+  // Writing the same background again is no write at all.
+  const StudioScene written = *s.editingScene();
+  set(night);
+  EXPECT_EQ(*s.editingScene(), written);
+  InspectorColumn::registerBackgroundEditor({});
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What the background editor reads of the installed animated backgrounds: the
+// items in the library's order, one by id with its document's path, the item a
+// scene background resolves to, and the titles older motion styles stood for.
+// The default holds nothing, so an editor without kits still shows its notice.
+
+#include "kits/background/KitBackgroundItem.h"
+#include "studio/model/Background.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class BackgroundLibrary;
+
+class BackgroundItems {
+ public:
+  using Ptr = std::shared_ptr<const KitBackgroundItem>;
+  virtual ~BackgroundItems() = default;
+  virtual std::vector<Ptr> items() const { return {}; }
+  virtual Ptr item(const QString& /*id*/) const { return nullptr; }
+  // The document file of the library entry with that id; none when there is no entry.
+  virtual std::optional<QString> itemPath(const QString& /*id*/) const { return std::nullopt; }
+  virtual Ptr resolve(const Background& /*background*/) const { return nullptr; }
+  virtual std::optional<QString> legacyTitle(const QString& /*style*/) const { return std::nullopt; }
+};
+
+// Over a library of installed backgrounds (the shared one when none is given).
+class LibraryBackgroundItems : public BackgroundItems {
+ public:
+  explicit LibraryBackgroundItems(const BackgroundLibrary* library = nullptr);
+  std::vector<Ptr> items() const override;
+  Ptr item(const QString& id) const override;
+  std::optional<QString> itemPath(const QString& id) const override;
+  Ptr resolve(const Background& background) const override;
+  std::optional<QString> legacyTitle(const QString& style) const override;
+
+ private:
+  const BackgroundLibrary& library() const;
+  const BackgroundLibrary* library_;
+};
+
+// The item chosen for a scene background: kind, id, document path, settings
+// dropped, speed kept, and the item's own colours unless the scene's pair is
+// one of its palettes.
+void applyBackgroundItem(const KitBackgroundItem& item, Background& background, const BackgroundItems& items);
+
+}  // namespace pellavo

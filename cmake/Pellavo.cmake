@@ -9,6 +9,10 @@ function(pellavo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(PELLAVO_PCH AND ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+  elseif(PELLAVO_PCH)
+    # Deferred ahead of the combining, which keeps the files it marks to go
+    # without the header apart.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL pellavo_share_library_pch [[${name}]])")
   endif()
   if(PELLAVO_UNITY)
     # At the end of the folder, once its source properties are all set.
@@ -42,6 +46,114 @@ if(PELLAVO_PCH)
   target_precompile_headers(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_PCH_GUI})
   target_compile_options(pellavo_test_pch_gui PRIVATE ${PELLAVO_TEST_OPT})
 endif()
+
+# A library without a header of its own reuses one of three precompiled
+# headers of outside code (Qt Core, Gui or Widgets, the highest its links
+# reach): parsing Qt's headers was half of a library file's compile time. The
+# same rules as the tests' hold: only outside headers, _REENTRANT on both
+# sides, and a static library's code model (-fPIC) and optimization level: a
+# header precompiled at -O1 crashes GCC in a file built at -O2, so a file with
+# options of its own (the -O3 kernels) parses its headers itself, and a library
+# with options or Qt definitions of its own (QT_NO_KEYWORDS) keeps none.
+set(PELLAVO_LIBRARY_PCH_CORE
+  <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QSet> <QObject> <QPointer> <QTimer> <QDir>
+  <QFile> <QFileInfo> <QUrl> <QUuid> <QDateTime> <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue>
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+  <optional> <string> <thread> <utility> <variant> <vector>)
+set(PELLAVO_LIBRARY_PCH_GUI ${PELLAVO_LIBRARY_PCH_CORE}
+  <QImage> <QColor> <QPainter> <QPainterPath> <QFont> <QFontMetricsF> <QGuiApplication>)
+set(PELLAVO_LIBRARY_PCH_WIDGETS ${PELLAVO_LIBRARY_PCH_GUI}
+  <QWidget> <QApplication> <QLabel> <QPushButton> <QLineEdit> <QMenu> <QBoxLayout> <QMouseEvent>)
+if(PELLAVO_PCH)
+  foreach(level CORE GUI WIDGETS)
+    string(TOLOWER ${level} lower)
+    set(pch pellavo_library_pch_${lower})
+    add_library(${pch} STATIC ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
+    target_compile_definitions(${pch} PRIVATE _REENTRANT)
+    target_precompile_headers(${pch} PRIVATE ${PELLAVO_LIBRARY_PCH_${level}})
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+  endforeach()
+  target_link_libraries(pellavo_library_pch_core PRIVATE Qt6::Core)
+  target_link_libraries(pellavo_library_pch_gui PRIVATE Qt6::Gui)
+  target_link_libraries(pellavo_library_pch_widgets PRIVATE Qt6::Widgets)
+endif()
+
+# Sets `out` to 3, 2 or 1 when `target` reaches Qt Widgets, Gui or only Core
+# through what it links (directly or through the libraries it links), else 0;
+# also 0 when a library it links passes on options or definitions that the
+# outside headers look at (-fopenmp defines _OPENMP, _FILE_OFFSET_BITS...).
+function(pellavo_qt_level out target)
+  set(level 0)
+  set(seen)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR t MATCHES "\\$<" OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL "Qt6::Widgets")
+      set(level 3)
+    elseif(t STREQUAL "Qt6::Gui" AND level LESS 2)
+      set(level 2)
+    elseif(t STREQUAL "Qt6::Core" AND level LESS 1)
+      set(level 1)
+    endif()
+    if(NOT t MATCHES "^Qt6::")
+      get_target_property(passed ${t} INTERFACE_COMPILE_OPTIONS)
+      get_target_property(passed_definitions ${t} INTERFACE_COMPILE_DEFINITIONS)
+      if(passed)
+        list(FILTER passed EXCLUDE REGEX "^(-W.*|-pthread|-D_REENTRANT|-I.*)$")
+      endif()
+      if(passed_definitions)
+        list(FILTER passed_definitions INCLUDE REGEX "^(QT_|_)")
+        list(REMOVE_ITEM passed_definitions _REENTRANT)
+      endif()
+      if(passed OR passed_definitions)
+        set(${out} 0 PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+    get_target_property(more ${t} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# Lets the library `name` reuse the shared precompiled header of its Qt level:
+# called at the end of its folder, once its source properties are all set.
+function(pellavo_share_library_pch name)
+  # Options of its own, beyond the tree's (warnings aside).
+  get_target_property(options ${name} COMPILE_OPTIONS)
+  get_directory_property(tree_options COMPILE_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options ${tree_options})
+    list(FILTER options EXCLUDE REGEX "^-W")
+  endif()
+  get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+  if(options OR definitions MATCHES "QT_")
+    return()
+  endif()
+  pellavo_qt_level(level ${name})
+  if(level EQUAL 0)
+    return()
+  endif()
+  set(names core gui widgets)
+  math(EXPR index "${level} - 1")
+  list(GET names ${index} lower)
+  get_target_property(sources ${name} SOURCES)
+  foreach(src IN LISTS sources)
+    get_source_file_property(own_options ${src} COMPILE_OPTIONS)
+    get_source_file_property(own_flags ${src} COMPILE_FLAGS)
+    if(own_options OR own_flags)
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  target_precompile_headers(${name} REUSE_FROM pellavo_library_pch_${lower})
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+endfunction()
 
 # Test binaries and libraries can be built from a few combined files each, so
 # that the headers of Qt and gtest are parsed, and their inline code compiled,

@@ -44,7 +44,16 @@ struct Layer {
   std::optional<LayerMotion> enter;   // played once as the scene comes on
   std::optional<VerticalPlacement> vertical;
 
-  bool operator==(const Layer&) const = default;
+  // Defined in the library, like LayerKind's: a layer's copies and
+  // comparisons are compiled once, not in each file that holds a scene.
+  Layer() noexcept;
+  Layer(const Layer&);
+  Layer(Layer&&) noexcept;
+  Layer& operator=(const Layer&);
+  Layer& operator=(Layer&&) noexcept;
+  ~Layer();
+
+  bool operator==(const Layer&) const;
 
   // Every other field at its value for a new layer.
   static Layer make(QUuid id, QString name, LayerKind kind, NRect frame);

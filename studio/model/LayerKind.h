@@ -70,12 +70,20 @@ struct LayerKind {
 
   Value value;
 
-  LayerKind() = default;
+  // Copying, moving, destroying and comparing the variant of eleven cases
+  // compiles to a good deal of code; defined once in the library rather than
+  // in every file that copies a layer.
+  LayerKind() noexcept;
+  LayerKind(const LayerKind&);
+  LayerKind(LayerKind&&) noexcept;
+  LayerKind& operator=(const LayerKind&);
+  LayerKind& operator=(LayerKind&&) noexcept;
+  ~LayerKind();
   template <class Case>
     requires std::is_constructible_v<Value, Case&&>
   LayerKind(Case&& c) : value(std::forward<Case>(c)) {}
 
-  bool operator==(const LayerKind&) const = default;
+  bool operator==(const LayerKind&) const;
 
   template <class Case>
   bool is() const { return std::holds_alternative<Case>(value); }

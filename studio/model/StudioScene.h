@@ -46,7 +46,16 @@ struct StudioScene {
   std::vector<LayerGroup> groups;
   std::optional<SceneOrigin> origin;
 
-  bool operator==(const StudioScene&) const = default;
+  // Defined in the library: copies and comparisons of a whole scene are
+  // compiled once, not in each of the many files that hold one.
+  StudioScene() noexcept;
+  StudioScene(const StudioScene&);
+  StudioScene(StudioScene&&) noexcept;
+  StudioScene& operator=(const StudioScene&);
+  StudioScene& operator=(StudioScene&&) noexcept;
+  ~StudioScene();
+
+  bool operator==(const StudioScene&) const;
 
   // The scene that stands for one camera: its id is made from the source identifier.
   static StudioScene builtInScene(const QString& sourceID, const QString& name);

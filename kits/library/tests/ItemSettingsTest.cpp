@@ -134,7 +134,9 @@ TEST(ItemSettingsProcesses, ParentInsideBus) {
   ASSERT_TRUE(defaults.flush());
   child.write("go\n");
   ASSERT_TRUE(test::waitUntil([&] { return changes > 0; }, 30)) << output.toStdString();
-  ASSERT_TRUE(child.waitForFinished(30000));
+  // The child may have ended while the wait above turned the event loop; a
+  // finished process makes waitForFinished answer false at once.
+  ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(30000));
   EXPECT_EQ(child.exitCode(), 0) << (output + child.readAll()).toStdString();
   test::waitUntil([] { return false; }, 0.3);  // a second signal would arrive by now
 

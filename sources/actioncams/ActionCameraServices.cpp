@@ -2,8 +2,10 @@
 
 namespace pellavo {
 
-ActionCameraServices::ActionCameraServices(std::function<Sink(const QString&)> sinkFor, QString stateFolder)
-    : sinkFor_(std::move(sinkFor)), stateFolder_(std::move(stateFolder)) {}
+ActionCameraServices::ActionCameraServices(std::function<Sink(const QString&)> sinkFor, QString stateFolder,
+                                           GoProDriver::Options goProOptions, uint16_t goProPort)
+    : sinkFor_(std::move(sinkFor)), stateFolder_(std::move(stateFolder)), goProOptions_(std::move(goProOptions)),
+      goProPort_(goProPort) {}
 
 ActionCameraServices::~ActionCameraServices() = default;
 
@@ -11,7 +13,7 @@ QString ActionCameraServices::folder() const { return stateFolder_.isEmpty() ? c
 
 void ActionCameraServices::startDriver(const QString& kind) {
   if (kind != QLatin1String("gopro") || goPro_) return;
-  goPro_ = std::make_unique<GoProDriver>(QStringLiteral("gopro"), readGoProCredentials(folder()), kGoProUdpPort);
+  goPro_ = std::make_unique<GoProDriver>(QStringLiteral("gopro"), readGoProCredentials(folder()), goProPort_, goProOptions_);
   if (sinkFor_) goPro_->onReport = sinkFor_(kind);
   goPro_->start();
 }

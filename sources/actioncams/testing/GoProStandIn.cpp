@@ -1,15 +1,28 @@
 #include "sources/actioncams/testing/GoProStandIn.h"
 
 #include <QJsonDocument>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
 namespace pellavo::test {
 
-GoProStandIn::GoProStandIn() {
-  server_.listen(QHostAddress::LocalHost, 0);
-  connect(&server_, &QTcpServer::newConnection, this, [this] {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+GoProStandIn::GoProStandIn(std::optional<Tls> tls) : tls_(std::move(tls)) {
+  if (tls_) {
+    auto secure = std::make_unique<QSslServer>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(tls_->certificate);
+    config.setPrivateKey(tls_->key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    secure->setSslConfiguration(config);
+    server_ = std::move(secure);
+  } else {
+    server_ = std::make_unique<QTcpServer>();
+  }
+  server_->listen(QHostAddress::LocalHost, 0);
+  connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
       connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -33,7 +46,11 @@ void GoProStandIn::serve(QTcpSocket* socket) {
   hits_[path] += 1;
   int code = 200;
   QByteArray body = "{}";
-  if (path == QLatin1String("gopro/camera/info")) {
+  const QByteArray expected =
+      tls_ ? "authorization: basic " + (tls_->username + QLatin1Char(':') + tls_->password).toUtf8().toBase64().toLower() : QByteArray();
+  if (tls_ && !request.toLower().contains(expected)) {
+    code = 401;
+  } else if (path == QLatin1String("gopro/camera/info")) {
     if (!answersInfo) return;  // never answers: the prober's time-out ends it
     body = QJsonDocument(QJsonObject{{QStringLiteral("serial_number"), serial}}).toJson(QJsonDocument::Compact);
   } else if (path == QLatin1String("gopro/camera/keep_alive")) {

@@ -7,19 +7,29 @@
 #include <QMap>
 #include <QObject>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace pellavo::test {
 
 class GoProStandIn : public QObject {
  public:
-  GoProStandIn();
+  struct Tls {
+    QSslCertificate certificate;
+    QSslKey key;
+    QString username;
+    QString password;  // requests without this Basic authorization get 401
+  };
+  // Plain HTTP as on the cable, or HTTPS with Basic authorization as on the home network.
+  explicit GoProStandIn(std::optional<Tls> tls = std::nullopt);
   ~GoProStandIn() override;
 
-  uint16_t port() const { return server_.serverPort(); }
+  uint16_t port() const { return server_->serverPort(); }
   // What the camera says about itself and its state.
   QString serial = QStringLiteral("C3501324500711");
   QJsonObject status;
@@ -32,7 +42,8 @@ class GoProStandIn : public QObject {
 
  private:
   void serve(QTcpSocket* socket);
-  QTcpServer server_;
+  std::optional<Tls> tls_;
+  std::unique_ptr<QTcpServer> server_;
   QMap<QString, int> hits_;
   std::unique_ptr<QProcess> ffmpeg_;
 };

@@ -5,7 +5,12 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUdpSocket>
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -74,8 +79,8 @@ TEST(GoProDriver, UsbCameraStreamsAndGoesLive) {
   camera.status = QJsonObject{{QStringLiteral("55"), 0}, {QStringLiteral("70"), 81}, {QStringLiteral("2"), 4}};
   DriverRun run(camera);
   run.driver->start();
-  ASSERT_TRUE(test::waitUntil([&] { return run.saw(QStringLiteral("Kamera bulundu, yayın başlıyor")); }, 10));
-  ASSERT_TRUE(test::waitUntil([&] { return run.saw(QStringLiteral("USB (şarjda) · 360p")); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("Kamera bulundu, yayın başlıyor")); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("USB (şarjda)") + QStringLiteral(" · 360p")); }, 30));
   const DriverReport live = *run.last();
   EXPECT_TRUE(live.status.isLive());
   EXPECT_EQ(live.link, CameraInfo::Link::usb);
@@ -84,7 +89,7 @@ TEST(GoProDriver, UsbCameraStreamsAndGoesLive) {
   EXPECT_TRUE(test::waitUntil([&] { return run.last()->battery == 81; }, 10));
   EXPECT_TRUE(run.last()->charging);
   EXPECT_EQ(log.count(QStringLiteral("[gopro] ilk kare çözüldü: 640×360 h264")), 1);
-  EXPECT_EQ(log.count(QStringLiteral("[gopro usb] connecting · Kamera bulundu, yayın başlıyor")), 1);
+  EXPECT_EQ(log.count(QStringLiteral("[gopro usb] connecting · ") + localized("Kamera bulundu, yayın başlıyor")), 1);
 }
 
 TEST(GoProDriver, SerialMustEndWithTheStoredOne) {
@@ -93,7 +98,7 @@ TEST(GoProDriver, SerialMustEndWithTheStoredOne) {
   DriverRun run(camera, GoProCredentials{QStringLiteral("0711"), QStringLiteral("127.0.0.2"), QStringLiteral("u"),
                                         QStringLiteral("p"), {}});
   run.driver->start();
-  ASSERT_TRUE(test::waitUntil([&] { return run.saw(QStringLiteral("Kamera kapalı ya da ağda değil")); }, 15));
+  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("Kamera kapalı ya da ağda değil")); }, 15));
   EXPECT_EQ(camera.hits(QStringLiteral("gopro/camera/stream/start")), 0);
 }
 
@@ -121,7 +126,7 @@ TEST(GoProDriver, StatePollFillsBatteryHeatAndStorage) {
     std::optional<int> recordMinutes;
   } cases[] = {
       {{{QStringLiteral("70"), 55}, {QStringLiteral("33"), 0}, {QStringLiteral("35"), 119}}, 55, false, CameraInfo::Heat::normal, std::nullopt, 1},
-      {{{QStringLiteral("33"), 1}, {QStringLiteral("35"), 600}}, std::nullopt, false, CameraInfo::Heat::normal, QStringLiteral("SD dolu"), std::nullopt},
+      {{{QStringLiteral("33"), 1}, {QStringLiteral("35"), 600}}, std::nullopt, false, CameraInfo::Heat::normal, localized("SD dolu"), std::nullopt},
       {{{QStringLiteral("33"), 4}, {QStringLiteral("35"), 600}}, std::nullopt, false, CameraInfo::Heat::normal, std::nullopt, std::nullopt},
       {{{QStringLiteral("6"), 1}, {QStringLiteral("85"), 1}}, std::nullopt, true, CameraInfo::Heat::hot, std::nullopt, std::nullopt},
       {{{QStringLiteral("85"), 1}, {QStringLiteral("70"), 12.5}}, std::nullopt, false, CameraInfo::Heat::cold, std::nullopt, std::nullopt},
@@ -138,6 +143,65 @@ TEST(GoProDriver, StatePollFillsBatteryHeatAndStorage) {
     EXPECT_EQ(r.heat, c.heat);
     EXPECT_EQ(r.storageNote, c.storageNote);
     EXPECT_EQ(r.recordMinutes, c.recordMinutes);
+  }
+}
+
+// A self-signed certificate and its key from the openssl tool, named for
+// another host than the address the driver dials.
+std::optional<test::GoProStandIn::Tls> makeCameraCertificate(const QString& folder, const QString& name) {
+  const QString cert = folder + QLatin1Char('/') + name + QStringLiteral(".pem");
+  const QString key = folder + QLatin1Char('/') + name + QStringLiteral(".key");
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                           QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                           QStringLiteral("/CN=") + name, QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+  if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return std::nullopt;
+  QFile c(cert), k(key);
+  if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly)) return std::nullopt;
+  return test::GoProStandIn::Tls{QSslCertificate(c.readAll(), QSsl::Pem), QSslKey(k.readAll(), QSsl::Rsa), QStringLiteral("gopro"),
+                                 QStringLiteral("s3cret:pw")};
+}
+
+TEST(GoProDriver, HomeNetworkTrustsOnlyTheCamerasCertificate) {
+  QTemporaryDir folder;
+  const auto camera = makeCameraCertificate(folder.path(), QStringLiteral("gopro-camera"));
+  const auto stranger = makeCameraCertificate(folder.path(), QStringLiteral("someone-else"));
+  ASSERT_TRUE(camera && stranger);
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "right certificate" : "wrong certificate");
+    test::LogCapture log;
+    test::GoProStandIn standIn(*camera);
+    GoProDriver::Options options;
+    options.httpsPort = standIn.port();
+    options.usbCandidates = [] { return QStringList{}; };
+    const QString pem = QString::fromLatin1((right ? camera : stranger)->certificate.toPem());
+    GoProDriver driver(QStringLiteral("gopro.home"),
+                       GoProCredentials{QStringLiteral("0711"), QStringLiteral("127.0.0.1"), camera->username, camera->password, pem},
+                       freeUdpPort(), options);
+    ASSERT_TRUE(driver.hasAnchor());
+    std::mutex lock;
+    std::vector<DriverReport> reports;
+    driver.onReport = [&](const DriverReport& r) {
+      std::lock_guard guard(lock);
+      reports.push_back(r);
+    };
+    driver.start();
+    auto saw = [&](const QString& detail) {
+      std::lock_guard guard(lock);
+      return std::any_of(reports.begin(), reports.end(), [&](const DriverReport& r) { return r.detail == detail; });
+    };
+    if (right) {
+      ASSERT_TRUE(test::waitUntil([&] { return saw(localized("Ev ağı") + QStringLiteral(" · 360p")); }, 30));
+      std::lock_guard guard(lock);
+      EXPECT_EQ(reports.back().link, CameraInfo::Link::wifi);
+    } else {
+      ASSERT_TRUE(test::waitUntil([&] { return saw(localized("Kamera kapalı ya da ağda değil")); }, 15));
+      EXPECT_EQ(standIn.hits(QStringLiteral("gopro/camera/keep_alive")), 0);
+    }
+    driver.stop();
+    // The password and its authorization header never reach the log.
+    EXPECT_FALSE(log.contains(camera->password));
+    EXPECT_FALSE(log.contains(QString::fromLatin1((camera->username + QStringLiteral(":") + camera->password).toUtf8().toBase64())));
   }
 }
 

@@ -5,6 +5,8 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include "support/Localized.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -197,9 +199,9 @@ TEST(BLEHub, StateTellsTheProblemAndRestartsTheScan) {
     BleState state;
     std::optional<QString> problem;
   } cases[] = {
-      {BleState::noAdapter, QStringLiteral("Bu bilgisayarda Bluetooth yok")},
-      {BleState::refused, QStringLiteral("Bluetooth izni gerekli")},
-      {BleState::poweredOff, QStringLiteral("Bluetooth kapalı")},
+      {BleState::noAdapter, localized("Bu bilgisayarda Bluetooth yok")},
+      {BleState::refused, localized("Bluetooth izni gerekli")},
+      {BleState::poweredOff, localized("Bluetooth kapalı")},
       {BleState::poweredOn, std::nullopt},
       {BleState::resetting, std::nullopt},
       {BleState::unknown, std::nullopt},

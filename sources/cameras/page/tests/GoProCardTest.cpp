@@ -13,6 +13,7 @@
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QApplication>
@@ -73,10 +74,10 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
       return condition();
     };
   };
-  EXPECT_TRUE(waitUntil(follow([&] { return card().detail == QStringLiteral("Kamera bulundu, yayın başlıyor"); }), 10));
+  EXPECT_TRUE(waitUntil(follow([&] { return card().detail == localized("Kamera bulundu, yayın başlıyor"); }), 10));
   ASSERT_TRUE(waitUntil(follow([&] { return card().status.isLive() && card().battery.has_value(); }), 30))
       << card().detail.toStdString();
-  EXPECT_EQ(card().detail, QStringLiteral("USB (şarjda) · 360p"));
+  EXPECT_EQ(card().detail, localized("USB (şarjda)") + QStringLiteral(" · 360p"));
   EXPECT_EQ(card().link, CameraInfo::Link::usb);
   EXPECT_EQ(card().battery, 76);
   EXPECT_TRUE(card().charging);

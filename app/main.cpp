@@ -187,6 +187,10 @@ class StudioSwitcherServices final : public VirtualCameraServices {
   void reportsTo(Switcher& sw) {
     std::lock_guard guard(sinksLock_);
     for (const QString& kind : Switcher::addableCameras()) sinks_[kind] = sw.reportSink(kind);
+    // A driver's thread ends while the application and its network stack still exist.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+      for (const QString& kind : Switcher::addableCameras()) actionCameras_.stopDriver(kind);
+    });
   }
   void startDriver(const QString& kind) override { actionCameras_.startDriver(kind); }
   void stopDriver(const QString& kind) override { actionCameras_.stopDriver(kind); }

@@ -73,6 +73,7 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "sources/matte/InstallPersonMatte.h"
+#include "sources/actioncams/ActionCameraServices.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/tracking/FrameHistory.h"
@@ -111,6 +112,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <cstdlib>
 
@@ -187,6 +189,20 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // A phone that asked for pictures lately keeps the cameras awake.
   double remoteLastThumb() override { return phoneLastThumb(); }
 
+  // Action cameras: their drivers report to the switcher that `reportsTo` names.
+  // Drivers restored while the switcher is made report once it is there.
+  void reportsTo(Switcher& sw) {
+    std::lock_guard guard(sinksLock_);
+    for (const QString& kind : Switcher::addableCameras()) sinks_[kind] = sw.reportSink(kind);
+    // A driver's thread ends while the application and its network stack still exist.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+      for (const QString& kind : Switcher::addableCameras()) actionCameras_.stopDriver(kind);
+    });
+  }
+  void startDriver(const QString& kind) override { actionCameras_.startDriver(kind); }
+  void stopDriver(const QString& kind) override { actionCameras_.stopDriver(kind); }
+  bool goProCredentialsStored() override { return actionCameras_.goProCredentialsStored(); }
+
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
   // A transition kit's video: dropped when the switcher stops using it, and
@@ -206,6 +222,18 @@ class StudioSwitcherServices final : public KitTransitionServices {
 
  private:
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
+  std::mutex sinksLock_;
+  std::map<QString, ActionCameraServices::Sink> sinks_;
+  ActionCameraServices actionCameras_{[this](const QString& kind) {
+    return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
+      ActionCameraServices::Sink sink;
+      {
+        std::lock_guard guard(sinksLock_);
+        if (auto it = sinks_.find(kind); it != sinks_.end()) sink = it->second;
+      }
+      if (sink) sink(report);
+    });
+  }};
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -331,6 +359,7 @@ int main(int argc, char** argv) {
     StudioSwitcherSetup setup;
     setup.switcher.services = &services;
     auto sw = makeStudioSwitcher(std::move(setup));
+    services.reportsTo(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.

@@ -225,7 +225,10 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageHooks hook
   dot_->setFixedSize(7, 7);
   status_ = new QLabel;
   status_->setFont(gfx::uiFont(11));
-  statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
+  // A driver's detail ("USB (şarjda) · 1080p") is longer than the room beside
+  // the switch; it wraps rather than losing its end.
+  status_->setWordWrap(true);
+  statusRow->addWidget(dot_, 0, Qt::AlignTop);
   statusRow->addWidget(status_, 1);
   texts->addWidget(name_);
   texts->addLayout(statusRow);

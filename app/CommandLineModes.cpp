@@ -1,6 +1,7 @@
 #include "app/CommandLineModes.h"
 
 #include "app/crash/CrashLab.h"
+#include "audio/avsync/lab/AVSyncLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
@@ -72,7 +73,7 @@ std::span<const ModeEntry> modeEntries() {
       {"threeBenchFlags", nullptr},      //  5 --threebench
       {"threeSceneFlags", nullptr},      //  6 --threescene
       {"aiPickLab", nullptr},            //  7 --aipickerlab
-      {"avsyncLab", nullptr},            //  8 --avsynclab
+      {"avsyncLab", avsyncLab},          //  8 --avsynclab
       {"shortVideoFlags", nullptr},      //  9 --shortvideo --shorttake
       {"shortPerfFlags", nullptr},       // 10 --shortperf
       {"shortLabFlags", nullptr},        // 11 --shortlab

@@ -270,9 +270,9 @@ TEST_F(MixerPulse, TheStagedClapMeasurementOpensOnTheFakeClock) {
     const char* value;
     QString text;
   } cases[] = {{"failed", QStringLiteral("Alkışlar görüntüde seçilemedi. Ellerin kamerada görünsün, yeniden dene.")},
-               {"listening", QStringLiteral("Dinleniyor: 2 alkış duyuldu")},
-               {"done", QStringLiteral("Ölçülen fark 126 ms. Gecikme 130 ms oldu.")},
-               {"late", QStringLiteral("Ölçülen fark -70 ms. Gecikme değişmedi: 0 ms.")}};
+               {"listening", QStringLiteral("2 / 3 alkış duyuldu")},
+               {"done", QStringLiteral("Ses 130 ms geciktirildi")},
+               {"late", QStringLiteral("Ses görüntüden 70 ms geç geliyor")}};
   bool first = true;
   for (const Case& c : cases) {
     strip->startClapDemo(QString::fromLatin1(c.value), first ? path : QString());

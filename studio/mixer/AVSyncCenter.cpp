@@ -67,15 +67,24 @@ AVSyncSession::FrameTaps AVSyncCenter::frameTaps() {
 std::optional<QString> AVSyncCenter::watchedCamera(const Switcher& switcher) {
   const auto scene = switcher.sceneWithID(switcher.programSceneID());
   if (!scene) return std::nullopt;
-  const double now = MediaClock::now();
+  return watchedCamera(*scene, MediaClock::now());
+}
+
+std::optional<QString> AVSyncCenter::currentCamera() const {
+  if (cameraSource) return cameraSource();
+  Switcher* live = switcher ? switcher() : Switcher::current();
+  return live ? watchedCamera(*live) : std::nullopt;
+}
+
+std::optional<QString> AVSyncCenter::watchedCamera(const StudioScene& scene, double now) {
   std::optional<QString> best;
   double bestArea = 0;
-  for (const Layer& layer : scene->layers) {
+  for (const Layer& layer : scene.layers) {
     const std::optional<QString> id = layer.sourceID();
     if (!id || id->startsWith(QLatin1String("screen:")) || !layer.visible) continue;
     if (layer.group) {
       bool hidden = false;
-      for (const LayerGroup& g : scene->groups)
+      for (const LayerGroup& g : scene.groups)
         if (g.id == *layer.group && !g.visible) hidden = true;
       if (hidden) continue;
     }
@@ -100,8 +109,7 @@ AudioChannel* AVSyncCenter::measuredChannel() const {
 
 void AVSyncCenter::start(AudioChannel& channel) {
   cancel();
-  Switcher* live = switcher ? switcher() : Switcher::current();
-  const std::optional<QString> camera = live ? watchedCamera(*live) : std::nullopt;
+  const std::optional<QString> camera = currentCamera();
   if (!camera) {
     setPhase(Failed{localized("Yayındaki sahnede görüntüsü gelen bir kamera yok. Kameranı sahneye getirip yeniden dene.")});
     return;
@@ -261,10 +269,10 @@ void AVSyncCenter::checkSuggestion() {
   const bool active = isActive ? isActive() : QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (!live && !active) return;
   Switcher* sw = switcher ? switcher() : Switcher::current();
-  if (!sw || sw->camerasOff()) return;
-  const std::optional<QString> camera = watchedCamera(*sw);
+  if (!cameraSource && (!sw || sw->camerasOff())) return;
+  const std::optional<QString> camera = currentCamera();
   if (!camera) return;
-  AudioChannel* mic = lipMicrophone();
+  AudioChannel* mic = microphone ? microphone() : lipMicrophone();
   if (!mic) return;
   lastLipRun_ = now;
   lipSession_ = AVSyncSession::make(AVSync::Kind::lips, *camera, mic->input, frameTaps());

@@ -22,6 +22,7 @@ namespace pellavo {
 
 class AudioChannel;
 class Switcher;
+struct StudioScene;
 
 class AVSyncCenter : public QObject {
   Q_OBJECT
@@ -86,6 +87,9 @@ class AVSyncCenter : public QObject {
   // The camera picture a test would watch now: the largest visible camera
   // layer of the program scene with a picture younger than 1.5 s.
   static std::optional<QString> watchedCamera(const Switcher& switcher);
+  static std::optional<QString> watchedCamera(const StudioScene& scene, double now);
+  // The camera of the live switcher (or of `cameraSource` when set).
+  std::optional<QString> currentCamera() const;
   AudioChannel* measuredChannel() const;
   // Internal steps, public for the tests.
   void clapHeard(int claps);
@@ -120,6 +124,10 @@ class AVSyncCenter : public QObject {
   std::function<bool()> isActive;
   // The switcher the test and the check use; defaults to the live one.
   std::function<Switcher*()> switcher;
+  // Replaces the switcher's camera choice (tests and snapshots).
+  std::function<std::optional<QString>()> cameraSource;
+  // Replaces the lip check's choice of microphone (tests).
+  std::function<AudioChannel*()> microphone;
 
   // Writes a channel delay into the mix and the saved settings.
   static void writeDelay(AudioChannel& channel, double ms);

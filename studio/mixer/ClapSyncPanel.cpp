@@ -8,7 +8,6 @@
 #include "studio/look/SolidButton.h"
 #include "studio/mixer/MixerText.h"
 #include "studio/monitor/FrameView.h"
-#include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>
@@ -218,9 +217,7 @@ bool ClapSyncPanel::press(const QString& title) {
 
 std::optional<QString> ClapSyncPanel::previewSource() const {
   if (center_.cameraID()) return center_.cameraID();
-  Switcher* sw = center_.switcher ? center_.switcher() : Switcher::current();
-  if (!sw) return std::nullopt;
-  return AVSyncCenter::watchedCamera(*sw);
+  return center_.currentCamera();
 }
 
 QAbstractButton* ClapSyncPanel::addButton(const QString& title, bool filled, bool cancelKey, std::function<void()> action) {

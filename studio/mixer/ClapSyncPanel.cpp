@@ -280,6 +280,9 @@ void ClapSyncPanel::refresh() {
   symbol_->setVisible(!m.symbol.isEmpty());
   detail_->setText(m.detail);
   detail_->setVisible(!m.detail.isEmpty());
+  // Wrapped lines keep their full height rather than being squeezed.
+  detail_->setFixedHeight(m.detail.isEmpty() ? 0 : detail_->heightForWidth(kWidth - 32));
+  text_->setFixedHeight(m.text.isEmpty() ? 0 : text_->heightForWidth(kWidth - 32 - 23));
   const std::optional<QString> source = previewSource();
   frame_->setVisible(source.has_value());
   if (source) {
@@ -289,8 +292,12 @@ void ClapSyncPanel::refresh() {
   overlay_->raise();
   overlay_->update();
   rebuildButtons();
-  updateGeometry();
-  adjustSize();
+  // The wrapped texts keep their full height: the panel is as tall as its column needs.
+  layout()->invalidate();
+  layout()->activate();
+  setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height());
+  layout()->activate();
+  detail_->update();
 }
 
 void ClapSyncPanel::paintEvent(QPaintEvent*) {}

@@ -91,7 +91,7 @@ void SyncSuggestionBanner::refresh() {
 void SyncSuggestionBanner::place() {
   const int right = width() - 12;
   close_->move(right - 20, (height() - 20) / 2);
-  if (apply_->isVisible()) {
+  if (!apply_->isHidden()) {
     apply_->adjustSize();
     apply_->setFixedHeight(22);
     apply_->move(right - 20 - 10 - apply_->width(), (height() - 22) / 2);
@@ -118,7 +118,7 @@ void SyncSuggestionBanner::paintEvent(QPaintEvent*) {
                   gfx::UiWeight::semibold);
   const double x = 12 + side + 10;
   double right = width() - 12 - 20 - 8;
-  if (apply_->isVisible()) right = apply_->x() - 8;
+  if (!apply_->isHidden()) right = apply_->x() - 8;
   const double w = std::max(0.0, right - x);
   p.setFont(gfx::uiFont(12, gfx::UiWeight::semibold));
   p.setPen(Palette::primary(a));

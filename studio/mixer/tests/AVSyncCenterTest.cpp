@@ -6,6 +6,8 @@
 #include "studio/mixer/ClapSyncPanel.h"
 #include "studio/mixer/SyncSuggestionBanner.h"
 #include "studio/model/StudioScene.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
 #include "support/Defaults.h"
 
 #include <QAbstractButton>
@@ -316,6 +318,77 @@ TEST(AVSyncViews, BannerTexts) {
     EXPECT_EQ(t.applyMs, c.apply) << c.measured;
     EXPECT_EQ(t.second, c.measured < 0 ? QStringLiteral("Mikrofon: sesi geciktirmek bunu düzeltmez; mikrofon kablosuzsa kabloyla bağla.")
                                        : QStringLiteral("Mikrofon · dudaklardan ölçüldü · şu anki ayar 20 ms"));
+  }
+}
+
+// With PELLAVO_AVSYNC_PNG set to a folder: the panel and the banner in their
+// states, dark and light, for a look.
+TEST(AVSyncViews, Snapshots) {
+  const QString folder = qEnvironmentVariable("PELLAVO_AVSYNC_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "PELLAVO_AVSYNC_PNG not set";
+  QDir().mkpath(folder);
+  FakeMediaClock clock(50);
+  PixelBufferRef picture = PixelBuffer::make(1280, 720, PixelFormat::bgra);
+  QImage drawn(picture->row(0), 1280, 720, picture->bytesPerRow(0), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(QColor(40, 60, 90));
+  for (int y = 200; y < 520; ++y)
+    for (int x = 520; x < 760; ++x) drawn.setPixelColor(x, y, QColor(210, 170, 140));
+  FrameStore::shared().put(picture, QStringLiteral("av:snapcam"));
+  AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
+  ch.setName(QStringLiteral("Yaka Mikrofonu"));
+  using R = AVSyncCenter::Result;
+  const struct {
+    const char* name;
+    AVSyncCenter::Phase phase;
+    bool camera;
+  } states[] = {
+      {"bos", AVSyncCenter::Idle{}, false},
+      {"bekliyor", AVSyncCenter::Idle{}, true},
+      {"dinliyor", AVSyncCenter::Listening{2}, true},
+      {"degisti", AVSyncCenter::Done{R{126, 0, 130}}, true},
+      {"ayni", AVSyncCenter::Done{R{8, 0, 0}}, true},
+      {"gec", AVSyncCenter::Done{R{-70, 0, 0}}, true},
+      {"hata", AVSyncCenter::Failed{QStringLiteral("Alkışlar görüntüde seçilemedi. Ellerin kamerada görünsün, yeniden dene.")}, true},
+  };
+  for (Appearance a : {Appearance::dark, Appearance::light}) {
+    const QString look = a == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik");
+    for (const auto& st : states) {
+      AVSyncCenter center;
+      const bool camera = st.camera;
+      center.cameraSource = [camera] { return camera ? std::optional<QString>(QStringLiteral("av:snapcam")) : std::nullopt; };
+      center.setPhase(st.phase);
+      QWidget window;
+      setWindowAppearance(&window, a);
+      window.setAutoFillBackground(true);
+      QPalette pal = window.palette();
+      pal.setColor(QPalette::Window, Palette::raised.in(a));
+      window.setPalette(pal);
+      auto* panel = new ClapSyncPanel(ch, center, {}, &window);
+      window.resize(panel->sizeHint().expandedTo(QSize(ClapSyncPanel::kWidth, 10)));
+      window.show();
+      QCoreApplication::processEvents();
+      panel->adjustSize();
+      window.resize(panel->size());
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/panel-%1-%2.png").arg(QString::fromLatin1(st.name), look)));
+      center.setPhase(AVSyncCenter::Idle{});
+    }
+    for (double measured : {215.0, -40.0}) {
+      AVSyncCenter center;
+      center.setSuggestion(AVSyncCenter::Suggestion{QStringLiteral("mic"), QStringLiteral("Yaka Mikrofonu"), measured, 0});
+      QWidget window;
+      setWindowAppearance(&window, a);
+      window.setAutoFillBackground(true);
+      QPalette pal = window.palette();
+      pal.setColor(QPalette::Window, Palette::stage.in(a));
+      window.setPalette(pal);
+      window.resize(640, 62);
+      auto* banner = new SyncSuggestionBanner(center, &window);
+      banner->setGeometry(8, 8, 624, banner->sizeHint().height());
+      window.show();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/banner-%1-%2.png").arg(qint64(measured)).arg(look)));
+    }
   }
 }
 

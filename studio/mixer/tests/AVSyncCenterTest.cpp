@@ -9,6 +9,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -116,7 +117,8 @@ TEST_F(AVSyncClap, StartsAndEndsOnTime) {
   center.cameraSource = [] { return std::optional<QString>(); };
   center.start(*ch);
   ASSERT_TRUE(std::holds_alternative<AVSyncCenter::Failed>(center.phase()));
-  EXPECT_TRUE(std::get<AVSyncCenter::Failed>(center.phase()).text.startsWith(QStringLiteral("Yayındaki sahnede")));
+  EXPECT_EQ(std::get<AVSyncCenter::Failed>(center.phase()).text,
+            localized("Yayındaki sahnede görüntüsü gelen bir kamera yok. Kameranı sahneye getirip yeniden dene."));
 
   center.cameraSource = [] { return std::optional<QString>(QStringLiteral("av:clapcam")); };
   center.start(*ch);
@@ -139,7 +141,7 @@ TEST_F(AVSyncClap, StartsAndEndsOnTime) {
   center.start(*ch);
   center.clapHeard(1);
   center.finish();
-  EXPECT_EQ(center.phase(), AVSyncCenter::Phase(AVSyncCenter::Failed{QStringLiteral("Alkış duyulmadı. Mikrofona yakın, sesli el çırp.")}));
+  EXPECT_EQ(center.phase(), AVSyncCenter::Phase(AVSyncCenter::Failed{localized("Alkış duyulmadı. Mikrofona yakın, sesli el çırp.")}));
   EXPECT_FALSE(input->isRunning());
 }
 
@@ -278,18 +280,18 @@ TEST(AVSyncViews, PanelTextsAndButtons) {
     QString detail;
     bool undo;
   } cases[] = {
-      {AVSyncCenter::Listening{0}, QStringLiteral("Dinliyorum… şimdi el çırp."), {}, false},
-      {AVSyncCenter::Listening{2}, QStringLiteral("2 / 3 alkış duyuldu"), {}, false},
-      {AVSyncCenter::Done{R{126, 0, 130}}, QStringLiteral("Ses 130 ms geciktirildi"),
-       QStringLiteral("Görüntü sesten 126 ms geç geliyordu. Önceki ayar: 0 ms."), true},
-      {AVSyncCenter::Done{R{45, 40, 50}}, QStringLiteral("Ses 50 ms geciktirildi"),
-       QStringLiteral("Görüntü sesten 45 ms geç geliyordu. Önceki ayar: 40 ms."), true},
-      {AVSyncCenter::Done{R{8, 0, 9.5}}, QStringLiteral("Ses ile görüntü eşit"),
-       QStringLiteral("Ölçülen fark 8 ms; ayar değişmedi (9 ms)."), false},
-      {AVSyncCenter::Done{R{-25, 30, 0}}, QStringLiteral("Ses 0 ms geciktirildi"),
-       QStringLiteral("Görüntü sesten -25 ms geç geliyordu. Önceki ayar: 30 ms."), true},
-      {AVSyncCenter::Done{R{-70.5, 0, 0}}, QStringLiteral("Ses görüntüden 71 ms geç geliyor"),
-       QStringLiteral("Sesi geciktirmek bunu düzeltmez. Mikrofonun kablosuzsa (Bluetooth) kabloyla bağlamayı dene."), false},
+      {AVSyncCenter::Listening{0}, localized("Dinliyorum… şimdi el çırp."), {}, false},
+      {AVSyncCenter::Listening{2}, localized("%lld / 3 alkış duyuldu", 2LL), {}, false},
+      {AVSyncCenter::Done{R{126, 0, 130}}, localized("Ses %lld ms geciktirildi", 130LL),
+       localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", 126LL, 0LL), true},
+      {AVSyncCenter::Done{R{45, 40, 50}}, localized("Ses %lld ms geciktirildi", 50LL),
+       localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", 45LL, 40LL), true},
+      {AVSyncCenter::Done{R{8, 0, 9.5}}, localized("Ses ile görüntü eşit"),
+       localized("Ölçülen fark %lld ms; ayar değişmedi (%lld ms).", 8LL, 9LL), false},
+      {AVSyncCenter::Done{R{-25, 30, 0}}, localized("Ses %lld ms geciktirildi", 0LL),
+       localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", -25LL, 30LL), true},
+      {AVSyncCenter::Done{R{-70.5, 0, 0}}, localized("Ses görüntüden %lld ms geç geliyor", 71LL),
+       localized("Sesi geciktirmek bunu düzeltmez. Mikrofonun kablosuzsa (Bluetooth) kabloyla bağlamayı dene."), false},
   };
   for (const auto& c : cases) {
     const auto m = ClapSyncPanel::messageFor(c.phase);
@@ -307,17 +309,17 @@ TEST(AVSyncViews, BannerTexts) {
     QString first;
     std::optional<long long> apply;
   } cases[] = {
-      {125, QStringLiteral("Görüntü sesten ~125 ms geç görünüyor"), 130},
-      {734, QStringLiteral("Görüntü sesten ~734 ms geç görünüyor"), 500},
-      {0, QStringLiteral("Görüntü sesten ~0 ms geç görünüyor"), 0},
-      {-40, QStringLiteral("Ses görüntüden geç geliyor (~40 ms)"), std::nullopt},
+      {125, localized("Görüntü sesten ~%lld ms geç görünüyor", 125LL), 130},
+      {734, localized("Görüntü sesten ~%lld ms geç görünüyor", 734LL), 500},
+      {0, localized("Görüntü sesten ~%lld ms geç görünüyor", 0LL), 0},
+      {-40, localized("Ses görüntüden geç geliyor (~%lld ms)", 40LL), std::nullopt},
   };
   for (const auto& c : cases) {
     const auto t = SyncSuggestionBanner::textsFor({QStringLiteral("mic"), QStringLiteral("Mikrofon"), c.measured, 20});
     EXPECT_EQ(t.first, c.first);
     EXPECT_EQ(t.applyMs, c.apply) << c.measured;
-    EXPECT_EQ(t.second, c.measured < 0 ? QStringLiteral("Mikrofon: sesi geciktirmek bunu düzeltmez; mikrofon kablosuzsa kabloyla bağla.")
-                                       : QStringLiteral("Mikrofon · dudaklardan ölçüldü · şu anki ayar 20 ms"));
+    EXPECT_EQ(t.second, c.measured < 0 ? localized("%@: sesi geciktirmek bunu düzeltmez; mikrofon kablosuzsa kabloyla bağla.", QStringLiteral("Mikrofon"))
+                                       : localized("%@ · dudaklardan ölçüldü · şu anki ayar %lld ms", QStringLiteral("Mikrofon"), 20LL));
   }
 }
 

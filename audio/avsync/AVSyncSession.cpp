@@ -1,6 +1,7 @@
 #include "audio/avsync/AVSyncSession.h"
 
 #include "audio/devices/AudioInput.h"
+#include "platform/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,10 +113,15 @@ void AVSyncSession::takeFrame(const PixelBufferRef& picture, double t) {
   if (kind == AVSync::Kind::lips) {
     std::weak_ptr<AVSyncSession> weak = weak_from_this();
     lips_.feed(picture, t, [weak](double at, float opening) {
-      if (auto self = weak.lock()) {
+      std::shared_ptr<AVSyncSession> self = weak.lock();
+      if (!self) return;
+      {
         std::lock_guard guard(self->lock_);
         self->video_.push_back({at, opening});
       }
+      // This runs on the reader's own queue, which the session's end would
+      // wait for: the last reference is let go on the main thread instead.
+      onMain([self = std::move(self)] {});
     });
     return;
   }

@@ -145,6 +145,9 @@ ClapSyncPanel::ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::functi
   text_ = new MixerText(QString(), 13, gfx::UiWeight::semibold, [this](Appearance) { return textColour_; }, this);
   text_->setWrap(true);
   first->addWidget(text_, 1);
+  failText_ = new MixerText(QString(), 12, gfx::UiWeight::regular, [](Appearance a) { return Palette::secondary(a); }, this);
+  failText_->setWrap(true);
+  first->addWidget(failText_, 1);
   message->addLayout(first);
   detail_ = new MixerText(QString(), 12, gfx::UiWeight::regular, [](Appearance a) { return Palette::secondary(a); }, this);
   detail_->setWrap(true);
@@ -197,7 +200,11 @@ ClapSyncPanel::Message ClapSyncPanel::messageFor(const AVSyncCenter::Phase& phas
   return {{}, localized("Kameraya bakıp, ellerin görünecek şekilde 3 kez el çırp. Ses ile görüntü arasındaki fark ölçülür ve bu mikrofonun gecikmesi kendiliğinden ayarlanır."), {}};
 }
 
-QString ClapSyncPanel::shownText() const { return text_->isVisible() || !text_->text().isEmpty() ? text_->text() : detail_->text(); }
+QString ClapSyncPanel::shownText() const {
+  if (!text_->text().isEmpty()) return text_->text();
+  if (!failText_->text().isEmpty()) return failText_->text();
+  return detail_->text();
+}
 QString ClapSyncPanel::shownDetail() const { return detail_->text(); }
 
 QStringList ClapSyncPanel::buttonTitles() const {
@@ -274,15 +281,22 @@ void ClapSyncPanel::refresh() {
     textColour_ = d->result.ms < -25 ? Palette::warning.in(a) : Palette::success.in(a);
   if (std::holds_alternative<AVSyncCenter::Failed>(phase)) textColour_ = Palette::secondary(a);
   symbolName_ = m.symbol;
-  text_->setText(m.text);
-  text_->setVisible(!m.text.isEmpty());
+  // A failure is a plain sentence; the other first lines are headings.
+  const bool failed = std::holds_alternative<AVSyncCenter::Failed>(phase);
+  MixerText* first = failed ? failText_ : text_;
+  MixerText* other = failed ? text_ : failText_;
+  other->setText(QString());
+  other->setVisible(false);
+  other->setFixedHeight(0);
+  first->setText(m.text);
+  first->setVisible(!m.text.isEmpty());
   text_->setColour([this](Appearance) { return textColour_; });
   symbol_->setVisible(!m.symbol.isEmpty());
   detail_->setText(m.detail);
   detail_->setVisible(!m.detail.isEmpty());
   // Wrapped lines keep their full height rather than being squeezed.
   detail_->setFixedHeight(m.detail.isEmpty() ? 0 : detail_->heightForWidth(kWidth - 32));
-  text_->setFixedHeight(m.text.isEmpty() ? 0 : text_->heightForWidth(kWidth - 32 - 23));
+  first->setFixedHeight(m.text.isEmpty() ? 0 : first->heightForWidth(kWidth - 32 - 23));
   const std::optional<QString> source = previewSource();
   frame_->setVisible(source.has_value());
   if (source) {

@@ -63,6 +63,7 @@ class ClapSyncPanel : public QWidget {
   QWidget* overlay_;
   QWidget* symbol_;
   MixerText* text_;
+  MixerText* failText_;
   MixerText* detail_;
   QHBoxLayout* buttons_;
   QList<QAbstractButton*> buttonList_;

@@ -2,6 +2,7 @@
 
 #include "app/crash/CrashLab.h"
 #include "app/lab/DeckLab.h"
+#include "audio/avsync/lab/AVSyncLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
@@ -73,7 +74,7 @@ std::span<const ModeEntry> modeEntries() {
       {"threeBenchFlags", nullptr},      //  5 --threebench
       {"threeSceneFlags", nullptr},      //  6 --threescene
       {"aiPickLab", nullptr},            //  7 --aipickerlab
-      {"avsyncLab", nullptr},            //  8 --avsynclab
+      {"avsyncLab", avsyncLab},          //  8 --avsynclab
       {"shortVideoFlags", nullptr},      //  9 --shortvideo --shorttake
       {"shortPerfFlags", nullptr},       // 10 --shortperf
       {"shortLabFlags", nullptr},        // 11 --shortlab

@@ -29,6 +29,7 @@
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashReports.h"
 #include "app/engine/StudioEngine.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
@@ -219,6 +220,13 @@ class StudioSwitcherServices final : public KitTransitionServices {
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
+
+  // The background lip check: its 30 s timer, runs also in the background while on the air.
+  void startAVSyncSuggestions() override {
+    AVSyncCenter& sync = AVSyncCenter::shared();
+    sync.isLive = [] { return LiveCenter::shared().phase().isLive(); };
+    sync.startSuggestionTimer();
+  }
 
  private:
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;

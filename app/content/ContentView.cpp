@@ -6,6 +6,8 @@
 #include "studio/editor/tabs/EditorTabs.h"
 #include "studio/look/EditorBar.h"
 #include "studio/look/Palette.h"
+#include "studio/mixer/AVSyncCenter.h"
+#include "studio/mixer/SyncSuggestionBanner.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -53,11 +55,23 @@ ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* li
   row->setSpacing(0);
   rail_ = new SideRail(sw, sources, this);
   row->addWidget(rail_);
+  // The sync suggestion sits above the studio page, outside the fading pane.
+  auto* column = new QVBoxLayout;
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  banner_ = new SyncSuggestionBanner(AVSyncCenter::shared(), this);
+  bannerRow_ = new QWidget(this);
+  auto* bannerLayout = new QVBoxLayout(bannerRow_);
+  bannerLayout->setContentsMargins(12, 8, 12, 0);
+  bannerLayout->addWidget(banner_);
+  column->addWidget(bannerRow_);
   pane_ = new QWidget(this);
   pane_->setObjectName(QStringLiteral("contentPane"));
   stack_ = new QStackedLayout(pane_);
   stack_->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(pane_, 1);
+  column->addWidget(pane_, 1);
+  row->addLayout(column, 1);
+  connect(&AVSyncCenter::shared(), &AVSyncCenter::suggestionChanged, this, &ContentView::syncBanner);
   connect(&sw, &Switcher::sectionChanged, this, &ContentView::sync);
   connect(&sw, &Switcher::isEditingChanged, this, &ContentView::sync);
   if (liveRequest_)
@@ -97,6 +111,12 @@ void ContentView::sync() {
   shown_ = next;
   shownEditor_ = editing;
   shownSection_ = editing ? std::nullopt : std::optional(sw_.section());
+  syncBanner();
+}
+
+void ContentView::syncBanner() {
+  const bool studio = shownSection_ == AppSection::stage;
+  bannerRow_->setVisible(studio && AVSyncCenter::shared().suggestion().has_value());
 }
 
 void ContentView::paintEvent(QPaintEvent*) {

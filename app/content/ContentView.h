@@ -61,6 +61,7 @@ class ContentView : public QWidget {
 
  private:
   void sync();
+  void syncBanner();
   void takeLiveRequest();
 
   Switcher& sw_;
@@ -71,6 +72,8 @@ class ContentView : public QWidget {
   QPointer<LivePageRequest> liveRequest_;
   bool shownEditor_ = false;
   std::optional<AppSection> shownSection_;
+  QWidget* bannerRow_ = nullptr;
+  QWidget* banner_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -1,7 +1,8 @@
 #pragma once
-// The clap measurement popover of a channel. Until the measurement exists it
-// is a plain panel: the demo camera's picture when there is one, the phase
-// (claps heard, the result or the failure sentence) and a close button.
+// The clap measurement popover of one microphone channel: the watched
+// camera's picture (with three dots lighting up as claps are heard), what to
+// do or what came out, and the buttons that fit the phase. It owns no
+// measuring logic; it shows and drives the shared AVSyncCenter.
 
 #include "studio/mixer/AVSyncCenter.h"
 
@@ -9,27 +10,65 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QHBoxLayout;
+
 namespace pellavo {
 
 class AudioChannel;
+class FrameView;
 class MixerText;
 
 class ClapSyncPanel : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kWidth = 320;
+
   ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::function<void()> dismiss, QWidget* parent = nullptr);
-  // The sentence the panel shows for a phase.
-  static QString phaseText(const AVSyncCenter::Phase& phase);
+  ~ClapSyncPanel() override;
+
+  // What a phase shows: the main line, the line below it (may be empty) and
+  // the symbol before the main line (empty: none).
+  struct Message {
+    QString text;
+    QString detail;
+    QString symbol;
+    bool operator==(const Message&) const = default;
+  };
+  static Message messageFor(const AVSyncCenter::Phase& phase);
+  // Whether a result offers "Geri Al": the delay moved by 10 ms or more.
+  static bool offersUndo(const AVSyncCenter::Result& r);
   QString shownText() const;
+  QString shownDetail() const;
+  QStringList buttonTitles() const;
+  // The preview's source, or none ("Yayındaki sahnede kamera yok").
+  std::optional<QString> previewSource() const;
+  // Presses the button with that title (tests).
+  bool press(const QString& title);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void refresh();
+  void rebuildButtons();
+  QAbstractButton* addButton(const QString& title, bool filled, bool cancelKey, std::function<void()> action);
+
+  AudioChannel& ch_;
   AVSyncCenter& center_;
+  std::function<void()> dismiss_;
+  QWidget* preview_;
+  FrameView* frame_;
+  QWidget* overlay_;
+  QWidget* symbol_;
   MixerText* text_;
-  QWidget* picture_;
+  MixerText* failText_;
+  MixerText* detail_;
+  QHBoxLayout* buttons_;
+  QList<QAbstractButton*> buttonList_;
+  QString symbolName_;
+  QColor textColour_;
 };
 
 }  // namespace pellavo

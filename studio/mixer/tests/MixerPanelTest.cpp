@@ -13,6 +13,7 @@
 #include "studio/mixer/ChannelStrip.h"
 #include "studio/mixer/ClapDemo.h"
 #include "studio/mixer/ClapSyncPanel.h"
+#include "support/Localized.h"
 #include "studio/mixer/LEDMeter.h"
 #include "studio/mixer/MasterStrip.h"
 #include "studio/mixer/PadButton.h"
@@ -270,9 +271,9 @@ TEST_F(MixerPulse, TheStagedClapMeasurementOpensOnTheFakeClock) {
     const char* value;
     QString text;
   } cases[] = {{"failed", QStringLiteral("Alkışlar görüntüde seçilemedi. Ellerin kamerada görünsün, yeniden dene.")},
-               {"listening", QStringLiteral("Dinleniyor: 2 alkış duyuldu")},
-               {"done", QStringLiteral("Ölçülen fark 126 ms. Gecikme 130 ms oldu.")},
-               {"late", QStringLiteral("Ölçülen fark -70 ms. Gecikme değişmedi: 0 ms.")}};
+               {"listening", localized("%lld / 3 alkış duyuldu", 2LL)},
+               {"done", localized("Ses %lld ms geciktirildi", 130LL)},
+               {"late", localized("Ses görüntüden %lld ms geç geliyor", 70LL)}};
   bool first = true;
   for (const Case& c : cases) {
     strip->startClapDemo(QString::fromLatin1(c.value), first ? path : QString());

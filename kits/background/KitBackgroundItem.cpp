@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -27,16 +26,6 @@ namespace pellavo {
 namespace {
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
-std::optional<QString> readUtf8(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decode(bytes);
-  if (decode.hasError()) return std::nullopt;
-  return text;
-}
 
 const QString kDefaultSymbol = QStringLiteral("sparkles.rectangle.stack");
 
@@ -132,7 +121,7 @@ std::optional<QString> kitShaderSource(KitObject& object, QSet<QString>& usedAss
     return std::nullopt;
   }
   if (const auto path = resolver(name)) {
-    if (auto text = readUtf8(*path)) return text;
+    if (auto text = KitLibrary::readUtf8(*path)) return text;
   }
   KitObject::error(object.report(), at,
                    quoted(name) + QStringLiteral(" is not in the draft; add it with add_shader first"));
@@ -229,7 +218,7 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
     if (isScriptFileName(name)) {
       if (resolver) {
         const auto path = resolver(name);
-        const auto text = path ? readUtf8(*path) : std::nullopt;
+        const auto text = path ? KitLibrary::readUtf8(*path) : std::nullopt;
         if (!path) {
           KitObject::error(*report, QStringLiteral("three.asset"),
                            name + QStringLiteral(" is not in the package's assets/; add it with add_interaction_script"));

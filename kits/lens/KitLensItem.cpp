@@ -4,6 +4,7 @@
 
 #include "kits/lens/KitLensItem.h"
 
+#include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -25,16 +25,6 @@ namespace {
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 bool hasErrors(const KitReport& report) { return !report.errors().empty(); }
-
-std::optional<QString> readUtf8(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decode(bytes);
-  if (decode.hasError()) return std::nullopt;
-  return text;
-}
 
 bool isLensImageName(const QString& name) {
   static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
@@ -101,7 +91,7 @@ std::optional<KitLensItem> KitLensItem::parse(const QJsonValue& document, const 
         std::optional<QString> source;
         if (!resolve) {
           KitObject::error(*report, at, QStringLiteral("pass draft_id so the shader can be read"));
-        } else if (path = resolve(*asset), !path || !(source = readUtf8(*path))) {
+        } else if (path = resolve(*asset), !path || !(source = KitLibrary::readUtf8(*path))) {
           KitObject::error(*report, at, quoted(*asset) + QStringLiteral(" is not in the draft; add it with add_shader first"));
         } else {
           auto compiled = compileShader(*source);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -180,6 +181,15 @@ QString kitAppVersion() { return QStringLiteral(PELLAVO_VERSION); }
 QMap<QString, QString>& pendingItemTitles() {
   static QMap<QString, QString> titles;
   return titles;
+}
+
+std::optional<QString> KitLibrary::readUtf8(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decode(file.readAll());
+  if (decode.hasError()) return std::nullopt;
+  return text;
 }
 
 }  // namespace pellavo

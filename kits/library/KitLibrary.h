@@ -57,6 +57,10 @@ struct KitLibrary {
   // <package>/assets/<name> when `name` is an asset name of any kind and the
   // file is there.
   static std::optional<QString> assetURL(const QString& packageFolder, const QString& name);
+
+  // The text of a kit document or shader, or none when it cannot be read or
+  // is not valid UTF-8 throughout (a stray byte is refused, not replaced).
+  static std::optional<QString> readUtf8(const QString& path);
 };
 
 // At most 80 characters of lower-case words joined by "-", in parts joined by ".".

@@ -2,12 +2,12 @@
 // the result is decided, so one run lists every problem.
 #include "kits/page/PageItem.h"
 
+#include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -18,15 +18,6 @@ namespace {
 QString pageQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 uint32_t tintChannel(double v) { return uint32_t(std::clamp(std::round(v * 255), 0.0, 255.0)); }
-
-std::optional<QString> utf8Text(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decode(file.readAll());
-  if (decode.hasError()) return std::nullopt;
-  return text;
-}
 
 }  // namespace
 
@@ -97,7 +88,7 @@ std::optional<PageItem> PageItem::parse(const QJsonValue& document, const QStrin
         KitObject::error(*shared, at, QStringLiteral("a script name ending in .js, like \"page.js\""));
       } else if (item.assets.insert(*asset), !resolver) {
         KitObject::error(*shared, at, QStringLiteral("pass draft_id so the script can be read"));
-      } else if (path = resolver(*asset), !path || !(text = utf8Text(*path))) {
+      } else if (path = resolver(*asset), !path || !(text = KitLibrary::readUtf8(*path))) {
         KitObject::error(*shared, at,
                          pageQuoted(*asset) + QStringLiteral(" is not in the draft; add it with add_script first"));
       } else if (auto made = PageScript::make(*text, images); !made) {

@@ -5,12 +5,12 @@
 
 #include "kits/transition/KitTransitionItem.h"
 
+#include "kits/library/KitLibrary.h"
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/validation/AssetNames.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -21,16 +21,6 @@ namespace {
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 bool hasErrors(const KitReport& report) { return !report.errors().empty(); }
-
-std::optional<QString> readUtf8(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decode(bytes);
-  if (decode.hasError()) return std::nullopt;
-  return text;
-}
 
 }  // namespace
 
@@ -142,7 +132,7 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
         KitObject::error(*report, at, QStringLiteral("a shader name ending in .metal"));
       } else if (!lookup) {
         KitObject::error(*report, at, QStringLiteral("pass draft_id so the shader can be read"));
-      } else if (path = lookup(*asset), !path || !(source = readUtf8(*path))) {
+      } else if (path = lookup(*asset), !path || !(source = KitLibrary::readUtf8(*path))) {
         KitObject::error(*report, at, quoted(*asset) + QStringLiteral(" is not in the draft; add it with add_shader first"));
       } else {
         auto compiled = KitTransitionCompiler::compile(*source);

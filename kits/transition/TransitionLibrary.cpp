@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -20,15 +19,6 @@ std::optional<QString> resolvedAsset(const QString& folder, const QJsonValue& ho
   const QJsonValue asset = holder.toObject().value(QStringLiteral("asset"));
   if (!holder.isObject() || !asset.isString()) return std::nullopt;
   return KitLibrary::assetURL(folder, asset.toString());
-}
-
-std::optional<QString> utf8File(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decode(file.readAll());
-  if (decode.hasError()) return std::nullopt;
-  return text;
 }
 
 }  // namespace
@@ -55,7 +45,7 @@ std::optional<KitTransitionItem> TransitionLibrary::readTransition(const KitLibr
   const QJsonValue shaderValue = doc.value(QStringLiteral("shader"));
   const auto shaderPath = resolvedAsset(folder, shaderValue);
   if (!shaderPath) return std::nullopt;
-  const auto source = utf8File(*shaderPath);
+  const auto source = KitLibrary::readUtf8(*shaderPath);
   if (!source) return std::nullopt;
   auto compiled = KitTransitionCompiler::compile(*source);
   auto* shader = std::get_if<std::shared_ptr<const KitTransition>>(&compiled);

@@ -2,6 +2,7 @@
 
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsControls.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/validation/KitReport.h"
 #include "platform/gfx/UiFont.h"
@@ -227,6 +228,7 @@ QWidget* ItemSettingsCard::makeControl(const KitSetting& s, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setMinimumWidth(90);
     box->setMaximumWidth(176);
+    setSettingsControlSize(box, ControlSize::small);
     for (int i = 0; i < choice->options.size(); ++i) box->addItem(choice->options[i], i);
     box->setCurrentIndex(shownChoice(s, value));
     connect(box, &QComboBox::activated, this, [this, s](int index) { write(s.id, storedNumber(s, index), false); });
@@ -254,6 +256,8 @@ QWidget* ItemSettingsCard::makeControl(const KitSetting& s, QWidget* parent) {
     auto* field = new QLineEdit(current, parent);
     field->setMinimumWidth(120);
     field->setMaximumWidth(176);
+    setSettingsControlSize(field, ControlSize::small);
+    field->setAccessibleName(s.name);
     field->setPlaceholderText(text->sceneWhenEmpty && s.string.isEmpty() ? localized("Sahnenin adı") : s.string);
     if (text->sceneWhenEmpty) field->setToolTip(localized("Boş bırakırsan sahnenin adı yazılır."));
     connect(field, &QLineEdit::textEdited, this, [this, s, field](const QString& typed) {
@@ -294,6 +298,7 @@ void ItemSettingsCard::build() {
         line->setSpacing(8);
         auto* sw = new SettingsSwitch(row);
         sw->setCheckable(true);
+        setSettingsControlSize(sw, ControlSize::mini);
         sw->setChecked(shownToggle(s, stored(s.id)));
         connect(sw, &QAbstractButton::toggled, this, [this, s](bool on) { write(s.id, storedNumber(s, on ? 1 : 0), false); });
         line->addWidget(label, 1);
@@ -316,6 +321,7 @@ void ItemSettingsCard::build() {
     }
     if (hasValues) {
       auto* button = new QPushButton(localized("Varsayılana Dön"), body_);
+      setSettingsControlSize(button, ControlSize::small);
       connect(button, &QPushButton::clicked, this, &ItemSettingsCard::resetAll);
       list->addWidget(button, 0, Qt::AlignLeft);
       reset_ = button;
@@ -396,6 +402,7 @@ void ItemSettingsCard::build() {
   }
   if (hasValues) {
     auto* button = new QPushButton(localized("Varsayılana Dön"));
+    setSettingsControlSize(button, ControlSize::small);
     connect(button, &QPushButton::clicked, this, &ItemSettingsCard::resetAll);
     auto* row = new SettingsRow(localized("Varsayılanlar"), localized("Paketin kendi değerlerine döner."), button);
     card->addRow(row);

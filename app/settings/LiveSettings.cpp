@@ -2,6 +2,7 @@
 
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsControls.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "chat/moments/views/RowTool.h"
@@ -31,7 +32,7 @@ namespace {
 QComboBox* smallPicker(int width, QWidget* parent) {
   auto* box = new QComboBox(parent);
   box->setFixedWidth(width);
-  box->setFont(gfx::uiFont(11.5));
+  setSettingsControlSize(box, ControlSize::small);
   box->setFocusPolicy(Qt::NoFocus);
   return box;
 }

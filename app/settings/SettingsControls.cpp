@@ -42,6 +42,16 @@ void AttentionMark::paintEvent(QPaintEvent*) {
   paintMark(p, rect());
 }
 
+void setSettingsControlSize(QWidget* control, ControlSize size) {
+  const bool mini = size == ControlSize::mini;
+  if (qobject_cast<SettingsSwitch*>(control)) {
+    control->setFixedSize(mini ? QSize(26, 15) : QSize(28, 17));
+    return;
+  }
+  control->setFont(gfx::uiFont(mini ? 9 : 11));
+  control->setFixedHeight(mini ? 16 : 22);
+}
+
 SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setFixedSize(sizeHint());

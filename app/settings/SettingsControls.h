@@ -4,6 +4,7 @@
 // segmented picker is the look's).
 
 #include "studio/look/SegmentedPicker.h"
+#include "studio/look/SolidButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -22,6 +23,10 @@ class AttentionMark : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+// Puts a row's native control (picker, field, button) or a switch in one of
+// the smaller control sizes: a smaller font and a lower, fixed height.
+void setSettingsControlSize(QWidget* control, ControlSize size);
 
 // The small on/off switch, green when on.
 class SettingsSwitch : public QAbstractButton {

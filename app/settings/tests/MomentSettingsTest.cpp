@@ -17,9 +17,12 @@
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/SettleMotions.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -171,6 +174,56 @@ TEST(MomentTable, EmptyLibraryLeadsToTheStore) {
   ASSERT_NE(t.storeButton(), nullptr);
   t.storeButton()->click();
   EXPECT_EQ(stores, 1);
+}
+
+TEST(MomentRow, ShowBoxIsNamedForAssistiveToolsAndFollowsTheCentre) {
+  TableFixture f;
+  f.add(QStringLiteral("a"));
+  auto t = f.table();
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(t->rows()[0]->showBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->role(), QAccessible::CheckBox);
+  EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Önizleme'de göster"));
+  EXPECT_TRUE(box->state().checked);
+  ASSERT_NE(box->actionInterface(), nullptr);
+  box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(f.library.entry(QStringLiteral("a")));
+  EXPECT_TRUE(f.library.entry(QStringLiteral("a"))->hidden);
+  box = QAccessible::queryAccessibleInterface(t->rows()[0]->showBox());
+  EXPECT_FALSE(box->state().checked);
+  EXPECT_EQ(t->rows()[0]->showBox()->toolTip(), QStringLiteral("Önizleme'de göster"));
+  QTest::mouseClick(t->rows()[0]->showBox(), Qt::LeftButton);
+  EXPECT_FALSE(f.library.entry(QStringLiteral("a"))->hidden);
+  EXPECT_TRUE(t->rows()[0]->showBox()->isChecked());
+}
+
+TEST(MomentRow, HoverFadesAndTheLastRowKeepsTheTableCorners) {
+  TableFixture f;
+  f.add(QStringLiteral("a"));
+  f.add(QStringLiteral("b"));
+  auto t = f.table();
+  MomentRow* last = t->rows()[1];
+  StudioMotion::setInstant(false);
+  QEnterEvent enter(QPointF(100, 20), QPointF(100, 20), QPointF(100, 20));
+  QApplication::sendEvent(last, &enter);
+  ASSERT_GT(test::halfwayMotions(last), 0);
+  EXPECT_GT(last->hoverLevel(), 0.0);
+  EXPECT_LT(last->hoverLevel(), 1.0);
+  test::settleMotions(last);
+  EXPECT_DOUBLE_EQ(last->hoverLevel(), 1.0);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(last, &leave);
+  test::settleMotions(last);
+  EXPECT_DOUBLE_EQ(last->hoverLevel(), 0.0);
+  StudioMotion::setInstant(true);
+
+  // A dragged row is filled edge to edge; at the table's bottom corners that fill must stay inside the curve.
+  last->setDragging(true);
+  const QImage picture = t->grab().toImage();
+  const QColor fill = Palette::elevated.in(appearanceOf(t.get()));
+  EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 10).rgb(), fill.rgb());
+  EXPECT_NE(picture.pixelColor(1, picture.height() - 2).rgb(), fill.rgb());
+  EXPECT_NE(picture.pixelColor(picture.width() - 2, picture.height() - 2).rgb(), fill.rgb());
 }
 
 TEST(MomentRow, MenuEntries) {

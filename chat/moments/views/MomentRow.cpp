@@ -7,8 +7,10 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/livedata/views/DataPick.h"
 #include "studio/livedata/views/LiveDataPicker.h"
+#include "studio/look/CardSurface.h"
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QAccessible>
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -89,6 +92,38 @@ MomentOrigin momentOrigin(const MomentLibrary& library, const QString& id) {
   if (const auto entry = library.entry(id); entry && entry->origin.package.startsWith(QLatin1String("store.")))
     return {localized("Mağazadan"), {}, false};
   return {localized("Ürettiklerim"), localized("Kendi taslağın (Mağaza › Ürettiklerim)"), false};
+}
+
+// --- MomentShowBox
+
+MomentShowBox::MomentShowBox(QWidget* parent) : QCheckBox(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(localized("Önizleme'de göster"));
+  setFixedSize(sizeHint());
+}
+
+void MomentShowBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  const QRectF box(4, (height() - kSide) / 2.0, kSide, kSide);
+  if (isChecked()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(rowFocusRing(a));
+    p.drawRoundedRect(box, 3, 3);
+    QPen tick(a == Appearance::dark ? QColor(0x11, 0x11, 0x11) : QColor(0xFF, 0xFF, 0xFF), 1.6);
+    tick.setCapStyle(Qt::RoundCap);
+    tick.setJoinStyle(Qt::RoundJoin);
+    p.setPen(tick);
+    p.setBrush(Qt::NoBrush);
+    const QPointF pts[] = {{box.left() + 3, box.center().y()}, {box.left() + 5.2, box.bottom() - 3},
+                           {box.right() - 2.6, box.top() + 3}};
+    p.drawPolyline(pts, 3);
+  } else {
+    p.setPen(QPen(Palette::secondary(a), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  }
 }
 
 // --- CellField
@@ -189,6 +224,15 @@ MomentRow::MomentRow(Moment moment, int index, int count, Calls calls, MomentCen
   setFixedHeight(kPitch);
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
+  showBox_ = new MomentShowBox(this);
+  showBox_->move(checkRect().topLeft());
+  // A click and an assistive tool's toggle both land here; so does refresh, which finds nothing to do.
+  connect(showBox_, &QAbstractButton::toggled, this, [this](bool shown) {
+    if (shown != hidden()) return;
+    mc_.setHidden(moment_.id, !shown);
+    // The table's reload follows the centre's notice later; until then the row already says what is stored.
+    refresh(moment_);
+  });
   phrase_ = new CellField(localized("Söz yok"), this);
   stamp_ = new CellField(localized("Yazı yok"), this);
   connect(phrase_, &CellField::edited, this, &MomentRow::writePhrase);
@@ -250,7 +294,10 @@ void MomentRow::refresh(const Moment& moment) {
   stamp_->setToolTip(visibleLength(stamp) >= 29 ? stamp : QString());
   phrase_->edit()->setAccessibleName(localized("%@ sesli komutu", moment_.title));
   stamp_->edit()->setAccessibleName(localized("%@ ekran yazısı", moment_.title));
-  const double opacity = hidden() ? 0.5 : 1.0;
+  const bool isHidden = hidden();
+  showBox_->setChecked(!isHidden);
+  showBox_->setToolTip(isHidden ? localized("Önizleme'de göster") : localized("Önizleme'den gizle (silinmez)"));
+  const double opacity = isHidden ? 0.5 : 1.0;
   phrase_->setFaded(opacity < 1);
   stamp_->setFaded(opacity < 1);
   updateTools();
@@ -318,8 +365,14 @@ void MomentRow::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
   const QRectF r = rect();
+  // The first and last rows would square off the table's rounded corners.
+  if (auto* card = qobject_cast<CardSurface*>(parentWidget())) {
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(card->rect()).translated(-pos()), card->radius(), card->radius());
+    p.setClipPath(corners);
+  }
   if (dragging_) p.fillRect(r, Palette::elevated.in(a));
-  else if (hover_) p.fillRect(r, Palette::primary(a, 0.028 / 0.85));
+  else if (hoverLevel_ > 0) p.fillRect(r, Palette::primary(a, 0.028 / 0.85 * hoverLevel_));
   const QColor line = Palette::track.in(a, 0.8);
   if (!dragging_) p.fillRect(QRectF(0, 0, r.width(), 1), line);
   else {
@@ -331,26 +384,7 @@ void MomentRow::paintEvent(QPaintEvent*) {
   const double hs = gfx::symbolBoxForText(11);
   gfx::drawSymbol(p, QRectF((26 - hs) / 2, (kPitch - hs) / 2, hs, hs), gfx::symbol("line.3.horizontal"),
                   dragging_ ? Palette::primary(a) : Palette::tertiary(a), gfx::UiWeight::medium);
-  // Check box.
   const bool shown = !hidden();
-  const QRectF box(26 + 4, (kPitch - 14) / 2.0, 14, 14);
-  if (shown) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(rowFocusRing(a));
-    p.drawRoundedRect(box, 3.5, 3.5);
-    QPen tick(a == Appearance::dark ? QColor(0x11, 0x11, 0x11) : QColor(0xFF, 0xFF, 0xFF), 1.8);
-    tick.setCapStyle(Qt::RoundCap);
-    tick.setJoinStyle(Qt::RoundJoin);
-    p.setPen(tick);
-    p.setBrush(Qt::NoBrush);
-    const QPointF pts[] = {{box.left() + 3.5, box.center().y()}, {box.left() + 6, box.bottom() - 3.5},
-                           {box.right() - 3, box.top() + 3.5}};
-    p.drawPolyline(pts, 3);
-  } else {
-    p.setPen(QPen(Palette::secondary(a), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
-  }
   // Title block.
   p.save();
   p.setOpacity(shown ? 1.0 : 0.45);
@@ -389,7 +423,6 @@ bool MomentRow::event(QEvent* event) {
     const QPoint at = static_cast<QHelpEvent*>(event)->pos();
     QString tip;
     if (handleRect().contains(at)) tip = localized("Sürükleyerek sırala");
-    else if (checkRect().contains(at)) tip = hidden() ? localized("Önizleme'de göster") : localized("Önizleme'den gizle (silinmez)");
     else if (conflict() && conflictRect().adjusted(-4, -4, 4, 4).contains(at)) tip = conflictTooltip();
     else if (QRect(kTitleX, 0, kTitleW, kPitch).contains(at)) {
       const int tx = kTitleX + 6 + 18 + 9;
@@ -408,10 +441,6 @@ void MomentRow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   if (handleRect().contains(event->position().toPoint())) {
     pressY_ = event->globalPosition().y();
-    return;
-  }
-  if (checkRect().contains(event->position().toPoint())) {
-    toggleHidden();
     return;
   }
   QWidget::mousePressEvent(event);
@@ -444,15 +473,22 @@ void MomentRow::contextMenuEvent(QContextMenuEvent* event) {
   m->popup(event->globalPos());
 }
 
+void MomentRow::fadeHover(bool hover) {
+  if (hover_ == hover) return;
+  hover_ = hover;
+  animate(this, "hover", hoverLevel_, hover ? 1.0 : 0.0, StudioMotion::quick, [this](const QVariant& v) {
+    hoverLevel_ = v.toDouble();
+    update();
+  });
+}
+
 void MomentRow::enterEvent(QEnterEvent* event) {
-  hover_ = true;
-  update();
+  fadeHover(true);
   QWidget::enterEvent(event);
 }
 
 void MomentRow::leaveEvent(QEvent* event) {
-  hover_ = false;
-  update();
+  fadeHover(false);
   QWidget::leaveEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include "studio/livedata/views/DataPick.h"
 #include "studio/look/Popover.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +54,22 @@ class CellField : public QWidget {
   double opacity_ = 1.0;
 };
 
+// The row's "show in the preview" check box, in the small size; its name is
+// read by assistive tools though never drawn.
+class MomentShowBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit MomentShowBox(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {22, 46}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  // The small box's side, inside the 22-point frame.
+  static constexpr double kSide = 12;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // The token a live-data pick puts into an on-screen text, with the space
 // before it when `current` needs one; empty for picks that add nothing.
 QString stampWithToken(const QString& current, const DataPick& pick);
@@ -93,6 +110,9 @@ class MomentRow : public QWidget {
   std::optional<QString> conflict() const;
   std::optional<Field> focus() const;
   CellField* phraseField() const { return phrase_; }
+  MomentShowBox* showBox() const { return showBox_; }
+  // How far the hover tint has faded in, 0…1.
+  double hoverLevel() const { return hoverLevel_; }
   CellField* stampField() const { return stamp_; }
   // The first row tool (reset or live data; null when neither) and the menu tool.
   RowTool* firstTool() const { return first_; }
@@ -134,6 +154,7 @@ class MomentRow : public QWidget {
   void layoutParts();
   void updateTools();
   void toggleHidden();
+  void fadeHover(bool hover);
   void writePhrase(const QString& text);
   void writeStamp(const QString& text);
 
@@ -145,7 +166,9 @@ class MomentRow : public QWidget {
   MomentLibrary& library_;
   bool dragging_ = false;
   bool hover_ = false;
+  double hoverLevel_ = 0;
   std::optional<double> pressY_;
+  MomentShowBox* showBox_;
   CellField* phrase_;
   CellField* stamp_;
   RowTool* first_ = nullptr;

@@ -71,7 +71,8 @@ ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* li
   stack_->setContentsMargins(0, 0, 0, 0);
   column->addWidget(pane_, 1);
   row->addLayout(column, 1);
-  connect(&AVSyncCenter::shared(), &AVSyncCenter::suggestionChanged, this, &ContentView::syncBanner);
+  // The row stays while the banner slides away, and goes once it has left.
+  connect(banner_, &SyncSuggestionBanner::presentChanged, this, &ContentView::syncBanner);
   connect(&sw, &Switcher::sectionChanged, this, &ContentView::sync);
   connect(&sw, &Switcher::isEditingChanged, this, &ContentView::sync);
   if (liveRequest_)
@@ -116,7 +117,7 @@ void ContentView::sync() {
 
 void ContentView::syncBanner() {
   const bool studio = shownSection_ == AppSection::stage;
-  bannerRow_->setVisible(studio && AVSyncCenter::shared().suggestion().has_value());
+  bannerRow_->setVisible(studio && banner_->present());
 }
 
 void ContentView::paintEvent(QPaintEvent*) {

@@ -18,6 +18,7 @@ class QStackedLayout;
 namespace pellavo {
 
 class SideRail;
+class SyncSuggestionBanner;
 class Switcher;
 
 // Stream planning's request to show the live page; the flag is cleared by
@@ -73,7 +74,7 @@ class ContentView : public QWidget {
   bool shownEditor_ = false;
   std::optional<AppSection> shownSection_;
   QWidget* bannerRow_ = nullptr;
-  QWidget* banner_ = nullptr;
+  SyncSuggestionBanner* banner_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -6,15 +6,20 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SolidButton.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/mixer/MixerText.h"
 #include "studio/monitor/FrameView.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -22,6 +27,28 @@ namespace pellavo {
 namespace {
 
 long long wholeAway(double x) { return AVSync::roundAway(x); }
+
+// A spring may overshoot a little; opacities and colour mixes stay within their ends.
+double clapUnit(double x) { return std::clamp(x, 0.0, 1.0); }
+
+QColor clapMix(const QColor& a, const QColor& b, double t) {
+  t = clapUnit(t);
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+void fadeClapPart(QWidget* part, double opacity) {
+  auto* effect = static_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
+  if (opacity >= 1) {
+    if (effect) part->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(part);
+    part->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
+}
 
 // The header: the clap symbol in its circle, the title and the channel name.
 class ClapHeader : public QWidget {
@@ -56,8 +83,8 @@ class ClapHeader : public QWidget {
 // Over the preview: the missing-camera text, and the clap dots while listening.
 class ClapOverlay : public QWidget {
  public:
-  ClapOverlay(const AVSyncCenter& center, std::function<bool()> hasCamera, QWidget* parent)
-      : QWidget(parent), center_(center), hasCamera_(std::move(hasCamera)) {
+  ClapOverlay(const ClapSyncPanel& panel, std::function<bool()> hasCamera, QWidget* parent)
+      : QWidget(parent), panel_(panel), hasCamera_(std::move(hasCamera)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -70,21 +97,23 @@ class ClapOverlay : public QWidget {
       p.setPen(QColor(255, 255, 255, 153));
       p.drawText(rect(), Qt::AlignCenter, localized("Yayındaki sahnede kamera yok"));
     }
-    const auto* listening = std::get_if<AVSyncCenter::Listening>(&center_.phase());
-    if (!listening) return;
+    // The dots fade in and out with the listening phase; each lights up on its clap.
+    const double shown = clapUnit(panel_.dotsOpacity());
+    if (shown <= 0) return;
+    p.setOpacity(shown);
     const double w = 3 * 9 + 2 * 8 + 20, h = 22;
     const QRectF pill((width() - w) / 2, height() - 8 - h, w, h);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 140));
     p.drawRoundedRect(pill, h / 2, h / 2);
     for (int i = 0; i < 3; ++i) {
-      p.setBrush(i < listening->claps ? Palette::success.in(Appearance::dark) : QColor(255, 255, 255, 89));
+      p.setBrush(clapMix(QColor(255, 255, 255, 89), Palette::success.in(Appearance::dark), panel_.dotLight(i)));
       p.drawEllipse(QRectF(pill.left() + 10 + i * 17, pill.top() + 6.5, 9, 9));
     }
   }
 
  private:
-  const AVSyncCenter& center_;
+  const ClapSyncPanel& panel_;
   std::function<bool()> hasCamera_;
 };
 
@@ -115,7 +144,11 @@ class MessageSymbol : public QWidget {
 ClapSyncPanel::ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), ch_(ch), center_(center), dismiss_(std::move(dismiss)) {
   setFixedWidth(kWidth);
-  auto* column = new QVBoxLayout(this);
+  // The column stands on a sheet as tall as the phase needs; while the
+  // panel's height springs, its edge uncovers or covers the sheet rather
+  // than squeezing the column.
+  sheet_ = new QWidget(this);
+  auto* column = new QVBoxLayout(sheet_);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(14);
   column->addWidget(new ClapHeader(ch.name(), this));
@@ -132,11 +165,14 @@ ClapSyncPanel::ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::functi
   frame_ = new FrameView(preview_);
   frame_->setGeometry(preview_->rect());
   frame_->setKeepsLast(false);
-  overlay_ = new ClapOverlay(center, [this] { return previewSource().has_value(); }, preview_);
+  overlay_ = new ClapOverlay(*this, [this] { return previewSource().has_value(); }, preview_);
   overlay_->setGeometry(preview_->rect());
   column->addWidget(preview_);
 
-  auto* message = new QVBoxLayout;
+  // The message and the buttons fade in together when the phase changes.
+  messageBox_ = new QWidget(this);
+  auto* message = new QVBoxLayout(messageBox_);
+  message->setContentsMargins(0, 0, 0, 0);
   message->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(5);
@@ -152,12 +188,14 @@ ClapSyncPanel::ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::functi
   detail_ = new MixerText(QString(), 12, gfx::UiWeight::regular, [](Appearance a) { return Palette::secondary(a); }, this);
   detail_->setWrap(true);
   message->addWidget(detail_);
-  column->addLayout(message);
+  column->addWidget(messageBox_);
 
-  buttons_ = new QHBoxLayout;
+  buttonBox_ = new QWidget(this);
+  buttons_ = new QHBoxLayout(buttonBox_);
+  buttons_->setContentsMargins(0, 0, 0, 0);
   buttons_->setSpacing(8);
   buttons_->addStretch(1);
-  column->addLayout(buttons_);
+  column->addWidget(buttonBox_);
 
   connect(&center, &AVSyncCenter::phaseChanged, this, &ClapSyncPanel::refresh);
   connect(&center, &AVSyncCenter::cameraIDChanged, this, &ClapSyncPanel::refresh);
@@ -230,10 +268,10 @@ std::optional<QString> ClapSyncPanel::previewSource() const {
 QAbstractButton* ClapSyncPanel::addButton(const QString& title, bool filled, bool cancelKey, std::function<void()> action) {
   QAbstractButton* b;
   if (filled) {
-    b = new SolidButton(title, ControlSize::large, this);
+    b = new SolidButton(title, ControlSize::large, buttonBox_);
     b->setShortcut(QKeySequence(Qt::Key_Return));
   } else {
-    auto* plain = new QPushButton(title, this);
+    auto* plain = new QPushButton(title, buttonBox_);
     plain->setMinimumHeight(28);
     b = plain;
     if (cancelKey) b->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -245,7 +283,11 @@ QAbstractButton* ClapSyncPanel::addButton(const QString& title, bool filled, boo
 }
 
 void ClapSyncPanel::rebuildButtons() {
-  for (QAbstractButton* b : buttonList_) b->deleteLater();
+  for (QAbstractButton* b : buttonList_) {
+    // Gone at once, not only when the event loop comes round to deleting it.
+    b->hide();
+    b->deleteLater();
+  }
   for (QAbstractButton* b : buttonList_) buttons_->removeWidget(b);
   buttonList_.clear();
   const auto close = [this] {
@@ -304,14 +346,102 @@ void ClapSyncPanel::refresh() {
     frame_->refresh();
   }
   overlay_->raise();
+  followDots(phase);
   overlay_->update();
   rebuildButtons();
-  // The wrapped texts keep their full height: the panel is as tall as its column needs.
-  layout()->invalidate();
-  layout()->activate();
-  setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height());
-  layout()->activate();
+  // The wrapped texts keep their full height: the panel is as tall as its
+  // column needs. The message and button boxes are measured first, so the
+  // column reads their new heights and not the last phase's.
+  // Nested rows keep their measures from the last phase until told.
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+  for (QWidget* box : {messageBox_, buttonBox_}) {
+    QLayout* inner = box->layout();
+    box->setFixedHeight(inner->hasHeightForWidth() ? inner->totalHeightForWidth(kWidth - 32)
+                                                   : inner->totalSizeHint().height());
+  }
+  QLayout* column = sheet_->layout();
+  column->invalidate();
+  column->activate();
+  const int target =
+      column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
+  sheet_->setFixedSize(kWidth, target);
+  const int kind = int(phase.index());
+  const bool opening = shownKind_ < 0;
+  // A new clap count is the same phase: only its dots and its line change.
+  const bool fade = !opening && kind != shownKind_;
+  shownKind_ = kind;
+  if (opening) {
+    springTarget_ = target;
+    setFixedHeight(target);
+  } else {
+    springTo(target, fade);
+  }
+  column->activate();
   detail_->update();
+}
+
+void ClapSyncPanel::setPhaseShown(double shown) {
+  phaseShown_ = shown;
+  fadeClapPart(messageBox_, clapUnit(shown));
+  fadeClapPart(buttonBox_, clapUnit(shown));
+}
+
+void ClapSyncPanel::springTo(int target, bool fade) {
+  // The panel's height springs to the new phase's; its content fades in along.
+  if (!fade && target == springTarget_ && phaseMotion_) return;
+  if (!fade && target == height() && !phaseMotion_) {
+    springTarget_ = target;
+    setFixedHeight(target);
+    return;
+  }
+  springFrom_ = height();
+  springTarget_ = target;
+  const double fromShown = fade ? 0.0 : phaseShown_;
+  phaseMotion_ = animate(this, "phase", 0.0, 1.0, StudioMotion::snappy, [this, fromShown](const QVariant& v) {
+    const double t = v.toDouble();
+    setFixedHeight(int(std::lround(springFrom_ + (springTarget_ - springFrom_) * t)));
+    setPhaseShown(fromShown + (1 - fromShown) * t);
+    // The popover follows the height.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+  });
+}
+
+void ClapSyncPanel::followDots(const AVSyncCenter::Phase& phase) {
+  const auto* listening = std::get_if<AVSyncCenter::Listening>(&phase);
+  std::array<bool, 3> lights{};
+  for (int i = 0; i < 3; ++i) lights[size_t(i)] = listening && i < listening->claps;
+  if (shownKind_ < 0) {
+    // A panel opening mid-measurement shows the dots as they stand.
+    dots_ = listening ? 1 : 0;
+    for (size_t i = 0; i < 3; ++i) lit_[i] = lights[i] ? 1 : 0;
+    dotsOn_ = listening != nullptr;
+    litOn_ = lights;
+    return;
+  }
+  if (dotsOn_ != (listening != nullptr)) {
+    dotsOn_ = listening != nullptr;
+    // A new listening run starts with every dot unlit.
+    if (listening && dots_ <= 0) {
+      lit_ = {};
+      litOn_ = {};
+    }
+    animate(this, "dots", dots_, dotsOn_ ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
+      dots_ = v.toDouble();
+      overlay_->update();
+    });
+  }
+  // Leaving keeps the dots as they were while the row fades.
+  if (!listening) return;
+  for (size_t i = 0; i < 3; ++i) {
+    if (litOn_[i] == lights[i]) continue;
+    litOn_[i] = lights[i];
+    double& lit = lit_[i];
+    animate(this, QByteArray("dot") + char('0' + i), lit, lights[i] ? 1.0 : 0.0, StudioMotion::snappy,
+            [this, &lit](const QVariant& v) {
+              lit = v.toDouble();
+              overlay_->update();
+            });
+  }
 }
 
 void ClapSyncPanel::paintEvent(QPaintEvent*) {}

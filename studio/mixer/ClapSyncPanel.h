@@ -6,12 +6,15 @@
 
 #include "studio/mixer/AVSyncCenter.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QAbstractButton;
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace pellavo {
 
@@ -26,6 +29,7 @@ class ClapSyncPanel : public QWidget {
 
   ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::function<void()> dismiss, QWidget* parent = nullptr);
   ~ClapSyncPanel() override;
+  QSize sizeHint() const override { return {kWidth, height()}; }
 
   // What a phase shows: the main line, the line below it (may be empty) and
   // the symbol before the main line (empty: none).
@@ -45,6 +49,12 @@ class ClapSyncPanel : public QWidget {
   std::optional<QString> previewSource() const;
   // Presses the button with that title (tests).
   bool press(const QString& title);
+  // The clap dots over the preview: the row's opacity (0 while not listening)
+  // and how far dot `i` has lit up (0 unlit … 1 green).
+  double dotsOpacity() const { return dots_; }
+  double dotLight(int i) const { return lit_[size_t(i)]; }
+  // How far the message and buttons of the newest phase have faded in.
+  double phaseShown() const { return phaseShown_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,11 +63,15 @@ class ClapSyncPanel : public QWidget {
  private:
   void refresh();
   void rebuildButtons();
+  void followDots(const AVSyncCenter::Phase& phase);
+  void springTo(int height, bool fade);
+  void setPhaseShown(double shown);
   QAbstractButton* addButton(const QString& title, bool filled, bool cancelKey, std::function<void()> action);
 
   AudioChannel& ch_;
   AVSyncCenter& center_;
   std::function<void()> dismiss_;
+  QWidget* sheet_;
   QWidget* preview_;
   FrameView* frame_;
   QWidget* overlay_;
@@ -65,10 +79,22 @@ class ClapSyncPanel : public QWidget {
   MixerText* text_;
   MixerText* failText_;
   MixerText* detail_;
+  QWidget* messageBox_;
+  QWidget* buttonBox_;
   QHBoxLayout* buttons_;
   QList<QAbstractButton*> buttonList_;
   QString symbolName_;
   QColor textColour_;
+  // The phase spring: the height it leaves from and goes to.
+  QPointer<QVariantAnimation> phaseMotion_;
+  int springFrom_ = 0;
+  int springTarget_ = 0;
+  int shownKind_ = -1;  // the phase kind last shown; -1 before the first
+  double phaseShown_ = 1;
+  double dots_ = 0;
+  std::array<double, 3> lit_{};
+  bool dotsOn_ = false;
+  std::array<bool, 3> litOn_{};
 };
 
 }  // namespace pellavo

@@ -5,11 +5,15 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PressButton.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -59,6 +63,7 @@ SyncSuggestionBanner::SyncSuggestionBanner(AVSyncCenter& center, QWidget* parent
   connect(apply_, &QAbstractButton::clicked, this, [this] { center_.applySuggestion(); });
   connect(close_, &QAbstractButton::clicked, this, [this] { center_.dismissSuggestion(); });
   connect(&center, &AVSyncCenter::suggestionChanged, this, &SyncSuggestionBanner::refresh);
+  setVisible(false);
   refresh();
 }
 
@@ -79,31 +84,80 @@ QSize SyncSuggestionBanner::sizeHint() const { return {600, kBannerHeight}; }
 
 void SyncSuggestionBanner::refresh() {
   const auto& s = center_.suggestion();
-  setVisible(s.has_value());
-  if (!s) return;
+  if (!s) {
+    // The last texts stay on the strip while it slides away.
+    if (present_) slide(0);
+    return;
+  }
   texts_ = textsFor(*s);
   apply_->setVisible(texts_.applyMs.has_value());
   if (texts_.applyMs) apply_->setText(localized("%lld ms Yap", *texts_.applyMs));
+  if (!present_) {
+    present_ = true;
+    shown_ = 0;
+    setVisible(true);
+    emit presentChanged(true);
+  }
   place();
+  slide(1);
+  update();
+}
+
+void SyncSuggestionBanner::slide(double to) {
+  QVariantAnimation* motion = animate(this, "slide", shown_, to, StudioMotion::snappy, [this](const QVariant& v) {
+    shown_ = v.toDouble();
+    applyShown();
+  });
+  if (to > 0) return;
+  // Gone only once it has left, and only if no new suggestion came meanwhile.
+  auto leave = [this] {
+    if (center_.suggestion() || !present_) return;
+    present_ = false;
+    shown_ = 0;
+    setVisible(false);
+    emit presentChanged(false);
+  };
+  if (motion)
+    connect(motion, &QVariantAnimation::finished, this, leave);
+  else
+    leave();
+}
+
+void SyncSuggestionBanner::applyShown() {
+  place();
+  const double opacity = std::clamp(shown_, 0.0, 1.0);
+  auto* effect = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (opacity >= 1) {
+    if (effect) setGraphicsEffect(nullptr);
+  } else {
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(this);
+      setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+  }
   update();
 }
 
 void SyncSuggestionBanner::place() {
   const int right = width() - 12;
-  close_->move(right - 20, (height() - 20) / 2);
+  const int dy = int(std::lround(-(1 - shown_) * height()));
+  close_->move(right - 20, (height() - 20) / 2 + dy);
   if (!apply_->isHidden()) {
     apply_->adjustSize();
     apply_->setFixedHeight(22);
-    apply_->move(right - 20 - 10 - apply_->width(), (height() - 22) / 2);
+    apply_->move(right - 20 - 10 - apply_->width(), (height() - 22) / 2 + dy);
   }
 }
 
 void SyncSuggestionBanner::resizeEvent(QResizeEvent*) { place(); }
 
 void SyncSuggestionBanner::paintEvent(QPaintEvent*) {
-  if (!center_.suggestion()) return;
+  if (!present_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // Comes in from the top edge: the strip stands above its place until shown.
+  p.translate(0, -(1 - shown_) * height());
   const Appearance a = appearanceOf(this);
   const QColor yellow = Palette::warning.in(a);
   QColor fill = yellow, edge = yellow;

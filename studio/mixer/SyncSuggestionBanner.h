@@ -27,6 +27,14 @@ class SyncSuggestionBanner : public QWidget {
   QAbstractButton* applyButton() const { return apply_; }
   QAbstractButton* closeButton() const { return close_; }
   QSize sizeHint() const override;
+  // Whether the banner takes its place: from the moment a suggestion arrives
+  // until it has slid away after the suggestion went.
+  bool present() const { return present_; }
+  // 0: above its top edge and faded out; 1: in place.
+  double shown() const { return shown_; }
+
+ signals:
+  void presentChanged(bool present);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -35,10 +43,14 @@ class SyncSuggestionBanner : public QWidget {
  private:
   void refresh();
   void place();
+  void slide(double to);
+  void applyShown();
   AVSyncCenter& center_;
   QAbstractButton* apply_;
   QAbstractButton* close_;
   Texts texts_;
+  bool present_ = false;
+  double shown_ = 0;
 };
 
 }  // namespace pellavo

@@ -9,6 +9,8 @@
 #include "app/content/tests/SteppedActions.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/look/MeterBar.h"
+#include "studio/mixer/AVSyncCenter.h"
+#include "studio/mixer/SyncSuggestionBanner.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
@@ -177,6 +179,28 @@ TEST_F(ContentTest, PagesFollowEditingAndSection) {
   sw.setIsEditing(false);
   EXPECT_FALSE(view.showsEditor());
   EXPECT_EQ(view.rail()->cell(AppSection::market)->look().selected, true);
+}
+
+// The sync banner's row stays in the studio while the banner slides away,
+// and only then gives its room back to the page.
+TEST_F(ContentTest, TheSyncBannerRowWaitsForTheBannerToLeave) {
+  StudioMotion::setInstant(false);
+  Switcher& sw = start();
+  RailSources sources;
+  ContentView view(sw, sources);
+  sw.setSection(AppSection::stage);
+  auto* banner = view.findChild<SyncSuggestionBanner*>();
+  ASSERT_TRUE(banner);
+  QWidget* row = banner->parentWidget();
+  EXPECT_TRUE(row->isHidden());
+  AVSyncCenter& center = AVSyncCenter::shared();
+  center.setSuggestion(AVSyncCenter::Suggestion{QStringLiteral("mic"), QStringLiteral("Mikrofon"), 90, 0});
+  EXPECT_FALSE(row->isHidden());
+  test::settleMotions(&view);
+  center.setSuggestion(std::nullopt);
+  EXPECT_FALSE(row->isHidden()) << "gone before the banner could slide away";
+  test::settleMotions(&view);
+  EXPECT_TRUE(row->isHidden());
 }
 
 TEST_F(ContentTest, TheSelectionMarkerGlidesToTheNewSectionAndRestsOnItsCell) {

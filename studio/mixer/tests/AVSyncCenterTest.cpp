@@ -8,12 +8,17 @@
 #include "studio/model/StudioScene.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/SettleMotions.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QGraphicsEffect>
+#include <QSignalSpy>
 #include <QImage>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +328,92 @@ TEST(AVSyncViews, BannerTexts) {
   }
 }
 
+// The banner slides in from above and must come to rest exactly in place; on
+// leaving it keeps its row until it is gone, and a suggestion arriving while
+// it leaves keeps it.
+TEST(AVSyncViews, BannerSlidesInAndAway) {
+  StudioMotion::setInstant(false);
+  AVSyncCenter center;
+  SyncSuggestionBanner banner(center);
+  banner.resize(600, banner.sizeHint().height());
+  QSignalSpy presence(&banner, &SyncSuggestionBanner::presentChanged);
+  EXPECT_FALSE(banner.present());
+  const AVSyncCenter::Suggestion s{QStringLiteral("mic"), QStringLiteral("Mikrofon"), 120, 0};
+  center.setSuggestion(s);
+  ASSERT_TRUE(banner.present());
+  EXPECT_LT(banner.shown(), 0.01);
+  const int restY = (banner.height() - 20) / 2;
+  EXPECT_LT(banner.closeButton()->y(), restY);
+  EXPECT_GT(test::settleMotions(&banner), 0);
+  EXPECT_DOUBLE_EQ(banner.shown(), 1.0);
+  EXPECT_EQ(banner.graphicsEffect(), nullptr) << "at rest the strip is fully opaque";
+  EXPECT_EQ(banner.closeButton()->y(), restY);
+  EXPECT_EQ(banner.applyButton()->y(), (banner.height() - 22) / 2);
+
+  center.setSuggestion(std::nullopt);
+  EXPECT_TRUE(banner.present()) << "the row stays while the strip slides away";
+  test::halfwayMotions(&banner, 0.2);
+  EXPECT_TRUE(banner.present());
+  center.setSuggestion(s);
+  test::settleMotions(&banner);
+  EXPECT_TRUE(banner.present()) << "a new suggestion while leaving keeps the banner";
+  EXPECT_DOUBLE_EQ(banner.shown(), 1.0);
+
+  center.setSuggestion(std::nullopt);
+  test::settleMotions(&banner);
+  EXPECT_FALSE(banner.present());
+  EXPECT_TRUE(banner.isHidden());
+  ASSERT_EQ(presence.count(), 2);
+  EXPECT_FALSE(presence.at(1).at(0).toBool());
+}
+
+// The clap dots fade in with listening and light up one by one; the panel's
+// height and content spring to each new phase and end fully shown.
+TEST(AVSyncViews, PanelFollowsThePhaseInMotion) {
+  StudioMotion::setInstant(false);
+  AVSyncCenter center;
+  center.cameraSource = [] { return std::optional<QString>(); };
+  AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
+  ClapSyncPanel panel(ch, center, {});
+  EXPECT_EQ(panel.dotsOpacity(), 0);
+
+  center.setPhase(AVSyncCenter::Listening{0});
+  test::settleMotions(&panel);
+  EXPECT_DOUBLE_EQ(panel.dotsOpacity(), 1.0);
+  EXPECT_DOUBLE_EQ(panel.phaseShown(), 1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(panel.dotLight(i), 0) << i;
+  const int listeningHeight = panel.height();
+
+  center.setPhase(AVSyncCenter::Listening{1});
+  test::halfwayMotions(&panel, 0.05);
+  EXPECT_GT(panel.dotLight(0), 0);
+  EXPECT_LT(panel.dotLight(0), 1);
+  test::settleMotions(&panel);
+  EXPECT_DOUBLE_EQ(panel.dotLight(0), 1.0);
+  EXPECT_EQ(panel.dotLight(1), 0);
+  EXPECT_EQ(panel.height(), listeningHeight) << "a clap count alone keeps the panel's height";
+
+  center.setPhase(AVSyncCenter::Listening{4});
+  test::settleMotions(&panel);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(panel.dotLight(i), 1.0) << i;
+
+  center.setPhase(AVSyncCenter::Done{AVSyncCenter::Result{126, 0, 130}});
+  EXPECT_LT(panel.phaseShown(), 0.01) << "the new phase's content fades in";
+  test::halfwayMotions(&panel, 0.1);
+  EXPECT_GT(panel.dotsOpacity(), 0) << "the dots fade out rather than vanish";
+  EXPECT_DOUBLE_EQ(panel.dotLight(2), 1.0);
+  test::settleMotions(&panel);
+  EXPECT_EQ(panel.dotsOpacity(), 0);
+  EXPECT_DOUBLE_EQ(panel.phaseShown(), 1.0);
+  ClapSyncPanel opened(ch, center, {});
+  EXPECT_EQ(panel.height(), opened.height()) << "the spring ends at the height the result needs";
+
+  // A new run starts with its dots unlit.
+  center.setPhase(AVSyncCenter::Listening{0});
+  test::settleMotions(&panel);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(panel.dotLight(i), 0) << i;
+}
+
 // With PELLAVO_AVSYNC_PNG set to a folder: the panel and the banner in their
 // states, dark and light, for a look.
 TEST(AVSyncViews, Snapshots) {
@@ -373,6 +464,17 @@ TEST(AVSyncViews, Snapshots) {
       window.resize(panel->size());
       QCoreApplication::processEvents();
       EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/panel-%1-%2.png").arg(QString::fromLatin1(st.name), look)));
+      if (st.camera && std::holds_alternative<AVSyncCenter::Listening>(st.phase)) {
+        // Mid-way from the third clap to the result: the height growing, the result fading in, the dots fading out.
+        center.setPhase(AVSyncCenter::Listening{3});
+        test::settleMotions(panel);
+        center.setPhase(AVSyncCenter::Done{R{126, 0, 130}});
+        test::halfwayMotions(panel, 0.12);
+        window.resize(ClapSyncPanel::kWidth, 370);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/panel-gecis-%1.png").arg(look)));
+        test::settleMotions(panel);
+      }
       center.setPhase(AVSyncCenter::Idle{});
     }
     for (double measured : {215.0, -40.0}) {
@@ -388,6 +490,10 @@ TEST(AVSyncViews, Snapshots) {
       auto* banner = new SyncSuggestionBanner(center, &window);
       banner->setGeometry(8, 8, 624, banner->sizeHint().height());
       window.show();
+      test::halfwayMotions(banner, 0.2);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/banner-%1-giris-%2.png").arg(qint64(measured)).arg(look)));
+      test::settleMotions(banner);
       QCoreApplication::processEvents();
       EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/banner-%1-%2.png").arg(qint64(measured)).arg(look)));
     }

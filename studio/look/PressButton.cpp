@@ -51,15 +51,22 @@ void PressButton::paintEvent(QPaintEvent*) {
   painter.drawImage(box, layer);
 }
 
-void PressButton::enterEvent(QEnterEvent* event) {
-  hover_ = true;
+void PressButton::setHover(bool hover) {
+  hover_ = hover;
   update();
+  animate(this, "hover", hoverAmount_, hover ? 1.0 : 0.0, StudioMotion::quick, [this](const QVariant& v) {
+    hoverAmount_ = v.toDouble();
+    update();
+  });
+}
+
+void PressButton::enterEvent(QEnterEvent* event) {
+  setHover(true);
   QAbstractButton::enterEvent(event);
 }
 
 void PressButton::leaveEvent(QEvent* event) {
-  hover_ = false;
-  update();
+  setHover(false);
   QAbstractButton::leaveEvent(event);
 }
 

@@ -13,6 +13,9 @@ class PressButton : public QAbstractButton {
   explicit PressButton(double pressScale, QWidget* parent = nullptr);
 
   bool hovered() const { return hover_; }
+  // 0 off the button, 1 over it; fades between the two on the quick ease-out
+  // so hover looks change softly rather than at once.
+  double hoverAmount() const { return hoverAmount_; }
   // 0 at rest, 1 fully pressed (the spring may overshoot a little).
   double pressAmount() const { return press_; }
 
@@ -28,10 +31,12 @@ class PressButton : public QAbstractButton {
 
  private:
   void setPressTarget(bool down);
+  void setHover(bool hover);
 
   double scale_;
   double press_ = 0;
   bool hover_ = false;
+  double hoverAmount_ = 0;
 };
 
 }  // namespace pellavo

@@ -3,6 +3,8 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/look/SoftShadow.h"
+#include "studio/look/StudioMotion.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -23,19 +25,43 @@ SegmentedTabs::SegmentedTabs(QStringList items, QString selected, std::function<
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFixedHeight(int(kHeight + 2 * kTrackInset));
+  highlight_ = double(items_.indexOf(selected_));
 }
 
-void SegmentedTabs::setSelected(const QString& selected) {
+void SegmentedTabs::setSelected(const QString& selected, bool animated) {
   if (selected_ == selected) return;
   selected_ = selected;
+  const double target = double(items_.indexOf(selected_));
+  if (animated && highlight_ >= 0 && target >= 0) {
+    glide_ = animate(this, "highlight", highlight_, target, StudioMotion::quick, [this](const QVariant& v) {
+      highlight_ = v.toDouble();
+      update();
+    });
+  } else {
+    if (glide_) glide_->stop();
+    highlight_ = target;
+  }
   update();
 }
 
 void SegmentedTabs::setItems(const QStringList& items) {
   if (items_ == items) return;
   items_ = items;
+  if (glide_) glide_->stop();
+  highlight_ = double(items_.indexOf(selected_));
   updateGeometry();
   update();
+}
+
+QRectF SegmentedTabs::highlightRect() const {
+  if (highlight_ < 0 || items_.isEmpty()) return {};
+  const double at = std::min(highlight_, double(items_.size() - 1));
+  const int below = int(std::floor(at));
+  const double t = at - below;
+  const QRectF from = tabRect(below);
+  if (t <= 0) return from;
+  const QRectF to = tabRect(std::min<int>(below + 1, int(items_.size()) - 1));
+  return {from.left() + (to.left() - from.left()) * t, from.top(), from.width(), from.height()};
 }
 
 QSize SegmentedTabs::sizeHint() const {
@@ -59,19 +85,15 @@ void SegmentedTabs::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
   look::fillRounded(p, QRectF(rect()), 8, Palette::primary(a, 0.06));
+  if (const QRectF tile = highlightRect(); !tile.isEmpty()) {
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 6, 6);
+    look::paintSoftShadow(p, shape, QColor(0, 0, 0, int(std::lround(255 * 0.12))), 1.5, QPointF(0, 0.5));
+    look::fillRounded(p, tile, 6, Palette::segmentSelected.in(a));
+  }
   for (int i = 0; i < items_.size(); ++i) {
     const QRectF r = tabRect(i);
     const bool on = items_[i] == selected_;
-    if (on) {
-      // A soft black shadow of 12 %, 1.5 wide, half a point down: three
-      // widening rings whose alphas add up to the full 12 % under the tile.
-      for (int ring = 3; ring >= 1; --ring) {
-        const double grow = 0.5 * ring;
-        look::fillRounded(p, r.translated(0, 0.5).adjusted(-grow, -grow, grow, grow), 6 + grow,
-                          QColor(0, 0, 0, int(std::lround(255 * 0.12 / 3))));
-      }
-      look::fillRounded(p, r, 6, Palette::segmentSelected.in(a));
-    }
     p.setFont(gfx::uiFont(kTextPx, on ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
     p.setPen(on ? Palette::primary(a) : Palette::secondary(a));
     p.drawText(r, Qt::AlignCenter,

@@ -6,6 +6,7 @@
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SegmentedTabs.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/model/LayerPresentation.h"
 #include "support/Localized.h"
 
@@ -13,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -306,7 +308,7 @@ void BackgroundEditor::selectTab(Tab tab) {
       break;
   }
   if (!(b == before)) bg_.set(b);
-  refresh();
+  refresh(true);
 }
 
 bool BackgroundEditor::presetSelected(const BackgroundPreset& preset) const {
@@ -373,11 +375,29 @@ void BackgroundEditor::removeImage() {
 
 bool BackgroundEditor::showsPicture() const { return !picturePane_->isHidden(); }
 
-void BackgroundEditor::refresh() {
+void BackgroundEditor::refresh(bool animated) {
   const Background b = bg_.get();
   const Tab tab = currentTab();
-  tabs_->setSelected(title(tab));
+  tabs_->setSelected(title(tab), animated);
+  const bool switched = stack_->currentIndex() != int(tab);
   stack_->setCurrentIndex(int(tab));
+  // A fade cut short leaves its effect behind; no page keeps one it is not fading with.
+  for (int i = 0; i < stack_->count(); ++i)
+    if (i != int(tab) || (switched && !animated)) stack_->widget(i)->setGraphicsEffect(nullptr);
+  if (switched && animated) {
+    QWidget* page = stack_->currentWidget();
+    auto* fade = new QGraphicsOpacityEffect(page);
+    fade->setOpacity(0);
+    page->setGraphicsEffect(fade);
+    animate(page, "tabFade", 0.0, 1.0, StudioMotion::quick, [page](const QVariant& v) {
+      const double opacity = v.toDouble();
+      if (opacity >= 1) {
+        page->setGraphicsEffect(nullptr);
+      } else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect())) {
+        effect->setOpacity(opacity);
+      }
+    });
+  }
   // Only the shown tab sets the editor's height.
   for (int i = 0; i < stack_->count(); ++i)
     stack_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == int(tab) ? QSizePolicy::Preferred : QSizePolicy::Ignored);

@@ -52,7 +52,9 @@ class BackgroundEditor : public QWidget {
   MotionBackgroundEditor* motionEditor() const { return motion_; }
   // The picture shown on the picture tab, or none (the drop zone shows).
   bool showsPicture() const;
-  void refresh();
+  // `animated`: a tab switch the user made; the tab bar glides and the new
+  // tab fades in on the quick ease-out.
+  void refresh(bool animated = false);
 
  private:
   QWidget* buildColorTab();

@@ -81,7 +81,7 @@ void PaletteDot::paintLabel(QPainter& p, const QRectF& box) {
   p.fillPath(glow, dotColor(glow_));
   p.restore();
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(Palette::primary(a, hovered() ? 0.40 : 0.16), 1));
+  p.setPen(QPen(Palette::primary(a, 0.16 + 0.24 * hoverAmount()), 1));
   p.drawRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
   if (selected_) {
     // The ring sits 3 points outside the square; the padding holds 2.25 of it.

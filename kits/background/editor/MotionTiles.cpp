@@ -6,6 +6,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "studio/content/KitLooks.h"
 #include "studio/look/Palette.h"
+#include "studio/look/SoftShadow.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -227,13 +228,12 @@ void AudioReactionMeter::paintEvent(QPaintEvent*) {
   const double onset = std::clamp(double(bands_.onset), 0.0, 1.0);
   const QPointF dot(w - beatW - 6 - 4, kMeterCaptionH / 2);
   QColor ink = Palette::ink.in(a);
-  for (int ring = 3; ring >= 1 && onset > 0.01; --ring) {
+  if (onset > 0.01) {
     QColor glow = ink;
-    glow.setAlphaF(float(onset * 0.25));
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    const double r = 4 + 4 * onset * ring / 3.0;
-    p.drawEllipse(dot, r, r);
+    glow.setAlphaF(float(onset));
+    QPainterPath disc;
+    disc.addEllipse(dot, 4, 4);
+    look::paintSoftShadow(p, disc, glow, 4 * onset);
   }
   ink.setAlphaF(float(0.75 * onset + 0.25));
   p.setPen(Qt::NoPen);

@@ -10,9 +10,12 @@
 #include "studio/renderer/Neighbours.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
+#include "test/support/SettleMotions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QStackedWidget>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -146,6 +149,52 @@ TEST_F(BackgroundEditorTest, TabFollowsKindAndSwitchingWritesWhatEachTabNeeds) {
     EXPECT_EQ(bg.color, rgb(1, 2, 3));
     EXPECT_EQ(bg.imagePath, c.imagePath);  // never cleared by a tab switch
   }
+}
+
+TEST_F(BackgroundEditorTest, TabSwitchAndPaletteHoverEaseToTheirEnds) {
+  bg.kind = Background::Kind::color;
+  auto e = editor();
+  auto* tabs = e->tabs();
+  auto* stack = e->findChild<QStackedWidget*>();
+  ASSERT_TRUE(stack);
+  QWidget* motionPage = stack->widget(int(BackgroundEditor::Tab::motion));
+  e->pickTitle(BackgroundEditor::title(BackgroundEditor::Tab::motion));
+  ASSERT_GT(test::halfwayMotions(e.get()), 0);
+  const double left = tabs->highlightRect().left();
+  EXPECT_GT(left, tabs->tabRect(0).left());
+  EXPECT_LT(left, tabs->tabRect(1).left());
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(motionPage->graphicsEffect());
+  ASSERT_TRUE(fade) << "the new tab fades in";
+  EXPECT_GT(fade->opacity(), 0);
+  EXPECT_LT(fade->opacity(), 1);
+  test::settleMotions(e.get());
+  EXPECT_EQ(tabs->highlightRect(), tabs->tabRect(1));
+  EXPECT_EQ(motionPage->graphicsEffect(), nullptr) << "a finished fade leaves the page as it was";
+
+  // Cut short by an outside change: the page shown now is drawn whole at once.
+  e->pickTitle(BackgroundEditor::title(BackgroundEditor::Tab::color));
+  bg.kind = Background::Kind::animated;
+  e->refresh();
+  EXPECT_EQ(tabs->highlightRect(), tabs->tabRect(1));
+  EXPECT_EQ(motionPage->graphicsEffect(), nullptr);
+  EXPECT_EQ(stack->widget(int(BackgroundEditor::Tab::color))->graphicsEffect(), nullptr);
+  test::settleMotions(e.get());
+  EXPECT_EQ(tabs->highlightRect(), tabs->tabRect(1));
+
+  auto* dot = e->findChild<PaletteDot*>();
+  ASSERT_TRUE(dot);
+  EXPECT_EQ(dot->hoverAmount(), 0);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), dot->mapToGlobal(QPointF(5, 5)));
+  QCoreApplication::sendEvent(dot, &enter);
+  ASSERT_GT(test::halfwayMotions(e.get()), 0);
+  EXPECT_GT(dot->hoverAmount(), 0);
+  EXPECT_LT(dot->hoverAmount(), 1);
+  test::settleMotions(e.get());
+  EXPECT_EQ(dot->hoverAmount(), 1);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(dot, &leave);
+  test::settleMotions(e.get());
+  EXPECT_EQ(dot->hoverAmount(), 0);
 }
 
 TEST_F(BackgroundEditorTest, MotionTabAppliesTheFirstItemOnlyWhenNothingResolves) {

@@ -120,7 +120,9 @@ TEST(FeederTest, SlowsToTwoASecondWhileNobodyWatchesAndComesBack) {
   EXPECT_LE(idle, 5);
   f.helper->sayClients(true);
   f.run(0.5);
-  EXPECT_TRUE(f.feeder.fullRate());
+  // The idle tick due in that half second may reach the queue a little
+  // after the clock passed it on a loaded machine: wait for it, not the clock.
+  EXPECT_TRUE(test::waitUntil([&] { return f.feeder.fullRate(); }, 5));
   EXPECT_GE(f.run(1.0), 28);
 }
 

@@ -201,8 +201,14 @@ TEST(PageScript, TheQualityCheckFindsSizesRectanglesAndEmptyLists) {
     KitReport report;
     pageQualityCheck(item, report);
     QStringList out;
-    for (const KitIssue& issue : report.issues)
+    for (const KitIssue& issue : report.issues) {
+      // The drawing-time warnings measure this machine, which a loaded test
+      // machine fails at random; they are not what these cases check.
+      if (issue.message.startsWith(QLatin1String("base() takes ")) ||
+          issue.message.startsWith(QLatin1String("the animated layers ")))
+        continue;
       out << (issue.level == KitIssue::Level::error ? QStringLiteral("error ") : QStringLiteral("warning ")) + issue.message;
+    }
     return out;
   };
   // A wide page of w × h and a tall one of 1080 × 1920; `wide` and `tall`

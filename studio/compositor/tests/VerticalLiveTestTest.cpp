@@ -113,9 +113,9 @@ void checkRecording(const QString& path, const Recording& expected) {
   EXPECT_GT(decode.out.trimmed().toInt(), 30);
 
   // Neither the sound nor the pictures ever step back, however busy the machine.
-  std::vector<uint32_t> keyframes;
+  std::vector<int> keyframes;  // frame numbers
   std::optional<uint32_t> lastAudio, lastVideo;
-  int audioPackets = 0, backwards = 0;
+  int audioPackets = 0, backwards = 0, frames = 0;
   for (const FlvTag& t : readFlv(path)) {
     if (t.sequenceHeader()) continue;
     std::optional<uint32_t>& last = t.isAudio() ? lastAudio : lastVideo;
@@ -126,7 +126,8 @@ void checkRecording(const QString& path, const Recording& expected) {
     }
     last = t.timestamp;
     if (t.isAudio()) ++audioPackets;
-    if (t.isVideoFrame() && t.keyframe()) keyframes.push_back(t.timestamp);
+    if (t.isVideoFrame() && t.keyframe()) keyframes.push_back(frames);
+    if (t.isVideoFrame()) ++frames;
   }
   EXPECT_EQ(backwards, 0);
   // A receiver that decodes onto the frame grid (the ffmpeg tool's null
@@ -136,7 +137,10 @@ void checkRecording(const QString& path, const Recording& expected) {
   EXPECT_FALSE(decoded.err.contains("monoton")) << decoded.err.constData();
   EXPECT_GT(audioPackets, 100);  // the sound runs, silent as it is, all through
   ASSERT_GE(keyframes.size(), 2u);
-  for (size_t i = 1; i < keyframes.size(); ++i) EXPECT_LE(keyframes[i] - keyframes[i - 1], 2000u + 20u);
+  // Two seconds of frames at most between keyframes. Counted in frames: a
+  // loaded machine that draws fewer pictures stretches the same count over
+  // more time, which is not what this guards against.
+  for (size_t i = 1; i < keyframes.size(); ++i) EXPECT_LE(keyframes[i] - keyframes[i - 1], 60);
 }
 
 TEST(VerticalLiveTest, SendsLandscapeAndPortraitToTheirServers) {

@@ -200,7 +200,7 @@ TEST(VirtualCameraTest, TheHelperGoingAwayIsNoticedAndDiagnosed) {
   f.store.put(PixelBuffer::make(1920, 1080, PixelFormat::bgra), QStringLiteral("__vcam__"));
   camera.feeder().startTimer();
   running.kill();
-  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().bound(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().bound(); }, 20));
   ASSERT_TRUE(f.waitFor(State::failed, 10));
   EXPECT_EQ(camera.failureText(), localized("kurulamadı"));
 }

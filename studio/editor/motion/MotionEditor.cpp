@@ -346,7 +346,9 @@ QWidget* MotionEditor::buildEnter(const Layer& layer) {
   auto* section = new QWidget;
   auto* column = plainColumn(section, 10);
   column->addWidget(switchHeader(enterSwitch_, localized("Giriş"), localized("sahne ekrana gelirken bir kez")));
-  connect(enterSwitch_, &QAbstractButton::toggled, this, [this](bool on) { setEnterOn(on); });
+  connect(enterSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    if (effectiveEnterMotion(layer_.get()).has_value() != on) setEnterOn(on);
+  });
   const auto enter = effectiveEnterMotion(layer);
   if (!enter) return section;
   const EnterState state = detectEnter(enter);
@@ -380,7 +382,9 @@ QWidget* MotionEditor::buildLoop(const Layer& layer) {
   auto* section = new QWidget;
   auto* column = plainColumn(section, 10);
   column->addWidget(switchHeader(loopSwitch_, localized("Döngü"), localized("sahne ekrandayken sürekli")));
-  connect(loopSwitch_, &QAbstractButton::toggled, this, [this](bool on) { setLoopOn(on); });
+  connect(loopSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    if (loopMotionOf(layer_.get()).has_value() != on) setLoopOn(on);
+  });
   const auto loop = loopMotionOf(layer);
   if (!loop) return section;
   const LoopState state = detectLoop(loop);
@@ -490,11 +494,9 @@ void MotionEditor::updateValues(const Layer& layer) {
   const auto enter = effectiveEnterMotion(layer);
   const auto loop = loopMotionOf(layer);
   if (enterSwitch_) {
-    const QSignalBlocker quiet(enterSwitch_);
     enterSwitch_->setChecked(enter.has_value());
   }
   if (loopSwitch_) {
-    const QSignalBlocker quiet(loopSwitch_);
     loopSwitch_->setChecked(loop.has_value());
   }
   auto set = [this](const char* key, double value, const QString& text) {

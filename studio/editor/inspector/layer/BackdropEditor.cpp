@@ -350,7 +350,6 @@ void BackdropEditor::build(QVBoxLayout* column, const Layer& layer) {
     const char* names[] = {"keepObjects", "mainOnly", "matchLight", "matchGrain"};
     for (int i = 0; i < 4; ++i)
       if (SwitchRow* row = option(QString::fromLatin1(names[i]))) {
-        const QSignalBlocker quiet(row);
         row->setChecked(m.*members[i]);
       }
     if (desk_) {
@@ -358,7 +357,6 @@ void BackdropEditor::build(QVBoxLayout* column, const Layer& layer) {
       desk_->setValueText(deskText(m.desk));
     }
     if (plate_ && plate_->useSwitch()) {
-      const QSignalBlocker quiet(plate_->useSwitch());
       plate_->useSwitch()->setChecked(m.usePlate);
     }
   });

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellavo {
@@ -170,13 +169,8 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   DataSources& ds = DataSources::shared();
   using K = LayerKind;
   if (layer.kind.is<K::Source>()) {
-    source_ = new QToolButton;
+    source_ = new MenuButton;
     source_->setObjectName(QStringLiteral("sourceMenu"));
-    source_->setPopupMode(QToolButton::InstantPopup);
-    source_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    source_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    source_->setFont(gfx::uiFont(12, gfx::UiWeight::semibold));
-    source_->setMenu(new QMenu(source_));
     buildSourceMenu();
     column->addWidget(titled(localized("Ne Gösterilsin?"), {source_}));
     onRefresh([this](const Layer& l) { source_->setText(sourceTitle(l.sourceID().value_or(QString()))); });
@@ -237,7 +231,11 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
                                          }},
                             true);
     gradient_ = new SwitchRow(localized("Geçişli Renk"));
-    connect(gradient_, &QAbstractButton::toggled, this, [this](bool on) { setGradient(on); });
+    connect(gradient_, &QAbstractButton::toggled, this, [this](bool on) {
+      const Layer l = this->layer().get();
+      const auto* s = l.kind.as<K::Shape>();
+      if (s && s->style.fill2.has_value() != on) setGradient(on);
+    });
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +252,6 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
       fill->refresh();
       fill2_->setVisible(two);
       fill2_->refresh();
-      const QSignalBlocker quiet(gradient_);
       gradient_->setChecked(two);
       corner_->setValue(l.cornerRadius);
       corner_->setValueText(QString::asprintf("%.0f", l.cornerRadius));

@@ -11,11 +11,11 @@
 #include <functional>
 
 class QComboBox;
-class QToolButton;
 
 namespace pellavo {
 
 class ColorField;
+class MenuButton;
 class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
@@ -45,7 +45,7 @@ class ContentEditor : public LayerSectionView {
   void setTickerText(const QString& text);
   bool pickingScreen() const { return pickingScreen_; }
 
-  QToolButton* sourceMenu() const { return source_; }
+  MenuButton* sourceMenu() const { return source_; }
   SegmentedPicker* widthPicker() const { return width_; }
   SwitchRow* gradientSwitch() const { return gradient_; }
   ColorField* secondColor() const { return fill2_; }
@@ -66,7 +66,7 @@ class ContentEditor : public LayerSectionView {
   void buildSourceMenu();
   Switcher& sw_;
   bool pickingScreen_;
-  QToolButton* source_ = nullptr;
+  MenuButton* source_ = nullptr;
   SegmentedPicker* width_ = nullptr;
   SwitchRow* gradient_ = nullptr;
   ColorField* fill2_ = nullptr;

@@ -104,7 +104,9 @@ PictureTile::PictureTile(const QString& title, const QString& help, QWidget* par
   setText(title);
   setToolTip(help);
   setAccessibleName(title);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
@@ -132,6 +134,13 @@ int PictureTile::heightForWidth(int width) const {
 }
 
 QSize PictureTile::sizeHint() const { return {70, heightForWidth(70)}; }
+
+void PictureTile::resizeEvent(QResizeEvent* event) {
+  PressButton::resizeEvent(event);
+  // The picture keeps 16:9 at any column width, with room for the title.
+  const int wanted = heightForWidth(width());
+  if (minimumHeight() != wanted) setMinimumHeight(wanted);
+}
 
 void PictureTile::paintLabel(QPainter& p, const QRectF& box) {
   const Appearance a = appearanceOf(this);

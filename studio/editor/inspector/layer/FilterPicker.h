@@ -34,6 +34,7 @@ class PictureTile : public PressButton {
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QImage picture_;

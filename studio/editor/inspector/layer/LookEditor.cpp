@@ -149,7 +149,6 @@ void LookEditor::build(QVBoxLayout* column, const Layer& layer) {
     border_->setValueText(QString::asprintf("%.0f", l.borderWidth));
     borderColor_->setVisible(l.borderWidth > 0);
     borderColor_->refresh();
-    const QSignalBlocker quiet(shadow_);
     shadow_->setChecked(l.shadow);
     if (fit_) fit_->setSelection(l.fit == Layer::Fit::fit ? 1 : 0);
   });

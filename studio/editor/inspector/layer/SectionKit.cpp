@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -69,6 +70,32 @@ void ChipButton::paintLabel(QPainter& p, const QRectF& box) {
   p.setPen(Palette::primary(a));
   const QRectF text(box.left() + 9 + side + 6, box.top(), std::max(0.0, box.width() - 9 - side - 6 - 9), box.height());
   p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(this->text(), Qt::ElideRight, text.width()));
+}
+
+MenuButton::MenuButton(QWidget* parent) : PressButton(0.98, parent), menu_(new QMenu(this)) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::clicked, this, [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
+}
+
+QSize MenuButton::sizeHint() const { return {120, 28}; }
+
+void MenuButton::paintLabel(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  p.setPen(QPen(Palette::primary(a, 0.1 / 0.85), 1));
+  p.setBrush(Palette::primary(a, (0.05 + 0.04 * hoverAmount()) / 0.85));
+  p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+  const QFont font = gfx::uiFont(12, gfx::UiWeight::semibold);
+  p.setFont(font);
+  p.setPen(Palette::primary(a));
+  const QRectF text = box.adjusted(10, 0, -28, 0);
+  p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(this->text(), Qt::ElideRight, text.width()));
+  p.save();
+  p.translate(box.right() - 16, box.center().y());
+  p.rotate(90);
+  gfx::drawSymbol(p, QRectF(-4.5, -4.5, 9, 9), gfx::symbol("chevron.right"), Palette::secondary(a), gfx::UiWeight::bold);
+  p.restore();
 }
 
 PresetTile::PresetTile(const QString& title, Picture picture, double pictureHeight, int height, QWidget* parent)

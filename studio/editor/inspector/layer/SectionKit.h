@@ -19,6 +19,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
 namespace pellavo {
@@ -68,6 +69,21 @@ class ChipButton : public PressButton {
 
  private:
   QString symbol_;
+};
+
+// A pull-down menu filling its row: the choice's text in semibold, a chevron at the end.
+class MenuButton : public PressButton {
+  Q_OBJECT
+ public:
+  explicit MenuButton(QWidget* parent = nullptr);
+  QMenu* menu() const { return menu_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+
+ private:
+  QMenu* menu_;
 };
 
 // A preset tile: a picture drawn by its owner above a title, highlighted when on.

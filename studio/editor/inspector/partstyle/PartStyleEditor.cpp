@@ -324,12 +324,18 @@ void PartStyleEditor::rebuild() {
     }
     shadow_ = new SwitchRow(localized("Gölge"));
     connect(shadow_, &QAbstractButton::toggled, this,
-            [this](bool on) { setField([&](PartStyle& s) { s.shadow = switchValue(on, true); }); });
+            [this](bool on) {
+              if (style_.get().value_or(PartStyle{}).shadow.value_or(true) != on)
+                setField([&](PartStyle& s) { s.shadow = switchValue(on, true); });
+            });
     c->addWidget(shadow_);
     rows_ << localized("Gölge");
     uppercase_ = new SwitchRow(localized("Büyük harf"));
     connect(uppercase_, &QAbstractButton::toggled, this,
-            [this](bool on) { setField([&](PartStyle& s) { s.uppercase = switchValue(on, false); }); });
+            [this](bool on) {
+              if (style_.get().value_or(PartStyle{}).uppercase.value_or(false) != on)
+                setField([&](PartStyle& s) { s.uppercase = switchValue(on, false); });
+            });
     c->addWidget(uppercase_);
     rows_ << localized("Büyük harf");
     column->addWidget(controls_);
@@ -362,11 +368,9 @@ void PartStyleEditor::update(const std::optional<PartStyle>& style) {
     thickness_->setValueText(appLocale().toString(v, 'f', 1) + QStringLiteral(" px"));
   }
   if (shadow_) {
-    const QSignalBlocker quiet(shadow_);
     shadow_->setChecked(s.shadow.value_or(true));
   }
   if (uppercase_) {
-    const QSignalBlocker quiet(uppercase_);
     uppercase_->setChecked(s.uppercase.value_or(false));
   }
   QWidget::update();

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace pellavo {
 
@@ -75,7 +76,7 @@ const std::vector<KitSetting>& demoSettings() {
   static const std::vector<KitSetting> settings = [] {
     auto choice = [](const char* id, const char* name, QStringList values, int value) {
       return QJsonObject{{"id", id}, {"type", "choice"}, {"name", QString::fromUtf8(name)},
-                         {"values", QJsonArray::fromStringList(values)}, {"default", value}};
+                         {"options", QJsonArray::fromStringList(values)}, {"default", value}};
     };
     const QJsonArray list{
         choice("style", "Stil",
@@ -93,12 +94,18 @@ const std::vector<KitSetting>& demoSettings() {
   return settings;
 }
 
-// "settingpoke" with seconds: after that long, three values change as another process would change them.
-void pokeDemoSettings() {
+ItemSettingsCard* demoCard(QWidget* parent) {
+  return new ItemSettingsCard(ItemSettings::shared(), QStringLiteral("lab.lens"), demoSettings(), {false, false, true},
+                              [] {}, parent);
+}
+
+// "settingpoke" with seconds: after that long, three values change as another
+// process would change them, and the card shows them.
+void pokeDemoSettings(QWidget* holder) {
   bool ok = false;
   const double seconds = uiSnapshotOptions().value(QStringLiteral("settingpoke")).toDouble(&ok);
   if (!uiSnapshotOptions().contains(QStringLiteral("settingpoke")) || !ok) return;
-  QTimer::singleShot(int(seconds * 1000), qApp, [] {
+  QTimer::singleShot(int(seconds * 1000), holder, [holder] {
     ItemSettings& store = ItemSettings::shared();
     const QString item = QStringLiteral("lab.lens");
     const std::pair<const char*, double> values[] = {{"style", 2}, {"dots", 0.8}, {"frame", 0}};
@@ -109,6 +116,9 @@ void pokeDemoSettings() {
       }
       if (store.onChange) store.onChange();
     }
+    // The card reads the store when it is made.
+    for (auto* old : holder->findChildren<ItemSettingsCard*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    holder->layout()->addWidget(demoCard(holder));
   });
 }
 
@@ -134,10 +144,12 @@ class InstalledLenses final : public EditorLenses {
     return new ItemSettingsCard(ItemSettings::shared(), lensID, item->settings, {false, false, true}, [] {}, parent);
   }
   QWidget* settingsDemo(QWidget* parent) override {
-    auto* card = new ItemSettingsCard(ItemSettings::shared(), QStringLiteral("lab.lens"), demoSettings(),
-                                      {false, false, true}, [] {}, parent);
-    pokeDemoSettings();
-    return card;
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(demoCard(holder));
+    pokeDemoSettings(holder);
+    return holder;
   }
 };
 

@@ -156,16 +156,17 @@ void PictureTile::paintLabel(QPainter& p, const QRectF& box) {
   p.save();
   p.setClipPath(clip);
   if (!symbol_.isEmpty()) {
+    const QColor tint = tint_.isValid() ? tint_ : Palette::secondary(a);
     QLinearGradient base(pic.topLeft(), pic.bottomLeft());
     base.setColorAt(0, QColor::fromRgbF(0.11f, 0.11f, 0.11f));
     base.setColorAt(1, QColor::fromRgbF(0.05f, 0.05f, 0.05f));
     p.fillRect(pic, base);
     QRadialGradient glow(pic.center(), 34);
-    glow.setColorAt(0, withOpacity(tint_, selected_ || hovered() ? 0.34 : 0.2));
+    glow.setColorAt(0, withOpacity(tint, selected_ || hovered() ? 0.34 : 0.2));
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(pic, glow);
     const double side = 19;
-    gfx::drawSymbol(p, QRectF(pic.center().x() - side / 2, pic.center().y() - side / 2, side, side), symbol_, tint_,
+    gfx::drawSymbol(p, QRectF(pic.center().x() - side / 2, pic.center().y() - side / 2, side, side), symbol_, tint,
                     gfx::UiWeight::semibold);
   } else {
     p.fillRect(pic, Palette::primary(a, 0.06 / 0.85));

@@ -24,7 +24,8 @@ class PictureTile : public PressButton {
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   void setPicture(const QImage& picture);
-  // Drawn in place of a picture (a lens's symbol and glow); none for a filter tile.
+  // Drawn in place of a picture (a lens's symbol and glow); none for a filter tile. An
+  // invalid tint draws in the secondary colour of the appearance.
   void setSymbol(const QString& symbol, const QColor& tint);
   bool hasPicture() const { return !picture_.isNull(); }
   bool hasHeightForWidth() const override { return true; }

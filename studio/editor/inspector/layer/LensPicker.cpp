@@ -68,7 +68,7 @@ void LensPicker::build(QVBoxLayout* column, const Layer& layer) {
   auto* inner = plainColumn(body, 10);
   std::vector<QWidget*> grid;
   auto* none = new PictureTile(localized("Yok"), localized("Mercek yok, özgün görüntü"));
-  none->setSymbol(gfx::symbol("circle.slash"), Palette::secondary(appearanceOf(this), 1 / 0.55));
+  none->setSymbol(gfx::symbol("circle.slash"), QColor());  // the secondary colour of the appearance
   connect(none, &QAbstractButton::clicked, this, [this] { clearLens(); });
   tiles_.push_back(none);
   grid.push_back(none);

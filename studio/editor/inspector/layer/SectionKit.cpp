@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
@@ -192,6 +193,9 @@ QWidget* tileGrid(const std::vector<QWidget*>& tiles, int columns, int hspace, i
 StudioSlider* inkSlider(const QString& label, double lower, double upper, QWidget* parent) {
   auto* slider = new StudioSlider(label, lower, upper, parent);
   slider->setTint(Palette::ink.of(slider));
+  // The ink is white in the dark appearance and near black in the light one.
+  QObject::connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, slider,
+                   [slider](Appearance a) { slider->setTint(Palette::ink.in(a)); });
   return slider;
 }
 

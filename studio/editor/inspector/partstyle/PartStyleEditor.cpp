@@ -5,6 +5,7 @@
 #include "studio/color/ColorField.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/fontpicker/FontPickerButton.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/StudioMotion.h"
@@ -305,6 +306,8 @@ void PartStyleEditor::rebuild() {
       colorRow(localized("Şerit"), &PartStyle::fill, RGBA{0.055, 0.057, 0.07, 1});
       corner_ = new StudioSlider(localized("Köşe"), 0, 1);
       corner_->setTint(Palette::ink.of(this));
+      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, corner_,
+              [c = corner_](Appearance a) { c->setTint(Palette::ink.in(a)); });
       corner_->setDefaultValue(0.5);
       connect(corner_, &StudioSlider::valueEdited, this,
               [this](double v) { setField([&](PartStyle& s) { s.radius = sliderValue(v, 0.5, 0, 1); }); });
@@ -315,6 +318,8 @@ void PartStyleEditor::rebuild() {
       const double fallback = borderFallback(part_);
       thickness_ = new StudioSlider(localized("Çizgi Kalınlığı"), 0, 12);
       thickness_->setTint(Palette::ink.of(this));
+      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, thickness_,
+              [t = thickness_](Appearance a) { t->setTint(Palette::ink.in(a)); });
       thickness_->setDefaultValue(fallback);
       connect(thickness_, &StudioSlider::valueEdited, this, [this, fallback](double v) {
         setField([&](PartStyle& s) { s.borderWidth = sliderValue(v, fallback, 0, 12); });

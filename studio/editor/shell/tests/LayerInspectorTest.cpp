@@ -21,6 +21,7 @@
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -436,4 +437,22 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
   EXPECT_EQ(lens->strength(), nullptr);
   // The older name marks its replacement.
   EXPECT_TRUE(LensPicker::matches(QStringLiteral("hologram"), OneLens().lenses()[0], QStringLiteral("Hologram")));
+}
+
+TEST_F(InspectorTest, FilterThumbnailsArriveWhileShownAndStopWhenHidden) {
+  EditorServices::shared().looks = std::make_shared<TwoLooks>();
+  putPicture(FrameStore::shared(), QStringLiteral("thumb:live"), 320, 180);
+  const Layer cam = camera(QStringLiteral("thumb:live"));
+  LayerInspector* inspector = open({cam}, cam.id);
+  FilterPicker* filter = inspector->filter();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    QApplication::processEvents();
+    return filter->thumbs().contains(QString()) && filter->thumbs().contains(QStringLiteral("kit:pkg/sicak"));
+  }));
+  EXPECT_TRUE(filter->tiles()[1]->hasPicture());
+  EXPECT_EQ(filter->taskKey(), QStringLiteral("s:thumb:livecinema"));
+  view->hide();
+  EXPECT_FALSE(filter->running());
+  FrameStore::shared().remove(QStringLiteral("thumb:live"));
 }

@@ -87,6 +87,14 @@ class EditorScreens final : public ScreenSources {
     sheet->open();
   }
 
+  std::vector<ScreenSource> sources() const override {
+    std::vector<ScreenSource> out;
+    if (!screens().sources) return out;
+    for (const screen::ScreenSource& s : screens().sources->sources())
+      out.push_back(ScreenSource{s.id, s.name, s.contentSize, s.displaySize});
+    return out;
+  }
+
   QWidget* cards(const QString& sourceID, QWidget* parent) override {
     if (!screens().sources) return nullptr;
     auto* holder = new QWidget(parent);

@@ -35,6 +35,7 @@
 #include "app/content/StudioContent.h"
 #include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
+#include "app/StudioInspector.h"
 #include "app/StudioKits.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
@@ -97,7 +98,6 @@
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "speech/captions/Captions.h"
-#include "studio/editor/inspector/LayerDataPanels.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/switcher/SwitcherServices.h"
 #include "studio/text/FontLibrary.h"
@@ -381,6 +381,8 @@ int main(int argc, char** argv) {
   parts.neighbours.moments = studioMomentModel();
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
+  // The layer inspector reads the installed looks and lenses and the camera matte.
+  installLayerInspectorServices();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -486,10 +488,9 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
   installDataSourcesPage();
-  // The inspector column shows the chat layer's panel, a live data layer's or the caption layer's.
+  // The layer inspector shows the chat layer's editor or the caption layer's as their content.
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
-    if (QWidget* data = makeLiveDataLayerPanel(sw, id, parent)) return data;
     return makeCaptionLayerPanel(sw, id, parent);
   });
   // With no layer selected the scene inspector edits the scene's background.

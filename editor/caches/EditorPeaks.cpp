@@ -75,7 +75,9 @@ std::vector<float> compute(const QString& media, double perSecond) {
   if (stream < 0) return peaks;
   DecoderOptions options;
   options.sampleRate = kPeaksRate;
-  options.channels = 2;
+  // A mono file stays mono: spread over two channels it would lose 3 dB.
+  const int channels = (*demuxer)->streams()[size_t(stream)].channels == 1 ? 1 : 2;
+  options.channels = channels;
   auto decoder = Decoder::create((*demuxer)->streams()[size_t(stream)], options);
   if (!decoder) return peaks;
   const int64_t perPeak = std::max<int64_t>(1, int64_t(kPeaksRate / perSecond));
@@ -84,9 +86,10 @@ std::vector<float> compute(const QString& media, double perSecond) {
   DecodedOutput out;
   const auto take = [&] {
     for (const AudioBlock& block : out.audio) {
-      if (block.channels != 2) continue;
-      for (size_t i = 0; i + 1 < block.samples.size(); i += 2) {
-        m = std::max(m, std::abs((block.samples[i] + block.samples[i + 1]) * 0.5f));
+      if (block.channels != channels) continue;
+      for (size_t i = 0; i + size_t(channels) <= block.samples.size(); i += size_t(channels)) {
+        const float x = channels == 1 ? block.samples[i] : (block.samples[i] + block.samples[i + 1]) * 0.5f;
+        m = std::max(m, std::abs(x));
         if (++count == perPeak) {
           peaks.push_back(std::min(m, 1.0f));
           m = 0;

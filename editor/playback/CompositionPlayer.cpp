@@ -211,7 +211,7 @@ void CompositionPlayer::resetPresentStats() {
   stats_ = {};
 }
 
-void CompositionPlayer::holdSeeks(bool hold) {
+void CompositionPlayer::holdFrames(bool hold) {
   {
     std::lock_guard guard(lock_);
     holdSeeks_ = hold;
@@ -284,7 +284,7 @@ void CompositionPlayer::run() {
       }
       continue;
     }
-    if (redraw_) {
+    if (redraw_ && !holdSeeks_) {
       redraw_ = false;
       if (rate_ == 0 && reader_) {
         const int64_t n = std::llround(anchorMedia_ * readerFps_);

@@ -112,8 +112,8 @@ class CompositionPlayer {
   bool soundRuns() const;
   PresentStats presentStats() const;
   void resetPresentStats();
-  // Tests: seeks are taken but not carried out while held.
-  void holdSeeks(bool hold);
+  // Tests: seeks and redraws are taken but not carried out while held.
+  void holdFrames(bool hold);
 
  private:
   struct SeekRequest {

@@ -126,8 +126,13 @@ void EditorPlayer::pause() {
 
 void EditorPlayer::shuttle(bool forward) {
   double r;
-  if (forward) r = rate_ > 0 ? std::min(4.0, 2 * rate_) : 1;
-  else r = rate_ < 0 ? std::max(-4.0, 2 * rate_) : -1;
+  if (forward) {
+    r = rate_ > 0 ? std::min(4.0, 2 * rate_) : 1;
+  } else {
+    // Nothing here plays backwards: J pauses instead of doing nothing.
+    if (!CompositionPlayer::canPlayReverse) return pause();
+    r = rate_ < 0 ? std::max(-4.0, 2 * rate_) : -1;
+  }
   play(r);
 }
 

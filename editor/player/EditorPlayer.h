@@ -90,6 +90,8 @@ class EditorPlayer final : public QObject {
   int skimStills() const { return skimStills_; }
   std::optional<double> stopAt() const { return stopAt_; }
   bool needsRebuild() const { return needsRebuild_; }
+  bool seekPending() const { return seeking_ || chaseTarget_.has_value(); }
+  bool itemReady() const;
   bool closed() const { return closed_; }
   const std::optional<double>& skimAt() const { return skimAt_; }
 
@@ -126,7 +128,6 @@ class EditorPlayer final : public QObject {
   QSize stillSize() const;
   // Runs `work` on the main thread `seconds` of the media clock from now, while the player lives.
   void later(double seconds, std::function<void()> work);
-  bool itemReady() const;
 
   EditorDocument& doc_;
   QString frameID_;

@@ -7,7 +7,10 @@
 #include "audio/devices/tests/PulseDaemon.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/caches/EditorPeaks.h"
 #include "editor/player/EditorPlayerView.h"
+#include "editor/player/EditorPlayerWindow.h"
+#include "editor/player/EditorStrip.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/content/DrawnContent.h"
@@ -15,7 +18,10 @@
 #include "support/LogLine.h"
 #include "test/support/WaitUntil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -305,6 +311,33 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   player->endSkim();
   EXPECT_FALSE(view.showsStillLayer());
   EXPECT_EQ(EditorPlayerView::timecode(3723.48, 25), "01:02:03:12");
+}
+
+TEST_F(PlayerProject, TheWindowsStripShowsThumbnailsAndTheWaveformAndSkimsAndSeeks) {
+  EditorPlayerWindow window(*doc, std::nullopt);
+  window.resize(800, 560);
+  window.show();
+  EditorStrip& strip = window.strip();
+  ASSERT_TRUE(test::waitUntil([&] { return window.player().itemReady() && !window.player().seekPending(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] {
+    strip.update();
+    return strip.thumbsDrawn() > 0 && strip.peaksLoaded() == 1;
+  }, 30));
+  const QString media = doc->edit().media.front().path;
+  EXPECT_TRUE(QFileInfo::exists(QDir(doc->folder()).filePath(".editor/" + EditorPeaks::fileName(media))));
+  // Pointing skims without moving the playhead; leaving returns to the player's picture.
+  const QPoint middle(strip.width() / 2, strip.height() / 2);
+  QTest::mouseMove(&strip, middle);
+  ASSERT_TRUE(test::waitUntil([&] { return window.player().showsStill(); }));
+  EXPECT_EQ(doc->playhead(), 0);
+  test::waitUntil([] { return false; }, 0.3);
+  const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+  if (!snaps.isEmpty()) window.grab().save(snaps + "/editor-player-window-skim-dark.png");
+  QTest::mouseClick(&strip, Qt::LeftButton, {}, middle);
+  EXPECT_NEAR(doc->playhead(), strip.timeAt(middle.x()), 1e-9);
+  window.setDark(false);
+  test::waitUntil([] { return false; }, 0.3);
+  if (!snaps.isEmpty()) window.grab().save(snaps + "/editor-player-window-light.png");
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QFileInfo>
 #include <QTest>
 #include <QTemporaryDir>
@@ -327,7 +329,9 @@ TEST_F(PlayerProject, TheWindowsStripShowsThumbnailsAndTheWaveformAndSkimsAndSee
   EXPECT_TRUE(QFileInfo::exists(QDir(doc->folder()).filePath(".editor/" + EditorPeaks::fileName(media))));
   // Pointing skims without moving the playhead; leaving returns to the player's picture.
   const QPoint middle(strip.width() / 2, strip.height() / 2);
-  QTest::mouseMove(&strip, middle);
+  QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(strip.mapToGlobal(middle)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&strip, &move);
   ASSERT_TRUE(test::waitUntil([&] { return window.player().showsStill(); }));
   EXPECT_EQ(doc->playhead(), 0);
   test::waitUntil([] { return false; }, 0.3);

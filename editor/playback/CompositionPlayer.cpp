@@ -176,11 +176,11 @@ void CompositionPlayer::restartSoundLocked(double t) {
   // Only normal speed sounds; faster play is silent.
   soundClock_ = rate_ == 1 && item_ && soundRuns();
   if (rate_ != 1 || !item_) return;
-  sound_.async([this, item = item_, t, generation] {
+  sound_.async([this, item = item_, mix = item_->audioMix, t, generation] {
     if (generation != soundGeneration_.load()) return;
     mixItem_ = item;
     mixGeneration_ = generation;
-    mixdown_ = std::make_unique<EditorMixdown>(item->built().comp, item->audioMix);
+    mixdown_ = std::make_unique<EditorMixdown>(item->built().comp, mix);
     mixdown_->seek(t);
     fillSound(generation);
   });
@@ -219,14 +219,15 @@ void CompositionPlayer::holdFrames(bool hold) {
   wake_.notify_all();
 }
 
-void CompositionPlayer::openReader(const std::shared_ptr<Item>& item, int compositionSerial) {
+void CompositionPlayer::openReader(const std::shared_ptr<Item>& item, const std::optional<VideoComposition>& composition,
+                                   int compositionSerial) {
   const bool newItem = item != readerItem_;
   reader_.reset();
   readerItem_ = item;
   readerSerial_ = compositionSerial;
   lastPresented_ = -1;
-  if (item && item->videoComposition) {
-    const VideoComposition& vc = *item->videoComposition;
+  if (item && composition) {
+    const VideoComposition& vc = *composition;
     readerFps_ = vc.fps > 0 ? vc.fps : 30;
     reader_ = std::make_unique<CompositionReader>(item->built(), vc.engine, vc.renderSize, readerFps_);
   }
@@ -260,8 +261,9 @@ void CompositionPlayer::run() {
     if (item_ != readerItem_ || (item_ && compositionSerial_ != readerSerial_)) {
       const auto item = item_;
       const int serial = compositionSerial_;
+      const auto composition = item ? item->videoComposition : std::nullopt;
       guard.unlock();
-      openReader(item, serial);
+      openReader(item, composition, serial);
       guard.lock();
       continue;
     }

@@ -52,7 +52,7 @@ class CompositionPlayer {
     explicit Item(std::shared_ptr<const EditorPlayback::Built> built) : built_(std::move(built)) {}
     const EditorPlayback::Built& built() const { return *built_; }
     double duration() const { return built_->comp.duration; }
-    // Before the item is current; afterwards through the player.
+    // Set before the item is current; afterwards only through the player (under its lock).
     std::optional<VideoComposition> videoComposition;
     EditorAudioMix audioMix;
     Status status() const { return status_.load(); }
@@ -126,7 +126,8 @@ class CompositionPlayer {
   void restartSoundLocked(double t);
   void fillSound(int generation);
   void present(int64_t n);
-  void openReader(const std::shared_ptr<Item>& item, int compositionSerial);
+  void openReader(const std::shared_ptr<Item>& item, const std::optional<VideoComposition>& composition,
+                  int compositionSerial);
 
   QString outputID_;
   FrameStore* store_;

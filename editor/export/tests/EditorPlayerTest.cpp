@@ -302,14 +302,20 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   ASSERT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(player->outputID()).has_value(); }));
   test::waitUntil([] { return false; }, 0.1);
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  if (!snaps.isEmpty()) view.grab().save(snaps + "/editor-player-playing-dark.png");
+  const auto snapshot = [&](const char* name) {
+    if (snaps.isEmpty()) return;
+    for (bool dark : {true, false}) {
+      view.setDark(dark);
+      view.grab().save(snaps + "/editor-player-" + name + (dark ? "-dark.png" : "-light.png"));
+    }
+  };
+  snapshot("playing");
   player->pause();
   EXPECT_FALSE(view.showsStillLayer());
   player->skim(2.5);
   ASSERT_TRUE(test::waitUntil([&] { return view.showsStillLayer(); }));
   test::waitUntil([] { return false; }, 0.1);
-  view.setDark(false);
-  if (!snaps.isEmpty()) view.grab().save(snaps + "/editor-player-still-light.png");
+  snapshot("still");
   player->endSkim();
   EXPECT_FALSE(view.showsStillLayer());
   EXPECT_EQ(EditorPlayerView::timecode(3723.48, 25), "01:02:03:12");

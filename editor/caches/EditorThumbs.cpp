@@ -32,8 +32,10 @@ EditorThumbs::EditorThumbs(const QString& file, int nameSpace, double sourceAspe
 EditorThumbs::EditorThumbs(const TakeReader& recording) : applyTurn_(false) {
   const auto& manifest = recording.manifest();
   if (!manifest.program) return;
-  const QString path = QDir(recording.folder()).filePath(manifest.program->file);
-  if (!QFileInfo(path).isFile()) return;
+  // The manifest comes from disk: a name that leads out of the take's folder is not followed.
+  const QString folder = QDir::cleanPath(recording.folder());
+  const QString path = QDir::cleanPath(QDir(folder).filePath(manifest.program->file));
+  if (!path.startsWith(folder + QLatin1Char('/')) || !QFileInfo(path).isFile()) return;
   file_ = path;
   const double firstFrame = recording.frameTimes().empty() ? 0 : recording.frameTimes().front();
   offset_ = firstFrame - manifest.program->encoderClockStart - manifest.program->firstPTS.value_or(0);

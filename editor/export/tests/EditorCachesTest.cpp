@@ -2,6 +2,8 @@
 
 #include "editor/caches/EditorPeaks.h"
 #include "editor/caches/EditorThumbs.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "output/takes/TakeReader.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
 
@@ -73,6 +75,43 @@ TEST(EditorThumbsTest, OneGenerationABucketAndAFilledCrop) {
   EXPECT_TRUE(thumbs.image(1.0, [](int64_t) {}));
   thumbs.configure(QStringLiteral("sRGB"), QSize(120, 68));
   EXPECT_FALSE(thumbs.image(1.0, [](int64_t) {}));
+}
+
+TEST(EditorThumbsTest, TheRecordingsProgramFileOnTheTakesClock) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4",
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+                                 dir.filePath("program.mp4")}));
+  struct Case {
+    const char* name;
+    QString program;
+    bool made;
+  };
+  for (const Case& c : {Case{"its own file", "program.mp4", true}, Case{"a missing file", "yok.mp4", false},
+                        Case{"a name out of the folder", "../program.mp4", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString take = dir.filePath(QStringLiteral("kayit-%1").arg(c.made ? 1 : qHash(c.program)));
+    QDir().mkpath(take);
+    // "../program.mp4" names the file beside the take, which exists.
+    if (c.made) QFile::copy(dir.filePath("program.mp4"), QDir(take).filePath("program.mp4"));
+    editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {103, 0}},
+                          [&](TakeFormat::Manifest& m) {
+                            m.program = TakeFormat::Manifest::Program{c.program, 99, 0.5};
+                          });
+    auto reader = TakeReader::open(take, false);
+    ASSERT_TRUE(reader);
+    EditorThumbs thumbs(**reader);
+    EXPECT_EQ(thumbs.hasVideo(), c.made);
+    if (!c.made) continue;
+    EXPECT_DOUBLE_EQ(thumbs.offset(), 100 - 99 - 0.5);
+    EXPECT_DOUBLE_EQ(thumbs.pictureTime(thumbs.keyFor(0)), 1.5);
+    std::atomic<bool> ready{false};
+    EXPECT_FALSE(thumbs.image(0, [&](int64_t) { ready = true; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ready.load(); }));
+    const auto picture = thumbs.image(0, [](int64_t) {});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(224, 126));
+  }
 }
 
 class PeaksTest : public ::testing::Test {

@@ -32,7 +32,8 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
     view->open();
   };
   d.openPlayer = [](EditorDocument& doc, std::optional<AudioDevice> device) -> QWidget* {
-    auto* window = new EditorPlayerWindow(doc, std::move(device));
+    // Beside the studio's window, so that closing the studio closes it too.
+    auto* window = new EditorPlayerWindow(doc, std::move(device), QApplication::activeWindow());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->raise();

@@ -85,26 +85,30 @@ TEST(EditorThumbsTest, TheRecordingsProgramFileOnTheTakesClock) {
   struct Case {
     const char* name;
     QString program;
+    double encoderStart;
     bool made;
+    double firstPicture;  // of key 0
   };
-  for (const Case& c : {Case{"its own file", "program.mp4", true}, Case{"a missing file", "yok.mp4", false},
-                        Case{"a name out of the folder", "../program.mp4", false}}) {
+  for (const Case& c : {Case{"its own file", "program.mp4", 99, true, 1.5},
+                        Case{"an encoder that started later", "program.mp4", 101, true, 0},
+                        Case{"a missing file", "yok.mp4", 99, false, 0},
+                        Case{"a name out of the folder", "../program.mp4", 99, false, 0}}) {
     SCOPED_TRACE(c.name);
-    const QString take = dir.filePath(QStringLiteral("kayit-%1").arg(c.made ? 1 : qHash(c.program)));
+    const QString take = dir.filePath(QStringLiteral("kayit-%1").arg(qHash(QString::fromUtf8(c.name))));
     QDir().mkpath(take);
     // "../program.mp4" names the file beside the take, which exists.
     if (c.made) QFile::copy(dir.filePath("program.mp4"), QDir(take).filePath("program.mp4"));
     editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {103, 0}},
                           [&](TakeFormat::Manifest& m) {
-                            m.program = TakeFormat::Manifest::Program{c.program, 99, 0.5};
+                            m.program = TakeFormat::Manifest::Program{c.program, c.encoderStart, 0.5};
                           });
     auto reader = TakeReader::open(take, false);
     ASSERT_TRUE(reader);
     EditorThumbs thumbs(**reader);
     EXPECT_EQ(thumbs.hasVideo(), c.made);
     if (!c.made) continue;
-    EXPECT_DOUBLE_EQ(thumbs.offset(), 100 - 99 - 0.5);
-    EXPECT_DOUBLE_EQ(thumbs.pictureTime(thumbs.keyFor(0)), 1.5);
+    EXPECT_DOUBLE_EQ(thumbs.offset(), 100 - c.encoderStart - 0.5);
+    EXPECT_DOUBLE_EQ(thumbs.pictureTime(thumbs.keyFor(0)), c.firstPicture);
     std::atomic<bool> ready{false};
     EXPECT_FALSE(thumbs.image(0, [&](int64_t) { ready = true; }));
     ASSERT_TRUE(test::waitUntil([&] { return ready.load(); }));

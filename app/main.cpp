@@ -354,7 +354,14 @@ int main(int argc, char** argv) {
   StudioPlans plans;
   parts.neighbours.plans = &plans;
   StudioRecords records(RecordCenter::shared());
-  FolderVideoEditor videoEditor(RecordCenter::shared());
+  auto editorDesktop = FolderVideoEditor::Desktop::standard();
+  // The editor's sound plays where the studio's monitor plays.
+  editorDesktop.soundDevice = []() -> std::optional<AudioDevice> {
+    if (const auto& uid = AudioCenter::shared().monitorUID())
+      if (auto device = findAudioDevice(*uid)) return device;
+    return findAudioDevice(defaultOutputUID());
+  };
+  FolderVideoEditor videoEditor(RecordCenter::shared(), editorDesktop);
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);

@@ -5,6 +5,7 @@
 // the end of the script's array.
 
 #include "kits/scripthost/gl/GlBindings.h"
+#include "platform/script/ScriptVM.h"
 
 #include <cstdlib>
 #include <cstring>

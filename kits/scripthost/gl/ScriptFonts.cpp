@@ -5,6 +5,7 @@
 #include "kits/scripthost/gl/ScriptFonts.h"
 
 #include "kits/scripthost/gl/GlBindings.h"
+#include "platform/script/ScriptVM.h"
 
 #include <QCryptographicHash>
 #include <QFontDatabase>

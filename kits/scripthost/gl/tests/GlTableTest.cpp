@@ -41,6 +41,9 @@ TEST(GlTable, ObjectsBindingsAndTheDrawnFlag) {
   s.run(QStringLiteral("__gl.deleteBuffer(0); __gl.deleteFramebuffer(0);"));
   EXPECT_EQ(s.number(QStringLiteral("__gl.getError()")), 0);
   EXPECT_FALSE(s.flag(QStringLiteral("Object.keys(this).indexOf('__gl') >= 0")));
+  // 221 WebGL members, 3 picture, 2 text, 13 Canvas 2D and 3 font functions.
+  EXPECT_EQ(s.number(QStringLiteral("Object.keys(__gl).length")), 242);
+  EXPECT_EQ(s.text(QStringLiteral("typeof __gl.texImage2D")), QStringLiteral("function"));
 
   s.run(QStringLiteral("__gl.bindFramebuffer(0x8D40, 0)"));
   GLint drawBinding = 0;

@@ -42,7 +42,10 @@ void endTimer(GLHost* h) {
 
 // The slot's read-back: rows turned top-first into its picture.
 void copyReadBack(GLHost* h, int slot) {
-  const PixelBufferRef& surface = h->slotSurfaces[static_cast<size_t>(slot)];
+  PixelBufferRef surface = h->surfacePool ? h->surfacePool->make() : nullptr;
+  // With every pooled buffer out, the slot's own (free, or it would not have
+  // been chosen) takes the frame.
+  if (!surface) surface = h->slotSurfaces[static_cast<size_t>(slot)];
   if (!surface) return;
   GLint previous = 0;
   glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
@@ -58,6 +61,8 @@ void copyReadBack(GLHost* h, int slot) {
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }
   glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
+  std::lock_guard lock(h->frameLock);
+  h->slotSurfaces[static_cast<size_t>(slot)] = std::move(surface);
 }
 
 bool slotNamedByFence(const GLHost* h, int slot) {
@@ -140,8 +145,9 @@ void glHostResize(GLHost* h, int width, int height, int samples) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
   glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
   const auto bytes = static_cast<GLsizeiptr>(width) * height * 4;
+  h->surfacePool = PixelBufferPool::create(width, height, PixelFormat::bgra, std::nullopt, 16);
   for (size_t i = 0; i < GLHost::kSlots; ++i) {
-    PixelBufferRef surface = PixelBuffer::make(width, height, PixelFormat::bgra);
+    PixelBufferRef surface = h->surfacePool ? h->surfacePool->make() : nullptr;
     if (!surface) continue;
     surface->clear();
     h->slotSurfaces[i] = std::move(surface);

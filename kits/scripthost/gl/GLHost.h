@@ -42,6 +42,9 @@ struct GLHost {
   std::array<GLuint, kSlots> slotTextures{};
   std::array<GLuint, kSlots> slotPackBuffers{};    // read-back target of each slot
   std::array<PixelBufferRef, kSlots> slotSurfaces;  // BGRA, top row first; null when it could not be made
+  // Each finished frame is copied into a fresh buffer of this pool, so that
+  // every published picture has a serial of its own (readers cache by it).
+  std::shared_ptr<PixelBufferPool> surfacePool;
   GLuint resolveFramebuffer = 0;
   GLuint resolveRenderbuffer = 0;
   GLuint defaultVertexArray = 0;

@@ -83,7 +83,8 @@ TEST(GLHost, AFrameThatDrawsNothingPublishesNothing) {
 TEST(GLHost, SlotsRotateAndTheCountOnlyGrows) {
   ScriptHost s;
   ASSERT_TRUE(s.ok());
-  std::set<const PixelBuffer*> seen;
+  std::set<int> slotIndices;
+  std::set<uint64_t> serials;
   int64_t last = 0;
   for (int i = 0; i < 8; ++i) {
     const double shade = (i + 1) / 8.0;
@@ -93,10 +94,12 @@ TEST(GLHost, SlotsRotateAndTheCountOnlyGrows) {
     ASSERT_TRUE(latest);
     EXPECT_GT(count, last);
     last = count;
-    seen.insert(latest.get());
+    slotIndices.insert(s.host->latestSlot);
+    serials.insert(latest->serial());
     EXPECT_NEAR(surfacePixel(latest, 10, 10)[2], std::lround(shade * 255), 1) << i;
   }
-  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_EQ(slotIndices.size(), 4u);
+  EXPECT_EQ(serials.size(), 8u);  // every frame is a picture of its own for caches
   // Timer results arrive at later frame starts.
   glHostBeginFrame(s.host);
   glHostEndFrameNoPublish(s.host);

@@ -26,7 +26,7 @@ Result<EglOffscreen> eglFailure(const char* detail) {
 
 }  // namespace
 
-Result<EglOffscreen> createEglOffscreen(bool robust) {
+Result<EglOffscreen> createEglOffscreen(EglRobustness robustness) {
   EGLDisplay display = EGL_NO_DISPLAY;
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   auto getPlatformDisplay =
@@ -54,8 +54,17 @@ Result<EglOffscreen> createEglOffscreen(bool robust) {
                                      EGL_NONE};
   const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint robustAccessAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
+                                           EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                           EGL_CONTEXT_OPENGL_ROBUST_ACCESS, EGL_TRUE,
+                                           EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY, EGL_LOSE_CONTEXT_ON_RESET,
+                                           EGL_NONE};
+  const bool canAskRobust = eglListHas(extensions, "EGL_EXT_create_context_robustness") || major > 1 || minor >= 5;
   EGLContext context = EGL_NO_CONTEXT;
-  if (robust && (eglListHas(extensions, "EGL_EXT_create_context_robustness") || major > 1 || minor >= 5)) {
+  if (robustness == EglRobustness::robustAccess && canAskRobust) {
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, robustAccessAttributes);
+  }
+  if (context == EGL_NO_CONTEXT && robustness != EglRobustness::none && canAskRobust) {
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, robustAttributes);
   }
   if (context == EGL_NO_CONTEXT) context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);

@@ -17,9 +17,17 @@ struct EglOffscreen {
   explicit operator bool() const { return context != nullptr; }
 };
 
-// A new context, not made current. `robust` asks the driver to report GPU
-// resets (lose the context) where it can.
-Result<EglOffscreen> createEglOffscreen(bool robust);
+enum class EglRobustness {
+  none,
+  resetNotification,  // GPU resets lose the context (where the driver can tell)
+  // Also out-of-range buffer reads and writes by draws and shaders are
+  // contained, as contexts that run outside code must have; falls back to a
+  // plain context where the driver has no robust access.
+  robustAccess,
+};
+
+// A new context, not made current.
+Result<EglOffscreen> createEglOffscreen(EglRobustness robustness);
 void destroyEglOffscreen(EglOffscreen& context);
 // Makes the context current on the calling thread; false when EGL refuses.
 bool makeEglOffscreenCurrent(const EglOffscreen& context);

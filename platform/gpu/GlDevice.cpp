@@ -27,7 +27,7 @@ struct Context {
 // Made on the GL thread.
 Result<Context> makeContext(GlInfo& info) {
   Context c;
-  auto made = createEglOffscreen(true);
+  auto made = createEglOffscreen(EglRobustness::resetNotification);
   if (!made) return made.failure();
   c.egl = *made;
   if (!makeEglOffscreenCurrent(c.egl)) {

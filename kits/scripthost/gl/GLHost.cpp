@@ -75,7 +75,7 @@ bool slotNamedByFence(const GLHost* h, int slot) {
 
 GLHost* glHostCreate() {
   (void)script::typedArrayPointerIsBufferBase();
-  auto made = createEglOffscreen(false);
+  auto made = createEglOffscreen(EglRobustness::robustAccess);
   if (!made) return nullptr;
   const EglCurrent previous = EglCurrent::capture();
   if (!makeEglOffscreenCurrent(*made)) {

@@ -18,6 +18,10 @@ TEST(GLHost, StartsAt300By150WithNothingPublished) {
   EXPECT_EQ(glHostLatestSurface(s.host, &count), nullptr);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(glHostRendererText(s.host).contains(QLatin1Char('(')));
+  // Scripts' out-of-range buffer reads are contained by the driver.
+  GLint flags = 0;
+  glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+  EXPECT_TRUE(flags & GL_CONTEXT_FLAG_ROBUST_ACCESS_BIT);
   glHostRelease(nullptr);  // ignored
 }
 

@@ -10,8 +10,12 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -38,6 +42,19 @@ const double kNumbers[] = {0, 1, 2, 3, 4, 5, 7, 8, 16, 64, 255, 4096, 4097, -1, 
                            0x1903, 0x8227, 0x1401, 0x1406, 0x140B, 0x8D61, 0x8033, 0x84FA, 0x8C3B, 0x8058, 0x881A,
                            0x8814, 0x88EC, 0x88EB, 0x8892, 0x8893, 0x0CF5, 0x0CF2, 0x0CF3, 0x0CF4, 0x806E, 0x806D,
                            0x0D05, 0x0D02, 0x9240, 0x9241, 0x1800, 0x1801, 0x1802, 0x0405, 0x86A3, 0x0BA2, 0x8B89};
+
+// Where each member takes its array, so that most calls hand one there.
+int dataIndex(const char* member) {
+  static const std::pair<const char*, int> kData[] = {
+      {"texImage2D", 8}, {"texSubImage2D", 8}, {"texImage3D", 9}, {"texSubImage3D", 10}, {"readPixels", 6},
+      {"bufferData", 1}, {"bufferSubData", 2}, {"getBufferSubData", 2}, {"clearBufferfv", 2}, {"clearBufferiv", 2},
+      {"clearBufferuiv", 2}, {"uniformMatrix2fv", 2}, {"uniformMatrix3fv", 2}, {"uniformMatrix4fv", 2},
+      {"uniformMatrix3x4fv", 2}, {"c2dPutImageData", 1}, {"imageFromPixels", 0}, {"decodeImage", 0},
+      {"utf8Decode", 0}, {"registerFont", 0}, {"c2dFill", 2}, {"c2dStroke", 2}, {"c2dClip", 1}, {"c2dClear", 1}};
+  for (const auto& [name, at] : kData)
+    if (std::strcmp(name, member) == 0) return at;
+  return std::strncmp(member, "uniform", 7) == 0 ? 1 : -1;
+}
 
 struct Reader {
   const uint8_t* data;
@@ -130,7 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* member = kMembers[r.byte() % std::size(kMembers)];
     const int count = r.byte() % 13;
     QStringList args;
-    for (int i = 0; i < count; ++i) args << argument(r);
+    const int at = dataIndex(member);
+    for (int i = 0; i < std::max(count, at + 1); ++i) {
+      if (i == at && r.byte() % 4 != 0)
+        args << typedArray(r);
+      else if (i < 6 && r.byte() % 3 == 0)
+        args << QString::number(r.byte() % 9);  // small sizes and offsets, where most faults hide
+      else
+        args << argument(r);
+    }
     body += QStringLiteral("__gl.%1(%2);\n").arg(QString::fromLatin1(member), args.join(QStringLiteral(", ")));
   }
   // Every run starts from the same unpack state and bindings.

@@ -272,6 +272,9 @@ void fillOrStrokePath(PVCanvas& canvas, const C2DState& s, const C2DPaint& paint
   painter.restore();
 }
 
+// A pixel position far off any canvas stays far off, without overflowing.
+int64_t offCanvasClamp(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 40), int64_t{1} << 40); }
+
 PVCanvas* canvasArg(const GlArgs& a, std::shared_ptr<NativeObject>& keep) { return canvasFromHandle(a.ctx, a.at(0), &keep); }
 
 JSValueRef nNew(GLHost*, const GlArgs& a) {
@@ -442,7 +445,7 @@ JSValueRef nGetImageData(GLHost*, const GlArgs& a) {
   std::shared_ptr<NativeObject> keep;
   PVCanvas* c = canvasArg(a, keep);
   if (!c) return jsNull(a.ctx);
-  const int64_t x = a.i64(1), y = a.i64(2);
+  const int64_t x = offCanvasClamp(a.i64(1)), y = offCanvasClamp(a.i64(2));
   const int64_t w = std::clamp<int64_t>(a.i64(3), 1, PVCanvas::kMaxSide), h = std::clamp<int64_t>(a.i64(4), 1, PVCanvas::kMaxSide);
   const size_t size = static_cast<size_t>(w * h * 4);
   auto* out = static_cast<uint8_t*>(std::calloc(size, 1));
@@ -468,7 +471,7 @@ JSValueRef nPutImageData(GLHost*, const GlArgs& a) {
   PVCanvas* c = canvasArg(a, keep);
   if (!c) return nullptr;
   const script::BytesView v = a.bytes(1);
-  const int64_t w = a.i64(2), h = a.i64(3), x = a.i64(4), y = a.i64(5);
+  const int64_t w = a.i64(2), h = a.i64(3), x = offCanvasClamp(a.i64(4)), y = offCanvasClamp(a.i64(5));
   if (!v || w <= 0 || h <= 0 || static_cast<double>(w) * static_cast<double>(h) * 4 > static_cast<double>(v.size))
     return nullptr;
   for (int64_t i = std::max<int64_t>(0, -y); i < h && y + i < c->height(); ++i) {

@@ -19,12 +19,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <libheif/heif.h>
 
 #include <cmath>
@@ -138,6 +139,19 @@ std::optional<DecodedSize> decodeImage(const QByteArray& bytes, const QString& n
   return DecodedSize{image.width(), image.height()};
 }
 
+// FreeType, which the desktop draws fonts with, must open at least one face.
+// (QRawFont does the same, but only inside a GUI application.)
+bool isReadableFont(const QByteArray& bytes) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  const bool ok = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()), FT_Long(bytes.size()),
+                                     0, &face) == 0;
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return ok;
+}
+
 Result<void> checkedText(const std::optional<QString>& refusal) {
   if (refusal) return kitError(*refusal);
   return success();
@@ -201,7 +215,7 @@ Result<KitLibrary::ImageAsset> KitLibrary::addImage(const QString& package, cons
     if (bytes.size() > 2 * kAssetMiB)
       return kitError(QStringLiteral("font is %1 KB; at most 2 MB").arg(int64_t(bytes.size()) / 1024));
     // Only read, never registered: drafts do not change the studio's fonts.
-    if (!QRawFont(bytes, 12).isValid())
+    if (!isReadableFont(bytes))
       return kitError(QStringLiteral("not a TrueType or OpenType font this computer can read"));
     if (auto room = assetRoom(package, name); !room) return room.failure();
     if (auto made = makeAssetsDir(package); !made) return made.failure();
@@ -260,7 +274,7 @@ Result<QString> KitLibrary::addModelFile(const QString& package, const QByteArra
     return kitError(name + QStringLiteral(" is not a Radiance HDR file (#?RADIANCE)"));
   if (ext == QLatin1String("obj") || ext == QLatin1String("mtl")) {
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8(bytes);
+    const QString decoded = utf8(bytes);  // the decoding runs when the result is taken
     if (utf8.hasError()) return kitError(name + QStringLiteral(" is not UTF-8 text"));
   }
   if (auto made = makeAssetsDir(package); !made) return made.failure();

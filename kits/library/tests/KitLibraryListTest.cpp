@@ -228,12 +228,18 @@ TEST_F(KitLibraryListTest, TrashingADraftTakesItsItemsOutAndLogsTheCount) {
   ASSERT_EQ(library.packages().size(), 1u);
   fakes["moment"].entries = {entryFrom(m.id, "moments/a.json", "r")};
   fakes["look"].entries = {entryFrom(m.id, "looks/a.json", "r"), entryFrom(m.id, "looks/b.json", "r")};
-  qputenv("XDG_DATA_HOME", (packagesDir.path() + "/xdg").toLocal8Bit());  // the trash lives here
+  // The trash lives in the data folder, which must exist: else Qt trashes into the working folder.
+  const QString data = packagesDir.path() + "/xdg";
+  ASSERT_TRUE(QDir().mkpath(data));
+  const QByteArray before = qgetenv("XDG_DATA_HOME");
+  const std::shared_ptr<void> restore(nullptr, [before](void*) { qputenv("XDG_DATA_HOME", before); });
+  qputenv("XDG_DATA_HOME", data.toLocal8Bit());
   test::LogCapture log;
   library.trashDraft(library.packages()[0]);
   EXPECT_TRUE(log.contains("[paket] taslak Çöp'e taşındı: local.cop · 3 öğesi kaldırıldı")) << log.text().toStdString();
   EXPECT_TRUE(library.packages().empty());
   EXPECT_FALSE(QFileInfo::exists(dir));
+  EXPECT_TRUE(QFileInfo::exists(data + "/Trash/files/local.cop"));
   EXPECT_EQ(fakes["look"].removed, (QStringList{"kit:local.cop/a", "kit:local.cop/b"}));
 }
 

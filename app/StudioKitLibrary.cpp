@@ -28,6 +28,7 @@
 #include "support/LogLine.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace pellavo {
 
@@ -229,6 +230,8 @@ void attachKitLibrary(Switcher& switcher) {
       if (scene.origin) origins.push_back(*scene.origin);
     return origins;
   };
+  // Once the studio runs: the drafts listed, and the items of drafts that are gone taken out.
+  QTimer::singleShot(0, &switcher, [] { KitLibrary::shared().reload(); });
 }
 
 }  // namespace pellavo

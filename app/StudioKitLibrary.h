@@ -9,7 +9,8 @@ namespace pellavo {
 class Switcher;
 
 void installStudioKitLibrary();
-// Pruning runs only where this was called: in the studio, never in another process.
+// Pruning runs only where this was called: in the studio, never in another
+// process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(Switcher& switcher);
 
 }  // namespace pellavo

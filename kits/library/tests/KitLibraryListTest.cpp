@@ -4,6 +4,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/library/tests/Printers.h"
+#include "kits/shader/KitShader.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/HexDigest.h"
 #include "support/JsonFile.h"
@@ -339,14 +340,26 @@ TEST_F(KitLibraryListTest, AddingLibraryItemsFromFrozenCopies) {
     return QStringList{"tip"};
   };
   fakes["moment"].events = {"follow", "tip", "dance"};
+  // The moment's shader is measured once and leaves its note.
+  fakes["moment"].shader = std::make_shared<KitShader>("d", "", "");
+  int measured = 0;
+  services().measureShader = [&](const KitShader&) {
+    ++measured;
+    return 20.04;
+  };
   EXPECT_EQ(library.add(p.scenes[1], p, sw, false), std::nullopt);
+  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(library.notice, "Eklendi. Bu bilgisayarda çalarken takılabilir (kare başına 20 ms).");
+  EXPECT_TRUE(log.contains("[paket] shader ölçüldü: 20.0 ms/kare"));
   EXPECT_EQ(askedFor, (QStringList{"follow", "tip"}));
   EXPECT_EQ(library.addedMoment, "kit:local.ekle/cheer");
   const QString text = log.text();
   EXPECT_LT(text.indexOf("[paket] Alkış olaya bağlandı: tip"), text.indexOf("[paket] an eklendi: Alkış · local.ekle"));
   askedFor.clear();
+  fakes["moment"].shader = nullptr;
   EXPECT_EQ(library.add(p.scenes[1], p, sw, true), std::nullopt);
   EXPECT_TRUE(askedFor.isEmpty());
+  EXPECT_EQ(library.notice, std::nullopt);  // a moment without a shader clears the older note
 
   // A rejected document; an item without a document (no revision to freeze it under); a
   // port that is not there; a package whose copy cannot be made.

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+#include <libheif/heif.h>
+
 namespace pellavo {
 
 namespace {
@@ -59,6 +61,34 @@ QByteArray png(int width, int height) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
+}
+
+// A HEIC picture encoded with libheif, or empty when no HEVC encoder is installed.
+QByteArray heic(int width, int height) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  QByteArray out;
+  heif_image* image = nullptr;
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+      heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code == heif_error_Ok &&
+      heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code == heif_error_Ok) {
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) memset(plane + y * stride, 90, size_t(width) * 3);
+    if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok) {
+      heif_writer writer{};
+      writer.writer_api_version = 1;
+      writer.write = [](heif_context*, const void* data, size_t size, void* target) {
+        static_cast<QByteArray*>(target)->append(static_cast<const char*>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+      };
+      (void)heif_context_write(context, &writer, &out);
+    }
+  }
+  if (image) heif_image_release(image);
+  if (encoder) heif_encoder_release(encoder);
+  heif_context_free(context);
+  return out;
 }
 
 class KitAssetsTest : public ::testing::Test {
@@ -181,6 +211,15 @@ TEST_F(KitAssetsTest, ImagesFontsAndNames) {
     SCOPED_TRACE(c.file.toStdString());
     EXPECT_EQ(refusal(KitLibrary::addImage(package, c.bytes, c.file)), c.want);
   }
+  // HEIC through libheif: the whole picture decoded, junk refused.
+  if (const QByteArray photo = heic(1280, 720); !photo.isEmpty()) {
+    const auto read = KitLibrary::addImage(package, photo, "photo.heic");
+    ASSERT_TRUE(read.ok()) << read.failure().message.toStdString();
+    EXPECT_EQ(read->width, 1280);
+    EXPECT_EQ(read->height, 720);
+    EXPECT_EQ(refusal(KitLibrary::addImage(package, photo.left(photo.size() / 2), "half.heic")), "not a readable image");
+  }
+  EXPECT_EQ(refusal(KitLibrary::addImage(package, "ftypheic junk", "junk.heic")), "not a readable image");
   const auto logo = KitLibrary::addImage(package, png(300, 200), "logo.png");
   ASSERT_TRUE(logo.ok());
   EXPECT_EQ(logo->width, 300);

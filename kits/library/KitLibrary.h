@@ -53,7 +53,7 @@ class KitLibrary : public QObject {
     QImage preview;       // null when none or unreadable
     bool operator==(const Scene& o) const {
       return id == o.id && item == o.item && revision == o.revision && docRevision == o.docRevision &&
-             assets == o.assets && preview.cacheKey() == o.preview.cacheKey();
+             assets == o.assets && preview == o.preview;
     }
   };
   struct Package {

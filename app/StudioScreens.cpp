@@ -180,4 +180,9 @@ void syncScreenStreams(const QSet<QString>& ids) {
   if (screens().streams) screens().streams->sync(ids);
 }
 
+std::optional<QString> firstScreenSourceID() {
+  if (!screens().sources || screens().sources->sources().empty()) return std::nullopt;
+  return screens().sources->sources().front().id;
+}
+
 }  // namespace pellavo

@@ -36,6 +36,7 @@
 #include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
 #include "app/StudioInspector.h"
+#include "app/StudioKitLibrary.h"
 #include "app/StudioKits.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
@@ -375,6 +376,8 @@ int main(int argc, char** argv) {
     setup.switcher.services = &services;
     auto sw = makeStudioSwitcher(std::move(setup));
     services.reportsTo(*sw);
+    // The kit library prunes entries of vanished drafts only here, where the scene list lives.
+    attachKitLibrary(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
@@ -390,6 +393,8 @@ int main(int argc, char** argv) {
   installStudioKits();
   // The layer inspector reads the installed looks and lenses and the camera matte.
   installLayerInspectorServices();
+  // Package items reach the nine kit libraries and the scene list through the kit library's ports.
+  installStudioKitLibrary();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.

@@ -242,9 +242,12 @@ int updateLab(const QString& folder) {
     auto* sheet = new WiFiSendSheet(insta->name, [](const QString&, const QString&) {},
                                     std::pair{QStringLiteral("Ofis"), QStringLiteral("cay-ve-kahve1")}, networks,
                                     [] { return std::optional<QString>(); });
-    sheet->setWindowFlags(Qt::Widget);
-    sheet->setPalette(qtPalette(a));
-    written += renderOwned(name, onGround(sheet, dark ? grey(0.16) : Qt::white, a, 0), folder);
+    // The sheet is a window of its own: the ground is its own window colour.
+    QPalette palette = qtPalette(a);
+    palette.setColor(QPalette::Window, dark ? grey(0.16) : QColor(Qt::white));
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+    written += renderOwned(name, sheet, folder);
   }
 
   // The update-required screen is always dark.

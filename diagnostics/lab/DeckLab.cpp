@@ -1,24 +1,19 @@
-#include "app/lab/DeckLab.h"
+#include "diagnostics/lab/DeckLab.h"
+
+#include "diagnostics/lab/LabWindowTools.h"
 
 #include "app/settings/SettingsBlocks.h"
 #include "control/remote/RemoteServer.h"
 #include "control/remote/views/DeckConnect.h"
 #include "net/advertise/ServiceAdvertiser.h"
-#include "platform/gfx/UiFont.h"
-#include "platform/gfx/WindowPng.h"
 #include "platform/keychain/Keychain.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
-#include "studio/look/StudioStyle.h"
 #include "support/Defaults.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -80,6 +75,7 @@ QColor popoverGround(bool dark) {
 QWidget* deckLabWindow(QWidget* content, const QColor& ground, int inset, Appearance appearance) {
   auto* window = new QWidget;
   window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->setGeometry(-4000, -4000, 400, 600);
   QPalette palette = qtPalette(appearance);
   palette.setColor(QPalette::Window, ground);
   window->setPalette(palette);
@@ -92,46 +88,10 @@ QWidget* deckLabWindow(QWidget* content, const QColor& ground, int inset, Appear
   return window;
 }
 
-// The window sized to its content four times over, with the events of 0.3 s
-// after each, then written; the "yazıldı" line comes from the writer.
-bool deckLabPng(const QString& name, QWidget* window, const QString& folder) {
-  window->setGeometry(-4000, -4000, 400, 600);
-  for (int pass = 0; pass < 4; ++pass) {
-    if (QLayout* layout = window->layout()) layout->activate();
-    window->resize(window->sizeHint().expandedTo(window->minimumSizeHint()));
-    if (pass == 0) window->show();
-    labPumpEvents(0.3);
-  }
-  const auto written = gfx::writeWindowPng(window, QDir(folder).filePath(name + QStringLiteral(".png")));
-  if (!written) std::fputs(("çizilemedi: " + name + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  // Gone at once: the sheet in it must not outlive the lab's server.
-  delete window;
-  return written.ok();
-}
-
-bool deckPopoverPng(const QString& name, DeckConnect* sheet, bool dark, const QString& folder) {
-  const Appearance a = dark ? Appearance::dark : Appearance::light;
-  return deckLabPng(name, deckLabWindow(sheet, popoverGround(dark), 0, a), folder);
-}
-
-bool deckSettingsPng(const QString& name, DeckConnect* sheet, bool dark, const QString& folder) {
-  const Appearance a = dark ? Appearance::dark : Appearance::light;
-  auto* card = new SettingsCard;
-  card->addRow(sheet);
-  card->setFixedWidth(660);
-  return deckLabPng(name, deckLabWindow(card, Palette::window.in(a), 22, a), folder);
-}
-
-void prepareDeckLab() {
-  if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
-  QApplication::setFont(gfx::uiFont(13));
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-}
-
-// The live run: one real window, the scripted server events, and a frame
-// written every 33 ms between the script's steps.
+// The live run: one real window, the scripted server events, and the
+// window's frames taken as fast as they come while the script plays.
 int deckLabLive(const QString& folder, bool settings, bool light) {
-  prepareDeckLab();
+  UpdateLab::prepareLabRun();
   DeckLabServer lab;
   RemoteServer& server = *lab.server;
   const Appearance a = light ? Appearance::light : Appearance::dark;
@@ -156,18 +116,9 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
   window->show();
   window->raise();
   window->activateWindow();
-  labPumpEvents(0.8);
+  UpdateLab::pumpEvents(0.8);
 
-  QElapsedTimer clock;
-  clock.start();
-  int frame = 0;
-  QTimer capture;
-  capture.setInterval(33);
-  QObject::connect(&capture, &QTimer::timeout, window, [&] {
-    // Written without a line: the frames are many.
-    (void)gfx::writeWidgetPng(window, QDir(folder).filePath(labFrameName(frame++, clock.elapsed())));
-  });
-  capture.start();
+  UpdateLab::TimedFrames frames(window, folder);
 
   struct Step {
     double wait;
@@ -194,38 +145,34 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
               {3.2, [] {}}};
   }
   for (const Step& step : script) {
-    labPumpEvents(step.wait);
+    UpdateLab::pumpEvents(step.wait);
     step.then();
   }
-  capture.stop();
-  std::fputs(QStringLiteral("kareler: %1\n").arg(frame).toUtf8().constData(), stdout);
+  const int written = frames.stop();
+  std::fputs(QStringLiteral("kareler: %1\n").arg(written).toUtf8().constData(), stdout);
   delete window;
   return 0;
 }
 
 }  // namespace
 
-void labPumpEvents(double seconds) {
-  if (seconds <= 0) return;
-  QElapsedTimer clock;
-  clock.start();
-  const qint64 until = qint64(seconds * 1000);
-  while (clock.elapsed() < until) {
-    const int left = int(until - clock.elapsed());
-    QEventLoop loop;
-    QTimer::singleShot(std::max(1, std::min(50, left)), &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+bool UpdateLab::deckPopoverPNG(const QString& name, DeckConnect* sheet, bool dark, const QColor& ground, const QString& folder) {
+  const Appearance a = dark ? Appearance::dark : Appearance::light;
+  return hostedPNG(name, deckLabWindow(sheet, ground, 0, a), folder, 4, 0.3);
 }
 
-QString labFrameName(int index, qint64 milliseconds) {
-  return QStringLiteral("kare-%1-%2.png").arg(index, 3, 10, QLatin1Char('0')).arg(milliseconds, 5, 10, QLatin1Char('0'));
+bool UpdateLab::deckSettingsPNG(const QString& name, DeckConnect* sheet, bool dark, const QColor& ground, const QString& folder) {
+  const Appearance a = dark ? Appearance::dark : Appearance::light;
+  auto* card = new SettingsCard;
+  card->addRow(sheet);
+  card->setFixedWidth(660);
+  return hostedPNG(name, deckLabWindow(card, ground, 22, a), folder, 4, 0.3);
 }
 
 bool deckLabLiveInSettings(const QString& value) { return value == QLatin1String("settings"); }
 
-int deckLab(const QString& folder) {
-  prepareDeckLab();
+int UpdateLab::deckLab(const QString& folder) {
+  prepareLabRun();
   DeckLabServer lab;
   RemoteServer& server = *lab.server;
   // Pairing is on in the pictures, and nothing listens.
@@ -236,40 +183,37 @@ int deckLab(const QString& folder) {
   for (bool dark : {true, false}) {
     StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
     const QString look = dark ? QStringLiteral("koyu") : QStringLiteral("acik");
+    const QColor ground = Palette::window.in(dark ? Appearance::dark : Appearance::light);
     for (const DeckLabState& state : kDeckLabStates) {
       const DeckConnect::Demo demo{state.step, state.phase};
       const QString name = QLatin1String(state.name) + QLatin1Char('-') + look;
-      written += deckPopoverPng(QStringLiteral("pencere-") + name,
-                                new DeckConnect(DeckPlace::popover, server, state.step, [] {}, demo), dark, folder);
+      written += deckPopoverPNG(QStringLiteral("pencere-") + name,
+                                new DeckConnect(DeckPlace::popover, server, state.step, [] {}, demo), dark,
+                                popoverGround(dark), folder);
     }
     for (const DeckLabState& state : kDeckLabStates) {
       if (state.phase.kind == DeckPhase::Kind::failed) continue;
       const DeckConnect::Demo demo{state.step, state.phase};
       const QString name = QLatin1String(state.name) + QLatin1Char('-') + look;
-      written += deckSettingsPng(QStringLiteral("ayarlar-") + name,
-                                 new DeckConnect(DeckPlace::settings, server, state.step, [] {}, demo), dark, folder);
+      written += deckSettingsPNG(QStringLiteral("ayarlar-") + name,
+                                 new DeckConnect(DeckPlace::settings, server, state.step, [] {}, demo), dark, ground, folder);
     }
     const DeckConnect::Demo waiting{DeckFlowStep::pair, {}};
-    written += deckSettingsPng(QStringLiteral("ayarlar-bagli-") + look,
+    written += deckSettingsPNG(QStringLiteral("ayarlar-bagli-") + look,
                                new DeckConnect(DeckPlace::settings, server, DeckFlowStep::pair, [] {}, waiting,
                                                QStringList{QStringLiteral("iPhone")}),
-                               dark, folder);
+                               dark, ground, folder);
     const std::vector<DeckKnown> known = {{QStringLiteral("iPhone"), now.addSecs(-420)},
                                           {QStringLiteral("iPad"), now.addSecs(-172800)}};
-    written += deckSettingsPng(QStringLiteral("ayarlar-kapali-") + look,
+    written += deckSettingsPNG(QStringLiteral("ayarlar-kapali-") + look,
                                new DeckConnect(DeckPlace::settings, server, DeckFlowStep::pair, [] {}, waiting,
                                                QStringList(), known),
-                               dark, folder);
+                               dark, ground, folder);
   }
   return written;
 }
 
-std::optional<int> updateLabFlags(const CommandLine& line) {
-  const QStringList& args = line.arguments();
-  const qsizetype at = args.indexOf(QStringLiteral("--decklab"));
-  if (at < 0 || at + 1 >= args.size()) return std::nullopt;
-  const QString folder = args.at(at + 1);
-  (void)QDir().mkpath(folder);
+int UpdateLab::deckLabRun(const QString& folder) {
   if (qEnvironmentVariableIsSet("PELLAVO_DECKLAB_LIVE"))
     return deckLabLive(folder, deckLabLiveInSettings(qEnvironmentVariable("PELLAVO_DECKLAB_LIVE")),
                        qEnvironmentVariableIsSet("PELLAVO_DECKLAB_LIGHT"));

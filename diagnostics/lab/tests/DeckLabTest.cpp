@@ -1,7 +1,9 @@
 // The deck lab: every state in both appearances as files of their own names,
 // its flag's arguments, and the small tools of its live run.
 
-#include "app/lab/DeckLab.h"
+#include "diagnostics/lab/DeckLab.h"
+#include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/lab/UpdateLab.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +22,7 @@ TEST(DeckLab, WritesEveryStateOfBothPlacesInBothAppearances) {
   const QString folder = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")
                              ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/decklab")
                              : scratch.filePath(QStringLiteral("lab"));
-  ASSERT_EQ(updateLabFlags(CommandLine({QStringLiteral("--decklab"), folder})), 0);
+  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--decklab"), folder})), 0);
   QStringList expected;
   for (const char* look : {"koyu", "acik"}) {
     for (const char* state : {"indir", "eslestir", "baglaniyor", "baglandi", "olmadi"})
@@ -37,28 +39,9 @@ TEST(DeckLab, WritesEveryStateOfBothPlacesInBothAppearances) {
   EXPECT_EQ(QImage(QDir(folder).filePath(QStringLiteral("ayarlar-kapali-acik.png"))).width(), 2 * (660 + 44));
 }
 
-TEST(DeckLab, TheFlagNeedsItsFolder) {
-  EXPECT_EQ(updateLabFlags(CommandLine({QStringLiteral("--decklab")})), std::nullopt);
-  EXPECT_EQ(updateLabFlags(CommandLine({QStringLiteral("--mattelab"), QStringLiteral("/tmp")})), std::nullopt);
-}
-
 TEST(DeckLab, OnlyExactlySettingsPicksTheSettingsCardForTheLiveRun) {
   const std::pair<const char*, bool> cases[] = {{"settings", true}, {"", false}, {"Settings", false}, {"1", false}};
   for (const auto& [value, settings] : cases) EXPECT_EQ(deckLabLiveInSettings(QLatin1String(value)), settings) << value;
-}
-
-TEST(DeckLab, FrameNamesCarryTheirIndexAndTimeWithoutWrapping) {
-  EXPECT_EQ(labFrameName(7, 42), QStringLiteral("kare-007-00042.png"));
-  EXPECT_EQ(labFrameName(1000, 123456), QStringLiteral("kare-1000-123456.png"));
-}
-
-TEST(DeckLab, PumpingNoTimeDispatchesNothingAndATenthOfASecondDoes) {
-  bool ran = false;
-  QTimer::singleShot(0, [&] { ran = true; });
-  labPumpEvents(0);
-  EXPECT_FALSE(ran);
-  labPumpEvents(0.1);
-  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
+#include "studio/switcher/Switcher.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -36,7 +37,7 @@ void configureStudioGuests() {
   GuestCenter::configureShared(std::move(setup));
 }
 
-void attachStudioGuests(QObject& switcher) {
+void attachStudioGuests(Switcher& switcher) {
   GuestCenter& guests = GuestCenter::shared();
   // The guests' names and count join the stream's own live values.
   LiveCenter::shared().neighbours().guestValues = [&guests] {
@@ -66,9 +67,7 @@ void StudioGuestModel::setShowInvite(bool on) {
   if (on) (void)guests.ensureRoom();
 }
 
-void StudioGuestModel::sendAllBackstage() {
-  for (Guest* guest : GuestCenter::shared().guests()) guest->setStage(GuestStage::backstage());
-}
+void StudioGuestModel::sendAllBackstage() { GuestCenter::shared().sendAllBackstage(); }
 
 int StudioGuestModel::liveGuestCount() const { return static_cast<int>(GuestCenter::shared().liveGuests().size()); }
 

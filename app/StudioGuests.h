@@ -5,14 +5,14 @@
 
 #include "app/shell/Neighbours.h"
 
-class QObject;
-
 namespace pellavo {
+
+class Switcher;
 
 // Before the first use of the guest centre (and only with the maker's service configured).
 void configureStudioGuests();
 // Once the switcher is made: the half-second work starts and the rooms are read.
-void attachStudioGuests(QObject& switcher);
+void attachStudioGuests(Switcher& switcher);
 
 // The shell's guest commands over the guest centre.
 class StudioGuestModel final : public GuestModel {

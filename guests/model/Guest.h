@@ -5,6 +5,9 @@
 #include "audio/guestline/GuestLine.h"
 #include "guests/rtc/RtcStats.h"
 #include "guests/signal/GuestSignalMessage.h"
+#include "live/account/AccountClock.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/model/Layer.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -117,6 +120,13 @@ class Guest : public QObject {
   QString camID;
   bool hand = false;
   bool programView = false;
+  // The stage.
+  bool screenLive = false;  // the shared screen is on air; one guest at most
+  Layer::Backdrop backdrop = Layer::Backdrop::keep;
+  Cancel countdown;  // the running countdown, if any
+  // The placeholder cards while the camera sends nothing: the full one with the key it was drawn for.
+  std::optional<std::pair<QString, PixelBufferRef>> card;
+  PixelBufferRef smallCard;
 
  signals:
   void nameChanged();

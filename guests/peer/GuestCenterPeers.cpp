@@ -156,6 +156,7 @@ void GuestCenter::handleMessage(Guest& g, const QJsonObject& m) {
     if (const auto screen = flag("screen"); screen && *screen != g.screenOn) {
       g.screenOn = *screen;
       if (!g.screenOn) {
+        g.screenLive = false;
         frames_.remove(QStringLiteral("guestscreenpv:") + QString::number(g.slot));
         updateTargets(g);
         applyLayout(true, false);
@@ -213,10 +214,15 @@ void GuestCenter::sendStage(Guest& g) {
                 {QStringLiteral("n"), stage.kind == GuestStage::Kind::countdown ? stage.seconds : 0}});
 }
 
+void GuestCenter::storeStats(const QString& id, const GuestLinkStats& stats) {
+  // A guest that has left takes its late statistics with it.
+  if (Guest* g = guest(id)) g->setStats(stats);
+}
+
 void GuestCenter::syncTalk(Guest& g) {
   const bool live = g.stage().kind == GuestStage::Kind::live;
   if (live) g.setTalk(false);
-  const bool onAir = isLive();
+  const bool onAir = this->onAir();
   g.line->talk.store(!live && (g.talk() || !onAir));
   if (g.peer)
     g.peer->send({{QStringLiteral("t"), QStringLiteral("talk")}, {QStringLiteral("on"), onAir && g.talk() && !live}});
@@ -244,7 +250,7 @@ void GuestCenter::storeStats() {
       onMain([self, id, peer, stats] {
         if (!self) return;
         Guest* g = self->guest(id);
-        if (g && g->peer == peer.lock()) g->setStats(stats);
+        if (g && g->peer == peer.lock()) self->storeStats(id, stats);
       });
     });
   }
@@ -271,15 +277,17 @@ void GuestCenter::updateTargets(Guest& g) {
     if (live) targets.append(QStringLiteral("guest:") + slot);
     g.camera->setTargets(targets);
   }
-  if (g.screen) g.screen->setTargets({QStringLiteral("guestscreenpv:") + slot});
+  if (g.screen) {
+    QStringList targets{QStringLiteral("guestscreenpv:") + slot};
+    if (live && g.screenLive) targets.append(QStringLiteral("screen:guest") + slot);
+    g.screen->setTargets(targets);
+  }
 }
 
 void GuestCenter::refreshReturns() {
   const QString host = hostName();
   GuestReturn::Tile hostTile{QString(), host, QString(), false};
-  if (links_.hostSource)
-    if (const auto source = links_.hostSource(); source && !source->isEmpty())
-      hostTile = {*source, host, host.left(1), true};
+  if (const auto source = hostSource(); source && !source->isEmpty()) hostTile = {*source, host, host.left(1), true};
   QList<GuestReturn::Job> jobs;
   for (Guest* g : guests_) {
     if (!g->peer) continue;

@@ -232,6 +232,8 @@ class GuestCenter : public QObject {
 
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
+  // The switcher alone, without the timers (tests step the work themselves).
+  void useSwitcher(Switcher* switcher);
   Switcher* switcher() const { return switcherAlive_ ? switcher_ : nullptr; }
   void tick();
 

@@ -226,9 +226,13 @@ void GuestCenter::applySnap(const guestsignal::Snap& snap) {
 
 // --- Start-up and periodic work ----------------------------------------------------
 
-void GuestCenter::attach(Switcher* switcher) {
+void GuestCenter::useSwitcher(Switcher* switcher) {
   switcher_ = switcher;
   switcherAlive_ = switcher;
+}
+
+void GuestCenter::attach(Switcher* switcher) {
+  useSwitcher(switcher);
   if (timer_) return;
   timer_ = new QTimer(this);
   timer_->setInterval(500);

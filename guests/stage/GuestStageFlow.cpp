@@ -49,7 +49,9 @@ QCoro::Task<> GuestCenter::runCountdown(QPointer<Guest> guest, Cancel cancel) {
     if (!self || !guest || cancel->cancelled() || !self->guests_.contains(guest.data())) co_return;
     guest->setStage({GuestStage::Kind::countdown, n});
     self->sendStage(*guest);
-    co_await AccountSleep{clock, 1, cancel};
+    // A named awaiter: GCC frees a braced temporary's members twice across the suspension.
+    AccountSleep second{clock, 1, cancel};
+    co_await second;
   }
   if (!self || !guest || cancel->cancelled() || !self->guests_.contains(guest.data())) co_return;
   self->makeLive(*guest);

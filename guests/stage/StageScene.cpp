@@ -4,7 +4,6 @@
 #include "support/Localized.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pellavo {
 
@@ -115,9 +114,10 @@ TextStyle cardStyle(double size, bool name) {
   return style;
 }
 
-double textWidth(const QString& text, const TextStyle& style) {
-  return TextFit::measure(text, style, std::numeric_limits<double>::max() / 4).width;
-}
+// One unwrapped line: far wider than any tile, small enough for the text layout's fixed-point widths.
+constexpr double kOneLine = 100000;
+
+double textWidth(const QString& text, const TextStyle& style) { return TextFit::measure(text, style, kOneLine).width; }
 
 }  // namespace
 
@@ -128,8 +128,10 @@ const std::array<QUuid, 2>& stageSceneIDs() {
 }
 
 QUuid stageLayerID(int slot) {
-  const QUuid id(QString::asprintf("6B0E5C1A-7F0B-4E0D-9C55-5A1E000001%02d", slot));
-  return id.isNull() ? QUuid::createUuid() : id;
+  // Beyond two digits the text is no UUID (QUuid would read its first digits only).
+  const QString text = QString::asprintf("6B0E5C1A-7F0B-4E0D-9C55-5A1E000001%02d", slot);
+  const QUuid id(text);
+  return text.size() != 36 || id.isNull() ? QUuid::createUuid() : id;
 }
 
 VerticalPlacement stageVerticalPlacement(const std::optional<QRectF>& tall) {

@@ -14,7 +14,12 @@
 
 namespace pellavo {
 
+namespace {
+bool guestsConfigured = false;
+}  // namespace
+
 void configureStudioGuests() {
+  guestsConfigured = true;
   GuestLinks links;
   links.isLive = [] { return LiveCenter::shared().phase().isLive(); };
   links.title = [] { return LiveCenter::shared().title(); };
@@ -53,6 +58,26 @@ void attachStudioGuests(Switcher& switcher) {
   // The guests' pipelines and the return feed stop while the frame store,
   // the mixer and the rest they feed are still there.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &guests, [&guests] { guests.endConnections(); });
+}
+
+void studioGuestAction(const QString& target, const std::optional<QString>& value) {
+  if (!guestsConfigured) return;
+  GuestCenter& guests = GuestCenter::shared();
+  if (target == QLatin1String("all")) {
+    guests.sendAllBackstage();
+    return;
+  }
+  bool whole = false;
+  const int seat = target.toInt(&whole);
+  if (!whole) return;
+  for (Guest* g : guests.guests()) {
+    if (g->slot != seat) continue;
+    const bool onStage = g->stage().kind != GuestStage::Kind::backstage;
+    if (value == QLatin1String("live") || (!value && !onStage)) guests.bringOnStage(*g, false);
+    else if (value == QLatin1String("off") || (!value && onStage)) guests.sendBackstage(*g);
+    // "mute" comes with the guests' sound controls.
+    return;
+  }
 }
 
 StudioGuestModel::StudioGuestModel() {

@@ -5,6 +5,10 @@
 
 #include "app/shell/Neighbours.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace pellavo {
 
 class Switcher;
@@ -13,6 +17,10 @@ class Switcher;
 void configureStudioGuests();
 // Once the switcher is made: the half-second work starts and the rooms are read.
 void attachStudioGuests(Switcher& switcher);
+
+// The remote controls' guest buttons: a seat (1…4) with "live", "off", "mute"
+// or a press that toggles, or "all" off. Nothing without the guest service.
+void studioGuestAction(const QString& target, const std::optional<QString>& value);
 
 // The shell's guest commands over the guest centre.
 class StudioGuestModel final : public GuestModel {

@@ -1,6 +1,7 @@
 // Two simulated guest browsers through the guest service stand-in: they
 // knock, the open door admits them, their offers are answered over the
-// room's signalling connection, and their sound and pictures reach the studio.
+// room's signalling connection, their sound and pictures reach the studio,
+// and the host takes them onto the stage and off it again.
 
 #include "audio/engine/AudioChannel.h"
 #include "audio/mix/AudioMix.h"
@@ -8,7 +9,9 @@
 #include "guests/peer/GuestVideoSink.h"
 #include "guests/testing/SimGuestClient.h"
 #include "guests/tests/GuestFixture.h"
+#include "guests/tests/GuestStageFixture.h"
 #include "platform/MediaClock.h"
+#include "support/Localized.h"
 
 namespace pellavo::test {
 namespace {
@@ -75,6 +78,60 @@ TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   // A kick ends the guest's connection and empties its pictures.
   center->kick(center->guest(service.guestIds().value(0)), false);
   EXPECT_TRUE(waitUntil([&] { return center->guests().size() == 1; }));
+}
+
+TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageAndEveryoneBackstage) {
+  (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
+  const QString room = onlineRoom();
+  center->setDoor(GuestCenter::Door::open);
+  MixDriver mix(audio);
+  testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
+  testing::SimGuestClient berk(service.base(), room, "Berk", 1);
+  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }, 20));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (Guest* g : center->guests())
+          if (g->link() != Guest::Link::connected || !g->peer || !g->peer->channelReady()) return false;
+        return true;
+      },
+      40));
+  StageSwitcher parts(*defaults, frames, dir.filePath(QStringLiteral("scenes.json")));
+  Switcher& sw = *parts.sw;
+  const StudioScene studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
+  sw.setScenes({studio});
+  sw.setProgramSceneID(studio.id);
+  sw.setTransition(TransitionKind::cut);
+  center->useSwitcher(&sw);
+  center->setDemoOnAir(true);  // on-air practice
+
+  Guest& g = *center->guests()[0];
+  const auto pageHeard = [&](const char* text) {
+    return waitUntil([&] {
+      for (const QString& m : ayla.guest()->messages())
+        if (m.contains(QLatin1String(text))) return true;
+      return false;
+    });
+  };
+  center->bringOnStage(g, false);
+  EXPECT_TRUE(pageHeard("\"n\":3"));
+  for (int n = 2; n >= 0; --n) {
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] {
+      return n ? g.stage() == GuestStage{GuestStage::Kind::countdown, n} : g.stage().kind == GuestStage::Kind::live;
+    }));
+  }
+  EXPECT_TRUE(pageHeard("\"state\":\"live\""));
+  EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[0]);
+  EXPECT_EQ(sw.sceneWithID(sw.programSceneID())->name, localized("Konuklar"));
+  // The guest's camera is on air under its stage source.
+  EXPECT_TRUE(waitUntil([&] { return frames.latest(QStringLiteral("guest:%1").arg(g.slot)).has_value(); }, 20));
+
+  center->setLayout(GuestLayout::grid);
+  EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[1]);
+  center->sendAllBackstage();
+  EXPECT_EQ(sw.programSceneID(), studio.id);
+  EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
+  center->useSwitcher(nullptr);
 }
 
 }  // namespace

@@ -19,22 +19,33 @@
 
 namespace pellavo::test {
 
-class GuestStageFixture : public GuestFixture {
- protected:
-  GuestStageFixture() {
-    talk = &talkDetector;
-    returns = &returnFeed;
+// A switcher over the switcher's own fakes, its timers run by hand.
+struct StageSwitcher {
+  StageSwitcher(Defaults& defaults, FrameStore& frames, const QString& scenesPath) {
     SwitcherSetup setup;
-    setup.defaults = defaults.get();
+    setup.defaults = &defaults;
     setup.compositor = &compositor;
     setup.services = &services;
     setup.cameras = &cameras;
     setup.timers = &timers;
     setup.frames = &frames;
-    setup.scenesPath = dir.filePath(QStringLiteral("scenes.json"));
+    setup.scenesPath = scenesPath;
     setup.watchWindows = false;
     setup.flushOnQuit = false;
     sw = std::make_unique<Switcher>(setup);
+  }
+  FakeCompositor compositor;
+  FakeServices services;
+  FakeCameras cameras;
+  ManualTimers timers;
+  std::unique_ptr<Switcher> sw;
+};
+
+class GuestStageFixture : public GuestFixture {
+ protected:
+  GuestStageFixture() {
+    talk = &talkDetector;
+    returns = &returnFeed;
     studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
     other = makeScene(QStringLiteral("Başka"), {sourceLayer(QStringLiteral("av:other"))});
     sw->setScenes({studio, other});
@@ -47,7 +58,7 @@ class GuestStageFixture : public GuestFixture {
   ~GuestStageFixture() override {
     // The centre lets go of the return feed and the detector before they go.
     center.reset();
-    sw.reset();
+    parts.sw.reset();
   }
 
   Guest& admit(const QString& id, const QString& name, const QString& handle = {}) {
@@ -91,11 +102,11 @@ class GuestStageFixture : public GuestFixture {
   FakeMediaClock media{1000};
   GuestTalk talkDetector;
   GuestReturn returnFeed{frames};
-  FakeCompositor compositor;
-  FakeServices services;
-  FakeCameras cameras;
-  ManualTimers timers;
-  std::unique_ptr<Switcher> sw;
+  StageSwitcher parts{*defaults, frames, dir.filePath(QStringLiteral("scenes.json"))};
+  std::unique_ptr<Switcher>& sw = parts.sw;
+  FakeCompositor& compositor = parts.compositor;
+  FakeCameras& cameras = parts.cameras;
+  ManualTimers& timers = parts.timers;
   StudioScene studio;
   StudioScene other;
   bool live = false;

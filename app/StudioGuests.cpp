@@ -1,6 +1,7 @@
 #include "app/StudioGuests.h"
 
 #include "audio/sfx/SystemSound.h"
+#include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "live/golive/LiveCenter.h"
@@ -33,6 +34,11 @@ void configureStudioGuests() {
   links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
   links.startedAt = [] { return LiveCenter::shared().startedAt(); };
+  links.chatMessages = [] {
+    // The newest 600 are more than a sharing pass ever looks back over.
+    const QList<ChatMessage>& all = ChatHub::shared().messages();
+    return all.mid(std::max<qsizetype>(0, all.size() - 600));
+  };
   // A guest's shared screen goes on air only through the secret guard.
   GuestVideoSink::setGuard([](const QString& id, PixelBufferRef picture) {
     SecretGuard::shared().submit(id, std::move(picture));

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -52,6 +53,27 @@ struct GuestStage {
 };
 
 using GuestLinkStats = GuestPeerStats;
+
+// The host's request that the guest switch microphone or camera, and its answer.
+struct GuestDeviceRequest {
+  enum class Kind { mic, cam };
+  enum class State { waiting, accepted, declined, failed };
+  QString id;  // 8 lower-case hex digits
+  Kind kind = Kind::mic;
+  QString label;
+  State state = State::waiting;
+  bool operator==(const GuestDeviceRequest&) const = default;
+};
+QString toString(GuestDeviceRequest::Kind kind);
+QString toString(GuestDeviceRequest::State state);
+
+// One line of the private chat between the host and a guest.
+struct GuestChatLine {
+  QUuid id;
+  bool mine = false;  // the host wrote it
+  QString text;
+  QDateTime at;
+};
 
 // A device the guest's page offers ("mics", "cams").
 struct GuestDeviceChoice {
@@ -93,6 +115,12 @@ class Guest : public QObject {
   void setTalk(bool on);
   const std::optional<GuestLinkStats>& stats() const { return stats_; }
   void setStats(std::optional<GuestLinkStats> stats);
+  const std::optional<GuestDeviceRequest>& request() const { return request_; }
+  void setRequest(std::optional<GuestDeviceRequest> request);
+  const QList<GuestChatLine>& chat() const { return chat_; }
+  void setChat(QList<GuestChatLine> chat);
+  int unread() const { return unread_; }
+  void setUnread(int count);
 
   Quality quality() const;
 
@@ -137,6 +165,9 @@ class Guest : public QObject {
   void talkChanged();
   void statsChanged();
   void pageChanged();  // what the guest's page said of itself
+  void requestChanged();
+  void chatChanged();
+  void unreadChanged();
 
  private:
   QString name_;
@@ -146,6 +177,9 @@ class Guest : public QObject {
   bool muted_ = false;
   bool talk_ = false;
   std::optional<GuestLinkStats> stats_;
+  std::optional<GuestDeviceRequest> request_;
+  QList<GuestChatLine> chat_;
+  int unread_ = 0;
 };
 
 }  // namespace pellavo

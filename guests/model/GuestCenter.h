@@ -12,6 +12,7 @@
 #include "guests/signal/GuestSignalMessage.h"
 #include "guests/stage/GuestLayout.h"
 #include "live/account/AccountClock.h"
+#include "live/chatmessage/ChatMessage.h"
 #include "studio/model/StudioScene.h"
 
 #include <QCoroTask>
@@ -57,7 +58,7 @@ struct GuestLinks {
   std::function<void(const QString&)> playSound; // a system sound by name, heard only by the host
   std::function<void()> doorPanelRefresh;        // the floating door panel
   std::function<std::optional<QDateTime>()> startedAt;  // the broadcast's start
-  std::function<void()> syncRecorders;           // the separate recordings follow the live guests
+  std::function<QList<ChatMessage>()> chatMessages;  // the audience chat, oldest first
 };
 
 struct GuestCenterSetup {
@@ -230,6 +231,17 @@ class GuestCenter : public QObject {
   int stageSpeaker() const { return stageSpeaker_; }
   int speakerCandidate() const { return speakerCandidate_; }
 
+  // --- Controls: device requests, private chat, audience chat, sound ---------------
+  void askDevice(Guest& guest, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label);
+  void applyDeviceReply(Guest& guest, const QJsonObject& message);
+  void cancelDeviceRequest(Guest& guest);
+  void sendChat(Guest& guest, const QString& text);
+  void receiveChat(Guest& guest, const QJsonObject& message);
+  void shareAudienceChat();
+  const std::optional<QString>& lastChat() const { return lastChat_; }
+  void setMuted(Guest& guest, bool muted);
+  void setVolume(Guest& guest, float gainDb);
+
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
   // The switcher alone, without the timers (tests step the work themselves).
@@ -277,9 +289,7 @@ class GuestCenter : public QObject {
   void applyLayout(bool rebuild, bool viaPreview) { applyStage(rebuild, viaPreview); }
   void setStageSpeaker(int slot) { set(stageSpeaker_, slot, &GuestCenter::stageSpeakerChanged); }
   void afterStageChange();
-  void syncRecorders() {
-    if (links_.syncRecorders) links_.syncRecorders();
-  }
+  void syncRecorders() {}
   QCoro::Task<> runCountdown(QPointer<Guest> guest, Cancel cancel);
   std::optional<StudioScene> baseScene() const;
   std::optional<Layer> hostLayer() const;
@@ -342,6 +352,7 @@ class GuestCenter : public QObject {
   int speakerCandidate_ = -1;
   double candidateSince_ = 0;
   double speakerShownAt_ = 0;
+  std::optional<QString> lastChat_;
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
 };

@@ -270,7 +270,10 @@ void GuestCenter::tick() {
     if (knocks_.size() != before) emit knocksChanged();
   }
   if (guests_.isEmpty()) return;
-  if (ticks_ % 4 == 0) storeStats();
+  if (ticks_ % 4 == 0) {
+    storeStats();
+    shareAudienceChat();
+  }
   if (ticks_ % 120 == 0)
     for (Guest* g : guests_) reportUsage(*g);
   const QList<Guest*> present = guests_;

@@ -177,10 +177,13 @@ void GuestCenter::handleMessage(Guest& g, const QJsonObject& m) {
     const QJsonValue mode = m.value(QLatin1String("mode"));
     g.programView = mode.isString() && mode.toString() == QLatin1String("program");
     refreshReturns();
+  } else if (t == QLatin1String("devicereply")) {
+    applyDeviceReply(g, m);
+  } else if (t == QLatin1String("chat")) {
+    receiveChat(g, m);
   } else if (t == QLatin1String("bye")) {
     guestLeft(&g);
   }
-  // "devicereply" and "chat" are read with the device requests and the guest chat.
 }
 
 void GuestCenter::sendInfo(Guest& g) {

@@ -34,6 +34,8 @@ void configureStudioGuests() {
   links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
   links.startedAt = [] { return LiveCenter::shared().startedAt(); };
+  links.recordFolder = [] { return LiveCenter::shared().recordFolderPath(); };
+  links.defaultRecordFolder = [] { return LiveCenter::shared().defaultRecordFolder(); };
   links.chatMessages = [] {
     // The newest 600 are more than a sharing pass ever looks back over.
     const QList<ChatMessage>& all = ChatHub::shared().messages();

@@ -22,6 +22,7 @@
 namespace pellavo {
 
 class GuestPeer;
+class GuestRecorder;
 class GuestVideoSink;
 
 struct GuestKnock {
@@ -128,6 +129,7 @@ class Guest : public QObject {
   std::shared_ptr<GuestPeer> peer;
   std::shared_ptr<GuestVideoSink> camera;  // for the whole stay; a new peer takes them over
   std::shared_ptr<GuestVideoSink> screen;
+  std::shared_ptr<GuestRecorder> recorder;  // while recorded separately
   QString fingerprint;               // the offer line that made the current peer
   QList<GuestCandidate> candidates;  // received before the peer exists
   std::optional<double> lostAt;      // clock seconds when the link was lost

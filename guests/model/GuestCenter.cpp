@@ -140,7 +140,7 @@ void GuestCenter::setCaptionNames(bool on) {
 void GuestCenter::setIsolate(bool on) {
   set(isolate_, on, &GuestCenter::settingsChanged);
   writeBool("guests.isolate", on);
-  // Separate recordings follow once the guests' media exist.
+  syncRecorders();
 }
 
 void GuestCenter::setLayout(std::optional<GuestLayout> layout) {

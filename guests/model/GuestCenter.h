@@ -40,6 +40,8 @@ namespace pellavo {
 class AccountCenter;
 class AudioCenter;
 class AudioChannel;
+class AudioInput;
+class GuestRecorder;
 class Defaults;
 class FrameStore;
 class GuestReturn;
@@ -59,6 +61,8 @@ struct GuestLinks {
   std::function<void()> doorPanelRefresh;        // the floating door panel
   std::function<std::optional<QDateTime>()> startedAt;  // the broadcast's start
   std::function<QList<ChatMessage>()> chatMessages;  // the audience chat, oldest first
+  std::function<QString()> recordFolder;         // where recordings made while live go
+  std::function<QString()> defaultRecordFolder;  // when that is no folder
 };
 
 struct GuestCenterSetup {
@@ -241,6 +245,9 @@ class GuestCenter : public QObject {
   const std::optional<QString>& lastChat() const { return lastChat_; }
   void setMuted(Guest& guest, bool muted);
   void setVolume(Guest& guest, float gainDb);
+  // The separate recordings follow the live guests while live with "guests.isolate" on.
+  void syncRecorders();
+  const std::shared_ptr<GuestRecorder>& hostRecorder() const { return hostRecorder_.first; }
 
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
@@ -289,7 +296,8 @@ class GuestCenter : public QObject {
   void applyLayout(bool rebuild, bool viaPreview) { applyStage(rebuild, viaPreview); }
   void setStageSpeaker(int slot) { set(stageSpeaker_, slot, &GuestCenter::stageSpeakerChanged); }
   void afterStageChange();
-  void syncRecorders() {}
+  void stopRecorder(Guest& guest);
+  void stopHostRecorder();
   QCoro::Task<> runCountdown(QPointer<Guest> guest, Cancel cancel);
   std::optional<StudioScene> baseScene() const;
   std::optional<Layer> hostLayer() const;
@@ -353,6 +361,7 @@ class GuestCenter : public QObject {
   double candidateSince_ = 0;
   double speakerShownAt_ = 0;
   std::optional<QString> lastChat_;
+  std::pair<std::shared_ptr<GuestRecorder>, std::shared_ptr<AudioInput>> hostRecorder_;
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
 };

@@ -149,6 +149,7 @@ void GuestCenter::removeGuest(Guest* g, bool later) {
   if (!g) return;
   reportUsage(*g);  // the last report goes before anything is torn down
   if (auto countdown = std::exchange(g->countdown, nullptr)) countdown->cancel();
+  stopRecorder(*g);
   g->screenLive = false;
   const bool wasLive = g->stage().kind == GuestStage::Kind::live;
   g->setStage(GuestStage::backstage());

@@ -7,6 +7,7 @@
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestReturn.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/record/GuestRecorder.h"
 #include "guests/rtc/RtcText.h"
 #include "platform/MainThread.h"
 #include "studio/frames/FrameStore.h"
@@ -262,6 +263,14 @@ void GuestCenter::storeStats() {
 void GuestCenter::endConnections() {
   // No picture is handed to a connection after this; the feed held them only with the guests.
   returns_.clear();
+  // The separate recordings are finished whole before what feeds them goes.
+  std::vector<std::shared_ptr<GuestRecorder>> finishing;
+  for (Guest* g : guests_)
+    if (g->recorder) finishing.push_back(g->recorder);
+  if (hostRecorder_.first) finishing.push_back(hostRecorder_.first);
+  for (Guest* g : guests_) stopRecorder(*g);
+  stopHostRecorder();
+  for (const auto& recorder : finishing) recorder->waitIdle();
   for (Guest* g : guests_) {
     // The sinks stop writing into the centre's frame store now.
     if (g->camera) g->camera->retire();

@@ -81,9 +81,9 @@ void studioGuestAction(const QString& target, const std::optional<QString>& valu
   for (Guest* g : guests.guests()) {
     if (g->slot != seat) continue;
     const bool onStage = g->stage().kind != GuestStage::Kind::backstage;
-    if (value == QLatin1String("live") || (!value && !onStage)) guests.bringOnStage(*g, false);
+    if (value == QLatin1String("mute")) guests.setMuted(*g, !g->muted());
+    else if (value == QLatin1String("live") || (!value && !onStage)) guests.bringOnStage(*g, false);
     else if (value == QLatin1String("off") || (!value && onStage)) guests.sendBackstage(*g);
-    // "mute" comes with the guests' sound controls.
     return;
   }
 }

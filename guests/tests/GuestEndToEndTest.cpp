@@ -1,16 +1,18 @@
 // Two simulated guest browsers through the guest service stand-in: they
 // knock, the open door admits them, their offers are answered over the
 // room's signalling connection, their sound and pictures reach the studio,
-// and the host takes them onto the stage and off it again.
+// and the host takes them onto the stage, records them and sends them off.
 
 #include "audio/engine/AudioChannel.h"
 #include "audio/mix/AudioMix.h"
 #include "guests/lab/GuestLabTools.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/record/GuestRecorder.h"
 #include "guests/testing/SimGuestClient.h"
 #include "guests/tests/GuestFixture.h"
 #include "guests/tests/GuestStageFixture.h"
 #include "platform/MediaClock.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
 
 namespace pellavo::test {
@@ -80,9 +82,15 @@ TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   EXPECT_TRUE(waitUntil([&] { return center->guests().size() == 1; }));
 }
 
-TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageAndEveryoneBackstage) {
+TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEveryoneBackstage) {
   (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
-  const QString room = onlineRoom();
+  bool live = false;
+  const QString recordings = dir.filePath(QStringLiteral("kayıtlar"));
+  QDir().mkpath(recordings);
+  GuestLinks links;
+  links.isLive = [&live] { return live; };
+  links.recordFolder = [recordings] { return recordings; };
+  const QString room = onlineRoom(std::move(links));
   center->setDoor(GuestCenter::Door::open);
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
@@ -128,9 +136,23 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageAndEveryoneBackstag
 
   center->setLayout(GuestLayout::grid);
   EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[1]);
+
+  // Live with isolation on: the guest's picture and voice go to a file of their own.
+  LogCapture log;
+  live = true;
+  center->setIsolate(true);
+  ASSERT_TRUE(g.recorder);
+  const QString file = g.recorder->path();
+  const int64_t seen = g.camera->count();
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 30; }, 30));
   center->sendAllBackstage();
   EXPECT_EQ(sw.programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
+  EXPECT_FALSE(g.recorder);
+  EXPECT_TRUE(waitUntil([&] { return log.count("[konuk] kayıt bitti: " + QFileInfo(file).fileName()) == 1; }, 20));
+  EXPECT_EQ(mediatest::probe(file, "v:0", "stream=codec_name"), "h264");
+  EXPECT_EQ(mediatest::probe(file, "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
+  EXPECT_GT(mediatest::probeDuration(file), 0.5);
   center->useSwitcher(nullptr);
 }
 

@@ -129,7 +129,7 @@ TEST_F(GuestRecorderTest, ASoundOnlyFileStartsWithItsFirstBlock) {
   auto r = GuestRecorder::make("Deniz", dir.path(), true, dir.path());
   clock.advance(7);
   int64_t phase = 0;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 2200; ++i) {
     const std::vector<float> block = tone(480, phase);
     r->pushAudio(block.data(), 480);
   }
@@ -138,7 +138,8 @@ TEST_F(GuestRecorderTest, ASoundOnlyFileStartsWithItsFirstBlock) {
   EXPECT_TRUE(r->path().endsWith(".m4a"));
   EXPECT_EQ(probe(r->path(), "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
   EXPECT_EQ(probe(r->path(), "v", "stream=index"), "") << "no picture track";
-  EXPECT_NEAR(probeDuration(r->path()), 2, 0.1);
+  EXPECT_NEAR(probeDuration(r->path()), 22, 0.1);
+  EXPECT_GE(mediatest::countBoxes(r->path(), "moof"), 2) << "written in fragments of 10 s";
   // A recorder never opened writes nothing and says nothing.
   LogCapture log;
   auto idle = GuestRecorder::make("Boş", dir.path(), false, dir.path());
@@ -175,6 +176,25 @@ class GuestRecordingsTest : public GuestStageFixture {
     return n;
   }
 };
+
+TEST_F(GuestRecordingsTest, EndingTheConnectionsFinishesTheRecordingsFirst) {
+  LogCapture log;
+  Guest& a = liveGuest("a", "Ayla");
+  center->setIsolate(true);
+  live = true;
+  center->syncRecorders();
+  ASSERT_TRUE(a.recorder);
+  const QString file = a.recorder->path();
+  // Pictures through the sink's tap, as the connection's thread hands them over.
+  for (int i = 0; i < 20; ++i) {
+    media.advance(1.0 / 30);
+    a.camera->deliver(grey(640, 360));
+  }
+  center->endConnections();
+  EXPECT_FALSE(a.recorder);
+  EXPECT_EQ(log.count("[konuk] kayıt bitti: " + QFileInfo(file).fileName()), 1) << "finished before it returns";
+  EXPECT_EQ(probe(file, "v:0", "stream=codec_name,width,height"), "h264\n1280\n720");
+}
 
 TEST_F(GuestRecordingsTest, RecordingsFollowTheLiveGuestsWhileLiveWithIsolationOn) {
   Guest& a = liveGuest("a", "Ayla");

@@ -154,8 +154,8 @@ void ControlSettings::rebuild() {
   // Permission.
   auto* allowCard = new SettingsCard(this);
   auto* allow = new SettingsToggle(
-      localized("Bu Mac'teki araçlara izin ver"),
-      localized("Yalnız bu Mac'te çalışan ve anahtarı bilen programlar bağlanır. Ağdaki başka cihazlar ve web "
+      localized("Bu bilgisayardaki araçlara izin ver"),
+      localized("Yalnız bu bilgisayarda çalışan ve anahtarı bilen programlar bağlanır. Ağdaki başka cihazlar ve web "
                 "sayfaları bağlanamaz."),
       server_.enabled(), allowCard);
   connect(allow, &SettingsToggle::toggled, this, [this](bool on) { server_.setEnabled(on); });

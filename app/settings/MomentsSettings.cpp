@@ -98,7 +98,7 @@ MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, std::
 
   auto* switches = new SettingsCard(this);
   voice_ = new SettingsToggle(localized("Sesle tetikle"),
-                              localized("Sesli komutu söyleyince o an çalar. Konuşma bu Mac'te, Türkçe tanınır."),
+                              localized("Sesli komutu söyleyince o an çalar. Konuşma bu bilgisayarda, Türkçe tanınır."),
                               mc.voice());
   shout_ = new SettingsToggle(localized("Bağırınca sarsıntı"),
                               localized("Ses bir anda çok yükselirse Sarsıntı kendiliğinden çalar (deneysel)."),
@@ -125,7 +125,7 @@ MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, std::
   sound->addRow(new SettingsRow(localized("Efekt sesi"), localized("Anların yayındaki ses düzeyi."), volumeControl));
   hear_ = new SettingsToggle(
       localized("Sesi ben de duyayım"),
-      localized("Kulaklık dinlemesi kapalıyken efekt sesi bu Mac'ten de çalar; yayına iki kez gitmez."),
+      localized("Kulaklık dinlemesi kapalıyken efekt sesi bu bilgisayardan de çalar; yayına iki kez gitmez."),
       mc.hearLocally());
   sound->addRow(hear_);
   column->addWidget(sound);

@@ -128,7 +128,7 @@ RemoteCatalog RemoteServer::buildCatalog() const {
                                kTint, localized("Anahtar ve parolaları maskeler")));
   screen.items.push_back(entry(act("captions"), localized("Canlı Altyazı"), QStringLiteral("captions.bubble.fill")));
   screen.items.push_back(entry(act("cameras"), localized("Kameraları Kapat"), QStringLiteral("video.slash.fill"), kTint,
-                               localized("Bütün kameralar kapanır, Mac'in kamera ışığı söner")));
+                               localized("Bütün kameralar kapanır, bilgisayarın kamera ışığı söner")));
 
   // No guest service is installed yet: the four seats are offered empty.
   auto& guests = group("guest", "Konuklar", "person.2.fill");

@@ -198,7 +198,7 @@ bool InteractionScript::boot(const QString& source, const QString& language, uin
   if (three) {
     // The 3D layer is not part of this build: a 3D item reports it and its
     // script does not run.
-    if (!lastError) lastError = QStringLiteral("3D could not be started on this Mac");
+    if (!lastError) lastError = QStringLiteral("3D could not be started on this computer");
     return true;
   }
   if (!lastError) vm_->evaluate(source);

@@ -115,7 +115,7 @@ std::shared_ptr<RVModel> RVMatte::readyModel() {
   } else {
     // Without a digest the store can never fetch it: say so once and stop asking.
     unavailable_ = true;
-    logLine("[kişi ayırma] RVM modeli bu Mac'te yok");
+    logLine("[kişi ayırma] RVM modeli bu bilgisayarda yok");
   }
   return nullptr;
 }
@@ -130,7 +130,7 @@ void RVMatte::load() {
   if (file.isEmpty()) file = ModelStore::shared().localURL(record()).value_or(QString());
   std::shared_ptr<RVModel> result;
   if (file.isEmpty() || !QFileInfo::exists(file)) {
-    logLine("[kişi ayırma] RVM modeli bu Mac'te yok");
+    logLine("[kişi ayırma] RVM modeli bu bilgisayarda yok");
   } else {
     try {
       cv::dnn::Net net = cv::dnn::readNet(file.toStdString());

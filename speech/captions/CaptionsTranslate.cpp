@@ -62,7 +62,7 @@ struct CaptionsTranslateRun {
     const Translator::Status status = translator->status(from, to);
     if (status == Translator::Status::supported) {
       c.setTranslation(TS{TS::Unavailable{localized(
-          "Bu dil bu Mac'te kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}});
+          "Bu dil bu bilgisayarda kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}});
       co_return;
     }
     if (status != Translator::Status::installed) {

@@ -341,7 +341,7 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     loaded = co_await loadWatched(self, *folder, true);
     if (!alive()) co_return;
     if (!loaded) {
-      self->setState(State::failed(localized("Whisper bu Mac'te hazırlanamadı: %@", loaded.failure().userText())));
+      self->setState(State::failed(localized("Whisper bu bilgisayarda hazırlanamadı: %@", loaded.failure().userText())));
       co_return;
     }
   }

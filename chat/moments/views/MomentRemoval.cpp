@@ -16,7 +16,7 @@ namespace pellavo {
 QString MomentRemoval::titleFor(const Moment& moment) { return localized("“%@” kaldırılsın mı?", moment.title); }
 
 QString MomentRemoval::messageFor(bool fromStore) {
-  return fromStore ? localized("Bu Mac'ten silinir; Önizleme'den ve olaylardan çıkar. İstersen mağazadan yeniden "
+  return fromStore ? localized("Bu bilgisayardan silinir; Önizleme'den ve olaylardan çıkar. İstersen mağazadan yeniden "
                                "indirebilirsin.")
                    : localized("Önizleme'den ve olaylardan çıkar. Taslağı Mağaza › Ürettiklerim'de kalır; oradan "
                                "yeniden ekleyebilirsin.");

@@ -562,16 +562,16 @@ QWidget* DeckConnect::makeTexts() {
     second = localized("Kod değişmiş olabilir; QR kodu yeniden okut.");
   } else if (key == QLatin1String("done")) {
     title = localized("Bağlandı");
-    second = localized("%@ artık bu Mac'i yönetebilir.", phase_.device);
+    second = localized("%@ artık bu bilgisayarı yönetebilir.", phase_.device);
   } else if (key == QLatin1String("get")) {
     title = localized("iPhone'unun kamerasıyla okut");
     second = localized("App Store'da Pellavo Deck açılır.");
   } else if (key == QLatin1String("pair")) {
     title = localized("Deck'te “QR Kodu Okut”a dokun");
-    second = localized("Telefon ve Mac aynı Wi-Fi ağında olmalı.");
+    second = localized("Telefon ve bilgisayar aynı Wi-Fi ağında olmalı.");
   } else {
     title = localized("Telefondan kumanda kapalı");
-    second = localized("Eşleştirmek için bu Mac'in telefonu dinlemesi gerekir.");
+    second = localized("Eşleştirmek için bu bilgisayarın telefonu dinlemesi gerekir.");
   }
   const Qt::Alignment along = place_ == DeckPlace::popover ? Qt::AlignHCenter : Qt::AlignLeft;
   auto* head = deckLabel(title, 13, UiWeight::semibold, titleColor, block);

@@ -78,7 +78,7 @@ class DeckPopoverArrow : public QWidget {
 };
 
 DeckRailCell::DeckRailCell(RemoteServer& server, QWidget* parent) : QAbstractButton(parent), server_(server) {
-  setToolTip(localized("Pellavo Deck'i telefonuna indir ve bu Mac'e bağla"));
+  setToolTip(localized("Pellavo Deck'i telefonuna indir ve bu bilgisayara bağla"));
   setAccessibleName(QStringLiteral("Pellavo Deck"));
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(52);

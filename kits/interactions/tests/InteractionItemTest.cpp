@@ -140,7 +140,7 @@ TEST_F(ItemFixture, TheScriptIsTestRun) {
   EXPECT_EQ(messages(document({{"settings", settings}})), QStringList());
   write("a.js", "var x = 1;");
   EXPECT_EQ(messages(document({{"render", "3d"}})), QStringList());
-  EXPECT_EQ(messages(document({{"render", "3d"}}), true), QStringList{"script: 3D could not be started on this Mac"});
+  EXPECT_EQ(messages(document({{"render", "3d"}}), true), QStringList{"script: 3D could not be started on this computer"});
 }
 
 TEST(InteractionItem, DataKeysAndSettingsValues) {

@@ -129,7 +129,7 @@ TEST(InteractionScript, ViewIsRequiredFor2DAndConverted) {
   auto none = InteractionScript::create("var x = 1;", "tr", 1);
   EXPECT_EQ(none->lastError, QStringLiteral("the script must define function view(box)"));
   auto three = InteractionScript::create("var x = 1;", "tr", 1, true);
-  EXPECT_EQ(three->lastError, QStringLiteral("3D could not be started on this Mac"));
+  EXPECT_EQ(three->lastError, QStringLiteral("3D could not be started on this computer"));
   auto syntax = InteractionScript::create("function view( {", "tr", 1);
   ASSERT_TRUE(syntax->lastError);
   EXPECT_TRUE(syntax->lastError->startsWith("line 1"));

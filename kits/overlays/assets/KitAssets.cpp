@@ -52,7 +52,7 @@ KitAssets readKitAssets(KitObject& object, const KitResolver* resolver) {
       KitObject::error(object.report(), path, missingMessage(name));
     } else if (!registerPackageFont(*file)) {
       KitObject::error(object.report(), path,
-                       quoted(name) + QStringLiteral(" is not a TrueType or OpenType font this Mac can read (at most 2 MB)"));
+                       quoted(name) + QStringLiteral(" is not a TrueType or OpenType font this computer can read (at most 2 MB)"));
     } else {
       assets.fonts.insert(name, *file);
     }

@@ -88,7 +88,7 @@ TEST_F(CaptionTranslationTest, StateTable) {
       {u"tr_TR"_s, u"tr"_s, TS{TS::Unavailable{localized("Konuşma diliyle aynı")}}, {}},
       {u"tr_TR"_s, u"de"_s,
        TS{TS::Unavailable{
-           localized("Bu dil bu Mac'te kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}},
+           localized("Bu dil bu bilgisayarda kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}},
        {}},
       {u"tr_TR"_s, u"ja"_s, TS{TS::Unavailable{localized("Bu dil çifti için çeviri yok")}}, {}},
       {u"tr_TR"_s, u"en"_s, TS{TS::Ready{}}, u"Merhaba"_s},

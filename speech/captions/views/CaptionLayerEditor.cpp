@@ -314,7 +314,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
   tb->addWidget(show_);
   body->addWidget(translationBlock_);
   // clang-format off
-  body->addWidget(note(localized("Çeviri de bu Mac'te yapılır. Cümle bitince kesinleşir; uzun konuşmada kısa duraklamalarda ara çeviri gelir."), this));
+  body->addWidget(note(localized("Çeviri de bu bilgisayarda yapılır. Cümle bitince kesinleşir; uzun konuşmada kısa duraklamalarda ara çeviri gelir."), this));
   // clang-format on
 
   // Appearance; the title follows the interface language directly.
@@ -367,7 +367,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
           [this](int i) { edit([i](CaptionBox& b) { b.hold = kHolds[size_t(i)]; }); });
   body->addLayout(row(localized("Sessizlikte"), hold_, this));
   // clang-format off
-  body->addWidget(note(localized("Konuşma bu Mac'te tanınır; internet ve ücret gerekmez. Öğe seçiliyken örnek cümle akar, konuşunca gerçeği gelir."), this));
+  body->addWidget(note(localized("Konuşma bu bilgisayarda tanınır; internet ve ücret gerekmez. Öğe seçiliyken örnek cümle akar, konuşunca gerçeği gelir."), this));
   // clang-format on
   column->addStretch(1);
 

@@ -364,7 +364,7 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
       {"default works", {true}, {true}, Phase::ready, {}, false, {false}, {}},
       {"default load fails", {false, true}, {true}, Phase::ready, {}, true, {false, true}, {fallback}},
       {"test fails after default", {true, true}, {false, true}, Phase::ready, {}, true, {false, true}, {retest}},
-      {"both loads fail", {false, false}, {true}, Phase::failed, localized("Whisper bu Mac'te hazırlanamadı: %@", QString()),
+      {"both loads fail", {false, false}, {true}, Phase::failed, localized("Whisper bu bilgisayarda hazırlanamadı: %@", QString()),
        false, {false, true}, {fallback}},
       {"test fails after the fallback load", {false, true}, {false}, Phase::failed,
        localized("Whisper denemesi geçmedi: %@", QString()), false, {false, true}, {fallback}},

@@ -13,6 +13,7 @@
 #include "app/StudioGuests.h"
 #include "app/StudioCaptions.h"
 #include "app/StudioMoments.h"
+#include "app/StudioPages.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -379,6 +380,9 @@ int main(int argc, char** argv) {
   installStudioCaptions();
   installStudioMoments();
   parts.neighbours.moments = studioMomentModel();
+  // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
+  installStudioPages();
+  parts.neighbours.pages = studioPageModel();
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
   parts.contents = std::make_shared<StudioContents>();

@@ -1,0 +1,350 @@
+// One output frame of the page view: the page around the program, the
+// program shrinking into the player, the badge, the widgets, the chat column
+// and the cursor. Page points have y growing downwards; output pixels have
+// their origin at the bottom left.
+#include "live/pageview/PageViewScene.h"
+
+#include "kits/overlays/pagekit/PageKit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+struct PageScene::Frame {
+  double W = 0, H = 0, t = 0;
+  QRectF V;          // the page rectangle that fills the frame
+  double s = 1;      // output pixels per page point
+  double k = 1;      // cached page pictures to output size
+  double scale = 1;  // pixels per page point of every cached page picture
+  std::optional<QPointF> q;
+  std::shared_ptr<PageScript> script;
+  QString drawer;
+
+  // A picture drawn for page rectangle R (top row at R's top) placed in the output.
+  Picture place(const Picture& picture, const QRectF& R) const {
+    const double e = picture.extent().height();
+    return picture.transformed(AffineTransform::scale(k, k))
+        .translated((R.x() - V.x()) * s, H - (R.y() - V.y()) * s - e * k);
+  }
+};
+
+namespace {
+
+// Holds the script's lock when it is free (always, for a synchronous scene):
+// a frame never waits behind a queued drawing or a slow script.
+struct ScriptTry {
+  std::unique_lock<std::recursive_mutex> guard;
+  ScriptTry(PageScript& script, bool wait)
+      : guard(wait ? std::unique_lock<std::recursive_mutex>(script.lock)
+                   : std::unique_lock<std::recursive_mutex>(script.lock, std::try_to_lock)) {}
+  bool owns() const { return guard.owns_lock(); }
+};
+
+std::vector<std::optional<QString>> addressList(const QStringList& list) {
+  std::vector<std::optional<QString>> out;
+  for (const QString& a : list) out.emplace_back(a);
+  return out;
+}
+
+std::optional<Picture> pictureOf(const std::optional<CanvasImage>& drawn) {
+  if (!drawn) return std::nullopt;
+  if (const auto* p = std::get_if<Picture>(&*drawn)) return *p;
+  return Picture::fromImage(std::get<QImage>(*drawn));
+}
+
+bool inside(const std::optional<QPointF>& q, const QRectF& r) { return q && !r.isNull() && r.contains(*q); }
+
+Picture fadedPicture(const Picture& picture, double a) { return a < 1 ? picture.multipliedAlpha(a) : picture; }
+
+}  // namespace
+
+Picture PageScene::render(const Picture& image, double W, double H, double t) {
+  std::lock_guard guard(lock);
+  if (!shown || !(W > 0) || !page) return image;
+  const auto script = page->script();
+  if (!script) return image;
+  const QString drawer = script->key;
+
+  // Layout, again only when data, size or script change.
+  if (!layout || layoutData != data || layoutSize != QSizeF(W, H) || layoutDrawer != drawer) {
+    layout = script->layout(data, H / W);
+    layoutData = data;
+    layoutSize = QSizeF(W, H);
+    layoutDrawer = drawer;
+    likeCache.reset();
+    subCache.reset();
+    inputCache.reset();
+    badgeCache.reset();
+  }
+  if (!layout) return image;
+  const PageLayout l = *layout;
+
+  Frame f;
+  f.W = W;
+  f.H = H;
+  f.t = t;
+  f.script = script;
+  f.drawer = drawer;
+  f.scale = W / l.size.width() * (closeUp ? 1.4 : 1);
+  f.scale = std::min(f.scale, 4096 / l.size.width());
+
+  int minutes = 1;
+  if (data.started) minutes = std::max<qint64>(1, data.started->secsTo(QDateTime::currentDateTime()) / 60);
+  {
+    ScriptTry held(*script, synchronous);
+    if (held.owns()) basePics_ = PageKit::readyPictureCount(addressList(script->asked(0)));
+  }
+  const BaseKey key{drawer, data, minutes, f.scale, l.size, basePics_};
+  std::optional<BaseKey> drawn;
+  const SlotRead base = slotGet<BaseKey>(
+      baseSlot, key,
+      [this, script, d = data, l, minutes, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
+        return {drawBase(script, d, l, minutes, scale), 0};
+      },
+      &drawn);
+  if (!base.image || !drawn || drawn->scale != f.scale || drawn->size != l.size || drawn->drawer != drawer)
+    return image;
+
+  if (waiting) {
+    waiting = false;
+    pT0 = t;
+  }
+  const double p = progress(t);
+  if (pTo == 0 && p <= 0.0005) {
+    reset();
+    return image;
+  }
+
+  const QRectF whole(QPointF(0, 0), l.size);
+  const QRectF C = cameraRect(t, whole);
+  const QRectF& P = l.player;
+  f.V = lerpRect(P, C, p);
+  if (!(f.V.width() > 0)) return image;
+  f.s = W / f.V.width();
+  f.k = f.s / f.scale;
+  f.q = cursorPoint(t);
+
+  const Picture baseLayer = f.place(*base.image, whole);
+  const double Px = (P.x() - f.V.x()) * f.s, Py = H - (P.bottom() - f.V.y()) * f.s;
+  Picture program = image.cropped(RectF(0, 0, W, H))
+                        .transformed(AffineTransform::scale(P.width() * f.s / W, P.height() * f.s / H))
+                        .translated(Px, Py);
+
+  if (script->hasOverlay) {
+    const BadgeKey badgeKey{data, f.scale};
+    if (!badgeCache || !(badgeCache->first == badgeKey)) {
+      ScriptTry held(*script, synchronous);
+      if (held.owns()) {
+        std::optional<Picture> drawnBadge;
+        if (auto img = script->overlay(data, l, f.scale)) drawnBadge = Picture::fromImage(*img);
+        badgeCache = std::make_pair(badgeKey, drawnBadge);
+      }
+    }
+    const double a = std::max(0.0, (p - 0.35) / 0.4);
+    if (badgeCache && badgeCache->second && a > 0.01)
+      program = fadedPicture(f.place(*badgeCache->second, P), std::min(a, 1.0)).compositedOver(program);
+  }
+
+  const double r = l.playerRadius * f.s * std::min(4 * p, 1.0);
+  Picture pagePicture;
+  const Picture mask = Picture::roundedRectangle(RectF(Px, Py, P.width() * f.s, P.height() * f.s), float(r),
+                                                 PictureColor::white());
+  if (r > 0.5 && !mask.isEmpty())
+    pagePicture = program.blendedWithMask(mask, baseLayer);
+  else
+    pagePicture = program.compositedOver(baseLayer);
+
+  pagePicture = drawWidgets(pagePicture, f);
+  pagePicture = drawList(pagePicture, f);
+  pagePicture = drawCursor(pagePicture, f);
+  return pagePicture.cropped(RectF(0, 0, W, H));
+}
+
+Picture PageScene::drawWidgets(Picture out, const Frame& f) {
+  const PageLayout& l = *layout;
+  const double t = f.t;
+  PageScript& script = *f.script;
+  const bool subscribed = subAt && t >= *subAt;
+  const QRectF subHit = subscribed ? l.subDone : l.sub;
+
+  // Like and dislike.
+  if (!l.like.isNull()) {
+    const double d = likeAt ? t - *likeAt : -1;
+    PageLikeState state;
+    state.liked = d >= 0.09;
+    state.t = d >= 0 && d < 0.62 ? d : -1;
+    state.hover = inside(f.q, l.like) ? 1 : inside(f.q, l.dislike) ? 2 : 0;
+    state.press = d >= 0 && d < 0.12;
+    if (!likeCache || !(likeCache->state == state) || likeCache->scale != f.scale) {
+      ScriptTry held(script, synchronous);
+      if (held.owns()) {
+        std::optional<Picture> drawn;
+        if (auto img = script.like(data, l, state, f.scale)) drawn = Picture::fromImage(*img);
+        likeCache = WidgetCache<PageLikeState>{state, f.scale, drawn};
+      }
+    }
+    if (likeCache && likeCache->image && likeCache->scale == f.scale)
+      out = f.place(*likeCache->image, l.likeArea.value_or(l.seg.adjusted(-30, -30, 30, 30))).compositedOver(out);
+  }
+
+  // Subscribe.
+  {
+    const double e = subAt ? t - *subAt : -1;
+    PageSubState state;
+    state.t = e < 0 ? -1 : std::min(e, 1.3);
+    state.hover = inside(f.q, subHit);
+    state.press = e >= 0 && e < 0.12;
+    const QRectF area =
+        l.subCanvas.value_or(l.subArea ? l.subArea->adjusted(-12, -12, 12, 12) : l.sub.united(l.subDone).adjusted(-12, -12, 12, 12));
+    if (!subCache || !(subCache->state == state) || subCache->scale != f.scale) {
+      ScriptTry held(script, synchronous);
+      if (held.owns()) {
+        std::optional<Picture> drawn;
+        if (l.token && script.context()) {
+          const JSValueRef d = script.toScriptValue(script.dataObject(data, 1));
+          const script::ProtectedValue keep(script.context(), d);
+          drawn = pictureOf(script.render(std::nullopt, true, area, f.scale,
+                                          [&](CanvasScript&, double) { script.callSub(l.token->get(), state, d); }));
+        }
+        subCache = WidgetCache<PageSubState>{state, f.scale, drawn};
+      }
+    }
+    if (subCache && subCache->image && subCache->scale == f.scale) out = f.place(*subCache->image, area).compositedOver(out);
+  }
+  return out;
+}
+
+std::vector<PageRow> PageScene::chatRows(double t) {
+  std::vector<PageRow> rows;
+  std::vector<PageMessage> before = feedBefore(feed, joinedT);
+  if (before.size() > 24) before.erase(before.begin(), before.end() - 24);
+  for (const PageMessage& m : before) rows.emplace_back(m);
+  if (layout && layout->joinedRow) rows.emplace_back(PageWelcome{});
+  std::vector<std::pair<double, PageMessage>> later;
+  for (const PageMessage& m : feedSince(feed, joinedT, t)) later.emplace_back(m.at, m);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i].second > t) continue;
+    while (mine_.size() <= i) mine_.push_back(std::nullopt);
+    if (!mine_[i] && page && page->script()) {
+      ScriptTry held(*page->script(), synchronous);
+      if (held.owns()) mine_[i] = page->script()->mine(data, sent[i].first, int(i));
+    }
+    if (mine_[i]) later.emplace_back(sent[i].second, *mine_[i]);
+  }
+  std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (later.size() > 30) later.erase(later.begin(), later.end() - 30);
+  for (auto& entry : later) rows.emplace_back(std::move(entry.second));
+  return rows;
+}
+
+Picture PageScene::drawList(Picture out, const Frame& f) {
+  const PageLayout& l = *layout;
+  const double t = f.t;
+  const auto script = f.script;
+  {
+    ScriptTry held(*script, synchronous);
+    if (held.owns()) listPics_ = PageKit::readyPictureCount(addressList(script->asked(1)));
+  }
+  const ListKey key{f.drawer, chatRows(t), f.scale, l.list.width(), listPics_};
+  std::optional<ListKey> drawn;
+  const SlotRead list = slotGet<ListKey>(
+      listSlot, key,
+      [script, rows = key.rows, width = key.width, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
+        const PageScript::ListPicture made = script->list(rows, width, scale);
+        std::optional<Picture> picture;
+        if (made.picture) picture = Picture::fromImage(*made.picture);
+        return {picture, made.height};
+      },
+      &drawn);
+  const double h = list.extra;
+  if (list.version != listVersion) {
+    const bool fits = l.listTop && h <= l.list.height();
+    if (listVersion != 0 && h > listHeight && !fits) {
+      scrollFrom = std::min(120.0, h - listHeight);
+      scrollAt = t;
+    }
+    listVersion = list.version;
+    listHeight = h;
+  }
+  if (!list.image || !drawn || drawn->scale != f.scale || drawn->drawer != f.drawer) return out;
+  const double u = (t - scrollAt) / 0.22;
+  const double e = u >= 0 ? std::pow(1 - std::min(u, 1.0), 3) : 1;
+  const double y = l.listTop && l.list.height() >= listHeight ? l.list.top()
+                                                              : l.list.bottom() - listHeight + scrollFrom * e;
+  const RectF crop((l.list.x() - f.V.x()) * f.s, f.H - (l.list.bottom() - f.V.y()) * f.s, l.list.width() * f.s,
+                   l.list.height() * f.s);
+  return f.place(*list.image, QRectF(l.list.x(), y, l.list.width(), listHeight)).cropped(crop).compositedOver(out);
+}
+
+Picture PageScene::drawCursor(Picture out, const Frame& f) {
+  const PageLayout& l = *layout;
+  const double t = f.t;
+  PageScript& script = *f.script;
+
+  // The comment input bar sits under the cursor.
+  PageInputState state;
+  state.focused = focusAt && t >= *focusAt;
+  size_t n = 0;
+  if (!(sendAt && t >= *sendAt))
+    while (n < keys.size() && keys[n] <= t) ++n;
+  for (size_t i = 0; i < n && i < typing.size(); ++i) state.text += typing[i];
+  double lastKey = focusAt.value_or(0);
+  for (double key : keys)
+    if (key <= t) lastKey = key;
+  state.caret = state.focused && std::fmod(t - lastKey, 1.06) < 0.53;
+  state.hover = inside(f.q, l.send);
+  state.press = sendAt && *sendAt <= t && t < *sendAt + 0.12;
+  {
+    ScriptTry held(script, synchronous);
+    state.extra = held.owns() ? PageKit::readyPictureCount(addressList(script.asked(2)))
+                              : (inputCache ? inputCache->state.extra : 0);
+  }
+  if (!inputCache || !(inputCache->state == state) || inputCache->scale != f.scale) {
+    ScriptTry held(script, synchronous);
+    if (held.owns()) {
+      std::optional<Picture> drawn;
+      if (l.token && script.context()) {
+        const JSValueRef d = script.toScriptValue(script.dataObject(data, 1));
+        const script::ProtectedValue keep(script.context(), d);
+        drawn = pictureOf(script.render(QStringLiteral("input"), true, l.inputBar, f.scale,
+                                        [&](CanvasScript&, double) { script.callInput(l.token->get(), state, d); }));
+      }
+      inputCache = WidgetCache<PageInputState>{state, f.scale, drawn};
+    }
+  }
+  if (inputCache && inputCache->image && inputCache->scale == f.scale)
+    out = f.place(*inputCache->image, l.inputBar).compositedOver(out);
+
+  // The cursor, always on top.
+  if (!f.q || segs.empty()) return out;
+  const QPointF q = *f.q;
+  double a = std::clamp((t - segs.front().t0) / 0.2, 0.0, 1.0);
+  if (hidden) {
+    const double gone = t >= hidden->first ? std::clamp((t - hidden->first) / 0.12, 0.0, 1.0) : 0;
+    const double back = t >= hidden->second ? 1 - std::clamp((t - hidden->second) / 0.15, 0.0, 1.0) : 1;
+    a *= 1 - gone * back;
+  }
+  const bool subscribed = subAt && t >= *subAt;
+  const bool sendEnabled = !l.sendNeedsText || !state.text.isEmpty();
+  int kind = 0;
+  if (inside(q, l.like) || inside(q, l.dislike) || inside(q, subscribed ? l.subDone : l.sub) ||
+      (inside(q, l.send) && sendEnabled))
+    kind = 1;
+  else if (inside(q, l.pill))
+    kind = 2;
+  const auto cursor = PageCursor::image(kind);
+  if (!(a > 0.01) || !cursor || cursor->pixelWidth <= 0) return out;
+  double pulse = 1;
+  for (double c : clicks)
+    if (t >= c && t < c + 0.11) pulse = 0.88;
+  const double w = l.size.width() / 1695 * 1.5 * cursor->size.width() * pulse * f.s;
+  const double m = w / cursor->pixelWidth;
+  const double hx = cursor->pixelWidth * (cursor->hot.x() / cursor->size.width()) * m;
+  const double hy = cursor->pixelHeight * (1 - cursor->hot.y() / cursor->size.height()) * m;
+  const Picture placed = cursor->image.transformed(AffineTransform::scale(m, m))
+                             .translated((q.x() - f.V.x()) * f.s - hx, f.H - (q.y() - f.V.y()) * f.s - hy);
+  return fadedPicture(placed, a).compositedOver(out);
+}
+
+}  // namespace pellavo

@@ -215,6 +215,15 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
   return out;
 }
 
+PageMessage PageScene::plainMine(const QString& text, int index) const {
+  PageMessage m;
+  m.id = QStringLiteral("sayfa-") + QString::number(index);
+  m.author = data.viewer;
+  m.text = text;
+  m.time = QDateTime::currentDateTime();
+  return m;
+}
+
 std::vector<PageRow> PageScene::chatRows(double t) {
   std::vector<PageRow> rows;
   std::vector<PageMessage> before = feedBefore(feed, joinedT);
@@ -226,11 +235,14 @@ std::vector<PageRow> PageScene::chatRows(double t) {
   for (size_t i = 0; i < sent.size(); ++i) {
     if (sent[i].second > t) continue;
     while (mine_.size() <= i) mine_.push_back(std::nullopt);
-    if (!mine_[i] && page && page->script()) {
-      ScriptTry held(*page->script(), synchronous);
-      if (held.owns()) mine_[i] = page->script()->mine(data, sent[i].first, int(i));
+    const auto script = page ? page->script() : nullptr;
+    if (!mine_[i] && script) {
+      ScriptTry held(*script, synchronous);
+      if (held.owns()) mine_[i] = script->mine(data, sent[i].first, int(i));
     }
-    if (mine_[i]) later.emplace_back(sent[i].second, *mine_[i]);
+    if (!mine_[i] && !script) mine_[i] = plainMine(sent[i].first, int(i));
+    // While a queued drawing holds the script, this frame words the comment plainly.
+    later.emplace_back(sent[i].second, mine_[i] ? *mine_[i] : plainMine(sent[i].first, int(i)));
   }
   std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (later.size() > 30) later.erase(later.begin(), later.end() - 30);

@@ -166,6 +166,7 @@ class PageScene {
   // The viewer's own sent comments as the script words them, by index in `sent`.
   std::vector<std::optional<PageMessage>> mine_;
 
+  PageMessage plainMine(const QString& text, int index) const;
   template <class Key>
   SlotRead slotGet(const std::shared_ptr<Slot<Key>>& slot, const Key& key,
                    std::function<std::pair<std::optional<Picture>, double>()> draw, std::optional<Key>* current);

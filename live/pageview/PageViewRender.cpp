@@ -147,13 +147,21 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   }
 
   const double r = l.playerRadius * f.s * std::min(4 * p, 1.0);
-  Picture pagePicture;
-  const Picture mask = Picture::roundedRectangle(RectF(Px, Py, P.width() * f.s, P.height() * f.s), float(r),
-                                                 PictureColor::white());
-  if (r > 0.5 && !mask.isEmpty())
-    pagePicture = program.blendedWithMask(mask, baseLayer);
-  else
-    pagePicture = program.compositedOver(baseLayer);
+  const RectF playerBox(Px, Py, P.width() * f.s, P.height() * f.s);
+  Picture pagePicture = program.compositedOver(baseLayer);
+  const Picture mask = Picture::roundedRectangle(playerBox, float(r), PictureColor::white());
+  if (r > 0.5 && !mask.isEmpty()) {
+    // Only the four corners differ from the square player: the mask is
+    // evaluated there alone, in whole-pixel squares, not over the frame.
+    const double side = std::ceil(r) + 1;
+    for (const PointF corner : {PointF{playerBox.minX(), playerBox.minY()}, PointF{playerBox.maxX() - side, playerBox.minY()},
+                                PointF{playerBox.minX(), playerBox.maxY() - side},
+                                PointF{playerBox.maxX() - side, playerBox.maxY() - side}}) {
+      const RectF box = RectF::fromEdges(std::floor(corner.x) - 1, std::floor(corner.y) - 1,
+                                         std::ceil(corner.x + side) + 1, std::ceil(corner.y + side) + 1);
+      pagePicture = program.cropped(box).blendedWithMask(mask.cropped(box), baseLayer.cropped(box)).compositedOver(pagePicture);
+    }
+  }
 
   pagePicture = drawWidgets(pagePicture, f);
   pagePicture = drawList(pagePicture, f);

@@ -8,6 +8,7 @@
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageSection.h"
 #include "live/pageview/PageViewScene.h"
+#include "live/pageview/PageViewSheet.h"
 #include "output/takes/Take.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -87,6 +88,8 @@ PageModel* studioPageModel() {
 }
 
 void installStudioPages() {
+  // The page kits' preview sheets play the page through the page view.
+  PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {
     std::shared_ptr<Take> take;
     {

@@ -6,7 +6,6 @@
 #include "live/platforms/testing/KickStandIn.h"
 #include "live/platforms/testing/XStandIn.h"
 #include "live/platforms/testing/YouTubeStandIn.h"
-#include "live/platforms/tests/PlatformTestSupport.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/FinishTask.h"
@@ -21,6 +20,15 @@ namespace pellavo {
 namespace {
 
 using test::finish;
+
+// The platform addresses pointed at the stand-ins while alive.
+struct StandInEndpoints {
+  explicit StandInEndpoints(const QJsonObject& endpoints) {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
+  }
+  ~StandInEndpoints() { Defaults::shared().remove(QStringLiteral("platforms.endpoints")); }
+};
 
 PageItem page(const QString& id, const QString& source) {
   PageItem item;
@@ -267,7 +275,7 @@ class PageChannelFetch : public ::testing::Test {
   testing::YouTubeStandIn yt;
   testing::XStandIn x;
   testing::KickStandIn kick;
-  test::PointedEndpoints endpoints{QJsonObject{{QStringLiteral("youtubeAPI"), yt.base().toString()},
+  StandInEndpoints endpoints{QJsonObject{{QStringLiteral("youtubeAPI"), yt.base().toString()},
                                                {QStringLiteral("xAPI"), x.base().toString()},
                                                {QStringLiteral("kickAPI"), kick.base().toString()},
                                                {QStringLiteral("kickWeb"), kick.base().toString()}}};

@@ -169,21 +169,72 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   return pagePicture.cropped(RectF(0, 0, W, H));
 }
 
+PageLikeState PageScene::likeState(double t, const std::optional<QPointF>& q) const {
+  const double d = likeAt ? t - *likeAt : -1;
+  PageLikeState state;
+  state.liked = d >= 0.09;
+  state.t = d >= 0 && d < 0.62 ? d : -1;
+  if (layout) state.hover = inside(q, layout->like) ? 1 : inside(q, layout->dislike) ? 2 : 0;
+  state.press = d >= 0 && d < 0.12;
+  return state;
+}
+
+PageSubState PageScene::subState(double t, const std::optional<QPointF>& q) const {
+  const double e = subAt ? t - *subAt : -1;
+  PageSubState state;
+  state.t = e < 0 ? -1 : std::min(e, 1.3);
+  if (layout) state.hover = inside(q, subAt && t >= *subAt ? layout->subDone : layout->sub);
+  state.press = e >= 0 && e < 0.12;
+  return state;
+}
+
+PageInputState PageScene::inputState(double t, const std::optional<QPointF>& q) const {
+  PageInputState state;
+  state.focused = focusAt && t >= *focusAt;
+  size_t n = 0;
+  if (!(sendAt && t >= *sendAt))
+    while (n < keys.size() && keys[n] <= t) ++n;
+  for (size_t i = 0; i < n && i < typing.size(); ++i) state.text += typing[i];
+  double lastKey = focusAt.value_or(0);
+  for (double key : keys)
+    if (key <= t) lastKey = key;
+  // A 1.06 s blink, visible for its first half; every keystroke starts it again.
+  state.caret = state.focused && std::fmod(t - lastKey, 1.06) < 0.53;
+  if (layout) state.hover = inside(q, layout->send);
+  state.press = sendAt && *sendAt <= t && t < *sendAt + 0.12;
+  return state;
+}
+
+int PageScene::cursorKind(double t, const QPointF& q, const QString& typed) const {
+  if (!layout) return 0;
+  const PageLayout& l = *layout;
+  const bool subscribed = subAt && t >= *subAt;
+  const bool sendEnabled = !l.sendNeedsText || !typed.isEmpty();
+  if (inside(q, l.like) || inside(q, l.dislike) || inside(q, subscribed ? l.subDone : l.sub) ||
+      (inside(q, l.send) && sendEnabled))
+    return 1;
+  return inside(q, l.pill) ? 2 : 0;
+}
+
+double PageScene::cursorOpacity(double t) const {
+  if (segs.empty()) return 0;
+  double a = std::clamp((t - segs.front().t0) / 0.2, 0.0, 1.0);
+  if (hidden) {
+    const double gone = t >= hidden->first ? std::clamp((t - hidden->first) / 0.12, 0.0, 1.0) : 0;
+    const double back = t >= hidden->second ? 1 - std::clamp((t - hidden->second) / 0.15, 0.0, 1.0) : 1;
+    a *= 1 - gone * back;
+  }
+  return a;
+}
+
 Picture PageScene::drawWidgets(Picture out, const Frame& f) {
   const PageLayout& l = *layout;
   const double t = f.t;
   PageScript& script = *f.script;
-  const bool subscribed = subAt && t >= *subAt;
-  const QRectF subHit = subscribed ? l.subDone : l.sub;
 
   // Like and dislike.
   if (!l.like.isNull()) {
-    const double d = likeAt ? t - *likeAt : -1;
-    PageLikeState state;
-    state.liked = d >= 0.09;
-    state.t = d >= 0 && d < 0.62 ? d : -1;
-    state.hover = inside(f.q, l.like) ? 1 : inside(f.q, l.dislike) ? 2 : 0;
-    state.press = d >= 0 && d < 0.12;
+    const PageLikeState state = likeState(t, f.q);
     if (!likeCache || !(likeCache->state == state) || likeCache->scale != f.scale) {
       ScriptTry held(script, synchronous);
       if (held.owns()) {
@@ -198,11 +249,7 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
 
   // Subscribe.
   {
-    const double e = subAt ? t - *subAt : -1;
-    PageSubState state;
-    state.t = e < 0 ? -1 : std::min(e, 1.3);
-    state.hover = inside(f.q, subHit);
-    state.press = e >= 0 && e < 0.12;
+    const PageSubState state = subState(t, f.q);
     const QRectF area =
         l.subCanvas.value_or(l.subArea ? l.subArea->adjusted(-12, -12, 12, 12) : l.sub.united(l.subDone).adjusted(-12, -12, 12, 12));
     if (!subCache || !(subCache->state == state) || subCache->scale != f.scale) {
@@ -303,18 +350,7 @@ Picture PageScene::drawCursor(Picture out, const Frame& f) {
   PageScript& script = *f.script;
 
   // The comment input bar sits under the cursor.
-  PageInputState state;
-  state.focused = focusAt && t >= *focusAt;
-  size_t n = 0;
-  if (!(sendAt && t >= *sendAt))
-    while (n < keys.size() && keys[n] <= t) ++n;
-  for (size_t i = 0; i < n && i < typing.size(); ++i) state.text += typing[i];
-  double lastKey = focusAt.value_or(0);
-  for (double key : keys)
-    if (key <= t) lastKey = key;
-  state.caret = state.focused && std::fmod(t - lastKey, 1.06) < 0.53;
-  state.hover = inside(f.q, l.send);
-  state.press = sendAt && *sendAt <= t && t < *sendAt + 0.12;
+  PageInputState state = inputState(t, f.q);
   {
     ScriptTry held(script, synchronous);
     state.extra = held.owns() ? PageKit::readyPictureCount(addressList(script.asked(2)))
@@ -339,21 +375,8 @@ Picture PageScene::drawCursor(Picture out, const Frame& f) {
   // The cursor, always on top.
   if (!f.q || segs.empty()) return out;
   const QPointF q = *f.q;
-  double a = std::clamp((t - segs.front().t0) / 0.2, 0.0, 1.0);
-  if (hidden) {
-    const double gone = t >= hidden->first ? std::clamp((t - hidden->first) / 0.12, 0.0, 1.0) : 0;
-    const double back = t >= hidden->second ? 1 - std::clamp((t - hidden->second) / 0.15, 0.0, 1.0) : 1;
-    a *= 1 - gone * back;
-  }
-  const bool subscribed = subAt && t >= *subAt;
-  const bool sendEnabled = !l.sendNeedsText || !state.text.isEmpty();
-  int kind = 0;
-  if (inside(q, l.like) || inside(q, l.dislike) || inside(q, subscribed ? l.subDone : l.sub) ||
-      (inside(q, l.send) && sendEnabled))
-    kind = 1;
-  else if (inside(q, l.pill))
-    kind = 2;
-  const auto cursor = PageCursor::image(kind);
+  const double a = cursorOpacity(t);
+  const auto cursor = PageCursor::image(cursorKind(t, q, state.text));
   if (!(a > 0.01) || !cursor || cursor->pixelWidth <= 0) return out;
   double pulse = 1;
   for (double c : clicks)

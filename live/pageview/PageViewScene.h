@@ -113,6 +113,14 @@ class PageScene {
   // `image` itself while no page is shown.
   Picture render(const Picture& image, double W, double H, double t);
 
+  // The widget states and the cursor at t for the cursor point q (the scene
+  // lock held); the input state's `extra` is left 0.
+  PageLikeState likeState(double t, const std::optional<QPointF>& q) const;
+  PageSubState subState(double t, const std::optional<QPointF>& q) const;
+  PageInputState inputState(double t, const std::optional<QPointF>& q) const;
+  int cursorKind(double t, const QPointF& q, const QString& typed) const;  // 0 arrow, 1 hand, 2 I-beam
+  double cursorOpacity(double t) const;
+
   // The rows of the chat column at t (the scene lock held).
   std::vector<PageRow> chatRows(double t);
 

@@ -262,6 +262,75 @@ TEST(PageSceneChat, RowsAroundTheJoin) {
   EXPECT_TRUE(ids(s.chatRows(56)).contains(QStringLiteral("sayfa-0")));
 }
 
+TEST(PageSceneWidgets, StatesAtFixedTimes) {
+  PlannedScene p;
+  PageScene& s = p.scene;
+  s.likeAt = 10;
+  struct Like {
+    double t;
+    bool press, liked;
+    double since;
+  };
+  for (const Like& c : {Like{10.05, true, false, 0.05}, Like{10.1, true, true, 0.1}, Like{10.2, false, true, 0.2},
+                        Like{10.7, false, true, -1}, Like{9, false, false, -1}}) {
+    const PageLikeState st = s.likeState(c.t, std::nullopt);
+    EXPECT_EQ(st.press, c.press) << c.t;
+    EXPECT_EQ(st.liked, c.liked) << c.t;
+    EXPECT_NEAR(st.t, c.since, 1e-9) << c.t;
+  }
+  EXPECT_EQ(s.likeState(1, QPointF(1090, 610)).hover, 0);
+  s.layout->dislike = QRectF(1080, 600, 60, 36);
+  EXPECT_EQ(s.likeState(1, QPointF(1090, 610)).hover, 2);
+  EXPECT_EQ(s.cursorKind(1, QPointF(1090, 610), {}), 1) << "a hand over the dislike half";
+
+  // Subscribed: the hit rectangle becomes subDone and the state settles at 1.3.
+  s.subAt = 20;
+  const QPointF wide(1340, 610);  // inside subDone only
+  EXPECT_FALSE(s.subState(19, wide).hover);
+  EXPECT_TRUE(s.subState(20.5, wide).hover);
+  EXPECT_EQ(s.subState(22, wide), (PageSubState{1.3, true, false}));
+  EXPECT_EQ(s.subState(25, wide), s.subState(22, wide)) << "no redraw once settled";
+
+  // Typing: keys at 10.0, 10.1, 10.2 after a focus at 9.5.
+  PlannedScene q;
+  PageScene& i = q.scene;
+  i.focusAt = 9.5;
+  i.keys = {10.0, 10.1, 10.2};
+  i.typing = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  struct Input {
+    double t;
+    const char* text;
+    bool caret;
+  };
+  for (const Input& c : {Input{10.15, "ab", true}, Input{10.75, "abc", false}, Input{11.28, "abc", true},
+                         Input{9.8, "", true}, Input{9.4, "", false}}) {
+    const PageInputState st = i.inputState(c.t, std::nullopt);
+    EXPECT_EQ(st.text, QString::fromUtf8(c.text)) << c.t;
+    EXPECT_EQ(st.caret, c.caret) << c.t;
+  }
+  i.sendAt = 12;
+  const PageInputState sending = i.inputState(12.05, std::nullopt);
+  EXPECT_TRUE(sending.text.isEmpty());
+  EXPECT_TRUE(sending.press);
+  // Over send with nothing typed and sendNeedsText: no hand; inside the pill an I-beam.
+  i.layout->sendNeedsText = true;
+  EXPECT_EQ(i.cursorKind(13, QPointF(1820, 1000), {}), 0);
+  EXPECT_EQ(i.cursorKind(13, QPointF(1820, 1000), QStringLiteral("x")), 1);
+  EXPECT_EQ(i.cursorKind(13, QPointF(1500, 1000), {}), 2);
+}
+
+TEST(PageSceneWidgets, CursorFadesInAndHidesWhileTyping) {
+  PageScene s;
+  s.segs.push_back({3, 4, QPointF(0, 0), QPointF(1, 1), 0});
+  s.hidden = std::make_pair(6.0, 7.0);
+  struct Case {
+    double t, opacity;
+  };
+  for (const Case& c : {Case{3.1, 0.5}, Case{5, 1}, Case{6.06, 0.5}, Case{6.5, 0}, Case{7.0, 0}, Case{7.075, 0.5},
+                        Case{8, 1}})
+    EXPECT_NEAR(s.cursorOpacity(c.t), c.opacity, 1e-9) << c.t;
+}
+
 // ---- Rendering on the CPU evaluator.
 
 QImage renderedFrame(PageScene& scene, const Picture& program, double W, double H, double t) {

@@ -67,15 +67,23 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   const QString drawer = script->key;
 
   // Layout, again only when data, size or script change.
-  if (!layout || layoutData != data || layoutSize != QSizeF(W, H) || layoutDrawer != drawer) {
-    layout = script->layout(data, H / W);
-    layoutData = data;
-    layoutSize = QSizeF(W, H);
-    layoutDrawer = drawer;
-    likeCache.reset();
-    subCache.reset();
-    inputCache.reset();
-    badgeCache.reset();
+  if (!layoutTried_ || layoutData != data || layoutSize != QSizeF(W, H) || layoutDrawer != drawer) {
+    // While a queued drawing holds the script, the frame goes on with the
+    // layout it has (or the plain program) and asks again on the next one.
+    ScriptTry held(*script, synchronous);
+    if (!held.owns() && (!layout || layoutSize != QSizeF(W, H) || layoutDrawer != drawer)) return image;
+    if (held.owns()) {
+      // A layout the script cannot give is not asked for again until data, size or script change.
+      layout = script->layout(data, H / W);
+      layoutTried_ = true;
+      layoutData = data;
+      layoutSize = QSizeF(W, H);
+      layoutDrawer = drawer;
+      likeCache.reset();
+      subCache.reset();
+      inputCache.reset();
+      badgeCache.reset();
+    }
   }
   if (!layout) return image;
   const PageLayout l = *layout;
@@ -99,7 +107,7 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   std::optional<BaseKey> drawn;
   const SlotRead base = slotGet<BaseKey>(
       baseSlot, key,
-      [this, script, d = data, l, minutes, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
+      [script, d = data, l, minutes, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
         return {drawBase(script, d, l, minutes, scale), 0};
       },
       &drawn);

@@ -146,6 +146,7 @@ void PageScene::reset() {
   listHeight = 0;
   scrollFrom = 0;
   layout.reset();
+  layoutTried_ = false;
 }
 
 double PageScene::progress(double t) const {

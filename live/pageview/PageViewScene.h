@@ -169,6 +169,7 @@ class PageScene {
 
  private:
   // Ready pictures of the last base and list drawings, kept while the script is busy.
+  bool layoutTried_ = false;  // cleared with `layout` by reset
   int basePics_ = 0;
   int listPics_ = 0;
   // The viewer's own sent comments as the script words them, by index in `sent`.
@@ -178,7 +179,7 @@ class PageScene {
   template <class Key>
   SlotRead slotGet(const std::shared_ptr<Slot<Key>>& slot, const Key& key,
                    std::function<std::pair<std::optional<Picture>, double>()> draw, std::optional<Key>* current);
-  std::optional<Picture> drawBase(const std::shared_ptr<PageScript>& script, const PageData& d, const PageLayout& l,
+  static std::optional<Picture> drawBase(const std::shared_ptr<PageScript>& script, const PageData& d, const PageLayout& l,
                                   int minutes, double scale);
   double moveDuration(QPointF a, QPointF b) const;
   QPointF moveStart(QPointF target, double dx) const;

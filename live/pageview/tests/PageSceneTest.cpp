@@ -5,13 +5,17 @@
 #include "live/pageview/PageLab.h"
 #include "live/pageview/tests/PageViewFixture.h"
 #include "platform/picture/PictureRenderer.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace pellavo {
 namespace {
@@ -378,6 +382,41 @@ TEST(PageSceneRender, ProgramPassesThroughUntilThePageAppears) {
   EXPECT_TRUE(r.scene.shown);
   EXPECT_EQ(r.scene.render(r.program, 960, 540, 103).id(), r.program.id());
   EXPECT_FALSE(r.scene.shown);
+}
+
+TEST(PageSceneRender, ABusyScriptNeverHoldsUpTheFrame) {
+  RenderedScene r;
+  r.scene.synchronous = false;
+  r.scene.present(r.page, 100);
+  // The base and list pictures arrive from the "page-scene" queue.
+  double now = 100;
+  ASSERT_TRUE(test::waitUntil([&] {
+    now += 0.05;
+    return renderedFrame(r.scene, r.program, 960, 540, now).pixel(3, 3) != qRgb(230, 26, 26);
+  }));
+  const auto script = r.page.script();
+  std::promise<void> locked, release;
+  std::thread holder([&] {
+    std::lock_guard guard(script->lock);
+    locked.set_value();
+    release.get_future().wait();
+  });
+  locked.get_future().wait();
+  // New data (a new layout and base picture) and an action (new widget
+  // states): the frames go on with what they have.
+  {
+    std::lock_guard guard(r.scene.lock);
+    r.scene.data.viewers = 7000;
+  }
+  r.scene.perform(PageScene::Action::like, now);
+  const auto start = std::chrono::steady_clock::now();
+  for (double t = now; t < now + 2; t += 0.25) {
+    const QImage frame = renderedFrame(r.scene, r.program, 960, 540, t);
+    EXPECT_NE(frame.pixel(3, 3), qRgb(230, 26, 26)) << "the page stays on at " << t;
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  release.set_value();
+  holder.join();
 }
 
 double meanDifference(const QImage& a, const QImage& b) {

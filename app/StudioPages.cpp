@@ -43,7 +43,11 @@ class StudioPageModel : public PageModel {
  public:
   bool isOpen() const override { return center().isOpen(); }
   bool closeUp() const override { return center().closeUp(); }
-  void setSceneCloseUp(bool on) override { PageScene::shared().closeUp = on; }
+  void setSceneCloseUp(bool on) override {
+    PageScene& scene = PageScene::shared();
+    std::lock_guard guard(scene.lock);
+    scene.closeUp = on;
+  }
   std::optional<QString> chosenPage() const override {
     const auto page = center().currentPage();
     if (!page) return std::nullopt;

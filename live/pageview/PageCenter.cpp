@@ -115,7 +115,10 @@ void PageCenter::saveSettings() {
 void PageCenter::setCloseUp(bool on) {
   closeUp_ = on;
   saveSettings();
-  scene_.closeUp = on;
+  {
+    std::lock_guard guard(scene_.lock);
+    scene_.closeUp = on;
+  }
   emit changed();
 }
 

@@ -5,7 +5,10 @@
 #include "app/settings/SettingsPane.h"
 #include "app/shell/Neighbours.h"
 #include "chat/moments/center/MomentCenter.h"
+#include "editor/render/EditorRendererServices.h"
+#include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
+#include "live/pageview/PageReplay.h"
 #include "live/pageview/PageSection.h"
 #include "live/pageview/PageViewScene.h"
 #include "live/pageview/PageViewSheet.h"
@@ -15,6 +18,7 @@
 
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -86,12 +90,59 @@ class StudioPageModel : public PageModel {
 
 }  // namespace
 
+// The editor's page segments, one replay per segment; renderers ask from their own queues.
+std::mutex replayLock;
+std::map<QString, std::shared_ptr<PageReplay>>& replays() {
+  static auto* map = new std::map<QString, std::shared_ptr<PageReplay>>;
+  return *map;
+}
+
+std::optional<Picture> editorPage(const Picture& program, const EditorEdit::TitleItem& item, double ds, double de,
+                                  double time, double width, double height) {
+  if (!item.page) return std::nullopt;
+  const QString key = *item.page + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
+                      QString::number(de, 'g', 12) + QLatin1Char('/') + QString::number(item.acts ? item.acts->size() : 0);
+  std::shared_ptr<PageReplay> replay;
+  {
+    std::lock_guard guard(replayLock);
+    if (auto it = replays().find(key); it != replays().end()) replay = it->second;
+  }
+  if (!replay) {
+    std::optional<PageItem> page;
+    for (const auto& p : PageLibrary::shared().items())
+      if (p->id == *item.page) page = *p;
+    if (!page) return std::nullopt;
+    // What the page shows now stands in for what it showed then.
+    PageScene& live = PageScene::shared();
+    PageData data;
+    std::vector<PageMessage> feed;
+    {
+      std::lock_guard guard(live.lock);
+      data = live.data;
+      feed = live.feed;
+    }
+    std::vector<std::pair<double, QString>> acts;
+    if (item.acts)
+      for (const auto& a : *item.acts) acts.emplace_back(a.t, a.kind);
+    replay = std::make_shared<PageReplay>(*page, data, feed, ds, de, acts);
+    std::lock_guard guard(replayLock);
+    if (replays().size() > 16) replays().clear();
+    replays()[key] = replay;
+  }
+  return replay->render(program, width, height, time);
+}
+
 PageModel* studioPageModel() {
   static StudioPageModel model;
   return &model;
 }
 
 void installStudioPages() {
+  // The video editor draws its page segments with the page view.
+  EditorRendererServices::shared().page = [](const Picture& program, const EditorEdit::TitleItem& item, double ds,
+                                             double de, double time, double width, double height, double) {
+    return editorPage(program, item, ds, de, time, width, height);
+  };
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {

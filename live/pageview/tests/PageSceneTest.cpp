@@ -3,6 +3,7 @@
 // golden pictures.
 #include "live/pageview/PageViewScene.h"
 #include "live/pageview/PageLab.h"
+#include "live/pageview/PageReplay.h"
 #include "live/pageview/tests/PageViewFixture.h"
 #include "platform/picture/PictureRenderer.h"
 #include "test/support/WaitUntil.h"
@@ -456,6 +457,28 @@ TEST(PageSceneRender, GoldenFramesOfOpeningOpenAndLike) {
     // Text rasterises a little differently with other font builds.
     EXPECT_LT(meanDifference(image, expected.convertToFormat(QImage::Format_RGB32)), 2.0) << name.toStdString();
   }
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+TEST(PageReplay, RecordedActionsGiveTheSamePlansAndASeekBackStartsAgain) {
+  const PageItem page = *test::fixturePage(QStringLiteral("youtube"));
+  PageReplay replay(page, pageLabSample(false, PageLabLook::youtube).data, {}, 10, 20, {{3, QStringLiteral("like")}});
+  const Picture program = Picture::color({0.9, 0.1, 0.1, 1}).cropped(RectF(0, 0, 960, 540));
+  static PictureRenderer renderer;
+  auto frame = [&](double t) { return renderer.renderImage(replay.render(program, 960, 540, t), RectF(0, 0, 960, 540)); };
+  const QImage open = frame(12);
+  EXPECT_NE(open.pixel(3, 3), qRgba(230, 26, 26, 255)) << "shown at once from its start";
+  const QImage liked = frame(14.2);
+  const QImage again = frame(14.2);
+  EXPECT_EQ(liked, again);
+  (void)frame(25);
+  EXPECT_EQ(replay.render(program, 960, 540, 25).id(), program.id()) << "hidden after its end";
+  EXPECT_EQ(frame(14.2), liked) << "a seek back plays the same show";
 }
 
 }  // namespace

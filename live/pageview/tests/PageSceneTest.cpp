@@ -6,6 +6,7 @@
 #include "live/pageview/PageReplay.h"
 #include "live/pageview/tests/PageViewFixture.h"
 #include "platform/picture/PictureRenderer.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,7 @@ struct RenderedScene {
   PageItem page;
   Picture program = Picture::color({0.9, 0.1, 0.1, 1}).cropped(RectF(0, 0, 960, 540));
   RenderedScene() {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));  // the golden frames' texts
     page = *test::fixturePage(QStringLiteral("youtube"));
     PageCursor::images();
     const PageSample sample = pageLabSample(true, PageLabLook::youtube);

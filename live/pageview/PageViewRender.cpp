@@ -5,6 +5,7 @@
 #include "live/pageview/PageViewScene.h"
 
 #include "kits/overlays/pagekit/PageKit.h"
+#include "platform/picture/PictureRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ struct PageScene::Frame {
   std::optional<QPointF> q;
   std::shared_ptr<PageScript> script;
   QString drawer;
+  // What the still layers under the program were drawn from, for flattening them.
+  mutable std::vector<double> stillParts;
 
   // A picture drawn for page rectangle R (top row at R's top) placed in the output.
   Picture place(const Picture& picture, const QRectF& R) const {
@@ -54,6 +57,10 @@ std::optional<Picture> pictureOf(const std::optional<CanvasImage>& drawn) {
 }
 
 bool inside(const std::optional<QPointF>& q, const QRectF& r) { return q && !r.isNull() && r.contains(*q); }
+
+Picture overPicture(const Picture& top, const Picture& bottom) {
+  return bottom.isEmpty() ? top : top.compositedOver(bottom);
+}
 
 Picture fadedPicture(const Picture& picture, double a) { return a < 1 ? picture.multipliedAlpha(a) : picture; }
 
@@ -133,7 +140,18 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   f.k = f.s / f.scale;
   f.q = cursorPoint(t);
 
-  const Picture baseLayer = f.place(*base.image, whole);
+  const Picture placedBase = f.place(*base.image, whole);
+  f.stillParts = {double(base.image->id())};
+  // Like, subscribe, chat column and input bar: over the program, or, when
+  // none of them reaches into the player, drawn with the page under it and
+  // flattened once while the view holds still.
+  const Picture overlays = drawInput(drawList(drawWidgets(Picture(), f), f), f);
+  const QRectF likeArea = l.like.isNull() ? QRectF() : l.likeArea.value_or(l.seg.adjusted(-30, -30, 30, 30));
+  const QRectF subArea =
+      l.subCanvas.value_or(l.subArea ? l.subArea->adjusted(-12, -12, 12, 12) : l.sub.united(l.subDone).adjusted(-12, -12, 12, 12));
+  const bool apart = !P.intersects(likeArea) && !P.intersects(subArea) && !P.intersects(l.list) && !P.intersects(l.inputBar);
+  const Picture under = apart ? flatBaseLayer(overPicture(overlays, placedBase), f.stillParts, f.V, W, H)
+                              : flatBaseLayer(placedBase, {double(base.image->id())}, f.V, W, H);
   const double Px = (P.x() - f.V.x()) * f.s, Py = H - (P.bottom() - f.V.y()) * f.s;
   Picture program = image.cropped(RectF(0, 0, W, H))
                         .transformed(AffineTransform::scale(P.width() * f.s / W, P.height() * f.s / H))
@@ -156,7 +174,7 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
 
   const double r = l.playerRadius * f.s * std::min(4 * p, 1.0);
   const RectF playerBox(Px, Py, P.width() * f.s, P.height() * f.s);
-  Picture pagePicture = program.compositedOver(baseLayer);
+  Picture pagePicture = program.compositedOver(under);
   const Picture mask = Picture::roundedRectangle(playerBox, float(r), PictureColor::white());
   if (r > 0.5 && !mask.isEmpty()) {
     // Only the four corners differ from the square player: the mask is
@@ -167,14 +185,28 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
                                 PointF{playerBox.maxX() - side, playerBox.maxY() - side}}) {
       const RectF box = RectF::fromEdges(std::floor(corner.x) - 1, std::floor(corner.y) - 1,
                                          std::ceil(corner.x + side) + 1, std::ceil(corner.y + side) + 1);
-      pagePicture = program.cropped(box).blendedWithMask(mask.cropped(box), baseLayer.cropped(box)).compositedOver(pagePicture);
+      pagePicture = program.cropped(box).blendedWithMask(mask.cropped(box), under.cropped(box)).compositedOver(pagePicture);
     }
   }
-
-  pagePicture = drawWidgets(pagePicture, f);
-  pagePicture = drawList(pagePicture, f);
-  pagePicture = drawCursor(pagePicture, f);
+  if (!apart) pagePicture = overPicture(overlays, pagePicture);
+  pagePicture = drawPointer(pagePicture, f);
   return pagePicture.cropped(RectF(0, 0, W, H));
+}
+
+Picture PageScene::flatBaseLayer(const Picture& placed, const std::vector<double>& parts, const QRectF& view, double W,
+                                 double H) {
+  const FlatKey key{parts, view, W, H};
+  if (flatBase_ && flatBase_->first == key) return flatBase_->second;
+  // Flattened only once the view held still for two frames: during the show
+  // and camera moves every frame differs and the copy would be wasted.
+  const bool still = flatSeen_ && *flatSeen_ == key;
+  flatSeen_ = key;
+  if (!still) return placed;
+  static const PictureRenderer flattener(WorkingSpace::srgb);
+  const PixelBufferRef buffer = flattener.renderBuffer(placed, RectF(0, 0, W, H));
+  if (!buffer) return placed;
+  flatBase_ = std::make_pair(key, Picture::fromBuffer(buffer));
+  return flatBase_->second;
 }
 
 PageLikeState PageScene::likeState(double t, const std::optional<QPointF>& q) const {
@@ -251,8 +283,10 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
         likeCache = WidgetCache<PageLikeState>{state, f.scale, drawn};
       }
     }
-    if (likeCache && likeCache->image && likeCache->scale == f.scale)
-      out = f.place(*likeCache->image, l.likeArea.value_or(l.seg.adjusted(-30, -30, 30, 30))).compositedOver(out);
+    if (likeCache && likeCache->image && likeCache->scale == f.scale) {
+      out = overPicture(f.place(*likeCache->image, l.likeArea.value_or(l.seg.adjusted(-30, -30, 30, 30))), out);
+      f.stillParts.push_back(double(likeCache->image->id()));
+    }
   }
 
   // Subscribe.
@@ -273,7 +307,10 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
         subCache = WidgetCache<PageSubState>{state, f.scale, drawn};
       }
     }
-    if (subCache && subCache->image && subCache->scale == f.scale) out = f.place(*subCache->image, area).compositedOver(out);
+    if (subCache && subCache->image && subCache->scale == f.scale) {
+      out = overPicture(f.place(*subCache->image, area), out);
+      f.stillParts.push_back(double(subCache->image->id()));
+    }
   }
   return out;
 }
@@ -349,15 +386,15 @@ Picture PageScene::drawList(Picture out, const Frame& f) {
                                                               : l.list.bottom() - listHeight + scrollFrom * e;
   const RectF crop((l.list.x() - f.V.x()) * f.s, f.H - (l.list.bottom() - f.V.y()) * f.s, l.list.width() * f.s,
                    l.list.height() * f.s);
-  return f.place(*list.image, QRectF(l.list.x(), y, l.list.width(), listHeight)).cropped(crop).compositedOver(out);
+  f.stillParts.push_back(double(list.image->id()));
+  f.stillParts.push_back(y);
+  return overPicture(f.place(*list.image, QRectF(l.list.x(), y, l.list.width(), listHeight)).cropped(crop), out);
 }
 
-Picture PageScene::drawCursor(Picture out, const Frame& f) {
+Picture PageScene::drawInput(Picture out, const Frame& f) {
   const PageLayout& l = *layout;
   const double t = f.t;
   PageScript& script = *f.script;
-
-  // The comment input bar sits under the cursor.
   PageInputState state = inputState(t, f.q);
   {
     ScriptTry held(script, synchronous);
@@ -377,14 +414,20 @@ Picture PageScene::drawCursor(Picture out, const Frame& f) {
       inputCache = WidgetCache<PageInputState>{state, f.scale, drawn};
     }
   }
-  if (inputCache && inputCache->image && inputCache->scale == f.scale)
-    out = f.place(*inputCache->image, l.inputBar).compositedOver(out);
+  if (inputCache && inputCache->image && inputCache->scale == f.scale) {
+    out = overPicture(f.place(*inputCache->image, l.inputBar), out);
+    f.stillParts.push_back(double(inputCache->image->id()));
+  }
+  return out;
+}
 
-  // The cursor, always on top.
+Picture PageScene::drawPointer(Picture out, const Frame& f) {
+  const PageLayout& l = *layout;
+  const double t = f.t;
   if (!f.q || segs.empty()) return out;
   const QPointF q = *f.q;
   const double a = cursorOpacity(t);
-  const auto cursor = PageCursor::image(cursorKind(t, q, state.text));
+  const auto cursor = PageCursor::image(cursorKind(t, q, inputState(t, q).text));
   if (!(a > 0.01) || !cursor || cursor->pixelWidth <= 0) return out;
   double pulse = 1;
   for (double c : clicks)

@@ -147,6 +147,8 @@ void PageScene::reset() {
   scrollFrom = 0;
   layout.reset();
   layoutTried_ = false;
+  flatSeen_.reset();
+  flatBase_.reset();
 }
 
 double PageScene::progress(double t) const {

@@ -170,6 +170,16 @@ class PageScene {
  private:
   // Ready pictures of the last base and list drawings, kept while the script is busy.
   bool layoutTried_ = false;  // cleared with `layout` by reset
+  // The base layer drawn once at output size while the view holds still.
+  struct FlatKey {
+    std::vector<double> parts;  // ids of the pictures drawn, and the chat column's offset
+    QRectF view;
+    double W = 0, H = 0;
+    bool operator==(const FlatKey&) const = default;
+  };
+  std::optional<FlatKey> flatSeen_;
+  std::optional<std::pair<FlatKey, Picture>> flatBase_;
+  Picture flatBaseLayer(const Picture& placed, const std::vector<double>& parts, const QRectF& view, double W, double H);
   int basePics_ = 0;
   int listPics_ = 0;
   // The viewer's own sent comments as the script words them, by index in `sent`.
@@ -190,7 +200,8 @@ class PageScene {
   struct Frame;
   Picture drawWidgets(Picture page, const Frame& f);
   Picture drawList(Picture page, const Frame& f);
-  Picture drawCursor(Picture page, const Frame& f);
+  Picture drawInput(Picture page, const Frame& f);
+  Picture drawPointer(Picture page, const Frame& f);
 };
 
 // The drawn cursors: 0 the arrow, 1 the pointing hand, 2 the I-beam.

@@ -11,6 +11,7 @@
 #include "guests/lab/GuestLab.h"
 #include "editor/render/EditorCheckLab.h"
 #include "live/desk/WidgetLab.h"
+#include "live/pageview/PageLab.h"
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
 #include "sources/cameras/lab/FormatLab.h"
@@ -100,7 +101,7 @@ std::span<const ModeEntry> modeEntries() {
       {"captionLabFlags", captionLabFlags}, // 31 --captionlab
       {"lookLabFlags", lookLabFlags},    // 32 --looklab
       {"momentLabFlags", momentLabFlags}, // 33 --momentlab
-      {"pageLabFlags", nullptr},         // 34 --pagelab
+      {"pageLabFlags", pageLabFlags},    // 34 --pagelab
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab

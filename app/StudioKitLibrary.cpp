@@ -23,6 +23,7 @@
 #include "kits/scenes/KitPackageScene.h"
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/transition/TransitionLibrary.h"
+#include "live/pageview/PageCenter.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/switcher/Switcher.h"
 #include "support/LogLine.h"
@@ -200,6 +201,12 @@ void installStudioKitLibrary() {
   s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", false);
   s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", true);
   s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", true);
+  // A page removed while the program is shown in it is taken off the air first.
+  s.ports[QStringLiteral("page")].remove = [inner = s.ports[QStringLiteral("page")].remove](const QString& id) {
+    PageCenter& pc = PageCenter::shared();
+    if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
+    return inner(id);
+  };
   s.ports[QStringLiteral("interaction")] = interactionPort();
   s.ports[QStringLiteral("chat")] = chatPort();
   s.ports[QStringLiteral("alert")] = alertPort();

@@ -9,6 +9,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
+#include "live/pageview/PageCenter.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/remote/RemoteServer.h"
 #include "control/remote/views/DeckConnect.h"
@@ -49,6 +50,16 @@ class StudioRemoteServices final : public RemoteServices {
  public:
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
+
+  std::vector<Page> pages() override {
+    PageCenter& pc = PageCenter::shared();
+    const auto current = pc.currentPage();
+    std::vector<Page> out;
+    for (const PageItem& p : pc.pages())
+      out.push_back({p.id, p.title, p.symbol, pc.isOpen() && current && current->id == p.id});
+    return out;
+  }
+  void togglePage(const QString& target) override { PageCenter::shared().toggle(target); }
 
   std::vector<Channel> channels() override {
     std::vector<Channel> out;

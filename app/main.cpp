@@ -13,6 +13,7 @@
 #include "app/StudioGuests.h"
 #include "app/StudioCaptions.h"
 #include "app/StudioMoments.h"
+#include "app/StudioPages.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -389,6 +390,9 @@ int main(int argc, char** argv) {
   installStudioCaptions();
   installStudioMoments();
   parts.neighbours.moments = studioMomentModel();
+  // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
+  installStudioPages();
+  parts.neighbours.pages = studioPageModel();
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
   // The layer inspector reads the installed looks and lenses and the camera matte.

@@ -3,6 +3,7 @@
 #include "audio/analysis/AudioAnalyzer.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "live/golive/LiveCenter.h"
+#include "live/pageview/PageViewScene.h"
 #include "output/settings/OutputSettings.h"
 #include "sources/cameras/SystemCameraProvider.h"
 #include "sources/tracking/StudioTracking.h"
@@ -70,6 +71,17 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   };
   if (!options.programPass.moments) options.programPass.moments = moments(false);
   if (!options.verticalPass.moments) options.verticalPass.moments = moments(true);
+  // The page view is the last layer of the wide program picture; while it is
+  // on, the program's faces are shrunk into the player and not worth tracking.
+  if (!options.programPass.page)
+    options.programPass.page = [](const Picture& picture, double time, int width, int height) {
+      return PageScene::shared().render(picture, width, height, time);
+    };
+  n.pageShown = [] {
+    PageScene& scene = PageScene::shared();
+    std::lock_guard guard(scene.lock);
+    return scene.shown;
+  };
   n.forcedLowPower = [] { return forceLowPower(); };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };

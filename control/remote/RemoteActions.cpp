@@ -88,8 +88,10 @@ void RemoteServer::perform(const RemoteAction& action) {
     performChat(action);
   } else if (kind == QLatin1String("guest")) {
     if (action.target) services_->guestAction(*action.target, action.value);
+  } else if (kind == QLatin1String("page")) {
+    if (action.target) services_->togglePage(*action.target);
   }
-  // "moment", "page", "interaction", "blur", "guard", "captions":
+  // "moment", "interaction", "blur", "guard", "captions":
   // their services are not installed yet, so there is nothing to press.
   push();
 }

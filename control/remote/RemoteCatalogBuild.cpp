@@ -111,7 +111,10 @@ RemoteCatalog RemoteServer::buildCatalog() const {
                                                                  : QStringLiteral("rectangle.on.rectangle")));
 
   group("moment", "Anlar", "sparkles");  // no moment library installed yet
-  group("page", "Sayfa Görünümü", "macwindow");  // no page library installed yet
+  auto& pages = group("page", "Sayfa Görünümü", "macwindow");
+  for (const RemoteServices::Page& page : services_->pages())
+    pages.items.push_back(entry(act("page", page.id), page.title, page.symbol, kTint,
+                                localized("Yayını %@ sayfasına çek", page.title)));
 
   const QStringList presets = services_->presets();
   if (!presets.isEmpty()) {
@@ -237,6 +240,8 @@ RemoteState RemoteServer::snapshotState() const {
     if (const auto preview = sw->previewSceneID()) state.preview = uuidText(*preview);
   }
   if (sw->camerasOff()) state.active.append(QStringLiteral("cameras"));
+  for (const RemoteServices::Page& page : services_->pages())
+    if (page.open) state.active.append(QStringLiteral("page:") + page.id);
   if (live.phase != QLatin1String("idle")) state.active.append(QStringLiteral("live"));
   const auto channels = services_->channels();
   if (services_->masterMuted()) state.active.append(QStringLiteral("mute:master"));

@@ -117,6 +117,17 @@ class RemoteServices {
   // The newest `count` lines of the merged chat, oldest first, as the phone sees them.
   virtual std::vector<RemoteChat> recentChat(int /*count*/) { return {}; }
 
+  // ---- Page view. Until it is installed there are no pages.
+  struct Page {
+    QString id;
+    QString title;
+    QString symbol;
+    bool open = false;  // the program is shown in this page now
+  };
+  virtual std::vector<Page> pages() { return {}; }
+  // Opens the page given by id or platform key, or closes it when it is the open one.
+  virtual void togglePage(const QString& /*target*/) {}
+
   // ---- Moments. Until the moment engine is installed nothing is held and the volume is silent.
   virtual void holdMoment(const QString& /*id*/, bool /*pressed*/, const QString& /*holder*/) {}
   // Lets go, at the media-clock time, of every hold whose holder text begins with `holder`.

@@ -1,8 +1,8 @@
 #pragma once
 // What the page view and the page scripts share: the layout a page script
-// returns, the button states the view hands back to it, the actions a page
-// demonstrates, and the drawer a page item holds. The page view itself comes
-// later; these are its values as the scripts already use them.
+// returns, the button states the view hands back to it (compared whole: they
+// key the view's cached widget pictures), the actions a page demonstrates,
+// and the drawer a page item holds.
 
 #include "platform/script/ScriptVM.h"
 
@@ -50,12 +50,14 @@ struct PageLikeState {
   double t = -1;
   int hover = 0;
   bool press = false;
+  bool operator==(const PageLikeState&) const = default;
 };
 
 struct PageSubState {
   double t = -1;  // seconds since the click, at most 1.3; −1 before it
   bool hover = false;
   bool press = false;
+  bool operator==(const PageSubState&) const = default;
 };
 
 struct PageInputState {
@@ -64,12 +66,15 @@ struct PageInputState {
   bool focused = false;
   bool hover = false;
   bool press = false;
-  bool extra = false;
+  int extra = 0;  // loaded pictures among those the last input drawing asked for
+  bool operator==(const PageInputState&) const = default;
 };
 
 // The actions a page demonstrates (the studio menu's page actions are the same three).
 enum class PageSceneAction { like, subscribe, comment };
 QString rawValue(PageSceneAction action);
+// "like", "subscribe" or "comment"; none for any other text.
+std::optional<PageSceneAction> pageSceneAction(const QString& raw);
 
 // Draws a page; the page script is the one drawer there is.
 class PageDrawer {

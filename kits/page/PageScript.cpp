@@ -2,6 +2,7 @@
 
 #include "support/HexDigest.h"
 #include "support/KitLanguage.h"
+#include "support/Localized.h"
 
 #include <QStringList>
 
@@ -62,6 +63,21 @@ QString rawValue(PageSceneAction action) {
     case PageSceneAction::comment: return QStringLiteral("comment");
   }
   return {};
+}
+
+std::optional<PageSceneAction> pageSceneAction(const QString& raw) {
+  for (PageSceneAction a : {PageSceneAction::like, PageSceneAction::subscribe, PageSceneAction::comment})
+    if (rawValue(a) == raw) return a;
+  return std::nullopt;
+}
+
+PageData PageData::init() {
+  PageData d;
+  d.title = localized("Canlı yayın");
+  d.channel = localized("Kanalım");
+  d.viewer = localized("izleyici");
+  d.comment = localized("Harika yayın! 🔥");
+  return d;
 }
 
 const QString& PageScript::layoutMessage() {

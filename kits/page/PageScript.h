@@ -30,7 +30,11 @@ struct PageData {
     std::optional<QString> thumb;
     std::optional<QString> views;
     QString age;
+    bool operator==(const Related&) const = default;
   };
+  // What a page shows before anything is known: the localized live stream,
+  // channel, viewer and comment texts.
+  static PageData init();
   QString title;
   QString channel;
   std::optional<QString> avatar;
@@ -45,10 +49,13 @@ struct PageData {
   std::optional<QString> handle;
   std::optional<QString> category;
   bool verified = false;
+  bool operator==(const PageData&) const = default;
 };
 
 // A chat row: a message, or the welcome row after the viewer joined.
-struct PageWelcome {};
+struct PageWelcome {
+  bool operator==(const PageWelcome&) const = default;
+};
 using PageRow = std::variant<PageMessage, PageWelcome>;
 
 class PageScript : public CanvasScript, public PageDrawer, public std::enable_shared_from_this<PageScript> {

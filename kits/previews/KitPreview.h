@@ -104,6 +104,7 @@ struct PageMessage {
   bool verified = false;
   std::optional<QString> color;
   double at = 0;
+  bool operator==(const PageMessage&) const = default;
 
   // The i-th sample line of page previews; `authors` must not be empty.
   static PageMessage sample(int i, const QString& text, const QStringList& authors);

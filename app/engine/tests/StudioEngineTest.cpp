@@ -7,6 +7,7 @@
 
 #include "audio/dsp/ChannelProcessor.h"
 #include "live/golive/LiveCenter.h"
+#include "live/pageview/PageViewScene.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/rtmp/testing/IngestServer.h"
 #include "platform/MediaClock.h"
@@ -244,6 +245,55 @@ TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
   EXPECT_GT(tall->time, before);
   EXPECT_EQ(tall->buffer->width(), 1080);
   EXPECT_EQ(tall->buffer->height(), 1920);
+}
+
+// A page opened on the page view's scene is the last layer of the delivered
+// program: the program shrinks into the player and the page shows around it.
+TEST(StudioEngine, AnOpenPageSurroundsTheProgram) {
+  FakeMediaClock clock;
+  installRendererContent(RendererServices::shared());
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  StudioScene scene = programScene({});
+  scene.background.color = {1, 1, 1, 1};
+  CompositorState state;
+  state.program = scene;
+  engine->setState(state);
+  auto script = PageScript::make(QStringLiteral(R"(
+function layout(d, aspect) {
+  var W = 1920, H = Math.round(W * aspect);
+  return {size: {width: W, height: H}, player: rect(480, 270, 960, 540), sub: rect(40, 900, 200, 48),
+          list: rect(1500, 40, 400, 800), inputBar: rect(1500, 860, 400, 60), pill: rect(1510, 866, 300, 48),
+          send: rect(1820, 866, 70, 48)};
+}
+function base(c, d, L) { c.setFillColor([0, 0, 0, 1]); c.fill(rect(0, 0, L.size.width, L.size.height)); }
+function sub(c, L, s, d) {}
+function list(rows, width) { return {height: 10, draw: function (c) {}}; }
+function input(c, L, s, d) {}
+)"),
+                                 {});
+  ASSERT_TRUE(script.ok());
+  PageItem page;
+  page.id = QStringLiteral("kit:test/page");
+  page.drawer = *script;
+  PageScene& pages = PageScene::shared();
+  pages.synchronous = true;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.advance(1.0 / 30);
+      engine->tickOnce();
+    }
+  };
+  frames(3);
+  EXPECT_EQ(programGrey(100, 100), 255);
+  pages.present(page, MediaClock::now());
+  frames(40);
+  EXPECT_EQ(programGrey(100, 100), 0) << "the page around the player";
+  EXPECT_EQ(programGrey(960, 540), 255) << "the program in the player";
+  pages.dismiss(MediaClock::now());
+  frames(40);
+  EXPECT_EQ(programGrey(100, 100), 255);
+  std::lock_guard guard(pages.lock);
+  pages.synchronous = false;
 }
 
 TEST(StudioEngine, LowPowerFromTheLaunchOptionsMakesTheEngineCheaper) {

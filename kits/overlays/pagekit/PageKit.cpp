@@ -1,5 +1,9 @@
 #include "kits/overlays/pagekit/PageKit.h"
 
+#include "studio/livedata/RemoteImages.h"
+
+#include <QDir>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -292,6 +296,29 @@ void drawAvatar(QPainter& painter, const std::optional<QImage>& picture, const Q
     line.draw(painter, rect.center().x() - line.width() / 2, baseline);
   }
   painter.restore();
+}
+
+int readyPictureCount(const std::vector<std::optional<QString>>& addresses) {
+  int ready = 0;
+  for (const auto& address : addresses)
+    if (address && !address->isEmpty() && RemoteImages::shared().image(*address)) ++ready;
+  return ready;
+}
+
+void writeSheet(const QString& name, int start, const std::vector<QImage>& frames, const QString& folder) {
+  if (start < 0 || start >= int(frames.size())) return;
+  const int count = int(frames.size()) - start;
+  const int rows = (count + 2) / 3;
+  QImage sheet(2880, rows * 540, QImage::Format_ARGB32_Premultiplied);
+  if (sheet.isNull()) return;
+  sheet.fill(Qt::transparent);
+  {
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < count; ++i)
+      p.drawImage(QRectF((i % 3) * 960, (i / 3) * 540, 960, 540), frames[size_t(start + i)]);
+  }
+  (void)sheet.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG");
 }
 
 }  // namespace PageKit

@@ -98,6 +98,16 @@ std::optional<AttributedText> truncateEnd(const AttributedText& text, double wid
 
 double typographicWidth(const AttributedText& text);
 
+// How many of the web pictures are already loaded. Asking starts the
+// downloads of the others, so callers use it to fetch ahead of drawing and
+// redraw when the count rises. Missing and empty addresses are skipped.
+int readyPictureCount(const std::vector<std::optional<QString>>& addresses);
+
+// A contact sheet of the frames from `start` on, three 960 × 540 cells a row
+// from the top, written as `folder`/`name`.png; nothing without frames, and a
+// failed write is ignored.
+void writeSheet(const QString& name, int start, const std::vector<QImage>& frames, const QString& folder);
+
 // A round picture, or the name's initial on a colour chosen from the name.
 void drawAvatar(QPainter& painter, const std::optional<QImage>& picture, const QString& name, const QRectF& rect);
 // The index (0…9) of the avatar colour of a name.

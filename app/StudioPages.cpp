@@ -1,0 +1,187 @@
+#include "app/StudioPages.h"
+
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/PageSettings.h"
+#include "app/settings/SettingsPane.h"
+#include "app/shell/Neighbours.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "editor/render/EditorRendererServices.h"
+#include "kits/page/PageLibrary.h"
+#include "live/pageview/PageCenter.h"
+#include "live/pageview/PageReplay.h"
+#include "live/pageview/PageSection.h"
+#include "live/pageview/PageViewScene.h"
+#include "live/pageview/PageViewSheet.h"
+#include "output/takes/Take.h"
+#include "studio/recording/RecordCenter.h"
+#include "studio/sidepanel/SidePanelSections.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace pellavo {
+
+namespace {
+
+// The take that records the page operations; the scene reports from the
+// main thread and from the compositor's.
+std::mutex pageTakeLock;
+std::weak_ptr<Take>& pageTake() {
+  static std::weak_ptr<Take> take;
+  return take;
+}
+
+PageSceneAction sceneAction(PageAction action) {
+  switch (action) {
+    case PageAction::like: return PageSceneAction::like;
+    case PageAction::subscribe: return PageSceneAction::subscribe;
+    case PageAction::comment: return PageSceneAction::comment;
+  }
+  return PageSceneAction::like;
+}
+
+class StudioPageModel : public PageModel {
+ public:
+  bool isOpen() const override { return center().isOpen(); }
+  bool closeUp() const override { return center().closeUp(); }
+  void setSceneCloseUp(bool on) override {
+    PageScene& scene = PageScene::shared();
+    std::lock_guard guard(scene.lock);
+    scene.closeUp = on;
+  }
+  std::optional<QString> chosenPage() const override {
+    const auto page = center().currentPage();
+    if (!page) return std::nullopt;
+    return page->id;
+  }
+  void open(const QString& id) override {
+    for (const PageItem& p : center().pages())
+      if (p.id == id) {
+        center().open(p);
+        return;
+      }
+  }
+  void close() override { center().close(); }
+  void playActions(const std::vector<PageAction>& actions) override {
+    std::vector<PageSceneAction> list;
+    for (PageAction a : actions) list.push_back(sceneAction(a));
+    center().act(list);
+  }
+  void loadCursorImages() override { PageCursor::images(); }
+  QCoro::Task<> warmUp() override {
+    center().prefetchChannels();
+    co_return;
+  }
+
+ private:
+  PageCenter& center() const {
+    PageCenter& pc = PageCenter::shared();
+    if (!joined_) {
+      joined_ = true;
+      QObject::connect(&pc, &PageCenter::changed, this, &Neighbour::changed);
+    }
+    return pc;
+  }
+  mutable bool joined_ = false;
+};
+
+}  // namespace
+
+// The editor's page segments, one replay per segment; renderers ask from their own queues.
+std::mutex replayLock;
+std::map<QString, std::shared_ptr<PageReplay>>& replays() {
+  static auto* map = new std::map<QString, std::shared_ptr<PageReplay>>;
+  return *map;
+}
+
+std::optional<Picture> editorPage(const Picture& program, const EditorEdit::TitleItem& item, double ds, double de,
+                                  double time, double width, double height) {
+  if (!item.page) return std::nullopt;
+  const QString key = *item.page + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
+                      QString::number(de, 'g', 12) + QLatin1Char('/') + QString::number(item.acts ? item.acts->size() : 0);
+  std::shared_ptr<PageReplay> replay;
+  {
+    std::lock_guard guard(replayLock);
+    if (auto it = replays().find(key); it != replays().end()) replay = it->second;
+  }
+  if (!replay) {
+    std::optional<PageItem> page;
+    for (const auto& p : PageLibrary::shared().items())
+      if (p->id == *item.page) page = *p;
+    if (!page) return std::nullopt;
+    // What the page shows now stands in for what it showed then.
+    PageScene& live = PageScene::shared();
+    PageData data;
+    std::vector<PageMessage> feed;
+    {
+      std::lock_guard guard(live.lock);
+      data = live.data;
+      feed = live.feed;
+    }
+    std::vector<std::pair<double, QString>> acts;
+    if (item.acts)
+      for (const auto& a : *item.acts) acts.emplace_back(a.t, a.kind);
+    replay = std::make_shared<PageReplay>(*page, data, feed, ds, de, acts);
+    std::lock_guard guard(replayLock);
+    if (replays().size() > 16) replays().clear();
+    replays()[key] = replay;
+  }
+  return replay->render(program, width, height, time);
+}
+
+PageModel* studioPageModel() {
+  static StudioPageModel model;
+  return &model;
+}
+
+void installStudioPages() {
+  // The video editor draws its page segments with the page view.
+  EditorRendererServices::shared().page = [](const Picture& program, const EditorEdit::TitleItem& item, double ds,
+                                             double de, double time, double width, double height, double) {
+    return editorPage(program, item, ds, de, time, width, height);
+  };
+  // The page kits' preview sheets play the page through the page view.
+  PageSheetScene::shared() = std::make_shared<PageViewSheet>();
+  PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {
+    std::shared_ptr<Take> take;
+    {
+      std::lock_guard guard(pageTakeLock);
+      take = pageTake().lock();
+    }
+    if (!take) return;
+    TakeFormat::Show show;
+    show.op = op;
+    if (op == QLatin1String("pageAct")) show.act = id;
+    else show.page = id;
+    take->recordShow(show, t);
+  };
+  registerSideSection(SideSection::page, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    auto* section = new PageSection(PageCenter::shared(), context.actions.configurePage, parent);
+    // Installed or removed page kits show up without reopening the panel.
+    QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, section, &PageSection::refresh);
+    return section;
+  });
+  registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    return new PageSettings(PageCenter::shared(), parent);
+  });
+  RecordCenter& record = RecordCenter::shared();
+  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
+    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
+    {
+      std::lock_guard guard(pageTakeLock);
+      pageTake() = take;
+    }
+    return [detach, weak = std::weak_ptr<Take>(take)] {
+      {
+        std::lock_guard guard(pageTakeLock);
+        if (pageTake().lock() == weak.lock()) pageTake().reset();
+      }
+      if (detach) detach();
+    };
+  });
+}
+
+}  // namespace pellavo

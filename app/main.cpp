@@ -13,6 +13,7 @@
 #include "app/StudioGuests.h"
 #include "app/StudioCaptions.h"
 #include "app/StudioMoments.h"
+#include "app/StudioInteractions.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -378,6 +379,7 @@ int main(int argc, char** argv) {
   configureStudioLive();
   installStudioCaptions();
   installStudioMoments();
+  installStudioInteractions();
   parts.neighbours.moments = studioMomentModel();
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();

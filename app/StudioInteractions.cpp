@@ -1,0 +1,110 @@
+#include "app/StudioInteractions.h"
+
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/InteractionSettings.h"
+#include "app/settings/SettingsPane.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/interactions/InteractionRecord.h"
+#include "chat/interactions/views/InteractionsSection.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "live/golive/LiveCenter.h"
+#include "output/takes/Take.h"
+#include "platform/MediaClock.h"
+#include "studio/recording/RecordCenter.h"
+#include "studio/sidepanel/SidePanelSections.h"
+#include "support/Localized.h"
+
+#include <memory>
+
+namespace pellavo {
+
+namespace {
+
+using interaction::InteractionCenter;
+using interaction::InteractionRecord;
+
+// Which take's sink is installed, so that a take that ends leaves a newer one alone.
+uint64_t& installedSinkSerial() {
+  static uint64_t serial = 0;
+  return serial;
+}
+
+std::function<void()> attachRunsToTake(const std::shared_ptr<Take>& take) {
+  std::weak_ptr<Take> weak = take;
+  std::vector<std::shared_ptr<interaction::InteractionEngine>> running;
+  uint64_t mine = 0;
+  {
+    std::lock_guard guard(InteractionRecord::lock());
+    mine = ++installedSinkSerial();
+    running = InteractionRecord::setSink([weak](const TakeFormat::Run& run, double time) {
+      if (auto t = weak.lock()) t->recordRun(run, time);
+    });
+  }
+  // Runs that were on before the take began start in its log now.
+  for (const auto& engine : running)
+    if (auto line = engine->startRecord()) take->recordRun(*line, MediaClock::now());
+  return [mine] {
+    std::lock_guard guard(InteractionRecord::lock());
+    if (installedSinkSerial() == mine) (void)InteractionRecord::setSink({});
+  };
+}
+
+}  // namespace
+
+void installStudioInteractions() {
+  interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
+                                                                                    : QStringLiteral("tr");
+  InteractionCenter& ic = InteractionCenter::shared();
+  ChatHub::Neighbours& n = ChatHub::shared().neighbours();
+  n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
+  n.reward = [&ic](const ChatReward& r) {
+    interaction::ViewerEvent e;
+    e.kind = interaction::ViewerEvent::Kind::reward;
+    e.id = r.id;
+    e.platform = r.platform;
+    e.time = r.time;
+    e.userID = r.userID;
+    e.name = r.name;
+    e.text = r.text;
+    e.reward = interaction::ViewerEvent::Reward{r.title.left(60), r.cost < 1 ? 0 : r.cost};
+    ic.deliver(e);
+  };
+  n.poll = [&ic](const ChatPoll& p) { ic.pollUpdate(p.platform, p.id, p.choices, p.ended); };
+
+  registerSideSection(SideSection::interactions, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    return new interaction::InteractionsSection(InteractionCenter::shared(), &MomentCenter::shared(),
+                                                interaction::InteractionLibrary::shared(),
+                                                context.actions.configureInteractions, parent);
+  });
+  registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    InteractionSettingsLinks links;
+    links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
+    links.watchStreaming = [](QObject* context, std::function<void()> changed) {
+      QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, context, std::move(changed));
+    };
+    links.openStore = [&sw] { openStore(sw); };
+    return new InteractionSettings(InteractionCenter::shared(), &MomentCenter::shared(),
+                                   interaction::InteractionLibrary::shared(), std::move(links), parent);
+  });
+
+  // A kit removed from the library ends its runs; the centre raises the revision after every library change.
+  QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, &ic, [&ic] {
+    const QList<interaction::InteractionRun*> runs = ic.runs();
+    for (interaction::InteractionRun* run : runs)
+      if (!interaction::InteractionLibrary::shared().item(run->item.id)) ic.end(run);
+  });
+
+  RecordCenter& record = RecordCenter::shared();
+  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
+    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
+    std::function<void()> runs = attachRunsToTake(take);
+    return [detach, runs] {
+      runs();
+      if (detach) detach();
+    };
+  });
+}
+
+}  // namespace pellavo

@@ -81,6 +81,11 @@ std::function<std::shared_ptr<ThreeFrames>(InteractionScript&)>& InteractionEngi
   return make;
 }
 
+std::function<void()>& InteractionEngine::beforeThreeBoot() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 QString& InteractionEngine::language() {
   static QString lang = QStringLiteral("tr");
   return lang;
@@ -148,6 +153,7 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
 }
 
 void InteractionEngine::boot3D(const QString& source) {
+  if (beforeThreeBoot()) beforeThreeBoot()();
   {
     std::lock_guard guard(lock_);
     if (s_.stopped) return;

@@ -88,6 +88,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   // Makes the 3D layer of a script that asks for one; unset until the 3D
   // layers exist, so a 3D script runs without one.
   static std::function<std::shared_ptr<ThreeFrames>(InteractionScript& script)>& threeLayers();
+  // Runs on the queue before a 3D boot looks at anything (tests hold the boot here).
+  static std::function<void()>& beforeThreeBoot();
   // The interface language handed to scripts ("tr" or "en").
   static QString& language();
 

@@ -55,7 +55,7 @@ Picture InteractionCenter::overlay(const Picture& picture, bool tall, int width,
         }
       }
     }
-    if (three && rect.width() > 0 && rect.height() > 0) {
+    if (rect.width() > 0 && rect.height() > 0) {
       if (const auto image = engine->threeImage()) {
         const RectF e = image->extent();
         if (e.width() > 0 && e.height() > 0) {

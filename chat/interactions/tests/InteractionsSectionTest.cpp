@@ -1,0 +1,152 @@
+#include "chat/interactions/views/InteractionsSection.h"
+#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "support/DefaultsFrozen.h"
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::interaction {
+namespace testing {
+
+// A kit package with interaction documents over one small script, and a
+// library that holds them.
+struct TestLibrary {
+  QTemporaryDir dir;
+  QString root = dir.filePath("Packages");
+  QString package = dir.filePath("Packages/drafts/local.test");
+  std::unique_ptr<InteractionLibrary> library;
+
+  explicit TestLibrary(int items, QJsonArray actions = {}, QJsonArray permissions = {"chat"}) {
+    QDir().mkpath(package + "/interactions");
+    QDir().mkpath(package + "/assets");
+    write(package + "/assets/a.js", countingScript().toUtf8());
+    library = std::make_unique<InteractionLibrary>(root);
+    for (int i = 0; i < items; ++i) {
+      const QString name = QStringLiteral("oyun%1").arg(i);
+      write(package + "/interactions/" + name + ".json",
+            QJsonDocument(QJsonObject{{"kit", 1},
+                                      {"type", "interaction"},
+                                      {"name", QStringLiteral("Oyun %1").arg(i)},
+                                      {"note", "Bir deneme oyunu."},
+                                      {"symbol", "gamecontroller.fill"},
+                                      {"actions", actions},
+                                      {"permissions", permissions},
+                                      {"script", QJsonObject{{"asset", "a.js"}}}})
+                .toJson());
+      KitLibraryEntry e;
+      e.id = InteractionLibrary::kitID("local.test", "interactions/" + name + ".json");
+      e.origin.package = "local.test";
+      e.origin.item = "interactions/" + name + ".json";
+      e.folder = package;
+      library->add(e, false);
+    }
+  }
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  }
+  void serve(InteractionCenter& center) {
+    center.links().script = [this](const QString& id) { return library->script(id); };
+  }
+};
+
+}  // namespace testing
+
+namespace {
+
+using testing::TestCenter;
+using testing::TestLibrary;
+
+struct SectionFixture : ::testing::Test {
+  void SetUp() override { defaultsFrozen = true; }
+  void TearDown() override {
+    for (InteractionRun* run : t.center.runs()) t.center.end(run);
+    defaultsFrozen = false;
+  }
+  TestCenter t;
+};
+
+TEST_F(SectionFixture, NoItemsShowTheStoreHintAndRowsStillShow) {
+  TestLibrary lib(0);
+  InteractionsSection section(t.center, nullptr, *lib.library, {});
+  EXPECT_TRUE(section.showsHint());
+  EXPECT_TRUE(section.cells().isEmpty());
+  t.scripts.insert("kit:t/kalan", testing::countingScript());
+  ASSERT_NE(t.center.start(testing::testItem("kit:t/kalan"), std::nullopt, false), nullptr);
+  EXPECT_EQ(section.rows().size(), 1);
+}
+
+TEST_F(SectionFixture, OneTwoOrThreeItemsGiveTheirColumns) {
+  const struct {
+    int items, columns;
+  } cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 3}};
+  for (const auto& c : cases) {
+    TestLibrary lib(c.items);
+    InteractionsSection section(t.center, nullptr, *lib.library, {});
+    EXPECT_EQ(section.columns(), c.columns);
+    EXPECT_EQ(section.cells().size(), c.items);
+    EXPECT_FALSE(section.showsHint());
+  }
+}
+
+TEST_F(SectionFixture, AnIdleCellStartsALiveRunAndARunningCellEndsIt) {
+  TestLibrary lib(1);
+  lib.serve(t.center);
+  InteractionsSection section(t.center, nullptr, *lib.library, {});
+  InteractionCell* cell = section.cells().first();
+  EXPECT_EQ(cell->caption(), QStringLiteral("Oyun 0"));
+  cell->press();
+  ASSERT_EQ(t.center.runs().size(), 1);
+  InteractionRun* run = t.center.runs().first();
+  EXPECT_FALSE(run->simulated);
+  EXPECT_FALSE(run->allowChat());  // never switched on for this item
+  EXPECT_EQ(section.cells().first()->caption(), localized("Açık"));
+  section.cells().first()->press();
+  EXPECT_TRUE(t.center.runs().isEmpty());
+
+  t.center.start(lib.library->items().front(), std::nullopt, true);
+  EXPECT_EQ(section.cells().first()->caption(), localized("Deneme"));
+}
+
+TEST_F(SectionFixture, RowsOfferTheActionsThenRestartAndEnd) {
+  TestLibrary lib(1, QJsonArray{QJsonObject{{"id", "say"}, {"name", "Söyle"}, {"symbol", "megaphone"}}});
+  lib.serve(t.center);
+  InteractionsSection section(t.center, nullptr, *lib.library, {});
+  section.cells().first()->press();
+  ASSERT_EQ(section.rows().size(), 1);
+  const QList<InteractionRunButton*> buttons = section.rows().first()->buttons();
+  ASSERT_EQ(buttons.size(), 3);
+  EXPECT_EQ(buttons[0]->title(), QStringLiteral("Söyle"));
+  EXPECT_EQ(buttons[1]->title(), localized("Baştan"));
+  EXPECT_EQ(buttons[2]->title(), localized("Bitir"));
+  InteractionRun* run = t.center.runs().first();
+  buttons[0]->click();
+  run->engine().queue().sync([] {});
+  std::lock_guard guard(run->engine().lock());
+  EXPECT_EQ(run->engine().shared().pendingSay, QStringList{"merhaba"});
+}
+
+TEST_F(SectionFixture, AnErrorIsCutAfterThreeLines) {
+  TestLibrary lib(1);
+  lib.serve(t.center);
+  InteractionsSection section(t.center, nullptr, *lib.library, {});
+  section.resize(280, 600);
+  section.cells().first()->press();
+  InteractionRunRow* row = section.rows().first();
+  row->resize(260, row->heightForWidth(260));
+  const int plain = row->heightForWidth(260);
+  t.center.runs().first()->setError(QString(60, 'e').split(QString()).join(QStringLiteral(" ")).repeated(3));
+  EXPECT_EQ(row->errorLines().size(), 3);
+  EXPECT_GT(row->heightForWidth(260), plain);
+}
+
+}  // namespace
+}  // namespace pellavo::interaction

@@ -49,8 +49,10 @@ class ItemSymbol : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double side = gfx::symbolBoxForText(13);
-    gfx::drawSymbol(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), symbol_,
-                    Palette::secondary(appearanceOf(this)), gfx::UiWeight::medium);
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    const QColor color = Palette::secondary(appearanceOf(this));
+    if (!gfx::drawSymbol(p, box, symbol_, color, gfx::UiWeight::medium))
+      gfx::drawSymbol(p, box, gfx::symbol("bubble.left.and.text.bubble.right.fill"), color, gfx::UiWeight::medium);
   }
 
  private:

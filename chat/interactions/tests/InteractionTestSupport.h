@@ -2,6 +2,14 @@
 // Small interaction items with their scripts for the centre and engine tests.
 
 #include "chat/interactions/InteractionCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <QHash>
 #include <QSet>
@@ -61,6 +69,48 @@ struct TestCenter {
     l.values = [this](const DataValues& v) { values = v; };
     l.onAir = [this] { return onAir; };
     return l;
+  }
+};
+
+// A kit package with interaction documents over one small script, and a
+// library that holds them.
+struct TestLibrary {
+  QTemporaryDir dir;
+  QString root = dir.filePath("Packages");
+  QString package = dir.filePath("Packages/drafts/local.test");
+  std::unique_ptr<InteractionLibrary> library;
+
+  explicit TestLibrary(int items, QJsonArray actions = {}, QJsonArray permissions = {"chat"}, QJsonObject place = {}) {
+    QDir().mkpath(package + "/interactions");
+    QDir().mkpath(package + "/assets");
+    write(package + "/assets/a.js", countingScript().toUtf8());
+    library = std::make_unique<InteractionLibrary>(root);
+    for (int i = 0; i < items; ++i) {
+      const QString name = QStringLiteral("oyun%1").arg(i);
+      QJsonObject doc{{"kit", 1},
+                                      {"type", "interaction"},
+                                      {"name", QStringLiteral("Oyun %1").arg(i)},
+                                      {"note", "Bir deneme oyunu."},
+                                      {"symbol", "gamecontroller.fill"},
+                                      {"actions", actions},
+                                      {"permissions", permissions},
+                                      {"script", QJsonObject{{"asset", "a.js"}}}};
+      if (!place.isEmpty()) doc.insert("place", place);
+      write(package + "/interactions/" + name + ".json", QJsonDocument(doc).toJson());
+      KitLibraryEntry e;
+      e.id = InteractionLibrary::kitID("local.test", "interactions/" + name + ".json");
+      e.origin.package = "local.test";
+      e.origin.item = "interactions/" + name + ".json";
+      e.folder = package;
+      library->add(e, false);
+    }
+  }
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  }
+  void serve(InteractionCenter& center) {
+    center.links().script = [this](const QString& id) { return library->script(id); };
   }
 };
 

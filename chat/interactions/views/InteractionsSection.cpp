@@ -101,7 +101,10 @@ void InteractionCell::paintLabel(QPainter& p, const QRectF& box) {
   const double textH = QFontMetricsF(font).height();
   const double top = box.center().y() - (20 + 6 + textH) / 2;
   const double side = 20;
-  gfx::drawSymbol(p, QRectF(box.center().x() - side / 2, top, side, side), item_.symbol, color, gfx::UiWeight::medium);
+  const QRectF symbolBox(box.center().x() - side / 2, top, side, side);
+  // A kit may name a symbol this build does not draw: the interactions' own stands in.
+  if (!gfx::drawSymbol(p, symbolBox, item_.symbol, color, gfx::UiWeight::medium))
+    gfx::drawSymbol(p, symbolBox, gfx::symbol("bubble.left.and.text.bubble.right.fill"), color, gfx::UiWeight::medium);
   p.setFont(font);
   p.setPen(color);
   const QRectF textBox(box.left() + 6, top + 26, box.width() - 12, textH);
@@ -137,7 +140,9 @@ void InteractionRunButton::paintLabel(QPainter& p, const QRectF& box) {
   if (natural > room) font = gfx::uiFont(std::max(7.5, 10 * room / natural), gfx::UiWeight::medium);
   const double textH = QFontMetricsF(font).height();
   const double top = box.center().y() - (15 + 4 + textH) / 2;
-  gfx::drawSymbol(p, QRectF(box.center().x() - 7.5, top, 15, 15), symbol_, color, gfx::UiWeight::medium);
+  const QRectF symbolBox(box.center().x() - 7.5, top, 15, 15);
+  if (!gfx::drawSymbol(p, symbolBox, symbol_, color, gfx::UiWeight::medium))
+    gfx::drawSymbol(p, symbolBox, gfx::symbol("circle"), color, gfx::UiWeight::medium);
   p.setFont(font);
   p.setPen(color);
   p.drawText(QRectF(box.left() + 4, top + 19, room, textH), Qt::AlignHCenter | Qt::AlignVCenter,

@@ -1,7 +1,7 @@
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsBlocks.h"
-#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"
 

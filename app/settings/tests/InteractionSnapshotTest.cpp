@@ -2,7 +2,7 @@
 // looking at: the section with a running and a failing run, the pane with
 // one item block.
 #include "app/settings/InteractionSettings.h"
-#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
 #include "chat/interactions/views/InteractionsSection.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"

@@ -1,5 +1,5 @@
 #include "chat/interactions/InteractionCenter.h"
-#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
 #include "live/chatmessage/ChatMessage.h"
 #include "platform/MediaClock.h"
 #include "support/DefaultsFrozen.h"

@@ -1,6 +1,6 @@
 #include "chat/interactions/InteractionEngine.h"
 #include "chat/interactions/InteractionRecord.h"
-#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/MediaClock.h"
 #include "test/support/WaitUntil.h"

@@ -1,5 +1,5 @@
 #include "chat/interactions/InteractionCenter.h"
-#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "test/support/LogCapture.h"

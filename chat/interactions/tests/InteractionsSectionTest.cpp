@@ -1,5 +1,5 @@
 #include "chat/interactions/views/InteractionsSection.h"
-#include "chat/interactions/tests/InteractionTestSupport.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"

@@ -14,7 +14,10 @@
 #include "platform/MediaClock.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+
+#include <QTimer>
 
 #include <memory>
 
@@ -95,6 +98,14 @@ void installStudioInteractions() {
     for (interaction::InteractionRun* run : runs)
       if (!interaction::InteractionLibrary::shared().item(run->item.id)) ic.end(run);
   });
+
+  // The snapshot harness's "interaction=live" or "=sim": the first installed item starts once the studio shows.
+  if (const QString how = uiSnapshotOptions().value(QStringLiteral("interaction")); !how.isEmpty()) {
+    QTimer::singleShot(600, &ic, [&ic, how] {
+      const auto items = interaction::InteractionLibrary::shared().items();
+      if (!items.empty()) ic.start(items.front(), std::nullopt, how == QLatin1String("sim"));
+    });
+  }
 
   RecordCenter& record = RecordCenter::shared();
   record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {

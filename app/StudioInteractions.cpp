@@ -17,6 +17,7 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <memory>
@@ -92,6 +93,7 @@ void installStudioInteractions() {
                                    interaction::InteractionLibrary::shared(), std::move(links), parent);
   });
 
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
   // A kit removed from the library ends its runs; the centre raises the revision after every library change.
   QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, &ic, [&ic] {
     const QList<interaction::InteractionRun*> runs = ic.runs();

@@ -159,6 +159,14 @@ void InteractionCenter::end(Run* run) {
   if (run->parent() == this) run->deleteLater();
 }
 
+void InteractionCenter::endAll() {
+  const QList<Run*> runs = runs_;
+  for (Run* run : runs) {
+    end(run);
+    delete run;  // its engine's queue is joined here, not after the event loop has gone
+  }
+}
+
 InteractionRun* InteractionCenter::restart(Run* run) {
   if (!run) return nullptr;
   const InteractionItem item = run->item;

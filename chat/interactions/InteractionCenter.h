@@ -120,6 +120,9 @@ class InteractionCenter : public QObject {
   Run* start(const InteractionItem& item, std::optional<QVariantMap> settings, bool simulated,
              std::optional<bool> chat = std::nullopt, std::optional<bool> moments = std::nullopt);
   void end(Run* run);
+  // Ends every run and lets go of its engine now, so that no engine queue
+  // still works while the application quits.
+  void endAll();
   Run* restart(Run* run);
   void receive(const ChatMessage& message);
   void deliver(const ViewerEvent& event);

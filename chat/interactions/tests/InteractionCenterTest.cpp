@@ -240,3 +240,21 @@ TEST_F(CenterFixture, RestartMakesANewRunWithTheSameChoices) {
 
 }  // namespace
 }  // namespace pellavo::interaction
+
+namespace pellavo::interaction {
+namespace {
+
+TEST_F(CenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
+  InteractionRun* a = startWith(testing::testItem("kit:t/a"));
+  std::weak_ptr<InteractionEngine> engine = a->engineRef();
+  (void)startWith(testing::testItem("kit:t/b"));
+  t.center.endAll();
+  EXPECT_TRUE(t.center.runs().isEmpty());
+  EXPECT_FALSE(t.center.timerRunning());
+  EXPECT_TRUE(engine.expired());
+  std::lock_guard guard(InteractionCenter::overlayLock());
+  EXPECT_TRUE(InteractionCenter::placed().empty());
+}
+
+}  // namespace
+}  // namespace pellavo::interaction

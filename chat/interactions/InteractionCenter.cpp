@@ -94,8 +94,11 @@ InteractionCenter::InteractionCenter(Links links, QObject* parent) : QObject(par
 
 InteractionCenter::~InteractionCenter() {
   for (Run* run : std::as_const(runs_)) run->engine().stop();
+  // Engines let go outside the overlay lock: one that goes joins its queue,
+  // whose view rendering may be waiting for that lock.
+  std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> old;
   std::lock_guard guard(overlayLock());
-  placed().clear();
+  old.swap(placed());
 }
 
 std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>>& InteractionCenter::placed() {
@@ -194,8 +197,11 @@ void InteractionCenter::deliver(const ViewerEvent& event) {
 void InteractionCenter::publishPlaces() {
   std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> list;
   for (Run* run : std::as_const(runs_)) list.emplace_back(run->place(), run->engineRef());
-  std::lock_guard guard(overlayLock());
-  placed() = std::move(list);
+  {
+    std::lock_guard guard(overlayLock());
+    list.swap(placed());
+  }
+  // The previous list goes here, outside the lock (see the destructor).
 }
 
 void InteractionCenter::flattenValue(const QVariant& value, const QString& key, int depth, DataValues& out) {

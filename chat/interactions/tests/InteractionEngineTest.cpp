@@ -203,6 +203,7 @@ function view(b) { return {nodes: []}; })JS"));
   EXPECT_EQ(calls[3].key, QStringLiteral("b.wav"));
   EXPECT_TRUE(e->queue().sync([&] { return e->loops().isEmpty(); }));
   e->stop();
+  e->queue().sync([] {});  // the stop's own "stop" has run before the player goes back
   InteractionEngine::soundPlayer() = saved;
 }
 

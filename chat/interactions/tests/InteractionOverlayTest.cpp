@@ -29,8 +29,11 @@ class FakeThree : public ThreeFrames {
 
 struct OverlayFixture : ::testing::Test {
   void TearDown() override {
-    std::lock_guard guard(InteractionCenter::overlayLock());
-    InteractionCenter::placed().clear();
+    std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> old;
+    {
+      std::lock_guard guard(InteractionCenter::overlayLock());
+      old.swap(InteractionCenter::placed());
+    }
     InteractionEngine::threeLayers() = {};
   }
   std::shared_ptr<InteractionEngine> engine(bool three, std::shared_ptr<FakeThree> layer = nullptr) {

@@ -2,6 +2,7 @@
 #include "chat/interactions/testing/InteractionTestSupport.h"
 #include "live/feeds/testing/FeedStandIn.h"
 #include "support/DefaultsFrozen.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QJsonArray>
@@ -130,7 +131,7 @@ TEST_F(PollFixture, WithoutTwitchTheRunSaysSo) {
   request(run, {poll()});
   t.center.pump();
   ASSERT_TRUE(run->error());
-  EXPECT_EQ(*run->error(), QStringLiteral("Twitch anketi için Twitch hesabını bağla"));
+  EXPECT_EQ(*run->error(), localized("Twitch anketi için Twitch hesabını bağla"));
   EXPECT_TRUE(helix.requests().isEmpty());
   t.center.end(run);
 }
@@ -141,7 +142,7 @@ TEST_F(PollFixture, AReplyWithoutAnIdentifierIsAFailure) {
   request(run, {poll()});
   t.center.pump();
   ASSERT_TRUE(test::waitUntil([&] { return run->error().has_value(); }));
-  EXPECT_TRUE(run->error()->startsWith(QStringLiteral("Twitch anketi açılamadı: "))) << run->error()->toStdString();
+  EXPECT_EQ(*run->error(), localized("Twitch anketi açılamadı: %@", localized("Twitch anketi açılamadı") + QStringLiteral(" (0)")));
   EXPECT_FALSE(run->platformPollID());
   t.center.end(run);
 }

@@ -11,7 +11,6 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "live/golive/LiveCenter.h"
 #include "output/takes/Take.h"
-#include "platform/MediaClock.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "support/DiagnosticOptions.h"
@@ -27,33 +26,6 @@ namespace pellavo {
 namespace {
 
 using interaction::InteractionCenter;
-using interaction::InteractionRecord;
-
-// Which take's sink is installed, so that a take that ends leaves a newer one alone.
-uint64_t& installedSinkSerial() {
-  static uint64_t serial = 0;
-  return serial;
-}
-
-std::function<void()> attachRunsToTake(const std::shared_ptr<Take>& take) {
-  std::weak_ptr<Take> weak = take;
-  std::vector<std::shared_ptr<interaction::InteractionEngine>> running;
-  uint64_t mine = 0;
-  {
-    std::lock_guard guard(InteractionRecord::lock());
-    mine = ++installedSinkSerial();
-    running = InteractionRecord::setSink([weak](const TakeFormat::Run& run, double time) {
-      if (auto t = weak.lock()) t->recordRun(run, time);
-    });
-  }
-  // Runs that were on before the take began start in its log now.
-  for (const auto& engine : running)
-    if (auto line = engine->startRecord()) take->recordRun(*line, MediaClock::now());
-  return [mine] {
-    std::lock_guard guard(InteractionRecord::lock());
-    if (installedSinkSerial() == mine) (void)InteractionRecord::setSink({});
-  };
-}
 
 }  // namespace
 
@@ -112,7 +84,7 @@ void installStudioInteractions() {
   RecordCenter& record = RecordCenter::shared();
   record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    std::function<void()> runs = attachRunsToTake(take);
+    std::function<void()> runs = interaction::attachInteractionRuns(take);
     return [detach, runs] {
       runs();
       if (detach) detach();

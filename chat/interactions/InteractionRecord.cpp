@@ -1,5 +1,7 @@
 #include "chat/interactions/InteractionRecord.h"
 
+#include "chat/interactions/InteractionEngine.h"
+#include "output/takes/Take.h"
 #include "platform/MediaClock.h"
 
 #include <algorithm>
@@ -74,6 +76,26 @@ bool InteractionRecord::listening() {
 size_t InteractionRecord::registered() {
   std::lock_guard guard(lock());
   return recordState().registry.size();
+}
+
+std::function<void()> attachInteractionRuns(const std::shared_ptr<Take>& take) {
+  static uint64_t installed = 0;  // which take's sink is in, under the record lock
+  std::weak_ptr<Take> weak = take;
+  std::vector<std::shared_ptr<InteractionEngine>> running;
+  uint64_t mine = 0;
+  {
+    std::lock_guard guard(InteractionRecord::lock());
+    mine = ++installed;
+    running = InteractionRecord::setSink([weak](const TakeFormat::Run& run, double time) {
+      if (auto t = weak.lock()) t->recordRun(run, time);
+    });
+  }
+  for (const auto& engine : running)
+    if (auto line = engine->startRecord()) take->recordRun(*line, MediaClock::now());
+  return [mine] {
+    std::lock_guard guard(InteractionRecord::lock());
+    if (installed == mine) (void)InteractionRecord::setSink({});
+  };
 }
 
 }  // namespace pellavo::interaction

@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class Take;
+}
+
 namespace pellavo::interaction {
 
 class InteractionEngine;
@@ -40,5 +44,10 @@ class InteractionRecord {
   // For tests: the registry's size, dead entries included.
   static size_t registered();
 };
+
+// A take that starts recording: installs it as the sink (held weakly) and
+// writes the start lines of the runs already on. The returned function, run
+// when the take ends, removes the sink unless a newer take installed its own.
+std::function<void()> attachInteractionRuns(const std::shared_ptr<Take>& take);
 
 }  // namespace pellavo::interaction

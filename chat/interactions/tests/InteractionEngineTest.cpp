@@ -2,10 +2,14 @@
 #include "chat/interactions/InteractionRecord.h"
 #include "chat/interactions/testing/InteractionTestSupport.h"
 #include "kits/library/ItemSettings.h"
+#include "output/takes/Take.h"
+#include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <condition_variable>
 
@@ -305,6 +309,41 @@ TEST(InteractionRecord, ATakeStartingLateGetsTheStartLineAndDeadEnginesGo) {
   EXPECT_EQ(sink.lines[0].run.args, QStringLiteral("[\"bitir\"]"));
   EXPECT_EQ(sink.lines[1].run.op, QStringLiteral("place"));
   EXPECT_EQ(sink.lines[2].run.op, QStringLiteral("stop"));
+}
+
+}  // namespace
+}  // namespace pellavo::interaction
+
+
+namespace pellavo::interaction {
+namespace {
+
+// A take recorded while a run is on: its log holds the run's start, its
+// inputs, its moves and its stop; after the take nothing more is written.
+TEST(InteractionTakes, ATakeRecordsTheRunsThatAreOn) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("Kayıt"));
+  auto run = makeEngine(testItem("kit:t/kayit"), countingScript());
+  auto take = Take::init(folder, QStringLiteral("Kayıt"), false, {1920, 1080}, false);
+  ASSERT_TRUE(take);
+  take->start({});
+  const std::function<void()> detach = attachInteractionRuns(take);
+  run->recordInput(QStringLiteral("action"), {QStringLiteral("bitir")});
+  run->setPlace(InteractionPlace{QStringLiteral("topLeft"), 0.3, 0.4, 0.03});
+  run->stop();
+  detach();
+  EXPECT_FALSE(InteractionRecord::listening());
+  std::atomic<bool> done{false};
+  take->stop(0, [&](const Result<QString>&) { done = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
+  auto reader = TakeReader::open(folder, false);
+  ASSERT_TRUE(reader) << reader.failure().message.toStdString();
+  std::vector<QString> ops;
+  for (const auto& [time, line] : (*reader)->runs()) {
+    EXPECT_EQ(line.key, QStringLiteral("ix:test"));
+    ops.push_back(line.op);
+  }
+  EXPECT_EQ(ops, (std::vector<QString>{"start", "in", "place", "stop"}));
 }
 
 }  // namespace

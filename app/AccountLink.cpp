@@ -1,6 +1,7 @@
 #include "app/AccountLink.h"
 
 #include "app/content/SectionHeader.h"
+#include "app/updater/GateUpdate.h"
 #include "app/updater/UpdateButton.h"
 #include "app/updater/UpdatePanel.h"
 #include "app/updater/UpdateCenter.h"
@@ -57,7 +58,11 @@ QWidget* AccountContents::makeGateView(Gate) {
   return AccountLink::makeGateView();
 }
 
-QWidget* AccountLink::makeGateView() { return new AccountGateView(AccountCenter::shared(), true); }
+QWidget* AccountLink::makeGateView() {
+  auto* gate = new AccountGateView(AccountCenter::shared(), true);
+  updater::followUpdates(*gate, updater::UpdateCenter::shared());
+  return gate;
+}
 
 void AccountLink::installHeaderButton() {
   auto make = [](QWidget* parent) -> QWidget* {

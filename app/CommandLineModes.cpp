@@ -1,11 +1,11 @@
 #include "app/CommandLineModes.h"
 
 #include "app/crash/CrashLab.h"
-#include "app/lab/DeckLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
 #include "chat/lab/ChatLab.h"
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "diagnostics/lab/UpdateLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/previews/KitRenderJobs.h"
@@ -105,7 +105,7 @@ std::span<const ModeEntry> modeEntries() {
       {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
       {"trackLabFlags", nullptr},        // 37 --tracklab
-      {"updateLabFlags", updateLabFlags}, // 38 --decklab (the other labs of the entry are not built)
+      {"updateLabFlags", UpdateLab::runFlags}, // 38 --modelfetch --decklab --updatelab (its store and settings labs are not built)
       {"guestLabFlags", guestLabFlags},  // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
       {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
@@ -162,7 +162,7 @@ constexpr EntryFlags kEntryFlags[] = {
     {"verticalLabFlags", "--verticalvideo --verticallab"},
     {"secretLabFlags", "--secretlab"},
     {"trackLabFlags", "--tracklab"},
-    {"updateLabFlags", "--decklab"},
+    {"updateLabFlags", "--modelfetch --decklab --updatelab"},
     {"guestLabFlags", "--guestlab"},
     {"widgetLabFlags", "--widgetlab"},
     {"interactionLabFlags", "--interactionlab"},

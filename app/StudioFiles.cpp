@@ -3,6 +3,7 @@
 #include "app/EditorNoticeView.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/player/EditorPlayerWindow.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
 #include "support/Localized.h"
@@ -30,12 +31,25 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->open();
   };
+  d.openPlayer = [](EditorDocument& doc, std::optional<AudioDevice> device) -> QWidget* {
+    // Beside the studio's window, so that closing the studio closes it too.
+    auto* window = new EditorPlayerWindow(doc, std::move(device), QApplication::activeWindow());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+  };
+  d.soundDevice = [] { return findAudioDevice(defaultOutputUID()); };
   return d;
 }
 
 FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {}
 
-FolderVideoEditor::~FolderVideoEditor() { delete sheet_.data(); }
+FolderVideoEditor::~FolderVideoEditor() {
+  delete sheet_.data();
+  delete player_.data();  // it plays the document, which goes after it
+}
 
 QString FolderVideoEditor::recordingsFolder() const {
   if (const auto last = rc_.lastTake()) return QFileInfo(*last).absolutePath();
@@ -45,6 +59,7 @@ QString FolderVideoEditor::recordingsFolder() const {
 void FolderVideoEditor::open(const QString& recording) {
   // The sheet shows the document replaced here; a running export goes on from its own copy.
   delete sheet_.data();
+  delete player_.data();
   // The document replaced here writes its pending save as it goes.
   document_ = EditorDocument::open(recording);
   if (!document_) {
@@ -52,6 +67,8 @@ void FolderVideoEditor::open(const QString& recording) {
   } else {
     document_->prepareShort();  // a short from the shorts engine is laid out on its first opening
     if (!document_->notice().isEmpty()) desktop_.tell(document_->notice(), recording);
+    if (desktop_.openPlayer)
+      player_ = desktop_.openPlayer(*document_, desktop_.soundDevice ? desktop_.soundDevice() : std::nullopt);
   }
   if (desktop_.show(recording)) return;
   desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),

@@ -2,12 +2,13 @@
 // The File menu's models in the studio: the last recording from the record
 // centre, and the video editor's commands while the studio has no editor
 // window. Opening a recording opens it as an editor document (its edit is
-// loaded, kept beside an unreadable one, and saved on change) and shows it in
-// the file manager; the commands that need the editor window say that it is
-// not there (with the recordings folder), instead of being greyed out
-// without a word.
+// loaded, kept beside an unreadable one, and saved on change), shows it in
+// the file manager and plays it in a player window; the commands that need
+// the editor window say that it is not there (with the recordings folder),
+// instead of being greyed out without a word.
 
 #include "app/shell/Neighbours.h"
+#include "audio/devices/AudioDevice.h"
 #include "editor/export/EditorExportView.h"
 
 #include <QPointer>
@@ -38,6 +39,11 @@ class FolderVideoEditor final : public VideoEditorModel {
     std::function<void(const QString& message, const QString& folder)> tell;
     // Where the export sheet asks to write.
     EditorExportView::ChoosePath chooseExport = EditorExportView::standardChooser();
+    // Opens the window that plays an opened document, on the given sound
+    // device; none: no window (the tests).
+    std::function<QWidget*(EditorDocument& doc, std::optional<AudioDevice> device)> openPlayer;
+    // Where the editor's sound plays: the studio's monitor device, else the default output.
+    std::function<std::optional<AudioDevice>()> soundDevice;
     static Desktop standard();
   };
   FolderVideoEditor(RecordCenter& rc, Desktop desktop = Desktop::standard());
@@ -58,6 +64,8 @@ class FolderVideoEditor final : public VideoEditorModel {
   const EditorDocument* document() const { return document_.get(); }
   // The export sheet while it is shown.
   EditorExportView* exportSheet() const { return sheet_.data(); }
+  // The player window of the open document while it is shown.
+  QWidget* playerWindow() const { return player_.data(); }
   EditorExport& exporter() { return exporter_; }
 
  private:
@@ -67,6 +75,7 @@ class FolderVideoEditor final : public VideoEditorModel {
   std::unique_ptr<EditorDocument> document_;
   EditorExport exporter_;
   QPointer<EditorExportView> sheet_;
+  QPointer<QWidget> player_;
 };
 
 }  // namespace pellavo

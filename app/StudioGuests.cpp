@@ -1,19 +1,26 @@
 #include "app/StudioGuests.h"
 
 #include "audio/sfx/SystemSound.h"
+#include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
+#include "studio/switcher/Switcher.h"
 
 #include <QCoreApplication>
 #include <QObject>
 
 namespace pellavo {
 
+namespace {
+bool guestsConfigured = false;
+}  // namespace
+
 void configureStudioGuests() {
+  guestsConfigured = true;
   GuestLinks links;
   links.isLive = [] { return LiveCenter::shared().phase().isLive(); };
   links.title = [] { return LiveCenter::shared().title(); };
@@ -27,6 +34,13 @@ void configureStudioGuests() {
   links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
   links.startedAt = [] { return LiveCenter::shared().startedAt(); };
+  links.recordFolder = [] { return LiveCenter::shared().recordFolderPath(); };
+  links.defaultRecordFolder = [] { return LiveCenter::shared().defaultRecordFolder(); };
+  links.chatMessages = [] {
+    // The newest 600 are more than a sharing pass ever looks back over.
+    const QList<ChatMessage>& all = ChatHub::shared().messages();
+    return all.mid(std::max<qsizetype>(0, all.size() - 600));
+  };
   // A guest's shared screen goes on air only through the secret guard.
   GuestVideoSink::setGuard([](const QString& id, PixelBufferRef picture) {
     SecretGuard::shared().submit(id, std::move(picture));
@@ -36,7 +50,7 @@ void configureStudioGuests() {
   GuestCenter::configureShared(std::move(setup));
 }
 
-void attachStudioGuests(QObject& switcher) {
+void attachStudioGuests(Switcher& switcher) {
   GuestCenter& guests = GuestCenter::shared();
   // The guests' names and count join the stream's own live values.
   LiveCenter::shared().neighbours().guestValues = [&guests] {
@@ -54,6 +68,26 @@ void attachStudioGuests(QObject& switcher) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &guests, [&guests] { guests.endConnections(); });
 }
 
+void studioGuestAction(const QString& target, const std::optional<QString>& value) {
+  if (!guestsConfigured) return;
+  GuestCenter& guests = GuestCenter::shared();
+  if (target == QLatin1String("all")) {
+    guests.sendAllBackstage();
+    return;
+  }
+  bool whole = false;
+  const int seat = target.toInt(&whole);
+  if (!whole) return;
+  for (Guest* g : guests.guests()) {
+    if (g->slot != seat) continue;
+    const bool onStage = g->stage().kind != GuestStage::Kind::backstage;
+    if (value == QLatin1String("mute")) guests.setMuted(*g, !g->muted());
+    else if (value == QLatin1String("live") || (!value && !onStage)) guests.bringOnStage(*g, false);
+    else if (value == QLatin1String("off") || (!value && onStage)) guests.sendBackstage(*g);
+    return;
+  }
+}
+
 StudioGuestModel::StudioGuestModel() {
   GuestCenter& guests = GuestCenter::shared();
   QObject::connect(&guests, &GuestCenter::guestsChanged, this, &Neighbour::changed);
@@ -66,9 +100,7 @@ void StudioGuestModel::setShowInvite(bool on) {
   if (on) (void)guests.ensureRoom();
 }
 
-void StudioGuestModel::sendAllBackstage() {
-  for (Guest* guest : GuestCenter::shared().guests()) guest->setStage(GuestStage::backstage());
-}
+void StudioGuestModel::sendAllBackstage() { GuestCenter::shared().sendAllBackstage(); }
 
 int StudioGuestModel::liveGuestCount() const { return static_cast<int>(GuestCenter::shared().liveGuests().size()); }
 

@@ -5,14 +5,22 @@
 
 #include "app/shell/Neighbours.h"
 
-class QObject;
+#include <QString>
+
+#include <optional>
 
 namespace pellavo {
+
+class Switcher;
 
 // Before the first use of the guest centre (and only with the maker's service configured).
 void configureStudioGuests();
 // Once the switcher is made: the half-second work starts and the rooms are read.
-void attachStudioGuests(QObject& switcher);
+void attachStudioGuests(Switcher& switcher);
+
+// The remote controls' guest buttons: a seat (1…4) with "live", "off", "mute"
+// or a press that toggles, or "all" off. Nothing without the guest service.
+void studioGuestAction(const QString& target, const std::optional<QString>& value);
 
 // The shell's guest commands over the guest centre.
 class StudioGuestModel final : public GuestModel {

@@ -2,6 +2,7 @@
 
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
+#include "app/StudioGuests.h"
 #include "app/settings/SettingsNeighbours.h"
 #include "app/shell/Neighbours.h"
 #include "audio/engine/AudioCenter.h"
@@ -115,6 +116,9 @@ class StudioRemoteServices final : public RemoteServices {
       l.platforms.push_back(line);
     }
     return l;
+  }
+  void guestAction(const QString& target, const std::optional<QString>& value) override {
+    studioGuestAction(target, value);
   }
   void goLive() override { startTask(LiveCenter::shared().goLive()); }
   void stopLive() override { startTask(LiveCenter::shared().stop()); }

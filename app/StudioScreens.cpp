@@ -87,6 +87,14 @@ class EditorScreens final : public ScreenSources {
     sheet->open();
   }
 
+  std::vector<ScreenSource> sources() const override {
+    std::vector<ScreenSource> out;
+    if (!screens().sources) return out;
+    for (const screen::ScreenSource& s : screens().sources->sources())
+      out.push_back(ScreenSource{s.id, s.name, s.contentSize, s.displaySize});
+    return out;
+  }
+
   QWidget* cards(const QString& sourceID, QWidget* parent) override {
     if (!screens().sources) return nullptr;
     auto* holder = new QWidget(parent);
@@ -170,6 +178,11 @@ void installScreenCapture() {
 
 void syncScreenStreams(const QSet<QString>& ids) {
   if (screens().streams) screens().streams->sync(ids);
+}
+
+std::optional<QString> firstScreenSourceID() {
+  if (!screens().sources || screens().sources->sources().empty()) return std::nullopt;
+  return screens().sources->sources().front().id;
 }
 
 }  // namespace pellavo

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace pellavo {
 
 // After the application object: picks the capture back-end (X11 under
@@ -15,5 +17,8 @@ void installScreenCapture();
 
 // The switcher's wanted set: every "screen:" source some scene uses.
 void syncScreenStreams(const QSet<QString>& ids);
+
+// The id of the first screen source the studio knows, or none.
+std::optional<QString> firstScreenSourceID();
 
 }  // namespace pellavo

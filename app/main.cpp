@@ -36,6 +36,8 @@
 #include "app/content/StudioContent.h"
 #include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
+#include "app/StudioInspector.h"
+#include "app/StudioKitLibrary.h"
 #include "app/StudioKits.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
@@ -98,7 +100,6 @@
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "speech/captions/Captions.h"
-#include "studio/editor/inspector/LayerDataPanels.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/switcher/SwitcherServices.h"
 #include "studio/text/FontLibrary.h"
@@ -355,7 +356,14 @@ int main(int argc, char** argv) {
   StudioPlans plans;
   parts.neighbours.plans = &plans;
   StudioRecords records(RecordCenter::shared());
-  FolderVideoEditor videoEditor(RecordCenter::shared());
+  auto editorDesktop = FolderVideoEditor::Desktop::standard();
+  // The editor's sound plays where the studio's monitor plays.
+  editorDesktop.soundDevice = []() -> std::optional<AudioDevice> {
+    if (const auto& uid = AudioCenter::shared().monitorUID())
+      if (auto device = findAudioDevice(*uid)) return device;
+    return findAudioDevice(defaultOutputUID());
+  };
+  FolderVideoEditor videoEditor(RecordCenter::shared(), editorDesktop);
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);
@@ -369,6 +377,8 @@ int main(int argc, char** argv) {
     setup.switcher.services = &services;
     auto sw = makeStudioSwitcher(std::move(setup));
     services.reportsTo(*sw);
+    // The kit library prunes entries of vanished drafts only here, where the scene list lives.
+    attachKitLibrary(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
@@ -383,6 +393,10 @@ int main(int argc, char** argv) {
   parts.neighbours.moments = studioMomentModel();
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
+  // The layer inspector reads the installed looks and lenses and the camera matte.
+  installLayerInspectorServices();
+  // Package items reach the nine kit libraries and the scene list through the kit library's ports.
+  installStudioKitLibrary();
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -488,10 +502,9 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
   installDataSourcesPage();
-  // The inspector column shows the chat layer's panel, a live data layer's or the caption layer's.
+  // The layer inspector shows the chat layer's editor or the caption layer's as their content.
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
-    if (QWidget* data = makeLiveDataLayerPanel(sw, id, parent)) return data;
     return makeCaptionLayerPanel(sw, id, parent);
   });
   // With no layer selected the scene inspector edits the scene's background.

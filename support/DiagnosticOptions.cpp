@@ -50,6 +50,14 @@ QHash<QString, QString> harnessOptions(const char* bench, const char* keychain, 
   return parseUiSnapshotOptions(QString::fromLocal8Bit(uido));
 }
 
+bool frontRequested(const char* bench, const char* front) {
+  return bench && front && std::strcmp(front, "1") == 0;
+}
+
+bool frontRequested() {
+  return frontRequested(benchFolder() ? "" : nullptr, std::getenv("PELLAVO_FRONT"));
+}
+
 const QHash<QString, QString>& uiSnapshotOptions() {
   static const QHash<QString, QString> options =
       harnessOptions(std::getenv("PELLAVO_BENCH"), std::getenv("PELLAVO_KEYCHAIN"), std::getenv("PELLAVO_UIDO"));

@@ -19,4 +19,10 @@ const QHash<QString, QString>& uiSnapshotOptions();
 QHash<QString, QString> parseUiSnapshotOptions(const QString& text);
 QHash<QString, QString> harnessOptions(const char* bench, const char* keychain, const char* uido);
 
+// PELLAVO_FRONT: a snapshot run asks for the studio's window in front a few
+// seconds after start; only "1", and only in bench mode.
+bool frontRequested(const char* bench, const char* front);
+// The same for this process: the bench folder as read once, PELLAVO_FRONT now.
+bool frontRequested();
+
 }  // namespace pellavo

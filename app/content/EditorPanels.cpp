@@ -4,7 +4,6 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
 #include "studio/editor/canvas/EditorCanvas.h"
-#include "studio/editor/inspector/LayerDataPanels.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/switcher/Switcher.h"
 
@@ -47,8 +46,7 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
 
 void installEditorPanels() {
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& layerID, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, layerID, parent)) return chat;
-    return makeLiveDataLayerPanel(sw, layerID, parent);
+    return makeChatLayerPanel(sw, layerID, parent);
   });
   EditorCanvas::ContentHooks::shared().chat = [] {
     return ChatDemo::shared().running() || !ChatHub::shared().messages().isEmpty();

@@ -15,8 +15,8 @@ class Switcher;
 // its box back through the switcher; null for any other kind of layer.
 QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent);
 
-// Registers the chat panel and the text and live-data panels with the
-// inspector column, and the chat's content test with the canvas.
+// Registers the chat panel with the layer inspector, and the chat's content
+// test with the canvas.
 void installEditorPanels();
 
 }  // namespace pellavo

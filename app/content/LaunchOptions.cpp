@@ -1,6 +1,7 @@
 #include "app/content/LaunchOptions.h"
 
 #include "app/content/InputTiming.h"
+#include "kits/library/KitLibrary.h"
 #include "output/settings/OutputSettings.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/switcher/Switcher.h"
@@ -181,8 +182,38 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       else absent("accountlink");
     }
     if (has("eventdemo")) eventDemo();
-    // The store hand-over sits here; the store client and the kit library are not part of this build.
-    for (const char* key : {"storepublish", "storeget", "storeadd", "kitadd", "kitall", "kitmoment"}) absent(key);
+    // The store hand-over sits here; the store client is not part of this build.
+    for (const char* key : {"storepublish", "storeget", "storeadd"}) absent(key);
+    if (has("kitadd")) kitAdd();
+    if (has("kitall")) kitAll();
+    absent("kitmoment");
+  }
+
+  // Kit trial runs add temporarily: neither the item libraries nor the scene file keep them.
+  void kitAdd() {
+    KitLibrary& kits = KitLibrary::shared();
+    kits.reload();
+    if (kits.packages().empty() || kits.packages().front().scenes.empty()) return;
+    const KitLibrary::Package package = kits.packages().front();
+    kits.added.reset();
+    if (kits.add(package.scenes.front(), package, *sw_, true) || !kits.added) return;
+    const QUuid scene = *kits.added;
+    if (has("kitlive")) {
+      sw_->setPreviewSceneID(scene);
+      sw_->take(false);
+    } else {
+      sw_->setEditingSceneID(scene);
+      sw_->setIsEditing(true);
+    }
+  }
+
+  void kitAll() {
+    KitLibrary& kits = KitLibrary::shared();
+    kits.reload();
+    const std::vector<KitLibrary::Package> packages = kits.packages();
+    for (const KitLibrary::Package& package : packages)
+      for (const KitLibrary::Scene& item : package.scenes)
+        if (KitLibrary::isLibraryKind(item.item.type)) (void)kits.add(item, package, *sw_, true);
   }
 
   // The event is bound to the moment for this run, then reaches the chat as a

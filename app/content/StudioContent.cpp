@@ -9,8 +9,9 @@
 #include "app/settings/OutputSettings.h"
 #include "app/settings/SettingsRoute.h"
 #include "audio/engine/AudioCenter.h"
-#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
+#include "chat/onair/DemoChat.h"
+#include "chat/overlay/LiveOverlay.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/OAuthPage.h"
 #include "live/feeds/CategoryCatalog.h"
@@ -82,15 +83,7 @@ class StudioRailSources final : public RailSources {
 // The launch options' chat rows over the merged chat.
 class HubLaunchChat final : public LaunchActions::Chat {
  public:
-  void postDemoChat() override {
-    // Sample lines as a preview shows them: never live, so no alerts or report counts follow.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (ChatMessage m : ChatDemo::samples()) {
-      m.id = QStringLiteral("demo-") + m.id;
-      m.time = now;
-      ChatHub::shared().post(m, false);
-    }
-  }
+  void postDemoChat() override { ::pellavo::postDemoChat(ChatHub::shared(), LiveOverlay::shared()); }
   void postLive(const ChatMessage& message) override { ChatHub::shared().post(message, true); }
   void connectKick(const QString& channel) override { ChatHub::shared().connectKick(channel); }
   QList<ChatMessage> messages() const override { return ChatHub::shared().messages(); }

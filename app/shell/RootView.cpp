@@ -4,7 +4,9 @@
 #include "studio/color/ColorSelfCheck.h"
 #include "support/DiagnosticOptions.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QTimer>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
 
@@ -39,6 +41,7 @@ QCoro::Task<> startServices(QPointer<SwitcherModel> sw, Neighbours n) {
     (void)n.pages->warmUp();
   }
   n.services->startDataSources();
+  scheduleFront();
   n.editorTools->install(*sw);
   if (uiSnapshotOptions().contains(QStringLiteral("colorlab"))) colorPanelSelfCheck();
   n.services->installCanvasZoom(*sw);
@@ -47,6 +50,21 @@ QCoro::Task<> startServices(QPointer<SwitcherModel> sw, Neighbours n) {
   if (n.remote->enabled()) n.remote->start();
   n.control->setSwitcher(sw);
   if (n.control->enabled()) n.control->start();
+}
+
+void scheduleFront() {
+  if (!frontRequested()) return;
+  // They run even when the window has closed meanwhile: then nothing is raised.
+  for (const int ms : {2000, 6000}) QTimer::singleShot(ms, QCoreApplication::instance(), bringToFront);
+}
+
+void bringToFront() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || !window->isWindow()) continue;
+    window->raise();
+    window->activateWindow();
+    return;
+  }
 }
 
 RootView::RootView(SwitcherModel& sw, const Neighbours& neighbours, WindowContents& contents, WindowOpener& opener,
@@ -73,6 +91,7 @@ void RootView::showEvent(QShowEvent* event) {
 
 void RootView::prepareOnAppear() {
   n_.review->setSwitcher(&sw_);
+  scheduleFront();
   n_.crash->check();
   n_.services->offerMove();
   n_.services->rehearseUpdateForSnapshot();

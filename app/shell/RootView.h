@@ -21,6 +21,12 @@ class WindowOpener;
 // services in their fixed order without waiting for one another.
 QCoro::Task<> startServices(QPointer<SwitcherModel> sw, Neighbours neighbours);
 
+// A snapshot run's two front activations, 2 and 6 s from now (PELLAVO_FRONT
+// "1" in bench mode; otherwise nothing).
+void scheduleFront();
+// Raises and activates the first visible window of the studio.
+void bringToFront();
+
 namespace forTesting {
 void resetStartServices();
 }

@@ -21,7 +21,9 @@
 #include <QMenuBar>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace pellavo;
 
@@ -42,8 +44,11 @@ struct Desk {
               told << message;
               offered << folder;
             },
-            [this](QWidget*, const QString&) { return exportTo; }};
+            [this](QWidget*, const QString&) { return exportTo; },
+            openPlayer,
+            {}};
   }
+  std::function<QWidget*(EditorDocument&, std::optional<AudioDevice>)> openPlayer;
 };
 
 QAction* fileItem(StudioMenus& menus, const char* title) {
@@ -137,6 +142,35 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   QTemporaryDir empty;
   editor.open(empty.path());
   EXPECT_EQ(editor.document(), nullptr);
+}
+
+TEST(StudioFiles, AnOpenedRecordingPlaysInItsPlayerWindowWithTheTransportKeys) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}, {104, 0}});
+  RecordCenter rc{RecordNeighbours{}};
+  Desk desk;
+  desk.openPlayer = FolderVideoEditor::Desktop::standard().openPlayer;
+  FolderVideoEditor editor(rc, desk.desktop());
+  editor.open(dir.path());
+  ASSERT_NE(editor.document(), nullptr);
+  QPointer<QWidget> window = editor.playerWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  auto* view = window->findChild<QWidget*>(QStringLiteral("editorPlayer"));
+  ASSERT_TRUE(view);
+  const auto* doc = editor.document();
+  // Space plays; the right arrow, after a pause, steps one frame.
+  QTest::keyClick(view, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.2; }, 30));
+  QTest::keyClick(view, Qt::Key_K);
+  const double paused = doc->playhead();
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_NEAR(doc->playhead(), paused + 1 / doc->fps(), 1e-9);
+  // Opening again replaces the window, and the old one goes.
+  editor.open(dir.path());
+  EXPECT_FALSE(window);
+  EXPECT_TRUE(editor.playerWindow());
 }
 
 TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {

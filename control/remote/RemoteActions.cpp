@@ -86,8 +86,10 @@ void RemoteServer::perform(const RemoteAction& action) {
     }
   } else if (kind == QLatin1String("chat")) {
     performChat(action);
+  } else if (kind == QLatin1String("guest")) {
+    if (action.target) services_->guestAction(*action.target, action.value);
   }
-  // "guest", "moment", "page", "interaction", "blur", "guard", "captions":
+  // "moment", "page", "interaction", "blur", "guard", "captions":
   // their services are not installed yet, so there is nothing to press.
   push();
 }

@@ -86,6 +86,10 @@ class RemoteServices {
   virtual void addDestination(const QString& id) = 0;
   virtual void removeDestination(const QString& id) = 0;
 
+  // ---- Guests: a seat (1…4) with "live", "off" or none (a press: on, or off again), or "all" off.
+  // Nothing happens without the guest service.
+  virtual void guestAction(const QString& /*target*/, const std::optional<QString>& /*value*/) {}
+
   // ---- Chat.
   virtual bool hasMessage(const QString& id) = 0;
   virtual std::optional<QString> highlighted() = 0;

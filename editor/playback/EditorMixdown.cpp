@@ -190,16 +190,39 @@ struct EditorMixdown::Piece {
   }
 };
 
-EditorMixdown::EditorMixdown(const EditorComposition& comp, const EditorAudioMix& mix) {
+EditorMixdown::EditorMixdown(const EditorComposition& comp, const EditorAudioMix& mix) : mix_(mix) {
   for (const CompositionTrack* t : comp.audioTracks()) {
     Track track;
     track.track = t;
-    for (const TrackVolume& v : mix)
-      if (v.track == t->id) track.volume = &v;
-    if (track.volume && !track.volume->voice.empty())
-      track.voice = std::make_unique<EditorVoiceTap::Tap>(track.volume->voice);
     tracks_.push_back(std::move(track));
   }
+  pointVolumes();
+  for (Track& track : tracks_)
+    if (track.volume && !track.volume->voice.empty())
+      track.voice = std::make_unique<EditorVoiceTap::Tap>(track.volume->voice);
+}
+
+void EditorMixdown::pointVolumes() {
+  for (Track& track : tracks_) {
+    track.volume = nullptr;
+    for (const TrackVolume& v : mix_)
+      if (v.track == track.track->id) track.volume = &v;
+  }
+}
+
+void EditorMixdown::seek(double seconds) {
+  position_ = std::max<int64_t>(0, std::llround(seconds * kRate));
+  for (Track& track : tracks_) {
+    track.open.clear();
+    // The effect's tail belongs to the sound before the jump.
+    if (track.volume && !track.volume->voice.empty())
+      track.voice = std::make_unique<EditorVoiceTap::Tap>(track.volume->voice);
+  }
+}
+
+void EditorMixdown::setMix(const EditorAudioMix& mix) {
+  mix_ = mix;
+  pointVolumes();
 }
 
 EditorMixdown::~EditorMixdown() = default;

@@ -23,6 +23,10 @@ class EditorMixdown {
 
   // The next `frames` interleaved stereo frames.
   void read(float* out, int frames);
+  // Reads on from `seconds` (pieces reopen there).
+  void seek(double seconds);
+  // New volumes for the same tracks, from the next block on; a mix for other tracks is ignored.
+  void setMix(const EditorAudioMix& mix);
   int64_t position() const { return position_; }
   bool hasSound() const { return !tracks_.empty(); }
 
@@ -34,6 +38,8 @@ class EditorMixdown {
     std::map<size_t, std::unique_ptr<Piece>> open;
     std::unique_ptr<EditorVoiceTap::Tap> voice;
   };
+  void pointVolumes();
+  EditorAudioMix mix_;
   std::vector<Track> tracks_;
   int64_t position_ = 0;
 };

@@ -119,6 +119,11 @@ EditorRenderEngine::Stats EditorRenderEngine::stats() const {
   return stats_;
 }
 
+void EditorRenderEngine::resetStats() {
+  std::lock_guard guard(lock_);
+  stats_ = {};
+}
+
 PixelBufferRef EditorRenderEngine::lastFrame() const {
   std::lock_guard guard(lock_);
   return lastFrame_;

@@ -53,6 +53,7 @@ class EditorRenderEngine {
 
   SerialQueue& queue() { return queue_; }
   Stats stats() const;
+  void resetStats();
   PixelBufferRef lastFrame() const;
   int wantedEdit() const;
   int appliedEdit() const;

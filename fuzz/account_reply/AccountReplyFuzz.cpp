@@ -3,6 +3,7 @@
 // comparison of the releases it names, and a stored platform token.
 
 #include "live/account/AccountRecords.h"
+#include "support/Version.h"
 #include "live/account/OAuth.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QJsonValue& member : value.toObject())
       if (member.isString()) {
         (void)parseServiceDate(member.toString());
-        (void)parseVersion(member.toString(), QStringLiteral("1.2.3"));
+        (void)isVersionLower(member.toString(), QStringLiteral("1.2.3"));
       }
   return 0;
 }

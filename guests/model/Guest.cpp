@@ -41,6 +41,37 @@ void Guest::setStats(std::optional<GuestLinkStats> stats) {
   emit statsChanged();  // statistics notify on every write
 }
 
+void Guest::setRequest(std::optional<GuestDeviceRequest> request) {
+  if (request_ == request) return;
+  request_ = std::move(request);
+  emit requestChanged();
+}
+
+void Guest::setChat(QList<GuestChatLine> chat) {
+  chat_ = std::move(chat);
+  emit chatChanged();  // lists notify on every write
+}
+
+void Guest::setUnread(int count) {
+  if (unread_ == count) return;
+  unread_ = count;
+  emit unreadChanged();
+}
+
+QString toString(GuestDeviceRequest::Kind kind) {
+  return kind == GuestDeviceRequest::Kind::cam ? QStringLiteral("cam") : QStringLiteral("mic");
+}
+
+QString toString(GuestDeviceRequest::State state) {
+  switch (state) {
+    case GuestDeviceRequest::State::waiting: return QStringLiteral("waiting");
+    case GuestDeviceRequest::State::accepted: return QStringLiteral("accepted");
+    case GuestDeviceRequest::State::declined: return QStringLiteral("declined");
+    case GuestDeviceRequest::State::failed: return QStringLiteral("failed");
+  }
+  return {};
+}
+
 Guest::Quality Guest::quality() const {
   if (link_ != Link::connected) return Quality::poor;
   if (!stats_) return Quality::good;

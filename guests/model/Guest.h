@@ -5,12 +5,16 @@
 #include "audio/guestline/GuestLine.h"
 #include "guests/rtc/RtcStats.h"
 #include "guests/signal/GuestSignalMessage.h"
+#include "live/account/AccountClock.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/model/Layer.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -18,6 +22,7 @@
 namespace pellavo {
 
 class GuestPeer;
+class GuestRecorder;
 class GuestVideoSink;
 
 struct GuestKnock {
@@ -49,6 +54,27 @@ struct GuestStage {
 };
 
 using GuestLinkStats = GuestPeerStats;
+
+// The host's request that the guest switch microphone or camera, and its answer.
+struct GuestDeviceRequest {
+  enum class Kind { mic, cam };
+  enum class State { waiting, accepted, declined, failed };
+  QString id;  // 8 lower-case hex digits
+  Kind kind = Kind::mic;
+  QString label;
+  State state = State::waiting;
+  bool operator==(const GuestDeviceRequest&) const = default;
+};
+QString toString(GuestDeviceRequest::Kind kind);
+QString toString(GuestDeviceRequest::State state);
+
+// One line of the private chat between the host and a guest.
+struct GuestChatLine {
+  QUuid id;
+  bool mine = false;  // the host wrote it
+  QString text;
+  QDateTime at;
+};
 
 // A device the guest's page offers ("mics", "cams").
 struct GuestDeviceChoice {
@@ -90,6 +116,12 @@ class Guest : public QObject {
   void setTalk(bool on);
   const std::optional<GuestLinkStats>& stats() const { return stats_; }
   void setStats(std::optional<GuestLinkStats> stats);
+  const std::optional<GuestDeviceRequest>& request() const { return request_; }
+  void setRequest(std::optional<GuestDeviceRequest> request);
+  const QList<GuestChatLine>& chat() const { return chat_; }
+  void setChat(QList<GuestChatLine> chat);
+  int unread() const { return unread_; }
+  void setUnread(int count);
 
   Quality quality() const;
 
@@ -97,6 +129,7 @@ class Guest : public QObject {
   std::shared_ptr<GuestPeer> peer;
   std::shared_ptr<GuestVideoSink> camera;  // for the whole stay; a new peer takes them over
   std::shared_ptr<GuestVideoSink> screen;
+  std::shared_ptr<GuestRecorder> recorder;  // while recorded separately
   QString fingerprint;               // the offer line that made the current peer
   QList<GuestCandidate> candidates;  // received before the peer exists
   std::optional<double> lostAt;      // clock seconds when the link was lost
@@ -117,6 +150,13 @@ class Guest : public QObject {
   QString camID;
   bool hand = false;
   bool programView = false;
+  // The stage.
+  bool screenLive = false;  // the shared screen is on air; one guest at most
+  Layer::Backdrop backdrop = Layer::Backdrop::keep;
+  Cancel countdown;  // the running countdown, if any
+  // The placeholder cards while the camera sends nothing: the full one with the key it was drawn for.
+  std::optional<std::pair<QString, PixelBufferRef>> card;
+  PixelBufferRef smallCard;
 
  signals:
   void nameChanged();
@@ -127,6 +167,9 @@ class Guest : public QObject {
   void talkChanged();
   void statsChanged();
   void pageChanged();  // what the guest's page said of itself
+  void requestChanged();
+  void chatChanged();
+  void unreadChanged();
 
  private:
   QString name_;
@@ -136,6 +179,9 @@ class Guest : public QObject {
   bool muted_ = false;
   bool talk_ = false;
   std::optional<GuestLinkStats> stats_;
+  std::optional<GuestDeviceRequest> request_;
+  QList<GuestChatLine> chat_;
+  int unread_ = 0;
 };
 
 }  // namespace pellavo

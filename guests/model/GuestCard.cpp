@@ -64,12 +64,14 @@ std::optional<QImage> guestCard(const QString& name, const QString& note, bool s
   return image;
 }
 
-PixelBufferRef guestCardBuffer(const QString& name) {
+PixelBufferRef guestCardBuffer(const QString& name, const QString& note, bool small) {
   constexpr int kWidth = 1280;
   constexpr int kHeight = 720;
-  const auto card = guestCard(name, QString(), false, kWidth, kHeight);
+  const auto card = guestCard(name, note, small, kWidth, kHeight);
   if (!card) return nullptr;
-  PixelBufferRef buffer = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  // Two cards a guest and the host's: the pool's bound is never reached in use.
+  static const std::shared_ptr<PixelBufferPool> pool = PixelBufferPool::create(kWidth, kHeight, PixelFormat::bgra);
+  PixelBufferRef buffer = pool ? pool->make() : nullptr;
   if (!buffer) return nullptr;
   // Premultiplied ARGB32 is B, G, R, A in memory on little-endian machines: the buffer's own order.
   for (int y = 0; y < kHeight; ++y)

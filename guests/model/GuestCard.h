@@ -13,7 +13,8 @@ namespace pellavo {
 
 // None when the picture cannot be made (a refused size).
 std::optional<QImage> guestCard(const QString& name, const QString& note, bool small, int width, int height);
-// The card drawn into a 1280×720 BGRA buffer for the frame store.
-PixelBufferRef guestCardBuffer(const QString& name);
+// The card drawn into a 1280×720 BGRA buffer of one shared pool, for the
+// frame store; none when the picture or the buffer cannot be made.
+PixelBufferRef guestCardBuffer(const QString& name, const QString& note = QString(), bool small = false);
 
 }  // namespace pellavo

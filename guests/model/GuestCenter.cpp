@@ -2,6 +2,7 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
+#include "audio/guestline/GuestTalk.h"
 #include "guests/model/GuestText.h"
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestReturn.h"
@@ -21,10 +22,6 @@
 namespace pellavo {
 
 namespace {
-
-const QStringList kLayouts{QStringLiteral("side"),  QStringLiteral("grid"),    QStringLiteral("guestBig"),
-                           QStringLiteral("hostBig"), QStringLiteral("solo"), QStringLiteral("speaker"),
-                           QStringLiteral("screen")};
 
 std::optional<GuestCenterSetup>& sharedSetup() {
   static std::optional<GuestCenterSetup> setup;
@@ -55,7 +52,8 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
-      returns_(setup.returns ? *setup.returns : GuestReturn::shared()), links_(std::move(setup.links)) {
+      returns_(setup.returns ? *setup.returns : GuestReturn::shared()),
+      links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()) {
   loadSettings();
   // The chosen room goes through its setter, which writes the key back.
   setRoomID(defaults_.string(QStringLiteral("guests.room")));
@@ -70,6 +68,9 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
 }
 
 GuestCenter::~GuestCenter() {
+  // Countdowns end quietly: they find the centre gone when they wake.
+  for (Guest* g : guests_)
+    if (auto countdown = std::exchange(g->countdown, nullptr)) countdown->cancel();
   for (auto& [room, signal] : signals_) delete signal;
   // The connections outlive nothing of the centre's.
   endConnections();
@@ -87,8 +88,7 @@ void GuestCenter::loadSettings() {
   showNames_ = flag("guests.names");
   captionNames_ = flag("guests.captionNames");
   isolate_ = defaults_.boolean(QStringLiteral("guests.isolate")).value_or(false);
-  const auto layout = defaults_.string(QStringLiteral("guests.layout"));
-  layout_ = layout && kLayouts.contains(*layout) ? layout : std::nullopt;
+  layout_ = guestLayoutFromRaw(defaults_.string(QStringLiteral("guests.layout")).value_or(QString()));
   highlightSpeaker_ = flag("guests.highlightSpeaker");
 }
 
@@ -140,14 +140,13 @@ void GuestCenter::setCaptionNames(bool on) {
 void GuestCenter::setIsolate(bool on) {
   set(isolate_, on, &GuestCenter::settingsChanged);
   writeBool("guests.isolate", on);
-  // Separate recordings follow once the guests' media exist.
+  syncRecorders();
 }
 
-void GuestCenter::setLayout(std::optional<QString> layout) {
-  if (layout && !kLayouts.contains(*layout)) layout.reset();
+void GuestCenter::setLayout(std::optional<GuestLayout> layout) {
   const bool changed = layout != layout_;
-  set(layout_, std::move(layout), &GuestCenter::settingsChanged);
-  if (layout_) (void)defaults_.set(QStringLiteral("guests.layout"), *layout_);
+  set(layout_, layout, &GuestCenter::settingsChanged);
+  if (layout_) (void)defaults_.set(QStringLiteral("guests.layout"), rawValue(*layout_));
   else defaults_.remove(QStringLiteral("guests.layout"));
   if (changed) applyLayout(true, false);
 }
@@ -185,14 +184,6 @@ Guest* GuestCenter::guest(const QString& id) const {
   for (Guest* g : guests_)
     if (g->id == id) return g;
   return nullptr;
-}
-
-QList<Guest*> GuestCenter::liveGuests() const {
-  QList<Guest*> live;
-  for (Guest* g : guests_)
-    if (g->stage().kind == GuestStage::Kind::live) live.append(g);
-  std::sort(live.begin(), live.end(), [](Guest* a, Guest* b) { return a->slot < b->slot; });
-  return live;
 }
 
 std::optional<QString> GuestCenter::speakerName(int slot) const {

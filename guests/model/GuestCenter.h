@@ -10,7 +10,10 @@
 #include "guests/rooms/GuestRoom.h"
 #include "guests/signal/GuestSignal.h"
 #include "guests/signal/GuestSignalMessage.h"
+#include "guests/stage/GuestLayout.h"
 #include "live/account/AccountClock.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "studio/model/StudioScene.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
 
 #include <functional>
@@ -36,9 +40,14 @@ namespace pellavo {
 class AccountCenter;
 class AudioCenter;
 class AudioChannel;
+class AudioInput;
+class GuestRecorder;
 class Defaults;
 class FrameStore;
 class GuestReturn;
+class GuestTalk;
+class Switcher;
+struct StageInputs;
 
 // What the centre needs of the parts that sit above it (the go-live engine,
 // the chat, the captions, the sound effects). Each one left empty does nothing.
@@ -51,7 +60,9 @@ struct GuestLinks {
   std::function<void(const QString&)> playSound; // a system sound by name, heard only by the host
   std::function<void()> doorPanelRefresh;        // the floating door panel
   std::function<std::optional<QDateTime>()> startedAt;  // the broadcast's start
-  std::function<std::optional<QString>()> hostSource;   // the host's camera source
+  std::function<QList<ChatMessage>()> chatMessages;  // the audience chat, oldest first
+  std::function<QString()> recordFolder;         // where recordings made while live go
+  std::function<QString()> defaultRecordFolder;  // when that is no folder
 };
 
 struct GuestCenterSetup {
@@ -61,6 +72,7 @@ struct GuestCenterSetup {
   AudioCenter* audio = nullptr;      // null: the shared engine
   FrameStore* frames = nullptr;      // null: the shared store
   GuestReturn* returns = nullptr;    // null: the shared return feed
+  GuestTalk* talk = nullptr;         // null: the shared talk detector
   GuestLinks links;
 };
 
@@ -77,6 +89,7 @@ class GuestCenter : public QObject {
   static constexpr double kKnockSoundGap = 4;
   static constexpr double kKnockLifetime = 1800;
   static constexpr double kLostGiveUp = 120;
+  static constexpr double kCardAge = 1.6;  // a camera picture older than this shows the card
 
   static GuestCenter& shared();
   static void configureShared(GuestCenterSetup setup);
@@ -105,7 +118,16 @@ class GuestCenter : public QObject {
   void setShowInvite(bool on);
   const std::map<QString, GuestSignal*>& signalsByRoom() const { return signals_; }
   int ticks() const { return ticks_; }
+  // --- Stage selection ---------------------------------------------------------
+  // Live guests by slot, the featured one first: the order of every stage tile.
   QList<Guest*> liveGuests() const;
+  Guest* screenGuest() const;
+  std::optional<Layer> hostScreenLayer() const;
+  bool programShowsGuest() const;
+  GuestLayout stageLayout() const;
+  // The host's camera source: the largest camera layer of the base (or
+  // program) scene, else the first live camera of the camera list.
+  std::optional<QString> hostSource() const;
   std::optional<QString> speakerName(int slot) const;
   AudioChannel* channel(const Guest& guest) const;
 
@@ -124,8 +146,8 @@ class GuestCenter : public QObject {
   void setCaptionNames(bool on);
   bool isolate() const { return isolate_; }
   void setIsolate(bool on);
-  const std::optional<QString>& layout() const { return layout_; }
-  void setLayout(std::optional<QString> layout);
+  const std::optional<GuestLayout>& layout() const { return layout_; }
+  void setLayout(std::optional<GuestLayout> layout);
   bool highlightSpeaker() const { return highlightSpeaker_; }
   void setHighlightSpeaker(bool on);
   const std::optional<QString>& featured() const { return featured_; }
@@ -184,8 +206,54 @@ class GuestCenter : public QObject {
   // server of the setting "guests.stun".
   QList<GuestIceServer> peerIce() const;
 
+  // --- The stage ------------------------------------------------------------------
+  // On-air practice: the guest side behaves as while live, without streaming.
+  bool demoOnAir() const { return demoOnAir_; }
+  void setDemoOnAir(bool on);
+  // Live, or on-air practice.
+  bool onAir() const { return isLive() || demoOnAir_; }
+  bool privateTalk() const { return privateTalk_; }
+  void bringOnStage(Guest& guest, bool now);
+  void makeLive(Guest& guest);
+  void sendBackstage(Guest& guest);
+  void sendAllBackstage();
+  void setScreenLive(Guest& guest, bool on);
+  void setBackdrop(Guest& guest, Layer::Backdrop backdrop);
+  void updatePrivateTalk();
+  void updateCard(Guest& guest);
+  void storeStats(const QString& id, const GuestLinkStats& stats);
+  // Brings the program in line with the live guests: `force` brings it back
+  // onto the stage and changes it through the other stage scene; `cut` cuts.
+  void applyStage(bool force, bool cut);
+  StudioScene buildStageScene(const QUuid& id) const;
+  void followBaseScene();
+  void cleanUpStage();
+  void showGuestsOnProgram();
+  void speakerTick();
+  void watchProgramScene();
+  const std::optional<QUuid>& base() const { return base_; }
+  int stageSpeaker() const { return stageSpeaker_; }
+  int speakerCandidate() const { return speakerCandidate_; }
+
+  // --- Controls: device requests, private chat, audience chat, sound ---------------
+  void askDevice(Guest& guest, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label);
+  void applyDeviceReply(Guest& guest, const QJsonObject& message);
+  void cancelDeviceRequest(Guest& guest);
+  void sendChat(Guest& guest, const QString& text);
+  void receiveChat(Guest& guest, const QJsonObject& message);
+  void shareAudienceChat();
+  const std::optional<QString>& lastChat() const { return lastChat_; }
+  void setMuted(Guest& guest, bool muted);
+  void setVolume(Guest& guest, float gainDb);
+  // The separate recordings follow the live guests while live with "guests.isolate" on.
+  void syncRecorders();
+  const std::shared_ptr<GuestRecorder>& hostRecorder() const { return hostRecorder_.first; }
+
   // --- Start-up and periodic work ---------------------------------------------
-  void attach(QObject* switcher);
+  void attach(Switcher* switcher);
+  // The switcher alone, without the timers (tests step the work themselves).
+  void useSwitcher(Switcher* switcher);
+  Switcher* switcher() const { return switcherAlive_ ? switcher_ : nullptr; }
   void tick();
 
  signals:
@@ -201,6 +269,9 @@ class GuestCenter : public QObject {
   void showInviteChanged();
   void settingsChanged();
   void featuredChanged();
+  void demoOnAirChanged();
+  void privateTalkChanged();
+  void stageSpeakerChanged();
 
  private:
   template <class T, class S>
@@ -222,8 +293,14 @@ class GuestCenter : public QObject {
   void loadSettings();
   void writeBool(const char* key, bool on);
   void clearIPHidingError();
-  // The stage and return pictures follow the guests once they exist.
-  void applyLayout(bool /*rebuild*/, bool /*viaPreview*/) {}
+  void applyLayout(bool rebuild, bool viaPreview) { applyStage(rebuild, viaPreview); }
+  void setStageSpeaker(int slot) { set(stageSpeaker_, slot, &GuestCenter::stageSpeakerChanged); }
+  void afterStageChange();
+  void stopRecorder(Guest& guest);
+  void stopHostRecorder();
+  QCoro::Task<> runCountdown(QPointer<Guest> guest, Cancel cancel);
+  std::optional<StudioScene> baseScene() const;
+  std::optional<Layer> hostLayer() const;
   void linkReport(Guest& guest, GuestPeer::State state);
   void publishValues();
   bool isLive() const { return links_.isLive && links_.isLive(); }
@@ -259,7 +336,7 @@ class GuestCenter : public QObject {
   bool showNames_ = true;
   bool captionNames_ = true;
   bool isolate_ = false;
-  std::optional<QString> layout_;
+  std::optional<GuestLayout> layout_;
   bool highlightSpeaker_ = true;
 
   std::map<QString, GuestSignal*> signals_;
@@ -269,8 +346,22 @@ class GuestCenter : public QObject {
   double lastKnockSound_ = -1e9;
   int ticks_ = 0;
   bool wasLive_ = false;
-  QPointer<QObject> switcher_;
+  // Weak: the switcher pointer counts only while the object lives.
+  Switcher* switcher_ = nullptr;
+  QPointer<QObject> switcherAlive_;
   QTimer* timer_ = nullptr;
+  QTimer* speakerTimer_ = nullptr;
+  GuestTalk& talk_;
+  bool demoOnAir_ = false;
+  bool privateTalk_ = false;
+  std::optional<QUuid> base_;
+  std::optional<QUuid> watchedProgram_;
+  int stageSpeaker_ = -1;
+  int speakerCandidate_ = -1;
+  double candidateSince_ = 0;
+  double speakerShownAt_ = 0;
+  std::optional<QString> lastChat_;
+  std::pair<std::shared_ptr<GuestRecorder>, std::shared_ptr<AudioInput>> hostRecorder_;
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
 };

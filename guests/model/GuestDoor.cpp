@@ -9,6 +9,7 @@
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "studio/frames/FrameStore.h"
+#include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -103,7 +104,6 @@ bool GuestCenter::admit(const QString& id, const QString& room, QString name, co
   g->screen = std::make_shared<GuestVideoSink>(true, frames_);
   g->counted.at = now();
   updateTargets(*g);
-  connect(g, &Guest::stageChanged, this, [this, g] { updateTargets(*g); });
   guests_.append(g);
   emit guestsChanged();
   AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
@@ -148,6 +148,9 @@ void GuestCenter::guestLeft(Guest* g) {
 void GuestCenter::removeGuest(Guest* g, bool later) {
   if (!g) return;
   reportUsage(*g);  // the last report goes before anything is torn down
+  if (auto countdown = std::exchange(g->countdown, nullptr)) countdown->cancel();
+  stopRecorder(*g);
+  g->screenLive = false;
   const bool wasLive = g->stage().kind == GuestStage::Kind::live;
   g->setStage(GuestStage::backstage());
   g->line->onAir.store(false);
@@ -175,6 +178,7 @@ void GuestCenter::removeGuest(Guest* g, bool later) {
   for (const QString& prefix : kSourcePrefixes) frames_.remove(prefix + QString::number(g->slot));
   if (featured_ == g->id) setFeatured(std::nullopt);
   if (wasLive) applyLayout(true, false);
+  updatePrivateTalk();
   refreshReturns();
   publishValues();
   if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
@@ -223,14 +227,22 @@ void GuestCenter::applySnap(const guestsignal::Snap& snap) {
 
 // --- Start-up and periodic work ----------------------------------------------------
 
-void GuestCenter::attach(QObject* switcher) {
+void GuestCenter::useSwitcher(Switcher* switcher) {
   switcher_ = switcher;
+  switcherAlive_ = switcher;
+}
+
+void GuestCenter::attach(Switcher* switcher) {
+  useSwitcher(switcher);
   if (timer_) return;
   timer_ = new QTimer(this);
   timer_->setInterval(500);
   connect(timer_, &QTimer::timeout, this, &GuestCenter::tick);
   timer_->start();
-  // The stage speaker's timer follows with the stage.
+  speakerTimer_ = new QTimer(this);
+  speakerTimer_->setInterval(200);
+  connect(speakerTimer_, &QTimer::timeout, this, &GuestCenter::speakerTick);
+  speakerTimer_->start();
   (void)refreshRooms();
 }
 
@@ -241,10 +253,14 @@ void GuestCenter::tick() {
     wasLive_ = live;
     for (auto& [room, signal] : signals_)
       signal->send({{QStringLiteral("t"), QStringLiteral("live")}, {QStringLiteral("on"), live}});
+    // Going on or off air ends every private talk.
     for (Guest* g : guests_) {
       g->setTalk(false);
-      g->line->talk.store(false);
+      syncTalk(*g);
     }
+    updatePrivateTalk();
+    syncRecorders();
+    for (Guest* g : guests_) sendInfo(*g);
   }
   if (ticks_ % 60 == 1) syncSignals();
   if (links_.doorPanelRefresh) links_.doorPanelRefresh();
@@ -255,12 +271,22 @@ void GuestCenter::tick() {
     if (knocks_.size() != before) emit knocksChanged();
   }
   if (guests_.isEmpty()) return;
-  if (ticks_ % 4 == 0) storeStats();
+  if (ticks_ % 4 == 0) {
+    storeStats();
+    shareAudienceChat();
+  }
   if (ticks_ % 120 == 0)
     for (Guest* g : guests_) reportUsage(*g);
   const QList<Guest*> present = guests_;
-  for (Guest* g : present)
+  for (Guest* g : present) {
+    if (!guests_.contains(g)) continue;
+    updateCard(*g);
     if (g->lostAt && now() - *g->lostAt > kLostGiveUp) guestLeft(g);
+  }
+  if (ticks_ % 10 == 0) {
+    watchProgramScene();
+    followBaseScene();
+  }
   if (liveGuests().isEmpty()) return;
   // The host's tile beside live guests: drawn when the name changes, re-stamped
   // every tick so it goes stale once no guest is live.

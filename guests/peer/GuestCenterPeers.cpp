@@ -7,6 +7,7 @@
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestReturn.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/record/GuestRecorder.h"
 #include "guests/rtc/RtcText.h"
 #include "platform/MainThread.h"
 #include "studio/frames/FrameStore.h"
@@ -156,6 +157,7 @@ void GuestCenter::handleMessage(Guest& g, const QJsonObject& m) {
     if (const auto screen = flag("screen"); screen && *screen != g.screenOn) {
       g.screenOn = *screen;
       if (!g.screenOn) {
+        g.screenLive = false;
         frames_.remove(QStringLiteral("guestscreenpv:") + QString::number(g.slot));
         updateTargets(g);
         applyLayout(true, false);
@@ -176,10 +178,13 @@ void GuestCenter::handleMessage(Guest& g, const QJsonObject& m) {
     const QJsonValue mode = m.value(QLatin1String("mode"));
     g.programView = mode.isString() && mode.toString() == QLatin1String("program");
     refreshReturns();
+  } else if (t == QLatin1String("devicereply")) {
+    applyDeviceReply(g, m);
+  } else if (t == QLatin1String("chat")) {
+    receiveChat(g, m);
   } else if (t == QLatin1String("bye")) {
     guestLeft(&g);
   }
-  // "devicereply" and "chat" are read with the device requests and the guest chat.
 }
 
 void GuestCenter::sendInfo(Guest& g) {
@@ -213,10 +218,15 @@ void GuestCenter::sendStage(Guest& g) {
                 {QStringLiteral("n"), stage.kind == GuestStage::Kind::countdown ? stage.seconds : 0}});
 }
 
+void GuestCenter::storeStats(const QString& id, const GuestLinkStats& stats) {
+  // A guest that has left takes its late statistics with it.
+  if (Guest* g = guest(id)) g->setStats(stats);
+}
+
 void GuestCenter::syncTalk(Guest& g) {
   const bool live = g.stage().kind == GuestStage::Kind::live;
   if (live) g.setTalk(false);
-  const bool onAir = isLive();
+  const bool onAir = this->onAir();
   g.line->talk.store(!live && (g.talk() || !onAir));
   if (g.peer)
     g.peer->send({{QStringLiteral("t"), QStringLiteral("talk")}, {QStringLiteral("on"), onAir && g.talk() && !live}});
@@ -244,7 +254,7 @@ void GuestCenter::storeStats() {
       onMain([self, id, peer, stats] {
         if (!self) return;
         Guest* g = self->guest(id);
-        if (g && g->peer == peer.lock()) g->setStats(stats);
+        if (g && g->peer == peer.lock()) self->storeStats(id, stats);
       });
     });
   }
@@ -253,6 +263,14 @@ void GuestCenter::storeStats() {
 void GuestCenter::endConnections() {
   // No picture is handed to a connection after this; the feed held them only with the guests.
   returns_.clear();
+  // The separate recordings are finished whole before what feeds them goes.
+  std::vector<std::shared_ptr<GuestRecorder>> finishing;
+  for (Guest* g : guests_)
+    if (g->recorder) finishing.push_back(g->recorder);
+  if (hostRecorder_.first) finishing.push_back(hostRecorder_.first);
+  for (Guest* g : guests_) stopRecorder(*g);
+  stopHostRecorder();
+  for (const auto& recorder : finishing) recorder->waitIdle();
   for (Guest* g : guests_) {
     // The sinks stop writing into the centre's frame store now.
     if (g->camera) g->camera->retire();
@@ -271,15 +289,17 @@ void GuestCenter::updateTargets(Guest& g) {
     if (live) targets.append(QStringLiteral("guest:") + slot);
     g.camera->setTargets(targets);
   }
-  if (g.screen) g.screen->setTargets({QStringLiteral("guestscreenpv:") + slot});
+  if (g.screen) {
+    QStringList targets{QStringLiteral("guestscreenpv:") + slot};
+    if (live && g.screenLive) targets.append(QStringLiteral("screen:guest") + slot);
+    g.screen->setTargets(targets);
+  }
 }
 
 void GuestCenter::refreshReturns() {
   const QString host = hostName();
   GuestReturn::Tile hostTile{QString(), host, QString(), false};
-  if (links_.hostSource)
-    if (const auto source = links_.hostSource(); source && !source->isEmpty())
-      hostTile = {*source, host, host.left(1), true};
+  if (const auto source = hostSource(); source && !source->isEmpty()) hostTile = {*source, host, host.left(1), true};
   QList<GuestReturn::Job> jobs;
   for (Guest* g : guests_) {
     if (!g->peer) continue;

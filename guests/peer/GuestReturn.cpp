@@ -86,6 +86,11 @@ void GuestReturn::clear() {
   queue_->sync([] {});
 }
 
+QList<GuestReturn::Job> GuestReturn::jobs() const {
+  std::lock_guard guard(lock_);
+  return jobs_;
+}
+
 bool GuestReturn::running() const {
   return queue_->sync([this] { return timer_.has_value(); });
 }

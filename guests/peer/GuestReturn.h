@@ -55,6 +55,7 @@ class GuestReturn {
   // Drops every order and returns once no picture is being drawn or handed over.
   void clear();
   bool running() const;
+  QList<Job> jobs() const;
 
   // The tiles' rectangles for n tiles, y from the bottom.
   static QList<QRectF> tileRects(int n);

@@ -1,14 +1,19 @@
 // Two simulated guest browsers through the guest service stand-in: they
 // knock, the open door admits them, their offers are answered over the
-// room's signalling connection, and their sound and pictures reach the studio.
+// room's signalling connection, their sound and pictures reach the studio,
+// and the host takes them onto the stage, records them and sends them off.
 
 #include "audio/engine/AudioChannel.h"
 #include "audio/mix/AudioMix.h"
 #include "guests/lab/GuestLabTools.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/record/GuestRecorder.h"
 #include "guests/testing/SimGuestClient.h"
 #include "guests/tests/GuestFixture.h"
+#include "guests/tests/GuestStageFixture.h"
 #include "platform/MediaClock.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "support/Localized.h"
 
 namespace pellavo::test {
 namespace {
@@ -75,6 +80,80 @@ TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   // A kick ends the guest's connection and empties its pictures.
   center->kick(center->guest(service.guestIds().value(0)), false);
   EXPECT_TRUE(waitUntil([&] { return center->guests().size() == 1; }));
+}
+
+TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEveryoneBackstage) {
+  (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
+  bool live = false;
+  const QString recordings = dir.filePath(QStringLiteral("kayıtlar"));
+  QDir().mkpath(recordings);
+  GuestLinks links;
+  links.isLive = [&live] { return live; };
+  links.recordFolder = [recordings] { return recordings; };
+  const QString room = onlineRoom(std::move(links));
+  center->setDoor(GuestCenter::Door::open);
+  MixDriver mix(audio);
+  testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
+  testing::SimGuestClient berk(service.base(), room, "Berk", 1);
+  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }, 20));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (Guest* g : center->guests())
+          if (g->link() != Guest::Link::connected || !g->peer || !g->peer->channelReady()) return false;
+        return true;
+      },
+      40));
+  StageSwitcher parts(*defaults, frames, dir.filePath(QStringLiteral("scenes.json")));
+  Switcher& sw = *parts.sw;
+  const StudioScene studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
+  sw.setScenes({studio});
+  sw.setProgramSceneID(studio.id);
+  sw.setTransition(TransitionKind::cut);
+  center->useSwitcher(&sw);
+  center->setDemoOnAir(true);  // on-air practice
+
+  Guest& g = *center->guests()[0];
+  const auto pageHeard = [&](const char* text) {
+    return waitUntil([&] {
+      for (const QString& m : ayla.guest()->messages())
+        if (m.contains(QLatin1String(text))) return true;
+      return false;
+    });
+  };
+  center->bringOnStage(g, false);
+  EXPECT_TRUE(pageHeard("\"n\":3"));
+  for (int n = 2; n >= 0; --n) {
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] {
+      return n ? g.stage() == GuestStage{GuestStage::Kind::countdown, n} : g.stage().kind == GuestStage::Kind::live;
+    }));
+  }
+  EXPECT_TRUE(pageHeard("\"state\":\"live\""));
+  EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[0]);
+  EXPECT_EQ(sw.sceneWithID(sw.programSceneID())->name, localized("Konuklar"));
+  // The guest's camera is on air under its stage source.
+  EXPECT_TRUE(waitUntil([&] { return frames.latest(QStringLiteral("guest:%1").arg(g.slot)).has_value(); }, 20));
+
+  center->setLayout(GuestLayout::grid);
+  EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[1]);
+
+  // Live with isolation on: the guest's picture and voice go to a file of their own.
+  LogCapture log;
+  live = true;
+  center->setIsolate(true);
+  ASSERT_TRUE(g.recorder);
+  const QString file = g.recorder->path();
+  const int64_t seen = g.camera->count();
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 30; }, 30));
+  center->sendAllBackstage();
+  EXPECT_EQ(sw.programSceneID(), studio.id);
+  EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
+  EXPECT_FALSE(g.recorder);
+  EXPECT_TRUE(waitUntil([&] { return log.count("[konuk] kayıt bitti: " + QFileInfo(file).fileName()) == 1; }, 20));
+  EXPECT_EQ(mediatest::probe(file, "v:0", "stream=codec_name"), "h264");
+  EXPECT_EQ(mediatest::probe(file, "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
+  EXPECT_GT(mediatest::probeDuration(file), 0.5);
+  center->useSwitcher(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/peer/GuestPeer.h"
 #include "guests/testing/GuestServiceStandIn.h"
 #include "live/account/AccountCenter.h"
 #include "platform/keychain/Keychain.h"
@@ -22,6 +23,22 @@
 #include <QTemporaryDir>
 
 namespace pellavo::test {
+
+// A guest's connection that records what the centre sends it.
+class RecordingPeer : public GuestPeer {
+ public:
+  void send(const QJsonObject& message) override { sent.append(message); }
+  void close(bool keepSinks) override { closed.append(keepSinks); }
+  void stats(std::function<void(Stats)>) override {}
+  void capture(const PixelBuffer&) override {}
+  QStringList kinds() const {
+    QStringList list;
+    for (const QJsonObject& m : sent) list.append(m.value("t").toString());
+    return list;
+  }
+  QList<QJsonObject> sent;
+  QList<bool> closed;
+};
 
 class GuestFixture : public ::testing::Test {
  protected:
@@ -71,6 +88,8 @@ class GuestFixture : public ::testing::Test {
     setup.defaults = defaults.get();
     setup.audio = &audio;
     setup.frames = &frames;
+    setup.returns = returns;
+    setup.talk = talk;
     setup.links = std::move(links);
     center = std::make_unique<GuestCenter>(std::move(setup));
     return *center;
@@ -97,6 +116,8 @@ class GuestFixture : public ::testing::Test {
   AudioCenter audio;
   FrameStore frames;
   std::unique_ptr<AccountCenter> account;
+  GuestReturn* returns = nullptr;  // null: the shared feed
+  GuestTalk* talk = nullptr;       // null: the shared detector
   std::unique_ptr<GuestCenter> center;
 };
 

@@ -12,20 +12,6 @@
 namespace pellavo::test {
 namespace {
 
-class RecordingPeer : public GuestPeer {
- public:
-  void send(const QJsonObject& message) override { sent.append(message); }
-  void close(bool keepSinks) override { closed.append(keepSinks); }
-  void stats(std::function<void(Stats)>) override {}
-  QStringList kinds() const {
-    QStringList list;
-    for (const QJsonObject& m : sent) list.append(m.value("t").toString());
-    return list;
-  }
-  QList<QJsonObject> sent;
-  QList<bool> closed;
-};
-
 class GuestLinkTest : public GuestFixture {
  protected:
   Guest& admitted(const QString& id = "a") {

@@ -49,7 +49,7 @@ TEST_F(GuestModelTest, SettingsReadTheirDefaultsAndFallBackOnWrongTypes) {
   c.setSound(true);
   EXPECT_EQ(defaults->boolean(QStringLiteral("guests.sound")), true);
   EXPECT_EQ(spy.count(), 1);
-  c.setLayout(QStringLiteral("grid"));
+  c.setLayout(GuestLayout::grid);
   EXPECT_EQ(defaults->string(QStringLiteral("guests.layout")), QStringLiteral("grid"));
   c.setLayout(std::nullopt);
   EXPECT_FALSE(defaults->contains(QStringLiteral("guests.layout")));

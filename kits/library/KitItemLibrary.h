@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,11 +77,15 @@ class KitItemLibrary {
     auto read = readItem(entry);
     if (!read) return nullptr;
     auto item = std::make_shared<const Item>(std::move(*read));
+    bool wasPersisted = false;
     {
       std::lock_guard guard(lock_);
+      wasPersisted = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == entry.id; }) &&
+                     !unsaved_.contains(entry.id);
       put(entry, item, persist);
     }
-    save();
+    // The index changes only when a listed entry comes or goes.
+    if (persist || wasPersisted) save();
     changed();
     return item;
   }

@@ -8,23 +8,159 @@
 //   <root>/store/<listing>/               store packages (".kurulum-…" while installing)
 //   <root>/review/<submission>/           review copies (".acilis-…" while unpacking)
 //   <root>/<kind>.json                    the runtime libraries' index files
+//
+// The shared instance is the studio's view of the drafts: one entry per item
+// with its content revision, whether the runtime libraries hold it, and the
+// adding and removing of package items (through KitLibraryServices, filled at
+// start-up). Main thread only; the static operations run on any thread.
 
 #include "kits/library/KitManifest.h"
 #include "support/Result.h"
 #include "support/Slug.h"
 
+#include <QImage>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace pellavo {
 
-struct KitLibrary {
+class KitShader;
+class Switcher;
+
+class KitLibrary : public QObject {
+  Q_OBJECT
+
+ public:
   using Listed = std::pair<KitManifest, QString>;  // manifest and folder
+
+  // One listed package item (of any kind, despite the name).
+  struct Scene {
+    QString id;  // package id + "/" + item path
+    KitManifest::Item item;
+    QString revision;     // the document with every file it uses
+    QString docRevision;  // the document's own digest, or empty
+    std::map<QString, QString> assets;  // package path → digest
+    QImage preview;       // null when none or unreadable
+    bool operator==(const Scene& o) const {
+      return id == o.id && item == o.item && revision == o.revision && docRevision == o.docRevision &&
+             assets == o.assets && preview == o.preview;
+    }
+  };
+  struct Package {
+    KitManifest manifest;
+    QString dir;
+    std::vector<Scene> scenes;
+    bool operator==(const Package&) const = default;
+  };
+  enum class Status { fresh, added, changed };  // "new", "added", "changed"
+
+  static KitLibrary& shared();
+  explicit KitLibrary(QObject* parent = nullptr);
+
+  // --- The drafts as listed (main thread).
+  const std::vector<Package>& packages() const { return packages_; }
+  std::optional<QUuid> added;         // the scene the last scene add appended
+  std::optional<QString> addedMoment; // the moment the last moment add registered
+  std::optional<QString> stamp;       // the scan stamp of the last rebuild
+  std::optional<QString> notice;      // the last shader cost note of an add
+  size_t assetCheckCount() const { return assetChecks_.size(); }
+
+  // Rescans the drafts; rebuilds the list and prunes only when the stamp moved.
+  void reload();
+  static Package packageScenes(const KitManifest& manifest, const QString& folder);
+  static bool isItemKind(const QString& type);
+  static bool isLibraryKind(const QString& type);
+  static std::map<QString, QString> itemAssets(const KitManifest& manifest, const KitManifest::Item& item,
+                                               const QString& folder);
+  static QString itemRevision(const QString& documentDigest, const std::map<QString, QString>& assets);
+  Status itemStatus(const Scene& scene, const Package& package, const Switcher& switcher);
+  bool installedAssetsMatch(const Scene& scene, const Package& package, const QString& oldRevision);
+  void trashDraft(const Package& package);
+  void pruneOrphans();
+  // Takes every item of the package out of the runtime libraries; the number found.
+  int remove(const QString& packageID);
+
+  // None on success, else the text for the user (already localized).
+  std::optional<QString> add(const Scene& item, const Package& package, Switcher& switcher, bool temporary);
+  std::optional<QString> shaderNotice(const std::shared_ptr<const KitShader>& shader);
+  // The note for a measured cost (what shaderNotice returns after measuring).
+  static std::optional<QString> costNotice(double milliseconds);
+
+  // --- Installing archives (any thread; the in-memory list is not touched).
+  static Result<QString> installFromStore(const QByteArray& archive, const QString& listingID,
+                                          const QString& expectedDigest);
+  static Result<QString> installForReview(const QByteArray& archive, const QString& submissionID,
+                                          const QString& expectedDigest);
+  // Moves `from` to `to`, setting what was at `to` aside first and putting it
+  // back when the move fails; the old folder goes only once the new one is in place.
+  static Result<void> replaceFolder(const QString& from, const QString& to);
+
+  // --- Assets of a draft (the kit tool server's asset, script and shader tools).
+  // Each checks the name, the size and the content, then writes
+  // <package>/assets/<name> in one atomic replace; a refusal is a kitError
+  // sentence for the agent.
+  struct VideoAsset {
+    QString name;
+    double seconds = 0;
+    int width = 0, height = 0;
+  };
+  struct SoundAsset {
+    QString name;
+    double seconds = 0;
+  };
+  struct ImageAsset {
+    QString name;
+    int width = 0, height = 0;  // both 0 for a font
+  };
+  struct BackgroundShaderKind {
+    bool strands = false;
+    bool reactsToSound = false;
+  };
+  static constexpr int kMaxAssets = 40;
+  static Result<VideoAsset> addVideo(const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<SoundAsset> addSound(const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<ImageAsset> addImage(const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<int> addLUT(const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<QString> addModelFile(const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<void> writeTextAsset(const QString& package, const QString& text, const QString& name);
+  static Result<void> addPageScript(const QString& package, const QString& source, const QString& name);
+  static Result<void> addInteractionScript(const QString& package, const QString& source, const QString& name);
+  static Result<void> addAlertScript(const QString& package, const QString& source, const QString& name);
+  static Result<void> addChatScript(const QString& package, const QString& source, const QString& name);
+  static Result<BackgroundShaderKind> addBackgroundShader(const QString& package, const QString& source,
+                                                         const QString& name);
+  // The lens and transition shaders compile in the libraries above this one
+  // (their objects are theirs to hand out); these check and store.
+  static Result<void> addLensShader(const QString& package, const QString& source, const QString& name);
+  static Result<void> addTransitionShader(const QString& package, const QString& source, const QString& name);
+  static Result<std::shared_ptr<const KitShader>> addEffectShader(const QString& package, const QString& source,
+                                                                  const QString& name);
+
+  // --- Finalising a draft item (the kit tool server's save tools).
+  struct FinalizeRequest {
+    QString type;
+    QString folder;
+    QString stem;
+    QString title;
+    QByteArray document;
+    std::optional<QByteArray> preview;
+    std::optional<QByteArray> verticalPreview;
+    std::optional<int64_t> cameras;
+    std::optional<int64_t> screens;
+    std::set<QString> features;
+    QStringList on;
+  };
+  static Result<KitManifest> finalizeDraft(const QString& package, const FinalizeRequest& request);
 
   // PELLAVO_KIT_ROOT when set and not empty, else the support folder's
   // "Packages". Not created here.
@@ -61,6 +197,16 @@ struct KitLibrary {
   // The text of a kit document or shader, or none when it cannot be read or
   // is not valid UTF-8 throughout (a stray byte is refused, not replaced).
   static std::optional<QString> readUtf8(const QString& path);
+
+ signals:
+  void packagesChanged();
+
+ private:
+  std::optional<QString> addToLibrary(const Scene& item, const Package& package, bool temporary);
+  std::optional<QString> addScene(const Scene& item, const Package& package, Switcher& switcher, bool temporary);
+
+  std::vector<Package> packages_;
+  std::map<QString, bool> assetChecks_;
 };
 
 // At most 80 characters of lower-case words joined by "-", in parts joined by ".".

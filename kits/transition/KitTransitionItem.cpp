@@ -236,3 +236,27 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
 }
 
 }  // namespace pellavo
+
+namespace pellavo {
+
+std::set<QString> KitTransitionItem::features() const {
+  std::set<QString> out = {QStringLiteral("shader")};
+  if (clip) out.insert(QStringLiteral("sound"));
+  if (shader && shader->feedback) out.insert(QStringLiteral("feedback"));
+  if (!settings.empty()) out.insert(QStringLiteral("settings"));
+  if (shader && shader->needsTracking()) out.insert(QStringLiteral("tracking"));
+  if (shader && shader->needsPast) out.insert(QStringLiteral("history"));
+  if (std::any_of(settings.begin(), settings.end(),
+                  [](const KitSetting& s) { return std::holds_alternative<KitSetting::Text>(s.kind); }))
+    out.insert(QStringLiteral("text"));
+  if (video) out.insert(QStringLiteral("video"));
+  return out;
+}
+
+KitTransitionItem KitTransitionItem::withSeconds(const KitTransitionItem& item, double seconds) {
+  KitTransitionItem copy = item;
+  copy.seconds = seconds;
+  return copy;
+}
+
+}  // namespace pellavo

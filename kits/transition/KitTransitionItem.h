@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pellavo {
@@ -57,6 +58,12 @@ struct KitTransitionItem {
   void qualityCheck(KitReport& report) const;
 
   static const QString& takesVideoSignature();
+
+  // What the item uses: "shader" always, then "sound", "feedback",
+  // "settings", "tracking", "history", "text" and "video" as they apply.
+  std::set<QString> features() const;
+  // The same item at another length; everything else is shared.
+  static KitTransitionItem withSeconds(const KitTransitionItem& item, double seconds);
 };
 
 // A linear gradient from `a` at (0, 0) (the lower-left corner) to `b` at

@@ -26,6 +26,10 @@ class TransitionLibrary : public KitItemLibrary<KitTransitionItem> {
 
   static std::optional<KitTransitionItem> readTransition(const KitLibraryEntry& entry);
 
+  // Installs an entry of an added package (the index is written only with
+  // `save`); none, with nothing changed, when its document does not load.
+  Ptr add(const KitLibraryEntry& entry, bool save) { return install(entry, save); }
+
   // One style per installed item, in index order.
   std::vector<TransitionStyle> styles() const;
 };

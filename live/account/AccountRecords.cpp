@@ -3,6 +3,7 @@
 #include "net/api/JsonPath.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
+#include "support/Version.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -68,13 +69,6 @@ class Reader {
   QJsonObject object_;
   std::optional<Failure> failure_;
 };
-
-std::vector<int64_t> versionParts(const QString& text) {
-  std::vector<int64_t> parts;
-  for (const QString& piece : text.split(QLatin1Char('.'), Qt::SkipEmptyParts))
-    parts.push_back(parseDecimalInt(piece).value_or(0));
-  return parts;
-}
 
 std::optional<int64_t> wholeBuild(const std::optional<QString>& build) {
   if (!build || build->isEmpty()) return std::nullopt;
@@ -149,20 +143,9 @@ QString AccountRelease::label() const {
   return version;
 }
 
-bool parseVersion(const QString& a, const QString& b) {
-  const std::vector<int64_t> pa = versionParts(a), pb = versionParts(b);
-  const size_t n = std::max(pa.size(), pb.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t x = i < pa.size() ? pa[i] : 0;
-    const int64_t y = i < pb.size() ? pb[i] : 0;
-    if (x != y) return x < y;
-  }
-  return false;
-}
-
 bool isNewerVersion(const AccountRelease& a, const AccountRelease& b) {
-  if (parseVersion(b.version, a.version)) return true;
-  if (parseVersion(a.version, b.version)) return false;
+  if (isVersionLower(b.version, a.version)) return true;
+  if (isVersionLower(a.version, b.version)) return false;
   const auto ba = wholeBuild(a.build), bb = wholeBuild(b.build);
   return ba && bb && *bb < *ba;
 }

@@ -58,8 +58,6 @@ struct AccountRelease {
   bool operator==(const AccountRelease&) const = default;
 };
 
-// Whether version `a` is lower than `b`: dotted whole numbers, missing parts 0.
-bool parseVersion(const QString& a, const QString& b);
 // Whether release `a` is newer than `b` (by version, then by whole-number builds).
 bool isNewerVersion(const AccountRelease& a, const AccountRelease& b);
 

@@ -1,15 +1,14 @@
 #include "platform/gpu/GlDevice.h"
 
+#include "platform/gpu/EglOffscreen.h"
 #include "platform/gpu/Gl.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <EGL/egl.h>
-#include <EGL/eglext.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -20,74 +19,21 @@ namespace pellavo {
 
 namespace {
 
-bool hasExtension(const char* list, const char* name) {
-  if (!list) return false;
-  const size_t n = std::strlen(name);
-  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
-    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-  }
-  return false;
-}
-
 struct Context {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
-  EGLSurface surface = EGL_NO_SURFACE;
+  EglOffscreen egl;
   GLuint vertexArray = 0;
 };
 
-// Made on the GL thread. The display is process-wide and never terminated:
-// terminating it would pull contexts from under abandoned threads.
+// Made on the GL thread.
 Result<Context> makeContext(GlInfo& info) {
-  auto fail = [](const char* detail) {
-    return makeFailure(localized("Grafik işlemcisi hazırlanamadı"), QStringLiteral("gpu"), QString::fromUtf8(detail));
-  };
   Context c;
-  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (getPlatformDisplay && hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-    c.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  }
-  if (c.display == EGL_NO_DISPLAY) c.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-  if (c.display == EGL_NO_DISPLAY) return fail("no EGL display");
-  EGLint major = 0, minor = 0;
-  if (!eglInitialize(c.display, &major, &minor)) return fail("eglInitialize failed");
-  if (!eglBindAPI(EGL_OPENGL_API)) return fail("no desktop OpenGL through EGL");
-  const bool surfaceless = hasExtension(eglQueryString(c.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(c.display, configAttributes, &config, 1, &count) || count < 1) {
-    return fail("no EGL configuration for OpenGL");
-  }
-  // Where the driver can tell, a GPU reset is reported to us (the device is
-  // then lost) instead of leaving the context quietly broken.
-  const EGLint robustAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                     EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY, EGL_LOSE_CONTEXT_ON_RESET,
-                                     EGL_NONE};
-  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
-                                      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  if (hasExtension(eglQueryString(c.display, EGL_EXTENSIONS), "EGL_EXT_create_context_robustness") ||
-      major > 1 || minor >= 5) {
-    c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, robustAttributes);
-  }
-  if (c.context == EGL_NO_CONTEXT) c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, contextAttributes);
-  if (c.context == EGL_NO_CONTEXT) return fail("no OpenGL 4.3 core context");
-  if (!surfaceless) {
-    const EGLint pbufferAttributes[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    c.surface = eglCreatePbufferSurface(c.display, config, pbufferAttributes);
-    if (c.surface == EGL_NO_SURFACE) {
-      eglDestroyContext(c.display, c.context);
-      return fail("no pbuffer surface");
-    }
-  }
-  if (!eglMakeCurrent(c.display, c.surface, c.surface, c.context)) {
-    if (c.surface != EGL_NO_SURFACE) eglDestroySurface(c.display, c.surface);
-    eglDestroyContext(c.display, c.context);
-    return fail("eglMakeCurrent failed");
+  auto made = createEglOffscreen(EglRobustness::resetNotification);
+  if (!made) return made.failure();
+  c.egl = *made;
+  if (!makeEglOffscreenCurrent(c.egl)) {
+    destroyEglOffscreen(c.egl);
+    return makeFailure(localized("Grafik işlemcisi hazırlanamadı"), QStringLiteral("gpu"),
+                       QStringLiteral("eglMakeCurrent failed"));
   }
   auto text = [](GLenum name) {
     const auto* s = reinterpret_cast<const char*>(glGetString(name));
@@ -96,7 +42,7 @@ Result<Context> makeContext(GlInfo& info) {
   info.renderer = text(GL_RENDERER);
   info.version = text(GL_VERSION);
   info.vendor = text(GL_VENDOR);
-  info.surfaceless = surfaceless;
+  info.surfaceless = c.egl.surfaceless;
   // Core profiles draw nothing without a vertex array bound; ours carry no
   // attributes (vertex positions come from gl_VertexID).
   glGenVertexArrays(1, &c.vertexArray);
@@ -159,9 +105,7 @@ struct GlDevice::Core {
     states.clear();
     currentStates = nullptr;
     glDeleteVertexArrays(1, &context.vertexArray);
-    eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context.surface != EGL_NO_SURFACE) eglDestroySurface(context.display, context.surface);
-    eglDestroyContext(context.display, context.context);
+    destroyEglOffscreen(context.egl);
     eglReleaseThread();
     (void)self;
   }

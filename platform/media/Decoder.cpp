@@ -16,6 +16,8 @@ struct Decoder::Impl {
   SwrContext* swr = nullptr;
   std::shared_ptr<PixelBufferPool> pool;
   bool drained = false;
+  bool resamplerFlushed = false;  // the resampler's delayed tail has been taken at the end
+  double audioEnd = 0;           // stream time just after the last sound handed out
 
   ~Impl() {
     avcodec_free_context(&context);
@@ -100,6 +102,7 @@ Result<void> Decoder::decode(const EncodedPacket* packet, DecodedOutput& out) {
 void Decoder::reset() {
   avcodec_flush_buffers(impl_->context);
   impl_->drained = false;
+  impl_->resamplerFlushed = false;
 }
 
 Result<void> Decoder::receive(DecodedOutput& out) {
@@ -107,7 +110,28 @@ Result<void> Decoder::receive(DecodedOutput& out) {
   AVFrame* f = d.frame;
   for (;;) {
     const int status = avcodec_receive_frame(d.context, f);
-    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return success();
+    if (status == AVERROR(EAGAIN)) return success();
+    if (status == AVERROR_EOF) {
+      // The resampler holds back a few milliseconds; at the end they belong to the sound.
+      if (d.swr && !d.resamplerFlushed) {
+        d.resamplerFlushed = true;
+        const int capacity = swr_get_out_samples(d.swr, 0);
+        if (capacity > 0) {
+          AudioBlock block;
+          block.sampleRate = options_.sampleRate;
+          block.channels = options_.channels;
+          block.time = d.audioEnd;
+          block.samples.resize(static_cast<size_t>(capacity) * options_.channels);
+          uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(block.samples.data())};
+          const int got = swr_convert(d.swr, dst, capacity, nullptr, 0);
+          if (got > 0) {
+            block.samples.resize(static_cast<size_t>(got) * options_.channels);
+            out.audio.push_back(std::move(block));
+          }
+        }
+      }
+      return success();
+    }
     if (status == AVERROR_INVALIDDATA) {
       ++errors_;
       continue;
@@ -172,6 +196,7 @@ Result<void> Decoder::receive(DecodedOutput& out) {
       const int got = swr_convert(d.swr, dst, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
       if (got < 0) return failure(localized("Çözülemedi."), got);
       block.samples.resize(static_cast<size_t>(got) * options_.channels);
+      d.audioEnd = time + double(got) / options_.sampleRate;
       out.audio.push_back(std::move(block));
     }
     av_frame_unref(f);

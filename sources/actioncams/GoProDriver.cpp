@@ -102,13 +102,17 @@ struct GoProDriver::Loop {
         reply->ignoreSslErrors(errors);
       });
     }
-    while (!reply->isFinished()) {
-      if (cancelled()) {
-        reply->abort();
-        break;
-      }
-      co_await qCoro(reply, &QNetworkReply::finished, 50ms);
-    }
+    // A stop aborts the request, which ends it with `finished`. The signal is awaited
+    // without a time-out of its own: a queued `finished` that arrives after a time-out
+    // has already resumed the wait would run on an awaiter that is gone.
+    QTimer stopWatch;
+    stopWatch.setInterval(50ms);
+    QObject::connect(&stopWatch, &QTimer::timeout, reply, [this, reply] {
+      if (cancelled() && !reply->isFinished()) reply->abort();
+    });
+    stopWatch.start();
+    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    stopWatch.stop();
     std::optional<QByteArray> body;
     if (reply->error() == QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
       body = reply->readAll();

@@ -41,6 +41,8 @@ class KitTransition {
   bool needsFace = false;
   bool needsHands = false;
   bool needsPast = false;
+
+  bool needsTracking() const { return needsFace || needsHands; }
 };
 
 class KitTransitionVideo {

@@ -9,6 +9,9 @@
 #include "studio/model/StudioScene.h"
 #include "studio/vertical/VerticalLayout.h"
 
+#include <QDateTime>
+#include <QImage>
+#include <QMetaObject>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -50,6 +54,83 @@ class ScreenSources {
   // The inspector's cards for a layer that shows `sourceID` (the studio's own
   // windows, the secret guard); null when there are none.
   virtual QWidget* cards(const QString& /*sourceID*/, QWidget* /*parent*/) { return nullptr; }
+  // The picked sources, in the model's order.
+  virtual std::vector<ScreenSource> sources() const { return {}; }
+};
+
+// A colour look installed from a kit package, as the filter picker shows it.
+struct EditorLook {
+  enum class Category { cinema, stock, social, retro };
+  QString id;
+  QString title;
+  Category category = Category::cinema;
+  QString note;
+};
+
+// The installed looks. The null form has none.
+class EditorLooks {
+ public:
+  virtual ~EditorLooks() = default;
+  // In the library's order.
+  virtual std::vector<EditorLook> looks() const { return {}; }
+  // A "kit:" id exactly, or an older id through the look that replaced it.
+  virtual std::optional<EditorLook> find(const QString& /*id*/) const { return std::nullopt; }
+  // The replacing look's title for one of the older ids.
+  virtual std::optional<QString> legacyTitle(const QString& /*id*/) const { return std::nullopt; }
+  // `picture` through the look at full strength; none when it is not installed. Any thread.
+  virtual std::optional<QImage> apply(const QImage& /*picture*/, const QString& /*id*/) const { return std::nullopt; }
+};
+
+// A camera lens installed from a kit package.
+struct EditorLens {
+  QString id;
+  QString title;
+  QString symbol;
+  uint32_t tint = 0x9AA0A6;
+  QString note;
+  QString slider;
+  bool hasSettings = false;
+};
+
+// The installed lenses and their settings cards. The null form has none.
+class EditorLenses {
+ public:
+  virtual ~EditorLenses() = default;
+  virtual std::vector<EditorLens> lenses() const { return {}; }
+  // The installed lens a reference stands for (an older name resolves to its replacement).
+  virtual std::optional<EditorLens> resolve(const QString& /*reference*/) const { return std::nullopt; }
+  virtual std::optional<QString> legacyTitle(const QString& /*reference*/) const { return std::nullopt; }
+  // The compact settings card of an installed lens; null when there is none.
+  virtual QWidget* settingsCard(const QString& /*lensID*/, QWidget* /*parent*/) { return nullptr; }
+  // The snapshot harness's demonstration card ("lenssettings"); null without one.
+  virtual QWidget* settingsDemo(QWidget* /*parent*/) { return nullptr; }
+};
+
+// The background plate of a camera and the person segmentation's state.
+class EditorMatte {
+ public:
+  struct Plate {
+    enum class Kind { none, countdown, capturing, ready, moved };
+    Kind kind = Kind::none;
+    int seconds = 0;
+    double share = 0;
+    QDateTime date;
+    bool operator==(const Plate&) const = default;
+  };
+  // The quality segmentation runs at: 0 fast, 1 balanced, 2 best; with its milliseconds a frame.
+  struct Status {
+    int level = 0;
+    double ms = 0;
+  };
+  virtual ~EditorMatte() = default;
+  // Whether the segmentation model is there (otherwise the fast mode runs).
+  virtual bool modelAvailable() const { return false; }
+  virtual Plate plate(const QString& /*source*/) { return {}; }
+  virtual void learn(const QString& /*source*/) {}
+  virtual void forget(const QString& /*source*/) {}
+  virtual void trustAgain(const QString& /*source*/) {}
+  // None without a result of that source in the last 2 seconds.
+  virtual std::optional<Status> status(const QString& /*source*/) { return std::nullopt; }
 };
 
 // The live-captions model's switch, turned on when a caption layer is added.
@@ -85,6 +166,13 @@ struct EditorServices {
   std::shared_ptr<CaptionsSwitch> captions = std::make_shared<CaptionsSwitch>();
   std::shared_ptr<ScreenSources> screens = std::make_shared<ScreenSources>();
   std::shared_ptr<InteractionLibrary> interactions = std::make_shared<InteractionLibrary>();
+  std::shared_ptr<EditorLooks> looks = std::make_shared<EditorLooks>();
+  std::shared_ptr<EditorLenses> lenses = std::make_shared<EditorLenses>();
+  std::shared_ptr<EditorMatte> matte = std::make_shared<EditorMatte>();
+  // Calls `changed` (in `context`) whenever installed kit items change; the
+  // null form never does.
+  std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)> watchKits =
+      [](QObject*, std::function<void()>) { return QMetaObject::Connection(); };
   // The name of the remote guest holding a slot (1-4); none without one.
   std::function<std::optional<QString>(int slot)> guestName = [](int) { return std::optional<QString>(); };
   // The 3D picker, handing the chosen item to `pick`; null until the studio has one.

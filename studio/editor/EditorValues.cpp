@@ -17,7 +17,7 @@ std::vector<AlignBar::Option> AlignBar::options() {
           {QStringLiteral("align.vertical.bottom"), A::bottom, localized("Alta hizala")}};
 }
 
-std::optional<double> RotationControl::snapAngle(double a) {
+std::optional<double> snapRotationAngle(double a) {
   double snapped = std::round(a);  // halves away from zero
   for (double mark : {0.0, 90.0, -90.0, 180.0, -180.0}) {
     if (std::abs(a - mark) < 3) {

@@ -22,11 +22,10 @@ struct Option {
 std::vector<Option> options();
 }  // namespace AlignBar
 
-namespace RotationControl {
-// Near 0, ±90 and ±180 (strictly within 3°) snaps; otherwise whole degrees,
-// then wrapped into (−180, 180]; none for no rotation.
-std::optional<double> snapAngle(double degrees);
-}  // namespace RotationControl
+// How the rotation control stores an angle set on its slider: near 0, ±90 and
+// ±180 (strictly within 3°) snaps; otherwise whole degrees, then wrapped into
+// (−180, 180]; none for no rotation.
+std::optional<double> snapRotationAngle(double degrees);
 
 struct EditorColumns {
   double layers = 0;

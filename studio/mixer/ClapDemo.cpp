@@ -1,5 +1,6 @@
 #include "studio/mixer/ClapDemo.h"
 
+#include "platform/picture/ImageCover.h"
 #include "platform/picture/PixelBuffer.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/switcher/SwitcherTimers.h"
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 namespace pellavo {
 
@@ -23,21 +23,12 @@ AVSyncCenter::Phase clapDemoPhase(const QString& value) {
 }
 
 std::shared_ptr<PixelBuffer> demoCameraPicture(const QString& path) {
-  QImageReader reader(path);
-  const QImage image = reader.read();
+  const QImage image = QImageReader(path).read();
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return nullptr;
   static const auto pool = PixelBufferPool::create(1280, 720, PixelFormat::bgra);
   if (!pool) return nullptr;
   PixelBufferRef buffer = pool->make();
-  if (!buffer) return nullptr;
-  QImage target(buffer->row(0), 1280, 720, buffer->bytesPerRow(0), QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::black);
-  QPainter p(&target);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const double scale = std::max(1280.0 / image.width(), 720.0 / image.height());
-  const QSizeF size(image.width() * scale, image.height() * scale);
-  p.drawImage(QRectF(QPointF((1280 - size.width()) / 2, (720 - size.height()) / 2), size), image);
-  p.end();
+  if (buffer) drawImageCovering(image, *buffer);
   return buffer;
 }
 

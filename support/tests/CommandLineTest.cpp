@@ -28,3 +28,18 @@ TEST(DiagnosticOptions, UiSnapshotOptionsSplit) {
   EXPECT_EQ(o.value("x"), "");
   EXPECT_EQ(o.value("a"), "b=c");  // split at the first "="
 }
+
+TEST(DiagnosticOptions, FrontOnlyForExactlyOneInBenchMode) {
+  struct Case {
+    const char* bench;
+    const char* front;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {"/tmp/bench", "1", true}, {"", "1", true},  // an empty bench folder is still bench mode
+      {"/tmp/bench", "true", false}, {"/tmp/bench", "yes", false}, {"/tmp/bench", " 1", false},
+      {"/tmp/bench", nullptr, false}, {nullptr, "1", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pellavo::frontRequested(c.bench, c.front), c.wanted) << (c.bench ? c.bench : "-") << " " << (c.front ? c.front : "-");
+}

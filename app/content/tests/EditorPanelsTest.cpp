@@ -7,6 +7,8 @@
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorPanelParts.h"
 #include "studio/editor/inspector/TextBox.h"
+#include "studio/editor/inspector/layer/ContentEditor.h"
+#include "studio/editor/inspector/layer/LayerInspector.h"
 #include "studio/livedata/views/MetricEditor.h"
 #include "studio/livedata/views/PickControls.h"
 #include "studio/editor/shell/InspectorColumn.h"
@@ -65,12 +67,12 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   QApplication::setActiveWindow(view.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
 
-  // A text layer has the text panel.
+  // A text layer's content is its own section; a chat layer's is the chat's editor.
   s.setSelection({text.id});
-  ASSERT_NE(view->inspector()->layerPanel(), nullptr);
-  EXPECT_EQ(view->inspector()->layerPanel()->objectName(), "textLayerPanel");
+  ASSERT_NE(view->inspector()->layerInspector(), nullptr);
+  ASSERT_NE(view->inspector()->layerInspector()->content()->textBox(), nullptr);
   s.setSelection({chat.id});
-  QWidget* panel = view->inspector()->layerPanel();
+  QWidget* panel = view->inspector()->layerInspector()->content()->kindEditor();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->objectName(), "chatLayerPanel");
   QApplication::processEvents();
@@ -123,10 +125,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   view->show();
 
   s.setSelection({metric.id});
-  QWidget* panel = view->inspector()->layerPanel();
-  ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->objectName(), "metricLayerPanel");
-  auto* editor = panel->findChild<MetricEditor*>();
+  auto* editor = qobject_cast<MetricEditor*>(view->inspector()->layerInspector()->content()->kindEditor());
   ASSERT_NE(editor, nullptr);
   editor->displays()[2]->click();
   const auto* stored = s.sceneWithID(scene.id)->layerWithID(metric.id)->kind.as<LayerKind::Metric>();
@@ -144,7 +143,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
 
   // The text box writes the layer's text; an undo comes back into the field.
   s.setSelection({text.id});
-  auto* box = view->inspector()->layerPanel()->findChild<TextBox*>();
+  auto* box = view->inspector()->layerInspector()->content()->textBox();
   ASSERT_NE(box, nullptr);
   box->insertPick(pick::Value{QStringLiteral("yayin.izleyici"), DataFormat::integer});
   const auto* written = s.sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>();

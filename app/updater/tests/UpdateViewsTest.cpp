@@ -1,10 +1,13 @@
 // The update views in their states: what they say and offer, and pictures of
 // each in dark and light for looking at.
 
+#include "app/updater/GateUpdate.h"
 #include "app/updater/UpdateButton.h"
 #include "app/updater/UpdatePanel.h"
 #include "app/updater/UpdateStatus.h"
 #include "app/updater/tests/UpdateFixtures.h"
+#include "live/account/AccountCenter.h"
+#include "live/account/views/AccountGateView.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
@@ -145,6 +148,58 @@ TEST(UpdateViews, PrimaryAndSecondaryButtons) {
   center->showForSnapshot(phase::Idle{}, std::nullopt, std::nullopt, archive);
   EXPECT_FALSE(updatePrimaryAction(*center)->enabled);
   EXPECT_EQ(updateStatusLine(*center).text, QStringLiteral("Bu sürüm glibc 9.0 ya da sonrasını istiyor."));
+}
+
+// The update-required screen offers what the panel offers: no button while
+// the download runs, the status line above it, the package by hand only before.
+TEST(UpdateViews, TheGateOffersThePanelsStepAndStatus) {
+  CenterRig rig;
+  auto center = rig.make();
+  center->setLab(UpdateCenter::Lab{offered(), true, false});
+  struct Case {
+    UpdatePhase phase;
+    bool button, browser;
+  };
+  const Case cases[] = {
+      {phase::Idle{}, true, true},
+      {phase::Downloading{10, 100}, false, false},
+      {phase::Preparing{}, false, false},
+      {phase::Ready{}, true, false},
+      {phase::Failed{QStringLiteral("Olmadı.")}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.phase).toStdString());
+    center->showForSnapshot(c.phase, std::nullopt, std::nullopt, HandInstall::showArchive);
+    const GateUpdateAction action = gateUpdateAction(*center);
+    const auto primary = updatePrimaryAction(*center);
+    EXPECT_EQ(!action.title.isEmpty(), c.button);
+    if (primary) {
+      EXPECT_EQ(action.title, primary->title);
+    }
+    EXPECT_EQ(action.status, updateStatusLine(*center).text);
+    EXPECT_EQ(action.browserDownload.has_value(), c.browser);
+  }
+  center->showForSnapshot(phase::Idle{}, std::nullopt, std::nullopt, HandInstall::showArchive);
+  EXPECT_EQ(gateUpdateAction(*center).browserDownload, QUrl(*offered().url));
+
+  // The screen follows the centre: a download that starts takes its button away.
+  AccountSettings settings;
+  settings.defaults = rig.defaults.get();
+  settings.background = false;
+  settings.watchers = false;
+  AccountCenter account(settings);
+  account.applyGate(gate::UpdateRequired{offered()});
+  AccountGateView gate(account, false);
+  followUpdates(gate, *center);
+  const auto buttons = [&gate] {
+    // The screen's old content goes later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return gate.findChildren<GateButton*>().size();
+  };
+  const qsizetype idle = buttons();
+  center->showForSnapshot(phase::Downloading{10, 100}, std::nullopt, std::nullopt, HandInstall::showArchive);
+  EXPECT_EQ(buttons(), idle - 1);
+  EXPECT_TRUE(gate.texts().join('\n').contains(updateStatusLine(*center).text)) << gate.texts().join('\n').toStdString();
 }
 
 TEST(UpdateViews, StatusTextsAndSubtitle) {

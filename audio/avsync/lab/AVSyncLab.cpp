@@ -1,11 +1,11 @@
 #include "audio/avsync/lab/AVSyncLab.h"
 
 #include "audio/avsync/LipReader.h"
+#include "platform/picture/ImageCover.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 #include <chrono>
 #include <cmath>
@@ -173,20 +173,12 @@ void avsyncPrint(const QString& line) {
 
 // The image drawn to fill a 1280 × 720 BGRA picture, centred, overflow cut.
 PixelBufferRef avsyncLabPicture(const QString& path) {
-  QImageReader reader(path);
-  const QImage image = reader.read();
+  const QImage image = QImageReader(path).read();
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return nullptr;
   static const auto pool = PixelBufferPool::create(1280, 720, PixelFormat::bgra);
   if (!pool) return nullptr;
   PixelBufferRef buffer = pool->make();
-  if (!buffer) return nullptr;
-  QImage target(buffer->row(0), 1280, 720, buffer->bytesPerRow(0), QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::black);
-  QPainter p(&target);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const double scale = std::max(1280.0 / image.width(), 720.0 / image.height());
-  const QSizeF size(image.width() * scale, image.height() * scale);
-  p.drawImage(QRectF(QPointF((1280 - size.width()) / 2, (720 - size.height()) / 2), size), image);
+  if (buffer) drawImageCovering(image, *buffer);
   return buffer;
 }
 

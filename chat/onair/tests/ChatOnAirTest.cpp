@@ -1,4 +1,5 @@
 #include "chat/onair/ChatOnAir.h"
+#include "chat/onair/DemoChat.h"
 
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
@@ -50,6 +51,30 @@ TEST_F(OnAirFixture, LiveEventsQueueAlertsAndTheHighlightedMessageIsTheOnAirCard
   hub.setHighlighted(hub.message("kick-2"));
   hub.remove("kick-2");  // deleting the featured message takes the card down
   EXPECT_EQ(records, (std::vector<QString>{"chat", "chatOff"}));
+}
+
+TEST_F(OnAirFixture, DemoChatFillsTheHubOnceAndSetsItsCardAlertAndStatusesEachTime) {
+  hub.setStatus(Platform::x, QStringLiteral("Bağlı"));
+  const int queued = LiveOverlay::shared().queuedAlerts();
+  const qsizetype before = hub.messages().size();
+  postDemoChat(hub, LiveOverlay::shared());
+  ASSERT_EQ(hub.messages().size(), before + 9);
+  QStringList ids;
+  for (qsizetype i = before; i < hub.messages().size(); ++i) ids << hub.messages().at(i).id;
+  EXPECT_EQ(ids, QStringList({"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}));
+  // Posted as not live: the five events raise no alert; only the Super Chat is queued.
+  EXPECT_EQ(LiveOverlay::shared().queuedAlerts(), queued + 1);
+  const QMap<Platform, QString> status{{Platform::youtube, "Bağlı"}, {Platform::kick, "Bağlanıyor…"},
+                                       {Platform::twitch, "Bağlantı koptu"}};
+  EXPECT_EQ(hub.status(), status);
+  ASSERT_TRUE(hub.highlighted());
+  EXPECT_EQ(hub.highlighted()->id, "d2");
+  EXPECT_EQ(hub.message("d4")->kind, ChatMessage::Kind(ChatMessage::SuperChat{"₺100,00"}));
+
+  // Again: the ids are seen, the rest is set once more.
+  postDemoChat(hub, LiveOverlay::shared());
+  EXPECT_EQ(hub.messages().size(), before + 9);
+  EXPECT_EQ(LiveOverlay::shared().queuedAlerts(), queued + 2);
 }
 
 TEST_F(OnAirFixture, ChatLayersDrawTheFeedAndTheSampleChatStandsIn) {

@@ -128,6 +128,54 @@ TEST(TransitionLibrary, InstalledDocumentsAreReadWithDefaults) {
   }
 }
 
+TEST(TransitionLibrary, AddingWritesTheIndexOnlyWhenAskedAndNeverForAMissingDocument) {
+  TransitionPackage pkg;
+  TransitionLibrary lib(pkg.root());
+  int changes = 0;
+  lib.setOnChange([&] { ++changes; });
+  KitLibraryEntry missing = pkg.transition("gone", TransitionPackage::document());
+  QFile::remove(QDir(missing.folder).filePath(missing.origin.item));
+  EXPECT_FALSE(lib.add(missing, true));
+  EXPECT_TRUE(lib.entries().empty());
+  EXPECT_TRUE(lib.items().empty());
+  EXPECT_FALSE(QFileInfo::exists(lib.indexPath()));
+  EXPECT_EQ(changes, 0);
+
+  const KitLibraryEntry entry = pkg.transition("perde", TransitionPackage::document());
+  const auto unsaved = lib.add(entry, false);
+  ASSERT_TRUE(unsaved);
+  EXPECT_EQ(lib.entry(entry.id), entry);
+  EXPECT_FALSE(QFileInfo::exists(lib.indexPath()));  // kept out of the index, so not written
+  EXPECT_EQ(changes, 1);
+  ASSERT_TRUE(lib.add(entry, true));
+  EXPECT_TRUE(QFileInfo::exists(lib.indexPath()));
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(TransitionLibrary, FeaturesAndAnotherLength) {
+  auto shader = std::make_shared<KitTransition>();
+  shader->needsPast = true;
+  KitTransitionItem item;
+  item.title = "Perde";
+  item.shader = shader;
+  EXPECT_EQ(item.features(), (std::set<QString>{"shader", "history"}));
+  EXPECT_FALSE(shader->needsTracking());
+  shader->needsHands = true;
+  shader->feedback = true;
+  KitSetting text;
+  text.kind = KitSetting::Text{};
+  item.settings = {KitSetting{}, text};
+  EXPECT_EQ(item.features(), (std::set<QString>{"shader", "history", "tracking", "feedback", "settings", "text"}));
+  EXPECT_TRUE(shader->needsTracking());
+
+  const KitTransitionItem longer = KitTransitionItem::withSeconds(item, 2.5);
+  EXPECT_DOUBLE_EQ(longer.seconds, 2.5);
+  EXPECT_EQ(longer.shader, item.shader);  // shared, not copied
+  EXPECT_EQ(longer.title, item.title);
+  EXPECT_EQ(longer.settings.size(), 2u);
+  EXPECT_DOUBLE_EQ(item.seconds, 0.8);
+}
+
 TEST(TransitionLibrary, KitStylesFollowFadeAndCutAndStaleIdsGiveTheFade) {
   TransitionPackage pkg;
   TransitionLibrary lib(pkg.root());

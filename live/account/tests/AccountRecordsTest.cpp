@@ -1,4 +1,5 @@
 #include "live/account/AccountRecords.h"
+#include "support/Version.h"
 #include "live/account/OAuth.h"
 #include "live/account/Platform.h"
 #include "support/Localized.h"
@@ -17,8 +18,8 @@ TEST(AccountRecords, VersionComparisons) {
   };
   for (const Case& c : {Case{"1.2", "1.2.0", false}, Case{"1.2.0", "1.2", false}, Case{"1.9", "1.10", true},
                         Case{"2", "2.0.1", true}, Case{"1.x.3", "1.0.4", true}, Case{"-1", "0", true},
-                        Case{"1..2", "1.2", false}})
-    EXPECT_EQ(parseVersion(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.lower) << c.a << " " << c.b;
+                        Case{"1..2", "1.2", false}, Case{"0.2.9", "0.2.10", true}, Case{"0.2.10", "0.2.9", false}})
+    EXPECT_EQ(isVersionLower(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.lower) << c.a << " " << c.b;
 
   auto rel = [](const char* v, std::optional<QString> b) { return AccountRelease{QString::fromLatin1(v), b}; };
   EXPECT_FALSE(isNewerVersion(rel("1.2", "7"), rel("1.2.0", "x")));

@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace pellavo::test {
 
 GoProStandIn::GoProStandIn(std::optional<Tls> tls) : tls_(std::move(tls)) {
@@ -70,6 +74,8 @@ void GoProStandIn::serve(QTcpSocket* socket) {
     const QString port = QUrlQuery(url).queryItemValue(QStringLiteral("port"));
     ffmpeg_ = std::make_unique<QProcess>();
     ffmpeg_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The picture never ends by itself: it must not outlive a test that crashed.
+    ffmpeg_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     ffmpeg_->start(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -107,13 +107,16 @@ TEST(GoProDriver, ThirdKeepAliveFailureReconnectsWithADecoderReset) {
   DriverRun run(camera);
   run.driver->start();
   ASSERT_TRUE(test::waitUntil([&] { return run.last() && run.last()->status.isLive(); }, 30));
+  // On a loaded machine the first picture can come late enough for the driver to
+  // start again once before going live: count from here.
+  const int resets = run.driver->decoderResets();
   camera.failKeepAlives = 2;
   ASSERT_TRUE(test::waitUntil([&] { return camera.failKeepAlives == 0; }, 15));
   const int starts = camera.hits(QStringLiteral("gopro/camera/stream/start"));
-  EXPECT_EQ(run.driver->decoderResets(), 0);
+  EXPECT_EQ(run.driver->decoderResets(), resets);
   camera.failKeepAlives = 3;
   ASSERT_TRUE(test::waitUntil([&] { return camera.hits(QStringLiteral("gopro/camera/stream/start")) > starts; }, 20));
-  EXPECT_EQ(run.driver->decoderResets(), 1);
+  EXPECT_EQ(run.driver->decoderResets(), resets + 1);
 }
 
 TEST(GoProDriver, StatePollFillsBatteryHeatAndStorage) {

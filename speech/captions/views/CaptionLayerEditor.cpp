@@ -4,7 +4,9 @@
 #include "platform/gfx/UiFont.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/draw/CaptionArt.h"
+#include "studio/editor/inspector/partstyle/PartStyleEditor.h"
 #include "studio/look/Appearance.h"
+#include "support/Defaults.h"
 #include "studio/look/MeterBar.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SegmentedPicker.h"
@@ -352,6 +354,12 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
           [this](int i) { edit([i](CaptionBox& b) { b.align = static_cast<CaptionBox::Align>(i); }); });
   body->addLayout(row(localized("Yaslama"), align_, this));
 
+  // The look's own parts, overridden field by field, right after the look is chosen.
+  partStyleHolder_ = new QWidget(this);
+  auto* partStyle = new QVBoxLayout(partStyleHolder_);
+  partStyle->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(partStyleHolder_);
+
   // Timing.
   column->addWidget(section(localized("Zamanlama"), body, this));
   hold_ = new SegmentedPicker({localized("3 sn"), localized("5 sn"), localized("10 sn"), localized("Kalsın")}, this);
@@ -437,6 +445,18 @@ void CaptionLayerEditor::refresh() {
   show_->setSelection(int(box.show));
 
   look_->setSelection(int(box.look));
+  // The section is made for one look; another look gets a fresh one with its own rows.
+  if (!partStyle_ || partStyleLook_ != box.look) {
+    if (partStyle_) partStyle_->deleteLater();
+    partStyleLook_ = box.look;
+    ValueBinding<std::optional<PartStyle>> style;
+    style.get = [this] { return binding_.get().style; };
+    style.set = [this](const std::optional<PartStyle>& s) { edit([&s](CaptionBox& b) { b.style = s; }); };
+    partStyle_ = new PartStyleEditor(box.look, std::move(style), Defaults::shared(), partStyleHolder_);
+    partStyleHolder_->layout()->addWidget(partStyle_);
+  } else {
+    partStyle_->refresh();
+  }
   size_->setValue(box.size);
   size_->setValueText(QString::asprintf("%.0f px", box.size));
   background_->setVisible(box.look == CaptionBox::Look::box);

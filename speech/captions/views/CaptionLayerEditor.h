@@ -10,6 +10,7 @@
 #include "studio/model/LiveBoxes.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,8 @@ struct CaptionMenuEntry {
   QString title;
 };
 std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus);
+
+class PartStyleEditor;
 
 class CaptionLayerEditor : public QWidget {
   Q_OBJECT
@@ -87,6 +90,9 @@ class CaptionLayerEditor : public QWidget {
   SegmentedPicker* lines_ = nullptr;
   SegmentedPicker* align_ = nullptr;
   SegmentedPicker* hold_ = nullptr;
+  QWidget* partStyleHolder_ = nullptr;
+  QPointer<PartStyleEditor> partStyle_;
+  std::optional<CaptionBox::Look> partStyleLook_;
   bool filling_ = false;
 };
 

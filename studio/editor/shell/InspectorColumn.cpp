@@ -4,7 +4,8 @@
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/SceneInspectors.h"
 #include "studio/editor/vertical/VerticalCards.h"
-#include "studio/editor/shell/ScreenLayerPanel.h"
+#include "studio/editor/inspector/layer/ContentEditor.h"
+#include "studio/editor/inspector/layer/LayerInspector.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -13,11 +14,6 @@
 namespace pellavo {
 
 namespace {
-
-InspectorColumn::LayerPanelMaker& panelMaker() {
-  static InspectorColumn::LayerPanelMaker maker;
-  return maker;
-}
 
 InspectorColumn::BackgroundEditorMaker& backgroundMaker() {
   static InspectorColumn::BackgroundEditorMaker maker;
@@ -28,7 +24,9 @@ InspectorColumn::BackgroundEditorMaker& backgroundMaker() {
 
 void InspectorColumn::registerBackgroundEditor(BackgroundEditorMaker maker) { backgroundMaker() = std::move(maker); }
 
-void InspectorColumn::registerLayerPanel(LayerPanelMaker maker) { panelMaker() = std::move(maker); }
+void InspectorColumn::registerLayerPanel(LayerPanelMaker maker) { ContentEditor::registerKindEditor(std::move(maker)); }
+
+LayerTitle* InspectorColumn::layerTitle() const { return layer_ ? layer_->title() : nullptr; }
 
 InspectorColumn::InspectorColumn(Switcher& sw, std::function<std::optional<StudioScene>()> scene,
                                  std::function<void(const StudioScene&)> write, QWidget* parent)
@@ -66,7 +64,6 @@ void InspectorColumn::sync() {
     rebuild(choice, effective, *scene);
     return;
   }
-  if (title_) title_->refresh();
   if (refresh_) refresh_();
 }
 
@@ -80,8 +77,7 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
   }
   view_ = nullptr;
   frame_ = nullptr;
-  panel_ = nullptr;
-  title_ = nullptr;
+  layer_ = nullptr;
   refresh_ = nullptr;
   const SceneBinding binding{scene_, write_};
   switch (choice) {
@@ -135,56 +131,17 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
       refresh_ = [card] { card->refresh(); };
       break;
     }
-    case Choice::layer: buildLayer(*effective.begin(), scene); break;
+    case Choice::layer: {
+      auto* inspector = new LayerInspector(sw_, binding, *effective.begin(), this);
+      layer_ = inspector;
+      frame_ = inspector->frame();
+      view_ = inspector;
+      refresh_ = [inspector] { inspector->refresh(); };
+      break;
+    }
   }
   view_->setGeometry(rect());
   view_->show();
-}
-
-void InspectorColumn::buildLayer(const QUuid& id, const StudioScene& scene) {
-  const Layer* layer = scene.layerWithID(id);
-  auto* title = new LayerTitle(
-      [this, id] {
-        const std::optional<StudioScene> now = scene_();
-        const Layer* l = now ? now->layerWithID(id) : nullptr;
-        return l ? l->name : QString();
-      },
-      [this, id](const QString& name) {
-        std::optional<StudioScene> now = scene_();
-        Layer* l = now ? now->layerWithID(id) : nullptr;
-        if (!l || l->name == name) return;
-        l->name = name;
-        write_(*now);
-      });
-  title_ = title;
-  auto* header = new InspectorHeader(layer->symbolName(), std::nullopt, title,
-                                     new DeleteButton([this, id] { removeInspectedItem(id); }));
-  frame_ = new InspectorFrame(header, this);
-  view_ = frame_;
-  // In the tall layout the layer's placement card comes first.
-  if (sw_.editVertical()) {
-    auto* card = new VerticalPlacementCard(SceneBinding{scene_, write_}, {id});
-    frame_->addSection(card);
-    refresh_ = [card] { card->refresh(); };
-  }
-  if (panelMaker())
-    if (QWidget* panel = panelMaker()(sw_, id, nullptr)) {
-      panel_ = panel;
-      frame_->addSection(panel);
-    }
-  if (!panel_)
-    if (QWidget* panel = makeScreenLayerPanel(sw_, id, nullptr)) {
-      panel_ = panel;
-      frame_->addSection(panel);
-    }
-}
-
-void InspectorColumn::removeInspectedItem(const QUuid& layerID) {
-  std::optional<StudioScene> scene = scene_();
-  if (!scene) return;
-  scene->removeLayers({layerID}, true);
-  write_(*scene);
-  sw_.setSelection({});
 }
 
 void InspectorColumn::resizeEvent(QResizeEvent* event) {

@@ -1,9 +1,7 @@
 #pragma once
 // The editor's right column: one inspector chosen from the selection and the
-// layout. One selected layer gets the layer's header (symbol, name field,
-// delete) with its kind's own panel below when the studio has one (and, in the
-// tall layout, its placement card above); otherwise the scene, group,
-// selection or tall placement inspector.
+// layout. One selected layer gets the layer inspector; otherwise the scene,
+// group, selection or tall placement inspector.
 
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/model/StudioScene.h"
@@ -15,6 +13,7 @@
 
 namespace pellavo {
 
+class LayerInspector;
 class Switcher;
 
 class InspectorColumn : public QWidget {
@@ -22,8 +21,9 @@ class InspectorColumn : public QWidget {
  public:
   // What the column shows, in the order it is decided.
   enum class Choice { layer, tallPlacement, tallScene, group, multiple, scene };
-  // A kind's own panel for the layer with that id in the edited scene; null
-  // when the kind has none. Subsystems above the editor register theirs.
+  // A kind's own editor (chat, captions, 3D) for the layer with that id in the
+  // edited scene, shown as the layer's content; null when the kind has none.
+  // Subsystems above the editor register theirs.
   using LayerPanelMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
   static void registerLayerPanel(LayerPanelMaker maker);
   // The scene inspector's background editor over the edited scene's
@@ -45,8 +45,8 @@ class InspectorColumn : public QWidget {
 
   Choice choice() const { return choice_; }
   InspectorFrame* frame() const { return frame_; }
-  QWidget* layerPanel() const { return panel_; }
-  LayerTitle* layerTitle() const { return title_; }
+  LayerInspector* layerInspector() const { return layer_; }
+  LayerTitle* layerTitle() const;
   // Chooses again and rebuilds when the choice or its item changed.
   void sync();
 
@@ -55,8 +55,6 @@ class InspectorColumn : public QWidget {
 
  private:
   void rebuild(Choice choice, const Selection& effective, const StudioScene& scene);
-  void buildLayer(const QUuid& id, const StudioScene& scene);
-  void removeInspectedItem(const QUuid& layerID);
 
   Switcher& sw_;
   std::function<std::optional<StudioScene>()> scene_;
@@ -67,8 +65,7 @@ class InspectorColumn : public QWidget {
   QPointer<QWidget> view_;
   std::function<void()> refresh_;
   QPointer<InspectorFrame> frame_;
-  QPointer<QWidget> panel_;
-  QPointer<LayerTitle> title_;
+  LayerInspector* layer_ = nullptr;  // while `view_` is it
 };
 
 }  // namespace pellavo

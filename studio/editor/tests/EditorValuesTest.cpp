@@ -16,7 +16,7 @@ TEST(EditorValuesTest, SnapAngleSnapsNearTheMarksThenWraps) {
   const Case cases[] = {{2.9, std::nullopt}, {3, 3},     {-2.5, std::nullopt}, {87.5, 90},  {93, 93},
                         {-91, -90},          {-179, 180}, {181.5, 180},        {45.5, 46},  {-45.5, -46},
                         {270, -90},          {268, -92},  {360, std::nullopt}, {358, -2},   {271, -89}};
-  for (const Case& c : cases) EXPECT_EQ(RotationControl::snapAngle(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(snapRotationAngle(c.in), c.out) << c.in;
 }
 
 TEST(EditorValuesTest, ColumnWidthsGiveWayInOrder) {

@@ -114,10 +114,14 @@ QWidget* studioMarks() {
 }
 
 QWidget* symbolStrip() {
+  // Rows of a fixed count, so that the page stays readable however many symbols there are.
+  constexpr int kPerRow = 24;
   const QStringList names = gfx::symbolNames();
-  return new Canvas(QSize(names.size() * 30, 22), [names](QPainter& p, QWidget* w) {
+  const int rows = int((names.size() + kPerRow - 1) / kPerRow);
+  return new Canvas(QSize(kPerRow * 30, rows * 26), [names](QPainter& p, QWidget* w) {
     for (int i = 0; i < names.size(); ++i)
-      gfx::drawSymbol(p, QRectF(i * 30 + 2, 2, 18, 18), names[i], Palette::primary(appearanceOf(w)), gfx::UiWeight::semibold);
+      gfx::drawSymbol(p, QRectF((i % kPerRow) * 30 + 2, (i / kPerRow) * 26 + 2, 18, 18), names[i],
+                      Palette::primary(appearanceOf(w)), gfx::UiWeight::semibold);
   });
 }
 

@@ -131,6 +131,15 @@ TEST(SceneJson, BackgroundMotionIsReadForgivingly) {
   EXPECT_EQ(QJsonValue(toJson(BackgroundMotion{"x", 2, {}})), parseJson(R"({"style": "x", "speed": 2})"));
   // The member itself must still be an object.
   EXPECT_FALSE(fromJson<Background>(edited(toJson(Background{}), "motion", QJsonValue("aurora"))).ok());
+  // Written values read back equal, with and without a multicolour choice; absent is not false.
+  for (const BackgroundMotion& m : {BackgroundMotion{"flow", 2, true}, BackgroundMotion{"x", 2, {}}}) {
+    Background bg;
+    bg.motion = m;
+    auto back = fromJson<Background>(QJsonValue(toJson(bg)));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->motion, m);
+  }
+  EXPECT_NE((BackgroundMotion{"x", 2, {}}), (BackgroundMotion{"x", 2, false}));
 }
 
 // Strict reading: each case changes one member of a valid scene file and the

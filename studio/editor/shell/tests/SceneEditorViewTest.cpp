@@ -5,6 +5,8 @@
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/editor/inspector/layer/ContentEditor.h"
+#include "studio/editor/inspector/layer/LayerInspector.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/editor/shell/SceneEditorView.h"
 #include "studio/editor/shell/StandaloneEditorTopBar.h"
@@ -272,18 +274,19 @@ TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   InspectorColumn* column = view->inspector();
 
   s.setSelection({camera.id});
-  EXPECT_EQ(column->layerPanel(), nullptr);
+  ASSERT_NE(column->layerInspector(), nullptr);
+  EXPECT_EQ(column->layerInspector()->section(LayerSection::selfShare), nullptr);
   s.setSelection({screen.id});
-  ASSERT_NE(column->layerPanel(), nullptr);
-  EXPECT_EQ(column->layerPanel()->objectName(), "screenLayerPanel");
-  EXPECT_NE(column->layerPanel()->findChild<QWidget*>("screenCards"), nullptr);
+  ASSERT_NE(column->layerInspector(), nullptr);
+  ASSERT_NE(column->layerInspector()->section(LayerSection::selfShare), nullptr);
+  EXPECT_EQ(column->layerInspector()->section(LayerSection::selfShare)->objectName(), "screenCards");
   EXPECT_EQ(screens->cardsFor, std::vector<QString>{"screen:OLD"});
 
   // The picked source is added, then the layer shows it under its name; nothing else moves.
-  auto* choose = column->layerPanel()->findChild<QAbstractButton*>("pickScreenButton");
-  ASSERT_NE(choose, nullptr);
+  ContentEditor* content = column->layerInspector()->content();
+  ASSERT_NE(content, nullptr);
   EXPECT_EQ(s.sceneWithID(scene.id)->layerWithID(screen.id)->name.toStdString(), "Ekran 1");
-  choose->click();
+  content->openScreenPicker();
   ASSERT_EQ(screens->added.size(), 1u);
   EXPECT_EQ(screens->added[0].id.toStdString(), "screen:NEW");
   const std::optional<StudioScene> after = s.sceneWithID(scene.id);

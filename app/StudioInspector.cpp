@@ -1,0 +1,192 @@
+#include "app/StudioInspector.h"
+
+#include "app/settings/ItemSettingsCard.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/library/KitSetting.h"
+#include "kits/validation/KitReport.h"
+#include "platform/picture/PictureRenderer.h"
+#include "platform/vision/ModelStore.h"
+#include "sources/looks/Look.h"
+#include "sources/matte/MattePlate.h"
+#include "sources/matte/PersonMatte.h"
+#include "sources/matte/RVMatte.h"
+#include "studio/editor/EditorServices.h"
+#include "support/DiagnosticOptions.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+namespace {
+
+EditorLook::Category categoryOf(LookCategory c) {
+  switch (c) {
+    case LookCategory::cinema: return EditorLook::Category::cinema;
+    case LookCategory::stock: return EditorLook::Category::stock;
+    case LookCategory::social: return EditorLook::Category::social;
+    case LookCategory::retro: return EditorLook::Category::retro;
+  }
+  return EditorLook::Category::cinema;
+}
+
+EditorLook editorLook(const Look& look) { return {look.id, look.title, categoryOf(look.category), look.note}; }
+
+class InstalledLooks final : public EditorLooks {
+ public:
+  std::vector<EditorLook> looks() const override {
+    std::vector<EditorLook> out;
+    for (const Look& look : LookSource::shared()->items()) out.push_back(editorLook(look));
+    return out;
+  }
+  std::optional<EditorLook> find(const QString& id) const override {
+    const auto look = Look::find(id);
+    if (!look) return std::nullopt;
+    return editorLook(*look);
+  }
+  std::optional<QString> legacyTitle(const QString& id) const override {
+    for (const auto& [old, title] : Look::officialTitles())
+      if (old == id) return title;
+    return std::nullopt;
+  }
+  std::optional<QImage> apply(const QImage& picture, const QString& id) const override {
+    const auto look = Look::find(id);
+    if (!look) return std::nullopt;
+    static const PictureRenderer renderer(WorkingSpace::srgb, 1);
+    const Picture out = Look::apply(Picture::fromImage(picture), *look, false, 1.0, 0);
+    QImage image = renderer.renderImage(out, RectF(0, 0, picture.width(), picture.height()));
+    if (image.isNull()) return std::nullopt;
+    return image;
+  }
+};
+
+EditorLens editorLens(const KitLensItem& item) {
+  const Lens& l = item.lens;
+  return {l.id, l.title, l.symbol, l.tint, l.note, l.slider, !item.settings.empty()};
+}
+
+// The settings of the snapshot harness's lens card: validated like a lens document's.
+const std::vector<KitSetting>& demoSettings() {
+  static const std::vector<KitSetting> settings = [] {
+    auto choice = [](const char* id, const char* name, QStringList values, int value) {
+      return QJsonObject{{"id", id}, {"type", "choice"}, {"name", QString::fromUtf8(name)},
+                         {"options", QJsonArray::fromStringList(values)}, {"default", value}};
+    };
+    const QJsonArray list{
+        choice("style", "Stil",
+               {QStringLiteral("Renkli Çizgi Roman"), QStringLiteral("Siyah Beyaz Manga"), QStringLiteral("Eski Gazete Baskısı")}, 0),
+        QJsonObject{{"id", "dots"}, {"type", "slider"}, {"name", QStringLiteral("Yarım ton noktalarının boyutu")},
+                    {"min", 0}, {"max", 1}, {"default", 0.31}},
+        QJsonObject{{"id", "frame"}, {"type", "toggle"}, {"name", QStringLiteral("Panel çerçevesi")}, {"default", true}},
+        QJsonObject{{"id", "ink"}, {"type", "color"}, {"name", QStringLiteral("Mürekkep rengi")}, {"default", "#1A1A1A"}},
+        choice("paper", "Kâğıdın dokusu ve tonu",
+               {QStringLiteral("Sararmış gazete kâğıdı"), QStringLiteral("Parlak kuşe")}, 1),
+    };
+    KitObject object(QJsonObject{{"settings", list}}, QString(), std::make_shared<KitReport>());
+    return KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
+  }();
+  return settings;
+}
+
+ItemSettingsCard* demoCard(QWidget* parent) {
+  return new ItemSettingsCard(ItemSettings::shared(), QStringLiteral("lab.lens"), demoSettings(), {false, false, true},
+                              [] {}, parent);
+}
+
+// "settingpoke" with seconds: after that long, three values change as another
+// process would change them, and the card shows them.
+void pokeDemoSettings(QWidget* holder) {
+  bool ok = false;
+  const double seconds = uiSnapshotOptions().value(QStringLiteral("settingpoke")).toDouble(&ok);
+  if (!uiSnapshotOptions().contains(QStringLiteral("settingpoke")) || !ok) return;
+  QTimer::singleShot(int(seconds * 1000), holder, [holder] {
+    ItemSettings& store = ItemSettings::shared();
+    const QString item = QStringLiteral("lab.lens");
+    const std::pair<const char*, double> values[] = {{"style", 2}, {"dots", 0.8}, {"frame", 0}};
+    for (const auto& [key, value] : values) {
+      {
+        std::lock_guard hold(store.lock);
+        store.set(item, QString::fromLatin1(key), QJsonValue(value));
+      }
+      if (store.onChange) store.onChange();
+    }
+    // The card reads the store when it is made.
+    for (auto* old : holder->findChildren<ItemSettingsCard*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    holder->layout()->addWidget(demoCard(holder));
+  });
+}
+
+class InstalledLenses final : public EditorLenses {
+ public:
+  std::vector<EditorLens> lenses() const override {
+    std::vector<EditorLens> out;
+    for (const auto& item : LensLibrary::shared().items())
+      if (item) out.push_back(editorLens(*item));
+    return out;
+  }
+  std::optional<EditorLens> resolve(const QString& reference) const override {
+    const auto item = LensLibrary::shared().resolve(reference);
+    if (!item) return std::nullopt;
+    return editorLens(*item);
+  }
+  std::optional<QString> legacyTitle(const QString& reference) const override {
+    return LensLibrary::legacyLensTitle(reference);
+  }
+  QWidget* settingsCard(const QString& lensID, QWidget* parent) override {
+    const auto item = LensLibrary::shared().item(lensID);
+    if (!item || item->settings.empty()) return nullptr;
+    return new ItemSettingsCard(ItemSettings::shared(), lensID, item->settings, {false, false, true}, [] {}, parent);
+  }
+  QWidget* settingsDemo(QWidget* parent) override {
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(demoCard(holder));
+    pokeDemoSettings(holder);
+    return holder;
+  }
+};
+
+class CameraMatte final : public EditorMatte {
+ public:
+  bool modelAvailable() const override {
+    return !matte::RVMatte::shared().unavailable() && ModelStore::shared().localURL(matte::RVMatte::record());
+  }
+  Plate plate(const QString& source) override {
+    const matte::PlateStatus s = matte::MattePlate::shared()->status(source);
+    Plate out;
+    out.kind = Plate::Kind(int(s.kind));
+    out.seconds = s.seconds;
+    out.share = s.share;
+    out.date = s.date;
+    return out;
+  }
+  void learn(const QString& source) override { matte::MattePlate::shared()->learn(source); }
+  void forget(const QString& source) override { matte::MattePlate::shared()->forget(source); }
+  void trustAgain(const QString& source) override { matte::MattePlate::shared()->trustAgain(source); }
+  std::optional<Status> status(const QString& source) override {
+    const auto s = matte::PersonMatte::shared()->status(source);
+    if (!s) return std::nullopt;
+    return Status{int(s->first), s->second};
+  }
+};
+
+}  // namespace
+
+void installLayerInspectorServices() {
+  EditorServices& services = EditorServices::shared();
+  services.looks = std::make_shared<InstalledLooks>();
+  services.lenses = std::make_shared<InstalledLenses>();
+  services.matte = std::make_shared<CameraMatte>();
+  services.watchKits = [](QObject* context, std::function<void()> changed) {
+    return QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, context, std::move(changed));
+  };
+}
+
+}  // namespace pellavo

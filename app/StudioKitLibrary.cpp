@@ -1,0 +1,237 @@
+#include "app/StudioKitLibrary.h"
+
+#include "app/StudioScreens.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/center/MomentTriggers.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/background/KitBackShader.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/KitLensShader.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/library/KitLibraryServices.h"
+#include "kits/looks/KitLookCube.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/alerts/AlertScript.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/overlays/chatlooks/ChatScript.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/page/PageScript.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/scenes/KitPackageScene.h"
+#include "kits/transition/KitTransitionCompiler.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/switcher/Switcher.h"
+#include "support/LogLine.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace pellavo {
+
+namespace {
+
+using Port = KitLibraryServices::Port;
+using Installed = KitLibraryServices::Installed;
+
+// What every removal ends with once its library let the entry go.
+void afterRemoval(const KitLibraryEntry& removed, const char* logPrefix, bool raise) {
+  if (const auto& sweep = KitLibraryServices::shared().sweepUnused) sweep(removed);
+  if (raise) MomentCenter::shared().raiseRevision();
+  logLine(QString::fromUtf8(logPrefix) + removed.id);
+}
+
+template <class Item>
+QString installedTitle(const Item& item) {
+  return item.title;
+}
+QString installedTitle(const KitLensItem& item) { return item.lens.title; }
+
+// The libraries made on the KitItemLibrary template share one shape.
+template <class Library>
+Port templatePort(Library& library, const char* logPrefix, bool raise) {
+  Port port;
+  port.entries = [&library] { return library.entries(); };
+  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto item = library.install(entry, save);
+    if (!item) return std::nullopt;
+    return Installed{entry.id, installedTitle(*item), nullptr, {}};
+  };
+  port.remove = [&library, logPrefix, raise](const QString& id) {
+    const auto removed = library.remove(id);
+    if (removed) afterRemoval(removed->entry, logPrefix, raise);
+    return removed.has_value();
+  };
+  return port;
+}
+
+Port momentPort() {
+  Port port;
+  port.entries = [] { return MomentLibrary::shared().entries(); };
+  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto moment = MomentLibrary::shared().install(entry, save);
+    if (!moment) return std::nullopt;
+    return Installed{moment->id, moment->title, moment->shader, moment->events};
+  };
+  port.remove = [](const QString& id) {
+    const bool held = MomentLibrary::shared().entry(id).has_value();
+    MomentCenter::shared().remove(id);  // it logs and saves itself
+    return held;
+  };
+  return port;
+}
+
+Port lookPort() {
+  Port port;
+  port.entries = [] { return LookLibrary::shared()->entries(); };
+  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto look = LookLibrary::shared()->install(entry, save);
+    if (!look) return std::nullopt;
+    return Installed{entry.id, look->title, nullptr, {}};
+  };
+  port.remove = [](const QString& id) {
+    const auto removed = LookLibrary::shared()->removePackage(id);
+    if (removed) afterRemoval(*removed, "[görünüm] kaldırıldı: ", false);
+    return removed.has_value();
+  };
+  return port;
+}
+
+Port interactionPort() {
+  Port port;
+  auto& library = interaction::InteractionLibrary::shared();
+  port.entries = [&library] { return library.entries(); };
+  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto item = library.add(entry, save);
+    if (!item) return std::nullopt;
+    return Installed{entry.id, item->title, nullptr, {}};
+  };
+  port.remove = [&library](const QString& id) {
+    const auto removed = library.remove(id);
+    if (removed) afterRemoval(*removed, "[etkileşim] kaldırıldı: ", true);
+    return removed.has_value();
+  };
+  return port;
+}
+
+Port chatPort() {
+  Port port;
+  port.entries = [] { return ChatLibrary::shared().entries(); };
+  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto look = ChatLibrary::shared().add(entry, save);
+    if (!look) return std::nullopt;
+    return Installed{entry.id, look->title, nullptr, {}};
+  };
+  port.remove = [](const QString& id) {
+    ChatLibrary& library = ChatLibrary::shared();
+    const auto removed = library.remove(id);
+    if (!removed) return false;
+    library.save();
+    if (library.onChange) library.onChange();
+    afterRemoval(*removed, "[sohbet] görünüm kaldırıldı: ", true);
+    return true;
+  };
+  return port;
+}
+
+Port alertPort() {
+  Port port;
+  port.entries = [] { return AlertLibrary::shared().entries(); };
+  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto alert = AlertLibrary::shared().add(entry, save);
+    if (!alert) return std::nullopt;
+    return Installed{entry.id, alert->title, nullptr, {}};
+  };
+  port.remove = [](const QString& id) {
+    const auto removed = AlertLibrary::shared().remove(id);
+    if (removed) afterRemoval(*removed, "[uyarı] kaldırıldı: ", true);
+    return removed.has_value();
+  };
+  return port;
+}
+
+template <class Made>
+std::optional<QString> refusalOf(const Made& made) {
+  if (made) return std::nullopt;
+  return made.failure().message;
+}
+
+template <class Compiled>
+std::optional<QString> compileError(const Compiled& compiled) {
+  if (const QString* error = std::get_if<QString>(&compiled)) return *error;
+  return std::nullopt;
+}
+
+// The runtimes the draft asset tools check scripts and shaders with; a
+// runtime object made for a check is dropped at once.
+void installAssetChecks(KitLibraryServices& s) {
+  s.parseCube = [](const QString& text) -> Result<int> {
+    auto cube = KitLookCube::read(text.toUtf8());
+    if (const QString* error = std::get_if<QString>(&cube)) return makeFailure(*error);
+    return std::get<KitLookCube>(cube).n;
+  };
+  s.pageScriptError = [](const QString& source) { return refusalOf(PageScript::make(source, {})); };
+  s.alertScriptError = [](const QString& source) { return refusalOf(AlertScript::make(source, {}, {})); };
+  s.chatScriptError = [](const QString& source) { return refusalOf(ChatScript::make(source, {}, {})); };
+  s.lensShaderError = [](const QString& source) { return compileError(KitLensShader::compile(source)); };
+  s.transitionShaderError = [](const QString& source) { return compileError(KitTransitionCompiler::compile(source)); };
+  s.compileBackground = [](const QString& source, bool strands) -> Result<bool> {
+    if (strands) {
+      const auto compiled = KitMeshShader::compile(source);
+      if (const QString* error = std::get_if<QString>(&compiled)) return makeFailure(*error);
+      return std::get<std::shared_ptr<const KitMeshShader>>(compiled)->reactsToSound();
+    }
+    const auto compiled = KitBackShader::compile(source);
+    if (const QString* error = std::get_if<QString>(&compiled)) return makeFailure(*error);
+    return std::get<std::shared_ptr<const KitBackShader>>(compiled)->reactsToSound();
+  };
+}
+
+}  // namespace
+
+void installStudioKitLibrary() {
+  KitLibraryServices& s = KitLibraryServices::shared();
+  s.ports[QStringLiteral("moment")] = momentPort();
+  s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", false);
+  s.ports[QStringLiteral("look")] = lookPort();
+  s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", false);
+  s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", true);
+  s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", true);
+  s.ports[QStringLiteral("interaction")] = interactionPort();
+  s.ports[QStringLiteral("chat")] = chatPort();
+  s.ports[QStringLiteral("alert")] = alertPort();
+  s.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  s.assignFreeEvents = [](const QString& id, const QStringList& events) {
+    QStringList bound;
+    for (StreamEvent e : MomentTriggers::shared().bindKit(id, events)) bound << streamEventRaw(e);
+    return bound;
+  };
+  s.addDataSource = [](const DataSource& source) { DataSources::shared().add(source); };
+  s.firstScreenSource = [] { return firstScreenSourceID(); };
+  s.readScene = [](const QString& folder, const QString& itemPath, const QStringList& cameraIDs,
+                   const std::optional<QString>& screen) -> Result<KitLibraryServices::SceneRead> {
+    Result<KitSceneResult> read = readPackageScene(folder, itemPath, packageSceneBinding(folder, cameraIDs, screen));
+    if (!read) return read.failure();
+    return KitLibraryServices::SceneRead{std::move(read->scene), read->cameras, read->screens, std::move(read->sources)};
+  };
+  s.measureShader = [](const KitShader& shader) { return KitPreview::renderScene(shader).cost; };
+  installAssetChecks(s);
+}
+
+void attachKitLibrary(Switcher& switcher) {
+  QPointer<Switcher> guard(&switcher);
+  KitLibraryServices::shared().sceneOrigins = [guard]() -> std::optional<std::vector<SceneOrigin>> {
+    if (!guard) return std::nullopt;
+    std::vector<SceneOrigin> origins;
+    for (const StudioScene& scene : guard->scenes())
+      if (scene.origin) origins.push_back(*scene.origin);
+    return origins;
+  };
+  // Once the studio runs: the drafts listed, and the items of drafts that are gone taken out.
+  QTimer::singleShot(0, &switcher, [] { KitLibrary::shared().reload(); });
+}
+
+}  // namespace pellavo

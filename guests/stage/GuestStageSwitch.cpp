@@ -1,0 +1,246 @@
+// The stage on program: who is on it and in what order, the effective
+// layout, the generated "Konuklar" scene switched in place or through the
+// other stage scene, the base scene following the host, and the active
+// speaker.
+
+#include "audio/guestline/GuestTalk.h"
+#include "guests/model/GuestCenter.h"
+#include "guests/stage/StageScene.h"
+#include "platform/MediaClock.h"
+#include "studio/switcher/Switcher.h"
+#include "support/LogLine.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+namespace pellavo {
+
+namespace {
+
+constexpr double kCleanUpAfterTransition = 0.3;
+// Hold and spacing of a new speaker: longer where the whole picture changes.
+constexpr double kSpeakerHold = 0.9;
+constexpr double kSpeakerSpacing = 2.5;
+constexpr double kMarkHold = 0.4;
+constexpr double kMarkSpacing = 0.8;
+
+bool isStageScene(const std::optional<QUuid>& id) {
+  const auto& ids = stageSceneIDs();
+  return id && (*id == ids[0] || *id == ids[1]);
+}
+
+QUuid nextStageSceneID(const Switcher& sw) {
+  const auto& ids = stageSceneIDs();
+  return sw.programSceneID() == ids[0] ? ids[1] : ids[0];
+}
+
+bool holdsGuestSource(const StudioScene& scene, bool visibleOnly) {
+  return std::any_of(scene.layers.begin(), scene.layers.end(), [&](const Layer& layer) {
+    const auto* source = layer.kind.as<LayerKind::Source>();
+    return source && source->id.startsWith(QLatin1String("guest:")) && (layer.visible || !visibleOnly);
+  });
+}
+
+void assertMainThread() { Q_ASSERT(!qApp || QThread::currentThread() == qApp->thread()); }
+
+}  // namespace
+
+// --- Selection -------------------------------------------------------------------
+
+QList<Guest*> GuestCenter::liveGuests() const {
+  QList<Guest*> live;
+  for (Guest* g : guests_)
+    if (g->stage().kind == GuestStage::Kind::live) live.append(g);
+  std::stable_sort(live.begin(), live.end(), [](Guest* a, Guest* b) { return a->slot < b->slot; });
+  if (featured_) {
+    const auto it = std::find_if(live.begin(), live.end(), [&](Guest* g) { return g->id == *featured_; });
+    if (it != live.end()) std::rotate(live.begin(), it, it + 1);
+  }
+  return live;
+}
+
+Guest* GuestCenter::screenGuest() const {
+  for (Guest* g : guests_)
+    if (g->stage().kind == GuestStage::Kind::live && g->screenLive && g->screenOn) return g;
+  return nullptr;
+}
+
+std::optional<StudioScene> GuestCenter::baseScene() const {
+  if (!switcher() || !base_) return std::nullopt;
+  return switcher()->sceneWithID(base_);
+}
+
+std::optional<Layer> GuestCenter::hostScreenLayer() const {
+  const auto base = baseScene();
+  return base ? hostScreenLayerIn(*base) : std::nullopt;
+}
+
+bool GuestCenter::programShowsGuest() const {
+  if (!switcher()) return false;
+  const auto program = switcher()->sceneWithID(switcher()->programSceneID());
+  return program && holdsGuestSource(*program, true);
+}
+
+GuestLayout GuestCenter::stageLayout() const {
+  const auto byCount = [this] { return liveGuests().size() >= 3 ? GuestLayout::grid : GuestLayout::side; };
+  if (layout_ == GuestLayout::screen) return screenGuest() || hostScreenLayer() ? GuestLayout::screen : byCount();
+  if (layout_) return *layout_;
+  return screenGuest() ? GuestLayout::screen : byCount();
+}
+
+std::optional<QString> GuestCenter::hostSource() const {
+  if (!switcher()) return std::nullopt;
+  std::optional<StudioScene> scene = baseScene();
+  if (!scene) scene = switcher()->sceneWithID(switcher()->programSceneID());
+  if (scene) {
+    const Layer* best = nullptr;
+    for (const Layer& layer : scene->layers) {
+      const auto* source = layer.kind.as<LayerKind::Source>();
+      if (!layer.visible || !source || source->id.startsWith(QLatin1String("screen:")) ||
+          source->id.startsWith(QLatin1String("guest:")))
+        continue;
+      if (!best || layer.frame.w * layer.frame.h > best->frame.w * best->frame.h) best = &layer;
+    }
+    if (best) return best->kind.as<LayerKind::Source>()->id;
+  }
+  for (const CameraInfo& camera : switcher()->cameras())
+    if (camera.status.isLive()) return camera.id;
+  return std::nullopt;
+}
+
+std::optional<Layer> GuestCenter::hostLayer() const {
+  if (const auto base = baseScene())
+    if (auto layer = hostLayerIn(*base)) return layer;
+  if (const auto source = hostSource()) return defaultHostLayer(*source, hostName());
+  return std::nullopt;
+}
+
+// --- The scene ---------------------------------------------------------------------
+
+StudioScene GuestCenter::buildStageScene(const QUuid& id) const {
+  assertMainThread();
+  StageInputs in;
+  in.id = id;
+  in.base = baseScene();
+  for (const Guest* g : liveGuests()) in.live.push_back({g->slot, g->name(), g->handle(), g->backdrop});
+  if (const Guest* sharing = screenGuest()) in.screenGuest = sharing->slot;
+  else in.hostScreen = hostScreenLayer();
+  in.host = hostLayer();
+  in.layout = stageLayout();
+  in.showNames = showNames_;
+  in.highlightSpeaker = highlightSpeaker_;
+  in.stageSpeaker = stageSpeaker_;
+  in.hostName = hostName();
+  return pellavo::buildStageScene(in);
+}
+
+void GuestCenter::applyStage(bool force, bool cut) {
+  assertMainThread();
+  Switcher* sw = switcher();
+  if (!sw) return;
+  const bool onStage = isStageScene(sw->programSceneID());
+  const auto goTo = [sw, cut](const QUuid& target) {
+    if (cut) {
+      sw->setPreviewSceneID(target);
+      sw->take(true);
+    } else {
+      sw->goToScene(target);
+    }
+  };
+  if (!liveGuests().isEmpty()) {
+    QUuid target;
+    if (onStage) {
+      target = force ? nextStageSceneID(*sw) : *sw->programSceneID();
+    } else {
+      // A scene of the host's own that shows a guest is never replaced.
+      if (const auto program = sw->sceneWithID(sw->programSceneID()); program && holdsGuestSource(*program, false))
+        return;
+      if (!force && base_) return;  // stepped away: only a forcing change brings the stage back
+      base_ = sw->programSceneID();
+      target = nextStageSceneID(*sw);
+    }
+    const StudioScene scene = buildStageScene(target);
+    if (onStage)
+      if (const auto program = sw->sceneWithID(sw->programSceneID()); program && sameStageScene(*program, scene))
+        return;
+    sw->putGuestScene(scene);
+    if (target != sw->programSceneID()) goTo(target);
+    refreshReturns();
+    return;
+  }
+  if (onStage && base_ && sw->sceneWithID(base_)) goTo(*base_);
+  base_.reset();
+  QPointer<GuestCenter> self(this);
+  clock_.schedule(sw->duration() + kCleanUpAfterTransition, [self] {
+    if (self) self->cleanUpStage();
+  });
+}
+
+void GuestCenter::cleanUpStage() {
+  if (!liveGuests().isEmpty() || !switcher()) return;
+  switcher()->dropGuestScenes();
+}
+
+void GuestCenter::followBaseScene() {
+  if (!switcher() || liveGuests().isEmpty() || isStageScene(switcher()->programSceneID())) return;
+  if (!base_ || base_ == switcher()->programSceneID()) return;
+  base_ = switcher()->programSceneID();
+  refreshReturns();
+}
+
+void GuestCenter::showGuestsOnProgram() {
+  base_ = switcher() ? switcher()->programSceneID() : std::nullopt;
+  applyStage(true, false);
+}
+
+void GuestCenter::watchProgramScene() {
+  if (!switcher()) return;
+  const std::optional<QUuid> program = switcher()->programSceneID();
+  if (program == watchedProgram_) return;
+  watchedProgram_ = program;
+  refreshReturns();
+}
+
+// --- The active speaker -------------------------------------------------------------
+
+void GuestCenter::speakerTick() {
+  assertMainThread();
+  const GuestLayout layout = stageLayout();
+  const QList<Guest*> live = liveGuests();
+  const bool speakerLayout = layout == GuestLayout::speaker;
+  if (live.isEmpty() || (!speakerLayout && !highlightSpeaker_)) {
+    setStageSpeaker(-1);
+    return;
+  }
+  const int heard = talk_.current.load();
+  int p = -1;
+  if (heard == 0) {
+    if (hostSource()) p = 0;
+  } else if (std::any_of(live.begin(), live.end(), [&](const Guest* g) { return g->slot == heard; })) {
+    p = heard;
+  }
+  if (p < 0 || p == stageSpeaker_) {
+    speakerCandidate_ = -1;
+    return;
+  }
+  const double now = MediaClock::now();
+  if (p != speakerCandidate_) {
+    speakerCandidate_ = p;
+    candidateSince_ = now;
+    return;
+  }
+  const double hold = speakerLayout ? kSpeakerHold : kMarkHold;
+  const double spacing = speakerLayout ? kSpeakerSpacing : kMarkSpacing;
+  if (now - candidateSince_ < hold || now - speakerShownAt_ < spacing) return;
+  setStageSpeaker(p);
+  speakerShownAt_ = now;
+  speakerCandidate_ = -1;
+  logLine(QStringLiteral("[konuk] konuşan: ") +
+          (p == 0 ? QStringLiteral("yayıncı") : QStringLiteral("konuk ") + QString::number(p)) +
+          (speakerLayout ? QStringLiteral(" (görüntü geçti)") : QString()));
+  applyStage(speakerLayout, speakerLayout);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,139 @@
+// One item saved into a draft: its document and previews written, the
+// manifest's contents, titles, requirements and features brought up to date,
+// and the manifest stamped again.
+
+#include "kits/library/KitError.h"
+#include "kits/library/KitLibrary.h"
+#include "support/Version.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace pellavo {
+
+namespace {
+
+const QStringList& draftKindFolders() {
+  static const QStringList folders = {QStringLiteral("scenes"), QStringLiteral("moments"),  QStringLiteral("transitions"),
+                                      QStringLiteral("looks"),  QStringLiteral("lenses"),   QStringLiteral("backgrounds"),
+                                      QStringLiteral("pages"),  QStringLiteral("interactions"), QStringLiteral("chats"),
+                                      QStringLiteral("alerts")};
+  return folders;
+}
+
+Result<void> writeDraftFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    return makeFailure(file.errorString(), QStringLiteral("file"), path);
+  return success();
+}
+
+void raiseTo(QString& app, const char* version) {
+  const QString needed = QString::fromLatin1(version);
+  if (isVersionLower(app, needed)) app = needed;
+}
+
+}  // namespace
+
+Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const FinalizeRequest& r) {
+  // The tool server derives both from what an agent sent: neither may steer a
+  // write outside the package's own kind folders.
+  const bool goodStem = !r.stem.isEmpty() && !r.stem.startsWith(QLatin1Char('.')) &&
+                        !r.stem.contains(QLatin1Char('/')) && !r.stem.contains(QLatin1String(".."));
+  if (!draftKindFolders().contains(r.folder) || !goodStem) return kitError(QStringLiteral("draft item name is not a file name"));
+  std::optional<KitManifest> read = KitManifest::read(package);
+  if (!read) return kitError(QStringLiteral("draft has no manifest"));
+  KitManifest m = std::move(*read);
+  const QDir dir(package);
+  if (!QDir().mkpath(dir.filePath(r.folder)))
+    return makeFailure(QStringLiteral("could not create ") + r.folder, QStringLiteral("file"), dir.filePath(r.folder));
+  const QString itemPath = r.folder + QLatin1Char('/') + r.stem + QStringLiteral(".json");
+  if (auto w = writeDraftFile(dir.filePath(itemPath), r.document); !w) return w.failure();
+
+  KitManifest::Item item;
+  item.type = r.type;
+  item.path = itemPath;
+  item.title = r.title;
+  const QString base = r.type == QLatin1String("scene") ? r.stem : r.type + QLatin1Char('-') + r.stem;
+  if (r.preview) {
+    const QString path = QStringLiteral("previews/") + base + QStringLiteral(".jpg");
+    if (auto w = writeDraftFile(dir.filePath(path), *r.preview); !w) return w.failure();
+    item.preview = path;
+    if (r.verticalPreview) {
+      const QString vertical = QStringLiteral("previews/") + base + QStringLiteral("-9x16.jpg");
+      if (auto w = writeDraftFile(dir.filePath(vertical), *r.verticalPreview); !w) return w.failure();
+      item.previewVertical = vertical;
+    }
+  }
+  item.cameras = r.cameras;
+  item.screens = r.screens;
+  if (!r.on.isEmpty()) item.on = r.on;
+  std::erase_if(m.contents, [&](const KitManifest::Item& i) { return i.path == itemPath; });
+  m.contents.push_back(item);
+
+  const QMap<QString, QString> titles = pendingItemTitles();
+  pendingItemTitles().clear();
+  for (const char* code : {"tr", "en"}) {
+    const QString key = QString::fromLatin1(code);
+    KitManifest::Localized record;
+    if (m.locales)
+      if (const auto it = m.locales->find(key); it != m.locales->end()) record = it->second;
+    std::map<QString, QString> items = record.items.value_or(std::map<QString, QString>());
+    if (titles.contains(key))
+      items[itemPath] = titles.value(key);
+    else
+      items.erase(itemPath);
+    record.items = items.empty() ? std::nullopt : std::optional(items);
+    if (!record.title && !record.summary && !record.tags && items.empty()) {
+      // Never an empty entry; one this item alone filled goes with its title.
+      if (m.locales) m.locales->erase(key);
+      continue;
+    }
+    if (!m.locales) m.locales.emplace();
+    (*m.locales)[key] = record;
+  }
+  if (m.locales && m.locales->empty()) m.locales.reset();
+
+  const auto has = [&](const char* f) { return r.features.count(QString::fromLatin1(f)) > 0; };
+  const auto is = [&](const char* t) { return r.type == QLatin1String(t); };
+  QString& app = m.requirements.app;
+  if (is("transition") || has("tracking") || has("history") || has("voice")) raiseTo(app, "0.2.7");
+  if (has("settings")) raiseTo(app, "0.2.9");
+  if (is("background") || is("page") || has("background") || has("dataSources")) raiseTo(app, "0.2.16");
+  if (m.locales) raiseTo(app, "0.2.17");
+  if (is("interaction")) raiseTo(app, "0.20.0");
+  if (is("chat") || is("alert")) raiseTo(app, "0.27.0");
+  if (is("lens")) raiseTo(app, "0.2.14");
+  if (is("look")) raiseTo(app, "0.2.12");
+  if (is("transition") && (has("tracking") || has("history"))) raiseTo(app, "0.2.11");
+  if (has("drives")) raiseTo(app, "0.2.10");
+  if (has("text")) raiseTo(app, "0.15.0");
+  if (is("moment") && has("text")) raiseTo(app, "0.20.0");
+  if (is("lens") && has("blur")) raiseTo(app, "0.17.0");
+  if (has("feedback")) raiseTo(app, "0.2.8");
+  if (is("transition") && has("video")) raiseTo(app, "0.22.0");
+
+  std::set<QString> features(m.requirements.features.begin(), m.requirements.features.end());
+  features.insert(r.features.begin(), r.features.end());
+  std::optional<int64_t> load;
+  for (auto it = features.begin(); it != features.end();) {
+    if (!it->startsWith(QLatin1String("load-"))) {
+      ++it;
+      continue;
+    }
+    bool ok = false;
+    const qlonglong n = it->mid(5).toLongLong(&ok, 10);
+    if (ok && n >= 0 && !it->mid(5).startsWith(QLatin1Char('+'))) load = std::max<int64_t>(load.value_or(n), n);
+    it = features.erase(it);
+  }
+  if (load) features.insert(QStringLiteral("load-") + QString::number(*load));
+  m.requirements.features = QStringList(features.begin(), features.end());  // std::set: ascending
+
+  if (auto written = KitManifest::writeIntegrity(m, package); !written) return written.failure();
+  if (auto again = KitManifest::read(package)) return std::move(*again);
+  return m;
+}
+
+}  // namespace pellavo

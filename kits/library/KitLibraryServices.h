@@ -1,0 +1,88 @@
+#pragma once
+// How the kit library reaches what sits above it: the nine kit item
+// libraries (moments live in chat, the rest in kits libraries that build on
+// this one), the scene reader, the shader cost measure and the studio's own
+// lists. Filled once at start-up (app/StudioKitLibrary.cpp); tests fill it
+// with recording fakes. An absent port makes an add of its kind fail with the
+// kind's read-failure text and a removal skip it.
+
+#include "kits/library/KitLibraryEntry.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/model/StudioScene.h"
+#include "support/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class KitShader;
+
+struct KitLibraryServices {
+  struct Installed {
+    QString id;
+    QString title;
+    std::shared_ptr<const KitShader> shader;  // moments: the kit shader, if any
+    QStringList events;                       // moments: the document's "events"
+  };
+  // One kit item library. `remove` does that kind's whole removal (its lock,
+  // index save, change listener, sweep, revision raise and log line) and tells
+  // whether an entry went.
+  struct Port {
+    std::function<std::vector<KitLibraryEntry>()> entries;
+    std::function<std::optional<Installed>(const KitLibraryEntry& entry, bool save)> install;
+    std::function<bool(const QString& id)> remove;
+  };
+  // A package scene read and checked from its installed copy.
+  struct SceneRead {
+    StudioScene scene;
+    int64_t cameras = 0;
+    int64_t screens = 0;
+    std::vector<DataSource> sources;
+  };
+
+  // By kind name: "moment", "transition", "look", "lens", "background", "page",
+  // "interaction", "chat", "alert".
+  std::map<QString, Port> ports;
+
+  std::function<void()> raiseRevision;
+  // Binds the events no existing moment holds; the ones it bound.
+  std::function<QStringList(const QString& momentID, const QStringList& events)> assignFreeEvents;
+  std::function<void(const DataSource&)> addDataSource;
+  std::function<std::optional<QString>()> firstScreenSource;
+  // The origins of the scene list's scenes; installed by the studio only, so
+  // pruning never runs in another process.
+  std::function<std::optional<std::vector<SceneOrigin>>()> sceneOrigins;
+  std::function<void(const KitLibraryEntry& removed)> sweepUnused;
+  // The failure's message is the text for the user; the reader logs its own line.
+  std::function<Result<SceneRead>(const QString& installedFolder, const QString& itemPath,
+                                  const QStringList& cameraIDs, const std::optional<QString>& firstScreen)>
+      readScene;
+  // Milliseconds one 1920 × 1080 test frame costs through the shader.
+  std::function<double(const KitShader& shader)> measureShader;
+
+  // The checks of asset operations whose runtimes sit above this library:
+  // each gives the refusal text, or nothing when the source is accepted.
+  std::function<Result<int>(const QString& cubeText)> parseCube;  // the cube's edge size
+  std::function<std::optional<QString>(const QString& source)> pageScriptError;
+  std::function<std::optional<QString>(const QString& source)> alertScriptError;
+  std::function<std::optional<QString>(const QString& source)> chatScriptError;
+  std::function<std::optional<QString>(const QString& source)> lensShaderError;
+  std::function<std::optional<QString>(const QString& source)> transitionShaderError;
+  // Compiles a strand or a pixel background; whether it reads the sound values.
+  std::function<Result<bool>(const QString& source, bool strands)> compileBackground;
+
+  static KitLibraryServices& shared();
+  const Port* port(const QString& kind) const {
+    const auto it = ports.find(kind);
+    return it == ports.end() ? nullptr : &it->second;
+  }
+};
+
+}  // namespace pellavo

@@ -7,6 +7,7 @@
 #include "chat/parselab/ChatParseLab.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "kits/interactions/InteractionLab.h"
+#include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "guests/lab/GuestLab.h"
 #include "editor/render/EditorCheckLab.h"
@@ -83,7 +84,7 @@ std::span<const ModeEntry> modeEntries() {
       {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
       {"speechLabFlags", SilenceLab::dispatchChecks}, // 14 --analyzefile … --fillerreal
       {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
-      {"focusLabFlags", nullptr},        // 16 --focuslab
+      {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
       {"recordLabFlags", recordLabFlags}, // 19 --recordlab

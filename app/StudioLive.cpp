@@ -78,6 +78,7 @@ void installStudioLive() {
   LiveCenter& center = LiveCenter::shared();
   QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration();
+  installInteractionLinks();
   // The stage's chat lines are moderated, and answered, like the go-live window's.
   if (ChatModeration* moderation = ChatModeration::shared())
     installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());

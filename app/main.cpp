@@ -14,6 +14,7 @@
 #include "app/StudioCaptions.h"
 #include "app/StudioMoments.h"
 #include "app/StudioPages.h"
+#include "app/StudioInteractions.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -389,6 +390,7 @@ int main(int argc, char** argv) {
   configureStudioLive();
   installStudioCaptions();
   installStudioMoments();
+  installStudioInteractions();
   parts.neighbours.moments = studioMomentModel();
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
   installStudioPages();

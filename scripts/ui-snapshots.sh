@@ -18,7 +18,7 @@ cat > "$work/screen.json" <<JSON
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2 } ] }
 JSON
 # Lines whose options hold "kits" run with a packages root of sample moment
-# kits (scripts/snapshot-kit), indexed here with this run's absolute paths.
+# kits and a sample poll (scripts/snapshot-kit), indexed here with this run's absolute paths.
 kits="$work/kits"
 mkdir -p "$kits"
 cp -r "$root/scripts/snapshot-kit" "$kits/pkg"
@@ -33,6 +33,8 @@ cp -r "$root/scripts/snapshot-kit" "$kits/pkg"
   done
   printf ']\n'
 } > "$kits/moments.json"
+printf '[{"id":"kit:local.ornek/anket","folder":"%s","origin":{"package":"local.ornek","version":"1.0.0","item":"interactions/anket.json","revision":"ornek"}}]\n' \
+  "$kits/pkg" > "$kits/interactions.json"
 status=0
 while read -r name options arguments; do
   case "$name" in ''|'#'*) continue ;; esac

@@ -1,6 +1,7 @@
 #include "app/engine/StudioEngine.h"
 
 #include "audio/analysis/AudioAnalyzer.h"
+#include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageViewScene.h"
@@ -82,6 +83,14 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
     std::lock_guard guard(scene.lock);
     return scene.shown;
   };
+  // Running interactions draw in their placed boxes on the wide and the tall picture.
+  const auto interactions = [](bool tall) {
+    return [tall](const Picture& picture, double time, int width, int height) {
+      return interaction::InteractionCenter::overlay(picture, tall, width, height, time);
+    };
+  };
+  if (!options.programPass.interactions) options.programPass.interactions = interactions(false);
+  if (!options.verticalPass.interactions) options.verticalPass.interactions = interactions(true);
   n.forcedLowPower = [] { return forceLowPower(); };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };

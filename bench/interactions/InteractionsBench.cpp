@@ -1,7 +1,9 @@
 // One interaction view of 20 nodes (4 texts, 2 images, 1 shadowed panel and
 // 13 plain bars and dots) composed into a 640×576 box over a 1080p and a
 // 2160p picture, as the overlay draws it every frame. Bitmaps come from the
-// caches after the first frame. Target: under 2 ms at 1080p.
+// caches after the first frame. One bar changes every frame, as votes move
+// it, so every frame is composed (a view that stands still is composed once).
+// Target: under 2 ms at 1080p.
 
 #include "bench/BenchFigures.h"
 #include "kits/interactions/InteractionRenderer.h"
@@ -64,7 +66,10 @@ int main(int argc, char** argv) {
     const Picture background = Picture::color(PictureColor{0.1, 0.1, 0.11, 1}).cropped(RectF(0, 0, W, H));
     const QRect box(int(W - 680 * k), int(40 * k), int(640 * k), int(576 * k));
     std::vector<double> ms;
+    std::vector<InteractionNode> moving = nodes;
     for (int i = 0; i < 230; ++i) {
+      moving.back().w = 200 + i % 80;
+      renderer.update(moving, 10 + i / 30.0);
       const auto start = std::chrono::steady_clock::now();
       const Picture out = renderer.composite(background, box, k, H, 10 + i / 30.0);
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

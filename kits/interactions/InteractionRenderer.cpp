@@ -139,6 +139,7 @@ void InteractionRenderer::clear() {
   std::lock_guard guard(lock_);
   anims_.clear();
   order_.clear();
+  last_.reset();
 }
 
 int InteractionRenderer::animationCount() const {
@@ -259,6 +260,16 @@ Picture InteractionRenderer::composite(const Picture& picture, const QRect& rect
   }
   const std::vector<InteractionNode> list = nodes(now);
   if (list.empty()) return picture;
+  {
+    // A view that stands still between frames (no change, no animation
+    // running) is composed once; later frames place the same pixels again.
+    // Its pictures are the item's own assets and drawn initials, which never
+    // change under an unchanged node.
+    std::lock_guard guard(lock_);
+    if (last_ && last_->nodes == list && last_->rect == rect && last_->scale == scale &&
+        last_->canvasHeight == canvasHeight)
+      return last_->picture.compositedOver(picture);
+  }
   const RectF extent = picture.extent();
   const double clipWidth = extent.isInfinite() || extent.isEmpty() ? rect.right() + 1 + 4000.0 : extent.maxX();
   std::vector<Pending> items;
@@ -301,7 +312,12 @@ Picture InteractionRenderer::composite(const Picture& picture, const QRect& rect
     ops.push_back(std::move(p.op));
   }
   InteractionGPU::shared().compose(ops, *target);
-  return Picture::fromBuffer(target).translated(ox, canvasHeight - oy - th).compositedOver(picture);
+  const Picture composed = Picture::fromBuffer(target).translated(ox, canvasHeight - oy - th);
+  {
+    std::lock_guard guard(lock_);
+    last_ = Composed{list, rect, scale, canvasHeight, composed};
+  }
+  return composed.compositedOver(picture);
 }
 
 }  // namespace pellavo::interaction

@@ -68,7 +68,17 @@ class InteractionRenderer {
   void prune(double now);
   std::optional<Pending> pending(const InteractionNode& n, const QRect& rect, double scale);
 
+  // The last composed view, reused while nothing in it changes.
+  struct Composed {
+    std::vector<InteractionNode> nodes;
+    QRect rect;
+    double scale = 0;
+    double canvasHeight = 0;
+    Picture picture;
+  };
+
   mutable std::mutex lock_;
+  std::optional<Composed> last_;
   QHash<QString, Anim> anims_;
   QStringList order_;
   QHash<QString, Picture> assets_;

@@ -6,6 +6,7 @@
 #include "app/engine/StudioEngine.h"
 
 #include "audio/dsp/ChannelProcessor.h"
+#include "chat/interactions/InteractionCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageViewScene.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
@@ -217,6 +218,41 @@ TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
   EXPECT_FLOAT_EQ(program.current(MediaClock::now()).face.x, 0.3f);
   EXPECT_GE(history.count(), 5);
   EXPECT_TRUE(history.frame(0.2, MediaClock::now(), RectF(0, 0, 960, 540)).has_value());
+}
+
+// A running interaction draws its view in its placed box of the program
+// picture, through the layer the studio engine installs.
+TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
+  FakeMediaClock clock(3.0e9);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  CompositorState state;
+  state.program = programScene({});
+  engine->setState(state);
+  interaction::InteractionItem item;
+  item.id = QStringLiteral("kit:t/kutu");
+  const QString script = QStringLiteral(
+      "function view(b) { return {nodes: [{id: 'k', type: 'rect', x: 0, y: 0, w: b.w, h: b.h, fill: '#FFFFFF'}]}; }");
+  auto run = interaction::InteractionEngine::create(item, script, {}, false, QStringLiteral("ix:program"), std::nullopt, false);
+  ASSERT_FALSE(run->startError());
+  {
+    std::lock_guard guard(interaction::InteractionCenter::overlayLock());
+    interaction::InteractionCenter::placed() = {{InteractionPlace{QStringLiteral("topLeft"), 0.25, 0.25, 0}, run}};
+  }
+  for (int i = 0; i < 30; ++i) {
+    clock.advance(1.0 / 30);
+    run->queue().sync([] {});
+    engine->tickOnce();
+  }
+  const auto frame = FrameStore::shared().latest(sourceid::program);
+  ASSERT_TRUE(frame && frame->buffer);
+  const int w = frame->buffer->width(), h = frame->buffer->height();
+  EXPECT_EQ(programGrey(w / 8, h / 8), 255);
+  EXPECT_LT(programGrey(w / 2, h / 2), 128);
+  {
+    std::lock_guard guard(interaction::InteractionCenter::overlayLock());
+    interaction::InteractionCenter::placed().clear();
+  }
+  run->stop();
 }
 
 constexpr char kLowPowerChild[] = "PELLAVO_LOWPOWER_CHILD";

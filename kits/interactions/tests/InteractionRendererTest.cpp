@@ -160,3 +160,29 @@ TEST(InteractionRenderer, PixelsTargetsAndAvatars) {
 
 }  // namespace
 }  // namespace pellavo::interaction
+
+namespace pellavo::interaction {
+namespace {
+
+// A view that stands still is composed once; any change, another box or a
+// cleared renderer draws afresh.
+TEST(InteractionRenderer, AStillViewIsReusedAndAChangeIsNot) {
+  InteractionRenderer r;
+  r.update({rect("a", 0, 50)}, 0);
+  EXPECT_EQ(draw(r, 1).pixelColor(40, 5), QColor(255, 0, 0));
+  EXPECT_EQ(draw(r, 2).pixelColor(40, 5), QColor(255, 0, 0));
+  InteractionNode blue = rect("a", 0, 50);
+  blue.fill = 0x0000FFFFu;
+  r.update({blue}, 3);
+  EXPECT_EQ(draw(r, 4).pixelColor(40, 5), QColor(0, 0, 255));
+  static PictureRenderer renderer(WorkingSpace::srgb, 1);
+  const QImage moved =
+      renderer.renderImage(r.composite(kBlack, QRect(100, 0, 300, 200), 1, 200, 5), RectF(0, 0, 400, 200));
+  EXPECT_EQ(moved.pixelColor(40, 5), QColor(0, 0, 0));
+  EXPECT_EQ(moved.pixelColor(140, 5), QColor(0, 0, 255));
+  r.clear();
+  EXPECT_EQ(draw(r, 6).pixelColor(40, 5), QColor(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace pellavo::interaction

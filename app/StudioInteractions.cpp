@@ -1,0 +1,95 @@
+#include "app/StudioInteractions.h"
+
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/InteractionSettings.h"
+#include "app/settings/SettingsPane.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/interactions/InteractionRecord.h"
+#include "chat/interactions/views/InteractionsSection.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "live/golive/LiveCenter.h"
+#include "output/takes/Take.h"
+#include "studio/recording/RecordCenter.h"
+#include "studio/sidepanel/SidePanelSections.h"
+#include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
+namespace pellavo {
+
+namespace {
+
+using interaction::InteractionCenter;
+
+}  // namespace
+
+void installStudioInteractions() {
+  interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
+                                                                                    : QStringLiteral("tr");
+  InteractionCenter& ic = InteractionCenter::shared();
+  ChatHub::Neighbours& n = ChatHub::shared().neighbours();
+  n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
+  n.reward = [&ic](const ChatReward& r) {
+    interaction::ViewerEvent e;
+    e.kind = interaction::ViewerEvent::Kind::reward;
+    e.id = r.id;
+    e.platform = r.platform;
+    e.time = r.time;
+    e.userID = r.userID;
+    e.name = r.name;
+    e.text = r.text;
+    e.reward = interaction::ViewerEvent::Reward{r.title.left(60), r.cost < 1 ? 0 : r.cost};
+    ic.deliver(e);
+  };
+  n.poll = [&ic](const ChatPoll& p) { ic.pollUpdate(p.platform, p.id, p.choices, p.ended); };
+
+  registerSideSection(SideSection::interactions, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    return new interaction::InteractionsSection(InteractionCenter::shared(), &MomentCenter::shared(),
+                                                interaction::InteractionLibrary::shared(),
+                                                context.actions.configureInteractions, parent);
+  });
+  registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+    InteractionSettingsLinks links;
+    links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
+    links.watchStreaming = [](QObject* context, std::function<void()> changed) {
+      QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, context, std::move(changed));
+    };
+    links.openStore = [&sw] { openStore(sw); };
+    return new InteractionSettings(InteractionCenter::shared(), &MomentCenter::shared(),
+                                   interaction::InteractionLibrary::shared(), std::move(links), parent);
+  });
+
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
+  // A kit removed from the library ends its runs; the centre raises the revision after every library change.
+  QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, &ic, [&ic] {
+    const QList<interaction::InteractionRun*> runs = ic.runs();
+    for (interaction::InteractionRun* run : runs)
+      if (!interaction::InteractionLibrary::shared().item(run->item.id)) ic.end(run);
+  });
+
+  // The snapshot harness's "interaction=live" or "=sim": the first installed item starts once the studio shows.
+  if (const QString how = uiSnapshotOptions().value(QStringLiteral("interaction")); !how.isEmpty()) {
+    QTimer::singleShot(600, &ic, [&ic, how] {
+      const auto items = interaction::InteractionLibrary::shared().items();
+      if (!items.empty()) ic.start(items.front(), std::nullopt, how == QLatin1String("sim"));
+    });
+  }
+
+  RecordCenter& record = RecordCenter::shared();
+  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
+    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
+    std::function<void()> runs = interaction::attachInteractionRuns(take);
+    return [detach, runs] {
+      runs();
+      if (detach) detach();
+    };
+  });
+}
+
+}  // namespace pellavo

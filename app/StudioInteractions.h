@@ -1,0 +1,12 @@
+#pragma once
+// Installed interaction kits joined to the studio: live chat and Twitch
+// rewards and polls reach the interaction centre, the side panel shows the
+// interactions section and the settings their pane, takes record the runs,
+// and scripts get the application's language. Main thread, at start-up,
+// after the moments and before the engine is made.
+
+namespace pellavo {
+
+void installStudioInteractions();
+
+}  // namespace pellavo

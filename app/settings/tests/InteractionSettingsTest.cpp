@@ -1,0 +1,110 @@
+#include "app/settings/InteractionSettings.h"
+#include "app/settings/MomentsSettings.h"
+#include "app/settings/SettingsBlocks.h"
+#include "chat/interactions/testing/InteractionTestSupport.h"
+#include "support/DefaultsFrozen.h"
+#include "support/Localized.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+using interaction::testing::TestCenter;
+using interaction::testing::TestLibrary;
+
+struct PaneFixture : ::testing::Test {
+  void SetUp() override { defaultsFrozen = true; }
+  void TearDown() override {
+    for (auto* run : t.center.runs()) t.center.end(run);
+    defaultsFrozen = false;
+  }
+  InteractionSettingsLinks links() {
+    InteractionSettingsLinks l;
+    l.streaming = [this] { return streaming; };
+    l.watchStreaming = [this](QObject*, std::function<void()> changed) { watchers.push_back(std::move(changed)); };
+    return l;
+  }
+  void setStreaming(bool on) {
+    streaming = on;
+    for (auto& w : watchers) w();
+  }
+  TestCenter t;
+  bool streaming = false;
+  std::vector<std::function<void()>> watchers;
+};
+
+TEST_F(PaneFixture, WithoutItemsOnlyTheStoreCardShows) {
+  TestLibrary lib(0);
+  InteractionSettings pane(t.center, nullptr, *lib.library, links());
+  EXPECT_TRUE(pane.showsEmptyCard());
+  EXPECT_TRUE(pane.blocks().isEmpty());
+}
+
+TEST_F(PaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {
+  TestLibrary lib(1);
+  lib.serve(t.center);
+  InteractionSettings pane(t.center, nullptr, *lib.library, links());
+  ASSERT_EQ(pane.blocks().size(), 1);
+  InteractionItemBlock* block = pane.blocks().first();
+  setStreaming(true);
+  EXPECT_FALSE(block->trialButton()->isEnabled());
+  EXPECT_EQ(block->trialButton()->toolTip(), localized("Yayındayken denenmez: deneme yayın görüntüsüne düşer."));
+  EXPECT_TRUE(block->startButton()->isEnabled());
+  setStreaming(false);
+  ASSERT_TRUE(block->trialButton()->isEnabled());
+  block->trialButton()->click();
+  ASSERT_EQ(t.center.runs().size(), 1);
+  EXPECT_TRUE(t.center.runs().first()->simulated);
+  EXPECT_FALSE(block->trialButton()->isVisibleTo(block));
+  EXPECT_TRUE(block->endButton()->isVisibleTo(block));
+  block->endButton()->click();
+  EXPECT_TRUE(t.center.runs().isEmpty());
+}
+
+TEST_F(PaneFixture, TheChatSwitchNeedsThePermission) {
+  const struct {
+    QJsonArray permissions;
+    bool shown;
+  } cases[] = {{QJsonArray{"chat"}, true}, {QJsonArray{}, false}};
+  for (const auto& c : cases) {
+    TestLibrary lib(1, {}, c.permissions);
+    InteractionSettings pane(t.center, nullptr, *lib.library, links());
+    EXPECT_EQ(pane.blocks().first()->chatToggle() != nullptr, c.shown);
+  }
+}
+
+TEST_F(PaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
+  TestLibrary lib(1, {}, {"chat"}, QJsonObject{{"at", "right"}, {"w", 0.8}, {"h", 0.5}, {"margin", 0.03}});
+  lib.serve(t.center);
+  InteractionSettings pane(t.center, nullptr, *lib.library, links());
+  InteractionItemBlock* block = pane.blocks().first();
+  block->startButton()->click();
+  ASSERT_EQ(t.center.runs().size(), 1);
+  auto* run = t.center.runs().first();
+  block->choosePlace(QStringLiteral("topLeft"));
+  EXPECT_EQ(run->place().at, QStringLiteral("topLeft"));
+  {
+    std::lock_guard guard(interaction::InteractionCenter::overlayLock());
+    ASSERT_EQ(interaction::InteractionCenter::placed().size(), 1u);
+    EXPECT_EQ(interaction::InteractionCenter::placed().front().first.at, QStringLiteral("topLeft"));
+  }
+  block->setSize(1.5);
+  EXPECT_NEAR(run->place().w, 1.2, 1e-9);  // stored as computed, above 1
+  EXPECT_NEAR(run->place().h, 0.75, 1e-9);
+  EXPECT_NEAR(block->sizeValue(), 1.5, 1e-9);
+  block->setChat(true);
+  EXPECT_TRUE(run->allowChat());
+}
+
+TEST(InteractionPlaceNames, EveryNameHasItsCaption) {
+  EXPECT_EQ(interactionPlaceNames().size(), 9);
+  EXPECT_EQ(interactionPlaceLabel(QStringLiteral("topLeft")), localized("Sol üst"));
+  EXPECT_EQ(interactionPlaceLabel(QStringLiteral("başka")), localized("Sağ alt"));
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,41 @@
+#pragma once
+// "--focuslab <folder> <document.json> …": for each interaction kit document,
+// the preview sheet's eight-second frame beside its store cover as
+// "<name>.jpg", and one line with the place box on a 1920 × 1080 canvas and
+// the cover's framing ("<name>: kutu (x, y, w, h), kadraj (x, y, w, h)").
+// Headless; the process ends with status 0 whatever happened to the documents.
+
+#include "kits/interactions/InteractionItem.h"
+#include "platform/picture/Picture.h"
+#include "support/CommandLine.h"
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellavo::interaction {
+
+// What the lab needs of the kit previews; unset while the interaction sheet
+// does not exist, and then every document reports that it cannot be drawn.
+struct FocusLabSheets {
+  std::function<std::vector<std::pair<QString, Picture>>(const InteractionItem& item, const QString& id)> sheet;
+  std::function<std::optional<QRectF>(const InteractionPlace& place)> coverFraming;
+};
+FocusLabSheets& focusLabSheets();
+
+// "(x, y, w, h)" with one decimal each, of the integral rectangle.
+QString focusLabRect(const QRectF& rect);
+
+// The lab over the given arguments; none when "--focuslab" is absent or has
+// fewer than two arguments after it. `print` takes each line.
+std::optional<int> runFocusLab(const QStringList& arguments, const std::function<void(const QString&)>& print);
+
+// The mode table's entry.
+std::optional<int> focusLabFlags(const CommandLine& line);
+
+}  // namespace pellavo::interaction

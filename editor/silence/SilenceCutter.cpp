@@ -149,42 +149,56 @@ void SilenceCutter::analyze() {
 
 void SilenceCutter::startRun(std::shared_ptr<Run> run) {
   running_ = true;
-  [](QPointer<SilenceCutter> self, std::shared_ptr<Run> run) -> QCoro::Task<> {
-    if (run->laneNeeded && run->lane) {
-      const QString folder = run->takeFolder;
-      const EditorAudioLane lane = *run->lane;
-      const QString language = run->language;
-      const Tools tools = run->tools;
-      const auto analysis = co_await silenceOnQueue<std::optional<SilenceCut::Analysis>>(
-          *self->queue_, [folder, lane, language, tools] {
-            return SilenceCutter::analyzeLane(folder, lane, language, {}, tools);
-          });
-      if (!self) co_return;
-      if (analysis) {
-        self->analysis_ = *analysis;
-        self->analysedLane_ = lane;
-        self->setUsedTranscript(analysis->usedTranscript);
-      }
-    }
-    for (const EditorEdit::MediaItem& item : run->missing) {
-      const QString folder = run->folder;
-      const QString language = run->language;
-      const Tools tools = run->tools;
-      const auto analysis = co_await silenceOnQueue<std::optional<SilenceCut::Analysis>>(
-          *self->queue_, [item, folder, language, tools] {
-            return SilenceCutter::analyzeMedia(item, folder, language, {}, tools);
-          });
-      if (!self) co_return;
-      if (analysis) {
-        self->mediaAnalyses_[item.id] = *analysis;
-        self->setUsedTranscript(analysis->usedTranscript || self->usedTranscript_);
-      }
-    }
-    self->finishRun(run);
-  }(QPointer<SilenceCutter>(this), std::move(run));
+  (void)runTask(QPointer<SilenceCutter>(this), std::move(run));
 }
 
-void SilenceCutter::finishRun(const std::shared_ptr<Run>&) {
+// The futures are made outside the co_await expressions: GCC mishandles
+// temporaries that live inside one.
+QFuture<std::optional<SilenceCut::Analysis>> SilenceCutter::laneFuture(const Run& run) {
+  const QString folder = run.takeFolder;
+  const EditorAudioLane lane = *run.lane;
+  const QString language = run.language;
+  const Tools tools = run.tools;
+  return silenceOnQueue<std::optional<SilenceCut::Analysis>>(*queue_, [folder, lane, language, tools] {
+    return SilenceCutter::analyzeLane(folder, lane, language, {}, tools);
+  });
+}
+
+QFuture<std::optional<SilenceCut::Analysis>> SilenceCutter::mediaFuture(const Run& run, size_t index) {
+  const EditorEdit::MediaItem item = run.missing.at(index);
+  const QString folder = run.folder;
+  const QString language = run.language;
+  const Tools tools = run.tools;
+  return silenceOnQueue<std::optional<SilenceCut::Analysis>>(*queue_, [item, folder, language, tools] {
+    return SilenceCutter::analyzeMedia(item, folder, language, {}, tools);
+  });
+}
+
+QCoro::Task<> SilenceCutter::runTask(QPointer<SilenceCutter> self, std::shared_ptr<Run> run) {
+  if (run->laneNeeded && run->lane) {
+    QFuture<std::optional<SilenceCut::Analysis>> future = self->laneFuture(*run);
+    std::optional<SilenceCut::Analysis> analysis = co_await future;
+    if (!self) co_return;
+    if (analysis) {
+      self->analysis_ = std::move(analysis);
+      self->analysedLane_ = run->lane;
+      self->setUsedTranscript(self->analysis_->usedTranscript);
+    }
+  }
+  for (size_t i = 0; i < run->missing.size(); ++i) {
+    QFuture<std::optional<SilenceCut::Analysis>> future = self->mediaFuture(*run, i);
+    std::optional<SilenceCut::Analysis> analysis = co_await future;
+    if (!self) co_return;
+    if (analysis) {
+      const bool used = analysis->usedTranscript || self->usedTranscript_;
+      self->mediaAnalyses_[run->missing[i].id] = std::move(*analysis);
+      self->setUsedTranscript(used);
+    }
+  }
+  self->finishRun();
+}
+
+void SilenceCutter::finishRun() {
   running_ = false;
   if (analysis_ || !mediaAnalyses_.empty()) {
     apply();

@@ -9,6 +9,8 @@
 #include "editor/document/EditorDocument.h"
 #include "speech/silencecut/SilenceCut.h"
 
+#include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -138,7 +140,10 @@ class SilenceCutter final : public QObject, public EditorSilence {
  private:
   struct Run;
   void startRun(std::shared_ptr<Run> run);
-  void finishRun(const std::shared_ptr<Run>& run);
+  static QCoro::Task<> runTask(QPointer<SilenceCutter> self, std::shared_ptr<Run> run);
+  QFuture<std::optional<SilenceCut::Analysis>> laneFuture(const Run& run);
+  QFuture<std::optional<SilenceCut::Analysis>> mediaFuture(const Run& run, size_t index);
+  void finishRun();
   void applyWholeTimeline(SilenceCut::Preset preset);
 
   State state_;

@@ -161,7 +161,8 @@ void SilenceResultBar::refresh() {
   spinner_->setVisible(s.kind == Kind::analyzing);
   label_->setText(text);
   label_->setVisible(!text.isEmpty());
-  label_->setWordWrap(s.kind == Kind::failed);
+  // A failure message has no line limit, but a short one stays on the bar's one line.
+  label_->setWordWrap(s.kind == Kind::failed && text.size() > 80);
   label_->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
   QPalette textPalette = label_->palette();
   textPalette.setColor(QPalette::WindowText, Palette::ink.in(look));

@@ -8,10 +8,14 @@
 #include "editor/silence/SilenceResultBar.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "speech/silencecut/SilenceCutJson.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/StudioMotion.h"
+#include "studio/look/StudioStyle.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -403,6 +407,47 @@ TEST(SilenceResultBar, CloseHidesTheBarWithoutUndoing) {
   EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
   EXPECT_FALSE(sp.cutter->showsResult());
   EXPECT_EQ(sp.p.edit(), cut);
+}
+
+}  // namespace
+
+namespace {
+
+// With PELLAVO_SILENCE_PNG set to a folder: the bar in its states over an
+// editor-coloured backdrop, dark and light, for a look.
+TEST(SilenceResultBar, Snapshots) {
+  const QString folder = qEnvironmentVariable("PELLAVO_SILENCE_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "PELLAVO_SILENCE_PNG not set";
+  QDir().mkpath(folder);
+  applyStudioLook(*qApp);
+  StudioMotion::setFrozenClock(0.3);
+  for (const bool dark : {true, false}) {
+    StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
+    const std::vector<std::pair<const char*, SilenceCutter::State>> states{
+        {"analyzing", SilenceCutter::State::analyzing()},
+        {"done", SilenceCutter::State::done(12, 83.5, 3)},
+        {"nothing", SilenceCutter::State::nothing()},
+        {"failed", SilenceCutter::State::failed(localized("Ses çözümlenemedi."))},
+    };
+    for (const auto& [name, state] : states) {
+      SilenceProject sp(false);
+      QWidget host;
+      QPalette palette = host.palette();
+      palette.setColor(QPalette::Window, dark ? QColor(0x16, 0x16, 0x18) : QColor(0xf1, 0xf1, 0xf4));
+      host.setPalette(palette);
+      host.setAutoFillBackground(true);
+      host.resize(900, 58);
+      auto* bar = new SilenceResultBar(*sp.cutter, &host);
+      sp.cutter->setFillers(true);
+      sp.cutter->setState(state);
+      bar->adjustSize();
+      bar->move((host.width() - bar->width()) / 2, 10);
+      host.show();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(host.grab().save(QDir(folder).filePath(QStringLiteral("silence-%1-%2.png").arg(name, dark ? "dark" : "light"))));
+    }
+  }
+  StudioMotion::setFrozenClock(std::nullopt);
 }
 
 }  // namespace

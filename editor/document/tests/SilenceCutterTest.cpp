@@ -451,3 +451,51 @@ TEST(SilenceResultBar, Snapshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording whose microphone lane (a WAV made by ffmpeg) is 8 s of tone with 2.5 s of silence from 3 s.
+struct SilenceRecording {
+  QTemporaryDir dir;
+  std::unique_ptr<EditorDocument> doc;
+  bool made = false;
+  SilenceRecording() {
+    writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {108, 0}}, [](TakeFormat::Manifest& m) {
+      m.audio.push_back({"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0});
+    });
+    QDir(dir.path()).mkpath("audio");
+    made = mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
+                                         "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")})
+               .has_value();
+    doc = EditorDocument::open(dir.path());
+  }
+};
+
+TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  ASSERT_TRUE(rec.doc);
+  SilenceSettings s;
+  QByteArray cached;
+  const QString cache = rec.dir.filePath(".editor/sessizlik-audio_mic.wav.json");
+  for (int session = 0; session < 2; ++session) {
+    SilenceCutter cutter(*rec.doc, silenceOptions(s));
+    cutter.analyze();
+    EXPECT_EQ(cutter.state().kind, Kind::analyzing);
+    ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
+    ASSERT_EQ(cutter.state().kind, Kind::done) << session;
+    EXPECT_EQ(cutter.state().count, 1);
+    EXPECT_NEAR(cutter.state().removed, 2.5 - 0.15, 0.1);
+    QFile in(cache);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    if (session == 0) cached = bytes;
+    else EXPECT_EQ(bytes, cached);  // the second session read the cache and left it be
+    EXPECT_FALSE(bytes.contains('\n'));  // compact
+    cutter.revert();
+    EXPECT_EQ(rec.doc->timeline().clips.size(), 1u);
+  }
+}
+
+}  // namespace

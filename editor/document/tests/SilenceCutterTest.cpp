@@ -447,6 +447,24 @@ TEST(SilenceResultBar, Snapshots) {
       EXPECT_TRUE(host.grab().save(QDir(folder).filePath(QStringLiteral("silence-%1-%2.png").arg(name, dark ? "dark" : "light"))));
     }
   }
+  // The stand-in host: the start button and the bar over a window once cut.
+  StudioMotion::setInstant(true);
+  for (const bool dark : {true, false}) {
+    StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
+    SilenceProject sp;
+    QWidget host;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x16, 0x16, 0x18) : QColor(0xf1, 0xf1, 0xf4));
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    host.resize(960, 160);
+    attachSilenceCutter(&host, *sp.cutter);
+    host.show();
+    ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.grab().save(QDir(folder).filePath(QStringLiteral("silence-host-%1.png").arg(dark ? "dark" : "light"))));
+  }
+  StudioMotion::setInstant(false);
   StudioMotion::setFrozenClock(std::nullopt);
 }
 
@@ -496,6 +514,35 @@ TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
     cutter.revert();
     EXPECT_EQ(rec.doc->timeline().clips.size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SilenceCutter, CountsTheFillerSoundsAmongTheCuts) {
+  SilenceProject sp(false);
+  sp.p->change([](EditorEdit& e) { e.clips[0].b = 4; });
+  SilenceCut::Analysis a;
+  a.duration = 4;
+  const auto word = [](double s, double e, const char* t) { return Span{s, e, QString::fromUtf8(t), {}, {}}; };
+  a.words = {word(0, 1, "evet"), word(1.2, 1.5, "ııı"), word(1.6, 2.5, "tamam")};
+  a.speech = {silenceSpan(0, 1), silenceSpan(1.2, 1.5), silenceSpan(1.6, 2.5)};
+  a.quiet = std::vector<Span>{silenceSpan(1, 1.2), silenceSpan(2.5, 4)};
+  a.version = 6;
+  SilenceCutter::saveAnalysis(a, SilenceCutter::videoCacheURL(sp.item(), sp.p.dir.path()));
+  const EditorEdit original = sp.p.edit();
+  ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+  // Off: only the pause that runs to the end of the video, cut to the clip's end.
+  EXPECT_EQ(sp.cutter->state(), SilenceCutter::State::done(1, 4 - 2.59, 0));
+  sp.cutter->chooseFillers(true);
+  const auto& s = sp.cutter->state();
+  EXPECT_EQ(s.kind, Kind::done);
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(s.fillers, 1);
+  EXPECT_NEAR(s.removed, (1.54 - 1.09) + (4 - 2.59), 1e-9);
+  sp.cutter->revert();
+  EXPECT_EQ(sp.p.edit(), original);
 }
 
 }  // namespace

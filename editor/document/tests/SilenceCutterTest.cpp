@@ -366,6 +366,19 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   EXPECT_FALSE(fresh->speech.empty());
   EXPECT_EQ(SilenceCutter::readAnalysis(cache)->version, SilenceCut::analysisVersion);
 
+  // A version 5 analysis is brought up to date into its own file.
+  SilenceCut::Analysis five = *fresh;
+  five.version = 5;
+  five.speech = {silenceSpan(0, 1)};
+  SilenceCutter::saveAnalysis(five, cache);
+  const auto upgraded =
+      SilenceCutter::analyzeMedia(sp.item(), sp.p.dir.path(), "tr_TR", {}, SilenceCutter::Tools::offline());
+  ASSERT_TRUE(upgraded);
+  EXPECT_EQ(upgraded->version, SilenceCut::analysisVersion);
+  EXPECT_EQ(upgraded->speech, five.speech);  // upgraded, not analysed again
+  EXPECT_EQ(SilenceCutter::readAnalysis(cache), upgraded);
+  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"sessizlik-sessizlik-video-*"}).isEmpty());
+
   // A gone video gives nothing, and a run with nothing at all fails.
   EditorEdit::MediaItem gone = sp.item();
   gone.path = sp.p.dir.filePath("gone.mp4");

@@ -167,6 +167,10 @@ void SilenceResultBar::refresh() {
   QPalette textPalette = label_->palette();
   textPalette.setColor(QPalette::WindowText, Palette::ink.in(look));
   label_->setPalette(textPalette);
+  // The bar's own colours, whatever palette its host has.
+  QPalette boxPalette = fillers_->palette();
+  boxPalette.setColor(QPalette::WindowText, Palette::ink.in(look));
+  fillers_->setPalette(boxPalette);
   const bool done = s.kind == Kind::done;
   presets_->setVisible(done);
   fillers_->setVisible(done);
@@ -237,6 +241,8 @@ class SilenceHost final : public QObject {
     const int w = std::min(bar_->sizeHint().width(), host_->width() - 20);
     bar_->setGeometry((host_->width() - w) / 2, int(std::lround(-38 + 48 * amount)), w, 38);
     opacity_->setOpacity(amount);
+    // Only while it fades: an effect at rest shifts the bar in grabs at a device pixel ratio above 1.
+    opacity_->setEnabled(amount < 1.0);
     start_->adjustSize();
     start_->move(host_->width() - start_->width() - 12, 10);
   }

@@ -4,6 +4,8 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayerWindow.h"
+#include "editor/silence/SilenceCutter.h"
+#include "editor/silence/SilenceResultBar.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
 #include "support/Localized.h"
@@ -60,15 +62,19 @@ void FolderVideoEditor::open(const QString& recording) {
   // The sheet shows the document replaced here; a running export goes on from its own copy.
   delete sheet_.data();
   delete player_.data();
-  // The document replaced here writes its pending save as it goes.
+  // The document replaced here writes its pending save as it goes; its cutter goes first.
+  silence_.reset();
   document_ = EditorDocument::open(recording);
   if (!document_) {
     logLine(QStringLiteral("[düzenleyici] kayıt açılamadı: %1").arg(recording));
   } else {
+    silence_ = std::make_unique<SilenceCutter>(*document_);
+    document_->setSilence(silence_.get());
     document_->prepareShort();  // a short from the shorts engine is laid out on its first opening
     if (!document_->notice().isEmpty()) desktop_.tell(document_->notice(), recording);
     if (desktop_.openPlayer)
       player_ = desktop_.openPlayer(*document_, desktop_.soundDevice ? desktop_.soundDevice() : std::nullopt);
+    if (player_) attachSilenceCutter(player_.data(), *silence_);
   }
   if (desktop_.show(recording)) return;
   desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),

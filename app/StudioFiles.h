@@ -20,6 +20,7 @@ namespace pellavo {
 
 class EditorDocument;
 class RecordCenter;
+class SilenceCutter;
 
 class StudioRecords final : public RecordModel {
  public:
@@ -62,6 +63,8 @@ class FolderVideoEditor final : public VideoEditorModel {
   QString recordingsFolder() const;
   // The recording or project opened last; none before one opened.
   const EditorDocument* document() const { return document_.get(); }
+  // The open document's silence cutter (the short preparation's too).
+  SilenceCutter* silence() const { return silence_.get(); }
   // The export sheet while it is shown.
   EditorExportView* exportSheet() const { return sheet_.data(); }
   // The player window of the open document while it is shown.
@@ -73,6 +76,7 @@ class FolderVideoEditor final : public VideoEditorModel {
   RecordCenter& rc_;
   Desktop desktop_;
   std::unique_ptr<EditorDocument> document_;
+  std::unique_ptr<SilenceCutter> silence_;
   EditorExport exporter_;
   QPointer<EditorExportView> sheet_;
   QPointer<QWidget> player_;

@@ -8,6 +8,9 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/silence/SilenceCutter.h"
+#include "editor/silence/SilenceResultBar.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "app/shell/StudioMenus.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/recording/RecordCenter.h"
@@ -171,6 +174,50 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsPlayerWindowWithTheTransportKeys) {
   editor.open(dir.path());
   EXPECT_FALSE(window);
   EXPECT_TRUE(editor.playerWindow());
+}
+
+// The recording's pauses cut from the player window: "Sessizlikleri Kes"
+// analyses the microphone lane, the bar says what was cut, "Geri Al" takes it back.
+TEST(StudioFiles, TheSilenceCutterCutsARecordingFromItsPlayerWindow) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {108, 0}},
+                        [](TakeFormat::Manifest& m) { m.audio.push_back({"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0}); });
+  QDir(dir.path()).mkpath("audio");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
+                                            "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")}));
+  RecordCenter rc{RecordNeighbours{}};
+  Desk desk;
+  desk.openPlayer = FolderVideoEditor::Desktop::standard().openPlayer;
+  FolderVideoEditor editor(rc, desk.desktop());
+  editor.open(dir.path());
+  ASSERT_TRUE(editor.playerWindow());
+  SilenceCutter* cutter = editor.silence();
+  ASSERT_TRUE(cutter);
+  auto* start = editor.playerWindow()->findChild<QAbstractButton*>(QStringLiteral("silenceStart"));
+  auto* bar = editor.playerWindow()->findChild<SilenceResultBar*>(QStringLiteral("silenceResultBar"));
+  ASSERT_TRUE(start && bar);
+  ASSERT_TRUE(start->isVisible());
+  const double length = editor.document()->duration();
+  start->click();
+  EXPECT_EQ(bar->text(), "Konuşma çözümleniyor…");
+  ASSERT_TRUE(test::waitUntil([&] { return !cutter->running(); }, 60));
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->text().startsWith("1 duraklama kesildi \u00b7 video 2 sn kısaldı")) << bar->text().toStdString();
+  EXPECT_LT(editor.document()->duration(), length - 2);
+  EXPECT_TRUE(test::waitUntil([&] { return bar->y() == 10; }, 5));  // slid in
+
+  if (const QString folder = qEnvironmentVariable("PELLAVO_SILENCE_PNG"); !folder.isEmpty()) {
+    EXPECT_TRUE(gfx::writeWindowPng(editor.playerWindow(), QDir(folder).filePath("silence-player-window.png")));
+  }
+  QAbstractButton* undo = nullptr;
+  for (auto* b : bar->findChildren<QAbstractButton*>())
+    if (b->text() == "Geri Al") undo = b;
+  ASSERT_TRUE(undo);
+  undo->click();
+  EXPECT_NEAR(editor.document()->duration(), length, 1e-9);
+  EXPECT_EQ(cutter->state().kind, SilenceCutter::State::Kind::idle);
 }
 
 TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {

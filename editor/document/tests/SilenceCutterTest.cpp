@@ -1,0 +1,561 @@
+// The editor's silence cutter over real documents: settings and selections,
+// the cuts it applies (from analyses cached beside the material), re-cutting
+// and reverting, the cache files, real analyses of made sound, and the bar.
+
+#include "editor/document/testing/TakeFixture.h"
+#include "editor/document/tests/EditorOpsFixture.h"
+#include "editor/silence/SilenceCutter.h"
+#include "editor/silence/SilenceResultBar.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "speech/silencecut/SilenceCutJson.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/StudioMotion.h"
+#include "studio/look/StudioStyle.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellavo;
+using namespace pellavo::editortest;
+
+namespace {
+
+using Span = SilenceCut::Span;
+using Kind = SilenceCutter::State::Kind;
+
+struct SilenceSettings {
+  QTemporaryDir dir;
+  Defaults defaults{dir.filePath("defaults.json"), {}};
+};
+
+SilenceCutter::Options silenceOptions(SilenceSettings& s) {
+  SilenceCutter::Options o;
+  o.defaults = &s.defaults;
+  o.language = [] { return QStringLiteral("tr_TR"); };
+  o.tools = [] { return SilenceCutter::Tools::offline(); };
+  return o;
+}
+
+// 60 s of sound: speech 1–2, 4–20 and 25–60. Balanced cuts 0–0.94,
+// 2.09–3.94 and 20.09–24.94 (7.64 s).
+Span silenceSpan(double a, double b) { return {a, b, std::nullopt, std::nullopt, std::nullopt}; }
+
+SilenceCut::Analysis silenceAnalysis() {
+  SilenceCut::Analysis a;
+  a.duration = 60;
+  a.speech = {silenceSpan(1, 2), silenceSpan(4, 20), silenceSpan(25, 60)};
+  a.version = SilenceCut::analysisVersion;
+  return a;
+}
+
+// A project of one 60 s video with sound, its analysis cached in the project.
+struct SilenceProject {
+  SilenceSettings settings;
+  Project p{{{0, 60}}};
+  std::unique_ptr<SilenceCutter> cutter;
+  explicit SilenceProject(bool cache = true) {
+    p->change([](EditorEdit& e) { e.media[0].hasAudio = true; });
+    if (cache) SilenceCutter::saveAnalysis(silenceAnalysis(), SilenceCutter::videoCacheURL(item(), p.dir.path()));
+    cutter = std::make_unique<SilenceCutter>(*p, silenceOptions(settings));
+  }
+  EditorEdit::MediaItem item() { return *p->mediaItem(p.video); }
+};
+
+TEST(SilenceCutter, ReadsThePresetSettingStrictly) {
+  const std::vector<std::pair<std::optional<QString>, SilenceCut::Preset>> rows{
+      {"fast", SilenceCut::Preset::fast},         {"natural", SilenceCut::Preset::natural},
+      {"Natural", SilenceCut::Preset::balanced},  {"", SilenceCut::Preset::balanced},
+      {"slow", SilenceCut::Preset::balanced},     {std::nullopt, SilenceCut::Preset::balanced}};
+  for (const auto& [raw, preset] : rows) {
+    SilenceSettings s;
+    if (raw) {
+      ASSERT_TRUE(s.defaults.set("editor.silence.preset", *raw));
+    }
+    EXPECT_EQ(SilenceCutter::presetSetting(s.defaults), preset) << raw.value_or("(missing)").toStdString();
+  }
+  SilenceProject sp(false);
+  EXPECT_EQ(sp.cutter->preset(), SilenceCut::Preset::balanced);
+  EXPECT_FALSE(sp.cutter->fillers());
+  sp.cutter->choosePreset(SilenceCut::Preset::fast);
+  sp.cutter->chooseFillers(true);
+  EXPECT_EQ(sp.settings.defaults.string("editor.silence.preset"), "fast");
+  EXPECT_EQ(sp.settings.defaults.boolean("editor.silence.fillers"), true);
+  SilenceCutter again(*sp.p, silenceOptions(sp.settings));
+  EXPECT_EQ(again.preset(), SilenceCut::Preset::fast);
+  EXPECT_TRUE(again.fillers());
+}
+
+TEST(SilenceCutter, AnEqualStateNotifiesNobody) {
+  SilenceProject sp(false);
+  QSignalSpy spy(sp.cutter.get(), &SilenceCutter::stateChanged);
+  sp.cutter->setState(SilenceCutter::State::done(3, 7.5, 1));
+  sp.cutter->setState(SilenceCutter::State::done(3, 7.5, 1));
+  EXPECT_EQ(spy.count(), 1);
+  sp.cutter->setState(SilenceCutter::State::done(3, 7.5000001, 1));
+  sp.cutter->setState(SilenceCutter::State::failed("a"));
+  sp.cutter->setState(SilenceCutter::State::failed("a"));
+  sp.cutter->setState(SilenceCutter::State::failed("b"));
+  EXPECT_EQ(spy.count(), 4);
+}
+
+TEST(SilenceCutter, MediaSelectionListsEachSoundingVideoOnce) {
+  SilenceProject sp(false);
+  Project& p = sp.p;
+  const QUuid silent = QUuid::createUuid();
+  p->change([&](EditorEdit& e) {
+    EditorEdit::MediaItem m = e.media[0];
+    m.id = silent;
+    m.hasAudio = false;
+    e.media.push_back(m);
+    EditorEdit::Clip c = e.clips[0];
+    for (const QUuid& id : {p.picture, silent, p.video, QUuid::createUuid()}) {
+      c.id = QUuid::createUuid();
+      c.media = id;
+      e.clips.push_back(c);
+    }
+  });
+  const auto items = SilenceCutter::mediaItems(*p);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].id, p.video);
+  EXPECT_FALSE(sp.cutter->speechLane());  // a project without a recording
+}
+
+TEST(SilenceCutter, SpeechLaneIsTheMicrophoneElseTheFirstFileLane) {
+  struct Row {
+    std::vector<TakeFormat::Manifest::Audio> lanes;
+    std::optional<QString> expected;
+  };
+  const std::vector<Row> rows{
+      {{{"sys", "Sistem", "system", "system.wav", 100.0}, {"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0}},
+       "audio/mic.wav"},
+      {{{"sys", "Sistem", "system", "system.wav", 100.0}, {"g", "Konuk", "guest", "guest.wav", 100.0}}, "system.wav"},
+      {{}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    QTemporaryDir dir;
+    writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}},
+              [&](TakeFormat::Manifest& m) { m.audio = row.lanes; });
+    QDir(dir.path()).mkpath("audio");
+    for (const auto& lane : row.lanes) QFile(dir.filePath(lane.file)).open(QIODevice::WriteOnly);
+    auto doc = EditorDocument::open(dir.path());
+    ASSERT_TRUE(doc);
+    SilenceSettings s;
+    SilenceCutter cutter(*doc, silenceOptions(s));
+    const auto lane = cutter.speechLane();
+    EXPECT_EQ(lane ? std::optional<QString>(lane->file) : std::nullopt, row.expected);
+  }
+}
+
+struct ApplyRow {
+  const char* name;
+  std::function<void(SilenceProject&)> setup;
+  Kind kind;
+  int64_t count;
+  double removed;
+};
+
+TEST(SilenceCutter, AppliesTheCutsWithinScopeAroundProtectedItems) {
+  const std::vector<ApplyRow> rows{
+      {"whole timeline", [](SilenceProject&) {}, Kind::done, 3, 7.64},
+      {"0.05 s after clamping is kept", [](SilenceProject& sp) { sp.p->setInPoint(0); sp.p->setOutPoint(0.05); },
+       Kind::nothing, 0, 0},
+      {"0.051 s is cut", [](SilenceProject& sp) { sp.p->setInPoint(0); sp.p->setOutPoint(0.051); }, Kind::done, 1,
+       0.051},
+      {"in and out swapped", [](SilenceProject& sp) { sp.p->setInPoint(3.5); sp.p->setOutPoint(2.5); }, Kind::done, 1,
+       1.0},
+      {"an in point alone limits nothing", [](SilenceProject& sp) { sp.p->setInPoint(2.5); }, Kind::done, 3, 7.64},
+      {"a title covering a pause", [](SilenceProject& sp) { sp.p.addTitle(20, 5); }, Kind::done, 2, 2.79},
+      {"a title splits a pause, slivers dropped", [](SilenceProject& sp) { sp.p.addTitle(20.12, 2); }, Kind::done, 3,
+       0.94 + 1.85 + (24.94 - 22.12)},
+      {"double speed", [](SilenceProject& sp) { sp.p->setClipSpeed(sp.p.clip(0), 2); }, Kind::done, 3, 3.82},
+      {"selected clips only",
+       [](SilenceProject& sp) {
+         sp.p->setPlayhead(10);
+         sp.p->splitAtPlayhead();
+         sp.p->setSelection({EditorItem::clip(sp.p.clip(1))});
+       },
+       Kind::done, 1, 4.85},
+  };
+  for (const ApplyRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    SilenceProject sp;
+    ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));  // the analysis is now in memory
+    sp.p->undo();
+    sp.cutter->setState(SilenceCutter::State::idle());
+    row.setup(sp);
+    const EditorEdit before = sp.p.edit();
+    const double duration = sp.p->duration();
+    const size_t depth = sp.p->undoDepth();
+    sp.cutter->analyze();  // everything in memory: applies at once
+    EXPECT_EQ(sp.cutter->state().kind, row.kind);
+    EXPECT_EQ(sp.cutter->state().count, row.count);
+    EXPECT_NEAR(sp.cutter->state().removed, row.removed, 1e-9);
+    EXPECT_NEAR(sp.p->duration(), duration - row.removed, 1e-6);
+    if (row.kind != Kind::done) {
+      EXPECT_FALSE(sp.cutter->appliedRevision());
+      continue;
+    }
+    EXPECT_EQ(sp.p->undoDepth(), depth + 1);
+    EXPECT_EQ(sp.cutter->appliedRevision(), sp.p->revision());
+    EXPECT_TRUE(sp.cutter->showsResult());
+    sp.p->undo();
+    EXPECT_EQ(sp.p.edit(), before);
+    EXPECT_FALSE(sp.cutter->showsResult());
+  }
+}
+
+TEST(SilenceCutter, ThePlayheadKeepsItsPicture) {
+  const std::vector<std::pair<double, double>> rows{
+      {3.94, 3.94 - 0.94 - 1.85},  // a range ending at the playhead moves it back
+      {2.09, 2.09 - 0.94},         // one starting there does not
+      {59.99, 60 - 7.64 - kFrame}, // beyond the new end: one frame before it
+  };
+  for (const auto& [at, expected] : rows) {
+    SilenceProject sp;
+    sp.p->setPlayhead(at);
+    ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+    EXPECT_NEAR(sp.p->playhead(), expected, 1e-9) << at;
+  }
+}
+
+TEST(SilenceCutter, RecordingCutsFollowTheLaneClock) {
+  QTemporaryDir dir;
+  writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}}, [](TakeFormat::Manifest& m) {
+    m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 102.0});
+  });
+  QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
+  auto doc = EditorDocument::open(dir.path());
+  ASSERT_TRUE(doc);
+  SilenceSettings s;
+  SilenceCutter cutter(*doc, silenceOptions(s));
+  ASSERT_TRUE(cutter.speechLane());
+  EXPECT_FALSE(cutter.applyCachedLane(SilenceCut::Preset::balanced));  // no cache yet
+  SilenceCut::Analysis a;
+  a.duration = 20;
+  a.speech = {silenceSpan(0, 10), silenceSpan(12, 20)};  // a pause at 10 s of the lane file
+  a.version = 6;
+  SilenceCutter::saveAnalysis(a, dir.filePath(".editor/sessizlik-mic.wav.json"));
+  ASSERT_TRUE(cutter.applyCachedLane(SilenceCut::Preset::balanced));
+  EXPECT_EQ(cutter.state().count, 1);
+  EXPECT_NEAR(cutter.state().removed, 11.94 - 10.09, 1e-9);
+  // The lane starts 2 s into the recording: the pause lies at 12 s of the story.
+  ASSERT_GE(doc->timeline().clips.size(), 2u);
+  EXPECT_NEAR(doc->timeline().clips[0].b - doc->timeline().clips[0].a, 12.09, 1e-6);
+}
+
+TEST(SilenceCutter, ReCutsOnlyACurrentResultAndRevertsIt) {
+  SilenceProject sp;
+  const EditorEdit original = sp.p.edit();
+  ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+  sp.cutter->choosePreset(SilenceCut::Preset::fast);
+  EXPECT_EQ(sp.cutter->state().count, 3);
+  EXPECT_NEAR(sp.cutter->state().removed, 0.968 + 1.92 + 4.92, 1e-9);
+
+  sp.cutter->revert();
+  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  EXPECT_EQ(sp.p.edit(), original);
+  sp.cutter->analyze();  // after a revert it cuts again without analysing
+  EXPECT_EQ(sp.cutter->state().kind, Kind::done);
+
+  sp.p->removeRange(30, 31);  // another edit: the result is no longer current
+  const EditorEdit edited = sp.p.edit();
+  EXPECT_FALSE(sp.cutter->showsResult());
+  sp.cutter->choosePreset(SilenceCut::Preset::natural);
+  sp.cutter->chooseFillers(true);
+  EXPECT_EQ(sp.cutter->preset(), SilenceCut::Preset::natural);
+  EXPECT_EQ(sp.p.edit(), edited);
+  sp.cutter->revert();
+  EXPECT_EQ(sp.p.edit(), edited);
+  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+}
+
+TEST(SilenceCutter, CacheNamesAndTheTwoFolders) {
+  EXPECT_EQ(QString::number(SilenceCut::stableHash(SilenceCut::stableHashStart, "abc"), 16), "e16801510db89efd");
+  EditorAudioLane lane{"a/b.wav", "Mikrofon", "mic", "a/b.wav", 0};
+  EXPECT_EQ(SilenceCutter::laneCacheURL("/take", lane), "/take/.editor/sessizlik-a_b.wav.json");
+  EditorEdit::MediaItem gone;
+  gone.path = "/no/such/video.mp4";
+  const QString key = QString::number(SilenceCut::stableHash(SilenceCut::stableHashStart, gone.path + "|0|0"), 16);
+  EXPECT_EQ(SilenceCutter::videoCacheURL(gone, "/p"), "/p/.editor/sessizlik-video-" + key + ".json");
+  const QString wave = QFileInfo(SilenceCutter::temporaryWave(gone, "/p")).fileName();
+  EXPECT_TRUE(wave.startsWith("sessizlik-sessizlik-video-" + key + "-"));
+  EXPECT_NE(SilenceCutter::temporaryWave(gone, "/p"), SilenceCutter::temporaryWave(gone, "/p"));
+
+  // A project two levels below another finds the analyses saved there.
+  QTemporaryDir top;
+  SilenceSettings s;
+  const QString folder = top.filePath("a/b");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    SilenceProject sp(false);
+    EXPECT_FALSE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+    EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+    const QString parent = QDir::cleanPath(sp.p.dir.path() + "/../..");
+    const QString url = SilenceCutter::videoCacheURL(sp.item(), parent);
+    SilenceCutter::saveAnalysis(silenceAnalysis(), url);
+    EXPECT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+    QFile::remove(url);
+  }
+}
+
+// A 6 s video with sound: a tone, 2 s of silence from 2 s, a tone.
+QString silenceVideo(const QString& folder) {
+  const QString path = QDir(folder).filePath("pause.mp4");
+  const auto out = mediatest::runTool(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x64:r=30:d=6", "-f", "lavfi", "-i",
+                 "aevalsrc='if(between(t,2,4),0,0.4*sin(2*PI*300*t))':s=16000:d=6", "-shortest", "-c:v", "libx264",
+                 "-pix_fmt", "yuv420p", "-c:a", "aac", path});
+  return out ? path : QString();
+}
+
+TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
+  SilenceProject sp(false);
+  const QString video = silenceVideo(sp.p.dir.path());
+  ASSERT_FALSE(video.isEmpty());
+  sp.p->change([&](EditorEdit& e) {
+    e.media[0].path = video;
+    e.media[0].duration = 6;
+    e.clips[0].b = 6;
+  });
+  const size_t depth = sp.p->undoDepth();
+  QSignalSpy spy(sp.cutter.get(), &SilenceCutter::stateChanged);
+  sp.cutter->analyze();
+  EXPECT_EQ(sp.cutter->state().kind, Kind::analyzing);
+  sp.cutter->revert();  // idle while the run goes on: a second run is refused
+  sp.cutter->analyze();
+  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }, 60));
+  ASSERT_EQ(sp.cutter->state().kind, Kind::done);
+  EXPECT_EQ(sp.cutter->state().count, 1);
+  EXPECT_NEAR(sp.cutter->state().removed, 2 - 0.15, 0.15);
+  EXPECT_EQ(sp.p->undoDepth(), depth + 1);
+  const QString cache = SilenceCutter::videoCacheURL(sp.item(), sp.p.dir.path());
+  ASSERT_TRUE(QFile::exists(cache));
+  const QStringList waves = QDir(QDir::tempPath()).entryList({"sessizlik-sessizlik-video-*"});
+  EXPECT_TRUE(waves.isEmpty()) << waves.join(' ').toStdString();
+
+  // An up-to-date file while Whisper is off: returned as it stands, bytes untouched.
+  QFile in(cache);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  in.close();
+  const auto again =
+      SilenceCutter::analyzeMedia(sp.item(), sp.p.dir.path(), "tr_TR", {}, SilenceCutter::Tools::offline());
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), bytes);
+  in.close();
+
+  // A version 3 analysis is made anew into the project's own file.
+  SilenceCut::Analysis old = *again;
+  old.version = 3;
+  old.speech = {};
+  SilenceCutter::saveAnalysis(old, cache);
+  const auto fresh =
+      SilenceCutter::analyzeMedia(sp.item(), sp.p.dir.path(), "tr_TR", {}, SilenceCutter::Tools::offline());
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->version, SilenceCut::analysisVersion);
+  EXPECT_FALSE(fresh->speech.empty());
+  EXPECT_EQ(SilenceCutter::readAnalysis(cache)->version, SilenceCut::analysisVersion);
+
+  // A version 5 analysis is brought up to date into its own file.
+  SilenceCut::Analysis five = *fresh;
+  five.version = 5;
+  five.speech = {silenceSpan(0, 1)};
+  SilenceCutter::saveAnalysis(five, cache);
+  const auto upgraded =
+      SilenceCutter::analyzeMedia(sp.item(), sp.p.dir.path(), "tr_TR", {}, SilenceCutter::Tools::offline());
+  ASSERT_TRUE(upgraded);
+  EXPECT_EQ(upgraded->version, SilenceCut::analysisVersion);
+  EXPECT_EQ(upgraded->speech, five.speech);  // upgraded, not analysed again
+  EXPECT_EQ(SilenceCutter::readAnalysis(cache), upgraded);
+  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"sessizlik-sessizlik-video-*"}).isEmpty());
+
+  // A gone video gives nothing, and a run with nothing at all fails.
+  EditorEdit::MediaItem gone = sp.item();
+  gone.path = sp.p.dir.filePath("gone.mp4");
+  EXPECT_FALSE(SilenceCutter::analyzeMedia(gone, sp.p.dir.path(), "tr_TR", {}, SilenceCutter::Tools::offline()));
+}
+
+TEST(SilenceCutter, NothingAnalysableFails) {
+  SilenceProject sp(false);
+  sp.p->change([&](EditorEdit& e) { e.media[0].path = sp.p.dir.filePath("missing.mp4"); });
+  sp.cutter->analyze();
+  ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }, 30));
+  EXPECT_EQ(sp.cutter->state(), SilenceCutter::State::failed(localized("Ses çözümlenemedi.")));
+  EXPECT_TRUE(sp.cutter->showsResult());
+}
+
+TEST(SilenceResultBar, SummaryTexts) {
+  const std::vector<std::tuple<int64_t, double, int64_t, const char*>> rows{
+      {12, 83.5, 0, "12 duraklama kesildi \u00b7 video 1 dk 24 sn kısaldı"},
+      {3, 59.4, 0, "3 duraklama kesildi \u00b7 video 59 sn kısaldı"},
+      {3, 59.5, 1, "3 duraklama, 1 dolgu kesildi \u00b7 video 1 dk 0 sn kısaldı"},
+      {0, 0, 0, "0 duraklama kesildi \u00b7 video 0 sn kısaldı"},
+      {1, 3600, 2, "1 duraklama, 2 dolgu kesildi \u00b7 video 60 dk 0 sn kısaldı"},
+  };
+  TextLookupPause turkish;
+  for (const auto& [count, removed, fillers, text] : rows)
+    EXPECT_EQ(SilenceResultBar::summary(count, removed, fillers), QString::fromUtf8(text));
+}
+
+TEST(SilenceResultBar, CloseHidesTheBarWithoutUndoing) {
+  SilenceProject sp;
+  SilenceResultBar bar(*sp.cutter);
+  sp.cutter->setState(SilenceCutter::State::analyzing());
+  EXPECT_FALSE(bar.closeShown());
+  ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+  EXPECT_TRUE(bar.closeShown());
+  const EditorEdit cut = sp.p.edit();
+  auto* close = bar.findChildren<QAbstractButton*>().last();
+  close->click();
+  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  EXPECT_FALSE(sp.cutter->showsResult());
+  EXPECT_EQ(sp.p.edit(), cut);
+}
+
+}  // namespace
+
+namespace {
+
+// With PELLAVO_SILENCE_PNG set to a folder: the bar in its states over an
+// editor-coloured backdrop, dark and light, for a look.
+TEST(SilenceResultBar, Snapshots) {
+  const QString folder = qEnvironmentVariable("PELLAVO_SILENCE_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "PELLAVO_SILENCE_PNG not set";
+  QDir().mkpath(folder);
+  applyStudioLook(*qApp);
+  StudioMotion::setFrozenClock(0.3);
+  for (const bool dark : {true, false}) {
+    StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
+    const std::vector<std::pair<const char*, SilenceCutter::State>> states{
+        {"analyzing", SilenceCutter::State::analyzing()},
+        {"done", SilenceCutter::State::done(12, 83.5, 3)},
+        {"nothing", SilenceCutter::State::nothing()},
+        {"failed", SilenceCutter::State::failed(localized("Ses çözümlenemedi."))},
+    };
+    for (const auto& [name, state] : states) {
+      SilenceProject sp(false);
+      QWidget host;
+      QPalette palette = host.palette();
+      palette.setColor(QPalette::Window, dark ? QColor(0x16, 0x16, 0x18) : QColor(0xf1, 0xf1, 0xf4));
+      host.setPalette(palette);
+      host.setAutoFillBackground(true);
+      host.resize(900, 58);
+      auto* bar = new SilenceResultBar(*sp.cutter, &host);
+      sp.cutter->setFillers(true);
+      sp.cutter->setState(state);
+      bar->adjustSize();
+      bar->move((host.width() - bar->width()) / 2, 10);
+      host.show();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(host.grab().save(QDir(folder).filePath(QStringLiteral("silence-%1-%2.png").arg(name, dark ? "dark" : "light"))));
+    }
+  }
+  // The stand-in host: the start button and the bar over a window once cut.
+  StudioMotion::setInstant(true);
+  for (const bool dark : {true, false}) {
+    StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
+    SilenceProject sp;
+    QWidget host;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x16, 0x16, 0x18) : QColor(0xf1, 0xf1, 0xf4));
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    host.resize(960, 160);
+    attachSilenceCutter(&host, *sp.cutter);
+    host.show();
+    ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.grab().save(QDir(folder).filePath(QStringLiteral("silence-host-%1.png").arg(dark ? "dark" : "light"))));
+  }
+  StudioMotion::setInstant(false);
+  StudioMotion::setFrozenClock(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// A recording whose microphone lane (a WAV made by ffmpeg) is 8 s of tone with 2.5 s of silence from 3 s.
+struct SilenceRecording {
+  QTemporaryDir dir;
+  std::unique_ptr<EditorDocument> doc;
+  bool made = false;
+  SilenceRecording() {
+    writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {108, 0}}, [](TakeFormat::Manifest& m) {
+      m.audio.push_back({"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0});
+    });
+    QDir(dir.path()).mkpath("audio");
+    made = mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
+                                         "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")})
+               .has_value();
+    doc = EditorDocument::open(dir.path());
+  }
+};
+
+TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  ASSERT_TRUE(rec.doc);
+  SilenceSettings s;
+  QByteArray cached;
+  const QString cache = rec.dir.filePath(".editor/sessizlik-audio_mic.wav.json");
+  for (int session = 0; session < 2; ++session) {
+    SilenceCutter cutter(*rec.doc, silenceOptions(s));
+    cutter.analyze();
+    EXPECT_EQ(cutter.state().kind, Kind::analyzing);
+    ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
+    ASSERT_EQ(cutter.state().kind, Kind::done) << session;
+    EXPECT_EQ(cutter.state().count, 1);
+    EXPECT_NEAR(cutter.state().removed, 2.5 - 0.15, 0.1);
+    QFile in(cache);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    if (session == 0) cached = bytes;
+    else EXPECT_EQ(bytes, cached);  // the second session read the cache and left it be
+    EXPECT_FALSE(bytes.contains('\n'));  // compact
+    cutter.revert();
+    EXPECT_EQ(rec.doc->timeline().clips.size(), 1u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SilenceCutter, CountsTheFillerSoundsAmongTheCuts) {
+  SilenceProject sp(false);
+  sp.p->change([](EditorEdit& e) { e.clips[0].b = 4; });
+  SilenceCut::Analysis a;
+  a.duration = 4;
+  const auto word = [](double s, double e, const char* t) { return Span{s, e, QString::fromUtf8(t), {}, {}}; };
+  a.words = {word(0, 1, "evet"), word(1.2, 1.5, "ııı"), word(1.6, 2.5, "tamam")};
+  a.speech = {silenceSpan(0, 1), silenceSpan(1.2, 1.5), silenceSpan(1.6, 2.5)};
+  a.quiet = std::vector<Span>{silenceSpan(1, 1.2), silenceSpan(2.5, 4)};
+  a.version = 6;
+  SilenceCutter::saveAnalysis(a, SilenceCutter::videoCacheURL(sp.item(), sp.p.dir.path()));
+  const EditorEdit original = sp.p.edit();
+  ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
+  // Off: only the pause that runs to the end of the video, cut to the clip's end.
+  EXPECT_EQ(sp.cutter->state(), SilenceCutter::State::done(1, 4 - 2.59, 0));
+  sp.cutter->chooseFillers(true);
+  const auto& s = sp.cutter->state();
+  EXPECT_EQ(s.kind, Kind::done);
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(s.fillers, 1);
+  EXPECT_NEAR(s.removed, (1.54 - 1.09) + (4 - 2.59), 1e-9);
+  sp.cutter->revert();
+  EXPECT_EQ(sp.p.edit(), original);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "editor/silence/SilenceCutter.h"
+
+#include "audio/events/AudioEvents.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
+#include "support/LogLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace pellavo {
+
+using Analysis = SilenceCut::Analysis;
+
+SilenceCutter::Tools SilenceCutter::Tools::standard() {
+  WhisperModel& model = WhisperModel::shared();
+  WhisperEngine* engine = &model.engine();
+  const QString support = model.supportFolder();
+  Tools tools;
+  tools.whisperUsable = [] { return WhisperModel::usable(); };
+  tools.whisperTranscribe = [engine, support](const QString& wav, const QString& locale,
+                                              const SilenceCut::ProgressFn& progress) {
+    return WhisperModel::transcribe(*engine, support, wav, locale, progress);
+  };
+  return tools;
+}
+
+SilenceCutter::Tools SilenceCutter::Tools::offline() {
+  Tools tools;
+  tools.whisperUsable = [] { return false; };
+  tools.whisperTranscribe = [](const QString&, const QString&, const SilenceCut::ProgressFn&)
+      -> Result<std::vector<SilenceCut::Span>> { return std::vector<SilenceCut::Span>{}; };
+  return tools;
+}
+
+namespace {
+
+bool silenceWhisperUsable(const SilenceCutter::Tools& tools) { return tools.whisperUsable && tools.whisperUsable(); }
+
+// Adds the Whisper words to `a` when the model can give them; a failure only
+// costs those words.
+void silenceAddWhisper(Analysis& a, const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress,
+                       const SilenceCutter::Tools& tools) {
+  if (!tools.whisperTranscribe) return;
+  auto words = tools.whisperTranscribe(wav, locale, progress);
+  if (!words) {
+    logLine(QStringLiteral("[whisper] yazıya dökülemedi: ") + words.failure().message);
+    return;
+  }
+  if (words->empty()) return;
+  if (progress) progress({SilenceCut::Progress::Stage::speech, {}, {}, {}, {}});
+  const std::map<QString, QString> labels{{QStringLiteral("speech"), QStringLiteral("konuşma")},
+                                          {QStringLiteral("conversation"), QStringLiteral("konuşma")},
+                                          {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
+  std::vector<SilenceCut::Span> regions;
+  for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
+    regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
+  a.textWords = whisperAlignWords(a.words, *words, regions);
+  a.textBy = kWhisperTextBy;
+}
+
+}  // namespace
+
+std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const EditorAudioLane& lane,
+                                                   const std::optional<QString>& locale,
+                                                   const SilenceCut::ProgressFn& progress, const Tools& tools) {
+  const QString audio = QDir(folder).filePath(lane.file);
+  const QString cache = laneCacheURL(folder, lane);
+  std::optional<Analysis> a;
+  bool cached = false;
+  if (auto read = readAnalysis(cache)) {
+    if (read->version && *read->version >= SilenceCut::analysisVersion) {
+      a = std::move(read);
+      cached = true;
+    } else {
+      a = SilenceCut::upgrade(*read, audio, progress);
+    }
+  }
+  if (!a) {
+    auto fresh = SilenceCut::analyze(audio, locale, progress);
+    if (!fresh) return std::nullopt;
+    a = std::move(*fresh);
+  }
+  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy;
+  if (needsWhisper && !a->words.empty()) {
+    silenceAddWhisper(*a, audio, locale.value_or(QString()), progress, tools);
+  } else if (cached && !needsWhisper) {
+    return a;
+  }
+  saveAnalysis(*a, cache);
+  return a;
+}
+
+QString SilenceCutter::temporaryWave(const EditorEdit::MediaItem& item, const QString& folder) {
+  // Named for the video as the cache is, with a suffix of its own so that two
+  // runs on one video (the editor's and the shorts panel's) never share it.
+  const QString base = QFileInfo(videoCacheURL(item, folder)).completeBaseName();
+  const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+  return QDir(QDir::tempPath()).filePath(QStringLiteral("sessizlik-") + base + QLatin1Char('-') + suffix +
+                                         QStringLiteral(".wav"));
+}
+
+std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem& item, const QString& folder,
+                                                    const QString& locale, const SilenceCut::ProgressFn& progress,
+                                                    const Tools& tools) {
+  const QString own = videoCacheURL(item, folder);
+  const QStringList candidates{videoCacheURL(item, QDir::cleanPath(folder + QStringLiteral("/../.."))), own};
+  const bool usable = silenceWhisperUsable(tools);
+  std::optional<std::pair<Analysis, QString>> old, current;
+  for (const QString& file : candidates) {
+    auto read = readAnalysis(file);
+    if (!read) continue;
+    if (!read->version || *read->version < SilenceCut::analysisVersion) {
+      if (!old) old.emplace(std::move(*read), file);
+      continue;
+    }
+    if (!usable || read->textBy == kWhisperTextBy) return read;
+    if (!current) current.emplace(std::move(*read), file);
+  }
+
+  const QString wav = temporaryWave(item, folder);
+  if (progress) progress({SilenceCut::Progress::Stage::extract, 0.0, {}, {}, {}});
+  if (!SilenceCut::extractAudio(item.path, wav, progress)) {
+    removeFile(wav);
+    if (current) return current->first;
+    return std::nullopt;
+  }
+  std::optional<Analysis> base;
+  QString target;
+  if (current) {
+    base = current->first;
+    target = current->second;
+  } else if (old) {
+    if (auto upgraded = SilenceCut::upgrade(old->first, wav, progress)) {
+      base = std::move(upgraded);
+      target = old->second;
+    }
+  }
+  if (!base) {
+    auto fresh = SilenceCut::analyze(wav, locale, progress);
+    if (!fresh) {
+      removeFile(wav);
+      return std::nullopt;
+    }
+    base = std::move(*fresh);
+    target = own;
+  }
+  if (usable && base->textBy != kWhisperTextBy && !base->words.empty())
+    silenceAddWhisper(*base, wav, locale, progress, tools);
+  saveAnalysis(*base, target);
+  removeFile(wav);
+  return base;
+}
+
+}  // namespace pellavo

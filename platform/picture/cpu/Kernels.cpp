@@ -449,8 +449,15 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
   if (v.format == RasterFormat::bgra8) {
     // Bytes are scaled in place in 16-bit fixed point, rounded as a float
     // round trip would be; the pixels within the inner radius are left alone.
+    // Distances are taken in float from the centre, which is exact enough
+    // for any picture that fits in memory.
+    const float cx = static_cast<float>(g.center.x - v.rect.x0 - 0.5), fInner = static_cast<float>(inner);
+    const float reciprocal = outer > inner ? static_cast<float>(1 / (outer - inner)) : 0.0f;
+    const bool hard = !(outer > inner);
+    const float fOuter = static_cast<float>(outer);
     for (int y = v.rect.y0; y < v.rect.y1; ++y) {
       const double dy = y + 0.5 - g.center.y;
+      const float dy2 = static_cast<float>(dy * dy);
       uint8_t* row = v.rowAt(y);
       const double span = inner * inner - dy * dy;
       int keep0 = width, keep1 = width;
@@ -459,13 +466,23 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
         keep0 = std::clamp(static_cast<int>(std::ceil(g.center.x - half - 0.5)) + 1 - v.rect.x0, 0, width);
         keep1 = std::clamp(static_cast<int>(std::floor(g.center.x + half - 0.5)) - v.rect.x0, keep0, width);
       }
-      for (int x = 0; x < width; ++x) {
-        if (x == keep0) x = keep1;
-        if (x >= width) break;
-        const uint32_t k = static_cast<uint32_t>(factor(v.rect.x0 + x + 0.5 - g.center.x, dy) * 65536.0f + 0.5f);
-        uint8_t* p = row + 4 * x;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * k + 32768) >> 16);
-      }
+      auto scaleRun = [&](int from, int to) {
+        for (int x = from; x < to; ++x) {
+          const float dx = static_cast<float>(x) - cx;
+          const float d = std::sqrt(dx * dx + dy2);
+          float t = hard ? (d >= fOuter ? 1.0f : 0.0f) : (d - fInner) * reciprocal;
+          t = t < 0.0f ? 0.0f : t;
+          t = t > 1.0f ? 1.0f : t;
+          const float k = 1 - intensity * (t * t * (3 - 2 * t));
+          const uint32_t kk = static_cast<uint32_t>(k * 65536.0f + 0.5f);
+          uint8_t* p = row + 4 * x;
+          p[0] = static_cast<uint8_t>((p[0] * kk + 32768) >> 16);
+          p[1] = static_cast<uint8_t>((p[1] * kk + 32768) >> 16);
+          p[2] = static_cast<uint8_t>((p[2] * kk + 32768) >> 16);
+        }
+      };
+      scaleRun(0, keep0);
+      scaleRun(keep1, width);
     }
     return;
   }

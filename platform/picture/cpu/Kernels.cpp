@@ -452,9 +452,8 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
     // Distances are taken in float from the centre, which is exact enough
     // for any picture that fits in memory.
     const float cx = static_cast<float>(g.center.x - v.rect.x0 - 0.5), fInner = static_cast<float>(inner);
-    const float reciprocal = outer > inner ? static_cast<float>(1 / (outer - inner)) : 0.0f;
-    const bool hard = !(outer > inner);
-    const float fOuter = static_cast<float>(outer);
+    // A hard edge (no falloff) is a ramp too steep to land between 0 and 1.
+    const float reciprocal = outer > inner ? static_cast<float>(1 / (outer - inner)) : 1e30f;
     for (int y = v.rect.y0; y < v.rect.y1; ++y) {
       const double dy = y + 0.5 - g.center.y;
       const float dy2 = static_cast<float>(dy * dy);
@@ -470,7 +469,7 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
         for (int x = from; x < to; ++x) {
           const float dx = static_cast<float>(x) - cx;
           const float d = std::sqrt(dx * dx + dy2);
-          float t = hard ? (d >= fOuter ? 1.0f : 0.0f) : (d - fInner) * reciprocal;
+          float t = (d - fInner) * reciprocal;
           t = t < 0.0f ? 0.0f : t;
           t = t > 1.0f ? 1.0f : t;
           const float k = 1 - intensity * (t * t * (3 - 2 * t));

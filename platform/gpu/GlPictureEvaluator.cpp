@@ -322,6 +322,12 @@ bool Evaluation::evaluate(const PictureNode& node) {
             f(vg->radius));
       set1f(p, "uF", f(vg->intensity));
     });
+  } else if (const auto* cs = node.as<pictureop::ColorSplit>()) {
+    const double whole = std::floor(cs->distance);
+    out = pass(Pass::colorSplit, roi, {input(node, 0)}, [&](GLuint p) {
+      set4i(p, "uI0", static_cast<int>(whole), 0, 0, 0);
+      set1f(p, "uF", f(cs->distance - whole));
+    });
   } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
     const int factor = cpu::gaussianShrink(g->sigma);
     const double sigma = g->sigma / factor;

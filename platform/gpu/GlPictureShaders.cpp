@@ -283,6 +283,18 @@ void main() {
   c.rgb *= 1.0 - uF * s;
   fragColor = clampPremultiplied(c);
 })";
+    case Pass::colorSplit:
+      // uI0.x = the whole part of the distance, uF = its fraction; reads are
+      // clamped to the input's columns.
+      return R"(vec4 splitAt(ivec2 p, int x) { return texelFetch(uIn0, ivec2(clamp(x, uBox0.x, uBox0.z - 1), p.y) - uBox0.xy, 0); }
+void main() {
+  ivec2 p = planePixel();
+  if (p.y < uBox0.y || p.y >= uBox0.w || uBox0.z <= uBox0.x) { fragColor = vec4(0.0); return; }
+  vec4 here = splitAt(p, p.x);
+  float r = mix(splitAt(p, p.x - uI0.x).r, splitAt(p, p.x - uI0.x - 1).r, uF);
+  float b = mix(splitAt(p, p.x + uI0.x).b, splitAt(p, p.x + uI0.x + 1).b, uF);
+  fragColor = vec4(min(r, here.a), here.g, min(b, here.a), here.a);
+})";
     case Pass::blurAcross:
     case Pass::blurDown:
       // Separable Gaussian: uI0.x = reach, weights in uWeights.
@@ -386,7 +398,7 @@ const char* name(Pass pass) {
   static const char* const names[] = {
       "color",    "bufferBgra", "bufferNv12", "linearGradient", "radialGradient", "rounded",    "crop",
       "clampEdges", "shift",    "bilinear",   "areaReduce", "lanczos",        "over",           "colorMatrix", "blend",
-      "dissolve", "toneCurve",  "colorControls", "vignette",    "blurAcross",     "blurDown",   "enlarge",
+      "dissolve", "toneCurve",  "colorControls", "vignette",  "colorSplit",  "blurAcross",     "blurDown",   "enlarge",
       "boxAcross", "boxDown",   "rowSums",    "areaAverage",    "cellAverage",    "expandCells", "encodeSrgb",
       "colorCube", "look",     "matte",
   };

@@ -11,7 +11,7 @@ namespace pellavo::gl::passes {
 
 enum class Pass {
   color, bufferBgra, bufferNv12, linearGradient, radialGradient, rounded, crop, clampEdges, shift, bilinear, areaReduce,
-  lanczos, over, colorMatrix, blend, dissolve, toneCurve, colorControls, vignette, blurAcross, blurDown,
+  lanczos, over, colorMatrix, blend, dissolve, toneCurve, colorControls, vignette, colorSplit, blurAcross, blurDown,
   enlarge, boxAcross, boxDown, rowSums, areaAverage, cellAverage, expandCells, encodeSrgb, colorCube, look, matte,
 };
 

@@ -126,6 +126,8 @@ std::vector<PictureParityCase> pictureParityCases(int width, int height) {
   add("linear-to-srgb", image.linearToSrgb());
   add("color-controls", image.colorControls(1.4, 0.05, 1.2));
   add("vignette", image.vignetted({w * 0.5, h * 0.5}, std::min(w, h) * 0.6, 0.7, 0.5));
+  add("color-split", image.colorSplit(4));
+  add("color-split-fraction", image.cropped(RectF(w * 0.2, h * 0.1, w * 0.6, h * 0.7)).colorSplit(-2.5));
   add("gaussian-small", image.gaussianBlurred(2.5));
   add("gaussian-shrunk", image.gaussianBlurred(12));
   add("box-blur", image.boxBlurred(3));

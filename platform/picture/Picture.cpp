@@ -271,6 +271,12 @@ Picture Picture::vignetted(PointF center, double radius, double intensity, doubl
               node_->extent, {node_});
 }
 
+Picture Picture::colorSplit(double distance) const {
+  if (isEmpty() || !std::isfinite(distance) || distance == 0) return *this;
+  // Farther than this every read lands on an edge of any picture that fits in memory.
+  return make(pictureop::ColorSplit{std::clamp(distance, -16384.0, 16384.0)}, node_->extent, {node_});
+}
+
 Picture Picture::colorCube(std::shared_ptr<const float> cube, size_t floats, int size) const {
   if (isEmpty() || !cube || size < 2 || floats != static_cast<size_t>(size) * size * size * 4) return *this;
   return make(pictureop::ColorCube{std::move(cube), size}, node_->extent, {node_});

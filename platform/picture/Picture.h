@@ -93,6 +93,11 @@ class Picture {
   // Darkens colour towards the edges: unchanged within radius × (1 − falloff)
   // of `center`, multiplied by (1 − intensity) from `radius` outwards.
   Picture vignetted(PointF center, double radius, double intensity, double falloff) const;
+  // Red and blue pulled apart sideways: each pixel takes its red from
+  // `distance` pixels to the left and its blue from as far to the right
+  // (linearly between pixels), green and alpha from itself. Reads past the
+  // picture's edges take its edge pixels; the extent is unchanged.
+  Picture colorSplit(double distance) const;
   // Each colour (straight sRGB) looked up in a size³ cube of RGBA floats, red
   // fastest, with trilinear interpolation; alpha is kept. A cube of the wrong
   // length (`floats` ≠ 4 · size³) leaves the picture unchanged.

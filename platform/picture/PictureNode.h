@@ -103,6 +103,11 @@ struct Vignette {
   double intensity;
   double falloff;
 };
+// Red read `distance` pixels to the left, blue as far to the right, green
+// and alpha in place; reads beyond the input's pixels take its edge pixels.
+struct ColorSplit {
+  double distance;
+};
 struct ToneCurve {
   bool toLinear;
 };
@@ -151,7 +156,7 @@ using PictureOp =
                  pictureop::RadialGradient, pictureop::RoundedRect, pictureop::RoundedStroke, pictureop::Crop, pictureop::Clamp,
                  pictureop::Transform, pictureop::Over, pictureop::ColorMatrix, pictureop::BlendWithMask,
                  pictureop::GaussianBlur, pictureop::BoxBlur, pictureop::AreaAverage, pictureop::Dissolve,
-                 pictureop::Pixellate, pictureop::Vignette, pictureop::ToneCurve, pictureop::ColorControls,
+                 pictureop::Pixellate, pictureop::Vignette, pictureop::ColorSplit, pictureop::ToneCurve, pictureop::ColorControls,
                  pictureop::ColorCube, pictureop::LookKernel, pictureop::MatteKernel>;
 
 struct PictureNode;

@@ -261,18 +261,9 @@ Picture Engine::renderPose(const PoseInput& input, const Picture& incoming, int 
     picture = clampedStep(picture, full, [&](const Picture& p) { return p.transformed(t); });
   }
   if (pose.split > 0.3) {
-    const double d = pose.split * s;
-    const Picture clamped = picture.clampedToExtent();
-    // A copy with zero alpha composited over adds its colour: the sum of the
-    // three single-channel copies.
-    PictureColorMatrix red = channelMatrix(1, 0, 0), blue = channelMatrix(0, 0, 1);
-    red.m[3] = {0, 0, 0, 0};
-    blue.m[3] = {0, 0, 0, 0};
-    const Picture r = clamped.colorMatrix(red).translated(d, 0).cropped(full);
-    // All three copies read the one clamped picture, which is drawn once.
-    const Picture g = clamped.colorMatrix(channelMatrix(0, 1, 0)).cropped(full);
-    const Picture b = clamped.colorMatrix(blue).translated(-d, 0).cropped(full);
-    picture = b.compositedOver(r.compositedOver(g)).cropped(full);
+    // Red pulled right and blue left of the clamped picture, added onto green
+    // in place: one pass instead of three single-channel copies and their sums.
+    picture = picture.colorSplit(pose.split * s).cropped(full);
   }
   if (pose.blur > 0.3) {
     const double sigma = pose.blur * s;

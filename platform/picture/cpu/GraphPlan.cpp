@@ -91,6 +91,9 @@ void inputRegions(const PictureNode& node, const IRect& roi,
     need(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
   } else if (const auto* a = node.as<pictureop::AreaAverage>()) {
     need(node.input(0), IRect::centres(a->rect));
+  } else if (const auto* cs = node.as<pictureop::ColorSplit>()) {
+    const int reach = static_cast<int>(std::ceil(std::abs(cs->distance))) + 1;
+    need(node.input(0), IRect{roi.x0 - reach, roi.y0, roi.x1 + reach, roi.y1});
   } else if (const auto* p = node.as<pictureop::Pixellate>()) {
     need(node.input(0), pixellateCells(roi, pixellateOrigin(p->center.x), pixellateOrigin(p->center.y),
                                        static_cast<int>(p->scale)));

@@ -432,26 +432,127 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
   const double outer = g.radius;
   const double inner = g.radius * (1 - g.falloff);
   const float intensity = static_cast<float>(g.intensity);
-  forEachRow(v, [&](float* row, int width, int y) {
+  auto factor = [&](double dx, double dy) {
+    const double d = std::sqrt(dx * dx + dy * dy);
+    double s;
+    if (d <= inner) {
+      s = 0;
+    } else if (d >= outer) {
+      s = 1;
+    } else {
+      const double t = (d - inner) / (outer - inner);
+      s = t * t * (3 - 2 * t);
+    }
+    return 1 - intensity * static_cast<float>(s);
+  };
+  const int width = v.rect.width();
+  if (v.format == RasterFormat::bgra8) {
+    // Bytes are scaled in place in 16-bit fixed point, rounded as a float
+    // round trip would be; the pixels within the inner radius are left alone.
+    // Distances are taken in float from the centre, which is exact enough
+    // for any picture that fits in memory.
+    const float cx = static_cast<float>(g.center.x - v.rect.x0 - 0.5), fInner = static_cast<float>(inner);
+    // A hard edge (no falloff) is a ramp too steep to land between 0 and 1.
+    const float reciprocal = outer > inner ? static_cast<float>(1 / (outer - inner)) : 1e30f;
+    for (int y = v.rect.y0; y < v.rect.y1; ++y) {
+      const double dy = y + 0.5 - g.center.y;
+      const float dy2 = static_cast<float>(dy * dy);
+      uint8_t* row = v.rowAt(y);
+      const double span = inner * inner - dy * dy;
+      int keep0 = width, keep1 = width;
+      if (span > 0) {
+        const double half = std::sqrt(span);
+        keep0 = std::clamp(static_cast<int>(std::ceil(g.center.x - half - 0.5)) + 1 - v.rect.x0, 0, width);
+        keep1 = std::clamp(static_cast<int>(std::floor(g.center.x + half - 0.5)) - v.rect.x0, keep0, width);
+      }
+      auto scaleRun = [&](int from, int to) {
+        for (int x = from; x < to; ++x) {
+          const float dx = static_cast<float>(x) - cx;
+          const float d = std::sqrt(dx * dx + dy2);
+          float t = (d - fInner) * reciprocal;
+          t = t < 0.0f ? 0.0f : t;
+          t = t > 1.0f ? 1.0f : t;
+          const float k = 1 - intensity * (t * t * (3 - 2 * t));
+          const uint32_t kk = static_cast<uint32_t>(k * 65536.0f + 0.5f);
+          uint8_t* p = row + 4 * x;
+          p[0] = static_cast<uint8_t>((p[0] * kk + 32768) >> 16);
+          p[1] = static_cast<uint8_t>((p[1] * kk + 32768) >> 16);
+          p[2] = static_cast<uint8_t>((p[2] * kk + 32768) >> 16);
+        }
+      };
+      scaleRun(0, keep0);
+      scaleRun(keep1, width);
+    }
+    return;
+  }
+  forEachRow(v, [&](float* row, int, int y) {
     const double dy = y + 0.5 - g.center.y;
     for (int x = 0; x < width; ++x) {
-      const double dx = v.rect.x0 + x + 0.5 - g.center.x;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      double s;
-      if (d <= inner) {
-        s = 0;
-      } else if (d >= outer) {
-        s = 1;
-      } else {
-        const double t = (d - inner) / (outer - inner);
-        s = t * t * (3 - 2 * t);
-      }
-      const float k = 1 - intensity * static_cast<float>(s);
+      const float k = factor(v.rect.x0 + x + 0.5 - g.center.x, dy);
       row[4 * x] *= k;
       row[4 * x + 1] *= k;
       row[4 * x + 2] *= k;
     }
   });
+}
+
+namespace {
+
+// One row of the colour split. `red` and `blue` are the channel indices of the
+// format; mix(nearer, farther) weighs the pixel beyond a fractional distance.
+// The columns whose reads all land inside the input run without clamping.
+template <class T, class Mix>
+void colorSplitRow(const T* in, int inX0, int inX1, T* out, int x0, int x1, int k, int red, int blue, Mix&& mix) {
+  const int last = inX1 - 1;
+  auto one = [&](int x, const T* left, const T* leftFar, const T* right, const T* rightFar) {
+    const T* here = in + static_cast<ptrdiff_t>(x - inX0) * 4;
+    T* o = out + static_cast<ptrdiff_t>(x - x0) * 4;
+    const T a = here[3];
+    o[1] = here[1];
+    o[3] = a;
+    o[red] = std::min(mix(left[red], leftFar[red]), a);
+    o[blue] = std::min(mix(right[blue], rightFar[blue]), a);
+  };
+  auto at = [&](int x) { return in + static_cast<ptrdiff_t>(std::clamp(x, inX0, last) - inX0) * 4; };
+  const int reach = std::max(std::abs(k), std::abs(k + 1));
+  const int safe0 = std::clamp(inX0 + reach, x0, x1), safe1 = std::clamp(inX1 - reach, safe0, x1);
+  for (int x = x0; x < safe0; ++x) one(x, at(x - k), at(x - k - 1), at(x + k), at(x + k + 1));
+  const ptrdiff_t step = static_cast<ptrdiff_t>(k) * 4;
+  for (int x = safe0; x < safe1; ++x) {
+    const T* here = in + static_cast<ptrdiff_t>(x - inX0) * 4;
+    one(x, here - step, here - step - 4, here + step, here + step + 4);
+  }
+  for (int x = safe1; x < x1; ++x) one(x, at(x - k), at(x - k - 1), at(x + k), at(x + k + 1));
+}
+
+}  // namespace
+
+void colorSplitRows(const RasterView& source, const RasterView& dst, double distance) {
+  const IRect& r = dst.rect;
+  const double whole = std::floor(distance);
+  const int k = static_cast<int>(whole);
+  const double w = distance - whole;
+  for (int y = r.y0; y < r.y1; ++y) {
+    if (y < source.rect.y0 || y >= source.rect.y1) {
+      std::memset(dst.rowAt(y), 0, static_cast<size_t>(r.width()) * dst.bpp());
+      continue;
+    }
+    if (dst.format == RasterFormat::bgra8) {
+      const auto* in = source.rowAt(y);
+      auto* out = dst.rowAt(y);
+      const uint32_t far = static_cast<uint32_t>(std::lround(w * 256));
+      auto mix = [far](uint8_t nearer, uint8_t farther) {
+        return static_cast<uint8_t>((nearer * (256 - far) + farther * far + 128) >> 8);
+      };
+      colorSplitRow(in, source.rect.x0, source.rect.x1, out, r.x0, r.x1, k, 2, 0, mix);
+    } else {
+      const auto* in = reinterpret_cast<const float*>(source.rowAt(y));
+      auto* out = reinterpret_cast<float*>(dst.rowAt(y));
+      const float far = static_cast<float>(w);
+      auto mix = [far](float nearer, float farther) { return nearer + (farther - nearer) * far; };
+      colorSplitRow(in, source.rect.x0, source.rect.x1, out, r.x0, r.x1, k, 0, 2, mix);
+    }
+  }
 }
 
 PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear) {

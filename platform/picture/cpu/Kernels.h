@@ -52,6 +52,9 @@ void colorMatrixRows(const RasterView& v, const PictureColorMatrix& m);
 void toneCurveRows(const RasterView& v, bool toLinear);
 void colorControlsRows(const RasterView& v, const pictureop::ColorControls& c);
 void vignetteRows(const RasterView& v, const pictureop::Vignette& g);
+// dst from `source` (same format, covering dst's rows): red read `distance`
+// to the left, blue as far to the right, columns clamped to source's.
+void colorSplitRows(const RasterView& source, const RasterView& dst, double distance);
 // `linear`: the view holds linear light, looked up through sRGB.
 void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool linear);
 // A look kernel over `dst`, which holds its first input; `second` and `third`

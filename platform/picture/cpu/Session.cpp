@@ -169,8 +169,8 @@ void Session::prepare(const PictureNode& node) {
       return;
     }
   }
-  if (node.as<pictureop::Clamp>()) {
-    // Bands read the input's edge rows, which may lie outside their own rows.
+  if (node.as<pictureop::Clamp>() || node.as<pictureop::ColorSplit>()) {
+    // Bands read the input's edge rows or columns beside their own, which may lie outside them.
     s.input = materializeInput(node.input(0));
     return;
   }
@@ -512,6 +512,21 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       return;
     }
     clampRows(*source, edges, dst);
+    scaleView(dst, opacity);
+  } else if (const auto* cs = node.as<pictureop::ColorSplit>()) {
+    if (mode == Mode::over) {
+      drawViaScratch(node, dst, opacity);
+      return;
+    }
+    std::optional<RasterView> source = sourceOf(node.input(0));
+    if (!source) {
+      if (const State* s = state(node); s && s->input) source = s->input->view();
+    }
+    if (!source || source->rect.empty()) {
+      clearView(dst);
+      return;
+    }
+    colorSplitRows(*source, dst, cs->distance);
     scaleView(dst, opacity);
   } else if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) {

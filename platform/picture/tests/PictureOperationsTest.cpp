@@ -278,6 +278,42 @@ TEST(PictureOperations, VignetteDarkensTowardsTheEdge) {
   EXPECT_LT(between, 0.95f);
 }
 
+TEST(PictureOperations, ColourSplitPullsRedAndBlueApartWithEdgesRepeated) {
+  const Picture row = greyPicture({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+  // A half-covered block inside a clear row: the split keeps each pixel's
+  // own alpha, so no colour lands where there was none.
+  auto clearRow = PixelBuffer::make(4, 1, PixelFormat::bgra);
+  for (int x = 0; x < 4; ++x) {
+    const uint8_t level = (x == 1 || x == 2) ? 102 : 0, alpha = (x == 1 || x == 2) ? 128 : 0;
+    uint8_t* p = clearRow->row(0) + 4 * x;
+    p[0] = p[1] = p[2] = level;
+    p[3] = alpha;
+  }
+  const Picture half = Picture::fromBuffer(clearRow);
+  for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+    SCOPED_TRACE(space == WorkingSpace::srgb ? "srgb" : "linear");
+    const PictureRenderer renderer(space, 1);
+    // The linear space rounds through its conversions.
+    const float tolerance = space == WorkingSpace::srgb ? 1.5f / 255 : 3.0f / 255;
+    Probe whole(row.colorSplit(2), RectF(0, 0, 6, 1), renderer);
+    EXPECT_TRUE(near(whole.at(0, 0), {0.1f, 0.1f, 0.3f, 1}, tolerance));
+    EXPECT_TRUE(near(whole.at(3, 0), {0.2f, 0.4f, 0.6f, 1}, tolerance));
+    EXPECT_TRUE(near(whole.at(5, 0), {0.4f, 0.6f, 0.6f, 1}, tolerance));
+    Probe swapped(row.colorSplit(-1), RectF(0, 0, 6, 1), renderer);
+    EXPECT_TRUE(near(swapped.at(2, 0), {0.4f, 0.3f, 0.2f, 1}, tolerance));
+    if (space == WorkingSpace::srgb) {
+      Probe fraction(row.colorSplit(0.5), RectF(0, 0, 6, 1), renderer);
+      EXPECT_TRUE(near(fraction.at(2, 0), {0.25f, 0.3f, 0.35f, 1}, 2.0f / 255));
+    }
+    Probe translucent(half.colorSplit(1), RectF(0, 0, 4, 1), renderer);
+    EXPECT_TRUE(near(translucent.at(0, 0), {0, 0, 0, 0}, tolerance));
+    EXPECT_TRUE(near(translucent.at(1, 0), {0, 0.4f, 0.4f, 0.5f}, 2 * tolerance));
+    EXPECT_TRUE(near(translucent.at(2, 0), {0.4f, 0.4f, 0, 0.5f}, 2 * tolerance));
+    EXPECT_TRUE(near(translucent.at(3, 0), {0, 0, 0, 0}, tolerance));
+  }
+  EXPECT_EQ(row.colorSplit(0).node(), row.node());
+}
+
 TEST(PictureOperations, ToneCurvesConvertBetweenSrgbAndLinear) {
   const Picture grey = block({0.5, 0.5, 0.5, 1}, RectF(0, 0, 1, 1));
   Probe toLinear(grey.srgbToLinear(), RectF(0, 0, 1, 1));

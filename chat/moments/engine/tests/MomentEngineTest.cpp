@@ -227,6 +227,24 @@ TEST(MomentEngineTest, RenderingProbes) {
     const QImage out = draw(f.engine.process(Picture::fromImage(marks), false, {}, {}, 1920, 1080, 0.5), 1920, 1080);
     EXPECT_GT(qRed(out.pixel(480, 270)), 40);
   }
+  // The colour split keeps all three colours of a grey picture and pulls red
+  // right and blue left of a white bar (split 8 at a 1080 short side: 4 here).
+  {
+    Fixture f;
+    Moment::Pose p;
+    p.split = 8;
+    f.fire("s", 2.0, p);
+    f.engine.trigger("s", false, 0, 0);
+    QImage bar(960, 540, QImage::Format_ARGB32_Premultiplied);
+    bar.fill(qRgb(128, 128, 128));
+    for (int y = 0; y < 540; ++y)
+      for (int x = 400; x < 410; ++x) bar.setPixel(x, y, 0xffffffff);
+    const QImage out = draw(f.engine.process(Picture::fromImage(bar), false, {}, {}, 960, 540, 0.5), 960, 540);
+    EXPECT_EQ(out.pixel(100, 100), qRgb(128, 128, 128));
+    EXPECT_EQ(out.pixel(412, 100), qRgb(255, 128, 128));  // red from 4 to the left
+    EXPECT_EQ(out.pixel(397, 100), qRgb(128, 128, 255));  // blue from 4 to the right
+    EXPECT_EQ(out.pixel(405, 100), qRgb(255, 255, 255));
+  }
 }
 
 std::shared_ptr<const KitShader> compiledShader(const QString& body, bool extended = false) {

@@ -1,5 +1,6 @@
 #include "app/CommandLineModes.h"
 
+#include "app/SilenceUpgradeCheck.h"
 #include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
 #include "chat/lab/ChatLab.h"
@@ -59,6 +60,18 @@ std::optional<int> silenceLabModes(const CommandLine& line) {
   return SilenceLab::dispatchSilence(line);
 }
 
+// The speech checks in their order; "--upgradetest" needs the editor's
+// per-video analysis, which is above the speech tools, so it is handled here
+// in its place after the Whisper check.
+std::optional<int> speechLabModes(const CommandLine& line) {
+  static const std::pair<const char*, int> before[] = {
+      {"--analyzefile", 2}, {"--whisperalign", 3}, {"--whispermerge", 4}, {"--whispertest", 1}};
+  for (const auto& [flag, count] : before)
+    if (SilenceLab::flagArguments(line, QString::fromLatin1(flag), count)) return SilenceLab::dispatchChecks(line);
+  if (auto status = silenceUpgradeCheck(line)) return status;
+  return SilenceLab::dispatchChecks(line);
+}
+
 std::optional<int> liveTestModes(const CommandLine& line) {
   return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
 }
@@ -82,7 +95,7 @@ std::span<const ModeEntry> modeEntries() {
       {"shortLabFlags", nullptr},        // 11 --shortlab
       {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
       {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
-      {"speechLabFlags", SilenceLab::dispatchChecks}, // 14 --analyzefile … --fillerreal
+      {"speechLabFlags", speechLabModes}, // 14 --analyzefile … --fillerreal
       {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
       {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
@@ -139,7 +152,7 @@ constexpr EntryFlags kEntryFlags[] = {
     {"shortCloudCheckFlags", "--shortcloudcheck"},
     {"fillerLabFlags", "--fillerlab"},
     {"speechLabFlags",
-     "--analyzefile --whisperalign --whispermerge --whispertest --audioevents --fillerreal"},
+     "--analyzefile --whisperalign --whispermerge --whispertest --upgradetest --audioevents --fillerreal"},
     {"silenceLabFlags", "--silenceproject --silencelab"},
     {"focusLabFlags", "--focuslab"},
     {"runTakeFlags", "--runtake"},

@@ -225,5 +225,42 @@ TEST(SpeechLabsRun, SilenceProjectMakesAnEditorProjectOrSaysItCannot) {
   EXPECT_EQ(refused.out.trimmed(), QStringLiteral("kurulamadı"));
 }
 
+TEST(SpeechLabsRun, UpgradeCheckBringsAnOldAnalysisUpToDate) {
+  QTemporaryDir dir;
+  // Speech, a pause, speech.
+  std::vector<float> samples(48000, 0.f);
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (i < 16000 || i >= 32000) samples[i] = 0.3f * float(std::sin(2 * M_PI * 300 * double(i) / 16000));
+  const QString media = dir.filePath(QStringLiteral("konusma.wav"));
+  ASSERT_TRUE(writeFloatWave(media, samples));
+  SilenceCut::Analysis old;
+  old.duration = 3;
+  old.words = {{0.1, 0.6, QStringLiteral("merhaba"), {}, {}}, {2.1, 2.8, QStringLiteral("dünya"), {}, {}}};
+  old.speech = {{0.0, 1.0, {}, {}, {}}, {2.0, 3.0, {}, {}, {}}};
+  old.usedTranscript = true;
+  old.version = 3;
+  const QString oldFile = dir.filePath(QStringLiteral("eski.json"));
+  QFile f(oldFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(silencecutjson::encode(old));
+  f.close();
+  const QString project = dir.filePath(QStringLiteral("proje"));
+
+  ModeRun run = runStudio({"--upgradetest", media, project, oldFile});
+  EXPECT_EQ(run.status, 0);
+  const QString line = run.out.trimmed().split(QLatin1Char('\n')).last();
+  EXPECT_TRUE(line.contains(QStringLiteral(" sn · sürüm 4 → %1 · kelimeler 2 → 2 (aynı: evet)").arg(SilenceCut::analysisVersion)))
+      << line.toStdString();
+  EXPECT_TRUE(line.contains(QStringLiteral("saklanan sürüm %1").arg(SilenceCut::analysisVersion))) << line.toStdString();
+
+  QFile broken(dir.filePath(QStringLiteral("bozuk.json")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("{bozuk");
+  broken.close();
+  ModeRun none = runStudio({"--upgradetest", media, project, broken.fileName()});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("eski çözümleme yok"));
+}
+
 }  // namespace
 }  // namespace pellavo

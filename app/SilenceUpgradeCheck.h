@@ -1,0 +1,14 @@
+#pragma once
+// "--upgradetest MEDIA PROJECT OLD": checks that an older stored analysis of a
+// video is brought up to date by the editor's per-video analysis instead of
+// being redone, and prints what changed in one line.
+
+#include "support/CommandLine.h"
+
+#include <optional>
+
+namespace pellavo {
+
+std::optional<int> silenceUpgradeCheck(const CommandLine& line);
+
+}  // namespace pellavo

@@ -8,6 +8,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "app/shell/StudioMenus.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/recording/RecordCenter.h"
@@ -45,10 +46,10 @@ struct Desk {
               offered << folder;
             },
             [this](QWidget*, const QString&) { return exportTo; },
-            openPlayer,
+            [this](const QString& message, const QString&) { alerts << message; },
             {}};
   }
-  std::function<QWidget*(EditorDocument&, std::optional<AudioDevice>)> openPlayer;
+  QStringList alerts;  // what the editor windows say when a folder does not open
 };
 
 QAction* fileItem(StudioMenus& menus, const char* title) {
@@ -91,31 +92,6 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   }
 }
 
-TEST(StudioFiles, ARecordingIsShownInTheFileManagerOrItsFailureSaid) {
-  forTesting::setRunningLanguage(QStringLiteral("tr"));
-  QTemporaryDir dir;
-  const QString take = dir.filePath(QStringLiteral("Kayıt 2026-11-26 16.40"));
-  QDir().mkpath(take);
-  RecordCenter rc{RecordNeighbours{}};
-  struct Case {
-    const char* name;
-    bool showWorks;
-    int messages;
-  };
-  for (const Case& c : {Case{"a file manager", true, 0}, Case{"no file manager", false, 1}}) {
-    SCOPED_TRACE(c.name);
-    Desk desk;
-    desk.showWorks = c.showWorks;
-    FolderVideoEditor editor(rc, desk.desktop());
-    editor.open(take);
-    EXPECT_EQ(desk.shown, QStringList{take});
-    ASSERT_EQ(desk.told.size(), c.messages);
-    if (c.messages) {
-      EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
-    }
-  }
-}
-
 TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
@@ -126,10 +102,12 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
-  EXPECT_EQ(desk.shown, QStringList{dir.path()});
   EXPECT_TRUE(desk.told.isEmpty());
 
-  // A broken edit is kept aside, and the user is told where.
+  // A broken edit is kept aside, and the user is told where, when the folder opens again.
+  editor.editorWindow()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(editor.document(), nullptr);
   QFile f(dir.filePath(QStringLiteral("edit.json")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(R"({"version":3,"clips":7})");
@@ -142,23 +120,25 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   QTemporaryDir empty;
   editor.open(empty.path());
   EXPECT_EQ(editor.document(), nullptr);
+  EXPECT_EQ(desk.alerts, QStringList{QStringLiteral("Bu klasör bir Pellavo kaydı ya da projesi değil.")});
 }
 
-TEST(StudioFiles, AnOpenedRecordingPlaysInItsPlayerWindowWithTheTransportKeys) {
+TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}, {104, 0}});
   RecordCenter rc{RecordNeighbours{}};
   Desk desk;
-  desk.openPlayer = FolderVideoEditor::Desktop::standard().openPlayer;
   FolderVideoEditor editor(rc, desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
-  QPointer<QWidget> window = editor.playerWindow();
+  QPointer<QWidget> window = editor.editorWindow();
   ASSERT_TRUE(window);
   EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(desk.shown.isEmpty()) << "the editor opens instead of the file manager";
   auto* view = window->findChild<QWidget*>(QStringLiteral("editorPlayer"));
   ASSERT_TRUE(view);
+  view->setFocus();
   const auto* doc = editor.document();
   // Space plays; the right arrow, after a pause, steps one frame.
   QTest::keyClick(view, Qt::Key_Space);
@@ -167,10 +147,10 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsPlayerWindowWithTheTransportKeys) {
   const double paused = doc->playhead();
   QTest::keyClick(view, Qt::Key_Right);
   EXPECT_NEAR(doc->playhead(), paused + 1 / doc->fps(), 1e-9);
-  // Opening again replaces the window, and the old one goes.
+  // Opening again brings the same window.
   editor.open(dir.path());
-  EXPECT_FALSE(window);
-  EXPECT_TRUE(editor.playerWindow());
+  EXPECT_EQ(editor.editorWindow(), window.data());
+  EXPECT_EQ(editor.document(), doc);
 }
 
 TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {
@@ -236,7 +216,7 @@ TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
   ASSERT_TRUE(test::waitUntil([&] { return !editor.exporter().running(); }, 120));
   ASSERT_TRUE(editor.exporter().finished()) << editor.exporter().failure().value_or(QString()).toStdString();
   EXPECT_GT(QFileInfo(desk.exportTo).size(), 0);
-  // Opening another recording closes the sheet of the one before.
+  // The window's sheet stays with its window: opening the recording again shows the same one.
   editor.open(take);
-  EXPECT_EQ(editor.exportSheet(), nullptr);
+  EXPECT_EQ(editor.exportSheet(), sheet);
 }

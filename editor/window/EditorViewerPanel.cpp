@@ -131,6 +131,10 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   emptyTitle_->setFont(gfx::uiFont(15, gfx::UiWeight::semibold));
   emptyHint_ = new QLabel(localized("Videoları buraya ya da zaman çizelgesine sürükle."), empty_);
   emptyHint_->setFont(gfx::uiFont(12));
+  for (QLabel* l : {emptyTitle_, emptyHint_}) {
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
+  }
   import_ = new QPushButton(localized("İçe Aktar…"), empty_);
   import_->setObjectName(QStringLiteral("import"));
   connect(import_, &QPushButton::clicked, this, [this] {
@@ -140,8 +144,8 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
     if (dialog.exec() == QDialog::Accepted) importDropped(dialog.selectedFiles());
   });
   column->addStretch(1);
-  for (QWidget* w : std::initializer_list<QWidget*>{emptyTitle_, emptyHint_})
-    column->addWidget(w, 0, Qt::AlignHCenter);
+  column->addWidget(emptyTitle_);
+  column->addWidget(emptyHint_);
   column->addSpacing(4);
   column->addWidget(import_, 0, Qt::AlignHCenter);
   column->addStretch(1);

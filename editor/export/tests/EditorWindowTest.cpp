@@ -9,6 +9,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/content/DrawnContent.h"
 #include "support/Defaults.h"
@@ -55,6 +56,13 @@ QString makeClip(const QTemporaryDir& dir, double seconds) {
                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-shortest", file}))
     return {};
   return file;
+}
+
+// Pictures of the window for looking at, when asked for.
+void snapshot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+  if (dir.isEmpty()) return;
+  EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
 }
 
 // Keys go where the desktop would send them: the focus widget, else the window.
@@ -139,6 +147,17 @@ class EditorWindowProject : public ::testing::Test {
 TEST_F(EditorWindowProject, TheEditorKeysDriveTheDocumentAndThePlayer) {
   EditorDocument& doc = w->document();
   EditorPlayer& player = w->player();
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) {
+    doc.setPlayhead(1);
+    doc.setInPoint(0.5);
+    test::waitUntil([] { return false; }, 0.6);  // the picture of the new playhead arrives
+    snapshot(w, "editor-window-dark");
+    w->view().setDark(false);
+    test::waitUntil([] { return false; }, 0.2);
+    snapshot(w, "editor-window-light");
+    w->view().setDark(true);
+    doc.setInPoint(std::nullopt);
+  }
   const double frame = 1 / doc.fps();
   typeKey(*w, Qt::Key_Space);
   EXPECT_NE(player.rate(), 0);
@@ -260,13 +279,16 @@ TEST_F(EditorWindowProject, TheExportSheetExportsFromTheWindowAndKeepsItsProgres
   ASSERT_NE(sheet, nullptr);
   auto* action = sheet->findChild<QAbstractButton*>("action");
   ASSERT_NE(action, nullptr);
+  snapshot(sheet, "editor-export-choice");
   action->click();
   ASSERT_TRUE(w->view().exporter().running());
+  snapshot(sheet, "editor-export-progress");
   typeKey(*w, Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(w->view().exportSheet(), sheet) << "the running export's sheet stays";
   ASSERT_TRUE(test::waitUntil([&] { return !w->view().exporter().running(); }, 120));
   ASSERT_TRUE(w->view().exporter().finished()) << w->view().exporter().failure().value_or(QString()).toStdString();
   EXPECT_GT(QFileInfo(alerts.exportTo).size(), 0);
+  snapshot(sheet, "editor-export-done");
 }
 
 TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {
@@ -297,6 +319,9 @@ TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {
   const QRectF box = w->view().viewer().pictureBox();
   EXPECT_NEAR(box.width() / box.height(), 9.0 / 16, 0.01);
   EXPECT_TRUE(w->view().viewer().findChild<QWidget*>("emptyState")->isVisible());
+  snapshot(w, "editor-window-empty-916-dark");
+  w->view().setDark(false);
+  snapshot(w, "editor-window-empty-916-light");
 }
 
 TEST(EditorPalette, TimecodesAndColours) {

@@ -109,7 +109,7 @@ TEST(EditorWindows, OpenTable) {
       EXPECT_TRUE(w->isVisible());
     } else {
       ASSERT_EQ(alerts.seen.size(), 1);
-      EXPECT_TRUE(alerts.seen[0].startsWith(QString::fromUtf8(c.alert))) << alerts.seen[0].toStdString();
+      EXPECT_TRUE(alerts.seen[0].startsWith(localized(c.alert))) << alerts.seen[0].toStdString();
     }
   }
   // Another spelling of the same folder brings its window, with no second document.

@@ -84,6 +84,23 @@ double previousEditPoint(const EditorDocument& doc) {
   return best;
 }
 
+void toggleMute(EditorDocument& doc) {
+  using Kind = EditorItem::Kind;
+  const auto flip = [](EditorEdit::AudioMix& m) { m.muted = !m.muted; };
+  for (const EditorItem& item : doc.selection()) {
+    switch (item.kind) {
+      case Kind::clip:
+        // Lane by lane, so a clip whose lanes differ keeps differing.
+        for (const EditorAudioLane& lane : doc.audioLanes()) doc.updateClipLaneMix(item.id, lane.id, flip);
+        break;
+      case Kind::audio: doc.updateClipLaneMix(item.id, item.text, flip); break;
+      case Kind::music: doc.updateMusicMix(item.id, flip); break;
+      case Kind::overlay: doc.updateOverlay(item.id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; }); break;
+      default: break;
+    }
+  }
+}
+
 void playSelection(EditorDocument& doc, EditorPlayer& player) {
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const EditorItem& item : doc.selection()) {
@@ -235,6 +252,7 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
       doc.copySelection();
       doc.pasteAtPlayhead();
       return true;
+    case Qt::Key_M: if (none) { toggleMute(doc); return true; } break;
     case Qt::Key_Slash: if (none) { playSelection(doc, player); return true; } break;
     case Qt::Key_N: if (none) { doc.setSnapping(!doc.snapping()); return true; } break;
     case Qt::Key_S:

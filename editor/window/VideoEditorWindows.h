@@ -88,6 +88,7 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event);
 std::vector<double> editPoints(const EditorDocument& doc);
 double nextEditPoint(const EditorDocument& doc);
 double previousEditPoint(const EditorDocument& doc);
+void toggleMute(EditorDocument& doc);
 void playSelection(EditorDocument& doc, EditorPlayer& player);
 
 }  // namespace VideoEditorWindows

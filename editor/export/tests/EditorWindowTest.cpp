@@ -207,6 +207,21 @@ TEST_F(EditorWindowProject, TheEditorKeysDriveTheDocumentAndThePlayer) {
   EXPECT_EQ(doc.timeline().clips.size(), 1u);
   typeKey(*w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(doc.timeline().clips.size(), 2u);
+  // M mutes the selected clip on every lane, and again unmutes it.
+  const QUuid first = doc.timeline().clips.front().id;
+  doc.setSelection({EditorItem::clip(first)});
+  const QString lane = doc.audioLanes().front().id;
+  typeKey(*w, Qt::Key_M);
+  EXPECT_TRUE(doc.clipAudioMix(first, lane).muted);
+  typeKey(*w, Qt::Key_M);
+  EXPECT_FALSE(doc.clipAudioMix(first, lane).muted);
+  // "/" plays the selection and stops at its end.
+  typeKey(*w, Qt::Key_Slash);
+  EXPECT_NE(player.rate(), 0);
+  ASSERT_TRUE(player.stopAt());
+  EXPECT_NEAR(*player.stopAt(), doc.timeline().clips.front().de, 1e-9);
+  player.pause();
+  doc.setSelection({});
   // Q trims the clip under the playhead to it.
   doc.setPlayhead(0.5);
   const double before = doc.duration();

@@ -3,6 +3,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/player/EditorPlayerView.h"
+#include "editor/window/EditorStageHandles.h"
 #include "editor/window/EditorView.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -77,6 +78,7 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   setAcceptDrops(true);
   picture_ = new EditorPlayerView(player_, this);
   picture_->setStripVisible(false);
+  handles_ = new EditorStageHandles(doc_, player_, this);
 
   transport_ = new ViewerTransport(this);
   transport_->setObjectName(QStringLiteral("transport"));
@@ -221,6 +223,8 @@ void EditorViewerPanel::relayout() {
   box_ = QRectF(W / 2 - boxW / 2, cy - boxH / 2, boxW, boxH);
   picture_->setGeometry(box_.toRect());
   empty_->setGeometry(box_.toRect());
+  handles_->setGeometry(box_.toRect());
+  handles_->raise();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double scale = screen ? screen->devicePixelRatio() : 2;
   const QSize wanted = previewSize(boxW, ratio, scale);
@@ -249,6 +253,7 @@ void EditorViewerPanel::refresh() {
   const bool empty = doc_.timeline().clips.empty();
   empty_->setVisible(empty);
   picture_->setVisible(!empty);
+  handles_->setVisible(!empty);
   if (transport_->sizeHint().width() != transport_->width()) relayout();
   update();
 }

@@ -19,6 +19,7 @@ namespace pellavo {
 class EditorDocument;
 class EditorPlayer;
 class EditorPlayerView;
+class EditorStageHandles;
 
 class EditorViewerPanel final : public QWidget {
   Q_OBJECT
@@ -38,6 +39,7 @@ class EditorViewerPanel final : public QWidget {
   // The player's render size for a box `width` points wide.
   static QSize previewSize(double width, double ratio, double scale);
   EditorPlayerView& picture() { return *picture_; }
+  EditorStageHandles& handles() { return *handles_; }
   // Imports files as if dropped; a beep when none of them is media.
   void importDropped(const QStringList& paths);
 
@@ -59,6 +61,7 @@ class EditorViewerPanel final : public QWidget {
   QRectF box_;
   QRectF bar_;
   EditorPlayerView* picture_ = nullptr;
+  EditorStageHandles* handles_ = nullptr;
   QWidget* transport_ = nullptr;
   QLabel* time_ = nullptr;
   QLabel* total_ = nullptr;

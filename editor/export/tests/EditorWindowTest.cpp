@@ -6,6 +6,7 @@
 #include "editor/export/EditorExportView.h"
 #include "editor/inspector/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/window/EditorStageHandles.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -304,6 +305,86 @@ TEST_F(EditorWindowProject, TheExportSheetExportsFromTheWindowAndKeepsItsProgres
   ASSERT_TRUE(w->view().exporter().finished()) << w->view().exporter().failure().value_or(QString()).toStdString();
   EXPECT_GT(QFileInfo(alerts.exportTo).size(), 0);
   snapshot(sheet, "editor-export-done");
+}
+
+TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
+  EditorDocument& doc = w->document();
+  doc.addOverlays({doc.edit().media.front().id}, true, 0);
+  ASSERT_EQ(doc.edit().overlays.size(), 1u);
+  const QUuid id = doc.edit().overlays.front().id;
+  doc.setPlayhead(0.5);
+  doc.setSelection({EditorItem::overlay(id)});
+  EditorStageHandles& handles = w->view().viewer().handles();
+  ASSERT_TRUE(handles.target());
+  const double W = handles.width(), H = handles.height();
+  ASSERT_GT(W, 100);
+  auto drag = [&](QPointF from, QPointF to, bool release = true) {
+    auto send = [&](QEvent::Type type, QPointF at) {
+      QMouseEvent e(type, at, handles.mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&handles, &e);
+    };
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, (from + to) / 2);
+    send(QEvent::MouseMove, to);
+    if (release) send(QEvent::MouseButtonRelease, to);
+  };
+  const NRect before = doc.overlayItem(id)->frame;
+  const size_t depth = doc.undoDepth();
+  // A move by a tenth of the picture's width is one undo step.
+  const QRectF r = handles.viewRect(before);
+  const QPointF inside = r.center() + QPointF(r.width() / 4, 0);
+  drag(inside, inside + QPointF(-0.1 * W, 0));
+  NRect moved = doc.overlayItem(id)->frame;
+  EXPECT_NEAR(moved.x, before.x - 0.1, 1e-6);
+  EXPECT_NEAR(moved.y, before.y, 1e-6);
+  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  doc.undo();
+  EXPECT_NEAR(doc.overlayItem(id)->frame.x, before.x, 1e-6);
+
+  // The top-left corner grows it with its shape, the bottom-right corner staying.
+  const QRectF r2 = handles.viewRect(before);
+  drag(r2.topLeft(), r2.topLeft() - QPointF(0.05 * W, 0));
+  const NRect grown = doc.overlayItem(id)->frame;
+  EXPECT_NEAR(grown.w, before.w + 0.05, 1e-6);
+  EXPECT_NEAR(grown.h / grown.w, before.h / before.w, 1e-6);
+  EXPECT_NEAR(grown.x + grown.w, before.x + before.w, 1e-6);
+  EXPECT_NEAR(grown.y + grown.h, before.y + before.h, 1e-6);
+  doc.undo();
+
+  // Brought within 6 points of the centre, it pins there and shows the guide.
+  const QRectF r3 = handles.viewRect(before);
+  const QPointF grab = r3.center();
+  const QPointF centre(W / 2 + 4, H / 2 + 20);
+  drag(grab, centre, false);
+  EXPECT_TRUE(handles.guideV());
+  EXPECT_FALSE(handles.guideH()) << "20 points off is beyond the pull";
+  QMouseEvent let(QEvent::MouseButtonRelease, centre, handles.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(&handles, &let);
+  doc.undo();
+  drag(grab, QPointF(W / 2 + 4, H / 2 - 5), false);
+  EXPECT_TRUE(handles.guideV());
+  EXPECT_TRUE(handles.guideH());
+  EXPECT_NEAR(doc.overlayItem(id)->frame.x + before.w / 2, 0.5, 1e-6);
+  if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) {
+    test::waitUntil([] { return false; }, 0.4);
+    snapshot(w, "editor-stage-handles-guide-dark");
+  }
+  QMouseEvent up(QEvent::MouseButtonRelease, centre, handles.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(&handles, &up);
+  EXPECT_FALSE(handles.guideV());
+  doc.undo();
+
+  // A click beside the overlay picks the clip under it; with playback running there is no outline.
+  const QRectF r4 = handles.viewRect(doc.overlayItem(id)->frame);
+  const QPointF beside = r4.left() > 20 ? QPointF(10, 10) : QPointF(W - 10, H - 10);
+  QTest::mouseClick(&handles, Qt::LeftButton, {}, beside.toPoint());
+  ASSERT_EQ(doc.selection().size(), 1u);
+  EXPECT_EQ(doc.selection().begin()->kind, EditorItem::Kind::clip);
+  QTest::mouseClick(&handles, Qt::LeftButton, {}, r4.center().toPoint());
+  EXPECT_EQ(*doc.selection().begin(), EditorItem::overlay(id));
 }
 
 TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {

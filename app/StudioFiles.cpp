@@ -79,9 +79,7 @@ void FolderVideoEditor::exportEdit() {
 }
 
 void FolderVideoEditor::openRecordingOrProject() {
-  const QString folder = recordingsFolder();
-  if (QFileInfo(folder).isDir() && desktop_.show(folder)) return;
-  noEditor();
+  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
 }
 
 void FolderVideoEditor::noEditor() {

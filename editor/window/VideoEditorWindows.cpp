@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
@@ -104,6 +105,16 @@ std::vector<EditorWindow*> all() {
   for (const auto& entry : std::as_const(windowsState().registry))
     if (entry) out.push_back(entry.data());
   return out;
+}
+
+EditorWindow* openRecordingOrProject(const QString& startFolder) {
+  QFileDialog dialog(QApplication::activeWindow(),
+                     localized("Düzenlemek istediğin kaydın klasörünü ya da projeyi seç."), startFolder);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  return open(dialog.selectedFiles().front());
 }
 
 void windowWillClose(const QString& folder) { windowsState().registry.remove(folder); }

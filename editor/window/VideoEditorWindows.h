@@ -79,6 +79,9 @@ EditorWindow* editor(const QWidget* window);
 // The windows open now (tests, the studio's close).
 std::vector<EditorWindow*> all();
 
+// The folder panel, starting in `startFolder`, then `open` of the chosen folder.
+EditorWindow* openRecordingOrProject(const QString& startFolder);
+
 // The close handler: forgets the window of the folder.
 void windowWillClose(const QString& folder);
 

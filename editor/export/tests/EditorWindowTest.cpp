@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -121,8 +123,17 @@ TEST(EditorWindows, OpenTable) {
   first->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(VideoEditorWindows::window(take), nullptr);
-  EditorWindow* again = VideoEditorWindows::open(take);
+  // The folder panel opens what is chosen in it.
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
+        panel->selectFile(take);
+        QMetaObject::invokeMethod(panel, "accept");
+      }
+  });
+  EditorWindow* again = VideoEditorWindows::openRecordingOrProject(dir.path());
   ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again, VideoEditorWindows::window(take));
   EXPECT_FALSE(VideoEditorWindows::isEditorWindow(nullptr));
 }
 

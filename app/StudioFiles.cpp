@@ -3,9 +3,8 @@
 #include "app/EditorNoticeView.h"
 
 #include "editor/document/EditorDocument.h"
-#include "editor/player/EditorPlayerWindow.h"
-#include "editor/silence/SilenceCutter.h"
-#include "editor/silence/SilenceResultBar.h"
+#include "editor/window/EditorView.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
 #include "support/Localized.h"
@@ -33,25 +32,27 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->open();
   };
-  d.openPlayer = [](EditorDocument& doc, std::optional<AudioDevice> device) -> QWidget* {
-    // Beside the studio's window, so that closing the studio closes it too.
-    auto* window = new EditorPlayerWindow(doc, std::move(device), QApplication::activeWindow());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-  };
   d.soundDevice = [] { return findAudioDevice(defaultOutputUID()); };
   return d;
 }
 
-FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {}
+FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {
+  VideoEditorWindows::setHooks({desktop_.alert, desktop_.chooseExport, desktop_.soundDevice});
+}
 
 FolderVideoEditor::~FolderVideoEditor() {
-  delete sheet_.data();
-  delete player_.data();  // it plays the document, which goes after it
+  for (EditorWindow* w : VideoEditorWindows::all()) delete w;
 }
+
+EditorWindow* FolderVideoEditor::editorWindow() const { return static_cast<EditorWindow*>(window_.data()); }
+
+const EditorDocument* FolderVideoEditor::document() const { return window_ ? &editorWindow()->document() : nullptr; }
+
+EditorExportView* FolderVideoEditor::exportSheet() const {
+  return window_ ? editorWindow()->view().exportSheet() : nullptr;
+}
+
+EditorExport& FolderVideoEditor::exporter() { return window_ ? editorWindow()->view().exporter() : idle_; }
 
 QString FolderVideoEditor::recordingsFolder() const {
   if (const auto last = rc_.lastTake()) return QFileInfo(*last).absolutePath();
@@ -59,45 +60,26 @@ QString FolderVideoEditor::recordingsFolder() const {
 }
 
 void FolderVideoEditor::open(const QString& recording) {
-  // The sheet shows the document replaced here; a running export goes on from its own copy.
-  delete sheet_.data();
-  delete player_.data();
-  // The document replaced here writes its pending save as it goes; its cutter goes first.
-  silence_.reset();
-  document_ = EditorDocument::open(recording);
-  if (!document_) {
+  const bool fresh = VideoEditorWindows::window(recording) == nullptr;
+  EditorWindow* w = VideoEditorWindows::open(recording);
+  window_ = w;
+  if (!w) {
     logLine(QStringLiteral("[düzenleyici] kayıt açılamadı: %1").arg(recording));
-  } else {
-    silence_ = std::make_unique<SilenceCutter>(*document_);
-    document_->setSilence(silence_.get());
-    document_->prepareShort();  // a short from the shorts engine is laid out on its first opening
-    if (!document_->notice().isEmpty()) desktop_.tell(document_->notice(), recording);
-    if (desktop_.openPlayer)
-      player_ = desktop_.openPlayer(*document_, desktop_.soundDevice ? desktop_.soundDevice() : std::nullopt);
-    if (player_) attachSilenceCutter(player_.data(), *silence_);
+    return;
   }
-  if (desktop_.show(recording)) return;
-  desktop_.tell(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(recording)),
-                QString());
+  if (fresh && !w->document().notice().isEmpty()) desktop_.tell(w->document().notice(), recording);
 }
 
 void FolderVideoEditor::exportEdit() {
-  if (!document_) {
+  if (!window_) {
     desktop_.tell(localized("Dışa aktarmak için önce bir kaydı düzenlemeye aç (Dosya › Son Kaydı Düzenle)."), QString());
     return;
   }
-  if (!sheet_) {
-    sheet_ = new EditorExportView(*document_, exporter_, desktop_.chooseExport, QApplication::activeWindow());
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  sheet_->show();
-  sheet_->raise();
+  editorWindow()->view().openExport();
 }
 
 void FolderVideoEditor::openRecordingOrProject() {
-  const QString folder = recordingsFolder();
-  if (QFileInfo(folder).isDir() && desktop_.show(folder)) return;
-  noEditor();
+  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
 }
 
 void FolderVideoEditor::noEditor() {

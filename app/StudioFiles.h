@@ -1,11 +1,10 @@
 #pragma once
 // The File menu's models in the studio: the last recording from the record
-// centre, and the video editor's commands while the studio has no editor
-// window. Opening a recording opens it as an editor document (its edit is
-// loaded, kept beside an unreadable one, and saved on change), shows it in
-// the file manager and plays it in a player window; the commands that need
-// the editor window say that it is not there (with the recordings folder),
-// instead of being greyed out without a word.
+// centre, and the video editor's commands. Opening a recording opens it in
+// its editor window (one per folder; its edit is loaded, kept beside an
+// unreadable one, and saved on change); the commands whose panels are not in
+// this build yet say so (with the recordings folder), instead of being
+// greyed out without a word.
 
 #include "app/shell/Neighbours.h"
 #include "audio/devices/AudioDevice.h"
@@ -19,8 +18,8 @@
 namespace pellavo {
 
 class EditorDocument;
+class EditorWindow;
 class RecordCenter;
-class SilenceCutter;
 
 class StudioRecords final : public RecordModel {
  public:
@@ -40,15 +39,14 @@ class FolderVideoEditor final : public VideoEditorModel {
     std::function<void(const QString& message, const QString& folder)> tell;
     // Where the export sheet asks to write.
     EditorExportView::ChoosePath chooseExport = EditorExportView::standardChooser();
-    // Opens the window that plays an opened document, on the given sound
-    // device; none: no window (the tests).
-    std::function<QWidget*(EditorDocument& doc, std::optional<AudioDevice> device)> openPlayer;
+    // Says why a folder did not open (message, detail); none: a message box.
+    std::function<void(const QString& message, const QString& detail)> alert;
     // Where the editor's sound plays: the studio's monitor device, else the default output.
     std::function<std::optional<AudioDevice>()> soundDevice;
     static Desktop standard();
   };
   FolderVideoEditor(RecordCenter& rc, Desktop desktop = Desktop::standard());
-  // Writes the open document's pending save before the studio ends.
+  // Closes the editor windows, so their documents write pending saves before the studio ends.
   ~FolderVideoEditor() override;
 
   void open(const QString& recording) override;
@@ -61,25 +59,20 @@ class FolderVideoEditor final : public VideoEditorModel {
 
   // Where the recordings are: the last take's folder's parent, else the default folder.
   QString recordingsFolder() const;
-  // The recording or project opened last; none before one opened.
-  const EditorDocument* document() const { return document_.get(); }
-  // The open document's silence cutter (the short preparation's too).
-  SilenceCutter* silence() const { return silence_.get(); }
-  // The export sheet while it is shown.
-  EditorExportView* exportSheet() const { return sheet_.data(); }
-  // The player window of the open document while it is shown.
-  QWidget* playerWindow() const { return player_.data(); }
-  EditorExport& exporter() { return exporter_; }
+  // The recording or project opened last while its window is open.
+  const EditorDocument* document() const;
+  // The export sheet of that window while it is shown.
+  EditorExportView* exportSheet() const;
+  // The editor window opened last, while it is open.
+  EditorWindow* editorWindow() const;
+  EditorExport& exporter();
 
  private:
   void noEditor();
   RecordCenter& rc_;
   Desktop desktop_;
-  std::unique_ptr<EditorDocument> document_;
-  std::unique_ptr<SilenceCutter> silence_;
-  EditorExport exporter_;
-  QPointer<EditorExportView> sheet_;
-  QPointer<QWidget> player_;
+  QPointer<QWidget> window_;  // an EditorWindow
+  EditorExport idle_;  // what exporter() answers with no window
 };
 
 }  // namespace pellavo

@@ -33,6 +33,7 @@
 #include "app/engine/StudioEngine.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/recording/RecordCenter.h"
+#include "studio/recording/RecordControls.h"
 #include "support/Defaults.h"
 #include "app/content/StudioContent.h"
 #include "app/content/CamerasPage.h"
@@ -365,6 +366,11 @@ int main(int argc, char** argv) {
     return findAudioDevice(defaultOutputUID());
   };
   FolderVideoEditor videoEditor(RecordCenter::shared(), editorDesktop);
+  // The record button's "Saved" face opens the take in its editor window.
+  setTakeEditor([&videoEditor](const QString& take) {
+    videoEditor.open(take);
+    return videoEditor.editorWindow() != nullptr;
+  });
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
   installSecretGuard(parts);

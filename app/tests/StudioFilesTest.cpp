@@ -10,6 +10,9 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
+#include "editor/window/EditorView.h"
+#include "editor/window/EditorViewerPanel.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "app/shell/StudioMenus.h"
 #include "platform/gfx/WindowPng.h"
@@ -48,10 +51,10 @@ struct Desk {
               offered << folder;
             },
             [this](QWidget*, const QString&) { return exportTo; },
-            openPlayer,
+            [this](const QString& message, const QString&) { alerts << message; },
             {}};
   }
-  std::function<QWidget*(EditorDocument&, std::optional<AudioDevice>)> openPlayer;
+  QStringList alerts;  // what the editor windows say when a folder does not open
 };
 
 QAction* fileItem(StudioMenus& menus, const char* title) {
@@ -94,31 +97,6 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   }
 }
 
-TEST(StudioFiles, ARecordingIsShownInTheFileManagerOrItsFailureSaid) {
-  forTesting::setRunningLanguage(QStringLiteral("tr"));
-  QTemporaryDir dir;
-  const QString take = dir.filePath(QStringLiteral("Kayıt 2026-11-26 16.40"));
-  QDir().mkpath(take);
-  RecordCenter rc{RecordNeighbours{}};
-  struct Case {
-    const char* name;
-    bool showWorks;
-    int messages;
-  };
-  for (const Case& c : {Case{"a file manager", true, 0}, Case{"no file manager", false, 1}}) {
-    SCOPED_TRACE(c.name);
-    Desk desk;
-    desk.showWorks = c.showWorks;
-    FolderVideoEditor editor(rc, desk.desktop());
-    editor.open(take);
-    EXPECT_EQ(desk.shown, QStringList{take});
-    ASSERT_EQ(desk.told.size(), c.messages);
-    if (c.messages) {
-      EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(take))) << "the user learns where it is";
-    }
-  }
-}
-
 TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
@@ -129,10 +107,12 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
-  EXPECT_EQ(desk.shown, QStringList{dir.path()});
   EXPECT_TRUE(desk.told.isEmpty());
 
-  // A broken edit is kept aside, and the user is told where.
+  // A broken edit is kept aside, and the user is told where, when the folder opens again.
+  editor.editorWindow()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(editor.document(), nullptr);
   QFile f(dir.filePath(QStringLiteral("edit.json")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(R"({"version":3,"clips":7})");
@@ -145,23 +125,25 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   QTemporaryDir empty;
   editor.open(empty.path());
   EXPECT_EQ(editor.document(), nullptr);
+  EXPECT_EQ(desk.alerts, QStringList{QStringLiteral("Bu klasör bir Pellavo kaydı ya da projesi değil.")});
 }
 
-TEST(StudioFiles, AnOpenedRecordingPlaysInItsPlayerWindowWithTheTransportKeys) {
+TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}, {104, 0}});
   RecordCenter rc{RecordNeighbours{}};
   Desk desk;
-  desk.openPlayer = FolderVideoEditor::Desktop::standard().openPlayer;
   FolderVideoEditor editor(rc, desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
-  QPointer<QWidget> window = editor.playerWindow();
+  QPointer<QWidget> window = editor.editorWindow();
   ASSERT_TRUE(window);
   EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(desk.shown.isEmpty()) << "the editor opens instead of the file manager";
   auto* view = window->findChild<QWidget*>(QStringLiteral("editorPlayer"));
   ASSERT_TRUE(view);
+  view->setFocus();
   const auto* doc = editor.document();
   // Space plays; the right arrow, after a pause, steps one frame.
   QTest::keyClick(view, Qt::Key_Space);
@@ -170,15 +152,16 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsPlayerWindowWithTheTransportKeys) {
   const double paused = doc->playhead();
   QTest::keyClick(view, Qt::Key_Right);
   EXPECT_NEAR(doc->playhead(), paused + 1 / doc->fps(), 1e-9);
-  // Opening again replaces the window, and the old one goes.
+  // Opening again brings the same window.
   editor.open(dir.path());
-  EXPECT_FALSE(window);
-  EXPECT_TRUE(editor.playerWindow());
+  EXPECT_EQ(editor.editorWindow(), window.data());
+  EXPECT_EQ(editor.document(), doc);
 }
 
-// The recording's pauses cut from the player window: "Sessizlikleri Kes"
-// analyses the microphone lane, the bar says what was cut, "Geri Al" takes it back.
-TEST(StudioFiles, TheSilenceCutterCutsARecordingFromItsPlayerWindow) {
+// The recording's pauses cut in its editor window: "Sessizlikleri Kes" over the
+// viewer analyses the microphone lane, the bar says what was cut, "Geri Al"
+// takes it back.
+TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {108, 0}},
@@ -189,27 +172,25 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingFromItsPlayerWindow) {
                                             "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")}));
   RecordCenter rc{RecordNeighbours{}};
   Desk desk;
-  desk.openPlayer = FolderVideoEditor::Desktop::standard().openPlayer;
   FolderVideoEditor editor(rc, desk.desktop());
   editor.open(dir.path());
-  ASSERT_TRUE(editor.playerWindow());
-  SilenceCutter* cutter = editor.silence();
-  ASSERT_TRUE(cutter);
-  auto* start = editor.playerWindow()->findChild<QAbstractButton*>(QStringLiteral("silenceStart"));
-  auto* bar = editor.playerWindow()->findChild<SilenceResultBar*>(QStringLiteral("silenceResultBar"));
+  EditorWindow* window = editor.editorWindow();
+  ASSERT_TRUE(window);
+  SilenceCutter& cutter = window->silence();
+  QWidget* viewer = &window->view().viewer();
+  auto* start = viewer->findChild<QAbstractButton*>(QStringLiteral("silenceStart"));
+  auto* bar = viewer->findChild<SilenceResultBar*>(QStringLiteral("silenceResultBar"));
   ASSERT_TRUE(start && bar);
-  ASSERT_TRUE(start->isVisible());
+  ASSERT_TRUE(test::waitUntil([&] { return start->isVisible(); }, 5));
   const double length = editor.document()->duration();
   start->click();
   EXPECT_EQ(bar->text(), "Konuşma çözümleniyor…");
-  ASSERT_TRUE(test::waitUntil([&] { return !cutter->running(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
   EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(bar->text().startsWith("1 duraklama kesildi \u00b7 video 2 sn kısaldı")) << bar->text().toStdString();
   EXPECT_LT(editor.document()->duration(), length - 2);
-  EXPECT_TRUE(test::waitUntil([&] { return bar->y() == 10; }, 5));  // slid in
-
   if (const QString folder = qEnvironmentVariable("PELLAVO_SILENCE_PNG"); !folder.isEmpty()) {
-    EXPECT_TRUE(gfx::writeWindowPng(editor.playerWindow(), QDir(folder).filePath("silence-player-window.png")));
+    EXPECT_TRUE(gfx::writeWindowPng(window, QDir(folder).filePath("silence-editor-window.png")));
   }
   QAbstractButton* undo = nullptr;
   for (auto* b : bar->findChildren<QAbstractButton*>())
@@ -217,7 +198,7 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingFromItsPlayerWindow) {
   ASSERT_TRUE(undo);
   undo->click();
   EXPECT_NEAR(editor.document()->duration(), length, 1e-9);
-  EXPECT_EQ(cutter->state().kind, SilenceCutter::State::Kind::idle);
+  EXPECT_EQ(cutter.state().kind, SilenceCutter::State::Kind::idle);
 }
 
 TEST(StudioFiles, TheNoticeOfAKeptEditIsShownInTheStudioLook) {
@@ -283,7 +264,7 @@ TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
   ASSERT_TRUE(test::waitUntil([&] { return !editor.exporter().running(); }, 120));
   ASSERT_TRUE(editor.exporter().finished()) << editor.exporter().failure().value_or(QString()).toStdString();
   EXPECT_GT(QFileInfo(desk.exportTo).size(), 0);
-  // Opening another recording closes the sheet of the one before.
+  // The window's sheet stays with its window: opening the recording again shows the same one.
   editor.open(take);
-  EXPECT_EQ(editor.exportSheet(), nullptr);
+  EXPECT_EQ(editor.exportSheet(), sheet);
 }

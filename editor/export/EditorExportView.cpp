@@ -22,7 +22,14 @@ namespace pellavo {
 
 EditorExportView::ChoosePath EditorExportView::standardChooser() {
   return [](QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, localized("Dışa Aktar"), suggested, QStringLiteral("MPEG-4 (*.mp4)"));
+    // Headless runs name the file up front and never see a panel.
+    const QString fixed = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
+    if (!fixed.isEmpty()) return fixed;
+    QFileDialog dialog(parent, localized("Dışa Aktar"), suggested, QStringLiteral("MPEG-4 (*.mp4)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(suggested);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front() : QString();
   };
 }
 

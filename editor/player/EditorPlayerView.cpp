@@ -65,6 +65,8 @@ EditorPlayerView::EditorPlayerView(EditorPlayer& player, QWidget* parent, FrameS
 
 EditorPlayerView::~EditorPlayerView() = default;
 
+void EditorPlayerView::setStripVisible(bool on) { strip_->setVisible(on); }
+
 QString EditorPlayerView::timecode(double t, double fps) {
   const int rate = std::max(1, int(std::lround(fps)));
   const int64_t frames = std::max<int64_t>(0, std::llround(t * fps));

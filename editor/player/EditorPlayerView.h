@@ -23,6 +23,8 @@ class EditorPlayerView final : public QWidget {
   ~EditorPlayerView() override;
 
   void setDark(bool dark);
+  // The strip under the picture; a host with its own transport hides it.
+  void setStripVisible(bool on);
   // The still is on top (tests and pictures read it).
   bool showsStillLayer() const;
   // "HH:MM:SS:FF" at the project's rate.

@@ -54,6 +54,15 @@ std::function<bool(const QString&)>& folderOpener() {
 
 void setFolderOpener(std::function<bool(const QString&)> opener) { folderOpener() = std::move(opener); }
 
+namespace {
+std::function<bool(const QString&)>& takeEditor() {
+  static std::function<bool(const QString&)> editor;
+  return editor;
+}
+}  // namespace
+
+void setTakeEditor(std::function<bool(const QString&)> editor) { takeEditor() = std::move(editor); }
+
 bool revealInFileManager(const QString& path) {
   if (folderOpener()) return folderOpener()(path);
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -293,8 +302,8 @@ void RecordButton::act() {
     case Face::start: rc_.startRecording(); break;
     case Face::recording: rc_.stop(); break;
     case Face::saved:
-      // No editor yet: the folder is shown where the user can open it.
-      if (saved_) showFolder(*saved_);
+      // The take opens in the editor; without one the folder is shown where the user can open it.
+      if (saved_ && !(takeEditor() && takeEditor()(*saved_))) showFolder(*saved_);
       break;
     case Face::saving: break;
   }

@@ -133,5 +133,8 @@ class RecordNotice : public QWidget {
 bool revealInFileManager(const QString& path);
 // What shows a folder; the file manager by default, tests put their own in.
 void setFolderOpener(std::function<bool(const QString&)> opener);
+// What opens a saved take for editing from the button's "Saved" face (false:
+// it did not open, and the folder is shown instead); none: the folder is shown.
+void setTakeEditor(std::function<bool(const QString&)> editor);
 
 }  // namespace pellavo

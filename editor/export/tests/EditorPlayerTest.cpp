@@ -9,8 +9,8 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/caches/EditorPeaks.h"
 #include "editor/player/EditorPlayerView.h"
-#include "editor/player/EditorPlayerWindow.h"
 #include "editor/player/EditorStrip.h"
+#include "editor/window/EditorView.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/content/DrawnContent.h"
@@ -322,11 +322,12 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
 }
 
 TEST_F(PlayerProject, TheWindowsStripShowsThumbnailsAndTheWaveformAndSkimsAndSeeks) {
-  EditorPlayerWindow window(*doc, std::nullopt);
-  window.resize(800, 560);
+  EditorPlayer player(*doc);
+  EditorView window(*doc, player, {}, nullptr);
+  window.resize(1100, 720);
   window.show();
   EditorStrip& strip = window.strip();
-  ASSERT_TRUE(test::waitUntil([&] { return window.player().itemReady() && !window.player().seekPending(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return player.itemReady() && !player.seekPending(); }, 30));
   ASSERT_TRUE(test::waitUntil([&] {
     strip.update();
     return strip.thumbsDrawn() > 0 && strip.peaksLoaded() == 1;
@@ -338,7 +339,7 @@ TEST_F(PlayerProject, TheWindowsStripShowsThumbnailsAndTheWaveformAndSkimsAndSee
   QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(strip.mapToGlobal(middle)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QApplication::sendEvent(&strip, &move);
-  ASSERT_TRUE(test::waitUntil([&] { return window.player().showsStill(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return player.showsStill(); }));
   EXPECT_EQ(doc->playhead(), 0);
   test::waitUntil([] { return false; }, 0.3);
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");

@@ -166,7 +166,21 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   EXPECT_TRUE(button.toolTip().contains(QDir::toNativeSeparators(take))) << "where the take went";
 
   QTest::mouseClick(&button, Qt::LeftButton);
-  EXPECT_EQ(shown, QStringList{take}) << "the saved face shows the take's folder";
+  EXPECT_EQ(shown, QStringList{take}) << "without an editor the saved face shows the take's folder";
+  // With an editor the take opens there; when it does not open, the folder is shown after all.
+  QStringList edited;
+  bool opens = true;
+  setTakeEditor([&](const QString& folder) {
+    edited << folder;
+    return opens;
+  });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(edited, QStringList{take});
+  EXPECT_EQ(shown.size(), 1);
+  opens = false;
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(shown.size(), 2);
+  setTakeEditor(nullptr);
 
   QTest::mousePress(&button, Qt::LeftButton);
   button.savedHoldEnded(take);  // the hold ends while the button is held down

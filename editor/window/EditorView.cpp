@@ -1,0 +1,375 @@
+#include "editor/window/EditorView.h"
+
+#include "editor/document/EditorDocument.h"
+#include "editor/player/EditorPlayer.h"
+#include "editor/player/EditorStrip.h"
+#include "editor/window/EditorViewerPanel.h"
+#include "editor/window/VideoEditorWindows.h"
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+void PanelCard::paint(QPainter& p, const QRectF& r, const QColor& fill, bool dark) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(r, 12, 12);
+  p.fillPath(path, fill);
+  p.setPen(QPen(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 18), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+  p.restore();
+}
+
+void Glass::paint(QPainter& p, const QRectF& r, bool dark) {
+  // No backdrop blur here: the panel colour at 78 % stands for the material.
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const double radius = r.height() / 2;
+  QColor fill = dark ? QColor(0x1c, 0x1c, 0x1f) : QColor(0xf6, 0xf6, 0xf8);
+  fill.setAlphaF(0.78);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(r, radius, radius);
+  p.setPen(QPen(QColor(255, 255, 255, 31), 0.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+  p.restore();
+}
+
+namespace {
+
+// The top bar's buttons: a symbol in a 30 × 26 frame, or a capsule with a text.
+class EditorBarButton final : public QAbstractButton {
+ public:
+  EditorBarButton(const QString& symbol, const QString& text, bool prominent, QWidget* parent)
+      : QAbstractButton(parent), symbol_(symbol), prominent_(prominent) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    if (symbol_.isEmpty()) {
+      const QFontMetrics fm(gfx::uiFont(12.5, gfx::UiWeight::semibold));
+      setFixedSize(fm.horizontalAdvance(text) + 28, 28);
+    } else {
+      setFixedSize(30, 26);
+    }
+  }
+  void setHighlighted(bool on) {
+    highlighted_ = on;
+    update();
+  }
+  void setPaletteOf(EditorPalette p) {
+    palette_ = p;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF r = rect();
+    if (isDown()) {  // the press look: 95 %
+      const QPointF c = r.center();
+      r = QRectF(c.x() - r.width() * 0.475, c.y() - r.height() * 0.475, r.width() * 0.95, r.height() * 0.95);
+    }
+    if (symbol_.isEmpty()) {
+      const bool dark = palette_.dark;
+      QColor fill = prominent_ ? (dark ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 235)) : palette_.faint();
+      p.setPen(Qt::NoPen);
+      p.setBrush(fill);
+      p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+      p.setPen(prominent_ ? (dark ? Qt::black : Qt::white) : palette_.text());
+      p.setFont(gfx::uiFont(12.5, prominent_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
+      p.drawText(r, Qt::AlignCenter, text());
+      return;
+    }
+    if (highlighted_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(palette_.faint());
+      p.drawRoundedRect(r, 6, 6);
+    }
+    const QColor ink = !isEnabled() ? palette_.disabled() : highlighted_ ? palette_.text() : palette_.dim();
+    const double side = gfx::symbolBoxForText(13);
+    gfx::drawSymbol(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), symbol_, ink,
+                    gfx::UiWeight::medium);
+  }
+
+ private:
+  QString symbol_;
+  bool prominent_ = false;
+  bool highlighted_ = false;
+  EditorPalette palette_;
+};
+
+Defaults& editorDefaults() { return Defaults::shared(); }
+
+}  // namespace
+
+PanelResizer::PanelResizer(double lower, double upper, double sign, std::function<double()> width,
+                           std::function<void(double)> setWidth, QWidget* parent)
+    : QWidget(parent), lower_(lower), upper_(upper), sign_(sign), width_(std::move(width)), setWidth_(std::move(setWidth)) {
+  setCursor(Qt::SizeHorCursor);
+  setAttribute(Qt::WA_Hover);
+}
+
+void PanelResizer::paintEvent(QPaintEvent*) {
+  if (!hovering_ && !start_) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const bool dark = palette().color(QPalette::Window).lightness() < 128;
+  p.setBrush(dark ? QColor(255, 255, 255, 89) : QColor(0, 0, 0, 89));
+  p.drawRoundedRect(QRectF(width() / 2.0 - 1, height() / 2.0 - 18, 2, 36), 1, 1);
+}
+
+void PanelResizer::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  update();
+}
+
+void PanelResizer::leaveEvent(QEvent*) {
+  hovering_ = false;
+  update();
+}
+
+void PanelResizer::mousePressEvent(QMouseEvent* e) {
+  pressed_ = true;
+  pressX_ = e->globalPosition().x();
+}
+
+void PanelResizer::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_) return;
+  const double dx = e->globalPosition().x() - pressX_;
+  if (!start_ && std::abs(dx) < 1) return;
+  if (!start_) start_ = width_();
+  setWidth_(std::min(std::max(*start_ + dx * sign_, lower_), upper_));
+  update();
+}
+
+void PanelResizer::mouseReleaseEvent(QMouseEvent*) {
+  pressed_ = false;
+  start_.reset();
+  update();
+}
+
+double EditorView::libraryWidth() {
+  return editorDefaults().number(QStringLiteral("editor.libraryWidth")).value_or(264);
+}
+
+double EditorView::inspectorWidth() {
+  return editorDefaults().number(QStringLiteral("editor.inspectorWidth")).value_or(272);
+}
+
+EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport,
+                       QWidget* parent)
+    : QWidget(parent), doc_(doc), player_(player), choose_(std::move(chooseExport)) {
+  setObjectName(QStringLiteral("editorView"));
+  auto* lib = new EditorBarButton(gfx::symbol("sidebar.left"), QString(), false, this);
+  lib->setObjectName(QStringLiteral("libraryToggle"));
+  lib->setToolTip(localized("Kütüphane"));
+  libraryToggle_ = lib;
+  auto* undo = new EditorBarButton(gfx::symbol("arrow.uturn.backward"), QString(), false, this);
+  undo->setObjectName(QStringLiteral("undo"));
+  undo->setToolTip(localized("Geri Al (⌘Z)"));
+  undo_ = undo;
+  auto* redo = new EditorBarButton(gfx::symbol("arrow.uturn.forward"), QString(), false, this);
+  redo->setObjectName(QStringLiteral("redo"));
+  redo->setToolTip(localized("Yinele (⇧⌘Z)"));
+  redo_ = redo;
+  auto* insp = new EditorBarButton(gfx::symbol("sidebar.right"), QString(), false, this);
+  insp->setObjectName(QStringLiteral("inspectorToggle"));
+  insp->setToolTip(localized("Denetçi"));
+  inspectorToggle_ = insp;
+  auto* exp = new EditorBarButton(QString(), localized("Dışa Aktar"), true, this);
+  exp->setObjectName(QStringLiteral("export"));
+  exp->setToolTip(localized("Videoyu dışa aktar (⌘E)"));
+  export_button_ = exp;
+  title_ = new QLabel(this);
+  title_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
+  info_ = new QLabel(this);
+  info_->setObjectName(QStringLiteral("info"));
+  info_->setFont(gfx::uiFont(11));
+
+  // Until their panels land, the library and the inspector keep their places empty.
+  libraryStandIn_ = new QLabel(localized("Kütüphane"), this);
+  inspectorStandIn_ = new QLabel(localized("Denetçi"), this);
+  for (QLabel* l : {libraryStandIn_, inspectorStandIn_}) {
+    l->setAlignment(Qt::AlignCenter);
+    l->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
+  }
+  viewer_ = new EditorViewerPanel(doc_, player_, this);
+  strip_ = new EditorStrip(player_, this);
+  libraryResizer_ = new PanelResizer(
+      220, 460, +1, [] { return libraryWidth(); },
+      [](double w) { (void)editorDefaults().set(QStringLiteral("editor.libraryWidth"), w); },
+      this);
+  libraryResizer_->setObjectName(QStringLiteral("libraryResizer"));
+  inspectorResizer_ = new PanelResizer(
+      240, 460, -1, [] { return inspectorWidth(); },
+      [](double w) { (void)editorDefaults().set(QStringLiteral("editor.inspectorWidth"), w); },
+      this);
+  inspectorResizer_->setObjectName(QStringLiteral("inspectorResizer"));
+
+  connect(lib, &QAbstractButton::clicked, this, [this] {
+    showLibrary_ = !layout_.libraryShown;
+    relayout();
+  });
+  connect(insp, &QAbstractButton::clicked, this, [this] {
+    showInspector_ = !layout_.inspectorShown;
+    relayout();
+  });
+  connect(undo, &QAbstractButton::clicked, &doc_, &EditorDocument::undo);
+  connect(redo, &QAbstractButton::clicked, &doc_, &EditorDocument::redo);
+  connect(exp, &QAbstractButton::clicked, this, &EditorView::openExport);
+  connect(&EditorNotices::shared(), &EditorNotices::exportAsked, this, [this](EditorDocument* d) {
+    if (d == &doc_) openExport();
+  });
+  // The widths are shared by every editor window: one window's drag moves the others' panels too.
+  connect(&editorDefaults(), &Defaults::changed, this, [this](const QString& key) {
+    if (key == QLatin1String("editor.libraryWidth") || key == QLatin1String("editor.inspectorWidth")) relayout();
+  });
+  connect(&doc_, &EditorDocument::historyChanged, this, &EditorView::refreshBar);
+  connect(&doc_, &EditorDocument::timelineChanged, this, &EditorView::refreshBar);
+  connect(&doc_, &EditorDocument::formatChanged, this, &EditorView::refreshBar);
+  setDark(true);
+  refreshBar();
+}
+
+EditorView::~EditorView() {
+  delete sheet_.data();
+  delete viewer_;
+  delete strip_;
+}
+
+void EditorView::setDark(bool dark) {
+  palette_.dark = dark;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, palette_.window());
+  pal.setColor(QPalette::WindowText, palette_.text());
+  setPalette(pal);
+  for (QAbstractButton* b : {libraryToggle_, undo_, redo_, inspectorToggle_, export_button_})
+    static_cast<EditorBarButton*>(b)->setPaletteOf(palette_);
+  QPalette dim = pal;
+  dim.setColor(QPalette::WindowText, palette_.dim());
+  info_->setPalette(dim);
+  libraryStandIn_->setPalette(dim);
+  inspectorStandIn_->setPalette(dim);
+  viewer_->setPaletteOf(palette_);
+  strip_->setDark(dark);
+  update();
+}
+
+void EditorView::refreshBar() {
+  undo_->setEnabled(doc_.canUndo());
+  redo_->setEnabled(doc_.canRedo());
+  title_->setText(doc_.projectTitle());
+  const QString time = editorTimecode(doc_.duration(), doc_.fps()).chopped(3);
+  info_->setText(QStringLiteral("%1 · %2×%3 · %4 fps")
+                     .arg(time)
+                     .arg(doc_.output().width())
+                     .arg(doc_.output().height())
+                     .arg(std::lround(doc_.fps())));
+  update();
+}
+
+void EditorView::openExport() {
+  if (!sheet_) {
+    sheet_ = new EditorExportView(doc_, export_, choose_, this);
+    sheet_->setObjectName(QStringLiteral("exportSheet"));
+  }
+  sheet_->show();
+  sheet_->raise();
+  sheet_->activateWindow();
+}
+
+bool EditorView::exportSheetShown() const {
+  return sheet_ && sheet_->isVisible() && !export_.running() && !export_.finished();
+}
+
+void EditorView::resizeEvent(QResizeEvent*) { relayout(); }
+
+void EditorView::relayout() {
+  const double W = width(), H = height(), gap = kGap;
+  Layout l;
+  const bool wide = W >= 1240;
+  l.libraryShown = showLibrary_.value_or(wide);
+  l.inspectorShown = showInspector_.value_or(wide);
+  const double avail = std::max(W - 420 - 4 * gap, 0.0);
+  const double libW = std::min(libraryWidth(), std::max(220.0, avail - (l.inspectorShown ? 240 : 0)));
+  const double inspW = std::min(inspectorWidth(), std::max(240.0, avail - (l.libraryShown ? libW : 0)));
+  const double timelineH = std::min(std::max(double(strip_->sizeHint().height()) + 24, 196.0),
+                                    std::max(std::min(0.42 * H, 400.0), 250.0));
+  l.topBar = QRectF(0, 0, W, kTopBar);
+  const double top = kTopBar, bottom = H - gap;
+  l.timeline = QRectF(gap, bottom - timelineH, W - 2 * gap, timelineH);
+  const double rowBottom = l.timeline.top() - gap;
+  double x = gap;
+  if (l.libraryShown) {
+    l.library = QRectF(x, top, libW, rowBottom - top);
+    x += libW + gap;
+  }
+  double right = W - gap;
+  if (l.inspectorShown) {
+    l.inspector = QRectF(right - inspW, top, inspW, rowBottom - top);
+    right -= inspW + gap;
+  }
+  l.viewer = QRectF(x, top, std::max(right - x, 0.0), rowBottom - top);
+  layout_ = l;
+
+  libraryStandIn_->setVisible(l.libraryShown);
+  libraryStandIn_->setGeometry(l.library.toRect());
+  libraryResizer_->setVisible(l.libraryShown);
+  libraryResizer_->setGeometry(QRectF(l.library.right() - PanelResizer::kGrab, top, gap + 2 * PanelResizer::kGrab,
+                                      l.library.height()).toRect());
+  inspectorStandIn_->setVisible(l.inspectorShown);
+  inspectorStandIn_->setGeometry(l.inspector.toRect());
+  inspectorResizer_->setVisible(l.inspectorShown);
+  inspectorResizer_->setGeometry(QRectF(l.inspector.left() - gap - PanelResizer::kGrab, top,
+                                        gap + 2 * PanelResizer::kGrab, l.inspector.height()).toRect());
+  viewer_->setGeometry(l.viewer.adjusted(1, 1, -1, -1).toRect());
+  strip_->setGeometry(l.timeline.adjusted(12, 12, -12, -12).toRect());
+
+  // Top bar: room for the window's buttons, then the toggles and the title; the commands at the right.
+  const int mid = kTopBar / 2;
+  int left = 14 + 66;
+  libraryToggle_->move(left, mid - libraryToggle_->height() / 2);
+  left += libraryToggle_->width() + 12;
+  int rightX = int(W) - 12;
+  rightX -= export_button_->width();
+  export_button_->move(rightX, mid - export_button_->height() / 2);
+  rightX -= 12 + inspectorToggle_->width();
+  inspectorToggle_->move(rightX, mid - inspectorToggle_->height() / 2);
+  rightX -= 12 + redo_->width();
+  redo_->move(rightX, mid - redo_->height() / 2);
+  rightX -= 12 + undo_->width();
+  undo_->move(rightX, mid - undo_->height() / 2);
+  const int titleW = std::max(rightX - 10 - left, 0);
+  title_->setGeometry(left, mid - 17, titleW, 18);
+  info_->setGeometry(left, mid + 1, titleW, 15);
+  static_cast<EditorBarButton*>(libraryToggle_)->setHighlighted(l.libraryShown);
+  static_cast<EditorBarButton*>(inspectorToggle_)->setHighlighted(l.inspectorShown);
+  update();
+}
+
+void EditorView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette_.window());
+  if (layout_.libraryShown) PanelCard::paint(p, layout_.library, palette_.sidePanel(), palette_.dark);
+  PanelCard::paint(p, layout_.viewer, palette_.viewerPanel(), palette_.dark);
+  if (layout_.inspectorShown) PanelCard::paint(p, layout_.inspector, palette_.sidePanel(), palette_.dark);
+  PanelCard::paint(p, layout_.timeline, palette_.timelinePanel(), palette_.dark);
+}
+
+}  // namespace pellavo

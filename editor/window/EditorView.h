@@ -1,0 +1,127 @@
+#pragma once
+// The root of an editor window: the top bar with the project's title and
+// commands, the library, viewer and inspector side by side, the timeline
+// across the bottom, and the export sheet over them. Side panels show by
+// themselves on a wide window, or as the user chose; their widths are
+// stored settings shared by every editor window.
+
+#include "editor/export/EditorExport.h"
+#include "editor/export/EditorExportView.h"
+#include "editor/inspector/EditorPalette.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace pellavo {
+
+class EditorDocument;
+class EditorPlayer;
+class EditorStrip;
+class EditorViewerPanel;
+
+// The editor's panel chrome: a filled card with a hairline, and the
+// translucent capsule of floating bars.
+namespace PanelCard {
+void paint(QPainter& p, const QRectF& r, const QColor& fill, bool dark);
+}
+namespace Glass {
+void paint(QPainter& p, const QRectF& r, bool dark);
+}
+
+// The handle between two panels; dragging it sets one side panel's width.
+class PanelResizer final : public QWidget {
+  Q_OBJECT
+ public:
+  // `sign` +1: dragging right widens (a panel on the left).
+  PanelResizer(double lower, double upper, double sign, std::function<double()> width,
+               std::function<void(double)> setWidth, QWidget* parent);
+  static constexpr int kGrab = 3;  // the handle takes the pointer this far outside the gap
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  double lower_, upper_, sign_;
+  std::function<double()> width_;
+  std::function<void(double)> setWidth_;
+  std::optional<double> start_;
+  double pressX_ = 0;
+  bool pressed_ = false;
+  bool hovering_ = false;
+};
+
+class EditorView final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kGap = 6;
+  static constexpr int kTopBar = 44;
+
+  EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, QWidget* parent);
+  ~EditorView() override;
+
+  void setDark(bool dark);
+  bool dark() const { return palette_.dark; }
+
+  // The export sheet: shown (again) with its state kept while it runs.
+  void openExport();
+  EditorExportView* exportSheet() const { return sheet_.data(); }
+  EditorExport& exporter() { return export_; }
+  // The sheet shows its choices (Escape belongs to it then).
+  bool exportSheetShown() const;
+
+  // The panel rectangles of the last layout (tests).
+  struct Layout {
+    QRectF topBar, library, viewer, inspector, timeline;
+    bool libraryShown = false, inspectorShown = false;
+  };
+  const Layout& layoutNow() const { return layout_; }
+  // The stored wished widths.
+  static double libraryWidth();
+  static double inspectorWidth();
+  EditorViewerPanel& viewer() { return *viewer_; }
+  EditorStrip& strip() { return *strip_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void relayout();
+  void refreshBar();
+
+  EditorDocument& doc_;
+  EditorPlayer& player_;
+  EditorExport export_;
+  EditorExportView::ChoosePath choose_;
+  QPointer<EditorExportView> sheet_;
+  EditorPalette palette_;
+  std::optional<bool> showLibrary_, showInspector_;
+  Layout layout_;
+  QAbstractButton* libraryToggle_ = nullptr;
+  QAbstractButton* undo_ = nullptr;
+  QAbstractButton* redo_ = nullptr;
+  QAbstractButton* inspectorToggle_ = nullptr;
+  QAbstractButton* export_button_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* info_ = nullptr;
+  QLabel* libraryStandIn_ = nullptr;
+  QLabel* inspectorStandIn_ = nullptr;
+  EditorViewerPanel* viewer_ = nullptr;
+  EditorStrip* strip_ = nullptr;
+  PanelResizer* libraryResizer_ = nullptr;
+  PanelResizer* inspectorResizer_ = nullptr;
+};
+
+}  // namespace pellavo

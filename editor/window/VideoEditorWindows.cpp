@@ -1,0 +1,182 @@
+#include "editor/window/VideoEditorWindows.h"
+
+#include "editor/document/EditorDocument.h"
+#include "editor/player/EditorPlayer.h"
+#include "editor/silence/SilenceCutter.h"
+#include "editor/silence/SilenceResultBar.h"
+#include "editor/window/EditorView.h"
+#include "editor/window/EditorViewerPanel.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMap>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+EditorNotices& EditorNotices::shared() {
+  static auto* notices = new EditorNotices;
+  return *notices;
+}
+
+namespace {
+
+struct WindowsState {
+  QMap<QString, QPointer<EditorWindow>> registry;
+  VideoEditorWindows::Hooks hooks;
+  bool monitor = false;
+};
+
+WindowsState& windowsState() {
+  static WindowsState s;
+  return s;
+}
+
+QString folderKey(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+}
+
+void editorAlert(const QString& message, const QString& detail) {
+  auto& hooks = windowsState().hooks;
+  if (hooks.alert) {
+    hooks.alert(message, detail);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, QApplication::activeWindow());
+  box.setInformativeText(detail);
+  box.exec();
+}
+
+}  // namespace
+
+EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<AudioDevice> device,
+                           EditorExportView::ChoosePath chooseExport, std::unique_ptr<SilenceCutter> silence)
+    : QWidget(nullptr, Qt::Window), folder_(folderKey(doc->folder())), doc_(std::move(doc)),
+      player_(std::make_unique<EditorPlayer>(*doc_, std::move(device))), silence_(std::move(silence)) {
+  if (!silence_) {
+    silence_ = std::make_unique<SilenceCutter>(*doc_);
+    doc_->setSilence(silence_.get());
+  }
+  setObjectName(QStringLiteral("editorWindow"));
+  setWindowTitle(doc_->projectTitle().isEmpty() ? QFileInfo(doc_->folder()).completeBaseName() : doc_->projectTitle());
+  setMinimumSize(1040, 700);
+  view_ = new EditorView(*doc_, *player_, std::move(chooseExport), this);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(view_);
+  // The cutter's start button and result bar sit over the viewer.
+  attachSilenceCutter(&view_->viewer(), *silence_);
+}
+
+EditorWindow::~EditorWindow() {
+  VideoEditorWindows::windowWillClose(folder_);
+  delete view_;  // its panels read the player and the document
+  player_->close();
+  doc_->setSilence(nullptr);
+  silence_.reset();
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+  VideoEditorWindows::windowWillClose(folder_);
+  player_->close();
+  QWidget::closeEvent(event);
+  deleteLater();
+}
+
+namespace VideoEditorWindows {
+
+void setHooks(Hooks hooks) { windowsState().hooks = std::move(hooks); }
+
+EditorWindow* window(const QString& folder) {
+  auto& reg = windowsState().registry;
+  const auto it = reg.constFind(folderKey(folder));
+  return it == reg.constEnd() ? nullptr : it->data();
+}
+
+bool isEditorWindow(const QWidget* w) { return editor(w) != nullptr; }
+
+EditorWindow* editor(const QWidget* w) {
+  if (!w) return nullptr;
+  for (const auto& entry : std::as_const(windowsState().registry))
+    if (entry && entry.data() == w) return entry.data();
+  return nullptr;
+}
+
+std::vector<EditorWindow*> all() {
+  std::vector<EditorWindow*> out;
+  for (const auto& entry : std::as_const(windowsState().registry))
+    if (entry) out.push_back(entry.data());
+  return out;
+}
+
+EditorWindow* openRecordingOrProject(const QString& startFolder) {
+  QFileDialog dialog(QApplication::activeWindow(),
+                     localized("Düzenlemek istediğin kaydın klasörünü ya da projeyi seç."), startFolder);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  return open(dialog.selectedFiles().front());
+}
+
+void windowWillClose(const QString& folder) { windowsState().registry.remove(folder); }
+
+EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
+  const QString key = folderKey(folder);
+  if (EditorWindow* w = window(key)) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+  }
+  const QDir dir(key);
+  if (!dir.exists(QStringLiteral("take.json")) && !dir.exists(QStringLiteral("proje.json")) &&
+      !dir.exists(QStringLiteral("kisa.json"))) {
+    editorAlert(localized("Bu klasör bir Pellavo kaydı ya da projesi değil."),
+                localized("Bir kayıt klasörü ya da .pellavo projesi seç."));
+    return nullptr;
+  }
+  auto doc = EditorDocument::open(key);
+  if (!doc) {
+    editorAlert(localized("Açılamadı."), localized("Kayıt yarıda kalmış ya da proje bozulmuş olabilir."));
+    return nullptr;
+  }
+  installKeyMonitor();
+  // A short laid out on its first opening cuts its silences through the cutter.
+  auto silence = std::make_unique<SilenceCutter>(*doc);
+  doc->setSilence(silence.get());
+  doc->prepareShort();
+  auto& hooks = windowsState().hooks;
+  auto* w = new EditorWindow(std::move(doc), hooks.soundDevice ? hooks.soundDevice() : std::nullopt,
+                             hooks.chooseExport ? hooks.chooseExport : EditorExportView::standardChooser(),
+                             std::move(silence));
+  QRect rect(80, 60, 1440, 900);
+  if (frame) rect = *frame;
+  else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && !screen->availableGeometry().isEmpty() &&
+                                                                      QGuiApplication::platformName() != QLatin1String("offscreen"))
+    rect = screen->availableGeometry();
+  w->setGeometry(rect);
+  windowsState().registry.insert(key, w);
+  w->show();
+  w->raise();
+  w->activateWindow();
+  const EditorDocument& d = w->document();
+  logLine(QStringLiteral("[düzenleyici] açıldı: %1 · %2 klip, %3 video, %4 an")
+              .arg(QFileInfo(key).fileName())
+              .arg(d.timeline().clips.size())
+              .arg(d.edit().media.size())
+              .arg(d.timeline().momentClips.size()));
+  return w;
+}
+
+}  // namespace VideoEditorWindows
+}  // namespace pellavo

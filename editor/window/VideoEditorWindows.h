@@ -1,0 +1,103 @@
+#pragma once
+// The editor's windows: one top-level window per recording or project
+// folder, registered under the folder's canonical path. The window owns the
+// folder's document and player; closing it closes the player (the document
+// saves itself after every change). The editor's keys are one filter on the
+// application that serves every editor window.
+
+#include "audio/devices/AudioDevice.h"
+#include "editor/export/EditorExport.h"
+#include "editor/export/EditorExportView.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QKeyEvent;
+
+namespace pellavo {
+
+class EditorDocument;
+class EditorPlayer;
+class EditorView;
+class SilenceCutter;
+
+// The editor's notices, each naming the document it is meant for.
+class EditorNotices final : public QObject {
+  Q_OBJECT
+ public:
+  static EditorNotices& shared();
+ signals:
+  void fit(EditorDocument* doc);     // the timeline zooms to fit
+  void exportAsked(EditorDocument* doc);
+  void shorts(EditorDocument* doc);  // the shorts panel (not yet in this build)
+};
+
+class EditorWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  // The document's silence cutter comes along when it prepared the document
+  // (a short's first opening); the window makes one otherwise.
+  EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<AudioDevice> device,
+               EditorExportView::ChoosePath chooseExport, std::unique_ptr<SilenceCutter> silence = nullptr);
+  ~EditorWindow() override;
+
+  EditorDocument& document() { return *doc_; }
+  EditorPlayer& player() { return *player_; }
+  EditorView& view() { return *view_; }
+  SilenceCutter& silence() { return *silence_; }
+  const QString& folder() const { return folder_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QString folder_;
+  std::unique_ptr<EditorDocument> doc_;
+  std::unique_ptr<EditorPlayer> player_;
+  std::unique_ptr<SilenceCutter> silence_;  // before the document goes
+  EditorView* view_ = nullptr;
+};
+
+namespace VideoEditorWindows {
+
+// How the windows meet the desktop; tests replace the alert and the chooser.
+struct Hooks {
+  std::function<void(const QString& message, const QString& detail)> alert;
+  EditorExportView::ChoosePath chooseExport;
+  std::function<std::optional<AudioDevice>()> soundDevice;
+};
+void setHooks(Hooks hooks);
+
+// Opens the folder in its window, or brings its window forward. None (after
+// an alert) when the folder is no recording or project or does not open.
+EditorWindow* open(const QString& folder, std::optional<QRect> frame = std::nullopt);
+EditorWindow* window(const QString& folder);
+bool isEditorWindow(const QWidget* window);
+EditorWindow* editor(const QWidget* window);
+// The windows open now (tests, the studio's close).
+std::vector<EditorWindow*> all();
+
+// The folder panel, starting in `startFolder`, then `open` of the chosen folder.
+EditorWindow* openRecordingOrProject(const QString& startFolder);
+
+// The close handler: forgets the window of the folder.
+void windowWillClose(const QString& folder);
+
+void installKeyMonitor();
+// True when the key was the editor's.
+bool handleKey(EditorWindow& window, const QKeyEvent& event);
+std::vector<double> editPoints(const EditorDocument& doc);
+double nextEditPoint(const EditorDocument& doc);
+double previousEditPoint(const EditorDocument& doc);
+void toggleMute(EditorDocument& doc);
+void playSelection(EditorDocument& doc, EditorPlayer& player);
+
+}  // namespace VideoEditorWindows
+}  // namespace pellavo

@@ -4,10 +4,13 @@
 #include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/views/GuestSection.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/account/AccountCenter.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QCoreApplication>
@@ -48,6 +51,13 @@ void configureStudioGuests() {
   GuestCenterSetup setup;
   setup.links = std::move(links);
   GuestCenter::configureShared(std::move(setup));
+  // The side panel's guests: "Tümü" leads to the live section's guest options.
+  registerSideSection(SideSection::guests, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    GuestSectionParts parts;
+    parts.audio = &context.audio;
+    parts.account = &AccountCenter::shared();
+    return new GuestSection(GuestCenter::shared(), context.actions.guestOptions, parts, parent);
+  });
 }
 
 void attachStudioGuests(Switcher& switcher) {

@@ -4,10 +4,12 @@
 #include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "guests/views/GuestSection.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/account/AccountCenter.h"
+#include "live/desk/LiveWidget.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -39,6 +41,8 @@ void configureStudioGuests() {
   links.startedAt = [] { return LiveCenter::shared().startedAt(); };
   links.recordFolder = [] { return LiveCenter::shared().recordFolderPath(); };
   links.defaultRecordFolder = [] { return LiveCenter::shared().defaultRecordFolder(); };
+  // The floating door, refreshed after every knock change and on the status tick.
+  links.doorPanelRefresh = [] { GuestDoorPanel::shared().refresh(); };
   links.chatMessages = [] {
     // The newest 600 are more than a sharing pass ever looks back over.
     const QList<ChatMessage>& all = ChatHub::shared().messages();
@@ -72,6 +76,7 @@ void attachStudioGuests(Switcher& switcher) {
     }
     return values;
   };
+  GuestDoorPanel::shared().liveWindowOpen = [] { return LiveWidget::shared().isOpen(); };
   guests.attach(&switcher);
   // The guests' pipelines and the return feed stop while the frame store,
   // the mixer and the rest they feed are still there.

@@ -5,6 +5,7 @@
 
 #include "guests/tests/GuestFixture.h"
 #include "guests/views/GuestButtons.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "guests/views/GuestFrame.h"
 #include "guests/views/GuestInviteView.h"
 #include "guests/views/GuestLayoutStrip.h"
@@ -396,6 +397,38 @@ TEST_F(GuestViewsTest, InvitationMasksCopiesRenewsAndDrawsItsCode) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(GuestViewsTest, DoorPanelShowsForAKnockUnseenAndStaysClosedUntilTheNext) {
+  GuestCenter& c = centre();
+  GuestDoorPanel door(c);
+  bool liveWindow = false;
+  door.liveWindowOpen = [&] { return liveWindow; };
+  door.appActive = [] { return true; };
+  door.refresh();
+  EXPECT_FALSE(door.shown());  // nobody knocks
+  knockAt("k1", "Selin");
+  door.refresh();  // no switcher: the guest section is not seen
+  EXPECT_TRUE(door.shown());
+  EXPECT_EQ(door.panel()->height(), GuestDoorPanel::heightFor(1));
+  liveWindow = true;
+  door.refresh();
+  EXPECT_FALSE(door.shown());
+  liveWindow = false;
+  door.refresh();
+  ASSERT_TRUE(door.shown());
+  door.dismiss();
+  door.refresh();
+  EXPECT_FALSE(door.shown());
+  knockAt("k2", "Bora");
+  door.refresh();
+  EXPECT_TRUE(door.shown());
+  EXPECT_EQ(door.panel()->height(), 178);
+  c.removeKnock("k1");
+  c.removeKnock("k2");
+  door.refresh();
+  EXPECT_FALSE(door.shown());
+  EXPECT_TRUE(door.dismissed().isEmpty());
+}
+
 // --- Pictures ------------------------------------------------------------------
 
 class GuestPictures {
@@ -481,6 +514,23 @@ TEST_F(GuestViewsTest, SectionPictures) {
   e.setRequest(GuestDeviceRequest{"12345678", GuestDeviceRequest::Kind::cam, "USB Kamera",
                                   GuestDeviceRequest::State::waiting});
   shoot("dort", 520);
+
+  // The door panel with two knocks, and one guest's menu.
+  knockAt("k3", "Selin", {{"handle", "selin"}});
+  c.removeKnock("k3");
+  for (Guest* g : c.guests()) c.kick(g, false);
+  knockAt("k4", "Selin", {{"handle", "selin"}});
+  knockAt("k5", "Bora", {{"device", "mobile"}});
+  for (const auto& [appearance, word] : kGuestAppearances) {
+    GuestDoorView view(c, [] {});
+    setWindowAppearance(&view, appearance);
+    view.setPalette(qtPalette(appearance));
+    view.resize(GuestDoorPanel::kWidth, GuestDoorPanel::heightFor(2));
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(30);
+    pictures.write(&view, QStringLiteral("kapi-%1").arg(QString::fromLatin1(word)));
+  }
 
   // The invitation, masked and with its code open.
   onlineRoom();

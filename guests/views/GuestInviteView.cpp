@@ -124,7 +124,7 @@ class InviteDivider : public QWidget {
 
 }  // namespace
 
-QRView::QRView(const QString& text, QWidget* parent) : QWidget(parent) {
+QRView::QRView(const QString& text, const QColor& ink, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(10);
@@ -134,7 +134,7 @@ QRView::QRView(const QString& text, QWidget* parent) : QWidget(parent) {
     picture->setFixedSize(190, 190);
     column->addWidget(picture, 0, Qt::AlignHCenter);
   }
-  column->addWidget(inviteLabel(localized("Telefonun kamerasıyla okut"), 11.5, guestlook::secondary(this), this), 0,
+  column->addWidget(inviteLabel(localized("Telefonun kamerasıyla okut"), 11.5, ink, this), 0,
                     Qt::AlignHCenter);
 }
 
@@ -196,7 +196,7 @@ void GuestInviteView::renew() {
 void GuestInviteView::openQR() {
   const auto room = gc_.currentRoom();
   if (!room || qr_) return;
-  qr_ = Popover::open(this, new QRView(room->url), Popover::Side::leading);
+  qr_ = Popover::open(this, new QRView(room->url, guestlook::secondary(this)), Popover::Side::below);
 }
 
 void GuestInviteView::askRenewal() {

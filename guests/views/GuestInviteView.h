@@ -30,7 +30,8 @@ std::optional<QImage> makeQRImage(const QString& text);
 class QRView : public QWidget {
   Q_OBJECT
  public:
-  explicit QRView(const QString& text, QWidget* parent = nullptr);
+  // `ink`: the hint's colour in the appearance the popover shows in.
+  QRView(const QString& text, const QColor& ink, QWidget* parent = nullptr);
 };
 
 class GuestInviteView : public QWidget {

@@ -1,14 +1,17 @@
 #include "app/StudioGuests.h"
 
+#include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "guests/views/GuestSection.h"
+#include "guests/views/LiveGuestDeck.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/account/AccountCenter.h"
+#include "live/desk/LiveDesk.h"
 #include "live/desk/LiveWidget.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
@@ -62,6 +65,11 @@ void configureStudioGuests() {
     parts.account = &AccountCenter::shared();
     return new GuestSection(GuestCenter::shared(), context.actions.guestOptions, parts, parent);
   });
+  // The live desk's guest strip.
+  LiveDesk::guestDeckMaker() = [](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
+    return new LiveGuestDeck(GuestCenter::shared(), std::move(tileWidth), &AudioCenter::shared(), nullptr, nullptr,
+                             parent);
+  };
 }
 
 void attachStudioGuests(Switcher& switcher) {

@@ -13,6 +13,7 @@
 #include "guests/views/GuestNotices.h"
 #include "guests/views/GuestSection.h"
 #include "guests/views/KnockRow.h"
+#include "guests/views/LiveGuestDeck.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
@@ -514,6 +515,26 @@ TEST_F(GuestViewsTest, SectionPictures) {
   e.setRequest(GuestDeviceRequest{"12345678", GuestDeviceRequest::Kind::cam, "USB Kamera",
                                   GuestDeviceRequest::State::waiting});
   shoot("dort", 520);
+
+  // The live deck: one knock and the four guests in a row.
+  knockAt("k9", "Selin", {{"handle", "selin"}});
+  for (const auto& [appearance, word] : kGuestAppearances) {
+    QWidget window;
+    setWindowAppearance(&window, appearance);
+    window.setPalette(qtPalette(appearance));
+    window.setAutoFillBackground(true);
+    window.resize(1000, 300);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new LiveGuestDeck(c, [](int n) { return std::max(112, (1000 - 40 - 10 * (n - 1)) / n); },
+                                        nullptr, defaults.get(), &frames, &window));
+    column->addStretch(1);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    feed();
+    QTest::qWait(120);
+    pictures.write(&window, QStringLiteral("deste-%1").arg(QString::fromLatin1(word)));
+  }
+  c.removeKnock("k9");
 
   // The door panel with two knocks, and one guest's menu.
   knockAt("k3", "Selin", {{"handle", "selin"}});

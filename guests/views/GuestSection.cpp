@@ -55,12 +55,12 @@ QWidget* guestControlRow(Guest& g, GuestCenter& gc, QWidget* parent) {
   line->setSpacing(4);
   line->addWidget(new StageButton(g, gc, false, row), 1);
   QPointer<Guest> guest(&g);
-  auto* mute = new IconButton(gfx::symbol("mic.slash.fill"), QString(), 24, [guest, &gc] {
+  auto* mute = new IconButton(gfx::symbol("speaker.wave.2.fill"), QString(), 24, [guest, &gc] {
     if (guest) gc.setMuted(*guest, !guest->muted());
   }, row);
   auto followMute = [mute, guest] {
     if (!guest) return;
-    mute->setSymbol(guest->muted() ? gfx::symbol("mic.slash.fill") : gfx::symbol("mic.fill"),
+    mute->setSymbol(guest->muted() ? gfx::symbol("speaker.slash.fill") : gfx::symbol("speaker.wave.2.fill"),
                     guest->muted() ? localized("Sesini Aç") : localized("Sustur"));
     mute->setState(false, guest->muted());
   };

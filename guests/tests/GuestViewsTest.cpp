@@ -516,6 +516,35 @@ TEST_F(GuestViewsTest, SectionPictures) {
                                   GuestDeviceRequest::State::waiting});
   shoot("dort", 520);
 
+  // A backstage guest's menu while on the air, and the talk explainer.
+  for (const auto& [appearance, word] : kGuestAppearances) {
+    QWidget window;
+    setWindowAppearance(&window, appearance);
+    window.setPalette(qtPalette(appearance));
+    window.setAutoFillBackground(true);
+    window.resize(420, 460);
+    d.cams = {{"c1", "Dahili Kamera"}, {"c2", "USB Kamera"}};
+    d.camID = "c1";
+    QMenu menu(&window);
+    fillGuestMenu(menu, d, c);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(50);
+    EXPECT_TRUE(menu.grab().save(QString::fromLocal8Bit(qgetenv("PELLAVO_BENCH").isEmpty() ? QByteArray("/tmp")
+                                                                                            : qgetenv("PELLAVO_BENCH")) +
+                                 QStringLiteral("/konuk-menusu-%1.png").arg(QString::fromLatin1(word))));
+    menu.close();
+    auto* talk = new TalkButton(e, c, *defaults, false, &window);
+    talk->setGeometry(20, 20, 180, 24);
+    talk->show();
+    defaults->remove("guests.talkExplained");
+    talk->click();
+    QTest::qWait(50);
+    pictures.write(&window, QStringLiteral("kulis-aciklama-%1").arg(QString::fromLatin1(word)));
+    delete talk;
+  }
+
   // The live deck: one knock and the four guests in a row.
   knockAt("k9", "Selin", {{"handle", "selin"}});
   for (const auto& [appearance, word] : kGuestAppearances) {

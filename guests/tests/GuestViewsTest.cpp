@@ -430,6 +430,46 @@ TEST_F(GuestViewsTest, DoorPanelShowsForAKnockUnseenAndStaysClosedUntilTheNext) 
   EXPECT_TRUE(door.dismissed().isEmpty());
 }
 
+TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
+  GuestCenter& c = centre();
+  QWidget window;
+  window.resize(300, 700);
+  auto* column = new QVBoxLayout(&window);
+  GuestSectionParts parts;
+  parts.defaults = defaults.get();
+  parts.frames = &frames;
+  auto* section = new GuestSection(c, [] {}, parts, &window);
+  column->addWidget(section);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto count = [&]<class T>(T*) {
+    section->rebuild();
+    return section->content() ? section->content()->findChildren<T*>().size() : 0;
+  };
+  EXPECT_FALSE(section->content());  // only the header
+  Guest& a = admitted("a", "Ayşe");
+  EXPECT_EQ(count((GuestFrame*)nullptr), 1);
+  EXPECT_EQ(count((IconButton*)nullptr), 2);  // the mute and options buttons of the single view
+  EXPECT_EQ(count((TalkButton*)nullptr), 0);  // not on the air
+  c.setDemoOnAir(true);
+  EXPECT_EQ(count((TalkButton*)nullptr), 1);
+  EXPECT_EQ(count((GuestLayoutStrip*)nullptr), 0);
+  a.setStage(GuestStage::live());
+  EXPECT_EQ(count((TalkButton*)nullptr), 0);
+  EXPECT_EQ(count((GuestLayoutStrip*)nullptr), 1);
+  admitted("b", "Bora");
+  admitted("d", "Cem");
+  EXPECT_EQ(count((GuestFrame*)nullptr), 3);
+  EXPECT_EQ(count((IconButton*)nullptr), 3);  // the grid has options buttons, no mute buttons
+  knockAt("k1", "Selin");
+  EXPECT_EQ(count((KnockRow*)nullptr), 1);
+  // The invitation opens on the section's button when the centre asks for it.
+  c.setShowInvite(true);
+  EXPECT_TRUE(waitUntil([&] { return section->invitePopover() != nullptr; }));
+  section->invitePopover()->dismiss();
+  EXPECT_FALSE(c.showInvite());
+}
+
 // --- Pictures ------------------------------------------------------------------
 
 class GuestPictures {

@@ -106,6 +106,12 @@ GuestSection::~GuestSection() {
   if (invitePopover_) invitePopover_->dismiss();
 }
 
+void GuestSection::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Asked for while the section was off screen: the invitation opens once it shows.
+  QTimer::singleShot(0, this, &GuestSection::followInvite);
+}
+
 void GuestSection::followInvite() {
   if (gc_.showInvite() && !invitePopover_ && isVisible()) {
     auto* view = new GuestInviteView(gc_, parts_.account);

@@ -48,6 +48,9 @@ class GuestSection : public QWidget {
   // Builds the content now rather than on the next turn of the event loop.
   void rebuild();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void scheduleRebuild();
   void followInvite();

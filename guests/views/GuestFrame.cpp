@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolTip>
 
 namespace pellavo {
@@ -80,7 +81,21 @@ GuestTileLook guestTileLook(const Guest& g, const GuestCenter& gc, bool chip) {
 // Everything over the picture, painted in one pass above the FrameView.
 class GuestFrame::Overlay : public QWidget {
  public:
-  Overlay(GuestFrame* frame) : QWidget(frame), frame_(frame) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  Overlay(GuestFrame* frame) : QWidget(frame), frame_(frame) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The newest preview on the display's rate while shown, as a monitor reads it.
+    timer_.setInterval(16);
+    connect(&timer_, &QTimer::timeout, this, &Overlay::poll);
+  }
+  void poll() {
+    PixelBufferRef now = frame_->picture_->currentFrame();
+    const uint64_t serial = now ? now->serial() : 0;
+    if (serial == shownSerial_ && static_cast<bool>(now) == static_cast<bool>(shown_)) return;
+    shown_ = std::move(now);
+    shownSerial_ = serial;
+    update();
+  }
+  bool showsPicture() const { return static_cast<bool>(shown_); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -96,7 +111,17 @@ class GuestFrame::Overlay : public QWidget {
     QPainterPath shape;
     shape.addRoundedRect(tile, radius, radius);
     p.setClipPath(shape);
-    if (!frame_->picture_->showsPicture()) p.fillPath(shape, Qt::black);
+    p.fillPath(shape, Qt::black);
+    if (shown_ && shown_->format() == PixelFormat::bgra) {
+      // Scaled to fill, the overflow cut off, inside the tile's rounded shape.
+      const QImage picture(shown_->plane(0), shown_->width(), shown_->height(), shown_->bytesPerRow(0),
+                           QImage::Format_ARGB32_Premultiplied);
+      const QSizeF size = QSizeF(picture.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2, size.width(),
+                         size.height()),
+                  picture);
+    }
 
     if (look.linkVeil) {
       p.fillRect(tile, QColor(0, 0, 0, 140));
@@ -200,8 +225,21 @@ class GuestFrame::Overlay : public QWidget {
     }
   }
 
+ protected:
+  void showEvent(QShowEvent*) override {
+    timer_.start();
+    poll();
+  }
+  void hideEvent(QHideEvent*) override {
+    timer_.stop();
+    shown_.reset();
+  }
+
  private:
   GuestFrame* frame_;
+  QTimer timer_;
+  PixelBufferRef shown_;
+  uint64_t shownSerial_ = 0;
 };
 
 GuestFrame::GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* parent, FrameStore* store)
@@ -212,6 +250,8 @@ GuestFrame::GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* 
   picture_ = new FrameView(this, store);
   picture_->setSourceID(QStringLiteral("guestpv:") + QString::number(g.slot));
   picture_->setKeepsLast(false);
+  // Only read: the tile paints the picture itself, inside its rounded corners.
+  picture_->hide();
   overlay_ = new Overlay(this);
   auto redraw = [this] {
     overlay_->update();
@@ -239,12 +279,7 @@ QRectF GuestFrame::tileRect() const {
 
 void GuestFrame::resizeEvent(QResizeEvent*) {
   const QRect box = tileRect().toAlignedRect();
-  picture_->setGeometry(box);
   overlay_->setGeometry(box);
-  QPainterPath shape;
-  const double r = big_ ? 10 : 8;
-  shape.addRoundedRect(QRectF(0, 0, box.width(), box.height()), r, r);
-  picture_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void GuestFrame::refreshHelp() {

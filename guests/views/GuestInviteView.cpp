@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <QCoroTask>
 
 namespace pellavo {
@@ -297,8 +299,17 @@ void GuestInviteView::fillSettings(QVBoxLayout* column) {
     h->setSpacing(10);
     auto* labels = new QVBoxLayout;
     labels->setSpacing(1);
-    labels->addWidget(inviteLabel(title, 12, guestlook::primary(this), line));
-    if (!subtitle.isEmpty()) labels->addWidget(inviteLabel(subtitle, 10.5, guestlook::secondary(this), line));
+    // Wrapped labels in nested rows are given their full height for the width they get (340 less the margins,
+    // the block's padding, the spacing and the control), so that no line is cut.
+    const int controlWidth = control->minimumWidth() > 0 ? control->minimumWidth() : control->sizeHint().width();
+    const int textWidth = 340 - 32 - 20 - 10 - controlWidth;
+    for (const auto& [text, px, color] : {std::tuple{title, 12.0, guestlook::primary(this)},
+                                          std::tuple{subtitle, 10.5, guestlook::secondary(this)}}) {
+      if (text.isEmpty()) continue;
+      QLabel* label = inviteLabel(text, px, color, line);
+      label->setMinimumHeight(label->heightForWidth(textWidth));
+      labels->addWidget(label);
+    }
     h->addLayout(labels, 1);
     control->setParent(line);
     h->addWidget(control, 0, Qt::AlignVCenter);

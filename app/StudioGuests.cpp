@@ -1,13 +1,21 @@
 #include "app/StudioGuests.h"
 
+#include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
+#include "guests/views/GuestDoorPanel.h"
+#include "guests/views/GuestSection.h"
+#include "guests/views/LiveGuestDeck.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "live/account/AccountCenter.h"
+#include "live/desk/LiveDesk.h"
+#include "live/desk/LiveWidget.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QCoreApplication>
@@ -36,6 +44,8 @@ void configureStudioGuests() {
   links.startedAt = [] { return LiveCenter::shared().startedAt(); };
   links.recordFolder = [] { return LiveCenter::shared().recordFolderPath(); };
   links.defaultRecordFolder = [] { return LiveCenter::shared().defaultRecordFolder(); };
+  // The floating door, refreshed after every knock change and on the status tick.
+  links.doorPanelRefresh = [] { GuestDoorPanel::shared().refresh(); };
   links.chatMessages = [] {
     // The newest 600 are more than a sharing pass ever looks back over.
     const QList<ChatMessage>& all = ChatHub::shared().messages();
@@ -48,6 +58,18 @@ void configureStudioGuests() {
   GuestCenterSetup setup;
   setup.links = std::move(links);
   GuestCenter::configureShared(std::move(setup));
+  // The side panel's guests: "Tümü" leads to the live section's guest options.
+  registerSideSection(SideSection::guests, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    GuestSectionParts parts;
+    parts.audio = &context.audio;
+    parts.account = &AccountCenter::shared();
+    return new GuestSection(GuestCenter::shared(), context.actions.guestOptions, parts, parent);
+  });
+  // The live desk's guest strip.
+  LiveDesk::guestDeckMaker() = [](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
+    return new LiveGuestDeck(GuestCenter::shared(), std::move(tileWidth), &AudioCenter::shared(), nullptr, nullptr,
+                             parent);
+  };
 }
 
 void attachStudioGuests(Switcher& switcher) {
@@ -62,6 +84,7 @@ void attachStudioGuests(Switcher& switcher) {
     }
     return values;
   };
+  GuestDoorPanel::shared().liveWindowOpen = [] { return LiveWidget::shared().isOpen(); };
   guests.attach(&switcher);
   // The guests' pipelines and the return feed stop while the frame store,
   // the mixer and the rest they feed are still there.

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,6 +54,11 @@ int LiveDesk::guestTileWidth(int count, double width, double cardWidth) {
   return static_cast<int>(std::max(t, 112.0));  // the lower limit wins
 }
 
+LiveDesk::GuestDeckMaker& LiveDesk::guestDeckMaker() {
+  static GuestDeckMaker maker;
+  return maker;
+}
+
 LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry, QWidget* parent)
     : QWidget(parent), lc_(lc), retry_(std::move(retry)) {
   if (!retry_) retry_ = [this](Platform p) { QCoro::connect(lc_.addDestination(p), qApp, [] {}); };
@@ -64,6 +70,12 @@ LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function
   banners_->setContentsMargins(0, 0, 0, 0);
   banners_->setSpacing(0);
   column->addWidget(bannerBox);
+  if (const GuestDeckMaker& make = guestDeckMaker()) {
+    QPointer<LiveDesk> self(this);
+    if (QWidget* deck = make(
+            [self, cardWidth](int count) { return guestTileWidth(count, self ? self->width() : 0, cardWidth); }, this))
+      column->addWidget(deck);
+  }
   scenes_ = new QWidget(this);
   auto* scenes = new QVBoxLayout(scenes_);
   scenes->setContentsMargins(0, sceneTopPadding(), 0, 0);

@@ -41,6 +41,10 @@ class LiveDesk : public QWidget {
 
   // The width of one guest tile for `count` guests and knocks.
   static int guestTileWidth(int count, double width, double cardWidth);
+  // Makes the guest deck over the banners and scenes when the guests exist;
+  // `tileWidth` gives its tile width for a number of tiles.
+  using GuestDeckMaker = std::function<QWidget*(std::function<int(int)> tileWidth, QWidget* parent)>;
+  static GuestDeckMaker& guestDeckMaker();
 
  private:
   void refresh();

@@ -22,6 +22,8 @@ JSON
 kits="$work/kits"
 mkdir -p "$kits"
 cp -r "$root/scripts/snapshot-kit" "$kits/pkg"
+# The sample poll's script is the one the interaction samples ship.
+cp "$root/kits/interactions/samples/anket.js" "$kits/pkg/assets/anket.js"
 {
   printf '['
   sep=''

@@ -27,15 +27,7 @@ class KnockButton : public PressButton {
   bool stretch() const { return stretch_; }
 
  protected:
-  void paintLabel(QPainter& p, const QRectF& box) override {
-    p.setOpacity(isEnabled() ? 1.0 : 0.4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(solid_ ? guestlook::contrastFill(this) : guestlook::primary(this, 0.08));
-    p.drawRoundedRect(box, 7, 7);
-    p.setFont(gfx::uiFont(11, gfx::UiWeight::semibold));
-    p.setPen(solid_ ? guestlook::contrastInk(this) : guestlook::primary(this));
-    p.drawText(box, Qt::AlignCenter, text());
-  }
+  void paintLabel(QPainter& p, const QRectF& box) override { guestlook::paintPillButton(p, this, box, solid_, 11); }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::EnabledChange) update();
     PressButton::changeEvent(event);

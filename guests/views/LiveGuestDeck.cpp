@@ -36,15 +36,7 @@ class TileButton : public PressButton {
   }
 
  protected:
-  void paintLabel(QPainter& p, const QRectF& box) override {
-    p.setOpacity(isEnabled() ? 1.0 : 0.4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(solid_ ? guestlook::contrastFill(this) : guestlook::primary(this, 0.08));
-    p.drawRoundedRect(box, 7, 7);
-    p.setFont(gfx::uiFont(10.5, gfx::UiWeight::semibold));
-    p.setPen(solid_ ? guestlook::contrastInk(this) : guestlook::primary(this));
-    p.drawText(box, Qt::AlignCenter, text());
-  }
+  void paintLabel(QPainter& p, const QRectF& box) override { guestlook::paintPillButton(p, this, box, solid_, 10.5); }
 
  private:
   bool solid_;

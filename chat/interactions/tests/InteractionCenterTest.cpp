@@ -251,7 +251,8 @@ TEST_F(CenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
   t.center.endAll();
   EXPECT_TRUE(t.center.runs().isEmpty());
   EXPECT_FALSE(t.center.timerRunning());
-  EXPECT_TRUE(engine.expired());
+  // A tick already running on the engine's own queue holds it until the tick ends.
+  EXPECT_TRUE(test::waitUntil([&] { return engine.expired(); }, 5));
   std::lock_guard guard(InteractionCenter::overlayLock());
   EXPECT_TRUE(InteractionCenter::placed().empty());
 }

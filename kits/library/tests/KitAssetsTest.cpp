@@ -130,6 +130,15 @@ class KitAssetsTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(KitAssetsTest, Videos) {
+  // Probe files go to a temporary folder of this test's own: other tests
+  // running beside it make files of the same pattern in the shared one.
+  QTemporaryDir probes;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(probes.path()));
+  struct RestoreTmp {
+    QByteArray value;
+    ~RestoreTmp() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+  } restore{oldTmp};
   const struct {
     const char* name;
     std::function<QByteArray()> bytes;

@@ -144,7 +144,8 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   ASSERT_TRUE(g.recorder);
   const QString file = g.recorder->path();
   const int64_t seen = g.camera->count();
-  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 30; }, 30));
+  // Two seconds of pictures: on a loaded machine the file's first second can go to the encoder's start.
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 60; }, 30));
   center->sendAllBackstage();
   EXPECT_EQ(sw.programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));

@@ -1,0 +1,18 @@
+// These tests check the Turkish source texts: the interface language of this
+// test binary is fixed to Turkish before any test runs, so a test run alone
+// reads the same texts as in the whole binary.
+
+#include "support/Localized.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TurkishTexts : public ::testing::Environment {
+ public:
+  void SetUp() override { pellavo::forTesting::setRunningLanguage(QStringLiteral("tr")); }
+};
+
+const auto* const kTurkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
+
+}  // namespace

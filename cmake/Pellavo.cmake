@@ -33,7 +33,15 @@ set(PELLAVO_TEST_PCH_GUI ${PELLAVO_TEST_PCH_CORE}
   <QWidget> <QApplication> <QImage> <QPainter> <QLabel> <QPushButton> <QLineEdit> <QMenu> <QBoxLayout>)
 # Tests that link the sound server's library get _REENTRANT from its flags;
 # a precompiled header is only used where that matches, so every side has it.
-set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+# Test files are built without optimization: the work they drive runs in the
+# libraries at full speed, and -O0 compiles them a fifth faster than -O1 (a
+# third of a cold build is test files). Under the sanitizers they keep -O1,
+# which the sanitizers' own checks need to run at a usable speed.
+if(PELLAVO_SANITIZE OR PELLAVO_TSAN)
+  set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+else()
+  set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+endif()
 if(PELLAVO_PCH)
   add_executable(pellavo_test_pch ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)
   target_compile_definitions(pellavo_test_pch PRIVATE _REENTRANT)

@@ -26,10 +26,19 @@ export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
-# The fuzz stage runs every corpus under the sanitizers, so the main tree need
-# not build a second, plain replay of each.
+# The fuzz stage builds the libraries of every fuzzer a second time, with clang
+# and the sanitizers. On a machine of fewer than four cores that alone is about
+# twenty minutes from a cold cache, more than the budget has: there the corpora
+# are replayed by the main tree's tests instead (PELLAVO_FUZZ_STAGE=1 asks for
+# the fuzzers anyway), and the sanitizer stage builds only its own tests.
+if [ -z "${PELLAVO_FUZZ_STAGE:-}" ]; then
+  PELLAVO_FUZZ_STAGE=1
+  [ "$(nproc)" -ge 4 ] || PELLAVO_FUZZ_STAGE=0
+fi
+# Otherwise the fuzz stage runs every corpus under the sanitizers, so the main
+# tree need not build a second, plain replay of each.
 replay=ON
-[ "${PELLAVO_FUZZ_STAGE:-1}" = 0 ] || replay=OFF
+[ "$PELLAVO_FUZZ_STAGE" = 0 ] || replay=OFF
 # CI builds no benchmarks (they run on demand); a developer's tree keeps them.
 bench=${PELLAVO_BENCH:-ON}
 [ -z "${CI:-}" ] || bench=${PELLAVO_BENCH:-OFF}
@@ -69,7 +78,7 @@ fuzz_dir=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || status=1
   extra=""
-  [ "${PELLAVO_FUZZ_STAGE:-1}" = 0 ] || extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
+  [ "$PELLAVO_FUZZ_STAGE" = 0 ] || extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
   STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt \
     "ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
 fi
@@ -83,7 +92,7 @@ fi
 t4=$(date +%s)
 
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
-if [ "${PELLAVO_FUZZ_STAGE:-1}" != 0 ]; then
+if [ "$PELLAVO_FUZZ_STAGE" != 0 ]; then
   echo "== fuzzers"
   PELLAVO_FUZZ_DIR=$fuzz_dir PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" || status=1
 fi

@@ -8,6 +8,7 @@
 #include "studio/look/StudioSlider.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>

@@ -9,9 +9,11 @@
 #include "platform/gfx/UiFont.h"
 #include "support/Localized.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <cmath>

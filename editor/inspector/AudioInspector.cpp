@@ -5,6 +5,7 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
 #include "studio/look/SwitchRow.h"
+#include "studio/look/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QVBoxLayout>
@@ -14,7 +15,6 @@
 namespace pellavo {
 namespace {
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 QString decibels(double v) { return localized("%+.0f dB", v); }
 QString seconds(double v) { return localized("%.2f sn", v); }
 
@@ -22,11 +22,13 @@ QString seconds(double v) { return localized("%.2f sn", v); }
 
 void EditorInspector::mixLevel(QVBoxLayout* column, std::function<EditorEdit::AudioMix()> mix,
                                std::function<void(const std::function<void(EditorEdit::AudioMix&)>&)> update) {
-  column->addWidget(sliderRow(
+  StudioSlider* gain = sliderRow(
       localized("Kazanç"), [mix] { return mix().gain; }, decibels, -60, 12, 1,
-      [update](double v) { update([v](EditorEdit::AudioMix& m) { m.gain = v; }); }));
+      [update](double v) { update([v](EditorEdit::AudioMix& m) { m.gain = v; }); });
+  gain->setOrigin(0.0);  // the fill runs from unchanged
+  column->addWidget(gain);
   auto* mute = new SwitchRow(localized("Sessiz"));
-  mute->setObjectName(QStringLiteral("Sessiz"));
+  mute->setObjectName(mute->text());
   mute->setChecked(mix().muted);
   connect(mute, &QAbstractButton::clicked, this,
           [update](bool on) { update([on](EditorEdit::AudioMix& m) { m.muted = on; }); });
@@ -70,18 +72,20 @@ void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const
   foldSection(column, localized("Bütün iz"), [this, laneKey](QVBoxLayout* c) {
     const auto laneMix = [this, laneKey] { return doc_.edit().lanes.value(laneKey); };
     auto* mute = new SwitchRow(localized("İzi sessize al"));
-    mute->setObjectName(QStringLiteral("İzi sessize al"));
+    mute->setObjectName(mute->text());
     mute->setChecked(laneMix().muted);
     connect(mute, &QAbstractButton::clicked, this, [this, laneKey](bool on) {
       doc_.updateLaneMix(laneKey, [on](EditorEdit::LaneMix& m) { m.muted = on; });
     });
     c->addWidget(mute);
-    c->addWidget(sliderRow(
+    StudioSlider* gain = sliderRow(
         localized("İzin kazancı"), [laneMix] { return laneMix().gain; }, decibels, -60, 12, 1,
         [this, laneKey](double v) {
           doc_.coalesce(QStringLiteral("lane-") + laneKey,
                         [&] { doc_.updateLaneMix(laneKey, [v](EditorEdit::LaneMix& m) { m.gain = v; }); });
-        }));
+        });
+    gain->setOrigin(0.0);
+    c->addWidget(gain);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/switcher/Switcher.h"
+#include "studio/look/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 namespace pellavo {
 namespace {
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 const EditorEdit::Clip* editClip(const EditorDocument& doc, const QUuid& id) {
   const auto i = doc.editClipIndex(id);

@@ -4,6 +4,7 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/switcher/Switcher.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioSlider.h"
 
@@ -64,6 +65,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* 
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // the editor's keys stay with the window
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -81,6 +83,9 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* 
     if (followsPlayhead_) scheduleBuild();
   });
   connect(&folds_, &InspectorFolds::changed, this, &EditorInspector::scheduleBuild);
+  // "Sahne düzeni" lists the running studio's scenes.
+  if (Switcher* studio = Switcher::current())
+    connect(studio, &Switcher::scenesChanged, this, &EditorInspector::scheduleBuild);
   build();
 }
 
@@ -160,6 +165,7 @@ void EditorInspector::build() {
   column->addStretch(1);
   if (QWidget* previous = scroll_->takeWidget()) previous->deleteLater();
   scroll_->setWidget(body);
+  body->setAutoFillBackground(false);  // the panel behind shows through; setWidget turned it on
   content_ = body;
   builtKey_ = key;
   built_ = true;

@@ -8,6 +8,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/Appearance.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
@@ -254,6 +255,8 @@ EditorView::~EditorView() {
 
 void EditorView::setDark(bool dark) {
   palette_.dark = dark;
+  // The studio's own controls in the panels (sliders, switches) draw in the window's appearance.
+  if (QWidget* w = window(); w != this) setWindowAppearance(w, dark ? Appearance::dark : Appearance::light);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, palette_.window());
   pal.setColor(QPalette::WindowText, palette_.text());

@@ -181,6 +181,7 @@ void EditorInspector::build() {
 void EditorInspector::crossFade(const QPixmap& old) {
   delete fading_;
   fading_ = new QLabel(this);
+  fading_->setObjectName(QStringLiteral("inspectorFade"));
   fading_->setPixmap(old);
   fading_->setGeometry(scroll_->geometry());
   fading_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -7,6 +7,7 @@
 #include "studio/look/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/SettleMotions.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -83,6 +84,23 @@ TEST(EditorInspector, EachSelectionShowsItsInspector) {
             EditorInspector::identityKey({EditorItem::audio(gone, "b")}));
 }
 
+TEST(EditorInspector, AnotherSelectionFadesAndAnEditDoesNot) {
+  PlainProject project;
+  Column column(*project.doc);
+  column.select({EditorItem::clip(project.clip(0))});
+  ASSERT_TRUE(column.view->findChild<QLabel*>("inspectorFade"));
+  EXPECT_TRUE(column->content()->graphicsEffect());
+  test::settleMotions(column.view.get());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(column.view->findChild<QLabel*>("inspectorFade"));
+  EXPECT_FALSE(column->content()->graphicsEffect());
+  // An edit of the selected clip keeps its key: the column changes in place.
+  project.doc->setClipSpeed(project.clip(0), 2);
+  column->settle();
+  EXPECT_FALSE(column.view->findChild<QLabel*>("inspectorFade"));
+  EXPECT_FALSE(column->content()->graphicsEffect());
+}
+
 TEST(EditorInspector, TitlesGoToTheirKindsAndExtensionsFillTheColumn) {
   EditorEdit::TitleItem t;
   EXPECT_EQ(EditorInspector::titleExtension(std::nullopt), EditorInspector::Extension::title);
@@ -147,6 +165,51 @@ TEST(EditorInspector, ProjectSummaryCountsAtThirtyFramesAndListsMedia) {
   EXPECT_EQ(column.info("dalgalar"), localized("ses"));
   EXPECT_EQ(column.info(localized("Kare hızı")), "30 fps");
   EXPECT_EQ(column.info(localized("Asıl süre")), "<yok>");
+}
+
+TEST(EditorInspector, ProjectAndLookTimesCountThirtyFramesWhateverTheRate) {
+  PlainProject project(1920, 1080, 25);
+  ASSERT_EQ(project.doc->fps(), 25);
+  project.doc->change([](EditorEdit& e) { e.clips[1].b = 4.5; });
+  Column column(*project.doc);
+  EXPECT_EQ(column.info(localized("Süre")), "00:00:24:15");
+  EXPECT_EQ(column.info(localized("Kare hızı")), "25 fps");
+  // The look over the photo, which now starts at 1.5 s.
+  project.doc->change([](EditorEdit& e) {
+    e.clips[0].b = 1.5;
+    e.looks[0].clip = e.clips[1].id;
+    e.looks[0].b = 4.5;
+  });
+  column.select({EditorItem::look(project.look)});
+  ASSERT_EQ(project.doc->timeline().lookClips.size(), 1u);
+  ASSERT_EQ(project.doc->timeline().lookClips[0].start, 1.5);
+  EXPECT_EQ(column.info(localized("Başlangıç")), "00:00:01:15");
+  EXPECT_EQ(column.info(localized("Klip")), "gün batımı");
+}
+
+TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
+  PlainProject project;
+  EditorDocument& doc = *project.doc;
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = "Röportaj";
+  doc.setClipScene(project.clip(0), scene);
+  Column column(doc);
+  column.select({EditorItem::clip(project.clip(0))});
+  EXPECT_EQ(column->sectionTitles(), titles({"Zaman", "Hız", "Sahne düzeni", "Kırp", "Görünüm ve lens"}));
+  // No studio runs here: "Yok" and the clip's own copy, chosen.
+  auto* picker = column.find<inspector::MenuPicker>("scenePicker");
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->options().size(), 2u);
+  EXPECT_EQ(picker->options()[1].text, "Röportaj");
+  EXPECT_EQ(picker->current(), uuidText(scene.id));
+  picker->choose("");
+  column->settle();
+  EXPECT_FALSE(project.edit().clips[0].scene);
+  EXPECT_EQ(column->sectionTitles(),
+            titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve lens"}));
+  doc.undo();
+  EXPECT_TRUE(project.edit().clips[0].scene);
 }
 
 TEST(EditorInspector, FoldsAreSharedByTitleAndRemembered) {

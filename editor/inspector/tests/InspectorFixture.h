@@ -38,11 +38,12 @@ struct PlainProject {
   QUuid music = QUuid::createUuid();
   QUuid look = QUuid::createUuid();
 
-  explicit PlainProject(int64_t videoWidth = 1920, int64_t videoHeight = 1080) {
+  explicit PlainProject(int64_t videoWidth = 1920, int64_t videoHeight = 1080, double fps = 30) {
     ProjectInfo info;
     info.title = "Tatil";
     info.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
     info.output = {1920, 1080};
+    info.fps = fps;
     EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(info)));
     doc = EditorDocument::open(dir.path());
     EXPECT_TRUE(doc);

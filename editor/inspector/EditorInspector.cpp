@@ -8,11 +8,13 @@
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioSlider.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -132,6 +134,9 @@ void EditorInspector::settle() {
 
 bool EditorInspector::dragging() const {
   if (!content_) return false;
+  // An open menu of a picker is held like a drag: rebuilt, it would close under the pointer.
+  for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+    if (w == content_) return true;
   const auto sliders = content_->findChildren<StudioSlider*>();
   return std::any_of(sliders.begin(), sliders.end(), [](const StudioSlider* s) { return s->dragging(); });
 }
@@ -171,6 +176,7 @@ void EditorInspector::build() {
   built_ = true;
   for (StudioSlider* s : body->findChildren<StudioSlider*>())
     s->installEventFilter(new DragEnd([this] { scheduleBuild(); }, s));
+  for (QMenu* menu : body->findChildren<QMenu*>()) connect(menu, &QMenu::aboutToHide, this, &EditorInspector::scheduleBuild);
   if (scrollY) {
     body->adjustSize();
     scroll_->verticalScrollBar()->setValue(scrollY);

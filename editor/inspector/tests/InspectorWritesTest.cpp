@@ -284,6 +284,18 @@ TEST(InspectorWrites, OutputSizeFromTheListAndTheFirstClip) {
   EXPECT_EQ(column.find<inspector::MenuPicker>("sizePicker")->options().size(), 9u);
   column->applySizeTag("x12x");
   EXPECT_EQ(doc.output(), QSize(1280, 720));
+  // An open menu stays open while the document changes under it; it is rebuilt once closed.
+  auto* open = column.find<inspector::MenuPicker>("sizePicker");
+  open->menu()->popup(QPoint(0, 0));
+  ASSERT_TRUE(open->menu()->isVisible());
+  doc.setClipSpeed(project.clip(0), 2);
+  column->settle();
+  EXPECT_EQ(column.find<inspector::MenuPicker>("sizePicker"), open);
+  EXPECT_TRUE(open->menu()->isVisible());
+  open->menu()->hide();
+  QCoreApplication::processEvents();
+  column->settle();
+  EXPECT_NE(column.find<inspector::MenuPicker>("sizePicker"), open);
 }
 
 TEST(InspectorWrites, LooksOnAClipAndByThemselves) {

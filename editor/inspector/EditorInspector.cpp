@@ -167,6 +167,7 @@ void EditorInspector::build() {
   column->setContentsMargins(0, 0, 0, 8);
   column->setSpacing(0);
   selectionContent(column);
+  toggled_.reset();
   column->addStretch(1);
   if (QWidget* previous = scroll_->takeWidget()) previous->deleteLater();
   scroll_->setWidget(body);
@@ -283,7 +284,11 @@ void EditorInspector::foldSection(QVBoxLayout* column, const QString& title,
   inner->setSpacing(9);
   auto* header = new inspector::FoldHeader(title, open, p_);
   header->setObjectName(QStringLiteral("foldHeader:") + title);
-  connect(header, &QAbstractButton::clicked, this, [this, title] { folds_.toggle(title); });
+  connect(header, &QAbstractButton::clicked, this, [this, title] {
+    toggled_ = title;
+    folds_.toggle(title);
+  });
+  if (toggled_ == title) header->turnFromOtherSide();
   inner->addWidget(header);
   if (open) {
     auto* body = new QVBoxLayout;

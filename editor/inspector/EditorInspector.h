@@ -155,6 +155,7 @@ class EditorInspector final : public QWidget {
   QLabel* fading_ = nullptr;
   QTimer* buildTimer_ = nullptr;
   QString builtKey_;
+  std::optional<QString> toggled_;  // the fold the user just turned, for its chevron
   bool built_ = false;
   bool followsPlayhead_ = false;
   bool pending_ = false;

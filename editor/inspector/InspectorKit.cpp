@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ void FoldCard::paintEvent(QPaintEvent*) {
 }
 
 FoldHeader::FoldHeader(const QString& title, bool open, EditorPalette p, QWidget* parent)
-    : QAbstractButton(parent), open_(open), p_(p) {
+    : QAbstractButton(parent), open_(open), angle_(open ? 90 : 0), p_(p) {
   setText(title);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -67,9 +68,17 @@ void FoldHeader::paintEvent(QPaintEvent*) {
   painter.drawText(r.adjusted(0, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
   painter.save();
   painter.translate(r.right() - 5, r.center().y());
-  if (open_) painter.rotate(90);
+  painter.rotate(angle_);
   gfx::drawSymbol(painter, QRectF(-4, -4, 8, 8), gfx::symbol("chevron.right"), hint(p_), gfx::UiWeight::bold);
   painter.restore();
+}
+
+void FoldHeader::turnFromOtherSide() {
+  const double to = open_ ? 90 : 0;
+  animate(this, "chevron", 90 - to, to, Motion{Motion::Kind::easeOut, 0, 0, 0.16}, [this](const QVariant& v) {
+    angle_ = v.toDouble();
+    update();
+  });
 }
 
 PaintedButton::PaintedButton(Paint paint, QSize hint, QWidget* parent)

@@ -52,6 +52,8 @@ class FoldHeader final : public QAbstractButton {
  public:
   FoldHeader(const QString& title, bool open, EditorPalette p, QWidget* parent = nullptr);
   bool isOpen() const { return open_; }
+  // Turns the chevron from where the header before it left it (just toggled).
+  void turnFromOtherSide();
   QSize sizeHint() const override;
 
  protected:
@@ -59,6 +61,7 @@ class FoldHeader final : public QAbstractButton {
 
  private:
   bool open_;
+  double angle_;  // 90 open, 0 shut
   EditorPalette p_;
 };
 

@@ -428,12 +428,19 @@ void EditorDocument::endGesture() {
 void EditorDocument::coalesce(const QString& key, const std::function<void()>& body) {
   const double now = MediaClock::now();
   const bool join = coalesceKey_ == key && now - coalesceAt_ < 1.5;
-  coalesceKey_ = key;
-  coalesceAt_ = now;
   if (!join || gesture_) {
+    const int before = revision_;
     body();
+    // A first call that changed nothing recorded no step: the next call of the
+    // key must record its own rather than join the unrelated step on top.
+    if (join || revision_ != before) {
+      coalesceKey_ = key;
+      coalesceAt_ = now;
+    }
     return;
   }
+  coalesceKey_ = key;
+  coalesceAt_ = now;
   gesture_ = gestureRecorded_ = true;
   body();
   gesture_ = gestureRecorded_ = false;

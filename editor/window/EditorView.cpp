@@ -1,12 +1,14 @@
 #include "editor/window/EditorView.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/inspector/EditorInspector.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/player/EditorStrip.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/Appearance.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
@@ -202,13 +204,11 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   info_->setObjectName(QStringLiteral("info"));
   info_->setFont(gfx::uiFont(11));
 
-  // Until their panels land, the library and the inspector keep their places empty.
+  // Until its panel lands, the library keeps its place empty.
   libraryStandIn_ = new QLabel(localized("Kütüphane"), this);
-  inspectorStandIn_ = new QLabel(localized("Denetçi"), this);
-  for (QLabel* l : {libraryStandIn_, inspectorStandIn_}) {
-    l->setAlignment(Qt::AlignCenter);
-    l->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
-  }
+  libraryStandIn_->setAlignment(Qt::AlignCenter);
+  libraryStandIn_->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
+  inspector_ = new EditorInspector(doc_, palette_, this);
   viewer_ = new EditorViewerPanel(doc_, player_, this);
   strip_ = new EditorStrip(player_, this);
   libraryResizer_ = new PanelResizer(
@@ -255,6 +255,8 @@ EditorView::~EditorView() {
 
 void EditorView::setDark(bool dark) {
   palette_.dark = dark;
+  // The studio's own controls in the panels (sliders, switches) draw in the window's appearance.
+  if (QWidget* w = window(); w != this) setWindowAppearance(w, dark ? Appearance::dark : Appearance::light);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, palette_.window());
   pal.setColor(QPalette::WindowText, palette_.text());
@@ -265,7 +267,7 @@ void EditorView::setDark(bool dark) {
   dim.setColor(QPalette::WindowText, palette_.dim());
   info_->setPalette(dim);
   libraryStandIn_->setPalette(dim);
-  inspectorStandIn_->setPalette(dim);
+  inspector_->setPaletteOf(palette_);
   viewer_->setPaletteOf(palette_);
   strip_->setDark(dark);
   update();
@@ -333,8 +335,9 @@ void EditorView::relayout() {
   libraryResizer_->setVisible(l.libraryShown);
   libraryResizer_->setGeometry(QRectF(l.library.right() - PanelResizer::kGrab, top, gap + 2 * PanelResizer::kGrab,
                                       l.library.height()).toRect());
-  inspectorStandIn_->setVisible(l.inspectorShown);
-  inspectorStandIn_->setGeometry(l.inspector.toRect());
+  inspector_->setVisible(l.inspectorShown);
+  // Inside the card's rounded corners.
+  inspector_->setGeometry(l.inspector.adjusted(1, 4, -1, -4).toRect());
   inspectorResizer_->setVisible(l.inspectorShown);
   inspectorResizer_->setGeometry(QRectF(l.inspector.left() - gap - PanelResizer::kGrab, top,
                                         gap + 2 * PanelResizer::kGrab, l.inspector.height()).toRect());

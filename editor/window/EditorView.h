@@ -22,6 +22,7 @@ class QLabel;
 namespace pellavo {
 
 class EditorDocument;
+class EditorInspector;
 class EditorPlayer;
 class EditorStrip;
 class EditorViewerPanel;
@@ -92,6 +93,7 @@ class EditorView final : public QWidget {
   static double inspectorWidth();
   EditorViewerPanel& viewer() { return *viewer_; }
   EditorStrip& strip() { return *strip_; }
+  EditorInspector& inspector() { return *inspector_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -117,7 +119,7 @@ class EditorView final : public QWidget {
   QLabel* title_ = nullptr;
   QLabel* info_ = nullptr;
   QLabel* libraryStandIn_ = nullptr;
-  QLabel* inspectorStandIn_ = nullptr;
+  EditorInspector* inspector_ = nullptr;
   EditorViewerPanel* viewer_ = nullptr;
   EditorStrip* strip_ = nullptr;
   PanelResizer* libraryResizer_ = nullptr;

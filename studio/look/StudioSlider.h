@@ -21,6 +21,7 @@ class StudioSlider : public QWidget {
   // Sets the value without emitting valueEdited; the caller owns it.
   void setValue(double value);
   void setValueText(const QString& text);
+  const QString& valueText() const { return valueText_; }
   void setDefaultValue(std::optional<double> value) { default_ = value; }
   void setOrigin(std::optional<double> origin);
   void setTint(const QColor& tint);

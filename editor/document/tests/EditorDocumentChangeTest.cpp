@@ -92,6 +92,23 @@ TEST(EditorDocumentChange, CoalescingJoinsCallsWithinTheWindow) {
   }
 }
 
+TEST(EditorDocumentChange, ACoalescedCallThatChangesNothingStartsNoRun) {
+  FakeMediaClock clock;
+  QTemporaryDir dir;
+  auto doc = recording(dir);
+  ASSERT_TRUE(doc);
+  nudge(*doc, 0.1);  // an edit of its own, then a drag whose first value changes nothing
+  const EditorEdit first = doc->edit();
+  doc->coalesce("gain", [] {});
+  clock.advance(0.1);
+  doc->coalesce("gain", [&] { nudge(*doc, 0.1); });
+  clock.advance(0.1);
+  doc->coalesce("gain", [&] { nudge(*doc, 0.1); });
+  EXPECT_EQ(doc->undoDepth(), 2u);
+  doc->undo();
+  EXPECT_EQ(doc->edit(), first);
+}
+
 TEST(EditorDocumentChange, ABurstIsWrittenOnceAndNonFiniteResultsAreDropped) {
   QTemporaryDir dir;
   auto doc = recording(dir);

@@ -357,8 +357,7 @@ function(pellavo_test name)
     set(unity ON)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  # A test's own code runs for moments: at -O1 it compiles a third faster than
-  # at -O2, and the libraries under test keep -O2.
+  # A test's own code runs for moments; the libraries under test keep -O2.
   target_compile_options(${name} PRIVATE ${PELLAVO_TEST_OPT})
   if(unity)
     # A combined file includes the test files, so GCC takes each for a header

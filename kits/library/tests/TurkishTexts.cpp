@@ -2,17 +2,6 @@
 // test binary is fixed to Turkish before any test runs, so a test run alone
 // reads the same texts as in the whole binary.
 
-#include "support/Localized.h"
+#include "test/support/TurkishTexts.h"
 
-#include <gtest/gtest.h>
-
-namespace {
-
-class TurkishTexts : public ::testing::Environment {
- public:
-  void SetUp() override { pellavo::forTesting::setRunningLanguage(QStringLiteral("tr")); }
-};
-
-const auto* const kTurkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
-
-}  // namespace
+[[maybe_unused]] static auto* const kTurkish = ::testing::AddGlobalTestEnvironment(new pellavo::testing::TurkishTexts);

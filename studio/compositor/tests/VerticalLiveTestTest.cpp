@@ -6,7 +6,7 @@
 
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
-#include "output/rtmp/testing/TurkishTexts.h"
+#include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakeServer.h"
 
 #include "output/rtmp/chunk/Handshake.h"
-#include "output/rtmp/testing/TurkishTexts.h"
+#include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
 

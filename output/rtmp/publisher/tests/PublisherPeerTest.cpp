@@ -5,7 +5,7 @@
 #include "output/rtmp/testing/FlvFile.h"
 #include "test/support/LogCapture.h"
 #include "output/rtmp/testing/Peers.h"
-#include "output/rtmp/testing/TurkishTexts.h"
+#include "test/support/TurkishTexts.h"
 #include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The RTMP tests compare user texts in their Turkish source form; this
+// Tests that compare user texts in their Turkish source form; this
 // environment runs a test binary in Turkish. Register it once per binary:
 //   static auto* const turkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
 

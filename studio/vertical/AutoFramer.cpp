@@ -206,6 +206,16 @@ void AutoFramer::apply(Track& t, const std::optional<Face>& found, double now) {
   t.seen = now;
 }
 
+void AutoFramer::observe(const QString& source, const std::optional<Face>& found, double now) {
+  std::lock_guard guard(lock_);
+  apply(tracks_[source], found, now);
+}
+
+void AutoFramer::forget(const QString& source) {
+  std::lock_guard guard(lock_);
+  tracks_.remove(source);
+}
+
 void AutoFramer::drain() {
   SerialQueue* queue = nullptr;
   {

@@ -90,10 +90,11 @@ std::optional<Picture> codeScreenPicture() {
   const auto box = [&](double x, double y, double w, double h, QColor c) { p.fillRect(QRectF(x, flip(y + h), w, h), c); };
   box(0, 0, 420, 1600, QColor(25, 26, 33));
   box(0, 1524, 2560, 76, QColor(21, 22, 28));
+  // Sizes are in pixels of the bitmap (a point is a pixel here).
   const auto font = [](int points, QFont::Weight weight) {
     QFont f(QStringLiteral("DejaVu Sans Mono"));
     f.setStyleHint(QFont::Monospace);
-    f.setPointSizeF(points);
+    f.setPixelSize(points);
     f.setWeight(weight);
     return f;
   };
@@ -102,12 +103,13 @@ std::optional<Picture> codeScreenPicture() {
     p.setPen(c);
     p.drawText(QPointF(x, flip(baseline)), text);
   };
-  write(470, 1548, QStringLiteral("VerticalLayout.cpp"), font(30, QFont::DemiBold), QColor(248, 248, 242));
-  const QStringList tree = {QStringLiteral("pellavo"),          QStringLiteral("  app"),
-                            QStringLiteral("  studio"),         QStringLiteral("    Compositor.cpp"),
-                            QStringLiteral("    SceneRenderer.cpp"), QStringLiteral("  output"),
-                            QStringLiteral("    LiveEncoder.cpp"),   QStringLiteral("  vertical"),
-                            QStringLiteral("    VerticalLayout.cpp"), QStringLiteral("    AutoFramer.cpp")};
+  write(470, 1548, QStringLiteral("vertical/Layout.cpp"), font(30, QFont::DemiBold), QColor(248, 248, 242));
+  // Short names: the side bar holds about twenty characters.
+  const QStringList tree = {QStringLiteral("pellavo"),        QStringLiteral("  app"),
+                            QStringLiteral("  studio"),       QStringLiteral("    Scene.cpp"),
+                            QStringLiteral("    Render.cpp"), QStringLiteral("  output"),
+                            QStringLiteral("    Encoder.cpp"), QStringLiteral("  vertical"),
+                            QStringLiteral("    Layout.cpp"), QStringLiteral("    Framer.cpp")};
   for (int i = 0; i < tree.size(); ++i)
     write(36, 1450 - 54 * i, tree[i], font(28, QFont::Normal), i == 8 ? QColor(139, 233, 253) : QColor(154, 160, 180));
   struct Line {

@@ -9,23 +9,12 @@
 
 namespace pellavo::VerticalLab {
 
+// A new layer's settings are the samples' plain ones (visible, opaque, square,
+// no border, shadow, crop, group or placement), so Layer::make gives them.
 namespace {
 
 RGBA rgb(int r, int g, int b, double a = 1) { return {r / 255.0, g / 255.0, b / 255.0, a}; }
 
-Layer plain(const QString& name, LayerKind kind, NRect frame) {
-  Layer layer = Layer::make(name, std::move(kind), frame);
-  layer.visible = true;
-  layer.locked = false;
-  layer.opacity = 1;
-  layer.cornerRadius = 0;
-  layer.borderWidth = 0;
-  layer.borderColor = kOpaqueWhite;
-  layer.shadow = false;
-  layer.fit = Layer::Fit::fill;
-  layer.crop = kWholeCanvas;
-  return layer;
-}
 
 TextStyle text(double size, TextStyle::Weight weight, RGBA color = kOpaqueWhite, bool shadow = false) {
   TextStyle style;
@@ -41,22 +30,15 @@ TextStyle text(double size, TextStyle::Weight weight, RGBA color = kOpaqueWhite,
   return style;
 }
 
+// The box look at its defaults, two points larger.
 CaptionBox captionBox() {
   CaptionBox box;
-  box.look = CaptionBox::Look::box;
   box.size = 44;
-  box.lines = 2;
-  box.align = CaptionBox::Align::center;
-  box.hold = 4;
-  box.background = 0.72;
-  box.accent = QStringLiteral("#FFD43B");
-  box.show = CaptionBox::Show::both;
-  box.style.reset();
   return box;
 }
 
 Layer source(const QString& name, const QString& id, NRect frame) {
-  return plain(name, LayerKind::Source{id}, frame);
+  return Layer::make(name, LayerKind::Source{id}, frame);
 }
 
 Background gradient(RGBA from, RGBA to, double angle) {
@@ -85,20 +67,20 @@ struct Samples {
     ShapeStyle shape;
     shape.fill = rgb(124, 58, 237);
     shape.fill2 = rgb(37, 99, 235);
-    Layer l = plain(QStringLiteral("şerit"), LayerKind::Shape{shape}, {0.04, 0.8, 0.3, 0.105});
+    Layer l = Layer::make(QStringLiteral("şerit"), LayerKind::Shape{shape}, {0.04, 0.8, 0.3, 0.105});
     l.cornerRadius = 18;
     l.group = group;
     return l;
   }
   Layer name() const {
-    Layer l = plain(QStringLiteral("ad"),
+    Layer l = Layer::make(QStringLiteral("ad"),
                     LayerKind::Text{QStringLiteral("Yayıncı Adı"), text(46, TextStyle::Weight::bold)},
                     {0.055, 0.808, 0.27, 0.05});
     l.group = group;
     return l;
   }
   Layer title() const {
-    Layer l = plain(QStringLiteral("unvan"),
+    Layer l = Layer::make(QStringLiteral("unvan"),
                     LayerKind::Text{QStringLiteral("Yazılım geliştirici"),
                                     text(28, TextStyle::Weight::medium, {1, 1, 1, 0.85})},
                     {0.055, 0.856, 0.27, 0.04});
@@ -106,25 +88,12 @@ struct Samples {
     return l;
   }
   Layer caption(NRect frame = {0.12, 0.66, 0.56, 0.12}) const {
-    return plain(QStringLiteral("altyazı"), LayerKind::Caption{captionBox()}, frame);
+    return Layer::make(QStringLiteral("altyazı"), LayerKind::Caption{captionBox()}, frame);
   }
-  Layer chat() const {
-    ChatBox box;
-    box.look = ChatBox::Look::cards;
-    box.platforms.clear();
-    box.events = true;
-    box.size = 30;
-    box.alignRight = false;
-    box.life = 0;
-    box.icons = true;
-    box.background = 0.8;
-    box.style.reset();
-    box.pack.reset();
-    box.values.reset();
-    return plain(QStringLiteral("sohbet"), LayerKind::Chat{box}, {0.705, 0.1, 0.27, 0.62});
-  }
+  // Cards of every platform with events, as a new chat box has them.
+  Layer chat() const { return Layer::make(QStringLiteral("sohbet"), LayerKind::Chat{ChatBox{}}, {0.705, 0.1, 0.27, 0.62}); }
   Layer clock() const {
-    return plain(QStringLiteral("saat"),
+    return Layer::make(QStringLiteral("saat"),
                  LayerKind::Clock{QStringLiteral("HH:mm"), text(40, TextStyle::Weight::semibold, kOpaqueWhite, true)},
                  {0.03, 0.035, 0.09, 0.06});
   }
@@ -136,7 +105,7 @@ struct Samples {
     content.speed = 120;
     content.style = text(40, TextStyle::Weight::semibold);
     content.background = rgb(11, 11, 16, 0.85);
-    return plain(QStringLiteral("kayan"), LayerKind::Ticker{content}, {0, 0.935, 1, 0.065});
+    return Layer::make(QStringLiteral("kayan"), LayerKind::Ticker{content}, {0, 0.935, 1, 0.065});
   }
   static Layer camera(NRect frame = kWholeCanvas) { return source(QStringLiteral("kamera"), QStringLiteral("lab-cam"), frame); }
 };
@@ -176,7 +145,7 @@ std::vector<Case> sampleCases() {
   cases.push_back(
       {QStringLiteral("5-yalniz-ekran"),
        scene(QStringLiteral("yalnız-ekran"),
-             {framed, plain(QStringLiteral("başlık"),
+             {framed, Layer::make(QStringLiteral("başlık"),
                             LayerKind::Text{QStringLiteral("Canlı kodlama: dikey çıkış"),
                                             text(52, TextStyle::Weight::bold, kOpaqueWhite, true)},
                             {0.06, 0.03, 0.6, 0.07})},
@@ -190,11 +159,11 @@ std::vector<Case> sampleCases() {
       {QStringLiteral("6-tasarim"),
        scene(QStringLiteral("tasarım"),
              {circle,
-              plain(QStringLiteral("başlık"),
+              Layer::make(QStringLiteral("başlık"),
                     LayerKind::Text{QStringLiteral("Birazdan başlıyoruz"),
                                     text(120, TextStyle::Weight::heavy, kOpaqueWhite, true)},
                     {0.34, 0.36, 0.62, 0.16}),
-              plain(QStringLiteral("alt"),
+              Layer::make(QStringLiteral("alt"),
                     LayerKind::Text{QStringLiteral("Yayın 21:00'de · sohbet açık"),
                                     text(48, TextStyle::Weight::medium, {1, 1, 1, 0.9}, true)},
                     {0.34, 0.53, 0.62, 0.08}),

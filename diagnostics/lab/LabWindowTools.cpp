@@ -1,7 +1,6 @@
 #include "diagnostics/lab/LabWindowTools.h"
 
 #include "diagnostics/labs/run/HeadlessLab.h"
-
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 #include "platform/gfx/UiFont.h"

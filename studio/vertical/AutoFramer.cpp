@@ -208,7 +208,11 @@ void AutoFramer::apply(Track& t, const std::optional<Face>& found, double now) {
 
 void AutoFramer::observe(const QString& source, const std::optional<Face>& found, double now) {
   std::lock_guard guard(lock_);
-  apply(tracks_[source], found, now);
+  Track& t = tracks_[source];
+  // A detection of the framer's own may still be running for this source.
+  const bool busy = t.busy;
+  apply(t, found, now);
+  t.busy = busy;
 }
 
 void AutoFramer::forget(const QString& source) {

@@ -47,7 +47,7 @@ void pause() { std::this_thread::sleep_for(std::chrono::duration<double>(kFrame)
 }  // namespace
 
 int fxLab(const LabSay& say, const QString& sample) {
-  const QString path = sample.isEmpty() ? QDir(Paths::resourcesDir()).filePath(QStringLiteral("standin-1.jpg")) : sample;
+  const QString path = sample.isEmpty() ? QDir(Paths::resourcesDir()).filePath(QStringLiteral("labs/standin-1.jpg")) : sample;
   const QImage image = QImageReader(path).read();
   if (image.isNull()) {
     say(QStringLiteral("örnek görsel yok"));
@@ -76,7 +76,9 @@ int fxLab(const LabSay& say, const QString& sample) {
   const KitMore moving = tracker.current(t);
 
   // What the tracker should have followed: the face found directly on the
-  // last moving frame, at a third of its size.
+  // last moving frame, at a third of its size. The tracker's networks serve
+  // one analysis at a time, so its queued one ends first.
+  tracker.drain();
   std::optional<double> realX;
   if (const PixelBufferRef small = PixelBuffer::make(640, 360, PixelFormat::bgra)) {
     const Picture last = face.translated(6.0 * 44, 0).cropped(kWhole).transformed(AffineTransform::scale(1.0 / 3, 1.0 / 3));

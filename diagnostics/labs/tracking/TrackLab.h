@@ -26,7 +26,7 @@ std::optional<int> trackLab(const CommandLine& line);
 int runTrackLab(const QString& frames, const QString& kit, const QString& out, std::optional<double> rate,
                 bool mask, const QString& settings, const LabSay& say);
 
-// The effects lab on `sample` (the bundle's "standin-1.jpg" when empty); 0
+// The effects lab on `sample` (the bundle's "labs/standin-1.jpg" when empty); 0
 // when it ran, 2 without a readable sample.
 int fxLab(const LabSay& say, const QString& sample = {});
 

@@ -7,6 +7,8 @@
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "diagnostics/lab/UpdateLab.h"
+#include "diagnostics/labs/tracking/TrackLab.h"
+#include "diagnostics/labs/vertical/VerticalLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/previews/KitRenderJobs.h"
@@ -116,9 +118,9 @@ std::span<const ModeEntry> modeEntries() {
       {"lookLabFlags", lookLabFlags},    // 32 --looklab
       {"momentLabFlags", momentLabFlags}, // 33 --momentlab
       {"pageLabFlags", pageLabFlags},    // 34 --pagelab
-      {"verticalLabFlags", nullptr},     // 35 --verticalvideo --verticallab
+      {"verticalLabFlags", VerticalLab::runIfRequested}, // 35 --verticalvideo --verticallab
       {"secretLabFlags", secretLabFlags}, // 36 --secretlab
-      {"trackLabFlags", nullptr},        // 37 --tracklab
+      {"trackLabFlags", trackLab},       // 37 --tracklab
       {"updateLabFlags", UpdateLab::runFlags}, // 38 --modelfetch --decklab --updatelab (its store and settings labs are not built)
       {"guestLabFlags", guestLabFlags},  // 39 --guestlab
       {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab

@@ -1,14 +1,13 @@
 #include "diagnostics/lab/LabWindowTools.h"
 
+#include "diagnostics/labs/run/HeadlessLab.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "platform/keychain/Keychain.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioStyle.h"
-#include "support/DefaultsFrozen.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -86,11 +85,9 @@ QAbstractScrollArea* tallestScrollView(QWidget* window) {
 namespace UpdateLab {
 
 void prepareLabRun() {
-  defaultsFrozen = true;
-  keychainKeepInMemory();
+  prepareHeadlessLab();
   if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 void printWritten(const QString& name, int width, int height) {

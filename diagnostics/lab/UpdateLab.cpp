@@ -7,6 +7,8 @@
 #include "app/updater/UpdatePanel.h"
 #include "diagnostics/lab/DeckLab.h"
 #include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/labs/run/HeadlessLab.h"
+#include "diagnostics/labs/tracking/TrackLab.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/views/AccountGateView.h"
 #include "platform/vision/ModelStore.h"
@@ -143,7 +145,11 @@ std::span<const LabFlag> labFlags() {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
       // Their labs drive the store and the settings pages that are not built yet.
       {"--removelab", 0, nullptr},
-      {"--fxlab", 0, nullptr},
+      {"--fxlab", 0,
+       [](const QStringList&) {
+         prepareLabRun();
+         return fxLab(printLine);
+       }},
       {"--storelab", 2, nullptr},
       {"--settingslab", 1, nullptr},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},

@@ -206,6 +206,20 @@ void AutoFramer::apply(Track& t, const std::optional<Face>& found, double now) {
   t.seen = now;
 }
 
+void AutoFramer::observe(const QString& source, const std::optional<Face>& found, double now) {
+  std::lock_guard guard(lock_);
+  Track& t = tracks_[source];
+  // A detection of the framer's own may still be running for this source.
+  const bool busy = t.busy;
+  apply(t, found, now);
+  t.busy = busy;
+}
+
+void AutoFramer::forget(const QString& source) {
+  std::lock_guard guard(lock_);
+  tracks_.remove(source);
+}
+
 void AutoFramer::drain() {
   SerialQueue* queue = nullptr;
   {

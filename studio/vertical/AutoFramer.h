@@ -78,6 +78,11 @@ class AutoFramer {
   static std::optional<Face> detectFaces(FaceFinder& finder, const PixelBuffer& picture, double groupWidth);
   // Folds one detection (found at the request time `now`) into a track.
   static void apply(Track& track, const std::optional<Face>& found, double now);
+  // The same for a detection made outside the framer (a lab driving it
+  // frame by frame); takes the lock itself.
+  void observe(const QString& source, const std::optional<Face>& found, double now);
+  // Drops the source's track, so the next crop starts fresh.
+  void forget(const QString& source);
 
   // Waits until the detections queued so far have run.
   void drain();

@@ -191,5 +191,19 @@ TEST(FramingStep, TimeStepIsCappedAndNeverNegative) {
   EXPECT_DOUBLE_EQ(far.cx, cx);
 }
 
+
+// A detection made outside the framer (a lab's, frame by frame) moves the crop
+// as the framer's own would; forgetting the source starts it afresh.
+TEST_F(Framing, AnOutsideDetectionLocksTheCropAndForgettingCentresItAgain) {
+  framer.observe("cam", VerticalLayout::Face{0.25, 0.5, 0.1, 0.2}, 10);
+  const NRect locked = framer.cropForPicture("cam", nullptr, kTall, kWide, 10);
+  EXPECT_NEAR(locked.x + locked.w / 2, 0.25, 1e-9);
+  EXPECT_EQ(finder->calls, 0);
+  framer.forget("cam");
+  EXPECT_FALSE(framer.track("cam"));
+  const NRect fresh = framer.cropForPicture("cam", nullptr, kTall, kWide, 10);
+  EXPECT_DOUBLE_EQ(fresh.x + fresh.w / 2, 0.5);
+}
+
 }  // namespace
 }  // namespace pellavo

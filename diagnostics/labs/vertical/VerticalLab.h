@@ -1,0 +1,66 @@
+#pragma once
+// The headless labs of the 9:16 output. The layout lab turns eight sample
+// wide scenes into tall ones on two camera pictures and a drawn code screen,
+// and writes both shapes of each as PNG with one line per case; before that it
+// checks that hand placements in the tall layout survive the derivation. The
+// video lab plays a folder of frames as a camera and measures how the
+// face-following crop moves over it. Report lines are Turkish, on standard
+// output; main thread only.
+
+#include "platform/picture/Picture.h"
+#include "studio/model/StudioScene.h"
+#include "studio/renderer/Neighbours.h"
+#include "studio/vertical/AutoFramer.h"
+#include "support/CommandLine.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::VerticalLab {
+
+using Say = std::function<void(const QString& line)>;
+// Carries an edited tall scene back into a wide one (the scene editor's path).
+using Sync = std::function<void(const StudioScene& tall, StudioScene& wide)>;
+
+// "--verticalvideo OUT FRAMES" first, then "--verticallab OUT CAMERA [CAMERA2]";
+// 0 when one ran, none when neither is complete.
+std::optional<int> runIfRequested(const CommandLine& line);
+
+// The placement check on `scene`; says one line and answers whether it passed.
+// `sync` unset: syncVerticalPlacement with the vertical output's stored style.
+bool checkPlacement(const StudioScene& scene, const Say& say, const Sync& sync = {});
+
+// The eight sample scenes rendered wide and tall into `folder`.
+void runLayoutLab(const QString& folder, const QString& camera, const std::optional<QString>& camera2,
+                  const Say& say);
+
+// `finder` unset: the on-device face detector the studio's framer uses.
+void runVideoLab(const QString& folder, const QString& frames, const Say& say,
+                 std::shared_ptr<FaceFinder> finder = nullptr);
+
+// `picture` scaled to cover width × height, centred, the overflow cut off.
+Picture fill(const Picture& picture, double width, double height);
+
+// A 2560 × 1600 picture of a code editor; none when it cannot be drawn.
+std::optional<Picture> codeScreenPicture();
+
+// The studio's drawing services, with chat layers drawn from the shared chat
+// feed (the studio installs that only after the command-line modes).
+RendererServices labRendererServices();
+
+// One sample case of the layout lab.
+struct Case {
+  QString name;
+  StudioScene scene;
+  VerticalLayout::Style style = VerticalLayout::Style::automatic;
+};
+std::vector<Case> sampleCases();
+
+// "<name>: <n> öğe · <layer> x,y w×h | …" in pixels of the 1080 × 1920 picture.
+QString caseLine(const QString& name, const StudioScene& tall);
+
+}  // namespace pellavo::VerticalLab

@@ -11,7 +11,6 @@
 #include "support/LogLine.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace pellavo {
@@ -78,14 +77,16 @@ void FolderVideoEditor::exportEdit() {
   editorWindow()->view().openExport();
 }
 
-void FolderVideoEditor::openRecordingOrProject() {
-  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
+void FolderVideoEditor::newProject() {
+  if (EditorWindow* w = VideoEditorWindows::newProject()) window_ = w;
 }
 
-void FolderVideoEditor::noEditor() {
-  const QString folder = recordingsFolder();
-  desktop_.tell(localized("Video düzenleyici bu sürümde yok. Kayıtların şu klasörde: %@", QDir::toNativeSeparators(folder)),
-                QFileInfo(folder).isDir() ? folder : QString());
+void FolderVideoEditor::openVideos() {
+  if (EditorWindow* w = VideoEditorWindows::newProjectFromVideos()) window_ = w;
+}
+
+void FolderVideoEditor::openRecordingOrProject() {
+  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
 }
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/window/EditorView.h"
+#include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
@@ -83,6 +84,13 @@ void FolderVideoEditor::newProject() {
 
 void FolderVideoEditor::openVideos() {
   if (EditorWindow* w = VideoEditorWindows::newProjectFromVideos()) window_ = w;
+}
+
+bool FolderVideoEditor::chooseMediaFilesFor(QWidget* window) {
+  EditorWindow* w = VideoEditorWindows::editor(window ? window->window() : nullptr);
+  if (!w) return false;
+  w->view().viewer().chooseMediaFiles();
+  return true;
 }
 
 void FolderVideoEditor::openRecordingOrProject() {

@@ -54,7 +54,8 @@ class FolderVideoEditor final : public VideoEditorModel {
   // The file panel for videos, then a new project of them in its window.
   void openVideos() override;
   void openRecordingOrProject() override;
-  bool chooseMediaFilesFor(QWidget*) override { return false; }
+  // The media import of the editor window `window` belongs to; false for any other window.
+  bool chooseMediaFilesFor(QWidget* window) override;
   // The export sheet of the open document; without one the user is told to open a recording first.
   void exportEdit() override;
 

@@ -99,6 +99,26 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   ASSERT_NE(editor.document(), nullptr) << desk.alerts.join('\n').toStdString();
   EXPECT_EQ(QFileInfo(editor.document()->folder()).absolutePath(), QFileInfo(projects.path()).canonicalFilePath());
   EXPECT_TRUE(desk.told.isEmpty());
+
+  // "Medya İçe Aktar…" in the editor window puts the chosen files after its last clip.
+  QTemporaryDir media;
+  const QString video = media.filePath("ekle.mp4");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video}));
+  EditorWindow* window = editor.editorWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTimer::singleShot(0, [&video] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
+        panel->setDirectory(QFileInfo(video).absolutePath());
+        panel->selectFile(QFileInfo(video).fileName());
+        QMetaObject::invokeMethod(panel, "accept");
+      }
+  });
+  fileItem(menus, "Medya İçe Aktar…")->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return editor.document()->edit().clips.size() == 1; }, 20));
+  EXPECT_EQ(QDir(projects.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "no second project";
   editor.editorWindow()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

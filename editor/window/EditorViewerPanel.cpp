@@ -165,12 +165,7 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   }
   import_ = new QPushButton(localized("İçe Aktar…"), empty_);
   import_->setObjectName(QStringLiteral("import"));
-  connect(import_, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(window(), localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur."));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() == QDialog::Accepted) importDropped(dialog.selectedFiles());
-  });
+  connect(import_, &QPushButton::clicked, this, &EditorViewerPanel::chooseMediaFiles);
   column->addStretch(1);
   column->addWidget(emptyTitle_);
   column->addWidget(emptyHint_);
@@ -463,6 +458,13 @@ void EditorViewerPanel::dropEvent(QDropEvent* e) {
     if (url.isLocalFile()) paths << url.toLocalFile();
   e->acceptProposedAction();
   if (!paths.isEmpty()) importDropped(paths);
+}
+
+void EditorViewerPanel::chooseMediaFiles() {
+  QFileDialog dialog(window(), localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur."));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (dialog.exec() == QDialog::Accepted) importDropped(dialog.selectedFiles());
 }
 
 void EditorViewerPanel::importDropped(const QStringList& paths) {

@@ -57,6 +57,8 @@ class EditorViewerPanel final : public QWidget {
   EditorStageHandles& handles() { return *handles_; }
   // Imports files as if dropped; a beep when none of them is media.
   void importDropped(const QStringList& paths);
+  // The file panel, then the chosen files after the last clip.
+  void chooseMediaFiles();
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -157,6 +157,7 @@ EditorWindow* newProjectFromVideos() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilter(mediaNameFilter());
+  dialog.setOption(QFileDialog::HideNameFilterDetails);  // the list of types runs to hundreds
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
   return createProjectWithMedia(dialog.selectedFiles());
 }

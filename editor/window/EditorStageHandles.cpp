@@ -14,6 +14,9 @@
 namespace pellavo {
 namespace {
 
+// A press on the rim beside the picture, left to the viewer.
+constexpr int kNotOurs = -3;
+
 // How long the selection and playhead rest before the exact still is drawn.
 constexpr int kStillDelayMs = 140;
 
@@ -91,13 +94,14 @@ std::optional<EditorStageHandles::Target> EditorStageHandles::target() const {
 }
 
 QRectF EditorStageHandles::viewRect(const NRect& f) const {
-  return QRectF(f.x * width(), f.y * height(), f.w * width(), f.h * height());
+  const QSizeF S = stageSize();
+  return QRectF(kReach + f.x * S.width(), kReach + f.y * S.height(), f.w * S.width(), f.h * S.height());
 }
 
 QRectF EditorStageHandles::viewRect(const Target& t) const {
   if (t.kind != Target::Kind::title) return viewRect(t.frame);
-  const double k = width() / std::max(double(doc_.output().width()), 1.0);
-  return {t.box.x() * k, t.box.y() * k, t.box.width() * k, t.box.height() * k};
+  const double k = stageSize().width() / std::max(double(doc_.output().width()), 1.0);
+  return {kReach + t.box.x() * k, kReach + t.box.y() * k, t.box.width() * k, t.box.height() * k};
 }
 
 void EditorStageHandles::paintEvent(QPaintEvent*) {
@@ -105,8 +109,9 @@ void EditorStageHandles::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QColor yellow(0xff, 0xd6, 0x0a);
   yellow.setAlphaF(0.9);
-  if (guideV_) p.fillRect(QRectF(width() / 2.0 - 0.5, 0, 1, height()), yellow);
-  if (guideH_) p.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1), yellow);
+  const QSizeF S = stageSize();
+  if (guideV_) p.fillRect(QRectF(kReach + S.width() / 2 - 0.5, kReach, 1, S.height()), yellow);
+  if (guideH_) p.fillRect(QRectF(kReach, kReach + S.height() / 2 - 0.5, S.width(), 1), yellow);
   const auto t = target();
   if (!t) return;
   const QRectF r = viewRect(*t);
@@ -139,6 +144,13 @@ void EditorStageHandles::mousePressEvent(QMouseEvent* e) {
       if (QRectF(c.x() - 10.5, c.y() - 10.5, 21, 21).contains(pressAt_)) grip_ = i;
     }
     if (grip_ == -2 && outlineBox(r).contains(pressAt_)) grip_ = -1;
+  }
+  // The rim around the picture only carries the corner squares; a press there belongs to the viewer.
+  if (grip_ == -2 && !QRectF(QPointF(kReach, kReach), stageSize()).contains(pressAt_)) {
+    pressed_.reset();
+    grip_ = kNotOurs;
+    e->ignore();
+    return;
   }
   e->accept();
 }
@@ -177,7 +189,7 @@ void EditorStageHandles::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void EditorStageHandles::move(QPointF d) {
-  const double W = std::max(width(), 1), H = std::max(height(), 1);
+  const double W = std::max(stageSize().width(), 1.0), H = std::max(stageSize().height(), 1.0);
   const double dx = d.x() / W, dy = d.y() / H;
   const double sx = 6 / W, sy = 6 / H;
   const Start& s = *start_;
@@ -215,7 +227,7 @@ void EditorStageHandles::move(QPointF d) {
 }
 
 void EditorStageHandles::resize(QPointF d) {
-  const double W = std::max(width(), 1);
+  const double W = std::max(stageSize().width(), 1.0);
   const bool right = grip_ % 2, bottom = grip_ >= 2;
   const NRect& s = start_->frame;
   if (pressed_->kind == Target::Kind::title) {
@@ -245,6 +257,11 @@ void EditorStageHandles::resize(QPointF d) {
 }
 
 void EditorStageHandles::mouseReleaseEvent(QMouseEvent* e) {
+  if (grip_ == kNotOurs) {
+    grip_ = -2;
+    e->ignore();
+    return;
+  }
   if (start_) end();
   else if (QLineF(e->position(), pressAt_).length() < 1) pick(e->position());
   pressed_.reset();
@@ -259,9 +276,10 @@ void EditorStageHandles::end() {
   followSelection();
 }
 
-void EditorStageHandles::pick(QPointF at) {
+void EditorStageHandles::pick(QPointF point) {
   const double t = doc_.playhead();
-  const double W = width(), H = height();
+  const QPointF at = point - QPointF(kReach, kReach);
+  const double W = stageSize().width(), H = stageSize().height();
   const EditorTimeline& tl = doc_.timeline();
   // The last title row lies over the earlier ones, and titles over overlays.
   const double k = W / std::max(double(doc_.output().width()), 1.0);

@@ -10,11 +10,13 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace pellavo {
@@ -26,6 +28,11 @@ class EditorStageHandles final : public QWidget {
   Q_OBJECT
  public:
   EditorStageHandles(EditorDocument& doc, EditorPlayer& player, QWidget* parent);
+  // The layer reaches this far past the picture on every side, so corner
+  // squares on the picture's edges show whole and can be grabbed from outside.
+  static constexpr int kReach = 11;
+  // The picture inside the layer: from (kReach, kReach), this size.
+  QSizeF stageSize() const { return {std::max(width() - 2.0 * kReach, 0.0), std::max(height() - 2.0 * kReach, 0.0)}; }
 
   struct Target {
     enum class Kind { overlay, title, clip };
@@ -37,7 +44,7 @@ class EditorStageHandles final : public QWidget {
   // The one selected overlay, title or clip on the picture at the playhead;
   // none while playing.
   std::optional<Target> target() const;
-  // The outline of a frame, or of a target, in this layer's points.
+  // The outline of a frame, or of a target, in this layer's points (the picture's origin at kReach).
   QRectF viewRect(const NRect& frame) const;
   QRectF viewRect(const Target& target) const;
   bool guideV() const { return guideV_; }

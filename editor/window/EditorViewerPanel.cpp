@@ -379,7 +379,8 @@ void EditorViewerPanel::relayout() {
   box_ = QRectF(x, y, boxW, boxH);
   picture_->setGeometry(box_.toRect());
   empty_->setGeometry(box_.toRect());
-  handles_->setGeometry(box_.toRect());
+  handles_->setGeometry(box_.toRect().adjusted(-EditorStageHandles::kReach, -EditorStageHandles::kReach,
+                                                EditorStageHandles::kReach, EditorStageHandles::kReach));
   handles_->raise();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double scale = screen ? screen->devicePixelRatio() : 2;

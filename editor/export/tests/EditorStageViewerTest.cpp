@@ -42,7 +42,7 @@ namespace {
 void snapshot(QWidget* w, const QString& name) {
   const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   if (dir.isEmpty()) return;
-  test::waitUntil([] { return false; }, 0.3);  // the player's still comes in
+  test::waitUntil([] { return false; }, qEnvironmentVariableIntValue("PELLAVO_SNAPSHOT_WAIT_MS") / 1000.0 + 0.3);  // the player's still comes in
   EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
 }
 
@@ -101,11 +101,12 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   const auto target = handles().target();
   ASSERT_TRUE(target);
   EXPECT_EQ(target->kind, EditorStageHandles::Target::Kind::title);
-  const double W = handles().width(), H = handles().height();
+  const double W = handles().stageSize().width(), H = handles().stageSize().height();
+  const QPointF origin(EditorStageHandles::kReach, EditorStageHandles::kReach);
   const EditorEdit::TitleItem before = *doc.titleItem(id);
   const QRectF r = handles().viewRect(*target);
   ASSERT_GT(r.width(), 10);
-  EXPECT_NEAR(r.center().y(), before.y * H, 1) << "the anchor is the box's vertical centre";
+  EXPECT_NEAR(r.center().y() - origin.y(), before.y * H, 1) << "the anchor is the box's vertical centre";
 
   // A move of the outline is one undo step and moves the anchor by the picture's fractions.
   const size_t depth = doc.undoDepth();
@@ -118,12 +119,12 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   doc.undo();
 
   // Brought near the middle, its box centre pins there and its anchor to the middle line.
-  const double toCentre = W / 2 - r.center().x();
-  drag(inside, inside + QPointF(toCentre + 3, H / 2 - inside.y() - 4), false);
+  const QPointF toCentre = origin + QPointF(W / 2, H / 2) - inside;
+  drag(inside, inside + toCentre + QPointF(3, -4), false);
   EXPECT_TRUE(handles().guideV());
   EXPECT_TRUE(handles().guideH());
   EXPECT_NEAR(doc.titleItem(id)->y, 0.5, 1e-9);
-  EXPECT_NEAR(handles().viewRect(*handles().target()).center().x(), W / 2, 0.5);
+  EXPECT_NEAR(handles().viewRect(*handles().target()).center().x(), origin.x() + W / 2, 0.5);
   send(QEvent::MouseButtonRelease, inside);
   EXPECT_FALSE(handles().guideV());
   doc.undo();
@@ -147,7 +148,7 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   doc.setSelection({});
   QTest::mouseClick(&handles(), Qt::LeftButton, {}, r2.center().toPoint());
   EXPECT_EQ(doc.selection(), QSet<EditorItem>{EditorItem::title(id)});
-  const QPointF beside(r2.right() + 20 < W ? r2.right() + 10 : 5, r2.top() > 30 ? 10 : H - 10);
+  const QPointF beside = QPointF(r2.right() + 20 < W ? r2.right() + 10 : origin.x() + 5, origin.y() + (r2.top() > 40 ? 10 : H - 10));
   QTest::mouseClick(&handles(), Qt::LeftButton, {}, beside.toPoint());
   ASSERT_EQ(doc.selection().size(), 1u);
   EXPECT_EQ(doc.selection().begin()->kind, EditorItem::Kind::clip);
@@ -174,7 +175,7 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
   const auto target = handles().target();
   ASSERT_TRUE(target);
   EXPECT_EQ(target->kind, EditorStageHandles::Target::Kind::clip);
-  const double W = handles().width();
+  const double W = handles().stageSize().width();
   const NRect full = target->frame;
   const QRectF r = handles().viewRect(full);
 
@@ -188,7 +189,8 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
                         Case{"held at a tenth", 3, -2, 0.1}, Case{"grown from the top left", 0, -1, full.w + 1},
                         Case{"held at four widths", 0, -9, 4}}) {
     SCOPED_TRACE(c.name);
-    const QPointF corner(c.corner % 2 ? r.right() : r.left(), c.corner >= 2 ? r.bottom() : r.top());
+    // The full picture's corners lie on its edges; their squares are grabbed from just outside.
+    const QPointF corner = QPointF(c.corner % 2 ? r.right() + 6 : r.left() - 6, c.corner >= 2 ? r.bottom() + 6 : r.top() - 6);
     const size_t depth = doc.undoDepth();
     drag(corner, corner + QPointF(c.dx * W, 0));
     const NRect f = doc.clipMotion(id).frame;
@@ -199,9 +201,16 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
     EXPECT_NEAR(right ? f.x : f.x + f.w, right ? full.x : full.x + full.w, 1e-6);
     EXPECT_NEAR(bottom ? f.y : f.y + f.h, bottom ? full.y : full.y + full.h, 1e-6);
     EXPECT_EQ(doc.undoDepth(), depth + 1);
+    if (c.width < full.w && c.width > 0.1) snapshot(w, "editor-stage-clip-dark");
     doc.undo();
   }
   EXPECT_EQ(doc.clipMotion(id).frame, full);
+  // Away from the corners, a click beside the picture is not the handles'.
+  doc.setSelection({});
+  QTest::mouseClick(&handles(), Qt::LeftButton, {}, QPoint(3, int(r.center().y())));
+  EXPECT_TRUE(doc.selection().isEmpty());
+  QTest::mouseClick(&handles(), Qt::LeftButton, {}, r.center().toPoint());
+  EXPECT_EQ(doc.selection(), QSet<EditorItem>{EditorItem::clip(id)});
 }
 
 TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {

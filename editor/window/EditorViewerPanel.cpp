@@ -210,12 +210,27 @@ void EditorViewerPanel::followFormat() {
       offer_->raise();
     }
     // The offer slides in from the top edge as it fades in, and the picture makes room for it.
-    animate(offer_, "formatOffer", offerShown_, wanted ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.2},
-            [this, wanted](const QVariant& v) {
-              offerShown_ = v.toDouble();
-              if (!wanted && offerShown_ <= 0) offer_->hide();
-              relayout();
-            });
+    if (!offerEase_) {
+      offerEase_ = new QVariantAnimation(this);
+      offerEase_->setDuration(200);
+      offerEase_->setEasingCurve(QEasingCurve::InOutQuad);
+      connect(offerEase_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        offerShown_ = v.toDouble();
+        relayout();
+      });
+      connect(offerEase_, &QVariantAnimation::finished, this, [this] {
+        if (!offerWanted_) offer_->hide();
+      });
+    }
+    offerEase_->stop();
+    if (StudioMotion::instant() || !isVisible()) {
+      offerShown_ = wanted ? 1 : 0;
+      offer_->setVisible(wanted);
+    } else {
+      offerEase_->setStartValue(offerShown_);
+      offerEase_->setEndValue(wanted ? 1.0 : 0.0);
+      offerEase_->start();
+    }
   }
   relayout();
 }

@@ -88,6 +88,7 @@ class EditorViewerPanel final : public QWidget {
   QSizeF content_;  // the scrolled picture with its margins, at least the panel's size
   QRectF box_;
   QVariantAnimation* zoomEase_ = nullptr;
+  QVariantAnimation* offerEase_ = nullptr;
   EditorFormatOffer* offer_ = nullptr;
   double offerShown_ = 0;  // 0 hidden … 1 in place
   bool offerWanted_ = false;

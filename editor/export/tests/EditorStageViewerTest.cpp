@@ -260,6 +260,7 @@ TEST_F(StageProject, TheFormatOfferFitsTheProjectToTheVideoOrKeepsItAndIsRemembe
   EXPECT_EQ(doc.output(), output);
   EXPECT_TRUE(test::waitUntil([&] { return offer.isHidden(); }, 2));
   EXPECT_TRUE(test::waitUntil([&] { return !silence->isHidden(); }, 2)) << "the silence result takes its place";
+  EXPECT_DOUBLE_EQ(viewer.topInset(), 44);
   const QString folder = doc.folder();
   delete w;
   w = nullptr;
@@ -337,6 +338,14 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
   snapshot(w, "editor-viewer-zoomed-dark");
   viewer.setZoom(1);
   EXPECT_EQ(viewer.scrollOffset(), QPointF());
+
+  // Leaving the fit eases the picture to its new size; the zoom itself is set at once.
+  StudioMotion::setInstant(false);
+  const double fitted = viewer.pictureBox().width();
+  viewer.setZoom(2);
+  EXPECT_EQ(viewer.zoom(), 2);
+  EXPECT_EQ(viewer.zoomLabel(viewer.zoom()), "%200");
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs(viewer.pictureBox().width() - 2 * fitted) < 1; }, 3));
 }
 
 TEST_F(StageProject, ASoundDeviceThatKeepsDroppingOutIsShownInTheTransport) {

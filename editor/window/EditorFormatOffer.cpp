@@ -98,7 +98,8 @@ void EditorFormatOffer::setDark(bool dark) {
 }
 
 void EditorFormatOffer::refresh() {
-  if (const auto s = doc_.formatSuggestion()) text_->setText(offerText(int(std::lround(s->width())), int(std::lround(s->height()))));
+  if (const auto s = doc_.formatSuggestion())
+    text_->setText(offerText(int(std::lround(s->width())), int(std::lround(s->height()))));
   adjustSize();
 }
 

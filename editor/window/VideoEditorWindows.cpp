@@ -1,6 +1,7 @@
 #include "editor/window/VideoEditorWindows.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/model/ProjectInfo.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
@@ -174,8 +176,15 @@ EditorWindow* createProjectWithMedia(const QStringList& files) {
     return !doc || doc->edit().media.empty();
   }();
   if (!folder || empty) {
-    if (empty) (void)QDir(*folder).removeRecursively();  // made a moment ago under a name of its own
-    editorAlert(localized("Proje oluşturulamadı."), localized("Videolar okunamadı ya da Filmler klasörüne yazılamıyor."));
+    // Made a moment ago under a name of its own; only its two files go, so nothing else is ever lost.
+    if (empty) {
+      const QDir dir(*folder);
+      (void)QFile::remove(dir.filePath(kProjectInfoFile));
+      (void)QFile::remove(dir.filePath(kEditFile));
+      (void)QDir().rmdir(*folder);
+    }
+    editorAlert(localized("Proje oluşturulamadı."),
+                localized("Videolar okunamadı ya da Filmler klasörüne yazılamıyor."));
     return nullptr;
   }
   return open(*folder);

@@ -42,7 +42,8 @@ namespace {
 void snapshot(QWidget* w, const QString& name) {
   const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   if (dir.isEmpty()) return;
-  test::waitUntil([] { return false; }, qEnvironmentVariableIntValue("PELLAVO_SNAPSHOT_WAIT_MS") / 1000.0 + 0.3);  // the player's still comes in
+  // The player's still comes in (longer when asked, for a rebuilt composition).
+  test::waitUntil([] { return false; }, qEnvironmentVariableIntValue("PELLAVO_SNAPSHOT_WAIT_MS") / 1000.0 + 0.3);
   EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
 }
 
@@ -148,7 +149,8 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   doc.setSelection({});
   QTest::mouseClick(&handles(), Qt::LeftButton, {}, r2.center().toPoint());
   EXPECT_EQ(doc.selection(), QSet<EditorItem>{EditorItem::title(id)});
-  const QPointF beside = QPointF(r2.right() + 20 < W ? r2.right() + 10 : origin.x() + 5, origin.y() + (r2.top() > 40 ? 10 : H - 10));
+  const QPointF beside(r2.right() + 20 < W ? r2.right() + 10 : origin.x() + 5,
+                       origin.y() + (r2.top() > 40 ? 10 : H - 10));
   QTest::mouseClick(&handles(), Qt::LeftButton, {}, beside.toPoint());
   ASSERT_EQ(doc.selection().size(), 1u);
   EXPECT_EQ(doc.selection().begin()->kind, EditorItem::Kind::clip);
@@ -190,7 +192,7 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
                         Case{"held at four widths", 0, -9, 4}}) {
     SCOPED_TRACE(c.name);
     // The full picture's corners lie on its edges; their squares are grabbed from just outside.
-    const QPointF corner = QPointF(c.corner % 2 ? r.right() + 6 : r.left() - 6, c.corner >= 2 ? r.bottom() + 6 : r.top() - 6);
+    const QPointF corner(c.corner % 2 ? r.right() + 6 : r.left() - 6, c.corner >= 2 ? r.bottom() + 6 : r.top() - 6);
     const size_t depth = doc.undoDepth();
     drag(corner, corner + QPointF(c.dx * W, 0));
     const NRect f = doc.clipMotion(id).frame;
@@ -313,7 +315,8 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
 
   auto wheel = [&](QPoint angle) {
     const QPointF at = viewer.rect().center();
-    // A wheel from the desktop reaches the viewer through the handles; a made-up one is not passed on, so it goes straight there.
+    // A wheel from the desktop reaches the viewer through the handles; a made-up one is
+    // not passed on, so it goes straight there.
     QWheelEvent e(at, viewer.mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&viewer, &e);
   };

@@ -183,7 +183,6 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   offer_ = new EditorFormatOffer(doc_, this);
   auto* fade = new QGraphicsOpacityEffect(offer_);
   offer_->setGraphicsEffect(fade);
-  offer_->hide();
   offerWanted_ = doc_.formatSuggestion().has_value();
   offerShown_ = offerWanted_ ? 1 : 0;
   offer_->setVisible(offerWanted_);
@@ -244,7 +243,6 @@ void EditorViewerPanel::placeOffer() {
     // Only while it fades: an effect at rest shifts the capsule in grabs above a device pixel ratio of 1.
     fade->setEnabled(offerShown_ < 1.0);
   }
-  offer_->raise();
 }
 
 void EditorViewerPanel::followUnstableDevice() {
@@ -397,6 +395,11 @@ void EditorViewerPanel::relayout() {
   handles_->setGeometry(box_.toRect().adjusted(-EditorStageHandles::kReach, -EditorStageHandles::kReach,
                                                 EditorStageHandles::kReach, EditorStageHandles::kReach));
   handles_->raise();
+  // The floating bars and buttons (the transport, the offer, the silence cutter's) stay above the picture
+  // and its handles, zoomed or not.
+  const QObjectList kids = children();
+  for (QObject* child : kids)
+    if (auto* w = qobject_cast<QWidget*>(child); w && w != picture_ && w != empty_ && w != handles_) w->raise();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double scale = screen ? screen->devicePixelRatio() : 2;
   const QSize wanted = previewSize(boxW, ratio, scale);
@@ -404,7 +407,6 @@ void EditorViewerPanel::relayout() {
   const QSize bar = transport_->sizeHint();
   bar_ = QRectF(Wv / 2 - bar.width() / 2.0, Hv - 12 - 40, bar.width(), 40);
   transport_->setGeometry(bar_.toRect());
-  transport_->raise();
   placeOffer();
   update();
 }

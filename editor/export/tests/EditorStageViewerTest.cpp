@@ -47,22 +47,21 @@ void snapshot(QWidget* w, const QString& name) {
   EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
 }
 
-QString makeVideo(const QString& file, const char* size) {
-  if (!mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                     QStringLiteral("testsrc2=size=%1:rate=25:duration=2").arg(size), "-c:v", "libx264",
-                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", file}))
-    return {};
-  return file;
+QString makeVideo(const QString& file, const char* size, bool sound) {
+  QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=2").arg(size)};
+  if (sound) args << QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=48000", "-c:a", "aac"};
+  args << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-shortest", file};
+  return mediatest::runTool("ffmpeg", args) ? file : QString();
 }
 
 // A project of one video of the given size, open in its window with the player ready.
 class StageProject : public ::testing::Test {
  protected:
-  void open(const char* size) {
+  void open(const char* size, bool sound = false) {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
     VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}});
-    const QString file = makeVideo(dir.filePath("ton.mp4"), size);
+    const QString file = makeVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
     ASSERT_TRUE(folder);
@@ -290,7 +289,7 @@ TEST_F(StageProject, FittingTheProjectToTheVideoTakesItsShape) {
 }
 
 TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) {
-  open("640x360");
+  open("640x360", true);
   EditorViewerPanel& viewer = w->view().viewer();
   auto gesture = [&](Qt::NativeGestureType type, double value) {
     const QPointF at = viewer.rect().center();
@@ -339,6 +338,13 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
   EXPECT_NEAR(viewer.pictureBox().right(), viewer.width() - 28, 1);
   EXPECT_NEAR(viewer.pictureBox().bottom(), viewer.height() - 60, 1);
   snapshot(w, "editor-viewer-zoomed-dark");
+  // The floating controls stay above the enlarged picture and its handles.
+  auto* cut = viewer.findChild<QWidget*>("silenceStart");
+  ASSERT_NE(cut, nullptr);
+  ASSERT_TRUE(cut->isVisible());
+  EXPECT_EQ(viewer.childAt(cut->geometry().center()), cut);
+  EXPECT_EQ(viewer.childAt(viewer.findChild<QWidget*>("transport")->geometry().center())->window(), w);
+  EXPECT_NE(viewer.childAt(viewer.findChild<QWidget*>("transport")->geometry().center()), &viewer.handles());
   viewer.setZoom(1);
   EXPECT_EQ(viewer.scrollOffset(), QPointF());
 

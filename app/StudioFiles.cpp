@@ -4,6 +4,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/window/EditorView.h"
+#include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/recording/RecordControls.h"
@@ -11,7 +12,6 @@
 #include "support/LogLine.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace pellavo {
@@ -78,14 +78,23 @@ void FolderVideoEditor::exportEdit() {
   editorWindow()->view().openExport();
 }
 
-void FolderVideoEditor::openRecordingOrProject() {
-  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
+void FolderVideoEditor::newProject() {
+  if (EditorWindow* w = VideoEditorWindows::newProject()) window_ = w;
 }
 
-void FolderVideoEditor::noEditor() {
-  const QString folder = recordingsFolder();
-  desktop_.tell(localized("Video düzenleyici bu sürümde yok. Kayıtların şu klasörde: %@", QDir::toNativeSeparators(folder)),
-                QFileInfo(folder).isDir() ? folder : QString());
+void FolderVideoEditor::openVideos() {
+  if (EditorWindow* w = VideoEditorWindows::newProjectFromVideos()) window_ = w;
+}
+
+bool FolderVideoEditor::chooseMediaFilesFor(QWidget* window) {
+  EditorWindow* w = VideoEditorWindows::editor(window ? window->window() : nullptr);
+  if (!w) return false;
+  w->view().viewer().chooseMediaFiles();
+  return true;
+}
+
+void FolderVideoEditor::openRecordingOrProject() {
+  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
 }
 
 }  // namespace pellavo

@@ -1,10 +1,9 @@
 #pragma once
 // The File menu's models in the studio: the last recording from the record
-// centre, and the video editor's commands. Opening a recording opens it in
-// its editor window (one per folder; its edit is loaded, kept beside an
-// unreadable one, and saved on change); the commands whose panels are not in
-// this build yet say so (with the recordings folder), instead of being
-// greyed out without a word.
+// centre, and the video editor's commands. Opening a recording or project
+// opens it in its editor window (one per folder; its edit is loaded, kept
+// beside an unreadable one, and saved on change); new projects go to the
+// projects folder and open the same way.
 
 #include "app/shell/Neighbours.h"
 #include "audio/devices/AudioDevice.h"
@@ -50,10 +49,13 @@ class FolderVideoEditor final : public VideoEditorModel {
   ~FolderVideoEditor() override;
 
   void open(const QString& recording) override;
-  void newProject() override { noEditor(); }
-  void openVideos() override { noEditor(); }
+  // A new empty project in the projects folder, in its window.
+  void newProject() override;
+  // The file panel for videos, then a new project of them in its window.
+  void openVideos() override;
   void openRecordingOrProject() override;
-  bool chooseMediaFilesFor(QWidget*) override { return false; }
+  // The media import of the editor window `window` belongs to; false for any other window.
+  bool chooseMediaFilesFor(QWidget* window) override;
   // The export sheet of the open document; without one the user is told to open a recording first.
   void exportEdit() override;
 
@@ -68,7 +70,6 @@ class FolderVideoEditor final : public VideoEditorModel {
   EditorExport& exporter();
 
  private:
-  void noEditor();
   RecordCenter& rc_;
   Desktop desktop_;
   QPointer<QWidget> window_;  // an EditorWindow

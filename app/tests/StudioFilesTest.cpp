@@ -1,6 +1,6 @@
 // The studio's File menu with its own models: every item the menus offer is
-// enabled, and without a video editor each says where the recordings are or
-// shows the recording's folder, and says so when that fails.
+// enabled; new projects open in the editor, recordings open in theirs, and
+// what cannot be done is said.
 
 #include "app/StudioFiles.h"
 
@@ -27,6 +27,10 @@
 #include <QMenuBar>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,15 +90,55 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   }
   EXPECT_EQ(fileItem(menus, "Son Kaydı Düzenle"), nullptr) << "no take in this run yet";
 
-  // The commands that need the editor say it is missing and where the recordings are.
-  for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Medya İçe Aktar…"}) {
+  // "Yeni Video Projesi" makes an empty project in the projects folder and opens it.
+  QTemporaryDir projects;
+  const QByteArray saved = qgetenv("PELLAVO_PROJECTS_DIR");
+  const bool wasSet = qEnvironmentVariableIsSet("PELLAVO_PROJECTS_DIR");
+  qputenv("PELLAVO_PROJECTS_DIR", projects.path().toUtf8());
+  fileItem(menus, "Yeni Video Projesi")->trigger();
+  ASSERT_NE(editor.document(), nullptr) << desk.alerts.join('\n').toStdString();
+  EXPECT_EQ(QFileInfo(editor.document()->folder()).absolutePath(), QFileInfo(projects.path()).canonicalFilePath());
+  EXPECT_TRUE(desk.told.isEmpty());
+
+  // "Medya İçe Aktar…" in the editor window puts the chosen files after its last clip.
+  QTemporaryDir media;
+  const QString video = media.filePath("ekle.mp4");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video}));
+  EditorWindow* window = editor.editorWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTimer::singleShot(0, [&video] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
+        panel->setDirectory(QFileInfo(video).absolutePath());
+        panel->selectFile(QFileInfo(video).fileName());
+        QMetaObject::invokeMethod(panel, "accept");
+      }
+  });
+  fileItem(menus, "Medya İçe Aktar…")->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return editor.document()->edit().clips.size() == 1; }, 20));
+  EXPECT_EQ(QDir(projects.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "no second project";
+  editor.editorWindow()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // "Video Aç…", and "Medya İçe Aktar…" outside an editor window, ask for the videos of a new project.
+  for (const char* title : {"Video Aç…", "Medya İçe Aktar…"}) {
     SCOPED_TRACE(title);
-    desk.told.clear();
+    QStringList panels;
+    QTimer::singleShot(0, [&panels] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
+          panels << panel->windowTitle();
+          panel->reject();
+        }
+    });
     fileItem(menus, title)->trigger();
-    ASSERT_EQ(desk.told.size(), 1);
-    EXPECT_TRUE(desk.told[0].contains(QStringLiteral("Video düzenleyici bu sürümde yok")));
-    EXPECT_TRUE(desk.told[0].contains(QDir::toNativeSeparators(defaultRecordFolder())));
+    EXPECT_EQ(panels, QStringList{localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur.")});
   }
+  EXPECT_EQ(QDir(projects.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "a cancelled panel makes none";
+  if (wasSet) qputenv("PELLAVO_PROJECTS_DIR", saved);
+  else qunsetenv("PELLAVO_PROJECTS_DIR");
 }
 
 TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {

@@ -172,6 +172,8 @@ class EditorDocument final : public QObject {
   void adoptMediaFormat(const EditorEdit::MediaItem& item);
   // Answers the format question; a plain project's output becomes even and at least 64 × 64.
   void setOutputSize(double width, double height);
+  // Answers the format question by keeping the output as it is.
+  void keepOutputSize();
 
   // A short written by the shorts engine is prepared on its first opening:
   // cut to its stretches, silences cut, cold open, captions or speaker

@@ -209,6 +209,15 @@ void EditorDocument::setOutputSize(double width, double height) {
   saveProjectFile();
 }
 
+void EditorDocument::keepOutputSize() {
+  if (formatSuggestion_) {
+    formatSuggestion_.reset();
+    emit formatChanged();
+  }
+  formatDecided_ = true;
+  saveProjectFile();
+}
+
 std::optional<QString> EditorDocument::createProject(const QString& title, const QStringList& media,
                                                      const std::optional<QString>& parent) {
   const QString root = parent.value_or(projectsFolder());

@@ -225,6 +225,8 @@ class SilenceHost final : public QObject {
     if (EditorDocument* doc = cutter.document()) {
       connect(doc, &EditorDocument::revisionChanged, this, &SilenceHost::sync);
       connect(doc, &EditorDocument::timelineChanged, this, &SilenceHost::sync);
+      // The offer to take the video's shape has the place above the picture first.
+      connect(doc, &EditorDocument::formatChanged, this, &SilenceHost::sync);
     }
     sync();
   }
@@ -253,7 +255,7 @@ class SilenceHost final : public QObject {
     const bool analysing = cutter_->state().kind == SilenceCutter::State::Kind::analyzing;
     start_->setVisible(canCut);
     start_->setEnabled(!analysing && !cutter_->running());
-    const bool show = cutter_->showsResult();
+    const bool show = cutter_->showsResult() && !(doc && doc->formatSuggestion());
     place(shown_ ? 1.0 : 0.0);
     if (show == shown_) return;
     shown_ = show;

@@ -1,12 +1,17 @@
 #include "editor/window/EditorViewerPanel.h"
 
+#include "audio/engine/AudioCenter.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/player/EditorPlayerView.h"
+#include "editor/silence/SilenceResultBar.h"
+#include "editor/window/EditorFormatOffer.h"
 #include "editor/window/EditorStageHandles.h"
 #include "editor/window/EditorView.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -14,16 +19,19 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -55,6 +63,21 @@ class ViewerPlayButton final : public QAbstractButton {
     gfx::drawSymbol(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
                     playing ? gfx::symbol("pause.fill") : gfx::symbol("play.fill"), dark ? Qt::black : Qt::white,
                     gfx::UiWeight::semibold);
+  }
+};
+
+// The sound device that keeps dropping out: a plug with a slash in the warning colour.
+class UnstableMark final : public QWidget {
+ public:
+  explicit UnstableMark(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+  bool dark = true;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    gfx::drawSymbol(p, QRectF(0, 0, 14, 14), gfx::symbol("cable.connector.slash"),
+                    Palette::warning.in(dark ? Appearance::dark : Appearance::light), gfx::UiWeight::semibold);
   }
 };
 
@@ -103,6 +126,9 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
     else player_.play(1);
   });
   row->addWidget(play);
+  unstable_ = new UnstableMark(transport_);
+  unstable_->setObjectName(QStringLiteral("unstableDevice"));
+  row->addWidget(unstable_);
   in_ = new QLabel(transport_);
   out_ = new QLabel(transport_);
   for (QLabel* l : {in_, out_}) {
@@ -139,12 +165,7 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   }
   import_ = new QPushButton(localized("İçe Aktar…"), empty_);
   import_->setObjectName(QStringLiteral("import"));
-  connect(import_, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(window(), localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur."));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() == QDialog::Accepted) importDropped(dialog.selectedFiles());
-  });
+  connect(import_, &QPushButton::clicked, this, &EditorViewerPanel::chooseMediaFiles);
   column->addStretch(1);
   column->addWidget(emptyTitle_);
   column->addWidget(emptyHint_);
@@ -156,9 +177,81 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   connect(&doc_, &EditorDocument::viewChanged, this, &EditorViewerPanel::refresh);
   connect(&doc_, &EditorDocument::timelineChanged, this, &EditorViewerPanel::refresh);
   connect(&doc_, &EditorDocument::selectionChanged, this, &EditorViewerPanel::refresh);
-  connect(&doc_, &EditorDocument::formatChanged, this, &EditorViewerPanel::relayout);
+  connect(&doc_, &EditorDocument::formatChanged, this, &EditorViewerPanel::followFormat);
   connect(&player_, &EditorPlayer::rateChanged, this, &EditorViewerPanel::refresh);
+
+  offer_ = new EditorFormatOffer(doc_, this);
+  auto* fade = new QGraphicsOpacityEffect(offer_);
+  offer_->setGraphicsEffect(fade);
+  offerWanted_ = doc_.formatSuggestion().has_value();
+  offerShown_ = offerWanted_ ? 1 : 0;
+  offer_->setVisible(offerWanted_);
+  connect(&AudioCenter::shared(), &AudioCenter::unstableDeviceChanged, this, &EditorViewerPanel::followUnstableDevice);
+  // A pinch over the picture or the handles is the viewer's, whoever lies under the fingers.
+  for (QWidget* w : std::initializer_list<QWidget*>{picture_, handles_, empty_}) w->installEventFilter(this);
+  transport_->installEventFilter(this);
+  followUnstableDevice();
   refresh();
+}
+
+double EditorViewerPanel::topInset() const {
+  const auto* silence = findChild<SilenceResultBar*>(QString(), Qt::FindDirectChildrenOnly);
+  const double silenceInset = silence && !silence->isHidden() ? 44 : 0;
+  return std::max(44 * offerShown_, silenceInset);
+}
+
+void EditorViewerPanel::followFormat() {
+  const bool wanted = doc_.formatSuggestion().has_value();
+  if (wanted != offerWanted_) {
+    offerWanted_ = wanted;
+    if (wanted) {
+      offer_->show();
+      offer_->raise();
+    }
+    // The offer slides in from the top edge as it fades in, and the picture makes room for it.
+    if (!offerEase_) {
+      offerEase_ = new QVariantAnimation(this);
+      offerEase_->setDuration(200);
+      offerEase_->setEasingCurve(QEasingCurve::InOutQuad);
+      connect(offerEase_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        offerShown_ = v.toDouble();
+        relayout();
+      });
+      connect(offerEase_, &QVariantAnimation::finished, this, [this] {
+        if (!offerWanted_) offer_->hide();
+      });
+    }
+    offerEase_->stop();
+    if (StudioMotion::instant() || !isVisible()) {
+      offerShown_ = wanted ? 1 : 0;
+      offer_->setVisible(wanted);
+    } else {
+      offerEase_->setStartValue(offerShown_);
+      offerEase_->setEndValue(wanted ? 1.0 : 0.0);
+      offerEase_->start();
+    }
+  }
+  relayout();
+}
+
+void EditorViewerPanel::placeOffer() {
+  offer_->adjustSize();
+  const int w = std::min(offer_->sizeHint().width(), width() - 20);
+  offer_->setGeometry((width() - w) / 2, int(std::lround(-38 + 48 * offerShown_)), w, 38);
+  if (auto* fade = static_cast<QGraphicsOpacityEffect*>(offer_->graphicsEffect())) {
+    fade->setOpacity(offerShown_);
+    // Only while it fades: an effect at rest shifts the capsule in grabs above a device pixel ratio of 1.
+    fade->setEnabled(offerShown_ < 1.0);
+  }
+}
+
+void EditorViewerPanel::followUnstableDevice() {
+  const auto& device = AudioCenter::shared().unstableDevice();
+  unstable_->setVisible(device.has_value());
+  if (device)
+    unstable_->setToolTip(localized(
+        "%@ sürekli bağlanıp kopuyor; ses bu sırada takılır. Kablosunu ya da USB girişini değiştir.", *device));
+  relayout();
 }
 
 double EditorViewerPanel::aspect(QSize output) {
@@ -184,6 +277,8 @@ void EditorViewerPanel::setPaletteOf(EditorPalette p) {
   palette_ = p;
   picture_->setDark(p.dark);
   static_cast<ViewerTransport*>(transport_)->dark = p.dark;
+  static_cast<UnstableMark*>(unstable_)->dark = p.dark;
+  offer_->setDark(p.dark);
   if (auto* play = static_cast<ViewerPlayButton*>(transport_->property("playButton").value<QObject*>())) play->dark = p.dark;
   QPalette text = palette();
   text.setColor(QPalette::WindowText, p.text());
@@ -196,44 +291,129 @@ void EditorViewerPanel::setPaletteOf(EditorPalette p) {
 }
 
 void EditorViewerPanel::setZoom(double zoom) {
+  const double from = shownZoom_;
   zoom_ = std::clamp(zoom, 0.25, 4.0);
+  const bool crossing = (from == 1) != (zoom_ == 1);
+  if (zoomEase_) zoomEase_->stop();
+  if (crossing && !pinchBase_ && !StudioMotion::instant() && isVisible()) {
+    if (!zoomEase_) {
+      zoomEase_ = new QVariantAnimation(this);
+      zoomEase_->setDuration(180);
+      zoomEase_->setEasingCurve(QEasingCurve::InOutQuad);
+      connect(zoomEase_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        shownZoom_ = v.toDouble();
+        relayout();
+      });
+    }
+    zoomEase_->setStartValue(from);
+    zoomEase_->setEndValue(zoom_);
+    zoomEase_->start();
+  } else {
+    shownZoom_ = zoom_;
+  }
   relayout();
   refresh();
+}
+
+void EditorViewerPanel::pinch(Qt::NativeGestureType phase, double delta) {
+  switch (phase) {
+    case Qt::BeginNativeGesture:
+      pinchBase_ = zoom_;
+      pinchScale_ = 1;
+      break;
+    case Qt::ZoomNativeGesture:
+      if (!pinchBase_) {
+        pinchBase_ = zoom_;
+        pinchScale_ = 1;
+      }
+      // The platform reports each step's change of scale; the pinch multiplies them up.
+      pinchScale_ *= 1 + delta;
+      setZoom(*pinchBase_ * pinchScale_);
+      break;
+    case Qt::EndNativeGesture:
+      pinchBase_.reset();
+      if (std::abs(zoom_ - 1) < 0.06) setZoom(1);
+      break;
+    default:
+      break;
+  }
+}
+
+bool EditorViewerPanel::event(QEvent* e) {
+  if (e->type() == QEvent::NativeGesture) {
+    const auto* g = static_cast<QNativeGestureEvent*>(e);
+    if (g->gestureType() == Qt::BeginNativeGesture || g->gestureType() == Qt::ZoomNativeGesture ||
+        g->gestureType() == Qt::EndNativeGesture) {
+      pinch(g->gestureType(), g->value());
+      e->accept();
+      return true;
+    }
+  }
+  // The silence result bar shares the space above the picture.
+  if (e->type() == QEvent::ChildPolished)
+    if (auto* bar = qobject_cast<SilenceResultBar*>(static_cast<QChildEvent*>(e)->child())) {
+      bar->removeEventFilter(this);
+      bar->installEventFilter(this);
+    }
+  return QWidget::event(e);
+}
+
+bool EditorViewerPanel::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::NativeGesture && watched != this) return event(e);
+  if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && qobject_cast<SilenceResultBar*>(watched)) relayout();
+  // The transport's items change their texts and visibility; it keeps the size they need.
+  if (watched == transport_ && e->type() == QEvent::LayoutRequest) relayout();
+  return false;
 }
 
 void EditorViewerPanel::resizeEvent(QResizeEvent*) { relayout(); }
 
 void EditorViewerPanel::relayout() {
-  const double W = width(), H = height();
+  const double Wv = width(), Hv = height();
   const double ratio = aspect(doc_.output());
-  const double topInset = 36, bottomInset = 56;
-  double boxH = std::max(H - topInset - bottomInset, 1.0);
-  double boxW = boxH * ratio;
-  if (boxW > W - 56) {
-    boxW = W - 56;
-    boxH = boxW / ratio;
+  const double top = topInset();
+  const double fit = std::max(std::min((Hv - 92 - top) * ratio, Wv - 56), 120.0);
+  const double boxW = fit * shownZoom_, boxH = boxW / ratio;
+  // The picture with its margins scrolls inside the panel: 28 on the sides,
+  // the top bar's room and 20 above, the transport's 60 below.
+  const QSizeF content(std::max(Wv, boxW + 56), std::max(Hv, boxH + top + 80));
+  if (zoom_ <= 1 && shownZoom_ <= 1) {
+    scroll_ = {};
+  } else if (!content_.isEmpty() && content != content_) {
+    // The point in the middle of the panel stays there as the picture grows or shrinks.
+    scroll_.rx() = (scroll_.x() + Wv / 2) / content_.width() * content.width() - Wv / 2;
+    scroll_.ry() = (scroll_.y() + Hv / 2) / content_.height() * content.height() - Hv / 2;
   }
-  if (boxW < 120) {
-    boxW = 120;
-    boxH = boxW / ratio;
-  }
-  boxW *= zoom_;
-  boxH *= zoom_;
-  const double cy = topInset + (H - topInset - bottomInset) / 2;
-  box_ = QRectF(W / 2 - boxW / 2, cy - boxH / 2, boxW, boxH);
+  content_ = content;
+  scroll_.rx() = std::clamp(scroll_.x(), 0.0, content.width() - Wv);
+  scroll_.ry() = std::clamp(scroll_.y(), 0.0, content.height() - Hv);
+  const double x = 28 + (content.width() - 56 - boxW) / 2 - scroll_.x();
+  const double y = top + 20 + (content.height() - top - 80 - boxH) / 2 - scroll_.y();
+  box_ = QRectF(x, y, boxW, boxH);
   picture_->setGeometry(box_.toRect());
   empty_->setGeometry(box_.toRect());
-  handles_->setGeometry(box_.toRect());
+  handles_->setGeometry(box_.toRect().adjusted(-EditorStageHandles::kReach, -EditorStageHandles::kReach,
+                                                EditorStageHandles::kReach, EditorStageHandles::kReach));
   handles_->raise();
+  // The floating bars and buttons (the transport, the offer, the silence cutter's) stay above the picture
+  // and its handles, zoomed or not.
+  const QObjectList kids = children();
+  for (QObject* child : kids)
+    if (auto* w = qobject_cast<QWidget*>(child); w && w != picture_ && w != empty_ && w != handles_) w->raise();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double scale = screen ? screen->devicePixelRatio() : 2;
   const QSize wanted = previewSize(boxW, ratio, scale);
   if (player_.previewSize() != wanted) player_.setPreviewSize(wanted);
   const QSize bar = transport_->sizeHint();
-  bar_ = QRectF(W / 2 - bar.width() / 2.0, H - 12 - 40, bar.width(), 40);
+  bar_ = QRectF(Wv / 2 - bar.width() / 2.0, Hv - 12 - 40, bar.width(), 40);
   transport_->setGeometry(bar_.toRect());
-  transport_->raise();
+  placeOffer();
   update();
+}
+
+void EditorViewerPanel::scrollBy(QPointF delta) {
+  scroll_ += delta;
+  relayout();
 }
 
 void EditorViewerPanel::refresh() {
@@ -269,7 +449,14 @@ void EditorViewerPanel::paintEvent(QPaintEvent*) {
 
 void EditorViewerPanel::wheelEvent(QWheelEvent* e) {
   if (!(e->modifiers() & Qt::ControlModifier)) {
-    QWidget::wheelEvent(e);
+    // Only the enlarged picture scrolls; fitted or smaller it stays centred.
+    if (zoom_ <= 1) {
+      QWidget::wheelEvent(e);
+      return;
+    }
+    const QPointF step = !e->pixelDelta().isNull() ? QPointF(e->pixelDelta()) : QPointF(e->angleDelta()) / 120.0 * 48;
+    scrollBy(-step);
+    e->accept();
     return;
   }
   const double steps = e->angleDelta().y() / 120.0;
@@ -289,6 +476,13 @@ void EditorViewerPanel::dropEvent(QDropEvent* e) {
     if (url.isLocalFile()) paths << url.toLocalFile();
   e->acceptProposedAction();
   if (!paths.isEmpty()) importDropped(paths);
+}
+
+void EditorViewerPanel::chooseMediaFiles() {
+  QFileDialog dialog(window(), localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur."));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (dialog.exec() == QDialog::Accepted) importDropped(dialog.selectedFiles());
 }
 
 void EditorViewerPanel::importDropped(const QStringList& paths) {

@@ -1,6 +1,7 @@
 #include "editor/window/VideoEditorWindows.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/model/ProjectInfo.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
@@ -12,10 +13,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -126,6 +130,64 @@ EditorWindow* openRecordingOrProject(const QString& startFolder) {
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
   return open(dialog.selectedFiles().front());
+}
+
+EditorWindow* newProject() {
+  const auto folder = EditorDocument::createProject(localized("Yeni Proje"), {});
+  if (!folder) {
+    editorAlert(localized("Proje oluşturulamadı."), localized("Filmler klasörüne yazılamıyor olabilir."));
+    return nullptr;
+  }
+  return open(*folder);
+}
+
+QString mediaNameFilter() {
+  QStringList globs;
+  for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+    const QString name = type.name();
+    if (!name.startsWith(QLatin1String("video/")) && !name.startsWith(QLatin1String("audio/"))) continue;
+    for (const QString& glob : type.globPatterns())
+      if (!globs.contains(glob)) globs << glob;
+  }
+  globs.sort();
+  return localized("Videolar ve sesler") + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+EditorWindow* newProjectFromVideos() {
+  QFileDialog dialog(QApplication::activeWindow(),
+                     localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur."));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilter(mediaNameFilter());
+  dialog.setOption(QFileDialog::HideNameFilterDetails);  // the list of types runs to hundreds
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  return createProjectWithMedia(dialog.selectedFiles());
+}
+
+EditorWindow* createProjectWithMedia(const QStringList& files) {
+  if (files.isEmpty()) return nullptr;
+  // The files are read before the project exists; that can take a moment for many.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto folder = EditorDocument::createProject(QFileInfo(files.front()).completeBaseName(), files);
+  QApplication::restoreOverrideCursor();
+  // Files of which none could be read would leave an empty project named after one of them.
+  const bool empty = folder && [&] {
+    const auto doc = EditorDocument::open(*folder);
+    return !doc || doc->edit().media.empty();
+  }();
+  if (!folder || empty) {
+    // Made a moment ago under a name of its own; only its two files go, so nothing else is ever lost.
+    if (empty) {
+      const QDir dir(*folder);
+      (void)QFile::remove(dir.filePath(kProjectInfoFile));
+      (void)QFile::remove(dir.filePath(kEditFile));
+      (void)QDir().rmdir(*folder);
+    }
+    editorAlert(localized("Proje oluşturulamadı."),
+                localized("Videolar okunamadı ya da Filmler klasörüne yazılamıyor."));
+    return nullptr;
+  }
+  return open(*folder);
 }
 
 void windowWillClose(const QString& folder) { windowsState().registry.remove(folder); }

@@ -87,6 +87,16 @@ std::vector<EditorWindow*> all();
 // The folder panel, starting in `startFolder`, then `open` of the chosen folder.
 EditorWindow* openRecordingOrProject(const QString& startFolder);
 
+// A new empty project in the projects folder, opened; none after an alert.
+EditorWindow* newProject();
+// The file panel for videos and sounds, then `createProjectWithMedia` of the chosen files.
+EditorWindow* newProjectFromVideos();
+// A project placing `files` in their order, titled after the first, opened;
+// none after an alert.
+EditorWindow* createProjectWithMedia(const QStringList& files);
+// The panel's filter: every video and sound type the system knows.
+QString mediaNameFilter();
+
 // The close handler: forgets the window of the folder.
 void windowWillClose(const QString& folder);
 

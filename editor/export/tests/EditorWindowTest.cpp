@@ -327,7 +327,8 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   doc.setSelection({EditorItem::overlay(id)});
   EditorStageHandles& handles = w->view().viewer().handles();
   ASSERT_TRUE(handles.target());
-  const double W = handles.width(), H = handles.height();
+  const double W = handles.stageSize().width(), H = handles.stageSize().height();
+  const QPointF origin(EditorStageHandles::kReach, EditorStageHandles::kReach);
   ASSERT_GT(W, 100);
   auto drag = [&](QPointF from, QPointF to, bool release = true) {
     auto send = [&](QEvent::Type type, QPointF at) {
@@ -366,7 +367,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   // Brought within 6 points of the centre, it pins there and shows the guide.
   const QRectF r3 = handles.viewRect(before);
   const QPointF grab = r3.center();
-  const QPointF centre(W / 2 + 4, H / 2 + 20);
+  const QPointF centre = origin + QPointF(W / 2 + 4, H / 2 + 20);
   drag(grab, centre, false);
   EXPECT_TRUE(handles.guideV());
   EXPECT_FALSE(handles.guideH()) << "20 points off is beyond the pull";
@@ -374,7 +375,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
                   Qt::NoModifier);
   QApplication::sendEvent(&handles, &let);
   doc.undo();
-  drag(grab, QPointF(W / 2 + 4, H / 2 - 5), false);
+  drag(grab, origin + QPointF(W / 2 + 4, H / 2 - 5), false);
   EXPECT_TRUE(handles.guideV());
   EXPECT_TRUE(handles.guideH());
   EXPECT_NEAR(doc.overlayItem(id)->frame.x + before.w / 2, 0.5, 1e-6);
@@ -390,7 +391,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
 
   // A click beside the overlay picks the clip under it; with playback running there is no outline.
   const QRectF r4 = handles.viewRect(doc.overlayItem(id)->frame);
-  const QPointF beside = r4.left() > 20 ? QPointF(10, 10) : QPointF(W - 10, H - 10);
+  const QPointF beside = origin + (r4.left() > 20 + origin.x() ? QPointF(10, 10) : QPointF(W - 10, H - 10));
   QTest::mouseClick(&handles, Qt::LeftButton, {}, beside.toPoint());
   ASSERT_EQ(doc.selection().size(), 1u);
   EXPECT_EQ(doc.selection().begin()->kind, EditorItem::Kind::clip);

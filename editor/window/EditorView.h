@@ -23,7 +23,7 @@ namespace pellavo {
 
 class EditorDocument;
 class EditorPlayer;
-class EditorStrip;
+class EditorTimelinePanel;
 class EditorViewerPanel;
 
 // The editor's panel chrome: a filled card with a hairline, and the
@@ -91,7 +91,7 @@ class EditorView final : public QWidget {
   static double libraryWidth();
   static double inspectorWidth();
   EditorViewerPanel& viewer() { return *viewer_; }
-  EditorStrip& strip() { return *strip_; }
+  EditorTimelinePanel& timeline() { return *timeline_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -119,7 +119,7 @@ class EditorView final : public QWidget {
   QLabel* libraryStandIn_ = nullptr;
   QLabel* inspectorStandIn_ = nullptr;
   EditorViewerPanel* viewer_ = nullptr;
-  EditorStrip* strip_ = nullptr;
+  EditorTimelinePanel* timeline_ = nullptr;
   PanelResizer* libraryResizer_ = nullptr;
   PanelResizer* inspectorResizer_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -173,6 +174,14 @@ EditorTimelinePanel::~EditorTimelinePanel() { *alive_ = false; }
 void EditorTimelinePanel::setDark(bool dark) {
   palette_.dark = dark;
   toolbar_->setPaletteOf(palette_);
+  // A thin bar in the panel's colours instead of the platform's light one.
+  const QColor handle = palette_.dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 55);
+  scroll_->horizontalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:horizontal { background: transparent; height: 9px; margin: 0 2px 1px 2px; }"
+                     "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; margin: 1px; }"
+                     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                     "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+          .arg(handle.name(QColor::HexArgb)));
   rebuild();
   update();
 }

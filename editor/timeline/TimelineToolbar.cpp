@@ -229,13 +229,23 @@ std::vector<std::pair<QString, QString>> timeline::EditorShortcuts::rows() {
   };
 }
 
-timeline::EditorShortcuts::EditorShortcuts(const EditorPalette& p, QWidget* parent) : QWidget(parent, Qt::Popup), palette_(p) {
+timeline::EditorShortcuts::EditorShortcuts(const EditorPalette& p, QWidget* parent)
+    : QWidget(parent, Qt::Popup), palette_(p) {
   setObjectName(QStringLiteral("keysHelp"));
   setAttribute(Qt::WA_TranslucentBackground);
+  double h = 14;
+  for (const auto& [k, d] : rows()) h += rowHeight(d) + 6;
+  setFixedSize(340, int(std::ceil(h - 6 + 14)));
+}
+
+namespace {
+constexpr double kKeysW = 96, kRowGap = 12, kPadding = 14;
+QRectF descBox(double y) { return {kPadding + kKeysW + kRowGap, y, 340 - 2 * kPadding - kKeysW - kRowGap, 200}; }
+}  // namespace
+
+double timeline::EditorShortcuts::rowHeight(const QString& description) {
   const QFontMetricsF fm(gfx::uiFont(11.5));
-  const int rowH = int(std::ceil(fm.height()));
-  const int n = int(rows().size());
-  setFixedSize(340, 14 * 2 + n * rowH + (n - 1) * 6);
+  return std::ceil(fm.boundingRect(descBox(0), Qt::TextWordWrap | Qt::AlignLeft, description).height());
 }
 
 void timeline::EditorShortcuts::paintEvent(QPaintEvent*) {
@@ -245,16 +255,19 @@ void timeline::EditorShortcuts::paintEvent(QPaintEvent*) {
   p.setBrush(palette_.sidePanel());
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
   const QFont keys = gfx::uiFont(11.5, gfx::UiWeight::semibold), desc = gfx::uiFont(11.5);
-  const double rowH = std::ceil(QFontMetricsF(desc).height());
-  double y = 14;
+  const double line = std::ceil(QFontMetricsF(desc).height());
+  double y = kPadding;
   for (const auto& [k, d] : rows()) {
+    const double h = rowHeight(d);
     p.setFont(keys);
     p.setPen(palette_.text());
-    gfx::drawDigitText(p, QRectF(14, y, 96, rowH), Qt::AlignLeft | Qt::AlignVCenter, k);
+    gfx::drawDigitText(p, QRectF(kPadding, y, kKeysW, line), Qt::AlignLeft | Qt::AlignVCenter, k);
     p.setFont(desc);
     p.setPen(palette_.dim());
-    p.drawText(QRectF(14 + 96 + 12, y, width() - 14 - 96 - 12 - 14, rowH), Qt::AlignLeft | Qt::AlignVCenter, d);
-    y += rowH + 6;
+    QRectF box = descBox(y);
+    box.setHeight(h);
+    p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, d);
+    y += h + 6;
   }
 }
 

@@ -88,6 +88,7 @@ class EditorShortcuts final : public QWidget {
  public:
   explicit EditorShortcuts(const EditorPalette& p, QWidget* parent = nullptr);
   static std::vector<std::pair<QString, QString>> rows();
+  static double rowHeight(const QString& description);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -42,10 +42,11 @@ class Recording : public ::testing::Test {
     ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=10",
                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
                                    t + "/program.mp4"}));
-    for (auto [name, tone] : {std::pair{"mic.wav", "sine=frequency=300:duration=10"},
-                              std::pair{"sys.wav", "anoisesrc=d=10:a=0.2"}})
-      ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", tone, "-af", "volume='0.3+0.7*abs(sin(t))':eval=frame",
-                                     "-ar", "48000", "-ac", "1", t + "/" + name}));
+    // A tone and a noise, each swelling and fading, so the waveforms have a shape.
+    for (auto [name, sound] : {std::pair{"mic.wav", "0.9*sin(2*PI*300*t)*abs(sin(1.3*t))"},
+                               std::pair{"sys.wav", "0.6*(random(0)-0.5)*abs(cos(0.7*t))"}})
+      ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                     QString("aevalsrc=%1:s=48000:d=10").arg(sound), "-ac", "1", t + "/" + name}));
     using MomentEngine::Event;
     editortest::writeTake(t, {editortest::stateLine(0, QUuid::createUuid()), editortest::stateLine(1, QUuid::createUuid())},
                           {{100, 0}, {104, 1}, {110, 1}},

@@ -18,7 +18,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QThreadPool>
+#include <QToolTip>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,6 +137,23 @@ QAbstractButton* TimelineLaneHeaders::muteButton(const QString& laneID) const {
   for (QAbstractButton* b : buttons_)
     if (static_cast<MuteButton*>(b)->lane() == laneID) return b;
   return nullptr;
+}
+
+bool TimelineLaneHeaders::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+  auto* help = static_cast<QHelpEvent*>(e);
+  double y = kRulerH;
+  for (const TimelineLane& l : lanes_) {
+    const double h = l.height + kLaneGap;
+    if (help->pos().y() >= y && help->pos().y() < y + h && l.kind != TimelineLane::Kind::audio) {
+      QToolTip::showText(help->globalPos(), l.title, this);
+      return true;
+    }
+    y += h;
+  }
+  QToolTip::hideText();
+  e->ignore();
+  return true;
 }
 
 void TimelineLaneHeaders::paintEvent(QPaintEvent*) {

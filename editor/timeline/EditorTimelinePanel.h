@@ -104,6 +104,7 @@ class TimelineLaneHeaders final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* e) override;  // the lane's title as hover help
 
  private:
   EditorDocument& doc_;

@@ -111,6 +111,16 @@ double gainLevelY(double gain, const QRectF& box) {
   return box.top() + 3 + v * (box.height() - 6);
 }
 
+void fillBars(QPainter& p, const std::vector<QRectF>& bars, const QColor& color) {
+  if (bars.empty()) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawRects(bars.data(), int(bars.size()));
+  p.restore();
+}
+
 void TileDrawer::gainLine(const QRectF& box, double gain, bool sel) {
   QColor ink = k.ink;
   ink.setAlphaF(sel ? 0.75f : 0.28f);
@@ -458,7 +468,7 @@ void TileDrawer::audioLane(const QString& id, double y, double h) {
       if (peaks && !peaks->empty()) {
         const float g = std::min(1.6f, std::pow(10.0f, float(laneMix.gain + mix.gain) / 20.0f));
         const double hh = box.height() / 2 - 3, mid = box.center().y();
-        QPainterPath bars;
+        std::vector<QRectF> bars;
         const long long count = (long long)peaks->size();
         for (double px = std::max(box.left(), tile.left() - 3); px < std::min(tile.right() + 3, box.right());
              px += 2.5) {
@@ -474,9 +484,9 @@ void TileDrawer::audioLane(const QString& id, double y, double h) {
           double f = g * ((mix.fadeIn > 0 && l > 0 && l < mix.fadeIn) ? l / mix.fadeIn : 1);
           if (mix.fadeOut > 0 && clip.de - t < mix.fadeOut) f *= std::max(0.0, clip.de - t) / mix.fadeOut;
           const double bh = std::min(peak * f * hh, hh);
-          bars.addRect(QRectF(px, mid - bh, 1.4, std::max(0.6, 2 * bh)));
+          bars.emplace_back(px, mid - bh, 1.4, std::max(0.6, 2 * bh));
         }
-        p.fillPath(bars, k.wave);
+        fillBars(p, bars, k.wave);
       }
     }
     fadeRamps(box, mix.fadeIn, mix.fadeOut, sel);

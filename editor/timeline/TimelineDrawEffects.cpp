@@ -65,7 +65,7 @@ void TileDrawer::music(double y) {
         const std::vector<float>& peaks = **found;
         const double g = std::min(std::pow(10.0, m.mix.gain / 20), 1.6);
         const double half = box.height() / 2 - 3, mid = box.center().y();
-        QPainterPath bars;
+        std::vector<QRectF> bars;
         for (double px = std::max(box.left(), tile.left() - 3); px < std::min(tile.right() + 3, box.right()); px += 2.5) {
           const double d = (px - box.left()) / zoom, s = m.offset + d;
           long long i0 = (long long)std::floor(s * 20);
@@ -78,9 +78,9 @@ void TileDrawer::music(double y) {
           double f = g * ((m.mix.fadeIn > 0 && d < m.mix.fadeIn) ? d / m.mix.fadeIn : 1);
           if (m.mix.fadeOut > 0 && m.length - d < m.mix.fadeOut) f *= std::max(m.length - d, 0.0) / m.mix.fadeOut;
           const double a = std::min(peak * f * half, half);
-          bars.addRect(QRectF(px, mid - a, 1.4, std::max(2 * a, 0.6)));
+          bars.emplace_back(px, mid - a, 1.4, std::max(2 * a, 0.6));
         }
-        p.fillPath(bars, k.musicWave);
+        fillBars(p, bars, k.musicWave);
       }
     }
     fadeRamps(box, m.mix.fadeIn, m.mix.fadeOut, sel);

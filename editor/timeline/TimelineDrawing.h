@@ -78,6 +78,10 @@ std::optional<QRectF> transitionRect(const EditorClip& clip, double top, double 
 QRectF musicRect(const EditorDocument& doc, const EditorEdit::MusicItem& item, double top, double zoom);
 QRectF titleRect(const EditorDocument& doc, const EditorAttached& row, double top, double height, double zoom);
 double gainLevelY(double gain, const QRectF& box);
+// The bars of a waveform in one call, without antialiasing: hundreds of thin
+// rectangles a tile, which the rasteriser's edge smoothing would make the
+// dearest part of the tile.
+void fillBars(QPainter& p, const std::vector<QRectF>& bars, const QColor& color);
 // The label of a title item on the titles lane.
 QString titleLabel(const EditorEdit::TitleItem& item);
 

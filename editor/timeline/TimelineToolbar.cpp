@@ -372,7 +372,7 @@ void TimelineToolbar::refresh() {
   snapping_->setActive(doc_.snapping());
   skimming_->setActive(doc_.skimming());
   const bool offered = silenceOffered();
-  if (offered != silenceButton_->isVisible()) {
+  if (offered != silenceButton_->isVisibleTo(this)) {
     silenceButton_->setVisible(offered);
     relayout();
   }
@@ -402,7 +402,7 @@ void TimelineToolbar::relayout() {
   place(blade_, 10 + 4);  // the group's own padding on each side
   place(split_, 2);
   place(delete_, 2 + 10);
-  if (silenceButton_->isVisible()) place(silenceButton_, 10);
+  if (silenceButton_->isVisibleTo(this)) place(silenceButton_, 10);
   place(snapping_, 10);
   place(skimming_, 10);
   const int rightEnd = width() - 10;

@@ -4,6 +4,7 @@
 #include "editor/caches/EditorThumbs.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/silence/SilenceCutter.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineToolbar.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -228,8 +229,14 @@ TEST_F(Recording, ToolbarActsOnTheDocument) {
   EXPECT_EQ(Defaults::shared().boolean("editor.skimming"), was);
   EXPECT_EQ(timeline::EditorShortcuts::rows().size(), 16u);
   EXPECT_EQ(timeline::EditorShortcuts::rows().front().first, localized("Boşluk"));
-  // Without a cutter there is nothing to analyse with, so no silence button.
-  EXPECT_FALSE(panel.toolbar().findChild<QAbstractButton*>("silence")->isVisible());
+  // Without a cutter there is nothing to analyse with, so no silence button; the recording's microphone offers one.
+  auto* silence = panel.toolbar().findChild<QAbstractButton*>("silence");
+  EXPECT_FALSE(silence->isVisible());
+  SilenceCutter cutter(*doc);
+  panel.setSilence(&cutter);
+  EXPECT_EQ(silence->isVisible(), cutter.speechLane().has_value());
+  EXPECT_TRUE(cutter.speechLane().has_value());
+  panel.setSilence(nullptr);
   // The slider's ends give the zoom's limits exactly.
   auto& zoom = *panel.toolbar().findChild<ZoomControls*>();
   zoom.slider().setValue(0);

@@ -44,6 +44,12 @@ TimelineCanvas::TimelineCanvas(EditorDocument& doc, EditorPlayer* player, Timeli
   tick_.setTimerType(Qt::PreciseTimer);
   tick_.setInterval(16);
   connect(&tick_, &QTimer::timeout, this, &TimelineCanvas::frameTick);
+  fade_.setDuration(200);
+  fade_.setStartValue(1.0);
+  fade_.setEndValue(0.0);
+  fade_.setEasingCurve(QEasingCurve::InOutQuad);
+  connect(&fade_, &QVariantAnimation::valueChanged, this, [this] { view_.viewport()->update(); });
+  connect(&fade_, &QVariantAnimation::finished, this, [this] { fadeFrom_ = QPixmap(); });
   QPointer<TimelineCanvas> self(this);
   viewport.scrollTo = [self](double x) {
     if (self) self->scrollTo(x);
@@ -79,12 +85,14 @@ void TimelineCanvas::update(const std::vector<TimelineLane>& lanes, bool dark, s
                             const TimelinePeaks& peaks) {
   bool changed = false;
   if (lanes != lanes_) {
-    const bool resized = lanes_.size() != lanes.size() ||
-                         !std::equal(lanes.begin(), lanes.end(), lanes_.begin(),
-                                     [](const TimelineLane& a, const TimelineLane& b) { return a.height == b.height; });
+    // A new lane set cross-fades from the picture of the old one; the first set simply appears.
+    if (!lanes_.empty() && view_.isVisible() && view_.viewport()->width() > 0) {
+      fadeFrom_ = view_.viewport()->grab();
+      fade_.stop();
+      fade_.start();
+    }
     lanes_ = lanes;
     changed = true;
-    if (resized) configureThumbs();
   }
   if (dark != colors_.dark) {
     colors_ = TimelineColors::make(dark);
@@ -472,6 +480,12 @@ void TimelineCanvas::paint(QPainter& p) {
   for (auto it = tiles_.constBegin(); it != tiles_.constEnd(); ++it)
     p.drawImage(QPointF(kTileW * it.key(), 0), *it);
   p.restore();
+  if (!fadeFrom_.isNull() && fade_.state() == QAbstractAnimation::Running) {
+    p.save();
+    p.setOpacity(fade_.currentValue().toDouble());
+    p.drawPixmap(0, 0, fadeFrom_);
+    p.restore();
+  }
   if (interaction_) interaction_->paintFeedback(p);
   // The playhead: a 1.5-point line and its 11 × 14 head.
   if (lastPlayheadX_ >= 0) {

@@ -14,10 +14,12 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -160,6 +162,8 @@ class TimelineCanvas final : public QObject {
   QSet<QUuid> photoLoading_;
   QTimer tick_;
   QElapsedTimer clock_;
+  QVariantAnimation fade_;  // the 0.2 s cross-fade of a new lane set
+  QPixmap fadeFrom_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

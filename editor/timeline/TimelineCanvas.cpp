@@ -218,6 +218,7 @@ void TimelineCanvas::renderTile(int i) {
   };
   if (w <= 0 || h <= 0) return count();
   const double scale = renderScale();
+  tilesScale_ = scale;
   QImage img(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) return count();  // stays invalid and is tried again
   img.setDevicePixelRatio(scale);
@@ -468,6 +469,13 @@ void TimelineCanvas::setTicking(bool on) {
 
 void TimelineCanvas::paint(QPainter& p) {
   const double minX = visibleMinX();
+  // A window moved to a screen of another pixel ratio: every tile again at the new one.
+  if (!tiles_.isEmpty() && renderScale() != tilesScale_) {
+    tilesScale_ = renderScale();
+    configureThumbs();
+    valid_.clear();
+    waitingThumbs_.clear();
+  }
   if (valid_.isEmpty() && !stretched_) ensureTiles();
   p.save();
   p.translate(-minX, 0);

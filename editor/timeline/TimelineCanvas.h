@@ -151,6 +151,7 @@ class TimelineCanvas final : public QObject {
   bool thumbRedrawPending_ = false;
   double lastPlayheadX_ = -1;
   double contentW_ = 0;
+  double tilesScale_ = 0;
   TileStats tileStats_;
   QHash<QUuid, std::shared_ptr<EditorThumbs>> mediaThumbs_;
   QString drawnState_;

@@ -103,33 +103,65 @@ class DropHint final : public QWidget {
 TimelineLaneHeaders::TimelineLaneHeaders(EditorDocument& doc, EditorTimelinePanel& panel, QWidget* parent)
     : QWidget(parent), doc_(doc), panel_(panel) {
   setObjectName(QStringLiteral("laneHeaders"));
+  ease_.setDuration(200);
+  ease_.setStartValue(0.0);
+  ease_.setEndValue(1.0);
+  ease_.setEasingCurve(QEasingCurve::InOutQuad);
+  connect(&ease_, &QVariantAnimation::valueChanged, this, &TimelineLaneHeaders::place);
 }
 
 void TimelineLaneHeaders::setLanes(const std::vector<TimelineLane>& lanes, const EditorPalette& palette) {
+  std::vector<double> heights;
+  for (const TimelineLane& l : lanes) heights.push_back(l.height);
+  std::vector<double> old;
+  for (const TimelineLane& l : lanes_) old.push_back(l.height);
+  // A change of the heights alone eases over 0.2 s; a new set of lanes takes its place at once.
+  if (lanes.size() == lanes_.size() && heights != old && isVisible()) {
+    from_ = shownHeights();
+    ease_.stop();
+    ease_.start();
+  } else if (heights != old) {
+    ease_.stop();
+  }
   lanes_ = lanes;
   palette_ = palette;
   std::vector<QAbstractButton*> keep;
-  double y = kRulerH;
   for (const TimelineLane& l : lanes) {
-    const double h = l.height + kLaneGap;
-    if (l.kind == TimelineLane::Kind::audio) {
-      MuteButton* b = nullptr;
-      for (QAbstractButton* old : buttons_)
-        if (static_cast<MuteButton*>(old)->lane() == l.audioID) b = static_cast<MuteButton*>(old);
-      if (!b) {
-        b = new MuteButton(l.audioID, this);
-        connect(b, &QAbstractButton::clicked, this, [this, id = l.audioID] { panel_.toggleMute(id); });
-        b->show();
-      }
-      b->set(doc_.edit().lanes.value(l.audioID).muted, l.title, palette);
-      b->move((width() - b->width()) / 2, int(std::lround(y + (h - b->height()) / 2)));
-      keep.push_back(b);
+    if (l.kind != TimelineLane::Kind::audio) continue;
+    MuteButton* b = nullptr;
+    for (QAbstractButton* old : buttons_)
+      if (static_cast<MuteButton*>(old)->lane() == l.audioID) b = static_cast<MuteButton*>(old);
+    if (!b) {
+      b = new MuteButton(l.audioID, this);
+      connect(b, &QAbstractButton::clicked, this, [this, id = l.audioID] { panel_.toggleMute(id); });
+      b->show();
     }
-    y += h;
+    b->set(doc_.edit().lanes.value(l.audioID).muted, l.title, palette);
+    keep.push_back(b);
   }
   for (QAbstractButton* old : buttons_)
     if (std::find(keep.begin(), keep.end(), old) == keep.end()) delete old;
   buttons_ = keep;
+  place();
+}
+
+std::vector<double> TimelineLaneHeaders::shownHeights() const {
+  std::vector<double> h;
+  const double f = ease_.state() == QAbstractAnimation::Running ? ease_.currentValue().toDouble() : 1;
+  for (size_t i = 0; i < lanes_.size(); ++i)
+    h.push_back(i < from_.size() && f < 1 ? from_[i] + (lanes_[i].height - from_[i]) * f : lanes_[i].height);
+  return h;
+}
+
+void TimelineLaneHeaders::place() {
+  const std::vector<double> heights = shownHeights();
+  double y = kRulerH;
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    const double h = heights[i] + kLaneGap;
+    if (QAbstractButton* b = lanes_[i].kind == TimelineLane::Kind::audio ? muteButton(lanes_[i].audioID) : nullptr)
+      b->move((width() - b->width()) / 2, int(std::lround(y + (h - b->height()) / 2)));
+    y += h;
+  }
   update();
 }
 
@@ -143,8 +175,10 @@ bool TimelineLaneHeaders::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QWidget::event(e);
   auto* help = static_cast<QHelpEvent*>(e);
   double y = kRulerH;
-  for (const TimelineLane& l : lanes_) {
-    const double h = l.height + kLaneGap;
+  const std::vector<double> heights = shownHeights();
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    const TimelineLane& l = lanes_[i];
+    const double h = heights[i] + kLaneGap;
     if (help->pos().y() >= y && help->pos().y() < y + h && l.kind != TimelineLane::Kind::audio) {
       QToolTip::showText(help->globalPos(), l.title, this);
       return true;
@@ -161,8 +195,10 @@ void TimelineLaneHeaders::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   double y = kRulerH;
   const QColor c = palette_.disabled();
-  for (const TimelineLane& l : lanes_) {
-    const double h = l.height + kLaneGap;
+  const std::vector<double> heights = shownHeights();
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    const TimelineLane& l = lanes_[i];
+    const double h = heights[i] + kLaneGap;
     if (l.kind != TimelineLane::Kind::audio) {
       const QRectF icon(width() / 2.0 - 7, y + h / 2 - 7, 14, 14);
       gfx::drawSymbol(p, icon, l.icon, c, gfx::UiWeight::medium);

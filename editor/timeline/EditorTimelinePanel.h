@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVariantAnimation>
 #include <QStringList>
 #include <QWidget>
 
@@ -105,11 +106,17 @@ class TimelineLaneHeaders final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent* e) override;  // the lane's title as hover help
+  void resizeEvent(QResizeEvent*) override { place(); }
 
  private:
+  std::vector<double> shownHeights() const;
+  void place();
+
   EditorDocument& doc_;
   EditorTimelinePanel& panel_;
   std::vector<TimelineLane> lanes_;
+  std::vector<double> from_;
+  QVariantAnimation ease_;
   EditorPalette palette_;
   std::vector<QAbstractButton*> buttons_;
 };

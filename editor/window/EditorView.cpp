@@ -3,7 +3,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/player/EditorPlayer.h"
-#include "editor/player/EditorStrip.h"
+#include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/Symbols.h"
@@ -210,7 +210,7 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   libraryStandIn_->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
   inspector_ = new EditorInspector(doc_, palette_, this);
   viewer_ = new EditorViewerPanel(doc_, player_, this);
-  strip_ = new EditorStrip(player_, this);
+  timeline_ = new EditorTimelinePanel(doc_, &player_, this);
   libraryResizer_ = new PanelResizer(
       220, 460, +1, [] { return libraryWidth(); },
       [](double w) { (void)editorDefaults().set(QStringLiteral("editor.libraryWidth"), w); },
@@ -236,6 +236,12 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   connect(&EditorNotices::shared(), &EditorNotices::exportAsked, this, [this](EditorDocument* d) {
     if (d == &doc_) openExport();
   });
+  connect(&EditorNotices::shared(), &EditorNotices::fit, this, [this](EditorDocument* d) {
+    if (d == &doc_) timeline_->fit();
+  });
+  connect(&EditorNotices::shared(), &EditorNotices::importAudio, this, [this](EditorDocument* d) {
+    if (d == &doc_) timeline_->importAudio();
+  });
   // The widths are shared by every editor window: one window's drag moves the others' panels too.
   connect(&editorDefaults(), &Defaults::changed, this, [this](const QString& key) {
     if (key == QLatin1String("editor.libraryWidth") || key == QLatin1String("editor.inspectorWidth")) relayout();
@@ -250,7 +256,7 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
 EditorView::~EditorView() {
   delete sheet_.data();
   delete viewer_;
-  delete strip_;
+  delete timeline_;
 }
 
 void EditorView::setDark(bool dark) {
@@ -269,7 +275,7 @@ void EditorView::setDark(bool dark) {
   libraryStandIn_->setPalette(dim);
   inspector_->setPaletteOf(palette_);
   viewer_->setPaletteOf(palette_);
-  strip_->setDark(dark);
+  timeline_->setDark(dark);
   update();
 }
 
@@ -311,7 +317,7 @@ void EditorView::relayout() {
   const double avail = std::max(W - 420 - 4 * gap, 0.0);
   const double libW = std::min(libraryWidth(), std::max(220.0, avail - (l.inspectorShown ? 240 : 0)));
   const double inspW = std::min(inspectorWidth(), std::max(240.0, avail - (l.libraryShown ? libW : 0)));
-  const double timelineH = std::min(std::max(double(strip_->sizeHint().height()) + 24, 196.0),
+  const double timelineH = std::min(std::max(EditorTimelinePanel::idealHeight(doc_), 196.0),
                                     std::max(std::min(0.42 * H, 400.0), 250.0));
   l.topBar = QRectF(0, 0, W, kTopBar);
   const double top = kTopBar, bottom = H - gap;
@@ -342,7 +348,7 @@ void EditorView::relayout() {
   inspectorResizer_->setGeometry(QRectF(l.inspector.left() - gap - PanelResizer::kGrab, top,
                                         gap + 2 * PanelResizer::kGrab, l.inspector.height()).toRect());
   viewer_->setGeometry(l.viewer.adjusted(1, 1, -1, -1).toRect());
-  strip_->setGeometry(l.timeline.adjusted(12, 12, -12, -12).toRect());
+  timeline_->setGeometry(l.timeline.adjusted(1, 1, -1, -4).toRect());
 
   // Top bar: room for the window's buttons, then the toggles and the title; the commands at the right.
   const int mid = kTopBar / 2;

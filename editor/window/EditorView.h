@@ -24,7 +24,7 @@ namespace pellavo {
 class EditorDocument;
 class EditorInspector;
 class EditorPlayer;
-class EditorStrip;
+class EditorTimelinePanel;
 class EditorViewerPanel;
 
 // The editor's panel chrome: a filled card with a hairline, and the
@@ -92,8 +92,8 @@ class EditorView final : public QWidget {
   static double libraryWidth();
   static double inspectorWidth();
   EditorViewerPanel& viewer() { return *viewer_; }
-  EditorStrip& strip() { return *strip_; }
   EditorInspector& inspector() { return *inspector_; }
+  EditorTimelinePanel& timeline() { return *timeline_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -121,7 +121,7 @@ class EditorView final : public QWidget {
   QLabel* libraryStandIn_ = nullptr;
   EditorInspector* inspector_ = nullptr;
   EditorViewerPanel* viewer_ = nullptr;
-  EditorStrip* strip_ = nullptr;
+  EditorTimelinePanel* timeline_ = nullptr;
   PanelResizer* libraryResizer_ = nullptr;
   PanelResizer* inspectorResizer_ = nullptr;
 };

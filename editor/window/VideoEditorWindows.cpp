@@ -5,6 +5,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
+#include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "support/Localized.h"
@@ -79,6 +80,7 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
   fill->addWidget(view_);
   // The cutter's start button and result bar sit over the viewer.
   attachSilenceCutter(&view_->viewer(), *silence_);
+  view_->timeline().setSilence(silence_.get());
 }
 
 EditorWindow::~EditorWindow() {

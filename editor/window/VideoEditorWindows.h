@@ -37,6 +37,7 @@ class EditorNotices final : public QObject {
   void fit(EditorDocument* doc);     // the timeline zooms to fit
   void exportAsked(EditorDocument* doc);
   void shorts(EditorDocument* doc);  // the shorts panel (not yet in this build)
+  void importAudio(EditorDocument* doc);  // the timeline's music import
 };
 
 class EditorWindow final : public QWidget {

@@ -9,7 +9,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/caches/EditorPeaks.h"
 #include "editor/player/EditorPlayerView.h"
-#include "editor/player/EditorStrip.h"
+#include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorView.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -321,33 +321,23 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   EXPECT_EQ(EditorPlayerView::timecode(3723.48, 25), "01:02:03:12");
 }
 
-TEST_F(PlayerProject, TheWindowsStripShowsThumbnailsAndTheWaveformAndSkimsAndSeeks) {
+TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorPlayer player(*doc);
   EditorView window(*doc, player, {}, nullptr);
   window.resize(1100, 720);
   window.show();
-  EditorStrip& strip = window.strip();
-  ASSERT_TRUE(test::waitUntil([&] { return player.itemReady() && !player.seekPending(); }, 30));
-  ASSERT_TRUE(test::waitUntil([&] {
-    strip.update();
-    return strip.thumbsDrawn() > 0 && strip.peaksLoaded() == 1;
-  }, 30));
+  EditorTimelinePanel& timeline = window.timeline();
   const QString media = doc->edit().media.front().path;
+  // The clip's thumbnails arrive after the first drawing: the tiles that lacked them are drawn again.
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto found = timeline.peaks().constFind(media);
+    return found != timeline.peaks().constEnd() && !(*found)->empty() &&
+           !timeline.canvas().tileIndexes().isEmpty() && timeline.canvas().waitingThumbs().isEmpty();
+  }, 30));
   EXPECT_TRUE(QFileInfo::exists(QDir(doc->folder()).filePath(".editor/" + EditorPeaks::fileName(media))));
-  // Pointing skims without moving the playhead; leaving returns to the player's picture.
-  const QPoint middle(strip.width() / 2, strip.height() / 2);
-  QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(strip.mapToGlobal(middle)), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(&strip, &move);
-  ASSERT_TRUE(test::waitUntil([&] { return player.showsStill(); }));
-  EXPECT_EQ(doc->playhead(), 0);
-  test::waitUntil([] { return false; }, 0.3);
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  if (!snaps.isEmpty()) window.grab().save(snaps + "/editor-player-window-skim-dark.png");
-  QTest::mouseClick(&strip, Qt::LeftButton, {}, middle);
-  EXPECT_NEAR(doc->playhead(), strip.timeAt(middle.x()), 1e-9);
+  if (!snaps.isEmpty()) window.grab().save(snaps + "/editor-player-window-dark.png");
   window.setDark(false);
-  test::waitUntil([] { return false; }, 0.3);
   if (!snaps.isEmpty()) window.grab().save(snaps + "/editor-player-window-light.png");
 }
 

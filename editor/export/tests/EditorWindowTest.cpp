@@ -184,6 +184,8 @@ TEST_F(EditorWindowProject, TheEditorKeysDriveTheDocumentAndThePlayer) {
     Qt::KeyboardModifiers mods;
     std::function<bool()> holds;
   };
+  // The timeline fitted this short edit to the window, up at the zoom's limit; the zoom keys need room above.
+  doc.setZoom(40);
   const std::vector<Case> cases = {
       {"right steps a frame", Qt::Key_Right, Qt::NoModifier, [&] { return std::abs(doc.playhead() - frame) < 1e-9; }},
       {"shift-right steps ten", Qt::Key_Right, Qt::ShiftModifier,

@@ -143,9 +143,14 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   center->setIsolate(true);
   ASSERT_TRUE(g.recorder);
   const QString file = g.recorder->path();
+  // Pictures that arrive while the file and its encoders are being made are
+  // dropped, and on a loaded machine that can take most of a second: the second
+  // of pictures judged below is counted from when the recorder is ready.
   const int64_t seen = g.camera->count();
-  // Two seconds of pictures: on a loaded machine the file's first second can go to the encoder's start.
-  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 60; }, 30));
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 5; }, 30));
+  g.recorder->waitIdle();
+  const int64_t ready = g.camera->count();
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30; }, 30));
   center->sendAllBackstage();
   EXPECT_EQ(sw.programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));

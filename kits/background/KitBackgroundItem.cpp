@@ -265,7 +265,7 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
     const QString accentName =
         colors->text(QStringLiteral("accentName"), false, std::nullopt, 16).value_or(QString()).trimmed();
     if (!accentName.isEmpty()) item.accentName = accentName;
-    if (auto palettes = colors->objects(QStringLiteral("palettes"), false, 8)) {
+    if (auto palettes = colors->objects(QStringLiteral("palettes"), false, kMaxPalettes)) {
       for (KitObject& palette : *palettes) {
         const QString name = palette.text(QStringLiteral("name"), true, std::nullopt, 16).value_or(QString()).trimmed();
         const auto base = palette.color(QStringLiteral("base"), true);
@@ -301,7 +301,7 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
     glyphs->rejectUnknownFields();
     item.glyphs = g;
   }
-  if (const auto images = root.strings(QStringLiteral("images"), std::nullopt, 2, 64)) {
+  if (const auto images = root.strings(QStringLiteral("images"), std::nullopt, kMaxImages, 64)) {
     for (qsizetype i = 0; i < images->size(); ++i) {
       const QString& name = (*images)[i];
       const QString at = QStringLiteral("images[%1]").arg(i);

@@ -38,6 +38,9 @@ struct KitBackgroundItem {
   // An asset name → the file path of that asset, or none.
   using Resolver = std::function<std::optional<QString>(const QString& name)>;
 
+  static constexpr qsizetype kMaxImages = 2;
+  static constexpr qsizetype kMaxPalettes = 8;
+
   struct Mesh {
     int vertices = 4;
     int instances = 1;

@@ -16,9 +16,7 @@ namespace pellavo::interaction {
 
 namespace {
 
-const QStringList kAnchors = {QStringLiteral("topLeft"),  QStringLiteral("top"),        QStringLiteral("topRight"),
-                              QStringLiteral("left"),     QStringLiteral("center"),     QStringLiteral("right"),
-                              QStringLiteral("bottomLeft"), QStringLiteral("bottom"),   QStringLiteral("bottomRight")};
+const QStringList& kAnchors = InteractionItem::anchors();
 const QStringList kFileExtensions = {QStringLiteral("glb"),  QStringLiteral("gltf"), QStringLiteral("bin"),
                                      QStringLiteral("obj"),  QStringLiteral("mtl"),  QStringLiteral("hdr"),
                                      QStringLiteral("json"), QStringLiteral("png"),  QStringLiteral("jpg"),
@@ -80,7 +78,7 @@ void readPlace(KitObject& doc, InteractionPlace& place) {
 
 void readActions(KitObject& doc, InteractionItem& item) {
   static const QRegularExpression idPattern(QStringLiteral("^[a-z][a-z0-9_]{0,19}$"));
-  auto list = doc.objects(QStringLiteral("actions"), false, 6);
+  auto list = doc.objects(QStringLiteral("actions"), false, InteractionItem::kMaxActions);
   if (!list) return;
   QSet<QString> seen;
   for (size_t i = 0; i < list->size(); ++i) {
@@ -209,6 +207,13 @@ void testRun(const InteractionItem& item, const QString& source, KitReport& repo
 }
 
 }  // namespace
+
+const QStringList& InteractionItem::anchors() {
+  static const QStringList names{QStringLiteral("topLeft"),    QStringLiteral("top"),    QStringLiteral("topRight"),
+                                 QStringLiteral("left"),       QStringLiteral("center"), QStringLiteral("right"),
+                                 QStringLiteral("bottomLeft"), QStringLiteral("bottom"), QStringLiteral("bottomRight")};
+  return names;
+}
 
 QVariantMap InteractionItem::settingsValues(const std::vector<KitSetting>& settings, const QJsonObject& stored) {
   QVariantMap s;

@@ -127,6 +127,8 @@ class KitLibrary : public QObject {
     bool reactsToSound = false;
   };
   static constexpr int kMaxAssets = 40;
+  static constexpr int kMaxImageMiB = 12;
+  static constexpr int kMaxModelFileMiB = 25;  // one 3D file
   static Result<VideoAsset> addVideo(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<SoundAsset> addSound(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<ImageAsset> addImage(const QString& package, const QByteArray& bytes, const QString& name);

@@ -44,7 +44,9 @@ struct MomentOverlay {
   std::vector<Emitter> emitters;
   double loop = 0;
 
-  static constexpr int kMaxParticles = 80;
+  static constexpr int kMaxParticles = 80;  // rate × life of one emitter
+  static constexpr int kMaxSprites = 8;
+  static constexpr int kMaxEmitters = 3;
 
   // Over `picture` inside `rect` (origin bottom left) at `t` seconds since the
   // moment started, with the moment's current strength 0…1.

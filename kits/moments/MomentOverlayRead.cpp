@@ -95,7 +95,7 @@ std::optional<Picture> readOverlayImage(KitObject& object, const KitAssetLookup*
 MomentOverlayReading readMomentOverlay(KitObject& document, bool hold, double duration, double limit,
                                        const KitAssetLookup* lookup, MomentAssets& result) {
   MomentOverlayReading out;
-  if (auto sprites = document.objects(QStringLiteral("sprites"), false, 8)) {
+  if (auto sprites = document.objects(QStringLiteral("sprites"), false, MomentOverlay::kMaxSprites)) {
     for (KitObject& s : *sprites) {
       const auto image = readOverlayImage(s, lookup, result);
       MomentOverlay::Sprite sprite;
@@ -124,7 +124,7 @@ MomentOverlayReading readMomentOverlay(KitObject& document, bool hold, double du
       }
     }
   }
-  if (auto emitters = document.objects(QStringLiteral("emitters"), false, 3)) {
+  if (auto emitters = document.objects(QStringLiteral("emitters"), false, MomentOverlay::kMaxEmitters)) {
     for (size_t i = 0; i < emitters->size(); ++i) {
       KitObject& o = (*emitters)[i];
       const auto image = readOverlayImage(o, lookup, result);

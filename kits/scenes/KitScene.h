@@ -97,6 +97,26 @@ struct KitSceneResult {
 std::recursive_mutex& kitSceneLock();
 QSet<QString>& kitSceneDataKeys();
 
+// Limits of a scene document.
+inline constexpr qsizetype kKitSceneMaxLayers = 60;
+inline constexpr qsizetype kKitSceneMaxNameLength = 60;
+inline constexpr qsizetype kKitSceneMaxDataSources = 6;
+// Limits of the layer fields, lowest and highest.
+struct KitSceneRange {
+  double min, max;
+};
+inline constexpr KitSceneRange kKitCornerRadius{0, 540};
+inline constexpr KitSceneRange kKitBorderWidth{0, 40};
+inline constexpr KitSceneRange kKitRotation{-180, 180};
+inline constexpr KitSceneRange kKitTextSize{8, 600};
+inline constexpr KitSceneRange kKitTickerSpeed{20, 600};
+inline constexpr int kKitCameraSlots = 8;
+inline constexpr int kKitScreenSlots = 4;  // guests too
+inline constexpr qsizetype kKitMaxTextLength = 500;
+inline constexpr qsizetype kKitMaxTickerItems = 20;
+// The layer types, in the kit guide's order.
+const QStringList& kitLayerTypes();
+
 // The built-in live-data paths and their one-line descriptions, in guide order.
 const std::vector<std::pair<QString, QString>>& builtinDataPaths();
 // The built-in colour look ids, ascending.

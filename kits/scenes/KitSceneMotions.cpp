@@ -11,21 +11,16 @@ namespace {
 
 constexpr double kUnloopedBound = 30;
 
-const QStringList& easeNames() {
-  static const QStringList names{"linear", "in", "out", "inOut", "back", "hold", "expoIn", "expoOut", "sine", "elastic"};
-  return names;
-}
-
 LayerMotion::Track parseMotionKeys(const QString& track, bool isRotation, KitObject& motion,
                                    std::optional<double> loop, double min, double max, double bound) {
-  auto objects = motion.objects(track, false, 400);
+  auto objects = motion.objects(track, false, kMaxTrackKeys);
   if (!objects) return std::nullopt;
   KitReport& report = motion.report();
   std::vector<LayerMotion::Key> keys;
   for (KitObject& key : *objects) {
     const auto t = key.number(QStringLiteral("t"), true, 0, bound);
     const auto v = key.number(QStringLiteral("v"), true, min, max);
-    const auto ease = key.text(QStringLiteral("ease"), false, easeNames(), 500);
+    const auto ease = key.text(QStringLiteral("ease"), false, kitEaseNames(), 500);
     key.rejectUnknownFields();
     if (!t || !v) continue;
     if (!keys.empty() && *t < keys.back().t) {

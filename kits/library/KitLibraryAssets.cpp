@@ -185,8 +185,10 @@ Result<KitLibrary::VideoAsset> KitLibrary::addVideo(const QString& package, cons
   if (probe.error()) return *probe.error();
   const auto info = AnimatedMedia::videoInfo(probe.path());
   if (!info || !std::isfinite(info->duration) || info->duration <= 0) return kitError(QStringLiteral("not a readable video"));
-  if (info->duration > 30)
-    return kitError(QStringLiteral("the video is %1 s long; at most 30 s (it loops)").arg(int64_t(info->duration)));
+  if (info->duration > kMaxVideoSeconds)
+    return kitError(QStringLiteral("the video is %1 s long; at most %2 s (it loops)")
+                        .arg(int64_t(info->duration))
+                        .arg(int64_t(kMaxVideoSeconds)));
   if (info->width > 4096 || info->height > 4096 || int64_t(info->width) * info->height > 6'635'520)
     return kitError(QStringLiteral("the video is %1×%2; at most 4096 px on a side and 1920×3456 pixels in all "
                                    "(1920×1080 for a scene)")

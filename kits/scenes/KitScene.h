@@ -110,6 +110,13 @@ inline constexpr KitSceneRange kKitBorderWidth{0, 40};
 inline constexpr KitSceneRange kKitRotation{-180, 180};
 inline constexpr KitSceneRange kKitTextSize{8, 600};
 inline constexpr KitSceneRange kKitTickerSpeed{20, 600};
+inline constexpr KitSceneRange kKitFramePlace{-1, 2};   // x and y of a frame
+inline constexpr KitSceneRange kKitFrameSize{0.002, 3};  // w and h
+inline constexpr KitSceneRange kKitMotionLoop{0.2, 60};
+inline constexpr KitSceneRange kKitMotionOffset{-1, 1};
+inline constexpr KitSceneRange kKitMotionScale{0, 4};
+inline constexpr KitSceneRange kKitMotionTurn{-3600, 3600};
+inline constexpr qsizetype kKitMaxLayerNameLength = 40;
 inline constexpr int kKitCameraSlots = 8;
 inline constexpr int kKitScreenSlots = 4;  // guests too
 inline constexpr qsizetype kKitMaxTextLength = 500;

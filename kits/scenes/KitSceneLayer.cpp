@@ -16,13 +16,13 @@ using kitscene::LayerContent;
 // x, y, w, h in that order; the first one missing or rejected drops the frame
 // and leaves the rest unread, so they are reported as unknown.
 std::optional<NRect> readFrameMembers(KitObject& frame) {
-  const auto x = frame.number(QStringLiteral("x"), true, -1, 2);
+  const auto x = frame.number(QStringLiteral("x"), true, kKitFramePlace.min, kKitFramePlace.max);
   if (!x) return std::nullopt;
-  const auto y = frame.number(QStringLiteral("y"), true, -1, 2);
+  const auto y = frame.number(QStringLiteral("y"), true, kKitFramePlace.min, kKitFramePlace.max);
   if (!y) return std::nullopt;
-  const auto w = frame.number(QStringLiteral("w"), true, 0.002, 3);
+  const auto w = frame.number(QStringLiteral("w"), true, kKitFrameSize.min, kKitFrameSize.max);
   if (!w) return std::nullopt;
-  const auto h = frame.number(QStringLiteral("h"), true, 0.002, 3);
+  const auto h = frame.number(QStringLiteral("h"), true, kKitFrameSize.min, kKitFrameSize.max);
   if (!h) return std::nullopt;
   return NRect{*x, *y, *w, *h};
 }
@@ -87,7 +87,7 @@ std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLay
   }
 
   // Fields every layer shares.
-  const std::optional<QString> name = object.text(QStringLiteral("name"), false, std::nullopt, 40);
+  const std::optional<QString> name = object.text(QStringLiteral("name"), false, std::nullopt, kKitMaxLayerNameLength);
   std::optional<QString> group = object.text(QStringLiteral("group"), false, std::nullopt, 40);
   if (group) {
     QString bare = *group;

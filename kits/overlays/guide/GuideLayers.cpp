@@ -3,6 +3,7 @@
 
 #include "kits/overlays/guide/GuideParts.h"
 
+#include "kits/library/KitLibrary.h"
 #include "kits/scenes/KitScene.h"
 #include "kits/validation/KitReport.h"
 #include "sources/looks/Look.h"
@@ -50,9 +51,9 @@ https address, polled every 30…86400 s). Texts then read `{{hava.field}}`. See
 
 ## Fields every layer has
 
-- `type` (required), `name` (up to 40 characters)
+- `type` (required), `name` (up to $[layerName] characters)
 - `frame` (required): {"x", "y", "w", "h"} as fractions of the canvas from the
-  top-left; x and y −1…2, w and h 0.002…3
+  top-left; x and y $[place], w and h $[size]
 - `opacity` 0…1 (default 1)
 - `cornerRadius` $[corner] pixels
 - `border`: {"width": $[border] pixels, "color": "#…"}
@@ -67,9 +68,9 @@ https address, polled every 30…86400 s). Texts then read `{{hava.field}}`. See
 ## Motion
 
 `enter` plays once when the scene comes on; `animate` repeats every `loop`
-seconds (0.2…60). Each holds tracks `x`, `y` (offsets as fractions of the
-canvas, −1…1), `scale` (0…4), `rotate` (degrees, −3600…3600) and `opacity`
-(0…1). A track is a list of up to $[maxKeys] keys
+seconds ($[loop]). Each holds tracks `x`, `y` (offsets as fractions of the
+canvas, $[offset]), `scale` ($[scale]), `rotate` (degrees, $[turn]) and
+`opacity` (0…1). A track is a list of up to $[maxKeys] keys
 `{"t": seconds, "v": value, "ease": "out"}` in time order; the ease of a key
 shapes the move that arrives at it: $[eases]. A track's values combine with
 the layer's own frame, rotation and opacity. The last key of a loop should
@@ -101,7 +102,7 @@ options as camera.
 ## image
 
 `asset`: an image asset of this draft (png, jpg, jpeg, heic, webp, gif, tiff)
-or a video asset (mp4, mov, m4v) up to 30 s, which loops silently.
+or a video asset (mp4, mov, m4v) up to $[video] s, which loops silently.
 
 ## text
 
@@ -199,6 +200,14 @@ QString layersText() {
                         {"dataSources", num(double(kKitSceneMaxDataSources))},
                         {"maxKeys", num(double(kMaxTrackKeys))},
                         {"eases", joined(kitEaseNames())},
+                        {"layerName", num(double(kKitMaxLayerNameLength))},
+                        {"place", range(kKitFramePlace)},
+                        {"size", range(kKitFrameSize)},
+                        {"loop", range(kKitMotionLoop)},
+                        {"offset", range(kKitMotionOffset)},
+                        {"scale", range(kKitMotionScale)},
+                        {"turn", range(kKitMotionTurn)},
+                        {"video", num(KitLibrary::kMaxVideoSeconds)},
                         {"corner", range(kKitCornerRadius)},
                         {"border", range(kKitBorderWidth)},
                         {"rotate", range(kKitRotation)},

@@ -40,6 +40,11 @@ struct KitBackgroundItem {
 
   static constexpr qsizetype kMaxImages = 2;
   static constexpr qsizetype kMaxPalettes = 8;
+  static constexpr double kMinSpeed = 0.25, kMaxSpeed = 3;
+  static constexpr double kMinResolution = 90, kMaxResolution = 2160;
+  static constexpr double kMinTileScale = 0.1, kMaxTileScale = 2;
+  static constexpr double kMinVertices = 4, kMaxVertices = 4096;    // of one strand
+  static constexpr double kMinInstances = 1, kMaxInstances = 4096;  // strands
 
   struct Mesh {
     int vertices = 4;

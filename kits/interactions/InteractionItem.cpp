@@ -71,9 +71,9 @@ void readPlace(KitObject& doc, InteractionPlace& place) {
   auto o = doc.object(QStringLiteral("place"), false);
   if (!o) return;
   if (auto at = o->text(QStringLiteral("at"), false, kAnchors, 200)) place.at = *at;
-  if (auto w = o->number(QStringLiteral("w"), false, 0.1, 1)) place.w = *w;
-  if (auto h = o->number(QStringLiteral("h"), false, 0.1, 1)) place.h = *h;
-  if (auto m = o->number(QStringLiteral("margin"), false, 0, 0.2)) place.margin = *m;
+  if (auto w = o->number(QStringLiteral("w"), false, InteractionItem::kMinPlaceSize, InteractionItem::kMaxPlaceSize)) place.w = *w;
+  if (auto h = o->number(QStringLiteral("h"), false, InteractionItem::kMinPlaceSize, InteractionItem::kMaxPlaceSize)) place.h = *h;
+  if (auto m = o->number(QStringLiteral("margin"), false, 0, InteractionItem::kMaxPlaceMargin)) place.margin = *m;
 }
 
 void readActions(KitObject& doc, InteractionItem& item) {
@@ -259,11 +259,11 @@ std::optional<std::pair<InteractionItem, QString>> InteractionItem::parse(const 
   if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && *kit != 1)
     KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
   (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("interaction")}, 500);
-  if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 24)) {
+  if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, InteractionItem::kMaxNameLength)) {
     item.title = name->trimmed();
     if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
   }
-  item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+  item.note = doc.text(QStringLiteral("note"), false, std::nullopt, InteractionItem::kMaxNoteLength).value_or(item.title);
   if (auto symbol = doc.text(QStringLiteral("symbol"), false, std::nullopt, 60)) item.symbol = *symbol;
   QString source = readScript(doc, assetPath, *shared).value_or(QString());
   item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::interaction());

@@ -43,6 +43,10 @@ struct InteractionItem {
   static constexpr double kMaxSoundSeconds = 90;
   static constexpr int kMaxImageSide = 1024;
   static constexpr qsizetype kMaxActions = 6;
+  static constexpr qsizetype kMaxNameLength = 24;
+  static constexpr qsizetype kMaxNoteLength = 160;
+  static constexpr double kMinPlaceSize = 0.1, kMaxPlaceSize = 1;  // w and h of the place
+  static constexpr double kMaxPlaceMargin = 0.2;
 
   QString id;
   QString title;

@@ -135,6 +135,8 @@ inline constexpr double kMomentShortestHold = 2, kMomentLongestHold = 60;
 // The longest sound of a one-shot moment and of a held one, in seconds.
 inline constexpr double kMaxShotSoundSeconds = 20;
 inline constexpr double kMaxHoldSoundSeconds = 60;
+// The voice's pitch shift, semitones either way.
+inline constexpr double kMomentMaxPitch = 12;
 // Seconds a shader's past track may look back.
 inline constexpr double kMomentLongestPast = 4;
 // Looping sound layers a held moment may add.

@@ -129,8 +129,8 @@ MomentOverlayReading readMomentOverlay(KitObject& document, bool hold, double du
       KitObject& o = (*emitters)[i];
       const auto image = readOverlayImage(o, lookup, result);
       MomentOverlay::Emitter e;
-      e.rate = o.number(QStringLiteral("rate"), true, 0.2, 60).value_or(8);
-      e.life = o.number(QStringLiteral("life"), true, 0.2, 12).value_or(2);
+      e.rate = o.number(QStringLiteral("rate"), true, MomentOverlay::kMinRate, MomentOverlay::kMaxRate).value_or(8);
+      e.life = o.number(QStringLiteral("life"), true, MomentOverlay::kMinLife, MomentOverlay::kMaxLife).value_or(2);
       if (e.rate * e.life > MomentOverlay::kMaxParticles)
         KitObject::error(o.report(), o.path(),
                          QStringLiteral("rate × life is %1: at most %2 particles may be alive at once. Lower rate or life.")

@@ -183,7 +183,7 @@ void readVoice(KitObject& document, MomentAssets& result, MomentSections& out) {
   auto section = document.object(QStringLiteral("voice"), false);
   if (!section) return;
   VoiceFX::Settings v;
-  v.pitch = float(section->number(QStringLiteral("pitch"), false, -12, 12).value_or(0));
+  v.pitch = float(section->number(QStringLiteral("pitch"), false, -kMomentMaxPitch, kMomentMaxPitch).value_or(0));
   v.robot = float(section->number(QStringLiteral("robot"), false, 0, 1).value_or(0));
   v.echo = float(section->number(QStringLiteral("echo"), false, 0, 1).value_or(0));
   section->rejectUnknownFields();

@@ -31,8 +31,8 @@ can change its colours and speed, and any scene may name it.
 - `shader` (a pixel background) or `mesh` (strands in space), one of them.
 - `colors`: `base`, `accent` (the user can change both), `accentName`, and up
   to $[palettes] `palettes` offered as presets.
-- `speed` 0.25…3 (the user's default), `resolution` 90…2160 (the height it is
-  drawn at; lower is cheaper and softer), `tileScale` 0.1…2.
+- `speed` $[speed] (the user's default), `resolution` $[resolution] (the height
+  it is drawn at; lower is cheaper and softer), `tileScale` $[tileScale].
 - `glyphs`: `chars` (up to 256), `font`, `columns` 1…64, `rows` 6…160,
   `aspect` 0.3…1.6, `size` 0.3…1, `soft` 0…0.5, `mirror`.
 - `images`: at most $[images], read as IMG1 and IMG2.
@@ -63,7 +63,8 @@ the character from a hash of the cell and time; draw with k.accent.
 
 ## Strands in space
 
-A `mesh` draws `instances` strands of `vertices` points each (both 4…4096):
+A `mesh` draws `instances` strands ($[instances]) of `vertices` points each
+($[vertices]):
 
 ```
 $[point]
@@ -92,11 +93,18 @@ add_shader with the .metal file, save the background, look at the frames and
 the cost, adjust, save again; then tell the user where it is.
 )md";
 
+QString range(double low, double high) { return num(low) + QString::fromUtf8("…") + num(high); }
+
 }  // namespace
 
 QString backgroundsText() {
   return versionHeading(QStringLiteral("Animated backgrounds")) +
          fill(kBackgrounds, {{"version", num(kKitFormatVersion)},
+                             {"speed", range(KitBackgroundItem::kMinSpeed, KitBackgroundItem::kMaxSpeed)},
+                             {"resolution", range(KitBackgroundItem::kMinResolution, KitBackgroundItem::kMaxResolution)},
+                             {"tileScale", range(KitBackgroundItem::kMinTileScale, KitBackgroundItem::kMaxTileScale)},
+                             {"instances", range(KitBackgroundItem::kMinInstances, KitBackgroundItem::kMaxInstances)},
+                             {"vertices", range(KitBackgroundItem::kMinVertices, KitBackgroundItem::kMaxVertices)},
                              {"palettes", num(double(KitBackgroundItem::kMaxPalettes))},
                              {"images", num(double(KitBackgroundItem::kMaxImages))},
                              {"settings", num(KitSetting::Limits::plain().maxSettings)},

@@ -41,14 +41,14 @@ moves them smoothly between calls. For three.js, read topic "3d".
  "permissions": ["chat"], "images": ["kupa.png"], "sounds": ["oy.wav"]}
 ```
 
-- `name`: at most 24 characters; `note`: at most 160; `symbol`.
+- `name`: at most $[name] characters; `note`: at most $[note]; `symbol`.
 - `settings`: what the streamer sets before starting: the kinds of moments
   (slider, choice, toggle, color) plus up to $[texts] texts of up to $[textLength]
   letters (`"lines": true` for several lines, up to $[multiLine]), at most
   $[settings] in all. Add a `note` to explain a setting.
 - `actions`: up to $[actions] buttons the streamer can press while it runs.
-- `place`: where the box sits: `at` one of $[anchors]; `w`, `h` 0.1…1 of the
-  canvas; `margin` 0…0.2.
+- `place`: where the box sits: `at` one of $[anchors]; `w`, `h` $[placeMin]…$[placeMax] of
+  the canvas; `margin` 0…$[margin].
 - `sim`: the simulated chat of previews and tests: `say` (texts viewers
   type), `join`, `rate` 0.5…20 a second, `support` 0…0.5, `viewers` 5…200.
 - `permissions`: what it may do: "chat" (post to the chat), "moments" (fire
@@ -136,6 +136,11 @@ QString interactionsText() {
                               {"multiLine", num(limits.multiLineLimit)},
                               {"settings", num(limits.maxSettings)},
                               {"actions", num(double(interaction::InteractionItem::kMaxActions))},
+                              {"name", num(double(interaction::InteractionItem::kMaxNameLength))},
+                              {"note", num(double(interaction::InteractionItem::kMaxNoteLength))},
+                              {"placeMin", num(interaction::InteractionItem::kMinPlaceSize)},
+                              {"placeMax", num(interaction::InteractionItem::kMaxPlaceSize)},
+                              {"margin", num(interaction::InteractionItem::kMaxPlaceMargin)},
                               {"anchors", joined(interaction::InteractionItem::anchors())},
                               {"ticks", num(std::round(1 / interaction::InteractionReplay::kTick))},
                               {"nodes", num(interaction::InteractionScript::kMaxNodes)},

@@ -47,7 +47,7 @@ too, comes in a package: yours sit beside them.
   superchat, tip.
 - `tracks`, `sprites` (at most $[sprites]), `emitters` (at most $[emitters]),
   `sound`, `shader`, `settings`: below.
-- `voice`: the host's voice while the moment plays: `pitch` −12…12 semitones,
+- `voice`: the host's voice while the moment plays: `pitch` $[pitch] semitones,
   `robot` 0…1, `echo` 0…1.
 
 ## Tracks
@@ -80,8 +80,8 @@ of the picture, y measured up from the bottom edge), `scale` 0…5, `rotate`
 Particles from an image: `{"asset": "star.png", "rate": 8, "life": 2,
 "from": {"x": [0, 1], "y": [-0.1, -0.05]}, "velocity": {"x": [0, 0], "y": [0.2, 0.4]},
 "size": [0.04, 0.07], "spin": [0, 0], "gravity": 0, "fadeIn": 0.15, "fadeOut": 0.4}`.
-A value or a [min, max] range is picked per particle. `rate` 0.2…60 a second,
-`life` 0.2…12 s, and rate × life at most $[particles] particles alive at once.
+A value or a [min, max] range is picked per particle. `rate` $[rate] a second,
+`life` $[life] s, and rate × life at most $[particles] particles alive at once.
 `start` and `stop` limit when it emits.
 
 ## Sound
@@ -136,6 +136,9 @@ QString momentsText() {
                          {"shot", num(kMomentShortestShot) + QString::fromUtf8("…") + num(kMomentLongestShot)},
                          {"hold", num(kMomentShortestHold) + QString::fromUtf8("…") + num(kMomentLongestHold)},
                          {"sprites", num(MomentOverlay::kMaxSprites)},
+                         {"rate", num(MomentOverlay::kMinRate) + QString::fromUtf8("…") + num(MomentOverlay::kMaxRate)},
+                         {"life", num(MomentOverlay::kMinLife) + QString::fromUtf8("…") + num(MomentOverlay::kMaxLife)},
+                         {"pitch", num(-kMomentMaxPitch) + QString::fromUtf8("…") + num(kMomentMaxPitch)},
                          {"emitters", num(MomentOverlay::kMaxEmitters)},
                          {"maxKeys", num(double(kMaxTrackKeys))},
                          {"eases", joined(kitEaseNames())},

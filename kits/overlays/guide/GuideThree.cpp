@@ -42,7 +42,7 @@ Everything in topic "interactions" holds; this topic adds what is different.
  "permissions": ["chat"]}
 ```
 
-`margin` is 0…0.2 of the canvas.
+`margin` is 0…$[margin] of the canvas.
 
 ## The script
 
@@ -109,6 +109,7 @@ QString threeText() {
   constexpr double kMiB = 1024.0 * 1024.0;
   return QStringLiteral("# 3D interactions (three.js)\n\n") +
          fill(kThree, {{"three", QString::fromLatin1(interaction::InteractionItem::kThreeVersion)},
+                       {"margin", num(interaction::InteractionItem::kMaxPlaceMargin)},
                        {"fileMiB", num(KitLibrary::kMaxModelFileMiB)},
                        {"totalMiB", num(double(interaction::InteractionItem::kMaxFileBytes) / kMiB)}});
 }

@@ -66,8 +66,10 @@ QStringList perceivedCharacters(const QString& text) {
 void readMesh(KitObject& mesh, KitBackgroundItem& item, QSet<QString>& assets,
               const KitBackgroundItem::Resolver& resolver, KitReport& report) {
   item.p = kitShaderVector(mesh);
-  const auto vertices = mesh.number(QStringLiteral("vertices"), true, 4, 4096);
-  const auto instances = mesh.number(QStringLiteral("instances"), true, 1, 4096);
+  const auto vertices =
+      mesh.number(QStringLiteral("vertices"), true, KitBackgroundItem::kMinVertices, KitBackgroundItem::kMaxVertices);
+  const auto instances = mesh.number(QStringLiteral("instances"), true, KitBackgroundItem::kMinInstances,
+                                        KitBackgroundItem::kMaxInstances);
   item.meshSpec.vertices = vertices ? static_cast<int>(std::trunc(*vertices)) : 4;
   item.meshSpec.instances = instances ? static_cast<int>(std::trunc(*instances)) : 1;
   const int64_t product = int64_t{item.meshSpec.vertices} * item.meshSpec.instances;
@@ -265,7 +267,7 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
     const QString accentName =
         colors->text(QStringLiteral("accentName"), false, std::nullopt, 16).value_or(QString()).trimmed();
     if (!accentName.isEmpty()) item.accentName = accentName;
-    if (auto palettes = colors->objects(QStringLiteral("palettes"), false, 8)) {
+    if (auto palettes = colors->objects(QStringLiteral("palettes"), false, kMaxPalettes)) {
       for (KitObject& palette : *palettes) {
         const QString name = palette.text(QStringLiteral("name"), true, std::nullopt, 16).value_or(QString()).trimmed();
         const auto base = palette.color(QStringLiteral("base"), true);
@@ -279,9 +281,9 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
     }
     colors->rejectUnknownFields();
   }
-  item.speed = root.number(QStringLiteral("speed"), false, 0.25, 3).value_or(1);
-  item.resolution = root.number(QStringLiteral("resolution"), false, 90, 2160);
-  item.tileScale = root.number(QStringLiteral("tileScale"), false, 0.1, 2);
+  item.speed = root.number(QStringLiteral("speed"), false, kMinSpeed, kMaxSpeed).value_or(1);
+  item.resolution = root.number(QStringLiteral("resolution"), false, kMinResolution, kMaxResolution);
+  item.tileScale = root.number(QStringLiteral("tileScale"), false, kMinTileScale, kMaxTileScale);
 
   if (auto glyphs = root.object(QStringLiteral("glyphs"), false)) {
     Glyphs g;
@@ -301,7 +303,7 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
     glyphs->rejectUnknownFields();
     item.glyphs = g;
   }
-  if (const auto images = root.strings(QStringLiteral("images"), std::nullopt, 2, 64)) {
+  if (const auto images = root.strings(QStringLiteral("images"), std::nullopt, kMaxImages, 64)) {
     for (qsizetype i = 0; i < images->size(); ++i) {
       const QString& name = (*images)[i];
       const QString at = QStringLiteral("images[%1]").arg(i);

@@ -38,6 +38,14 @@ struct KitBackgroundItem {
   // An asset name → the file path of that asset, or none.
   using Resolver = std::function<std::optional<QString>(const QString& name)>;
 
+  static constexpr qsizetype kMaxImages = 2;
+  static constexpr qsizetype kMaxPalettes = 8;
+  static constexpr double kMinSpeed = 0.25, kMaxSpeed = 3;
+  static constexpr double kMinResolution = 90, kMaxResolution = 2160;
+  static constexpr double kMinTileScale = 0.1, kMaxTileScale = 2;
+  static constexpr double kMinVertices = 4, kMaxVertices = 4096;    // of one strand
+  static constexpr double kMinInstances = 1, kMaxInstances = 4096;  // strands
+
   struct Mesh {
     int vertices = 4;
     int instances = 1;

@@ -16,9 +16,7 @@ namespace pellavo::interaction {
 
 namespace {
 
-const QStringList kAnchors = {QStringLiteral("topLeft"),  QStringLiteral("top"),        QStringLiteral("topRight"),
-                              QStringLiteral("left"),     QStringLiteral("center"),     QStringLiteral("right"),
-                              QStringLiteral("bottomLeft"), QStringLiteral("bottom"),   QStringLiteral("bottomRight")};
+const QStringList& kAnchors = InteractionItem::anchors();
 const QStringList kFileExtensions = {QStringLiteral("glb"),  QStringLiteral("gltf"), QStringLiteral("bin"),
                                      QStringLiteral("obj"),  QStringLiteral("mtl"),  QStringLiteral("hdr"),
                                      QStringLiteral("json"), QStringLiteral("png"),  QStringLiteral("jpg"),
@@ -73,14 +71,14 @@ void readPlace(KitObject& doc, InteractionPlace& place) {
   auto o = doc.object(QStringLiteral("place"), false);
   if (!o) return;
   if (auto at = o->text(QStringLiteral("at"), false, kAnchors, 200)) place.at = *at;
-  if (auto w = o->number(QStringLiteral("w"), false, 0.1, 1)) place.w = *w;
-  if (auto h = o->number(QStringLiteral("h"), false, 0.1, 1)) place.h = *h;
-  if (auto m = o->number(QStringLiteral("margin"), false, 0, 0.2)) place.margin = *m;
+  if (auto w = o->number(QStringLiteral("w"), false, InteractionItem::kMinPlaceSize, InteractionItem::kMaxPlaceSize)) place.w = *w;
+  if (auto h = o->number(QStringLiteral("h"), false, InteractionItem::kMinPlaceSize, InteractionItem::kMaxPlaceSize)) place.h = *h;
+  if (auto m = o->number(QStringLiteral("margin"), false, 0, InteractionItem::kMaxPlaceMargin)) place.margin = *m;
 }
 
 void readActions(KitObject& doc, InteractionItem& item) {
   static const QRegularExpression idPattern(QStringLiteral("^[a-z][a-z0-9_]{0,19}$"));
-  auto list = doc.objects(QStringLiteral("actions"), false, 6);
+  auto list = doc.objects(QStringLiteral("actions"), false, InteractionItem::kMaxActions);
   if (!list) return;
   QSet<QString> seen;
   for (size_t i = 0; i < list->size(); ++i) {
@@ -210,6 +208,13 @@ void testRun(const InteractionItem& item, const QString& source, KitReport& repo
 
 }  // namespace
 
+const QStringList& InteractionItem::anchors() {
+  static const QStringList names{QStringLiteral("topLeft"),    QStringLiteral("top"),    QStringLiteral("topRight"),
+                                 QStringLiteral("left"),       QStringLiteral("center"), QStringLiteral("right"),
+                                 QStringLiteral("bottomLeft"), QStringLiteral("bottom"), QStringLiteral("bottomRight")};
+  return names;
+}
+
 QVariantMap InteractionItem::settingsValues(const std::vector<KitSetting>& settings, const QJsonObject& stored) {
   QVariantMap s;
   for (const KitSetting& setting : settings) {
@@ -254,11 +259,11 @@ std::optional<std::pair<InteractionItem, QString>> InteractionItem::parse(const 
   if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && *kit != 1)
     KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
   (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("interaction")}, 500);
-  if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 24)) {
+  if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, InteractionItem::kMaxNameLength)) {
     item.title = name->trimmed();
     if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
   }
-  item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+  item.note = doc.text(QStringLiteral("note"), false, std::nullopt, InteractionItem::kMaxNoteLength).value_or(item.title);
   if (auto symbol = doc.text(QStringLiteral("symbol"), false, std::nullopt, 60)) item.symbol = *symbol;
   QString source = readScript(doc, assetPath, *shared).value_or(QString());
   item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::interaction());

@@ -37,9 +37,16 @@ struct InteractionItem {
   // A file name in the package's assets to its path, or none.
   using AssetPath = std::function<std::optional<QString>(const QString& name)>;
 
-  static constexpr qint64 kMaxFileBytes = 83886080;
+  // The three.js release a 3D interaction's script runs against.
+  static constexpr const char* kThreeVersion = "0.180";
+  static constexpr qint64 kMaxFileBytes = 83886080;  // all 3D files together
   static constexpr double kMaxSoundSeconds = 90;
   static constexpr int kMaxImageSide = 1024;
+  static constexpr qsizetype kMaxActions = 6;
+  static constexpr qsizetype kMaxNameLength = 24;
+  static constexpr qsizetype kMaxNoteLength = 160;
+  static constexpr double kMinPlaceSize = 0.1, kMaxPlaceSize = 1;  // w and h of the place
+  static constexpr double kMaxPlaceMargin = 0.2;
 
   QString id;
   QString title;
@@ -64,6 +71,8 @@ struct InteractionItem {
   // The values handed to start(settings): each setting's stored value of the
   // right type, else its default.
   static QVariantMap settingsValues(const std::vector<KitSetting>& settings, const QJsonObject& stored);
+  // The nine places a box may be anchored at.
+  static const QStringList& anchors();
   // "etkilesim." + a slug of the identifier.
   static QString dataKey(const QString& id);
 };

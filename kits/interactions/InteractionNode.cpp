@@ -111,7 +111,7 @@ std::optional<InteractionNode> InteractionNode::parse(const std::optional<QJsonO
   n.dir = dir.isString() && dir.toString() == QLatin1String("h") ? QStringLiteral("h") : QStringLiteral("v");
   if (const QJsonValue pts = map.value(QStringLiteral("points")); pts.isArray()) {
     const QJsonArray list = pts.toArray();
-    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), 24); ++i) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), kMaxCorners); ++i) {
       const QJsonValue p = list.at(i);
       if (!p.isArray()) continue;
       const QJsonArray xy = p.toArray();

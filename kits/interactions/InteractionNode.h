@@ -17,6 +17,7 @@ namespace pellavo::interaction {
 
 struct InteractionNode {
   enum class Kind { rect, text, image, circle, poly };
+  static constexpr qsizetype kMaxCorners = 24;  // of a poly, which needs three
 
   QString id;
   Kind kind = Kind::rect;

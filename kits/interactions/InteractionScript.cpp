@@ -60,7 +60,7 @@ Math.random = function () { return __n.random(); };
     if (typeof view !== "function") return undefined;
     var r = view(box);
     if (r === null || typeof r !== "object" || isArray(r)) return undefined;
-    var list = isArray(r.nodes) ? r.nodes.slice(0, 400) : [];
+    var list = isArray(r.nodes) ? r.nodes.slice(0, @MAX_NODES@) : [];
     var out = [];
     for (var i = 0; i < list.length; i++) {
       var e = list[i];
@@ -193,7 +193,8 @@ bool InteractionScript::boot(const QString& source, const QString& language, uin
   };
   for (const auto& [name, fn] : kBridge) setProperty(ctx, n, name, JSObjectMake(ctx, bridgeClass(), new Binding{weak, fn}));
   setProperty(ctx, vm_->global(), "__n", n);
-  vm_->evaluate(QString::fromUtf8(kPrelude), QStringLiteral("pellavo:prelude.js"));
+  vm_->evaluate(QString::fromUtf8(kPrelude).replace(QStringLiteral("@MAX_NODES@"), QString::number(kMaxNodes)),
+                QStringLiteral("pellavo:prelude.js"));
   vm_->evaluate(language == QLatin1String("en") ? QStringLiteral("S.lang = \"en\";") : QStringLiteral("S.lang = \"tr\";"));
   if (three) {
     // The 3D layer is not part of this build: a 3D item reports it and its
@@ -231,7 +232,7 @@ void InteractionScript::setTime(double seconds) {
 }
 
 void InteractionScript::bridgeSay(const QString& text) {
-  if (said.size() >= 3) return;
+  if (said.size() >= kMaxSaysPerCall) return;
   const QString t = text.trimmed();
   if (t.isEmpty()) return;
   said << graphemeLeft(t, 300);

@@ -32,6 +32,7 @@ class InteractionScript : public std::enable_shared_from_this<InteractionScript>
   static constexpr double kTimeLimit = 0.25;
   static constexpr double kThreeTimeLimit = 4.0;
   static constexpr int kMaxNodes = 400;
+  static constexpr qsizetype kMaxSaysPerCall = 3;
 
   struct Poll {
     QString title;

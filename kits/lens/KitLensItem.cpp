@@ -109,7 +109,7 @@ std::optional<KitLensItem> KitLensItem::parse(const QJsonValue& document, const 
     }
   }
 
-  if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, 2, 64)) {
+  if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, kMaxImages, 64)) {
     for (qsizetype i = 0; i < names->size(); ++i) {
       const QString& image = names->at(i);
       const QString at = QStringLiteral("images[%1]").arg(i);

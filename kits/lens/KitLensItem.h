@@ -46,6 +46,8 @@ struct KitLensItem {
   // A readable file for an asset name, or none.
   using Resolve = std::function<std::optional<QString>(const QString& name)>;
 
+  static constexpr qsizetype kMaxImages = 2;
+
   Lens lens;
   std::shared_ptr<const KitLensShader> shader;
   std::array<float, 4> p{0, 0, 0, 0};

@@ -12,9 +12,8 @@ namespace pellavo {
 namespace {
 
 const QStringList kColorTargets{"tint", "text.color", "text.outline"};
-const QStringList kNumberTargets{"zoom", "shake",    "rotate", "gray",      "tintAmount", "flash",     "split",
-                                 "vignette", "bars", "dim",    "blur",      "textAlpha",  "textScale", "shader.amount"};
-const QStringList kVoiceTargets{"voice.pitch", "voice.robot", "voice.echo"};
+const QStringList& kNumberTargets = KitDrive::numberTargets();
+const QStringList& kVoiceTargets = KitDrive::voiceTargets();
 const QStringList kEmitterProperties{"rate", "size", "speed", "gravity", "spin", "opacity"};
 const QStringList kSpriteProperties{"size", "opacity"};
 
@@ -67,6 +66,17 @@ std::optional<QString> targetProblem(const QString& target, const KitSetting& se
 }
 
 }  // namespace
+
+const QStringList& KitDrive::numberTargets() {
+  static const QStringList targets{"zoom",     "shake", "rotate", "gray", "tintAmount", "flash",     "split",
+                                   "vignette", "bars",  "dim",    "blur", "textAlpha",  "textScale", "shader.amount"};
+  return targets;
+}
+
+const QStringList& KitDrive::voiceTargets() {
+  static const QStringList targets{"voice.pitch", "voice.robot", "voice.echo"};
+  return targets;
+}
 
 std::optional<KitDrive::Target> KitDrive::parseTarget(const QString& text) {
   static const QRegularExpression pattern(QStringLiteral("^(emitters|sprites)(?:\\[(\\d)\\])?\\.([a-z]+)$"));
@@ -128,7 +138,7 @@ std::vector<KitDrive> KitSetting::readDrives(KitObject& o, const KitSetting& set
       continue;
     }
     const bool flash = target == QLatin1String("flash");
-    const double limit = flash ? 1 : 4;
+    const double limit = flash ? 1 : KitDrive::kMaxFactor;
     const QString weaker = flash ? QStringLiteral(" (a flash can only be made weaker)") : QString();
     bool ok = true;
     if (setting.isColor()) {

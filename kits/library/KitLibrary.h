@@ -127,6 +127,9 @@ class KitLibrary : public QObject {
     bool reactsToSound = false;
   };
   static constexpr int kMaxAssets = 40;
+  static constexpr int kMaxImageMiB = 12;
+  static constexpr double kMaxVideoSeconds = 30;  // it loops
+  static constexpr int kMaxModelFileMiB = 25;  // one 3D file
   static Result<VideoAsset> addVideo(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<SoundAsset> addSound(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<ImageAsset> addImage(const QString& package, const QByteArray& bytes, const QString& name);

@@ -51,7 +51,7 @@ bool hasAssetRoom(const QString& package, const QString& name) {
 }
 
 Result<void> assetRoom(const QString& package, const QString& name) {
-  if (!hasAssetRoom(package, name)) return kitError(QStringLiteral("a package holds at most 40 assets"));
+  if (!hasAssetRoom(package, name)) return kitError(QStringLiteral("a package holds at most %1 assets").arg(KitLibrary::kMaxAssets));
   return success();
 }
 
@@ -185,8 +185,10 @@ Result<KitLibrary::VideoAsset> KitLibrary::addVideo(const QString& package, cons
   if (probe.error()) return *probe.error();
   const auto info = AnimatedMedia::videoInfo(probe.path());
   if (!info || !std::isfinite(info->duration) || info->duration <= 0) return kitError(QStringLiteral("not a readable video"));
-  if (info->duration > 30)
-    return kitError(QStringLiteral("the video is %1 s long; at most 30 s (it loops)").arg(int64_t(info->duration)));
+  if (info->duration > kMaxVideoSeconds)
+    return kitError(QStringLiteral("the video is %1 s long; at most %2 s (it loops)")
+                        .arg(int64_t(info->duration))
+                        .arg(int64_t(kMaxVideoSeconds)));
   if (info->width > 4096 || info->height > 4096 || int64_t(info->width) * info->height > 6'635'520)
     return kitError(QStringLiteral("the video is %1×%2; at most 4096 px on a side and 1920×3456 pixels in all "
                                    "(1920×1080 for a scene)")
@@ -226,7 +228,8 @@ Result<KitLibrary::ImageAsset> KitLibrary::addImage(const QString& package, cons
     return kitError(QStringLiteral(
         "asset name must be letters, digits, . _ - with an image extension (png, jpg, jpeg, heic, webp, gif, tiff), a "
         "video extension (mp4, mov, m4v) or a sound extension (wav, m4a, mp3, aiff, aif, caf), like \"logo.png\""));
-  if (bytes.size() > 12 * kAssetMiB) return kitError(QStringLiteral("image is %1 MB; at most 12 MB").arg(wholeMiB(bytes.size())));
+  if (bytes.size() > kMaxImageMiB * kAssetMiB)
+    return kitError(QStringLiteral("image is %1 MB; at most %2 MB").arg(wholeMiB(bytes.size())).arg(kMaxImageMiB));
   bool oversize = false;
   const auto size = decodeImage(bytes, name, oversize);
   if (!size) return kitError(QStringLiteral("not a readable image"));
@@ -260,7 +263,8 @@ Result<QString> KitLibrary::addModelFile(const QString& package, const QByteArra
   if (!isModelFileName(name))
     return kitError(QStringLiteral("file name must be letters, digits, . _ - with one of: bin, glb, gltf, hdr, heic, jpeg, "
                                    "jpg, json, mtl, obj, otf, png, ttf, webp"));
-  if (bytes.size() > 25 * kAssetMiB) return kitError(QStringLiteral("the file is %1 MB; at most 25 MB").arg(wholeMiB(bytes.size())));
+  if (bytes.size() > kMaxModelFileMiB * kAssetMiB)
+    return kitError(QStringLiteral("the file is %1 MB; at most %2 MB").arg(wholeMiB(bytes.size())).arg(kMaxModelFileMiB));
   const QString ext = QFileInfo(name).suffix().toLower();
   if (ext == QLatin1String("glb") && (bytes.size() < 20 || !bytes.startsWith("glTF")))
     return kitError(name + QStringLiteral(" is not a binary glTF (GLB) file"));

@@ -31,6 +31,12 @@ struct KitDrive {
     QString property;
     bool operator==(const Target&) const = default;
   };
+  // The largest factor a drive may apply (a flash only weakens: 1).
+  static constexpr double kMaxFactor = 4;
+  // The whole-picture numbers a setting may drive, then the voice's.
+  static const QStringList& numberTargets();
+  static const QStringList& voiceTargets();
+
   // "emitters.rate", "sprites[3].tint": group, optional index 0…9, property.
   static std::optional<Target> parseTarget(const QString& text);
 };

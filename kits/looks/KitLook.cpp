@@ -36,7 +36,7 @@ std::optional<KitLook::Parsed> KitLook::parse(const QJsonValue& json, const QStr
   Parsed parsed;
   parsed.features.insert(QStringLiteral("look"));
   std::vector<ColorStepRef> steps;
-  if (auto grade = root.objects(QStringLiteral("grade"), false, 24))
+  if (auto grade = root.objects(QStringLiteral("grade"), false, kMaxGradeSteps))
     for (KitObject& element : *grade)
       if (auto step = KitLook::step(element, resolve, parsed)) steps.push_back(std::move(step));
 

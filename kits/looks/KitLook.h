@@ -12,6 +12,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -38,6 +39,10 @@ class ColorStep {
 using ColorStepRef = std::shared_ptr<const ColorStep>;
 
 struct KitLook {
+  static constexpr qsizetype kMaxGradeSteps = 24;
+  // The operations a grade step may name ("op").
+  static const QStringList& gradeOps();
+
   struct Parsed {
     Look look;
     std::set<QString> assets;    // LUT file names

@@ -98,7 +98,8 @@ std::optional<QString> CubeReader::line(const QByteArray& raw) {
     bool ok = false;
     size = pieces.size() > 1 ? pieces[1].toInt(&ok, 10) : 0;
     if (!ok) size = 0;
-    if (size < 2 || size > 65) return QString::fromUtf8("LUT_3D_SIZE must be 2…65");
+    if (size < KitLookCube::kMinSize || size > KitLookCube::kMaxSize)
+      return QString::fromUtf8("LUT_3D_SIZE must be %1…%2").arg(KitLookCube::kMinSize).arg(KitLookCube::kMaxSize);
     data.reserve(size_t(3) * size_t(size) * size_t(size) * size_t(size));
     return std::nullopt;
   }

@@ -15,7 +15,10 @@
 namespace pellavo {
 
 struct KitLookCube {
-  int n = 0;                // edge length, 2…65
+  static constexpr int kMinSize = 2;
+  static constexpr int kMaxSize = 65;
+
+  int n = 0;                // edge length, kMinSize…kMaxSize
   std::vector<float> data;  // n³ rows of r, g, b; red index fastest, then green, then blue
   LookRGB lo{0, 0, 0};
   LookRGB hi{1, 1, 1};

@@ -21,12 +21,7 @@ namespace {
 
 constexpr float kInvGamma = 0.45454544f;
 
-const QStringList& opNames() {
-  static const QStringList names{"exposure", "temperature", "contrast", "cdl",      "wheels", "curve",
-                                 "saturation", "vibrance",  "density",  "tone",     "hue",    "axis",
-                                 "shoulder", "gamma",       "lift",     "mono",     "matrix", "lut"};
-  return names;
-}
+const QStringList& opNames() { return KitLook::gradeOps(); }
 
 float num(KitObject& o, const char* key, bool required, double min, double max, double fallback) {
   return float(o.number(QLatin1String(key), required, min, max).value_or(fallback));
@@ -335,6 +330,13 @@ ColorStepRef KitLook::step(KitObject& object, const KitAssetLookup* resolve, Par
 
 std::function<LookRGB(LookRGB)> KitLook::chain(std::vector<ColorStepRef> steps) {
   return ChainedGrade(std::move(steps));
+}
+
+const QStringList& KitLook::gradeOps() {
+  static const QStringList names{"exposure", "temperature", "contrast", "cdl",      "wheels", "curve",
+                                 "saturation", "vibrance",  "density",  "tone",     "hue",    "axis",
+                                 "shoulder", "gamma",       "lift",     "mono",     "matrix", "lut"};
+  return names;
 }
 
 }  // namespace pellavo

@@ -44,11 +44,6 @@ const std::vector<MomentTrackRow>& momentTrackTable() {
 
 namespace {
 
-const QStringList& easeNames() {
-  static const QStringList names{"linear", "in", "out", "inOut", "back", "hold", "expoIn", "expoOut", "sine", "elastic"};
-  return names;
-}
-
 enum class TrackKind { number, color, toggle };
 
 struct ReadKey {
@@ -60,7 +55,7 @@ struct ReadKey {
 
 std::optional<std::vector<ReadKey>> readKeys(KitObject& object, const QString& name, double limit, double lo, double hi,
                                              TrackKind kind) {
-  auto list = object.objects(name, false, 400);
+  auto list = object.objects(name, false, kMaxTrackKeys);
   if (!list) return std::nullopt;
   if (list->empty()) {
     if (kind != TrackKind::color)
@@ -89,7 +84,7 @@ std::optional<std::vector<ReadKey>> readKeys(KitObject& object, const QString& n
         have = true;
       }
     }
-    if (const auto ease = key.text(QStringLiteral("ease"), false, easeNames(), 500))
+    if (const auto ease = key.text(QStringLiteral("ease"), false, kitEaseNames(), 500))
       read.ease = KitTrack::easeFromString(*ease).value_or(KitTrack::Ease::linear);
     key.rejectUnknownFields();
     if (!t || !have) continue;

@@ -126,6 +126,22 @@ Moment::Pose momentPose(const MomentTracks& tracks, double time);
 std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QString& id, const KitAssetLookup* lookup,
                                               KitReport& report);
 
+// Limits of a moment document.
+inline constexpr qsizetype kMomentMaxNameLength = 24;
+inline constexpr qsizetype kMomentMaxNoteLength = 140;
+inline constexpr double kMomentShortestShot = 0.3, kMomentLongestShot = 20;
+inline constexpr double kMomentShortestHold = 2, kMomentLongestHold = 60;
+
+// The longest sound of a one-shot moment and of a held one, in seconds.
+inline constexpr double kMaxShotSoundSeconds = 20;
+inline constexpr double kMaxHoldSoundSeconds = 60;
+// The voice's pitch shift, semitones either way.
+inline constexpr double kMomentMaxPitch = 12;
+// Seconds a shader's past track may look back.
+inline constexpr double kMomentLongestPast = 4;
+// Looping sound layers a held moment may add.
+inline constexpr qsizetype kMaxSoundLayers = 3;
+
 // The parts of parseMomentKit that read the sound, shader, voice and settings.
 struct MomentSections {
   std::shared_ptr<const KitShader> shader;

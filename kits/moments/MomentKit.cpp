@@ -141,7 +141,7 @@ std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QStr
   if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1)
     KitObject::error(report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
   root.text(QStringLiteral("type"), true, QStringList{"moment"}, 500);
-  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 24);
+  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, kMomentMaxNameLength);
   if (name && trimmedBlanks(*name).isEmpty())
     KitObject::error(report, QStringLiteral("name"), QStringLiteral("must not be empty"));
   m.title = name.value_or(localized("An"));
@@ -151,10 +151,10 @@ std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QStr
                        quoted(m.symbol) + QStringLiteral(" is not a symbol this app knows; \"sparkles\" is used instead"));
     m.symbol = QStringLiteral("sparkles");
   }
-  m.note = root.text(QStringLiteral("note"), false, std::nullopt, 140).value_or(m.title);
+  m.note = root.text(QStringLiteral("note"), false, std::nullopt, kMomentMaxNoteLength).value_or(m.title);
   const bool hold = root.text(QStringLiteral("mode"), false, QStringList{"shot", "hold"}, 500) == QStringLiteral("hold");
-  m.duration = hold ? root.number(QStringLiteral("duration"), true, 2, 60).value_or(8)
-                    : root.number(QStringLiteral("duration"), true, 0.3, 20).value_or(2);
+  m.duration = hold ? root.number(QStringLiteral("duration"), true, kMomentShortestHold, kMomentLongestHold).value_or(8)
+                    : root.number(QStringLiteral("duration"), true, kMomentShortestShot, kMomentLongestShot).value_or(2);
   const double d = m.duration;
   std::optional<double> loop;
   if (hold) {

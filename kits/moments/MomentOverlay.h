@@ -44,7 +44,11 @@ struct MomentOverlay {
   std::vector<Emitter> emitters;
   double loop = 0;
 
-  static constexpr int kMaxParticles = 80;
+  static constexpr int kMaxParticles = 80;  // rate × life of one emitter
+  static constexpr int kMaxSprites = 8;
+  static constexpr int kMaxEmitters = 3;
+  static constexpr double kMinRate = 0.2, kMaxRate = 60;  // particles a second
+  static constexpr double kMinLife = 0.2, kMaxLife = 12;  // seconds
 
   // Over `picture` inside `rect` (origin bottom left) at `t` seconds since the
   // moment started, with the moment's current strength 0…1.

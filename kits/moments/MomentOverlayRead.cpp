@@ -95,7 +95,7 @@ std::optional<Picture> readOverlayImage(KitObject& object, const KitAssetLookup*
 MomentOverlayReading readMomentOverlay(KitObject& document, bool hold, double duration, double limit,
                                        const KitAssetLookup* lookup, MomentAssets& result) {
   MomentOverlayReading out;
-  if (auto sprites = document.objects(QStringLiteral("sprites"), false, 8)) {
+  if (auto sprites = document.objects(QStringLiteral("sprites"), false, MomentOverlay::kMaxSprites)) {
     for (KitObject& s : *sprites) {
       const auto image = readOverlayImage(s, lookup, result);
       MomentOverlay::Sprite sprite;
@@ -124,13 +124,13 @@ MomentOverlayReading readMomentOverlay(KitObject& document, bool hold, double du
       }
     }
   }
-  if (auto emitters = document.objects(QStringLiteral("emitters"), false, 3)) {
+  if (auto emitters = document.objects(QStringLiteral("emitters"), false, MomentOverlay::kMaxEmitters)) {
     for (size_t i = 0; i < emitters->size(); ++i) {
       KitObject& o = (*emitters)[i];
       const auto image = readOverlayImage(o, lookup, result);
       MomentOverlay::Emitter e;
-      e.rate = o.number(QStringLiteral("rate"), true, 0.2, 60).value_or(8);
-      e.life = o.number(QStringLiteral("life"), true, 0.2, 12).value_or(2);
+      e.rate = o.number(QStringLiteral("rate"), true, MomentOverlay::kMinRate, MomentOverlay::kMaxRate).value_or(8);
+      e.life = o.number(QStringLiteral("life"), true, MomentOverlay::kMinLife, MomentOverlay::kMaxLife).value_or(2);
       if (e.rate * e.life > MomentOverlay::kMaxParticles)
         KitObject::error(o.report(), o.path(),
                          QStringLiteral("rate × life is %1: at most %2 particles may be alive at once. Lower rate or life.")

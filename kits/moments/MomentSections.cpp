@@ -44,7 +44,7 @@ std::optional<Clip> momentSound(KitObject& o, const QString& name, int n, const 
   // The volume is reported where the section reads it; here it only sets the gain.
   const QJsonValue volume = o.dict().value(QStringLiteral("volume"));
   const float gain = volume.isDouble() && volume.toDouble() >= 0 && volume.toDouble() <= 1 ? float(volume.toDouble()) : 0.8f;
-  auto clip = loadClip(*file, key, gain, input.hold ? 60 : 20);
+  auto clip = loadClip(*file, key, gain, input.hold ? kMaxHoldSoundSeconds : kMaxShotSoundSeconds);
   if (!clip) {
     KitObject::error(o.report(), path, clip.failure().message);
     return std::nullopt;
@@ -89,7 +89,7 @@ void readShader(KitObject& document, const MomentSectionInput& input, MomentTrac
   bool anyPast = false;
   for (int k = 1; k <= 3; ++k) {
     const QString name = QStringLiteral("past%1").arg(k);
-    if (auto t = readKitTrack(s, name, input.limit, 0, 4)) {
+    if (auto t = readKitTrack(s, name, input.limit, 0, kMomentLongestPast)) {
       tracks.tracks[QStringLiteral("fx.") + name] = std::move(*t);
       anyPast = true;
       if (!readsPast)
@@ -136,7 +136,7 @@ void readSound(KitObject& document, const MomentSectionInput& input, const KitAs
       s.markUsed(QStringLiteral("asset"));
       KitObject::error(s.report(), s.childPath(QStringLiteral("asset")), QStringLiteral("give either asset or layers, not both"));
     }
-    if (auto layers = s.objects(QStringLiteral("layers"), false, 3)) {
+    if (auto layers = s.objects(QStringLiteral("layers"), false, kMaxSoundLayers)) {
       for (size_t n = 0; n < layers->size(); ++n) {
         KitObject& layer = (*layers)[n];
         std::optional<Clip> clip;
@@ -183,7 +183,7 @@ void readVoice(KitObject& document, MomentAssets& result, MomentSections& out) {
   auto section = document.object(QStringLiteral("voice"), false);
   if (!section) return;
   VoiceFX::Settings v;
-  v.pitch = float(section->number(QStringLiteral("pitch"), false, -12, 12).value_or(0));
+  v.pitch = float(section->number(QStringLiteral("pitch"), false, -kMomentMaxPitch, kMomentMaxPitch).value_or(0));
   v.robot = float(section->number(QStringLiteral("robot"), false, 0, 1).value_or(0));
   v.echo = float(section->number(QStringLiteral("echo"), false, 0, 1).value_or(0));
   section->rejectUnknownFields();

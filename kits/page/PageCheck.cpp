@@ -193,12 +193,12 @@ PageCheckTimes pageQualityCheck(const PageItem& item, KitReport& report) {
     failed(QStringLiteral("mine()"));
     if (wide) times.animated = std::max(animated, listTime / 4);
   }
-  if (times.base > 400)
+  if (times.base > kPageBaseWarnMs)
     KitObject::warning(report, at,
                        QString::asprintf("base() takes %.0f ms on this computer; the page opens late. Draw less, or draw "
                                          "simpler shapes",
                                          times.base));
-  if (times.animated > 14)
+  if (times.animated > kPageAnimatedWarnMs)
     KitObject::warning(report, at,
                        QString::asprintf("the animated layers (sub, like, input) take up to %.0f ms on this computer; they "
                                          "are drawn on every frame while they animate, so the stream stutters. Keep them "

@@ -16,6 +16,11 @@ struct PageSample {
 };
 PageSample pageSample();
 
+// Milliseconds past which the quality check warns: the still page, and each
+// layer drawn again on every frame while it animates.
+inline constexpr double kPageBaseWarnMs = 400;
+inline constexpr double kPageAnimatedWarnMs = 14;
+
 struct PageCheckTimes {
   double base = 0;      // milliseconds of base() in the wide output
   double animated = 0;  // the slowest animated layer, a quarter of the list counted too

@@ -61,7 +61,7 @@ std::optional<PageItem> PageItem::parse(const QJsonValue& document, const QStrin
                     .value_or(QStringLiteral("all"));
 
   QHash<QString, QString> images;
-  if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, 12, 64)) {
+  if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, kMaxImages, 64)) {
     for (qsizetype i = 0; i < names->size(); ++i) {
       const QString& image = names->at(i);
       const QString at = QStringLiteral("images[%1]").arg(i);

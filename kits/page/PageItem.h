@@ -21,6 +21,8 @@ struct PageItem {
   // An asset name → its file, or none.
   using Resolver = std::function<std::optional<QString>(const QString& name)>;
 
+  static constexpr qsizetype kMaxImages = 12;
+
   QString id;
   QString title;
   QString note;

@@ -97,6 +97,33 @@ struct KitSceneResult {
 std::recursive_mutex& kitSceneLock();
 QSet<QString>& kitSceneDataKeys();
 
+// Limits of a scene document.
+inline constexpr qsizetype kKitSceneMaxLayers = 60;
+inline constexpr qsizetype kKitSceneMaxNameLength = 60;
+inline constexpr qsizetype kKitSceneMaxDataSources = 6;
+// Limits of the layer fields, lowest and highest.
+struct KitSceneRange {
+  double min, max;
+};
+inline constexpr KitSceneRange kKitCornerRadius{0, 540};
+inline constexpr KitSceneRange kKitBorderWidth{0, 40};
+inline constexpr KitSceneRange kKitRotation{-180, 180};
+inline constexpr KitSceneRange kKitTextSize{8, 600};
+inline constexpr KitSceneRange kKitTickerSpeed{20, 600};
+inline constexpr KitSceneRange kKitFramePlace{-1, 2};   // x and y of a frame
+inline constexpr KitSceneRange kKitFrameSize{0.002, 3};  // w and h
+inline constexpr KitSceneRange kKitMotionLoop{0.2, 60};
+inline constexpr KitSceneRange kKitMotionOffset{-1, 1};
+inline constexpr KitSceneRange kKitMotionScale{0, 4};
+inline constexpr KitSceneRange kKitMotionTurn{-3600, 3600};
+inline constexpr qsizetype kKitMaxLayerNameLength = 40;
+inline constexpr int kKitCameraSlots = 8;
+inline constexpr int kKitScreenSlots = 4;  // guests too
+inline constexpr qsizetype kKitMaxTextLength = 500;
+inline constexpr qsizetype kKitMaxTickerItems = 20;
+// The layer types, in the kit guide's order.
+const QStringList& kitLayerTypes();
+
 // The built-in live-data paths and their one-line descriptions, in guide order.
 const std::vector<std::pair<QString, QString>>& builtinDataPaths();
 // The built-in colour look ids, ascending.

@@ -12,8 +12,7 @@ namespace pellavo {
 
 namespace {
 
-constexpr int kSupportedKitVersion = 1;
-constexpr qsizetype kMaxLayers = 60;
+constexpr int kSupportedKitVersion = kKitFormatVersion;
 constexpr qsizetype kManyLayers = 26;
 
 std::mutex gServicesLock;
@@ -64,7 +63,7 @@ std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, 
     KitObject::error(*report, top.childPath(QStringLiteral("kit")),
                      QStringLiteral("this app reads kit version %1").arg(kSupportedKitVersion));
   (void)top.text(QStringLiteral("type"), false, QStringList{QStringLiteral("scene")}, 500);
-  const std::optional<QString> readName = top.text(QStringLiteral("name"), true, std::nullopt, 60);
+  const std::optional<QString> readName = top.text(QStringLiteral("name"), true, std::nullopt, kKitSceneMaxNameLength);
   const QString name = readName ? *readName : localized("Sahne");
   if (name.trimmed().isEmpty())
     KitObject::error(*report, top.childPath(QStringLiteral("name")), QStringLiteral("must not be empty"));
@@ -80,7 +79,7 @@ std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, 
 
   if (auto background = top.object(QStringLiteral("background"), false))
     result.scene.background = result.parseBackground(*background, binding);
-  std::optional<std::vector<KitObject>> layers = top.objects(QStringLiteral("layers"), true, kMaxLayers);
+  std::optional<std::vector<KitObject>> layers = top.objects(QStringLiteral("layers"), true, kKitSceneMaxLayers);
   top.rejectUnknownFields();
 
   QHash<QString, QUuid> groupIDs;
@@ -110,7 +109,7 @@ std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, 
   // Every object counts, also those that gave no layer.
   if (auto value = top.dict().value(QStringLiteral("layers")); value.isArray()) {
     const QJsonArray array = value.toArray();
-    if (array.size() <= kMaxLayers) {
+    if (array.size() <= kKitSceneMaxLayers) {
       qsizetype objects = 0;
       for (const QJsonValue& v : array) objects += v.isObject() ? 1 : 0;
       if (objects >= kManyLayers)

@@ -14,7 +14,6 @@ namespace pellavo {
 
 namespace {
 
-constexpr qsizetype kMaxSources = 6;
 // Public and keyless, so an example that works for everyone who installs the package.
 const QString kExampleAddress = QStringLiteral("https://api.frankfurter.app/latest?from=USD");
 
@@ -41,7 +40,7 @@ bool carriesCredential(const QString& text) {
 }  // namespace
 
 void KitSceneResult::parseDataSources(KitObject& top) {
-  auto list = top.objects(QStringLiteral("data"), false, kMaxSources);
+  auto list = top.objects(QStringLiteral("data"), false, kKitSceneMaxDataSources);
   if (!list) return;
   for (KitObject& o : *list) {
     KitReport& report = o.report();

@@ -13,22 +13,16 @@ namespace {
 
 using kitscene::LayerContent;
 
-const QStringList& layerTypes() {
-  static const QStringList types{"camera", "guest", "screen", "image", "text",    "shape",
-                                 "clock",  "ticker", "chat",  "captions", "metric", "3d"};
-  return types;
-}
-
 // x, y, w, h in that order; the first one missing or rejected drops the frame
 // and leaves the rest unread, so they are reported as unknown.
 std::optional<NRect> readFrameMembers(KitObject& frame) {
-  const auto x = frame.number(QStringLiteral("x"), true, -1, 2);
+  const auto x = frame.number(QStringLiteral("x"), true, kKitFramePlace.min, kKitFramePlace.max);
   if (!x) return std::nullopt;
-  const auto y = frame.number(QStringLiteral("y"), true, -1, 2);
+  const auto y = frame.number(QStringLiteral("y"), true, kKitFramePlace.min, kKitFramePlace.max);
   if (!y) return std::nullopt;
-  const auto w = frame.number(QStringLiteral("w"), true, 0.002, 3);
+  const auto w = frame.number(QStringLiteral("w"), true, kKitFrameSize.min, kKitFrameSize.max);
   if (!w) return std::nullopt;
-  const auto h = frame.number(QStringLiteral("h"), true, 0.002, 3);
+  const auto h = frame.number(QStringLiteral("h"), true, kKitFrameSize.min, kKitFrameSize.max);
   if (!h) return std::nullopt;
   return NRect{*x, *y, *w, *h};
 }
@@ -72,6 +66,12 @@ Layer::Backdrop backdropFrom(const QString& text) {
 
 }  // namespace
 
+const QStringList& kitLayerTypes() {
+  static const QStringList types{"camera", "guest", "screen", "image", "text",    "shape",
+                                 "clock",  "ticker", "chat",  "captions", "metric", "3d"};
+  return types;
+}
+
 std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLayer(KitObject& object,
                                                                                   const KitBinding& binding) {
   KitReport& report = object.report();
@@ -80,14 +80,14 @@ std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLay
     ~Close() { object.rejectUnknownFields(); }
   } close{object};
 
-  const std::optional<QString> type = object.text(QStringLiteral("type"), true, layerTypes(), 500);
+  const std::optional<QString> type = object.text(QStringLiteral("type"), true, kitLayerTypes(), 500);
   if (!type) {
     for (auto it = object.dict().begin(); it != object.dict().end(); ++it) object.markUsed(it.key());
     return std::nullopt;
   }
 
   // Fields every layer shares.
-  const std::optional<QString> name = object.text(QStringLiteral("name"), false, std::nullopt, 40);
+  const std::optional<QString> name = object.text(QStringLiteral("name"), false, std::nullopt, kKitMaxLayerNameLength);
   std::optional<QString> group = object.text(QStringLiteral("group"), false, std::nullopt, 40);
   if (group) {
     QString bare = *group;
@@ -97,17 +97,17 @@ std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLay
   const std::optional<NRect> readFrameValue = readFrame(object, QStringLiteral("frame"), true);
   const NRect frame = readFrameValue.value_or(kWholeCanvas);
   const double opacity = object.number(QStringLiteral("opacity"), false, 0, 1).value_or(1);
-  const double cornerRadius = object.number(QStringLiteral("cornerRadius"), false, 0, 540).value_or(0);
+  const double cornerRadius = object.number(QStringLiteral("cornerRadius"), false, kKitCornerRadius.min, kKitCornerRadius.max).value_or(0);
   double borderWidth = 0;
   RGBA borderColor = kOpaqueWhite;
   if (auto border = object.object(QStringLiteral("border"), false)) {
-    borderWidth = border->number(QStringLiteral("width"), true, 0, 40).value_or(0);
+    borderWidth = border->number(QStringLiteral("width"), true, kKitBorderWidth.min, kKitBorderWidth.max).value_or(0);
     borderColor = border->color(QStringLiteral("color"), false).value_or(kOpaqueWhite);
     border->rejectUnknownFields();
   }
   const bool shadow = object.boolean(QStringLiteral("shadow")).value_or(false);
   std::optional<double> rotation;
-  if (auto rotate = object.number(QStringLiteral("rotate"), false, -180, 180); rotate && std::abs(*rotate) > 0.01)
+  if (auto rotate = object.number(QStringLiteral("rotate"), false, kKitRotation.min, kKitRotation.max); rotate && std::abs(*rotate) > 0.01)
     rotation = *rotate;
   auto [enter, motion] = parseLayerMotions(object);
   std::optional<VerticalPlacement> vertical;
@@ -126,7 +126,7 @@ std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLay
   bool cutout = false;
   std::optional<ReadTextStyle> textStyle;
   if (*type == QLatin1String("camera")) {
-    const int slot = slotOf(object, 8);
+    const int slot = slotOf(object, kKitCameraSlots);
     cameras = std::max(cameras, slot);
     picture = parsePictureOptions(object, binding);
     const auto read = object.text(QStringLiteral("backdrop"), false,
@@ -149,12 +149,12 @@ std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLay
     }
     content = {LayerKind::Source{source}, localized("Kamera %lld", slot)};
   } else if (*type == QLatin1String("guest")) {
-    const int slot = slotOf(object, 4);
+    const int slot = slotOf(object, kKitScreenSlots);
     picture = parsePictureOptions(object, binding);
     const QString source = binding.guest ? binding.guest(slot) : QStringLiteral("guest:%1").arg(slot);
     content = {LayerKind::Source{source}, localized("Konuk %lld", slot)};
   } else if (*type == QLatin1String("screen")) {
-    const int slot = slotOf(object, 4);
+    const int slot = slotOf(object, kKitScreenSlots);
     screens = std::max(screens, slot);
     picture = parsePictureOptions(object, binding);
     content = {LayerKind::Source{binding.screen ? binding.screen(slot) : QString()}, localized("Ekran %lld", slot)};
@@ -163,7 +163,7 @@ std::optional<std::pair<Layer, std::optional<QString>>> KitSceneResult::parseLay
     const QString path = imageAssetPath(object, QStringLiteral("asset"), binding).value_or(QString());
     content = {LayerKind::Image{path}, localized("Görsel")};
   } else if (*type == QLatin1String("text")) {
-    const QString text = object.text(QStringLiteral("text"), true, std::nullopt, 500).value_or(QString());
+    const QString text = object.text(QStringLiteral("text"), true, std::nullopt, kKitMaxTextLength).value_or(QString());
     if (text.isEmpty())
       KitObject::error(report, object.childPath(QStringLiteral("text")), QStringLiteral("must not be empty"));
     textStyle = parseTextStyle(object, 64);

@@ -11,21 +11,16 @@ namespace {
 
 constexpr double kUnloopedBound = 30;
 
-const QStringList& easeNames() {
-  static const QStringList names{"linear", "in", "out", "inOut", "back", "hold", "expoIn", "expoOut", "sine", "elastic"};
-  return names;
-}
-
 LayerMotion::Track parseMotionKeys(const QString& track, bool isRotation, KitObject& motion,
                                    std::optional<double> loop, double min, double max, double bound) {
-  auto objects = motion.objects(track, false, 400);
+  auto objects = motion.objects(track, false, kMaxTrackKeys);
   if (!objects) return std::nullopt;
   KitReport& report = motion.report();
   std::vector<LayerMotion::Key> keys;
   for (KitObject& key : *objects) {
     const auto t = key.number(QStringLiteral("t"), true, 0, bound);
     const auto v = key.number(QStringLiteral("v"), true, min, max);
-    const auto ease = key.text(QStringLiteral("ease"), false, easeNames(), 500);
+    const auto ease = key.text(QStringLiteral("ease"), false, kitEaseNames(), 500);
     key.rejectUnknownFields();
     if (!t || !v) continue;
     if (!keys.empty() && *t < keys.back().t) {
@@ -63,14 +58,18 @@ std::optional<LayerMotion> parseMotion(KitObject& layer, const QString& key, boo
   auto motion = layer.object(key, false);
   if (!motion) return std::nullopt;
   std::optional<double> loop;
-  if (hasLoop) loop = motion->number(QStringLiteral("loop"), false, 0.2, 60);
+  if (hasLoop) loop = motion->number(QStringLiteral("loop"), false, kKitMotionLoop.min, kKitMotionLoop.max);
   const double bound = loop.value_or(kUnloopedBound);
   LayerMotion out;
   out.loop = loop;
-  out.x = parseMotionKeys(QStringLiteral("x"), false, *motion, loop, -1, 1, bound);
-  out.y = parseMotionKeys(QStringLiteral("y"), false, *motion, loop, -1, 1, bound);
-  out.scale = parseMotionKeys(QStringLiteral("scale"), false, *motion, loop, 0, 4, bound);
-  out.rotate = parseMotionKeys(QStringLiteral("rotate"), true, *motion, loop, -3600, 3600, bound);
+  out.x = parseMotionKeys(QStringLiteral("x"), false, *motion, loop, kKitMotionOffset.min, kKitMotionOffset.max,
+                          bound);
+  out.y = parseMotionKeys(QStringLiteral("y"), false, *motion, loop, kKitMotionOffset.min, kKitMotionOffset.max,
+                          bound);
+  out.scale =
+      parseMotionKeys(QStringLiteral("scale"), false, *motion, loop, kKitMotionScale.min, kKitMotionScale.max, bound);
+  out.rotate =
+      parseMotionKeys(QStringLiteral("rotate"), true, *motion, loop, kKitMotionTurn.min, kKitMotionTurn.max, bound);
   out.opacity = parseMotionKeys(QStringLiteral("opacity"), false, *motion, loop, 0, 1, bound);
   if (out.x || out.y || out.scale || out.rotate || out.opacity) {
     result.features.insert(QStringLiteral("motion"));

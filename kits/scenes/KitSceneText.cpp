@@ -78,7 +78,7 @@ KitSceneResult::ReadTextStyle KitSceneResult::parseTextStyle(KitObject& layer, d
   out.style.shadow = false;
   auto style = layer.object(QStringLiteral("style"), false);
   if (!style) return out;
-  if (auto size = style->number(QStringLiteral("size"), false, 8, 600)) {
+  if (auto size = style->number(QStringLiteral("size"), false, kKitTextSize.min, kKitTextSize.max)) {
     out.style.size = *size;
     if (*size < 24)
       KitObject::warning(style->report(), style->childPath(QStringLiteral("size")),

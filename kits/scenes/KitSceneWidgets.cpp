@@ -39,7 +39,7 @@ LayerContent parseTicker(KitObject& layer, KitSceneResult& result) {
   TickerContent ticker;
   ticker.items = {QStringLiteral("Pellavo")};
   const QString itemsAt = layer.childPath(QStringLiteral("items"));
-  if (auto items = layer.strings(QStringLiteral("items"), std::nullopt, 20, 200)) {
+  if (auto items = layer.strings(QStringLiteral("items"), std::nullopt, kKitMaxTickerItems, 200)) {
     for (qsizetype i = 0; i < items->size(); ++i)
       result.checkDataTokens(items->at(i), itemsAt + QStringLiteral("[%1]").arg(i), layer.report());
     if (items->isEmpty())
@@ -50,7 +50,7 @@ LayerContent parseTicker(KitObject& layer, KitSceneResult& result) {
     KitObject::error(layer.report(), itemsAt, QStringLiteral("required"));
   }
   if (auto separator = layer.text(QStringLiteral("separator"), false, std::nullopt, 20)) ticker.separator = *separator;
-  ticker.speed = layer.number(QStringLiteral("speed"), false, 20, 600).value_or(120);
+  ticker.speed = layer.number(QStringLiteral("speed"), false, kKitTickerSpeed.min, kKitTickerSpeed.max).value_or(120);
   ticker.style = KitSceneResult::parseTextStyle(layer, 40).style;
   if (auto background = layer.color(QStringLiteral("background"), false)) ticker.background = *background;
   return {LayerKind::Ticker{ticker}, localized("Kayan yazı")};

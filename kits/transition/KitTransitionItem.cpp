@@ -37,8 +37,9 @@ std::optional<KitPastTrack> readPastTrack(KitObject& object, const QString& key,
     KitObject::error(object.report(), path, QStringLiteral("needs at least one key: {\"t\": seconds, \"v\": value}"));
     return std::nullopt;
   }
-  if (keys.size() > 400) {
-    KitObject::error(object.report(), path, QStringLiteral("too many items (%1, at most 400)").arg(keys.size()));
+  if (keys.size() > kMaxTrackKeys) {
+    KitObject::error(object.report(), path,
+                     QStringLiteral("too many items (%1, at most %2)").arg(keys.size()).arg(kMaxTrackKeys));
     return std::nullopt;
   }
   KitPastTrack track;
@@ -52,11 +53,8 @@ std::optional<KitPastTrack> readPastTrack(KitObject& object, const QString& key,
     }
     KitObject k(keys[i].toObject(), at, object.sharedReport());
     const auto t = k.number(QStringLiteral("t"), true, 0, std::max(duration, 0.001));
-    const auto v = k.number(QStringLiteral("v"), true, 0, 4);
-    const auto ease = k.text(QStringLiteral("ease"), false,
-                             QStringList{"linear", "in", "out", "inOut", "back", "hold", "expoIn", "expoOut", "sine",
-                                         "elastic"},
-                             20);
+    const auto v = k.number(QStringLiteral("v"), true, 0, KitTransitionItem::kLongestPast);
+    const auto ease = k.text(QStringLiteral("ease"), false, kitEaseNames(), 20);
     k.rejectUnknownFields();
     if (!t || !v) {
       ok = false;
@@ -98,15 +96,16 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
   }
   if (const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 500)) {
     item.title = name->trimmed();
-    if (item.title.isEmpty() || item.title.size() > 40) {
-      KitObject::error(*report, QStringLiteral("name"), QStringLiteral("1 to 40 characters"));
+    if (item.title.isEmpty() || item.title.size() > kMaxNameLength) {
+      KitObject::error(*report, QStringLiteral("name"), QStringLiteral("1 to %1 characters").arg(kMaxNameLength));
     }
   }
   if (const auto note = root.text(QStringLiteral("note"), false, std::nullopt, 500)) {
-    if (note->size() > 160) KitObject::error(*report, QStringLiteral("note"), QStringLiteral("at most 160 characters"));
+    if (note->size() > kMaxNoteLength)
+      KitObject::error(*report, QStringLiteral("note"), QStringLiteral("at most %1 characters").arg(kMaxNoteLength));
     item.note = *note;
   }
-  item.seconds = root.number(QStringLiteral("duration"), true, 0.2, 3.0).value_or(0.8);
+  item.seconds = root.number(QStringLiteral("duration"), true, kShortestSeconds, kLongestSeconds).value_or(0.8);
 
   if (auto shader = root.object(QStringLiteral("shader"), true)) {
     const auto asset = shader->text(QStringLiteral("asset"), true, std::nullopt, 500);
@@ -158,7 +157,7 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
         KitObject::error(*report, at, QStringLiteral("a sound file name (wav, m4a, mp3, aiff, aif, caf)"));
       } else if (!lookup || !(path = lookup(*asset))) {
         KitObject::error(*report, at, quoted(*asset) + QStringLiteral(" is not in the draft; add it with add_asset first"));
-      } else if (auto clip = loadClip(*path, id, static_cast<float>(volume), 4.0); !clip) {
+      } else if (auto clip = loadClip(*path, id, static_cast<float>(volume), kLongestSoundSeconds); !clip) {
         KitObject::error(*report, at, quoted(*asset) + QStringLiteral(" cannot be played: ") + clip.failure().message);
       } else {
         item.clip = *clip;

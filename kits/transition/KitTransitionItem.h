@@ -30,6 +30,13 @@ struct KitTransitionItem {
   // A named file of the draft being checked, or none.
   using AssetLookup = std::function<std::optional<QString>(const QString& name)>;
 
+  static constexpr double kShortestSeconds = 0.2;
+  static constexpr double kLongestSeconds = 3.0;
+  static constexpr double kLongestSoundSeconds = 4.0;
+  static constexpr double kLongestPast = 4;  // seconds a past track may look back
+  static constexpr qsizetype kMaxNameLength = 40;
+  static constexpr qsizetype kMaxNoteLength = 160;
+
   QString id;
   QString title;
   QString note;

@@ -163,7 +163,7 @@ void KitTransitionVideoFile::closeExact() {
 }
 
 std::optional<QString> KitTransitionVideoFile::problem() {
-  if (frameCount_ <= 1) return QStringLiteral("the video has one frame; a transition video needs at least two");
+  if (frameCount_ < kMinFrames) return QStringLiteral("the video has one frame; a transition video needs at least two");
   if (frameCount_ > kMaxFrames) {
     return QStringLiteral("the video has %1 frames; at most %2").arg(frameCount_).arg(kMaxFrames);
   }

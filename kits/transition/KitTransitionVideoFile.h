@@ -29,6 +29,7 @@ class SerialQueue;
 
 class KitTransitionVideoFile : public KitTransitionVideo, public std::enable_shared_from_this<KitTransitionVideoFile> {
  public:
+  static constexpr int kMinFrames = 2;
   static constexpr int kMaxFrames = 360;
   static constexpr int kMaxSide = 4096;
   static constexpr int kHeadFrames = 4;

@@ -30,10 +30,12 @@ bool isVideoFileName(const QString& name) {
   return isAssetFileName(name, kinds);
 }
 
-bool isSoundFileName(const QString& name) {
+const QStringList& soundFileExtensions() {
   static const QStringList kinds{"wav", "m4a", "mp3", "aiff", "aif", "caf"};
-  return isAssetFileName(name, kinds);
+  return kinds;
 }
+
+bool isSoundFileName(const QString& name) { return isAssetFileName(name, soundFileExtensions()); }
 
 bool isLUTFileName(const QString& name) {
   static const QStringList kinds{"cube"};

@@ -15,6 +15,7 @@ bool isAssetFileName(const QString& name, const QStringList& extensions);
 bool isImageFileName(const QString& name);   // png, jpg, jpeg, heic, webp, gif, tiff
 bool isVideoFileName(const QString& name);   // mp4, mov, m4v
 bool isSoundFileName(const QString& name);   // wav, m4a, mp3, aiff, aif, caf
+const QStringList& soundFileExtensions();
 bool isLUTFileName(const QString& name);     // cube
 bool isFontFileName(const QString& name);    // ttf, otf
 bool isModelFileName(const QString& name);   // what a 3D scene may load

@@ -389,4 +389,9 @@ const QStringList& kitDataFormats() {
   return formats;
 }
 
+const QStringList& kitEaseNames() {
+  static const QStringList names{"linear", "in", "out", "inOut", "back", "hold", "expoIn", "expoOut", "sine", "elastic"};
+  return names;
+}
+
 }  // namespace pellavo

@@ -88,6 +88,13 @@ class KitObject {
   std::set<QString> used_;  // QString orders by UTF-16 code units
 };
 
+// The kit document format this program reads and writes ("kit": 1).
+inline constexpr int kKitFormatVersion = 1;
+
+// Keys one keyframe track may hold, and the eases a key may name.
+inline constexpr qsizetype kMaxTrackKeys = 400;
+const QStringList& kitEaseNames();
+
 // The number format of kit messages: whole numbers below 1e9 as integers
 // ("0" for -0 too), everything else as "%.3g".
 QString kitNumberText(double value);

@@ -27,7 +27,8 @@ class FrameHistory {
   static constexpr int kWidth = 960;
   static constexpr int kHeight = 540;
   static constexpr int kCapacity = 62;
-  static constexpr double kSpacing = 0.94 / 15;
+  static constexpr int kPerSecond = 15;
+  static constexpr double kSpacing = 0.94 / kPerSecond;
   static constexpr double kLongestDelay = 4;
 
   // Renders the scaled picture into the whole target buffer.

@@ -60,8 +60,11 @@ VideoEncoder::~VideoEncoder() = default;
 
 Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderConfig& config) {
   const QString openFailed = localized("Görüntü kodlayıcı açılamadı.");
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) return failure(openFailed, QStringLiteral("libx264 is not available"));
+  const bool hevc = config.codec == QStringLiteral("libx265");
+  if (!hevc && config.codec != QStringLiteral("libx264"))
+    return failure(openFailed, QStringLiteral("no encoder %1").arg(config.codec));
+  const AVCodec* codec = avcodec_find_encoder_by_name(config.codec.toUtf8().constData());
+  if (!codec) return failure(openFailed, QStringLiteral("%1 is not available").arg(config.codec));
   if (config.width <= 0 || config.height <= 0 || config.width % 2 || config.height % 2 || config.fps <= 0)
     return failure(openFailed, QStringLiteral("unusable size or rate %1x%2@%3")
                                    .arg(config.width).arg(config.height).arg(config.fps));
@@ -90,7 +93,9 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderCon
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", config.preset.toUtf8().constData(), 0);
   if (!config.tune.isEmpty()) av_dict_set(&options, "tune", config.tune.toUtf8().constData(), 0);
-  av_dict_set(&options, "profile", config.profile.toUtf8().constData(), 0);
+  if (!config.profile.isEmpty()) av_dict_set(&options, "profile", config.profile.toUtf8().constData(), 0);
+  // libx265 writes its banner and statistics to the terminal unless told not to.
+  if (hevc) av_dict_set(&options, "x265-params", "log-level=error", 0);
   // A keyframe asked for by the caller is an IDR frame, so a receiver can start there.
   av_dict_set(&options, "forced-idr", "1", 0);
   const int status = avcodec_open2(c.get(), codec, &options);

@@ -58,6 +58,8 @@ class MovieWriter {
     config.bufferKbits = 0;
     config.keyframeInterval = fps * 2;
     config.tune.clear();
+    // The camera's round trip is about the coding loss, not the coder's effort.
+    if (codec == QStringLiteral("libx265")) config.preset = QStringLiteral("ultrafast");
     config.profile = codec == QStringLiteral("libx265") ? QStringLiteral("main") : QStringLiteral("high");
     config.globalHeader = true;
     auto encoder = VideoEncoder::create(config);

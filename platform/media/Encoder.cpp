@@ -5,6 +5,8 @@
 #include "platform/media/PictureScaler.h"
 #include "support/Localized.h"
 
+#include <cstring>
+
 namespace pellavo {
 
 using media::failure;
@@ -74,7 +76,8 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderCon
   if (!c || !encoder->impl_->packet) return failure(openFailed, AVERROR(ENOMEM));
   c->width = config.width;
   c->height = config.height;
-  c->pix_fmt = AV_PIX_FMT_NV12;
+  // libx265 takes planar 4:2:0 only; the NV12 picture is split into it per frame.
+  c->pix_fmt = hevc ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
   c->time_base = media::toAV(config.timeBase.num, config.timeBase.den);
   c->framerate = media::toAV(config.fps, 1);
   c->bit_rate = int64_t{config.kbps} * 1000;
@@ -122,6 +125,31 @@ Result<void> VideoEncoder::encode(const PixelBufferRef& picture, int64_t pts, bo
 
   FramePtr frame(av_frame_alloc());
   if (!frame || !media::wrapPicture(frame.get(), input)) return failure(encodeFailed, AVERROR(ENOMEM));
+  if (impl_->context->pix_fmt == AV_PIX_FMT_YUV420P) {
+    FramePtr planar(av_frame_alloc());
+    if (!planar) return failure(encodeFailed, AVERROR(ENOMEM));
+    planar->format = AV_PIX_FMT_YUV420P;
+    planar->width = config_.width;
+    planar->height = config_.height;
+    if (const int status = av_frame_get_buffer(planar.get(), 0); status < 0) return failure(encodeFailed, status);
+    for (int y = 0; y < config_.height; ++y)
+      std::memcpy(planar->data[0] + ptrdiff_t(y) * planar->linesize[0], frame->data[0] + ptrdiff_t(y) * frame->linesize[0],
+                  size_t(config_.width));
+    for (int y = 0; y < config_.height / 2; ++y) {
+      const uint8_t* uv = frame->data[1] + ptrdiff_t(y) * frame->linesize[1];
+      uint8_t* u = planar->data[1] + ptrdiff_t(y) * planar->linesize[1];
+      uint8_t* v = planar->data[2] + ptrdiff_t(y) * planar->linesize[2];
+      for (int x = 0; x < config_.width / 2; ++x) {
+        u[x] = uv[2 * x];
+        v[x] = uv[2 * x + 1];
+      }
+    }
+    planar->color_range = frame->color_range;
+    planar->colorspace = frame->colorspace;
+    planar->color_primaries = frame->color_primaries;
+    planar->color_trc = frame->color_trc;
+    frame = std::move(planar);
+  }
   frame->pts = pts;
   frame->pict_type = forceKeyframe ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   if (forceKeyframe) frame->key_frame = 1;

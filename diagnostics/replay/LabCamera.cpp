@@ -17,12 +17,12 @@
 
 namespace pellavo::ReplayLab {
 
-QImage standinPicture() {
-  QImage image(Paths::resourcesDir() + QStringLiteral("/standin-1.jpg"));
+QImage labPicture() {
+  QImage image(Paths::resourcesDir() + QStringLiteral("/lab-camera.jpg"));
   return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-LabCamera::LabCamera() : base_(standinPicture()) {
+LabCamera::LabCamera() : base_(labPicture()) {
   if (base_.isNull()) {
     base_ = QImage(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     base_.fill(QColor::fromRgbF(0.3f, 0.4f, 0.5f));

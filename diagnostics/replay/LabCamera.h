@@ -23,8 +23,10 @@ namespace pellavo::ReplayLab {
 
 inline const QString kLabCamera = QStringLiteral("lab-cam");
 
-// "standin-1.jpg" of the resources; none when missing or unreadable.
-QImage standinPicture();
+// The lab camera's base picture, "lab-camera.jpg" of the resources (the kit
+// previews' "standin-1.jpg" is their placeholder person, not this); none when
+// missing or unreadable.
+QImage labPicture();
 
 class LabCamera : public std::enable_shared_from_this<LabCamera> {
  public:

@@ -93,7 +93,7 @@ void writeDecisionList(const QString& folder, const Capture& capture, const std:
 QImage raceBackdrop() {
   QImage out(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   out.fill(QColor(128, 128, 128));
-  const QImage base = standinPicture();
+  const QImage base = labPicture();
   if (base.isNull()) return out;
   const double scale = std::max(1920.0 / base.width(), 1080.0 / base.height());
   QPainter painter(&out);

@@ -34,7 +34,7 @@ struct Doc {
 void writeDecisionList(const QString& folder, const Capture& capture, const std::vector<MomentEngine::Event>& events,
                        double t0);
 
-// 1920×1080: the stand-in picture covering it, else flat grey.
+// 1920×1080: the lab camera's picture covering it, else flat grey.
 QImage raceBackdrop();
 
 // Whether a trigger stamped just after a frame's time draws the same pictures

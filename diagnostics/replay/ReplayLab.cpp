@@ -140,12 +140,7 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
   const std::optional<Moment> moment2 = momentTitled(QStringLiteral("Konfeti"), moments);
   const std::optional<Moment> moment3 = momentTitled(QStringLiteral("Dondur"), moments);
   const std::optional<Moment> hold = momentTitled(QStringLiteral("Yağmur"), moments);
-  const auto title = [](const auto& item) -> QString {
-    if constexpr (requires { item->title; })
-      return item ? item->title : QStringLiteral("-");
-    else
-      return item ? item->title : QStringLiteral("-");
-  };
+  const auto title = [](const auto& item) { return item ? item->title : QStringLiteral("-"); };
   print(QStringLiteral("seçilen: geçiş %1 ve %2; görünüm %3; anlar %4")
             .arg(title(transition1), title(transition2), title(look),
                  QStringList{title(moment1), title(moment2), title(moment3), title(hold)}.join(QStringLiteral(", "))));
@@ -233,7 +228,6 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
     engine.onRecord = [capture](const MomentEngine::Event& event) { capture->recordEvent(event); };
   }
 
-  auto context = makeContext();
   Compositor::subscribe(QStringLiteral("lab"), [capture, camera](const ProgramFrame& frame) {
     capture->recordFrame(frame, *camera);
   });

@@ -3,6 +3,7 @@
 #include "chat/moments/engine/MomentEngine.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "diagnostics/measures/FrameMeasures.h"
+#include "diagnostics/replay/LabCamera.h"
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "platform/media/Decoder.h"

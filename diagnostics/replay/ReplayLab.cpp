@@ -373,7 +373,8 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
       {"4-sarsinti", 7.25}, {"5-konfeti", 10.2}, {"6-gecis2-geribesleme", 12.5},
       {"7-dondur", 15.2},  {"8-yagmur", 17.6},  {"9-yagmur-sonus", 19.0}};
   if (!frames.empty())
-    for (const auto& [name, at] : snapshots) {
+    for (const auto& [name, point] : snapshots) {
+      const double at = point;
       const auto found = std::find_if(frames.begin(), frames.end(), [&](const FrameRec& f) { return f.time - t0 >= at; });
       if (found == frames.end()) continue;
       const auto replayed = raw.find(size_t(found - frames.begin()));

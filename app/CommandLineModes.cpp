@@ -6,14 +6,16 @@
 #include "chat/lab/ChatLab.h"
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "diagnostics/editor/EditorCheckLab.h"
+#include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
+#include "diagnostics/replay/ReplayLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "guests/lab/GuestLab.h"
-#include "editor/render/EditorCheckLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/pageview/PageLab.h"
 #include "live/targetlab/TargetLab.h"
@@ -101,11 +103,11 @@ std::span<const ModeEntry> modeEntries() {
       {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
       {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
       {"runTakeFlags", nullptr},         // 17 --runtake
-      {"replayLabFlags", nullptr},       // 18 --taketest --replaylab
+      {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
       {"recordLabFlags", recordLabFlags}, // 19 --recordlab
       {"editorTestFlags", nullptr},      // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
-      {"scanCheckFlags", nullptr},       // 22 --scancheck --takeloop
+      {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
       {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
       {"projectTestFlags", nullptr},     // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab

@@ -2,7 +2,7 @@
 
 #include "app/crash/CrashPrompt.h"
 #include "app/crash/CrashReports.h"
-#include "app/crash/ReplayLab.h"
+#include "diagnostics/measures/FrameMeasures.h"
 #include "audio/devices/AudioOutput.h"
 #include "output/encoder/LiveEncoder.h"
 #include "platform/media/Demuxer.h"

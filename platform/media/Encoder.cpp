@@ -5,6 +5,8 @@
 #include "platform/media/PictureScaler.h"
 #include "support/Localized.h"
 
+#include <cstring>
+
 namespace pellavo {
 
 using media::failure;
@@ -60,8 +62,11 @@ VideoEncoder::~VideoEncoder() = default;
 
 Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderConfig& config) {
   const QString openFailed = localized("Görüntü kodlayıcı açılamadı.");
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) return failure(openFailed, QStringLiteral("libx264 is not available"));
+  const bool hevc = config.codec == QStringLiteral("libx265");
+  if (!hevc && config.codec != QStringLiteral("libx264"))
+    return failure(openFailed, QStringLiteral("no encoder %1").arg(config.codec));
+  const AVCodec* codec = avcodec_find_encoder_by_name(config.codec.toUtf8().constData());
+  if (!codec) return failure(openFailed, QStringLiteral("%1 is not available").arg(config.codec));
   if (config.width <= 0 || config.height <= 0 || config.width % 2 || config.height % 2 || config.fps <= 0)
     return failure(openFailed, QStringLiteral("unusable size or rate %1x%2@%3")
                                    .arg(config.width).arg(config.height).arg(config.fps));
@@ -71,7 +76,8 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderCon
   if (!c || !encoder->impl_->packet) return failure(openFailed, AVERROR(ENOMEM));
   c->width = config.width;
   c->height = config.height;
-  c->pix_fmt = AV_PIX_FMT_NV12;
+  // libx265 takes planar 4:2:0 only; the NV12 picture is split into it per frame.
+  c->pix_fmt = hevc ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
   c->time_base = media::toAV(config.timeBase.num, config.timeBase.den);
   c->framerate = media::toAV(config.fps, 1);
   c->bit_rate = int64_t{config.kbps} * 1000;
@@ -90,7 +96,9 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderCon
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", config.preset.toUtf8().constData(), 0);
   if (!config.tune.isEmpty()) av_dict_set(&options, "tune", config.tune.toUtf8().constData(), 0);
-  av_dict_set(&options, "profile", config.profile.toUtf8().constData(), 0);
+  if (!config.profile.isEmpty()) av_dict_set(&options, "profile", config.profile.toUtf8().constData(), 0);
+  // libx265 writes its banner and statistics to the terminal unless told not to.
+  if (hevc) av_dict_set(&options, "x265-params", "log-level=error", 0);
   // A keyframe asked for by the caller is an IDR frame, so a receiver can start there.
   av_dict_set(&options, "forced-idr", "1", 0);
   const int status = avcodec_open2(c.get(), codec, &options);
@@ -117,6 +125,31 @@ Result<void> VideoEncoder::encode(const PixelBufferRef& picture, int64_t pts, bo
 
   FramePtr frame(av_frame_alloc());
   if (!frame || !media::wrapPicture(frame.get(), input)) return failure(encodeFailed, AVERROR(ENOMEM));
+  if (impl_->context->pix_fmt == AV_PIX_FMT_YUV420P) {
+    FramePtr planar(av_frame_alloc());
+    if (!planar) return failure(encodeFailed, AVERROR(ENOMEM));
+    planar->format = AV_PIX_FMT_YUV420P;
+    planar->width = config_.width;
+    planar->height = config_.height;
+    if (const int status = av_frame_get_buffer(planar.get(), 0); status < 0) return failure(encodeFailed, status);
+    for (int y = 0; y < config_.height; ++y)
+      std::memcpy(planar->data[0] + ptrdiff_t(y) * planar->linesize[0], frame->data[0] + ptrdiff_t(y) * frame->linesize[0],
+                  size_t(config_.width));
+    for (int y = 0; y < config_.height / 2; ++y) {
+      const uint8_t* uv = frame->data[1] + ptrdiff_t(y) * frame->linesize[1];
+      uint8_t* u = planar->data[1] + ptrdiff_t(y) * planar->linesize[1];
+      uint8_t* v = planar->data[2] + ptrdiff_t(y) * planar->linesize[2];
+      for (int x = 0; x < config_.width / 2; ++x) {
+        u[x] = uv[2 * x];
+        v[x] = uv[2 * x + 1];
+      }
+    }
+    planar->color_range = frame->color_range;
+    planar->colorspace = frame->colorspace;
+    planar->color_primaries = frame->color_primaries;
+    planar->color_trc = frame->color_trc;
+    frame = std::move(planar);
+  }
   frame->pts = pts;
   frame->pict_type = forceKeyframe ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   if (forceKeyframe) frame->key_frame = 1;

@@ -1,6 +1,6 @@
 #pragma once
 // Video and audio encoders behind our own small interface. Video is H.264
-// through libx264; audio is AAC-LC. Encoding is synchronous: a frame in, the
+// through libx264, or HEVC through libx265 when asked; audio is AAC-LC. Encoding is synchronous: a frame in, the
 // packets that are ready out. Not thread-safe; one owner thread at a time.
 
 #include "platform/media/MediaTypes.h"
@@ -16,6 +16,8 @@ namespace pellavo {
 class PictureScaler;
 
 struct VideoEncoderConfig {
+  // "libx264" or "libx265"; the profile names are the codec's own ("main" for HEVC).
+  QString codec = QStringLiteral("libx264");
   int width = 1920;
   int height = 1080;
   int fps = 30;

@@ -27,9 +27,9 @@ const QString kKeepSourcesKey = QStringLiteral("record.sources");
 const QString kLastKey = QStringLiteral("record.last");
 const QString kTakeSubscriber = QStringLiteral("take");
 
-// The frame engine's program frames and the frame store's source pictures,
-// for as long as the take runs; both hold the take weakly.
-std::function<void()> attachToStudio(const std::shared_ptr<Take>& take) {
+}  // namespace
+
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take) {
   std::weak_ptr<Take> weak = take;
   auto capture = std::make_shared<TakeFrameCapture>();
   Compositor::subscribe(kTakeSubscriber, [weak, capture](const ProgramFrame& frame) {
@@ -45,8 +45,6 @@ std::function<void()> attachToStudio(const std::shared_ptr<Take>& take) {
   };
 }
 
-}  // namespace
-
 std::vector<RecordAudioChannel> runningMixerChannels() {
   std::vector<RecordAudioChannel> list;
   for (const AudioChannel* c : AudioCenter::shared().channels()) {
@@ -57,14 +55,10 @@ std::vector<RecordAudioChannel> runningMixerChannels() {
   return list;
 }
 
-namespace {
-
 // The program recorder lives inside its take; the encoder holds it through the take.
-std::shared_ptr<LiveRecorder> programOf(const std::shared_ptr<Take>& take) {
+std::shared_ptr<LiveRecorder> takeProgramRecorder(const std::shared_ptr<Take>& take) {
   return std::shared_ptr<LiveRecorder>(take, &take->program());
 }
-
-}  // namespace
 
 int recordingVideoKbps(OutputResolution resolution) {
   switch (resolution) {
@@ -104,7 +98,7 @@ RecordCenter& RecordCenter::shared() {
 
 RecordCenter::RecordCenter(RecordNeighbours neighbours, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)) {
-  if (!neighbours_.attachTake) neighbours_.attachTake = attachToStudio;
+  if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;
   keepSources_ = Defaults::shared().boolean(kKeepSourcesKey).value_or(true);
 }
 
@@ -192,7 +186,7 @@ std::shared_ptr<Take> RecordCenter::start(const QString& title, bool live) {
 }
 
 void RecordCenter::share(const std::shared_ptr<Take>& take, const std::shared_ptr<LiveEncoder>& encoder) {
-  encoder->setRecorder(programOf(take), true);
+  encoder->setRecorder(takeProgramRecorder(take), true);
   take_ = take;
   liveEncoder_ = encoder;
   sharesLive_ = true;
@@ -209,7 +203,7 @@ void RecordCenter::startRecording() {
     auto take = start(localized("Kayıt"), false);
     if (!take) return;
     auto encoder = neighbours_.makeEncoder({recordingEncoderSettings(currentOutputResolution(), OutputRate::fps())});
-    if (!encoder || !encoder->start({{}}, programOf(take))) {
+    if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) {
       setNotice(localized("Kayıt başlatılamadı: kodlayıcı açılmadı."));
       if (detach_) std::exchange(detach_, nullptr)();
       take->stop(0, nullptr);

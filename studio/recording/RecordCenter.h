@@ -46,6 +46,13 @@ struct RecordAudioChannel {
 // The published live values and their generation, for a take's data lines.
 TakeFeeds liveDataTakeFeeds();
 
+// Feeds a take the frame engine's program frames and, when it keeps its
+// sources, the frame store's pictures; both hold the take weakly. The result
+// detaches it again.
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take);
+// The take's program recorder, kept alive through the take.
+std::shared_ptr<LiveRecorder> takeProgramRecorder(const std::shared_ptr<Take>& take);
+
 // The shared mixer's running channels, in mixer order.
 std::vector<RecordAudioChannel> runningMixerChannels();
 

@@ -63,6 +63,31 @@ class SourceStreams {
 
 }  // namespace
 
+PixelBufferRef drawProgramFrame(ProgramPass& pass, CompositorRenderer& scenes, const PictureRenderer& pictures,
+                                PixelBufferPool& pool, BandWorkers& workers, const CompositorState& state,
+                                const CompositorRenderer::Setup& setup, double t, int width, int height) {
+  const ProgramPass::Result r = pass.render(state, setup, &pool, t, width, height);
+  PixelBufferRef buffer = pool.make();
+  if (!buffer) return nullptr;
+  bool drawn = false;
+  if (r.plan && QuadRenderer::draw(*r.plan, *buffer, width, height, workers)) {
+    const Picture base = Picture::fromBuffer(buffer);
+    const Picture aired = pass.finish(base, t, width, height);
+    drawn = true;
+    if (aired.id() != base.id()) {
+      PixelBufferRef over = pool.make();
+      if (!over || !pictures.render(aired, *over)) return nullptr;
+      buffer = over;
+    }
+  }
+  if (!drawn) {
+    const Picture image = r.mixed || !state.program ? r.image : r.scene.built();
+    if (!pictures.render(pass.finish(image, t, width, height), *buffer)) return nullptr;
+  }
+  scenes.endFrame();
+  return buffer;
+}
+
 int renderTakeFrames(const TakeReader& reader, std::optional<QSize> size, const TakeFrameHandler& each) {
   const auto& output = reader.manifest().output;
   const int width = size ? size->width() : (output[0] > 0 ? int(output[0]) : 1920);
@@ -93,25 +118,8 @@ int renderTakeFrames(const TakeReader& reader, std::optional<QSize> size, const 
     setup.audio = bandsOf(line.a);
     streams.want(line.src);
     const CompositorState state = compositorStateOf(states[size_t(*line.s)]);
-    const ProgramPass::Result r = pass.render(state, setup, pool.get(), t, width, height);
-    PixelBufferRef buffer = pool->make();
+    PixelBufferRef buffer = drawProgramFrame(pass, source, *pictures, *pool, workers, state, setup, t, width, height);
     if (!buffer) continue;
-    bool drawn = false;
-    if (r.plan && QuadRenderer::draw(*r.plan, *buffer, width, height, workers)) {
-      const Picture base = Picture::fromBuffer(buffer);
-      const Picture aired = pass.finish(base, t, width, height);
-      drawn = true;
-      if (aired.id() != base.id()) {
-        PixelBufferRef over = pool->make();
-        if (!over || !pictures->render(aired, *over)) continue;
-        buffer = over;
-      }
-    }
-    if (!drawn) {
-      const Picture image = r.mixed || !state.program ? r.image : r.scene.built();
-      if (!pictures->render(pass.finish(image, t, width, height), *buffer)) continue;
-    }
-    source.endFrame();
     each(k, buffer, t);
     ++rendered;
   }

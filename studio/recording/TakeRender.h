@@ -5,6 +5,8 @@
 // Chat cards, alerts and other on-air layers are not drawn again.
 
 #include "output/takes/TakeReader.h"
+#include "studio/compositor/CompositorParts.h"
+#include "studio/compositor/CompositorState.h"
 #include "platform/picture/PixelBuffer.h"
 
 #include <QSize>
@@ -13,6 +15,18 @@
 #include <optional>
 
 namespace pellavo {
+
+class BandWorkers;
+class PictureRenderer;
+class PixelBufferPool;
+class ProgramPass;
+
+// One program picture of a state, drawn the way the frame engine draws it:
+// the scene's quad plan where nothing was mixed, else the mixed picture, then
+// the on-air layers. None when the pool or the drawing gives nothing.
+PixelBufferRef drawProgramFrame(ProgramPass& pass, CompositorRenderer& scenes, const PictureRenderer& pictures,
+                                PixelBufferPool& pool, BandWorkers& workers, const CompositorState& state,
+                                const CompositorRenderer::Setup& setup, double t, int width, int height);
 
 using TakeFrameHandler = std::function<void(size_t index, const PixelBufferRef& picture, double time)>;
 

@@ -2,7 +2,7 @@
 // the small pieces the lab leans on.
 
 #include "app/crash/CrashLab.h"
-#include "app/crash/ReplayLab.h"
+#include "diagnostics/measures/FrameMeasures.h"
 #include "app/crash/tests/CrashFixtures.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/TryCatching.h"

@@ -72,11 +72,53 @@ TEST(VideoEncoder, HighProfileWithoutReorderingAndForcedKeyframes) {
   EXPECT_EQ(static_cast<uint8_t>(first[sps + 4]), 100);
 }
 
-TEST(VideoEncoder, RefusesOddSizes) {
+TEST(VideoEncoder, HevcPicturesDecodeBackWithTheirLevels) {
+  VideoEncoderConfig config;
+  config.codec = QStringLiteral("libx265");
+  config.width = 320;
+  config.height = 240;
+  config.kbps = 800;
+  config.maxKbps = config.bufferKbits = 0;
+  config.tune.clear();
+  config.profile = QStringLiteral("main");
+  config.preset = QStringLiteral("ultrafast");
+  config.globalHeader = true;
+  auto encoder = VideoEncoder::create(config);
+  ASSERT_TRUE(encoder) << encoder.failure().detail.toStdString();
+  std::vector<EncodedPacket> packets;
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE((*encoder)->encode(grey(320, 240, uint8_t(40 + i * 30)), i * 3000, false, packets));
+  ASSERT_TRUE((*encoder)->flush(packets));
+  ASSERT_EQ(packets.size(), 6u);
+  StreamInfo stream;
+  stream.kind = MediaKind::video;
+  stream.codec = QStringLiteral("hevc");
+  stream.width = 320;
+  stream.height = 240;
+  stream.extradata = (*encoder)->extradata();
+  auto decoder = Decoder::create(stream, DecoderOptions{PixelFormat::bgra});
+  ASSERT_TRUE(decoder) << decoder.failure().detail.toStdString();
+  DecodedOutput out;
+  for (const EncodedPacket& p : packets) ASSERT_TRUE((*decoder)->decode(&p, out));
+  ASSERT_TRUE((*decoder)->decode(nullptr, out));
+  ASSERT_EQ(out.video.size(), 6u);
+  // Grey stays grey, and each level comes back near its own (video range to full).
+  for (size_t i = 0; i < out.video.size(); ++i) {
+    const uint8_t* px = out.video[i].picture->row(120) + 4 * 160;
+    const double expected = (40 + int(i) * 30 - 16) * 255.0 / 219.0;
+    EXPECT_NEAR(px[0], expected, 4) << i;
+    EXPECT_NEAR(px[1], px[0], 2) << i;
+  }
+}
+
+TEST(VideoEncoder, RefusesOddSizesAndOtherCoders) {
   VideoEncoderConfig config;
   config.width = 321;
   config.height = 240;
   EXPECT_FALSE(VideoEncoder::create(config));
+  // Only the two coders the studio knows.
+  VideoEncoderConfig other;
+  other.codec = QStringLiteral("mpeg4");
+  EXPECT_FALSE(VideoEncoder::create(other));
 }
 
 TEST(AudioEncoder, PrimingAndToneRoundTrip) {

@@ -5,7 +5,7 @@
 
 #include "support/CommandLine.h"
 
-#include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -14,8 +14,8 @@ namespace pellavo {
 // None when the flag is absent or has nothing after it.
 std::optional<int> editorCheckFlags(const CommandLine& line);
 
-// 10·log10(65025 / mean squared error) over the colour bytes of two RGBA
-// thumbnails of equal length; infinity when identical, 0 when they differ in length.
-double thumbnailPsnr(const QByteArray& a, const QByteArray& b);
+// The run itself; the take's own edit is set aside for it and put back on
+// every way out, and an edit left aside by an interrupted run is put back first.
+int editorCheck(const QString& take, const std::optional<QString>& output);
 
 }  // namespace pellavo

@@ -1,0 +1,204 @@
+// The take and replay modes run for real, as a user runs them: a take test
+// records a short scripted run, and that take is then scanned, drawn by the
+// editor, looped into a longer take; the replay lab draws its own run again.
+
+#include "diagnostics/replay/ReplayDoc.h"
+#include "editor/document/EditorDocument.h"
+#include "output/rtmp/testing/Peers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+using testing::runTool;
+using testing::ToolResult;
+
+ToolResult pellavo(const QStringList& args) { return runTool(QStringLiteral(PELLAVO_BINARY), args, 240); }
+
+// The numbers a pattern's groups catch in the output; empty when it does not match.
+std::vector<double> numbers(const QByteArray& out, const QString& pattern) {
+  const auto match = QRegularExpression(pattern).match(QString::fromUtf8(out));
+  std::vector<double> values;
+  if (!match.hasMatch()) return values;
+  for (int i = 1; i <= match.lastCapturedIndex(); ++i) values.push_back(match.captured(i).toDouble());
+  return values;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void copyFolder(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QFileInfo& info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (info.isDir()) copyFolder(info.filePath(), QDir(to).filePath(info.fileName()));
+    else QFile::copy(info.filePath(), QDir(to).filePath(info.fileName()));
+  }
+}
+
+// One take, recorded once, serves every check of it.
+struct Recorded {
+  QTemporaryDir* dir;
+  ToolResult* recorded;
+  QString take() const { return dir->filePath("out/Kayıt"); }
+};
+
+void checkRecording(const Recorded& r) {
+  ASSERT_EQ(r.recorded->exitCode, 0) << r.recorded->out.constData() << r.recorded->err.constData();
+  for (const char* file : {"take.json", "program.mp4", "sources/1.mov", "log.jsonl"})
+    EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath(file))) << file;
+  const auto redraw = numbers(r.recorded->out, "diskten yeniden çizim: (\\d+) kare, canlıyla eşleşen (\\d+) .*PSNR ort ([\\d.]+) dB");
+  ASSERT_EQ(redraw.size(), 3u) << r.recorded->out.constData();
+  // However many frames a loaded machine drew in six seconds; each one drawn
+  // again matches a live frame of its very time.
+  EXPECT_GE(redraw[0], 60);
+  EXPECT_EQ(redraw[1], redraw[0]);
+  EXPECT_GE(redraw[2], 35.0);
+  EXPECT_TRUE(QFile::exists(r.dir->filePath("out/yeniden-cizim.mp4")));
+  EXPECT_TRUE(QFile::exists(r.dir->filePath("out/karsilastirma-disk.tsv")));
+}
+
+void checkScan(const Recorded& r) {
+  const ToolResult whole = pellavo({"--scancheck", r.take()});
+  EXPECT_EQ(whole.exitCode, 0) << whole.out.constData();
+  EXPECT_TRUE(whole.out.contains("uyuşmayan 0")) << whole.out.constData();
+
+  const QString cut = r.dir->filePath("kesik");
+  copyFolder(r.take(), cut);
+  QByteArray log = readAll(QDir(cut).filePath("log.jsonl"));
+  log.chop(1);
+  log.truncate(log.lastIndexOf('\n') + 1);
+  QFile file(QDir(cut).filePath("log.jsonl"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(log);
+  file.close();
+  EXPECT_EQ(pellavo({"--scancheck", cut}).exitCode, 1);
+
+  const ToolResult missing = pellavo({"--scancheck", r.dir->filePath("yok")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.out.startsWith("açılamadı")) << missing.out.constData();
+}
+
+void checkEditor(const Recorded& r) {
+  const QByteArray edit = "{\"kendi\": \"düzenlemem\"}\n";
+  const QString own = QDir(r.take()).filePath("edit.json");
+  {
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(edit);
+  }
+  const ToolResult checked = pellavo({"--editorcheck", r.take(), r.dir->filePath("kontrol")});
+  ASSERT_EQ(checked.exitCode, 0) << checked.out.constData() << checked.err.constData();
+  const auto summary = numbers(checked.out, "yeniden çizimi: (\\d+) kare · aynı (\\d+) · PSNR ort ([\\d.]+) dB");
+  ASSERT_EQ(summary.size(), 3u) << checked.out.constData();
+  EXPECT_GE(summary[0], 60);
+  EXPECT_GE(summary[2], 35.0);
+  EXPECT_EQ(readAll(own), edit);
+  EXPECT_FALSE(QFile::exists(own + ".kontrol"));
+
+  // A take that does not open gives its edit back too.
+  const QString broken = r.dir->filePath("bozuk");
+  QDir().mkpath(broken);
+  {
+    QFile file(QDir(broken).filePath("edit.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(edit);
+  }
+  const ToolResult refused = pellavo({"--editorcheck", broken});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.out.startsWith("açılamadı")) << refused.out.constData();
+  EXPECT_EQ(readAll(QDir(broken).filePath("edit.json")), edit);
+
+  // An edit left aside by a run that never ended is the user's: it comes back.
+  QFile::rename(QDir(broken).filePath("edit.json"), QDir(broken).filePath("edit.json.kontrol"));
+  EXPECT_EQ(pellavo({"--editorcheck", broken}).exitCode, 1);
+  EXPECT_EQ(readAll(QDir(broken).filePath("edit.json")), edit);
+  EXPECT_FALSE(QFile::exists(QDir(broken).filePath("edit.json.kontrol")));
+}
+
+void checkLoop(const Recorded& r) {
+  const QString loop = r.dir->filePath("tur");
+  const ToolResult looped = pellavo({"--takeloop", r.take(), loop, "0.5"});
+  ASSERT_EQ(looped.exitCode, 0) << looped.out.constData();
+  const auto source = numbers(looped.out, "kaynak: ([\\d.]+) sn, (\\d+) tur");
+  ASSERT_EQ(source.size(), 2u) << looped.out.constData();
+  const double D = source[0];
+  EXPECT_EQ(source[1], std::ceil(30 / D));
+  const ToolResult probed = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                "stream=duration", "-of", "csv=p=0", loop + "/program.mp4"});
+  ASSERT_EQ(probed.exitCode, 0) << probed.err.constData();
+  EXPECT_NEAR(probed.out.trimmed().toDouble(), source[1] * D, 1.0 / 30 + 0.01);
+  EXPECT_EQ(pellavo({"--scancheck", loop}).exitCode, 0);
+  EXPECT_NE(EditorDocument::open(loop), nullptr);
+
+  // The output folder is emptied first, so it may not hold the source.
+  const ToolResult onItself = pellavo({"--takeloop", r.take(), r.dir->filePath("out"), "1"});
+  EXPECT_EQ(onItself.exitCode, 1);
+  EXPECT_TRUE(onItself.out.contains("olmadı: ")) << onItself.out.constData();
+  EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath("take.json")));
+}
+
+TEST(TakeModes, RecordedTakeScansDrawsInTheEditorAndLoops) {
+  QTemporaryDir dir;
+  ToolResult recorded = pellavo({"--taketest", dir.filePath("out"), "6"});
+  const Recorded r{&dir, &recorded};
+  {
+    SCOPED_TRACE("take test");
+    checkRecording(r);
+  }
+  ASSERT_EQ(recorded.exitCode, 0);
+  {
+    SCOPED_TRACE("scan check");
+    checkScan(r);
+  }
+  {
+    SCOPED_TRACE("editor check");
+    checkEditor(r);
+  }
+  {
+    SCOPED_TRACE("take loop");
+    checkLoop(r);
+  }
+}
+
+TEST(ReplayLab, WithoutSecondsPrintsItsChoicesAndRecordsNothing) {
+  QTemporaryDir dir;
+  const ToolResult r = pellavo({"--replaylab", dir.filePath("lab"), "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  for (const char* line : {"geçişler: ", "anlar: ", "seçilen: geçiş ", "yarış denemesi: "})
+    EXPECT_TRUE(r.out.contains(line)) << line;
+  EXPECT_FALSE(r.out.contains("canlı: "));
+  EXPECT_FALSE(QFile::exists(dir.filePath("lab/karar-listesi.json")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("lab/kamera.mov")));
+}
+
+TEST(ReplayLab, RunIsDrawnAgainFromItsRecords) {
+  QTemporaryDir dir;
+  const ToolResult r = pellavo({"--replaylab", dir.filePath("lab"), "8"});
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  const QJsonObject json = QJsonDocument::fromJson(readAll(dir.filePath("lab/karar-listesi.json"))).object();
+  const auto doc = ReplayLab::Doc::fromJson(json);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->toJson(), json);
+  EXPECT_FALSE(doc->frames.empty());
+  const auto raw = numbers(r.out, "yeniden çizim \\(ham\\): (\\d+)/(\\d+) kare");
+  ASSERT_EQ(raw.size(), 2u) << r.out.constData();
+  EXPECT_GT(raw[1], 0);
+  EXPECT_GE(raw[0], 0.95 * raw[1]);
+  EXPECT_TRUE(r.out.contains("yeniden çizim (hevc): ")) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("kamera.mov ")) << r.out.constData();
+  EXPECT_TRUE(QFile::exists(dir.filePath("lab/1-sahneA.png")));
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -3,6 +3,9 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/player/EditorStrip.h"
+#include "editor/panels/EditorLibraryPanel.h"
+#include "editor/panels/LibraryLists.h"
+#include "editor/panels/MediaFilePanels.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/Symbols.h"
@@ -202,13 +205,15 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   info_->setObjectName(QStringLiteral("info"));
   info_->setFont(gfx::uiFont(11));
 
-  // Until their panels land, the library and the inspector keep their places empty.
-  libraryStandIn_ = new QLabel(localized("Kütüphane"), this);
+  library_ = new EditorLibraryPanel(doc_, palette_, EditorEffects::shared(), EditorKitItems::shared(), this);
+  // The sound list asks for the audio import of its document.
+  connect(&EditorLibraryRequests::shared(), &EditorLibraryRequests::importAudio, this, [this](EditorDocument* d) {
+    if (d == &doc_) chooseAudioFiles(doc_, window());
+  });
+  // Until its panel lands, the inspector keeps its place empty.
   inspectorStandIn_ = new QLabel(localized("Denetçi"), this);
-  for (QLabel* l : {libraryStandIn_, inspectorStandIn_}) {
-    l->setAlignment(Qt::AlignCenter);
-    l->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
-  }
+  inspectorStandIn_->setAlignment(Qt::AlignCenter);
+  inspectorStandIn_->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
   viewer_ = new EditorViewerPanel(doc_, player_, this);
   strip_ = new EditorStrip(player_, this);
   libraryResizer_ = new PanelResizer(
@@ -264,7 +269,7 @@ void EditorView::setDark(bool dark) {
   QPalette dim = pal;
   dim.setColor(QPalette::WindowText, palette_.dim());
   info_->setPalette(dim);
-  libraryStandIn_->setPalette(dim);
+  library_->setDark(dark);
   inspectorStandIn_->setPalette(dim);
   viewer_->setPaletteOf(palette_);
   strip_->setDark(dark);
@@ -328,8 +333,8 @@ void EditorView::relayout() {
   l.viewer = QRectF(x, top, std::max(right - x, 0.0), rowBottom - top);
   layout_ = l;
 
-  libraryStandIn_->setVisible(l.libraryShown);
-  libraryStandIn_->setGeometry(l.library.toRect());
+  library_->setVisible(l.libraryShown);
+  library_->setGeometry(l.library.toRect());
   libraryResizer_->setVisible(l.libraryShown);
   libraryResizer_->setGeometry(QRectF(l.library.right() - PanelResizer::kGrab, top, gap + 2 * PanelResizer::kGrab,
                                       l.library.height()).toRect());

@@ -22,6 +22,7 @@ class QLabel;
 namespace pellavo {
 
 class EditorDocument;
+class EditorLibraryPanel;
 class EditorPlayer;
 class EditorStrip;
 class EditorViewerPanel;
@@ -92,6 +93,7 @@ class EditorView final : public QWidget {
   static double inspectorWidth();
   EditorViewerPanel& viewer() { return *viewer_; }
   EditorStrip& strip() { return *strip_; }
+  EditorLibraryPanel& library() { return *library_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -116,7 +118,7 @@ class EditorView final : public QWidget {
   QAbstractButton* export_button_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* info_ = nullptr;
-  QLabel* libraryStandIn_ = nullptr;
+  EditorLibraryPanel* library_ = nullptr;
   QLabel* inspectorStandIn_ = nullptr;
   EditorViewerPanel* viewer_ = nullptr;
   EditorStrip* strip_ = nullptr;

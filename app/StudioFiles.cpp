@@ -3,6 +3,7 @@
 #include "app/EditorNoticeView.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/panels/MediaFilePanels.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/recording/RecordCenter.h"
@@ -76,6 +77,13 @@ void FolderVideoEditor::exportEdit() {
     return;
   }
   editorWindow()->view().openExport();
+}
+
+bool FolderVideoEditor::chooseMediaFilesFor(QWidget* window) {
+  EditorWindow* editor = VideoEditorWindows::editor(window);
+  if (!editor) return false;
+  chooseMediaFiles(editor->document(), MediaImportPlacement::none, editor);
+  return true;
 }
 
 void FolderVideoEditor::openRecordingOrProject() {

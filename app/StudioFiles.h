@@ -53,7 +53,8 @@ class FolderVideoEditor final : public VideoEditorModel {
   void newProject() override { noEditor(); }
   void openVideos() override { noEditor(); }
   void openRecordingOrProject() override;
-  bool chooseMediaFilesFor(QWidget*) override { return false; }
+  // The import panel of the editor window `window` is, for its document; false for other windows.
+  bool chooseMediaFilesFor(QWidget* window) override;
   // The export sheet of the open document; without one the user is told to open a recording first.
   void exportEdit() override;
 

@@ -63,7 +63,6 @@ QScrollArea* quietScroll(QWidget* parent) {
   s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   s->viewport()->setAutoFillBackground(false);
-  s->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   return s;
 }
 
@@ -153,6 +152,7 @@ class EditorLibraryPanel::Chip final : public PressButton {
     setFixedSize(int(std::ceil(m.horizontalAdvance(EditorLibraryPanel::title(c)) + 14)), 24);
     connect(this, &QAbstractButton::clicked, this, [this] { panel_->setCategory(category_); });
   }
+  Category category() const { return category_; }
 
  protected:
   void paintLabel(QPainter& p, const QRectF& box) override {
@@ -250,6 +250,7 @@ void EditorLibraryPanel::buildEffects() {
   search_ = new QLineEdit(effectsPage_);
   search_->setObjectName(QStringLiteral("librarySearch"));
   search_->setClearButtonEnabled(true);
+  styleSearch();
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuildCategory(); });
   problem_ = note({}, 11, warning(p_), effectsPage_);
   problem_->setObjectName(QStringLiteral("libraryProblem"));
@@ -283,7 +284,10 @@ void EditorLibraryPanel::setCategory(Category category) {
 }
 
 void EditorLibraryPanel::refreshChips() {
-  for (Chip* c : chips_) c->update();
+  for (Chip* c : chips_) {
+    c->update();
+    if (c->category() == category_) railScroll_->ensureWidgetVisible(c, 30, 0);
+  }
 }
 
 void EditorLibraryPanel::rebuildCategory() {
@@ -344,9 +348,23 @@ bool EditorLibraryPanel::offlineShown() const { return offlineShown_; }
 
 bool EditorLibraryPanel::railScrolls() const { return railRow_->width() > railScroll_->viewport()->width(); }
 
+void EditorLibraryPanel::styleSearch() {
+  const auto rgba = [](const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+  };
+  search_->setFont(gfx::uiFont(12));
+  search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
+                                        "padding: 3px 6px; color: %3; }")
+                             .arg(rgba(rowFill(p_)), rgba(hairline(p_)), rgba(strong(p_))));
+  QPalette pal = search_->palette();
+  pal.setColor(QPalette::PlaceholderText, muted(p_));
+  search_->setPalette(pal);
+}
+
 void EditorLibraryPanel::setDark(bool dark) {
   if (p_.dark == dark) return;
   p_.dark = dark;
+  styleSearch();
   railScroll_->setFadeColor(p_.sidePanel());
   QPalette pal = problem_->palette();
   pal.setColor(QPalette::WindowText, warning(p_));

@@ -68,6 +68,7 @@ class EditorLibraryPanel final : public QWidget {
   void rebuildCategory();
   void fitRail();
   void refreshChips();
+  void styleSearch();
 
   QPointer<EditorDocument> doc_;
   EditorPalette p_;

@@ -89,7 +89,11 @@ void EffectTile::paintEvent(QPaintEvent*) {
     p.restore();
   } else {
     const double side = 16;
-    gfx::drawSymbol(p, QRectF(thumb.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), tile_.symbol, muted(p_));
+    // Kits may name symbols this studio does not draw; the kind's own stands in.
+    const QString symbol = !gfx::symbolFile(tile_.symbol).isEmpty() ? tile_.symbol
+                           : tile_.kind == EditorEffects::Kind::moment ? gfx::symbol("sparkles")
+                                                                       : gfx::symbol("face.smiling");
+    gfx::drawSymbol(p, QRectF(thumb.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol, muted(p_));
   }
   if (hovering_) p.fillPath(clip, ink(p_, 0.04, 0.03));
   p.setPen(QPen(hairline(p_), 1));

@@ -43,7 +43,6 @@ FadingScroll::FadingScroll(QWidget* content, QWidget* parent) : QScrollArea(pare
   setWidgetResizable(false);
   setFixedHeight(kHeight);
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   setWidget(content);
   content->installEventFilter(this);
   fade_ = new Fade(this);

@@ -61,7 +61,7 @@ PanelButton* rowButton(const QString& symbol, const QString& title, const QStrin
   style.weight = gfx::UiWeight::regular;
   style.inset = 8;
   style.centred = false;
-  style.filled = false;
+  style.plate = false;
   auto* b = new PanelButton(symbol, title, style, parent);
   b->setTimeText(time);
   b->setPalette(p);
@@ -92,7 +92,8 @@ class PageTile final : public QWidget {
     tint.setAlphaF(0.9f);
     p.fillPath(path, tint);
     const double side = 20;
-    gfx::drawSymbol(p, QRectF(sq.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), page_.symbol, Qt::white,
+    const QString symbol = gfx::symbolFile(page_.symbol).isEmpty() ? gfx::symbol("globe") : page_.symbol;
+    gfx::drawSymbol(p, QRectF(sq.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol, Qt::white,
                     gfx::UiWeight::medium);
     const QFont f = gfx::uiFont(10.5, gfx::UiWeight::medium);
     p.setFont(f);
@@ -139,12 +140,23 @@ void LibraryList::setDark(bool dark) {
   rebuild();
 }
 
+namespace {
+
+// Out of the list at once, deleted once the event that asked for it is over.
+void retire(QWidget* w) {
+  w->hide();
+  w->setParent(nullptr);
+  w->deleteLater();
+}
+
+}  // namespace
+
 void LibraryList::clear() {
   while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) retire(w);
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) w->deleteLater();
+        if (QWidget* w = inner->widget()) retire(w);
         delete inner;
       }
     }
@@ -294,7 +306,8 @@ void LibraryRecordingList::rebuild() {
   column_->addWidget(textLabel(localized("Anlar"), 12, gfx::UiWeight::semibold, strong(p_), this));
   column_->addSpacing(4);
   for (const EditorMomentClip& m : doc_->timeline().momentClips) {
-    auto* row = rowButton(m.symbol.isEmpty() ? gfx::symbol("sparkles") : m.symbol, m.title, libraryRowTime(m.start), p_, this);
+    const QString symbol = gfx::symbolFile(m.symbol).isEmpty() ? gfx::symbol("sparkles") : m.symbol;
+    auto* row = rowButton(symbol, m.title, libraryRowTime(m.start), p_, this);
     connect(row, &QAbstractButton::clicked, this, [this, key = m.key, t = m.start] {
       if (!doc_) return;
       doc_->setPlayhead(t);

@@ -138,14 +138,15 @@ void MediaTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     gfx::drawDigitText(p, badge, Qt::AlignCenter, text);
   }
+  p.setPen(QPen(selected_ ? strong(p_) : hairline(p_), selected_ ? 2 : 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(selected_ ? area.adjusted(1, 1, -1, -1) : area.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  // The used strip lies over the border, so a selected tile still shows it.
   for (const auto& [lower, upper] : used_) {
     const double x = area.left() + lower * area.width();
     p.fillRect(QRectF(x, area.bottom() - 2, std::max(2.0, (upper - lower) * area.width()), 2), QColor(255, 255, 255, 230));
   }
   p.restore();
-  p.setPen(QPen(selected_ ? strong(p_) : hairline(p_), selected_ ? 2 : 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(selected_ ? area.adjusted(1, 1, -1, -1) : area.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   const QFont nameFont = gfx::uiFont(11);
   p.setFont(nameFont);
   p.setPen(selected_ ? strong(p_) : muted(p_));

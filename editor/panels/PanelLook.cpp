@@ -34,7 +34,7 @@ QSize PanelButton::sizeHint() const {
 void PanelButton::paintLabel(QPainter& p, const QRectF& box) {
   QPainterPath path;
   path.addRoundedRect(box, style_.radius, style_.radius);
-  p.fillPath(path, style_.filled ? buttonFill(palette_) : rowFill(palette_));
+  if (style_.plate) p.fillPath(path, style_.filled ? buttonFill(palette_) : rowFill(palette_));
   if (hoverAmount() > 0) p.fillPath(path, ink(palette_, 0.04 * hoverAmount(), 0.03 * hoverAmount()));
   const QFont font = gfx::uiFont(style_.fontPx, style_.weight);
   const QFontMetricsF m(font);

@@ -39,6 +39,7 @@ class PanelButton final : public PressButton {
     double inset = 10;
     bool centred = true;
     bool filled = true;  // the button fill, else the row fill
+    bool plate = true;   // false: no fill but the hover's
   };
   PanelButton(const QString& symbol, const QString& title, Style style, QWidget* parent = nullptr);
   void setPalette(const EditorPalette& p);

@@ -192,10 +192,12 @@ EditorLibraryPanel::EditorLibraryPanel(EditorDocument& doc, EditorPalette p, Edi
   shelf_ = new EditorMediaShelf(doc, p_, this);
   auto* titles = quietScroll(this);
   titles->setWidget(new EditorTitleShelf(doc, p_));
+  titles->widget()->setAutoFillBackground(false);  // setWidget turns it on
   titlesPage_ = titles;
   effectsPage_ = new QWidget(this);
   auto* recording = quietScroll(this);
   recording->setWidget(new LibraryRecordingList(doc, p_));
+  recording->widget()->setAutoFillBackground(false);  // setWidget turns it on
   recordingPage_ = recording;
   buildEffects();
   // Stack order follows the tab numbers.
@@ -339,6 +341,7 @@ void EditorLibraryPanel::rebuildCategory() {
   column->addStretch(1);
   QWidget* old = contentScroll_->takeWidget();
   contentScroll_->setWidget(content);
+  contentScroll_->widget()->setAutoFillBackground(false);  // setWidget turns it on
   if (old) old->deleteLater();
 }
 

@@ -49,6 +49,7 @@ EditorMediaShelf::EditorMediaShelf(EditorDocument& doc, EditorPalette p, QWidget
   column_->setContentsMargins(14, 14, 14, 14);
   column_->setSpacing(12);
   scroll_->setWidget(content_);
+  scroll_->widget()->setAutoFillBackground(false);  // setWidget turns it on
   outer->addWidget(scroll_, 1);
   bar_ = new QWidget(this);
   outer->addWidget(bar_);

@@ -44,6 +44,7 @@ FadingScroll::FadingScroll(QWidget* content, QWidget* parent) : QScrollArea(pare
   setFixedHeight(kHeight);
   viewport()->setAutoFillBackground(false);
   setWidget(content);
+  widget()->setAutoFillBackground(false);  // setWidget turns it on
   content->installEventFilter(this);
   fade_ = new Fade(this);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEnds(); });

@@ -11,6 +11,7 @@
 #include "editor/panels/MediaTile.h"
 #include "platform/media/tests/MediaTestFiles.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -49,15 +50,29 @@ EditorKitItems sampleKits() {
   return items;
 }
 
-// The panel on the side panel's card colour, as the window shows it.
+// The side panel's card under the panel, on the window's colour, as the editor window draws them.
+class Card final : public QWidget {
+ public:
+  QColor fill;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+  }
+};
+
 struct Host {
-  QWidget widget;
+  Card widget;
   EditorLibraryPanel* panel;
   Host(EditorDocument& doc, bool dark, EditorEffects& fx, EditorKitItems& items) {
     EditorPalette p;
     p.dark = dark;
     QPalette pal = widget.palette();
-    pal.setColor(QPalette::Window, p.sidePanel());
+    widget.fill = p.sidePanel();
+    // The window's colour, which must not show through the panel.
+    pal.setColor(QPalette::Window, p.window());
     pal.setColor(QPalette::WindowText, p.text());
     pal.setColor(QPalette::Base, p.dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 10));
     pal.setColor(QPalette::Text, p.text());

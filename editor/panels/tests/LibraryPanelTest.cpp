@@ -6,10 +6,19 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/tests/PanelProject.h"
 #include "editor/panels/EditorLibraryPanel.h"
+#include "editor/panels/EffectTile.h"
+#include "editor/panels/FadingScroll.h"
+#include "editor/panels/HoverVideo.h"
 #include "editor/panels/LibraryLists.h"
+#include "platform/media/LoopVideoView.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QScrollBar>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -173,4 +182,53 @@ TEST(LibraryPanel, TheRecordingListsJumpThePlayhead) {
   bool said = false;
   for (auto* l : none.findChildren<QLabel*>()) said = said || l->text() == localized("Bu kayıtta an yok.");
   EXPECT_TRUE(said);
+}
+
+TEST(LibraryPanel, TheRailFadesTheEndsItHasNotReachedAndTilesShareOneHoverVideo) {
+  auto* row = new QWidget;
+  row->resize(500, FadingScroll::kHeight);
+  FadingScroll rail(row);
+  rail.resize(200, FadingScroll::kHeight);
+  rail.show();
+  EXPECT_TRUE(rail.atStart());
+  EXPECT_FALSE(rail.atEnd());
+  rail.horizontalScrollBar()->setValue(rail.horizontalScrollBar()->maximum());
+  EXPECT_FALSE(rail.atStart());
+  EXPECT_TRUE(rail.atEnd());
+  rail.horizontalScrollBar()->setValue(100);
+  EXPECT_FALSE(rail.atStart());
+  EXPECT_FALSE(rail.atEnd());
+  rail.resize(600, FadingScroll::kHeight);  // everything fits: both ends sharp
+  EXPECT_TRUE(rail.atStart());
+  EXPECT_TRUE(rail.atEnd());
+
+  QTemporaryDir dir;
+  const QString clip = dir.filePath("önizleme.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(clip, 1, 64, 64, 10));
+  EditorKitItems items;
+  EditorEffects fx(items);
+  Project p;
+  EditorEffects::Tile withVideo{"kit:a/x", EditorEffects::Kind::moment, "X", {}, QUrl::fromLocalFile(clip).toString(),
+                                true, {}, "sparkles"};
+  EditorEffects::Tile still = withVideo;
+  still.video.reset();
+  EffectTile a(withVideo, *p, {}, fx), b(withVideo, *p, {}, fx), c(still, *p, {}, fx);
+  for (EffectTile* t : {&a, &b, &c}) t->resize(90, 111);
+  EXPECT_EQ(a.helpText(), localized("İndir ve uygula ya da zaman çizelgesine sürükle"));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&a, &enter);
+  ASSERT_TRUE(HoverVideo::view());
+  LoopVideoView* loop = HoverVideo::view();
+  EXPECT_EQ(loop->parentWidget(), &a);
+  EXPECT_EQ(loop->path(), clip);
+  QApplication::sendEvent(&a, &leave);
+  EXPECT_TRUE(loop->path().isEmpty());
+  QApplication::sendEvent(&b, &enter);
+  EXPECT_EQ(HoverVideo::view(), loop);  // the same view, moved
+  EXPECT_EQ(loop->parentWidget(), &b);
+  QApplication::sendEvent(&b, &leave);
+  QApplication::sendEvent(&c, &enter);  // no video: nothing plays
+  EXPECT_TRUE(loop->path().isEmpty());
+  EXPECT_NE(loop->parentWidget(), &c);
 }

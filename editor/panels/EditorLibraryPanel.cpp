@@ -238,7 +238,7 @@ void EditorLibraryPanel::buildEffects() {
   for (Category c : kCategories) {
     auto* chip = new Chip(c, this, railRow_);
     chip->setObjectName(QStringLiteral("chip-") + QString::number(int(c)));
-    chips_.push_back(static_cast<Chip*>(chip));
+    chips_.push_back(chip);
     row->addWidget(chip);
   }
   railRow_->adjustSize();
@@ -377,8 +377,6 @@ void EditorLibraryPanel::setDark(bool dark) {
   rebuildCategory();
   update();
 }
-
-void EditorLibraryPanel::paintEvent(QPaintEvent*) {}
 
 void EditorLibraryPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

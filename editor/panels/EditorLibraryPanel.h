@@ -57,7 +57,6 @@ class EditorLibraryPanel final : public QWidget {
   bool searchShown() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

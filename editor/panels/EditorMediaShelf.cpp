@@ -88,12 +88,9 @@ std::vector<QUuid> EditorMediaShelf::menuTargets(const QUuid& id) const {
 
 bool EditorMediaShelf::remove(const QUuid& id) {
   bool removed = false;
-  if (doc_ && !doc_->isMediaUsed(id)) {
-    doc_->change([&](EditorEdit& e) {
-      const auto before = e.media.size();
-      std::erase_if(e.media, [&](const EditorEdit::MediaItem& m) { return m.id == id; });
-      removed = e.media.size() != before;
-    });
+  if (doc_ && doc_->mediaItem(id) && !doc_->isMediaUsed(id)) {
+    doc_->removeMedia(id);
+    removed = !doc_->mediaItem(id);
   }
   std::erase(selected_, id);
   refreshSelection();
@@ -118,7 +115,7 @@ void EditorMediaShelf::place(const std::vector<QUuid>& ids, int how) {
   if (!doc_ || ids.empty()) return;
   switch (how) {
     case atPlayhead: doc_->insertMedia(ids, doc_->playhead()); break;
-    case atEnd: doc_->insertMedia(ids, doc_->timeline().storyEnd + 1); break;
+    case atEnd: doc_->appendAtEnd(ids); break;
     case above: doc_->addOverlays(ids, false, doc_->playhead()); break;
     case pictureInPicture: doc_->addOverlays(ids, true, doc_->playhead()); break;
     default: break;

@@ -93,7 +93,7 @@ void importChosenMedia(EditorDocument& doc, const QStringList& paths, MediaImpor
     } else if (placement == MediaImportPlacement::playhead) {
       document->insertMedia(ids, document->playhead());
     } else if (placement == MediaImportPlacement::end) {
-      document->insertMedia(ids, document->timeline().storyEnd + 1);
+      document->appendAtEnd(ids);
     }
     if (done) done(ids);
   });

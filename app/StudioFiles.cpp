@@ -3,6 +3,7 @@
 #include "app/EditorNoticeView.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/panels/MediaFilePanels.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -87,9 +88,9 @@ void FolderVideoEditor::openVideos() {
 }
 
 bool FolderVideoEditor::chooseMediaFilesFor(QWidget* window) {
-  EditorWindow* w = VideoEditorWindows::editor(window ? window->window() : nullptr);
-  if (!w) return false;
-  w->view().viewer().chooseMediaFiles();
+  EditorWindow* editor = VideoEditorWindows::editor(window ? window->window() : nullptr);
+  if (!editor) return false;
+  chooseMediaFiles(editor->document(), MediaImportPlacement::none, editor);
   return true;
 }
 

@@ -54,7 +54,7 @@ class FolderVideoEditor final : public VideoEditorModel {
   // The file panel for videos, then a new project of them in its window.
   void openVideos() override;
   void openRecordingOrProject() override;
-  // The media import of the editor window `window` belongs to; false for any other window.
+  // The import panel of the editor window `window` is, for its document; false for other windows.
   bool chooseMediaFilesFor(QWidget* window) override;
   // The export sheet of the open document; without one the user is told to open a recording first.
   void exportEdit() override;

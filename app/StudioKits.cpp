@@ -3,9 +3,12 @@
 #include "app/settings/SettingsNeighbours.h"
 #include "audio/sfx/SFX.h"
 #include "chat/moments/engine/MomentEngine.h"
+#include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/panels/EditorKitItems.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
+#include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -78,6 +81,35 @@ void installStudioKits() {
     facts.title = item->title;
     facts.duration = item->seconds;
     return facts;
+  };
+  // The editor's library lists the installed items of each kit library in its own order.
+  EditorKitItems& kitItems = EditorKitItems::shared();
+  kitItems.moments = [] {
+    std::vector<EditorKitItem> out;
+    for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});
+    return out;
+  };
+  kitItems.looks = [] {
+    std::vector<EditorKitItem> out;
+    for (const Look& look : LookLibrary::shared()->items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
+    return out;
+  };
+  kitItems.lenses = [] {
+    std::vector<EditorKitItem> out;
+    for (const auto& item : LensLibrary::shared().items())
+      out.push_back({item->lens.id, item->lens.title, item->lens.symbol, item->lens.tint, {}});
+    return out;
+  };
+  kitItems.transitions = [] {
+    std::vector<EditorKitItem> out;
+    for (const auto& item : TransitionLibrary::shared().items())
+      out.push_back({item->id, item->title, {}, 0x9AA0A6, item->seconds});
+    return out;
+  };
+  kitItems.pages = [] {
+    std::vector<EditorKitItem> out;
+    for (const auto& item : PageLibrary::shared().items()) out.push_back({item->id, item->title, item->symbol, item->tint, {}});
+    return out;
   };
   // Moment renders of the kit modes are drawn the way the live engine draws them.
   KitPreviewServices::shared().drawMoment = [](const KitPreviewServices::MomentDraw& draw, const Picture& frame,

@@ -3,6 +3,8 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/panels/EditorLibraryPanel.h"
+#include "editor/panels/LibraryLists.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -204,10 +206,7 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   info_->setObjectName(QStringLiteral("info"));
   info_->setFont(gfx::uiFont(11));
 
-  // Until its panel lands, the library keeps its place empty.
-  libraryStandIn_ = new QLabel(localized("Kütüphane"), this);
-  libraryStandIn_->setAlignment(Qt::AlignCenter);
-  libraryStandIn_->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
+  library_ = new EditorLibraryPanel(doc_, palette_, EditorEffects::shared(), EditorKitItems::shared(), this);
   inspector_ = new EditorInspector(doc_, palette_, this);
   viewer_ = new EditorViewerPanel(doc_, player_, this);
   timeline_ = new EditorTimelinePanel(doc_, &player_, this);
@@ -239,7 +238,11 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   connect(&EditorNotices::shared(), &EditorNotices::fit, this, [this](EditorDocument* d) {
     if (d == &doc_) timeline_->fit();
   });
+  // The timeline's music import serves both the notice and the library's sound list.
   connect(&EditorNotices::shared(), &EditorNotices::importAudio, this, [this](EditorDocument* d) {
+    if (d == &doc_) timeline_->importAudio();
+  });
+  connect(&EditorLibraryRequests::shared(), &EditorLibraryRequests::importAudio, this, [this](EditorDocument* d) {
     if (d == &doc_) timeline_->importAudio();
   });
   // The widths are shared by every editor window: one window's drag moves the others' panels too.
@@ -272,7 +275,7 @@ void EditorView::setDark(bool dark) {
   QPalette dim = pal;
   dim.setColor(QPalette::WindowText, palette_.dim());
   info_->setPalette(dim);
-  libraryStandIn_->setPalette(dim);
+  library_->setDark(dark);
   inspector_->setPaletteOf(palette_);
   viewer_->setPaletteOf(palette_);
   timeline_->setDark(dark);
@@ -336,8 +339,8 @@ void EditorView::relayout() {
   l.viewer = QRectF(x, top, std::max(right - x, 0.0), rowBottom - top);
   layout_ = l;
 
-  libraryStandIn_->setVisible(l.libraryShown);
-  libraryStandIn_->setGeometry(l.library.toRect());
+  library_->setVisible(l.libraryShown);
+  library_->setGeometry(l.library.toRect());
   libraryResizer_->setVisible(l.libraryShown);
   libraryResizer_->setGeometry(QRectF(l.library.right() - PanelResizer::kGrab, top, gap + 2 * PanelResizer::kGrab,
                                       l.library.height()).toRect());

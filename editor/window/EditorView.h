@@ -23,6 +23,7 @@ namespace pellavo {
 
 class EditorDocument;
 class EditorInspector;
+class EditorLibraryPanel;
 class EditorPlayer;
 class EditorTimelinePanel;
 class EditorViewerPanel;
@@ -93,6 +94,7 @@ class EditorView final : public QWidget {
   static double inspectorWidth();
   EditorViewerPanel& viewer() { return *viewer_; }
   EditorInspector& inspector() { return *inspector_; }
+  EditorLibraryPanel& library() { return *library_; }
   EditorTimelinePanel& timeline() { return *timeline_; }
 
  protected:
@@ -118,7 +120,7 @@ class EditorView final : public QWidget {
   QAbstractButton* export_button_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* info_ = nullptr;
-  QLabel* libraryStandIn_ = nullptr;
+  EditorLibraryPanel* library_ = nullptr;
   EditorInspector* inspector_ = nullptr;
   EditorViewerPanel* viewer_ = nullptr;
   EditorTimelinePanel* timeline_ = nullptr;

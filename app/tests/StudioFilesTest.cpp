@@ -100,7 +100,7 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   EXPECT_EQ(QFileInfo(editor.document()->folder()).absolutePath(), QFileInfo(projects.path()).canonicalFilePath());
   EXPECT_TRUE(desk.told.isEmpty());
 
-  // "Medya İçe Aktar…" in the editor window puts the chosen files after its last clip.
+  // "Medya İçe Aktar…" in the editor window imports the chosen files into its media, placing none.
   QTemporaryDir media;
   const QString video = media.filePath("ekle.mp4");
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1",
@@ -117,7 +117,8 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
       }
   });
   fileItem(menus, "Medya İçe Aktar…")->trigger();
-  EXPECT_TRUE(test::waitUntil([&] { return editor.document()->edit().clips.size() == 1; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return editor.document()->edit().media.size() == 1; }, 20));
+  EXPECT_TRUE(editor.document()->edit().clips.empty());
   EXPECT_EQ(QDir(projects.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "no second project";
   editor.editorWindow()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -144,13 +144,16 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   ASSERT_TRUE(g.recorder);
   const QString file = g.recorder->path();
   // Pictures that arrive while the file and its encoders are being made are
-  // dropped, and on a loaded machine that can take most of a second: the second
-  // of pictures judged below is counted from when the recorder is ready.
+  // dropped, and on a loaded machine that can take most of a second; pictures
+  // are stamped when they arrive, and a loaded machine delivers them in bursts.
+  // So what is judged below is counted from when the recorder is ready, in
+  // pictures and in time both.
   const int64_t seen = g.camera->count();
   EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 5; }, 30));
   g.recorder->waitIdle();
   const int64_t ready = g.camera->count();
-  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30; }, 30));
+  const double readyAt = MediaClock::now();
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30 && MediaClock::now() - readyAt > 1.5; }, 30));
   center->sendAllBackstage();
   EXPECT_EQ(sw.programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));

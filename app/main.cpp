@@ -212,8 +212,11 @@ class StudioSwitcherServices final : public KitTransitionServices {
   void startDriver(const QString& kind) override { actionCameras_.startDriver(kind); }
   void stopDriver(const QString& kind) override { actionCameras_.stopDriver(kind); }
   bool goProCredentialsStored() override { return actionCameras_.goProCredentialsStored(); }
-  // A DJI camera pushes into the studio's own ingest; a network handed to it starts its set-up at once.
-  int giveDriversWiFi(const QString& kind, const QString&, const QString&) override { return actionCameras_.giveWiFi(kind); }
+  // A network handed to a DJI camera starts its set-up at once; an Insta360's driver hands it over.
+  int giveDriversWiFi(const QString& kind, const QString& name, const QString& password) override {
+    return actionCameras_.giveWiFi(kind, name, password);
+  }
+  bool instaStateStored() override { return actionCameras_.instaStateStored(); }
 
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }

@@ -2,6 +2,10 @@
 
 #include "sources/ble/BLEHub.h"
 #include "sources/ble/NoBluetooth.h"
+#include "sources/cameras/V4L2Backend.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace pellavo {
 
@@ -11,9 +15,31 @@ ActionCameraServices::ActionCameraServices(std::function<Sink(const QString&)> s
       goProPort_(goProPort) {}
 
 ActionCameraServices::~ActionCameraServices() {
-  // The drivers hold the hub's handlers; they go first.
+  // The drivers hold the hub's handlers and the USB sources; they go first.
   goPro_.reset();
-  dji_.reset();
+  {
+    std::lock_guard guard(driversLock_);
+    dji_.reset();
+    sony_.reset();
+    insta_.reset();
+  }
+  ownUsb_.reset();  // ends the plug watch while the lock it takes still exists
+}
+
+CameraBackend* ActionCameraServices::usbCameras() {
+  if (usb_) return usb_;
+  if (!ownUsb_) {
+    ownUsb_ = std::make_unique<V4L2Backend>();
+    ownUsb_->watch([this](const CaptureDeviceInfo& device, bool added) { usbChanged(device, added); });
+  }
+  return ownUsb_.get();
+}
+
+void ActionCameraServices::usbChanged(const CaptureDeviceInfo& device, bool added) {
+  std::lock_guard guard(driversLock_);
+  if (dji_) dji_->usbChanged(device, added);
+  if (sony_) sony_->usbChanged(device, added);
+  if (insta_) insta_->usbChanged(device, added);
 }
 
 QString ActionCameraServices::folder() const { return stateFolder_.isEmpty() ? cameraStateFolder() : stateFolder_; }
@@ -32,9 +58,28 @@ void ActionCameraServices::startDriver(const QString& kind) {
   } else if (kind == QLatin1String("pocket") && !dji_ && djiOptions_.ingest.registerSink) {
     DJIDriver::Options options = djiOptions_;
     options.hub = &hub();
+    options.usbBackend = usbCameras();
+    std::lock_guard guard(driversLock_);
     dji_ = std::make_unique<DJIDriver>(QStringLiteral("pocket"), std::move(options));
     if (sinkFor_) dji_->onReport = sinkFor_(kind);
     dji_->start();
+  } else if (kind == QLatin1String("sony") && !sony_) {
+    SonyDriver::Options options = sonyOptions_;
+    options.hub = &hub();
+    options.usbBackend = usbCameras();
+    std::lock_guard guard(driversLock_);
+    sony_ = std::make_unique<SonyDriver>(QStringLiteral("sony"), options);
+    if (sinkFor_) sony_->onReport = sinkFor_(kind);
+    sony_->start();
+  } else if (kind == QLatin1String("insta") && !insta_) {
+    InstaDriver::Options options;
+    options.hub = &hub();
+    options.usbBackend = usbCameras();
+    options.stateFolder = folder();
+    std::lock_guard guard(driversLock_);
+    insta_ = std::make_unique<InstaDriver>(QStringLiteral("insta"), options);
+    if (sinkFor_) insta_->onReport = sinkFor_(kind);
+    insta_->start();
   }
 }
 
@@ -43,8 +88,17 @@ void ActionCameraServices::stopDriver(const QString& kind) {
     goPro_->stop();
     goPro_.reset();
   } else if (kind == QLatin1String("pocket") && dji_) {
+    std::lock_guard guard(driversLock_);
     dji_->stop();
     dji_.reset();
+  } else if (kind == QLatin1String("sony") && sony_) {
+    std::lock_guard guard(driversLock_);
+    sony_->stop();
+    sony_.reset();
+  } else if (kind == QLatin1String("insta") && insta_) {
+    std::lock_guard guard(driversLock_);
+    insta_->stop();
+    insta_.reset();
   }
 }
 
@@ -53,15 +107,23 @@ bool ActionCameraServices::goProCredentialsStored() const { return readGoProCred
 bool ActionCameraServices::running(const QString& kind) const {
   if (kind == QLatin1String("gopro")) return goPro_ != nullptr;
   if (kind == QLatin1String("pocket")) return dji_ != nullptr;
+  if (kind == QLatin1String("sony")) return sony_ != nullptr;
+  if (kind == QLatin1String("insta")) return insta_ != nullptr;
   return false;
 }
 
-int ActionCameraServices::giveWiFi(const QString& kind) {
+int ActionCameraServices::giveWiFi(const QString& kind, const QString& name, const QString& password) {
   if (kind == QLatin1String("pocket") && dji_) {
     dji_->kick();
     return 1;
   }
+  if (kind == QLatin1String("insta") && insta_) {
+    insta_->giveNetwork(name, password);
+    return 1;
+  }
   return 0;
 }
+
+bool ActionCameraServices::instaStateStored() const { return QFile::exists(QDir(folder()).filePath(QStringLiteral("insta.json"))); }
 
 }  // namespace pellavo

@@ -338,6 +338,12 @@ DriverReport DJIDriver::currentReport() const {
   return info_;
 }
 
+void DJIDriver::usbChanged(const CaptureDeviceInfo& device, bool added) {
+  if (!usb_) return;
+  if (added) usb_->deviceAdded();
+  else usb_->deviceRemoved(device.uid, matchesUSB(device));
+}
+
 double DJIDriver::usbLastFrame() const { return usb_ ? usb_->latest().time : 0; }
 
 void DJIDriver::onStream(const QByteArray& unit, std::optional<int64_t> pts, FeedCodec codec) {

@@ -71,6 +71,8 @@ class DJIDriver {
   std::function<void(const DriverReport&)> onReport;
 
   void start();
+  // A capture device was plugged in or out (from the plug watch's thread).
+  void usbChanged(const CaptureDeviceInfo& device, bool added);
   // Ends the loop (a pending wait ends at once), joins the thread, stops the
   // USB road and lets go of the Bluetooth link. The camera is not told.
   void stop();

@@ -215,6 +215,12 @@ void SonyDriver::stop() {
   gate_->open = false;
 }
 
+void SonyDriver::usbChanged(const CaptureDeviceInfo& device, bool added) {
+  if (!usb_) return;
+  if (added) usb_->deviceAdded();
+  else usb_->deviceRemoved(device.uid, matchesUSB(device));
+}
+
 double SonyDriver::usbLastFrame() const { return usb_ ? usb_->latest().time : 0; }
 
 DriverReport SonyDriver::currentReport() const {

@@ -54,6 +54,8 @@ class SonyDriver {
   std::function<void(const DriverReport&)> onReport;
 
   void start();
+  // A capture device was plugged in or out (from the plug watch's thread).
+  void usbChanged(const CaptureDeviceInfo& device, bool added);
   // Ends the loop, stops the SRT listener and the USB road and lets go of the
   // Bluetooth link. The camera is not told.
   void stop();

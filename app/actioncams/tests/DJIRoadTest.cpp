@@ -9,6 +9,7 @@
 #include "sources/actioncams/testing/DJIPocketStandIn.h"
 #include "sources/ble/BLEHub.h"
 #include "sources/ble/testing/FakeBleBackend.h"
+#include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -80,7 +81,7 @@ TEST(DJIRoad, HandedTheNetworkTheCameraPublishesAndGoesLive) {
   EXPECT_TRUE(test::waitUntil([&] { return live().has_value(); }, 30));
   if (auto r = live()) {
     EXPECT_EQ(r->link, CameraInfo::Link::wifi);
-    EXPECT_EQ(r->detail, QStringLiteral("Ev ağı · 360p"));
+    EXPECT_EQ(r->detail, localized("Ev ağı · %lldp", 360));
   }
   EXPECT_TRUE(log.waitFor(QStringLiteral("[dji] yayında"), 10));
   EXPECT_TRUE(log.contains(QStringLiteral("[dji] ilk kare: 640×360 h264")));

@@ -35,6 +35,8 @@ class ActionCameraServices {
   // a computer without Bluetooth.
   void setIngest(DJIDriver::Ingest ingest) { djiOptions_.ingest = std::move(ingest); }
   void setBluetooth(BLEHub* hub) { djiOptions_.hub = hub; }
+  // The network a DJI camera is handed; unset: the saved Wi-Fi networks.
+  void setNetworks(std::function<std::optional<DJIDriver::Network>()> networks) { djiOptions_.credentials = std::move(networks); }
   // Without one the services watch the system's own (V4L2) once a driver needs it.
   void setUsbCameras(CameraBackend* backend) { usb_ = backend; }
 

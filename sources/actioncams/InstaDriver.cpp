@@ -467,7 +467,7 @@ void InstaDriver::start() {
     QTimer::singleShot(0, &events, [&] { QCoro::connect(loop->run(), &events, [&events] { events.quit(); }); });
     events.exec();
   });
-  thread_->setObjectName(QStringLiteral("driver.") + id_);
+  thread_->setObjectName(QStringLiteral("insta"));
   thread_->start();
 }
 

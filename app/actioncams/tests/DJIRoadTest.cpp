@@ -19,6 +19,7 @@
 
 #include <sys/prctl.h>
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -88,6 +89,53 @@ TEST(DJIRoad, HandedTheNetworkTheCameraPublishesAndGoesLive) {
   // While pictures arrive the link is kept only for the camera's information.
   EXPECT_TRUE(log.waitFor(QStringLiteral("[dji] izleme bağlantısı: açık"), 15));
   EXPECT_EQ(camera.requests().count(QStringLiteral("07/47")), 1);
+
+  driver.stop();
+  ffmpeg.kill();
+  ffmpeg.waitForFinished(3000);
+}
+
+// A camera that already publishes when the pairing completes is left as it is.
+TEST(DJIRoad, PicturesAlreadyArrivingSkipTheSetUp) {
+  test::LogCapture log;
+  auto server = testing::startIngestServer();
+  ASSERT_TRUE(server);
+  auto backend = std::make_unique<test::FakeBleBackend>();
+  test::FakeBleBackend* fake = backend.get();
+  BLEHub hub(std::move(backend));
+  test::DJIPocketStandIn camera(*fake, hub);
+  std::atomic<bool> pairing{false};
+  DJIDriver* running = nullptr;
+  // The reply waits until the camera's pictures reach the driver.
+  camera.onPairing = [&] {
+    pairing = true;
+    test::waitUntil([&] { return running->lastFrame() > 0; }, 30);
+  };
+  camera.advertise();
+  DJIDriver::Options options;
+  options.ingest = ingestOf(*server, [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
+  options.hub = &hub;
+  options.credentials = [] { return std::optional<DJIDriver::Network>({QStringLiteral("Ev"), QStringLiteral("parola-1234")}); };
+  options.quietStart = 0;
+  DJIDriver driver(QStringLiteral("pocket"), options);
+  running = &driver;
+  driver.start();
+  ASSERT_TRUE(test::waitUntil([&] { return pairing.load(); }, 20));
+
+  QProcess ffmpeg;
+  ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  ffmpeg.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {"-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-c:v", "libx264",
+                "-preset", "ultrafast", "-g", "30", "-f", "flv",
+                QStringLiteral("rtmp://127.0.0.1:") + QString::number(server->port()) + QStringLiteral("/live/") + driver.rtmpKey()});
+  ASSERT_TRUE(ffmpeg.waitForStarted(5000));
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[dji] yayın zaten geliyor, kurulum atlandı"), 30));
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[dji] yayında"), 10));
+  // Neither the Wi-Fi nor the push start was touched.
+  EXPECT_TRUE(camera.requests().contains(QStringLiteral("07/45")));
+  EXPECT_FALSE(camera.requests().contains(QStringLiteral("07/47")));
+  EXPECT_FALSE(camera.requests().contains(QStringLiteral("08/78")));
 
   driver.stop();
   ffmpeg.kill();

@@ -62,6 +62,7 @@ void DJIPocketStandIn::received(const QByteArray& f) {
     if (h.sequence == DJILink::kWiFiJoin.sequence) wifiJoin_ = payload;
   }
   if (h.sequence == DJILink::kPairing.sequence) {
+    if (onPairing) onPairing();
     notify(h, pairingReply);
   } else if (h.sequence == DJILink::kWiFiJoin.sequence) {
     for (const QByteArray& reply : wifiReplies) notify(h, reply);

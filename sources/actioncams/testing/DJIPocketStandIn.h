@@ -31,6 +31,8 @@ class DJIPocketStandIn {
   QByteArray pairingReply = QByteArray::fromHex("0001");
   std::vector<QByteArray> wifiReplies{QByteArray::fromHex("0000")};
   std::optional<QByteArray> pushReply = QByteArray::fromHex("0000");
+  // Called on the hub's queue when the pairing request arrives, before the reply.
+  std::function<void()> onPairing;
   // Called on the hub's queue when the push start request arrives, with its RTMP address.
   std::function<void(const QString& address)> onPushStart;
 

@@ -98,7 +98,8 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   };
   driver.start();
   const QString live = localized("Ev ağı · %lldp", 360);
-  EXPECT_TRUE(test::waitUntil([&] { return current().detail == live; }, 40));
+  // Live, and the reply to the options request of the first supervised turn read.
+  EXPECT_TRUE(test::waitUntil([&] { return current().detail == live && current().battery.has_value(); }, 40));
   EXPECT_EQ(current().link, CameraInfo::Link::wifi);
   EXPECT_EQ(current().battery, 50);
   EXPECT_TRUE(log.contains(QStringLiteral("[insta] ev ağında bulundu: 127.0.0.37")));

@@ -99,9 +99,16 @@ bool InstaDriver::matchesUSB(const CaptureDeviceInfo& device) {
 
 struct InstaDriver::Loop {
   explicit Loop(InstaDriver& d) : driver(d) {}
-  ~Loop() { drop(); }
+  // The thread's event loop has ended: nothing deferred would run any more.
+  ~Loop() {
+    for (QObject* probe : probes.children()) probe->disconnect();
+    if (conn) conn->disconnect();
+    conn.reset();
+  }
   InstaDriver& driver;
 
+  // Parent of the probes' sockets, so that those still open go with the loop.
+  QObject probes;
   // The connection and what it has received; all on this thread.
   std::unique_ptr<QTcpSocket> conn;
   InstaStream stream;
@@ -167,7 +174,7 @@ struct InstaDriver::Loop {
   // A camera answers the sync packet with one of its own and the options
   // request with a valid reply; another device listening on the port does not.
   void startProbe(const QString& host, double timeout, std::function<void(bool)> done) {
-    auto* socket = new QTcpSocket;
+    auto* socket = new QTcpSocket(&probes);
     struct State {
       QByteArray first;
       bool synced = false;

@@ -31,6 +31,8 @@ InstaStandIn::InstaStandIn(const QHostAddress& address, uint16_t port, bool echo
 }
 
 InstaStandIn::~InstaStandIn() {
+  // The server's sockets go after the lists their handlers touch.
+  for (QTcpSocket* client : clients_) client->disconnect(this);
   if (ffmpeg_) {
     ffmpeg_->kill();
     ffmpeg_->waitForFinished(3000);

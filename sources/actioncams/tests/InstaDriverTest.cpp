@@ -118,6 +118,29 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   driver.stop();
 }
 
+// The saved address is tried first on every turn, and only a host that
+// answers like a camera is taken.
+TEST(InstaDriver, TheSavedAddressIsTakenOnlyWhenACameraAnswersThere) {
+  test::LogCapture log;
+  QTemporaryDir folder;
+  test::InstaStandIn camera(QHostAddress(QStringLiteral("127.0.0.41")), 0);
+  test::InstaStandIn other(QHostAddress(QStringLiteral("127.0.0.42")), camera.port(), true);
+  ASSERT_TRUE(camera.listening() && other.listening());
+  InstaDriver::saveAddress(folder.path(), QStringLiteral("127.0.0.42"));
+  InstaDriver::Options options;
+  options.port = camera.port();
+  options.stateFolder = folder.path();
+  options.subnets = [] { return QStringList{}; };
+  InstaDriver driver(QStringLiteral("insta.test"), options);
+  driver.start();
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[insta] offline · ") + localized("Kamera kapalı"), 10));
+  EXPECT_EQ(camera.optionRequests(), 0);
+  InstaDriver::saveAddress(folder.path(), QStringLiteral("127.0.0.41"));
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[insta] connecting · ") + localized("Kamera bulundu, yayın başlıyor"), 10));
+  EXPECT_TRUE(test::waitUntil([&] { return camera.optionRequests() >= 2; }, 10));  // the probe's and the connection's
+  driver.stop();
+}
+
 // A camera seen over Bluetooth that takes every command.
 struct InstaBle {
   static inline const QString kId = QStringLiteral("E4:7A:2C:00:36:0A");

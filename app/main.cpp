@@ -79,6 +79,8 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "sources/matte/InstallPersonMatte.h"
+#include "app/actioncams/IngestLink.h"
+#include "output/rtmp/ingest/RTMPServer.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "sources/wifi/WiFiNetworks.h"
@@ -169,7 +171,10 @@ class RecordingActivity final : public StudioActivity {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices() : KitTransitionServices(VirtualCamera::shared()) {}
+  StudioSwitcherServices() : KitTransitionServices(VirtualCamera::shared()) {
+    // Restored cameras start their drivers while the switcher is made.
+    actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
+  }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
@@ -207,6 +212,11 @@ class StudioSwitcherServices final : public KitTransitionServices {
   void startDriver(const QString& kind) override { actionCameras_.startDriver(kind); }
   void stopDriver(const QString& kind) override { actionCameras_.stopDriver(kind); }
   bool goProCredentialsStored() override { return actionCameras_.goProCredentialsStored(); }
+  // A network handed to a DJI camera starts its set-up at once; an Insta360's driver hands it over.
+  int giveDriversWiFi(const QString& kind, const QString& name, const QString& password) override {
+    return actionCameras_.giveWiFi(kind, name, password);
+  }
+  bool instaStateStored() override { return actionCameras_.instaStateStored(); }
 
   // A kit transition that reads past program pictures keeps the history recording.
   void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }

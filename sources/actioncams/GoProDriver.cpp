@@ -275,7 +275,9 @@ void GoProDriver::start() {
   thread_ = QThread::create([this] {
     QEventLoop events;
     auto loop = std::make_unique<Loop>(*this);
-    QCoro::connect(loop->run(), &events, [&events] { events.quit(); });
+    // Started inside the event loop: a loop that ends at once (stopped before
+    // this thread ran) then quits a running event loop instead of one not yet started.
+    QTimer::singleShot(0, &events, [&] { QCoro::connect(loop->run(), &events, [&events] { events.quit(); }); });
     events.exec();
   });
   thread_->setObjectName(QStringLiteral("driver.") + id_);

@@ -5,6 +5,7 @@
 
 #include "sources/ble/BleBackend.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,10 @@ class FakeBleBackend final : public BleBackend {
   QStringList calls;
   std::vector<Write> writes;
   BleEvents* events = nullptr;
+  // A scripted peripheral's answer to each chunk written (on the hub's queue).
+  std::function<void(const QString& id, const QString& characteristic, const QByteArray& chunk)> onWrite;
+  // And to each read (on the hub's queue): answer with events->valueUpdated, or not at all.
+  std::function<void(const QString& id, const QString& characteristic)> onRead;
 
   void setEvents(BleEvents* e) override { events = e; }
   void startScan() override { calls << QStringLiteral("scan"); }
@@ -64,9 +69,11 @@ class FakeBleBackend final : public BleBackend {
   }
   void read(const QString& id, const QString& characteristic) override {
     calls << QStringLiteral("read ") + id + QLatin1Char('/') + characteristic;
+    if (onRead) onRead(id, characteristic);
   }
-  void write(const QString&, const QString& characteristic, const QByteArray& chunk, bool withResponse) override {
+  void write(const QString& id, const QString& characteristic, const QByteArray& chunk, bool withResponse) override {
     writes.push_back({characteristic, chunk, withResponse});
+    if (onWrite) onWrite(id, characteristic, chunk);
   }
   int maxWriteLength(const QString& id, bool) override { return peripherals[id].maxWrite; }
   void enableNotifications(const QString& id, const QString& characteristic) override {

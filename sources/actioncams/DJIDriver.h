@@ -1,0 +1,137 @@
+#pragma once
+// Connects the studio to a DJI Osmo camera. Its pictures come either as an
+// RTMP push into the studio's own ingest under the driver's stream key, or
+// over USB when the camera is plugged in as a webcam (USB wins). To make the
+// camera push, the driver finds it over Bluetooth LE, pairs, hands it the
+// Wi-Fi network and the RTMP address and starts the push; while pictures
+// arrive it keeps a Bluetooth link only for battery, heat and storage.
+// The loop runs on a thread of its own ("driver.<id>").
+
+#include "sources/actioncams/DJILink.h"
+#include "sources/actioncams/DriverContract.h"
+#include "sources/feeds/VideoDecoder.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+class QThread;
+
+namespace pellavo {
+
+class BLEHub;
+class CameraBackend;
+class USBCameraSource;
+struct BleSeen;
+struct CaptureDeviceInfo;
+
+class DJIDriver {
+ public:
+  using Network = std::pair<QString, QString>;  // name, password
+  // What the driver needs of the studio's RTMP ingest (the app hands it the real one).
+  struct Ingest {
+    using Sink = std::function<void(const QByteArray& annexB, std::optional<int64_t> ptsMs, FeedCodec codec)>;
+    std::function<QString(const QString& name)> streamKey;
+    std::function<void(const QString& key, Sink sink)> registerSink;
+    std::function<void(const QString& key)> removeKey;
+    std::function<void()> start;
+    std::function<uint16_t()> port;
+    std::function<std::optional<QString>()> localAddress;  // the address the camera pushes to
+  };
+  struct Options {
+    Ingest ingest;                // required
+    BLEHub* hub = nullptr;        // none: no Bluetooth road
+    FrameStore* store = nullptr;  // none: the shared store
+    // The USB webcam road; none: no USB road.
+    CameraBackend* usbBackend = nullptr;
+    // The network handed to the camera; unset: the saved Wi-Fi networks.
+    std::function<std::optional<Network>()> credentials;
+    // Unset: the setting "dji.pairingConstant", else the built-in one.
+    QString pairingConstant;
+    double quietStart = 8;  // seconds without Bluetooth work after start
+  };
+  struct Camera {
+    QString peripheral;
+    QString name;
+  };
+
+  DJIDriver(QString id, Options options);
+  ~DJIDriver();
+  DJIDriver(const DJIDriver&) = delete;
+  DJIDriver& operator=(const DJIDriver&) = delete;
+
+  // Set before start(); called on the driver's (or the Bluetooth) thread.
+  std::function<void(const DriverReport&)> onReport;
+
+  void start();
+  // A capture device was plugged in or out (from the plug watch's thread).
+  void usbChanged(const CaptureDeviceInfo& device, bool added);
+  // Ends the loop (a pending wait ends at once), joins the thread, stops the
+  // USB road and lets go of the Bluetooth link. The camera is not told.
+  void stop();
+  // The user handed the camera a network: set it up at the next pass.
+  void kick() { kick_ = true; }
+
+  const QString& id() const { return id_; }
+  const QString& rtmpKey() const { return rtmpKey_; }
+  VideoDecoder& decoder() { return decoder_; }
+  DJILink& link() { return link_; }
+  double lastFrame() const { return lastFrame_.load(); }
+  DriverReport currentReport() const;
+
+  // 32 lower-case hex digits sent in every pairing request.
+  static QString pairingConstantFrom(const std::optional<QString>& setting);
+  // The strongest DJI camera advertised in the last 10 s.
+  static std::optional<Camera> findCamera(const QHash<QString, BleSeen>& seen, const QDateTime& now);
+  static bool matchesUSB(const CaptureDeviceInfo& device);
+  static bool wantsNetwork(const QString& failure);
+
+ private:
+  struct Loop;
+  void report(const CameraInfo::Status& status, const QString& detail, CameraInfo::Link link);
+  void applyInfo();
+  void onStream(const QByteArray& unit, std::optional<int64_t> pts, FeedCodec codec);
+  double usbLastFrame() const;
+
+  const QString id_;
+  Options options_;
+  QString pairing_;
+  QString rtmpKey_;
+  VideoDecoder decoder_;
+  DJILink link_;
+  std::shared_ptr<USBCameraSource> usb_;
+  // Callbacks handed to the hub and the ingest run only while it is open.
+  struct Gate {
+    std::mutex lock;
+    bool open = true;
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  template <class F>
+  auto gated(F f) {
+    return [gate = gate_, self = this, f](auto&&... args) {
+      std::lock_guard guard(gate->lock);
+      if (gate->open) f(*self, std::forward<decltype(args)>(args)...);
+    };
+  }
+
+  std::atomic<double> lastFrame_{0};
+  std::atomic<bool> bleConnected_{false};
+  std::atomic<bool> kick_{false};
+  std::atomic<bool> infoLogged_{false};
+  std::atomic<bool> cancelled_{false};
+  mutable std::recursive_mutex infoLock_;
+  DriverReport info_;
+  mutable std::mutex deviceLock_;
+  std::optional<QString> device_;
+  int disconnectToken_ = 0;
+  QThread* thread_ = nullptr;
+};
+
+}  // namespace pellavo

@@ -230,7 +230,8 @@ GuestChatView::GuestChatView(Guest& g, GuestCenter& gc, QWidget* parent) : QWidg
   field_ = new QLineEdit(well);
   field_->setFrame(false);
   field_->setFont(gfx::uiFont(12));
-  field_->setMaxLength(kLimit);
+  // What travels of a line is all that can be typed.
+  field_->setMaxLength(GuestCenter::kChatTextLimit);
   // On the well's ground; the other colours follow the window's appearance.
   QPalette look = field_->palette();
   look.setColor(QPalette::Base, Qt::transparent);
@@ -293,7 +294,7 @@ void GuestChatView::refresh() {
   const bool reachable = g_ && g_->peer;
   note_->setVisible(!reachable);
   send_->setEnabled(canSend());
-  const int left = kLimit - static_cast<int>(field_->text().size());
+  const int left = GuestCenter::kChatTextLimit - static_cast<int>(field_->text().size());
   counter_->setVisible(left <= kCounterFrom);
   counter_->setText(QString::number(left));
 }

@@ -20,9 +20,6 @@ class Popover;
 class GuestChatView : public QWidget {
   Q_OBJECT
  public:
-  // What the guest's page takes of one line; longer text cannot be typed.
-  static constexpr int kLimit = 500;
-
   GuestChatView(Guest& g, GuestCenter& gc, QWidget* parent = nullptr);
 
   QLineEdit* field() const { return field_; }

@@ -239,6 +239,8 @@ class GuestCenter : public QObject {
   void askDevice(Guest& guest, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label);
   void applyDeviceReply(Guest& guest, const QJsonObject& message);
   void cancelDeviceRequest(Guest& guest);
+  // The characters of a private chat line that travel, either way.
+  static constexpr int kChatTextLimit = 500;
   void sendChat(Guest& guest, const QString& text);
   void receiveChat(Guest& guest, const QJsonObject& message);
   void shareAudienceChat();

@@ -16,7 +16,6 @@ namespace pellavo {
 namespace {
 
 constexpr double kReplyShown = 8;
-constexpr int kChatTextLimit = 500;
 constexpr int kChatLinesKept = 200;
 constexpr int kChatLinesDropped = 50;
 constexpr int kAudienceFirst = 10;

@@ -171,8 +171,8 @@ TEST_F(GuestViewsTest, MenuItemsFollowTheGuestsState) {
   {
     QMenu menu;
     fillGuestMenu(menu, g, c);
-    EXPECT_EQ(titles(menu), loc(QStringList{"Yayına Al", "—", "Sustur", "Mikrofonunu Kapat", "Kamerasını Kapat",
-                                         "Arka Planı", "—", "Çıkar", "Çıkar ve Engelle"}));
+    EXPECT_EQ(titles(menu), loc(QStringList{"Yayına Al", "—", "Sustur", "Özel Mesaj…", "Mikrofonunu Kapat",
+                                         "Kamerasını Kapat", "Arka Planı", "—", "Çıkar", "Çıkar ve Engelle"}));
     EXPECT_TRUE(menu.actions().back()->property("destructive").toBool());
   }
   c.setDemoOnAir(true);
@@ -186,7 +186,7 @@ TEST_F(GuestViewsTest, MenuItemsFollowTheGuestsState) {
     fillGuestMenu(menu, g, c);
     const QStringList t = titles(menu);
     EXPECT_EQ(t, loc(QStringList{"Yayına Al", "Ekranını Yayına Al", "—", "Sesini Aç", "Kuliste Konuş",
-                              "Mikrofonunu Kapat", "Kamerasını Açmasını İste", "Arka Planı", "—",
+                              "Özel Mesaj…", "Mikrofonunu Kapat", "Kamerasını Açmasını İste", "Arka Planı", "—",
                               "Kamerasını Değiştirmesini İste", "—", "Çıkar", "Çıkar ve Engelle"}));
     EXPECT_FALSE(t.contains(localized("Sustur")));
     // The camera item asks for the opposite of what the guest has.

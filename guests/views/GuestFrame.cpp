@@ -2,6 +2,7 @@
 
 #include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestChatView.h"
 #include "guests/views/GuestViewLook.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -13,12 +14,31 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolTip>
 
 namespace pellavo {
+
+namespace {
+
+// The unread count, bottom right inside the tile: a speech bubble and the number.
+struct UnreadBadge {
+  QString text;
+  QRectF box;
+};
+UnreadBadge unreadBadge(const QRectF& tile, bool big, int unread) {
+  if (unread <= 0) return {};
+  const QString text = unread > 99 ? QStringLiteral("99+") : QString::number(unread);
+  const double h = big ? 22 : 18, margin = big ? 7 : 4;
+  const double symbolW = (big ? 10 : 8.5) * 1.25;
+  const double w = 6 + symbolW + 3 + gfx::digitTextWidth(gfx::uiFont(big ? 11 : 10, gfx::UiWeight::bold), text) + 7;
+  return {text, QRectF(tile.right() - margin - w, tile.bottom() - margin - h, w, h)};
+}
+
+}  // namespace
 
 std::optional<GuestChip> guestChip(const Guest& g, const GuestCenter& gc) {
   if (g.link() != Guest::Link::connected) return std::nullopt;
@@ -75,6 +95,7 @@ GuestTileLook guestTileLook(const Guest& g, const GuestCenter& gc, bool chip) {
   look.liveBorder = live;
   look.speakerRing = live && gc.stageSpeaker() == g.slot &&
                      (gc.highlightSpeaker() || gc.stageLayout() == GuestLayout::speaker);
+  look.unread = g.unread();
   return look;
 }
 
@@ -144,8 +165,10 @@ class GuestFrame::Overlay : public QWidget {
     const double margin = size(7, 4);
     const QFont nameFont = gfx::uiFont(size(12, 10.5), gfx::UiWeight::semibold);
     const double micW = look.mic != GuestTileLook::Mic::none ? size(10, 8.5) * 1.25 + 4 : 0;
+    const UnreadBadge unread = unreadBadge(tile, big, look.unread);
     const QFontMetricsF nameMetrics(nameFont);
-    const double maxName = std::max(0.0, tile.width() - 2 * margin - 12 - micW);
+    const double maxName =
+        std::max(0.0, tile.width() - 2 * margin - 12 - micW - (unread.box.isEmpty() ? 0 : unread.box.width() + 4));
     const QString name = nameMetrics.elidedText(g->name(), Qt::ElideRight, maxName);
     const QRectF plate(margin, tile.height() - margin - plateH, 12 + micW + nameMetrics.horizontalAdvance(name), plateH);
     p.setPen(Qt::NoPen);
@@ -161,6 +184,20 @@ class GuestFrame::Overlay : public QWidget {
     p.setFont(nameFont);
     p.setPen(Qt::white);
     p.drawText(QRectF(x, plate.top(), plate.right() - x, plate.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    if (!unread.box.isEmpty()) {
+      // White on the picture, as a count of things waiting reads anywhere.
+      const QRectF& b = unread.box;
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(b, b.height() / 2, b.height() / 2);
+      const double s = size(10, 8.5) * 1.25;
+      gfx::drawSymbol(p, QRectF(b.left() + 6, b.center().y() - s / 2, s, s), gfx::symbol("bubble.left.fill"),
+                      Qt::black, gfx::UiWeight::semibold);
+      p.setFont(gfx::uiFont(size(11, 10), gfx::UiWeight::bold));
+      p.setPen(Qt::black);
+      gfx::drawDigitText(p, QRectF(b.left() + 6 + s + 3, b.top(), b.width() - 6 - s - 3 - 7, b.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, unread.text);
+    }
 
     // Chip and hand, top left.
     const double top = size(7, 5);
@@ -258,7 +295,7 @@ GuestFrame::GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* 
     refreshHelp();
   };
   for (auto signal : {&Guest::nameChanged, &Guest::linkChanged, &Guest::stageChanged, &Guest::mutedChanged,
-                      &Guest::talkChanged, &Guest::statsChanged, &Guest::pageChanged})
+                      &Guest::talkChanged, &Guest::statsChanged, &Guest::pageChanged, &Guest::unreadChanged})
     connect(&g, signal, this, redraw);
   for (auto signal : {&GuestCenter::stageSpeakerChanged, &GuestCenter::settingsChanged, &GuestCenter::demoOnAirChanged,
                       &GuestCenter::guestsChanged, &GuestCenter::featuredChanged})
@@ -275,6 +312,12 @@ QRectF GuestFrame::tileRect() const {
   const double w = std::min<double>(width(), height() * 16.0 / 9.0);
   const double h = w * 9.0 / 16.0;
   return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+QRectF GuestFrame::unreadRect() const {
+  if (!g_) return {};
+  const QRectF tile = tileRect();
+  return unreadBadge(QRectF(QPointF(0, 0), tile.size()), big_, g_->unread()).box.translated(tile.topLeft());
 }
 
 void GuestFrame::resizeEvent(QResizeEvent*) {
@@ -298,6 +341,11 @@ bool GuestFrame::event(QEvent* event) {
                                                 ? localized("Bağlantı koptu, yeniden bağlanıyor")
                                                 : localized("Bağlantı zayıf"),
                          this);
+    } else if (unreadRect().contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), l.unread == 1 ? localized("Okunmamış bir özel mesaj")
+                                                          : localized("%lld okunmamış özel mesaj",
+                                                                      static_cast<long long>(l.unread)),
+                         this);
     } else if (l.hand && QRectF(tileRect().topLeft(), QSizeF(80, 28)).contains(help->pos())) {
       QToolTip::showText(help->globalPos(), localized("El kaldırdı"), this);
     } else {
@@ -306,6 +354,14 @@ bool GuestFrame::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
+}
+
+void GuestFrame::mousePressEvent(QMouseEvent* event) {
+  if (g_ && event->button() == Qt::LeftButton && unreadRect().contains(event->position())) {
+    openGuestChat(this, *g_, gc_);
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 void GuestFrame::contextMenuEvent(QContextMenuEvent* event) {

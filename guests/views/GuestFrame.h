@@ -2,7 +2,8 @@
 // A remote guest's picture tile: the newest preview picture of the guest with
 // everything the host must see at a glance laid over it (link coming up,
 // countdown, name with the muted mark, state chip, raised hand, weak link,
-// the on-air border and the speaker ring). It has no controls of its own.
+// the on-air border and the speaker ring, the count of unread private lines).
+// Its one control is that count: a click opens the guest's chat.
 
 #include <QColor>
 #include <QPointer>
@@ -45,6 +46,7 @@ struct GuestTileLook {
   bool badgePoor = false;  // yellow; white while only fair
   bool liveBorder = false;
   bool speakerRing = false;
+  int unread = 0;  // private lines the host has not seen
 };
 GuestTileLook guestTileLook(const Guest& g, const GuestCenter& gc, bool chip);
 
@@ -66,11 +68,13 @@ class GuestFrame : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   class Overlay;
   QRectF tileRect() const;
+  QRectF unreadRect() const;  // in the frame's coordinates; empty without unread lines
   void refreshHelp();
 
   QPointer<Guest> g_;

@@ -1,6 +1,7 @@
 #include "guests/views/GuestMenu.h"
 
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestChatView.h"
 #include "guests/views/GuestViewLook.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace pellavo {
 
@@ -48,6 +50,15 @@ void fillGuestMenu(QMenu& menu, Guest& guest, GuestCenter& gc) {
       gc.syncTalk(x);
       gc.updatePrivateTalk();
     }));
+  // The chat opens beside what the menu came from, once the menu has gone.
+  QPointer<QWidget> anchor = menu.parentWidget();
+  menu.addAction(localized("Özel Mesaj…"), on([&gc, anchor](Guest& x) {
+    QPointer<Guest> chosen(&x);
+    if (anchor)
+      QTimer::singleShot(0, anchor, [&gc, anchor, chosen] {
+        if (anchor && chosen) openGuestChat(anchor, *chosen, gc);
+      });
+  }));
   menu.addAction(guest.micOn ? localized("Mikrofonunu Kapat") : localized("Mikrofonunu Açmasını İste"),
                  on([](Guest& x) {
                    if (x.peer) x.peer->send({{QStringLiteral("t"), QStringLiteral("mic")}, {QStringLiteral("on"), !x.micOn}});

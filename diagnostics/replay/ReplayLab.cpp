@@ -286,9 +286,9 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
       {16.5, [&] { press(true); }},
       {18.5, [&] { press(false); }},
   };
-  // A short run ends at its own length: the steps after it are not played.
+  // A shorter run does not cut the script: every step is played at its own
+  // time, and the run ends after the last one or at its length, whichever is later.
   for (const Step& step : script) {
-    if (step.at >= seconds) break;
     waitUntil(step.at, t0);
     step.run();
   }

@@ -284,18 +284,51 @@ void EditorInspector::foldSection(QVBoxLayout* column, const QString& title,
   inner->setSpacing(9);
   auto* header = new inspector::FoldHeader(title, open, p_);
   header->setObjectName(QStringLiteral("foldHeader:") + title);
-  connect(header, &QAbstractButton::clicked, this, [this, title] {
-    toggled_ = title;
-    folds_.toggle(title);
-  });
-  if (toggled_ == title) header->turnFromOtherSide();
-  inner->addWidget(header);
+  QPointer<QWidget> bodyBox;
   if (open) {
-    auto* body = new QVBoxLayout;
+    bodyBox = new QWidget;
+    bodyBox->setObjectName(QStringLiteral("foldBody:") + title);
+    auto* body = new QVBoxLayout(bodyBox);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(9);
-    inner->addLayout(body);
     content(body);
+  }
+  connect(header, &QAbstractButton::clicked, this, [this, title, bodyBox] {
+    toggled_ = title;
+    shutting_ = bodyBox ? bodyBox->grab() : QPixmap();
+    folds_.toggle(title);
+  });
+  inner->addWidget(header);
+  if (bodyBox) inner->addWidget(bodyBox);
+  // The section the user just turned grows open, or its old content shrinks
+  // away as a picture, over 0.16 s; the rows themselves are there (or gone) at once.
+  if (toggled_ == title) {
+    header->turnFromOtherSide();
+    const Motion fold{Motion::Kind::easeInOut, 0, 0, 0.16};
+    if (bodyBox) {
+      const int full = bodyBox->sizeHint().height();
+      QPointer<QWidget> box = bodyBox;
+      animate(bodyBox, "fold", 0, full, fold, [box, full](const QVariant& v) {
+        if (!box) return;
+        const int h = v.toInt();
+        box->setMaximumHeight(h >= full ? QWIDGETSIZE_MAX : h);
+      });
+    } else if (!shutting_.isNull()) {
+      auto* ghost = new QLabel;
+      ghost->setObjectName(QStringLiteral("foldShutting"));
+      ghost->setPixmap(shutting_);
+      ghost->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      const int full = qRound(shutting_.height() / shutting_.devicePixelRatio());
+      ghost->setFixedHeight(full);
+      inner->addWidget(ghost);
+      QPointer<QLabel> g = ghost;
+      animate(ghost, "fold", full, 0, fold, [g](const QVariant& v) {
+        if (!g) return;
+        g->setFixedHeight(v.toInt());
+        if (v.toInt() <= 0) g->hide();
+      });
+    }
+    shutting_ = QPixmap();
   }
   column->addWidget(outer);
 }

@@ -11,6 +11,7 @@
 #include "editor/inspector/EditorPalette.h"
 #include "editor/model/EditorEdit.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QSizeF>
@@ -155,7 +156,8 @@ class EditorInspector final : public QWidget {
   QLabel* fading_ = nullptr;
   QTimer* buildTimer_ = nullptr;
   QString builtKey_;
-  std::optional<QString> toggled_;  // the fold the user just turned, for its chevron
+  std::optional<QString> toggled_;  // the fold the user just turned, for its chevron and its height
+  QPixmap shutting_;                 // a picture of the content of the fold being shut, shrunk away
   bool built_ = false;
   bool followsPlayhead_ = false;
   bool pending_ = false;

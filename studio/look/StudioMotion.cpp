@@ -37,7 +37,7 @@ double Motion::springProgress(double t) const {
 }
 
 double Motion::settleSeconds() const {
-  if (kind == Kind::easeOut) return duration;
+  if (kind != Kind::spring) return duration;
   // The deviation is at most e^(−ζωt) / √(1 − ζ²); it falls below 0.001 at:
   const double omega = 2 * std::numbers::pi / std::max(response, 1e-3);
   const double zeta = std::clamp(damping, 0.05, 0.99);
@@ -77,6 +77,7 @@ QEasingCurve::EasingFunction springCurve(const Motion& m) {
 
 QEasingCurve Motion::easing() const {
   if (kind == Kind::easeOut) return QEasingCurve(QEasingCurve::OutCubic);
+  if (kind == Kind::easeInOut) return QEasingCurve(QEasingCurve::InOutQuad);
   QEasingCurve curve;
   curve.setCustomType(springCurve(*this));
   return curve;

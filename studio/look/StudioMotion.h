@@ -16,11 +16,11 @@ class QVariantAnimation;
 namespace pellavo {
 
 struct Motion {
-  enum class Kind { spring, easeOut };
+  enum class Kind { spring, easeOut, easeInOut };
   Kind kind = Kind::spring;
   double response = 0.28;  // spring: seconds
   double damping = 0.86;   // spring: fraction of critical damping
-  double duration = 0.14;  // ease-out: seconds
+  double duration = 0.14;  // ease-out and ease-in-out: seconds
 
   // The spring's progress at `t` seconds after the start (overshoots when underdamped).
   double springProgress(double t) const;

@@ -8,9 +8,11 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/SettleMotions.h"
+#include "test/support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 
 namespace pellavo {
 namespace {
@@ -235,6 +237,33 @@ TEST(EditorInspector, FoldsAreSharedByTitleAndRemembered) {
   column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
   EXPECT_TRUE(column.find<inspector::InfoRow>(localized("Başlangıç")));
   EXPECT_EQ(Defaults::shared().array("editor.inspector.closed"), QJsonArray{});
+}
+
+// The turned section's rows are there, or gone, at once; only its height moves.
+TEST(EditorInspector, AFoldGrowsOpenAndItsOldContentShrinksAway) {
+  StudioMotion::setInstant(false);
+  PlainProject project;
+  Column column(*project.doc);
+  column.select({EditorItem::clip(project.clip(0))});
+  const QString body = QStringLiteral("foldBody:") + localized("Zaman");
+  ASSERT_TRUE(column.find<QWidget>(body));
+  const int full = column.find<QWidget>(body)->sizeHint().height();
+  ASSERT_GT(full, 20);
+
+  column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
+  EXPECT_EQ(column.find<QWidget>(body), nullptr);
+  QPointer<QLabel> shutting = column.find<QLabel>(QStringLiteral("foldShutting"));
+  ASSERT_TRUE(shutting);
+  EXPECT_GT(shutting->maximumHeight(), 0);
+  EXPECT_LE(shutting->maximumHeight(), full + 1);
+  EXPECT_TRUE(test::waitUntil([&] { return !shutting || shutting->isHidden(); }, 5));
+
+  column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
+  QPointer<QWidget> open = column.find<QWidget>(body);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(column.find<inspector::InfoRow>(localized("Başlangıç")));
+  EXPECT_LT(open->maximumHeight(), full);
+  EXPECT_TRUE(test::waitUntil([&] { return open && open->maximumHeight() == QWIDGETSIZE_MAX; }, 5));
 }
 
 TEST(EditorInspector, FoldsReadBackAfterARestart) {

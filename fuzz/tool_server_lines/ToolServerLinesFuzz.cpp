@@ -11,6 +11,9 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The draft tools read the kit root; a fuzz run never sees the user's drafts.
+  static const bool hermetic = qputenv("PELLAVO_KIT_ROOT", "/nonexistent/pellavo-fuzz-kits");
+  (void)hermetic;
   QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   int replies = 0;
   pellavo::Server server([&replies](const QByteArray& bytes) {

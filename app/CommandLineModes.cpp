@@ -1,7 +1,7 @@
 #include "app/CommandLineModes.h"
 
-#include "app/SilenceUpgradeCheck.h"
 #include "agent/toolserver/ToolServerLoop.h"
+#include "app/SilenceUpgradeCheck.h"
 #include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
 #include "chat/lab/ChatLab.h"

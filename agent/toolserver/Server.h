@@ -1,0 +1,48 @@
+#pragma once
+// The kit tool server's message handling: one JSON-RPC 2.0 request per line
+// from an outside coding agent, at most one compact reply line each. Nothing
+// here fails outward; problems become error replies or tool refusals.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+class Server {
+ public:
+  // Takes the bytes of one whole reply line, line feed included.
+  using Writer = std::function<void(const QByteArray&)>;
+
+  explicit Server(Writer out);
+
+  // One input line without its line feed.
+  void handle(const QByteArray& line);
+  void reply(const QJsonValue& id, const QJsonObject& result);
+  // An absent (undefined) id is written as null.
+  void replyError(const QJsonValue& id, int code, const QString& message);
+  // The tool's result, or nothing when no tool has that name.
+  std::optional<QJsonObject> callTool(const QString& name, const QJsonObject& arguments);
+
+  // The connected client as "initialize" named it; recorded in new drafts.
+  const std::optional<QString>& client() const { return client_; }
+
+ private:
+  QJsonObject initialize(const QJsonObject& params);
+  void readResource(const QJsonValue& id, const QJsonObject& params);
+  void write(const QJsonObject& message);
+
+  Writer out_;
+  std::optional<QString> client_;
+};
+
+// The protocol versions this server speaks, newest (the one offered) first.
+const QStringList& supportedProtocolVersions();
+// Sent in the "initialize" result, before the note on the user's language.
+QString serverInstructions();
+
+}  // namespace pellavo

@@ -1,0 +1,48 @@
+#include "agent/toolserver/DraftTools.h"
+#include "agent/toolserver/GuideTools.h"
+#include "agent/toolserver/Server.h"
+#include "agent/toolserver/ToolArgs.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/scenes/KitScene.h"
+
+#include <QStringList>
+
+namespace pellavo {
+
+namespace {
+
+// Each kind's tools read their document from the argument of the kind's name.
+const QStringList& kitKinds() {
+  static const QStringList kinds{QStringLiteral("scene"), QStringLiteral("moment"), QStringLiteral("transition"),
+                                 QStringLiteral("look"),  QStringLiteral("lens"),   QStringLiteral("background"),
+                                 QStringLiteral("page"),  QStringLiteral("interaction"), QStringLiteral("chat"),
+                                 QStringLiteral("alert")};
+  return kinds;
+}
+
+// The names a save writes into the draft's locales come from the document of
+// this call only, never from an earlier one.
+void collectItemTitles(const QJsonObject& arguments) {
+  QMap<QString, QString>& titles = pendingItemTitles();
+  titles.clear();
+  for (const QString& kind : kitKinds()) {
+    const auto document = documentArgument(arguments, kind);
+    if (!document || !document->contains(QLatin1String("name"))) continue;
+    const QJsonValue name = document->value(QLatin1String("name"));
+    for (const char* language : {"tr", "en"})
+      if (const auto text = kitLocalizedText(name, QString::fromLatin1(language)))
+        titles.insert(QString::fromLatin1(language), *text);
+  }
+}
+
+}  // namespace
+
+std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObject& arguments) {
+  collectItemTitles(arguments);
+  if (name == QLatin1String("get_guide")) return getGuide(arguments);
+  if (name == QLatin1String("list_drafts")) return listDrafts();
+  if (name == QLatin1String("get_draft")) return getDraft(arguments);
+  return std::nullopt;
+}
+
+}  // namespace pellavo

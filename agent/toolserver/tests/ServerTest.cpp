@@ -1,0 +1,279 @@
+#include "agent/toolserver/Server.h"
+
+#include "agent/toolserver/ToolCatalogue.h"
+#include "agent/toolserver/ToolServerLoop.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/overlays/guide/KitDocs.h"
+#include "test/support/LogCapture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+using namespace pellavo;
+
+namespace {
+
+// A server whose replies land in memory, one entry per written line.
+struct Harness {
+  std::vector<QByteArray> lines;
+  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }};
+
+  // The one reply to `line`, parsed; nothing when the server stayed silent.
+  std::optional<QJsonObject> ask(const QByteArray& line) {
+    lines.clear();
+    server.handle(line);
+    if (lines.empty()) return std::nullopt;
+    EXPECT_EQ(lines.size(), 1u) << line.constData();
+    const QByteArray& bytes = lines.front();
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    EXPECT_EQ(bytes.count('\n'), 1) << "one line per reply";
+    EXPECT_FALSE(bytes.contains("\\/")) << "a slash is never escaped";
+    return QJsonDocument::fromJson(bytes).object();
+  }
+};
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+QJsonObject errorReply(const QJsonValue& id, int code, const QString& message) {
+  return QJsonObject{{"jsonrpc", "2.0"},
+                     {"id", id},
+                     {"error", QJsonObject{{"code", code}, {"message", message}}}};
+}
+
+QJsonObject resultReply(const QJsonValue& id, const QJsonObject& result) {
+  return QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
+}
+
+QString firstText(const QJsonObject& reply) {
+  return reply["result"]["content"][0]["text"].toString();
+}
+
+}  // namespace
+
+TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
+  struct Case {
+    const char* line;
+    std::optional<QJsonObject> reply;
+  };
+  const QJsonValue null(QJsonValue::Null);
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", resultReply(7, {})},
+      {R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})", resultReply("a/b", {})},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", resultReply(1.5, {})},
+      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", std::nullopt},
+      {R"({"jsonrpc":"2.0","method":"ping"})", std::nullopt},
+      {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"get_guide"}})", std::nullopt},
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
+      {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", errorReply(null, -32700, "Parse error")},
+      {R"({"jsonrpc":"2.0","id":1,"method":)", errorReply(null, -32700, "Parse error")},
+      {"not json", errorReply(null, -32700, "Parse error")},
+      {"{}", std::nullopt},
+      {R"({"id":3,"method":5})", std::nullopt},
+      {R"({"id":3,"method":"tools/remove"})", errorReply(3, -32601, "Method not found: tools/remove")},
+      {R"({"id":4,"method":"tools/call","params":{"name":"nope"}})", errorReply(4, -32602, "Unknown tool: nope")},
+      {R"({"id":5,"method":"tools/call","params":{}})", errorReply(5, -32602, "Unknown tool: ")},
+      {R"({"id":6,"method":"tools/call","params":{"name":"Get_guide"}})",
+       errorReply(6, -32602, "Unknown tool: Get_guide")},
+      {R"({"id":8,"method":"resources/templates/list","params":[]})",
+       resultReply(8, QJsonObject{{"resourceTemplates", QJsonArray()}})},
+      {R"({"id":9,"method":"prompts/list"})", resultReply(9, QJsonObject{{"prompts", QJsonArray()}})},
+      {R"({"id":10,"method":"resources/read","params":{"uri":"pellavo://guide/"}})",
+       errorReply(10, -32002, "Resource not found")},
+      {R"({"id":11,"method":"resources/read","params":{"uri":"pellavo://guide/Moments"}})",
+       errorReply(11, -32002, "Resource not found")},
+      {R"({"id":12,"method":"resources/read","params":{"uri":"file:///etc/passwd"}})",
+       errorReply(12, -32002, "Resource not found")},
+      {R"({"id":13,"method":"resources/read"})", errorReply(13, -32002, "Resource not found")},
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    const auto reply = harness.ask(c.line);
+    EXPECT_EQ(reply, c.reply) << c.line;
+  }
+}
+
+TEST(ToolServerLines, LargeIdsComeBackAsSent) {
+  Harness harness;
+  harness.ask(R"({"jsonrpc":"2.0","id":9007199254740993,"method":"ping"})");
+  ASSERT_EQ(harness.lines.size(), 1u);
+  EXPECT_TRUE(harness.lines.front().contains(R"("id":9007199254740993)")) << harness.lines.front().constData();
+}
+
+TEST(ToolServerLines, InitializeOffersTheAskedVersionOrTheNewest) {
+  struct Case {
+    const char* params;
+    const char* offered;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {R"({"protocolVersion":"2025-06-18"})", "2025-06-18", "protokol 2025-06-18\n"},
+      {R"({"protocolVersion":"2025-03-26"})", "2025-03-26", "protokol 2025-03-26\n"},
+      {R"({"protocolVersion":"2024-11-05"})", "2024-11-05", "protokol 2024-11-05\n"},
+      {R"({"protocolVersion":"1999-01-01"})", "2025-06-18", "protokol 1999-01-01\n"},
+      {R"({"protocolVersion":20250618})", "2025-06-18", "bilinmeyen istemci · protokol \n"},
+      {"{}", "2025-06-18", "[mcp] bağlandı: bilinmeyen istemci · protokol \n"},
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    test::LogCapture log;
+    const auto reply = harness.ask(QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)") +
+                                   c.params + "}");
+    ASSERT_TRUE(reply) << c.params;
+    const QJsonObject result = (*reply)["result"].toObject();
+    EXPECT_EQ(result["protocolVersion"].toString(), c.offered) << c.params;
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << c.params << "\n" << log.text().toStdString();
+    EXPECT_EQ(result.size(), 4);
+    EXPECT_EQ(result["capabilities"].toObject(),
+              object(R"({"tools":{"listChanged":false},"resources":{"listChanged":false,"subscribe":false}})"));
+    EXPECT_EQ(result["serverInfo"].toObject(),
+              (QJsonObject{{"name", "pellavo"}, {"title", "Pellavo"}, {"version", kitAppVersion()}}));
+    EXPECT_EQ(result["instructions"].toString(), serverInstructions() + KitDocs::languageNote());
+  }
+}
+
+TEST(ToolServerLines, ClientInfoNeedsANameAndKeepsTheLastOne) {
+  Harness harness;
+  test::LogCapture log;
+  auto initialize = [&](const char* info) {
+    harness.ask(QByteArray(R"({"id":1,"method":"initialize","params":{"clientInfo":)") + info + "}}");
+  };
+  initialize(R"({"version":"1.0"})");
+  EXPECT_EQ(harness.server.client(), std::nullopt);
+  EXPECT_TRUE(log.contains("[mcp] bağlandı: bilinmeyen istemci · protokol "));
+  initialize(R"({"name":"agent"})");
+  EXPECT_EQ(harness.server.client(), QString("agent"));
+  initialize(R"({"name":"coder","version":"2.1"})");
+  EXPECT_EQ(harness.server.client(), QString("coder 2.1"));
+  EXPECT_TRUE(log.contains("[mcp] bağlandı: coder 2.1 · protokol "));
+  initialize(R"({"version":"3"})");
+  EXPECT_EQ(harness.server.client(), QString("coder 2.1"));
+}
+
+TEST(ToolServerLines, GuideResourcesListAndRead) {
+  Harness harness;
+  const auto list = harness.ask(R"({"id":"r","method":"resources/list"})");
+  ASSERT_TRUE(list);
+  const QJsonArray resources = (*list)["result"]["resources"].toArray();
+  ASSERT_EQ(resources.size(), 16);
+  EXPECT_EQ(resources.first().toObject(),
+            object(R"({"uri":"pellavo://guide/start","name":"guide-start","title":"Pellavo kit guide: start",)"
+                   R"("mimeType":"text/markdown"})"));
+  EXPECT_EQ(resources[12]["uri"].toString(), "pellavo://guide/3d");
+  EXPECT_EQ(resources.last()["uri"].toString(), "pellavo://guide/package");
+
+  const auto read = harness.ask(R"({"id":2,"method":"resources/read","params":{"uri":"pellavo://guide/moments"}})");
+  ASSERT_TRUE(read);
+  const QJsonArray contents = (*read)["result"]["contents"].toArray();
+  ASSERT_EQ(contents.size(), 1);
+  EXPECT_EQ(contents[0]["uri"].toString(), "pellavo://guide/moments");
+  EXPECT_EQ(contents[0]["mimeType"].toString(), "text/markdown");
+  EXPECT_EQ(contents[0]["text"].toString(), KitDocs::text("moments").value());
+}
+
+TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
+  Harness harness;
+  const auto first = harness.ask(R"({"id":1,"method":"tools/list"})");
+  const auto second = harness.ask(R"({"id":1,"method":"tools/list"})");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(&toolCatalogue(), &toolCatalogue());
+  const QJsonArray tools = (*first)["result"]["tools"].toArray();
+  QStringList names;
+  for (const QJsonValue& tool : tools) {
+    names << tool["name"].toString();
+    EXPECT_EQ(tool.toObject().size(), 5);
+    const QJsonObject schema = tool["inputSchema"].toObject();
+    EXPECT_EQ(schema["type"].toString(), "object");
+    EXPECT_TRUE(schema["properties"].isObject());
+    EXPECT_TRUE(schema["required"].isArray());
+    EXPECT_EQ(schema["additionalProperties"], QJsonValue(false));
+  }
+  EXPECT_EQ(names, QStringList({"get_guide", "list_drafts", "get_draft"}));
+  const QJsonObject guide = tools[0].toObject();
+  EXPECT_EQ(guide["annotations"].toObject(), object(R"({"readOnlyHint":true,"openWorldHint":false})"));
+  EXPECT_EQ(guide["inputSchema"]["required"].toArray(), QJsonArray());
+  EXPECT_EQ(guide["inputSchema"]["properties"]["topic"]["enum"].toArray(),
+            QJsonArray::fromStringList(KitDocs::topics()));
+}
+
+TEST(ToolServerCatalogue, BilingualTextSchemaAppendsTheRule) {
+  const QJsonObject schema = bilingualTextSchema("Name of the package, at most 60 characters in each language.");
+  EXPECT_EQ(schema["description"].toString(),
+            QString::fromUtf8("Name of the package, at most 60 characters in each language. Always both Turkish "
+                              "and English: {\"tr\": \"…\", \"en\": \"…\"}."));
+  EXPECT_FALSE(schema.contains("additionalProperties"));
+  EXPECT_EQ(objectSchema({}, {}), object(R"({"type":"object","properties":{},"required":[],)"
+                                         R"("additionalProperties":false})"));
+}
+
+TEST(ToolServerGuide, TopicsAreComparedExactlyAndStartIsTheDefault) {
+  struct Case {
+    const char* arguments;
+    std::optional<const char*> topic;  // nothing: refused with the topic list
+  };
+  const Case cases[] = {
+      {"{}", "start"}, {R"({"topic":7})", "start"}, {R"({"topic":"3d"})", "3d"},
+      {R"({"topic":"package"})", "package"}, {R"({"topic":"Start"})", std::nullopt},
+      {R"({"topic":""})", std::nullopt},
+  };
+  const QString topics = QString::fromUtf8(
+      "Unknown topic. Topics: start, layers, design, data, moments, shaders, transitions, looks, lenses, "
+      "backgrounds, pages, interactions, 3d, chats, alerts, package");
+  for (const Case& c : cases) {
+    Harness harness;
+    const auto reply = harness.ask(QByteArray(R"({"id":1,"method":"tools/call","params":{"name":"get_guide",)"
+                                              R"("arguments":)") + c.arguments + "}}");
+    ASSERT_TRUE(reply) << c.arguments;
+    const QJsonObject result = (*reply)["result"].toObject();
+    ASSERT_TRUE(result["isError"].isBool()) << c.arguments;
+    EXPECT_EQ(result["content"].toArray().size(), 1);
+    EXPECT_EQ(result["isError"].toBool(), !c.topic) << c.arguments;
+    EXPECT_EQ(firstText(*reply), c.topic ? KitDocs::text(*c.topic).value() : topics) << c.arguments;
+  }
+}
+
+TEST(ToolServerGuide, ItemTitlesComeFromThisCallsDocumentOnly) {
+  Harness harness;
+  harness.server.callTool("get_guide", object(R"({"scene":{"name":{"tr":"Kış","en":"Winter"}}})"));
+  EXPECT_EQ(pendingItemTitles().value("tr"), QString::fromUtf8("Kış"));
+  EXPECT_EQ(pendingItemTitles().value("en"), "Winter");
+  harness.server.callTool("get_guide", object(R"({"look":"{\"name\":\"Sade\"}"})"));
+  EXPECT_EQ(pendingItemTitles().value("tr"), "Sade");
+  EXPECT_EQ(pendingItemTitles().value("en"), "Sade");
+  harness.server.callTool("get_guide", object(R"({"moment":"not json"})"));
+  EXPECT_TRUE(pendingItemTitles().isEmpty());
+}
+
+TEST(ToolServerLoop, SplitsLinesAndKeepsTheUnfinishedRest) {
+  QByteArray pending = "a\r\n\n\r\nbc\nd";
+  QList<QByteArray> lines;
+  takeLines(pending, [&](const QByteArray& line) { lines << line; });
+  EXPECT_EQ(lines, QList<QByteArray>({"a", "bc"}));
+  EXPECT_EQ(pending, "d");
+  pending += "e\n";
+  takeLines(pending, [&](const QByteArray& line) { lines << line; });
+  EXPECT_EQ(lines.last(), "de");
+  EXPECT_TRUE(pending.isEmpty());
+}
+
+TEST(ToolServerLoop, WriteAllReportsAClosedReader) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_TRUE(writeAll(fds[1], "hello\n"));
+  char buffer[16] = {};
+  EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 6);
+  ::close(fds[0]);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  EXPECT_FALSE(writeAll(fds[1], "lost\n"));
+  std::signal(SIGPIPE, previous);
+  ::close(fds[1]);
+}

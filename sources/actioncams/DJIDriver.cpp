@@ -1,6 +1,7 @@
 #include "sources/actioncams/DJIDriver.h"
 
 #include "platform/MediaClock.h"
+#include "sources/actioncams/DriverThread.h"
 #include "sources/ble/BLEHub.h"
 #include "sources/cameras/CameraBackend.h"
 #include "sources/cameras/USBCameraSource.h"
@@ -9,7 +10,6 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -299,24 +299,13 @@ void DJIDriver::start() {
       std::lock_guard guard(d.deviceLock_);
       if (d.device_ && *d.device_ == peripheral) d.bleConnected_ = false;
     }));
-  thread_ = QThread::create([this] {
-    QEventLoop events;
-    auto loop = std::make_unique<Loop>(*this);
-    // Started inside the event loop: a loop that ends at once (stopped before
-    // this thread ran) then quits a running event loop instead of one not yet started.
-    QTimer::singleShot(0, &events, [&] { QCoro::connect(loop->run(), &events, [&events] { events.quit(); }); });
-    events.exec();
-  });
-  thread_->setObjectName(QStringLiteral("driver.") + id_);
-  thread_->start();
+  thread_ = startDriverThread(QStringLiteral("driver.") + id_, [this] { return std::make_unique<Loop>(*this); });
 }
 
 void DJIDriver::stop() {
   if (!thread_) return;
   cancelled_ = true;
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
+  joinDriverThread(thread_);
   if (usb_) usb_->stop();
   if (options_.hub) {
     options_.hub->removeDisconnectHandler(disconnectToken_);

@@ -1,6 +1,7 @@
 #include "sources/actioncams/GoProDriver.h"
 
 #include "platform/MediaClock.h"
+#include "sources/actioncams/DriverThread.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -272,24 +273,13 @@ GoProDriver::~GoProDriver() { stop(); }
 
 void GoProDriver::start() {
   if (thread_) return;
-  thread_ = QThread::create([this] {
-    QEventLoop events;
-    auto loop = std::make_unique<Loop>(*this);
-    // Started inside the event loop: a loop that ends at once (stopped before
-    // this thread ran) then quits a running event loop instead of one not yet started.
-    QTimer::singleShot(0, &events, [&] { QCoro::connect(loop->run(), &events, [&events] { events.quit(); }); });
-    events.exec();
-  });
-  thread_->setObjectName(QStringLiteral("driver.") + id_);
-  thread_->start();
+  thread_ = startDriverThread(QStringLiteral("driver.") + id_, [this] { return std::make_unique<Loop>(*this); });
 }
 
 void GoProDriver::stop() {
   if (!thread_) return;
   cancelled_ = true;
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
+  joinDriverThread(thread_);
   if (udp_) udp_->stop();
   udp_.reset();
 }

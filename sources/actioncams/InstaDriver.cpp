@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "sources/actioncams/DJILink.h"
+#include "sources/actioncams/DriverThread.h"
 #include "sources/ble/BLEHub.h"
 #include "sources/cameras/AccessUnitAssembler.h"
 #include "sources/cameras/CameraBackend.h"
@@ -12,7 +13,6 @@
 #include "support/LogLine.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -467,23 +467,13 @@ void InstaDriver::start() {
   if (thread_) return;
   cancelled_ = false;
   if (usb_) usb_->start();
-  thread_ = QThread::create([this] {
-    QEventLoop events;
-    auto loop = std::make_unique<Loop>(*this);
-    // Started inside the event loop, so a loop that ends at once quits a running one.
-    QTimer::singleShot(0, &events, [&] { QCoro::connect(loop->run(), &events, [&events] { events.quit(); }); });
-    events.exec();
-  });
-  thread_->setObjectName(QStringLiteral("insta"));
-  thread_->start();
+  thread_ = startDriverThread(QStringLiteral("insta"), [this] { return std::make_unique<Loop>(*this); });
 }
 
 void InstaDriver::stop() {
   if (!thread_) return;
   cancelled_ = true;
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
+  joinDriverThread(thread_);
   if (usb_) usb_->stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "sources/actioncams/DJILink.h"
+#include "sources/actioncams/DriverThread.h"
 #include "sources/ble/BLEHub.h"
 #include "sources/cameras/CameraBackend.h"
 #include "sources/cameras/USBCameraSource.h"
@@ -9,7 +10,6 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -182,24 +182,13 @@ void SonyDriver::start() {
     logLine(QStringLiteral("[sony] SRT ") + QString::number(options_.srtPort) + QStringLiteral(" portu açılamadı (prototip açık mı?)"));
   if (options_.hub)
     disconnectToken_ = options_.hub->onDisconnect(gated([](SonyDriver& d, const QString& peripheral) { d.lostLink(peripheral); }));
-  thread_ = QThread::create([this] {
-    QEventLoop events;
-    auto loop = std::make_unique<Loop>(*this);
-    // Started inside the event loop: a loop that ends at once (stopped before
-    // this thread ran) then quits a running event loop instead of one not yet started.
-    QTimer::singleShot(0, &events, [&] { QCoro::connect(loop->run(), &events, [&events] { events.quit(); }); });
-    events.exec();
-  });
-  thread_->setObjectName(QStringLiteral("driver.") + id_);
-  thread_->start();
+  thread_ = startDriverThread(QStringLiteral("driver.") + id_, [this] { return std::make_unique<Loop>(*this); });
 }
 
 void SonyDriver::stop() {
   if (!thread_) return;
   cancelled_ = true;
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
+  joinDriverThread(thread_);
   if (usb_) usb_->stop();
   srt_->stop();
   if (options_.hub) {

@@ -143,8 +143,9 @@ void pasteClipboard(EditorEdit& edit, const EditorTimeline& rows, double fps, co
     if (hostPtr) {
       const EditorEdit::Clip host = *hostPtr;
       using Kind = EditorEdit::LookItem::Kind;
-      for (const auto& [item, offset] : clipboard.looks) {
-        (void)offset;  // every look lands on the clip under the playhead, whole
+      for (const auto& entry : clipboard.looks) {
+        // Every look lands on the clip under the playhead, whole: its offset is not used.
+        const EditorEdit::LookItem& item = entry.item;
         if (item.kind == Kind::lens) {
           std::erase_if(edit.looks, [&](const EditorEdit::LookItem& l) { return l.clip == host.id && l.kind == Kind::lens; });
         } else if (std::any_of(edit.looks.begin(), edit.looks.end(), [&](const EditorEdit::LookItem& l) {

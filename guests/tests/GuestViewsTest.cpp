@@ -18,8 +18,10 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
+#include "studio/monitor/FrameView.h"
 #include "support/Localized.h"
 #include "support/RelativeTime.h"
+#include "test/support/SettleMotions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -504,6 +506,19 @@ PixelBufferRef guestPicture(QColor ground) {
   return buffer;
 }
 
+// Before a picture is written: every frame view under `w` that was handed a
+// picture shows it, and every running motion stands at its end.
+void settleForPicture(QWidget* w) {
+  QApplication::sendPostedEvents();
+  EXPECT_TRUE(waitUntil([w] {
+    for (FrameView* v : w->findChildren<FrameView*>())
+      if (v->isVisible() && v->currentFrame() && !v->showsPicture()) return false;
+    return true;
+  }));
+  test::settleMotions(w);
+  QApplication::sendPostedEvents();
+}
+
 TEST_F(GuestViewsTest, SectionPictures) {
   GuestPictures pictures;
   GuestCenter& c = centre();
@@ -530,7 +545,7 @@ TEST_F(GuestViewsTest, SectionPictures) {
       window.show();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
       feed();
-      QTest::qWait(120);
+      settleForPicture(&window);
       pictures.write(&window, QStringLiteral("konuklar-%1-%2").arg(name, QString::fromLatin1(word)));
     }
   };
@@ -570,7 +585,8 @@ TEST_F(GuestViewsTest, SectionPictures) {
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     menu.popup(window.mapToGlobal(QPoint(10, 10)));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    settleForPicture(&menu);
     EXPECT_TRUE(menu.grab().save(QString::fromLocal8Bit(qgetenv("PELLAVO_BENCH").isEmpty() ? QByteArray("/tmp")
                                                                                             : qgetenv("PELLAVO_BENCH")) +
                                  QStringLiteral("/konuk-menusu-%1.png").arg(QString::fromLatin1(word))));
@@ -580,7 +596,7 @@ TEST_F(GuestViewsTest, SectionPictures) {
     talk->show();
     defaults->remove("guests.talkExplained");
     talk->click();
-    QTest::qWait(50);
+    settleForPicture(&window);
     pictures.write(&window, QStringLiteral("kulis-aciklama-%1").arg(QString::fromLatin1(word)));
     delete talk;
   }
@@ -600,7 +616,7 @@ TEST_F(GuestViewsTest, SectionPictures) {
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     feed();
-    QTest::qWait(120);
+    settleForPicture(&window);
     pictures.write(&window, QStringLiteral("deste-%1").arg(QString::fromLatin1(word)));
   }
   c.removeKnock("k9");
@@ -618,7 +634,7 @@ TEST_F(GuestViewsTest, SectionPictures) {
     view.resize(GuestDoorPanel::kWidth, GuestDoorPanel::heightFor(2));
     view.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(30);
+    settleForPicture(&view);
     pictures.write(&view, QStringLiteral("kapi-%1").arg(QString::fromLatin1(word)));
   }
 
@@ -634,10 +650,10 @@ TEST_F(GuestViewsTest, SectionPictures) {
     view->move(20, 20);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
+    settleForPicture(&window);
     pictures.write(&window, QStringLiteral("davet-%1").arg(QString::fromLatin1(word)));
     view->openQR();
-    QTest::qWait(50);
+    settleForPicture(&window);
     pictures.write(&window, QStringLiteral("davet-karekod-%1").arg(QString::fromLatin1(word)));
   }
 }

@@ -103,6 +103,8 @@ TEST(DJISetup, PairingIsAcceptedAtOnceOrConfirmedOnTheCamera) {
     }
     ASSERT_TRUE(run.until([&] { return run.reported(localized("Yayın başlatılıyor")); }));
     EXPECT_EQ(run.reported(confirm), QByteArray(reply) == "0000");
+    // The driver says it is starting the stream before it sends the start.
+    ASSERT_TRUE(run.until([&] { return run.camera->requests().size() >= 5; }));
     const QStringList requests = run.camera->requests();
     EXPECT_EQ(requests.mid(0, 5), (QStringList{"07/45", "02/8E", "02/E1", "07/47", "08/78"}));
     EXPECT_TRUE(run.reported(localized("%@ bulundu", "DJI Osmo Pocket 3")));

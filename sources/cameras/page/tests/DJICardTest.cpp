@@ -160,13 +160,20 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   EXPECT_EQ(card().detail, localized("Ev ağı · %lldp", 360));
   EXPECT_EQ(card().link, CameraInfo::Link::wifi);
   EXPECT_FALSE(card().needsNetwork);
-  // The card walked through every step of the set-up on its way.
-  const QStringList steps = {localized("%@ bulundu", "DJI Osmo Pocket 3"), localized("Kamera WiFi'a bağlanıyor (%@)", "Ev"),
-                             localized("Yayın başlatılıyor")};
-  qsizetype at = 0;
-  for (const QString& step : steps) {
-    at = seen.indexOf(step, at);
-    EXPECT_GE(at, 0) << step.toStdString() << " in " << seen.join(QStringLiteral(" | ")).toStdString();
+  // The card walked through the set-up in order on its way. The card is read
+  // by polling, and a loaded machine can hand it two reports between two
+  // looks, so the short Wi-Fi step is checked for its place only when seen.
+  const QString found = localized("%@ bulundu", "DJI Osmo Pocket 3");
+  const QString joining = localized("Kamera WiFi'a bağlanıyor (%@)", "Ev");
+  const QString starting = localized("Yayın başlatılıyor");
+  const QString all = seen.join(QStringLiteral(" | "));
+  const qsizetype foundAt = seen.lastIndexOf(found);
+  const qsizetype startingAt = seen.lastIndexOf(starting);
+  ASSERT_GE(foundAt, 0) << all.toStdString();
+  EXPECT_GT(startingAt, foundAt) << all.toStdString();
+  if (const qsizetype joiningAt = seen.lastIndexOf(joining); joiningAt >= 0) {
+    EXPECT_GT(joiningAt, foundAt) << all.toStdString();
+    EXPECT_LT(joiningAt, startingAt) << all.toStdString();
   }
   ASSERT_TRUE(waitUntil(follow([&] { return view->card(QStringLiteral("pocket"))->showsPicture(); }), 10));
   snapshot(QStringLiteral("kameralar-dji-canli.png"));

@@ -108,11 +108,7 @@ struct DJIDriver::Loop {
 
   QCoro::Task<bool> connectLink(QString peripheral) {
     BLEHub& hub = *driver.options_.hub;
-    auto result = std::make_shared<std::atomic<int>>(-1);
-    hub.connect(peripheral, 15, [result](bool ok) { *result = ok ? 1 : 0; });
-    // The hub ends every connect within its time-out; the extra second only guards against a lost answer.
-    co_await pollUntil([&] { return result->load() >= 0; }, MediaClock::timeline() + 16, driver.cancelled_);
-    if (result->load() != 1) co_return false;
+    if (!co_await connectPeripheral(hub, peripheral, driver.cancelled_)) co_return false;
     {
       std::lock_guard guard(driver.deviceLock_);
       driver.device_ = peripheral;

@@ -219,4 +219,12 @@ QCoro::Task<> sleepMedia(double seconds, const std::atomic<bool>& cancelled) {
   co_await pollUntil([] { return false; }, MediaClock::timeline() + seconds, cancelled);
 }
 
+QCoro::Task<bool> connectPeripheral(BLEHub& hub, const QString& peripheral, const std::atomic<bool>& cancelled) {
+  auto result = std::make_shared<std::atomic<int>>(-1);
+  hub.connect(peripheral, 15, [result](bool ok) { *result = ok ? 1 : 0; });
+  // The hub ends every connect within its time-out; the extra second only guards against a lost answer.
+  co_await pollUntil([&] { return result->load() >= 0; }, MediaClock::timeline() + 16, cancelled);
+  co_return result->load() == 1;
+}
+
 }  // namespace pellavo

@@ -112,5 +112,7 @@ class DJILink {
 QCoro::Task<bool> pollUntil(std::function<bool()> ready, double deadline, const std::atomic<bool>& cancelled);
 // Sleeps `seconds` on the media clock, ending early once `cancelled` is set.
 QCoro::Task<> sleepMedia(double seconds, const std::atomic<bool>& cancelled);
+// Connects to `peripheral` through the hub and waits for its answer; tells whether it connected.
+QCoro::Task<bool> connectPeripheral(BLEHub& hub, const QString& peripheral, const std::atomic<bool>& cancelled);
 
 }  // namespace pellavo

@@ -77,10 +77,7 @@ struct SonyDriver::Loop {
 
   QCoro::Task<bool> connectBLE(QString peripheral) {
     BLEHub& hub = *driver.options_.hub;
-    auto connected = std::make_shared<std::atomic<int>>(-1);
-    hub.connect(peripheral, 15, [connected](bool ok) { *connected = ok ? 1 : 0; });
-    co_await pollUntil([&] { return connected->load() >= 0; }, MediaClock::timeline() + 16, driver.cancelled_);
-    if (connected->load() != 1) co_return false;
+    if (!co_await connectPeripheral(hub, peripheral, driver.cancelled_)) co_return false;
     {
       std::lock_guard guard(driver.deviceLock_);
       driver.device_ = peripheral;

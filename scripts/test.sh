@@ -45,13 +45,16 @@ bench=${PELLAVO_BENCH:-ON}
 "$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON
 t2=$(date +%s)
 status=0
+# What failed, named again at the end: the log's tail is often all that is shown.
+failed=()
+fail() { status=1; failed+=("$1"); }
 
 # Every localized text has its English entry.
-python3 "$root/scripts/missing-strings.py" || status=1
+python3 "$root/scripts/missing-strings.py" || fail "missing strings"
 # Each target includes only headers of libraries it links, and areas depend one way.
-python3 "$root/scripts/check-includes.py" "$build" || status=1
+python3 "$root/scripts/check-includes.py" "$build" || fail "include check"
 # Every library is linked into the studio or named in the README's "not yet" list.
-python3 "$root/scripts/check-linked.py" "$build" || status=1
+python3 "$root/scripts/check-linked.py" "$build" || fail "link check"
 
 # Builds the test binaries listed in a file (and any further targets named in
 # STAGE_EXTRA) into their own folder with a sanitizer and runs them:
@@ -63,11 +66,11 @@ sanitizer_stage() {
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$')
   [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" ${STAGE_EXTRA:-} > "$dir/build.log" 2>&1 \
-    || { tail -50 "$dir/build.log"; status=1; }
+    || { tail -50 "$dir/build.log"; fail "$label build"; }
   for t in "${targets[@]}"; do
-    [ -x "$dir/bin/$t" ] || { echo "== $t missing ($label)"; status=1; continue; }
+    [ -x "$dir/bin/$t" ] || { echo "== $t missing ($label)"; fail "$t missing ($label)"; continue; }
     echo "== $t ($label)"
-    env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 || status=1
+    env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 || fail "$t ($label)"
   done
 }
 
@@ -76,7 +79,7 @@ sanitizer_stage() {
 # need are compiled once, and the fuzz stage then only runs them.
 fuzz_dir=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
-  "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || status=1
+  "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
   extra=""
   [ "$PELLAVO_FUZZ_STAGE" = 0 ] || extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
   STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt \
@@ -94,14 +97,16 @@ t4=$(date +%s)
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "$PELLAVO_FUZZ_STAGE" != 0 ]; then
   echo "== fuzzers"
-  PELLAVO_FUZZ_DIR=$fuzz_dir PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" || status=1
+  PELLAVO_FUZZ_DIR=$fuzz_dir PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" 2>&1 | tee "$fuzz_dir/fuzz.log" \
+    || fail "fuzzers: $(sed -n 's/^== \(.*\) FAILED$/\1/p' "$fuzz_dir/fuzz.log" | tr '\n' ' ')"
 fi
 t5=$(date +%s)
 
 cd "$build"
 ctest -j "$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
-grep -q '100% tests passed' "$build/ctest.log" || status=1
+grep -q '100% tests passed' "$build/ctest.log" || fail "ctest"
 t6=$(date +%s)
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
+[ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"
 grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -1
 exit $status

@@ -84,6 +84,9 @@ void EditorInspector::titleStyleSection(QVBoxLayout* column, const QUuid& id) {
   auto* font = new FontPickerButton;
   font->setObjectName(QStringLiteral("titleFont"));
   font->setFamily(title->style.font);
+  QPalette fontPal = font->palette();
+  fontPal.setColor(QPalette::WindowText, inspector::primary(p_));
+  font->setPalette(fontPal);
   connect(font, &FontPickerButton::familyChanged, this, [this, id](std::optional<QString> family) {
     writeTitle(id, {}, [&](EditorEdit::TitleItem& t) { t.style.font = family; });
   });

@@ -104,7 +104,9 @@ void EditorInspector::titleInspector(QVBoxLayout* column, const QUuid& id) {
 void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
-  auto* field = new TitleTextField([this] { scheduleBuild(); });
+  // Queued: the field may lose its focus while the column is being torn down.
+  auto* field = new TitleTextField(
+      [this] { QMetaObject::invokeMethod(this, [this] { scheduleBuild(); }, Qt::QueuedConnection); });
   field->setPlaceholderText(localized("Yazı"));
   field->setPlainText(title->text);
   const EditorPalette p = p_;

@@ -279,6 +279,7 @@ TEST(TitleInspector, TextTypedIsOneStepAndTheHeaderFollows) {
   EXPECT_EQ(project.title(id).text, "");
   // Focus elsewhere: the column is built again.
   field->clearFocus();
+  QCoreApplication::processEvents();
   column->settle();
   EXPECT_EQ(column->headerTitle(), localized("Yazı"));
   // An unknown preset is called "Yazı".

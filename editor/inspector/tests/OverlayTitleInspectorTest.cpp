@@ -402,6 +402,36 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
   EXPECT_EQ(steps(), 4u);  // width, "none", "fade", time
 }
 
+TEST(TitleInspector, MotionTimeRunsToHalfTheLengthWithinItsBounds) {
+  FakeMediaClock clock;
+  struct Case {
+    double length;
+    const char* motion;
+    double end;  // what a drag to the slider's end stores
+  };
+  for (const Case& c : std::vector<Case>{{0.3, "fade", 0.2}, {3, "up", 1.5}, {10, "grow", 2}, {3, "custom", 1.5}}) {
+    SCOPED_TRACE(c.length);
+    OverlayProject project;
+    EditorDocument& doc = *project.doc;
+    const QUuid id = project.addTitle(TitlePreset::title);
+    doc.updateTitle(id, [&](EditorEdit::TitleItem& t) {
+      t.length = c.length;
+      t.motion = c.motion;
+      t.motionTime = 2.9;
+    });
+    Column column(doc);
+    column.select({EditorItem::title(id)});
+    auto* time = column.find<StudioSlider>(localized("Süre"));
+    ASSERT_TRUE(time);
+    // A stored time beyond the end shows its own number.
+    EXPECT_EQ(time->valueText(), localized("%.2f sn", 2.9));
+    drag(time, 0, 1, {0.5, 1});
+    column->settle();
+    EXPECT_NEAR(project.title(id).motionTime, c.end, 1e-9);
+    EXPECT_EQ(project.title(id).motion, c.motion);
+  }
+}
+
 TEST(EditorTitleShelf, AClickAddsAtThePlayheadAndSelects) {
   OverlayProject project;
   EditorDocument& doc = *project.doc;

@@ -32,6 +32,12 @@ QHash<int, EditorInspector::ExtensionBuilder>& extensions() {
   return table;
 }
 
+// An installed extension takes the place of the inspector built in for its kind.
+bool installed(EditorInspector::Extension kind) {
+  const auto found = extensions().constFind(int(kind));
+  return found != extensions().constEnd() && *found;
+}
+
 QString itemText(const EditorItem& item) {
   static const char* const names[] = {"clip", "moment", "look", "transition", "audio", "music", "overlay", "title", "caption"};
   const QString id = item.id.toString(QUuid::WithoutBraces).toUpper();
@@ -137,6 +143,16 @@ bool EditorInspector::dragging() const {
   // An open menu of a picker is held like a drag: rebuilt, it would close under the pointer.
   for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
     if (w == content_) return true;
+  // So is a text being typed, while the last change is its own typing, and a
+  // control that says it is in use (an open colour panel): rebuilt, they would
+  // lose the cursor or close.
+  if (QWidget* focus = QApplication::focusWidget(); focus && content_->isAncestorOf(focus)) {
+    const QVariant typed = focus->property("typedRevision");
+    if (typed.isValid() && typed.toInt() == doc_.revision()) return true;
+  }
+  const auto held = content_->findChildren<QWidget*>();
+  if (std::any_of(held.begin(), held.end(), [](const QWidget* w) { return w->property("holdsInspector").toBool(); }))
+    return true;
   const auto sliders = content_->findChildren<StudioSlider*>();
   return std::any_of(sliders.begin(), sliders.end(), [](const StudioSlider* s) { return s->dragging(); });
 }
@@ -242,8 +258,12 @@ void EditorInspector::selectionContent(QVBoxLayout* column) {
     case EditorItem::Kind::audio: return audioSection(column, item.id, item.text);
     case EditorItem::Kind::music: return musicSection(column, item.id);
     case EditorItem::Kind::moment: return extension(Extension::moment, column, item);
-    case EditorItem::Kind::overlay: return extension(Extension::overlay, column, item);
-    case EditorItem::Kind::title: return extension(titleExtension(doc_.titleItem(item.id)), column, item);
+    case EditorItem::Kind::overlay:
+      return installed(Extension::overlay) ? extension(Extension::overlay, column, item) : overlaySection(column, item.id);
+    case EditorItem::Kind::title: {
+      const Extension kind = titleExtension(doc_.titleItem(item.id));
+      return kind == Extension::title ? titleInspector(column, item.id) : extension(kind, column, item);
+    }
     case EditorItem::Kind::caption: return extension(Extension::captionLine, column, item);
   }
 }

@@ -35,6 +35,7 @@ class QVBoxLayout;
 
 namespace pellavo {
 
+class ColorField;
 class EditorDocument;
 class InspectorFolds;
 class StudioSlider;
@@ -122,6 +123,35 @@ class EditorInspector final : public QWidget {
                 std::function<void(const std::function<void(EditorEdit::AudioMix&)>&)> update);
   void audioSection(QVBoxLayout* column, const QUuid& clip, const QString& lane);
   void musicSection(QVBoxLayout* column, const QUuid& music);
+
+  // ---- Overlays and plain titles.
+  void overlaySection(QVBoxLayout* column, const QUuid& overlay);
+  void overlayTiming(QVBoxLayout* column, const QUuid& overlay);
+  void overlayPlacement(QVBoxLayout* column, const QUuid& overlay);
+  void overlayStyle(QVBoxLayout* column, const QUuid& overlay);
+  void overlayFades(QVBoxLayout* column, const QUuid& overlay);
+  // The overlay as shown: with motion keys, its frame and opacity at the playhead.
+  std::optional<EditorEdit::Overlay> shownOverlay(const QUuid& overlay) const;
+  void setOverlaySize(const QUuid& overlay, double percent);
+  void setOverlayValue(const QUuid& overlay, const QString& prefix,
+                       const std::function<void(EditorEdit::Overlay&, double)>& field, double value);
+  void setOverlayMix(const QUuid& overlay, const std::function<void(EditorEdit::AudioMix&)>& change);
+  void titleInspector(QVBoxLayout* column, const QUuid& title);
+  void titleTextSection(QVBoxLayout* column, const QUuid& title);
+  void titleTimingSection(QVBoxLayout* column, const QUuid& title);
+  void titleStyleSection(QVBoxLayout* column, const QUuid& title);
+  void titleBoxSection(QVBoxLayout* column, const QUuid& title);
+  void titlePlacementSection(QVBoxLayout* column, const QUuid& title);
+  void titleMotionSection(QVBoxLayout* column, const QUuid& title);
+  QWidget* switchRow(const QString& label, bool on, std::function<void(bool)> action);
+  // Keeps the column from rebuilding while the field's colour panel is open.
+  void holdWhileOpen(ColorField* field);
+  // One write of a title's fields; with a key, coalesced with the writes of that key before it.
+  void writeTitle(const QUuid& title, const QString& key, const std::function<void(EditorEdit::TitleItem&)>& change);
+  // The first non-empty line of a title's text, else "Yazı".
+  static QString titleName(const QString& text);
+  // A new alignment that keeps the title's box where it stands on an `output` picture.
+  static void alignTitle(EditorEdit::TitleItem& title, TextStyle::Align align, QSize output);
 
   // ---- Pure parts, for the sections and their tests.
   struct SizeChoice {

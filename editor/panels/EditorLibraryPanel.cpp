@@ -6,6 +6,7 @@
 #include "editor/panels/FadingScroll.h"
 #include "editor/panels/LibraryLists.h"
 #include "editor/panels/PanelLook.h"
+#include "editor/window/EditorTitleShelf.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -374,6 +375,7 @@ void EditorLibraryPanel::setDark(bool dark) {
   problem_->setPalette(pal);
   shelf_->setDark(dark);
   for (auto* list : findChildren<LibraryList*>()) list->setDark(dark);
+  for (auto* titles : findChildren<EditorTitleShelf*>()) titles->setDark(dark);
   rebuildCategory();
   update();
 }

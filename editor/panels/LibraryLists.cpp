@@ -1,7 +1,6 @@
 #include "editor/panels/LibraryLists.h"
 
 #include "editor/document/EditorDocument.h"
-#include "editor/model/TitlePreset.h"
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
@@ -162,34 +161,6 @@ void LibraryList::clear() {
     }
     delete item;
   }
-}
-
-EditorTitleShelf::EditorTitleShelf(EditorDocument& doc, EditorPalette p, QWidget* parent) : LibraryList(doc, p, parent) {
-  setObjectName(QStringLiteral("titleShelf"));
-  column_->setContentsMargins(14, 12, 14, 14);
-  column_->setSpacing(8);
-  rebuild();
-}
-
-void EditorTitleShelf::rebuild() {
-  clear();
-  for (TitlePreset preset : kTitlePresets) {
-    PanelButton::Style style;
-    style.height = 34;
-    style.centred = false;
-    style.inset = 12;
-    style.filled = false;
-    auto* b = new PanelButton(gfx::symbol("textformat"), titlePresetLabel(preset), style, this);
-    b->setTrailingSymbol(gfx::symbol("plus"));
-    b->setPalette(p_);
-    b->setDragText(QStringLiteral("pellavo-title:") + toString(preset));
-    b->setToolTip(localized("Oynatma çizgisine ekle ya da zaman çizelgesine sürükle"));
-    connect(b, &QAbstractButton::clicked, this, [this, preset] {
-      if (doc_) doc_->addTitle(preset);
-    });
-    column_->addWidget(b);
-  }
-  column_->addStretch(1);
 }
 
 LibraryPageGrid::LibraryPageGrid(EditorDocument& doc, EditorPalette p, EditorKitItems& items, QWidget* parent)

@@ -1,6 +1,6 @@
 #pragma once
 // The lists of the library panel that add titles or jump to what is on the
-// timeline: the title shelf, installed page views, the seven stream cards,
+// timeline: installed page views, the seven stream cards,
 // the sounds, and the recording's scenes and moments.
 
 #include "editor/inspector/EditorPalette.h"
@@ -49,13 +49,6 @@ class LibraryList : public QWidget {
   QVBoxLayout* column_;
   QPointer<EditorDocument> doc_;
   EditorPalette p_;
-};
-
-class EditorTitleShelf final : public LibraryList {
-  Q_OBJECT
- public:
-  EditorTitleShelf(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
-  void rebuild() override;
 };
 
 class LibraryPageGrid final : public LibraryList {

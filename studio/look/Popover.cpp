@@ -63,7 +63,9 @@ void Popover::place() {
   if (content_->hasHeightForWidth()) h = content_->heightForWidth(size.width());
   content_->resize(size.width(), h);
   panel_->resize(content_->size());
-  if (!anchor_) return;
+  // An anchor taken out of the window (its view rebuilt while the closed
+  // popover waits to be deleted) has no place to point at.
+  if (!anchor_ || !parentWidget() || !parentWidget()->isAncestorOf(anchor_)) return;
   const QRect a(anchor_->mapTo(parentWidget(), QPoint(0, 0)), anchor_->size());
   QPoint at;
   switch (side_) {

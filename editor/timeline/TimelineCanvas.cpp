@@ -3,6 +3,7 @@
 #include "editor/caches/EditorThumbs.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/timeline/TimelineDrops.h"
 #include "editor/timeline/TimelineViewport.h"
 #include "platform/MainThread.h"
 
@@ -36,6 +37,7 @@ TimelineCanvas::TimelineCanvas(EditorDocument& doc, EditorPlayer* player, Timeli
     : doc_(doc), player_(player), viewport_(viewport), view_(view), colors_(TimelineColors::make(true)) {
   clock_.start();
   currentCanvas() = this;
+  drops_ = std::make_unique<TimelineDrops>(*this, doc, *view.viewport());
   appliedZoom_ = doc.zoom();
   appliedRevision_ = doc.timelineRevision();
   settle_.setSingleShot(true);
@@ -505,6 +507,7 @@ void TimelineCanvas::paint(QPainter& p) {
     p.setBrush(colors_.ink);
     p.drawRoundedRect(QRectF(x - 5.5, 4, 11, 14), 3, 3);
   }
+  drops_->paint(p, minX);
 }
 
 // The scroll view.
@@ -518,6 +521,7 @@ TimelineScrollView::TimelineScrollView(EditorDocument& doc, EditorPlayer* player
   viewport()->setAutoFillBackground(false);
   viewport()->setMouseTracking(true);
   viewport()->grabGesture(Qt::PinchGesture);
+  viewport()->setAcceptDrops(true);
   canvas_ = std::make_unique<TimelineCanvas>(doc, player, shared, *this);
 }
 
@@ -579,6 +583,11 @@ bool TimelineScrollView::viewportEvent(QEvent* event) {
   }
   return QAbstractScrollArea::viewportEvent(event);
 }
+
+void TimelineScrollView::dragEnterEvent(QDragEnterEvent* event) { canvas_->drops().dragEnter(*event); }
+void TimelineScrollView::dragMoveEvent(QDragMoveEvent* event) { canvas_->drops().dragMove(*event); }
+void TimelineScrollView::dragLeaveEvent(QDragLeaveEvent*) { canvas_->drops().dragLeave(); }
+void TimelineScrollView::dropEvent(QDropEvent* event) { canvas_->drops().drop(*event); }
 
 void TimelineScrollView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);

@@ -32,6 +32,7 @@ namespace pellavo {
 class EditorDocument;
 class EditorPlayer;
 class EditorThumbs;
+class TimelineDrops;
 class TimelineViewport;
 class TimelineScrollView;
 struct EditorClip;
@@ -108,6 +109,8 @@ class TimelineCanvas final : public QObject {
   void setTicking(bool on);
   void setInteraction(TimelineInteraction* interaction) { interaction_ = interaction; }
   TimelineInteraction* interaction() const { return interaction_; }
+  // Drops of files, effects, titles and pages from outside.
+  TimelineDrops& drops() { return *drops_; }
 
   // The drawing of one tile, in canvas points (TimelineDraw.cpp, TimelineDrawEffects.cpp).
   void drawTile(QPainter& p, const QRectF& tile);
@@ -134,6 +137,7 @@ class TimelineCanvas final : public QObject {
   TimelineViewport& viewport_;
   TimelineScrollView& view_;
   TimelineInteraction* interaction_ = nullptr;
+  std::unique_ptr<TimelineDrops> drops_;
 
   std::vector<TimelineLane> lanes_;
   TimelineColors colors_;
@@ -181,6 +185,10 @@ class TimelineScrollView final : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

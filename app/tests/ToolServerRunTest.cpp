@@ -242,3 +242,33 @@ TEST(ToolServerRun, InteractionSettingsReachTheStudioOverTheSessionBus) {
   ASSERT_TRUE(changed) << "no settings signal on the session bus";
   EXPECT_EQ(studio.values(id), (QJsonObject{{"rounds", 7}}));
 }
+
+// An agent's first session: it introduces itself, makes a draft with an
+// image and finds it again; the draft is where the studio's library looks.
+TEST(ToolServerRun, AnAgentsDraftLandsInTheStudiosPackages) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray session =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"coder"}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"create_draft","arguments":{)"
+      R"("title":{"tr":"Kış Paketi","en":"Winter Pack"},"summary":{"tr":"Karlı bir sahne.","en":"A snowy scene."},)"
+      R"("tags":{"tr":["kış"],"en":["winter"]}}}})" "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"add_script","arguments":{)"
+      R"("draft_id":"local.kis-paketi","name":"../page.js","source":"x"}}})" "\n"
+      R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_drafts"}})" "\n";
+  const Finished run = runPellavo(home.path(), {"--mcp"}, session);
+  ASSERT_EQ(run.code, 0) << run.err.constData();
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 5) << run.out.constData();
+  const QJsonObject created = QJsonDocument::fromJson(lines[1]).object();
+  EXPECT_EQ(created["result"]["isError"], QJsonValue(false)) << lines[1].constData();
+  const QString folder = home.filePath("data/Pellavo/Packages/drafts/local.kis-paketi");
+  EXPECT_TRUE(created["result"]["content"][0]["text"].toString().contains("folder: " + folder));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/manifest.json"));
+  EXPECT_EQ(QJsonDocument::fromJson(lines[2])["result"]["isError"], QJsonValue(true));
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[3])["result"]["content"][0]["text"].toString().startsWith(
+      QString::fromUtf8("- local.kis-paketi: \"Kış Paketi\" (empty) · updated ")))
+      << lines[3].constData();
+  EXPECT_TRUE(run.err.contains("[mcp] ba\xc4\x9fland\xc4\xb1: coder"));
+}

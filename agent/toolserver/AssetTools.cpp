@@ -121,10 +121,13 @@ qint64 assetPathLimit(const QString& path) {
   return (video ? 40 : 12) * kMiB;
 }
 
-std::optional<QString> assetsFolderRefusal(const QString& draftFolder) {
+std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QString& name) {
   const QString assets = draftFolder + QStringLiteral("/assets");
   const QFileInfo info(assets);
   if (!info.exists() && !info.isSymLink()) return std::nullopt;
+  // A name with a "/" is the library's to refuse by its name rule.
+  if (!name.contains(QLatin1Char('/')) && QFileInfo(assets + QLatin1Char('/') + name).isSymLink())
+    return QStringLiteral("An asset of that name is a link; nothing was written.");
   const QString draft = QFileInfo(draftFolder).canonicalFilePath();
   const QString resolved = info.canonicalFilePath();
   if (info.isSymLink() || !info.isDir() || draft.isEmpty() || resolved != draft + QStringLiteral("/assets"))
@@ -167,7 +170,7 @@ QJsonObject addAsset(const QJsonObject& arguments) {
   }
   if (bytes.isEmpty() || name.isEmpty())
     return toolText(QStringLiteral("Give file_path, or data_base64 together with name."), true);
-  if (const auto refusal = assetsFolderRefusal(*draft.folder)) return toolText(*refusal, true);
+  if (const auto refusal = assetsFolderRefusal(*draft.folder, name)) return toolText(*refusal, true);
   return storeAsset(*draft.folder, bytes, name);
 }
 
@@ -182,7 +185,7 @@ QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments) {
                     true);
   const QString source = textArgument(arguments, QStringLiteral("source"));
   if (source.trimmed().isEmpty()) return toolText(QStringLiteral("`source` is required: the script's code."), true);
-  if (const auto refusal = assetsFolderRefusal(*draft.folder)) return toolText(*refusal, true);
+  if (const auto refusal = assetsFolderRefusal(*draft.folder, name)) return toolText(*refusal, true);
   if (const auto added = words.add(*draft.folder, source, name); !added)
     return toolText(QStringLiteral("The script was not added.\n") + added.failure().message, true);
   refreshIntegrity(*draft.folder);

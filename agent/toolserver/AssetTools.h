@@ -18,8 +18,10 @@ QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments);
 // the video extensions, 12 MB for any other.
 qint64 assetPathLimit(const QString& path);
 // None when `<draft>/assets` is a plain folder inside the draft (or not made
-// yet); else the refusal, so that no write can follow a link out of the draft.
-std::optional<QString> assetsFolderRefusal(const QString& draftFolder);
+// yet) and `<draft>/assets/<name>` is no link; else the refusal, so that no
+// write can follow a link out of the draft (a replacing write would write
+// through a link to its target).
+std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QString& name);
 // The Base64 text without the characters outside the alphabet, decoded
 // strictly; empty when it does not decode.
 QByteArray decodeBase64Loosely(const QString& text);

@@ -280,7 +280,7 @@ TEST_F(WriteToolsTest, AddAssetTellsAVideosSizeAndLength) {
       << answer.text.toStdString();
 }
 
-TEST_F(WriteToolsTest, AddAssetNeverWritesThroughALinkedAssetsFolder) {
+TEST_F(WriteToolsTest, AssetToolsNeverWriteThroughALink) {
   const QString id = makeDraft();
   const QString outside = root_.path() + "/outside";
   QDir().mkpath(outside);
@@ -294,6 +294,19 @@ TEST_F(WriteToolsTest, AddAssetNeverWritesThroughALinkedAssetsFolder) {
       call("add_script", QJsonObject{{"draft_id", id}, {"name", "page.js"}, {"source", "function layout() {}"}});
   EXPECT_TRUE(script.isError);
   EXPECT_TRUE(QDir(outside).isEmpty());
+
+  // A link in place of one asset is not written through either.
+  ASSERT_TRUE(QFile::remove(draftFolder(id) + "/assets"));
+  ASSERT_TRUE(QDir().mkpath(draftFolder(id) + "/assets"));
+  const QString target = writeFile("target.js", "keep");
+  ASSERT_TRUE(QFile::link(target, draftFolder(id) + "/assets/page.js"));
+  ASSERT_TRUE(QFile::link(target, draftFolder(id) + "/assets/logo.png"));
+  EXPECT_EQ(call("add_script", QJsonObject{{"draft_id", id}, {"name", "page.js"}, {"source", "function layout() {}"}}).text,
+            "An asset of that name is a link; nothing was written.");
+  EXPECT_TRUE(call("add_asset", QJsonObject{{"draft_id", id}, {"file_path", logo}}).isError);
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "keep");
 }
 
 TEST_F(WriteToolsTest, ScriptToolsCheckDraftNameAndSourceInOrder) {

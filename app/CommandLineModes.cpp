@@ -1,6 +1,6 @@
 #include "app/CommandLineModes.h"
 
-#include "agent/toolserver/ToolServerLoop.h"
+#include "agent/toolserver/KitCommandLine.h"
 #include "app/SilenceUpgradeCheck.h"
 #include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
@@ -15,7 +15,6 @@
 #include "diagnostics/replay/ReplayLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
-#include "kits/previews/KitRenderJobs.h"
 #include "guests/lab/GuestLab.h"
 #include "live/desk/WidgetLab.h"
 #include "live/pageview/PageLab.h"
@@ -77,14 +76,6 @@ std::optional<int> speechLabModes(const CommandLine& line) {
   return SilenceLab::dispatchChecks(line);
 }
 
-// The kit modes in their order: the render, promotion and preview modes of
-// the kit previews, then the tool server, which takes no arguments.
-std::optional<int> kitModes(const CommandLine& line) {
-  if (auto status = kitModeFlags(line)) return status;
-  if (line.arguments().contains(QStringLiteral("--mcp"))) return runToolServer();
-  return std::nullopt;
-}
-
 std::optional<int> liveTestModes(const CommandLine& line) {
   return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
 }
@@ -95,7 +86,7 @@ std::span<const ModeEntry> modeEntries() {
   // Fixed order: where one argument list holds flags of several entries, the
   // earlier entry wins. Entries of subsystems not built yet stay null.
   static const ModeEntry entries[] = {
-      {"kitModeFlags", kitModes},        //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
+      {"kitModeFlags", runKitCommandLine}, //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
       {"matteLabFlags", matte::matteLabFlags}, //  2 --mattelab
       {"formatLabFlags", formatLabFlags}, //  3 --formatlab
       {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
@@ -151,7 +142,7 @@ struct EntryFlags {
   const char* flags;
 };
 constexpr EntryFlags kEntryFlags[] = {
-    {"kitModeFlags", "--kitrender --kitpromo --kitpreviews --mcp"},
+    {"kitModeFlags", "--kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp"},
     {"matteLabFlags", "--mattelab"},
     {"formatLabFlags", "--formatlab"},
     {"chatLabFlags", "--chatui --twitchparse --twitchws --xparse --alertlab --chatlab"},

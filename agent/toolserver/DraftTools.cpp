@@ -63,6 +63,45 @@ bool isDraftItemPath(const QString& path) {
   return !name.isEmpty() && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('\0'));
 }
 
+QJsonObject createDraft(const QJsonObject& arguments, const std::optional<QString>& client) {
+  const auto title = bilingualPair(arguments.value(QLatin1String("title")));
+  if (!title || graphemeCount(title->tr) > 60 || graphemeCount(title->en) > 60)
+    return toolText(QString::fromUtf8("`title` is required in both languages, at most 60 characters each: "
+                                      "{\"tr\": \"Kış Paketi\", \"en\": \"Winter Pack\"}."),
+                    true);
+  const auto summary = bilingualPair(arguments.value(QLatin1String("summary")));
+  if (!summary || graphemeCount(summary->tr) > 300 || graphemeCount(summary->en) > 300)
+    return toolText(QString::fromUtf8("`summary` is required in both languages, at most 300 characters each: "
+                                      "{\"tr\": \"…\", \"en\": \"…\"}. It is the description people read in "
+                                      "the store."),
+                    true);
+  const QJsonValue tags = arguments.value(QLatin1String("tags"));
+  const QStringList trTags = bilingualWords(QStringLiteral("tr"), tags);
+  const QStringList enTags = bilingualWords(QStringLiteral("en"), tags);
+  if (trTags.isEmpty() || enTags.isEmpty() || trTags.size() != enTags.size())
+    return toolText(QString::fromUtf8("`tags` is required in both languages, the same number of words in each: "
+                                      "{\"tr\": [\"kış\", \"kar\"], \"en\": [\"winter\", \"snow\"]}. They are "
+                                      "what people type to find the package."),
+                    true);
+  KitLibrary::DraftRequest request;
+  request.title = title->tr;
+  request.summary = summary->tr;
+  request.author = graphemeLeft(textArgument(arguments, QStringLiteral("author")), 80);
+  request.tags = trTags;
+  request.language = QStringLiteral("tr");
+  request.client = client;
+  KitManifest::Localized tr{title->tr, summary->tr, trTags, std::nullopt};
+  KitManifest::Localized en{title->en, summary->en, enTags, std::nullopt};
+  request.locales = std::map<QString, KitManifest::Localized>{{QStringLiteral("tr"), tr}, {QStringLiteral("en"), en}};
+  const auto made = KitLibrary::createDraft(request);
+  if (!made) return toolText(QStringLiteral("Could not create the draft: ") + made.failure().message, true);
+  const auto& [manifest, folder] = made.value();
+  return toolText(QStringLiteral("Draft created.\ndraft_id: ") + manifest.id + QStringLiteral("\nfolder: ") + folder +
+                      QStringLiteral("\nNext: preview_scene until the picture is right, then save_scene with this "
+                                     "draft_id."),
+                  false);
+}
+
 QJsonObject listDrafts() {
   const auto drafts = KitLibrary::scanManifests();
   if (drafts.empty()) return toolText(QStringLiteral("No drafts yet. Create one with create_draft."), false);

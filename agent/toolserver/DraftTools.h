@@ -8,8 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace pellavo {
 
+// Checks title, summary and tags in that order; `client` is the agent as it
+// introduced itself, recorded in the draft.
+QJsonObject createDraft(const QJsonObject& arguments, const std::optional<QString>& client);
 QJsonObject listDrafts();
 QJsonObject getDraft(const QJsonObject& arguments);
 

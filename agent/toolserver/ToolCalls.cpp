@@ -1,7 +1,11 @@
+#include "agent/toolserver/AssetTools.h"
 #include "agent/toolserver/DraftTools.h"
 #include "agent/toolserver/GuideTools.h"
+#include "agent/toolserver/InteractionTools.h"
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolArgs.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/scenes/KitScene.h"
 
@@ -40,6 +44,16 @@ void collectItemTitles(const QJsonObject& arguments) {
 std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObject& arguments) {
   collectItemTitles(arguments);
   if (name == QLatin1String("get_guide")) return getGuide(arguments);
+  if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);
+  if (name == QLatin1String("add_asset")) return addAsset(arguments);
+  if (name == QLatin1String("add_script")) return addScript(ScriptKind::page, arguments);
+  if (name == QLatin1String("add_interaction_script")) return addScript(ScriptKind::interaction, arguments);
+  if (name == QLatin1String("add_chat_script")) return addScript(ScriptKind::chat, arguments);
+  if (name == QLatin1String("add_alert_script")) return addScript(ScriptKind::alert, arguments);
+  if (name == QLatin1String("list_interactions"))
+    return listInteractions(interaction::InteractionLibrary::shared(), ItemSettings::shared());
+  if (name == QLatin1String("set_interaction_settings"))
+    return setInteractionSettings(arguments, interaction::InteractionLibrary::shared(), ItemSettings::shared());
   if (name == QLatin1String("list_drafts")) return listDrafts();
   if (name == QLatin1String("get_draft")) return getDraft(arguments);
   return std::nullopt;

@@ -1,6 +1,11 @@
 #include "agent/toolserver/ToolCatalogue.h"
 
+#include "kits/library/KitLibrary.h"
 #include "kits/overlays/guide/KitDocs.h"
+#include "kits/validation/AssetNames.h"
+#include "kits/validation/KitReport.h"
+
+#include <map>
 
 namespace pellavo {
 
@@ -8,6 +13,23 @@ namespace {
 
 QJsonObject readOnlyHints() {
   return QJsonObject{{QStringLiteral("readOnlyHint"), true}, {QStringLiteral("openWorldHint"), false}};
+}
+
+QJsonObject addingHints() {
+  return QJsonObject{{QStringLiteral("readOnlyHint"), false},
+                     {QStringLiteral("destructiveHint"), false},
+                     {QStringLiteral("openWorldHint"), false}};
+}
+
+QJsonObject replacingHints() {
+  return QJsonObject{{QStringLiteral("readOnlyHint"), false},
+                     {QStringLiteral("destructiveHint"), false},
+                     {QStringLiteral("idempotentHint"), true},
+                     {QStringLiteral("openWorldHint"), false}};
+}
+
+QJsonObject textSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}, {QStringLiteral("description"), description}};
 }
 
 QJsonObject tool(const QString& name, const QString& title, const QString& description,
@@ -34,6 +56,153 @@ QJsonObject getGuideEntry() {
                              "live data, packages. Call with topic \"start\" before anything else, then "
                              "\"layers\" and \"design\"."),
               objectSchema(QJsonObject{{QStringLiteral("topic"), topic}}, {}), readOnlyHints());
+}
+
+QJsonObject createDraftEntry() {
+  const QJsonObject words{{QStringLiteral("type"), QStringLiteral("array")},
+                          {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}};
+  const QJsonObject tags{
+      {QStringLiteral("type"), QStringLiteral("object")},
+      {QStringLiteral("description"),
+       QString::fromUtf8("A few lowercase keywords in each language: {\"tr\": [\"kış\", \"kar\"], \"en\": "
+                         "[\"winter\", \"snow\"]}.")},
+      {QStringLiteral("properties"), QJsonObject{{QStringLiteral("tr"), words}, {QStringLiteral("en"), words}}},
+      {QStringLiteral("required"), QJsonArray{QStringLiteral("tr"), QStringLiteral("en")}}};
+  const QJsonObject properties{
+      {QStringLiteral("title"), bilingualTextSchema(QStringLiteral("Name of the package, at most 60 characters in each "
+                                                                   "language."))},
+      {QStringLiteral("summary"),
+       bilingualTextSchema(QStringLiteral("What it is and what the user gets, as people will read it in the store: one "
+                                          "to three sentences, at most 300 characters in each language."))},
+      {QStringLiteral("author"), textSchema(QStringLiteral("The user's name or channel name, if they gave one."))},
+      {QStringLiteral("tags"), tags}};
+  return tool(QStringLiteral("create_draft"), QStringLiteral("Start a draft package"),
+              QStringLiteral("Creates an empty draft package on this computer and returns its draft_id. A package holds "
+                             "one or more items that belong together (scenes, moments, transitions, looks, lenses, "
+                             "backgrounds, page views), plus their files. Call once per package. Title, summary and "
+                             "tags are written in Turkish and in English, always both: the store shows each reader "
+                             "their own language."),
+              objectSchema(properties, {QStringLiteral("title"), QStringLiteral("summary"), QStringLiteral("tags")}),
+              addingHints());
+}
+
+QJsonObject addAssetEntry() {
+  const QString description =
+      QStringLiteral("Copies an image, a video, a sound or a 3D file (glb, gltf, bin, obj, mtl, hdr, json; at most %1 MB "
+                     "each, for 3D interactions, topic \"3d\") into the draft's assets. Scenes use images as "
+                     "{\"type\": \"image\", \"asset\": \"<name>\"} or as an image background; an animated GIF or a "
+                     "video (%2; at most 30 s and %3 MB; it loops silently) works in the same places. Moments use "
+                     "images for sprites and emitters and a sound (%4; at most 60 s) as their sound. A transition can "
+                     "carry a video its shader reads frame by frame (`\"video\": {\"asset\": …}`, topic "
+                     "\"transitions\"). Give file_path (a file on this computer), or data_base64 with name. At most "
+                     "%5 MB.")
+          .arg(KitLibrary::kMaxModelFileMiB)
+          .arg(QStringLiteral("mp4, mov, m4v"))
+          .arg(40)
+          .arg(soundFileExtensions().join(QStringLiteral(", ")))
+          .arg(KitLibrary::kMaxImageMiB);
+  const QJsonObject properties{
+      {QStringLiteral("draft_id"), draftIdSchema()},
+      {QStringLiteral("file_path"), textSchema(QStringLiteral("Absolute path of the image file."))},
+      {QStringLiteral("data_base64"),
+       textSchema(QStringLiteral("The image file's bytes, base64 encoded (when you have no file path)."))},
+      {QStringLiteral("name"), textSchema(QStringLiteral("Asset name with extension, like \"logo.png\": letters, "
+                                                         "digits, . _ - only. Defaults to the file's name."))}};
+  return tool(QStringLiteral("add_asset"), QStringLiteral("Add an image to a draft"), description,
+              objectSchema(properties, {QStringLiteral("draft_id")}), addingHints());
+}
+
+QJsonObject scriptEntry(const QString& name, const QString& title, const QString& description, const QString& example,
+                        const QString& defines, int limit) {
+  const QJsonObject properties{
+      {QStringLiteral("draft_id"), draftIdSchema()},
+      {QStringLiteral("name"), textSchema(QStringLiteral("Asset name ending in .js, like \"") + example +
+                                          QStringLiteral("\"."))},
+      {QStringLiteral("source"),
+       textSchema(defines + QStringLiteral(" At most ") + QString::number(limit) + QStringLiteral(" characters."))}};
+  return tool(name, title, description,
+              objectSchema(properties, {QStringLiteral("draft_id"), QStringLiteral("name"), QStringLiteral("source")}),
+              replacingHints());
+}
+
+QJsonObject addScriptEntry() {
+  return scriptEntry(QStringLiteral("add_script"), QStringLiteral("Add a page script to a draft"),
+                     QStringLiteral("Stores the JavaScript that draws a page view (topic \"pages\") in the draft's "
+                                    "assets. The script is loaded first: a syntax error or a missing function is "
+                                    "reported with its line number and nothing is stored. The same name replaces an "
+                                    "earlier version."),
+                     QStringLiteral("page.js"),
+                     QStringLiteral("JavaScript defining layout, base, sub, list and input (and optionally like, "
+                                    "overlay, mine)."),
+                     400000);
+}
+
+QJsonObject addInteractionScriptEntry() {
+  return scriptEntry(QStringLiteral("add_interaction_script"), QStringLiteral("Add an interaction script to a draft"),
+                     QStringLiteral("Stores the JavaScript that runs an interaction (topic \"interactions\": a poll, "
+                                    "giveaway or chat game) in the draft's assets. The script is loaded first: a syntax "
+                                    "error is reported with its line number and nothing is stored. The same name "
+                                    "replaces an earlier version."),
+                     QStringLiteral("poll.js"),
+                     QStringLiteral("JavaScript defining view(box) and any of start, message, support, follow, tick, "
+                                    "action."),
+                     300000);
+}
+
+QJsonObject addChatScriptEntry() {
+  return scriptEntry(QStringLiteral("add_chat_script"), QStringLiteral("Add a chat look script to a draft"),
+                     QStringLiteral("Stores the JavaScript that draws a chat look (topic \"chats\": how every chat "
+                                    "message looks and moves on stream) in the draft's assets. The script is loaded "
+                                    "first: a syntax error or a missing row() is reported with its line number and "
+                                    "nothing is stored. The same name replaces an earlier version."),
+                     QStringLiteral("matrix.js"),
+                     QStringLiteral("JavaScript defining row(m, W, s) and optionally motion(s), place(r, s), frame(c, "
+                                    "W, H, s)."),
+                     200000);
+}
+
+QJsonObject addAlertScriptEntry() {
+  return scriptEntry(QStringLiteral("add_alert_script"), QStringLiteral("Add an alert script to a draft"),
+                     QStringLiteral("Stores the JavaScript that draws a stream alert (topic \"alerts\": the card that "
+                                    "appears on stream when someone follows, subscribes, gifts, sends a Super Chat or "
+                                    "tips) in the draft's assets. The script is loaded first: a syntax error or a "
+                                    "missing alert() is reported with its line number and nothing is stored."),
+                     QStringLiteral("alert.js"), QStringLiteral("JavaScript defining alert(e, W, H, s)."), 200000);
+}
+
+QJsonObject listInteractionsEntry() {
+  return tool(QStringLiteral("list_interactions"), QStringLiteral("List the user's installed interactions"),
+              QStringLiteral("The interactions installed in the user's Pellavo (polls, giveaways, quizzes, chat games), "
+                             "each with its settings: id, type, limits, what the setting expects (its note, for "
+                             "example the line format of a quiz's question list) and the value it has now. Read this "
+                             "before set_interaction_settings."),
+              objectSchema({}, {}), readOnlyHints());
+}
+
+QJsonObject setInteractionSettingsEntry() {
+  const QJsonObject values{
+      {QStringLiteral("type"), QStringLiteral("object")},
+      {QStringLiteral("additionalProperties"), true},
+      {QStringLiteral("description"),
+       QString::fromUtf8("Setting id → value: a number for a slider, true or false for a toggle, the option's index or "
+                         "its name for a choice, \"#RRGGBB\" for a color, a string for a text (several lines where the "
+                         "setting allows lines). Leave a setting out to keep it; null puts it back to the package's "
+                         "default.")}};
+  const QJsonObject properties{
+      {QStringLiteral("interaction"),
+       textSchema(QStringLiteral("The interaction's id or its name as list_interactions shows it."))},
+      {QStringLiteral("values"), values}};
+  return tool(QStringLiteral("set_interaction_settings"), QStringLiteral("Change an installed interaction's settings"),
+              QString::fromUtf8("Writes settings of an interaction the user has installed, as if the user typed them in "
+                                "Ayarlar › Etkileşimler: for example a quiz's question list on a topic the user asked "
+                                "for, a poll's question and options, or the answer time. Values are checked against "
+                                "each setting's type and limits; nothing is saved if one is wrong. The running app "
+                                "picks them up at once; an interaction that is already running keeps its old values "
+                                "until it is started again. After saving, the interaction is started once in the "
+                                "background with the new values and what it published is returned (a quiz reports how "
+                                "many questions it read), so you can see that the text was understood. Only do this "
+                                "when the user asked for it, and tell them what you changed."),
+              objectSchema(properties, {QStringLiteral("interaction"), QStringLiteral("values")}), replacingHints());
 }
 
 QJsonObject listDraftsEntry() {
@@ -75,6 +244,39 @@ QJsonObject draftIdSchema() {
   return schema;
 }
 
+const QJsonObject& documentSchema(const QString& kind) {
+  static const std::map<QString, QJsonObject> schemas = [] {
+    struct Kind {
+      const char* name;
+      const char* label;
+      const char* topic;
+    };
+    static const Kind kinds[] = {{"moment", "moment", "moments"},       {"transition", "transition", "transitions"},
+                                 {"look", "look", "looks"},             {"lens", "lens", "lenses"},
+                                 {"background", "background", "backgrounds"}, {"page", "page", "pages"},
+                                 {"interaction", "interaction", "interactions"}, {"chat", "chat look", "chats"},
+                                 {"alert", "alert", "alerts"}};
+    const QString version = QString::number(kKitFormatVersion);
+    auto schema = [](const QString& description) {
+      return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                         {QStringLiteral("description"), description},
+                         {QStringLiteral("additionalProperties"), true}};
+    };
+    std::map<QString, QJsonObject> made;
+    made[QStringLiteral("scene")] = schema(QStringLiteral("The scene document (kit version ") + version +
+                                           QStringLiteral("). See get_guide topics \"start\" and \"layers\"."));
+    for (const Kind& k : kinds)
+      made[QString::fromLatin1(k.name)] =
+          schema(QStringLiteral("The ") + QString::fromLatin1(k.label) + QStringLiteral(" document (kit version ") +
+                 version + QStringLiteral(", \"type\": \"") + QString::fromLatin1(k.name) +
+                 QStringLiteral("\"). See get_guide topic \"") + QString::fromLatin1(k.topic) + QStringLiteral("\"."));
+    return made;
+  }();
+  static const QJsonObject none;
+  const auto found = schemas.find(kind);
+  return found == schemas.end() ? none : found->second;
+}
+
 const QStringList& guideTopics() { return KitDocs::topics(); }
 
 QJsonObject guideResource(const QString& topic) {
@@ -86,7 +288,10 @@ QJsonObject guideResource(const QString& topic) {
 
 const QJsonArray& toolCatalogue() {
   // Only the tools this build answers are listed, in their catalogue order.
-  static const QJsonArray catalogue{getGuideEntry(), listDraftsEntry(), getDraftEntry()};
+  static const QJsonArray catalogue{getGuideEntry(),         createDraftEntry(),         addAssetEntry(),
+                                    addScriptEntry(),        addInteractionScriptEntry(), addChatScriptEntry(),
+                                    addAlertScriptEntry(),   listInteractionsEntry(),    setInteractionSettingsEntry(),
+                                    listDraftsEntry(),       getDraftEntry()};
   return catalogue;
 }
 

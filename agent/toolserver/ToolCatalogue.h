@@ -15,6 +15,9 @@ QJsonObject objectSchema(const QJsonObject& properties, const QStringList& requi
 // A {"tr", "en"} text argument; the description gains the two-language rule.
 QJsonObject bilingualTextSchema(const QString& description);
 QJsonObject draftIdSchema();
+// {"type": "object", the kind's description, "additionalProperties": true}
+// for the ten kit kinds ("scene" … "alert"); an empty object for any other.
+const QJsonObject& documentSchema(const QString& kind);
 // The guide's topics in the guide's order.
 const QStringList& guideTopics();
 // The "resources/list" entry of one guide topic; the topic is not checked.

@@ -2,12 +2,21 @@
 // standard input, one reply line each on standard output, status 0 at the
 // end of input.
 
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/library/ItemSettings.h"
+#include "support/Defaults.h"
 #include "test/support/HarnessEnvironment.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,4 +58,217 @@ TEST(ToolServerRun, AnswersEachRequestLineOnStandardOutput) {
   EXPECT_EQ(guide["result"]["isError"], QJsonValue(false));
   EXPECT_TRUE(guide["result"]["content"][0]["text"].toString().contains("3D")) << lines[1].left(300).constData();
   EXPECT_TRUE(process.readAllStandardError().contains("[mcp] araç: get_guide"));
+}
+
+namespace {
+
+// The binary run to its end with `arguments`; its exit code and standard output.
+struct Finished {
+  int code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Finished runPellavo(const QString& home, const QStringList& arguments, const QByteArray& input = {},
+               const QProcessEnvironment* environment = nullptr) {
+  QProcess process;
+  process.setProcessEnvironment(environment ? *environment
+                                            : test::harnessEnvironment(home, home + "/bench", QString()));
+  process.start(PELLAVO_BINARY, arguments);
+  if (!process.waitForStarted()) return {};
+  process.write(input);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(180'000)) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QString sha256sum(const QString& path) {
+  QProcess tool;
+  tool.start("sha256sum", {path});
+  tool.waitForFinished();
+  return QString::fromLatin1(tool.readAllStandardOutput()).section(' ', 0, 0);
+}
+
+}  // namespace
+
+TEST(ToolServerRun, KitPackPrintsTheArchivesSizeAndDigest) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString draft = home.filePath("draft");
+  writeFile(draft + "/manifest.json", R"({"kit": 1, "id": "local.paket"})");
+  writeFile(draft + "/scenes/a.json", R"({"kit": 1, "type": "scene"})");
+  writeFile(draft + "/assets/logo.png", QByteArray(100, 'p'));
+  const QString archive = home.filePath("paket.zip");
+  writeFile(archive, "an older archive");
+
+  const Finished packed = runPellavo(home.path(), {"--kitpack", draft, archive});
+  EXPECT_EQ(packed.code, 0) << packed.err.constData();
+  const QString line = QString::fromUtf8(packed.out).trimmed();
+  EXPECT_EQ(line, QString::fromUtf8("arşiv: ") + QString::number(QFileInfo(archive).size()) +
+                      QString::fromUtf8(" bayt · sha256 ") + sha256sum(archive));
+  EXPECT_NE(QFileInfo(archive).size(), 16);
+  EXPECT_EQ(QDir(home.path()).entryList({"paket.zip.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
+
+  // A package over the file limit: a message, status 1, no archive.
+  const QString big = home.filePath("big");
+  writeFile(big + "/manifest.json", "{}");
+  for (int i = 0; i < 121; ++i) writeFile(big + QString("/assets/f%1.png").arg(i), "x");
+  const QString bigArchive = home.filePath("big.zip");
+  const Finished refused = runPellavo(home.path(), {"--kitpack", big, bigArchive});
+  EXPECT_EQ(refused.code, 1);
+  // The library's own sentence, in the user's language.
+  EXPECT_TRUE(refused.out.startsWith("ar\xc5\x9fivlenemedi: ")) << refused.out.constData();
+  EXPECT_TRUE(refused.out.contains("120")) << refused.out.constData();
+  EXPECT_FALSE(QFileInfo::exists(bigArchive));
+
+  // An archive that cannot be written leaves no temporary file either.
+  const QString blocked = home.filePath("blocked");
+  QDir().mkpath(blocked + "/paket.zip");  // a folder where the archive would go
+  const Finished unwritten = runPellavo(home.path(), {"--kitpack", draft, blocked + "/paket.zip"});
+  EXPECT_EQ(unwritten.code, 1);
+  EXPECT_TRUE(unwritten.out.startsWith("ar\xc5\x9fivlenemedi: ")) << unwritten.out.constData();
+  EXPECT_EQ(QDir(blocked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"paket.zip"});
+}
+
+TEST(ToolServerRun, KitModesMatchTheirArguments) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  // Behind --kitcheck the check runs whatever else is there; the tool server never starts.
+  const Finished check = runPellavo(home.path(), {"--mcp", "--kitcheck"}, R"({"id":1,"method":"ping"})" "\n");
+  EXPECT_EQ(check.code, 0);
+  const QStringList lines = QString::fromUtf8(check.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 4) << check.out.constData() << check.err.constData();
+  EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("kılavuzdaki örnek: VALID")));
+  EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("kılavuzdaki örnek shader (dalga): derlendi · ")));
+  EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("kılavuzdaki örnek shader (bulut): derlendi · ")));
+  // The moment's verdict, its warnings on the lines after it.
+  EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("kılavuzdaki örnek an: VALID"))) << lines[3].toStdString();
+  EXPECT_FALSE(check.out.contains("\"jsonrpc\""));
+
+  // With a folder the pictures land there.
+  const QString out = home.filePath("check");
+  const Finished drawn = runPellavo(home.path(), {"--kitcheck", out});
+  EXPECT_EQ(drawn.code, 0);
+  EXPECT_TRUE(drawn.out.endsWith(QString::fromUtf8("önizlemeler: ").toUtf8() + out.toUtf8() + "\n"));
+  QStringList pictures = QDir(out).entryList(QDir::Files);
+  pictures.sort();
+  EXPECT_EQ(pictures, QStringList({"ornek-9x16.jpg", "ornek-shader-bulut.jpg", "ornek-shader-dalga.jpg", "ornek.jpg"}));
+
+  // The arguments behind a flag are taken as they are, even a flag.
+  const Finished flagAsFolder = runPellavo(home.path(), {"--kitpack", "--mcp", home.filePath("x.zip")});
+  EXPECT_EQ(flagAsFolder.code, 1);
+  EXPECT_TRUE(flagAsFolder.out.startsWith("ar\xc5\x9fivlenemedi: "));
+  // --kitpack with one argument is passed over and --mcp answers.
+  const Finished short_ = runPellavo(home.path(), {"--mcp", "--kitpack", "folder"}, R"({"id":1,"method":"ping"})" "\n");
+  EXPECT_EQ(short_.code, 0);
+  EXPECT_EQ(short_.out, R"({"id":1,"jsonrpc":"2.0","result":{}})" "\n");
+}
+
+// A studio's settings store sees what a `pellavo --mcp` process sets, once
+// the session bus carries the change. The body runs in a process of its own
+// under dbus-run-session, so that the session bus is a private one.
+TEST(ToolServerRun, InteractionSettingsReachTheStudioOverTheSessionBus) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SETTINGS_LISTENER")) {
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty()) GTEST_SKIP() << "dbus-run-session is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess listener;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLAVO_SETTINGS_LISTENER", home.path());
+    listener.setProcessEnvironment(env);
+    listener.start("dbus-run-session",
+                   {"--", QCoreApplication::applicationFilePath(),
+                    "--gtest_filter=ToolServerRun.InteractionSettingsReachTheStudioOverTheSessionBus"});
+    ASSERT_TRUE(listener.waitForFinished(240'000));
+    EXPECT_EQ(listener.exitCode(), 0) << listener.readAllStandardOutput().constData()
+                                      << listener.readAllStandardError().constData();
+    return;
+  }
+  const QString home = qEnvironmentVariable("PELLAVO_SETTINGS_LISTENER");
+  const QString root = home + "/Packages";
+  const QString package = root + "/drafts/local.oyun";
+  writeFile(package + "/assets/quiz.js",
+            "var n = 0; function start(s) { n = s.rounds; }\nfunction view(box) { return {nodes: [], data: {rounds: n}}; }\n");
+  writeFile(package + "/interactions/quiz.json",
+            R"({"kit": 1, "type": "interaction", "name": "Yarışma", "note": "Bir oyun.", "symbol": "star",
+                "permissions": ["chat"], "script": {"asset": "quiz.js"},
+                "settings": [{"id": "rounds", "name": "Tur", "type": "slider", "min": 1, "max": 9, "default": 3}]})");
+  const QString id = interaction::InteractionLibrary::kitID("local.oyun", "interactions/quiz.json");
+  {
+    interaction::InteractionLibrary library(root);
+    KitLibraryEntry entry;
+    entry.id = id;
+    entry.origin.package = "local.oyun";
+    entry.origin.item = "interactions/quiz.json";
+    entry.folder = package;
+    ASSERT_TRUE(library.add(entry, true));
+  }
+  QProcessEnvironment env = test::harnessEnvironment(home, home + "/bench", QString());
+  env.insert("PELLAVO_KIT_ROOT", root);
+  env.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+  Defaults defaults(home + "/config/Pellavo/defaults.json", {});
+  ItemSettings studio(defaults, true);
+  bool changed = false;
+  studio.onChange = [&] { changed = true; };
+
+  auto setRounds = [&](const char* value) {
+    const QByteArray line = QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":)"
+                                       R"("set_interaction_settings","arguments":{"interaction":"yarisma",)"
+                                       R"("values":{"rounds":)") + value + "}}}}\n";
+    return runPellavo(home, {"--mcp"}, line, &env);
+  };
+  // A wrong value saves nothing and sends nothing.
+  const Finished wrong = setRounds("12");
+  ASSERT_EQ(wrong.code, 0);
+  EXPECT_TRUE(wrong.out.contains(R"(Nothing was saved:\n- rounds: a number from 1 to 9)")) << wrong.out.constData();
+  const Finished saved = setRounds("7");
+  ASSERT_EQ(saved.code, 0);
+  EXPECT_TRUE(saved.out.contains(R"(it published: {\"rounds\":7})")) << saved.out.constData();
+  // The signal arrives through this process's event loop.
+  QElapsedTimer waited;
+  waited.start();
+  while (!changed && waited.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  ASSERT_TRUE(changed) << "no settings signal on the session bus";
+  EXPECT_EQ(studio.values(id), (QJsonObject{{"rounds", 7}}));
+}
+
+// An agent's first session: it introduces itself, makes a draft with an
+// image and finds it again; the draft is where the studio's library looks.
+TEST(ToolServerRun, AnAgentsDraftLandsInTheStudiosPackages) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray session =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"coder"}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"create_draft","arguments":{)"
+      R"("title":{"tr":"Kış Paketi","en":"Winter Pack"},"summary":{"tr":"Karlı bir sahne.","en":"A snowy scene."},)"
+      R"("tags":{"tr":["kış"],"en":["winter"]}}}})" "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"add_script","arguments":{)"
+      R"("draft_id":"local.kis-paketi","name":"../page.js","source":"x"}}})" "\n"
+      R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_drafts"}})" "\n";
+  const Finished run = runPellavo(home.path(), {"--mcp"}, session);
+  ASSERT_EQ(run.code, 0) << run.err.constData();
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 5) << run.out.constData();
+  const QJsonObject created = QJsonDocument::fromJson(lines[1]).object();
+  EXPECT_EQ(created["result"]["isError"], QJsonValue(false)) << lines[1].constData();
+  const QString folder = home.filePath("data/Pellavo/Packages/drafts/local.kis-paketi");
+  EXPECT_TRUE(created["result"]["content"][0]["text"].toString().contains("folder: " + folder));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/manifest.json"));
+  EXPECT_EQ(QJsonDocument::fromJson(lines[2])["result"]["isError"], QJsonValue(true));
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[3])["result"]["content"][0]["text"].toString().startsWith(
+      QString::fromUtf8("- local.kis-paketi: \"Kış Paketi\" (empty) · updated ")))
+      << lines[3].constData();
+  EXPECT_TRUE(run.err.contains("[mcp] ba\xc4\x9fland\xc4\xb1: coder"));
 }

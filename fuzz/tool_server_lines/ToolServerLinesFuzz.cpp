@@ -1,6 +1,7 @@
 // The tool server reads whatever an outside agent writes. Any line must get
 // at most one reply, and a reply is always exactly one JSON-RPC object line.
 
+#include "agent/toolserver/AssetTools.h"
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolServerLoop.h"
 
@@ -11,10 +12,18 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The draft tools read the kit root; a fuzz run never sees the user's drafts.
-  static const bool hermetic = qputenv("PELLAVO_KIT_ROOT", "/nonexistent/pellavo-fuzz-kits");
+  // The draft and settings tools read and write the kit root and the user
+  // defaults; under /proc nothing can be made, so a fuzz run never sees the
+  // user's files nor leaves any, even as root.
+  static const bool hermetic = qputenv("PELLAVO_KIT_ROOT", "/proc/pellavo-fuzz/kits") &&
+                               qputenv("XDG_CONFIG_HOME", "/proc/pellavo-fuzz/config") &&
+                               qputenv("XDG_DATA_HOME", "/proc/pellavo-fuzz/data");
   (void)hermetic;
   QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  // add_asset's Base64 reader: whatever it keeps decodes to what it gives back.
+  const QByteArray decoded = pellavo::decodeBase64Loosely(QString::fromUtf8(input));
+  if (!decoded.isEmpty() && pellavo::decodeBase64Loosely(QString::fromLatin1(decoded.toBase64())) != decoded)
+    std::abort();
   int replies = 0;
   pellavo::Server server([&replies](const QByteArray& bytes) {
     ++replies;

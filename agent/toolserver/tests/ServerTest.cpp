@@ -197,12 +197,66 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
     EXPECT_TRUE(schema["required"].isArray());
     EXPECT_EQ(schema["additionalProperties"], QJsonValue(false));
   }
-  EXPECT_EQ(names, QStringList({"get_guide", "list_drafts", "get_draft"}));
+  EXPECT_EQ(names, QStringList({"get_guide", "create_draft", "add_asset", "add_script", "add_interaction_script",
+                                "add_chat_script", "add_alert_script", "list_interactions", "set_interaction_settings",
+                                "list_drafts", "get_draft"}));
+  const QJsonObject readOnly = object(R"({"readOnlyHint":true,"openWorldHint":false})");
+  const QJsonObject adding = object(R"({"readOnlyHint":false,"destructiveHint":false,"openWorldHint":false})");
+  const QJsonObject replacing =
+      object(R"({"readOnlyHint":false,"destructiveHint":false,"idempotentHint":true,"openWorldHint":false})");
+  const std::vector<QJsonObject> hints{readOnly,  adding,    adding,    replacing, replacing, replacing,
+                                       replacing, readOnly,  replacing, readOnly,  readOnly};
+  std::vector<QStringList> required{{},
+                                    {"title", "summary", "tags"},
+                                    {"draft_id"},
+                                    {"draft_id", "name", "source"},
+                                    {"draft_id", "name", "source"},
+                                    {"draft_id", "name", "source"},
+                                    {"draft_id", "name", "source"},
+                                    {},
+                                    {"interaction", "values"},
+                                    {},
+                                    {"draft_id"}};
+  for (qsizetype i = 0; i < tools.size(); ++i) {
+    EXPECT_EQ(tools[i]["annotations"].toObject(), hints[size_t(i)]) << names[i].toStdString();
+    QStringList listed;
+    for (const QJsonValue& name : tools[i]["inputSchema"]["required"].toArray()) listed << name.toString();
+    EXPECT_EQ(listed, required[size_t(i)]) << names[i].toStdString();
+  }
+  EXPECT_EQ(tools[7]["inputSchema"]["properties"].toObject(), QJsonObject());
+  // The tags form is the one schema here without "additionalProperties".
+  const QJsonObject tags = tools[1]["inputSchema"]["properties"]["tags"].toObject();
+  EXPECT_FALSE(tags.contains("additionalProperties"));
+  EXPECT_EQ(tags["required"].toArray(), QJsonArray({"tr", "en"}));
+  EXPECT_TRUE(tools[2]["description"].toString().contains(
+      "video (mp4, mov, m4v; at most 30 s and 40 MB; it loops silently)"));
+  EXPECT_TRUE(tools[2]["description"].toString().contains("a sound (wav, m4a, mp3, aiff, aif, caf; at most 60 s)"));
+  EXPECT_TRUE(tools[2]["description"].toString().endsWith("At most 12 MB."));
+  EXPECT_TRUE(tools[3]["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
+      "At most 400000 characters."));
+  EXPECT_FALSE(tools[6]["description"].toString().contains("replaces"));
+  EXPECT_EQ(tools[8]["inputSchema"]["properties"]["values"]["additionalProperties"], QJsonValue(true));
   const QJsonObject guide = tools[0].toObject();
   EXPECT_EQ(guide["annotations"].toObject(), object(R"({"readOnlyHint":true,"openWorldHint":false})"));
   EXPECT_EQ(guide["inputSchema"]["required"].toArray(), QJsonArray());
   EXPECT_EQ(guide["inputSchema"]["properties"]["topic"]["enum"].toArray(),
             QJsonArray::fromStringList(KitDocs::topics()));
+}
+
+TEST(ToolServerCatalogue, DocumentSchemasNameTheKindAndItsTopic) {
+  EXPECT_EQ(documentSchema("scene"),
+            object(R"({"type":"object","additionalProperties":true,"description":)"
+                   R"("The scene document (kit version 1). See get_guide topics \"start\" and \"layers\"."})"));
+  EXPECT_EQ(documentSchema("chat")["description"].toString(),
+            "The chat look document (kit version 1, \"type\": \"chat\"). See get_guide topic \"chats\".");
+  EXPECT_EQ(documentSchema("lens")["description"].toString(),
+            "The lens document (kit version 1, \"type\": \"lens\"). See get_guide topic \"lenses\".");
+  for (const char* kind : {"scene", "moment", "transition", "look", "lens", "background", "page", "interaction", "chat",
+                           "alert"}) {
+    EXPECT_EQ(documentSchema(kind).size(), 3) << kind;
+    EXPECT_EQ(&documentSchema(kind), &documentSchema(kind)) << kind;
+  }
+  EXPECT_TRUE(documentSchema("shader").isEmpty());
 }
 
 TEST(ToolServerCatalogue, BilingualTextSchemaAppendsTheRule) {

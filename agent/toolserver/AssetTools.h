@@ -1,0 +1,29 @@
+#pragma once
+// The tools that put files into a draft's assets: media of any kind from a
+// path or from Base64 text, and the four kinds of scripts.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace pellavo {
+
+QJsonObject addAsset(const QJsonObject& arguments);
+
+enum class ScriptKind { page, interaction, chat, alert };
+QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments);
+
+// The largest file add_asset reads from a path with this name: 40 MB for
+// the video extensions, 12 MB for any other.
+qint64 assetPathLimit(const QString& path);
+// None when `<draft>/assets` is a plain folder inside the draft (or not made
+// yet) and `<draft>/assets/<name>` is no link; else the refusal, so that no
+// write can follow a link out of the draft (a replacing write would write
+// through a link to its target).
+std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QString& name);
+// The Base64 text without the characters outside the alphabet, decoded
+// strictly; empty when it does not decode.
+QByteArray decodeBase64Loosely(const QString& text);
+
+}  // namespace pellavo

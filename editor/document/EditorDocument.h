@@ -218,6 +218,8 @@ class EditorDocument final : public QObject {
   void endGesture();
   // Calls with one key each within 1.5 s of the previous share one undo step.
   void coalesce(const QString& key, const std::function<void()>& body);
+  // The next coalesced call starts a step of its own (a text field lost focus).
+  void endCoalescing() { coalesceKey_.reset(); }
 
   // The edit operations of the timeline, viewer and keys. Each is one
   // transaction (at most one undo step) and changes nothing when it finds

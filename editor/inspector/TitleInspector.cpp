@@ -106,7 +106,10 @@ void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   if (!title) return;
   // Queued: the field may lose its focus while the column is being torn down.
   auto* field = new TitleTextField(
-      [this] { QMetaObject::invokeMethod(this, [this] { scheduleBuild(); }, Qt::QueuedConnection); });
+      [this] {
+        doc_.endCoalescing();
+        QMetaObject::invokeMethod(this, [this] { scheduleBuild(); }, Qt::QueuedConnection);
+      });
   field->setPlaceholderText(localized("Yazı"));
   field->setPlainText(title->text);
   const EditorPalette p = p_;

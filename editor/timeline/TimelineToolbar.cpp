@@ -357,7 +357,9 @@ void TimelineToolbar::setShowKeys(bool show) {
   if (!keysPopup_) {
     keysPopup_ = new timeline::EditorShortcuts(palette_, this);
     keysPopup_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(keysPopup_, &QObject::destroyed, this, [this] { keys_->setActive(false); });
+    // The button is the context: when the bar is torn down, its children go
+    // in order and the button may be gone before the popup.
+    connect(keysPopup_, &QObject::destroyed, keys_, [button = keys_] { button->setActive(false); });
   }
   const QPoint below = keys_->mapToGlobal(QPoint(keys_->width(), keys_->height() + 4));
   keysPopup_->move(below.x() - keysPopup_->width(), below.y());

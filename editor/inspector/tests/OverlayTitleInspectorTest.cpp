@@ -282,6 +282,25 @@ TEST(TitleInspector, TextTypedIsOneStepAndTheHeaderFollows) {
   QCoreApplication::processEvents();
   column->settle();
   EXPECT_EQ(column->headerTitle(), localized("Yazı"));
+  // Leaving the field ends the burst: typing on at once is a step of its own.
+  const auto typeInField = [&](const char* text) {
+    auto* now = column.find<QPlainTextEdit>("titleText");
+    ASSERT_NE(now, nullptr);
+    now->setFocus();
+    now->moveCursor(QTextCursor::End);
+    QTest::keyClicks(now, text);
+    now->clearFocus();
+    QCoreApplication::processEvents();
+    column->settle();
+  };
+  typeInField("A");
+  typeInField("B");
+  EXPECT_EQ(project.title(id).text, "AB");
+  EXPECT_EQ(doc.undoDepth(), before + 2);
+  doc.undo();
+  EXPECT_EQ(project.title(id).text, "A");
+  doc.undo();
+  column->settle();
   // An unknown preset is called "Yazı".
   doc.change([&](EditorEdit& e) { e.titles.back().preset = "yok"; });
   column->settle();

@@ -14,8 +14,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -119,6 +121,15 @@ EditorInspector::Extension EditorInspector::titleExtension(const std::optional<E
 }
 
 void EditorInspector::extension(Extension kind, QVBoxLayout* column, const EditorItem& item) {
+  switch (kind) {
+    case Extension::moment: return momentInspector(column, item.text);
+    case Extension::filterLayer: return filterSection(column, item.id);
+    case Extension::pageView: return pageSection(column, item.id);
+    case Extension::streamCard: return cardSection(column, item.id);
+    case Extension::captionLine: return captionLineInspector(column, item.index);
+    case Extension::projectCaptions: return captionSection(column);
+    default: break;
+  }
   const auto found = extensions().constFind(int(kind));
   if (found != extensions().constEnd() && *found) (*found)(*this, column, item);
 }
@@ -137,6 +148,10 @@ bool EditorInspector::dragging() const {
   // An open menu of a picker is held like a drag: rebuilt, it would close under the pointer.
   for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
     if (w == content_) return true;
+  // So is a field being typed in while its item stays selected: rebuilt, it would lose the caret.
+  if (QWidget* f = QApplication::focusWidget(); f && content_->isAncestorOf(f) && identityKey() == builtKey_ &&
+                                                (qobject_cast<QLineEdit*>(f) || qobject_cast<QPlainTextEdit*>(f)))
+    return true;
   const auto sliders = content_->findChildren<StudioSlider*>();
   return std::any_of(sliders.begin(), sliders.end(), [](const StudioSlider* s) { return s->dragging(); });
 }

@@ -38,7 +38,9 @@ namespace pellavo {
 class EditorDocument;
 class InspectorFolds;
 class StudioSlider;
+struct EditorAttached;
 struct EditorClip;
+struct KitSetting;
 struct EditorLookClip;
 struct LookHost;
 struct MotionHost;
@@ -123,6 +125,33 @@ class EditorInspector final : public QWidget {
   void audioSection(QVBoxLayout* column, const QUuid& clip, const QString& lane);
   void musicSection(QVBoxLayout* column, const QUuid& music);
 
+  // ---- Captions, moments, stream cards, page views and filter layers.
+  // The "Altyazı" section: the captions' look, and the button that opens their text editor.
+  void captionSection(QVBoxLayout* column);
+  void captionControls(QVBoxLayout* column, const EditorEdit::CaptionStyle& style);
+  void captionPresetRow(QVBoxLayout* column, const EditorEdit::CaptionStyle& style);
+  void captionAccentRow(QVBoxLayout* column, const EditorEdit::CaptionStyle& style);
+  // The caption line whose first word is `first`, and the captions' section under it.
+  void captionLineInspector(QVBoxLayout* column, int64_t first);
+  // The caption text editor, as a sheet over the window while `editingCaptions`.
+  void openCaptionText();
+  void closeCaptionText();
+  QWidget* captionTextSheet() const { return captionSheet_.data(); }
+  void momentInspector(QVBoxLayout* column, const QString& key);
+  void setMomentLength(const QString& key, double length);
+  void setMomentSound(bool on, const QString& momentID);
+  void moveMomentToPlayhead(const QString& key);
+  // The card of a moment's kit settings; the studio installs it (without one only the sound switch shows).
+  using KitSettingsCard = std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings,
+                                                 std::function<void()> changed)>;
+  static void setKitSettingsCard(KitSettingsCard make);
+  void titleRowTiming(QVBoxLayout* column, const EditorAttached& row);
+  void cardSection(QVBoxLayout* column, const QUuid& title);
+  void editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set);
+  void pageSection(QVBoxLayout* column, const QUuid& title);
+  void filterSection(QVBoxLayout* column, const QUuid& title);
+  void setFilterAmount(const QUuid& title, double percent);
+
   // ---- Pure parts, for the sections and their tests.
   struct SizeChoice {
     QString text;
@@ -164,6 +193,7 @@ class EditorInspector final : public QWidget {
   QString headerTitle_, headerSubtitle_;
   QStringList sections_;
   std::vector<std::function<void()>> refreshers_;
+  QPointer<QWidget> captionSheet_;
 };
 
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 // caption line's text field and removal, and the caption text editor with its
 // lines, rows and find and replace.
 
+#include "editor/document/ops/CaptionOps.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
 #include "editor/window/CaptionTextEditor.h"
@@ -331,6 +332,44 @@ TEST(CaptionInspector, FindAndReplaceIsOneStepAndRowsCommitAndSeek) {
   const QRect row = list->visualRect(rows->index(2, 0));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 16, row.center().y()));
   EXPECT_NEAR(doc.playhead(), 16.0, 1e-9);
+}
+
+// Whole words are matched, by Turkish case and without punctuation; the new words share the run's time.
+TEST(CaptionInspector, ReplaceMatchesWholeWordsAndSharesTheirTime) {
+  const std::vector<SilenceCut::Span> words = {word(0, 1, "Bir"), word(1, 2, "bir,"), word(2, 3, "BİR"),
+                                               word(3, 4, "bir"), word(4, 5, "İstanbul'da"), word(5, 6, "zekâ")};
+  struct Case {
+    const char* find;
+    const char* replacement;
+    int64_t changed;
+    QStringList texts;
+  };
+  const std::vector<Case> cases = {
+      {"bir", "iki", 4, {"iki", "iki", "iki", "iki", "İstanbul'da", "zekâ"}},
+      {"  BIR  ", "iki", 0, {}},  // dotless I lowers to ı under Turkish rules
+      {"istanbulda", "Ankara'da", 1, {"Bir", "bir,", "BİR", "bir", "Ankara'da", "zekâ"}},
+      {"zeka", "akıl", 0, {}},
+      // Counted place by place side by side: a shorter list shifts what follows.
+      {"bir bir", "iki", 4, {"iki", "iki", "İstanbul'da", "zekâ"}},
+      {"zekâ", "yapay zekâ", 1, {"Bir", "bir,", "BİR", "bir", "İstanbul'da", "yapay", "zekâ"}},
+      {"   ", "iki", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.find);
+    const auto [out, changed] = replaceCaptionWords(words, QString::fromUtf8(c.find), QString::fromUtf8(c.replacement));
+    EXPECT_EQ(changed, c.changed);
+    if (!changed) continue;
+    QStringList texts;
+    for (const SilenceCut::Span& w : out) texts << w.text.value_or("");
+    EXPECT_EQ(texts, c.texts);
+  }
+  // Two words made one span both; one word made two shares its second by letters.
+  const auto merged = replaceCaptionWords(words, "bir bir", "iki").first;
+  EXPECT_EQ(merged[0].start, 0);
+  EXPECT_EQ(merged[0].end, 2);
+  const auto split = replaceCaptionWords(words, "zekâ", "yapay zekâ").first;
+  EXPECT_NEAR(split[5].end, 5 + 5.0 / 9, 1e-9);
+  EXPECT_NEAR(split[6].end, 6, 1e-9);
 }
 
 // The captions section, a caption line and the text editor with a find in progress, in both appearances.

@@ -66,7 +66,8 @@ void EditorInspector::momentInspector(QVBoxLayout* column, const QString& key) {
     });
   }
   const std::optional<Moment> moment = MomentLibrary::shared().moment(row->momentID);
-  if (moment && (moment->clip || !moment->layers.empty() || !moment->settings.empty())) {
+  // Kit settings need the studio's settings card; a run without one shows the sound switch alone.
+  if (moment && (moment->clip || !moment->layers.empty() || (!moment->settings.empty() && kitSettingsCard()))) {
     const Moment m = *moment;
     foldSection(column, localized("Ayarlar"), [this, m](QVBoxLayout* c) {
       if (m.clip || !m.layers.empty()) {

@@ -1,6 +1,7 @@
 // The inspectors of stream cards, page views, filter layers and moments: what
 // each shows and what its controls write.
 
+#include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
@@ -260,6 +261,57 @@ TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
   EXPECT_FALSE(ItemSettings::shared().soundOn("lab.zip"));
   column->setMomentSound(true, "lab.zip");
   EXPECT_TRUE(ItemSettings::shared().values("lab.zip").isEmpty());
+}
+
+// The sound switch and kit settings live with the moment effect, outside the edit.
+TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
+  Moments moments;
+  KitLibraryEntry entry;
+  entry.id = "lab.sesli";
+  Moment sounding;
+  sounding.clip = Clip{};
+  MomentLibrary::shared().installLoaded(entry, sounding, false);
+  entry.id = "lab.ayarli";
+  Moment set;
+  set.settings.push_back(KitSetting{});
+  MomentLibrary::shared().installLoaded(entry, set, false);
+  QStringList cards;
+  EditorInspector::setKitSettingsCard(
+      [&](const QString& id, const std::vector<KitSetting>&, std::function<void()>) -> QWidget* {
+        cards << id;
+        auto* card = new QWidget;
+        card->setObjectName("kitCard");
+        return card;
+      });
+
+  PlainProject project;
+  EditorDocument& doc = *project.doc;
+  doc.addMoment("lab.sesli");
+  Column column(doc);
+  EXPECT_EQ(column->sectionTitles(), (QStringList{localized("Zaman"), localized("Ayarlar"), localized("Taşı")}));
+  EXPECT_FALSE(column.find<QWidget>("kitCard"));
+  const size_t depth = doc.undoDepth();
+  const int revision = doc.revision();
+  column.click(localized("Ses"));
+  EXPECT_FALSE(ItemSettings::shared().soundOn("lab.sesli"));
+  EXPECT_FALSE(column.find<QAbstractButton>(localized("Ses"))->isChecked());
+  EXPECT_GT(doc.revision(), revision);
+  column.click(localized("Ses"));
+  EXPECT_TRUE(ItemSettings::shared().values("lab.sesli").isEmpty());
+  EXPECT_EQ(doc.undoDepth(), depth);
+
+  doc.addMoment("lab.ayarli");
+  column->settle();
+  EXPECT_FALSE(column.find<QAbstractButton>(localized("Ses")));
+  EXPECT_TRUE(column.find<QWidget>("kitCard"));
+  EXPECT_EQ(cards.last(), "lab.ayarli");
+  // Without the studio's card (and without sound) there is nothing to set.
+  EditorInspector::setKitSettingsCard({});
+  column->doc().bumpRevision();
+  column->settle();
+  EXPECT_FALSE(column->sectionTitles().contains(localized("Ayarlar")));
+  MomentLibrary::shared().remove("lab.sesli");
+  MomentLibrary::shared().remove("lab.ayarli");
 }
 
 // The card, page view, filter layer and moment inspectors in both appearances.

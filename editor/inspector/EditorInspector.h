@@ -70,10 +70,10 @@ class EditorInspector final : public QWidget {
   const QString& headerSubtitle() const { return headerSubtitle_; }
   const QStringList& sectionTitles() const { return sections_; }
 
-  // The inspectors that other parts of the editor add: the moment, overlay,
-  // title, filter layer, page view, stream card and caption line inspectors
-  // and the project's captions section. Until one is installed its selection
-  // shows an empty column (the project shows no captions section).
+  // The inspectors of the kinds reached through `extension`: the moment, filter
+  // layer, page view, stream card and caption line inspectors and the project's
+  // captions section are built in; another part of the editor may install the
+  // others, whose selection shows an empty column until it does.
   enum class Extension { moment, overlay, title, filterLayer, pageView, streamCard, captionLine, projectCaptions };
   using ExtensionBuilder = std::function<void(EditorInspector&, QVBoxLayout* column, const EditorItem& item)>;
   static void installExtension(Extension kind, ExtensionBuilder build);

@@ -16,6 +16,7 @@
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,17 @@ void EditorInspector::captionSection(QVBoxLayout* column) {
     connect(&EditorNotices::shared(), &EditorNotices::captionText, listener, [this](EditorDocument* doc) {
       if (doc == &doc_) openCaptionText();
     });
+  }
+  // The window changed its appearance under an open sheet: it is made again in the new one, with its texts.
+  if (auto* editor = captionSheet_ ? captionSheet_->findChild<CaptionTextEditor*>() : nullptr;
+      editor && editor->editorPalette().dark != p_.dark) {
+    const QString find = editor->findField()->text(), replacement = editor->replacementField()->text();
+    closeCaptionText();
+    openCaptionText();
+    if (auto* fresh = captionSheet_ ? captionSheet_->findChild<CaptionTextEditor*>() : nullptr) {
+      fresh->findField()->setText(find);
+      fresh->replacementField()->setText(replacement);
+    }
   }
   const Style style = doc_.edit().captionStyle.value_or(Style{});
   foldSection(column, localized("Altyazı"), [this, style](QVBoxLayout* c) { captionControls(c, style); });

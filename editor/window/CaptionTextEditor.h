@@ -76,6 +76,7 @@ class CaptionTextEditor final : public QWidget {
   // Replace all with the two fields' texts; the result line shows what it did.
   void replaceAll();
   const std::optional<QString>& info() const { return info_; }
+  const EditorPalette& editorPalette() const { return p_; }
   QLineEdit* findField() const { return find_; }
   QLineEdit* replacementField() const { return replacement_; }
   QAbstractButton* replaceButton() const { return replace_; }

@@ -269,6 +269,14 @@ TEST(CaptionInspector, TheTextEditorOpensOnTheButtonOrTheNoticeForItsDocument) {
   emit EditorNotices::shared().captionText(project.doc.get());
   ASSERT_TRUE(column->captionTextSheet());
   EXPECT_TRUE(column->editingCaptions);
+  // A change of appearance makes it again in the new one, keeping what was typed.
+  sheetEditor(column)->findField()->setText("merhba");
+  column->setPaletteOf(EditorPalette{false});
+  column->settle();
+  ASSERT_TRUE(sheetEditor(column));
+  EXPECT_FALSE(sheetEditor(column)->editorPalette().dark);
+  EXPECT_EQ(sheetEditor(column)->findField()->text(), "merhba");
+  EXPECT_TRUE(column->editingCaptions);
   // Once no "Altyazı" section is on screen the sheet goes.
   column.select({EditorItem::clip(project.clip(0))});
   QCoreApplication::processEvents();

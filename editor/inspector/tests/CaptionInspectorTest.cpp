@@ -189,12 +189,46 @@ TEST(CaptionInspector, TheLineFieldRetypesAndTheButtonDeletes) {
   EXPECT_EQ(column->headerTitle(), "bir iki üç");
   EXPECT_EQ(column.find<CaptionLineField>("captionLineField")->property("identity").toString(), "2|bir iki üç");
 
+  // The same number of words keep their own times.
+  field = column.find<CaptionLineField>("captionLineField");
+  field->setPlainText("bir iki dört");
+  press(field, Qt::Key_Return);
+  column->settle();
+  EXPECT_NEAR(doc.edit().captions->at(4).start, 3.75, 1e-9);
+  EXPECT_EQ(doc.edit().captions->at(4).text, QString::fromUtf8("dört"));
+  doc.undo();
+  column->settle();
+
   column.click(localized("Satırı Sil"));
   EXPECT_EQ(texts(doc.edit()), (QStringList{"merhba", "dünya", "Merhba,", "kesik", "son"}));
   EXPECT_TRUE(doc.selection().isEmpty());
   EXPECT_EQ(column->headerSubtitle(), localized("Proje"));
   doc.undo();
   EXPECT_EQ(texts(doc.edit()).mid(2, 3), (QStringList{"bir", "iki", "üç"}));
+}
+
+// Emptying a line takes its words out; the line that now starts at its index keeps the selection.
+TEST(CaptionInspector, AnEmptiedLineGoesAndTheNextTakesItsPlace) {
+  PlainProject project;
+  addCaptions(project);
+  EditorDocument& doc = *project.doc;
+  Column column(doc);
+  column.select({EditorItem::caption(2)});
+  auto* field = column.find<CaptionLineField>("captionLineField");
+  ASSERT_TRUE(field);
+  field->setPlainText("  ");
+  press(field, Qt::Key_Return);
+  column->settle();
+  EXPECT_EQ(texts(doc.edit()), (QStringList{"merhba", "dünya", "Merhba,", "kesik", "son"}));
+  EXPECT_EQ(doc.selection(), QSet<EditorItem>{EditorItem::caption(2)});
+  EXPECT_EQ(column->headerTitle(), "Merhba,");
+  // The last line emptied leaves nothing at its index: the project shows.
+  column.select({EditorItem::caption(4)});
+  column.find<CaptionLineField>("captionLineField")->setPlainText("");
+  press(column.find<CaptionLineField>("captionLineField"), Qt::Key_Return);
+  column->settle();
+  EXPECT_TRUE(doc.selection().isEmpty());
+  EXPECT_EQ(column->headerSubtitle(), localized("Proje"));
 }
 
 TEST(CaptionInspector, LinesArePlacedThroughTheFirstClipThatShowsTheirFirstWord) {

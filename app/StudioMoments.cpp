@@ -8,6 +8,7 @@
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "editor/inspector/EditorInspector.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "live/desk/LiveWidget.h"
@@ -101,6 +102,13 @@ void installStudioMoments() {
     options.hasSound = m.clip || !m.layers.empty();
     return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
   };
+  // A moment of the video editor's inspector: its kit settings inline, the inspector's own sound switch beside them.
+  EditorInspector::setKitSettingsCard(
+      [](const QString& id, const std::vector<KitSetting>& settings, std::function<void()> changed) -> QWidget* {
+        ItemSettingsCard::Options options;
+        options.compact = true;
+        return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
+      });
   registerSettingsPage(SettingsPane::moments, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};

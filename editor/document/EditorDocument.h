@@ -328,6 +328,14 @@ class EditorDocument final : public QObject {
   void setCaptionY(double percent);
   void setCaptionScale(double percent);
   void storeCaptionStyle(const EditorEdit::CaptionStyle& style);
+  // `change` applied to the stored (or default) style; a result equal to it stores nothing.
+  // With a key, a run of changes less than 1.5 s apart is one undo step.
+  void updateCaptionStyle(const std::optional<QString>& key,
+                          const std::function<void(EditorEdit::CaptionStyle&)>& change);
+  // A caption line retyped (its word indices, the new text); one undo step unless the words stay.
+  void setCaptionText(const std::vector<int64_t>& indices, const QString& text);
+  // Find and replace over every caption word, one undo step; the number of changed words.
+  int64_t replaceCaptionWords(const QString& find, const QString& replacement);
 
   // Writes a pending save now and waits for it.
   void flushSave();

@@ -339,6 +339,37 @@ void EditorDocument::storeCaptionStyle(const EditorEdit::CaptionStyle& style) {
   change([&](EditorEdit& e) { e.captionStyle = style; });
 }
 
+void EditorDocument::updateCaptionStyle(const std::optional<QString>& key,
+                                        const std::function<void(EditorEdit::CaptionStyle&)>& change) {
+  const EditorEdit::CaptionStyle current = edit_.captionStyle.value_or(EditorEdit::CaptionStyle{});
+  EditorEdit::CaptionStyle next = current;
+  change(next);
+  if (next == current) return;
+  if (key) coalesce(*key, [&] { storeCaptionStyle(next); });
+  else storeCaptionStyle(next);
+}
+
+void EditorDocument::setCaptionText(const std::vector<int64_t>& indices, const QString& text) {
+  if (!edit_.captions) return;
+  auto words = retypeCaptionWords(*edit_.captions, indices, text);
+  if (!words) return;
+  change([&](EditorEdit& e) {
+    if (words->empty()) e.captions.reset();
+    else e.captions = std::move(*words);
+  });
+}
+
+int64_t EditorDocument::replaceCaptionWords(const QString& find, const QString& replacement) {
+  if (!edit_.captions) return 0;
+  auto replaced = pellavo::replaceCaptionWords(*edit_.captions, find, replacement);
+  if (replaced.second == 0) return 0;
+  change([&](EditorEdit& e) {
+    if (replaced.first.empty()) e.captions.reset();
+    else e.captions = std::move(replaced.first);
+  });
+  return replaced.second;
+}
+
 void EditorDocument::setCaptionY(double percent) {
   const EditorEdit::CaptionStyle current = edit_.captionStyle.value_or(EditorEdit::CaptionStyle{});
   EditorEdit::CaptionStyle next = current;

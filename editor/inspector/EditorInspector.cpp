@@ -14,8 +14,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -125,6 +127,15 @@ EditorInspector::Extension EditorInspector::titleExtension(const std::optional<E
 }
 
 void EditorInspector::extension(Extension kind, QVBoxLayout* column, const EditorItem& item) {
+  switch (kind) {
+    case Extension::moment: return momentInspector(column, item.text);
+    case Extension::filterLayer: return filterSection(column, item.id);
+    case Extension::pageView: return pageSection(column, item.id);
+    case Extension::streamCard: return cardSection(column, item.id);
+    case Extension::captionLine: return captionLineInspector(column, item.index);
+    case Extension::projectCaptions: return captionSection(column);
+    default: break;
+  }
   const auto found = extensions().constFind(int(kind));
   if (found != extensions().constEnd() && *found) (*found)(*this, column, item);
 }
@@ -143,12 +154,15 @@ bool EditorInspector::dragging() const {
   // An open menu of a picker is held like a drag: rebuilt, it would close under the pointer.
   for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
     if (w == content_) return true;
-  // So is a text being typed, while the last change is its own typing, and a
-  // control that says it is in use (an open colour panel): rebuilt, they would
-  // lose the cursor or close.
+  // So is a text being typed: while the last change is its own typing, or
+  // while a field of the same selection has focus (rebuilt, it would lose the
+  // caret); and a control that says it is in use (an open colour panel):
+  // rebuilt, it would close.
   if (QWidget* focus = QApplication::focusWidget(); focus && content_->isAncestorOf(focus)) {
     const QVariant typed = focus->property("typedRevision");
     if (typed.isValid() && typed.toInt() == doc_.revision()) return true;
+    if (identityKey() == builtKey_ && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)))
+      return true;
   }
   const auto held = content_->findChildren<QWidget*>();
   if (std::any_of(held.begin(), held.end(), [](const QWidget* w) { return w->property("holdsInspector").toBool(); }))

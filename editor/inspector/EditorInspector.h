@@ -39,7 +39,9 @@ class ColorField;
 class EditorDocument;
 class InspectorFolds;
 class StudioSlider;
+struct EditorAttached;
 struct EditorClip;
+struct KitSetting;
 struct EditorLookClip;
 struct LookHost;
 struct MotionHost;
@@ -69,10 +71,10 @@ class EditorInspector final : public QWidget {
   const QString& headerSubtitle() const { return headerSubtitle_; }
   const QStringList& sectionTitles() const { return sections_; }
 
-  // The inspectors that other parts of the editor add: the moment, overlay,
-  // title, filter layer, page view, stream card and caption line inspectors
-  // and the project's captions section. Until one is installed its selection
-  // shows an empty column (the project shows no captions section).
+  // The inspectors of the kinds reached through `extension`: the moment, filter
+  // layer, page view, stream card and caption line inspectors and the project's
+  // captions section are built in; another part of the editor may install the
+  // others, whose selection shows an empty column until it does.
   enum class Extension { moment, overlay, title, filterLayer, pageView, streamCard, captionLine, projectCaptions };
   using ExtensionBuilder = std::function<void(EditorInspector&, QVBoxLayout* column, const EditorItem& item)>;
   static void installExtension(Extension kind, ExtensionBuilder build);
@@ -153,6 +155,33 @@ class EditorInspector final : public QWidget {
   // A new alignment that keeps the title's box where it stands on an `output` picture.
   static void alignTitle(EditorEdit::TitleItem& title, TextStyle::Align align, QSize output);
 
+  // ---- Captions, moments, stream cards, page views and filter layers.
+  // The "Altyazı" section: the captions' look, and the button that opens their text editor.
+  void captionSection(QVBoxLayout* column);
+  void captionControls(QVBoxLayout* column, const EditorEdit::CaptionStyle& style);
+  void captionPresetRow(QVBoxLayout* column, const EditorEdit::CaptionStyle& style);
+  void captionAccentRow(QVBoxLayout* column, const EditorEdit::CaptionStyle& style);
+  // The caption line whose first word is `first`, and the captions' section under it.
+  void captionLineInspector(QVBoxLayout* column, int64_t first);
+  // The caption text editor, as a sheet over the window while `editingCaptions`.
+  void openCaptionText();
+  void closeCaptionText();
+  QWidget* captionTextSheet() const { return captionSheet_.data(); }
+  void momentInspector(QVBoxLayout* column, const QString& key);
+  void setMomentLength(const QString& key, double length);
+  void setMomentSound(bool on, const QString& momentID);
+  void moveMomentToPlayhead(const QString& key);
+  // The card of a moment's kit settings; the studio installs it (without one only the sound switch shows).
+  using KitSettingsCard = std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings,
+                                                 std::function<void()> changed)>;
+  static void setKitSettingsCard(KitSettingsCard make);
+  void titleRowTiming(QVBoxLayout* column, const EditorAttached& row);
+  void cardSection(QVBoxLayout* column, const QUuid& title);
+  void editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set);
+  void pageSection(QVBoxLayout* column, const QUuid& title);
+  void filterSection(QVBoxLayout* column, const QUuid& title);
+  void setFilterAmount(const QUuid& title, double percent);
+
   // ---- Pure parts, for the sections and their tests.
   struct SizeChoice {
     QString text;
@@ -194,6 +223,7 @@ class EditorInspector final : public QWidget {
   QString headerTitle_, headerSubtitle_;
   QStringList sections_;
   std::vector<std::function<void()>> refreshers_;
+  QPointer<QWidget> captionSheet_;
 };
 
 }  // namespace pellavo

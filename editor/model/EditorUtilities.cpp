@@ -2,6 +2,7 @@
 
 #include "editor/model/EditorOrder.h"
 #include "editor/model/ProjectInfo.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,16 @@ QStringList mediaFiles(const QStringList& paths) {
     }
   }
   return result;
+}
+
+QString eventKindTitle(const QString& kind) {
+  if (kind == QLatin1String("follow")) return localized("Takip");
+  if (kind == QLatin1String("subscription")) return localized("Abonelik");
+  if (kind == QLatin1String("superChat")) return localized("Süper Sohbet");
+  if (kind == QLatin1String("member")) return localized("Üyelik");
+  if (kind == QLatin1String("gift")) return localized("Hediye abonelik");
+  if (kind == QLatin1String("tip")) return localized("Bağış");
+  return localized("Sohbet mesajı");
 }
 
 }  // namespace pellavo

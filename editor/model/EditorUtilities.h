@@ -40,4 +40,7 @@ QStringList mediaFiles(const QStringList& paths);
 // Appends `path` to `list` when the list is not full and its extension names media.
 void appendIfMedia(const QString& path, QStringList& list);
 
+// The shown title of a stream card's event kind; "Sohbet mesajı" for "chat" and any text it does not know.
+QString eventKindTitle(const QString& kind);
+
 }  // namespace pellavo

@@ -5,6 +5,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "studio/look/InWindowSheet.h"
 #include "support/Defaults.h"
 
 #include <QAbstractSpinBox>
@@ -34,6 +35,9 @@ class EditorKeyFilter final : public QObject {
     if (!widget || (focus ? widget != focus : !widget->isWindow())) return false;
     EditorWindow* w = VideoEditorWindows::editor(widget->window());
     if (!w) return false;
+    // A sheet over the window (the caption text editor) keeps the keys to itself.
+    for (const InWindowSheet* sheet : w->findChildren<InWindowSheet*>(Qt::FindDirectChildrenOnly))
+      if (sheet->isVisible()) return false;
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
         qobject_cast<QAbstractSpinBox*>(focus))
       return false;

@@ -27,11 +27,6 @@
 
 namespace pellavo {
 
-EditorNotices& EditorNotices::shared() {
-  static auto* notices = new EditorNotices;
-  return *notices;
-}
-
 namespace {
 
 struct WindowsState {

@@ -8,6 +8,7 @@
 #include "audio/devices/AudioDevice.h"
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
+#include "editor/window/EditorNotices.h"
 
 #include <QObject>
 #include <QRect>
@@ -27,18 +28,6 @@ class EditorDocument;
 class EditorPlayer;
 class EditorView;
 class SilenceCutter;
-
-// The editor's notices, each naming the document it is meant for.
-class EditorNotices final : public QObject {
-  Q_OBJECT
- public:
-  static EditorNotices& shared();
- signals:
-  void fit(EditorDocument* doc);     // the timeline zooms to fit
-  void exportAsked(EditorDocument* doc);
-  void shorts(EditorDocument* doc);  // the shorts panel (not yet in this build)
-  void importAudio(EditorDocument* doc);  // the timeline's music import
-};
 
 class EditorWindow final : public QWidget {
   Q_OBJECT

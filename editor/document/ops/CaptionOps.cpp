@@ -1,6 +1,10 @@
 #include "editor/document/ops/CaptionOps.h"
 
 #include "editor/model/CaptionPhrases.h"
+#include "editor/model/ShortInfo.h"
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +84,72 @@ bool resizeCaptionWords(std::vector<SilenceCut::Span>& words, size_t first, bool
   }
   sealCaptionBlock(words, lines, *i);
   return true;
+}
+
+std::optional<std::vector<SilenceCut::Span>> retypeCaptionWords(const std::vector<SilenceCut::Span>& words,
+                                                                const std::vector<int64_t>& indices, const QString& text) {
+  if (words.empty() || indices.empty()) return std::nullopt;
+  const int64_t first = indices.front(), last = indices.back();
+  if (first < 0 || last < first || size_t(last) >= words.size()) return std::nullopt;
+  const QStringList pieces = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  QStringList current;
+  for (int64_t i = first; i <= last; ++i)
+    if (const auto& t = words[size_t(i)].text; t && !t->isEmpty()) current << *t;
+  if (pieces == current) return std::nullopt;
+  const size_t count = size_t(last - first + 1);
+  std::vector<SilenceCut::Span> fresh;
+  if (size_t(pieces.size()) == count) {
+    for (size_t n = 0; n < count; ++n) {
+      SilenceCut::Span w = words[size_t(first) + n];
+      w.text = pieces[qsizetype(n)];
+      fresh.push_back(std::move(w));
+    }
+  } else if (!pieces.isEmpty()) {
+    const double start = words[size_t(first)].start, end = words[size_t(last)].end;
+    double letters = 0;
+    for (const QString& p : pieces) letters += std::max<double>(1, p.size());
+    double at = start;
+    for (const QString& p : pieces) {
+      SilenceCut::Span w;
+      w.start = at;
+      w.end = at + (end - start) * std::max<double>(1, p.size()) / letters;
+      w.text = p;
+      at = w.end;
+      fresh.push_back(std::move(w));
+    }
+    fresh.back().end = end;
+  }
+  for (size_t n = 0; n < fresh.size(); ++n) {
+    if (n == 0) startsLine(fresh[n]);
+    else {
+      fresh[n].brk.reset();
+      fresh[n].glue = true;
+    }
+  }
+  std::vector<SilenceCut::Span> out(words.begin(), words.begin() + first);
+  out.insert(out.end(), fresh.begin(), fresh.end());
+  const size_t after = out.size();
+  out.insert(out.end(), words.begin() + last + 1, words.end());
+  if (!fresh.empty() && after < out.size()) startsLine(out[after]);
+  return out;
+}
+
+std::pair<std::vector<SilenceCut::Span>, int64_t> replaceCaptionWords(const std::vector<SilenceCut::Span>& words,
+                                                                       const QString& find, const QString& replacement) {
+  const QString wrong = find.trimmed(), right = replacement.trimmed();
+  if (wrong.isEmpty() || words.empty()) return {words, 0};
+  std::vector<SilenceCut::Span> out = ShortAI::applyFixes({{wrong, right}}, words);
+  const auto sameTexts = [&] {
+    if (out.size() != words.size()) return false;
+    for (size_t i = 0; i < out.size(); ++i)
+      if (out[i].text.value_or(QString()) != words[i].text.value_or(QString())) return false;
+    return true;
+  };
+  if (sameTexts()) return {words, 0};
+  int64_t changed = 0;
+  for (size_t i = 0; i < std::min(out.size(), words.size()); ++i)
+    changed += out[i].text.value_or(QString()) != words[i].text.value_or(QString());
+  return {std::move(out), std::max<int64_t>(changed, 1)};
 }
 
 }  // namespace pellavo

@@ -5,6 +5,11 @@
 
 #include "speech/silencecut/SilenceCut.h"
 
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo {
@@ -17,5 +22,14 @@ bool moveCaptionWords(std::vector<SilenceCut::Span>& words, size_t first, double
 // Moves the leading (or trailing) edge of the line to source time `t`: at least 0.2 s long and
 // 0.02 s from its neighbours; false when nothing changes.
 bool resizeCaptionWords(std::vector<SilenceCut::Span>& words, size_t first, bool leading, double t);
+// The words from the first to the last of `indices` retyped as `text`: as many words keep their
+// times, another count shares the line's time by letters, none removes them. The line is sealed
+// so that it stays one line. None when the words already read so or the indices are not there.
+std::optional<std::vector<SilenceCut::Span>> retypeCaptionWords(const std::vector<SilenceCut::Span>& words,
+                                                                const std::vector<int64_t>& indices, const QString& text);
+// Every run of words that reads `find` (Turkish case, letters and digits only) becomes the words of
+// `replacement`; with the number of places whose text changed (0: nothing found, nothing to store).
+std::pair<std::vector<SilenceCut::Span>, int64_t> replaceCaptionWords(const std::vector<SilenceCut::Span>& words,
+                                                                       const QString& find, const QString& replacement);
 
 }  // namespace pellavo

@@ -4,11 +4,13 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExportView.h"
+#include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorStageHandles.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
+#include "editor/window/CaptionTextEditor.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -399,6 +402,55 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   EXPECT_EQ(doc.selection().begin()->kind, EditorItem::Kind::clip);
   QTest::mouseClick(&handles, Qt::LeftButton, {}, r4.center().toPoint());
   EXPECT_EQ(*doc.selection().begin(), EditorItem::overlay(id));
+}
+
+// The user's way to a misheard word: the project's "Altyazı" section opens the
+// caption text editor over the window, which keeps the editor's keys from the
+// timeline behind it while it is shown.
+TEST_F(EditorWindowProject, TheCaptionTextEditorFixesAMisheardWordOverTheWindow) {
+  EditorDocument& doc = w->document();
+  doc.change([&](EditorEdit& e) {
+    e.captionMedia = e.clips.front().media;
+    SilenceCut::Span a, b;
+    a.start = 0.2;
+    a.end = 0.6;
+    a.text = "merhba";
+    b.start = 0.65;
+    b.end = 1.0;
+    b.text = QString::fromUtf8("dünya");
+    e.captions = std::vector<SilenceCut::Span>{a, b};
+  });
+  doc.setSelection({});
+  EditorInspector& inspector = w->view().inspector();
+  inspector.settle();
+  QAbstractButton* open = nullptr;
+  for (QAbstractButton* b : inspector.content()->findChildren<QAbstractButton*>())
+    if (b->text() == localized("Metni Düzenle…")) open = b;
+  ASSERT_TRUE(open);
+  open->click();
+  ASSERT_TRUE(inspector.captionTextSheet());
+  EXPECT_EQ(inspector.captionTextSheet()->window(), w);
+  auto* editor = inspector.captionTextSheet()->findChild<CaptionTextEditor*>();
+  ASSERT_TRUE(editor);
+  // Delete with the list focused stays in the sheet: the clip is still there.
+  doc.setSelection({EditorItem::clip(doc.timeline().clips.front().id)});
+  editor->list()->setFocus();
+  typeKey(*w, Qt::Key_Delete);
+  EXPECT_EQ(doc.timeline().clips.size(), 1u);
+  doc.setSelection({});
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(inspector.captionTextSheet());
+  editor->findField()->setText("merhba");
+  editor->replacementField()->setText("merhaba");
+  editor->replaceButton()->click();
+  EXPECT_EQ(doc.edit().captions->front().text, "merhaba");
+  snapshot(w, "editor-window-caption-text");
+  // Escape closes it, and the editor keys are back.
+  editor->list()->setFocus();
+  typeKey(*w, Qt::Key_Escape);
+  EXPECT_FALSE(inspector.editingCaptions);
+  typeKey(*w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(doc.edit().captions->front().text, "merhba");
 }
 
 TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {

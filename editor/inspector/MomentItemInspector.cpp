@@ -1,0 +1,91 @@
+// A moment on the timeline: its timing, how long a held moment added in the
+// editor is held, the sound and kit settings of its effect (kept with the
+// effect, not in the edit), and the move to the playhead.
+
+#include "chat/moments/engine/MomentLibrary.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorKit.h"
+#include "kits/library/ItemSettings.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/StudioSlider.h"
+#include "studio/look/SwitchRow.h"
+#include "support/Localized.h"
+
+#include <QVBoxLayout>
+
+namespace pellavo {
+namespace {
+
+EditorInspector::KitSettingsCard& kitSettingsCard() {
+  static EditorInspector::KitSettingsCard make;
+  return make;
+}
+
+}  // namespace
+
+void EditorInspector::setKitSettingsCard(KitSettingsCard make) { kitSettingsCard() = std::move(make); }
+
+void EditorInspector::setMomentLength(const QString& key, double length) {
+  doc_.coalesce(QStringLiteral("mo-len-") + key, [&] { doc_.setMomentLength(key, length); });
+}
+
+void EditorInspector::setMomentSound(bool on, const QString& momentID) {
+  // Kept with the effect wherever it is used: no undo step, not in the project.
+  ItemSettings::shared().change(momentID, QString::fromLatin1(ItemSettings::kSoundKey),
+                                on ? std::nullopt : std::optional<QJsonValue>(false));
+  doc_.bumpRevision();
+}
+
+void EditorInspector::moveMomentToPlayhead(const QString& key) { doc_.moveMoment(key, doc_.playhead()); }
+
+void EditorInspector::momentInspector(QVBoxLayout* column, const QString& key) {
+  std::optional<EditorMomentClip> row;
+  for (const EditorMomentClip& m : doc_.timeline().momentClips)
+    if (m.key == key) {
+      row = m;
+      break;
+    }
+  if (!row) return;
+  itemHeader(column, row->title, row->hold ? localized("An · basılı tutulan") : localized("An"));
+  const EditorMomentClip r = *row;
+  foldSection(column, localized("Zaman"), [this, r](QVBoxLayout* c) {
+    c->addWidget(infoRow(localized("Başlangıç"), [r] { return editorTimecode(r.start, 30); }));
+    c->addWidget(infoRow(localized("Süre"), [r] { return editorTimecode(r.length, 30); }));
+  });
+  if (row->hold && doc_.momentItem(key)) {
+    foldSection(column, localized("Süre"), [this, key](QVBoxLayout* c) {
+      c->addWidget(sliderRow(
+          localized("Süre"),
+          [this, key] {
+            const auto item = doc_.momentItem(key);
+            return item ? item->length.value_or(3.0) : 3.0;
+          },
+          [](double v) { return localized("%.1f sn", v); }, 0.5, 60, 0.5,
+          [this, key](double v) { setMomentLength(key, v); }));
+    });
+  }
+  const std::optional<Moment> moment = MomentLibrary::shared().moment(row->momentID);
+  // Kit settings need the studio's settings card; a run without one shows the sound switch alone.
+  if (moment && (moment->clip || !moment->layers.empty() || (!moment->settings.empty() && kitSettingsCard()))) {
+    const Moment m = *moment;
+    foldSection(column, localized("Ayarlar"), [this, m](QVBoxLayout* c) {
+      if (m.clip || !m.layers.empty()) {
+        auto* sound = new SwitchRow(localized("Ses"));
+        sound->setObjectName(sound->text());
+        sound->setFont(gfx::uiFont(12));
+        sound->setChecked(ItemSettings::shared().soundOn(m.id));
+        const QString id = m.id;
+        connect(sound, &QAbstractButton::clicked, this, [this, id](bool on) { setMomentSound(on, id); });
+        c->addWidget(sound);
+      }
+      if (!m.settings.empty() && kitSettingsCard())
+        if (QWidget* card = kitSettingsCard()(m.id, m.settings, [this] { doc_.bumpRevision(); })) c->addWidget(card);
+    });
+  }
+  foldSection(column, localized("Taşı"), [this, key](QVBoxLayout* c) {
+    c->addWidget(choiceButton(localized("Oynatma Çizgisine Taşı"), false, [this, key] { moveMomentToPlayhead(key); }));
+  });
+}
+
+}  // namespace pellavo

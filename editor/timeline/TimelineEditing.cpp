@@ -34,12 +34,13 @@ void checkMainThread(const char* where) {
 
 TimelineEditing::TimelineEditing(EditorDocument& doc, EditorPlayer* player, TimelineCanvas& canvas, QWidget& viewport,
                                  QObject* parent)
-    : QObject(parent), doc_(doc), player_(player), canvas_(canvas), viewport_(viewport) {
+    : QObject(parent), doc_(doc), player_(player), canvas_(canvas), viewport_(viewport), watched_(&canvas) {
   canvas_.setInteraction(this);
 }
 
+// The scroll view destroys its canvas before its children, this among them.
 TimelineEditing::~TimelineEditing() {
-  if (canvas_.interaction() == this) canvas_.setInteraction(nullptr);
+  if (watched_ && watched_->interaction() == this) watched_->setInteraction(nullptr);
 }
 
 double TimelineEditing::zoom() const { return doc_.zoom(); }

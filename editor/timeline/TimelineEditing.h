@@ -123,6 +123,7 @@ class TimelineEditing final : public QObject, public TimelineInteraction {
   QPointer<EditorPlayer> player_;
   TimelineCanvas& canvas_;
   QWidget& viewport_;
+  QPointer<TimelineCanvas> watched_;
   std::optional<Press> press_;
   QSet<EditorItem> marqueeBase_;
   TimelineFeedback fb_;

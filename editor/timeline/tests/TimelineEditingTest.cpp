@@ -674,9 +674,9 @@ TEST_F(Editing, Pictures) {
     // A gain drag with its bubble.
     const QRectF box = audioBox(2);
     const QPointF g(box.center().x(), gainLevelY(0, box));
-    gesture(g, {g + QPointF(0, -2), g + QPointF(0, -5)}, {}, false);
+    gesture(g, {g + QPointF(0, 2), g + QPointF(0, 6)}, {}, false);
     save("gain-drag", dark);
-    QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(g + QPointF(0, -5)));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(g + QPointF(0, 6)));
     doc->undo();
     // A marquee over the titles, captions and overlays.
     const QPointF m(x(0.2), band(LK::titles).first + 2);

@@ -7,6 +7,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/player/EditorPlayer.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineDrawing.h"
 #include "editor/timeline/TimelineEditing.h"
@@ -644,6 +645,65 @@ TEST_F(Editing, TheMenuOffersWhatTheClickedKindHas) {
   EXPECT_NEAR(f.w, 0.34, 1e-4);
   EXPECT_NEAR(f.h, 0.34, 1e-4);
   EXPECT_GE(doc->overlayItem(photoOverlay)->radius, 18);
+}
+
+TEST_F(Editing, PointSnapAndTheDragTexts) {
+  const double cut = clip(2).ds;
+  struct Case {
+    const char* name;
+    bool snapping;
+    double playhead;
+    double t;
+    double want;
+  };
+  const std::vector<Case> cases = {
+      {"7 points from a cut snaps onto it", true, 0, cut + 7 / kZoom, cut},
+      {"8 points away stays", true, 0, cut + 8.2 / kZoom, cut + 8.2 / kZoom},
+      {"snapping off", false, 0, cut + 1 / kZoom, cut + 1 / kZoom},
+      {"the playhead is offered before clip edges", true, cut - 4 / kZoom, cut - 2 / kZoom, cut - 4 / kZoom},
+      {"an overlay's start", true, 0, 8 + 3 / kZoom, 8},
+      {"left of the story snaps to 0", true, 3, -2 / kZoom, 0},
+  };
+  for (const Case& c : cases) {
+    doc->setSnapping(c.snapping);
+    doc->setPlayhead(c.playhead);
+    EXPECT_DOUBLE_EQ(geo().snapTime(c.t), c.want) << c.name;
+  }
+  doc->setSnapping(true);
+  EXPECT_TRUE(std::isnan(geo().snapTime(std::nan(""))));
+  // Gains in a 46-point box: 3 points down is +12 dB, 43 is −60 dB, 23 is −24 dB; near 0 holds at 0.
+  EXPECT_EQ(gainAt(103, 100, 46), 12);
+  EXPECT_EQ(gainAt(143, 100, 46), -60);
+  EXPECT_EQ(gainAt(123, 100, 46), -24);
+  EXPECT_EQ(gainAt(gainLevelY(0.6, QRectF(0, 100, 10, 46)), 100, 46), 0);
+  EXPECT_EQ(gainLevelY(-80, QRectF(0, 100, 10, 46)), gainLevelY(-60, QRectF(0, 100, 10, 46)));
+  EXPECT_EQ(deltaLabel(0), "+0.00");
+  EXPECT_EQ(deltaLabel(-0.4), QString(QChar(0x2212)) + "0.40");
+}
+
+TEST_F(Editing, SkimmingAsksThePlayerOnlyWhilePaused) {
+  EditorPlayer player(*doc);
+  EditorTimelinePanel withPlayer(*doc, &player);
+  withPlayer.resize(1400, 560);
+  withPlayer.show();
+  QApplication::processEvents();
+  TimelineEditing& e = withPlayer.editing();
+  doc->setSkimming(true);
+  e.skim(withPlayer.canvas().xAt(3), 80);
+  EXPECT_TRUE(e.feedback().skimLine.shown);
+  ASSERT_TRUE(player.skimAt());
+  EXPECT_NEAR(*player.skimAt(), 3, 1e-9);
+  e.pointerLeft();
+  EXPECT_FALSE(player.skimAt());
+  player.play(1);
+  ASSERT_NE(player.rate(), 0);
+  e.skim(withPlayer.canvas().xAt(3), 80);
+  EXPECT_FALSE(e.feedback().skimLine.shown);
+  EXPECT_FALSE(player.skimAt());
+  player.pause();
+  doc->setSkimming(false);
+  e.skim(withPlayer.canvas().xAt(3), 80);
+  EXPECT_FALSE(e.feedback().skimLine.shown);
 }
 
 // Pictures of the feedback, dark and light, for looking at.

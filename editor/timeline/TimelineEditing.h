@@ -55,6 +55,8 @@ class TimelineEditing final : public QObject, public TimelineInteraction {
   TimelineEditing(EditorDocument& doc, EditorPlayer* player, TimelineCanvas& canvas, QWidget& viewport,
                   QObject* parent = nullptr);
   ~TimelineEditing() override;
+  // The editing installed on a canvas (diagnostic runs reach it through the canvas); none without.
+  static TimelineEditing* of(TimelineCanvas& canvas) { return dynamic_cast<TimelineEditing*>(canvas.interaction()); }
 
   bool viewportEvent(QEvent* event) override;
   void paintFeedback(QPainter& painter) override;

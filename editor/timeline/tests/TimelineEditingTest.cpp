@@ -158,7 +158,7 @@ class Editing : public ::testing::Test {
   }
 
   TimelineCanvas& canvas() { return panel->canvas(); }
-  TimelineEditing& editing() { return panel->editing(); }
+  TimelineEditing& editing() { return *TimelineEditing::of(panel->canvas()); }
   QWidget* vp() { return panel->scrollView().viewport(); }
   TimelineGeometry geo() { return canvas().geometry(); }
   double x(double t) const { return 12 + t * kZoom; }

@@ -717,12 +717,13 @@ TEST_F(Editing, Pictures) {
   };
   for (bool dark : {true, false}) {
     panel->setDark(dark);
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return canvas().waitingThumbs().isEmpty() && !panel->peaksLoading(); }, 30));
     // A clip move with its ghost, the dimmed hole and the reorder marker.
-    const QPointF c2(clipBox(2).center().x(), clipBox(2).top() + 12);
-    gesture(c2, {c2 + QPointF(-10, 0), QPointF(x(4) + 20, c2.y())}, {}, false);
+    const QPointF c2(clipBox(2).left() + 10, clipBox(2).top() + 12);
+    gesture(c2, {c2 + QPointF(-10, 0), QPointF(x(4) + 22, c2.y())}, {}, false);
+    EXPECT_TRUE(editing().feedback().dropMarker.shown);
     save("clip-move", dark);
-    QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(QPointF(x(4) + 20, c2.y())));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(QPointF(x(4) + 22, c2.y())));
     doc->undo();
     // An edge trim onto the playhead with its snap line and readout.
     doc->setPlayhead(12.5);

@@ -1,6 +1,7 @@
 #include "editor/timeline/EditorTimelinePanel.h"
 
 #include "editor/caches/EditorPeaks.h"
+#include "editor/timeline/TimelineEditing.h"
 #include "editor/caches/EditorThumbs.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
@@ -216,6 +217,8 @@ EditorTimelinePanel::EditorTimelinePanel(EditorDocument& doc, EditorPlayer* play
   headers_ = new TimelineLaneHeaders(doc, *this, this);
   scroll_ = new TimelineScrollView(doc, player, viewport_, this);
   scroll_->setObjectName(QStringLiteral("timelineScroll"));
+  scroll_->setFocusPolicy(Qt::NoFocus);  // keys stay with the window's keyboard map
+  editing_ = new TimelineEditing(doc, player, scroll_->canvas(), *scroll_->viewport(), scroll_);
   hint_ = new DropHint(this);
   hadClips_ = !doc.timeline().clips.empty();
   for (auto signal : {&EditorDocument::timelineChanged, &EditorDocument::revisionChanged,

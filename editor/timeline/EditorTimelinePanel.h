@@ -28,6 +28,7 @@ class EditorDocument;
 class EditorPlayer;
 class EditorThumbs;
 class SilenceCutter;
+class TimelineEditing;
 class TimelineToolbar;
 class TimelineLaneHeaders;
 
@@ -58,6 +59,7 @@ class EditorTimelinePanel final : public QWidget {
   TimelineScrollView& scrollView() { return *scroll_; }
   TimelineCanvas& canvas() { return scroll_->canvas(); }
   TimelineToolbar& toolbar() { return *toolbar_; }
+  TimelineEditing& editing() { return *editing_; }
   const TimelinePeaks& peaks() const { return peaks_; }
   bool peaksLoading() const { return peaksRunning_; }
   // Where the drop hint lies, in panel coordinates; empty while the edit has clips.
@@ -86,6 +88,7 @@ class EditorTimelinePanel final : public QWidget {
   TimelineToolbar* toolbar_ = nullptr;
   TimelineLaneHeaders* headers_ = nullptr;
   TimelineScrollView* scroll_ = nullptr;
+  TimelineEditing* editing_ = nullptr;
   QWidget* hint_ = nullptr;
   bool hadClips_ = false;
   bool peaksRunning_ = false;

@@ -501,14 +501,26 @@ void TimelineCanvas::paint(QPainter& p) {
   if (lastPlayheadX_ >= 0) {
     const double x = lastPlayheadX_ - minX;
     const double h = view_.viewport()->height();
+    p.save();
     p.fillRect(QRectF(std::nearbyint(lastPlayheadX_ - 0.75) - minX, 0, 1.5, h), colors_.ink);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(colors_.ink);
     p.drawRoundedRect(QRectF(x - 5.5, 4, 11, 14), 3, 3);
+    p.restore();
   }
   drops_->paint(p, minX);
+  if (interaction_) interaction_->paintOverPlayhead(p);
 }
+
+void TimelineCanvas::redrawAll() {
+  valid_.clear();
+  waitingThumbs_.clear();
+  ensureTiles();
+  view_.viewport()->update();
+}
+
+double TimelineCanvas::viewHeight() const { return view_.viewport()->height(); }
 
 // The scroll view.
 

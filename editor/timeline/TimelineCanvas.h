@@ -8,6 +8,7 @@
 // tiles and moved by a 16 ms tick that also follows it during playback.
 
 #include "editor/timeline/TimelineColors.h"
+#include "editor/timeline/TimelineDrag.h"
 #include "editor/timeline/TimelineLanes.h"
 
 #include <QAbstractScrollArea>
@@ -49,6 +50,8 @@ class TimelineInteraction {
   // True when the event was handled.
   virtual bool viewportEvent(QEvent* event) = 0;
   virtual void paintFeedback(QPainter& painter) = 0;
+  // What goes over the playhead (markers, snap line, ghost, readout, marquee).
+  virtual void paintOverPlayhead(QPainter&) {}
 };
 
 class TimelineCanvas final : public QObject {
@@ -112,6 +115,15 @@ class TimelineCanvas final : public QObject {
   // Drops of files, effects, titles and pages from outside.
   TimelineDrops& drops() { return *drops_; }
 
+  // The running drag, which the drawing and the hit test apply to the item it moves.
+  using Drag = TimelineDrag;
+  TimelineDragState& dragState() { return dragState_; }
+  const TimelineDragState& dragState() const { return dragState_; }
+  TimelineGeometry geometry() const { return {doc_, lanes_, dragState_}; }
+  // Every tile drawn again (a drag ended, so items go back to where the edit has them).
+  void redrawAll();
+  double viewHeight() const;
+
   // The drawing of one tile, in canvas points (TimelineDraw.cpp, TimelineDrawEffects.cpp).
   void drawTile(QPainter& p, const QRectF& tile);
 
@@ -138,6 +150,7 @@ class TimelineCanvas final : public QObject {
   TimelineScrollView& view_;
   TimelineInteraction* interaction_ = nullptr;
   std::unique_ptr<TimelineDrops> drops_;
+  TimelineDragState dragState_;
 
   std::vector<TimelineLane> lanes_;
   TimelineColors colors_;

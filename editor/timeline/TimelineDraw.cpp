@@ -234,8 +234,9 @@ void TileDrawer::scenes(double y, double h) {
   const auto& clips = doc.timeline().clips;
   const auto [i0, i1] = clipsIn(tile.left(), tile.right());
   std::vector<std::pair<const EditorClip*, QRectF>> boxes;
+  const TimelineGeometry live = geo();
   for (size_t i = i0; i <= i1 && i < clips.size(); ++i) {
-    const QRectF box = rect(clipRect(clips[i], y, h, zoom));
+    const QRectF box = live.clipBox(clips[i], y, h);
     if (meets(box)) boxes.emplace_back(&clips[i], box);
   }
   const double scale = c.renderScale();
@@ -250,7 +251,7 @@ void TileDrawer::scenes(double y, double h) {
       EditorThumbs* thumbs = !clip->media ? c.thumbs_.get() : (item ? c.thumbsFor(item->id) : nullptr);
       if (thumbs) {
         const double cell = std::round(h * scale * aspect) / scale;
-        const double a2 = clip->a, b2 = clip->b;
+        const auto [a2, b2] = live.liveSourceRange(*clip);
         const long long k0 = std::max(0LL, (long long)std::floor((tile.left() - box.left()) / cell));
         const long long k1 = (long long)std::ceil((std::min(tile.right(), box.right()) - box.left()) / cell);
         QPointer<TimelineCanvas> self(&c);
@@ -340,8 +341,9 @@ std::optional<QRectF> transitionRect(const EditorClip& clip, double top, double 
 void TileDrawer::transitions(double y, double h) {
   const auto& clips = doc.timeline().clips;
   const auto [i0, i1] = clipsIn(tile.left(), tile.right());
+  const TimelineGeometry live = geo();
   for (size_t i = i0; i <= i1 && i < clips.size(); ++i) {
-    const auto box = transitionRect(clips[i], y, h, zoom);
+    const auto box = live.transitionBox(clips[i], y, h);
     if (!box || !meets(*box)) continue;
     const double r = radius(box->width(), box->height(), 5);
     p.setPen(Qt::NoPen);
@@ -367,8 +369,9 @@ void TileDrawer::transitions(double y, double h) {
 void TileDrawer::overlays(double y, double h) {
   const EditorTimeline& tl = doc.timeline();
   const double scale = c.renderScale();
+  const TimelineGeometry live = geo();
   for (const EditorAttached& row : tl.overlayClips) {
-    const QRectF box = rect(overlayRect(row.start, row.end, row.row, tl.overlayRows, y, h, zoom));
+    const QRectF box = live.overlayBox(row, y, h);
     if (!meets(box)) continue;
     const auto ov = doc.overlayItem(row.item);
     if (!ov) continue;
@@ -454,9 +457,10 @@ void TileDrawer::audioLane(const QString& id, double y, double h) {
       offset = doc.clockStart();
       clock = lane->clock;
     }
-    const QRectF box = rect(clipRect(clip, y, h, zoom));
+    const TimelineGeometry live = geo();
+    const QRectF box = live.clipBox(clip, y, h);
     if (!meets(box)) continue;
-    const EditorEdit::AudioMix mix = doc.clipAudioMix(clip.id, id);
+    const EditorEdit::AudioMix mix = live.liveAudioMix(clip.id, id);
     const bool sel = selected(EditorItem::audio(clip.id, id));
     const bool dim = laneMix.muted || mix.muted;
     if (dim) {

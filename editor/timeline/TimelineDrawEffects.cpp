@@ -50,8 +50,10 @@ QString titleLabel(const EditorEdit::TitleItem& t) {
 }
 
 void TileDrawer::music(double y) {
-  for (const EditorEdit::MusicItem& m : doc.edit().music) {
-    const QRectF box = musicRect(doc, m, y, zoom);
+  const TimelineGeometry live = geo();
+  for (const EditorEdit::MusicItem& stored : doc.edit().music) {
+    const EditorEdit::MusicItem m = live.liveMusic(stored);
+    const QRectF box = live.musicBox(stored, y);
     if (!meets(box)) continue;
     const bool sel = selected(EditorItem::music(m.id));
     if (m.mix.muted) {
@@ -104,8 +106,9 @@ void TileDrawer::music(double y) {
 }
 
 void TileDrawer::moments(double y) {
+  const TimelineGeometry live = geo();
   for (const EditorMomentClip& m : doc.timeline().momentClips) {
-    const QRectF box(x(m.start), y + double(m.row) * 29, std::max(m.length * zoom, 22.0), 26);
+    const QRectF box = live.momentBox(m, y);
     if (!meets(box)) continue;
     fillBody(box, k.effect);
     const double w = box.width();
@@ -134,8 +137,9 @@ void TileDrawer::moments(double y) {
 }
 
 void TileDrawer::titles(double y, double h) {
+  const TimelineGeometry live = geo();
   for (const EditorAttached& row : doc.timeline().titleClips) {
-    const QRectF box = titleRect(doc, row, y, h, zoom);
+    const QRectF box = live.titleBox(row, y, h);
     if (!meets(box)) continue;
     const auto item = doc.titleItem(row.item);
     if (!item) continue;
@@ -156,8 +160,9 @@ void TileDrawer::titles(double y, double h) {
 }
 
 void TileDrawer::captions(double y, double h) {
+  const TimelineGeometry live = geo();
   for (const EditorDocument::CaptionBlock& b : doc.captionBlocks()) {
-    const QRectF box(x(b.start), y, std::max(4.0, x(b.end) - x(b.start) - 1), h);
+    const QRectF box = live.captionBox(b, y, h);
     if (!meets(box)) continue;
     fillBody(box, k.captionFill);
     if (box.width() > 44)

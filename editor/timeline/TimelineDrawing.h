@@ -30,6 +30,8 @@ struct TileDrawer {
   double zoom;
 
   double x(double t) const { return t * zoom + timeline::kPad; }
+  // Items at their live place under a running drag.
+  TimelineGeometry geo() const { return c.geometry(); }
   static QRectF rect(const timeline::Box& b) { return {b.x, b.y, b.w, b.h}; }
   bool meets(const QRectF& r) const { return r.right() >= tile.left() && r.left() <= tile.right() && r.width() > 0; }
 

@@ -7,6 +7,8 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/timeline/EditorTimelinePanel.h"
+#include "editor/timeline/TimelineEditing.h"
 #include "editor/window/EditorStageHandles.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
@@ -260,6 +262,64 @@ TEST_F(EditorWindowProject, TheEditorKeysDriveTheDocumentAndThePlayer) {
   typeKey(*w, Qt::Key_Space);
   EXPECT_EQ(field->text(), "t ");
   EXPECT_EQ(player.rate(), 0);
+}
+
+// The user's road on the timeline: the clip's end dragged to the playhead, a
+// title dragged to the second row, each one undo step that Ctrl+Z takes back.
+TEST_F(EditorWindowProject, TimelineDragsAreUndoneWithTheKeys) {
+  EditorDocument& doc = w->document();
+  EditorTimelinePanel& timeline = w->view().timeline();
+  doc.setPlayhead(0);
+  doc.addTitle(TitlePreset::lowerThird);
+  doc.setPlayhead(1.2);
+  doc.addTitle(TitlePreset::lowerThird);
+  doc.change([](EditorEdit& e) {
+    e.titles.at(0).length = 1;
+    e.titles.at(1).length = 0.7;
+    e.titles.at(1).lane = 0;
+  });
+  doc.setPlayhead(1.5);
+  doc.setSelection({});
+  doc.setZoom(200);
+  QApplication::processEvents();
+  timeline.canvas().relayout();
+  QWidget* vp = timeline.scrollView().viewport();
+  const TimelineGeometry geo = timeline.canvas().geometry();
+  const auto scenes = geo.laneFrame(TimelineLane::Kind::scenes);
+  const auto titles = geo.laneFrame(TimelineLane::Kind::titles);
+  ASSERT_TRUE(scenes && titles);
+  const double minX = timeline.canvas().visibleMinX();
+  const auto at = [&](double x, double y) { return QPoint(int(std::lround(x - minX)), int(std::lround(y))); };
+  const EditorClip clip = doc.timeline().clips.at(0);
+  const EditorEdit before = doc.edit();
+
+  // The end of the clip, 4 points inside it, dragged to within a few points of the playhead.
+  const QRectF box = geo.clipBox(clip, scenes->first, scenes->second);
+  const QPoint edge = at(box.right() - 4, box.top() + 10);
+  const double pull = 12 + 1.5 * 200 - (12 + clip.de * 200) + 5;
+  QTest::mousePress(vp, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(vp, edge + QPoint(-3, 0));
+  QTest::mouseMove(vp, edge + QPoint(int(std::lround(pull)), 0));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(int(std::lround(pull)), 0));
+  EXPECT_NEAR(doc.timeline().clips.at(0).de, 1.5, 1e-9);
+
+  // The second title, at 1.2 s in the first row, dragged one row down.
+  const EditorAttached second = doc.timeline().titleClips.at(1);
+  ASSERT_EQ(second.row, 0);
+  const QRectF tbox = timeline.canvas().geometry().titleBox(second, titles->first, titles->second);
+  const QPoint t0 = at(tbox.center().x(), tbox.center().y());
+  QTest::mousePress(vp, Qt::LeftButton, {}, t0);
+  QTest::mouseMove(vp, t0 + QPoint(0, 6));
+  QTest::mouseMove(vp, t0 + QPoint(0, int(std::lround(tbox.height() + 3))));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, t0 + QPoint(0, int(std::lround(tbox.height() + 3))));
+  EXPECT_EQ(doc.timeline().titleClips.at(1).row, 1);
+
+  // The canvas never keeps the keys: Ctrl+Z reaches the editor's keyboard map.
+  typeKey(*w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(doc.timeline().titleClips.at(1).row, 0);
+  typeKey(*w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NEAR(doc.timeline().clips.at(0).de, clip.de, 1e-9);
+  EXPECT_EQ(doc.edit(), before);
 }
 
 TEST_F(EditorWindowProject, TheSidePanelWidthsAreStoredClampedAndDragged) {

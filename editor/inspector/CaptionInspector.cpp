@@ -54,7 +54,7 @@ QString presetName(Style::Preset preset) {
   return {};
 }
 
-SwitchRow* switchRow(const QString& title, bool on) {
+SwitchRow* captionSwitch(const QString& title, bool on) {
   auto* s = new SwitchRow(title);
   s->setObjectName(title);
   s->setFont(gfx::uiFont(12));
@@ -97,7 +97,7 @@ void EditorInspector::captionSection(QVBoxLayout* column) {
 }
 
 void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
-  auto* shown = switchRow(localized("Altyazıyı göster"), !style.hidden);
+  auto* shown = captionSwitch(localized("Altyazıyı göster"), !style.hidden);
   connect(shown, &QAbstractButton::clicked, this,
           [this](bool on) { doc_.updateCaptionStyle(std::nullopt, [on](Style& s) { s.hidden = !on; }); });
   column->addWidget(shown);
@@ -112,7 +112,7 @@ void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
         localized("Boyut"), [current] { return current().scale * 100; }, percent, 60, 160, 5,
         [this](double v) { doc_.setCaptionScale(v); }));
     captionAccentRow(column, style);
-    auto* upper = switchRow(localized("Büyük harf"), style.upper);
+    auto* upper = captionSwitch(localized("Büyük harf"), style.upper);
     connect(upper, &QAbstractButton::clicked, this,
             [this](bool on) { doc_.updateCaptionStyle(std::nullopt, [on](Style& s) { s.upper = on; }); });
     column->addWidget(upper);

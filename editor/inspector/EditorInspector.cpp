@@ -160,9 +160,12 @@ bool EditorInspector::dragging() const {
   // rebuilt, it would close.
   if (QWidget* focus = QApplication::focusWidget(); focus && content_->isAncestorOf(focus)) {
     const QVariant typed = focus->property("typedRevision");
-    if (typed.isValid() && typed.toInt() == doc_.revision()) return true;
-    if (identityKey() == builtKey_ && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)))
+    if (typed.isValid()) {
+      if (typed.toInt() == doc_.revision()) return true;
+    } else if (identityKey() == builtKey_ &&
+               (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))) {
       return true;
+    }
   }
   const auto held = content_->findChildren<QWidget*>();
   if (std::any_of(held.begin(), held.end(), [](const QWidget* w) { return w->property("holdsInspector").toBool(); }))

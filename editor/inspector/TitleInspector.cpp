@@ -122,6 +122,8 @@ void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   pal.setColor(QPalette::Text, inspector::primary(p));
   field->setPalette(pal);
   field->fitLines();
+  // Held only while its own typing made the last change (see `dragging`).
+  field->setProperty("typedRevision", -1);
   QPointer<QPlainTextEdit> guard = field;
   connect(field, &QPlainTextEdit::textChanged, this, [this, id, guard] {
     if (!guard) return;

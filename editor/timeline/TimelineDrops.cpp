@@ -34,7 +34,6 @@ constexpr double kCutMargin = 40;     // cut marks are made this far outside the
 constexpr double kStillLength = 4;    // a picture's box on the marker, seconds
 constexpr double kPageLength = 6;     // a dropped page view, seconds
 constexpr double kLayerHintWidth = 5; // the adjustment layer's hint, seconds
-constexpr double kSnapReach = 8;      // points
 constexpr double kHintMotion = 0.12;
 constexpr double kHintFade = 0.15;
 constexpr int kHintRemovalMs = 160;
@@ -415,56 +414,7 @@ std::optional<TimelineDrops::LookHost> TimelineDrops::lookHostAt(QPointF p) cons
   return std::nullopt;
 }
 
-double TimelineDrops::snapTime(double t) const {
-  if (!doc_.snapping()) return t;
-  const double z = doc_.zoom();
-  const double lo = t - kSnapReach / z, hi = t + kSnapReach / z;
-  double best = 0, distance = std::abs(t);
-  if (!std::isfinite(t)) {
-    best = t;
-    distance = std::numeric_limits<double>::infinity();
-  }
-  const auto offer = [&](double c) {
-    const double d = std::abs(c - t);
-    if (d < distance) {
-      best = c;
-      distance = d;
-    }
-  };
-  const EditorTimeline& tl = doc_.timeline();
-  offer(tl.duration);
-  offer(doc_.playhead());
-  const auto& clips = tl.clips;
-  const auto startsAfter = [&](double v) {
-    return size_t(std::upper_bound(clips.begin(), clips.end(), v, [](double x, const EditorClip& c) { return x < c.ds; }) -
-                  clips.begin());
-  };
-  const size_t afterLo = startsAfter(lo), afterHi = startsAfter(hi);
-  for (size_t i = afterLo == 0 ? 0 : afterLo - 1; i < afterHi; ++i) {
-    offer(clips[i].ds);
-    offer(clips[i].de);
-  }
-  if (doc_.inPoint()) offer(*doc_.inPoint());
-  if (doc_.outPoint()) offer(*doc_.outPoint());
-  for (const EditorMomentClip& m : tl.momentClips)
-    if (m.start > lo - 1 && m.start < hi + 1) offer(m.start);
-  for (const EditorLookClip& l : tl.lookClips)
-    if (l.start < hi + 1 && l.end > lo - 1) {
-      offer(l.start);
-      offer(l.end);
-    }
-  for (const EditorEdit::MusicItem& m : doc_.edit().music) {
-    offer(m.start);
-    offer(m.start + m.length);
-  }
-  for (const auto* rows : {&tl.overlayClips, &tl.titleClips})
-    for (const EditorAttached& r : *rows)
-      if (r.start < hi + 1 && r.end > lo - 1) {
-        offer(r.start);
-        offer(r.end);
-      }
-  return std::abs(best - t) * z < kSnapReach ? best : t;
-}
+double TimelineDrops::snapTime(double t) const { return canvas_.geometry().snapTime(t); }
 
 // Dropping.
 

@@ -8,6 +8,7 @@
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
+#include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
@@ -114,11 +115,11 @@ std::span<const ModeEntry> modeEntries() {
       {"runTakeFlags", nullptr},         // 17 --runtake
       {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
       {"recordLabFlags", recordLabFlags}, // 19 --recordlab
-      {"editorTestFlags", nullptr},      // 20 --editortest
+      {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
       {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
       {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
-      {"projectTestFlags", nullptr},     // 24 --projecttest
+      {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab
       {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
       {"showLabFlags", nullptr},         // 27 --showlab

@@ -1,6 +1,7 @@
 // The take and replay modes run for real, as a user runs them: a take test
-// records a short scripted run, and that take is then scanned, drawn by the
-// editor, looped into a longer take; the replay lab draws its own run again.
+// records a short scripted run with the synthetic microphone, and that take
+// is then scanned, drawn by the editor, looped into a longer take, and edited
+// and exported by the editor test; the replay lab draws its own run again.
 
 #include "diagnostics/replay/ReplayDoc.h"
 #include "editor/document/EditorDocument.h"
@@ -149,9 +150,66 @@ void checkLoop(const Recorded& r) {
   EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath("take.json")));
 }
 
-TEST(TakeModes, RecordedTakeScansDrawsInTheEditorAndLoops) {
+// The editor test edits the take as the user's edit stood, and gives that edit back unchanged.
+void checkEditorTest(const Recorded& r) {
+  const QString own = QDir(r.take()).filePath("edit.json");
+  QFile::remove(own);
+  {
+    auto document = EditorDocument::open(r.take());
+    ASSERT_NE(document, nullptr);
+    document->removeRange(0.0, 0.5);
+    document->flushSave();
+  }
+  const QByteArray edit = readAll(own);
+  ASSERT_FALSE(edit.isEmpty());
+
+  const QString movie = r.dir->filePath("duzenleme.mp4");
+  const ToolResult run = pellavo({"--editortest", r.take(), movie});
+  const QString text = QString::fromUtf8(run.out);
+  ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+  EXPECT_TRUE(text.startsWith("kayıt: ")) << run.out.constData();
+  EXPECT_TRUE(text.contains("  klip 0: Kamera 0.00–")) << run.out.constData();
+  EXPECT_EQ(numbers(run.out, "  Q: ([\\d.]+) → ([\\d.]+) sn").size(), 2u) << run.out.constData();
+  EXPECT_EQ(numbers(run.out, "  W: → ([\\d.]+) sn").size(), 1u) << run.out.constData();
+  EXPECT_TRUE(text.contains("  iz sessiz geri alındı: true\n")) << run.out.constData();
+  EXPECT_TRUE(text.contains("dışa aktarma: tamam ")) << run.out.constData();
+  // The tone comes in at 2 s with a 2 s fade at −6 dB over the muted microphone.
+  const auto levels = numbers(run.out, "ses düzeyi 1,75–6 sn \\(0,5 sn arayla\\): ([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+) "
+                                       "([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+) · beklenen tepe ≈ 0.18");
+  ASSERT_EQ(levels.size(), 9u) << run.out.constData();
+  EXPECT_LT(levels[0], 0.02);
+  for (size_t k = 1; k < 5; ++k) EXPECT_LE(levels[k], levels[k + 1] + 0.01) << k;
+  for (size_t k = 5; k < 9; ++k) EXPECT_NEAR(levels[k], 0.177, 0.02) << k;
+  EXPECT_EQ(readAll(own), edit);
+  EXPECT_FALSE(QFile::exists(own + ".deneme"));
+  EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath("media/pellavo-lab-ton.caf")));
+
+  // A folder that does not open ends the run, its own edit untouched.
+  const QString broken = r.dir->filePath("acilmayan");
+  QDir().mkpath(broken);
+  QFile file(QDir(broken).filePath("edit.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(edit);
+  file.close();
+  const ToolResult refused = pellavo({"--editortest", broken, r.dir->filePath("yok.mp4")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "kayıt açılamadı\n");
+  EXPECT_EQ(readAll(QDir(broken).filePath("edit.json")), edit);
+  EXPECT_FALSE(QFile::exists(QDir(broken).filePath("edit.json.deneme")));
+
+  // A copy left beside the edit by a run that was killed is the user's edit: it goes back first.
+  QFile::copy(QDir(broken).filePath("edit.json"), QDir(broken).filePath("edit.json.deneme"));
+  QFile::remove(QDir(broken).filePath("edit.json"));
+  EXPECT_EQ(pellavo({"--editortest", broken, r.dir->filePath("yok.mp4")}).exitCode, 1);
+  EXPECT_EQ(readAll(QDir(broken).filePath("edit.json")), edit);
+  EXPECT_FALSE(QFile::exists(QDir(broken).filePath("edit.json.deneme")));
+}
+
+TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   QTemporaryDir dir;
+  qputenv("PELLAVO_LAB_AUDIO", "1");
   ToolResult recorded = pellavo({"--taketest", dir.filePath("out"), "6"});
+  qunsetenv("PELLAVO_LAB_AUDIO");
   const Recorded r{&dir, &recorded};
   {
     SCOPED_TRACE("take test");
@@ -169,6 +227,10 @@ TEST(TakeModes, RecordedTakeScansDrawsInTheEditorAndLoops) {
   {
     SCOPED_TRACE("take loop");
     checkLoop(r);
+  }
+  {
+    SCOPED_TRACE("editor test");
+    checkEditorTest(r);
   }
 }
 

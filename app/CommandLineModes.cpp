@@ -14,6 +14,7 @@
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
 #include "diagnostics/replay/ReplayLab.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/previews/KitRenderJobs.h"
@@ -112,7 +113,7 @@ std::span<const ModeEntry> modeEntries() {
       {"speechLabFlags", speechLabModes}, // 14 --analyzefile … --fillerreal
       {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
       {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
-      {"runTakeFlags", nullptr},         // 17 --runtake
+      {"runTakeFlags", RunTakeLab::runTakeFlags}, // 17 --runtake
       {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
       {"recordLabFlags", recordLabFlags}, // 19 --recordlab
       {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
@@ -122,7 +123,7 @@ std::span<const ModeEntry> modeEntries() {
       {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab
       {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
-      {"showLabFlags", nullptr},         // 27 --showlab
+      {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", targetLabFlags}, // 30 --targetlab

@@ -12,6 +12,7 @@
 
 #include "support/CommandLine.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -63,6 +64,26 @@ double fileSeconds(const QString& path);
 
 // Standard output is written as it comes and no user setting is written.
 void prepareRun();
+
+// A folder's `edit.json` as it was when this was made, back in place (or
+// gone again when there was none) on `restore`, on destruction and on an
+// interrupting signal. A copy beside it under `asideName` outlives a run that
+// was killed outright; the next run puts it back first. One per process.
+class EditKeeper {
+ public:
+  EditKeeper(const QString& folder, const QString& asideName);
+  ~EditKeeper();
+  EditKeeper(const EditKeeper&) = delete;
+  EditKeeper& operator=(const EditKeeper&) = delete;
+
+  void restore();
+
+ private:
+  QString edit_, aside_;
+  QByteArray bytes_;
+  bool had_ = false;
+  bool done_ = false;
+};
 
 }  // namespace EditorLab
 }  // namespace pellavo

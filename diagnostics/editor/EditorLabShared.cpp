@@ -13,15 +13,105 @@
 #include "support/DefaultsFrozen.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <numbers>
 #include <semaphore>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace pellavo::EditorLab {
+
+namespace {
+
+// What a signal handler needs to put the user's edit back: plain bytes and
+// paths, written with calls that are safe inside a handler.
+struct HandlerCopy {
+  std::string edit, aside;
+  QByteArray bytes;
+  bool had = false;
+  volatile sig_atomic_t armed = 0;
+};
+HandlerCopy handlerCopy;
+
+void writeBack(const HandlerCopy& copy) {
+  if (!copy.had) {
+    (void)::unlink(copy.edit.c_str());
+    return;
+  }
+  const int fd = ::open(copy.edit.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const char* at = copy.bytes.constData();
+  for (qsizetype left = copy.bytes.size(); left > 0;) {
+    const ssize_t n = ::write(fd, at, size_t(left));
+    if (n <= 0) break;
+    at += n;
+    left -= n;
+  }
+  (void)::close(fd);
+  (void)::unlink(copy.aside.c_str());
+}
+
+extern "C" void restoreOnSignal(int signal) {
+  if (handlerCopy.armed) writeBack(handlerCopy);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+// The folder's `edit.json` as it was before the run, back in place at the
+// end, on every return and on an interrupting signal. A copy beside it
+// outlives a run that was killed outright; the next run puts it back first.
+EditKeeper::EditKeeper(const QString& folder, const QString& asideName) {
+    const QDir dir(folder);
+    edit_ = dir.filePath(QStringLiteral("edit.json"));
+    aside_ = dir.filePath(asideName);
+    if (QFile::exists(aside_)) {
+      QFile left(aside_);
+      if (left.open(QIODevice::ReadOnly) && writeWhole(edit_, left.readAll())) QFile::remove(aside_);
+    }
+    QFile file(edit_);
+    had_ = file.exists() && file.open(QIODevice::ReadOnly);
+    if (had_) {
+      bytes_ = file.readAll();
+      (void)writeWhole(aside_, bytes_);  // without it only this process holds the copy
+    }
+    handlerCopy.edit = QFile::encodeName(edit_).toStdString();
+    handlerCopy.aside = QFile::encodeName(aside_).toStdString();
+    handlerCopy.bytes = bytes_;
+    handlerCopy.had = had_;
+    handlerCopy.armed = 1;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, restoreOnSignal);
+}
+
+EditKeeper::~EditKeeper() { restore(); }
+
+void EditKeeper::restore() {
+    if (done_) return;
+    done_ = true;
+    handlerCopy.armed = 0;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+    if (!had_) {
+      QFile::remove(edit_);
+      return;
+    }
+    if (writeWhole(edit_, bytes_)) QFile::remove(aside_);
+}
+
 
 void prepareRun() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -14,109 +14,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 
 namespace pellavo::EditorLab {
 
 namespace {
 
 using ReplayLab::print;
-
-// What a signal handler needs to put the user's edit back: plain bytes and
-// paths, written with calls that are safe inside a handler.
-struct HandlerCopy {
-  std::string edit, aside;
-  QByteArray bytes;
-  bool had = false;
-  volatile sig_atomic_t armed = 0;
-};
-HandlerCopy handlerCopy;
-
-void writeBack(const HandlerCopy& copy) {
-  if (!copy.had) {
-    (void)::unlink(copy.edit.c_str());
-    return;
-  }
-  const int fd = ::open(copy.edit.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const char* at = copy.bytes.constData();
-  for (qsizetype left = copy.bytes.size(); left > 0;) {
-    const ssize_t n = ::write(fd, at, size_t(left));
-    if (n <= 0) break;
-    at += n;
-    left -= n;
-  }
-  (void)::close(fd);
-  (void)::unlink(copy.aside.c_str());
-}
-
-extern "C" void restoreOnSignal(int signal) {
-  if (handlerCopy.armed) writeBack(handlerCopy);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-// The folder's `edit.json` as it was before the run, back in place at the
-// end, on every return and on an interrupting signal. A copy beside it
-// outlives a run that was killed outright; the next run puts it back first.
-class EditKeeper {
- public:
-  explicit EditKeeper(const QString& folder) {
-    const QDir dir(folder);
-    edit_ = dir.filePath(QStringLiteral("edit.json"));
-    aside_ = dir.filePath(QStringLiteral("edit.json.deneme"));
-    if (QFile::exists(aside_)) {
-      QFile left(aside_);
-      if (left.open(QIODevice::ReadOnly) && writeWhole(edit_, left.readAll())) QFile::remove(aside_);
-    }
-    QFile file(edit_);
-    had_ = file.exists() && file.open(QIODevice::ReadOnly);
-    if (had_) {
-      bytes_ = file.readAll();
-      (void)writeWhole(aside_, bytes_);  // without it only this process holds the copy
-    }
-    handlerCopy.edit = QFile::encodeName(edit_).toStdString();
-    handlerCopy.aside = QFile::encodeName(aside_).toStdString();
-    handlerCopy.bytes = bytes_;
-    handlerCopy.had = had_;
-    handlerCopy.armed = 1;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, restoreOnSignal);
-  }
-  ~EditKeeper() { restore(); }
-  EditKeeper(const EditKeeper&) = delete;
-  EditKeeper& operator=(const EditKeeper&) = delete;
-
-  bool had() const { return had_; }
-
-  void restore() {
-    if (done_) return;
-    done_ = true;
-    handlerCopy.armed = 0;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-    if (!had_) {
-      QFile::remove(edit_);
-      return;
-    }
-    if (writeWhole(edit_, bytes_)) QFile::remove(aside_);
-  }
-
- private:
-  QString edit_, aside_;
-  QByteArray bytes_;
-  bool had_ = false;
-  bool done_ = false;
-};
 
 // The shortest decimal that reads back to the same number, with ".0" on whole numbers.
 QString shortest(double value) {
@@ -267,7 +171,7 @@ std::optional<int> editorTestFlags(const CommandLine& line) {
 
 int editorTest(const QString& folder, const QString& output) {
   prepareRun();
-  EditKeeper keeper(folder);
+  EditKeeper keeper(folder, QStringLiteral("edit.json.deneme"));
   std::unique_ptr<EditorDocument> document = EditorDocument::open(folder);
   if (!document) {
     print(QStringLiteral("kayıt açılamadı"));

@@ -4,6 +4,7 @@
 // windows of the sound measure.
 
 #include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "output/rtmp/testing/Peers.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,68 @@ TEST(EditorModes, LevelWindowsAreQuarterSecondsEveryHalfSecond) {
   EXPECT_NEAR(EditorLab::windowRMS(samples, 6.9), 0.5 / std::sqrt(2.0), 0.02);
   EXPECT_EQ(EditorLab::windowRMS(samples, 7.5), 0.0);
   EXPECT_EQ(EditorLab::windowRMS({}, 2.0), 0.0);
+}
+
+TEST(RunTake, ArgumentsFollowTheFlagWithOptionalSecondsAndBackground) {
+  using RunTakeLab::parse;
+  EXPECT_FALSE(parse({"--runtake", "out", "uc.json"}));
+  EXPECT_FALSE(parse({"out", "uc.json", "etk.json"}));
+  struct Case {
+    QStringList args;
+    double seconds;
+    std::optional<QString> background;
+  };
+  const Case cases[] = {
+      {{"--runtake", "out", "uc.json", "etk.json"}, 16, std::nullopt},
+      {{"-v", "--runtake", "out", "uc.json", "etk.json", "8.5"}, 8.5, std::nullopt},
+      {{"--runtake", "out", "uc.json", "etk.json", "abc"}, 16, std::nullopt},
+      {{"--bg", "arka.json", "--runtake", "out", "uc.json", "etk.json", "4"}, 4, QString("arka.json")},
+      {{"--runtake", "out", "uc.json", "etk.json", "--bg", "arka.json"}, 16, QString("arka.json")},
+      {{"--runtake", "out", "uc.json", "etk.json", "--bg"}, 16, std::nullopt},  // the last argument: no background
+  };
+  for (const Case& c : cases) {
+    const auto a = parse(c.args);
+    ASSERT_TRUE(a) << c.args.join(' ').toStdString();
+    EXPECT_EQ(a->out, "out");
+    EXPECT_EQ(a->three, "uc.json");
+    EXPECT_EQ(a->interaction, "etk.json");
+    EXPECT_EQ(a->seconds, c.seconds) << c.args.join(' ').toStdString();
+    EXPECT_EQ(a->background, c.background) << c.args.join(' ').toStdString();
+  }
+}
+
+// The run stops at the first item that does not read, saying which; with
+// both read it writes the camera stand-in and says the 3D layer cannot run.
+TEST(RunTake, ItemDocumentsAreReadAndTheirFailuresSaid) {
+  QTemporaryDir dir;
+  const QString sample = QStringLiteral(PELLAVO_INTERACTION_SAMPLE);
+  const QString broken = dir.filePath("bozuk.json");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ \"kit\": ");
+  }
+  const QString out = dir.filePath("cikti");
+  QDir().mkpath(out + "/eski");
+
+  const ToolResult missing = pellavo({"--runtake", out, dir.filePath("yok.json"), broken});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.out.startsWith("okunamadı yok.json: ")) << missing.out.constData();
+  EXPECT_FALSE(missing.out.contains("bozuk.json")) << missing.out.constData();
+  EXPECT_FALSE(QDir(out + "/eski").exists());  // the output folder starts empty
+
+  const ToolResult invalid = pellavo({"--runtake", out, sample, broken});
+  EXPECT_EQ(invalid.exitCode, 1);
+  EXPECT_TRUE(invalid.out.startsWith("okunamadı bozuk.json: ")) << invalid.out.constData();
+
+  const ToolResult background = pellavo({"--runtake", out, sample, sample, "--bg", broken});
+  EXPECT_EQ(background.exitCode, 1);
+  EXPECT_TRUE(background.out.startsWith("arka plan okunamadı: ")) << background.out.constData();
+
+  const ToolResult noHost = pellavo({"--runtake", out, sample, sample, "4"});
+  EXPECT_EQ(noHost.exitCode, 1);
+  EXPECT_TRUE(noHost.out.startsWith("3D katmanı çalıştırılamıyor: ")) << noHost.out.constData();
+  EXPECT_FALSE(QImage(QDir(out).filePath("ornek.jpg")).isNull());
 }
 
 }  // namespace

@@ -205,6 +205,47 @@ void checkEditorTest(const Recorded& r) {
   EXPECT_FALSE(QFile::exists(QDir(broken).filePath("edit.json.deneme")));
 }
 
+// The shows of the live overlay reach a fresh take's log; shows appended to
+// the recorded take become the editor's layers. A log whose last line was
+// cut short swallows the first appended show, and the run says so.
+void checkShowLab(const Recorded& r) {
+  const QString own = QDir(r.take()).filePath("edit.json");
+  const QByteArray edit = readAll(own);
+  const QString cut = r.dir->filePath("gosterim-kesik");
+  copyFolder(r.take(), cut);
+
+  const QString out = r.dir->filePath("gosterim");
+  const ToolResult run = pellavo({"--showlab", r.take(), out});
+  ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+  EXPECT_FALSE(run.out.contains("  ✗ ")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("  ✓ canlıdaki gösterimler kayda yazılıyor: chat, alert, chatOff")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("  ✓ ekrana getirilen mesaj katman oldu: 9.50. sn'de, 2.78 sn")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("  ✓ geri alınca yerine geliyor\n")) << run.out.constData();
+  EXPECT_TRUE(run.out.endsWith("SONUÇ: hepsi geçti\n")) << run.out.constData();
+  for (const char* name : {"kayit-once.png", "kayit-sayfa.png", "kayit-mesaj.png", "kayit-uyari.png"})
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(name))) << name;
+  EXPECT_EQ(readAll(own), edit);  // the take's own edit is back
+
+  const QString log = QDir(cut).filePath("log.jsonl");
+  QByteArray bytes = readAll(log);
+  ASSERT_TRUE(bytes.endsWith('\n'));
+  bytes.chop(1);
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+  file.close();
+  const ToolResult lost = pellavo({"--showlab", cut, out});
+  EXPECT_EQ(lost.exitCode, 1);
+  EXPECT_TRUE(lost.out.contains("  ✗ ekrana getirilen mesaj katman oldu: -1.00. sn'de, -1.00 sn")) << lost.out.constData();
+  EXPECT_TRUE(lost.out.endsWith("SONUÇ: başarısız olan var\n")) << lost.out.constData();
+
+  const QString missing = r.dir->filePath("yok");
+  const ToolResult refused = pellavo({"--showlab", missing, out});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.out.endsWith("kayıt açılamadı: " + missing.toUtf8() + "\n")) << refused.out.constData();
+  EXPECT_FALSE(refused.out.contains("SONUÇ"));
+}
+
 TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   QTemporaryDir dir;
   qputenv("PELLAVO_LAB_AUDIO", "1");
@@ -231,6 +272,10 @@ TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   {
     SCOPED_TRACE("editor test");
     checkEditorTest(r);
+  }
+  {
+    SCOPED_TRACE("show lab");
+    checkShowLab(r);
   }
 }
 

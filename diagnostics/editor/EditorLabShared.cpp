@@ -73,45 +73,41 @@ bool writeWhole(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-// The folder's `edit.json` as it was before the run, back in place at the
-// end, on every return and on an interrupting signal. A copy beside it
-// outlives a run that was killed outright; the next run puts it back first.
 EditKeeper::EditKeeper(const QString& folder, const QString& asideName) {
-    const QDir dir(folder);
-    edit_ = dir.filePath(QStringLiteral("edit.json"));
-    aside_ = dir.filePath(asideName);
-    if (QFile::exists(aside_)) {
-      QFile left(aside_);
-      if (left.open(QIODevice::ReadOnly) && writeWhole(edit_, left.readAll())) QFile::remove(aside_);
-    }
-    QFile file(edit_);
-    had_ = file.exists() && file.open(QIODevice::ReadOnly);
-    if (had_) {
-      bytes_ = file.readAll();
-      (void)writeWhole(aside_, bytes_);  // without it only this process holds the copy
-    }
-    handlerCopy.edit = QFile::encodeName(edit_).toStdString();
-    handlerCopy.aside = QFile::encodeName(aside_).toStdString();
-    handlerCopy.bytes = bytes_;
-    handlerCopy.had = had_;
-    handlerCopy.armed = 1;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, restoreOnSignal);
+  const QDir dir(folder);
+  edit_ = dir.filePath(QStringLiteral("edit.json"));
+  aside_ = dir.filePath(asideName);
+  if (QFile::exists(aside_)) {
+    QFile left(aside_);
+    if (left.open(QIODevice::ReadOnly) && writeWhole(edit_, left.readAll())) QFile::remove(aside_);
+  }
+  QFile file(edit_);
+  had_ = file.exists() && file.open(QIODevice::ReadOnly);
+  if (had_) {
+    bytes_ = file.readAll();
+    (void)writeWhole(aside_, bytes_);  // without it only this process holds the copy
+  }
+  handlerCopy.edit = QFile::encodeName(edit_).toStdString();
+  handlerCopy.aside = QFile::encodeName(aside_).toStdString();
+  handlerCopy.bytes = bytes_;
+  handlerCopy.had = had_;
+  handlerCopy.armed = 1;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, restoreOnSignal);
 }
 
 EditKeeper::~EditKeeper() { restore(); }
 
 void EditKeeper::restore() {
-    if (done_) return;
-    done_ = true;
-    handlerCopy.armed = 0;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-    if (!had_) {
-      QFile::remove(edit_);
-      return;
-    }
-    if (writeWhole(edit_, bytes_)) QFile::remove(aside_);
+  if (done_) return;
+  done_ = true;
+  handlerCopy.armed = 0;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+  if (!had_) {
+    QFile::remove(edit_);
+    return;
+  }
+  if (writeWhole(edit_, bytes_)) QFile::remove(aside_);
 }
-
 
 void prepareRun() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);

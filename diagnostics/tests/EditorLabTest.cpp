@@ -99,6 +99,20 @@ TEST(ProjectTest, MediaBecomeAnEditedExportedProjectWithItsContactSheet) {
   EXPECT_LT(last.red(), 60);
 }
 
+// A projects folder that is set is where the project goes; one that cannot be made ends the run.
+TEST(ProjectTest, TheProjectsFolderSetIsUsedAndOneThatCannotBeMadeEndsTheRun) {
+  QTemporaryDir dir;
+  QFile plain(dir.filePath("dosya"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  qputenv("PELLAVO_PROJECTS_DIR", dir.filePath("dosya/Projeler").toUtf8());
+  const ToolResult refused = pellavo({"--projecttest", dir.filePath("cikti"), dir.filePath("yok.mp4")});
+  qunsetenv("PELLAVO_PROJECTS_DIR");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "proje kurulamadı\n");
+  EXPECT_FALSE(QDir(dir.filePath("cikti/projeler")).exists());
+}
+
 TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   using EditorLab::editorTestFlags;
   using EditorLab::projectTestFlags;

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
 
 namespace pellavo {
 namespace {
@@ -183,6 +186,30 @@ void checkEditorTest(const Recorded& r) {
   EXPECT_EQ(readAll(own), edit);
   EXPECT_FALSE(QFile::exists(own + ".deneme"));
   EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath("media/pellavo-lab-ton.caf")));
+
+  // Ended by a signal while it exports, the run still gives the edit back.
+  {
+    QProcess p;
+    p.start(QStringLiteral(PELLAVO_BINARY), {"--editortest", r.take(), r.dir->filePath("kesilen.mp4")});
+    ASSERT_TRUE(p.waitForStarted(10'000));
+    QByteArray seen;
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen.contains("düzenlenmiş: ") && p.state() != QProcess::NotRunning && waited.elapsed() < 120'000) {
+      p.waitForReadyRead(1000);
+      seen += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains("düzenlenmiş: ")) << seen.constData();
+    // The edited document has saved over the folder's edit by now.
+    while (readAll(own) == edit && waited.elapsed() < 120'000) p.waitForFinished(50);
+    ASSERT_NE(readAll(own), edit);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(readAll(own), edit);
+    EXPECT_FALSE(QFile::exists(own + ".deneme"));
+  }
 
   // A folder that does not open ends the run, its own edit untouched.
   const QString broken = r.dir->filePath("acilmayan");

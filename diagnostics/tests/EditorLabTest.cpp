@@ -3,7 +3,9 @@
 // sheet; the flags without their values leave start-up alone; the level
 // windows of the sound measure.
 
+#include "chat/onair/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "editor/document/EditorDocument.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "output/rtmp/testing/Peers.h"
 
@@ -111,6 +113,31 @@ TEST(ProjectTest, TheProjectsFolderSetIsUsedAndOneThatCannotBeMadeEndsTheRun) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.out, "proje kurulamadı\n");
   EXPECT_FALSE(QDir(dir.filePath("cikti/projeler")).exists());
+}
+
+// What the overlay writes into a take is what the editor reads back as a card.
+TEST(OnAirShows, EveryKindOfMessageComesBackAsTheSameCard) {
+  const ChatMessage::Kind kinds[] = {ChatMessage::Message{},          ChatMessage::Follow{},
+                                     ChatMessage::SuperChat{"₺50,00"}, ChatMessage::Member{"12. ay"},
+                                     ChatMessage::Subscription{"3. ay"}, ChatMessage::Gift{"5 abonelik"},
+                                     ChatMessage::Tip{"$3"}};
+  for (const auto& kind : kinds) {
+    ChatMessage m;
+    m.id = "kick-1";
+    m.platform = Platform::kick;
+    m.author = "Mert";
+    m.text = "selam";
+    m.kind = kind;
+    const TakeFormat::Show show = showOfMessage("alert", m);
+    const auto decoded = TakeFormat::Show::fromJson(show.toJson());
+    ASSERT_TRUE(decoded);
+    const ChatMessage back = EditorDocument::baseShowCard(*decoded).chatMessage(QUuid::createUuid());
+    EXPECT_EQ(back.kind, m.kind) << show.kind.value_or("-").toStdString();
+    EXPECT_EQ(back.platform, m.platform);
+    EXPECT_EQ(back.author, m.author);
+    EXPECT_EQ(back.text, m.text);
+  }
+  EXPECT_EQ(showOfMessage("chatOff", std::nullopt), TakeFormat::Show{"chatOff"});
 }
 
 TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {

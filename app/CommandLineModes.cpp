@@ -8,11 +8,13 @@
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
+#include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
 #include "diagnostics/replay/ReplayLab.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "guests/lab/GuestLab.h"
@@ -102,17 +104,17 @@ std::span<const ModeEntry> modeEntries() {
       {"speechLabFlags", speechLabModes}, // 14 --analyzefile … --fillerreal
       {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
       {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
-      {"runTakeFlags", nullptr},         // 17 --runtake
+      {"runTakeFlags", RunTakeLab::runTakeFlags}, // 17 --runtake
       {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
       {"recordLabFlags", recordLabFlags}, // 19 --recordlab
-      {"editorTestFlags", nullptr},      // 20 --editortest
+      {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
       {"editorWindowFlags", nullptr},    // 21 --editorwindow
       {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
       {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
-      {"projectTestFlags", nullptr},     // 24 --projecttest
+      {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
       {"mediaLabFlags", nullptr},        // 25 --medialab
       {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
-      {"showLabFlags", nullptr},         // 27 --showlab
+      {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
       {"brollLabFlags", nullptr},        // 28 --brolllab
       {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
       {"targetLabFlags", targetLabFlags}, // 30 --targetlab

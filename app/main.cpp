@@ -411,6 +411,15 @@ int main(int argc, char** argv) {
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
   installStudioPages();
   parts.neighbours.pages = studioPageModel();
+  // The chat card and the alerts shown on air go into the log of every take.
+  RecordCenter::shared().setAttachTake([inner = RecordCenter::shared().attachTake()](const std::shared_ptr<Take>& take) {
+    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
+    std::function<void()> overlay = recordOverlayInto(take);
+    return [detach, overlay] {
+      overlay();
+      if (detach) detach();
+    };
+  });
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
   // The layer inspector reads the installed looks and lenses and the camera matte.

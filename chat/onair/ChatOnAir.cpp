@@ -7,6 +7,8 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "live/account/Platform.h"
+#include "output/takes/Take.h"
 #include "studio/compositor/ProgramPass.h"
 
 #include <memory>
@@ -40,6 +42,39 @@ ChatLayerSources chatFeedSources(ChatFeed& feed) {
   };
   sources.placeholders = [](const ChatBox& box) { return ChatDemo::placeholders(box); };
   return sources;
+}
+
+TakeFormat::Show showOfMessage(const QString& op, const std::optional<ChatMessage>& message) {
+  TakeFormat::Show show;
+  show.op = op;
+  if (!message) return show;
+  show.platform = toString(message->platform);
+  show.author = message->author;
+  show.text = message->text;
+  std::visit(
+      [&](const auto& kind) {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, ChatMessage::Message>) show.kind = QStringLiteral("chat");
+        else if constexpr (std::is_same_v<K, ChatMessage::Follow>) show.kind = QStringLiteral("follow");
+        else {
+          if constexpr (std::is_same_v<K, ChatMessage::SuperChat>) show.kind = QStringLiteral("superChat");
+          else if constexpr (std::is_same_v<K, ChatMessage::Member>) show.kind = QStringLiteral("member");
+          else if constexpr (std::is_same_v<K, ChatMessage::Subscription>) show.kind = QStringLiteral("subscription");
+          else if constexpr (std::is_same_v<K, ChatMessage::Gift>) show.kind = QStringLiteral("gift");
+          else show.kind = QStringLiteral("tip");
+          show.detail = kind.text;
+        }
+      },
+      message->kind);
+  return show;
+}
+
+std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take) {
+  LiveOverlay::shared().setOnRecord(
+      [weak = std::weak_ptr<Take>(take)](const QString& kind, const std::optional<ChatMessage>& message, double time) {
+        if (auto t = weak.lock()) t->recordShow(showOfMessage(kind, message), time);
+      });
+  return [] { LiveOverlay::shared().setOnRecord(nullptr); };
 }
 
 ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent) {

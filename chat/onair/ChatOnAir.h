@@ -7,17 +7,33 @@
 
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "output/takes/TakeFormat.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pellavo {
 
 class ChatFeed;
 class ChatHub;
+class Take;
+struct ChatMessage;
 
 // Chat layer sources over the feed: its entries, copied again only when the
 // feed's version changed, and the sample chat's stand-ins.
 ChatLayerSources chatFeedSources(ChatFeed& feed);
 
 void installChatOnAir(ChatHub& hub, ChatFeed& feed);
+
+// An on-air card or alert as a take's show line: the platform, author and
+// text, and the kind ("chat" for a plain message, else the event's kind)
+// with the event's text as its detail. Without a message only `op`.
+TakeFormat::Show showOfMessage(const QString& op, const std::optional<ChatMessage>& message);
+
+// The shared live overlay's card and alert changes go into `take`'s log
+// until the returned detach runs.
+std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take);
 
 // The chat layer's settings panel with the sample chat behind it: samples
 // flow while it is shown, and its test button sends the next sample.

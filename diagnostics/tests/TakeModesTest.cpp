@@ -1,6 +1,7 @@
 // The take and replay modes run for real, as a user runs them: a take test
-// records a short scripted run, and that take is then scanned, drawn by the
-// editor, looped into a longer take; the replay lab draws its own run again.
+// records a short scripted run with the synthetic microphone, and that take
+// is then scanned, drawn by the editor, looped into a longer take, and edited
+// and exported by the editor test; the replay lab draws its own run again.
 
 #include "diagnostics/replay/ReplayDoc.h"
 #include "editor/document/EditorDocument.h"
@@ -9,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
 
 namespace pellavo {
 namespace {
@@ -149,9 +153,131 @@ void checkLoop(const Recorded& r) {
   EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath("take.json")));
 }
 
-TEST(TakeModes, RecordedTakeScansDrawsInTheEditorAndLoops) {
+// The editor test edits the take as the user's edit stood, and gives that edit back unchanged.
+void checkEditorTest(const Recorded& r) {
+  const QString own = QDir(r.take()).filePath("edit.json");
+  QFile::remove(own);
+  {
+    auto document = EditorDocument::open(r.take());
+    ASSERT_NE(document, nullptr);
+    document->removeRange(0.0, 0.5);
+    document->flushSave();
+  }
+  const QByteArray edit = readAll(own);
+  ASSERT_FALSE(edit.isEmpty());
+
+  const QString movie = r.dir->filePath("duzenleme.mp4");
+  const ToolResult run = pellavo({"--editortest", r.take(), movie});
+  const QString text = QString::fromUtf8(run.out);
+  ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+  EXPECT_TRUE(text.startsWith("kayıt: ")) << run.out.constData();
+  EXPECT_TRUE(text.contains("  klip 0: Kamera 0.00–")) << run.out.constData();
+  EXPECT_EQ(numbers(run.out, "  Q: ([\\d.]+) → ([\\d.]+) sn").size(), 2u) << run.out.constData();
+  EXPECT_EQ(numbers(run.out, "  W: → ([\\d.]+) sn").size(), 1u) << run.out.constData();
+  EXPECT_TRUE(text.contains("  iz sessiz geri alındı: true\n")) << run.out.constData();
+  EXPECT_TRUE(text.contains("dışa aktarma: tamam ")) << run.out.constData();
+  // The tone comes in at 2 s with a 2 s fade at −6 dB over the muted microphone.
+  const auto levels = numbers(run.out, "ses düzeyi 1,75–6 sn \\(0,5 sn arayla\\): ([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+) "
+                                       "([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+) · beklenen tepe ≈ 0.18");
+  ASSERT_EQ(levels.size(), 9u) << run.out.constData();
+  EXPECT_LT(levels[0], 0.02);
+  for (size_t k = 1; k < 5; ++k) EXPECT_LE(levels[k], levels[k + 1] + 0.01) << k;
+  for (size_t k = 5; k < 9; ++k) EXPECT_NEAR(levels[k], 0.177, 0.02) << k;
+  EXPECT_EQ(readAll(own), edit);
+  EXPECT_FALSE(QFile::exists(own + ".deneme"));
+  EXPECT_TRUE(QFile::exists(QDir(r.take()).filePath("media/pellavo-lab-ton.caf")));
+
+  // Ended by a signal while it exports, the run still gives the edit back.
+  {
+    QProcess p;
+    p.start(QStringLiteral(PELLAVO_BINARY), {"--editortest", r.take(), r.dir->filePath("kesilen.mp4")});
+    ASSERT_TRUE(p.waitForStarted(10'000));
+    QByteArray seen;
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen.contains("düzenlenmiş: ") && p.state() != QProcess::NotRunning && waited.elapsed() < 120'000) {
+      p.waitForReadyRead(1000);
+      seen += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains("düzenlenmiş: ")) << seen.constData();
+    // The edited document has saved over the folder's edit by now.
+    while (readAll(own) == edit && waited.elapsed() < 120'000) p.waitForFinished(50);
+    ASSERT_NE(readAll(own), edit);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(readAll(own), edit);
+    EXPECT_FALSE(QFile::exists(own + ".deneme"));
+  }
+
+  // A folder that does not open ends the run, its own edit untouched.
+  const QString broken = r.dir->filePath("acilmayan");
+  QDir().mkpath(broken);
+  QFile file(QDir(broken).filePath("edit.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(edit);
+  file.close();
+  const ToolResult refused = pellavo({"--editortest", broken, r.dir->filePath("yok.mp4")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "kayıt açılamadı\n");
+  EXPECT_EQ(readAll(QDir(broken).filePath("edit.json")), edit);
+  EXPECT_FALSE(QFile::exists(QDir(broken).filePath("edit.json.deneme")));
+
+  // A copy left beside the edit by a run that was killed is the user's edit: it goes back first.
+  QFile::copy(QDir(broken).filePath("edit.json"), QDir(broken).filePath("edit.json.deneme"));
+  QFile::remove(QDir(broken).filePath("edit.json"));
+  EXPECT_EQ(pellavo({"--editortest", broken, r.dir->filePath("yok.mp4")}).exitCode, 1);
+  EXPECT_EQ(readAll(QDir(broken).filePath("edit.json")), edit);
+  EXPECT_FALSE(QFile::exists(QDir(broken).filePath("edit.json.deneme")));
+}
+
+// The shows of the live overlay reach a fresh take's log; shows appended to
+// the recorded take become the editor's layers. A log whose last line was
+// cut short swallows the first appended show, and the run says so.
+void checkShowLab(const Recorded& r) {
+  const QString own = QDir(r.take()).filePath("edit.json");
+  const QByteArray edit = readAll(own);
+  const QString cut = r.dir->filePath("gosterim-kesik");
+  copyFolder(r.take(), cut);
+
+  const QString out = r.dir->filePath("gosterim");
+  const ToolResult run = pellavo({"--showlab", r.take(), out});
+  ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+  EXPECT_FALSE(run.out.contains("  ✗ ")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("  ✓ canlıdaki gösterimler kayda yazılıyor: chat, alert, chatOff")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("  ✓ ekrana getirilen mesaj katman oldu: 9.50. sn'de, 2.78 sn")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("  ✓ geri alınca yerine geliyor\n")) << run.out.constData();
+  EXPECT_TRUE(run.out.endsWith("SONUÇ: hepsi geçti\n")) << run.out.constData();
+  for (const char* name : {"kayit-once.png", "kayit-sayfa.png", "kayit-mesaj.png", "kayit-uyari.png"})
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(name))) << name;
+  EXPECT_EQ(readAll(own), edit);  // the take's own edit is back
+
+  const QString log = QDir(cut).filePath("log.jsonl");
+  QByteArray bytes = readAll(log);
+  ASSERT_TRUE(bytes.endsWith('\n'));
+  bytes.chop(1);
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+  file.close();
+  const ToolResult lost = pellavo({"--showlab", cut, out});
+  EXPECT_EQ(lost.exitCode, 1);
+  EXPECT_TRUE(lost.out.contains("  ✗ ekrana getirilen mesaj katman oldu: -1.00. sn'de, -1.00 sn")) << lost.out.constData();
+  EXPECT_TRUE(lost.out.endsWith("SONUÇ: başarısız olan var\n")) << lost.out.constData();
+
+  const QString missing = r.dir->filePath("yok");
+  const ToolResult refused = pellavo({"--showlab", missing, out});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.out.endsWith("kayıt açılamadı: " + missing.toUtf8() + "\n")) << refused.out.constData();
+  EXPECT_FALSE(refused.out.contains("SONUÇ"));
+}
+
+TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   QTemporaryDir dir;
+  qputenv("PELLAVO_LAB_AUDIO", "1");
   ToolResult recorded = pellavo({"--taketest", dir.filePath("out"), "6"});
+  qunsetenv("PELLAVO_LAB_AUDIO");
   const Recorded r{&dir, &recorded};
   {
     SCOPED_TRACE("take test");
@@ -169,6 +295,14 @@ TEST(TakeModes, RecordedTakeScansDrawsInTheEditorAndLoops) {
   {
     SCOPED_TRACE("take loop");
     checkLoop(r);
+  }
+  {
+    SCOPED_TRACE("editor test");
+    checkEditorTest(r);
+  }
+  {
+    SCOPED_TRACE("show lab");
+    checkShowLab(r);
   }
 }
 

@@ -252,6 +252,11 @@ void Take::flushPending() {
   logQueue_->async([self, lines = std::move(batch)] { self->writeBatch(lines); });
 }
 
+void Take::flushLog() {
+  flushPending();
+  logQueue_->sync([] {});
+}
+
 void Take::handleProgramFrame(const TakeProgramFrame& frame) {
   TakeFeeds feeds;
   std::map<QString, std::shared_ptr<TakeSourceRecorder>> recorders;

@@ -126,6 +126,9 @@ class Take : public std::enable_shared_from_this<Take> {
 
   // Tells the owner the first problem of the take; later ones are dropped.
   void reportProblem(const QString& text);
+  // Writes the log lines still waiting for their batch and returns once they
+  // are in the file, for readers of a running take's log.
+  void flushLog();
 
  private:
   Take(QString folder, bool keepSources);

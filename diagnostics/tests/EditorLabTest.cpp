@@ -1,0 +1,230 @@
+// The editor's headless modes as a user runs them: `--projecttest` makes a
+// project of media made here, edits and exports it and writes its contact
+// sheet; the flags without their values leave start-up alone; the level
+// windows of the sound measure.
+
+#include "chat/onair/ChatOnAir.h"
+#include "diagnostics/editor/EditorLab.h"
+#include "editor/document/EditorDocument.h"
+#include "diagnostics/runtake/RunTakeLab.h"
+#include "output/rtmp/testing/Peers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
+
+namespace pellavo {
+namespace {
+
+using testing::runTool;
+using testing::ToolResult;
+
+ToolResult pellavo(const QStringList& args) { return runTool(QStringLiteral(PELLAVO_BINARY), args, 300); }
+
+bool ffmpeg(const QStringList& args) {
+  QStringList all{"-v", "error", "-y"};
+  all << args;
+  return runTool("ffmpeg", all, 120).exitCode == 0;
+}
+
+QString probe(const QString& file, const QString& entries) {
+  return QString::fromUtf8(runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", entries, "-of",
+                                               "csv=p=0", file})
+                               .out)
+      .trimmed();
+}
+
+double rms(const std::vector<float>& samples, double from, double to) {
+  const size_t a = size_t(from * 48000), b = std::min(samples.size(), size_t(to * 48000));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
+  return b > a ? std::sqrt(sum / double(b - a)) : 0;
+}
+
+TEST(ProjectTest, MediaBecomeAnEditedExportedProjectWithItsContactSheet) {
+  QTemporaryDir dir;
+  const QString red = dir.filePath("kirmizi.mp4"), pattern = dir.filePath("desen.mp4"), blue = dir.filePath("mavi.png");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "color=c=red:size=640x360:rate=30:duration=12", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset", "ultrafast",
+                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", red}));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=10", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", pattern}));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "color=c=blue:size=320x180", "-frames:v", "1", blue}));
+
+  const QString out = dir.filePath("cikti");
+  // An argument starting with "-" is not a medium.
+  const ToolResult r = pellavo({"--projecttest", out, red, "-x", pattern, blue});
+  const QString text = QString::fromUtf8(r.out);
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  EXPECT_TRUE(text.startsWith("proje: Deneme.pellavo · ")) << r.out.constData();
+  EXPECT_TRUE(text.contains("  medya kirmizi: 640×360 30.00 kare/sn 12.0 sn, ses var, dönüş yok\n")) << r.out.constData();
+  EXPECT_TRUE(text.contains("  medya desen: 640×360 30.00 kare/sn 10.0 sn, ses yok, dönüş yok\n")) << r.out.constData();
+  EXPECT_TRUE(text.contains("  medya mavi: 320×180 ")) << r.out.constData();
+  EXPECT_EQ(text.count("  medya "), 3);
+  EXPECT_TRUE(text.contains("  düzenlenmiş: 20.00 sn, 3 klip")) << r.out.constData();
+  EXPECT_TRUE(text.contains("dışa aktarma: tamam ")) << r.out.constData();
+  EXPECT_TRUE(text.contains("proje klasörü: " + out + "/projeler/Deneme.pellavo")) << r.out.constData();
+
+  const QString movie = QDir(out).filePath("proje-cikti.mp4");
+  const QStringList size = probe(movie, "stream=width,height").split(',');
+  ASSERT_EQ(size.size(), 2) << probe(movie, "stream=width,height").toStdString();
+  EXPECT_EQ(size[0].toInt(), 1920);
+  EXPECT_EQ(size[1].toInt(), 1080);  // the project's 16:9 output
+  EXPECT_NEAR(probe(movie, "stream=duration").toDouble(), 20.0, 1.0 / 30 + 1e-3);
+
+  // The first clip's sound fades in over 2 s.
+  const std::vector<float> samples = EditorLab::monoSamples(movie);
+  ASSERT_GT(samples.size(), size_t(4 * 48000));
+  EXPECT_GT(rms(samples, 3, 4), 0.05);
+  EXPECT_LT(rms(samples, 0, 0.5), rms(samples, 3, 4) / 3);
+
+  // One frame per time, side by side: red before the first cut, blue last.
+  const auto times = QRegularExpression("kareler: ([\\d. ·]+) → kareler\\.png").match(text);
+  ASSERT_TRUE(times.hasMatch()) << r.out.constData();
+  const int count = int(times.captured(1).split(" · ").size());
+  EXPECT_EQ(count, 6);
+  const QImage sheet(QDir(out).filePath("kareler.png"));
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_EQ(sheet.width(), 480 * count);
+  EXPECT_EQ(sheet.height(), 270);
+  const QColor first = sheet.pixelColor(240, 135), last = sheet.pixelColor(480 * (count - 1) + 240, 135);
+  EXPECT_GT(first.red(), 200);
+  EXPECT_LT(first.blue(), 60);
+  EXPECT_GT(last.blue(), 200);
+  EXPECT_LT(last.red(), 60);
+}
+
+// A projects folder that is set is where the project goes; one that cannot be made ends the run.
+TEST(ProjectTest, TheProjectsFolderSetIsUsedAndOneThatCannotBeMadeEndsTheRun) {
+  QTemporaryDir dir;
+  QFile plain(dir.filePath("dosya"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  qputenv("PELLAVO_PROJECTS_DIR", dir.filePath("dosya/Projeler").toUtf8());
+  const ToolResult refused = pellavo({"--projecttest", dir.filePath("cikti"), dir.filePath("yok.mp4")});
+  qunsetenv("PELLAVO_PROJECTS_DIR");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "proje kurulamadı\n");
+  EXPECT_FALSE(QDir(dir.filePath("cikti/projeler")).exists());
+}
+
+// What the overlay writes into a take is what the editor reads back as a card.
+TEST(OnAirShows, EveryKindOfMessageComesBackAsTheSameCard) {
+  const ChatMessage::Kind kinds[] = {ChatMessage::Message{},          ChatMessage::Follow{},
+                                     ChatMessage::SuperChat{"₺50,00"}, ChatMessage::Member{"12. ay"},
+                                     ChatMessage::Subscription{"3. ay"}, ChatMessage::Gift{"5 abonelik"},
+                                     ChatMessage::Tip{"$3"}};
+  for (const auto& kind : kinds) {
+    ChatMessage m;
+    m.id = "kick-1";
+    m.platform = Platform::kick;
+    m.author = "Mert";
+    m.text = "selam";
+    m.kind = kind;
+    const TakeFormat::Show show = showOfMessage("alert", m);
+    const auto decoded = TakeFormat::Show::fromJson(show.toJson());
+    ASSERT_TRUE(decoded);
+    const ChatMessage back = EditorDocument::baseShowCard(*decoded).chatMessage(QUuid::createUuid());
+    EXPECT_EQ(back.kind, m.kind) << show.kind.value_or("-").toStdString();
+    EXPECT_EQ(back.platform, m.platform);
+    EXPECT_EQ(back.author, m.author);
+    EXPECT_EQ(back.text, m.text);
+  }
+  EXPECT_EQ(showOfMessage("chatOff", std::nullopt), TakeFormat::Show{"chatOff"});
+}
+
+TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
+  using EditorLab::editorTestFlags;
+  using EditorLab::projectTestFlags;
+  EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest"})));
+  EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest", "/tmp/kayit"})));
+  EXPECT_FALSE(projectTestFlags(CommandLine({"--projecttest", "/tmp/cikti"})));
+  EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"})));
+}
+
+TEST(EditorModes, LevelWindowsAreQuarterSecondsEveryHalfSecond) {
+  std::vector<float> samples(size_t(7 * 48000));
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = i < size_t(3 * 48000) ? 0.0f : float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
+  const std::vector<double> levels = EditorLab::levelList(samples);
+  ASSERT_EQ(levels.size(), 9u);  // 1.75, 2.25, … 5.75
+  EXPECT_EQ(levels[0], 0.0);
+  EXPECT_EQ(levels[2], 0.0);  // 2.75–3.0 is still silent
+  for (size_t k = 3; k < levels.size(); ++k) EXPECT_NEAR(levels[k], 0.5 / std::sqrt(2.0), 1e-3) << k;
+  // A window past the end is cut at the last sample, and an empty one is 0.
+  EXPECT_NEAR(EditorLab::windowRMS(samples, 6.9), 0.5 / std::sqrt(2.0), 0.02);
+  EXPECT_EQ(EditorLab::windowRMS(samples, 7.5), 0.0);
+  EXPECT_EQ(EditorLab::windowRMS({}, 2.0), 0.0);
+}
+
+TEST(RunTake, ArgumentsFollowTheFlagWithOptionalSecondsAndBackground) {
+  using RunTakeLab::parse;
+  EXPECT_FALSE(parse({"--runtake", "out", "uc.json"}));
+  EXPECT_FALSE(parse({"out", "uc.json", "etk.json"}));
+  struct Case {
+    QStringList args;
+    double seconds;
+    std::optional<QString> background;
+  };
+  const Case cases[] = {
+      {{"--runtake", "out", "uc.json", "etk.json"}, 16, std::nullopt},
+      {{"-v", "--runtake", "out", "uc.json", "etk.json", "8.5"}, 8.5, std::nullopt},
+      {{"--runtake", "out", "uc.json", "etk.json", "abc"}, 16, std::nullopt},
+      {{"--bg", "arka.json", "--runtake", "out", "uc.json", "etk.json", "4"}, 4, QString("arka.json")},
+      {{"--runtake", "out", "uc.json", "etk.json", "--bg", "arka.json"}, 16, QString("arka.json")},
+      {{"--runtake", "out", "uc.json", "etk.json", "--bg"}, 16, std::nullopt},  // the last argument: no background
+  };
+  for (const Case& c : cases) {
+    const auto a = parse(c.args);
+    ASSERT_TRUE(a) << c.args.join(' ').toStdString();
+    EXPECT_EQ(a->out, "out");
+    EXPECT_EQ(a->three, "uc.json");
+    EXPECT_EQ(a->interaction, "etk.json");
+    EXPECT_EQ(a->seconds, c.seconds) << c.args.join(' ').toStdString();
+    EXPECT_EQ(a->background, c.background) << c.args.join(' ').toStdString();
+  }
+}
+
+// The run stops at the first item that does not read, saying which; with
+// both read it writes the camera stand-in and says the 3D layer cannot run.
+TEST(RunTake, ItemDocumentsAreReadAndTheirFailuresSaid) {
+  QTemporaryDir dir;
+  const QString sample = QStringLiteral(PELLAVO_INTERACTION_SAMPLE);
+  const QString broken = dir.filePath("bozuk.json");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ \"kit\": ");
+  }
+  const QString out = dir.filePath("cikti");
+  QDir().mkpath(out + "/eski");
+
+  const ToolResult missing = pellavo({"--runtake", out, dir.filePath("yok.json"), broken});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.out.startsWith("okunamadı yok.json: ")) << missing.out.constData();
+  EXPECT_FALSE(missing.out.contains("bozuk.json")) << missing.out.constData();
+  EXPECT_FALSE(QDir(out + "/eski").exists());  // the output folder starts empty
+
+  const ToolResult invalid = pellavo({"--runtake", out, sample, broken});
+  EXPECT_EQ(invalid.exitCode, 1);
+  EXPECT_TRUE(invalid.out.startsWith("okunamadı bozuk.json: ")) << invalid.out.constData();
+
+  const ToolResult background = pellavo({"--runtake", out, sample, sample, "--bg", broken});
+  EXPECT_EQ(background.exitCode, 1);
+  EXPECT_TRUE(background.out.startsWith("arka plan okunamadı: ")) << background.out.constData();
+
+  const ToolResult noHost = pellavo({"--runtake", out, sample, sample, "4"});
+  EXPECT_EQ(noHost.exitCode, 1);
+  EXPECT_TRUE(noHost.out.startsWith("3D katmanı çalıştırılamıyor: ")) << noHost.out.constData();
+  EXPECT_FALSE(QImage(QDir(out).filePath("ornek.jpg")).isNull());
+}
+
+}  // namespace
+}  // namespace pellavo

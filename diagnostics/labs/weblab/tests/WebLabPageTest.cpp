@@ -1,0 +1,61 @@
+// The page host in a real web engine on a private X server: a page served
+// from the "kit" scheme, its messages, and pictures of it.
+
+#include "diagnostics/labs/weblab/KitScheme.h"
+#include "diagnostics/labs/weblab/PageMessages.h"
+#include "test/support/WaitUntil.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pellavo::WebLayerLab;
+using pellavo::test::waitUntil;
+
+namespace {
+
+// The scheme and the engine's flags go in before the test main makes the
+// application object.
+const bool prepared = [] {
+  prepareWebEngine(false);
+  return true;
+}();
+
+struct Hosted {
+  explicit Hosted(const QString& folder) : host(std::make_unique<PageHost>(folder)) {
+    view.reset(host->makeView([this](const QJsonValue& body) { frames.receive(body); }));
+    // As in the lab's window: where the page is clear, so is the picture.
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    view->move(0, 0);
+    view->show();
+  }
+  ~Hosted() {
+    view.reset();
+    host.reset();
+  }
+  Frames frames;
+  std::unique_ptr<PageHost> host;
+  std::unique_ptr<QWebEngineView> view;
+};
+
+}  // namespace
+
+TEST(WebLabPage, LoadsFromTheKitSchemeHandsOnItsMessagesAndGivesAPicture) {
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  Hosted page(QString(WEBLAB_FIXTURES) + "/messages");
+  ASSERT_TRUE(waitUntil([&] { return page.frames.count >= 1; }, 60));
+  EXPECT_TRUE(page.frames.ready);
+  EXPECT_EQ(page.frames.count, 1);  // not the other handler's, the plain console line's or the text number's
+  EXPECT_EQ(page.frames.times.value(7), 1234.5);
+  // The page's blue ground, drawn: a picture of the view is not empty.
+  QImage picture;
+  EXPECT_TRUE(waitUntil([&] {
+    picture = page.view->grab().toImage();
+    return !picture.isNull() && picture.pixelColor(600, 400) == QColor(10, 132, 255);
+  }, 30)) << (picture.isNull() ? "null" : picture.pixelColor(600, 400).name().toStdString());
+}

@@ -1,6 +1,7 @@
 // The page host in a real web engine on a private X server: a page served
 // from the "kit" scheme, its messages, and pictures of it.
 
+#include "diagnostics/labs/weblab/FrameMarker.h"
 #include "diagnostics/labs/weblab/KitScheme.h"
 #include "diagnostics/labs/weblab/PageMessages.h"
 #include "test/support/WaitUntil.h"
@@ -58,4 +59,48 @@ TEST(WebLabPage, LoadsFromTheKitSchemeHandsOnItsMessagesAndGivesAPicture) {
     picture = page.view->grab().toImage();
     return !picture.isNull() && picture.pixelColor(600, 400) == QColor(10, 132, 255);
   }, 30)) << (picture.isNull() ? "null" : picture.pixelColor(600, 400).name().toStdString());
+}
+
+TEST(WebLabPage, FixturePageDrawsTheFrameItPosts) {
+  Hosted page(QString(WEBLAB_FIXTURES) + "/page");
+  ASSERT_TRUE(waitUntil([&] { return page.frames.ready && page.frames.count >= 5; }, 60));
+  // A picture's marker names a frame the page has posted, and the page
+  // leaves the top right corner clear.
+  std::optional<MarkerReading> reading;
+  EXPECT_TRUE(waitUntil([&] {
+    reading = readSnapshotMarker(page.view->grab().toImage());
+    return reading && reading->number > 0 && page.frames.times.contains(reading->number);
+  }, 30));
+  ASSERT_TRUE(reading.has_value());
+  EXPECT_TRUE(reading->transparent);
+}
+
+TEST(WebLabPage, RefusesFilesOutsideTheFolderAndOtherSchemes) {
+  // The fixture folder's parent holds this test's own sources: a page may not read them.
+  Hosted page(QString(WEBLAB_FIXTURES) + "/page");
+  ASSERT_TRUE(waitUntil([&] { return page.frames.ready; }, 60));
+  page.view->page()->runJavaScript(
+      "Promise.all(['../WebLabTest.cpp', '/%2e%2e/WebLabTest.cpp', 'file:///etc/hostname', 'js/frames.js'].map("
+      "  u => new Promise(done => { const r = new XMLHttpRequest(); r.open('GET', u);"
+      "    r.onload = () => done(r.status === 200 && r.responseText.length > 0 ? 'ok' : 'no');"
+      "    r.onerror = () => done('no'); try { r.send(); } catch (e) { done('no'); } })))"
+      ".then(a => { window.__r = a.join(','); });");
+  // Answers can come after the test, when the page goes: they write to a
+  // state of their own, not to this frame.
+  struct Answer {
+    QString text;
+    bool asked = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  EXPECT_TRUE(waitUntil([&] {
+    if (!answer->asked) {
+      answer->asked = true;
+      page.view->page()->runJavaScript("window.__r || ''", [answer](const QVariant& v) {
+        answer->text = v.toString();
+        answer->asked = false;
+      });
+    }
+    return !answer->text.isEmpty();
+  }, 30));
+  EXPECT_EQ(answer->text.toStdString(), "no,no,no,ok");
 }

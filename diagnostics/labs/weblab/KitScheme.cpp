@@ -97,8 +97,10 @@ QWebEngineView* PageHost::makeView(std::function<void(const QJsonValue&)> onLab,
                              if (m.handler == QLatin1String("lab")) onLab(m.body);
                            },
                            view);
-  // Where the page leaves its ground transparent, so is the picture.
+  // Where the page leaves its ground transparent, so is the picture (and a
+  // snapshot of the view).
   page->setBackgroundColor(Qt::transparent);
+  view->setAttribute(Qt::WA_TranslucentBackground);
   view->setPage(page);
   view->resize(1920, 1080);
   if (window) {

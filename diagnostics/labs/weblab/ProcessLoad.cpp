@@ -30,11 +30,20 @@ std::optional<ProcessStat> readProcessStat(const QByteArray& text) {
 }
 
 EngineKind engineKind(const QByteArray& commandLine) {
-  for (const QByteArray& argument : commandLine.split('\0')) {
+  // A child the engine forks from its zygote rewrites its title into one
+  // space-separated argument, so both separators count.
+  QByteArray words = commandLine;
+  words.replace('\0', ' ');
+  for (const QByteArray& argument : words.split(' ')) {
     if (argument == "--type=renderer") return EngineKind::content;
     if (argument == "--type=gpu-process") return EngineKind::gpu;
+    if (argument == "--type=zygote") return EngineKind::zygote;
   }
   return EngineKind::other;
+}
+
+EngineKind forkedKind(EngineKind own, EngineKind parent) {
+  return own == EngineKind::zygote && parent == EngineKind::zygote ? EngineKind::content : own;
 }
 
 QString loadLine(double application, double content, double gpu, const std::optional<int>& graphics) {
@@ -77,12 +86,15 @@ Sample sample() {
         grew = true;
       }
   }
+  QHash<pid_t, EngineKind> named;
   for (pid_t pid : family) {
     if (!all.contains(pid)) continue;
     out.ticks.insert(pid, all.value(pid).ticks);
-    out.kinds.insert(pid, pid == self ? EngineKind::other
-                                      : engineKind(readSmall(QStringLiteral("/proc/%1/cmdline").arg(pid))));
+    named.insert(pid, pid == self ? EngineKind::other
+                                  : engineKind(readSmall(QStringLiteral("/proc/%1/cmdline").arg(pid))));
   }
+  for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+    out.kinds.insert(it.key(), forkedKind(it.value(), named.value(all.value(it.key()).parent, EngineKind::other)));
   return out;
 }
 

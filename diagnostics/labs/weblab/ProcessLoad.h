@@ -23,9 +23,13 @@ struct ProcessStat {
 // spaces and parentheses too, so the fields are read after the last ")".
 std::optional<ProcessStat> readProcessStat(const QByteArray& text);
 
-enum class EngineKind { other, content, gpu };
-// From a /proc/<pid>/cmdline text (arguments separated by NUL bytes).
+enum class EngineKind { other, content, gpu, zygote };
+// From a /proc/<pid>/cmdline text: arguments separated by NUL bytes, or
+// by spaces in a title the process rewrote.
 EngineKind engineKind(const QByteArray& commandLine);
+// A page process forked from the engine's zygote keeps the zygote's
+// arguments: a "zygote" whose parent is a zygote is one.
+EngineKind forkedKind(EngineKind own, EngineKind parent);
 
 // "işlemci: uygulama …" with the three sums (100 for one busy core) and the
 // graphics figure, or "yok" without a counter.

@@ -221,7 +221,13 @@ TEST(WebLabProcessLoad, ReadsStatLinesWhateverTheNameHolds) {
             EngineKind::content);
   EXPECT_EQ(engineKind(arguments({"QtWebEngineProcess", "--type=gpu-process"})), EngineKind::gpu);
   EXPECT_EQ(engineKind(arguments({"QtWebEngineProcess", "--type=utility"})), EngineKind::other);
-  EXPECT_EQ(engineKind("pellavo --type=renderer"), EngineKind::other);  // one argument, not the flag
+  EXPECT_EQ(engineKind(arguments({"QtWebEngineProcess --type=renderer --lang=tr"})), EngineKind::content);  // a rewritten title
+  EXPECT_EQ(engineKind(arguments({"pellavo", "--type=rendererx"})), EngineKind::other);
+  EXPECT_EQ(engineKind(arguments({"QtWebEngineProcess", "--type=zygote", "--no-sandbox"})), EngineKind::zygote);
+  // The zygote itself costs nothing worth naming; what it forks draws pages.
+  EXPECT_EQ(forkedKind(EngineKind::zygote, EngineKind::other), EngineKind::zygote);
+  EXPECT_EQ(forkedKind(EngineKind::zygote, EngineKind::zygote), EngineKind::content);
+  EXPECT_EQ(forkedKind(EngineKind::gpu, EngineKind::zygote), EngineKind::gpu);
 
   EXPECT_EQ(loadLine(12.5, 40.0, 0, std::nullopt),
             QString("işlemci: uygulama 12%, WebKit içerik 40%, WebKit GPU süreci 0% · ekran kartı yok"));

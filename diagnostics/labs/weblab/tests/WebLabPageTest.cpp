@@ -4,6 +4,7 @@
 #include "diagnostics/labs/weblab/FrameMarker.h"
 #include "diagnostics/labs/weblab/KitScheme.h"
 #include "diagnostics/labs/weblab/PageMessages.h"
+#include "diagnostics/labs/weblab/WebLayerLab.h"
 #include "test/support/WaitUntil.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace pellavo::WebLayerLab;
+using pellavo::CommandLine;
 using pellavo::test::waitUntil;
 
 namespace {
@@ -103,4 +105,32 @@ TEST(WebLabPage, RefusesFilesOutsideTheFolderAndOtherSchemes) {
     return !answer->text.isEmpty();
   }, 30));
   EXPECT_EQ(answer->text.toStdString(), "no,no,no,ok");
+}
+
+TEST(WebLabArguments, TheFirstFlagWithTwoArgumentsCountsAndHoldsReadTheLastNumber) {
+  struct Case {
+    QStringList arguments;
+    const char* first;  // null: the studio starts as usual
+    const char* second;
+  };
+  const Case cases[] = {
+      {{"--weblab", "page"}, nullptr, nullptr},
+      {{"--weblab"}, nullptr, nullptr},
+      {{"-app.language", "tr"}, nullptr, nullptr},
+      {{"--weblab", "page", "out"}, "page", "out"},
+      {{"x", "--weblab", "dump", "f.json", "--weblab", "hold", "copy"}, "dump", "f.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const auto found = LabArguments::find(c.arguments);
+    ASSERT_EQ(found.has_value(), c.first != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(found->first, c.first);
+    EXPECT_EQ(found->second, c.second);
+  }
+  EXPECT_EQ(holdSeconds({"--weblab", "hold", "native"}), 25);
+  EXPECT_EQ(holdSeconds({"--weblab", "hold", "copy", "8"}), 8);
+  EXPECT_EQ(holdSeconds({"--weblab", "hold", "webkit", "page", "12.5"}), 12.5);
+  EXPECT_EQ(holdSeconds({"--weblab", "hold", "webkit", "page", "inf"}), 25);
+  EXPECT_FALSE(webLayerLab(CommandLine({"--weblab", "page"})).has_value());
 }

@@ -82,57 +82,63 @@ std::optional<int> liveTestModes(const CommandLine& line) {
   return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
 }
 
+// Fixed order: where one argument list holds flags of several entries, the
+// earlier entry wins. Entries of subsystems not built yet stay null; an
+// entry whose library only the studio's executable links is filled in by
+// it (installModeEntry).
+ModeEntry entries[] = {
+    {"kitModeFlags", runKitCommandLine}, //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
+    {"matteLabFlags", matte::matteLabFlags}, //  2 --mattelab
+    {"formatLabFlags", formatLabFlags}, //  3 --formatlab
+    {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
+    {"threeBenchFlags", nullptr},      //  5 --threebench
+    {"threeSceneFlags", nullptr},      //  6 --threescene
+    {"aiPickLab", nullptr},            //  7 --aipickerlab
+    {"avsyncLab", avsyncLab},          //  8 --avsynclab
+    {"shortVideoFlags", nullptr},      //  9 --shortvideo --shorttake
+    {"shortPerfFlags", nullptr},       // 10 --shortperf
+    {"shortLabFlags", nullptr},        // 11 --shortlab
+    {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
+    {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
+    {"speechLabFlags", speechLabModes}, // 14 --analyzefile … --fillerreal
+    {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
+    {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
+    {"runTakeFlags", RunTakeLab::runTakeFlags}, // 17 --runtake
+    {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
+    {"recordLabFlags", recordLabFlags}, // 19 --recordlab
+    {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
+    {"editorWindowFlags", nullptr},    // 21 --editorwindow
+    {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
+    {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
+    {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
+    {"mediaLabFlags", nullptr},        // 25 --medialab
+    {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
+    {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
+    {"brollLabFlags", nullptr},        // 28 --brolllab
+    {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
+    {"targetLabFlags", targetLabFlags}, // 30 --targetlab
+    {"captionLabFlags", captionLabFlags}, // 31 --captionlab
+    {"lookLabFlags", lookLabFlags},    // 32 --looklab
+    {"momentLabFlags", momentLabFlags}, // 33 --momentlab
+    {"pageLabFlags", pageLabFlags},    // 34 --pagelab
+    {"verticalLabFlags", VerticalLab::runIfRequested}, // 35 --verticalvideo --verticallab
+    {"secretLabFlags", secretLabFlags}, // 36 --secretlab
+    {"trackLabFlags", trackLab},       // 37 --tracklab
+    {"updateLabFlags", UpdateLab::runFlags}, // 38 --modelfetch --decklab --updatelab (its store and settings labs are not built)
+    {"guestLabFlags", guestLabFlags},  // 39 --guestlab
+    {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
+    {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
+    {"perfLabFlags", perfLabFlags},    // 42 --perflab
+    {"webLabFlags", nullptr},          // 43 --weblab (filled in by the executable: the web engine is linked there only)
+};
+
 }  // namespace
 
-std::span<const ModeEntry> modeEntries() {
-  // Fixed order: where one argument list holds flags of several entries, the
-  // earlier entry wins. Entries of subsystems not built yet stay null.
-  static const ModeEntry entries[] = {
-      {"kitModeFlags", runKitCommandLine}, //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
-      {"matteLabFlags", matte::matteLabFlags}, //  2 --mattelab
-      {"formatLabFlags", formatLabFlags}, //  3 --formatlab
-      {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
-      {"threeBenchFlags", nullptr},      //  5 --threebench
-      {"threeSceneFlags", nullptr},      //  6 --threescene
-      {"aiPickLab", nullptr},            //  7 --aipickerlab
-      {"avsyncLab", avsyncLab},          //  8 --avsynclab
-      {"shortVideoFlags", nullptr},      //  9 --shortvideo --shorttake
-      {"shortPerfFlags", nullptr},       // 10 --shortperf
-      {"shortLabFlags", nullptr},        // 11 --shortlab
-      {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
-      {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
-      {"speechLabFlags", speechLabModes}, // 14 --analyzefile … --fillerreal
-      {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
-      {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
-      {"runTakeFlags", RunTakeLab::runTakeFlags}, // 17 --runtake
-      {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
-      {"recordLabFlags", recordLabFlags}, // 19 --recordlab
-      {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
-      {"editorWindowFlags", nullptr},    // 21 --editorwindow
-      {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
-      {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
-      {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
-      {"mediaLabFlags", nullptr},        // 25 --medialab
-      {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
-      {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
-      {"brollLabFlags", nullptr},        // 28 --brolllab
-      {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
-      {"targetLabFlags", targetLabFlags}, // 30 --targetlab
-      {"captionLabFlags", captionLabFlags}, // 31 --captionlab
-      {"lookLabFlags", lookLabFlags},    // 32 --looklab
-      {"momentLabFlags", momentLabFlags}, // 33 --momentlab
-      {"pageLabFlags", pageLabFlags},    // 34 --pagelab
-      {"verticalLabFlags", VerticalLab::runIfRequested}, // 35 --verticalvideo --verticallab
-      {"secretLabFlags", secretLabFlags}, // 36 --secretlab
-      {"trackLabFlags", trackLab},       // 37 --tracklab
-      {"updateLabFlags", UpdateLab::runFlags}, // 38 --modelfetch --decklab --updatelab (its store and settings labs are not built)
-      {"guestLabFlags", guestLabFlags},  // 39 --guestlab
-      {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
-      {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
-      {"perfLabFlags", perfLabFlags},    // 42 --perflab
-      {"webLabFlags", nullptr},          // 43 --weblab
-  };
-  return entries;
+std::span<const ModeEntry> modeEntries() { return entries; }
+
+void installModeEntry(const char* name, ModeEntryFunction run) {
+  for (ModeEntry& entry : entries)
+    if (std::strcmp(entry.name, name) == 0) entry.run = run;
 }
 
 namespace {

@@ -23,6 +23,8 @@ struct ModeEntry {
 
 // Every entry in the order the application tries them.
 std::span<const ModeEntry> modeEntries();
+// Fills the entry named `name`, before the modes run (main thread).
+void installModeEntry(const char* name, ModeEntryFunction run);
 
 struct ModeOutcome {
   const char* entry;

@@ -49,7 +49,9 @@
 #include "speech/whisper/WhisperModel.h"
 #include "app/shell/AddressRouter.h"
 #include "app/shell/AppIdentity.h"
+#include "app/CommandLineModes.h"
 #include "app/shell/PellavoApp.h"
+#include "diagnostics/labs/weblab/WebLayerLab.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioAudio.h"
 #include "app/shell/StudioMenus.h"
@@ -332,6 +334,8 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 int main(int argc, char** argv) {
   installCrashCapture(argv[0]);
+  // The web layer lab's engine wants its scheme and flags before the application object exists.
+  WebLayerLab::prepare(CommandLine::process());
   // Command-line modes are headless: on a machine without a display they
   // still need an application object, so they get the offscreen platform.
   if (CommandLine::process().hasModeFlag() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -504,6 +508,8 @@ int main(int argc, char** argv) {
                                              const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
+  // The last mode of the table: its web engine is linked into this executable only.
+  installModeEntry("webLabFlags", WebLayerLab::webLayerLab);
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);

@@ -1,0 +1,87 @@
+#include "diagnostics/labs/weblab/WebLayerLab.h"
+
+#include "diagnostics/labs/run/HeadlessLab.h"
+#include "diagnostics/labs/weblab/KitScheme.h"
+#include "diagnostics/labs/weblab/NativeStep.h"
+#include "diagnostics/labs/weblab/QuizReplay.h"
+#include "diagnostics/labs/weblab/WebLabRunner.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace pellavo::WebLayerLab {
+
+namespace {
+
+std::optional<double> number(const QString& text) {
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QString absolute(const QString& path) { return QDir::current().absoluteFilePath(path); }
+
+bool occlusionChild() { return qgetenv("PELLAVO_WEBLAB_STEP") == "2c"; }
+
+}  // namespace
+
+std::optional<LabArguments> LabArguments::find(const QStringList& arguments) {
+  const qsizetype at = arguments.indexOf(QStringLiteral("--weblab"));
+  if (at < 0 || arguments.size() - at - 1 < 2) return std::nullopt;
+  return LabArguments{arguments[at + 1], arguments[at + 2], at};
+}
+
+double holdSeconds(const QStringList& arguments) {
+  if (arguments.isEmpty()) return 25;
+  return number(arguments.last()).value_or(25);
+}
+
+void prepare(const CommandLine& line) {
+  if (!LabArguments::find(line.arguments())) return;
+  prepareWebEngine(occlusionChild());
+}
+
+std::optional<int> webLayerLab(const CommandLine& line) {
+  const QStringList& arguments = line.arguments();
+  const auto found = LabArguments::find(arguments);
+  if (!found) return std::nullopt;
+  prepareHeadlessLab();
+  const LabArguments& a = *found;
+  if (a.first == QLatin1String("dump")) {
+    const qsizetype next = a.at + 3;
+    const double seconds = next < arguments.size() ? number(arguments[next]).value_or(30) : 30;
+    dumpQuiz(absolute(a.second), seconds);
+    return 0;
+  }
+  if (a.first == QLatin1String("hold")) {
+    const double seconds = holdSeconds(arguments);
+    if (a.second == QLatin1String("native")) {
+      LabReport report;
+      nativeTest(report, false, seconds);
+    } else if (a.second == QLatin1String("copy")) {
+      copyTest(seconds);
+    } else {
+      // "webkit" names its page folder next; without one, or with any other
+      // word, the current folder serves.
+      const qsizetype next = a.at + 3;
+      const bool named = a.second == QLatin1String("webkit") && next < arguments.size() &&
+                         !(next == arguments.size() - 1 && number(arguments[next]));
+      Runner runner(absolute(named ? arguments[next] : QStringLiteral(".")), QStringLiteral("/tmp"));
+      runner.holdWebKit(seconds);
+    }
+    return 0;
+  }
+  const QString out = absolute(a.second);
+  Runner runner(absolute(a.first), out);
+  if (occlusionChild()) {
+    runner.runOcclusionOff();
+    return 0;
+  }
+  (void)QDir().mkpath(out);
+  runner.run();
+  return 0;
+}
+
+}  // namespace pellavo::WebLayerLab

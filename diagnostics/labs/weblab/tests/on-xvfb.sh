@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command on a private X server of its own (the engine's tests need a
+# real display, never the offscreen one), stopped by its PID afterwards.
+set -u
+fifo=$(mktemp -u "${TMPDIR:-/tmp}/weblab-xvfb-XXXXXX")
+mkfifo "$fifo"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 2560x1440x24 3>"$fifo" 2>/dev/null &
+server=$!
+number=""
+read -r -t 30 number <"$fifo" || true
+rm -f "$fifo"
+if [ -z "$number" ]; then
+  kill "$server" 2>/dev/null
+  echo "on-xvfb: the X server did not start" >&2
+  exit 1
+fi
+env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status

@@ -11,6 +11,7 @@
 #include "editor/timeline/TimelineLanes.h"
 #include "editor/timeline/TimelineViewport.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QSet>
 #include <QString>

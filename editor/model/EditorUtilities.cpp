@@ -34,6 +34,9 @@ RenderSize exportRenderSize(int64_t width, int64_t height) {
 }
 
 std::optional<MediaKind> mediaKind(const QString& path) {
+  // No file name holds a NUL, and the type database's name matching crashes
+  // on one (a dropped link can carry it, escaped).
+  if (path.contains(QChar(0))) return std::nullopt;
   static const QMimeDatabase db;
   const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
   if (!type.isValid() || type.isDefault()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "chat/parselab/ChatParseLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
@@ -107,11 +108,11 @@ ModeEntry entries[] = {
     {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
     {"recordLabFlags", recordLabFlags}, // 19 --recordlab
     {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
-    {"editorWindowFlags", nullptr},    // 21 --editorwindow
+    {"editorWindowFlags", EditorWindowLab::editorWindowFlags}, // 21 --editorwindow
     {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
     {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
     {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
-    {"mediaLabFlags", nullptr},        // 25 --medialab
+    {"mediaLabFlags", EditorWindowLab::mediaLabFlags}, // 25 --medialab
     {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
     {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
     {"brollLabFlags", nullptr},        // 28 --brolllab

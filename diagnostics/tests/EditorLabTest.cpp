@@ -5,6 +5,7 @@
 
 #include "chat/onair/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/editor/EditorWindowLab.h"
 #include "editor/document/EditorDocument.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "output/rtmp/testing/Peers.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -147,6 +149,93 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest", "/tmp/kayit"})));
   EXPECT_FALSE(projectTestFlags(CommandLine({"--projecttest", "/tmp/cikti"})));
   EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"})));
+  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"})));
+  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"})));
+}
+
+TEST(EditorModes, GapFiguresAreTheLongestThe95thPercentileAndTheCountOver50) {
+  struct Case {
+    std::vector<double> gaps;
+    double longest, p95;
+    int over50;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, 0, 0},
+      {{7}, 7, 7, 0},
+      {{3, 60, 1, 120, 51}, 120, 60, 3},  // index ⌊4 × 0.95⌋ = 3 of the sorted list
+      {{50, 50.5}, 50.5, 50, 1},
+  };
+  for (const Case& c : cases) {
+    const EditorWindowLab::GapFigures f = EditorWindowLab::gapFigures(c.gaps);
+    EXPECT_EQ(f.longest, c.longest);
+    EXPECT_EQ(f.p95, c.p95);
+    EXPECT_EQ(f.over50, c.over50);
+  }
+}
+
+// Distinct colours among a grid of samples: a drawn window has many, a blank one a few.
+int colours(const QString& png) {
+  const QImage image(png);
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 16)
+    for (int x = 0; x < image.width(); x += 16) seen.insert(image.pixel(x, y));
+  return int(seen.size());
+}
+
+std::vector<double> numbersIn(const QByteArray& out, const QString& pattern) {
+  const auto match = QRegularExpression(pattern).match(QString::fromUtf8(out));
+  std::vector<double> values;
+  if (match.hasMatch())
+    for (int i = 1; i <= match.lastCapturedIndex(); ++i) values.push_back(match.captured(i).toDouble());
+  return values;
+}
+
+TEST(MediaLab, MediaAreImportedAppendedPlayedAndSoughtInANewProjectsWindow) {
+  QTemporaryDir dir;
+  const QString a = dir.filePath("a.mp4"), b = dir.filePath("b.mp4"), c = dir.filePath("c.png");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=4", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", a}));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "smptebars=size=640x360:rate=30:duration=3", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", b}));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1", c}));
+
+  const QString out = dir.filePath("medya");
+  qputenv("PELLAVO_EDITOR_LIGHT", "");
+  const ToolResult r = pellavo({"--medialab", out, a, "-x", b, c});
+  qunsetenv("PELLAVO_EDITOR_LIGHT");
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  const auto imported = numbersIn(r.out, "\niçe aktarma: (\\d+) dosya, (\\d+) ms · ana iş parçacığı en uzun (\\d+) ms durdu\n");
+  ASSERT_EQ(imported.size(), 3u) << r.out.constData();
+  EXPECT_EQ(imported[0], 3);
+  const auto appended = numbersIn(r.out, "\nsona ekleme: (\\d+) ms · (\\d+) klip, ([\\d.]+) sn, çıkış (\\d+)×(\\d+)\n");
+  ASSERT_EQ(appended.size(), 5u) << r.out.constData();
+  EXPECT_EQ(appended[1], 3);
+  EXPECT_GT(appended[2], 7);
+  EXPECT_EQ(numbersIn(r.out, "\n  ekledikten sonra ana iş parçacığı en uzun (\\d+) ms durdu\n").size(), 1u);
+  EXPECT_EQ(numbersIn(r.out, "\noynatma: ([\\d.]+) → ([\\d.]+) sn, (\\d+) kare çizildi · başlaması (\\d+) ms · "
+                             "en uzun durma (\\d+) ms\n").size(), 5u) << r.out.constData();
+  EXPECT_EQ(numbersIn(r.out, "\nsardıktan sonra oynatmanın başlaması: (\\d+) ms · (\\d+) ms · (\\d+) ms · (\\d+) ms\n").size(), 4u)
+      << r.out.constData();
+  EXPECT_EQ(numbersIn(r.out, "\nsarma \\(ana iş parçacığı\\): en uzun ([\\d.]+) ms · en uzun durma (\\d+) ms\n").size(), 2u)
+      << r.out.constData();
+  const QString language = r.out.contains("-en-acik") ? "en" : "tr";
+  for (const char* name : {"bos-1440", "medya-1440", "eklendi-1440", "eklendi-1040"}) {
+    const QString file = QStringLiteral("%1-%2-acik.png").arg(name, language);
+    EXPECT_TRUE(r.out.contains("yazıldı: " + file.toUtf8() + "\n")) << file.toStdString();
+    EXPECT_GT(colours(QDir(out).filePath(file)), 20) << file.toStdString();
+  }
+  EXPECT_TRUE(QDir(out).exists("projeler/Deneme.pellavo")) << r.out.constData();
+
+  // Without media the import is waited for, reports none, and the run goes on.
+  const QString empty = dir.filePath("bos");
+  const ToolResult none = pellavo({"--medialab", empty});
+  ASSERT_EQ(none.exitCode, 0) << none.out.constData() << none.err.constData();
+  const auto nothing = numbersIn(none.out, "\niçe aktarma: (\\d+) dosya, (\\d+) ms");
+  ASSERT_EQ(nothing.size(), 2u) << none.out.constData();
+  EXPECT_EQ(nothing[0], 0);
+  EXPECT_GE(nothing[1], 30000);
+  EXPECT_TRUE(none.out.contains("sona ekleme: ") && none.out.contains(" · 0 klip, ")) << none.out.constData();
+  EXPECT_TRUE(QFile::exists(QDir(empty).filePath("eklendi-1040-" + language + "-koyu.png"))) << none.out.constData();
 }
 
 TEST(EditorModes, LevelWindowsAreQuarterSecondsEveryHalfSecond) {

@@ -1,7 +1,8 @@
 // The take and replay modes run for real, as a user runs them: a take test
 // records a short scripted run with the synthetic microphone, and that take
 // is then scanned, drawn by the editor, looped into a longer take, and edited
-// and exported by the editor test; the replay lab draws its own run again.
+// and exported by the editor test, and opened in the editor window; the
+// replay lab draws its own run again.
 
 #include "diagnostics/replay/ReplayDoc.h"
 #include "editor/document/EditorDocument.h"
@@ -12,9 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -273,6 +276,61 @@ void checkShowLab(const Recorded& r) {
   EXPECT_FALSE(refused.out.contains("SONUÇ"));
 }
 
+// Distinct colours among a grid of samples: a drawn window has many, a blank one a few.
+int colours(const QString& png) {
+  const QImage image(png);
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 16)
+    for (int x = 0; x < image.width(); x += 16) seen.insert(image.pixel(x, y));
+  return int(seen.size());
+}
+
+// The editor window, driven on the take with the measured phases and the
+// export by its own button into the output folder; the take's edit comes back.
+void checkEditorWindow(const Recorded& r) {
+  const QString own = QDir(r.take()).filePath("edit.json");
+  const QByteArray edit = readAll(own);
+  const auto document = EditorDocument::open(r.take());
+  ASSERT_NE(document, nullptr);
+  const double length = document->duration();
+
+  const QString out = r.dir->filePath("pencere"), movie = QDir(out).filePath("kayit.mp4");
+  qputenv("PELLAVO_EDITOR_SAVE_TO", movie.toUtf8());
+  qputenv("PELLAVO_EDITOR_PERF", "1");
+  qputenv("PELLAVO_EDITOR_NOEXPORT", "");
+  const ToolResult run = pellavo({"--editorwindow", r.take(), out});
+  for (const char* name : {"PELLAVO_EDITOR_SAVE_TO", "PELLAVO_EDITOR_PERF", "PELLAVO_EDITOR_NOEXPORT"}) qunsetenv(name);
+  ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+  EXPECT_EQ(numbers(run.out, "^açılış: (\\d+) ms \\(([\\d.]+) dk, (\\d+) parça, (\\d+) an\\)\n").size(), 4u)
+      << run.out.constData();
+  for (const char* tail : {"1440", "disa-aktar", "disa-aktarildi", "1040"}) {
+    const QString name = QStringLiteral("pencere-%1-koyu-%2.png").arg(QString::fromUtf8(run.out).contains("-en-koyu") ? "en" : "tr", tail);
+    EXPECT_TRUE(run.out.contains("yazıldı: " + name.toUtf8() + "\n")) << name.toStdString();
+    EXPECT_GT(colours(QDir(out).filePath(name)), 50) << name.toStdString();
+  }
+  EXPECT_TRUE(run.out.contains("dışa aktarma (düğme yolu): dosya var · ")) << run.out.constData();
+  const ToolResult probed = runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie});
+  EXPECT_NEAR(probed.out.trimmed().toDouble(), length, 1.0 / 30 + 1e-3) << probed.err.constData();
+
+  const QString figures = ": ana iş parçacığı en uzun (\\d+) ms, p95 (\\d+) ms, 50 ms üstü (\\d+) kez · çizim (\\d+) kare, "
+                          "ort ([\\d.]+) ms, en uzun (\\d+) ms, atlanan istek (\\d+)\n";
+  for (const char* phase : {"boşta", "oynatma 6 sn", "sarma \\(60 adım\\)", "sarma gecikmesi",
+                            "düzenleme \\(sil, geri al ×3, taşı\\)", "sığdır", "sıkıştırma \\(120 adım\\)"})
+    EXPECT_EQ(numbers(run.out, "\n  " + QString::fromUtf8(phase) + figures).size(), 7u) << phase;
+  for (const char* tiles : {"sığdır", "kaydırma", "sıkıştırma"})
+    EXPECT_EQ(numbers(run.out, QStringLiteral("\n    döşeme: (\\d+) çizildi, ort ([\\d.]+) ms, en uzun ([\\d.]+) ms \\(%1\\)\n")
+                                   .arg(QString::fromUtf8(tiles))).size(), 3u) << tiles;
+  EXPECT_EQ(numbers(run.out, "sarma gecikmesi \\(12 uzak atlama\\): ortanca (\\d+) ms, en uzun (\\d+) ms").size(), 2u);
+  EXPECT_FALSE(run.out.contains("dışa aktarmanın ilk 2 sn'si")) << run.out.constData();
+  EXPECT_FALSE(run.out.contains("  dışa aktarma (")) << run.out.constData();
+  EXPECT_EQ(readAll(own), edit);
+  EXPECT_FALSE(QFile::exists(own + ".pencere"));
+
+  const ToolResult refused = pellavo({"--editorwindow", r.dir->filePath("yok"), out});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "açılamadı\n");
+}
+
 TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   QTemporaryDir dir;
   qputenv("PELLAVO_LAB_AUDIO", "1");
@@ -303,6 +361,10 @@ TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   {
     SCOPED_TRACE("show lab");
     checkShowLab(r);
+  }
+  {
+    SCOPED_TRACE("editor window");
+    checkEditorWindow(r);
   }
 }
 

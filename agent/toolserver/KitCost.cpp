@@ -26,8 +26,10 @@ std::optional<double>& heldReference() {
   return value;
 }
 
+}  // namespace
+
 // What the benchmark effect adds to drawing a 1920 × 1080 gradient.
-double measureBenchmark() {
+double measureMacSpeed() {
   const KitShader::Compiled compiled = KitShader::compile(kitCostBenchmarkSource());
   const auto* shader = std::get_if<std::shared_ptr<const KitShader>>(&compiled);
   if (!shader) return 1;
@@ -37,8 +39,6 @@ double measureBenchmark() {
   std::lock_guard guard(previewLock());
   return std::max(0.05, (*shader)->measureCost(gradient, *KitPreview::srgb()));
 }
-
-}  // namespace
 
 const QString& kitCostBenchmarkSource() {
   static const QString source = QStringLiteral(
@@ -76,7 +76,7 @@ double macSpeedReference(Defaults& defaults, const std::function<double()>& meas
   return reference;
 }
 
-double macSpeedReference() { return macSpeedReference(Defaults::shared(), measureBenchmark); }
+double macSpeedReference() { return macSpeedReference(Defaults::shared(), measureMacSpeed); }
 
 void forgetMacSpeedReference() {
   std::lock_guard guard(referenceLock());

@@ -22,6 +22,8 @@ double macSpeedReference();
 // The same over given defaults and measure (the measure's value is used as
 // it is, before the 0.05 floor).
 double macSpeedReference(Defaults& defaults, const std::function<double()>& measure);
+// One measurement of the benchmark effect, neither kept nor stored.
+double measureMacSpeed();
 // Forgets the in-memory value; the stored one stays.
 void forgetMacSpeedReference();
 // "macspeed.ref." + the application's version ("0.1.0" when it has none).

@@ -5,8 +5,10 @@
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ShaderTools.h"
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitManifest.h"
 #include "support/Defaults.h"
+#include "support/KitLanguage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -350,4 +352,36 @@ TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
   EXPECT_EQ(macSpeedReference(reread, measure), 0.8);
   EXPECT_EQ(measured, 2);
   forgetMacSpeedReference();
+}
+
+TEST(KitToolSteps, NamesIdentifiersHandsAndKindWords) {
+  const KindTools& lens = *kindTools("lens");
+  EXPECT_EQ(lens.missingDocument(), "`lens` must be the lens document, a JSON object.");
+  EXPECT_EQ(kindTools("chat")->undrawn(), "The chat look is valid but could not be drawn.");
+  EXPECT_EQ(itemName(object(R"({"name": {"tr": "Işık", "en": "Light"}})"), lens), "Işık");
+  EXPECT_EQ(itemName(object(R"({"name": {"de": "Licht"}})"), lens), "mercek");
+  EXPECT_EQ(itemName(object(R"({})"), lens), "mercek");
+  EXPECT_EQ(itemIdentifier(object(R"({"draft_id": "local.a"})"), "mercek"), "kit:local.a/mercek");
+  EXPECT_EQ(itemIdentifier(object(R"({})"), "Arka Plan"), "kit:taslak/arka-plan");
+
+  auto points = [](const char* hands) {
+    QStringList out;
+    for (const KitMore::Point& p : handPoints(object(QByteArray("{\"h\": ") + hands + "}")["h"]))
+      out << QString("%1,%2").arg(p.x).arg(p.y);
+    return out;
+  };
+  EXPECT_EQ(points("[[0.25, 0.7], [0.75, 0.7], [0.5, 0.5]]"), QStringList({"0.25,0.7", "0.75,0.7"}));
+  EXPECT_EQ(points("[[0.1, 0.2, 0.3], [0.5, 0.5], [0.6, 0.6]]"), QStringList({"0.5,0.5"}));
+  EXPECT_EQ(points("[0.5, 0.5]"), QStringList());
+
+  ASSERT_TRUE(kindCall("save_scene"));
+  EXPECT_EQ(kindCall("save_scene")->verb, KindCall::Verb::save);
+  EXPECT_FALSE(kindCall("save_scenes"));
+  EXPECT_FALSE(kindCall("add_shader"));
+}
+
+TEST_F(KitToolsTest, TheEnglishPassLeavesTurkishInForce) {
+  const Reply checked = call("validate_scene", {{"scene", lowerThird(R"({"tr": "Konuğumuz", "en": "Our guest"})")}});
+  EXPECT_FALSE(checked.isError) << checked.text.toStdString();
+  EXPECT_EQ(kitLanguage(), "tr");
 }

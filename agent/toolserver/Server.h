@@ -3,6 +3,8 @@
 // from an outside coding agent, at most one compact reply line each. Nothing
 // here fails outward; problems become error replies or tool refusals.
 
+#include "agent/toolserver/ToolState.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -30,6 +32,8 @@ class Server {
 
   // The connected client as "initialize" named it; recorded in new drafts.
   const std::optional<QString>& client() const { return client_; }
+  // What the kit tools keep between calls.
+  ToolState& state() { return state_; }
 
  private:
   QJsonObject initialize(const QJsonObject& params);
@@ -38,6 +42,7 @@ class Server {
 
   Writer out_;
   std::optional<QString> client_;
+  ToolState state_;
 };
 
 // The protocol versions this server speaks, newest (the one offered) first.

@@ -1,7 +1,12 @@
 #include "agent/toolserver/ToolArgs.h"
 
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitPreview.h"
 #include "studio/model/values/Graphemes.h"
+#include "support/KitLanguage.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,6 +66,77 @@ QStringList bilingualWords(const QString& language, const QJsonValue& tags) {
 QString textArgument(const QJsonObject& arguments, const QString& key) {
   const QJsonValue value = arguments.value(key);
   return value.isString() ? value.toString() : QString();
+}
+
+QJsonObject imageItem(const QByteArray& jpeg) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("image")},
+                     {QStringLiteral("data"), QString::fromLatin1(jpeg.toBase64())},
+                     {QStringLiteral("mimeType"), QStringLiteral("image/jpeg")}};
+}
+
+QJsonArray imageContent(const std::optional<QByteArray>& jpeg) {
+  if (!jpeg || jpeg->isEmpty()) return {};
+  return QJsonArray{imageItem(*jpeg)};
+}
+
+QJsonObject toolContent(const QJsonArray& items, bool isError) {
+  return QJsonObject{{QStringLiteral("content"), items}, {QStringLiteral("isError"), isError}};
+}
+
+EnglishTexts::EnglishTexts() { setKitLanguage(QStringLiteral("en")); }
+EnglishTexts::~EnglishTexts() { setKitLanguage(QStringLiteral("tr")); }
+
+std::optional<KitSceneResult> englishCheck(const QJsonValue& document, const KitBinding& binding, KitReport& report) {
+  const auto english = std::make_shared<KitReport>();
+  std::optional<KitSceneResult> scene;
+  {
+    const EnglishTexts guard;
+    scene = KitSceneResult::parse(document, binding, english);
+  }
+  const std::vector<KitIssue> known = report.warnings();
+  for (const KitIssue& issue : english->warnings()) {
+    const bool seen = std::any_of(known.begin(), known.end(), [&](const KitIssue& k) {
+      return k.path == issue.path && k.message == issue.message;
+    });
+    if (!seen) KitObject::warning(report, issue.path, QStringLiteral("[English] ") + issue.message);
+  }
+  return scene;
+}
+
+bool hasDifferentEnglish(const QJsonValue& document) {
+  if (document.isArray()) {
+    const QJsonArray array = document.toArray();
+    return std::any_of(array.begin(), array.end(), [](const QJsonValue& v) { return hasDifferentEnglish(v); });
+  }
+  if (!document.isObject()) return false;
+  const QJsonObject object = document.toObject();
+  const QJsonValue tr = object.value(QLatin1String("tr"));
+  const QJsonValue en = object.value(QLatin1String("en"));
+  if (tr.isString() && en.isString() && tr.toString() != en.toString()) return true;
+  if ((tr.isArray() && en.isArray()) && tr != en) return true;
+  for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+    if (hasDifferentEnglish(it.value())) return true;
+  return false;
+}
+
+QString sceneFacts(const KitSceneResult& result) {
+  QStringList parts{QString::number(result.scene.layers.size()) + QStringLiteral(" layer(s)"),
+                    QString::number(result.cameras) + QStringLiteral(" camera slot(s)"),
+                    QString::number(result.screens) + QStringLiteral(" screen slot(s)")};
+  auto sorted = [](const QSet<QString>& names) {
+    QStringList list(names.begin(), names.end());
+    std::sort(list.begin(), list.end());
+    return list.join(QStringLiteral(", "));
+  };
+  if (!result.features.isEmpty()) parts << QStringLiteral("uses: ") + sorted(result.features);
+  if (!result.assets.isEmpty()) parts << QStringLiteral("assets: ") + sorted(result.assets);
+  return QStringLiteral("Scene \"") + result.scene.name + QStringLiteral("\": ") + parts.join(QStringLiteral(" · ")) +
+         QLatin1Char('.');
+}
+
+QString computedHeightNote(double height) {
+  return QStringLiteral(", computed ") + QString::number(static_cast<long long>(std::trunc(height))) +
+         QStringLiteral(" px tall");
 }
 
 }  // namespace pellavo

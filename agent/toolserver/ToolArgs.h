@@ -2,8 +2,11 @@
 // Argument readers and result builders every tool handler shares. A tool
 // answers every problem with a refusal: one text item and "isError" true.
 
+#include "kits/scenes/KitScene.h"
 #include "studio/model/values/Graphemes.h"
 
+#include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -40,5 +43,34 @@ QStringList bilingualWords(const QString& language, const QJsonValue& tags);
 
 // The text when the argument is one, else empty.
 QString textArgument(const QJsonObject& arguments, const QString& key);
+
+// {"type": "image", "data": Base64, "mimeType": "image/jpeg"}.
+QJsonObject imageItem(const QByteArray& jpeg);
+// The one image item, or nothing without bytes.
+QJsonArray imageContent(const std::optional<QByteArray>& jpeg);
+// {"content": items, "isError": isError}.
+QJsonObject toolContent(const QJsonArray& items, bool isError);
+
+// English kit texts while it lives; Turkish again however the scope ends.
+class EnglishTexts {
+ public:
+  EnglishTexts();
+  ~EnglishTexts();
+  EnglishTexts(const EnglishTexts&) = delete;
+  EnglishTexts& operator=(const EnglishTexts&) = delete;
+};
+
+// The scene read a second time with English texts: every warning of that
+// reading the first report lacks (same path, same message) joins it as
+// "[English] " + the message; errors of the English reading stay out. The kit
+// text language is "tr" again on every way out.
+std::optional<KitSceneResult> englishCheck(const QJsonValue& document, const KitBinding& binding, KitReport& report);
+// Whether some {"tr", "en"} text of the document reads differently in English.
+bool hasDifferentEnglish(const QJsonValue& document);
+
+// "Scene \"name\": 3 layer(s) · 1 camera slot(s) · 0 screen slot(s) · uses: … · assets: …."
+QString sceneFacts(const KitSceneResult& result);
+// ", computed " + the height with its fraction dropped + " px tall".
+QString computedHeightNote(double height);
 
 }  // namespace pellavo

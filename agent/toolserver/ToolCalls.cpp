@@ -2,6 +2,8 @@
 #include "agent/toolserver/DraftTools.h"
 #include "agent/toolserver/GuideTools.h"
 #include "agent/toolserver/InteractionTools.h"
+#include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/kinds/SceneTools.h"
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -50,6 +52,10 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("add_interaction_script")) return addScript(ScriptKind::interaction, arguments);
   if (name == QLatin1String("add_chat_script")) return addScript(ScriptKind::chat, arguments);
   if (name == QLatin1String("add_alert_script")) return addScript(ScriptKind::alert, arguments);
+  if (name == QLatin1String("add_shader")) return addShader(arguments, state_);
+  if (name == QLatin1String("validate_scene")) return validateScene(arguments);
+  if (name == QLatin1String("preview_scene")) return previewScene(arguments);
+  if (name == QLatin1String("save_scene")) return saveScene(arguments);
   if (name == QLatin1String("list_interactions"))
     return listInteractions(interaction::InteractionLibrary::shared(), ItemSettings::shared());
   if (name == QLatin1String("set_interaction_settings"))

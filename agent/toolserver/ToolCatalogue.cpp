@@ -2,6 +2,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/guide/KitDocs.h"
+#include "kits/shader/KitShader.h"
 #include "kits/validation/AssetNames.h"
 #include "kits/validation/KitReport.h"
 
@@ -219,6 +220,89 @@ QJsonObject getDraftEntry() {
               readOnlyHints());
 }
 
+QJsonObject addShaderEntry() {
+  const QJsonObject p{{QStringLiteral("type"), QStringLiteral("array")},
+                      {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("number")}}},
+                      {QStringLiteral("description"),
+                       QStringLiteral("Up to four numbers passed as p for the test picture. Default 0.5 each.")}};
+  const QJsonObject time{{QStringLiteral("type"), QStringLiteral("number")},
+                         {QStringLiteral("description"), QStringLiteral("Time in seconds for the test picture. Default 1.3.")}};
+  const QJsonObject properties{
+      {QStringLiteral("draft_id"), draftIdSchema()},
+      {QStringLiteral("name"),
+       textSchema(QStringLiteral("Asset name ending in .metal, like \"wave.metal\". The same name replaces an earlier "
+                                 "version."))},
+      {QStringLiteral("source"),
+       textSchema(QStringLiteral("Metal Shading Language source defining: ") + KitShader::entrySignature())},
+      {QStringLiteral("p"), p},
+      {QStringLiteral("time"), time}};
+  return tool(
+      QStringLiteral("add_shader"), QStringLiteral("Add a shader to a draft"),
+      QStringLiteral("Compiles a shader you wrote and stores it in the draft's assets. A shader is a small GPU program "
+                     "that computes every pixel: use it for anything the scene and moment formats cannot express "
+                     "(distortions, glitches, light, generated backgrounds). Returns compiler errors with your line "
+                     "numbers, or the time one frame costs and a test picture of the shader over a stand-in camera "
+                     "frame. Read get_guide topic \"shaders\" first for the contract and the rules. A source that "
+                     "defines `transition(` instead of `effect(` is stored as a scene-transition shader (topic "
+                     "\"transitions\"), one that defines `lens(` as a camera lens (topic \"lenses\"), and one that "
+                     "defines `background(` or `point(` as an animated background (topic \"backgrounds\")."),
+      objectSchema(properties, {QStringLiteral("draft_id"), QStringLiteral("name"), QStringLiteral("source")}),
+      replacingHints());
+}
+
+// The publishing note every save description ends with, after one space.
+QString publishingNote() {
+  return QString::fromUtf8(
+      "When the user publishes, the app also draws this item's small looping preview video (2 to 4 seconds, 320×180, "
+      "silent; it plays when the pointer is over the item in the store and in the video editor) with the same "
+      "renderer as the preview, so make the motion read in the first seconds. Every item must have one and the store "
+      "refuses a package without them; you do not make it.");
+}
+
+QJsonObject validateSceneEntry() {
+  return tool(QStringLiteral("validate_scene"), QStringLiteral("Check a scene"),
+              QStringLiteral("Checks a scene document without drawing it: unknown fields, wrong values, text that "
+                             "overflows its frame (measured with the real font), layers outside the canvas, unknown "
+                             "data paths. Returns errors and warnings with their JSON paths."),
+              objectSchema(QJsonObject{{QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("scene")}),
+              readOnlyHints());
+}
+
+QJsonObject previewSceneEntry() {
+  const QJsonObject format{
+      {QStringLiteral("type"), QStringLiteral("string")},
+      {QStringLiteral("enum"), QJsonArray{QStringLiteral("landscape"), QStringLiteral("portrait"), QStringLiteral("both")}},
+      {QStringLiteral("description"),
+       QStringLiteral("both (default), or only landscape or portrait while you work on one of them.")}};
+  return tool(QStringLiteral("preview_scene"), QStringLiteral("Draw a scene"),
+              QStringLiteral("Renders the scene exactly as the app would put it on air and returns two pictures, "
+                             "landscape (16:9) and portrait (the 9:16 output for vertical platforms, which the app "
+                             "lays out itself), with the validation report. Camera and screen slots show stand-in "
+                             "pictures, never the user's real camera or screen. Look at both pictures, fix problems "
+                             "and preview again before saving. Nothing is stored."),
+              objectSchema(QJsonObject{{QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("format"), format}},
+                           {QStringLiteral("scene")}),
+              readOnlyHints());
+}
+
+QJsonObject saveSceneEntry() {
+  return tool(QStringLiteral("save_scene"), QStringLiteral("Save a scene into a draft"),
+              QString::fromUtf8("Validates the scene, stores it in the draft together with its landscape and portrait "
+                                "previews, and returns both saved pictures. A scene with errors is not saved. Saving "
+                                "under the same name replaces the earlier version, so if a picture shows a problem, "
+                                "fix it and save again. Afterwards the user adds it in Pellavo › Mağaza › "
+                                "Ürettiklerim.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("scene")}),
+              replacingHints());
+}
+
 }  // namespace
 
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required) {
@@ -288,10 +372,11 @@ QJsonObject guideResource(const QString& topic) {
 
 const QJsonArray& toolCatalogue() {
   // Only the tools this build answers are listed, in their catalogue order.
-  static const QJsonArray catalogue{getGuideEntry(),         createDraftEntry(),         addAssetEntry(),
-                                    addScriptEntry(),        addInteractionScriptEntry(), addChatScriptEntry(),
-                                    addAlertScriptEntry(),   listInteractionsEntry(),    setInteractionSettingsEntry(),
-                                    listDraftsEntry(),       getDraftEntry()};
+  static const QJsonArray catalogue{getGuideEntry(),     validateSceneEntry(),        previewSceneEntry(),
+                                    createDraftEntry(),  addAssetEntry(),             saveSceneEntry(),
+                                    addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
+                                    addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),
+                                    setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()};
   return catalogue;
 }
 

@@ -197,18 +197,24 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
     EXPECT_TRUE(schema["required"].isArray());
     EXPECT_EQ(schema["additionalProperties"], QJsonValue(false));
   }
-  EXPECT_EQ(names, QStringList({"get_guide", "create_draft", "add_asset", "add_script", "add_interaction_script",
-                                "add_chat_script", "add_alert_script", "list_interactions", "set_interaction_settings",
+  EXPECT_EQ(names, QStringList({"get_guide", "validate_scene", "preview_scene", "create_draft", "add_asset",
+                                "save_scene", "add_script", "add_interaction_script", "add_chat_script",
+                                "add_alert_script", "add_shader", "list_interactions", "set_interaction_settings",
                                 "list_drafts", "get_draft"}));
   const QJsonObject readOnly = object(R"({"readOnlyHint":true,"openWorldHint":false})");
   const QJsonObject adding = object(R"({"readOnlyHint":false,"destructiveHint":false,"openWorldHint":false})");
   const QJsonObject replacing =
       object(R"({"readOnlyHint":false,"destructiveHint":false,"idempotentHint":true,"openWorldHint":false})");
-  const std::vector<QJsonObject> hints{readOnly,  adding,    adding,    replacing, replacing, replacing,
+  const std::vector<QJsonObject> hints{readOnly,  readOnly,  readOnly,  adding,    adding,
+                                       replacing, replacing, replacing, replacing, replacing,
                                        replacing, readOnly,  replacing, readOnly,  readOnly};
   std::vector<QStringList> required{{},
+                                    {"scene"},
+                                    {"scene"},
                                     {"title", "summary", "tags"},
                                     {"draft_id"},
+                                    {"draft_id", "scene"},
+                                    {"draft_id", "name", "source"},
                                     {"draft_id", "name", "source"},
                                     {"draft_id", "name", "source"},
                                     {"draft_id", "name", "source"},
@@ -223,19 +229,22 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
     for (const QJsonValue& name : tools[i]["inputSchema"]["required"].toArray()) listed << name.toString();
     EXPECT_EQ(listed, required[size_t(i)]) << names[i].toStdString();
   }
-  EXPECT_EQ(tools[7]["inputSchema"]["properties"].toObject(), QJsonObject());
+  ASSERT_EQ(tools.size(), 15);
+  EXPECT_EQ(tools[11]["inputSchema"]["properties"].toObject(), QJsonObject());
+  // The shader source text quotes the effect signature and ends without a full stop.
+  EXPECT_TRUE(tools[10]["inputSchema"]["properties"]["source"]["description"].toString().endsWith("float sound)"));
   // The tags form is the one schema here without "additionalProperties".
-  const QJsonObject tags = tools[1]["inputSchema"]["properties"]["tags"].toObject();
+  const QJsonObject tags = tools[3]["inputSchema"]["properties"]["tags"].toObject();
   EXPECT_FALSE(tags.contains("additionalProperties"));
   EXPECT_EQ(tags["required"].toArray(), QJsonArray({"tr", "en"}));
-  EXPECT_TRUE(tools[2]["description"].toString().contains(
+  EXPECT_TRUE(tools[4]["description"].toString().contains(
       "video (mp4, mov, m4v; at most 30 s and 40 MB; it loops silently)"));
-  EXPECT_TRUE(tools[2]["description"].toString().contains("a sound (wav, m4a, mp3, aiff, aif, caf; at most 60 s)"));
-  EXPECT_TRUE(tools[2]["description"].toString().endsWith("At most 12 MB."));
-  EXPECT_TRUE(tools[3]["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
+  EXPECT_TRUE(tools[4]["description"].toString().contains("a sound (wav, m4a, mp3, aiff, aif, caf; at most 60 s)"));
+  EXPECT_TRUE(tools[4]["description"].toString().endsWith("At most 12 MB."));
+  EXPECT_TRUE(tools[6]["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
       "At most 400000 characters."));
-  EXPECT_FALSE(tools[6]["description"].toString().contains("replaces"));
-  EXPECT_EQ(tools[8]["inputSchema"]["properties"]["values"]["additionalProperties"], QJsonValue(true));
+  EXPECT_FALSE(tools[9]["description"].toString().contains("replaces"));
+  EXPECT_EQ(tools[12]["inputSchema"]["properties"]["values"]["additionalProperties"], QJsonValue(true));
   const QJsonObject guide = tools[0].toObject();
   EXPECT_EQ(guide["annotations"].toObject(), object(R"({"readOnlyHint":true,"openWorldHint":false})"));
   EXPECT_EQ(guide["inputSchema"]["required"].toArray(), QJsonArray());

@@ -1,0 +1,121 @@
+#include "agent/toolserver/kinds/KindTools.h"
+
+#include "agent/toolserver/ToolArgs.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/scenes/KitScene.h"
+#include "support/Slug.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace pellavo {
+
+namespace {
+
+const KindTools kKinds[] = {
+    {"scene", "sahne", "scene", "scenes", "Saved \"", "scene", false},
+    {"moment", "an", "moment", "moments", "Saved moment \"", "moment", false},
+    {"transition", "gecis", "transition", "transitions", "Saved transition \"", "transition", true},
+    {"look", "filtre", "look", "looks", "Saved look \"", "look", false},
+    {"lens", "mercek", "lens", "lenses", "Saved lens \"", "lens", true},
+    {"background", "arka plan", "background", "backgrounds", "Saved background \"", "background", true},
+    {"page", "sayfa", "page", "pages", "Saved page \"", "page", true},
+    {"interaction", "etkilesim", "interaction", "interactions", "Saved interaction \"", "interaction", true},
+    {"chat", "sohbet", "chat", "chats", "Saved chat look \"", "chat look", true},
+    {"alert", "uyari", "alert", "alerts", "Saved alert \"", "alert", true},
+};
+
+}  // namespace
+
+QString KindTools::undrawn() const {
+  return QStringLiteral("The ") + QString::fromLatin1(word) + QStringLiteral(" is valid but could not be drawn.");
+}
+
+QString KindTools::missingDocument() const {
+  const QString name = QString::fromLatin1(argument);
+  return QLatin1Char('`') + name + QStringLiteral("` must be the ") + name +
+         QStringLiteral(" document, a JSON object.");
+}
+
+const KindTools* kindTools(const QString& argument) {
+  for (const KindTools& kind : kKinds)
+    if (argument == QLatin1String(kind.argument)) return &kind;
+  return nullptr;
+}
+
+std::optional<KindCall> kindCall(const QString& toolName) {
+  const qsizetype cut = toolName.indexOf(QLatin1Char('_'));
+  if (cut < 0) return std::nullopt;
+  const QString verb = toolName.left(cut);
+  const KindTools* kind = kindTools(toolName.mid(cut + 1));
+  if (!kind) return std::nullopt;
+  if (verb == QLatin1String("validate")) return KindCall{KindCall::Verb::validate, kind};
+  if (verb == QLatin1String("preview")) return KindCall{KindCall::Verb::preview, kind};
+  if (verb == QLatin1String("save")) return KindCall{KindCall::Verb::save, kind};
+  return std::nullopt;
+}
+
+QString itemName(const QJsonObject& document, const KindTools& kind) {
+  const auto name = kitLocalizedText(document.value(QLatin1String("name")), QStringLiteral("tr"));
+  if (name && !name->trimmed().isEmpty()) return *name;
+  return QString::fromLatin1(kind.defaultName);
+}
+
+QString itemIdentifier(const QJsonObject& arguments, const QString& name) {
+  const QJsonValue draft = arguments.value(QLatin1String("draft_id"));
+  const QString package = draft.isString() ? draft.toString() : QStringLiteral("taslak");
+  return QStringLiteral("kit:") + package + QLatin1Char('/') + kitSlug(name);
+}
+
+std::vector<KitMore::Point> handPoints(const QJsonValue& hands) {
+  std::vector<KitMore::Point> points;
+  if (!hands.isArray()) return points;
+  const QJsonArray entries = hands.toArray();
+  for (qsizetype i = 0; i < std::min<qsizetype>(2, entries.size()); ++i) {
+    const QJsonArray pair = entries[i].toArray();
+    if (!entries[i].isArray() || pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble()) continue;
+    points.push_back({static_cast<float>(pair[0].toDouble()), static_cast<float>(pair[1].toDouble())});
+  }
+  return points;
+}
+
+void setPreviewOverrides(const QJsonObject& arguments, bool settings, bool hands) {
+  std::lock_guard guard(previewLock());
+  const QJsonValue given = arguments.value(QLatin1String("settings"));
+  KitPreview::previewSettings() = settings && given.isObject() ? given.toObject() : QJsonObject();
+  if (hands) KitPreview::previewHands() = handPoints(arguments.value(QLatin1String("hands")));
+}
+
+std::optional<QByteArray> serialisedDocument(const QJsonObject& document) {
+  // QJsonObject keeps its keys sorted and QJsonDocument never escapes "/".
+  QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+  if (bytes.isEmpty()) return std::nullopt;
+  return bytes;
+}
+
+SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item) {
+  KitLibrary::FinalizeRequest request;
+  request.type = QString::fromLatin1(kind.type);
+  request.folder = QString::fromLatin1(kind.folder);
+  request.stem = item.slug;
+  request.title = item.title;
+  request.document = item.document;
+  request.preview = item.preview;
+  request.verticalPreview = item.verticalPreview;
+  request.cameras = item.cameras;
+  request.screens = item.screens;
+  request.features = item.features;
+  request.on = item.on;
+  auto finalized = KitLibrary::finalizeDraft(draftFolder, request);
+  if (!finalized) return {std::nullopt, QStringLiteral("Not saved: ") + finalized.failure().message};
+  return {std::move(finalized.value()), QString()};
+}
+
+QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit) {
+  return QString::fromLatin1(kind.saved) + title + QStringLiteral("\" into draft ") + manifest.id +
+         QStringLiteral(" (") + QString::number(manifest.contents.size()) + QLatin1Char(' ') +
+         QString::fromLatin1(unit) + QStringLiteral(" in the package).\n");
+}
+
+}  // namespace pellavo

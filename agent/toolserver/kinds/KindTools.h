@@ -1,0 +1,83 @@
+#pragma once
+// What the validate, preview and save tools of every kit kind share: the
+// kind's row of words and places, and the steps around the kind's own check
+// and drawing (reading the document, the name and item id, the preview
+// overrides, the serialised document and the save into the draft).
+
+#include "agent/toolserver/ToolState.h"
+#include "kits/library/KitManifest.h"
+#include "kits/validation/KitReport.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace pellavo {
+
+struct KindTools {
+  const char* argument;      // the document argument, also the tools' suffix
+  const char* defaultName;   // the name of a document without one
+  const char* type;          // the manifest type
+  const char* folder;        // the folder in the draft
+  const char* saved;         // how the save answer begins
+  const char* word;          // how the texts name the kind ("chat look")
+  bool draftRequired;        // for validate and preview; save always needs it
+
+  // "The <kind> is valid but could not be drawn."
+  QString undrawn() const;
+  // "`<kind>` must be the <kind> document, a JSON object."
+  QString missingDocument() const;
+};
+
+// The rows of the kinds, by argument name: scene, moment, transition, lens,
+// background, page, look, interaction, chat, alert.
+const KindTools* kindTools(const QString& argument);
+
+// The tool name split into its verb and a kind of the table; none for other names.
+struct KindCall {
+  enum class Verb { validate, preview, save } verb;
+  const KindTools* kind;
+};
+std::optional<KindCall> kindCall(const QString& toolName);
+
+// The item's name: the document's "name" read in Turkish, else the kind's default.
+QString itemName(const QJsonObject& document, const KindTools& kind);
+// "kit:" + the draft id (or "taslak" without one) + "/" + the name's slug.
+QString itemIdentifier(const QJsonObject& arguments, const QString& name);
+
+// The "settings" and "hands" of a preview, set for the renderers (an empty
+// value clears them); `hands` false leaves the hands alone.
+void setPreviewOverrides(const QJsonObject& arguments, bool settings, bool hands);
+// The first two entries of `hands` that are pairs of numbers.
+std::vector<KitMore::Point> handPoints(const QJsonValue& hands);
+
+// The document as received: indented, keys sorted, "/" never escaped.
+std::optional<QByteArray> serialisedDocument(const QJsonObject& document);
+
+// What a save stores besides the document and its pictures.
+struct SavedItem {
+  QString slug;
+  QString title;
+  QByteArray document;
+  std::optional<QByteArray> preview;
+  std::optional<QByteArray> verticalPreview;
+  std::optional<int64_t> cameras;
+  std::optional<int64_t> screens;
+  std::set<QString> features;
+  QStringList on;
+};
+// The draft with the item stored, or the refusal ("Not saved: " + why).
+struct SaveOutcome {
+  std::optional<KitManifest> manifest;
+  QString refusal;
+};
+SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item);
+// `saved` + title + "\" into draft " + id + " (" + count + " <unit> in the package).\n"
+QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit);
+
+}  // namespace pellavo

@@ -1,0 +1,20 @@
+#pragma once
+// validate_scene, preview_scene and save_scene: a kit scene checked in both
+// languages, drawn as the studio puts it on air over stand-in sources, and
+// stored with its landscape and portrait pictures into a draft.
+
+#include "agent/toolserver/kinds/KindTools.h"
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+QJsonObject validateScene(const QJsonObject& arguments);
+QJsonObject previewScene(const QJsonObject& arguments);
+QJsonObject saveScene(const QJsonObject& arguments);
+
+// The picture sizes the agent gets: 1280 × 720 landscape, 540 × 960 portrait.
+inline constexpr int kSceneLandscapeWidth = 1280;
+inline constexpr int kScenePortraitWidth = 540;
+
+}  // namespace pellavo

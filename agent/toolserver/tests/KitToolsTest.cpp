@@ -1,0 +1,387 @@
+// The scene tools, add_shader and the cost probe, driven through request
+// lines as an agent sends them, over a kit root of their own.
+
+#include "agent/toolserver/KitCost.h"
+#include "agent/toolserver/Server.h"
+#include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/KindTools.h"
+#include "kits/library/KitManifest.h"
+#include "support/Defaults.h"
+#include "support/KitLanguage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace pellavo;
+
+namespace {
+
+struct Reply {
+  QString text;
+  bool isError = true;
+  std::vector<QImage> pictures;
+};
+
+QJsonObject object(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+class KitToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    qputenv("PELLAVO_KIT_ROOT", (root_.path() + "/Packages").toLocal8Bit());
+  }
+  void TearDown() override { qunsetenv("PELLAVO_KIT_ROOT"); }
+
+  Reply call(const char* name, const QJsonObject& arguments) {
+    lines_.clear();
+    const QJsonObject request{{"jsonrpc", "2.0"},
+                              {"id", 1},
+                              {"method", "tools/call"},
+                              {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+    server_.handle(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(lines_.size(), 1u) << name;
+    if (lines_.size() != 1) return {};
+    const QJsonObject result = QJsonDocument::fromJson(lines_.front())["result"].toObject();
+    const QJsonArray content = result["content"].toArray();
+    Reply reply{content.first()["text"].toString(), result["isError"].toBool(true), {}};
+    for (qsizetype i = 1; i < content.size(); ++i) {
+      EXPECT_EQ(content[i]["mimeType"].toString(), "image/jpeg");
+      reply.pictures.push_back(
+          QImage::fromData(QByteArray::fromBase64(content[i]["data"].toString().toLatin1()), "JPEG"));
+    }
+    return reply;
+  }
+
+  QString makeDraft() {
+    const Reply made =
+        call("create_draft", QJsonObject{{"title", QJsonObject{{"tr", "Alt Bantlar"}, {"en", "Lower Thirds"}}},
+                                         {"summary", QJsonObject{{"tr", "Özet."}, {"en", "Summary."}}},
+                                         {"tags", QJsonObject{{"tr", QJsonArray{"bant"}}, {"en", QJsonArray{"band"}}}}});
+    EXPECT_FALSE(made.isError) << made.text.toStdString();
+    return made.text.section('\n', 1, 1).mid(QString("draft_id: ").size());
+  }
+  QString draftFolder(const QString& id) const { return root_.path() + "/Packages/drafts/" + id; }
+
+  QTemporaryDir root_;
+  std::vector<QByteArray> lines_;
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }};
+};
+
+// A lower third over camera 1; `title` is the text layer's value, `more` extra layer members.
+QJsonObject lowerThird(const QByteArray& title, const QByteArray& more = {}) {
+  return object(R"({"kit": 1, "name": {"tr": "Alt Bant", "en": "Alt Bant"}, "layers": [)"
+                R"({"type": "camera", "slot": 1, "frame": {"x": 0, "y": 0, "w": 1, "h": 1}},)"
+                R"({"type": "text", "text": )" +
+                title + R"(, "frame": {"x": 0.05, "y": 0.78, "w": 0.6, "h": 0.12})" + more + "}]}");
+}
+
+const QString kBothCaption = "Pictures: first landscape (16:9), then portrait (the 9:16 output), in Turkish;";
+
+}  // namespace
+
+TEST_F(KitToolsTest, SceneToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  const QJsonObject same = lowerThird(R"({"tr": "Ayşe Yılmaz", "en": "Ayşe Yılmaz"})");
+  const QJsonObject differs = lowerThird(R"({"tr": "Konuğumuz", "en": "Our guest"})");
+  const QJsonObject moving =
+      lowerThird(R"("Ayşe")", R"(, "animate": {"loop": 2, "x": [{"t": 0, "v": 0}, {"t": 1, "v": 0.02}, {"t": 2, "v": 0}]})");
+  // The Turkish text fits its frame; the English one runs out of it.
+  const QJsonObject englishOnly = object(
+      R"({"kit": 1, "name": "Dar", "layers": [{"type": "text", "text": {"tr": "Ok", "en": "A much longer English line )"
+      R"(that cannot fit"}, "frame": {"x": 0.1, "y": 0.1, "w": 0.06, "h": 0.05}}]})");
+  const QString sceneText = "`scene` must be the scene document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without scene, unknown draft", "validate_scene", {{"draft_id", "local.nope"}}, true, sceneText, 0},
+      {"save without draft nor scene", "save_scene", {}, true, draftText, 0},
+      {"save with an unknown draft", "save_scene", {{"draft_id", "local.nope"}, {"scene", same}}, true,
+       "No draft with id \"local.nope\".", 0},
+      {"scene as JSON text", "validate_scene",
+       {{"scene", QString::fromUtf8(QJsonDocument(same).toJson(QJsonDocument::Compact))}}, false,
+       "Scene \"Alt Bant\": 2 layer(s) · 1 camera slot(s) · 0 screen slot(s).", 0},
+      {"text that is no JSON", "preview_scene", {{"scene", "not json"}}, true, sceneText, 0},
+      {"same texts, both", "preview_scene", {{"scene", same}}, false, kBothCaption, 2},
+      {"different texts, both", "preview_scene", {{"scene", differs}}, false, kBothCaption, 3},
+      {"different texts, portrait", "preview_scene", {{"scene", differs}, {"format", "portrait"}}, false,
+       "Picture: portrait only, in Turkish; the last picture is the landscape in English. Check that the English "
+       "text fits as well as the Turkish.",
+       2},
+      {"same texts, landscape", "preview_scene", {{"scene", same}, {"format", "landscape"}}, false,
+       "Picture: landscape only", 1},
+      {"motion adds its strip", "preview_scene", {{"scene", moving}}, false, "so the last picture is a strip", 3},
+      {"English-only finding, validate", "validate_scene", {{"scene", englishOnly}}, false, "[English] ", 0},
+      {"English-only finding, save", "save_scene", {{"draft_id", draft}, {"scene", englishOnly}}, false,
+       "Saved \"Dar\" into draft ", 2},
+      {"errors refuse the preview", "preview_scene", {{"scene", object(R"({"kit": 1, "layers": 3})")}}, true,
+       "layers", 0},
+      {"errors refuse the save", "save_scene", {{"draft_id", draft}, {"scene", object(R"({"kit": 1, "layers": 3})")}},
+       true, "Not saved.\n", 0},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+    if (c.isError) {
+      EXPECT_TRUE(reply.pictures.empty()) << c.label;
+    }
+  }
+}
+
+TEST_F(KitToolsTest, ScenePicturesHaveTheirSizesAndTheSaveReplacesByName) {
+  const QString draft = makeDraft();
+  const Reply preview = call("preview_scene", {{"scene", lowerThird(R"({"tr": "Konuğumuz", "en": "Our guest"})")}});
+  ASSERT_EQ(preview.pictures.size(), 3u) << preview.text.toStdString();
+  EXPECT_EQ(preview.pictures[0].size(), QSize(1280, 720));
+  EXPECT_EQ(preview.pictures[1].size(), QSize(540, 960));
+  EXPECT_EQ(preview.pictures[2].size(), QSize(1280, 720));
+
+  for (int round = 0; round < 2; ++round) {
+    const Reply saved = call("save_scene", {{"draft_id", draft}, {"scene", lowerThird(R"("Ayşe Yılmaz")")}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved \"Alt Bant\" into draft " + draft + " (1 scene(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.contains("press \"Ekle\" next to it.")) << saved.text.toStdString();
+    ASSERT_EQ(saved.pictures.size(), 2u);
+    EXPECT_EQ(saved.pictures[0].size(), QSize(1280, 720));
+    EXPECT_EQ(saved.pictures[1].size(), QSize(540, 960));
+  }
+  const QDir folder(draftFolder(draft));
+  EXPECT_EQ(folder.entryList({"*.json"}, QDir::Files, QDir::Name), QStringList() << "manifest.json");
+  EXPECT_TRUE(folder.exists("scenes/alt-bant.json"));
+  EXPECT_EQ(QImage(folder.filePath("previews/alt-bant.jpg")).size(), QSize(1280, 720));
+  EXPECT_EQ(QImage(folder.filePath("previews/alt-bant-9x16.jpg")).size(), QSize(540, 960));
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->contents.size(), 1u);
+  QFile stored(folder.filePath("scenes/alt-bant.json"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object(), lowerThird(R"("Ayşe Yılmaz")"));
+}
+
+TEST_F(KitToolsTest, AnImageAssetIsDrawnOnlyWithItsDraft) {
+  const QString draft = makeDraft();
+  QImage logo(64, 64, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+  ASSERT_FALSE(call("add_asset", {{"draft_id", draft}, {"name", "logo.png"}, {"data_base64", QString(png.toBase64())}})
+                   .isError);
+  const QJsonObject scene = object(R"({"kit": 1, "name": "Logo", "layers": [{"type": "image", "asset": "logo.png", )"
+                                   R"("frame": {"x": 0, "y": 0, "w": 1, "h": 1}}]})");
+  const Reply with = call("preview_scene", {{"scene", scene}, {"draft_id", draft}, {"format", "landscape"}});
+  const Reply without = call("preview_scene", {{"scene", scene}, {"format", "landscape"}});
+  EXPECT_TRUE(with.text.contains("assets: logo.png")) << with.text.toStdString();
+  ASSERT_EQ(with.pictures.size(), 1u) << with.text.toStdString();
+  const QColor middle = with.pictures[0].pixelColor(640, 360);
+  EXPECT_GT(middle.red(), 200);
+  EXPECT_LT(middle.green(), 60);
+  if (!without.pictures.empty()) {
+    EXPECT_LT(without.pictures[0].pixelColor(640, 360).red(), 200);
+  }
+}
+
+TEST(KitToolSummaries, FactsAndHeightLine) {
+  KitSceneResult result;
+  result.scene.name = "S";
+  result.cameras = 2;
+  EXPECT_EQ(sceneFacts(result), "Scene \"S\": 0 layer(s) · 2 camera slot(s) · 0 screen slot(s).");
+  result.features = {"motion", "chat"};
+  result.assets = {"b.png", "a.png"};
+  EXPECT_EQ(sceneFacts(result),
+            "Scene \"S\": 0 layer(s) · 2 camera slot(s) · 0 screen slot(s) · uses: chat, motion · assets: a.png, b.png.");
+  EXPECT_EQ(computedHeightNote(540.0), ", computed 540 px tall");
+  EXPECT_EQ(computedHeightNote(540.9), ", computed 540 px tall");
+}
+
+TEST(KitToolShaders, TheKindComesFromTheFunctionsDefined) {
+  struct Case {
+    const char* source;
+    ShaderKind kind;
+  };
+  const std::vector<Case> cases{
+      {"float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) { return 1; }",
+       ShaderKind::background},
+      {"KitPoint point(int v, int i, KitMesh k) {}", ShaderKind::background},
+      {"float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {}",
+       ShaderKind::lens},
+      {"float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {}",
+       ShaderKind::transition},
+      {"float4 effect(sampler src, float2 size, float2 uv, float time, float amount, float4 p, float sound) {}",
+       ShaderKind::effect},
+      {"float4 effect(sampler s) {} float4 lens(sampler s) {}", ShaderKind::effect},
+      {"float4 background(float2 s, KitBack k) {} float4 transition(sampler a) {}", ShaderKind::transition},
+      {"float4 background(float2 size, float2 uv, float time, float4 p) {}", ShaderKind::effect},
+      {"// unlike lens(\nfloat4 background(float2 s, KitBack k) {}", ShaderKind::lens},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shaderKind(c.source), c.kind) << c.source;
+}
+
+TEST(KitToolShaders, CostTextsAtTheirThresholds) {
+  struct Case {
+    double ms;
+    const char* shown;  // nullptr: refused
+    const char* warning;
+  };
+  const std::vector<Case> cases{{6.0, "6.0", nullptr},
+                                {6.04, "6.0", "That is heavy for a live stream"},
+                                {25.0, "25.0", "That is heavy for a live stream"},
+                                {30, "30.0", "That is very heavy"},
+                                {120.0, "120.0", "That is very heavy"},
+                                {120.04, nullptr, nullptr}};
+  for (const Case& c : cases) {
+    const auto text = effectCostText("w.metal", c.ms);
+    ASSERT_EQ(text.has_value(), c.shown != nullptr) << c.ms;
+    if (!text) continue;
+    EXPECT_TRUE(text->startsWith(QString("Added shader \"w.metal\". One 1080p frame costs about ") + c.shown +
+                                 " ms on this computer."))
+        << text->toStdString();
+    EXPECT_EQ(text->contains("[warning]"), c.warning != nullptr) << c.ms;
+    if (c.warning) {
+      EXPECT_TRUE(text->contains(c.warning)) << c.ms;
+    }
+  }
+}
+
+TEST_F(KitToolsTest, AddShaderCompilesTimesAndStoresEffects) {
+  const QString draft = makeDraft();
+  const QString head = "float4 effect(sampler src, float2 size, float2 uv, float time, float amount, float4 p, "
+                       "float sound) {\n";
+  const QString good = head + "    return PIC(uv);\n}";
+  const QString broken = head + "    float3 c = PIC(uv).rgb;\n    float2 d = c * undefinedThing;\n    return "
+                                "float4(c, 1.0);\n}";
+  double cost = 3;
+  std::array<float, 4> seenP{};
+  server_.state().effectPreview = [&](const KitShader&, const std::array<float, 4>& p, double) {
+    seenP = p;
+    return KitShaderPreview{std::nullopt, cost};
+  };
+  const QString file = draftFolder(draft) + "/assets/wave.metal";
+
+  const Reply failed = call("add_shader", {{"draft_id", draft}, {"name", "wave.metal"}, {"source", broken}});
+  EXPECT_TRUE(failed.isError);
+  EXPECT_TRUE(failed.text.startsWith("The shader was not added.\n- line 3: ")) << failed.text.toStdString();
+  EXPECT_TRUE(failed.text.endsWith("The function must be exactly: " + head.chopped(3))) << failed.text.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+
+  const Reply added =
+      call("add_shader", {{"draft_id", draft}, {"name", "wave.metal"}, {"source", good}, {"p", QJsonArray{0.2}}});
+  EXPECT_FALSE(added.isError) << added.text.toStdString();
+  EXPECT_TRUE(added.text.startsWith("Added shader \"wave.metal\". One 1080p frame costs about 3.0 ms on this computer.\n"))
+      << added.text.toStdString();
+  EXPECT_EQ(seenP, (std::array<float, 4>{0.2f, 0.5f, 0.5f, 0.5f}));
+  QFile stored(file);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(stored.readAll()), good);
+  stored.close();
+
+  cost = 30;
+  const Reply slow = call("add_shader", {{"draft_id", draft}, {"name", "slow.metal"}, {"source", good}, {"p", "0.3"}});
+  EXPECT_FALSE(slow.isError);
+  EXPECT_TRUE(slow.text.contains("[warning] That is very heavy")) << slow.text.toStdString();
+  EXPECT_EQ(seenP, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 0.5f}));
+
+  // Too slow: refused, and the earlier file of that name stays as it was.
+  cost = 130;
+  const Reply refused = call("add_shader", {{"draft_id", draft}, {"name", "wave.metal"}, {"source", good + "\n// v2"}});
+  EXPECT_TRUE(refused.isError);
+  EXPECT_TRUE(refused.text.startsWith("The shader was not added: one 1080p frame takes 130.0 ms on this computer."))
+      << refused.text.toStdString();
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(stored.readAll()), good);
+
+  EXPECT_EQ(call("add_shader", {{"draft_id", draft}, {"name", "wave.glsl"}, {"source", good}}).text,
+            "`name` must end in .metal and use letters, digits, . _ - only, like \"wave.metal\".");
+  EXPECT_EQ(call("add_shader", {{"draft_id", draft}, {"name", "w.metal"}, {"source", " \n "}}).text,
+            "`source` is required: the shader's code.");
+}
+
+TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
+  struct Case {
+    double ms, reference;
+    const char* tag;
+  };
+  const std::vector<Case> cases{{0, 2, "load-1"},      {0.01, 2, "load-1"},    {1e9, 2, "load-9999"},
+                                {999.9, 1, "load-9999"}, {1.25, 1, "load-13"}, {1.24, 1, "load-12"},
+                                {2, 2, "load-10"}};
+  for (const Case& c : cases) EXPECT_EQ(kitLoadTag(c.ms, c.reference), c.tag) << c.ms << " / " << c.reference;
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  forgetMacSpeedReference();
+  int measured = 0;
+  auto measure = [&] {
+    ++measured;
+    return 0.8;
+  };
+  {
+    Defaults defaults(dir.filePath("defaults.json"), {});
+    EXPECT_EQ(macSpeedReference(defaults, measure), 0.8);
+    EXPECT_EQ(macSpeedReference(defaults, measure), 0.8);
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(defaults.number(macSpeedKey()), 0.8);
+  }
+  // A new process reads the stored value instead of measuring again.
+  forgetMacSpeedReference();
+  Defaults reread(dir.filePath("defaults.json"), {});
+  EXPECT_EQ(macSpeedReference(reread, measure), 0.8);
+  EXPECT_EQ(measured, 1);
+  forgetMacSpeedReference();
+  // A stored value of 0 or less counts as absent.
+  (void)reread.set(macSpeedKey(), 0);
+  EXPECT_EQ(macSpeedReference(reread, measure), 0.8);
+  EXPECT_EQ(measured, 2);
+  forgetMacSpeedReference();
+}
+
+TEST(KitToolSteps, NamesIdentifiersHandsAndKindWords) {
+  const KindTools& lens = *kindTools("lens");
+  EXPECT_EQ(lens.missingDocument(), "`lens` must be the lens document, a JSON object.");
+  EXPECT_EQ(kindTools("chat")->undrawn(), "The chat look is valid but could not be drawn.");
+  EXPECT_EQ(itemName(object(R"({"name": {"tr": "Işık", "en": "Light"}})"), lens), "Işık");
+  EXPECT_EQ(itemName(object(R"({"name": {"de": "Licht"}})"), lens), "mercek");
+  EXPECT_EQ(itemName(object(R"({})"), lens), "mercek");
+  EXPECT_EQ(itemIdentifier(object(R"({"draft_id": "local.a"})"), "mercek"), "kit:local.a/mercek");
+  EXPECT_EQ(itemIdentifier(object(R"({})"), "Arka Plan"), "kit:taslak/arka-plan");
+
+  auto points = [](const char* hands) {
+    QStringList out;
+    for (const KitMore::Point& p : handPoints(object(QByteArray("{\"h\": ") + hands + "}")["h"]))
+      out << QString("%1,%2").arg(p.x).arg(p.y);
+    return out;
+  };
+  EXPECT_EQ(points("[[0.25, 0.7], [0.75, 0.7], [0.5, 0.5]]"), QStringList({"0.25,0.7", "0.75,0.7"}));
+  EXPECT_EQ(points("[[0.1, 0.2, 0.3], [0.5, 0.5], [0.6, 0.6]]"), QStringList({"0.5,0.5"}));
+  EXPECT_EQ(points("[0.5, 0.5]"), QStringList());
+
+  ASSERT_TRUE(kindCall("save_scene"));
+  EXPECT_EQ(kindCall("save_scene")->verb, KindCall::Verb::save);
+  EXPECT_FALSE(kindCall("save_scenes"));
+  EXPECT_FALSE(kindCall("add_shader"));
+}
+
+TEST_F(KitToolsTest, TheEnglishPassLeavesTurkishInForce) {
+  const Reply checked = call("validate_scene", {{"scene", lowerThird(R"({"tr": "Konuğumuz", "en": "Our guest"})")}});
+  EXPECT_FALSE(checked.isError) << checked.text.toStdString();
+  EXPECT_EQ(kitLanguage(), "tr");
+}

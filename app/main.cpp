@@ -67,6 +67,7 @@
 #include "kits/interactions/EditorInteractions.h"
 #include "kits/lens/LensTrack.h"
 #include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/LiveMeter.h"
@@ -508,6 +509,8 @@ int main(int argc, char** argv) {
                                              const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
+  // Looks, lenses, backgrounds and interactions draw their own preview sheets.
+  KitSheets::registerKinds();
   // The last mode of the table: its web engine is linked into this executable only.
   installModeEntry("webLabFlags", WebLayerLab::webLayerLab);
   PellavoApp pellavo(parts);

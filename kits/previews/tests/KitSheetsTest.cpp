@@ -5,11 +5,14 @@
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionReplay.h"
 #include "kits/lens/KitLensItem.h"
+#include "kits/previews/KitRenderJobs.h"
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/previews/tests/PreviewTestSupport.h"
 #include "kits/shader/KitShader.h"
 #include "platform/MediaClock.h"
+#include "support/CommandLine.h"
+#include "support/JsonFile.h"
 #include "sources/looks/Look.h"
 #include "studio/editor/InteractionPlace.h"
 
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -433,6 +437,57 @@ TEST_F(Sheets, KindsAreRegistered) {
     EXPECT_TRUE(kind->second.sheet(missing, QStringLiteral("/nonexistent")).empty());
     EXPECT_FALSE(kind->second.picture(missing, QStringLiteral("/nonexistent")));
   }
+  kitPreviewKinds() = saved;
+}
+
+
+// The "--kitpreviews" mode writes each item's sheet and picture beside its video.
+TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
+  const auto saved = kitPreviewKinds();
+  KitSheets::registerKinds();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("pkg"));
+  QDir().mkpath(folder + QStringLiteral("/looks"));
+  QDir().mkpath(folder + QStringLiteral("/interactions"));
+  QDir().mkpath(folder + QStringLiteral("/assets"));
+  auto write = [&](const QString& path, const QByteArray& bytes) {
+    QFile file(folder + u'/' + path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  write(QStringLiteral("looks/soluk.json"),
+        R"({"kit": 1, "type": "look", "name": "Soluk", "grade": [{"op": "saturation", "amount": 0.2}]})");
+  const QString samples = QStringLiteral(PELLAVO_SOURCE_DIR "/kits/interactions/samples/");
+  for (const char* name : {"anket.json", "anket.js", "oy.wav"}) {
+    QFile in(samples + QLatin1String(name));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    write(QLatin1String(name) == QLatin1String("anket.json") ? QStringLiteral("interactions/anket.json")
+                                                             : QStringLiteral("assets/") + QLatin1String(name),
+          in.readAll());
+  }
+  KitManifest m;
+  m.id = QStringLiteral("local.sheets");
+  m.version = QStringLiteral("1.0.0");
+  m.title = m.summary = QStringLiteral("Sheets");
+  m.author.name = QStringLiteral("Test");
+  m.license = QStringLiteral("MIT");
+  m.language = QStringLiteral("tr");
+  for (const auto& [type, path] : {std::pair{"look", "looks/soluk.json"}, {"interaction", "interactions/anket.json"}}) {
+    KitManifest::Item item;
+    item.type = QLatin1String(type);
+    item.path = item.title = QLatin1String(path);
+    m.contents.push_back(item);
+  }
+  ASSERT_TRUE(writeJsonFile(folder + QStringLiteral("/manifest.json"), m.toJson()).ok());
+  const QString out = dir.filePath(QStringLiteral("out"));
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out})), std::optional(0));
+  auto image = [&](const char* name) { return QImage(QDir(out).filePath(QLatin1String(name))); };
+  EXPECT_EQ(image("look-soluk-sayfa.jpg").size(), QSize(1920, 780));
+  EXPECT_EQ(image("look-soluk-resim.jpg").size(), QSize(1920, 1080));
+  EXPECT_EQ(image("interaction-anket-sayfa.jpg").size(), QSize(1920, 1170));
+  const QImage cover = image("interaction-anket-resim.jpg");
+  ASSERT_EQ(cover.size(), QSize(1920, 1080));
+  EXPECT_GT(meanDistance(cover, KitStandin::cameraFrames(0).first), 20) << "the store cover, not the camera";
   kitPreviewKinds() = saved;
 }
 

@@ -350,6 +350,24 @@ TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
   save(KitSheets::limitedSheet(run.pictures), QStringLiteral("interaction-sheet.jpg"));
 }
 
+TEST_F(Sheets, ReplayFromADocumentStartsThePoll) {
+  const QString folder = QStringLiteral(PELLAVO_SOURCE_DIR "/kits/interactions/samples");
+  QFile file(folder + QStringLiteral("/anket.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+  // The package's assets folder holds the script.
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("assets")));
+  ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/anket.js"), dir.filePath(QStringLiteral("assets/anket.js"))));
+  const auto replay = KitSheets::interactionReplay(document, dir.path(), QStringLiteral("anket"));
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->item.id, QStringLiteral("kit:onizleme/anket"));
+  EXPECT_FALSE(replay->error);
+  replay->advance(4, QSize(1920, 1080), std::nullopt);
+  EXPECT_FALSE(replay->participants.isEmpty()) << "the simulated chat has joined";
+  EXPECT_FALSE(KitSheets::interactionReplay(QJsonValue(42), dir.path(), QStringLiteral("anket")));
+}
+
 TEST_F(Sheets, CoverBoxesFrameThePlace) {
   auto place = [](double w, double h) { return InteractionPlace{QStringLiteral("center"), w / 1920, h / 1080, 0}; };
   {

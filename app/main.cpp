@@ -67,6 +67,8 @@
 #include "kits/interactions/EditorInteractions.h"
 #include "kits/lens/LensTrack.h"
 #include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/desk/LiveMeter.h"
@@ -507,6 +509,17 @@ int main(int argc, char** argv) {
   KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
                                              const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
+  };
+  // Looks, lenses, backgrounds and interactions draw their own preview sheets.
+  KitSheets::registerKinds();
+  interaction::focusLabSheets().sheet = [](const interaction::InteractionItem& item, const QString& source) {
+    std::vector<std::pair<QString, Picture>> frames;
+    for (CaptionedPicture& frame : KitSheets::interactionSheet(item, source).pictures)
+      frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
+    return frames;
+  };
+  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
+    return KitSheets::interactionCoverBox(place);
   };
   // The last mode of the table: its web engine is linked into this executable only.
   installModeEntry("webLabFlags", WebLayerLab::webLayerLab);

@@ -76,6 +76,37 @@ std::optional<QByteArray> KitPreview::itemVideo(const KitManifest::Item& item, c
   return std::nullopt;
 }
 
+namespace {
+
+// The sheet and the item picture of a kind that draws them; false when one was made but not written.
+bool writeItemPictures(const KitManifest::Item& item, const QString& folder, const QString& stem) {
+  const auto kind = kitPreviewKinds().find(item.type);
+  if (kind == kitPreviewKinds().end()) return true;
+  bool written = true;
+  auto write = [&](const std::optional<QByteArray>& jpeg, const QString& path, const QString& what) {
+    if (!jpeg) return;
+    if (!writeBytes(path, *jpeg)) {
+      printLine(QStringLiteral("resim yazılamadı: ") + path);
+      written = false;
+      return;
+    }
+    printLine(what + path);
+  };
+  std::optional<QByteArray> sheet;
+  if (kind->second.sheetPicture) sheet = kind->second.sheetPicture(item, folder);
+  else if (kind->second.sheet) {
+    auto pictures = kind->second.sheet(item, folder);
+    if (pictures.size() > 9) pictures.resize(9);
+    sheet = KitPreview::contactSheet(pictures);
+  }
+  write(sheet, stem + QStringLiteral("-sayfa.jpg"), QStringLiteral("önizleme sayfası: "));
+  if (kind->second.picture)
+    write(kind->second.picture(item, folder), stem + QStringLiteral("-resim.jpg"), QStringLiteral("öğe resmi: "));
+  return written;
+}
+
+}  // namespace
+
 std::optional<int> kitModeFlags(const CommandLine& line) {
   const QStringList& args = line.arguments();
   auto after = [&](const char* flag, int count) -> std::optional<QStringList> {
@@ -112,6 +143,8 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
     QDir().mkpath(out);
     bool failed = false;
     for (const KitManifest::Item& item : manifest->contents) {
+      const QString stem = QDir(out).filePath(kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName()));
+      failed |= !writeItemPictures(item, folder, stem);
       const auto video = KitPreview::itemVideo(item, folder, manifest->id);
       if (!video) {
         printLine(QStringLiteral("önizleme videosu yok: ") + item.path);

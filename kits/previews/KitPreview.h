@@ -80,6 +80,9 @@ using ClipFrame = std::function<std::optional<QImage>(double time)>;
 struct KitPreviewKind {
   std::function<std::vector<CaptionedPicture>(const KitManifest::Item&, const QString& folder)> sheet;
   std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> picture;
+  // The sheet as the kind lays it out itself; unset, the sheet's first nine
+  // pictures on a contact sheet.
+  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> sheetPicture;
   // The frames an item adds to its package's promotional video (package id,
   // whether other items share the video, size and rate).
   std::function<std::vector<ClipFrame>(const KitManifest::Item&, const QString& folder, const QString& packageID,

@@ -56,7 +56,7 @@ void focusLabDocument(const QString& path, const QString& folder, const std::fun
   const FocusLabSheets& hooks = focusLabSheets();
   std::optional<Picture> eight, cover;
   if (hooks.sheet) {
-    for (const auto& [label, picture] : hooks.sheet(item, item.id)) {
+    for (const auto& [label, picture] : hooks.sheet(item, parsed->second)) {
       if (!eight && label == QLatin1String("8 s")) eight = picture;
       if (!cover && label.startsWith(QLatin1String("store cover"))) cover = picture;
     }

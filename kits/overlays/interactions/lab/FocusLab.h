@@ -20,10 +20,11 @@
 
 namespace pellavo::interaction {
 
-// What the lab needs of the kit previews; unset while the interaction sheet
-// does not exist, and then every document reports that it cannot be drawn.
+// What the lab needs of the kit previews (set at start-up); unset, every
+// document reports that it cannot be drawn.
 struct FocusLabSheets {
-  std::function<std::vector<std::pair<QString, Picture>>(const InteractionItem& item, const QString& id)> sheet;
+  // The interaction sheet's captioned frames of an item and its script text.
+  std::function<std::vector<std::pair<QString, Picture>>(const InteractionItem& item, const QString& source)> sheet;
   std::function<std::optional<QRectF>(const InteractionPlace& place)> coverFraming;
 };
 FocusLabSheets& focusLabSheets();

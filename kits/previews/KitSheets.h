@@ -1,0 +1,114 @@
+#pragma once
+// The preview sheets of looks, lenses, backgrounds and interactions, and the
+// item pictures chosen from sheet frames. Each sheet draws placeholder people
+// (KitStandin) through the kind's own runtime, takes previewLock() and runs
+// on its caller's thread; what it plays (replays, background players) is
+// made for the one call.
+//
+// Grid sheets are 1920 wide with 640 × 360 tiles and a 30-pixel caption
+// strip under each row, grey 0.07 behind, captions in 15-point medium digits.
+
+#include "kits/previews/KitPreview.h"
+
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellavo {
+
+struct KitBackgroundItem;
+struct KitLensItem;
+struct Look;
+struct InteractionPlace;
+
+namespace interaction {
+class InteractionReplay;
+struct InteractionItem;
+}  // namespace interaction
+
+class KitSheets {
+ public:
+  // --- Grid sheets.
+  struct Tile {
+    QString caption;
+    Picture picture;  // drawn at 1920 × 1080 and scaled to the tile
+  };
+  // A sheet of `columns` × rows tiles of w × h: the pictures scaled by
+  // w / 1920 with a Lanczos filter, each tile's caption under it.
+  static std::optional<QByteArray> gridSheet(const std::vector<std::optional<Tile>>& tiles, int tileWidth,
+                                             int tileHeight, double quality = 0.9);
+
+  // --- Lenses.
+  static std::optional<QByteArray> lensSheet(const KitLensItem& item);
+  static std::optional<QByteArray> lensPicture(const KitLensItem& item);
+  // The six tiles of the lens sheet before they are laid out.
+  static std::vector<Tile> lensTiles(const KitLensItem& item);
+
+  // --- Looks.
+  // Grey ramp, three rows of hues and six skin tones; empty on failure.
+  static Picture testChart();
+  static std::optional<QByteArray> lookSheet(const Look& look, double strength);
+  static std::vector<Tile> lookTiles(const Look& look, double strength);
+  static std::optional<QByteArray> lookCloseUp(const Look& look, double strength);
+  static std::optional<QByteArray> lookPicture(const Look& look);
+  // The close-up rectangle (top-left origin) for a face, or the fixed one.
+  static QRectF closeUpRect(const std::optional<KitMore>& face);
+  // How far the item picture moves the person right (negative: left).
+  static double pictureShift(const std::optional<KitMore>& face);
+  // "T at 25% · person 1".
+  static QString strengthCaption(const QString& title, double strength, const QString& label);
+
+  // --- Backgrounds.
+  struct BackgroundFrame {
+    QString caption;
+    double time = 0;
+    bool playing = true;  // simulated music, else silence
+    bool lightBase = false;
+  };
+  static const std::vector<BackgroundFrame>& backgroundFrames();
+  static std::vector<CaptionedPicture> backgroundPictures(const KitBackgroundItem& item);
+  static std::optional<QByteArray> backgroundSheet(const KitBackgroundItem& item);
+  static std::optional<QByteArray> backgroundPicture(const KitBackgroundItem& item);
+  // "#RRGGBB" of fractions, each cut (not rounded) to a whole 0…255.
+  static QString hexColor(double red, double green, double blue);
+
+  // --- Interactions.
+  struct InteractionRun {
+    std::vector<CaptionedPicture> pictures;
+    std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
+  };
+  static InteractionRun interactionSheet(const interaction::InteractionItem& item, const QString& source);
+  static std::shared_ptr<interaction::InteractionReplay> interactionReplay(const QJsonValue& document,
+                                                                           const QString& folder,
+                                                                           const QString& identifier);
+  // The 16:9 box (top-left origin, 1920 × 1080 canvas) framing a place for the store cover.
+  static std::optional<QRectF> interactionCoverBox(const InteractionPlace& place);
+  static Picture interactionFrame(interaction::InteractionReplay& replay, const Picture& picture,
+                                  const std::optional<QRectF>& box);
+  // A 3D background's frames. 3D layers are not part of this build, so no
+  // background has one yet: always none, and callers take their other path.
+  static std::optional<std::function<Picture(double)>> threeBackgroundSource(const KitBackgroundItem& item, int width,
+                                                                              int height);
+
+  // --- Item pictures from sheet frames.
+  static std::optional<QByteArray> pictureByCaption(const std::vector<CaptionedPicture>& frames, const QString& prefix);
+  static std::optional<QByteArray> pagePicture(const std::vector<CaptionedPicture>& frames);
+  static std::optional<QByteArray> alertPicture(const std::vector<CaptionedPicture>& frames);
+  static std::optional<QByteArray> interactionPicture(const std::vector<CaptionedPicture>& frames);
+  static std::optional<QByteArray> chatPicture(const std::vector<CaptionedPicture>& frames);
+  // The frame each picker takes (index into `frames`), none for an empty list.
+  static std::optional<size_t> framePicked(const std::vector<CaptionedPicture>& frames, const QString& prefix,
+                                           const std::optional<QString>& exact = std::nullopt);
+  static std::optional<QByteArray> limitedSheet(const std::vector<CaptionedPicture>& frames);
+
+  // Fills kitPreviewKinds() for looks, lenses, backgrounds and interactions.
+  static void registerKinds();
+};
+
+}  // namespace pellavo

@@ -38,6 +38,8 @@ class KitReport;
 class KitShader;
 class PictureRenderer;
 class SceneRenderer;
+struct KitTransitionFrame;
+struct KitTransitionItem;
 
 std::recursive_mutex& previewLock();
 
@@ -89,8 +91,16 @@ struct KitPreviewKind {
   std::function<std::vector<QImage>(const KitManifest::Item&, const QString& folder, const QString& packageID,
                                     int width, int height)>
       frames;
+  // The sheet as one JPEG, for kinds whose sheet has a layout of its own.
+  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> sheetPicture;
 };
 std::map<QString, KitPreviewKind>& kitPreviewKinds();
+// An item's sheet as one JPEG: its kind's own picture, else the contact sheet
+// of its captioned frames; none for a kind without a sheet.
+std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder);
+// The JSON of an item's document inside the package folder; none when it
+// cannot be read or its path leads outside the folder.
+std::optional<QJsonValue> kitItemDocument(const KitManifest::Item& item, const QString& folder);
 
 // A page kit's chat line.
 struct PageMessage {
@@ -201,6 +211,18 @@ class KitPreview {
   static std::optional<QByteArray> itemVideo(const KitManifest::Item& item, const QString& folder,
                                              const QString& packageID);
   static constexpr qsizetype kItemVideoLimit = 307'200;
+
+  // --- Transitions and strips of eight tiles (TransitionSheets.h).
+  static std::vector<std::function<std::optional<QImage>()>> transitionFrames(
+      const KitTransitionItem& item, QSize size, double fps, double rest,
+      std::function<double(double)> standin = nullptr);
+  static std::optional<QImage> transitionFrame(const KitTransitionFrame& frame);
+  static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
+                            double localTime, const RectF& rect);
+  static std::optional<QByteArray> transitionSheet(const KitTransitionItem& item);
+  static Picture cameraBackdrop(double width, double height, double time);
+  static QImage stripTile(const Picture& frame);
+  static std::optional<QByteArray> stripSheet(const std::vector<std::pair<QString, QImage>>& tiles);
 
   // Tests: cache sizes and a fresh start of the tracking caches.
   static int trackingCacheSize();

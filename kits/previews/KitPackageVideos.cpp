@@ -112,14 +112,23 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
     QDir().mkpath(out);
     bool failed = false;
     for (const KitManifest::Item& item : manifest->contents) {
+      // Items of two kinds may share a file name; the manifest's words stay plain names.
+      const QString name = kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName());
+      if (const auto sheet = kitItemSheet(item, folder)) {
+        const QString path = QDir(out).filePath(name + QStringLiteral(".jpg"));
+        if (writeBytes(path, *sheet)) {
+          printLine(QStringLiteral("önizleme sayfası: ") + path);
+        } else {
+          printLine(QStringLiteral("sayfa yazılamadı: ") + path);
+          failed = true;
+        }
+      }
       const auto video = KitPreview::itemVideo(item, folder, manifest->id);
       if (!video) {
         printLine(QStringLiteral("önizleme videosu yok: ") + item.path);
         continue;
       }
-      // Items of two kinds may share a file name; the manifest's words stay plain names.
-      const QString path = QDir(out).filePath(kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName()) +
-                                              QStringLiteral(".mp4"));
+      const QString path = QDir(out).filePath(name + QStringLiteral(".mp4"));
       if (!writeBytes(path, *video)) {
         printLine(QStringLiteral("video yazılamadı: ") + path);
         failed = true;

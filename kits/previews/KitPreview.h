@@ -66,6 +66,8 @@ struct KitPreviewServices {
     std::vector<float> values;
   };
   std::function<Picture(const MomentDraw&, const Picture& frame, int width, int height)> drawMoment;
+  // A moment's sheet of eight frames (the chat area draws it); unset, none.
+  std::function<std::optional<QByteArray>(const Moment&)> momentSheet;
   static KitPreviewServices& shared();
 };
 

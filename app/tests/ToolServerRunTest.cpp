@@ -338,6 +338,8 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
         << sheet.file << run.out.constData();
     EXPECT_EQ(QImage(QDir(out).filePath(sheet.file)).size(), sheet.size) << sheet.file;
   }
+  // A chat look also reports what it costs each frame.
+  EXPECT_TRUE(run.out.contains(QString::fromUtf8("çizim maliyeti: chats/kartlar.json · ").toUtf8())) << run.out.constData();
 }
 
 }  // namespace

@@ -192,14 +192,22 @@ void installChatPreviewKinds() {
     if (!parsed || !report.errors().empty()) return std::nullopt;
     return KitChatPreview::momentSheet(parsed->moment);
   };
-  kitPreviewKinds()[QStringLiteral("chat")].sheet = [resolver](const KitManifest::Item& item,
-                                                              const QString& folder) -> std::vector<CaptionedPicture> {
+  auto chatLook = [resolver](const KitManifest::Item& item, const QString& folder) -> std::optional<ChatLookItem> {
     const auto document = kitItemDocument(item, folder);
-    if (!document) return {};
+    if (!document) return std::nullopt;
     const std::function<std::optional<QString>(const QString&)> lookup = resolver(folder);
     KitReport report;
-    const auto parsed = ChatLookItem::parse(*document, packageOf(folder), &lookup, report);
-    return parsed ? KitChatPreview::chatSheet(*parsed) : std::vector<CaptionedPicture>{};
+    return ChatLookItem::parse(*document, packageOf(folder), &lookup, report);
+  };
+  KitPreviewKind& chat = kitPreviewKinds()[QStringLiteral("chat")];
+  chat.sheet = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto look = chatLook(item, folder);
+    return look ? KitChatPreview::chatSheet(*look) : std::vector<CaptionedPicture>{};
+  };
+  chat.cost = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::optional<double> {
+    const auto look = chatLook(item, folder);
+    if (!look) return std::nullopt;
+    return KitChatPreview::chatCost(*look).milliseconds;
   };
   kitPreviewKinds()[QStringLiteral("alert")].sheet = [resolver](const KitManifest::Item& item,
                                                                const QString& folder) -> std::vector<CaptionedPicture> {

@@ -123,6 +123,10 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
           failed = true;
         }
       }
+      if (const auto kind = kitPreviewKinds().find(item.type); kind != kitPreviewKinds().end() && kind->second.cost)
+        if (const auto cost = kind->second.cost(item, folder))
+          printLine(QStringLiteral("çizim maliyeti: ") + item.path + QStringLiteral(" · ") +
+                    QString::number(*cost, 'f', 2) + QStringLiteral(" ms/kare"));
       const auto video = KitPreview::itemVideo(item, folder, manifest->id);
       if (!video) {
         printLine(QStringLiteral("önizleme videosu yok: ") + item.path);

@@ -95,6 +95,8 @@ struct KitPreviewKind {
       frames;
   // The sheet as one JPEG, for kinds whose sheet has a layout of its own.
   std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> sheetPicture;
+  // Milliseconds a frame the item adds to the stream's drawing, where a kind measures it.
+  std::function<std::optional<double>(const KitManifest::Item&, const QString& folder)> cost;
 };
 std::map<QString, KitPreviewKind>& kitPreviewKinds();
 // An item's sheet as one JPEG: its kind's own picture, else the contact sheet

@@ -5,6 +5,8 @@
 #include "platform/MediaClock.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,47 @@ TEST_F(TransitionSheets, AShortFeedbackSheetRunsNineFramesAndKeepsTheFirstThatRe
   // Tile 0.14 shows frame 1 (0.125 ≥ 0.14 − 0.0625), tile 0.28 frame 2.
   EXPECT_NEAR(QColor(sheet.pixel(480 + 240, 135)).red(), redOf(0.125), 4);
   EXPECT_NEAR(QColor(sheet.pixel(960 + 240, 135)).red(), redOf(0.25), 4);
+}
+
+TEST_F(TransitionSheets, AVideoTransitionWithoutItsVideoShowsCameraOneOnTheMiddleTiles) {
+  FakeKernel kernel;
+  auto shader = kernel.shader();
+  shader->usesVideo = true;
+  const auto jpeg = KitPreview::transitionSheet(itemWith(shader, 1.0));
+  ASSERT_TRUE(jpeg);
+  EXPECT_TRUE(kernel.calls.empty());
+  const QImage sheet = QImage::fromData(*jpeg, "JPEG");
+  const QImage tile1 = KitPreview::stripTile(Picture::fromImage(KitStandin::cameraFrames(0).first));
+  for (int k = 1; k < 7; ++k) {
+    const QImage cell = sheet.copy(480 * (k % 4), 300 * (k / 4), 480, 270).convertToFormat(tile1.format());
+    EXPECT_LT(previewtest::differingShare(cell, tile1, 14), 0.03) << k;
+  }
+}
+
+TEST_F(TransitionSheets, ItemDocumentsStayInsideTheirPackage) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("pkg/transitions"));
+  QFile inside(dir.filePath("pkg/transitions/a.json"));
+  ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+  inside.write(R"({"type": "transition"})");
+  inside.close();
+  QFile outside(dir.filePath("b.json"));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write(R"({"type": "transition"})");
+  outside.close();
+  const QString folder = dir.filePath("pkg");
+  auto read = [&](const QString& path) {
+    KitManifest::Item item;
+    item.type = QStringLiteral("transition");
+    item.path = path;
+    return kitItemDocument(item, folder).has_value();
+  };
+  EXPECT_TRUE(read("transitions/a.json"));
+  EXPECT_FALSE(read("../b.json"));
+  EXPECT_FALSE(read("transitions/../../b.json"));
+  EXPECT_FALSE(read(dir.filePath("b.json")));
+  EXPECT_FALSE(read("transitions/none.json"));
+  EXPECT_FALSE(read(""));
 }
 
 TEST_F(TransitionSheets, CaptionsShowProgressAndTime) {

@@ -52,11 +52,13 @@ std::optional<QByteArray> KitChatPreview::momentSheet(const Moment& moment) {
   SceneRenderer& renderer = KitPreview::renderer();
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
 
-  const KitSet set = KitSetting::shaderValues(moment.settings, QJsonObject());
+  // The tool server's trial values, when it set any, over the defaults.
+  const QJsonObject& trial = KitPreview::previewSettings();
+  const KitSet set = KitSetting::shaderValues(moment.settings, trial);
   const std::vector<float> values(set.begin(), set.end());
   std::optional<QString> stamp = moment.stamp;
   std::optional<KitTextAtlas::Request> text = engine.textValue(moment, QString::fromUtf8(kSampleName));
-  if (const auto value = KitSetting::textValue(moment.settings, QJsonObject())) {
+  if (const auto value = KitSetting::textValue(moment.settings, trial)) {
     const QString resolved = value->resolvedText(QString::fromUtf8(kSampleName));
     stamp = resolved;
     text = KitTextAtlas::Request{resolved, value->font, value->size};

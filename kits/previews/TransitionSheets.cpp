@@ -51,13 +51,16 @@ Picture kernelFrame(const KitTransitionItem& item, const Picture& from, const Pi
   return out.isEmpty() ? to : out.cropped(rect);
 }
 
-std::vector<float> defaultSettings(const KitTransitionItem& item) {
-  const KitSet set = KitSetting::shaderValues(item.settings, QJsonObject());
+// Settings with the given values over the defaults: none in clips, the tool
+// server's trial values in sheets.
+std::vector<float> settingValues(const KitTransitionItem& item, const QJsonObject& values) {
+  const KitSet set = KitSetting::shaderValues(item.settings, values);
   return std::vector<float>(set.begin(), set.end());
 }
 
-std::optional<KitTextAtlas::Request> sampleText(const KitTransitionItem& item, const char* name) {
-  const auto value = KitSetting::textValue(item.settings, QJsonObject());
+std::optional<KitTextAtlas::Request> sampleText(const KitTransitionItem& item, const char* name,
+                                                const QJsonObject& values = QJsonObject()) {
+  const auto value = KitSetting::textValue(item.settings, values);
   if (!value) return std::nullopt;
   return KitTextAtlas::Request{value->resolvedText(QString::fromUtf8(name)), value->font, value->size};
 }
@@ -136,7 +139,7 @@ std::vector<std::function<std::optional<QImage>()>> KitPreview::transitionFrames
   base.item = std::make_shared<const KitTransitionItem>(item);
   base.last = std::make_shared<KitPreviewLast>();
   base.standin = std::move(standin);
-  base.settings = defaultSettings(item);
+  base.settings = settingValues(item, QJsonObject());
   base.textThere = sampleText(item, kSampleNameThere);
   base.textBack = sampleText(item, kSampleNameBack);
   base.scale = size.width() / 1920.0;
@@ -159,8 +162,8 @@ QString transitionTileCaption(int k, double seconds) {
 
 std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& item) {
   std::lock_guard guard(previewLock());
-  const std::vector<float> settings = defaultSettings(item);
-  const auto text = sampleText(item, kSampleNameThere);
+  const std::vector<float> settings = settingValues(item, previewSettings());
+  const auto text = sampleText(item, kSampleNameThere, previewSettings());
   const KitTransition* shader = item.shader.get();
   const bool extended = shader && shader->extended;
 

@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsNeighbours.h"
 #include "audio/sfx/SFX.h"
+#include "chat/kitpreviews/KitChatPreview.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorLibraries.h"
@@ -11,6 +12,7 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/previews/KitPreview.h"
+#include "kits/previews/TransitionSheets.h"
 #include "kits/transition/TransitionLibrary.h"
 
 namespace pellavo {
@@ -124,6 +126,9 @@ void installStudioKits() {
     input.values = draw.values;
     return MomentEngine::Engine::shared().renderPose(input, frame, width, height);
   };
+  // Each kind's preview sheet, for the kit modes and the tool server.
+  installTransitionPreviewKind();
+  installChatPreviewKinds();
 }
 
 }  // namespace pellavo

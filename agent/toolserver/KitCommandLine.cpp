@@ -143,9 +143,12 @@ void checkGuideExamples(const std::optional<QString>& folder) {
   }
 
   KitReport momentReport;
-  (void)parseMomentKit(exampleDocument(QStringLiteral("moments"), "## A complete moment"), QStringLiteral("kit:ornek/vay"),
-                       nullptr, momentReport);
+  const auto moment = parseMomentKit(exampleDocument(QStringLiteral("moments"), "## A complete moment"),
+                                     QStringLiteral("kit:ornek/vay"), nullptr, momentReport);
   printLine(QStringLiteral("kılavuzdaki örnek an: ") + momentReport.summary());
+  if (folder && moment && momentReport.errors().empty())
+    if (const auto& sheet = KitPreviewServices::shared().momentSheet)
+      writePicture(*folder, QStringLiteral("ornek-an.jpg"), sheet(moment->moment));
 
   if (!folder || !scene || !sceneReport->errors().empty()) return;
   writePicture(*folder, QStringLiteral("ornek.jpg"), KitPreview::sceneStill(scene->scene, false, 1280));

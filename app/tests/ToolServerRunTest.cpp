@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,7 +164,9 @@ TEST(ToolServerRun, KitModesMatchTheirArguments) {
   EXPECT_TRUE(drawn.out.endsWith(QString::fromUtf8("önizlemeler: ").toUtf8() + out.toUtf8() + "\n"));
   QStringList pictures = QDir(out).entryList(QDir::Files);
   pictures.sort();
-  EXPECT_EQ(pictures, QStringList({"ornek-9x16.jpg", "ornek-shader-bulut.jpg", "ornek-shader-dalga.jpg", "ornek.jpg"}));
+  EXPECT_EQ(pictures, QStringList({"ornek-9x16.jpg", "ornek-an.jpg", "ornek-shader-bulut.jpg", "ornek-shader-dalga.jpg",
+                                   "ornek.jpg"}));
+  EXPECT_EQ(QImage(QDir(out).filePath("ornek-an.jpg")).size(), QSize(1920, 600));  // the moment's eight frames
 
   // The arguments behind a flag are taken as they are, even a flag.
   const Finished flagAsFolder = runPellavo(home.path(), {"--kitpack", "--mcp", home.filePath("x.zip")});
@@ -272,3 +275,72 @@ TEST(ToolServerRun, AnAgentsDraftLandsInTheStudiosPackages) {
       << lines[3].constData();
   EXPECT_TRUE(run.err.contains("[mcp] ba\xc4\x9fland\xc4\xb1: coder"));
 }
+
+namespace pellavo {
+namespace {
+
+// --kitpreviews draws the sheet of every item whose kind has one: a
+// transition's and a moment's strip of eight, a chat look's six pictures and
+// an alert look's nine on contact sheets.
+TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString package = home.filePath("paket");
+  const QString resources = QStringLiteral(PELLAVO_SOURCE_DIR) + "/resources";
+  auto write = [&](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(package + "/" + path).path());
+    QFile file(package + "/" + path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  auto copy = [&](const QString& from, const QString& to) {
+    QFile file(resources + "/" + from);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << from.toStdString();
+    write(to, file.readAll());
+  };
+  copy("Chats/kart/chat.json", "chats/kartlar.json");
+  copy("Chats/kart/chat.js", "assets/chat.js");
+  copy("Alerts/kart/alert.json", "alerts/kart.json");
+  copy("Alerts/kart/alert.js", "assets/alert.js");
+  write("assets/mix.metal",
+        "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
+        "  return mix(FROM(uv), TO(uv), progress);\n}\n");
+  write("transitions/karisim.json",
+        R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 1.0, "shader": {"asset": "mix.metal"}})");
+  write("moments/sok.json", R"({"kit": 1, "type": "moment", "name": "Shock", "duration": 1.6,
+    "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 0.12, "v": 1.35}, {"t": 1.6, "v": 1}]}})");
+  QJsonArray contents;
+  for (const auto& [type, path] : {std::pair{"transition", "transitions/karisim.json"}, {"moment", "moments/sok.json"},
+                                   {"chat", "chats/kartlar.json"}, {"alert", "alerts/kart.json"}})
+    contents.append(QJsonObject{{"type", type}, {"path", path}, {"title", path}});
+  const QJsonObject manifest{
+      {"kit", 1}, {"id", "local.sheets"}, {"version", "1.0.0"}, {"title", "Sheets"}, {"summary", "Sheets"},
+      {"author", QJsonObject{{"name", "Test"}}}, {"license", "MIT"}, {"tags", QJsonArray{}}, {"language", "tr"},
+      {"requires", QJsonObject{{"kit", 1}, {"app", "0.1.0"}, {"features", QJsonArray{}}}}, {"contents", contents},
+      {"provenance", QJsonObject{{"generator", "t"}, {"tool", "t"}, {"created", "2026-01-01T00:00:00Z"},
+                                 {"updated", "2026-01-01T00:00:00Z"}}},
+      {"origin", QJsonObject{{"kind", "local"}}},
+      {"integrity", QJsonObject{{"algorithm", "sha256"}, {"files", QJsonObject{}}}}};
+  write("manifest.json", QJsonDocument(manifest).toJson());
+
+  const QString out = home.filePath("out");
+  const Finished run = runPellavo(home.path(), {"--kitpreviews", package, out});
+  EXPECT_EQ(run.code, 0) << run.out.constData() << run.err.constData();
+  const struct {
+    const char* file;
+    QSize size;
+  } sheets[] = {{"transition-karisim-sayfa.jpg", {1920, 600}},
+                {"moment-sok-sayfa.jpg", {1920, 600}},
+                {"chat-kartlar-sayfa.jpg", {1920, 780}},
+                {"alert-kart-sayfa.jpg", {1920, 1170}}};
+  for (const auto& sheet : sheets) {
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme sayfası: ").toUtf8() + QDir(out).filePath(sheet.file).toUtf8()))
+        << sheet.file << run.out.constData();
+    EXPECT_EQ(QImage(QDir(out).filePath(sheet.file)).size(), sheet.size) << sheet.file;
+  }
+  // A chat look also reports what it costs each frame.
+  EXPECT_TRUE(run.out.contains(QString::fromUtf8("çizim maliyeti: chats/kartlar.json · ").toUtf8())) << run.out.constData();
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -92,13 +92,7 @@ bool writeItemPictures(const KitManifest::Item& item, const QString& folder, con
     }
     printLine(what + path);
   };
-  std::optional<QByteArray> sheet;
-  if (kind->second.sheetPicture) sheet = kind->second.sheetPicture(item, folder);
-  else if (kind->second.sheet) {
-    auto pictures = kind->second.sheet(item, folder);
-    if (pictures.size() > 9) pictures.resize(9);
-    sheet = KitPreview::contactSheet(pictures);
-  }
+  const std::optional<QByteArray> sheet = kitItemSheet(item, folder);
   write(sheet, stem + QStringLiteral("-sayfa.jpg"), QStringLiteral("önizleme sayfası: "));
   if (kind->second.picture)
     write(kind->second.picture(item, folder), stem + QStringLiteral("-resim.jpg"), QStringLiteral("öğe resmi: "));
@@ -145,14 +139,16 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
     for (const KitManifest::Item& item : manifest->contents) {
       const QString stem = QDir(out).filePath(kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName()));
       failed |= !writeItemPictures(item, folder, stem);
+      if (const auto kind = kitPreviewKinds().find(item.type); kind != kitPreviewKinds().end() && kind->second.cost)
+        if (const auto cost = kind->second.cost(item, folder))
+          printLine(QStringLiteral("çizim maliyeti: ") + item.path + QStringLiteral(" · ") +
+                    QString::number(*cost, 'f', 2) + QStringLiteral(" ms/kare"));
       const auto video = KitPreview::itemVideo(item, folder, manifest->id);
       if (!video) {
         printLine(QStringLiteral("önizleme videosu yok: ") + item.path);
         continue;
       }
-      // Items of two kinds may share a file name; the manifest's words stay plain names.
-      const QString path = QDir(out).filePath(kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName()) +
-                                              QStringLiteral(".mp4"));
+      const QString path = QDir(out).filePath(name + QStringLiteral(".mp4"));
       if (!writeBytes(path, *video)) {
         printLine(QStringLiteral("video yazılamadı: ") + path);
         failed = true;

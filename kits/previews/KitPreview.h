@@ -38,6 +38,8 @@ class KitReport;
 class KitShader;
 class PictureRenderer;
 class SceneRenderer;
+struct KitTransitionFrame;
+struct KitTransitionItem;
 
 std::recursive_mutex& previewLock();
 
@@ -64,6 +66,8 @@ struct KitPreviewServices {
     std::vector<float> values;
   };
   std::function<Picture(const MomentDraw&, const Picture& frame, int width, int height)> drawMoment;
+  // A moment's sheet of eight frames (the chat area draws it); unset, none.
+  std::function<std::optional<QByteArray>(const Moment&)> momentSheet;
   static KitPreviewServices& shared();
 };
 
@@ -92,8 +96,16 @@ struct KitPreviewKind {
   std::function<std::vector<QImage>(const KitManifest::Item&, const QString& folder, const QString& packageID,
                                     int width, int height)>
       frames;
+  // Milliseconds a frame the item adds to the stream's drawing, where a kind measures it.
+  std::function<std::optional<double>(const KitManifest::Item&, const QString& folder)> cost;
 };
 std::map<QString, KitPreviewKind>& kitPreviewKinds();
+// An item's sheet as one JPEG: its kind's own picture, else the contact sheet
+// of its captioned frames; none for a kind without a sheet.
+std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder);
+// The JSON of an item's document inside the package folder; none when it
+// cannot be read or its path leads outside the folder.
+std::optional<QJsonValue> kitItemDocument(const KitManifest::Item& item, const QString& folder);
 
 // A page kit's chat line.
 struct PageMessage {
@@ -204,6 +216,18 @@ class KitPreview {
   static std::optional<QByteArray> itemVideo(const KitManifest::Item& item, const QString& folder,
                                              const QString& packageID);
   static constexpr qsizetype kItemVideoLimit = 307'200;
+
+  // --- Transitions and strips of eight tiles (TransitionSheets.h).
+  static std::vector<std::function<std::optional<QImage>()>> transitionFrames(
+      const KitTransitionItem& item, QSize size, double fps, double rest,
+      std::function<double(double)> standin = nullptr);
+  static std::optional<QImage> transitionFrame(const KitTransitionFrame& frame);
+  static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
+                            double localTime, const RectF& rect);
+  static std::optional<QByteArray> transitionSheet(const KitTransitionItem& item);
+  static Picture cameraBackdrop(double width, double height, double time);
+  static QImage stripTile(const Picture& frame);
+  static std::optional<QByteArray> stripSheet(const std::vector<std::pair<QString, QImage>>& tiles);
 
   // Tests: cache sizes and a fresh start of the tracking caches.
   static int trackingCacheSize();

@@ -1,7 +1,7 @@
 #pragma once
 // The kit command-line modes: "--kitrender" followed by a job file renders kit
 // scenes and moments frame by frame to numbered JPEG files; "--kitpromo" and
-// "--kitpreviews" write a package's store videos.
+// "--kitpreviews" write a package's store videos, and each item's preview sheet.
 
 #include <QByteArray>
 #include <QString>

@@ -66,6 +66,10 @@ struct KitTransitionItem {
 
   static const QString& takesVideoSignature();
 
+  // The value of each past track at `time` seconds into the transition (0
+  // for a missing track or one without keys), in track order.
+  std::vector<double> pastValues(double time) const;
+
   // What the item uses: "shader" always, then "sound", "feedback",
   // "settings", "tracking", "history", "text" and "video" as they apply.
   std::set<QString> features() const;

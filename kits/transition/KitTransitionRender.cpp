@@ -120,6 +120,13 @@ KitKernelCall transitionCall(const KitTransition& shader, const Picture& from, c
   return call;
 }
 
+std::vector<double> KitTransitionItem::pastValues(double time) const {
+  std::vector<double> out;
+  out.reserve(past.size());
+  for (const auto& track : past) out.push_back(track ? kit::trackValue(*track, time) : 0.0);
+  return out;
+}
+
 const QString& KitTransitionItem::takesVideoSignature() {
   static const QString s = QStringLiteral(
       "float4 transition(sampler from, sampler to, sampler video, float2 size, float2 uv, float progress, float "

@@ -1,0 +1,69 @@
+#pragma once
+// The preview sheets of the kit kinds that the chat area draws: a moment
+// over eight frames of placeholder camera 1, a chat look filling with sample
+// chat, an alert look's card for each sample event, and the drawing cost of a
+// chat look under a busy chat. They run on their caller's thread under the
+// preview lock (kits/previews/KitPreview.h); draw states and overlays belong
+// to one call.
+//
+// installChatPreviewKinds() puts them in the kind registry, which is how the
+// areas below the chat (the kit tool server, the kit modes) reach them.
+
+#include "chat/overlay/ChatLayerDrawing.h"
+#include "kits/previews/KitPreview.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "studio/model/LiveBoxes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellavo {
+
+struct AlertItem;
+struct ChatLookItem;
+struct Moment;
+
+class KitChatPreview {
+ public:
+  // --- Moments.
+  struct MomentFrame {
+    double t = 0;      // seconds on the moment's own clock
+    double level = 1;  // 1 or 0.5
+    QString caption;
+  };
+  static std::vector<MomentFrame> momentFrames(const Moment& moment);
+  // 1920 × 600: four by two frames of 480 × 270 over caption bands.
+  static std::optional<QByteArray> momentSheet(const Moment& moment);
+
+  // --- Sample chat.
+  static constexpr int kTimelineLength = 24;
+  static ChatMessage sampleChatMessage(int k);
+  // Message k appears at 0.35 + 0.9 k seconds.
+  static std::vector<std::pair<double, ChatMessage>> sampleChatTimeline();
+  // The messages that have appeared by t, entered at base + their time.
+  static QList<ChatLayerEntry> sampleChatFeed(double t, double base);
+  static ChatBox previewChatBox(const QString& lookID, bool alignRight = false);
+
+  // --- Chat looks and alerts: six and nine captioned pictures.
+  static std::vector<CaptionedPicture> chatSheet(const ChatLookItem& look);
+  static std::vector<CaptionedPicture> alertSheet(const AlertItem& alert);
+  // "follow", "subscription", "gift", "superchat", "member", "tip" (or "raid"), "message".
+  static QString eventCaptionWord(const ChatMessage& message);
+
+  // --- The drawing cost of a chat look.
+  struct Cost {
+    double milliseconds = 0.05;  // per frame above the reference work, never below 0.05
+    double referenceSeconds = 0;  // the 60 reference frames
+  };
+  static Cost chatCost(const ChatLookItem& look);
+};
+
+// Registers the moment, chat look and alert sheets by item type.
+void installChatPreviewKinds();
+
+}  // namespace pellavo

@@ -1,0 +1,200 @@
+#include "chat/kitpreviews/KitChatPreview.h"
+
+#include "kits/moments/Moment.h"
+#include "kits/overlays/alerts/AlertItem.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/previews/KitStandin.h"
+#include "platform/MediaClock.h"
+#include "support/Localized.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+QString outputFolder() {
+  const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("pellavo-chat-kit-previews"));
+  QDir().mkpath(folder);
+  return folder;
+}
+
+class ChatKitPreviews : public ::testing::Test {
+ protected:
+  void SetUp() override { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
+  void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
+  FakeMediaClock clock{5000};
+};
+
+Moment flashing(std::optional<Moment::Hold> hold = std::nullopt) {
+  Moment m;
+  m.id = QStringLiteral("kit:test/flash");
+  m.duration = 2;
+  m.hold = hold;
+  m.pose = [](double) {
+    Moment::Pose p;
+    p.flash = 1;
+    return p;
+  };
+  return m;
+}
+
+TEST_F(ChatKitPreviews, MomentFrameTimes) {
+  auto times = [](const Moment& m) {
+    std::vector<double> out;
+    for (const auto& f : KitChatPreview::momentFrames(m)) out.push_back(std::round(f.t * 1000) / 1000);
+    return out;
+  };
+  Moment plain = flashing();
+  EXPECT_EQ(times(plain), (std::vector<double>{0.04, 0.2, 0.4, 0.7, 1.0, 1.3, 1.6, 1.9}));
+  EXPECT_EQ(KitChatPreview::momentFrames(plain).front().caption, "t = 0.04 s");
+  plain.duration = 0;
+  EXPECT_EQ(times(plain), std::vector<double>(8, 0.0));
+
+  Moment held = flashing(Moment::Hold{0.2, 0.6, std::nullopt});
+  EXPECT_EQ(times(held), (std::vector<double>{0.1, 0.2, 0.8, 1.4, 2.0, 2.6, 3.2, 3.5}));
+  const auto frames = KitChatPreview::momentFrames(held);
+  EXPECT_EQ(frames[0].caption, QString::fromUtf8("t = 0.10 s · fading in"));
+  EXPECT_EQ(frames[0].level, 0.5);
+  EXPECT_EQ(frames[3].caption, QString::fromUtf8("t = 1.40 s · held"));
+  EXPECT_EQ(frames[7].caption, "released · fading out");
+  EXPECT_EQ(frames[7].level, 0.5);
+
+  // An overlay looping every 5 s holds for 5 s: held frames a second apart.
+  held.overlay = MomentOverlay{};
+  held.overlay->loop = 5;
+  EXPECT_EQ(times(held), (std::vector<double>{0.1, 0.2, 1.2, 2.2, 3.2, 4.2, 5.2, 5.5}));
+}
+
+TEST_F(ChatKitPreviews, MomentSheetHasEightFramesDrawnByTheEngine) {
+  const auto plain = KitChatPreview::momentSheet(flashing());
+  const auto held = KitChatPreview::momentSheet(flashing(Moment::Hold{0.2, 0.6, std::nullopt}));
+  ASSERT_TRUE(plain && held);
+  const QImage sheet = QImage::fromData(*plain, "JPEG");
+  const QImage heldSheet = QImage::fromData(*held, "JPEG");
+  ASSERT_EQ(sheet.size(), QSize(1920, 600));
+  ASSERT_EQ(heldSheet.size(), QSize(1920, 600));
+  sheet.save(QDir(outputFolder()).filePath(QStringLiteral("moment-sheet.png")));
+  heldSheet.save(QDir(outputFolder()).filePath(QStringLiteral("moment-sheet-held.png")));
+  for (int j = 0; j < 8; ++j) {
+    const int x = 480 * (j % 4) + 240, y = 300 * (j / 4) + 135;
+    EXPECT_GT(QColor(sheet.pixel(x, y)).lightness(), 245) << j;  // the flash, at full level
+    EXPECT_LT(QColor(sheet.pixel(x, 300 * (j / 4) + 296)).lightness(), 40) << j;  // caption band
+  }
+  // Fading in and out the flash is weaker than while held.
+  const int faded = QColor(heldSheet.pixel(240, 135)).lightness();
+  EXPECT_LT(faded, 240);
+  EXPECT_GT(QColor(heldSheet.pixel(720, 135)).lightness(), 245);
+  EXPECT_LT(QColor(heldSheet.pixel(1680, 435)).lightness(), 240);
+}
+
+TEST_F(ChatKitPreviews, SampleChatArrivesOnItsTimeline) {
+  const auto timeline = KitChatPreview::sampleChatTimeline();
+  ASSERT_EQ(timeline.size(), 24u);
+  EXPECT_NEAR(timeline[7].first, 6.65, 1e-9);
+  EXPECT_TRUE(timeline[3].second.id.startsWith(QStringLiteral("o3-")));
+  EXPECT_FALSE(timeline[3].second.avatar);
+  EXPECT_FALSE(timeline[3].second.owner);
+  for (const auto& [t, count] : {std::pair{1.4, 2}, {6.5, 7}, {6.77, 8}, {0.1, 0}}) {
+    const auto feed = KitChatPreview::sampleChatFeed(t, 100);
+    EXPECT_EQ(feed.size(), count) << t;
+    if (!feed.isEmpty()) {
+      EXPECT_NEAR(feed.last().at, 100 + 0.35 + 0.9 * (count - 1), 1e-9);
+      EXPECT_FALSE(feed.last().demo);
+    }
+  }
+}
+
+TEST_F(ChatKitPreviews, EventCaptionWords) {
+  using M = ChatMessage;
+  const struct {
+    M::Kind kind;
+    QString text;
+    const char* word;
+  } table[] = {{M::Follow{}, {}, "follow"},
+               {M::SuperChat{}, {}, "superchat"},
+               {M::Member{}, {}, "member"},
+               {M::Subscription{}, {}, "subscription"},
+               {M::Gift{}, {}, "gift"},
+               {M::Tip{QStringLiteral("100 Bits")}, {}, "tip"},
+               {M::Tip{localized("Baskın")}, {}, "raid"},
+               {M::Message{}, {}, "message"}};
+  for (const auto& row : table) {
+    M m;
+    m.kind = row.kind;
+    m.text = row.text;
+    EXPECT_EQ(KitChatPreview::eventCaptionWord(m), QString::fromLatin1(row.word));
+  }
+}
+
+TEST_F(ChatKitPreviews, ChatSheetFillsTheColumn) {
+  ChatLibrary library;
+  const auto look = library.item(QStringLiteral("builtin:chat/kart"));
+  ASSERT_TRUE(look && look->script);
+  const auto pictures = KitChatPreview::chatSheet(*look);
+  ASSERT_EQ(pictures.size(), 6u);
+  const QStringList captions = {"1.4 s", "3.3 s", "6.5 s", "a message entering (0.12 s)", "aligned right",
+                                "portrait (9:16)"};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(pictures[i].caption, captions[int(i)]);
+  EXPECT_EQ(pictures[0].picture.extent(), (RectF{0, 0, 1920, 1080}));
+  EXPECT_EQ(pictures[5].picture.extent(), (RectF{0, 0, 1080, 1920}));
+  if (const auto sheet = KitPreview::contactSheet(pictures))
+    QImage::fromData(*sheet, "JPEG").save(QDir(outputFolder()).filePath(QStringLiteral("chat-sheet.png")));
+
+  // More messages cover more of the backdrop: the column fills.
+  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, 1.4), {0, 0, 1920, 1080});
+  auto changed = [&](const Picture& picture, const QImage& reference) {
+    const QImage image = KitPreview::bitmap(picture, {0, 0, 1920, 1080});
+    int n = 0;
+    for (int y = 0; y < 1080; y += 8)
+      for (int x = 0; x < 700; x += 8) n += image.pixel(x, y) != reference.pixel(x, y);
+    return n;
+  };
+  const int early = changed(pictures[0].picture, bare);
+  const int later = changed(pictures[2].picture, bare);
+  EXPECT_GT(early, 0);
+  EXPECT_GT(later, early);
+}
+
+TEST_F(ChatKitPreviews, ALookThatDrawsNothingLeavesTheBackdrop) {
+  ChatLookItem empty;
+  empty.id = QStringLiteral("kit:test/none");
+  const auto pictures = KitChatPreview::chatSheet(empty);
+  ASSERT_EQ(pictures.size(), 6u);
+  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, 1.4), {0, 0, 1920, 1080});
+  EXPECT_EQ(KitPreview::bitmap(pictures[0].picture, {0, 0, 1920, 1080}), bare);
+  EXPECT_EQ(pictures[0].caption, "1.4 s");
+}
+
+TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
+  const auto look = AlertLibrary::shared().currentLook();
+  if (!look) GTEST_SKIP() << "no built-in alert look";
+  const auto pictures = KitChatPreview::alertSheet(*look);
+  ASSERT_EQ(pictures.size(), 9u);
+  const QStringList captions = {"follow at 1.5 s",       "subscription at 1.5 s",  "gift at 1.5 s",
+                                "superchat at 1.5 s",    "member at 1.5 s",        "tip at 1.5 s",
+                                "follow entering (0.15 s)", "subscription leaving", "portrait (9:16)"};
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(pictures[i].caption, captions[int(i)]);
+  EXPECT_EQ(pictures[8].picture.extent(), (RectF{0, 0, 1080, 1920}));
+  if (const auto sheet = KitPreview::contactSheet(pictures))
+    QImage::fromData(*sheet, "JPEG").save(QDir(outputFolder()).filePath(QStringLiteral("alert-sheet.png")));
+  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, 1.5), {0, 0, 1920, 1080});
+  EXPECT_NE(KitPreview::bitmap(pictures[1].picture, {0, 0, 1920, 1080}), bare);  // the card is drawn
+}
+
+TEST_F(ChatKitPreviews, ChatCostIsAtLeastTheFloor) {
+  ChatLibrary library;
+  const auto look = library.item(QStringLiteral("builtin:chat/kart"));
+  ASSERT_TRUE(look);
+  const KitChatPreview::Cost cost = KitChatPreview::chatCost(*look);
+  EXPECT_GE(cost.milliseconds, 0.05);
+  EXPECT_GE(cost.referenceSeconds, 0);
+  ChatLookItem empty;
+  EXPECT_GE(KitChatPreview::chatCost(empty).milliseconds, 0.05);
+}
+
+}  // namespace
+}  // namespace pellavo

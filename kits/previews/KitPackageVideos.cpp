@@ -148,7 +148,7 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
         printLine(QStringLiteral("önizleme videosu yok: ") + item.path);
         continue;
       }
-      const QString path = QDir(out).filePath(name + QStringLiteral(".mp4"));
+      const QString path = stem + QStringLiteral(".mp4");
       if (!writeBytes(path, *video)) {
         printLine(QStringLiteral("video yazılamadı: ") + path);
         failed = true;

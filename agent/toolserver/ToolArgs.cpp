@@ -74,6 +74,11 @@ QJsonObject imageItem(const QByteArray& jpeg) {
                      {QStringLiteral("mimeType"), QStringLiteral("image/jpeg")}};
 }
 
+std::optional<QByteArray> previewSheet(std::vector<CaptionedPicture> frames) {
+  if (frames.size() >= 10) frames.resize(9);
+  return KitPreview::contactSheet(frames);
+}
+
 QJsonArray imageContent(const std::optional<QByteArray>& jpeg) {
   if (!jpeg || jpeg->isEmpty()) return {};
   return QJsonArray{imageItem(*jpeg)};

@@ -2,6 +2,7 @@
 // Argument readers and result builders every tool handler shares. A tool
 // answers every problem with a refusal: one text item and "isError" true.
 
+#include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
 #include "studio/model/values/Graphemes.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
@@ -48,6 +50,8 @@ QString textArgument(const QJsonObject& arguments, const QString& key);
 QJsonObject imageItem(const QByteArray& jpeg);
 // The one image item, or nothing without bytes.
 QJsonArray imageContent(const std::optional<QByteArray>& jpeg);
+// One kit item's preview frames on a contact sheet: the first nine of ten or more.
+std::optional<QByteArray> previewSheet(std::vector<CaptionedPicture> frames);
 // {"content": items, "isError": isError}.
 QJsonObject toolContent(const QJsonArray& items, bool isError);
 

@@ -214,6 +214,19 @@ TEST(KitToolSummaries, FactsAndHeightLine) {
   EXPECT_EQ(computedHeightNote(540.9), ", computed 540 px tall");
 }
 
+// Ten frames or more make a sheet of the first nine; fewer are all laid out.
+TEST(KitToolSummaries, PreviewSheetKeepsTheFirstNineOfTenOrMore) {
+  std::vector<CaptionedPicture> frames;
+  for (int i = 0; i < 10; ++i)
+    frames.push_back({QString::number(i), Picture::color({i / 10.0, 0.2, 0.4, 1}).cropped(RectF(0, 0, 64, 36))});
+  const std::vector<CaptionedPicture> nine(frames.begin(), frames.begin() + 9);
+  EXPECT_EQ(previewSheet(frames), KitPreview::contactSheet(nine));
+  EXPECT_EQ(previewSheet(nine), KitPreview::contactSheet(nine));
+  const std::vector<CaptionedPicture> two(frames.begin(), frames.begin() + 2);
+  EXPECT_EQ(previewSheet(two), KitPreview::contactSheet(two));
+  EXPECT_NE(previewSheet(frames), KitPreview::contactSheet(frames));
+}
+
 TEST(KitToolShaders, TheKindComesFromTheFunctionsDefined) {
   struct Case {
     const char* source;

@@ -80,6 +80,24 @@ std::optional<KitIssue> kitBackgroundCostFinding(double cost) {
   return std::nullopt;
 }
 
+KitBackgroundPlayer::Request simulatedRequest(const KitBackgroundItem& item, double t, bool playing,
+                                              std::vector<float> settings, const RGBA& base, const RGBA& accent) {
+  const SimulatedSound sound = simulatedSpectrum(playing, t);
+  KitBackgroundPlayer::Request r;
+  r.clocked = true;
+  r.spectrum = sound.spectrum;
+  r.settings = std::move(settings);
+  r.rect = kFrame;
+  r.time = t;
+  r.speed = item.speed;
+  r.base = base;
+  r.accent = accent;
+  r.bands = sound.bands;
+  r.level = sound.level;
+  r.onset = sound.onset;
+  return r;
+}
+
 double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& report,
                                  const std::optional<std::vector<float>>& settings) {
   std::vector<float> vector;
@@ -91,20 +109,7 @@ double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& repor
   }
   KitBackgroundPlayer player;
   auto render = [&](double t, const RGBA& base, const RGBA& accent) {
-    const SimulatedSound sound = simulatedSpectrum(true, t);
-    KitBackgroundPlayer::Request r;
-    r.clocked = true;
-    r.spectrum = sound.spectrum;
-    r.settings = vector;
-    r.rect = kFrame;
-    r.time = t;
-    r.speed = item.speed;
-    r.base = base;
-    r.accent = accent;
-    r.bands = sound.bands;
-    r.level = sound.level;
-    r.onset = sound.onset;
-    return player.render(item, r);
+    return player.render(item, simulatedRequest(item, t, true, vector, base, accent));
   };
   auto at = [&](double t) { return render(t, item.base, item.accent); };
 

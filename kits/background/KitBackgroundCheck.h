@@ -5,6 +5,7 @@
 // user's colours) and measures what one frame costs.
 
 #include "kits/background/KitBackgroundItem.h"
+#include "kits/background/KitBackgroundPlayer.h"
 
 #include <array>
 #include <optional>
@@ -19,6 +20,9 @@ struct SimulatedSound {
   float onset = 0;
 };
 SimulatedSound simulatedSpectrum(bool playing, double t);
+// A clocked 1920 × 1080 request of the item at `t` over the simulated sound.
+KitBackgroundPlayer::Request simulatedRequest(const KitBackgroundItem& item, double t, bool playing,
+                                              std::vector<float> settings, const RGBA& base, const RGBA& accent);
 
 // Adds the findings; the frame cost in milliseconds (0 or more).
 double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& report,

@@ -25,21 +25,8 @@ std::optional<Picture> renderBackground(const KitBackgroundItem& item, double t,
     const KitSet set = KitSetting::shaderValues(item.settings, QJsonObject());
     settings.assign(set.begin(), set.end());
   }
-  const SimulatedSound sound = simulatedSpectrum(playing, t);
   KitBackgroundPlayer player;
-  KitBackgroundPlayer::Request r;
-  r.clocked = true;
-  r.spectrum = sound.spectrum;
-  r.settings = settings;
-  r.rect = kFrame;
-  r.time = t;
-  r.speed = item.speed;
-  r.base = base;
-  r.accent = accent;
-  r.bands = sound.bands;
-  r.level = sound.level;
-  r.onset = sound.onset;
-  const auto picture = player.render(item, r);
+  const auto picture = player.render(item, simulatedRequest(item, t, playing, std::move(settings), base, accent));
   if (!picture) return std::nullopt;
   // Kept as pixels: the player's textures are not the sheet's to hold.
   const QImage image = KitPreview::bitmap(picture->cropped(kFrame), kFrame);

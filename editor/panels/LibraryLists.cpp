@@ -1,6 +1,7 @@
 #include "editor/panels/LibraryLists.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/model/EditorUtilities.h"
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
@@ -30,14 +31,8 @@ QString libraryRowTime(double seconds) {
 }
 
 QString streamCardTitle(const QString& kind) {
-  if (kind == QLatin1String("chat")) return localized("Sohbet mesajı");
-  if (kind == QLatin1String("follow")) return localized("Takip");
-  if (kind == QLatin1String("subscription")) return localized("Abonelik");
-  if (kind == QLatin1String("superChat")) return localized("Süper Sohbet");
-  if (kind == QLatin1String("member")) return localized("Üyelik");
-  if (kind == QLatin1String("gift")) return localized("Hediye abonelik");
-  if (kind == QLatin1String("tip")) return localized("Bağış");
-  return kind;
+  static const QStringList known{"chat", "follow", "subscription", "superChat", "member", "gift", "tip"};
+  return known.contains(kind) ? eventKindTitle(kind) : kind;
 }
 
 namespace {

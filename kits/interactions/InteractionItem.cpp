@@ -188,7 +188,7 @@ void testRun(const InteractionItem& item, const QString& source, KitReport& repo
   if (item.three && !fullTest) return;
   const QString at = QStringLiteral("script");
   std::optional<three::ThreeLayer::Setup> setup;
-  if (item.three) setup = three::ThreeLayer::Setup{.files = item.files};
+  if (item.three) setup = three::ThreeLayer::Setup::withFiles(item.files);
   auto script = InteractionScript::create(source, kitLanguage(), 1, item.three, std::move(setup));
   if (!script) {
     KitObject::error(report, at, QStringLiteral("JavaScript could not be started"));

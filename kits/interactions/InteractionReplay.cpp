@@ -28,7 +28,7 @@ std::unique_ptr<InteractionReplay> InteractionReplay::create(const InteractionIt
   r->item = item;
   r->simulate = simulate;
   std::optional<three::ThreeLayer::Setup> setup;
-  if (item.three) setup = three::ThreeLayer::Setup{.files = item.files};
+  if (item.three) setup = three::ThreeLayer::Setup::withFiles(item.files);
   r->script = InteractionScript::create(source, language, seed, item.three, std::move(setup));
   if (!r->script) return nullptr;
   r->script->clean = cleanText;

@@ -51,6 +51,14 @@ class ThreeLayer : public std::enable_shared_from_this<ThreeLayer> {
     std::function<bool(const QString&)> allowURL = [](const QString&) { return false; };
     // Runs a block where the script may be entered.
     std::function<void(std::function<void()>)> post = [](std::function<void()> f) { f(); };
+
+    // Files only: no store key, no downloads, blocks run at once (replays,
+    // stills, document checks).
+    static Setup withFiles(QHash<QString, QString> files) {
+      Setup s;
+      s.files = std::move(files);
+      return s;
+    }
   };
 
   // None when the stage scripts or a GL context are missing. `host` is the

@@ -15,6 +15,8 @@
 #include "app/StudioMoments.h"
 #include "app/StudioPages.h"
 #include "app/StudioInteractions.h"
+#include "app/StudioThree.h"
+#include "app/ThreeSceneMode.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -484,6 +486,9 @@ int main(int argc, char** argv) {
   RendererServices::shared().lenses = std::make_shared<KitLensService>();
   // Person mattes of camera layers whose backdrop is removed or blurred.
   installPersonMatte(RendererServices::shared());
+  // Scene layers of kind three show the pictures of the 3D host's engines; the
+  // tool-server and kit-render modes get still pictures instead.
+  installThreeHost(CommandLine::process());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>(),
@@ -508,6 +513,8 @@ int main(int argc, char** argv) {
                                              const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
+  // The 3D scene measure draws through the studio's 3D host, which only this executable links.
+  installModeEntry("threeSceneFlags", runThreeScene);
   // The last mode of the table: its web engine is linked into this executable only.
   installModeEntry("webLabFlags", WebLayerLab::webLayerLab);
   PellavoApp pellavo(parts);

@@ -336,6 +336,11 @@ bool ThreeHost::hasSlots() {
   return !slots_.isEmpty();
 }
 
+int ThreeHost::slotCount() {
+  std::lock_guard guard(lock_);
+  return int(slots_.size());
+}
+
 bool ThreeHost::hasSlot(const QString& key) {
   std::lock_guard guard(lock_);
   return slots_.contains(key);

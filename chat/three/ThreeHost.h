@@ -72,6 +72,7 @@ class ThreeHost : public ThreeFrameSource {
   void sweep();
 
   bool hasSlots();
+  int slotCount();
   bool hasSlot(const QString& key);
   bool sweeping();
   // The engines of the key and of its portrait key, in that order.

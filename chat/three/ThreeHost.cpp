@@ -50,6 +50,14 @@ ThreeHost& ThreeHost::shared() {
 ThreeHost::ThreeHost() : queue_(std::make_unique<SerialQueue>("three.host")) {}
 
 ThreeHost::~ThreeHost() {
+  // No sweep may run once the queue is going: cancel the timer, then let a
+  // sweep already under way finish.
+  {
+    std::lock_guard guard(lock_);
+    if (sweeper_) queue_->cancel(*sweeper_);
+    sweeper_.reset();
+  }
+  queue_->sync([] {});
   stopAll();
   queue_.reset();
 }

@@ -402,6 +402,7 @@ int main(int argc, char** argv) {
     services.reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
     attachKitLibrary(*sw);
+    attachThreeStore(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.

@@ -78,6 +78,26 @@ TEST(ThreeLayer, DrawsALitCubeThatMovesBetweenFrames) {
   b.save(QStringLiteral(PELLAVO_SNAPSHOT_DIR "/three-cube.png"));
 }
 
+TEST(ThreeLayer, LoadsAndDrawsAGlbFromThePackage) {
+  ThreeLayer::Setup setup;
+  setup.files.insert("triangle.glb", QStringLiteral(PELLAVO_FIXTURES "/triangle.glb"));
+  Stage s(setup);
+  if (!loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up";
+  ASSERT_TRUE(s.layer);
+  s.eval("var loaded = 'waiting'; S.gltf('triangle.glb').then(function (g) { S.scene.add(g.scene); loaded = 'yes'; },"
+         " function (e) { loaded = String(e); });");
+  s.layer->resize(64, 64, 1);
+  // The loader finishes in promise jobs, which run after each entry into the script.
+  for (int i = 0; i < 5 && s.eval("loaded") == "waiting"; ++i) s.layer->renderFrame(0, i / 30.0, 1.0 / 30);
+  ASSERT_EQ(s.eval("loaded"), "yes") << s.errors.join('\n').toStdString();
+  ASSERT_TRUE(s.layer->renderFrame(1000000, 0.2, 1.0 / 30));
+  const QImage picture = imageOf(s.layer->currentSurface());
+  const QRgb centre = picture.pixel(32, 36);
+  EXPECT_EQ(qAlpha(centre), 255);
+  EXPECT_GT(qGreen(centre), qRed(centre) + 60);
+  EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0);
+}
+
 TEST(ThreeLayer, ResizeRoundsAndCountsOnlyChanges) {
   Stage s;
   if (!loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up";

@@ -5,6 +5,7 @@
 
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "platform/MediaClock.h"
+#include "support/Localized.h"
 #include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ TEST_F(ThreeHostTest, AMissingItemIsNotRetriedForThirtySeconds) {
   ThreeBox missing;
   missing.item = "kit:gone/nothing";
   EXPECT_FALSE(host_.threeFrame("X", missing, nullptr, 400, 300, 1, true));
-  EXPECT_EQ(host_.problem("X"), QStringLiteral("3D paketi bulunamadı (kaldırılmış olabilir)."));
+  EXPECT_EQ(host_.problem("X"), localized("3D paketi bulunamadı (kaldırılmış olabilir)."));
   InteractionItem late = item_;
   late.id = missing.item;
   host_.registerDirect(late, QString::fromUtf8(kCube));

@@ -1,5 +1,7 @@
 #include "app/ThreeSceneMode.h"
 
+#include "app/ThreeBenchMode.h"
+
 #include "chat/three/ThreeHost.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/interactions/InteractionItem.h"
@@ -31,20 +33,6 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-QString timingSummary(std::vector<double> ms) {
-  if (ms.empty()) return QStringLiteral("-");
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double v : ms) sum += v;
-  const double p95 = ms[size_t(double(ms.size() - 1) * 0.95)];
-  return QString::asprintf("ortalama %.2f ms, %%95 %.2f ms, en çok %.2f ms", sum / double(ms.size()), p95, ms.back());
-}
-
-QString timingSummaryAfterWarmup(std::vector<double> ms) {
-  ms.erase(ms.begin(), ms.begin() + std::min<ptrdiff_t>(ptrdiff_t(ms.size()), 30));
-  return timingSummary(std::move(ms));
-}
 
 KitValue valueOf(const QString& text) {
   if (text == QLatin1String("true")) return KitValue::flag(true);

@@ -16,6 +16,7 @@
 #include "app/StudioPages.h"
 #include "app/StudioInteractions.h"
 #include "app/StudioThree.h"
+#include "app/ThreeBenchMode.h"
 #include "app/ThreeSceneMode.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
@@ -514,7 +515,8 @@ int main(int argc, char** argv) {
                                              const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
-  // The 3D scene measure draws through the studio's 3D host, which only this executable links.
+  // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
+  installModeEntry("threeBenchFlags", runThreeBench);
   installModeEntry("threeSceneFlags", runThreeScene);
   // The last mode of the table: its web engine is linked into this executable only.
   installModeEntry("webLabFlags", WebLayerLab::webLayerLab);

@@ -82,6 +82,8 @@ std::optional<ThreeFrameSource::Frame> ThreeHost::frame(const QString& layerID, 
   if (!picture) return std::nullopt;
   Frame f;
   f.picture = *picture;
+  // The picture stands over the layer's frame surface: the GPU path draws that buffer directly.
+  f.texturePixels = picture->buffer();
   return f;
 }
 

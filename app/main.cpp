@@ -15,6 +15,9 @@
 #include "app/StudioMoments.h"
 #include "app/StudioPages.h"
 #include "app/StudioInteractions.h"
+#include "app/StudioThree.h"
+#include "app/ThreeBenchMode.h"
+#include "app/ThreeSceneMode.h"
 #include "app/StudioLive.h"
 #include "app/StudioControl.h"
 #include "app/StudioRemote.h"
@@ -402,6 +405,7 @@ int main(int argc, char** argv) {
     services.reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
     attachKitLibrary(*sw);
+    attachThreeStore(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
@@ -486,6 +490,9 @@ int main(int argc, char** argv) {
   RendererServices::shared().lenses = std::make_shared<KitLensService>();
   // Person mattes of camera layers whose backdrop is removed or blurred.
   installPersonMatte(RendererServices::shared());
+  // Scene layers of kind three show the pictures of the 3D host's engines; the
+  // tool-server and kit-render modes get still pictures instead.
+  installThreeHost(CommandLine::process());
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
   installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>(),
@@ -521,6 +528,9 @@ int main(int argc, char** argv) {
   interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
     return KitSheets::interactionCoverBox(place);
   };
+  // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
+  installModeEntry("threeBenchFlags", runThreeBench);
+  installModeEntry("threeSceneFlags", runThreeScene);
   // The last mode of the table: its web engine is linked into this executable only.
   installModeEntry("webLabFlags", WebLayerLab::webLayerLab);
   PellavoApp pellavo(parts);

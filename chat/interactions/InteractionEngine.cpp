@@ -76,8 +76,30 @@ InteractionEngine::SoundPlayer& InteractionEngine::soundPlayer() {
   return player;
 }
 
+namespace {
+
+// The script's own 3D layer, as the engine paces and budgets it.
+class LayerFrames : public ThreeFrames {
+ public:
+  explicit LayerFrames(std::shared_ptr<three::ThreeLayer> layer) : layer_(std::move(layer)) {}
+  void resize(double width, double height, double scale) override { layer_->resize(width, height, scale); }
+  void renderFrame(int waitMicros, double time, double dt) override { layer_->renderFrame(waitMicros, time, dt); }
+  double cpuMs() const override { return layer_->cpuMs(); }
+  double gpuMs() const override { return layer_->gpuMs(); }
+  std::optional<Picture> currentImage() const override { return layer_->currentImage(); }
+
+ private:
+  std::shared_ptr<three::ThreeLayer> layer_;
+};
+
+}  // namespace
+
 std::function<std::shared_ptr<ThreeFrames>(InteractionScript&)>& InteractionEngine::threeLayers() {
-  static std::function<std::shared_ptr<ThreeFrames>(InteractionScript&)> make;
+  static std::function<std::shared_ptr<ThreeFrames>(InteractionScript&)> make =
+      [](InteractionScript& script) -> std::shared_ptr<ThreeFrames> {
+    if (!script.three) return nullptr;
+    return std::make_shared<LayerFrames>(script.three);
+  };
   return make;
 }
 
@@ -134,7 +156,28 @@ std::shared_ptr<InteractionEngine> InteractionEngine::create(const InteractionIt
 }
 
 std::optional<QString> InteractionEngine::boot(const QString& source) {
-  auto script = InteractionScript::create(source, language(), seed_, item_.three);
+  std::optional<three::ThreeLayer::Setup> setup;
+  if (item_.three) {
+    std::weak_ptr<InteractionEngine> weak = weak_from_this();
+    setup = three::ThreeLayer::Setup{
+        .files = item_.files,
+        .storeKey = QStringLiteral("interaction:") + item_.id,
+        .storeSnapshot = std::nullopt,
+        // Only pictures of viewers whose chat events brought them.
+        .allowURL =
+            [weak](const QString& address) {
+              auto self = weak.lock();
+              if (!self) return false;
+              std::lock_guard guard(self->avatarLock_);
+              return self->avatars_.contains(address);
+            },
+        .post =
+            [weak](std::function<void()> block) {
+              if (auto self = weak.lock()) self->queue_->async(std::move(block));
+            },
+    };
+  }
+  auto script = InteractionScript::create(source, language(), seed_, item_.three, std::move(setup));
   if (!script) return QStringLiteral("JavaScript could not be started");
   script->clean = &InteractionEngine::cleanText;
   if (auto e = script->takeError()) return e;

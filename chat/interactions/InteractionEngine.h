@@ -85,8 +85,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     std::function<void(const Clip& clip, const QString& key, bool on, double attack, double ramp)> loop;
   };
   static SoundPlayer& soundPlayer();
-  // Makes the 3D layer of a script that asks for one; unset until the 3D
-  // layers exist, so a 3D script runs without one.
+  // Makes the frames of a 3D script's layer: by default the script's own
+  // `three` layer (none when 3D could not start); tests put doubles here.
   static std::function<std::shared_ptr<ThreeFrames>(InteractionScript& script)>& threeLayers();
   // Runs on the queue before a 3D boot looks at anything (tests hold the boot here).
   static std::function<void()>& beforeThreeBoot();

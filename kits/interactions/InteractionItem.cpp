@@ -187,7 +187,9 @@ void testRun(const InteractionItem& item, const QString& source, KitReport& repo
   if (source.isEmpty() || !report.errors().empty()) return;
   if (item.three && !fullTest) return;
   const QString at = QStringLiteral("script");
-  auto script = InteractionScript::create(source, kitLanguage(), 1, item.three);
+  std::optional<three::ThreeLayer::Setup> setup;
+  if (item.three) setup = three::ThreeLayer::Setup::withFiles(item.files);
+  auto script = InteractionScript::create(source, kitLanguage(), 1, item.three, std::move(setup));
   if (!script) {
     KitObject::error(report, at, QStringLiteral("JavaScript could not be started"));
     return;

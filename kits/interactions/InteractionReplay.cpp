@@ -27,7 +27,9 @@ std::unique_ptr<InteractionReplay> InteractionReplay::create(const InteractionIt
   std::unique_ptr<InteractionReplay> r(new InteractionReplay);
   r->item = item;
   r->simulate = simulate;
-  r->script = InteractionScript::create(source, language, seed, item.three);
+  std::optional<three::ThreeLayer::Setup> setup;
+  if (item.three) setup = three::ThreeLayer::Setup::withFiles(item.files);
+  r->script = InteractionScript::create(source, language, seed, item.three, std::move(setup));
   if (!r->script) return nullptr;
   r->script->clean = cleanText;
   r->sim = std::make_unique<InteractionSimulator>(SeededRandom::withState(simulatorState.value_or(kSimulatorState)),

@@ -166,17 +166,22 @@ QString scriptTimeStatement(double seconds) {
 }
 
 std::shared_ptr<InteractionScript> InteractionScript::create(const QString& source, const QString& language,
-                                                             uint64_t seed, bool three) {
+                                                             uint64_t seed, bool three,
+                                                             std::optional<pellavo::three::ThreeLayer::Setup> setup) {
   if (source.size() > kMaxSource && graphemeCount(source) > kMaxSource) return nullptr;
   std::shared_ptr<InteractionScript> s(new InteractionScript);
-  if (!s->boot(source, language, seed, three)) return nullptr;
+  if (!s->boot(source, language, seed, three, std::move(setup))) return nullptr;
   return s;
 }
 
-InteractionScript::~InteractionScript() = default;
+InteractionScript::~InteractionScript() {
+  // The stage's store is flushed and its GL host released while the context still exists.
+  if (three) three->detach();
+}
 
-bool InteractionScript::boot(const QString& source, const QString& language, uint64_t seed, bool three) {
-  vm_ = ScriptVM::create(three ? kThreeTimeLimit : kTimeLimit, QStringLiteral("etkileşim"));
+bool InteractionScript::boot(const QString& source, const QString& language, uint64_t seed, bool wantsThree,
+                             std::optional<pellavo::three::ThreeLayer::Setup> setup) {
+  vm_ = ScriptVM::create(wantsThree ? kThreeTimeLimit : kTimeLimit, QStringLiteral("etkileşim"));
   if (!vm_) return false;
   rng = SeededRandom(seed);
   std::weak_ptr<InteractionScript> weak = weak_from_this();
@@ -196,14 +201,15 @@ bool InteractionScript::boot(const QString& source, const QString& language, uin
   vm_->evaluate(QString::fromUtf8(kPrelude).replace(QStringLiteral("@MAX_NODES@"), QString::number(kMaxNodes)),
                 QStringLiteral("pellavo:prelude.js"));
   vm_->evaluate(language == QLatin1String("en") ? QStringLiteral("S.lang = \"en\";") : QStringLiteral("S.lang = \"tr\";"));
-  if (three) {
-    // The 3D layer is not part of this build: a 3D item reports it and its
-    // script does not run.
-    if (!lastError) lastError = QStringLiteral("3D could not be started on this computer");
-    return true;
+  if (wantsThree) {
+    three = pellavo::three::ThreeLayer::create(*vm_, n, setup ? std::move(*setup) : pellavo::three::ThreeLayer::Setup{});
+    if (!three) {
+      if (!lastError) lastError = QStringLiteral("3D could not be started on this computer");
+      return true;
+    }
   }
   if (!lastError) vm_->evaluate(source);
-  if (!lastError && !hasFunction(QStringLiteral("view")))
+  if (!wantsThree && !lastError && !hasFunction(QStringLiteral("view")))
     lastError = QStringLiteral("the script must define function view(box)");
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "kits/interactions/InteractionNode.h"
 #include "kits/interactions/InteractionSimulator.h"
+#include "kits/scripthost/three/ThreeLayer.h"
 #include "platform/script/ScriptVM.h"
 
 #include <QString>
@@ -51,14 +52,18 @@ class InteractionScript : public std::enable_shared_from_this<InteractionScript>
   };
 
   // None when the source is too long or the machine (with its time limit)
-  // cannot be made. `three`: the item asks for a 3D layer.
+  // cannot be made. `three`: the item asks for a 3D layer, made with `setup`
+  // (no files, no store key, no downloads when absent) before the source runs.
   static std::shared_ptr<InteractionScript> create(const QString& source, const QString& language, uint64_t seed,
-                                                   bool three = false);
+                                                   bool three = false,
+                                                   std::optional<pellavo::three::ThreeLayer::Setup> setup = std::nullopt);
   ~InteractionScript();
   InteractionScript(const InteractionScript&) = delete;
   InteractionScript& operator=(const InteractionScript&) = delete;
 
   std::optional<QString> lastError;
+  // The 3D layer of a 3D item; none for 2D items and when 3D cannot start.
+  std::shared_ptr<pellavo::three::ThreeLayer> three;
   SeededRandom rng;
   QStringList said;
   QStringList moments;
@@ -95,7 +100,8 @@ class InteractionScript : public std::enable_shared_from_this<InteractionScript>
 
  private:
   InteractionScript() = default;
-  bool boot(const QString& source, const QString& language, uint64_t seed, bool three);
+  bool boot(const QString& source, const QString& language, uint64_t seed, bool wantsThree,
+            std::optional<pellavo::three::ThreeLayer::Setup> setup);
   void recordError(JSValueRef exception);
   JSValueRef toScript(const QVariant& value);
   JSValueRef functionNamed(const QString& name);

@@ -1,4 +1,5 @@
 #include "kits/interactions/InteractionItem.h"
+#include "kits/scripthost/three/ThreeLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,12 @@ TEST_F(ItemFixture, TheScriptIsTestRun) {
   EXPECT_EQ(messages(document({{"settings", settings}})), QStringList());
   write("a.js", "var x = 1;");
   EXPECT_EQ(messages(document({{"render", "3d"}})), QStringList());
-  EXPECT_EQ(messages(document({{"render", "3d"}}), true), QStringList{"script: 3D could not be started on this computer"});
+  // The full check runs a 3D script over a real 3D layer when three.js is set up.
+  const QStringList full = messages(document({{"render", "3d"}}), true);
+  if (three::loadThreeScripts())
+    EXPECT_TRUE(full.isEmpty() || full == QStringList{"script: 3D could not be started on this computer"}) << full.join('|').toStdString();
+  else
+    EXPECT_EQ(full, QStringList{"script: 3D could not be started on this computer"});
 }
 
 TEST(InteractionItem, DataKeysAndSettingsValues) {

@@ -128,8 +128,12 @@ TEST(InteractionScript, FirstErrorWinsUntilTaken) {
 TEST(InteractionScript, ViewIsRequiredFor2DAndConverted) {
   auto none = InteractionScript::create("var x = 1;", "tr", 1);
   EXPECT_EQ(none->lastError, QStringLiteral("the script must define function view(box)"));
+  // A 3D script needs no view; without three.js or a GL context it cannot start.
   auto three = InteractionScript::create("var x = 1;", "tr", 1, true);
-  EXPECT_EQ(three->lastError, QStringLiteral("3D could not be started on this computer"));
+  if (three->three)
+    EXPECT_FALSE(three->lastError) << three->lastError->toStdString();
+  else
+    EXPECT_EQ(three->lastError, QStringLiteral("3D could not be started on this computer"));
   auto syntax = InteractionScript::create("function view( {", "tr", 1);
   ASSERT_TRUE(syntax->lastError);
   EXPECT_TRUE(syntax->lastError->startsWith("line 1"));

@@ -1,0 +1,41 @@
+#include "app/StudioThree.h"
+
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/three/ThreeHost.h"
+#include "chat/three/views/ThreePicker.h"
+#include "studio/editor/EditorServices.h"
+#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/switcher/Switcher.h"
+#include "studio/renderer/Neighbours.h"
+#include "support/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace pellavo {
+
+void installThreeHost(const CommandLine& commandLine) {
+  three::ThreeHost& host = three::ThreeHost::shared();
+  three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
+  // The host lives for the process; the services only borrow it.
+  RendererServices::shared().three = std::shared_ptr<ThreeFrameSource>(&host, [](ThreeFrameSource*) {});
+  auto& links = interaction::InteractionCenter::shared().links();
+  links.threeRunning = [&host] { return host.hasSlots(); };
+  links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
+  // Engine queues end while the application still exists.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
+  // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
+  EditorServices::shared().threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+    return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
+      if (pick) pick(InteractionItem{item.id, item.title, item.place});
+    });
+  };
+}
+
+void attachThreeStore(Switcher& sw) {
+  three::ThreeStoreButton::openStore() = [s = QPointer<Switcher>(&sw)] {
+    if (s) showSection(*s, AppSection::market);
+  };
+}
+
+}  // namespace pellavo

@@ -1,0 +1,15 @@
+#pragma once
+// The 3D host in the studio: the scene renderer's 3D frames, the interaction
+// centre's events, still pictures in the tool-server and kit-render modes,
+// and the scene editor's 3D picker.
+
+namespace pellavo {
+
+class CommandLine;
+class Switcher;
+
+void installThreeHost(const CommandLine& commandLine);
+// The 3D picker's store button opens the store section of this switcher.
+void attachThreeStore(Switcher& sw);
+
+}  // namespace pellavo

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Turns the three package archive into the 3D layer's three.js resource.
+
+The CommonJS build runs inside a function that hands it an `exports` object;
+each add-on module has its import lines turned into reads of THREE (or of the
+add-ons bundled before it) and its exports attached to THREE. Regular files
+only are read from the archive; nothing is extracted to disk.
+Usage: bundle-three.py ARCHIVE OUT_JS OUT_LICENSE
+"""
+import re
+import sys
+import tarfile
+
+ADDONS = [
+    'utils/BufferGeometryUtils.js',
+    'loaders/GLTFLoader.js',
+    'loaders/MTLLoader.js',
+    'loaders/OBJLoader.js',
+    'loaders/HDRLoader.js',
+    'loaders/RGBELoader.js',
+    'loaders/FontLoader.js',
+    'geometries/TextGeometry.js',
+]
+
+IMPORT = re.compile(r'^import\s*\{([^}]*)\}\s*from\s*[\'"]([^\'"]+)[\'"]\s*;?', re.M)
+IMPORT_ALL = re.compile(r'^import\s*\*\s*as\s+(\w+)\s+from\s*[\'"]([^\'"]+)[\'"]\s*;?', re.M)
+EXPORT_LIST = re.compile(r'^export\s*\{([^}]*)\}\s*;?', re.M)
+EXPORT_DECL = re.compile(r'^export\s+(class|function|const|let|var)\s+(\w+)', re.M)
+
+
+def names(spec):
+    out = []
+    for part in spec.split(','):
+        part = part.strip()
+        if not part:
+            continue
+        bits = part.split(' as ')
+        out.append((bits[0].strip(), bits[-1].strip()))
+    return out
+
+
+def module(path, text):
+    exported = []
+
+    def imp(m):
+        source = 'THREE' if m.group(2) == 'three' else '__addons'
+        pairs = ', '.join(a if a == b else '%s: %s' % (a, b) for a, b in names(m.group(1)))
+        return 'const { %s } = %s;' % (pairs, source)
+
+    def imp_all(m):
+        source = 'THREE' if m.group(2) == 'three' else '__addons'
+        return 'const %s = %s;' % (m.group(1), source)
+
+    def exp_list(m):
+        exported.extend(names(m.group(1)))
+        return ''
+
+    def exp_decl(m):
+        exported.append((m.group(2), m.group(2)))
+        return m.group(1) + ' ' + m.group(2)
+
+    text = IMPORT.sub(imp, text)
+    text = IMPORT_ALL.sub(imp_all, text)
+    text = EXPORT_LIST.sub(exp_list, text)
+    text = EXPORT_DECL.sub(exp_decl, text)
+    if re.search(r'^\s*(import|export)\b', text, re.M):
+        sys.exit('bundle-three: %s has module syntax this script does not know' % path)
+    attach = ''.join('__addons.%s = %s;\n' % (b, a) for a, b in exported)
+    return '// examples/jsm/%s\n(function () {\n%s\n%s})();\n' % (path, text, attach)
+
+
+def main():
+    archive, out_js, out_license = sys.argv[1:4]
+    files = {}
+    with tarfile.open(archive, 'r:gz') as t:
+        for m in t.getmembers():
+            if m.isfile():
+                files[m.name] = m
+        def read(name):
+            return t.extractfile(files['package/' + name]).read().decode('utf-8')
+        core = read('build/three.cjs')
+        parts = [
+            '// three.js 0.180.0 (MIT), https://threejs.org: build/three.cjs and add-ons from examples/jsm.\n',
+            'var THREE = (function () {\nvar exports = {};\nvar module = { exports: exports };\n',
+            core,
+            '\nreturn exports;\n})();\n',
+            'var __addons = {};\n',
+        ]
+        for path in ADDONS:
+            parts.append(module(path, read('examples/jsm/' + path)))
+        parts.append('THREE.BufferGeometryUtils = {};\n')
+        parts.append('for (const k in __addons) { if (/^[A-Z]/.test(k)) THREE[k] = __addons[k]; '
+                     'else THREE.BufferGeometryUtils[k] = __addons[k]; }\n')
+        parts.append('self.THREE = THREE;\n')
+        with open(out_js, 'w', encoding='utf-8') as f:
+            f.write(''.join(parts))
+        with open(out_license, 'w', encoding='utf-8') as f:
+            f.write(read('LICENSE'))
+
+
+main()

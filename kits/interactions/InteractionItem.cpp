@@ -203,8 +203,24 @@ void testRun(const InteractionItem& item, const QString& source, KitReport& repo
     KitObject::error(report, at, QStringLiteral("start(): ") + *e);
     return;
   }
-  if (!script->view(640, 540, QStringLiteral("center")) && !script->lastError)
+  if (script->three) {
+    // Three frames a thirtieth apart at half the pixels of the place, each
+    // given half a second on the GPU.
+    script->three->resize(1920 * item.place.w, 1080 * item.place.h, 0.5);
+    bool drawn = false;
+    for (int n = 0; n < 3; ++n) {
+      drawn |= script->three->renderFrame(500000, n / 30.0, 1 / 30.0);
+      if (auto e = script->takeError()) {
+        KitObject::error(report, at, QStringLiteral("frame %1: ").arg(n) + *e);
+        return;
+      }
+    }
+    if (!drawn && !script->three->currentImage())
+      KitObject::error(report, at,
+                       QStringLiteral("nothing was drawn in 3 frames: add objects to S.scene, or render with your own renderer"));
+  } else if (!script->view(640, 540, QStringLiteral("center")) && !script->lastError) {
     KitObject::error(report, at, QStringLiteral("view(box) must return an object: {nodes: [...], data: {...}}"));
+  }
   if (auto e = script->takeError()) KitObject::error(report, at, QStringLiteral("view(): ") + *e);
 }
 

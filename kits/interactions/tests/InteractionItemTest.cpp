@@ -141,12 +141,24 @@ TEST_F(ItemFixture, TheScriptIsTestRun) {
   EXPECT_EQ(messages(document({{"settings", settings}})), QStringList());
   write("a.js", "var x = 1;");
   EXPECT_EQ(messages(document({{"render", "3d"}})), QStringList());
-  // The full check runs a 3D script over a real 3D layer when three.js is set up.
+  // The full check runs a 3D script over a real 3D layer when three.js is set
+  // up (an empty scene is still a finished picture).
   const QStringList full = messages(document({{"render", "3d"}}), true);
-  if (three::loadThreeScripts())
-    EXPECT_TRUE(full.isEmpty() || full == QStringList{"script: 3D could not be started on this computer"}) << full.join('|').toStdString();
-  else
+  if (three::loadThreeScripts()) {
+    EXPECT_TRUE(full.isEmpty() || full == QStringList{"script: nothing was drawn in 3 frames: add objects to S.scene, or render with your "
+                                    "own renderer"} ||
+                full == QStringList{"script: 3D could not be started on this computer"})
+        << full.join('|').toStdString();
+    // A stage whose frame throws is reported with the frame's number.
+    write("a.js", "function frame(t, dt) { throw new Error('kare'); }");
+    const QStringList thrown = messages(document({{"render", "3d"}}), true);
+    if (thrown != QStringList{"script: 3D could not be started on this computer"}) {
+      ASSERT_EQ(thrown.size(), 1);
+      EXPECT_TRUE(thrown.front().startsWith("script: frame 0: ")) << thrown.join('|').toStdString();
+    }
+  } else {
     EXPECT_EQ(full, QStringList{"script: 3D could not be started on this computer"});
+  }
 }
 
 TEST(InteractionItem, DataKeysAndSettingsValues) {

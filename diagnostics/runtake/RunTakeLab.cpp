@@ -120,9 +120,10 @@ int run(const Arguments& a) {
   if (!camera.isNull()) (void)camera.convertToFormat(QImage::Format_RGB32).save(QDir(a.out).filePath(QStringLiteral("ornek.jpg")), "jpg");
   if (a.background && !loadBackground(*a.background)) return 1;
 
-  // The take's scene draws its 3D layer through the 3D host, which this
-  // build does not have: recording without it would time something else.
-  print(QStringLiteral("3D katmanı çalıştırılamıyor: bu yapıda 3D sunucusu yok (") + three->first.title + QStringLiteral(")"));
+  // The recorded take with its 3D layer, and its timing in the editor, are
+  // not built yet: a run without them would time something else.
+  print(QStringLiteral("3D katmanı çalıştırılamıyor: 3D katmanlı kayıt bu sürümde yok (") + three->first.title +
+        QStringLiteral(")"));
   return 1;
 }
 

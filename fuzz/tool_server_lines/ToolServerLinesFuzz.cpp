@@ -5,6 +5,7 @@
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolServerLoop.h"
 
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,6 +13,15 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The scene tools fit and draw text with Qt's fonts, which need an application object.
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_tool_server_lines";
+    static char* argv[] = {name, nullptr};
+    return new QGuiApplication(argc, argv);
+  }();
+  (void)app;
   // The draft and settings tools read and write the kit root and the user
   // defaults; under /proc nothing can be made, so a fuzz run never sees the
   // user's files nor leaves any, even as root.

@@ -207,8 +207,8 @@ TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
   const struct {
     int index;
     bool card;
-  } table[] = {{0, false}, {3, false}, {5, true}, {30, true}, {59, true}, {61, false}, {62, false}, {66, true},
-               {100, true}, {121, false}};
+  } table[] = {{0, false}, {3, false}, {10, true}, {30, true}, {50, true}, {61, false},
+               {62, false}, {75, true}, {100, true}, {123, false}};
   for (const auto& row : table) EXPECT_EQ(frames[size_t(row.index)] != bare(row.index), row.card) << row.index;
 }
 

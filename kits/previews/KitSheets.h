@@ -57,6 +57,14 @@ class KitSheets {
   static std::vector<Tile> lookTiles(const Look& look, double strength);
   static std::optional<QByteArray> lookCloseUp(const Look& look, double strength);
   static std::optional<QByteArray> lookPicture(const Look& look);
+  // The graded camera right of x over the plain camera left of it, a white bar of
+  // `bar` px on the split; at 1920 × 1080.
+  static Picture lookSplit(const Look& look, const Picture& camera, double time, double x, double bar);
+  // A look's promotional shot: the split swings once across the camera in 3 s
+  // (5 s when it is the package's only item).
+  static std::vector<ClipFrame> lookShot(const Look& look, bool several, int width, int height, int fps);
+  // A look's store clip: 90 frames, one swing over a camera that runs forth and back.
+  static std::vector<QImage> lookClip(const Look& look, int width, int height);
   // The close-up rectangle (top-left origin) for a face, or the fixed one.
   static QRectF closeUpRect(const std::optional<KitMore>& face);
   // How far the item picture moves the person right (negative: left).

@@ -140,6 +140,16 @@ void KitSheets::registerKinds() {
       const auto look = readLook(item, folder);
       return look ? lookPicture(*look) : std::nullopt;
     };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                    int height, int fps) -> std::vector<ClipFrame> {
+      const auto look = readLook(item, folder);
+      return look ? lookShot(*look, several, width, height, fps) : std::vector<ClipFrame>{};
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                     int height) -> std::vector<QImage> {
+      const auto look = readLook(item, folder);
+      return look ? lookClip(*look, width, height) : std::vector<QImage>{};
+    };
   }
   {
     KitPreviewKind& kind = kinds[QStringLiteral("lens")];

@@ -197,6 +197,32 @@ TEST_F(Sheets, LookPictureIsSplitAtTheMiddleWithRepeatedEdges) {
   }
 }
 
+// The look's shot and clip: the split starts in the middle, swings left, and
+// the plain camera stays left of it.
+TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
+  EXPECT_EQ(KitSheets::lookShot(swapLook(), true, 960, 540, 24).size(), 72u);
+  const auto shot = KitSheets::lookShot(swapLook(), false, 960, 540, 24);
+  ASSERT_EQ(shot.size(), 120u);
+  const auto first = shot[0](0), quarter = shot[30](0);  // 0 s: x = 960; 1.25 s: x = 345.6
+  ASSERT_TRUE(first && quarter);
+  EXPECT_EQ(first->size(), QSize(960, 540));
+  const QImage camera = KitStandin::cameraFrames(0).first.convertToFormat(QImage::Format_RGBA8888).scaled(960, 540);
+  const QImage plain = first->convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_GT(plain.pixelColor(480, 270).lightness(), 200) << "the bar on the split";
+  EXPECT_LT(meanDistance(plain.copy(0, 0, 400, 540), camera.copy(0, 0, 400, 540)), 4) << "ungraded left";
+  EXPECT_GT(meanDistance(plain.copy(560, 0, 400, 540), camera.copy(560, 0, 400, 540)), 4) << "graded right";
+  const QImage swung = quarter->convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_GT(meanDistance(swung.copy(200, 0, 120, 540), camera.copy(200, 0, 120, 540)), 4) << "graded after the swing";
+
+  const auto clip = KitSheets::lookClip(swapLook(), 320, 180);
+  ASSERT_EQ(clip.size(), 90u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  const auto portrait = KitSheets::lookClip(swapLook(), 180, 320);
+  ASSERT_EQ(portrait.size(), 90u);
+  EXPECT_EQ(portrait[0].size(), QSize(180, 320));  // letterboxed
+  EXPECT_EQ(portrait[0].pixelColor(90, 5).lightness(), 0);
+}
+
 KitLensItem magentaLens() {
   const auto c = KitLensShader::compile(QStringLiteral(
       "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"

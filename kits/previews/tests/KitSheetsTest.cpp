@@ -212,6 +212,7 @@ TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
   EXPECT_LT(meanDistance(plain.copy(0, 0, 400, 540), camera.copy(0, 0, 400, 540)), 4) << "ungraded left";
   EXPECT_GT(meanDistance(plain.copy(560, 0, 400, 540), camera.copy(560, 0, 400, 540)), 4) << "graded right";
   const QImage swung = quarter->convertToFormat(QImage::Format_RGBA8888);
+  swung.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("look-shot-1.25s.png")));
   EXPECT_GT(meanDistance(swung.copy(200, 0, 120, 540), camera.copy(200, 0, 120, 540)), 4) << "graded after the swing";
 
   const auto clip = KitSheets::lookClip(swapLook(), 320, 180);

@@ -266,4 +266,53 @@ std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height)
   return out;
 }
 
+namespace {
+
+double smoothstep(double x) {
+  x = std::clamp(x, 0.0, 1.0);
+  return x * x * (3 - 2 * x);
+}
+
+// Placeholder camera 1 at a moment with the lens on it at that amount, at 1920 × 1080.
+Picture lensedCamera(const KitLensItem& item, const std::vector<float>& settings, double moment, double lensTime,
+                     double amount) {
+  const KitLensInput input = KitPreview::lensInput(item.wants(), moment);
+  const Picture camera = Picture::fromImage(input.camera);
+  if (amount < 0.004) return camera;
+  return item.apply(camera, input.result, input.mask, settings, lensTime, amount);
+}
+
+}  // namespace
+
+std::vector<ClipFrame> KitSheets::lensShot(const KitLensItem& item, bool several, int width, int height, int fps) {
+  std::vector<ClipFrame> out;
+  if (fps <= 0) return out;
+  const auto shared = std::make_shared<const KitLensItem>(item);
+  const auto settings = std::make_shared<const std::vector<float>>(defaultSettings(item.settings));
+  const int count = int(std::floor((several ? 3 : 5.5) * fps + 1e-9));
+  for (int i = 0; i < count; ++i)
+    out.push_back([=](double) -> std::optional<QImage> {
+      std::lock_guard guard(previewLock());
+      const double t = double(i) / fps;
+      const Picture frame = lensedCamera(*shared, *settings, t, t + 1800, smoothstep((t - 0.5) / 0.6));
+      return KitPreview::fitFrame(KitPreview::bitmap(frame.cropped(kFrame), kFrame), width, height);
+    });
+  return out;
+}
+
+std::vector<QImage> KitSheets::lensClip(const KitLensItem& item, int width, int height) {
+  std::lock_guard guard(previewLock());
+  const std::vector<float> settings = defaultSettings(item.settings);
+  std::vector<QImage> out;
+  for (int i = 0; i < 96; ++i) {
+    const double t = i / 30.0;
+    const double r = std::fmod(t, 3.2);
+    const double amount = smoothstep(std::min(std::clamp(2 * (t - 0.25), 0.0, 1.0), std::clamp(2 * (2.75 - t), 0.0, 1.0)));
+    const Picture frame = lensedCamera(item, settings, std::min(r, 3.2 - r), t + 1800, amount);
+    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(frame.cropped(kFrame), kFrame), width, height))
+      out.push_back(std::move(*fitted));
+  }
+  return out;
+}
+
 }  // namespace pellavo

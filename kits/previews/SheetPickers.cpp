@@ -165,6 +165,16 @@ void KitSheets::registerKinds() {
       const auto lens = readLens(item, folder);
       return lens ? lensPicture(*lens) : std::nullopt;
     };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                    int height, int fps) -> std::vector<ClipFrame> {
+      const auto lens = readLens(item, folder);
+      return lens ? lensShot(*lens, several, width, height, fps) : std::vector<ClipFrame>{};
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                     int height) -> std::vector<QImage> {
+      const auto lens = readLens(item, folder);
+      return lens ? lensClip(*lens, width, height) : std::vector<QImage>{};
+    };
   }
   {
     KitPreviewKind& kind = kinds[QStringLiteral("background")];

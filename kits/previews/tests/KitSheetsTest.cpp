@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 
 namespace pellavo {
@@ -242,6 +244,47 @@ QImage magentaOf(const QImage& like) {
   QImage image(like.size(), QImage::Format_RGBA8888);
   image.fill(QColor(255, 0, 255));
   return image;
+}
+
+// The lens's shot leaves the camera untouched below 0.5 s and is full from
+// 1.1 s; its clip fades in and out again.
+TEST_F(Sheets, LensShotFadesInAndClipFadesOut) {
+  ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
+  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef&, const LensTrack::Wants&,
+                                              const std::vector<KitMore::Point>&) {
+    LensTrack::Result result;
+    result.more.faceOn = 1;
+    return result;
+  };
+  const KitLensItem lens = magentaLens();
+  EXPECT_EQ(KitSheets::lensShot(lens, false, 960, 540, 24).size(), 132u);  // 5.5 s
+  const auto shot = KitSheets::lensShot(lens, true, 960, 540, 24);
+  ASSERT_EQ(shot.size(), 72u);
+  auto magentaDistance = [](const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    return meanDistance(rgba, magentaOf(rgba));
+  };
+  const struct {
+    int index;
+    double below, above;  // distance from all magenta
+  } table[] = {{0, 1000, 60}, {11, 1000, 60}, {19, 1000, 3}, {27, 3, -1}, {60, 3, -1}};
+  std::map<int, double> distances;
+  for (const auto& row : table) {
+    const auto frame = shot[size_t(row.index)](0);
+    ASSERT_TRUE(frame) << row.index;
+    EXPECT_EQ(frame->size(), QSize(960, 540));
+    const double d = magentaDistance(*frame);
+    EXPECT_LT(d, row.below) << row.index;
+    EXPECT_GT(d, row.above) << row.index;
+    distances[row.index] = d;
+  }
+  EXPECT_LT(distances[19], distances[11] - 20) << "0.79 s: halfway in";
+  const auto clip = KitSheets::lensClip(lens, 320, 180);
+  ASSERT_EQ(clip.size(), 96u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  EXPECT_GT(magentaDistance(clip[0]), 60) << "untouched at the start";
+  EXPECT_LT(magentaDistance(clip[45]), 3) << "full in the middle";
+  EXPECT_GT(magentaDistance(clip[90]), 60) << "faded out at the end";
 }
 
 TEST_F(Sheets, LensSheetOrdersItsStrengths) {

@@ -340,6 +340,28 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
   }
   // A chat look also reports what it costs each frame.
   EXPECT_TRUE(run.out.contains(QString::fromUtf8("çizim maliyeti: chats/kartlar.json · ").toUtf8())) << run.out.constData();
+
+  // The transition and the alert have their store clips, under the size limit.
+  for (const char* name : {"transition-karisim.mp4", "alert-kart.mp4"}) {
+    QFile clip(QDir(out).filePath(name));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << name << run.out.constData();
+    const QByteArray clipBytes = clip.readAll();
+    EXPECT_GT(clipBytes.size(), 1000) << name;
+    EXPECT_LE(clipBytes.size(), 307'200) << name;
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme videosu: ").toUtf8() + QDir(out).filePath(name).toUtf8()));
+  }
+  EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme videosu yok: moments/sok.json").toUtf8()));
+
+  // The promotional video: the transition's and the alert's shots, its movie header ahead of the media.
+  const QString promo = home.filePath("tanitim.mp4");
+  const Finished promoRun = runPellavo(home.path(), {"--kitpromo", package, promo});
+  EXPECT_EQ(promoRun.code, 0) << promoRun.out.constData() << promoRun.err.constData();
+  QFile video(promo);
+  ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+  const QByteArray videoBytes = video.readAll();
+  const qsizetype moov = videoBytes.indexOf("moov"), mdat = videoBytes.indexOf("mdat");
+  EXPECT_GT(moov, 0);
+  EXPECT_LT(moov, mdat);
 }
 
 }  // namespace

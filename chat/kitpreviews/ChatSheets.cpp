@@ -17,6 +17,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
 #include <variant>
 
 namespace pellavo {
@@ -149,6 +152,58 @@ std::vector<CaptionedPicture> KitChatPreview::alertSheet(const AlertItem& alert)
   return out;
 }
 
+std::vector<ClipFrame> KitChatPreview::alertShot(const AlertItem& alert, bool several, int width, int height,
+                                                 int fps) {
+  std::vector<ClipFrame> out;
+  const QList<ChatMessage> samples = sampleChatMessages();
+  const int n = std::min<int>(several ? 2 : 3, int(samples.size()));
+  if (n <= 0 || fps <= 0 || width <= 0 || height <= 0) return out;
+  const QList<ChatMessage> events = samples.mid(0, n);
+  auto overlay = std::make_shared<LiveOverlay>();
+  overlay->setAlertItem(std::make_shared<const AlertItem>(alert));
+  const int count = int(std::floor(fps * 2.6 * n + 1e-9));
+  const auto drawn = std::make_shared<int>(0);
+  for (int i = 0; i < count; ++i)
+    out.push_back([=](double) -> std::optional<QImage> {
+      Q_ASSERT(*drawn == i);
+      *drawn = i + 1;
+      std::lock_guard guard(previewLock());
+      const double t = double(i) / fps;
+      const int k = std::min(int(std::floor(t / 2.6)), n - 1);
+      const double u = t - 2.6 * k;
+      const RectF frame{0, 0, 1920, 1080};
+      Picture picture = KitPreview::cameraBackdrop(1920, 1080, t);
+      if (u >= 0.15 && u <= 2.5)
+        picture = overlay->drawAlert(picture, LiveOverlay::Timed{events[k], 0}, 2.5 - u, false, 1, 1920, 1080, u - 0.15)
+                      .cropped(frame);
+      return KitPreview::fitFrame(KitPreview::bitmap(picture, frame), width, height);
+    });
+  return out;
+}
+
+std::vector<QImage> KitChatPreview::alertClip(const AlertItem& alert, int width, int height) {
+  std::vector<QImage> out;
+  const QList<ChatMessage> samples = sampleChatMessages();
+  if (samples.size() < 2 || width <= 0 || height <= 0) return out;
+  std::lock_guard guard(previewLock());
+  LiveOverlay overlay;
+  overlay.setAlertItem(std::make_shared<const AlertItem>(alert));
+  const double w = height > width ? 1080 : 1920, h = height > width ? 1920 : 1080;
+  const double scale = std::min(w, h) / 1080;
+  const RectF frame{0, 0, w, h};
+  for (int i = 0; i < 108; ++i) {
+    const double t = i / 30.0;
+    const double r = std::fmod(t, 3.6);
+    Picture picture = KitPreview::cameraBackdrop(w, h, std::min(r, 3.6 - r));
+    if (t >= 0.2 && t <= 3.4)
+      picture = overlay.drawAlert(picture, LiveOverlay::Timed{samples[1], 0}, 3.4 - t, false, scale, int(w), int(h), t - 0.2)
+                    .cropped(frame);
+    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(picture, frame), width, height))
+      out.push_back(std::move(*fitted));
+  }
+  return out;
+}
+
 KitChatPreview::Cost KitChatPreview::chatCost(const ChatLookItem& look) {
   std::lock_guard guard(previewLock());
   const double start = KitPreview::renderTime();
@@ -209,14 +264,28 @@ void installChatPreviewKinds() {
     if (!look) return std::nullopt;
     return KitChatPreview::chatCost(*look).milliseconds;
   };
-  kitPreviewKinds()[QStringLiteral("alert")].sheet = [resolver](const KitManifest::Item& item,
-                                                               const QString& folder) -> std::vector<CaptionedPicture> {
+  auto alertItem = [resolver](const KitManifest::Item& item, const QString& folder,
+                              const QString& id) -> std::optional<AlertItem> {
     const auto document = kitItemDocument(item, folder);
-    if (!document) return {};
+    if (!document) return std::nullopt;
     const KitResolver lookup = resolver(folder);
     KitReport report;
-    const auto parsed = AlertItem::parse(*document, packageOf(folder), &lookup, report);
+    return AlertItem::parse(*document, id, &lookup, report);
+  };
+  KitPreviewKind& alert = kitPreviewKinds()[QStringLiteral("alert")];
+  alert.sheet = [alertItem](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto parsed = alertItem(item, folder, packageOf(folder));
     return parsed ? KitChatPreview::alertSheet(*parsed) : std::vector<CaptionedPicture>{};
+  };
+  alert.promo = [alertItem](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                            bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    return parsed ? KitChatPreview::alertShot(*parsed, several, width, height, fps) : std::vector<ClipFrame>{};
+  };
+  alert.frames = [alertItem](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                             int width, int height) -> std::vector<QImage> {
+    const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    return parsed ? KitChatPreview::alertClip(*parsed, width, height) : std::vector<QImage>{};
   };
   KitPreviewServices::shared().momentSheet = [](const Moment& moment) { return KitChatPreview::momentSheet(moment); };
 }

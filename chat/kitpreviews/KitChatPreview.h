@@ -52,6 +52,13 @@ class KitChatPreview {
   // --- Chat looks and alerts: six and nine captioned pictures.
   static std::vector<CaptionedPicture> chatSheet(const ChatLookItem& look);
   static std::vector<CaptionedPicture> alertSheet(const AlertItem& alert);
+  // The promotional shot of an alert: two sample events (three when it is the
+  // package's only item) of 2.6 s each, cards from 0.15 s to 2.5 s of each.
+  // The frames share one overlay and are drawn once each, in order.
+  static std::vector<ClipFrame> alertShot(const AlertItem& alert, bool several, int width, int height, int fps);
+  // The store clip of an alert: 108 frames of a subscription card from 0.2 s
+  // to 3.4 s over a camera that runs forth and back, so it loops.
+  static std::vector<QImage> alertClip(const AlertItem& alert, int width, int height);
   // "follow", "subscription", "gift", "superchat", "member", "tip" (or "raid"), "message".
   static QString eventCaptionWord(const ChatMessage& message);
 

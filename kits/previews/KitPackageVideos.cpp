@@ -5,6 +5,7 @@
 #include "kits/previews/KitRenderJobs.h"
 
 #include "support/CommandLine.h"
+#include "support/LogLine.h"
 #include "support/Slug.h"
 
 #include <QDir>
@@ -44,9 +45,16 @@ std::optional<QByteArray> KitPreview::storeRenders(const QString& folder) {
     if (kind == kitPreviewKinds().end() || !kind->second.promo) continue;
     for (ClipFrame& frame : kind->second.promo(item, folder, manifest->id, items.size() > 1, settings.width,
                                                settings.height, settings.fps))
-      frames.push_back(std::move(frame));
+      // A missing frame ends the whole video; the author learns which item broke it.
+      frames.push_back([frame = std::move(frame), path = item.path](double time) -> std::optional<QImage> {
+        auto picture = frame(time);
+        if (!picture) logLine(QStringLiteral("[paket] tanıtım videosu kesildi: ") + path);
+        return picture;
+      });
   }
   if (frames.empty()) return std::nullopt;
+  // Shots share the preview objects: nothing else previews while they are drawn.
+  std::lock_guard guard(previewLock());
   return writeClip(frames, settings);
 }
 
@@ -55,6 +63,7 @@ std::optional<QByteArray> KitPreview::itemVideo(const KitManifest::Item& item, c
   const QSize size = clipSize(item, folder);
   const auto kind = kitPreviewKinds().find(item.type);
   if (kind == kitPreviewKinds().end() || !kind->second.frames) return std::nullopt;
+  std::lock_guard guard(previewLock());  // a clip's frames and encoding never interleave with other previews
   const std::vector<QImage> pictures = kind->second.frames(item, folder, packageID, size.width(), size.height());
   if (pictures.size() < 30) return std::nullopt;
   std::vector<ClipFrame> frames;

@@ -150,6 +150,14 @@ struct KitLensInput {
   std::optional<Picture> mask;
 };
 
+// A transition's store clip: its rest on each camera and its seconds, cut so
+// the clip, there and back, lasts at most 5.8 s.
+struct KitTransitionClipPlan {
+  double rest = 0.35;
+  double seconds = 0;
+  double length = 0;
+};
+
 struct KitClipSettings {
   int bitRate = 2'400'000;  // bits a second, the average
   int keyInterval = 0;  // frames; 0 leaves it to the codec
@@ -222,6 +230,10 @@ class KitPreview {
       const KitTransitionItem& item, QSize size, double fps, double rest,
       std::function<double(double)> standin = nullptr);
   static std::optional<QImage> transitionFrame(const KitTransitionFrame& frame);
+  static KitTransitionClipPlan transitionClipPlan(double seconds);
+  // The frames of a transition's store clip at that size, 30 fps, over
+  // placeholder cameras that run back and forth so the clip loops.
+  static std::vector<QImage> transitionClip(const KitTransitionItem& item, QSize size);
   static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
                             double localTime, const RectF& rect);
   static std::optional<QByteArray> transitionSheet(const KitTransitionItem& item);

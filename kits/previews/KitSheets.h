@@ -57,6 +57,20 @@ class KitSheets {
   static std::vector<Tile> lookTiles(const Look& look, double strength);
   static std::optional<QByteArray> lookCloseUp(const Look& look, double strength);
   static std::optional<QByteArray> lookPicture(const Look& look);
+  // The graded camera right of x over the plain camera left of it, a white bar of
+  // `bar` px on the split; at 1920 × 1080.
+  static Picture lookSplit(const Look& look, const Picture& camera, double time, double x, double bar);
+  // A look's promotional shot: the split swings once across the camera in 3 s
+  // (5 s when it is the package's only item).
+  static std::vector<ClipFrame> lookShot(const Look& look, bool several, int width, int height, int fps);
+  // A look's store clip: 90 frames, one swing over a camera that runs forth and back.
+  static std::vector<QImage> lookClip(const Look& look, int width, int height);
+  // A lens's promotional shot: it fades in from 0.5 s to 1.1 s and stays, for
+  // 3 s (5.5 s when it is the package's only item).
+  static std::vector<ClipFrame> lensShot(const KitLensItem& item, bool several, int width, int height, int fps);
+  // A lens's store clip: 96 frames, in from 0.25 s to 0.75 s and out from 2.25 s
+  // to 2.75 s, over a camera that runs forth and back.
+  static std::vector<QImage> lensClip(const KitLensItem& item, int width, int height);
   // The close-up rectangle (top-left origin) for a face, or the fixed one.
   static QRectF closeUpRect(const std::optional<KitMore>& face);
   // How far the item picture moves the person right (negative: left).

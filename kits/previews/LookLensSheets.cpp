@@ -4,6 +4,7 @@
 #include "kits/previews/KitStandin.h"
 #include "platform/gfx/UiFont.h"
 #include "sources/looks/Look.h"
+#include "sources/looks/LookCubes.h"
 
 #include <QColor>
 #include <QFontMetricsF>
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <numbers>
 
 namespace pellavo {
 
@@ -215,6 +219,100 @@ std::optional<QByteArray> KitSheets::lookPicture(const Look& look) {
   const Picture picture =
       line.compositedOver(graded.cropped(RectF{960, 0, 960, 1080}).compositedOver(shifted)).cropped(kFrame);
   return KitPreview::encodeImage(KitPreview::bitmap(picture, kFrame), 0.9);
+}
+
+Picture KitSheets::lookSplit(const Look& look, const Picture& camera, double time, double x, double bar) {
+  const Picture graded = Look::apply(camera, look, false, 1, time + 1.3);
+  const Picture right = graded.cropped(RectF{x, 0, std::max(1920 - x, 0.0), 1080});
+  const Picture line = Picture::color(PictureColor{1, 1, 1, 0.92}).cropped(RectF{x - bar / 2, 0, bar, 1080});
+  return line.compositedOver(right.compositedOver(camera)).cropped(kFrame);
+}
+
+std::vector<ClipFrame> KitSheets::lookShot(const Look& look, bool several, int width, int height, int fps) {
+  std::vector<ClipFrame> out;
+  if (fps <= 0) return out;
+  {
+    std::lock_guard guard(LookCubes::shared().lock);
+    LookCubes::shared().forget(look.id);  // an earlier render of the same identifier is not reused
+  }
+  const double length = several ? 3 : 5;
+  const int count = int(std::floor(length * fps + 1e-9));
+  const auto shared = std::make_shared<const Look>(look);
+  for (int i = 0; i < count; ++i)
+    out.push_back([=](double) -> std::optional<QImage> {
+      std::lock_guard guard(previewLock());
+      const double t = double(i) / fps;
+      const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / length)) * 1920;
+      return KitPreview::fitFrame(KitPreview::bitmap(lookSplit(*shared, camera(1, t), t, x, 3), kFrame), width, height);
+    });
+  return out;
+}
+
+std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height) {
+  std::lock_guard guard(previewLock());
+  {
+    std::lock_guard cubes(LookCubes::shared().lock);
+    LookCubes::shared().forget(look.id);
+  }
+  std::vector<QImage> out;
+  for (int i = 0; i < 90; ++i) {
+    const double t = i / 30.0;
+    const double r = std::fmod(t, 3.0);
+    const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / 3)) * 1920;
+    const Picture frame = lookSplit(look, camera(1, std::min(r, 3 - r)), t, x, 8);
+    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(frame, kFrame), width, height))
+      out.push_back(std::move(*fitted));
+  }
+  return out;
+}
+
+namespace {
+
+double smoothstep(double x) {
+  x = std::clamp(x, 0.0, 1.0);
+  return x * x * (3 - 2 * x);
+}
+
+// Placeholder camera 1 at a moment with the lens on it at that amount, at 1920 × 1080.
+Picture lensedCamera(const KitLensItem& item, const std::vector<float>& settings, double moment, double lensTime,
+                     double amount) {
+  const KitLensInput input = KitPreview::lensInput(item.wants(), moment);
+  const Picture camera = Picture::fromImage(input.camera);
+  if (amount < 0.004) return camera;
+  return item.apply(camera, input.result, input.mask, settings, lensTime, amount);
+}
+
+}  // namespace
+
+std::vector<ClipFrame> KitSheets::lensShot(const KitLensItem& item, bool several, int width, int height, int fps) {
+  std::vector<ClipFrame> out;
+  if (fps <= 0) return out;
+  const auto shared = std::make_shared<const KitLensItem>(item);
+  const auto settings = std::make_shared<const std::vector<float>>(defaultSettings(item.settings));
+  const int count = int(std::floor((several ? 3 : 5.5) * fps + 1e-9));
+  for (int i = 0; i < count; ++i)
+    out.push_back([=](double) -> std::optional<QImage> {
+      std::lock_guard guard(previewLock());
+      const double t = double(i) / fps;
+      const Picture frame = lensedCamera(*shared, *settings, t, t + 1800, smoothstep((t - 0.5) / 0.6));
+      return KitPreview::fitFrame(KitPreview::bitmap(frame.cropped(kFrame), kFrame), width, height);
+    });
+  return out;
+}
+
+std::vector<QImage> KitSheets::lensClip(const KitLensItem& item, int width, int height) {
+  std::lock_guard guard(previewLock());
+  const std::vector<float> settings = defaultSettings(item.settings);
+  std::vector<QImage> out;
+  for (int i = 0; i < 96; ++i) {
+    const double t = i / 30.0;
+    const double r = std::fmod(t, 3.2);
+    const double amount = smoothstep(std::min(std::clamp(2 * (t - 0.25), 0.0, 1.0), std::clamp(2 * (2.75 - t), 0.0, 1.0)));
+    const Picture frame = lensedCamera(item, settings, std::min(r, 3.2 - r), t + 1800, amount);
+    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(frame.cropped(kFrame), kFrame), width, height))
+      out.push_back(std::move(*fitted));
+  }
+  return out;
 }
 
 }  // namespace pellavo

@@ -140,6 +140,16 @@ void KitSheets::registerKinds() {
       const auto look = readLook(item, folder);
       return look ? lookPicture(*look) : std::nullopt;
     };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                    int height, int fps) -> std::vector<ClipFrame> {
+      const auto look = readLook(item, folder);
+      return look ? lookShot(*look, several, width, height, fps) : std::vector<ClipFrame>{};
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                     int height) -> std::vector<QImage> {
+      const auto look = readLook(item, folder);
+      return look ? lookClip(*look, width, height) : std::vector<QImage>{};
+    };
   }
   {
     KitPreviewKind& kind = kinds[QStringLiteral("lens")];
@@ -154,6 +164,16 @@ void KitSheets::registerKinds() {
     kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto lens = readLens(item, folder);
       return lens ? lensPicture(*lens) : std::nullopt;
+    };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                    int height, int fps) -> std::vector<ClipFrame> {
+      const auto lens = readLens(item, folder);
+      return lens ? lensShot(*lens, several, width, height, fps) : std::vector<ClipFrame>{};
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                     int height) -> std::vector<QImage> {
+      const auto lens = readLens(item, folder);
+      return lens ? lensClip(*lens, width, height) : std::vector<QImage>{};
     };
   }
   {

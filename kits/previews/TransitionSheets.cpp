@@ -279,20 +279,83 @@ std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QStr
   return KitPreview::contactSheet(pictures);
 }
 
+namespace {
+
+std::optional<KitTransitionItem> parseTransitionItem(const KitManifest::Item& item, const QString& folder,
+                                                     const QString& id) {
+  const auto document = kitItemDocument(item, folder);
+  if (!document) return std::nullopt;
+  const KitTransitionItem::AssetLookup lookup = [folder](const QString& name) {
+    return KitLibrary::assetURL(folder, name);
+  };
+  const auto report = std::make_shared<KitReport>();
+  auto parsed = KitTransitionItem::parse(*document, id, lookup, report);
+  if (!parsed || !report->isValid()) return std::nullopt;
+  return parsed;
+}
+
+double pingPong(double t, double period) {
+  double r = std::fmod(t, period);
+  if (r < 0) r += period;
+  return std::min(r, period - r);
+}
+
+}  // namespace
+
+KitTransitionClipPlan KitPreview::transitionClipPlan(double seconds) {
+  KitTransitionClipPlan plan;
+  plan.rest = std::clamp((3 - 2 * seconds) / 2, 0.35, 0.7);
+  plan.seconds = seconds;
+  if (2 * (seconds + plan.rest) > 5.8) plan.seconds = 2.9 - plan.rest;
+  plan.length = 2 * (plan.seconds + plan.rest);
+  return plan;
+}
+
+std::vector<QImage> KitPreview::transitionClip(const KitTransitionItem& parsed, QSize size) {
+  const KitTransitionClipPlan plan = transitionClipPlan(parsed.seconds);
+  const KitTransitionItem item =
+      plan.seconds == parsed.seconds ? parsed : KitTransitionItem::withSeconds(parsed, plan.seconds);
+  const double length = plan.length;
+  const auto standin = [length](double t) { return length > 0.01 ? pingPong(t, length) : 0.0; };
+  std::lock_guard guard(previewLock());
+  std::vector<QImage> pictures;
+  for (const auto& frame : transitionFrames(item, size, 30, plan.rest, standin))
+    if (auto picture = frame()) pictures.push_back(std::move(*picture));
+  return pictures;
+}
+
 void installTransitionPreviewKind() {
-  kitPreviewKinds()[QStringLiteral("transition")].sheetPicture = [](const KitManifest::Item& item,
-                                                                    const QString& folder) -> std::optional<QByteArray> {
-    const auto document = kitItemDocument(item, folder);
-    if (!document) return std::nullopt;
+  KitPreviewKind& kind = kitPreviewKinds()[QStringLiteral("transition")];
+  kind.sheetPicture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto manifest = KitManifest::read(folder);
     const QString package = manifest ? manifest->id : QFileInfo(folder).fileName();
-    const KitTransitionItem::AssetLookup lookup = [folder](const QString& name) {
-      return KitLibrary::assetURL(folder, name);
-    };
-    const auto report = std::make_shared<KitReport>();
-    const auto parsed = KitTransitionItem::parse(*document, QStringLiteral("kit:onizleme/") + package, lookup, report);
-    if (!parsed || !report->isValid()) return std::nullopt;
+    const auto parsed = parseTransitionItem(item, folder, QStringLiteral("kit:onizleme/") + package);
+    if (!parsed) return std::nullopt;
     return KitPreview::transitionSheet(*parsed);
+  };
+  // There and back with a rest of 0.8 s on each camera; the frames share one
+  // last-picture holder, so the writer draws them once each, in order.
+  kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool, int width,
+                  int height, int fps) -> std::vector<ClipFrame> {
+    std::vector<ClipFrame> out;
+    const auto parsed = parseTransitionItem(item, folder, QStringLiteral("kit:promo/") + packageID);
+    if (!parsed) return out;
+    auto frames = KitPreview::transitionFrames(*parsed, QSize(width, height), fps, 0.8);
+    out.reserve(frames.size());
+    const auto drawn = std::make_shared<int>(0);
+    for (size_t i = 0; i < frames.size(); ++i)
+      out.push_back([frame = std::move(frames[i]), drawn, i](double) -> std::optional<QImage> {
+        Q_ASSERT(*drawn == int(i));
+        *drawn = int(i) + 1;
+        return frame();
+      });
+    return out;
+  };
+  kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                   int height) -> std::vector<QImage> {
+    const auto parsed = parseTransitionItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    if (!parsed) return {};
+    return KitPreview::transitionClip(*parsed, QSize(width, height));
   };
 }
 

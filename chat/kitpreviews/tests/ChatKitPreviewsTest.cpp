@@ -185,6 +185,52 @@ TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
   EXPECT_NE(KitPreview::bitmap(pictures[1].picture, {0, 0, 1920, 1080}), bare);  // the card is drawn
 }
 
+// The alert's promotional shot: one slot of 2.6 s per event, the card only
+// from 0.15 s to 2.5 s of each slot.
+TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
+  const auto look = AlertLibrary::shared().currentLook();
+  if (!look) GTEST_SKIP() << "no built-in alert look";
+  EXPECT_EQ(KitChatPreview::alertShot(*look, false, 960, 540, 24).size(), 187u);  // ⌊24 · 2.6 · 3⌋
+  const auto shot = KitChatPreview::alertShot(*look, true, 960, 540, 24);
+  ASSERT_EQ(shot.size(), 124u);  // ⌊24 · 2.6 · 2⌋
+  std::vector<QImage> frames;
+  for (const ClipFrame& frame : shot) {
+    auto picture = frame(0);
+    ASSERT_TRUE(picture);
+    frames.push_back(std::move(*picture));
+  }
+  EXPECT_EQ(frames[0].size(), QSize(960, 540));
+  auto bare = [](int i) {
+    return *KitPreview::fitFrame(
+        KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, i / 24.0), {0, 0, 1920, 1080}), 960, 540);
+  };
+  const struct {
+    int index;
+    bool card;
+  } table[] = {{0, false}, {3, false}, {10, true}, {30, true}, {50, true}, {61, false},
+               {62, false}, {75, true}, {100, true}, {123, false}};
+  for (const auto& row : table) EXPECT_EQ(frames[size_t(row.index)] != bare(row.index), row.card) << row.index;
+}
+
+// The store clip: 108 frames that begin and end without a card.
+TEST_F(ChatKitPreviews, AlertClipLoopsWithoutACardAtItsEnds) {
+  const auto look = AlertLibrary::shared().currentLook();
+  if (!look) GTEST_SKIP() << "no built-in alert look";
+  const auto clip = KitChatPreview::alertClip(*look, 320, 180);
+  ASSERT_EQ(clip.size(), 108u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  auto bare = [](double t) {
+    return *KitPreview::fitFrame(KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, t), {0, 0, 1920, 1080}),
+                                 320, 180);
+  };
+  EXPECT_EQ(clip[0], bare(0));
+  EXPECT_EQ(clip[107], bare(3.6 - 107 / 30.0));  // the camera runs back towards its start
+  EXPECT_NE(clip[50], bare(50 / 30.0));
+  const auto portrait = KitChatPreview::alertClip(*look, 180, 320);
+  ASSERT_EQ(portrait.size(), 108u);
+  EXPECT_EQ(portrait[0].size(), QSize(180, 320));
+}
+
 TEST_F(ChatKitPreviews, ChatCostIsAtLeastTheFloor) {
   ChatLibrary library;
   const auto look = library.item(QStringLiteral("builtin:chat/kart"));

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 
 namespace pellavo {
@@ -197,6 +199,33 @@ TEST_F(Sheets, LookPictureIsSplitAtTheMiddleWithRepeatedEdges) {
   }
 }
 
+// The look's shot and clip: the split starts in the middle, swings left, and
+// the plain camera stays left of it.
+TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
+  EXPECT_EQ(KitSheets::lookShot(swapLook(), true, 960, 540, 24).size(), 72u);
+  const auto shot = KitSheets::lookShot(swapLook(), false, 960, 540, 24);
+  ASSERT_EQ(shot.size(), 120u);
+  const auto first = shot[0](0), quarter = shot[30](0);  // 0 s: x = 960; 1.25 s: x = 345.6
+  ASSERT_TRUE(first && quarter);
+  EXPECT_EQ(first->size(), QSize(960, 540));
+  const QImage camera = KitStandin::cameraFrames(0).first.convertToFormat(QImage::Format_RGBA8888).scaled(960, 540);
+  const QImage plain = first->convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_GT(plain.pixelColor(480, 270).lightness(), 200) << "the bar on the split";
+  EXPECT_LT(meanDistance(plain.copy(0, 0, 400, 540), camera.copy(0, 0, 400, 540)), 4) << "ungraded left";
+  EXPECT_GT(meanDistance(plain.copy(560, 0, 400, 540), camera.copy(560, 0, 400, 540)), 4) << "graded right";
+  const QImage swung = quarter->convertToFormat(QImage::Format_RGBA8888);
+  swung.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("look-shot-1.25s.png")));
+  EXPECT_GT(meanDistance(swung.copy(200, 0, 120, 540), camera.copy(200, 0, 120, 540)), 4) << "graded after the swing";
+
+  const auto clip = KitSheets::lookClip(swapLook(), 320, 180);
+  ASSERT_EQ(clip.size(), 90u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  const auto portrait = KitSheets::lookClip(swapLook(), 180, 320);
+  ASSERT_EQ(portrait.size(), 90u);
+  EXPECT_EQ(portrait[0].size(), QSize(180, 320));  // letterboxed
+  EXPECT_EQ(portrait[0].pixelColor(90, 5).lightness(), 0);
+}
+
 KitLensItem magentaLens() {
   const auto c = KitLensShader::compile(QStringLiteral(
       "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"
@@ -215,6 +244,47 @@ QImage magentaOf(const QImage& like) {
   QImage image(like.size(), QImage::Format_RGBA8888);
   image.fill(QColor(255, 0, 255));
   return image;
+}
+
+// The lens's shot leaves the camera untouched below 0.5 s and is full from
+// 1.1 s; its clip fades in and out again.
+TEST_F(Sheets, LensShotFadesInAndClipFadesOut) {
+  ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
+  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef&, const LensTrack::Wants&,
+                                              const std::vector<KitMore::Point>&) {
+    LensTrack::Result result;
+    result.more.faceOn = 1;
+    return result;
+  };
+  const KitLensItem lens = magentaLens();
+  EXPECT_EQ(KitSheets::lensShot(lens, false, 960, 540, 24).size(), 132u);  // 5.5 s
+  const auto shot = KitSheets::lensShot(lens, true, 960, 540, 24);
+  ASSERT_EQ(shot.size(), 72u);
+  auto magentaDistance = [](const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    return meanDistance(rgba, magentaOf(rgba));
+  };
+  const struct {
+    int index;
+    double below, above;  // distance from all magenta
+  } table[] = {{0, 1000, 60}, {11, 1000, 60}, {19, 1000, 3}, {27, 3, -1}, {60, 3, -1}};
+  std::map<int, double> distances;
+  for (const auto& row : table) {
+    const auto frame = shot[size_t(row.index)](0);
+    ASSERT_TRUE(frame) << row.index;
+    EXPECT_EQ(frame->size(), QSize(960, 540));
+    const double d = magentaDistance(*frame);
+    EXPECT_LT(d, row.below) << row.index;
+    EXPECT_GT(d, row.above) << row.index;
+    distances[row.index] = d;
+  }
+  EXPECT_LT(distances[19], distances[11] - 20) << "0.79 s: halfway in";
+  const auto clip = KitSheets::lensClip(lens, 320, 180);
+  ASSERT_EQ(clip.size(), 96u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  EXPECT_GT(magentaDistance(clip[0]), 60) << "untouched at the start";
+  EXPECT_LT(magentaDistance(clip[45]), 3) << "full in the middle";
+  EXPECT_GT(magentaDistance(clip[90]), 60) << "faded out at the end";
 }
 
 TEST_F(Sheets, LensSheetOrdersItsStrengths) {

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -305,6 +309,100 @@ TEST_F(TransitionSheets, CaptionsShowProgressAndTime) {
                {6, 1.0, "7 · progress 0.85 · t = 0.85 s"},
                {7, 1.5, "8 · progress 1.00 · t = 1.50 s"}};
   for (const auto& row : table) EXPECT_EQ(transitionTileCaption(row.k, row.seconds), QString::fromUtf8(row.caption));
+}
+
+TEST(TransitionClips, PlanRestsAndRetimes) {
+  const struct {
+    double seconds, rest, retimed;
+    int frames;  // round(30 · 2 · (seconds + rest))
+  } table[] = {{1.2, 0.35, 1.2, 93}, {0.5, 0.7, 0.5, 72}, {0.9, 0.6, 0.9, 90}, {3.0, 0.35, 2.55, 174},
+               {2.55, 0.35, 2.55, 174}};
+  for (const auto& row : table) {
+    const KitTransitionClipPlan plan = KitPreview::transitionClipPlan(row.seconds);
+    EXPECT_NEAR(plan.rest, row.rest, 1e-9) << row.seconds;
+    EXPECT_NEAR(plan.seconds, row.retimed, 1e-9) << row.seconds;
+    EXPECT_LE(plan.length, 5.8 + 1e-9) << row.seconds;
+    EXPECT_EQ(std::lround(30 * plan.length), row.frames) << row.seconds;
+  }
+}
+
+TEST_F(TransitionSheets, ClipStartsAndEndsOnCameraOne) {
+  FakeKernel kernel;
+  const std::vector<QImage> clip = KitPreview::transitionClip(itemWith(kernel.shader(), 1.2), QSize(320, 180));
+  ASSERT_EQ(clip.size(), 93u);
+  EXPECT_EQ(clip.front().size(), QSize(320, 180));
+  EXPECT_TRUE(same(small(clip.front().scaled(1920, 1080)), camera1, 8));
+  EXPECT_TRUE(same(small(clip[50].scaled(1920, 1080)), camera2, 8));  // 1.67 s: resting on camera 2
+  EXPECT_FALSE(kernel.calls.empty());
+}
+
+// A package of one mixing transition, through the kind's registry entry.
+class TransitionPackage : public TransitionSheets {
+ protected:
+  void SetUp() override {
+    TransitionSheets::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    installTransitionPreviewKind();
+    write("assets/mix.metal",
+          "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
+          "  return mix(FROM(uv), TO(uv), progress);\n}\n");
+    write("transitions/mix.json",
+          R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 1.2, "shader": {"asset": "mix.metal"}})");
+    write("transitions/broken.json", "{ not json");
+    write("transitions/other.json", R"({"kit": 1, "type": "look", "name": "Other"})");
+  }
+  void write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(dir.filePath(path)).path());
+    QFile file(dir.filePath(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static KitManifest::Item item(const QString& path, const QString& type = QStringLiteral("transition")) {
+    KitManifest::Item i;
+    i.type = type;
+    i.path = path;
+    return i;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
+  const KitPreviewKind& kind = kitPreviewKinds().at(QStringLiteral("transition"));
+  ASSERT_TRUE(kind.promo);
+  std::vector<ClipFrame> shot = kind.promo(item("transitions/mix.json"), dir.path(), "local.t", true, 960, 540, 24);
+  ASSERT_EQ(shot.size(), 96u);  // 2 × (1.2 + 0.8) s at 24 fps
+  std::vector<QImage> frames;
+  for (const ClipFrame& frame : shot) {
+    auto picture = frame(0);
+    ASSERT_TRUE(picture);
+    frames.push_back(std::move(*picture));
+  }
+  EXPECT_EQ(frames[0].size(), QSize(960, 540));
+  auto at = [&](double seconds) { return small(frames.at(size_t(std::lround(seconds * 24))).scaled(1920, 1080)); };
+  EXPECT_TRUE(same(at(0), camera1, 8));
+  EXPECT_FALSE(same(at(1.4), camera1, 8));  // halfway through the mix
+  EXPECT_FALSE(same(at(1.4), camera2, 8));
+  EXPECT_TRUE(same(at(2.1), camera2, 8));  // resting on camera 2 before the way back
+}
+
+TEST_F(TransitionPackage, BadItemsGiveNoFrames) {
+  const KitPreviewKind& kind = kitPreviewKinds().at(QStringLiteral("transition"));
+  for (const char* path : {"transitions/none.json", "transitions/broken.json", "transitions/other.json", "../mix.json"}) {
+    EXPECT_TRUE(kind.promo(item(path), dir.path(), "local.t", false, 960, 540, 24).empty()) << path;
+    EXPECT_TRUE(kind.frames(item(path), dir.path(), "local.t", 320, 180).empty()) << path;
+  }
+  const std::vector<QImage> clip = kind.frames(item("transitions/mix.json"), dir.path(), "local.t", 320, 180);
+  ASSERT_EQ(clip.size(), 93u);
+  EXPECT_EQ(clip.front().size(), QSize(320, 180));
+  EXPECT_TRUE(same(small(clip.front().scaled(1920, 1080)), camera1, 8));
+}
+
+// One encoded store clip of a transition: H.264 at 30 fps under the size limit.
+TEST_F(TransitionPackage, StoreClipIsEncoded) {
+  const auto video = KitPreview::itemVideo(item("transitions/mix.json"), dir.path(), "local.t");
+  ASSERT_TRUE(video);
+  EXPECT_LE(video->size(), KitPreview::kItemVideoLimit);
+  EXPECT_GT(video->indexOf("avc1"), 0);
 }
 
 }  // namespace

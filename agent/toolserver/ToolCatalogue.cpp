@@ -303,6 +303,70 @@ QJsonObject saveSceneEntry() {
               replacingHints());
 }
 
+QJsonObject pointListSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                     {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                                                           {QStringLiteral("items"),
+                                                            QJsonObject{{QStringLiteral("type"), QStringLiteral("number")}}}}},
+                     {QStringLiteral("description"), description}};
+}
+
+QJsonObject openObjectSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                     {QStringLiteral("additionalProperties"), true},
+                     {QStringLiteral("description"), description}};
+}
+
+// The settings text preview_moment and preview_transition share.
+QString trySettingsText() {
+  return QStringLiteral("Try the item with these values for its user settings, like {\"color\": \"#3AA0FF\", "
+                        "\"power\": 1}. Settings you leave out keep their defaults. Not saved.");
+}
+
+QJsonObject validateTransitionEntry() {
+  return tool(QStringLiteral("validate_transition"), QStringLiteral("Check a scene transition"),
+              QStringLiteral("Checks a transition document and measures its shader: the first and last frames must "
+                             "equal the two scenes (no jump), no unsafe flashing, and one frame must be fast enough. "
+                             "See get_guide topic \"transitions\"."),
+              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("transition"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject previewTransitionEntry() {
+  return tool(QStringLiteral("preview_transition"), QStringLiteral("Draw a scene transition"),
+              QStringLiteral("Plays the transition between two stand-in scenes and returns a contact sheet: eight "
+                             "frames in time order (left to right, top row first), each labelled with its progress. "
+                             "You cannot see video, so read the motion from the sheet: frame 1 must be the first "
+                             "scene untouched, frame 8 the second scene untouched, and the frames between should "
+                             "carry one clear idea. Fix and preview again before saving. Nothing is stored."),
+              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("hands"),
+                                        pointListSchema(QStringLiteral(
+                                            "Up to two hand positions to try, as [x, y] in uv (0…1, top-left "
+                                            "origin), like [[0.3, 0.6], [0.7, 0.6]]. The stand-in pictures show no "
+                                            "hands."))},
+                                       {QStringLiteral("settings"), openObjectSchema(trySettingsText())}},
+                           {QStringLiteral("transition"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject saveTransitionEntry() {
+  return tool(QStringLiteral("save_transition"), QStringLiteral("Save a scene transition into a draft"),
+              QString::fromUtf8("Validates the transition, stores it in the draft with its contact sheet and returns "
+                                "the sheet. A transition with errors is not saved. Saving under the same name "
+                                "replaces the earlier version. Afterwards the user adds it in Pellavo › Mağaza › "
+                                "Ürettiklerim with \"Ekle\" and picks it in Ayarlar › Sahne Geçişi; it then plays "
+                                "every time they switch scenes.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("transition")}),
+              replacingHints());
+}
+
 }  // namespace
 
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required) {
@@ -374,6 +438,7 @@ const QJsonArray& toolCatalogue() {
   // Only the tools this build answers are listed, in their catalogue order.
   static const QJsonArray catalogue{getGuideEntry(),     validateSceneEntry(),        previewSceneEntry(),
                                     createDraftEntry(),  addAssetEntry(),             saveSceneEntry(),
+                                    validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry(),
                                     addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
                                     addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),
                                     setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()};

@@ -1,4 +1,4 @@
-// The scene tools, add_shader and the cost probe, driven through request
+// The scene and transition tools, add_shader and the cost probe, driven through request
 // lines as an agent sends them, over a kit root of their own.
 
 #include "agent/toolserver/KitCost.h"
@@ -7,6 +7,7 @@
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitManifest.h"
+#include "kits/previews/KitPreview.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 
@@ -16,7 +17,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -397,4 +401,121 @@ TEST_F(KitToolsTest, TheEnglishPassLeavesTurkishInForce) {
   const Reply checked = call("validate_scene", {{"scene", lowerThird(R"({"tr": "Konuğumuz", "en": "Our guest"})")}});
   EXPECT_FALSE(checked.isError) << checked.text.toStdString();
   EXPECT_EQ(kitLanguage(), "tr");
+}
+
+namespace {
+
+const char* const kMixShader =
+    "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
+    "  return mix(FROM(uv), TO(uv), progress);\n}\n";
+const char* const kHandsShader =
+    "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p, "
+    "KitMore a, KitMore b) {\n  return mix(FROM(uv), TO(uv), progress) + 0.0 * (a.hand1On + b.hand1On);\n}\n";
+
+QJsonObject transitionDocument(double seconds, const char* shader = "mix.metal") {
+  return QJsonObject{{"kit", 1},
+                     {"type", "transition"},
+                     {"name", QJsonObject{{"tr", "Karışım"}, {"en", "Mix"}}},
+                     {"duration", seconds},
+                     {"shader", QJsonObject{{"asset", shader}}}};
+}
+
+void writeAsset(const QString& draftFolder, const QString& name, const QByteArray& text) {
+  ASSERT_TRUE(QDir().mkpath(draftFolder + "/assets"));
+  QFile file(draftFolder + "/assets/" + name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+}  // namespace
+
+TEST_F(KitToolsTest, TransitionToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "mix.metal", kMixShader);
+  const QString documentText = "`transition` must be the transition document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  const QString sheetText = "The sheet shows eight frames between two stand-in scenes, in time order";
+  QJsonObject tooLong = transitionDocument(9);
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_transition", {{"draft_id", draft}}, true, documentText, 0},
+      {"validate without draft", "validate_transition", {{"transition", transitionDocument(0.8)}}, true, draftText, 0},
+      {"save without draft", "save_transition", {{"transition", transitionDocument(0.8)}}, true, draftText, 0},
+      {"unknown draft", "preview_transition", {{"draft_id", "local.nope"}, {"transition", transitionDocument(0.8)}},
+       true, "No draft with id \"local.nope\".", 0},
+      {"facts of a silent one", "validate_transition", {{"draft_id", draft}, {"transition", transitionDocument(0.8)}},
+       false, "Transition \"Karışım\": 0.8 s · silent.", 0},
+      {"whole seconds", "validate_transition", {{"draft_id", draft}, {"transition", transitionDocument(1)}}, false,
+       "Transition \"Karışım\": 1 s · silent.", 0},
+      {"a missing shader file", "validate_transition",
+       {{"draft_id", draft}, {"transition", transitionDocument(0.8, "none.metal")}}, true, "shader", 0},
+      {"too long, validate", "validate_transition", {{"draft_id", draft}, {"transition", tooLong}}, true, "duration",
+       0},
+      {"too long, save", "save_transition", {{"draft_id", draft}, {"transition", tooLong}}, true, "Not saved.\n", 0},
+      {"preview draws the sheet", "preview_transition", {{"draft_id", draft}, {"transition", transitionDocument(0.8)}},
+       false, sheetText, 1},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+  EXPECT_TRUE(call("save_transition", {{"transition", transitionDocument(0.8)}}).text.startsWith(draftText));
+}
+
+TEST_F(KitToolsTest, TransitionSaveWritesItsFilesAndReplacesByName) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "mix.metal", kMixShader);
+  for (double seconds : {0.8, 0.6}) {
+    const Reply saved = call("save_transition", {{"draft_id", draft}, {"transition", transitionDocument(seconds)}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved transition \"Karışım\" into draft " + draft +
+                                      " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("then choose it in Ayarlar › Sahne Geçişi.")) << saved.text.toStdString();
+    ASSERT_EQ(saved.pictures.size(), 1u);
+    EXPECT_FALSE(saved.pictures[0].isNull());
+  }
+  const QDir folder(draftFolder(draft));
+  QFile stored(folder.filePath("transitions/karisim.json"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object(), transitionDocument(0.6));
+  EXPECT_FALSE(QImage(folder.filePath("previews/transition-karisim.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->contents[0].type, "transition");
+  EXPECT_EQ(manifest->contents[0].path, "transitions/karisim.json");
+  const QStringList features = manifest->requirements.features;
+  EXPECT_TRUE(features.contains("shader")) << features.join(' ').toStdString();
+  EXPECT_EQ(features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1) << features.join(' ').toStdString();
+}
+
+TEST_F(KitToolsTest, TransitionHandsReachTheSheetOnlyFromThePreview) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "hands.metal", kHandsShader);
+  const QJsonObject document = transitionDocument(0.8, "hands.metal");
+  const Reply checked = call("validate_transition", {{"draft_id", draft}, {"transition", document}});
+  ASSERT_FALSE(checked.isError) << checked.text.toStdString();
+  EXPECT_TRUE(checked.text.contains(" Follows the hands in both scenes: ")) << checked.text.toStdString();
+  const Reply drawn = call("preview_transition", {{"draft_id", draft},
+                                                  {"transition", document},
+                                                  {"hands", QJsonArray{QJsonArray{0.25, 0.7}, QJsonArray{0.75, 0.7},
+                                                                       QJsonArray{0.5, 0.5}}}});
+  ASSERT_FALSE(drawn.isError) << drawn.text.toStdString();
+  {
+    std::lock_guard guard(previewLock());
+    EXPECT_EQ(KitPreview::previewHands().size(), 2u);
+  }
+  ASSERT_FALSE(call("validate_transition", {{"draft_id", draft}, {"transition", document}}).isError);
+  std::lock_guard guard(previewLock());
+  EXPECT_TRUE(KitPreview::previewHands().empty());
 }

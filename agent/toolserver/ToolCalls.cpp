@@ -3,6 +3,7 @@
 #include "agent/toolserver/GuideTools.h"
 #include "agent/toolserver/InteractionTools.h"
 #include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/kinds/MomentTools.h"
 #include "agent/toolserver/kinds/SceneTools.h"
 #include "agent/toolserver/kinds/TransitionTools.h"
 #include "agent/toolserver/Server.h"
@@ -57,6 +58,9 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("validate_scene")) return validateScene(arguments);
   if (name == QLatin1String("preview_scene")) return previewScene(arguments);
   if (name == QLatin1String("save_scene")) return saveScene(arguments);
+  if (name == QLatin1String("validate_moment")) return validateMoment(arguments);
+  if (name == QLatin1String("preview_moment")) return previewMoment(arguments);
+  if (name == QLatin1String("save_moment")) return saveMoment(arguments);
   if (name == QLatin1String("validate_transition")) return validateTransition(arguments);
   if (name == QLatin1String("preview_transition")) return previewTransition(arguments);
   if (name == QLatin1String("save_transition")) return saveTransition(arguments);

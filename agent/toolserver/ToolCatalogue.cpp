@@ -323,6 +323,52 @@ QString trySettingsText() {
                         "\"power\": 1}. Settings you leave out keep their defaults. Not saved.");
 }
 
+QJsonObject validateMomentEntry() {
+  return tool(QStringLiteral("validate_moment"), QStringLiteral("Check a moment (effect)"),
+              QStringLiteral("Checks a moment document without drawing it: unknown fields, values out of range, a "
+                             "picture that jumps when the moment ends, too many particles, flashing that is unsafe "
+                             "for photosensitive viewers. See get_guide topic \"moments\"."),
+              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("moment")}),
+              readOnlyHints());
+}
+
+QJsonObject previewMomentEntry() {
+  return tool(QStringLiteral("preview_moment"), QStringLiteral("Draw a moment (effect)"),
+              QStringLiteral("Plays the moment over the stand-in camera video (a generated person who moves a little; "
+                             "each frame is the video at that time) and returns a contact sheet: eight frames in time "
+                             "order (read them left to right, top row first), each labelled with its time. You cannot "
+                             "see video, so read the motion from the sheet: does it start with impact, read clearly "
+                             "in the middle, and end back at the normal picture? Fix and preview again before saving. "
+                             "Nothing is stored."),
+              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("hands"),
+                                        pointListSchema(QStringLiteral(
+                                            "For shaders that follow hands: up to two palm positions as [x, y] (0…1, "
+                                            "top-left origin) to pretend hands are there, like [[0.25, 0.7], [0.75, "
+                                            "0.7]]. The stand-in person shows a hand only while waving, between about "
+                                            "3.5 and 5 s. Not saved."))},
+                                       {QStringLiteral("settings"), openObjectSchema(trySettingsText())}},
+                           {QStringLiteral("moment")}),
+              readOnlyHints());
+}
+
+QJsonObject saveMomentEntry() {
+  return tool(QStringLiteral("save_moment"), QStringLiteral("Save a moment into a draft"),
+              QString::fromUtf8("Validates the moment, stores it in the draft with its contact sheet and returns the "
+                                "sheet. A moment with errors is not saved. Saving under the same name replaces the "
+                                "earlier version. Afterwards the user adds it in Pellavo › Mağaza › Ürettiklerim with "
+                                "\"Ekle\"; it then appears among their moments (Anlar) and on their phone remote, and "
+                                "if the moment has \"on\" it also plays by itself when those stream events arrive.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("moment")}),
+              replacingHints());
+}
+
 QJsonObject validateTransitionEntry() {
   return tool(QStringLiteral("validate_transition"), QStringLiteral("Check a scene transition"),
               QStringLiteral("Checks a transition document and measures its shader: the first and last frames must "
@@ -438,6 +484,7 @@ const QJsonArray& toolCatalogue() {
   // Only the tools this build answers are listed, in their catalogue order.
   static const QJsonArray catalogue{getGuideEntry(),     validateSceneEntry(),        previewSceneEntry(),
                                     createDraftEntry(),  addAssetEntry(),             saveSceneEntry(),
+                                    validateMomentEntry(),     previewMomentEntry(),        saveMomentEntry(),
                                     validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry(),
                                     addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
                                     addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),

@@ -7,6 +7,7 @@
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitManifest.h"
+#include "kits/moments/Moment.h"
 #include "kits/previews/KitPreview.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
@@ -518,4 +519,103 @@ TEST_F(KitToolsTest, TransitionHandsReachTheSheetOnlyFromThePreview) {
   ASSERT_FALSE(call("validate_transition", {{"draft_id", draft}, {"transition", document}}).isError);
   std::lock_guard guard(previewLock());
   EXPECT_TRUE(KitPreview::previewHands().empty());
+}
+
+namespace {
+
+QJsonObject momentDocument(const QByteArray& rest) {
+  return object(R"({"kit": 1, "type": "moment", "name": "Zoom", )" + rest + "}");
+}
+
+// The moment sheet is the chat area's (tested there); here a stand-in
+// records which moment reached it.
+class MomentToolsTest : public KitToolsTest {
+ protected:
+  void SetUp() override {
+    KitToolsTest::SetUp();
+    KitPreviewServices::shared().momentSheet = [this](const Moment& moment) -> std::optional<QByteArray> {
+      drawn_ << moment.title;
+      QImage picture(64, 36, QImage::Format_RGB32);
+      picture.fill(Qt::darkCyan);
+      QByteArray jpeg;
+      QBuffer buffer(&jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      picture.save(&buffer, "JPEG");
+      return jpeg;
+    };
+  }
+  void TearDown() override {
+    KitPreviewServices::shared().momentSheet = nullptr;
+    KitToolsTest::TearDown();
+  }
+  QStringList drawn_;
+};
+
+}  // namespace
+
+TEST_F(MomentToolsTest, MomentToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  const QJsonObject zoom =
+      momentDocument(R"("duration": 2.5, "tracks": {"zoom": [{"t": 0, "v": 1.4}, {"t": 2.5, "v": 1}]})");
+  const QJsonObject held = object(R"({"kit": 1, "type": "moment", "name": "Rain", "mode": "hold", "duration": 3, )"
+                                  R"("loop": 2, "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 2, "v": 1.2}]}})");
+  const QJsonObject invalid = momentDocument(R"("duration": 1, "text": "Hi", "loop": 2)");
+  const QString documentText = "`moment` must be the moment document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_moment", {}, true, documentText, 0},
+      {"validate without draft", "validate_moment", {{"moment", zoom}}, false,
+       "Moment \"Zoom\": one shot, 2.5 s · silent.", 0},
+      {"held", "validate_moment", {{"moment", held}}, false,
+       "Moment \"Rain\": held while the trigger is down (3 s when it cannot be held) · silent.", 0},
+      {"unknown draft", "validate_moment", {{"moment", zoom}, {"draft_id", "local.nope"}}, true,
+       "No draft with id \"local.nope\".", 0},
+      {"save without draft", "save_moment", {{"moment", zoom}}, true, draftText, 0},
+      {"invalid, validate", "validate_moment", {{"moment", invalid}}, true, "loop", 0},
+      {"invalid, save", "save_moment", {{"moment", invalid}, {"draft_id", draft}}, true, "Not saved.\n", 0},
+      {"preview draws the sheet", "preview_moment", {{"moment", zoom}}, false,
+       "The sheet shows eight frames in time order over the stand-in camera video", 1},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+  EXPECT_EQ(drawn_, QStringList{"Zoom"});
+  KitPreviewServices::shared().momentSheet = nullptr;
+  EXPECT_EQ(call("preview_moment", {{"moment", zoom}}).text, "The moment is valid but could not be drawn.");
+}
+
+TEST_F(MomentToolsTest, MomentSaveWritesItsFilesEventsAndReplacesByName) {
+  const QString draft = makeDraft();
+  for (const char* duration : {"1", "1.5"}) {
+    const QJsonObject zoom = momentDocument(QByteArray(R"("on": ["follow"], "duration": )") + duration +
+                                            R"(, "tracks": {"zoom": [{"t": 0, "v": 1.4}, {"t": 1, "v": 1}]})");
+    const Reply saved = call("save_moment", {{"draft_id", draft}, {"moment", zoom}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved moment \"Zoom\" into draft " + draft + " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("press \"Ekle\" next to it.")) << saved.text.toStdString();
+    EXPECT_FALSE(saved.text.contains("The sheet shows")) << saved.text.toStdString();
+    ASSERT_EQ(saved.pictures.size(), 1u);
+  }
+  const QDir folder(draftFolder(draft));
+  EXPECT_TRUE(folder.exists("moments/zoom.json"));
+  EXPECT_FALSE(QImage(folder.filePath("previews/moment-zoom.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->contents[0].on, QStringList{"follow"});
+  // Without a shader there is nothing to time, so no load tag.
+  EXPECT_TRUE(manifest->requirements.features.filter("load-").isEmpty())
+      << manifest->requirements.features.join(' ').toStdString();
 }

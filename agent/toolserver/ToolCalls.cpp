@@ -3,6 +3,7 @@
 #include "agent/toolserver/GuideTools.h"
 #include "agent/toolserver/InteractionTools.h"
 #include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
 #include "agent/toolserver/kinds/MomentTools.h"
 #include "agent/toolserver/kinds/SceneTools.h"
 #include "agent/toolserver/kinds/TransitionTools.h"
@@ -64,6 +65,9 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("validate_transition")) return validateTransition(arguments);
   if (name == QLatin1String("preview_transition")) return previewTransition(arguments);
   if (name == QLatin1String("save_transition")) return saveTransition(arguments);
+  if (name == QLatin1String("validate_look")) return validateLook(arguments, state_);
+  if (name == QLatin1String("preview_look")) return previewLook(arguments, state_);
+  if (name == QLatin1String("save_look")) return saveLook(arguments, state_);
   if (name == QLatin1String("list_interactions"))
     return listInteractions(interaction::InteractionLibrary::shared(), ItemSettings::shared());
   if (name == QLatin1String("set_interaction_settings"))

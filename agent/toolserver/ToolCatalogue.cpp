@@ -413,6 +413,50 @@ QJsonObject saveTransitionEntry() {
               replacingHints());
 }
 
+QJsonObject validateLookEntry() {
+  return tool(QStringLiteral("validate_look"), QStringLiteral("Check a look (color filter)"),
+              QStringLiteral("Checks a look document and measures its color grade: what it does to a gray ramp, to "
+                             "three skin tones and to the primaries, plus the cost of one frame. Crushed shadows, "
+                             "clipped highlights, skin that shifts hue and exposure changes come back as warnings "
+                             "with numbers. See get_guide topic \"looks\"."),
+              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(QStringLiteral("look"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("look")}),
+              readOnlyHints());
+}
+
+QJsonObject previewLookEntry() {
+  const QJsonObject amount{{QStringLiteral("type"), QStringLiteral("number")},
+                           {QStringLiteral("description"),
+                            QStringLiteral("Strength to preview, 0.1…1 (default 1). The user has a strength slider; a "
+                                           "look must hold up at 50% as well.")}};
+  return tool(QStringLiteral("preview_look"), QStringLiteral("Draw a look"),
+              QStringLiteral("Applies the look and returns two pictures. First a sheet: two stand-in people and a "
+                             "color chart (gray ramp, hue wheel at three saturations, six skin tones), original on "
+                             "the top row, graded below. Second a close-up of a face, left half original, right half "
+                             "graded, where grain, skin smoothing and bloom can be judged. The measured numbers come "
+                             "back as text: trust them over your eyes for subtle color."),
+              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(QStringLiteral("look"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("amount"), amount}},
+                           {QStringLiteral("look")}),
+              readOnlyHints());
+}
+
+QJsonObject saveLookEntry() {
+  return tool(QStringLiteral("save_look"), QStringLiteral("Save a look into a draft"),
+              QString::fromUtf8("Validates the look, stores it in the draft and returns the pictures. The store "
+                                "preview is drawn for you: one frame, original on the left, the look on the right. A "
+                                "look with errors is not saved. Saving under the same name replaces the earlier "
+                                "version. Afterwards the user adds it in Pellavo › Mağaza › Ürettiklerim with \"Ekle\" "
+                                "and picks it in the scene editor: select a camera, screen or image layer › Filtre.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("look"), documentSchema(QStringLiteral("look"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("look")}),
+              replacingHints());
+}
+
 }  // namespace
 
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required) {
@@ -486,6 +530,7 @@ const QJsonArray& toolCatalogue() {
                                     createDraftEntry(),  addAssetEntry(),             saveSceneEntry(),
                                     validateMomentEntry(),     previewMomentEntry(),        saveMomentEntry(),
                                     validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry(),
+                                    validateLookEntry(),       previewLookEntry(),          saveLookEntry(),
                                     addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
                                     addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),
                                     setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()};

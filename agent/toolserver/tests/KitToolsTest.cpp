@@ -6,9 +6,11 @@
 #include "agent/toolserver/ShaderTools.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/previews/KitPreview.h"
+#include "sources/looks/Look.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 
@@ -618,4 +620,108 @@ TEST_F(MomentToolsTest, MomentSaveWritesItsFilesEventsAndReplacesByName) {
   // Without a shader there is nothing to time, so no load tag.
   EXPECT_TRUE(manifest->requirements.features.filter("load-").isEmpty())
       << manifest->requirements.features.join(' ').toStdString();
+}
+
+namespace {
+
+QJsonObject lookDocument(const QByteArray& rest) {
+  return object(R"({"kit": 1, "type": "look", "name": "Gece", )" + rest + "}");
+}
+
+}  // namespace
+
+TEST(KitToolLooks, TheDescriptionNamesTheLayersInTheirOrder) {
+  Look gradeOnly;
+  gradeOnly.title = "A";
+  Look two = gradeOnly;
+  two.vignette = 0.4f;
+  two.grain = 0.02f;
+  Look all = gradeOnly;
+  all.category = LookCategory::retro;
+  all.grain = all.vignette = all.halation = all.bloom = all.skin = all.soften = all.weave = all.flicker = all.vhs = 0.1f;
+  const struct {
+    const Look* look;
+    QString begins;
+  } cases[] = {
+      {&gradeOnly, "Look \"A\" (cinema): color only · one 1080p frame costs about 3.2 ms on this computer.\nF"},
+      {&two, "Look \"A\" (cinema): color + grain, vignette · "},
+      {&all, "Look \"A\" (retro): color + grain, vignette, halation, bloom, skin smoothing, soften, gate weave, "
+             "flicker, VHS · "},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(lookDescription(*c.look, 3.24, "F").startsWith(c.begins)) << lookDescription(*c.look, 3.24, "F").toStdString();
+}
+
+TEST_F(KitToolsTest, LookToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  server_.state().lookCost = [](const Look&) { return 4.0; };
+  const QJsonObject look = lookDocument(R"("grain": 0.02, "grade": [{"op": "saturation", "amount": 1.1}])");
+  const QJsonObject invalid = lookDocument(R"("grain": "much")");
+  const QString documentText = "`look` must be the look document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_look", {{"draft_id", draft}}, true, documentText, 0},
+      {"validate, unknown draft", "validate_look", {{"look", look}, {"draft_id", "local.nope"}}, false,
+       "Look \"Gece\" (cinema): color + grain · one 1080p frame costs about 4.0 ms on this computer.", 0},
+      {"save without draft", "save_look", {{"look", look}}, true, draftText, 0},
+      {"invalid, validate", "validate_look", {{"look", invalid}}, true, "grain", 0},
+      {"invalid, save", "save_look", {{"look", invalid}, {"draft_id", draft}}, true, "Not saved.\n", 0},
+      {"preview draws sheet and close-up", "preview_look", {{"look", look}}, false, "Picture 1: top row original", 2},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+}
+
+TEST_F(KitToolsTest, LookCostWarnsAboveTheLimitAndAmountIsHeldInRange) {
+  const QJsonObject look = lookDocument(R"("grade": [{"op": "saturation", "amount": 1.1}])");
+  for (const auto& [cost, warned] : {std::pair{30.0, true}, std::pair{25.0, false}}) {
+    server_.state().lookCost = [cost = cost](const Look&) { return cost; };
+    const Reply reply = call("validate_look", {{"look", look}});
+    EXPECT_FALSE(reply.isError) << reply.text.toStdString();
+    EXPECT_EQ(reply.text.contains("one 1080p frame takes 30 ms on this computer; a look is on for the whole stream"),
+              warned)
+        << reply.text.toStdString();
+  }
+  server_.state().lookCost = [](const Look&) { return 1.0; };
+  for (const auto& [amount, held] :
+       {std::pair{QJsonValue(0), 0.1}, std::pair{QJsonValue(5), 1.0}, std::pair{QJsonValue("x"), 1.0}}) {
+    server_.state().lookAmount = 0.5;
+    ASSERT_FALSE(call("preview_look", {{"look", look}, {"amount", amount}}).isError);
+    EXPECT_DOUBLE_EQ(server_.state().lookAmount, held);
+  }
+}
+
+TEST_F(KitToolsTest, LookSaveWritesItsFilesAndReplacesByName) {
+  const QString draft = makeDraft();
+  server_.state().lookCost = [](const Look&) { return 2.0; };
+  server_.state().lookAmount = 0.3;
+  for (const char* amount : {"1.1", "1.2"}) {
+    const QJsonObject look = lookDocument(QByteArray(R"("grade": [{"op": "saturation", "amount": )") + amount + "}]");
+    const Reply saved = call("save_look", {{"draft_id", draft}, {"look", look}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved look \"Gece\" into draft " + draft + " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("choose it under Filtre.")) << saved.text.toStdString();
+    EXPECT_EQ(saved.pictures.size(), 2u);
+  }
+  EXPECT_DOUBLE_EQ(server_.state().lookAmount, 1.0);
+  const QDir folder(draftFolder(draft));
+  EXPECT_TRUE(folder.exists("looks/gece.json"));
+  EXPECT_FALSE(QImage(folder.filePath("previews/look-gece.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->requirements.features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1);
 }

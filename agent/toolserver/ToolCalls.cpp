@@ -3,6 +3,7 @@
 #include "agent/toolserver/GuideTools.h"
 #include "agent/toolserver/InteractionTools.h"
 #include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/kinds/LensTools.h"
 #include "agent/toolserver/kinds/LookTools.h"
 #include "agent/toolserver/kinds/MomentTools.h"
 #include "agent/toolserver/kinds/SceneTools.h"
@@ -68,6 +69,9 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("validate_look")) return validateLook(arguments, state_);
   if (name == QLatin1String("preview_look")) return previewLook(arguments, state_);
   if (name == QLatin1String("save_look")) return saveLook(arguments, state_);
+  if (name == QLatin1String("validate_lens")) return validateLens(arguments);
+  if (name == QLatin1String("preview_lens")) return previewLens(arguments);
+  if (name == QLatin1String("save_lens")) return saveLens(arguments);
   if (name == QLatin1String("list_interactions"))
     return listInteractions(interaction::InteractionLibrary::shared(), ItemSettings::shared());
   if (name == QLatin1String("set_interaction_settings"))

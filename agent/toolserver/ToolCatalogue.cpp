@@ -457,6 +457,53 @@ QJsonObject saveLookEntry() {
               replacingHints());
 }
 
+QJsonObject validateLensEntry() {
+  return tool(QStringLiteral("validate_lens"), QStringLiteral("Check a camera lens"),
+              QStringLiteral("Checks a lens document and measures its shader on a stand-in camera picture: at amount "
+                             "0 the camera must be untouched, it must still show the camera when no face, hands or "
+                             "person mask are found, and one frame must be fast enough. See get_guide topic "
+                             "\"lenses\"."),
+              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("lens"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject previewLensEntry() {
+  return tool(QStringLiteral("preview_lens"), QStringLiteral("Draw a camera lens"),
+              QStringLiteral("Runs the lens on the stand-in person (a short video: the person moves a little) and "
+                             "returns a sheet of six pictures: 1 the original, 2-4 full strength at three moments "
+                             "(each on the video at that moment; 4 at 4.2 s while the person waves a hand), 5 half "
+                             "strength, 6 with nothing found (no face, no hands, no person mask). The face, the "
+                             "person mask and the waving hand are really found in every frame; pass `hands` to try "
+                             "other hand positions."),
+              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("hands"),
+                                        pointListSchema(QStringLiteral(
+                                            "Up to two hand positions to try, as [x, y] in uv (0…1, top-left "
+                                            "origin). The stand-in person shows a real hand only while waving "
+                                            "(about 3.5 to 5 s)."))},
+                                       {QStringLiteral("settings"),
+                                        openObjectSchema(QStringLiteral(
+                                            "Try the lens with these values for its user settings. Not saved."))}},
+                           {QStringLiteral("lens"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject saveLensEntry() {
+  return tool(QStringLiteral("save_lens"), QStringLiteral("Save a camera lens into a draft"),
+              QString::fromUtf8("Validates the lens, stores it in the draft and returns the sheet. A lens with errors "
+                                "is not saved. Saving under the same name replaces the earlier version. Afterwards "
+                                "the user adds it in Pellavo › Mağaza › Ürettiklerim with \"Ekle\" and picks it in "
+                                "the scene editor: select a camera layer › Mercek.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("lens")}),
+              replacingHints());
+}
+
 }  // namespace
 
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required) {
@@ -531,6 +578,7 @@ const QJsonArray& toolCatalogue() {
                                     validateMomentEntry(),     previewMomentEntry(),        saveMomentEntry(),
                                     validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry(),
                                     validateLookEntry(),       previewLookEntry(),          saveLookEntry(),
+                                    validateLensEntry(),       previewLensEntry(),          saveLensEntry(),
                                     addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
                                     addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),
                                     setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()};

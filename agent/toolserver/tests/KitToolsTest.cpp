@@ -725,3 +725,58 @@ TEST_F(KitToolsTest, LookSaveWritesItsFilesAndReplacesByName) {
   EXPECT_EQ(manifest->contents.size(), 1u);
   EXPECT_EQ(manifest->requirements.features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1);
 }
+
+TEST_F(KitToolsTest, LensToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "red.metal",
+             "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"
+             "  return mix(PIC(uv), float4(1, 0, 0, 1), amount);\n}\n");
+  writeAsset(draftFolder(draft), "same.metal",
+             "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"
+             "  return PIC(uv);\n}\n");
+  auto lens = [](const char* shader) {
+    return QJsonObject{{"kit", 1}, {"type", "lens"}, {"name", "Kırmızı"}, {"shader", QJsonObject{{"asset", shader}}}};
+  };
+  const QString documentText = "`lens` must be the lens document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_lens", {{"draft_id", draft}}, true, documentText, 0},
+      {"save without draft", "save_lens", {{"lens", lens("red.metal")}}, true, draftText, 0},
+      {"the picture only", "validate_lens", {{"draft_id", draft}, {"lens", lens("red.metal")}}, false,
+       "Lens \"Kırmızı\": uses the picture only · one 1080p frame costs about ", 0},
+      {"validate runs the quality check", "validate_lens", {{"draft_id", draft}, {"lens", lens("same.metal")}}, false,
+       "the lens may be doing nothing", 0},
+      {"invalid, save", "save_lens", {{"draft_id", draft}, {"lens", lens("none.metal")}}, true, "Not saved.\n", 0},
+      {"preview draws the sheet", "preview_lens", {{"draft_id", draft}, {"lens", lens("red.metal")}}, false,
+       "The sheet: 1 original · 2-4 full strength", 1},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+  for (int round = 0; round < 2; ++round) {
+    const Reply saved = call("save_lens", {{"draft_id", draft}, {"lens", lens("red.metal")}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved lens \"Kırmızı\" into draft " + draft + " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("choose it under Mercek.")) << saved.text.toStdString();
+    EXPECT_EQ(saved.pictures.size(), 1u);
+  }
+  const QDir folder(draftFolder(draft));
+  EXPECT_TRUE(folder.exists("lenses/kirmizi.json"));
+  EXPECT_FALSE(QImage(folder.filePath("previews/lens-kirmizi.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->requirements.features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1);
+}

@@ -3,7 +3,11 @@
 #include "agent/toolserver/GuideTools.h"
 #include "agent/toolserver/InteractionTools.h"
 #include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/kinds/LensTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
+#include "agent/toolserver/kinds/MomentTools.h"
 #include "agent/toolserver/kinds/SceneTools.h"
+#include "agent/toolserver/kinds/TransitionTools.h"
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -56,6 +60,18 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("validate_scene")) return validateScene(arguments);
   if (name == QLatin1String("preview_scene")) return previewScene(arguments);
   if (name == QLatin1String("save_scene")) return saveScene(arguments);
+  if (name == QLatin1String("validate_moment")) return validateMoment(arguments);
+  if (name == QLatin1String("preview_moment")) return previewMoment(arguments);
+  if (name == QLatin1String("save_moment")) return saveMoment(arguments);
+  if (name == QLatin1String("validate_transition")) return validateTransition(arguments);
+  if (name == QLatin1String("preview_transition")) return previewTransition(arguments);
+  if (name == QLatin1String("save_transition")) return saveTransition(arguments);
+  if (name == QLatin1String("validate_look")) return validateLook(arguments, state_);
+  if (name == QLatin1String("preview_look")) return previewLook(arguments, state_);
+  if (name == QLatin1String("save_look")) return saveLook(arguments, state_);
+  if (name == QLatin1String("validate_lens")) return validateLens(arguments);
+  if (name == QLatin1String("preview_lens")) return previewLens(arguments);
+  if (name == QLatin1String("save_lens")) return saveLens(arguments);
   if (name == QLatin1String("list_interactions"))
     return listInteractions(interaction::InteractionLibrary::shared(), ItemSettings::shared());
   if (name == QLatin1String("set_interaction_settings"))

@@ -303,6 +303,207 @@ QJsonObject saveSceneEntry() {
               replacingHints());
 }
 
+QJsonObject pointListSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                     {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                                                           {QStringLiteral("items"),
+                                                            QJsonObject{{QStringLiteral("type"), QStringLiteral("number")}}}}},
+                     {QStringLiteral("description"), description}};
+}
+
+QJsonObject openObjectSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                     {QStringLiteral("additionalProperties"), true},
+                     {QStringLiteral("description"), description}};
+}
+
+// The settings text preview_moment and preview_transition share.
+QString trySettingsText() {
+  return QStringLiteral("Try the item with these values for its user settings, like {\"color\": \"#3AA0FF\", "
+                        "\"power\": 1}. Settings you leave out keep their defaults. Not saved.");
+}
+
+QJsonObject validateMomentEntry() {
+  return tool(QStringLiteral("validate_moment"), QStringLiteral("Check a moment (effect)"),
+              QStringLiteral("Checks a moment document without drawing it: unknown fields, values out of range, a "
+                             "picture that jumps when the moment ends, too many particles, flashing that is unsafe "
+                             "for photosensitive viewers. See get_guide topic \"moments\"."),
+              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("moment")}),
+              readOnlyHints());
+}
+
+QJsonObject previewMomentEntry() {
+  return tool(QStringLiteral("preview_moment"), QStringLiteral("Draw a moment (effect)"),
+              QStringLiteral("Plays the moment over the stand-in camera video (a generated person who moves a little; "
+                             "each frame is the video at that time) and returns a contact sheet: eight frames in time "
+                             "order (read them left to right, top row first), each labelled with its time. You cannot "
+                             "see video, so read the motion from the sheet: does it start with impact, read clearly "
+                             "in the middle, and end back at the normal picture? Fix and preview again before saving. "
+                             "Nothing is stored."),
+              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("hands"),
+                                        pointListSchema(QStringLiteral(
+                                            "For shaders that follow hands: up to two palm positions as [x, y] (0…1, "
+                                            "top-left origin) to pretend hands are there, like [[0.25, 0.7], [0.75, "
+                                            "0.7]]. The stand-in person shows a hand only while waving, between about "
+                                            "3.5 and 5 s. Not saved."))},
+                                       {QStringLiteral("settings"), openObjectSchema(trySettingsText())}},
+                           {QStringLiteral("moment")}),
+              readOnlyHints());
+}
+
+QJsonObject saveMomentEntry() {
+  return tool(QStringLiteral("save_moment"), QStringLiteral("Save a moment into a draft"),
+              QString::fromUtf8("Validates the moment, stores it in the draft with its contact sheet and returns the "
+                                "sheet. A moment with errors is not saved. Saving under the same name replaces the "
+                                "earlier version. Afterwards the user adds it in Pellavo › Mağaza › Ürettiklerim with "
+                                "\"Ekle\"; it then appears among their moments (Anlar) and on their phone remote, and "
+                                "if the moment has \"on\" it also plays by itself when those stream events arrive.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("moment")}),
+              replacingHints());
+}
+
+QJsonObject validateTransitionEntry() {
+  return tool(QStringLiteral("validate_transition"), QStringLiteral("Check a scene transition"),
+              QStringLiteral("Checks a transition document and measures its shader: the first and last frames must "
+                             "equal the two scenes (no jump), no unsafe flashing, and one frame must be fast enough. "
+                             "See get_guide topic \"transitions\"."),
+              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("transition"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject previewTransitionEntry() {
+  return tool(QStringLiteral("preview_transition"), QStringLiteral("Draw a scene transition"),
+              QStringLiteral("Plays the transition between two stand-in scenes and returns a contact sheet: eight "
+                             "frames in time order (left to right, top row first), each labelled with its progress. "
+                             "You cannot see video, so read the motion from the sheet: frame 1 must be the first "
+                             "scene untouched, frame 8 the second scene untouched, and the frames between should "
+                             "carry one clear idea. Fix and preview again before saving. Nothing is stored."),
+              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("hands"),
+                                        pointListSchema(QStringLiteral(
+                                            "Up to two hand positions to try, as [x, y] in uv (0…1, top-left "
+                                            "origin), like [[0.3, 0.6], [0.7, 0.6]]. The stand-in pictures show no "
+                                            "hands."))},
+                                       {QStringLiteral("settings"), openObjectSchema(trySettingsText())}},
+                           {QStringLiteral("transition"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject saveTransitionEntry() {
+  return tool(QStringLiteral("save_transition"), QStringLiteral("Save a scene transition into a draft"),
+              QString::fromUtf8("Validates the transition, stores it in the draft with its contact sheet and returns "
+                                "the sheet. A transition with errors is not saved. Saving under the same name "
+                                "replaces the earlier version. Afterwards the user adds it in Pellavo › Mağaza › "
+                                "Ürettiklerim with \"Ekle\" and picks it in Ayarlar › Sahne Geçişi; it then plays "
+                                "every time they switch scenes.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("transition")}),
+              replacingHints());
+}
+
+QJsonObject validateLookEntry() {
+  return tool(QStringLiteral("validate_look"), QStringLiteral("Check a look (color filter)"),
+              QStringLiteral("Checks a look document and measures its color grade: what it does to a gray ramp, to "
+                             "three skin tones and to the primaries, plus the cost of one frame. Crushed shadows, "
+                             "clipped highlights, skin that shifts hue and exposure changes come back as warnings "
+                             "with numbers. See get_guide topic \"looks\"."),
+              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(QStringLiteral("look"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("look")}),
+              readOnlyHints());
+}
+
+QJsonObject previewLookEntry() {
+  const QJsonObject amount{{QStringLiteral("type"), QStringLiteral("number")},
+                           {QStringLiteral("description"),
+                            QStringLiteral("Strength to preview, 0.1…1 (default 1). The user has a strength slider; a "
+                                           "look must hold up at 50% as well.")}};
+  return tool(QStringLiteral("preview_look"), QStringLiteral("Draw a look"),
+              QStringLiteral("Applies the look and returns two pictures. First a sheet: two stand-in people and a "
+                             "color chart (gray ramp, hue wheel at three saturations, six skin tones), original on "
+                             "the top row, graded below. Second a close-up of a face, left half original, right half "
+                             "graded, where grain, skin smoothing and bloom can be judged. The measured numbers come "
+                             "back as text: trust them over your eyes for subtle color."),
+              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(QStringLiteral("look"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("amount"), amount}},
+                           {QStringLiteral("look")}),
+              readOnlyHints());
+}
+
+QJsonObject saveLookEntry() {
+  return tool(QStringLiteral("save_look"), QStringLiteral("Save a look into a draft"),
+              QString::fromUtf8("Validates the look, stores it in the draft and returns the pictures. The store "
+                                "preview is drawn for you: one frame, original on the left, the look on the right. A "
+                                "look with errors is not saved. Saving under the same name replaces the earlier "
+                                "version. Afterwards the user adds it in Pellavo › Mağaza › Ürettiklerim with \"Ekle\" "
+                                "and picks it in the scene editor: select a camera, screen or image layer › Filtre.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("look"), documentSchema(QStringLiteral("look"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("look")}),
+              replacingHints());
+}
+
+QJsonObject validateLensEntry() {
+  return tool(QStringLiteral("validate_lens"), QStringLiteral("Check a camera lens"),
+              QStringLiteral("Checks a lens document and measures its shader on a stand-in camera picture: at amount "
+                             "0 the camera must be untouched, it must still show the camera when no face, hands or "
+                             "person mask are found, and one frame must be fast enough. See get_guide topic "
+                             "\"lenses\"."),
+              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()}},
+                           {QStringLiteral("lens"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject previewLensEntry() {
+  return tool(QStringLiteral("preview_lens"), QStringLiteral("Draw a camera lens"),
+              QStringLiteral("Runs the lens on the stand-in person (a short video: the person moves a little) and "
+                             "returns a sheet of six pictures: 1 the original, 2-4 full strength at three moments "
+                             "(each on the video at that moment; 4 at 4.2 s while the person waves a hand), 5 half "
+                             "strength, 6 with nothing found (no face, no hands, no person mask). The face, the "
+                             "person mask and the waving hand are really found in every frame; pass `hands` to try "
+                             "other hand positions."),
+              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))},
+                                       {QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("hands"),
+                                        pointListSchema(QStringLiteral(
+                                            "Up to two hand positions to try, as [x, y] in uv (0…1, top-left "
+                                            "origin). The stand-in person shows a real hand only while waving "
+                                            "(about 3.5 to 5 s)."))},
+                                       {QStringLiteral("settings"),
+                                        openObjectSchema(QStringLiteral(
+                                            "Try the lens with these values for its user settings. Not saved."))}},
+                           {QStringLiteral("lens"), QStringLiteral("draft_id")}),
+              readOnlyHints());
+}
+
+QJsonObject saveLensEntry() {
+  return tool(QStringLiteral("save_lens"), QStringLiteral("Save a camera lens into a draft"),
+              QString::fromUtf8("Validates the lens, stores it in the draft and returns the sheet. A lens with errors "
+                                "is not saved. Saving under the same name replaces the earlier version. Afterwards "
+                                "the user adds it in Pellavo › Mağaza › Ürettiklerim with \"Ekle\" and picks it in "
+                                "the scene editor: select a camera layer › Mercek.") +
+                  QLatin1Char(' ') + publishingNote(),
+              objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
+                                       {QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))}},
+                           {QStringLiteral("draft_id"), QStringLiteral("lens")}),
+              replacingHints());
+}
+
 }  // namespace
 
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required) {
@@ -374,6 +575,10 @@ const QJsonArray& toolCatalogue() {
   // Only the tools this build answers are listed, in their catalogue order.
   static const QJsonArray catalogue{getGuideEntry(),     validateSceneEntry(),        previewSceneEntry(),
                                     createDraftEntry(),  addAssetEntry(),             saveSceneEntry(),
+                                    validateMomentEntry(),     previewMomentEntry(),        saveMomentEntry(),
+                                    validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry(),
+                                    validateLookEntry(),       previewLookEntry(),          saveLookEntry(),
+                                    validateLensEntry(),       previewLensEntry(),          saveLensEntry(),
                                     addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
                                     addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),
                                     setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()};

@@ -1,7 +1,8 @@
 #pragma once
 // What the kit tools keep across calls of one tool server: how an effect
-// shader's test frame is drawn and timed (the preview renderer unless a test
-// puts in a fixed cost).
+// shader's test frame is drawn and timed and what a look's frame costs (the
+// preview renderer unless a test puts in a fixed cost), and the strength the
+// look pictures are drawn at.
 
 #include "kits/previews/KitPreview.h"
 
@@ -11,6 +12,7 @@
 namespace pellavo {
 
 class KitShader;
+struct Look;
 
 struct ToolState {
   using EffectPreview = std::function<KitShaderPreview(const KitShader&, const std::array<float, 4>& p, double time)>;
@@ -18,6 +20,12 @@ struct ToolState {
   EffectPreview effectPreview = [](const KitShader& shader, const std::array<float, 4>& p, double time) {
     return KitPreview::renderScene(shader, p, time);
   };
+  // Milliseconds of one 1080p frame over the stand-in camera.
+  std::function<double(const Look&)> lookCost = standinLookCost;
+  // 1 unless preview_look asked for less; save_look puts it back.
+  double lookAmount = 1;
+
+  static double standinLookCost(const Look& look);
 };
 
 }  // namespace pellavo

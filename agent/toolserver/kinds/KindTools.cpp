@@ -17,7 +17,7 @@ const KindTools kKinds[] = {
     {"scene", "sahne", "scene", "scenes", "Saved \"", "scene", false},
     {"moment", "an", "moment", "moments", "Saved moment \"", "moment", false},
     {"transition", "gecis", "transition", "transitions", "Saved transition \"", "transition", true},
-    {"look", "filtre", "look", "looks", "Saved look \"", "look", false},
+    {"look", "gorunum", "look", "looks", "Saved look \"", "look", false},
     {"lens", "mercek", "lens", "lenses", "Saved lens \"", "lens", true},
     {"background", "arka plan", "background", "backgrounds", "Saved background \"", "background", true},
     {"page", "sayfa", "page", "pages", "Saved page \"", "page", true},

@@ -1,4 +1,4 @@
-// The scene tools, add_shader and the cost probe, driven through request
+// The scene and transition tools, add_shader and the cost probe, driven through request
 // lines as an agent sends them, over a kit root of their own.
 
 #include "agent/toolserver/KitCost.h"
@@ -6,7 +6,11 @@
 #include "agent/toolserver/ShaderTools.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
 #include "kits/library/KitManifest.h"
+#include "kits/moments/Moment.h"
+#include "kits/previews/KitPreview.h"
+#include "sources/looks/Look.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 
@@ -16,7 +20,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -397,4 +404,379 @@ TEST_F(KitToolsTest, TheEnglishPassLeavesTurkishInForce) {
   const Reply checked = call("validate_scene", {{"scene", lowerThird(R"({"tr": "Konuğumuz", "en": "Our guest"})")}});
   EXPECT_FALSE(checked.isError) << checked.text.toStdString();
   EXPECT_EQ(kitLanguage(), "tr");
+}
+
+namespace {
+
+const char* const kMixShader =
+    "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
+    "  return mix(FROM(uv), TO(uv), progress);\n}\n";
+const char* const kHandsShader =
+    "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p, "
+    "KitMore a, KitMore b) {\n  return mix(FROM(uv), TO(uv), progress) + 0.0 * (a.hand1On + b.hand1On);\n}\n";
+
+QJsonObject transitionDocument(double seconds, const char* shader = "mix.metal") {
+  return QJsonObject{{"kit", 1},
+                     {"type", "transition"},
+                     {"name", QJsonObject{{"tr", "Karışım"}, {"en", "Mix"}}},
+                     {"duration", seconds},
+                     {"shader", QJsonObject{{"asset", shader}}}};
+}
+
+void writeAsset(const QString& draftFolder, const QString& name, const QByteArray& text) {
+  ASSERT_TRUE(QDir().mkpath(draftFolder + "/assets"));
+  QFile file(draftFolder + "/assets/" + name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+}  // namespace
+
+TEST_F(KitToolsTest, TransitionToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "mix.metal", kMixShader);
+  const QString documentText = "`transition` must be the transition document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  const QString sheetText = "The sheet shows eight frames between two stand-in scenes, in time order";
+  QJsonObject tooLong = transitionDocument(9);
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_transition", {{"draft_id", draft}}, true, documentText, 0},
+      {"validate without draft", "validate_transition", {{"transition", transitionDocument(0.8)}}, true, draftText, 0},
+      {"save without draft", "save_transition", {{"transition", transitionDocument(0.8)}}, true, draftText, 0},
+      {"unknown draft", "preview_transition", {{"draft_id", "local.nope"}, {"transition", transitionDocument(0.8)}},
+       true, "No draft with id \"local.nope\".", 0},
+      {"facts of a silent one", "validate_transition", {{"draft_id", draft}, {"transition", transitionDocument(0.8)}},
+       false, "Transition \"Karışım\": 0.8 s · silent.", 0},
+      {"whole seconds", "validate_transition", {{"draft_id", draft}, {"transition", transitionDocument(1)}}, false,
+       "Transition \"Karışım\": 1 s · silent.", 0},
+      {"a missing shader file", "validate_transition",
+       {{"draft_id", draft}, {"transition", transitionDocument(0.8, "none.metal")}}, true, "shader", 0},
+      {"too long, validate", "validate_transition", {{"draft_id", draft}, {"transition", tooLong}}, true, "duration",
+       0},
+      {"too long, save", "save_transition", {{"draft_id", draft}, {"transition", tooLong}}, true, "Not saved.\n", 0},
+      {"preview draws the sheet", "preview_transition", {{"draft_id", draft}, {"transition", transitionDocument(0.8)}},
+       false, sheetText, 1},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+  EXPECT_TRUE(call("save_transition", {{"transition", transitionDocument(0.8)}}).text.startsWith(draftText));
+}
+
+TEST_F(KitToolsTest, TransitionSaveWritesItsFilesAndReplacesByName) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "mix.metal", kMixShader);
+  for (double seconds : {0.8, 0.6}) {
+    const Reply saved = call("save_transition", {{"draft_id", draft}, {"transition", transitionDocument(seconds)}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved transition \"Karışım\" into draft " + draft +
+                                      " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("then choose it in Ayarlar › Sahne Geçişi.")) << saved.text.toStdString();
+    ASSERT_EQ(saved.pictures.size(), 1u);
+    EXPECT_FALSE(saved.pictures[0].isNull());
+  }
+  const QDir folder(draftFolder(draft));
+  QFile stored(folder.filePath("transitions/karisim.json"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object(), transitionDocument(0.6));
+  EXPECT_FALSE(QImage(folder.filePath("previews/transition-karisim.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->contents[0].type, "transition");
+  EXPECT_EQ(manifest->contents[0].path, "transitions/karisim.json");
+  const QStringList features = manifest->requirements.features;
+  EXPECT_TRUE(features.contains("shader")) << features.join(' ').toStdString();
+  EXPECT_EQ(features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1) << features.join(' ').toStdString();
+}
+
+TEST_F(KitToolsTest, TransitionHandsReachTheSheetOnlyFromThePreview) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "hands.metal", kHandsShader);
+  const QJsonObject document = transitionDocument(0.8, "hands.metal");
+  const Reply checked = call("validate_transition", {{"draft_id", draft}, {"transition", document}});
+  ASSERT_FALSE(checked.isError) << checked.text.toStdString();
+  EXPECT_TRUE(checked.text.contains(" Follows the hands in both scenes: ")) << checked.text.toStdString();
+  const Reply drawn = call("preview_transition", {{"draft_id", draft},
+                                                  {"transition", document},
+                                                  {"hands", QJsonArray{QJsonArray{0.25, 0.7}, QJsonArray{0.75, 0.7},
+                                                                       QJsonArray{0.5, 0.5}}}});
+  ASSERT_FALSE(drawn.isError) << drawn.text.toStdString();
+  {
+    std::lock_guard guard(previewLock());
+    EXPECT_EQ(KitPreview::previewHands().size(), 2u);
+  }
+  ASSERT_FALSE(call("validate_transition", {{"draft_id", draft}, {"transition", document}}).isError);
+  std::lock_guard guard(previewLock());
+  EXPECT_TRUE(KitPreview::previewHands().empty());
+}
+
+namespace {
+
+QJsonObject momentDocument(const QByteArray& rest) {
+  return object(R"({"kit": 1, "type": "moment", "name": "Zoom", )" + rest + "}");
+}
+
+// The moment sheet is the chat area's (tested there); here a stand-in
+// records which moment reached it.
+class MomentToolsTest : public KitToolsTest {
+ protected:
+  void SetUp() override {
+    KitToolsTest::SetUp();
+    KitPreviewServices::shared().momentSheet = [this](const Moment& moment) -> std::optional<QByteArray> {
+      drawn_ << moment.title;
+      QImage picture(64, 36, QImage::Format_RGB32);
+      picture.fill(Qt::darkCyan);
+      QByteArray jpeg;
+      QBuffer buffer(&jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      picture.save(&buffer, "JPEG");
+      return jpeg;
+    };
+  }
+  void TearDown() override {
+    KitPreviewServices::shared().momentSheet = nullptr;
+    KitToolsTest::TearDown();
+  }
+  QStringList drawn_;
+};
+
+}  // namespace
+
+TEST_F(MomentToolsTest, MomentToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  const QJsonObject zoom =
+      momentDocument(R"("duration": 2.5, "tracks": {"zoom": [{"t": 0, "v": 1.4}, {"t": 2.5, "v": 1}]})");
+  const QJsonObject held = object(R"({"kit": 1, "type": "moment", "name": "Rain", "mode": "hold", "duration": 3, )"
+                                  R"("loop": 2, "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 2, "v": 1.2}]}})");
+  const QJsonObject invalid = momentDocument(R"("duration": 1, "text": "Hi", "loop": 2)");
+  const QString documentText = "`moment` must be the moment document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_moment", {}, true, documentText, 0},
+      {"validate without draft", "validate_moment", {{"moment", zoom}}, false,
+       "Moment \"Zoom\": one shot, 2.5 s · silent.", 0},
+      {"held", "validate_moment", {{"moment", held}}, false,
+       "Moment \"Rain\": held while the trigger is down (3 s when it cannot be held) · silent.", 0},
+      {"unknown draft", "validate_moment", {{"moment", zoom}, {"draft_id", "local.nope"}}, true,
+       "No draft with id \"local.nope\".", 0},
+      {"save without draft", "save_moment", {{"moment", zoom}}, true, draftText, 0},
+      {"invalid, validate", "validate_moment", {{"moment", invalid}}, true, "loop", 0},
+      {"invalid, save", "save_moment", {{"moment", invalid}, {"draft_id", draft}}, true, "Not saved.\n", 0},
+      {"preview draws the sheet", "preview_moment", {{"moment", zoom}}, false,
+       "The sheet shows eight frames in time order over the stand-in camera video", 1},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+  EXPECT_EQ(drawn_, QStringList{"Zoom"});
+  KitPreviewServices::shared().momentSheet = nullptr;
+  EXPECT_EQ(call("preview_moment", {{"moment", zoom}}).text, "The moment is valid but could not be drawn.");
+}
+
+TEST_F(MomentToolsTest, MomentSaveWritesItsFilesEventsAndReplacesByName) {
+  const QString draft = makeDraft();
+  for (const char* duration : {"1", "1.5"}) {
+    const QJsonObject zoom = momentDocument(QByteArray(R"("on": ["follow"], "duration": )") + duration +
+                                            R"(, "tracks": {"zoom": [{"t": 0, "v": 1.4}, {"t": 1, "v": 1}]})");
+    const Reply saved = call("save_moment", {{"draft_id", draft}, {"moment", zoom}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved moment \"Zoom\" into draft " + draft + " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("press \"Ekle\" next to it.")) << saved.text.toStdString();
+    EXPECT_FALSE(saved.text.contains("The sheet shows")) << saved.text.toStdString();
+    ASSERT_EQ(saved.pictures.size(), 1u);
+  }
+  const QDir folder(draftFolder(draft));
+  EXPECT_TRUE(folder.exists("moments/zoom.json"));
+  EXPECT_FALSE(QImage(folder.filePath("previews/moment-zoom.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->contents[0].on, QStringList{"follow"});
+  // Without a shader there is nothing to time, so no load tag.
+  EXPECT_TRUE(manifest->requirements.features.filter("load-").isEmpty())
+      << manifest->requirements.features.join(' ').toStdString();
+}
+
+namespace {
+
+QJsonObject lookDocument(const QByteArray& rest) {
+  return object(R"({"kit": 1, "type": "look", "name": "Gece", )" + rest + "}");
+}
+
+}  // namespace
+
+TEST(KitToolLooks, TheDescriptionNamesTheLayersInTheirOrder) {
+  Look gradeOnly;
+  gradeOnly.title = "A";
+  Look two = gradeOnly;
+  two.vignette = 0.4f;
+  two.grain = 0.02f;
+  Look all = gradeOnly;
+  all.category = LookCategory::retro;
+  all.grain = all.vignette = all.halation = all.bloom = all.skin = all.soften = all.weave = all.flicker = all.vhs = 0.1f;
+  const struct {
+    const Look* look;
+    QString begins;
+  } cases[] = {
+      {&gradeOnly, "Look \"A\" (cinema): color only · one 1080p frame costs about 3.2 ms on this computer.\nF"},
+      {&two, "Look \"A\" (cinema): color + grain, vignette · "},
+      {&all, "Look \"A\" (retro): color + grain, vignette, halation, bloom, skin smoothing, soften, gate weave, "
+             "flicker, VHS · "},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(lookDescription(*c.look, 3.24, "F").startsWith(c.begins)) << lookDescription(*c.look, 3.24, "F").toStdString();
+}
+
+TEST_F(KitToolsTest, LookToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  server_.state().lookCost = [](const Look&) { return 4.0; };
+  const QJsonObject look = lookDocument(R"("grain": 0.02, "grade": [{"op": "saturation", "amount": 1.1}])");
+  const QJsonObject invalid = lookDocument(R"("grain": "much")");
+  const QString documentText = "`look` must be the look document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_look", {{"draft_id", draft}}, true, documentText, 0},
+      {"validate, unknown draft", "validate_look", {{"look", look}, {"draft_id", "local.nope"}}, false,
+       "Look \"Gece\" (cinema): color + grain · one 1080p frame costs about 4.0 ms on this computer.", 0},
+      {"save without draft", "save_look", {{"look", look}}, true, draftText, 0},
+      {"invalid, validate", "validate_look", {{"look", invalid}}, true, "grain", 0},
+      {"invalid, save", "save_look", {{"look", invalid}, {"draft_id", draft}}, true, "Not saved.\n", 0},
+      {"preview draws sheet and close-up", "preview_look", {{"look", look}}, false, "Picture 1: top row original", 2},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+}
+
+TEST_F(KitToolsTest, LookCostWarnsAboveTheLimitAndAmountIsHeldInRange) {
+  const QJsonObject look = lookDocument(R"("grade": [{"op": "saturation", "amount": 1.1}])");
+  for (const auto& [cost, warned] : {std::pair{30.0, true}, std::pair{25.0, false}}) {
+    server_.state().lookCost = [cost = cost](const Look&) { return cost; };
+    const Reply reply = call("validate_look", {{"look", look}});
+    EXPECT_FALSE(reply.isError) << reply.text.toStdString();
+    EXPECT_EQ(reply.text.contains("one 1080p frame takes 30 ms on this computer; a look is on for the whole stream"),
+              warned)
+        << reply.text.toStdString();
+  }
+  server_.state().lookCost = [](const Look&) { return 1.0; };
+  for (const auto& [amount, held] :
+       {std::pair{QJsonValue(0), 0.1}, std::pair{QJsonValue(5), 1.0}, std::pair{QJsonValue("x"), 1.0}}) {
+    server_.state().lookAmount = 0.5;
+    ASSERT_FALSE(call("preview_look", {{"look", look}, {"amount", amount}}).isError);
+    EXPECT_DOUBLE_EQ(server_.state().lookAmount, held);
+  }
+}
+
+TEST_F(KitToolsTest, LookSaveWritesItsFilesAndReplacesByName) {
+  const QString draft = makeDraft();
+  server_.state().lookCost = [](const Look&) { return 2.0; };
+  server_.state().lookAmount = 0.3;
+  for (const char* amount : {"1.1", "1.2"}) {
+    const QJsonObject look = lookDocument(QByteArray(R"("grade": [{"op": "saturation", "amount": )") + amount + "}]");
+    const Reply saved = call("save_look", {{"draft_id", draft}, {"look", look}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved look \"Gece\" into draft " + draft + " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("choose it under Filtre.")) << saved.text.toStdString();
+    EXPECT_EQ(saved.pictures.size(), 2u);
+  }
+  EXPECT_DOUBLE_EQ(server_.state().lookAmount, 1.0);
+  const QDir folder(draftFolder(draft));
+  EXPECT_TRUE(folder.exists("looks/gece.json"));
+  EXPECT_FALSE(QImage(folder.filePath("previews/look-gece.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->requirements.features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1);
+}
+
+TEST_F(KitToolsTest, LensToolsAnswerEachCaseAsTheAgentExpects) {
+  const QString draft = makeDraft();
+  writeAsset(draftFolder(draft), "red.metal",
+             "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"
+             "  return mix(PIC(uv), float4(1, 0, 0, 1), amount);\n}\n");
+  writeAsset(draftFolder(draft), "same.metal",
+             "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"
+             "  return PIC(uv);\n}\n");
+  auto lens = [](const char* shader) {
+    return QJsonObject{{"kit", 1}, {"type", "lens"}, {"name", "Kırmızı"}, {"shader", QJsonObject{{"asset", shader}}}};
+  };
+  const QString documentText = "`lens` must be the lens document, a JSON object.";
+  const QString draftText = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
+  struct Case {
+    const char* label;
+    const char* tool;
+    QJsonObject arguments;
+    bool isError;
+    QString contains;
+    int pictures;
+  };
+  const std::vector<Case> cases{
+      {"validate without document", "validate_lens", {{"draft_id", draft}}, true, documentText, 0},
+      {"save without draft", "save_lens", {{"lens", lens("red.metal")}}, true, draftText, 0},
+      {"the picture only", "validate_lens", {{"draft_id", draft}, {"lens", lens("red.metal")}}, false,
+       "Lens \"Kırmızı\": uses the picture only · one 1080p frame costs about ", 0},
+      {"validate runs the quality check", "validate_lens", {{"draft_id", draft}, {"lens", lens("same.metal")}}, false,
+       "the lens may be doing nothing", 0},
+      {"invalid, save", "save_lens", {{"draft_id", draft}, {"lens", lens("none.metal")}}, true, "Not saved.\n", 0},
+      {"preview draws the sheet", "preview_lens", {{"draft_id", draft}, {"lens", lens("red.metal")}}, false,
+       "The sheet: 1 original · 2-4 full strength", 1},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.tool, c.arguments);
+    EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(c.contains)) << c.label << "\n" << reply.text.toStdString();
+    EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
+  }
+  for (int round = 0; round < 2; ++round) {
+    const Reply saved = call("save_lens", {{"draft_id", draft}, {"lens", lens("red.metal")}});
+    ASSERT_FALSE(saved.isError) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.startsWith("Saved lens \"Kırmızı\" into draft " + draft + " (1 item(s) in the package).\n"))
+        << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith("choose it under Mercek.")) << saved.text.toStdString();
+    EXPECT_EQ(saved.pictures.size(), 1u);
+  }
+  const QDir folder(draftFolder(draft));
+  EXPECT_TRUE(folder.exists("lenses/kirmizi.json"));
+  EXPECT_FALSE(QImage(folder.filePath("previews/lens-kirmizi.jpg")).isNull());
+  const auto manifest = KitManifest::read(folder.path());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->contents.size(), 1u);
+  EXPECT_EQ(manifest->requirements.features.filter(QRegularExpression("^load-[0-9]+$")).size(), 1);
 }

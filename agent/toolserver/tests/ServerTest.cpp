@@ -198,7 +198,7 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
     EXPECT_EQ(schema["additionalProperties"], QJsonValue(false));
   }
   EXPECT_EQ(names, QStringList({"get_guide", "validate_scene", "preview_scene", "create_draft", "add_asset",
-                                "save_scene", "add_script", "add_interaction_script", "add_chat_script",
+                                "save_scene", "validate_moment", "preview_moment", "save_moment", "validate_transition", "preview_transition", "save_transition", "validate_look", "preview_look", "save_look", "validate_lens", "preview_lens", "save_lens", "add_script", "add_interaction_script", "add_chat_script",
                                 "add_alert_script", "add_shader", "list_interactions", "set_interaction_settings",
                                 "list_drafts", "get_draft"}));
   const QJsonObject readOnly = object(R"({"readOnlyHint":true,"openWorldHint":false})");
@@ -206,6 +206,8 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
   const QJsonObject replacing =
       object(R"({"readOnlyHint":false,"destructiveHint":false,"idempotentHint":true,"openWorldHint":false})");
   const std::vector<QJsonObject> hints{readOnly,  readOnly,  readOnly,  adding,    adding,
+                                       replacing, readOnly,  readOnly,  replacing, readOnly,  readOnly,
+                                       replacing, readOnly,  readOnly,  replacing, readOnly,  readOnly,
                                        replacing, replacing, replacing, replacing, replacing,
                                        replacing, readOnly,  replacing, readOnly,  readOnly};
   std::vector<QStringList> required{{},
@@ -214,6 +216,18 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
                                     {"title", "summary", "tags"},
                                     {"draft_id"},
                                     {"draft_id", "scene"},
+                                    {"moment"},
+                                    {"moment"},
+                                    {"draft_id", "moment"},
+                                    {"transition", "draft_id"},
+                                    {"transition", "draft_id"},
+                                    {"draft_id", "transition"},
+                                    {"look"},
+                                    {"look"},
+                                    {"draft_id", "look"},
+                                    {"lens", "draft_id"},
+                                    {"lens", "draft_id"},
+                                    {"draft_id", "lens"},
                                     {"draft_id", "name", "source"},
                                     {"draft_id", "name", "source"},
                                     {"draft_id", "name", "source"},
@@ -229,10 +243,18 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
     for (const QJsonValue& name : tools[i]["inputSchema"]["required"].toArray()) listed << name.toString();
     EXPECT_EQ(listed, required[size_t(i)]) << names[i].toStdString();
   }
-  ASSERT_EQ(tools.size(), 15);
-  EXPECT_EQ(tools[11]["inputSchema"]["properties"].toObject(), QJsonObject());
+  ASSERT_EQ(tools.size(), 27);
+  // preview_transition tries hands and settings; its siblings take the document and the draft only.
+  EXPECT_EQ(tools[10]["inputSchema"]["properties"]["hands"]["items"]["items"]["type"].toString(), "number");
+  EXPECT_EQ(tools[10]["inputSchema"]["properties"]["settings"]["additionalProperties"], QJsonValue(true));
+  EXPECT_EQ(tools[9]["inputSchema"]["properties"].toObject().size(), 2);
+  EXPECT_EQ(tools[13]["inputSchema"]["properties"]["amount"]["type"].toString(), "number");
+  // The two previews share one settings text; their hands texts differ.
+  EXPECT_EQ(tools[7]["inputSchema"]["properties"]["settings"], tools[10]["inputSchema"]["properties"]["settings"]);
+  EXPECT_NE(tools[7]["inputSchema"]["properties"]["hands"], tools[10]["inputSchema"]["properties"]["hands"]);
+  EXPECT_EQ(tools[23]["inputSchema"]["properties"].toObject(), QJsonObject());
   // The shader source text quotes the effect signature and ends without a full stop.
-  EXPECT_TRUE(tools[10]["inputSchema"]["properties"]["source"]["description"].toString().endsWith("float sound)"));
+  EXPECT_TRUE(tools[22]["inputSchema"]["properties"]["source"]["description"].toString().endsWith("float sound)"));
   // The tags form is the one schema here without "additionalProperties".
   const QJsonObject tags = tools[3]["inputSchema"]["properties"]["tags"].toObject();
   EXPECT_FALSE(tags.contains("additionalProperties"));
@@ -241,10 +263,10 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
       "video (mp4, mov, m4v; at most 30 s and 40 MB; it loops silently)"));
   EXPECT_TRUE(tools[4]["description"].toString().contains("a sound (wav, m4a, mp3, aiff, aif, caf; at most 60 s)"));
   EXPECT_TRUE(tools[4]["description"].toString().endsWith("At most 12 MB."));
-  EXPECT_TRUE(tools[6]["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
+  EXPECT_TRUE(tools[18]["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
       "At most 400000 characters."));
-  EXPECT_FALSE(tools[9]["description"].toString().contains("replaces"));
-  EXPECT_EQ(tools[12]["inputSchema"]["properties"]["values"]["additionalProperties"], QJsonValue(true));
+  EXPECT_FALSE(tools[21]["description"].toString().contains("replaces"));
+  EXPECT_EQ(tools[24]["inputSchema"]["properties"]["values"]["additionalProperties"], QJsonValue(true));
   const QJsonObject guide = tools[0].toObject();
   EXPECT_EQ(guide["annotations"].toObject(), object(R"({"readOnlyHint":true,"openWorldHint":false})"));
   EXPECT_EQ(guide["inputSchema"]["required"].toArray(), QJsonArray());

@@ -1,0 +1,167 @@
+#include "agent/toolserver/kinds/LookTools.h"
+
+#include "agent/toolserver/KitCost.h"
+#include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/KindTools.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/looks/KitLook.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "kits/previews/KitStandin.h"
+#include "sources/looks/Look.h"
+#include "support/Slug.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace pellavo {
+
+double ToolState::standinLookCost(const Look& look) {
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(0).first);
+  return KitLook::frameCost(look, camera, *KitPreview::srgb());
+}
+
+namespace {
+
+const KindTools& lookKind() { return *kindTools(QStringLiteral("look")); }
+
+const QString& legend() {
+  static const QString text = QStringLiteral(
+      "Picture 1: top row original, bottom row graded; columns are person 1, person 2 and a chart (gray ramp on top, "
+      "hue wheel at three saturations, skin tones at the bottom). Picture 2: close-up of the face, left half "
+      "original, right half graded.");
+  return text;
+}
+
+QString savedTail() {
+  return QString::fromUtf8(
+      "\nIf the pictures show a problem, or there are warnings above, fix it and save again; the same name replaces "
+      "it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim, press \"Ekle\" next to it, then "
+      "in the scene editor select the camera layer and choose it under Filtre.");
+}
+
+struct CheckedLook {
+  QJsonObject document;
+  std::optional<QString> draft;
+  KitReport report;
+  std::optional<KitLook::Parsed> parsed;
+  double cost = 0;
+  std::optional<QJsonObject> refusal;
+};
+
+CheckedLook checkLook(const QJsonObject& arguments, bool saving, const ToolState& state) {
+  CheckedLook checked;
+  const auto document = documentArgument(arguments, QStringLiteral("look"));
+  if (!document) {
+    checked.refusal = toolText(lookKind().missingDocument(), true);
+    return checked;
+  }
+  checked.document = *document;
+  const DraftArgument draft = draftArgument(arguments, saving);
+  // Only a save needs its draft; the checks go on without an unknown one.
+  if (draft.refusal && saving) {
+    checked.refusal = toolText(*draft.refusal, true);
+    return checked;
+  }
+  checked.draft = draft.folder;
+  const QString id = itemIdentifier(arguments, itemName(checked.document, lookKind()));
+  const std::optional<QString> folder = checked.draft;
+  const KitAssetLookup lookup = [folder](const QString& name) -> std::optional<QString> {
+    if (!folder) return std::nullopt;
+    return KitLibrary::assetURL(*folder, name);
+  };
+  checked.parsed = KitLook::parse(checked.document, id, &lookup, checked.report);
+  if (!checked.parsed) {
+    checked.refusal = toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report.summary(), true);
+    return checked;
+  }
+  checked.cost = state.lookCost(checked.parsed->look);
+  if (checked.cost > kLookCostLimit)
+    KitObject::warning(checked.report, QString(),
+                       QStringLiteral("one 1080p frame takes ") + QString::number(checked.cost, 'f', 0) +
+                           QStringLiteral(" ms on this computer; a look is on for the whole stream, so this will "
+                                          "stutter. Lower halation, bloom, skin or soften"));
+  return checked;
+}
+
+QString describe(const CheckedLook& checked) {
+  return lookDescription(checked.parsed->look, checked.cost, checked.parsed->facts);
+}
+
+struct LookPictures {
+  std::optional<QByteArray> sheet;
+  std::optional<QByteArray> closeUp;
+};
+
+LookPictures draw(const Look& look, double amount) {
+  return {KitSheets::lookSheet(look, amount), KitSheets::lookCloseUp(look, amount)};
+}
+
+QJsonObject withPictures(const QString& text, const LookPictures& pictures) {
+  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
+  for (const auto& picture : {pictures.sheet, pictures.closeUp})
+    for (const QJsonValue& item : imageContent(picture)) content.append(item);
+  return toolContent(content, false);
+}
+
+}  // namespace
+
+QString lookDescription(const Look& look, double cost, const QString& facts) {
+  const std::pair<float, const char*> layers[] = {
+      {look.grain, "grain"},      {look.vignette, "vignette"}, {look.halation, "halation"},
+      {look.bloom, "bloom"},      {look.skin, "skin smoothing"}, {look.soften, "soften"},
+      {look.weave, "gate weave"}, {look.flicker, "flicker"},   {look.vhs, "VHS"}};
+  QStringList words;
+  for (const auto& [strength, word] : layers)
+    if (strength > 0) words << QString::fromLatin1(word);
+  return QStringLiteral("Look \"") + look.title + QStringLiteral("\" (") + lookCategoryRaw(look.category) +
+         QStringLiteral("): ") +
+         (words.isEmpty() ? QStringLiteral("color only") : QStringLiteral("color + ") + words.join(QStringLiteral(", "))) +
+         QStringLiteral(" · one 1080p frame costs about ") + QString::number(cost, 'f', 1) +
+         QStringLiteral(" ms on this computer.\n") + facts;
+}
+
+QJsonObject validateLook(const QJsonObject& arguments, ToolState& state) {
+  const CheckedLook checked = checkLook(arguments, false, state);
+  if (checked.refusal) return *checked.refusal;
+  return toolText(checked.report.summary() + QLatin1Char('\n') + describe(checked), false);
+}
+
+QJsonObject previewLook(const QJsonObject& arguments, ToolState& state) {
+  const CheckedLook checked = checkLook(arguments, false, state);
+  if (checked.refusal) return *checked.refusal;
+  const QJsonValue amount = arguments.value(QLatin1String("amount"));
+  state.lookAmount = std::min(1.0, std::max(0.1, amount.isDouble() ? amount.toDouble() : 1.0));
+  const LookPictures pictures = draw(checked.parsed->look, state.lookAmount);
+  if (!pictures.sheet) return toolText(lookKind().undrawn(), true);
+  return withPictures(QStringList{checked.report.summary(), describe(checked), legend()}.join(QLatin1Char('\n')),
+                      pictures);
+}
+
+QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
+  const CheckedLook checked = checkLook(arguments, true, state);
+  if (checked.refusal) return *checked.refusal;
+  state.lookAmount = 1;
+  const Look& look = checked.parsed->look;
+  const LookPictures pictures = draw(look, state.lookAmount);
+  if (!pictures.sheet) return toolText(lookKind().undrawn(), true);
+  const auto document = serialisedDocument(checked.document);
+  if (!document) return toolText(QStringLiteral("Not saved: the look could not be written."), true);
+  SavedItem item;
+  item.slug = kitSlug(look.title);
+  item.title = look.title;
+  item.document = *document;
+  const auto still = KitSheets::lookPicture(look);
+  item.preview = still ? still : pictures.sheet;
+  item.features = checked.parsed->features;
+  item.features.insert(kitLoadTag(checked.cost));
+  const SaveOutcome saved = saveItem(*checked.draft, lookKind(), item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  const QString text = savedHeading(lookKind(), look.title, *saved.manifest, "item(s)") + checked.report.summary() +
+                       QLatin1Char('\n') + describe(checked) + QLatin1Char('\n') + legend() + savedTail();
+  return withPictures(text, pictures);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,21 @@
+#pragma once
+// validate_look, preview_look and save_look: a colour look checked and timed
+// on this computer, drawn over stand-in people and a test chart, and stored
+// with its store picture into a draft.
+
+#include "agent/toolserver/ToolState.h"
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+QJsonObject validateLook(const QJsonObject& arguments, ToolState& state);
+QJsonObject previewLook(const QJsonObject& arguments, ToolState& state);
+QJsonObject saveLook(const QJsonObject& arguments, ToolState& state);
+
+// "Look \"T\" (cinema): color + grain, vignette · one 1080p frame costs about 3.2 ms on this computer.\n" + facts
+QString lookDescription(const Look& look, double cost, const QString& facts);
+// A look above this many milliseconds a frame is warned about.
+inline constexpr double kLookCostLimit = 25;
+
+}  // namespace pellavo

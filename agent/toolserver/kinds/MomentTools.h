@@ -1,0 +1,19 @@
+#pragma once
+// validate_moment, preview_moment and save_moment: a moment kit checked
+// (a draft only needed to save), drawn as eight frames over the stand-in
+// camera video, and stored with that sheet and its trigger events.
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+struct Moment;
+
+QJsonObject validateMoment(const QJsonObject& arguments);
+QJsonObject previewMoment(const QJsonObject& arguments);
+QJsonObject saveMoment(const QJsonObject& arguments);
+
+// "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
+QString momentFacts(const Moment& moment);
+
+}  // namespace pellavo

@@ -145,7 +145,9 @@ TEST(GLHost, LatestSurfaceIsReadFromAnotherThread) {
       }
     }
   });
-  for (int i = 0; i < 20; ++i) s.clearFrame(i % 2, 0.5, 0);
+  // Frames go on until the reader has had one: on a small machine it may not
+  // run at all during the first twenty.
+  for (int i = 0; i < 20 || (reads.load() == 0 && i < 20000); ++i) s.clearFrame(i % 2, 0.5, 0);
   stop = true;
   reader.join();
   EXPECT_GT(reads.load(), 0);

@@ -119,6 +119,23 @@ std::vector<double> frameLoop(int frames, double fps, const Picture& background,
 
 }  // namespace
 
+std::optional<std::pair<interaction::InteractionItem, QString>> readLabInteraction(const QString& path,
+                                                                                  const QString& idPrefix,
+                                                                                  KitReport& report) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QString folder = QFileInfo(path).absolutePath();
+  const interaction::InteractionItem::AssetPath assets = [folder](const QString& name) -> std::optional<QString> {
+    const QString p = QDir(folder).filePath(name);
+    return QFileInfo::exists(p) ? std::optional<QString>(p) : std::nullopt;
+  };
+  return interaction::InteractionItem::parse(doc.object(), idPrefix + QFileInfo(path).completeBaseName(), &assets,
+                                             report, false);
+}
+
 std::optional<int> runThreeBench(const CommandLine& line) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--threebench"));
@@ -135,20 +152,7 @@ std::optional<int> runThreeBench(const CommandLine& line) {
   ItemSettings::shared().transient = true;
 
   KitReport report;
-  std::optional<std::pair<interaction::InteractionItem, QString>> parsed;
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    const QString folder = QFileInfo(path).absolutePath();
-    const interaction::InteractionItem::AssetPath assets = [folder](const QString& name) -> std::optional<QString> {
-      const QString p = QDir(folder).filePath(name);
-      return QFileInfo::exists(p) ? std::optional<QString>(p) : std::nullopt;
-    };
-    if (error.error == QJsonParseError::NoError && doc.isObject())
-      parsed = interaction::InteractionItem::parse(doc.object(), QStringLiteral("bench:") + QFileInfo(path).completeBaseName(),
-                                                   &assets, report, false);
-  }
+  const auto parsed = readLabInteraction(path, QStringLiteral("bench:"), report);
   if (!parsed || !report.isValid()) {
     printLine(QStringLiteral("okunamadı: ") + report.summary());
     return 1;

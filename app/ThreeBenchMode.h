@@ -5,9 +5,12 @@
 // item running in a real engine with simulated chat; one Turkish line per
 // measurement. Also the timing summaries the 3D scene measure shares.
 
+#include "kits/interactions/InteractionItem.h"
+
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo {
@@ -20,6 +23,11 @@ std::optional<int> runThreeBench(const CommandLine& line);
 QString timingSummary(std::vector<double> ms);
 // The same without the first 30 values.
 QString timingSummaryAfterWarmup(std::vector<double> ms);
+// The interaction document at `path` (its assets beside it), named `idPrefix`
+// + its base name; none when it does not read, the findings in `report`.
+std::optional<std::pair<interaction::InteractionItem, QString>> readLabInteraction(const QString& path,
+                                                                                  const QString& idPrefix,
+                                                                                  KitReport& report);
 // User plus system CPU seconds of the process.
 double processCPUSeconds();
 

@@ -104,20 +104,7 @@ std::optional<int> runThreeScene(const CommandLine& line) {
   if (const qsizetype l = args.indexOf(QStringLiteral("--layer")); l >= 0 && l + 1 < args.size()) {
     const QString path = QFileInfo(args.at(l + 1)).absoluteFilePath();
     KitReport report;
-    std::optional<std::pair<interaction::InteractionItem, QString>> parsed;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-      QJsonParseError error;
-      const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-      const QString folder = QFileInfo(path).absolutePath();
-      const interaction::InteractionItem::AssetPath assets = [folder](const QString& name) -> std::optional<QString> {
-        const QString p = QDir(folder).filePath(name);
-        return QFileInfo::exists(p) ? std::optional<QString>(p) : std::nullopt;
-      };
-      if (error.error == QJsonParseError::NoError && doc.isObject())
-        parsed = interaction::InteractionItem::parse(doc.object(), QStringLiteral("lab3d:") + QFileInfo(path).completeBaseName(),
-                                                     &assets, report, false);
-    }
+    const auto parsed = readLabInteraction(path, QStringLiteral("lab3d:"), report);
     if (!parsed || !report.isValid()) {
       printLine(QStringLiteral("katman okunamadı: ") + report.summary());
       return 1;

@@ -87,6 +87,13 @@ void setPreviewOverrides(const QJsonObject& arguments, bool settings, bool hands
   if (hands) KitPreview::previewHands() = handPoints(arguments.value(QLatin1String("hands")));
 }
 
+std::function<std::optional<QString>(const QString& name)> draftAssetLookup(const std::optional<QString>& draft) {
+  return [draft](const QString& name) -> std::optional<QString> {
+    if (!draft) return std::nullopt;
+    return KitLibrary::assetURL(*draft, name);
+  };
+}
+
 std::optional<QByteArray> serialisedDocument(const QJsonObject& document) {
   // QJsonObject keeps its keys sorted and QJsonDocument never escapes "/".
   QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);

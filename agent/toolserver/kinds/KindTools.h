@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -55,6 +56,10 @@ QString itemIdentifier(const QJsonObject& arguments, const QString& name);
 void setPreviewOverrides(const QJsonObject& arguments, bool settings, bool hands);
 // The first two entries of `hands` that are pairs of numbers.
 std::vector<KitMore::Point> handPoints(const QJsonValue& hands);
+
+// An asset name of the document resolved inside the draft folder; without a
+// draft no name resolves.
+std::function<std::optional<QString>(const QString& name)> draftAssetLookup(const std::optional<QString>& draft);
 
 // The document as received: indented, keys sorted, "/" never escaped.
 std::optional<QByteArray> serialisedDocument(const QJsonObject& document);

@@ -69,8 +69,7 @@ CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
   }
   checked.draft = *draft.folder;
   const QString id = itemIdentifier(arguments, itemName(checked.document, lensKind()));
-  const QString folder = checked.draft;
-  const KitLensItem::Resolve resolve = [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
+  const KitLensItem::Resolve resolve = draftAssetLookup(checked.draft);
   checked.item = KitLensItem::parse(checked.document, id, resolve, checked.report);
   if (!checked.item || !checked.report->isValid()) {
     refuse();

@@ -67,11 +67,7 @@ CheckedLook checkLook(const QJsonObject& arguments, bool saving, const ToolState
   }
   checked.draft = draft.folder;
   const QString id = itemIdentifier(arguments, itemName(checked.document, lookKind()));
-  const std::optional<QString> folder = checked.draft;
-  const KitAssetLookup lookup = [folder](const QString& name) -> std::optional<QString> {
-    if (!folder) return std::nullopt;
-    return KitLibrary::assetURL(*folder, name);
-  };
+  const KitAssetLookup lookup = draftAssetLookup(checked.draft);
   checked.parsed = KitLook::parse(checked.document, id, &lookup, checked.report);
   if (!checked.parsed) {
     checked.refusal = toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report.summary(), true);

@@ -63,11 +63,7 @@ CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
   setPreviewOverrides(arguments, preview, true);
   const QString id = itemIdentifier(arguments, itemName(checked.document, momentKind()));
   // Without a draft the moment's asset names find no files.
-  const std::optional<QString> folder = checked.draft;
-  const KitAssetLookup lookup = [folder](const QString& name) -> std::optional<QString> {
-    if (!folder) return std::nullopt;
-    return KitLibrary::assetURL(*folder, name);
-  };
+  const KitAssetLookup lookup = draftAssetLookup(checked.draft);
   checked.result = parseMomentKit(checked.document, id, &lookup, checked.report);
   if (!checked.result || !checked.report.isValid()) {
     checked.result.reset();

@@ -78,10 +78,7 @@ CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb v
   }
   checked.draft = *draft.folder;
   const QString id = itemIdentifier(arguments, itemName(checked.document, transitionKind()));
-  const QString folder = checked.draft;
-  const KitTransitionItem::AssetLookup lookup = [folder](const QString& name) {
-    return KitLibrary::assetURL(folder, name);
-  };
+  const KitTransitionItem::AssetLookup lookup = draftAssetLookup(checked.draft);
   checked.item = KitTransitionItem::parse(checked.document, id, lookup, checked.report);
   if (!checked.item || !checked.report->isValid()) {
     checked.item.reset();

@@ -2,15 +2,16 @@
 // a store with a key, and values back after a restart.
 #include "kits/scripthost/three/ThreeStore.h"
 
-#include "platform/MediaClock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 namespace pellavo::three {
 namespace {
@@ -70,9 +71,16 @@ TEST_F(ThreeStoreTest, DelayedWriteOnceAfterChanges) {
   for (int i = 0; i < 10; ++i) s->put("k", QString::number(i));
   const QString path = *s->path();
   EXPECT_FALSE(QFile::exists(path)) << "nothing is written at once";
-  // The write lands about two seconds later, with the values as they are then.
-  const double until = MediaClock::now() + 10;
-  while (!QFile::exists(path) && MediaClock::now() < until) QThread::msleep(20);
+  // The write lands about two seconds later, with the values as they are then:
+  // the folder's change is awaited (at most 10 s).
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFileSystemWatcher watcher({QFileInfo(path).absolutePath()});
+  QEventLoop loop;
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+    if (QFile::exists(path)) loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  if (!QFile::exists(path)) loop.exec();
   ASSERT_TRUE(QFile::exists(path));
   auto again = ThreeStore::create(QString("interaction:delayed"), std::nullopt);
   EXPECT_EQ(again->get("k"), QString("9"));

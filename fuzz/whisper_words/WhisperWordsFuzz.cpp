@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellavo;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-  if (auto marker = WhisperModel::decodeMarker(bytes))
-    if (marker->folder.isEmpty()) std::abort();
+  // An empty folder may be read: the model's users fall back to the download folder then.
+  (void)WhisperModel::decodeMarker(bytes);
 
   if (auto files = readWhisperManifest(bytes)) {
     for (const WhisperManifestFile& f : *files)

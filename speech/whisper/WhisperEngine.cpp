@@ -94,7 +94,9 @@ Result<std::vector<WhisperManifestFile>> readWhisperManifest(const QByteArray& b
     const QJsonObject o = v.toObject();
     WhisperManifestFile f;
     f.name = o.value(QStringLiteral("name")).toString();
-    f.bytes = int64_t(o.value(QStringLiteral("bytes")).toDouble(-1));
+    // A size past any int64 is refused before the cast, which would be undefined.
+    const double bytes = o.value(QStringLiteral("bytes")).toDouble(-1);
+    f.bytes = bytes >= 0 && bytes <= double(kMaxModelFile) ? int64_t(bytes) : -1;
     f.sha256 = o.value(QStringLiteral("sha256")).toString().toLower().toLatin1();
     if (!plainName(f.name) || f.bytes < 0 || f.bytes > kMaxModelFile || f.sha256.size() != 64)
       return engineFailure(localized("Model listesi okunamadı"), f.name);

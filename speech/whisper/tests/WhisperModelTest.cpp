@@ -755,6 +755,34 @@ TEST(WhisperModelDownload, RefusesUnsafeNamesAndAddresses) {
   EXPECT_FALSE(missing.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false)));
 }
 
+TEST(WhisperModelDownload, ManifestSizesMustBeWholeAndInRange) {
+  const QString digest(64, 'a');
+  const auto manifest = [&](const QJsonValue& bytes) {
+    return QJsonDocument(QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "m.onnx"}, {"bytes", bytes}, {"sha256", digest}}}}})
+        .toJson();
+  };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    std::optional<int64_t> size;
+  };
+  const std::vector<Case> cases = {
+      {"plain", manifest(1234), 1234},
+      {"negative", manifest(-1), std::nullopt},
+      {"past four gigabytes", manifest(double(int64_t(5) << 30)), std::nullopt},
+      {"past any integer", R"({"files":[{"name":"m.onnx","bytes":1e300,"sha256":")" + digest.toLatin1() + R"("}]})",
+       std::nullopt},
+      {"not a number", manifest("12"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto files = readWhisperManifest(c.bytes);
+    ASSERT_EQ(bool(files), c.size.has_value()) << c.name;
+    if (files) {
+      EXPECT_EQ(files->front().bytes, *c.size) << c.name;
+    }
+  }
+}
+
 TEST(WhisperModelDownload, LoadingReadsEveryComponent) {
   QTemporaryDir dir;
   OnnxWhisperEngine engine(QString{});

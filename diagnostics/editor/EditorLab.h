@@ -46,6 +46,8 @@ ExportOutcome exportAndWait(const EditorDocument& document, const QString& path,
 // Six seconds of 0.5 · sin(2π · 440 t) at 48 kHz in both channels, as a CAF
 // file of 32-bit floats created at `path` (never over an existing file).
 bool writeTestTone(const QString& path);
+// ⌊48000 · seconds⌋ frames of amplitude · sin(2π · frequency · t), the same way.
+bool writeTone(const QString& path, double seconds, double frequency, double amplitude);
 
 // The first sound track of a file at 48 kHz, both channels averaged; empty
 // when there is none.

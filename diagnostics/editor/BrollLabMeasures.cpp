@@ -92,12 +92,20 @@ std::optional<QImage> imageOf(const PixelBuffer& buffer) {
 
 }  // namespace
 
-std::optional<QImage> renderEditFrame(const EditorDocument* document, double t, int width, int height) {
-  if (!document) return std::nullopt;
-  EditorRenderer renderer(document->reader(), document->snapshot(), false);
+std::optional<QImage> renderFrameWith(EditorRenderer& renderer, double t, int width, int height) {
   const PixelBufferRef frame = renderer.renderFrame(t, width, height);
   if (!frame) return std::nullopt;
   return imageOf(*frame);
+}
+
+std::optional<QImage> renderEditFrame(const EditorDocument* document, double t, int width, int height) {
+  if (!document) return std::nullopt;
+  EditorRenderer renderer(document->reader(), document->snapshot(), false);
+  return renderFrameWith(renderer, t, width, height);
+}
+
+void undoBack(EditorDocument& document, const EditorEdit& saved) {
+  while (document.edit() != saved && document.canUndo()) document.undo();
 }
 
 std::vector<std::optional<QImage>> labRenderTimes(const EditorDocument& document, const std::vector<double>& times) {

@@ -5,6 +5,7 @@
 
 #include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "kits/moments/Moment.h"
 #include "output/rtmp/testing/Peers.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,24 @@ TEST(BrollLabVerdict, ACheckLineCarriesItsMarkAndAFailureIsNeverUndone) {
   BrollLab::labCheck(true, "üçüncü", all);
   EXPECT_FALSE(all);
   EXPECT_EQ(QString::fromStdString(::testing::internal::GetCapturedStdout()), "  ✓ ilk\n  ✗ ikinci\n  ✓ üçüncü\n");
+}
+
+TEST(BrollLabMoments, EachMomentIsOneLineOfWhatItBrings) {
+  Moment bare;
+  bare.id = "sade";
+  bare.title = "Sade";
+  Moment full;
+  full.id = "dolu";
+  full.title = "Dolu";
+  full.hold = Moment::Hold{};
+  full.clip = Clip{};
+  full.layers = {Clip{}, Clip{}};
+  full.settings = {KitSetting{}};
+  full.voice = VoiceFX::Settings{};
+  EXPECT_EQ(BrollLab::momentLines({bare, full}),
+            QStringList({"  sade · Sade · tek · ses - · katman 0 · takip - · geçmiş - · ayar 0 · ses efekti -",
+                         "  dolu · Dolu · tut · ses var · katman 2 · takip - · geçmiş - · ayar 1 · ses efekti var"}));
+  EXPECT_TRUE(BrollLab::momentLines({}).isEmpty());
 }
 
 TEST(BrollLabMeasures, RegionsAre320WideWithRoundedRows) {

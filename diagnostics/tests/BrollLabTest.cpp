@@ -21,6 +21,12 @@ namespace {
 using testing::runTool;
 using testing::ToolResult;
 
+bool ffmpeg(const QStringList& args) {
+  QStringList all{"-v", "error", "-y"};
+  all << args;
+  return runTool("ffmpeg", all, 120).exitCode == 0;
+}
+
 QStringList words(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 TEST(BrollLabArguments, FiveValuesAfterTheFlagRunAndFewerLeaveStartUpAlone) {
@@ -233,10 +239,23 @@ TEST(BrollLabMeasures, AToneFileIsNamedByWholeSecondsAndWrittenOnce) {
   EXPECT_EQ(QFileInfo(again).lastModified(), written);
 }
 
-bool ffmpeg(const QStringList& args) {
-  QStringList all{"-v", "error", "-y"};
-  all << args;
-  return runTool("ffmpeg", all, 120).exitCode == 0;
+TEST(BrollLabMeasures, AFrameGrabStandsAsTheFileSaysAndAMissingFileGivesNone) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("duz.mp4"), turned = dir.filePath("dik.mp4");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=1", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", plain}));
+  ASSERT_TRUE(ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+  struct Case {
+    QString file;
+    QSize size;
+  };
+  const Case cases[] = {{plain, {320, 180}}, {turned, {180, 320}}};
+  for (const Case& c : cases) {
+    const auto frame = BrollLab::labFrameAt(c.file, 0.5);
+    ASSERT_TRUE(frame) << c.file.toStdString();
+    EXPECT_EQ(frame->size(), c.size) << c.file.toStdString();
+  }
+  EXPECT_FALSE(BrollLab::labFrameAt(dir.filePath("yok.mp4"), 0.5));
 }
 
 // A 16:9 talking video with a 440 Hz tone, a b-roll with sound, a 9:16 video,

@@ -7,6 +7,7 @@
 #include "chat/lab/ChatLab.h"
 #include "chat/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
+#include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
@@ -115,7 +116,7 @@ ModeEntry entries[] = {
     {"mediaLabFlags", EditorWindowLab::mediaLabFlags}, // 25 --medialab
     {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
     {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
-    {"brollLabFlags", nullptr},        // 28 --brolllab
+    {"brollLabFlags", BrollLab::brollLabFlags}, // 28 --brolllab
     {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
     {"targetLabFlags", targetLabFlags}, // 30 --targetlab
     {"captionLabFlags", captionLabFlags}, // 31 --captionlab

@@ -114,7 +114,8 @@ void prepareRun() {
   defaultsFrozen = true;
 }
 
-ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height) {
+ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height,
+                            std::optional<double> limit) {
   auto job = std::make_unique<ExportJob>(document.reader(), document.snapshot(), path, QSize(width, height),
                                          ExportJob::Codec::h264, document.fps());
   std::counting_semaphore<1> done(0);
@@ -128,14 +129,21 @@ ExportOutcome exportAndWait(const EditorDocument& document, const QString& path,
     });
   });
   // Work the export hands to the main thread goes on while it runs.
-  while (!done.try_acquire_for(std::chrono::milliseconds(50))) ReplayLab::runLoopFor(0.01);
+  while (!done.try_acquire_for(std::chrono::milliseconds(50))) {
+    ReplayLab::runLoopFor(0.01);
+    if (limit && double(QDateTime::currentMSecsSinceEpoch() - started) / 1000 > *limit) job->cancel();
+  }
   worker.join();
   outcome.seconds = double(QDateTime::currentMSecsSinceEpoch() - started) / 1000;
   return outcome;
 }
 
-bool writeTestTone(const QString& path) {
-  constexpr int kRate = 48000, kFrames = 6 * kRate;
+bool writeTestTone(const QString& path) { return writeTone(path, 6, 440, 0.5); }
+
+bool writeTone(const QString& path, double seconds, double frequency, double amplitude) {
+  constexpr int kRate = 48000;
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > 3600) return false;
+  const int64_t frames = int64_t(seconds * kRate);
   Muxer::Options options;
   options.format = QStringLiteral("caf");
   auto muxer = Muxer::create(path, options);
@@ -144,17 +152,18 @@ bool writeTestTone(const QString& path) {
   track.codec = QStringLiteral("pcm_f32le");
   const int index = (*muxer)->addAudioTrack(track);
   bool ok = index >= 0 && (*muxer)->start().ok();
-  constexpr int kBlock = 4800;
-  for (int at = 0; ok && at < kFrames; at += kBlock) {
-    std::vector<float> interleaved(size_t(kBlock) * 2);
-    for (int i = 0; i < kBlock; ++i) {
-      const float v = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(at + i) / kRate));
+  constexpr int64_t kBlock = 4800;
+  for (int64_t at = 0; ok && at < frames; at += kBlock) {
+    const int64_t n = std::min(kBlock, frames - at);
+    std::vector<float> interleaved(size_t(n) * 2);
+    for (int64_t i = 0; i < n; ++i) {
+      const float v = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(at + i) / kRate));
       interleaved[size_t(i) * 2] = interleaved[size_t(i) * 2 + 1] = v;
     }
     EncodedPacket packet;
     packet.data = QByteArray(reinterpret_cast<const char*>(interleaved.data()), qsizetype(interleaved.size() * sizeof(float)));
     packet.pts = packet.dts = at;
-    packet.duration = kBlock;
+    packet.duration = n;
     packet.timeBase = {1, kRate};
     packet.keyframe = true;
     ok = (*muxer)->write(index, packet).ok();

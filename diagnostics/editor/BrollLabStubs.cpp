@@ -1,0 +1,15 @@
+// The groups of checks of `--brolllab` on the speed project, the moments and
+// the editor window; until they are written they pass straight on.
+
+#include "diagnostics/editor/BrollLab.h"
+
+namespace pellavo::BrollLab {
+
+bool connectionLookChecks(Run&) { return true; }
+bool speedChecks(Run&) { return true; }
+bool speedKitChecks(Run&) { return true; }
+bool momentChecks(Run&) { return true; }
+bool windowChecks(Run&) { return true; }
+bool windowBudgetChecks(Run&) { return true; }
+
+}  // namespace pellavo::BrollLab

@@ -2,17 +2,15 @@
 
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/three/ThreeHost.h"
-#include "chat/three/views/ThreeLayerEditor.h"
+#include "app/content/EditorPanels.h"
 #include "chat/three/views/ThreePicker.h"
 #include "studio/editor/EditorServices.h"
-#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/renderer/Neighbours.h"
 #include "support/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QUuid>
 
 namespace pellavo {
 
@@ -35,49 +33,9 @@ void installThreeHost(const CommandLine& commandLine) {
 }
 
 void attachThreeStore(Switcher& sw) {
-  // 3D packages are sold among the store's interactions.
   three::ThreeStoreButton::openStore() = [s = QPointer<Switcher>(&sw)] {
-    if (s) openStoreList(*s, QStringLiteral("etkilesimler"));
+    if (s) openThreeStore(*s);
   };
-}
-
-namespace {
-
-const LayerKind::Three* threeOf(const std::optional<StudioScene>& scene, const QUuid& layerID) {
-  const Layer* layer = scene ? scene->layerWithID(layerID) : nullptr;
-  return layer ? layer->kind.as<LayerKind::Three>() : nullptr;
-}
-
-}  // namespace
-
-QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent) {
-  if (!threeOf(sw.editingScene(), layerID)) return nullptr;
-  QPointer<Switcher> owner(&sw);
-  three::ThreeLayerEditor::Binding binding;
-  binding.box = [owner, layerID] {
-    const auto* three = owner ? threeOf(owner->editingScene(), layerID) : nullptr;
-    return three ? three->box : ThreeBox{};
-  };
-  binding.name = [owner, layerID] {
-    const std::optional<StudioScene> scene = owner ? owner->editingScene() : std::nullopt;
-    const Layer* layer = scene ? scene->layerWithID(layerID) : nullptr;
-    return layer ? layer->name : QString();
-  };
-  binding.set = [owner, layerID](const ThreeBox& box, const QString& name) {
-    if (!owner) return;
-    std::optional<StudioScene> scene = owner->editingScene();
-    Layer* layer = scene ? scene->layerWithID(layerID) : nullptr;
-    if (!layer || !layer->kind.as<LayerKind::Three>()) return;
-    const LayerKind kind(LayerKind::Three{box});
-    if (layer->kind == kind && layer->name == name) return;
-    layer->kind = kind;
-    layer->name = name;
-    owner->updateScene(*scene);
-  };
-  auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, three::ThreeHost::shared(), parent);
-  // An undo or another view may change the layer while the panel is open.
-  QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
-  return panel;
 }
 
 }  // namespace pellavo

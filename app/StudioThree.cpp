@@ -2,9 +2,9 @@
 
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/three/ThreeHost.h"
+#include "app/content/EditorPanels.h"
 #include "chat/three/views/ThreePicker.h"
 #include "studio/editor/EditorServices.h"
-#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/renderer/Neighbours.h"
 #include "support/CommandLine.h"
@@ -34,7 +34,7 @@ void installThreeHost(const CommandLine& commandLine) {
 
 void attachThreeStore(Switcher& sw) {
   three::ThreeStoreButton::openStore() = [s = QPointer<Switcher>(&sw)] {
-    if (s) showSection(*s, AppSection::market);
+    if (s) openThreeStore(*s);
   };
 }
 

@@ -560,9 +560,10 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installEditorPanels();
   installDataSourcesPage();
-  // The layer inspector shows the chat layer's editor or the caption layer's as their content.
+  // The layer inspector shows the chat, 3D and caption layers' editors as their content.
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+    if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
     return makeCaptionLayerPanel(sw, id, parent);
   });
   // With no layer selected the scene inspector edits the scene's background.

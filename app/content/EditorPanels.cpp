@@ -3,8 +3,11 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
+#include "chat/three/ThreeHost.h"
+#include "chat/three/views/ThreeLayerEditor.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/shell/InspectorColumn.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QPointer>
@@ -19,6 +22,11 @@ std::optional<ChatBox> boxOf(const Switcher& sw, const QUuid& layerID) {
   const auto* chat = layer ? layer->kind.as<LayerKind::Chat>() : nullptr;
   if (!chat) return std::nullopt;
   return chat->box;
+}
+
+const LayerKind::Three* threeOf(const std::optional<StudioScene>& scene, const QUuid& layerID) {
+  const Layer* layer = scene ? scene->layerWithID(layerID) : nullptr;
+  return layer ? layer->kind.as<LayerKind::Three>() : nullptr;
 }
 
 }  // namespace
@@ -44,9 +52,46 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
   return panel;
 }
 
+QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent) {
+  if (!threeOf(sw.editingScene(), layerID)) return nullptr;
+  QPointer<Switcher> owner(&sw);
+  three::ThreeLayerEditor::Binding binding;
+  binding.box = [owner, layerID] {
+    const std::optional<StudioScene> scene = owner ? owner->editingScene() : std::nullopt;
+    const auto* three = threeOf(scene, layerID);
+    return three ? three->box : ThreeBox{};
+  };
+  binding.name = [owner, layerID] {
+    const std::optional<StudioScene> scene = owner ? owner->editingScene() : std::nullopt;
+    const Layer* layer = scene ? scene->layerWithID(layerID) : nullptr;
+    return layer ? layer->name : QString();
+  };
+  binding.set = [owner, layerID](const ThreeBox& box, const QString& name) {
+    if (!owner) return;
+    std::optional<StudioScene> scene = owner->editingScene();
+    Layer* layer = scene ? scene->layerWithID(layerID) : nullptr;
+    if (!layer || !layer->kind.as<LayerKind::Three>()) return;
+    const LayerKind kind(LayerKind::Three{box});
+    if (layer->kind == kind && layer->name == name) return;
+    layer->kind = kind;
+    layer->name = name;
+    owner->updateScene(*scene);
+  };
+  auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, three::ThreeHost::shared(), parent);
+  // An undo or another view may change the layer while the panel is open.
+  QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
+  return panel;
+}
+
+void openThreeStore(Switcher& sw) {
+  // 3D packages are sold among the store's interactions.
+  openStoreList(sw, QStringLiteral("etkilesimler"));
+}
+
 void installEditorPanels() {
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& layerID, QWidget* parent) -> QWidget* {
-    return makeChatLayerPanel(sw, layerID, parent);
+    if (QWidget* chat = makeChatLayerPanel(sw, layerID, parent)) return chat;
+    return makeThreeLayerPanel(sw, layerID, parent);
   });
   EditorCanvas::ContentHooks::shared().chat = [] {
     return ChatDemo::shared().running() || !ChatHub::shared().messages().isEmpty();

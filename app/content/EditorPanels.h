@@ -1,7 +1,7 @@
 #pragma once
 // What the scene editor shows of subsystems above it: a chat layer's settings
-// panel in the inspector column, and whether chat layers have messages to
-// show on the canvas.
+// panel and a 3D layer's inspector in the inspector column, and whether chat
+// layers have messages to show on the canvas.
 
 #include <QUuid>
 
@@ -14,8 +14,13 @@ class Switcher;
 // The chat layer's settings panel for that layer of the edited scene, writing
 // its box back through the switcher; null for any other kind of layer.
 QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent);
+// The inspector of a 3D layer (kind `three`), writing its box and name back in
+// one step; null for any other kind of layer.
+QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent);
+// The store on its list of interactions, where 3D packages are sold.
+void openThreeStore(Switcher& sw);
 
-// Registers the chat panel with the layer inspector, and the chat's content
+// Registers the chat and 3D panels with the layer inspector, and the chat's content
 // test with the canvas.
 void installEditorPanels();
 

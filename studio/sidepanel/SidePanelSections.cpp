@@ -32,4 +32,14 @@ void showSection(Switcher& sw, AppSection section) {
   sw.setSection(section);
 }
 
+std::optional<QString>& pendingStoreList() {
+  static std::optional<QString> list;
+  return list;
+}
+
+void openStoreList(Switcher& sw, const QString& list) {
+  pendingStoreList() = list;
+  showSection(sw, AppSection::market);
+}
+
 }  // namespace pellavo

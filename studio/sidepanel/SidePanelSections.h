@@ -67,4 +67,10 @@ SidePanelHooks& sidePanelHooks();
 // first, then show `section`.
 void showSection(Switcher& sw, AppSection section);
 
+// The store list the store opens at next ("etkilesimler": its interactions);
+// the store takes it, leaving none, when it is shown.
+std::optional<QString>& pendingStoreList();
+// Names the store's list, then shows the store section as showSection does.
+void openStoreList(Switcher& sw, const QString& list);
+
 }  // namespace pellavo

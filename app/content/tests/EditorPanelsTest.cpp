@@ -3,6 +3,9 @@
 // every change reaches the layer at once.
 
 #include "app/content/EditorPanels.h"
+#include "chat/three/views/ThreeLayerEditor.h"
+#include "chat/three/views/ThreePicker.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorPanelParts.h"
@@ -16,10 +19,15 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Popover.h"
+#include "studio/look/StudioSlider.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -151,4 +159,102 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   EXPECT_EQ(written->text, QStringLiteral("Başlık {{yayin.izleyici|tam}}"));
   EXPECT_TRUE(s.undoOrRedo(true));
   EXPECT_EQ(box->editor()->toPlainText(), s.sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>()->text);
+}
+
+TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensTheInteractions) {
+  // Two installed 3D items of one package.
+  QTemporaryDir packages;
+  const QString folder = packages.path() + "/kutu";
+  QDir().mkpath(folder);
+  auto put = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(folder + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  put("s.js", "function start(s) {}\nfunction frame(t) {}\n");
+  const QByteArray head = R"({"kit": 1, "type": "interaction", "render": "3d", "symbol": "cube", "script": {"asset": "s.js"},
+    "place": {"at": "center", "w": 0.5, "h": 0.5}, "permissions": ["chat"], )";
+  put("kup.json", head + R"("name": {"tr": "Küp", "en": "Küp"}, "note": {"tr": "Döner.", "en": "Spins."},
+    "settings": [{"id": "hiz", "name": {"tr": "Hız", "en": "Speed"}, "type": "slider", "min": 0, "max": 5, "default": 1}],
+    "actions": [{"id": "sifirla", "name": {"tr": "Sıfırla", "en": "Reset"}, "symbol": "arrow.counterclockwise"}]})");
+  put("zar.json", head + R"("name": {"tr": "Zar", "en": "Zar"}})");
+  auto& library = interaction::InteractionLibrary::shared();
+  for (const char* name : {"kup.json", "zar.json"}) {
+    KitLibraryEntry entry;
+    entry.id = interaction::InteractionLibrary::kitID("kutu", name);
+    entry.folder = folder;
+    entry.origin.package = "kutu";
+    entry.origin.item = name;
+    ASSERT_TRUE(library.add(entry, false)) << name;
+  }
+  const Layer three = Layer::make(QStringLiteral("Küp"), LayerKind::Three{ThreeBox{"kit:kutu/kup", folder + "/kup.json", {}}},
+                                  {0.2, 0.2, 0.5, 0.5});
+  const StudioScene scene = makeScene("S", {textLayer(QStringLiteral("Başlık")), three});
+  writeScenes({scene});
+  Switcher& s = start();
+  s.setEditingSceneID(scene.id);
+  installEditorPanels();
+  view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
+  view->resize(1400, 860);
+  view->show();
+  s.setSelection({three.id});
+  auto* editor = qobject_cast<three::ThreeLayerEditor*>(view->inspector()->layerInspector()->content()->kindEditor());
+  ASSERT_NE(editor, nullptr);
+  QApplication::processEvents();
+  ASSERT_NE(editor->settingsSection(), nullptr);
+  ASSERT_NE(editor->actionsSection(), nullptr);
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QDir::currentPath();
+  for (const auto& [appearance, name] : {std::pair{Appearance::dark, "duzenleyici-3d-koyu.png"},
+                                         std::pair{Appearance::light, "duzenleyici-3d-acik.png"}}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    EXPECT_TRUE(gfx::writeWindowPng(view.get(), dir + QLatin1Char('/') + QString::fromLatin1(name)).ok());
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+
+  // A setting changed: the layer's box holds it, and the scenes file has it.
+  auto* slider = editor->findChild<StudioSlider*>();
+  ASSERT_NE(slider, nullptr);
+  emit slider->valueEdited(4);
+  // Saves wait until the scene has been still for the save delay.
+  advance(2 * Switcher::kSaveDelay);
+  auto storedBox = [&](const std::vector<StudioScene>& scenes) -> std::optional<std::pair<ThreeBox, QString>> {
+    for (const StudioScene& sc : scenes)
+      if (const Layer* l = sc.layerWithID(three.id); l && l->kind.as<LayerKind::Three>())
+        return std::pair{l->kind.as<LayerKind::Three>()->box, l->name};
+    return std::nullopt;
+  };
+  auto saved = storedBox(fileScenes());
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(saved->first.values);
+  EXPECT_EQ(saved->first.values->value("hiz"), KitValue::number(4));
+
+  // Another item from the menu: the layer still named after its item follows it, its values go, one undo step.
+  emit editor->itemMenu()->menu()->aboutToShow();
+  QAction* zar = nullptr;
+  for (QAction* a : editor->itemMenu()->menu()->actions())
+    if (a->data().toString() == "kit:kutu/zar") zar = a;
+  ASSERT_NE(zar, nullptr);
+  zar->trigger();
+  advance(2 * Switcher::kSaveDelay);
+  saved = storedBox(fileScenes());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->first, (ThreeBox{"kit:kutu/zar", folder + "/zar.json", std::nullopt}));
+  EXPECT_EQ(saved->second, "Zar");
+  EXPECT_EQ(editor->settingsSection(), nullptr);
+  EXPECT_TRUE(s.undoOrRedo(true));
+  const auto undone = storedBox({*s.sceneWithID(scene.id)});
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(undone->first.item, "kit:kutu/kup");
+  EXPECT_EQ(undone->second, "Küp");
+  EXPECT_EQ(editor->itemMenu()->title(), "Küp") << "the open inspector follows the undo";
+
+  // The store button leaves the editor for the store's interactions.
+  three::ThreeStoreButton::openStore() = [&s] { openThreeStore(s); };
+  editor->findChild<three::ThreeStoreButton*>()->click();
+  three::ThreeStoreButton::openStore() = nullptr;
+  EXPECT_FALSE(s.isEditing());
+  EXPECT_EQ(s.section(), AppSection::market);
+  EXPECT_EQ(pendingStoreList(), QStringLiteral("etkilesimler"));
+  pendingStoreList().reset();
 }

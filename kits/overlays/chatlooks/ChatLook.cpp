@@ -47,8 +47,10 @@ ChatLookSetting chatLookSetting(const KitSetting& setting) {
     out.min = 0;
     out.max = std::max<double>(0, choice->options.size() - 1);
     out.step = 1;
-  } else if (std::holds_alternative<KitSetting::Text>(setting.kind)) {
+  } else if (const auto* text = std::get_if<KitSetting::Text>(&setting.kind)) {
     out.type = ChatLookSetting::Type::text;
+    // The field's length: without it every text would be cut to the slider's default range.
+    out.max = text->max;
   } else if (std::holds_alternative<KitSetting::Color>(setting.kind)) {
     out.type = ChatLookSetting::Type::color;
   } else {

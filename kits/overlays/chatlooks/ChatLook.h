@@ -112,7 +112,7 @@ struct ChatLookSetting {
   QString name;
   Type type = Type::slider;
   double number = 0;  // default of sliders, choices and switches
-  double min = 0, max = 1, step = 0;
+  double min = 0, max = 1, step = 0;  // max: the longest text of a text setting
   std::vector<QString> options;
   QString string;  // default text
   QString color;   // default colour "#RRGGBB"

@@ -7,6 +7,7 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -234,10 +235,9 @@ int run(const Arguments& a) {
   if (a.background) {
     const auto background = loadBackground(*a.background);
     if (!background) return 1;
-    // Found through its document, so that nothing enters the installed library.
+    BackgroundLibrary::shared().addUnsaved(*background, QFileInfo(*a.background).absolutePath());
     scene.background.kind = Background::Kind::animated;
     scene.background.itemID = background->id;
-    scene.background.itemPath = QFileInfo(*a.background).absoluteFilePath();
     scene.background.color = background->base;
     scene.background.color2 = background->accent;
     scene.layers[0].frame = NRect{0.36, 0.06, 0.3, 0.3};

@@ -280,7 +280,8 @@ int run(const Arguments& a) {
   const interaction::InteractionItem& item = interactionItem->first;
   interaction::InteractionRun* run =
       center.start(item, interaction::InteractionItem::settingsValues(item.settings, {}), false);
-  if (!run) {
+  // A script that fails at its start gives a run that holds only the error.
+  if (!run || run->error()) {
     print(QStringLiteral("etkileşim başlamadı"));
     compositor.stop();
     (void)ReplayLab::endTakeEncoder(*encoder);

@@ -155,20 +155,21 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"})));
 }
 
-TEST(EditorModes, GapFiguresAreTheLongestThe95thPercentileAndTheCountOver50) {
+TEST(EditorModes, GapFiguresAreTheMeanLongestThe95thPercentileAndTheCountOver50) {
   struct Case {
     std::vector<double> gaps;
-    double longest, p95;
+    double mean, longest, p95;
     int over50;
   };
   const std::vector<Case> cases = {
-      {{}, 0, 0, 0},
-      {{7}, 7, 7, 0},
-      {{3, 60, 1, 120, 51}, 120, 60, 3},  // index ⌊4 × 0.95⌋ = 3 of the sorted list
-      {{50, 50.5}, 50.5, 50, 1},
+      {{}, 0, 0, 0, 0},
+      {{7}, 7, 7, 7, 0},
+      {{3, 60, 1, 120, 51}, 47, 120, 60, 3},  // index ⌊4 × 0.95⌋ = 3 of the sorted list
+      {{50, 50.5}, 50.25, 50.5, 50, 1},
   };
   for (const Case& c : cases) {
     const EditorWindowLab::GapFigures f = EditorWindowLab::gapFigures(c.gaps);
+    EXPECT_DOUBLE_EQ(f.mean, c.mean);
     EXPECT_EQ(f.longest, c.longest);
     EXPECT_EQ(f.p95, c.p95);
     EXPECT_EQ(f.over50, c.over50);

@@ -380,12 +380,16 @@ QByteArray readAll(const QString& path) {
 }
 
 // A six-second take with the spinning cube, a poll, two chat messages and
-// two captions, recorded live and then timed in the editor.
+// two captions over a kit background, recorded live and then timed in the editor.
 TEST(RunTake, ALiveTakeWithItsThreeDLayerChatAndCaptionsIsRecordedAndTimedInTheEditor) {
   QTemporaryDir dir;
   const QString out = dir.filePath("cikti");
-  const ToolResult result =
-      pellavo({"--runtake", out, QStringLiteral(PELLAVO_THREE_SAMPLE), QStringLiteral(PELLAVO_INTERACTION_SAMPLE), "6"});
+  // The background's document with its shader beside it, as a user hands one over.
+  const QDir samples(QStringLiteral(PELLAVO_BACKGROUND_SAMPLES));
+  ASSERT_TRUE(QFile::copy(samples.filePath("backgrounds/aurora.json"), dir.filePath("aurora.json")));
+  ASSERT_TRUE(QFile::copy(samples.filePath("assets/aurora.metal"), dir.filePath("aurora.metal")));
+  const ToolResult result = pellavo({"--runtake", out, QStringLiteral(PELLAVO_THREE_SAMPLE),
+                                     QStringLiteral(PELLAVO_INTERACTION_SAMPLE), "6", "--bg", dir.filePath("aurora.json")});
   const QString text = QString::fromUtf8(result.out);
   ASSERT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
   const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
@@ -430,7 +434,14 @@ TEST(RunTake, ALiveTakeWithItsThreeDLayerChatAndCaptionsIsRecordedAndTimedInTheE
   for (const char* name : {"ornek.jpg", "karsilastir-04.6.jpg", "karsilastir-03.4.jpg", "sarma-sonrasi.jpg",
                            "disa-aktarma-04.6.jpg", "disa-aktarma-03.4.jpg"})
     EXPECT_FALSE(QImage(folder.filePath(QString::fromLatin1(name))).isNull()) << name;
-  EXPECT_EQ(QImage(folder.filePath("karsilastir-04.6.jpg")).size(), QSize(1920, 540));
+  const QImage compared(folder.filePath("karsilastir-04.6.jpg"));
+  EXPECT_EQ(compared.size(), QSize(1920, 540));
+  // With a background the camera is a window near the top centre: the
+  // top left of the live program is the background's, not the camera's.
+  const QImage camera = QImage(folder.filePath("ornek.jpg")).scaled(1920, 1080);
+  const QColor corner = compared.pixelColor(10, 10), cameraCorner = camera.pixelColor(20, 20);
+  EXPECT_GT(std::abs(corner.lightness() - cameraCorner.lightness()), 40)
+      << corner.name().toStdString() << " " << cameraCorner.name().toStdString();
 }
 
 }  // namespace

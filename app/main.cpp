@@ -430,6 +430,12 @@ int main(int argc, char** argv) {
       if (detach) detach();
     };
   });
+  // ... and so does the chat that the chat layers draw.
+  RecordCenter::shared().setTakeFeeds([inner = RecordCenter::shared().takeFeeds()] {
+    TakeFeeds feeds = inner ? inner() : TakeFeeds{};
+    feeds.chat = [] { return chatTakeState(ChatFeed::shared()); };
+    return feeds;
+  });
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
   // The layer inspector reads the installed looks and lenses and the camera matte.

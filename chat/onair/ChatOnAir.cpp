@@ -11,6 +11,8 @@
 #include "output/takes/Take.h"
 #include "studio/compositor/ProgramPass.h"
 
+#include <QUrl>
+
 #include <memory>
 #include <mutex>
 
@@ -85,13 +87,43 @@ ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* 
   return new ChatLayerEditor(std::move(binding), std::move(hooks), parent);
 }
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
+void installChatLayers(ChatFeed& feed) {
   // The looks are read and test-run here, on the main thread, not on the first frame that needs them.
-  (void)AlertLibrary::shared();
   (void)ChatLibrary::shared();
-  (void)interaction::InteractionLibrary::shared();
   ChatLayerSources::shared() = chatFeedSources(feed);
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
+}
+
+TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
+  const ChatFeed::Snapshot snapshot = feed.snapshot();
+  TakeFeeds::ChatState state;
+  state.version = snapshot.version;
+  state.entries.reserve(size_t(snapshot.entries.size()));
+  for (const ChatFeed::Entry& e : snapshot.entries) {
+    const TakeFormat::Show show = showOfMessage(QStringLiteral("chat"), e.msg);
+    TakeFormat::Chat c;
+    c.id = e.msg.id;
+    c.platform = show.platform.value_or(QString());
+    c.author = e.msg.author;
+    c.text = e.msg.text;
+    c.kind = show.kind.value_or(QStringLiteral("chat"));
+    c.detail = show.detail;
+    c.color = e.msg.color;
+    if (e.msg.avatar) c.avatar = e.msg.avatar->toString();
+    if (e.msg.owner) c.owner = true;
+    if (e.msg.mod) c.mod = true;
+    c.handle = e.msg.handle;
+    c.at = e.at;
+    if (e.demo) c.demo = true;
+    state.entries.push_back(std::move(c));
+  }
+  return state;
+}
+
+void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
+  (void)AlertLibrary::shared();
+  (void)interaction::InteractionLibrary::shared();
+  installChatLayers(feed);
   hub.neighbours().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
   // Whatever puts a message on air or takes it down (the stage's on-air
   // button, a deletion) goes through the hub's highlighted message.

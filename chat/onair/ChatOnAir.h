@@ -7,6 +7,7 @@
 
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "output/takes/Take.h"
 #include "output/takes/TakeFormat.h"
 
 #include <functional>
@@ -25,6 +26,13 @@ struct ChatMessage;
 ChatLayerSources chatFeedSources(ChatFeed& feed);
 
 void installChatOnAir(ChatHub& hub, ChatFeed& feed);
+// Only the chat layers over the feed, for headless runs that draw chat
+// without the hub's alerts and on-air card.
+void installChatLayers(ChatFeed& feed);
+
+// The feed as a take logs it: every entry in feed order, with the time its
+// card enters the picture, under the feed's version.
+TakeFeeds::ChatState chatTakeState(const ChatFeed& feed);
 
 // An on-air card or alert as a take's show line: the platform, author and
 // text, and the kind ("chat" for a plain message, else the event's kind)

@@ -146,7 +146,7 @@ void composition(const EditorDocument& doc) {
 void exportChecks(Run& run, const Drawn& drawn) {
   EditorDocument& doc = *run.main;
   const QString movie = run.work.filePath(QStringLiteral("cikti.mp4"));
-  const EditorLab::ExportOutcome out = EditorLab::exportAndWait(doc, movie, doc.output().width(), doc.output().height(), 180);
+  const EditorLab::ExportOutcome out = EditorLab::exportAndWait(doc, movie, doc.output().width(), doc.output().height(), std::nullopt, {}, 180);
   print(QStringLiteral("dışa aktarma: ") + (out.ok ? QStringLiteral("tamam") : QStringLiteral("olmadı ") + out.message) +
         QString::asprintf(" · %.1f sn video %.1f sn'de", doc.duration(), out.seconds));
   const double d = EditorLab::fileSeconds(movie);

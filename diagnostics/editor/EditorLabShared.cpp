@@ -115,9 +115,11 @@ void prepareRun() {
 }
 
 ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height,
+                            std::optional<double> fps, std::function<void(double)> onProgress,
                             std::optional<double> limit) {
   auto job = std::make_unique<ExportJob>(document.reader(), document.snapshot(), path, QSize(width, height),
-                                         ExportJob::Codec::h264, document.fps());
+                                         ExportJob::Codec::h264, fps.value_or(document.fps()));
+  job->onProgress = std::move(onProgress);
   std::counting_semaphore<1> done(0);
   ExportOutcome outcome;
   const qint64 started = QDateTime::currentMSecsSinceEpoch();

@@ -36,10 +36,10 @@ QString shotSuffix(bool light);
 // The window drawn into `<output>/<name>.png`, then "yazıldı: <name>.png" either way.
 void windowShot(QWidget* window, const QString& output, const QString& name);
 
-// Milliseconds of a list: sorted, the longest, the 95th percentile
+// Milliseconds of a list: sorted, the mean, the longest, the 95th percentile
 // (index ⌊(n − 1) × 0.95⌋) and the count above 50 ms; zeros when empty.
 struct GapFigures {
-  double longest = 0, p95 = 0;
+  double mean = 0, longest = 0, p95 = 0;
   int over50 = 0;
 };
 GapFigures gapFigures(std::vector<double> gaps);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 #include <unistd.h>
 
 namespace pellavo::EditorWindowLab {
@@ -30,6 +31,7 @@ GapFigures gapFigures(std::vector<double> gaps) {
   GapFigures f;
   if (gaps.empty()) return f;
   std::sort(gaps.begin(), gaps.end());
+  f.mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / double(gaps.size());
   f.longest = gaps.back();
   f.p95 = gaps[size_t(std::floor(double(gaps.size() - 1) * 0.95))];
   f.over50 = int(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50; }));

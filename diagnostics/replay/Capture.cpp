@@ -4,8 +4,12 @@
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/LabCamera.h"
 #include "kits/transition/TransitionLibrary.h"
+#include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
+#include "output/takes/Take.h"
 #include "platform/MediaClock.h"
 #include "studio/model/SceneJson.h"
+#include "studio/recording/RecordCenter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -13,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cstdio>
 
@@ -165,6 +170,29 @@ void runLoopFor(double seconds) {
 void waitUntil(double offset, double t0) {
   for (double left = t0 + offset - MediaClock::now(); left > 0; left = t0 + offset - MediaClock::now())
     runLoopFor(std::min(left, 0.002));
+}
+
+std::shared_ptr<LiveEncoder> startTakeEncoder(const std::shared_ptr<Take>& take, const LiveEncoderSettings& settings) {
+  std::shared_ptr<LiveEncoder> encoder = LiveEncoder::create({settings});
+  if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) return nullptr;
+  LiveOutput::shared().setRecording(encoder);
+  return encoder;
+}
+
+double endTakeEncoder(LiveEncoder& encoder) {
+  LiveOutput::shared().setRecording(nullptr);
+  encoder.stop();
+  encoder.setRecorder(nullptr, false);
+  const double clockStart = encoder.clockStart();
+  encoder.close();
+  return clockStart;
+}
+
+void waitForTake(const std::shared_ptr<Take>& take, double encoderClockStart) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  take->stop(encoderClockStart, [done](const Result<QString>&) { done->store(true); });
+  const double deadline = MediaClock::now() + 60;
+  while (!done->load() && MediaClock::now() < deadline) runLoopFor(0.01);
 }
 
 void print(const QString& line) {

@@ -9,12 +9,16 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace pellavo {
+class LiveEncoder;
 class PictureRenderer;
+class Take;
+struct LiveEncoderSettings;
 }
 
 namespace pellavo::ReplayLab {
@@ -74,6 +78,17 @@ class Capture {
 void waitUntil(double offset, double t0);
 // Runs the main loop for about that long (at least a millisecond).
 void runLoopFor(double seconds);
+
+// An encoder recording the program into the take, started and set as the
+// live output's recording; none when it does not start.
+std::shared_ptr<LiveEncoder> startTakeEncoder(const std::shared_ptr<Take>& take, const LiveEncoderSettings& settings);
+// The live output lets go of the encoder, the frames still being encoded
+// reach the take, and the encoder is released without finishing the take's
+// program; returns the encoder's clock start, which the take's stop needs.
+double endTakeEncoder(LiveEncoder& encoder);
+// Stops the take and turns the main loop until it has written its files (at
+// most a minute).
+void waitForTake(const std::shared_ptr<Take>& take, double encoderClockStart);
 
 // Report lines: unbuffered standard output, UTF-8, one line each.
 void print(const QString& line);

@@ -12,7 +12,6 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "output/encoder/LiveEncoder.h"
-#include "output/encoder/LiveOutput.h"
 #include "output/settings/OutputSettings.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
@@ -95,13 +94,6 @@ struct Step {
   double at;
   std::function<void()> run;
 };
-
-void waitForTake(const std::shared_ptr<Take>& take, double encoderClockStart) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  take->stop(encoderClockStart, [done](const Result<QString>&) { done->store(true); });
-  const double deadline = MediaClock::now() + 60;
-  while (!done->load() && MediaClock::now() < deadline) runLoopFor(0.01);
-}
 
 }  // namespace
 
@@ -214,15 +206,14 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
     engine.onRecord = [weak = std::weak_ptr<Take>(take)](const MomentEngine::Event& event) {
       if (auto t = weak.lock()) t->recordMoment(event.toJson(), event.time);
     };
-    encoder = LiveEncoder::create({recordingEncoderSettings(OutputResolution::hd, OutputRate::fps())});
-    if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) {
+    encoder = startTakeEncoder(take, recordingEncoderSettings(OutputResolution::hd, OutputRate::fps()));
+    if (!encoder) {
       print(QStringLiteral("kodlayıcı açılamadı"));
       engine.onRecord = nullptr;
       detachTake();
       waitForTake(take, 0);
       return 1;
     }
-    LiveOutput::shared().setRecording(encoder);
     if (std::getenv("PELLAVO_LAB_AUDIO")) microphone = std::make_unique<LabMicrophone>(take);
   } else {
     engine.onRecord = [capture](const MomentEngine::Event& event) { capture->recordEvent(event); };
@@ -302,11 +293,7 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
 
   if (takeTest) {
     if (microphone) microphone->stop();
-    LiveOutput::shared().setRecording(nullptr);
-    encoder->stop();
-    encoder->setRecorder(nullptr, false);
-    const double clockStart = encoder->clockStart();
-    encoder->close();
+    const double clockStart = endTakeEncoder(*encoder);
     detachTake();
     waitForTake(take, clockStart);
     if (!std::getenv("PELLAVO_LAB_NOCHECK")) {

@@ -1,24 +1,41 @@
 #include "diagnostics/runtake/RunTakeLab.h"
 
+#include "chat/hub/ChatFeed.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/onair/ChatOnAir.h"
+#include "chat/three/ThreeHost.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
+#include "diagnostics/runtake/RunTakeTiming.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/validation/KitReport.h"
+#include "output/encoder/LiveEncoder.h"
+#include "output/settings/OutputSettings.h"
+#include "output/takes/Take.h"
+#include "platform/MediaClock.h"
+#include "speech/captions/CaptionFeed.h"
+#include "studio/compositor/Compositor.h"
+#include "studio/recording/RecordCenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
+#include <QUuid>
 
 #include <cmath>
 
 namespace pellavo::RunTakeLab {
 
 namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
 
 using ReplayLab::print;
 
@@ -81,7 +98,88 @@ std::optional<KitBackgroundItem> loadBackground(const QString& path) {
   return item;
 }
 
+StudioScene testScene(const QString& cameraPath, const interaction::InteractionItem& shown) {
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("Deneme");
+  scene.background.kind = Background::Kind::color;
+  scene.background.color = RGBA{0.08, 0.09, 0.12, 1};
+  scene.background.color2 = RGBA{28.0 / 255, 28.0 / 255, 40.0 / 255, 1};
+  scene.background.angle = 90;
+
+  ChatBox chat;
+  chat.look = ChatBox::Look::cards;
+  chat.events = true;
+  chat.size = 26;
+  chat.alignRight = false;
+  chat.life = 0;
+  chat.icons = true;
+  chat.background = 0.8;
+
+  KitValues values;
+  values.insert(QStringLiteral("demo"), KitValue::flag(true));
+  const QRect place = shown.place.rect(kWidth, kHeight);
+
+  CaptionBox caption;
+  caption.look = CaptionBox::Look::box;
+  caption.size = 42;
+  caption.lines = 2;
+  caption.align = CaptionBox::Align::center;
+  caption.hold = 4.0;
+  caption.background = 0.72;
+  caption.accent = QStringLiteral("#FFD43B");
+  caption.show = CaptionBox::Show::both;
+
+  // Every layer as a new one is: visible, whole, unbordered and uncropped.
+  scene.layers = {
+      Layer::make(QStringLiteral("Kamera"), LayerKind{LayerKind::Image{cameraPath}}, NRect{0, 0, 1, 1}),
+      Layer::make(QStringLiteral("Sohbet"), LayerKind{LayerKind::Chat{chat}}, NRect{0.02, 0.2, 0.26, 0.6}),
+      Layer::make(shown.title, LayerKind{LayerKind::Three{ThreeBox{shown.id, std::nullopt, values}}},
+                 NRect{place.x() / double(kWidth), place.y() / double(kHeight), place.width() / double(kWidth),
+                       place.height() / double(kHeight)}),
+      Layer::make(QStringLiteral("Altyazı"), LayerKind{LayerKind::Caption{caption}}, NRect{0.15, 0.8, 0.7, 0.16}),
+  };
+  return scene;
+}
+
 }  // namespace
+
+ChatMessage sampleMessage(int n) {
+  static const QString texts[6] = {QStringLiteral("selam herkese"), QStringLiteral("harika yayın"),
+                                   QStringLiteral("bu 3D nasıl yapıldı"), QStringLiteral("gol!"), QStringLiteral("devam"),
+                                   QStringLiteral("çok güzel olmuş")};
+  static const QString handles[8] = {QStringLiteral("ayse_k"),  QStringLiteral("mehmet.tv"), QStringLiteral("zeynep34"),
+                                     QStringLiteral("emre_gg"), QStringLiteral("elif_m"),    QStringLiteral("burak.yt"),
+                                     QStringLiteral("selin07"), QStringLiteral("kerem_ttv")};
+  ChatMessage m;
+  m.id = QStringLiteral("lab-") + QString::number(n);
+  m.author = handles[n % 8];
+  m.time = QDateTime::currentDateTimeUtc();
+  m.sender = QStringLiteral("u") + QString::number(n % 8);
+  if (n % 3 == 2) {
+    m.platform = Platform::youtube;
+    m.text = QStringLiteral("teşekkürler!");
+    m.kind = ChatMessage::SuperChat{QStringLiteral("₺50,00")};
+    m.support = ChatMessage::Support{ChatMessage::Support::Unit::money, 50.0, QStringLiteral("TRY"), 1};
+  } else {
+    m.platform = n % 2 == 1 ? Platform::twitch : Platform::kick;
+    m.text = texts[n % 6];
+    m.kind = ChatMessage::Message{};
+  }
+  return m;
+}
+
+std::vector<double> chatOffsets(double seconds) {
+  std::vector<double> offsets;
+  if (!(seconds - 1 > 3)) return offsets;
+  for (int n = 0;; ++n) {
+    // Counted, not summed, so that 1.1 steps do not drift past the last slot.
+    const double o = 3.0 + 1.1 * n;
+    if (!(o < seconds - 1)) break;
+    offsets.push_back(o);
+  }
+  return offsets;
+}
 
 std::optional<Arguments> parse(const QStringList& args) {
   const qsizetype at = args.indexOf(QStringLiteral("--runtake"));
@@ -109,22 +207,112 @@ int run(const Arguments& a) {
   EditorLab::prepareRun();
   (void)QDir(a.out).removeRecursively();
   (void)QDir().mkpath(a.out);
+  const QDir out(a.out);
+  qputenv("PELLAVO_PROJECTS_DIR", out.filePath(QStringLiteral("projeler")).toUtf8());
   ItemSettings::shared().transient = true;
 
-  const auto three = loadItem(a.three);
-  if (!three) return 1;
-  const auto interaction = loadItem(a.interaction);
-  if (!interaction) return 1;
+  const auto threeItem = loadItem(a.three);
+  if (!threeItem) return 1;
+  const auto interactionItem = loadItem(a.interaction);
+  if (!interactionItem) return 1;
 
+  three::ThreeHost& host = three::ThreeHost::shared();
+  host.registerDirect(threeItem->first, threeItem->second);
+  // The interaction is no installed item: its run finds its script here.
+  interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
+  center.links().script = [id = interactionItem->first.id, source = interactionItem->second,
+                           inner = center.links().script](const QString& wanted) -> std::optional<QString> {
+    if (wanted == id) return source;
+    return inner ? inner(wanted) : interaction::InteractionLibrary::shared().script(wanted);
+  };
+  host.registerDirect(interactionItem->first, interactionItem->second);
+
+  const QString cameraPath = out.filePath(QStringLiteral("ornek.jpg"));
   const QImage camera = KitStandin::cameraFrames(0).first;
-  if (!camera.isNull()) (void)camera.convertToFormat(QImage::Format_RGB32).save(QDir(a.out).filePath(QStringLiteral("ornek.jpg")), "jpg");
-  if (a.background && !loadBackground(*a.background)) return 1;
+  if (!camera.isNull()) (void)camera.convertToFormat(QImage::Format_RGB32).save(cameraPath, "jpg");
 
-  // The recorded take with its 3D layer, and its timing in the editor, are
-  // not built yet: a run without them would time something else.
-  print(QStringLiteral("3D katmanı çalıştırılamıyor: 3D katmanlı kayıt bu sürümde yok (") + three->first.title +
-        QStringLiteral(")"));
-  return 1;
+  StudioScene scene = testScene(cameraPath, threeItem->first);
+  if (a.background) {
+    const auto background = loadBackground(*a.background);
+    if (!background) return 1;
+    BackgroundLibrary::shared().addUnsaved(*background, QFileInfo(*a.background).absolutePath());
+    scene.background.kind = Background::Kind::animated;
+    scene.background.itemID = background->id;
+    scene.background.color = background->base;
+    scene.background.color2 = background->accent;
+    scene.layers[0].frame = NRect{0.36, 0.06, 0.3, 0.3};
+  }
+  // The chat layer draws the feed this run fills.
+  installChatLayers(ChatFeed::shared());
+
+  Compositor compositor;
+  CompositorState state;
+  state.program = scene;
+  state.renderPreview = false;
+  state.output = OutputResolution::hd;
+  compositor.setState(state);
+
+  const QString takeFolder = out.filePath(kTakeFolder);
+  const std::shared_ptr<Take> take = Take::init(takeFolder, QStringLiteral("3D deneme"), false, {kWidth, kHeight}, true);
+  if (!take) {
+    print(QStringLiteral("kayıt açılamadı"));
+    return 1;
+  }
+  // The studio's own take feeds and taps: live data, captions, chat, moments,
+  // the on-air overlay, interaction and 3D runs and the program frames.
+  RecordCenter& record = RecordCenter::shared();
+  if (const auto feeds = record.takeFeeds()) take->setFeeds(feeds());
+  take->start({});
+  const auto attach = record.attachTake();
+  const std::function<void()> detach = attach ? attach(take) : attachTakeToStudio(take);
+  const std::shared_ptr<LiveEncoder> encoder =
+      ReplayLab::startTakeEncoder(take, LiveEncoderSettings{kWidth, kHeight, OutputRate::fps(), 16000, 160});
+  if (!encoder) {
+    print(QStringLiteral("kodlayıcı açılamadı"));
+    detach();
+    ReplayLab::waitForTake(take, 0);
+    return 1;
+  }
+  compositor.start();
+
+  const double t0 = MediaClock::now();
+  ReplayLab::waitUntil(2.0, t0);
+  const interaction::InteractionItem& item = interactionItem->first;
+  interaction::InteractionRun* run =
+      center.start(item, interaction::InteractionItem::settingsValues(item.settings, {}), false);
+  // A script that fails at its start gives a run that holds only the error.
+  if (!run || run->error()) {
+    print(QStringLiteral("etkileşim başlamadı"));
+    compositor.stop();
+    (void)ReplayLab::endTakeEncoder(*encoder);
+    detach();
+    ReplayLab::waitForTake(take, 0);
+    return 1;
+  }
+  print(QStringLiteral("canlı: %1 sn kayıt; etkileşim %2, 3D katman %3")
+            .arg(qint64(a.seconds))
+            .arg(item.title, threeItem->first.title));
+
+  const std::vector<double> offsets = chatOffsets(a.seconds);
+  for (size_t n = 0; n < offsets.size(); ++n) {
+    ReplayLab::waitUntil(offsets[n], t0);
+    const ChatMessage message = sampleMessage(int(n));
+    ChatFeed::shared().push(false, message, false);
+    center.receive(message);
+    CaptionFeed::shared().update(QStringLiteral("bu kayıtta konuşma ") + QString::number(n), n % 2 == 1, false);
+  }
+
+  ReplayLab::waitUntil(a.seconds, t0);
+  // A run the centre already ended (its script finished) is gone from its list.
+  if (center.runs().contains(run)) center.end(run);
+  ReplayLab::waitUntil(a.seconds + 0.5, t0);
+
+  compositor.stop();
+  const double clockStart = ReplayLab::endTakeEncoder(*encoder);
+  detach();
+  ReplayLab::waitForTake(take, clockStart);
+  host.stopAll();
+  return timeInEditor(a.out, a.seconds);
 }
 
 }  // namespace pellavo::RunTakeLab

@@ -1,18 +1,20 @@
 #pragma once
 // `--runtake OUT THREE INTERACTION [SECONDS] [--bg BACKGROUND]`: a short live
 // take with a 3D layer, an interaction, chat and captions, recorded through
-// the real live path and then timed in the editor. This build has no 3D
-// host: the mode reads and checks its arguments and item documents, writes
-// the placeholder camera picture and stops with a line that says the 3D
-// layer cannot run here.
+// the real live path into OUT/"Kayıt" and then opened in the editor, which
+// is timed drawing, playing, seeking, scrubbing and exporting it.
 
+#include "live/chatmessage/ChatMessage.h"
 #include "support/CommandLine.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace pellavo::RunTakeLab {
+
+inline const QString kTakeFolder = QStringLiteral("Kayıt");
 
 struct Arguments {
   QString out;
@@ -27,5 +29,12 @@ std::optional<Arguments> parse(const QStringList& args);
 
 std::optional<int> runTakeFlags(const CommandLine& line);
 int run(const Arguments& arguments);
+
+// Seconds after the take's start at which the sample chat and captions
+// come: from 3 s every 1.1 s while before the last second; none for a take
+// of 4 s or less.
+std::vector<double> chatOffsets(double seconds);
+// The n-th sample message: every third a paid one from YouTube.
+ChatMessage sampleMessage(int n);
 
 }  // namespace pellavo::RunTakeLab

@@ -1,13 +1,15 @@
 // The editor's headless modes as a user runs them: `--projecttest` makes a
 // project of media made here, edits and exports it and writes its contact
 // sheet; the flags without their values leave start-up alone; the level
-// windows of the sound measure.
+// windows of the sound measure; a short live take recorded and timed in the
+// editor by `--runtake`.
 
 #include "chat/onair/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "editor/document/EditorDocument.h"
 #include "diagnostics/runtake/RunTakeLab.h"
+#include "diagnostics/runtake/RunTakeTiming.h"
 #include "output/rtmp/testing/Peers.h"
 
 #include <gtest/gtest.h>
@@ -153,20 +155,21 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"})));
 }
 
-TEST(EditorModes, GapFiguresAreTheLongestThe95thPercentileAndTheCountOver50) {
+TEST(EditorModes, GapFiguresAreTheMeanLongestThe95thPercentileAndTheCountOver50) {
   struct Case {
     std::vector<double> gaps;
-    double longest, p95;
+    double mean, longest, p95;
     int over50;
   };
   const std::vector<Case> cases = {
-      {{}, 0, 0, 0},
-      {{7}, 7, 7, 0},
-      {{3, 60, 1, 120, 51}, 120, 60, 3},  // index ⌊4 × 0.95⌋ = 3 of the sorted list
-      {{50, 50.5}, 50.5, 50, 1},
+      {{}, 0, 0, 0, 0},
+      {{7}, 7, 7, 7, 0},
+      {{3, 60, 1, 120, 51}, 47, 120, 60, 3},  // index ⌊4 × 0.95⌋ = 3 of the sorted list
+      {{50, 50.5}, 50.25, 50.5, 50, 1},
   };
   for (const Case& c : cases) {
     const EditorWindowLab::GapFigures f = EditorWindowLab::gapFigures(c.gaps);
+    EXPECT_DOUBLE_EQ(f.mean, c.mean);
     EXPECT_EQ(f.longest, c.longest);
     EXPECT_EQ(f.p95, c.p95);
     EXPECT_EQ(f.over50, c.over50);
@@ -281,8 +284,7 @@ TEST(RunTake, ArgumentsFollowTheFlagWithOptionalSecondsAndBackground) {
   }
 }
 
-// The run stops at the first item that does not read, saying which; with
-// both read it writes the camera stand-in and says the 3D layer cannot run.
+// The run stops at the first item that does not read, saying which.
 TEST(RunTake, ItemDocumentsAreReadAndTheirFailuresSaid) {
   QTemporaryDir dir;
   const QString sample = QStringLiteral(PELLAVO_INTERACTION_SAMPLE);
@@ -308,11 +310,138 @@ TEST(RunTake, ItemDocumentsAreReadAndTheirFailuresSaid) {
   const ToolResult background = pellavo({"--runtake", out, sample, sample, "--bg", broken});
   EXPECT_EQ(background.exitCode, 1);
   EXPECT_TRUE(background.out.startsWith("arka plan okunamadı: ")) << background.out.constData();
+}
 
-  const ToolResult noHost = pellavo({"--runtake", out, sample, sample, "4"});
-  EXPECT_EQ(noHost.exitCode, 1);
-  EXPECT_TRUE(noHost.out.startsWith("3D katmanı çalıştırılamıyor: ")) << noHost.out.constData();
-  EXPECT_FALSE(QImage(QDir(out).filePath("ornek.jpg")).isNull());
+TEST(RunTake, SampleChatComesFromThreeSecondsEveryOnePointOneWithEveryThirdPaid) {
+  struct Case {
+    double seconds;
+    size_t messages;
+  };
+  for (const Case& c : {Case{3, 0}, Case{4, 0}, Case{5.5, 2}, Case{16, 11}})
+    EXPECT_EQ(RunTakeLab::chatOffsets(c.seconds).size(), c.messages) << c.seconds;
+  const std::vector<double> offsets = RunTakeLab::chatOffsets(16);
+  EXPECT_DOUBLE_EQ(offsets.front(), 3.0);
+  EXPECT_NEAR(offsets.back(), 14.0, 1e-9);
+
+  QSet<QString> ids, authors;
+  for (int n = 0; n < 11; ++n) {
+    const ChatMessage m = RunTakeLab::sampleMessage(n);
+    ids.insert(m.id);
+    authors.insert(m.author);
+    EXPECT_EQ(m.id, QStringLiteral("lab-%1").arg(n));
+    EXPECT_EQ(m.author, m.author.toLower());
+    const bool paid = n == 2 || n == 5 || n == 8;
+    EXPECT_EQ(std::holds_alternative<ChatMessage::SuperChat>(m.kind), paid) << n;
+    EXPECT_EQ(m.support.has_value(), paid) << n;
+    EXPECT_EQ(m.platform, paid ? Platform::youtube : n % 2 ? Platform::twitch : Platform::kick) << n;
+  }
+  EXPECT_EQ(ids.size(), 11);
+  EXPECT_EQ(authors.size(), 8);  // the handles go round every eight messages
+}
+
+TEST(RunTake, TimingHelpersNameTimesSumRunsAndKeepScrubsInsideShortDocuments) {
+  EXPECT_EQ(RunTakeLab::timeText(4.6), "04.6");
+  EXPECT_EQ(RunTakeLab::timeText(9.0), "09.0");
+  EXPECT_EQ(RunTakeLab::timeText(13.4), "13.4");
+
+  const auto run = [](const char* op) { return std::pair{0.0, TakeFormat::Run{QString::fromLatin1(op), "k"}}; };
+  EXPECT_EQ(RunTakeLab::runSummary({run("stop"), run("in"), run("start"), run("in"), run("start")}), "in 2, start 2, stop 1");
+  EXPECT_EQ(RunTakeLab::runSummary({}), "");
+
+  // Shorter than 5 s the swing turns over: the drags stay between length − 2 and 3 s.
+  for (const double length : {4.0, 16.0})
+    for (int i = 0; i < 120; ++i) {
+      const double t = RunTakeLab::scrubTime(length, i);
+      EXPECT_GE(t, std::min(3.0, length - 2) - 1e-9) << length << " " << i;
+      EXPECT_LE(t, std::max(3.0, length - 2) + 1e-9) << length << " " << i;
+    }
+}
+
+// The left picture covers the right one where they meet; both keep their
+// proportions whatever their width.
+TEST(RunTake, SideBySidePutsTheFirstPictureLeftAndCutsToHalfHeight) {
+  for (const int width : {1920, 1280}) {
+    QImage a(width, width * 9 / 16, QImage::Format_RGB32), b(a.size(), QImage::Format_RGB32);
+    a.fill(Qt::red);
+    b.fill(Qt::blue);
+    const double s = 960.0 / width;
+    const QImage out = RunTakeLab::sideBySide(a, b, s);
+    ASSERT_EQ(out.size(), QSize(1920, 540));
+    EXPECT_EQ(QColor(out.pixel(480, 270)), QColor(Qt::red)) << width;
+    EXPECT_EQ(QColor(out.pixel(1440, 270)), QColor(Qt::blue)) << width;
+    EXPECT_EQ(QColor(out.pixel(959, 500)), QColor(Qt::red)) << width;
+    EXPECT_EQ(QColor(out.pixel(961, 500)), QColor(Qt::blue)) << width;
+  }
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A six-second take with the spinning cube, a poll, two chat messages and
+// two captions over a kit background, recorded live and then timed in the editor.
+TEST(RunTake, ALiveTakeWithItsThreeDLayerChatAndCaptionsIsRecordedAndTimedInTheEditor) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath("cikti");
+  // The background's document with its shader beside it, as a user hands one over.
+  const QDir samples(QStringLiteral(PELLAVO_BACKGROUND_SAMPLES));
+  ASSERT_TRUE(QFile::copy(samples.filePath("backgrounds/aurora.json"), dir.filePath("aurora.json")));
+  ASSERT_TRUE(QFile::copy(samples.filePath("assets/aurora.metal"), dir.filePath("aurora.metal")));
+  const ToolResult result = pellavo({"--runtake", out, QStringLiteral(PELLAVO_THREE_SAMPLE),
+                                     QStringLiteral(PELLAVO_INTERACTION_SAMPLE), "6", "--bg", dir.filePath("aurora.json")});
+  const QString text = QString::fromUtf8(result.out);
+  ASSERT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
+  const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+  const auto line = [&](const QString& start) {
+    for (const QString& l : lines)
+      if (l.startsWith(start)) return l;
+    return QString();
+  };
+  EXPECT_TRUE(line("canlı: 6 sn kayıt; etkileşim ").contains(", 3D katman ")) << text.toStdString();
+  const QRegularExpressionMatch counts =
+      QRegularExpression(R"(^kayıt: (\d+) sohbet mesajı, (\d+) altyazı hali, (\d+) etkileşim/3D satırı \((.*)\)$)")
+          .match(line("kayıt: "));
+  ASSERT_TRUE(counts.hasMatch()) << text.toStdString();
+  EXPECT_EQ(counts.captured(1), "2");
+  EXPECT_EQ(counts.captured(2), "2");
+  EXPECT_GE(counts.captured(3).toInt(), 2);
+  EXPECT_TRUE(counts.captured(4).contains(QRegularExpression("\\bstart [2-9]\\b"))) << text.toStdString();  // the cube and the poll
+  EXPECT_FALSE(line("karşılaştırma resimleri yazıldı").isEmpty());
+  const QString number = R"(\d+\.\d)";
+  EXPECT_TRUE(QRegularExpression("^önizleme oynatma: \\d+ kare, kare başına ortalama " + number + " ms, %95 " + number +
+                                 " ms, en çok " + number + " ms$")
+                  .match(line("önizleme oynatma: "))
+                  .hasMatch())
+      << text.toStdString();
+  EXPECT_EQ(lines.filter(QRegularExpression("^sarma → (2\\.0|\\d+\\.\\d|5\\.0|9\\.0) sn: çizim " + number +
+                                            " ms \\(beklemez\\), 3D/etkileşim (—|\\d+) ms sonra hazır$"))
+                .size(),
+            4)
+      << text.toStdString();
+  EXPECT_TRUE(line("  9.0'a sarma: hepsi ").endsWith(" haber)")) << text.toStdString();
+  EXPECT_TRUE(QRegularExpression("^sürükleme: 120 kare, ortalama " + number).match(line("sürükleme: ")).hasMatch());
+  EXPECT_TRUE(line("dışa aktarma: ").startsWith("dışa aktarma: bitti, ")) << text.toStdString();
+
+  const QDir folder(out);
+  const QByteArray log = readAll(folder.filePath("Kayıt/log.jsonl"));
+  EXPECT_TRUE(log.contains(R"("id":"lab-0")")) << "the take logs the chat";
+  EXPECT_TRUE(log.contains(R"("k":"cap")")) << "the take logs the captions";
+  EXPECT_TRUE(log.contains(R"("k":"run")")) << "the take logs the runs";
+  EXPECT_TRUE(QFile::exists(folder.filePath("Kayıt/take.json")));
+  EXPECT_EQ(probe(folder.filePath("Kayıt/program.mp4"), "stream=width,height"), "1920,1080");
+  EXPECT_EQ(probe(folder.filePath("disa-aktarma.mp4"), "stream=width,height,r_frame_rate"), "1920,1080,30/1");
+  for (const char* name : {"ornek.jpg", "karsilastir-04.6.jpg", "karsilastir-03.4.jpg", "sarma-sonrasi.jpg",
+                           "disa-aktarma-04.6.jpg", "disa-aktarma-03.4.jpg"})
+    EXPECT_FALSE(QImage(folder.filePath(QString::fromLatin1(name))).isNull()) << name;
+  const QImage compared(folder.filePath("karsilastir-04.6.jpg"));
+  EXPECT_EQ(compared.size(), QSize(1920, 540));
+  // With a background the camera is a window near the top centre: the
+  // top left of the live program is the background's, not the camera's.
+  const QImage camera = QImage(folder.filePath("ornek.jpg")).scaled(1920, 1080);
+  const QColor corner = compared.pixelColor(10, 10), cameraCorner = camera.pixelColor(20, 20);
+  EXPECT_GT(std::abs(corner.lightness() - cameraCorner.lightness()), 40)
+      << corner.name().toStdString() << " " << cameraCorner.name().toStdString();
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ class EditorRuns : public ThreeFrameSource {
   using Factory = std::function<std::unique_ptr<EditorRuns>(const Lines& runs, bool exact, double clockStart)>;
 
   ~EditorRuns() override = default;
+  // Called from the runs' own threads each time a run has its picture for
+  // the time last asked, so that a caller can tell how soon a seek settles.
+  // Set before drawing starts.
+  std::function<void()> onReady;
+
   // Whether any run was alive in the take at all.
   virtual bool hasLives() const { return false; }
   // The runs alive at take-clock `time`, drawn over `image`.

@@ -90,6 +90,22 @@ class KitItemLibrary {
     return item;
   }
 
+  // An item read from a document outside every package (a diagnostic run's
+  // own), under its own id: usable until the process ends, never listed in
+  // the index file.
+  Ptr addUnsaved(Item item, const QString& folder) {
+    Entry entry;
+    entry.id = item.id;
+    entry.folder = folder;
+    auto added = std::make_shared<const Item>(std::move(item));
+    {
+      std::lock_guard guard(lock_);
+      put(entry, added, false);
+    }
+    changed();
+    return added;
+  }
+
   // None (and nothing written) for an id that is not present.
   std::optional<Removed> remove(const QString& id) {
     std::optional<Removed> removed;

@@ -127,5 +127,46 @@ TEST_F(OnAirFixture, AFollowShowsTheChosenAlertLookOnTheProgram) {
   EXPECT_EQ(corner, 0);
 }
 
+// What a take logs of the feed: each entry with the kind and detail the
+// editor's cards read back, the time its card enters, and the sample chat marked.
+TEST(ChatTakeState, EntriesKeepTheirKindDetailEntryTimeAndDemoMark) {
+  ChatFeed feed;
+  ChatMessage paid = line(QStringLiteral("p"), ChatMessage::SuperChat{QStringLiteral("₺50,00")});
+  paid.platform = Platform::youtube;
+  paid.mod = true;
+  feed.push(false, line(QStringLiteral("a")), false);
+  feed.push(false, paid, false);
+  feed.push(true, line(QStringLiteral("d")), true);
+
+  const TakeFeeds::ChatState state = chatTakeState(feed);
+  EXPECT_EQ(state.version, feed.version());
+  const ChatFeed::Snapshot snapshot = feed.snapshot();
+  ASSERT_EQ(state.entries.size(), 3u);
+  struct Expected {
+    const char* id;
+    const char* platform;
+    const char* kind;
+    std::optional<QString> detail;
+    std::optional<bool> mod, demo;
+  };
+  const Expected expected[] = {{"a", "kick", "chat", std::nullopt, std::nullopt, std::nullopt},
+                               {"p", "youtube", "superChat", QStringLiteral("₺50,00"), true, std::nullopt},
+                               {"d", "kick", "chat", std::nullopt, std::nullopt, true}};
+  for (size_t i = 0; i < 3; ++i) {
+    const TakeFormat::Chat& c = state.entries[i];
+    const Expected& e = expected[i];
+    // In feed order, whatever order the entries enter in.
+    EXPECT_EQ(c.id, snapshot.entries[qsizetype(i)].msg.id);
+    EXPECT_EQ(c.id, e.id);
+    EXPECT_EQ(c.platform, e.platform) << e.id;
+    EXPECT_EQ(c.kind, e.kind) << e.id;
+    EXPECT_EQ(c.detail, e.detail) << e.id;
+    EXPECT_EQ(c.mod, e.mod) << e.id;
+    EXPECT_EQ(c.demo, e.demo) << e.id;
+    EXPECT_EQ(c.author, "ayse");
+    EXPECT_EQ(c.at, snapshot.entries[qsizetype(i)].at) << e.id;
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

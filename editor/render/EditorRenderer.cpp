@@ -11,10 +11,27 @@
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/vertical/VerticalLayout.h"
 
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cmath>
 
 namespace pellavo {
+
+namespace {
+
+// The snapshot's face keys (source identifier to keys in time order), read by
+// the short's own reader.
+QMap<QString, std::vector<ShortInfo::FaceKey>> recordedFaceKeys(const EditorSnapshot& snapshot) {
+  if (snapshot.faces.isEmpty()) return {};
+  auto keys = ShortInfo::fromJson(QJsonObject{{QStringLiteral("faces"), snapshot.faces}}).faceKeys;
+  // Between two keys means between two times; a file need not keep them sorted.
+  for (auto& list : keys)
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+  return keys;
+}
+
+}  // namespace
 
 EditorRendererServices& EditorRendererServices::shared() {
   static EditorRendererServices services;
@@ -35,6 +52,7 @@ std::unique_ptr<EditorRuns> EditorRuns::make(const Lines& runs, bool exact, doub
 
 EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const EditorSnapshot> snapshot, bool preview)
     : reader_(reader), snap_(std::move(snapshot)), preview_(preview) {
+  if (snap_) faceKeys_ = recordedFaceKeys(*snap_);
   ctx_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   RendererServices services = RendererServices::shared();
   if (reader_) {
@@ -60,6 +78,7 @@ EditorRenderer::~EditorRenderer() = default;
 
 void EditorRenderer::setSnapshot(std::shared_ptr<const EditorSnapshot> snapshot) {
   snap_ = std::move(snapshot);
+  faceKeys_ = snap_ ? recordedFaceKeys(*snap_) : decltype(faceKeys_){};
   lastClock_ = -std::numeric_limits<double>::infinity();
 }
 
@@ -309,12 +328,28 @@ std::optional<StudioScene> EditorRenderer::verticalScene(const std::optional<Stu
     std::erase_if(tall.layers, [](const Layer& l) { return l.kind.is<LayerKind::Chat>(); });
   const auto style = *snap_->vertical == EditorSnapshot::Vertical::camera ? VerticalLayout::Style::camera
                                                                          : VerticalLayout::Style::automatic;
-  VerticalLayout::PictureFacts facts;
-  facts.aspect = [this](const QString& id) { return sourceAspect(id); };
-  const auto crop = [this](const QString& id, double aspect, double) {
-    return centredCrop(sourceAspect(id).value_or(16.0 / 9.0), aspect);
-  };
-  return VerticalLayout::derive(tall, style, crop, takeTime, facts);
+  return VerticalLayout::deriveForEditor(
+      tall, style, [this](const QString& id, double aspect, double t) { return verticalCrop(id, aspect, t); }, takeTime,
+      [this](const QString& id) { return sourceAspect(id); },
+      [this](const QString& id, double t) { return recordedFace(id, t); }, takeTime);
+}
+
+std::optional<VerticalLayout::Face> EditorRenderer::recordedFace(const QString& source, double t) const {
+  const auto keys = faceKeys_.constFind(source);
+  if (keys == faceKeys_.constEnd() || keys->empty()) return std::nullopt;
+  const ShortInfo::FaceKey f = interpolatedFaceBox(*keys, t);
+  return VerticalLayout::Face{f.x, f.y, f.w, f.h};
+}
+
+NRect EditorRenderer::verticalCrop(const QString& source, double aspect, double t) const {
+  const double p = sourceAspect(source).value_or(16.0 / 9.0);
+  const auto face = recordedFace(source, t);
+  if (!face || !(aspect > 0)) return centredCrop(p, aspect);
+  const double cw = std::min(1.0, aspect / p), ch = std::min(1.0, p / aspect);
+  // The face sits at 40 % of the visible height, as the live framer puts it.
+  const double cx = std::clamp(face->x, cw / 2, 1 - cw / 2);
+  const double cy = std::clamp(face->y + (0.5 - 0.4) * ch, ch / 2, 1 - ch / 2);
+  return {cx - cw / 2, cy - ch / 2, cw, ch};
 }
 
 bool EditorRenderer::lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind,

@@ -7,6 +7,7 @@
 // this road reports or logs a failure: a missing piece is left out.
 
 #include "editor/document/EditorSnapshot.h"
+#include "editor/model/ShortInfo.h"
 #include "editor/render/EditorChatLog.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/render/EditorRuns.h"
@@ -15,6 +16,7 @@
 #include "platform/picture/PixelBuffer.h"
 #include "studio/compositor/CompositorState.h"
 #include "studio/model/StudioScene.h"
+#include "studio/vertical/VerticalLayout.h"
 
 #include <QHash>
 #include <QString>
@@ -84,6 +86,12 @@ class EditorRenderer {
                    double source) const;
   Looks extraClipLooks(const EditorSnapshot::Clip& clip, double source) const;
   std::optional<double> sourceAspect(const QString& source) const;
+  // The face recorded for a source at a time, between its keys; none
+  // without keys.
+  std::optional<VerticalLayout::Face> recordedFace(const QString& source, double t) const;
+  // The part of a source's picture that fills a slot of `aspect` in the tall
+  // picture: about its recorded face, else about its middle.
+  NRect verticalCrop(const QString& source, double aspect, double t) const;
   void resetPlayback();
   const std::optional<CompositorState>& debugState() const { return debugState_; }
   size_t frameIndex(double clock) const;
@@ -132,6 +140,7 @@ class EditorRenderer {
 
   const TakeReader* reader_ = nullptr;
   std::shared_ptr<const EditorSnapshot> snap_;
+  QMap<QString, std::vector<ShortInfo::FaceKey>> faceKeys_;  // of snap_, read once
   bool preview_ = true;
   std::shared_ptr<PictureRenderer> ctx_;
   SceneRenderer* renderer_ = nullptr;  // owned by source_

@@ -1,5 +1,7 @@
 #include "studio/vertical/VerticalLayout.h"
 
+#include "studio/frames/FrameStore.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -98,6 +100,19 @@ void alignLeft(const Slot& slot, QHash<QUuid, Layer>& laidOut) {
   const double shift = slot.v.x / kTallW - *least;
   for (const QUuid& id : slot.ids)
     if (auto it = laidOut.find(id); it != laidOut.end()) it->frame.x += shift;
+}
+
+// Glyph advances do not follow the text size exactly (at one size a line is
+// about 1 % wider for its size than at another), so a title that filled its
+// box at its own size wraps once box and size shrink by the same factor.
+// Text the layout resizes is therefore set a little smaller than its box.
+constexpr double kTextFit = 0.97;
+
+Layer resized(const Layer& layer, double k) {
+  Layer d = VerticalLayout::scaleContent(layer, k);
+  if (auto* t = d.kind.as<LayerKind::Text>()) t->style.size *= kTextFit;
+  if (auto* c = d.kind.as<LayerKind::Clock>()) c->style.size *= kTextFit;
+  return d;
 }
 
 }  // namespace
@@ -287,7 +302,7 @@ StudioScene VerticalLayout::derive(const StudioScene& scene, Style style, const 
       if (std::holds_alternative<LayerKind::Text>(v) || std::holds_alternative<LayerKind::Ticker>(v) ||
           std::holds_alternative<LayerKind::Clock>(v) || std::holds_alternative<LayerKind::List>(v) ||
           std::holds_alternative<LayerKind::Metric>(v))
-        d = scaleContent(std::move(d), factor);
+        d = resized(d, factor);
       if (!d.kind.is<LayerKind::Source>() && !d.kind.is<LayerKind::Image>()) {
         d.cornerRadius *= factor;
         d.borderWidth *= factor;
@@ -432,7 +447,7 @@ StudioScene VerticalLayout::derive(const StudioScene& scene, Style style, const 
     const double sx = w / R.w, sy = h / R.h;
     for (const Layer* l : g.layers) {
       const Box L = widePixels(l->frame);
-      Layer d = s < 0.999 ? scaleContent(*l, s) : *l;
+      Layer d = s < 0.999 ? resized(*l, s) : *l;
       if (s < 0.999) {
         d.cornerRadius *= s;
         d.borderWidth *= s;
@@ -469,6 +484,38 @@ StudioScene VerticalLayout::derive(const StudioScene& scene, Style style, const 
     }
   }
   return out;
+}
+
+StudioScene VerticalLayout::deriveForCheck(const StudioScene& scene, Style style, const CropProvider& crop,
+                                           double time) {
+  return derive(scene, style, crop, time, {});
+}
+
+StudioScene VerticalLayout::deriveForPreview(const StudioScene& scene, Style style, const CropProvider& crop,
+                                             double time, const FrameStore* store) {
+  const FrameStore& frames = store ? *store : FrameStore::shared();
+  PictureFacts facts;
+  facts.aspect = [&frames](const QString& source) -> std::optional<double> {
+    const auto frame = frames.latest(source);
+    if (!frame || !frame->buffer || frame->buffer->height() <= 0) return std::nullopt;
+    return double(frame->buffer->width()) / frame->buffer->height();
+  };
+  facts.face = [](const QString& source) -> std::optional<Face> {
+    if (!source.startsWith(QStringLiteral("kit-c"))) return std::nullopt;
+    return kPlaceholderFace;
+  };
+  return derive(scene, style, crop, time, facts);
+}
+
+StudioScene VerticalLayout::deriveForEditor(const StudioScene& scene, Style style, const CropProvider& crop,
+                                            double time,
+                                            const std::function<std::optional<double>(const QString&)>& sourceAspect,
+                                            const std::function<std::optional<Face>(const QString&, double)>& face,
+                                            double faceTime) {
+  PictureFacts facts;
+  if (sourceAspect) facts.aspect = sourceAspect;
+  if (face) facts.face = [&face, faceTime](const QString& source) { return face(source, faceTime); };
+  return derive(scene, style, crop, time, facts);
 }
 
 NRect centredCrop(double pictureAspect, double aspect) {

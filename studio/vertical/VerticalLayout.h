@@ -15,6 +15,8 @@
 
 namespace pellavo {
 
+class FrameStore;
+
 class VerticalLayout {
  public:
   enum class Style { automatic, camera };
@@ -51,6 +53,24 @@ class VerticalLayout {
 
   static StudioScene derive(const StudioScene& scene, Style style, const CropProvider& crop, double time,
                             const PictureFacts& facts = {});
+
+  // The same layout where other facts of the pictures are at hand:
+  // - a kit's portrait check has no pictures: the layers' own shapes size the
+  //   content and no overlay is kept off a face;
+  // - a kit preview shows placeholder cameras (sources beginning "kit-c")
+  //   whose faces sit where the placeholder videos put them; picture aspects
+  //   come from `store` (the shared store when null);
+  // - the video editor knows the recording's source aspects and its recorded
+  //   faces, looked up at `faceTime`.
+  static StudioScene deriveForCheck(const StudioScene& scene, Style style, const CropProvider& crop, double time);
+  static StudioScene deriveForPreview(const StudioScene& scene, Style style, const CropProvider& crop, double time,
+                                      const FrameStore* store = nullptr);
+  static StudioScene deriveForEditor(const StudioScene& scene, Style style, const CropProvider& crop, double time,
+                                     const std::function<std::optional<double>(const QString& source)>& sourceAspect,
+                                     const std::function<std::optional<Face>(const QString& source, double t)>& face,
+                                     double faceTime);
+  // Where the placeholder camera videos of kit previews show the face.
+  static constexpr Face kPlaceholderFace{0.5, 0.43, 0.13, 0.2};
   static NRect wholePicture(const QString&, double, double) { return {0, 0, 1, 1}; }
 
   static bool isShown(const Layer& layer, const StudioScene& scene);

@@ -5,6 +5,8 @@
 #include "platform/picture/PictureRenderer.h"
 #include "studio/content/DrawnContent.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -498,6 +500,53 @@ TEST(EditorRendererMoments, TheEditsMomentsReplayInTimeAndAgainAfterASeek) {
   // Without the moment library nothing is replayed.
   EditorRenderer none(nullptr, snap, false);
   EXPECT_NEAR(qGray(imageOf(none.renderFrame(5.5, 160, 90)).pixel(80, 45)), plain, 3);
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// The tall picture of a recording follows the faces recorded for each source:
+// the camera's crop is about the face between its keys, and a title over the
+// face moves below its zone; a source without keys is cropped about its
+// middle and keeps its overlays where they fall.
+TEST(EditorRendererVertical, RecordedFacesFrameTheCameraAndClearTheTitle) {
+  auto snap = emptySnap();
+  snap->vertical = EditorSnapshot::Vertical::automatic;
+  const auto key = [](double t, double x) {
+    return QJsonObject{{"t", t}, {"x", x}, {"y", 0.43}, {"w", 0.13}, {"h", 0.2}};
+  };
+  // Written out of time order: the renderer orders them.
+  snap->faces = QJsonObject{{"cam", QJsonArray{key(10, 0.7), key(0, 0.3)}}};
+  EditorRenderer r(nullptr, snap, true);
+  const auto tall = [&](const QString& camera, double t) {
+    StudioScene s;
+    s.layers = {Layer::make("cam", LayerKind::Source{camera}, {0, 0, 1, 1}),
+                Layer::make("title", LayerKind::Text{"title", TextStyle{}}, {0.4, 0.45, 0.2, 0.1})};
+    return *r.verticalScene(s, t);
+  };
+  const double cw = 0.5625 / (16.0 / 9);
+  struct Case {
+    const char* name;
+    QString camera;
+    double t;
+    double cropX;   // of the camera
+    double titleY;  // pixels of the tall frame
+  };
+  const Case cases[] = {
+      {"halfway between the keys", "cam", 5, 0.5 - cw / 2, 518.4 + 556.8 + 16},
+      {"before the first key", "cam", -2, 0.3 - cw / 2, 518.4 + 556.8 + 16},
+      {"a source without keys", "cam2", 5, 0.5 - cw / 2, 836},
+  };
+  for (const Case& c : cases) {
+    const StudioScene d = tall(c.camera, c.t);
+    ASSERT_EQ(d.layers.size(), 2u) << c.name;
+    EXPECT_NEAR(d.layers[0].crop.x, c.cropX, 1e-9) << c.name;
+    EXPECT_NEAR(d.layers[0].crop.w, cw, 1e-9) << c.name;
+    EXPECT_NEAR(d.layers[1].frame.y * 1920, c.titleY, 1e-6) << c.name;
+  }
 }
 
 }  // namespace

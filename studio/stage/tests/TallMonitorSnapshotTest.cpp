@@ -6,6 +6,7 @@
 
 #include "platform/gfx/WindowPng.h"
 #include "studio/compositor/Compositor.h"
+#include "studio/content/DrawnContent.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
 #include "studio/stage/StageView.h"
@@ -63,6 +64,9 @@ PixelBufferRef cameraPicture(double fx, QRgb wall) {
 class TallMonitorTest : public SwitcherTest {
  protected:
   TallMonitorTest() {
+    // The title is drawn, as in the studio; other tests of this process keep
+    // the renderer's plain services.
+    installRendererContent(RendererServices::shared());
     Compositor::Options options = steppedEngineOptions(frames, 1280, 720);
     framer->setFinder(std::make_shared<DiscFinder>());
     options.neighbours.verticalLayout = framedVerticalLayout(framer, {});
@@ -76,6 +80,7 @@ class TallMonitorTest : public SwitcherTest {
     stage.reset();
     switcher.reset();
     VerticalOutput::shared().setFormat(OutputFormat::wide, false);
+    RendererServices::shared() = plainServices;
   }
 
   // Both cameras send a picture per engine tick over `seconds`.
@@ -93,6 +98,7 @@ class TallMonitorTest : public SwitcherTest {
     QCoreApplication::processEvents();
   }
 
+  RendererServices plainServices = RendererServices::shared();
   std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(&frames);
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;

@@ -100,6 +100,89 @@ TEST(VerticalLayout, MainContentWithoutCamerasSitsAtFourTenthsOfTheRest) {
   expectFrame(find(d, "screen:1"), {0, 384.0 / 1920, 1, 960.0 / 1920});
 }
 
+// Whole scenes with every frame worked out by hand from the safe area
+// (36, 110, 1008, 1560), the caps of 960 and 1560 and each overlay's margins.
+TEST(VerticalLayout, FixtureScenesDeriveToTheirFrames) {
+  using Face = VerticalLayout::Face;
+  struct Want {
+    QString name;
+    NRect frame;
+  };
+  struct Scene {
+    const char* name;
+    std::vector<Layer> layers;
+    std::optional<Face> face;  // of every camera
+    std::vector<Want> want;    // the whole result, in order
+  };
+  Layer bubble = source("cam", {0.8, 0.62, 0.16875, 0.3});
+  bubble.circle = true;
+  Layer pinned = Layer::make("title", LayerKind::Text{"title", TextStyle{}}, {0.1, 0.8, 0.5, 0.1});
+  pinned.vertical = VerticalPlacement{NRect{0.1, 0.05, 0.8, 0.05}, std::nullopt};
+  const auto text = [](const char* name, NRect f) { return Layer::make(name, LayerKind::Text{name, TextStyle{}}, f); };
+  const Scene scenes[] = {
+      // The screen (aspect 1.92847) is 560.03 high; the camera fills the rest;
+      // the ticker below both goes to the seam between them.
+      {"screen share and camera",
+       {source("screen:1", {0.02, 0.03, 0.96, 0.885}), bubble,
+        Layer::make("ticker", LayerKind::Ticker{}, {0, 0.935, 1, 0.065})},
+       std::nullopt,
+       {{"screen:1", {0, 0, 1, 0.291683}}, {"cam", {0, 0.291683, 1, 0.708317}},
+        {"ticker", {0, 0.291683, 1, 0.0365625}}}},
+      // The title's centre lies on the right camera, now the lower half: it
+      // keeps its margins there (left edge at the area's, near its top).
+      {"two cameras",
+       {source("c1", {0, 0, 0.5, 1}), source("c2", {0.5, 0, 0.5, 1}), text("title", {0.3, 0.05, 0.4, 0.1})},
+       std::nullopt,
+       {{"c1", {0, 0, 1, 0.5}}, {"c2", {0, 0.5, 1, 0.5}}, {"title", {0.033333, 0.525290, 0.711111, 0.05625}}}},
+      {"camera only",
+       {source("cam", {0, 0, 1, 1}), text("clock", {0.03, 0.035, 0.09, 0.06})},
+       std::nullopt,
+       {{"cam", {0, 0, 1, 1}}, {"clock", {0.058828, 0.086287, 0.16, 0.03375}}}},
+      // The title keeps its hand-placed frame; the tag that would land on it
+      // goes 16 pixels below that fixed slot.
+      {"hand-placed title",
+       {source("cam", {0, 0, 1, 1}), pinned, text("tag", {0.1, 0.05, 0.3, 0.06})},
+       std::nullopt,
+       {{"cam", {0, 0, 1, 1}}, {"title", {0.1, 0.05, 0.8, 0.05}}, {"tag", {0.090476, 0.108333, 0.533333, 0.03375}}}},
+      // The chat's centre is level with the face centre (594): it goes below
+      // the zone (1321.6) and shrinks to the 348.4 pixels left there.
+      {"chat near a face",
+       {source("cam", {0, 0, 1, 1}), Layer::make("chat", LayerKind::Chat{}, {0.5, 0.3, 0.45, 0.5})},
+       Face{0.5, 0.55, 0.13, 0.2},
+       {{"cam", {0, 0, 1, 1}}, {"chat", {0.154545, 0.688333, 0.8, 0.181458}}}},
+  };
+  for (const Scene& sc : scenes) {
+    SCOPED_TRACE(sc.name);
+    StudioScene s;
+    s.layers = sc.layers;
+    VerticalLayout::PictureFacts facts;
+    if (sc.face) facts.face = [f = *sc.face](const QString&) { return std::optional(f); };
+    const StudioScene d = VerticalLayout::derive(s, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0, facts);
+    ASSERT_EQ(d.layers.size(), sc.want.size());
+    for (size_t i = 0; i < sc.want.size(); ++i) {
+      const Layer& l = d.layers[i];
+      EXPECT_EQ(l.name, sc.want[i].name);
+      EXPECT_NEAR(l.frame.x, sc.want[i].frame.x, 0.001) << qPrintable(l.name);
+      EXPECT_NEAR(l.frame.y, sc.want[i].frame.y, 0.001) << qPrintable(l.name);
+      EXPECT_NEAR(l.frame.w, sc.want[i].frame.w, 0.001) << qPrintable(l.name);
+      EXPECT_NEAR(l.frame.h, sc.want[i].frame.h, 0.001) << qPrintable(l.name);
+    }
+  }
+}
+
+// A resized text is set slightly below its box's factor: glyph widths do not
+// scale exactly with the size, and a title that filled its box would wrap.
+TEST(VerticalLayout, ResizedTextKeepsRoomForItsLines) {
+  Layer title = Layer::make("title", LayerKind::Text{"title", TextStyle{}}, {0.1, 0.4, 0.8, 0.1});
+  StudioScene s;
+  s.layers = {title};
+  const Layer& d = VerticalLayout::derive(s, VerticalLayout::Style::automatic, {}, 0).layers.at(0);
+  const double k = 1008.0 / 1536;
+  EXPECT_NEAR(d.frame.w * 1080, 1008, 1e-9);
+  EXPECT_LT(d.kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * k * 0.99);
+  EXPECT_GT(d.kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * k * 0.95);
+}
+
 TEST(VerticalLayout, CentredCropFillsTheAskedAspect) {
   const NRect c = centredCrop(16.0 / 9, 9.0 / 16);
   EXPECT_NEAR(c.w, (9.0 / 16) / (16.0 / 9), 1e-12);

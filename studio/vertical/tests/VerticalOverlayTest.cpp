@@ -109,7 +109,8 @@ TEST(VerticalOverlay, OverlaysMoveOffFacesAndAwayFromEachOther) {
   expectBox(pixels(find(narrow, "a")), {348, y, 384, 108}, "narrow first moved over");
   const Layer* b = find(narrow, "b");
   expectBox(pixels(b), {36, y + 108 + 16, 1008, 108 * 1008.0 / 1248}, "wide second");
-  EXPECT_NEAR(b->kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * 1008.0 / 1248, 1e-9);
+  // Text is set 3 % below its box's factor, so that its lines still fit.
+  EXPECT_NEAR(b->kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * 1008.0 / 1248 * 0.97, 1e-9);
 }
 
 TEST(VerticalOverlay, CaptionsGroupsAndLayersPlacedByHand) {
@@ -130,14 +131,14 @@ TEST(VerticalOverlay, CaptionsGroupsAndLayersPlacedByHand) {
   const double k = 1008.0 / 1728;
   EXPECT_NEAR(pixels(find(gd, "b")).x - pixels(find(gd, "a")).x, 576 * k, 1e-6);
   EXPECT_NEAR(pixels(find(gd, "a")).w, 1152 * k, 1e-6);
-  EXPECT_NEAR(find(gd, "b")->kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * k, 1e-9);
+  EXPECT_NEAR(find(gd, "b")->kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * k * 0.97, 1e-9);
 
   // Placed by hand: the text size follows the change of size beyond 1 %.
   struct Pinned {
     double scale;
     double size;
   };
-  for (const Pinned p : {Pinned{1.005, 64}, Pinned{2, 128}}) {
+  for (const Pinned p : {Pinned{1.005, 64}, Pinned{2, 128 * 0.97}}) {
     Layer t = text("t", {0.1, 0.1, 0.2, 0.1});
     t.cornerRadius = 10;
     t.vertical = VerticalPlacement{NRect{0.1, 0.1, 384 * p.scale / 1080, 108 * p.scale / 1920}, std::nullopt};

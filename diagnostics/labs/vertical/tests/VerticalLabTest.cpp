@@ -2,6 +2,7 @@
 
 #include "studio/content/DrawnContent.h"
 #include "studio/renderer/Neighbours.h"
+#include "studio/text/TextImages.h"
 #include "studio/vertical/VerticalLayout.h"
 #include "studio/vertical/VerticalPlacement.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,51 @@ QString drawnCamera(const QDir& folder) {
   const QString path = folder.filePath(QStringLiteral("kamera.jpg"));
   image.save(path, "jpg");
   return path;
+}
+
+// How many lines a text layer's text takes in its frame of a canvas `w` wide,
+// less the inset text bitmaps keep on each side (6 % of the size).
+int linesIn(const Layer& layer, double w) {
+  const auto* text = layer.kind.as<LayerKind::Text>();
+  if (!text) return 0;
+  QImage device(8, 8, QImage::Format_ARGB32_Premultiplied);
+  const double width = layer.frame.w * w - 2 * 0.06 * text->style.size;
+  return layoutTextBlock(text->text, text->style, width, 1, &device).layout->lineCount();
+}
+
+// A title that fills its 16:9 box on one line stays on one line when the
+// tall layout shrinks it into the safe area (the designed card's title, and
+// the same title boxed tightly at other sizes).
+TEST(VerticalLabCases, AShrunkTitleKeepsItsLine) {
+  std::vector<Layer> titles;
+  for (const Case& c : sampleCases())
+    if (c.name == QStringLiteral("6-tasarim"))
+      for (const Layer& l : c.scene.layers)
+        if (l.name == QStringLiteral("başlık")) titles.push_back(l);
+  ASSERT_EQ(titles.size(), 1u);
+  const QString words = titles.front().kind.as<LayerKind::Text>()->text;
+  for (const double size : {108.0, 137.0, 163.0}) {
+    TextStyle style = titles.front().kind.as<LayerKind::Text>()->style;
+    style.size = size;
+    Layer tight = Layer::make(QStringLiteral("başlık"), LayerKind::Text{words, style}, {0.02, 0.4, 0.5, 0.1});
+    QImage device(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const double natural = layoutTextBlock(words, style, 1e6, 1, &device).naturalWidth;
+    // Its box 0.5 px wider than the text with its insets: wider than the
+    // safe area, so the tall layout shrinks it.
+    tight.frame.w = (natural + 2 * 0.06 * size + 0.5) / 1920;
+    titles.push_back(tight);
+  }
+  for (const Layer& wide : titles) {
+    SCOPED_TRACE(wide.kind.as<LayerKind::Text>()->style.size);
+    ASSERT_EQ(linesIn(wide, 1920), 1);
+    StudioScene scene;
+    scene.layers = {wide};
+    const StudioScene tall =
+        VerticalLayout::derive(scene, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0);
+    ASSERT_EQ(tall.layers.size(), 1u);
+    ASSERT_LT(tall.layers[0].frame.w * 1080, wide.frame.w * 1920);
+    EXPECT_EQ(linesIn(tall.layers[0], 1080), 1);
+  }
 }
 
 TEST(VerticalLabRun, WritesTwoPicturesACaseAndNineLines) {

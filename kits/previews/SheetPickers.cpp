@@ -186,12 +186,35 @@ void KitSheets::registerKinds() {
       const auto background = readBackground(item, folder);
       return background ? backgroundPicture(*background) : std::nullopt;
     };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                    int height, int fps) -> std::vector<ClipFrame> {
+      const auto background = readBackground(item, folder);
+      return background ? backgroundShot(*background, several, width, height, fps) : std::vector<ClipFrame>{};
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                     int height) -> std::vector<QImage> {
+      const auto background = readBackground(item, folder);
+      return background ? backgroundClip(*background, width, height) : std::vector<QImage>{};
+    };
   }
   {
     KitPreviewKind& kind = kinds[QStringLiteral("interaction")];
     kind.sheet = interactionFrames;
     kind.picture = [](const KitManifest::Item& item, const QString& folder) {
       return interactionPicture(interactionFrames(item, folder));
+    };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool several,
+                    int width, int height, int fps) -> std::vector<ClipFrame> {
+      const auto document = kitItemDocument(item, folder);
+      if (!document) return {};
+      return interactionShot(interactionReplay(*document, folder, packageID), several, width, height, fps);
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                     int height) -> std::vector<QImage> {
+      const auto document = kitItemDocument(item, folder);
+      if (!document) return {};
+      const auto replay = interactionReplay(*document, folder, packageID);
+      return replay ? interactionClip(*replay, width, height) : std::vector<QImage>{};
     };
   }
 }

@@ -44,6 +44,9 @@ class KitChatPreview {
   // placeholder camera 1 and 0.4 s of plain camera follow it; a hold moment
   // is held for 3.5 s.
   static std::vector<ClipFrame> momentShot(const Moment& moment, int width, int height, int fps);
+  // A moment's strength `m` seconds in: 1 without a hold; with one, eased in
+  // over the attack, full for `held` seconds and eased out over the release.
+  static double momentLevel(const Moment& moment, double m, double held);
   // How a moment's store clip is timed: the moment's span S, its held time h,
   // its speed k and the clip's length P in seconds.
   struct MomentClipPlan {

@@ -58,15 +58,6 @@ struct MomentRun {
     }
   }
 
-  // The level of a hold moment `m` seconds in, held for `held` seconds.
-  double level(double m, double held) const {
-    if (!moment.hold) return 1;
-    const double a = moment.hold->attack, r = moment.hold->release;
-    if (m < a) return smoothstep(m / std::max(a, 0.001));
-    if (m <= a + held) return 1;
-    return smoothstep(1 - (m - a - held) / std::max(r, 0.001));
-  }
-
   // Camera 1 at `cameraTime`, with the moment at `m` when `drawn`, fitted.
   std::optional<QImage> frame(double t, double cameraTime, double m, double strength, bool drawn, int width,
                               int height) {
@@ -113,9 +104,17 @@ std::vector<ClipFrame> KitChatPreview::momentShot(const Moment& moment, int widt
       const double t = double(i) / fps;
       const double m = t - 0.4;
       const bool drawn = m >= 0 && m <= span;
-      return run->frame(t, t, m, drawn ? run->level(m, 3.5) : 0, drawn, width, height);
+      return run->frame(t, t, m, drawn ? KitChatPreview::momentLevel(run->moment, m, 3.5) : 0, drawn, width, height);
     });
   return out;
+}
+
+double KitChatPreview::momentLevel(const Moment& moment, double m, double held) {
+  if (!moment.hold) return 1;
+  const double a = moment.hold->attack, r = moment.hold->release;
+  if (m < a) return smoothstep(m / std::max(a, 0.001));
+  if (m <= a + held) return 1;
+  return smoothstep(1 - (m - a - held) / std::max(r, 0.001));
 }
 
 KitChatPreview::MomentClipPlan KitChatPreview::momentClipPlan(const Moment& moment) {
@@ -144,7 +143,7 @@ std::vector<QImage> KitChatPreview::momentClip(const Moment& moment, int width, 
     const double t = i / 30.0;
     const double m = (t - 0.3) * plan.speed;
     const bool drawn = m >= 0 && m <= plan.span;
-    if (auto picture = run.frame(t, pingPong(t, plan.length), m, drawn ? run.level(m, plan.held) : 0, drawn, width,
+    if (auto picture = run.frame(t, pingPong(t, plan.length), m, drawn ? momentLevel(moment, m, plan.held) : 0, drawn, width,
                                  height))
       out.push_back(std::move(*picture));
   }

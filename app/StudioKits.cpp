@@ -128,6 +128,7 @@ void installStudioKits() {
   };
   // Each kind's preview sheet, for the kit modes and the tool server.
   installTransitionPreviewKind();
+  installScenePreviewKind();
   installChatPreviewKinds();
 }
 

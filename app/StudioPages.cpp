@@ -12,6 +12,7 @@
 #include "live/pageview/PageSection.h"
 #include "live/pageview/PageViewScene.h"
 #include "live/pageview/PageViewSheet.h"
+#include "live/pageview/PromoPages.h"
 #include "output/takes/Take.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -145,6 +146,8 @@ void installStudioPages() {
   };
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
+  // Their store media too, each on a page scene of its own.
+  installPagePreviewKind();
   PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {
     std::shared_ptr<Take> take;
     {

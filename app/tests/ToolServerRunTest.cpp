@@ -341,8 +341,8 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
   // A chat look also reports what it costs each frame.
   EXPECT_TRUE(run.out.contains(QString::fromUtf8("çizim maliyeti: chats/kartlar.json · ").toUtf8())) << run.out.constData();
 
-  // The transition and the alert have their store clips, under the size limit.
-  for (const char* name : {"transition-karisim.mp4", "alert-kart.mp4"}) {
+  // Every item has its store clip, under the size limit.
+  for (const char* name : {"transition-karisim.mp4", "moment-sok.mp4", "chat-kartlar.mp4", "alert-kart.mp4"}) {
     QFile clip(QDir(out).filePath(name));
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << name << run.out.constData();
     const QByteArray clipBytes = clip.readAll();
@@ -350,9 +350,9 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
     EXPECT_LE(clipBytes.size(), 307'200) << name;
     EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme videosu: ").toUtf8() + QDir(out).filePath(name).toUtf8()));
   }
-  EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme videosu yok: moments/sok.json").toUtf8()));
+  EXPECT_FALSE(run.out.contains(QString::fromUtf8("önizleme videosu yok").toUtf8())) << run.out.constData();
 
-  // The promotional video: the transition's and the alert's shots, its movie header ahead of the media.
+  // The promotional video: the four items' shots, its movie header ahead of the media.
   const QString promo = home.filePath("tanitim.mp4");
   const Finished promoRun = runPellavo(home.path(), {"--kitpromo", package, promo});
   EXPECT_EQ(promoRun.code, 0) << promoRun.out.constData() << promoRun.err.constData();

@@ -247,17 +247,49 @@ void installChatPreviewKinds() {
     if (!parsed || !report.errors().empty()) return std::nullopt;
     return KitChatPreview::momentSheet(parsed->moment);
   };
-  auto chatLook = [resolver](const KitManifest::Item& item, const QString& folder) -> std::optional<ChatLookItem> {
+  auto moment = [resolver](const KitManifest::Item& item, const QString& folder,
+                           const QString& id) -> std::optional<Moment> {
+    const auto document = kitItemDocument(item, folder);
+    if (!document) return std::nullopt;
+    const KitAssetLookup lookup = resolver(folder);
+    KitReport report;
+    auto parsed = parseMomentKit(*document, id, &lookup, report);
+    if (!parsed || !report.errors().empty()) return std::nullopt;
+    return std::move(parsed->moment);
+  };
+  KitPreviewKind& momentKind = kitPreviewKinds()[QStringLiteral("moment")];
+  momentKind.promo = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool,
+                              int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto parsed = moment(item, folder, QStringLiteral("kit:promo/") + packageID);
+    return parsed ? KitChatPreview::momentShot(*parsed, width, height, fps) : std::vector<ClipFrame>{};
+  };
+  momentKind.frames = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                               int width, int height) -> std::vector<QImage> {
+    const auto parsed = moment(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    return parsed ? KitChatPreview::momentClip(*parsed, width, height) : std::vector<QImage>{};
+  };
+  auto chatLook = [resolver](const KitManifest::Item& item, const QString& folder,
+                             const std::optional<QString>& id = std::nullopt) -> std::optional<ChatLookItem> {
     const auto document = kitItemDocument(item, folder);
     if (!document) return std::nullopt;
     const std::function<std::optional<QString>(const QString&)> lookup = resolver(folder);
     KitReport report;
-    return ChatLookItem::parse(*document, packageOf(folder), &lookup, report);
+    return ChatLookItem::parse(*document, id.value_or(packageOf(folder)), &lookup, report);
   };
   KitPreviewKind& chat = kitPreviewKinds()[QStringLiteral("chat")];
   chat.sheet = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto look = chatLook(item, folder);
     return look ? KitChatPreview::chatSheet(*look) : std::vector<CaptionedPicture>{};
+  };
+  chat.promo = [chatLook](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                          bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto look = chatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    return look ? KitChatPreview::chatShot(*look, several, width, height, fps) : std::vector<ClipFrame>{};
+  };
+  chat.frames = [chatLook](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                           int height) -> std::vector<QImage> {
+    const auto look = chatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    return look ? KitChatPreview::chatClip(*look, width, height) : std::vector<QImage>{};
   };
   chat.cost = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::optional<double> {
     const auto look = chatLook(item, folder);

@@ -40,6 +40,23 @@ class KitChatPreview {
   // 1920 × 600: four by two frames of 480 × 270 over caption bands.
   static std::optional<QByteArray> momentSheet(const Moment& moment);
 
+  // The promotional shot of a moment: it fires 0.4 s into the shot on
+  // placeholder camera 1 and 0.4 s of plain camera follow it; a hold moment
+  // is held for 3.5 s.
+  static std::vector<ClipFrame> momentShot(const Moment& moment, int width, int height, int fps);
+  // A moment's strength `m` seconds in: 1 without a hold; with one, eased in
+  // over the attack, full for `held` seconds and eased out over the release.
+  static double momentLevel(const Moment& moment, double m, double held);
+  // How a moment's store clip is timed: the moment's span S, its held time h,
+  // its speed k and the clip's length P in seconds.
+  struct MomentClipPlan {
+    double span = 0, held = 0, speed = 1, length = 0;
+  };
+  static MomentClipPlan momentClipPlan(const Moment& moment);
+  // The store clip of a moment: round(30 P) frames over a camera running
+  // forth and back, a long moment played faster to fit.
+  static std::vector<QImage> momentClip(const Moment& moment, int width, int height);
+
   // --- Sample chat.
   static constexpr int kTimelineLength = 24;
   static ChatMessage sampleChatMessage(int k);
@@ -52,6 +69,13 @@ class KitChatPreview {
   // --- Chat looks and alerts: six and nine captioned pictures.
   static std::vector<CaptionedPicture> chatSheet(const ChatLookItem& look);
   static std::vector<CaptionedPicture> alertSheet(const AlertItem& alert);
+  // The promotional shot of a chat look: 5 s (8 s alone) of the column
+  // filling from 0.4 s. The frames share one drawing (card motions follow
+  // the frames drawn) and are drawn once each, in order.
+  static std::vector<ClipFrame> chatShot(const ChatLookItem& look, bool several, int width, int height, int fps);
+  // The store clip of a chat look: 138 frames from three messages on, folded
+  // to 120; a portrait size draws the portrait column.
+  static std::vector<QImage> chatClip(const ChatLookItem& look, int width, int height);
   // The promotional shot of an alert: two sample events (three when it is the
   // package's only item) of 2.6 s each, cards from 0.15 s to 2.5 s of each.
   // The frames share one overlay and are drawn once each, in order.

@@ -100,6 +100,8 @@ struct KitPreviewKind {
   std::function<std::optional<double>(const KitManifest::Item&, const QString& folder)> cost;
 };
 std::map<QString, KitPreviewKind>& kitPreviewKinds();
+// Puts the scene kind's promotional shot and store clip in the table.
+void installScenePreviewKind();
 // An item's sheet as one JPEG: its kind's own picture, else the contact sheet
 // of its captioned frames; none for a kind without a sheet.
 std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder);
@@ -158,6 +160,17 @@ struct KitTransitionClipPlan {
   double length = 0;
 };
 
+// How an item kind's store clip runs its last frames into its first: a
+// crossfade folds the tail over the head (n frames shorter), a fade dissolves
+// the last n frames towards the first (same length). Either leaves a clip of
+// at most 2n frames as it is.
+struct KitClipSeam {
+  enum class Way { none, crossfade, fade };
+  Way way = Way::none;
+  int frames = 0;
+  bool operator==(const KitClipSeam&) const = default;
+};
+
 struct KitClipSettings {
   int bitRate = 2'400'000;  // bits a second, the average
   int keyInterval = 0;  // frames; 0 leaves it to the codec
@@ -214,6 +227,20 @@ class KitPreview {
   static std::vector<QImage> foldLoop(const std::vector<QImage>& pictures, int n);
   static std::vector<QImage> fadeToStart(const std::vector<QImage>& pictures, int n);
   static QSize clipSize(const KitManifest::Item& item, const QString& folder);
+  // The seam of each item type's store clip; none for a type without one.
+  static KitClipSeam clipSeam(const QString& type);
+  static std::vector<QImage> sealLoop(const std::vector<QImage>& pictures, const KitClipSeam& seam);
+
+  // --- Scene shots and clips (PromoScenes.cpp).
+  // A scene's promotional shot over placeholder sources: 3 s when it shares
+  // the video, else 5 s; frames W × round(1080 W / 1920).
+  static std::vector<ClipFrame> sceneShot(const StudioScene& scene, bool several, int width, int height, int fps);
+  // Seconds a clip waits for the scene's entrances to settle: the longest
+  // one-shot motion plus 0.3 s, 0 without one.
+  static double sceneLeadIn(const StudioScene& scene);
+  // A scene's store clip: 108 frames after the lead-in over cameras running
+  // forth and back, folded to 90; a portrait size draws the portrait layout.
+  static std::vector<QImage> sceneClip(const StudioScene& scene, int width, int height);
 
   // --- Package videos for the store, from the frames of the item kinds.
   // The promotional video of a package: up to six items (backgrounds only

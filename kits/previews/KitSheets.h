@@ -89,6 +89,13 @@ class KitSheets {
   static std::vector<CaptionedPicture> backgroundPictures(const KitBackgroundItem& item);
   static std::optional<QByteArray> backgroundSheet(const KitBackgroundItem& item);
   static std::optional<QByteArray> backgroundPicture(const KitBackgroundItem& item);
+  // A background's promotional shot: 3.5 s (7 s alone) from 4 s in, to
+  // simulated music; one player and phase for the shot, so the frames are
+  // drawn once each, in order. Empty for a 3D background this build cannot play.
+  static std::vector<ClipFrame> backgroundShot(const KitBackgroundItem& item, bool several, int width, int height,
+                                               int fps);
+  // A background's store clip: 108 frames from 4 s in, folded to 90.
+  static std::vector<QImage> backgroundClip(const KitBackgroundItem& item, int width, int height);
   // "#RRGGBB" of fractions, each cut (not rounded) to a whole 0…255.
   static QString hexColor(double red, double green, double blue);
 
@@ -105,6 +112,14 @@ class KitSheets {
   static std::optional<QRectF> interactionCoverBox(const InteractionPlace& place);
   static Picture interactionFrame(interaction::InteractionReplay& replay, const Picture& picture,
                                   const std::optional<QRectF>& box);
+  // An interaction's promotional shot: 4.4 s (7.4 s alone) of the replay
+  // from 0.6 s, its first action pressed at 3.5 s (5.5 s). The frames share
+  // the replay and are drawn once each, in order. Empty for a 3D interaction.
+  static std::vector<ClipFrame> interactionShot(const std::shared_ptr<interaction::InteractionReplay>& replay,
+                                                bool several, int width, int height, int fps);
+  // An interaction's store clip: 120 frames of the replay from 2.5 s over a
+  // camera running forth and back, faded back to the first frame.
+  static std::vector<QImage> interactionClip(interaction::InteractionReplay& replay, int width, int height);
   // A 3D background's frames. 3D layers are not part of this build, so no
   // background has one yet: always none, and callers take their other path.
   static std::optional<std::function<Picture(double)>> threeBackgroundSource(const KitBackgroundItem& item, int width,

@@ -5,6 +5,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/KitLook.h"
 #include "kits/previews/KitSheets.h"
+#include "kits/validation/KitReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,22 @@ std::optional<KitBackgroundItem> readBackground(const KitManifest::Item& item, c
   return KitBackgroundItem::parse(*document, itemID(item), assets, std::make_shared<KitReport>());
 }
 
+// The replay of an interaction for the store media; none when its document
+// has errors, which the replay alone would play as an empty overlay.
+std::shared_ptr<interaction::InteractionReplay> storeReplay(const KitManifest::Item& item, const QString& folder,
+                                                            const QString& packageID) {
+  const auto document = kitItemDocument(item, folder);
+  if (!document) return nullptr;
+  const interaction::InteractionItem::AssetPath assets = [folder](const QString& name) {
+    return KitLibrary::assetURL(folder, name);
+  };
+  KitReport report;
+  const auto parsed = interaction::InteractionItem::parse(*document, QStringLiteral("kit:onizleme/") + packageID,
+                                                          &assets, report, false);
+  if (!parsed || !report.errors().empty()) return nullptr;
+  return KitSheets::interactionReplay(*document, folder, packageID);
+}
+
 std::vector<CaptionedPicture> interactionFrames(const KitManifest::Item& item, const QString& folder) {
   const auto document = readDocument(item, folder);
   if (!document) return {};
@@ -186,12 +203,31 @@ void KitSheets::registerKinds() {
       const auto background = readBackground(item, folder);
       return background ? backgroundPicture(*background) : std::nullopt;
     };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                    int height, int fps) -> std::vector<ClipFrame> {
+      const auto background = readBackground(item, folder);
+      return background ? backgroundShot(*background, several, width, height, fps) : std::vector<ClipFrame>{};
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                     int height) -> std::vector<QImage> {
+      const auto background = readBackground(item, folder);
+      return background ? backgroundClip(*background, width, height) : std::vector<QImage>{};
+    };
   }
   {
     KitPreviewKind& kind = kinds[QStringLiteral("interaction")];
     kind.sheet = interactionFrames;
     kind.picture = [](const KitManifest::Item& item, const QString& folder) {
       return interactionPicture(interactionFrames(item, folder));
+    };
+    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool several,
+                    int width, int height, int fps) -> std::vector<ClipFrame> {
+      return interactionShot(storeReplay(item, folder, packageID), several, width, height, fps);
+    };
+    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                     int height) -> std::vector<QImage> {
+      const auto replay = storeReplay(item, folder, packageID);
+      return replay ? interactionClip(*replay, width, height) : std::vector<QImage>{};
     };
   }
 }

@@ -9,9 +9,16 @@
 #include "support/Localized.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace pellavo {
 namespace {
@@ -240,6 +247,177 @@ TEST_F(ChatKitPreviews, ChatCostIsAtLeastTheFloor) {
   EXPECT_GE(cost.referenceSeconds, 0);
   ChatLookItem empty;
   EXPECT_GE(KitChatPreview::chatCost(empty).milliseconds, 0.05);
+}
+
+// --- Store media of moments and chat looks.
+
+double centreLightness(const QImage& frame) { return QColor(frame.pixel(frame.width() / 2, frame.height() / 2)).lightness(); }
+
+std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
+  std::vector<QImage> out;
+  for (const ClipFrame& frame : shot) {
+    auto picture = frame(0);
+    out.push_back(picture ? *picture : QImage());
+  }
+  return out;
+}
+
+// Mean of |ΔR| + |ΔG| + |ΔB| over two pictures of one size, in levels.
+double distance(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return -1;
+  const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const uchar* p = x.constScanLine(row);
+    const uchar* q = y.constScanLine(row);
+    for (int i = 0; i < x.width() * 4; i += 4)
+      sum += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]);
+  }
+  return sum / (double(x.width()) * x.height());
+}
+
+// A 2 s moment fires 0.4 s in: 67 frames at 24 fps, the flash on frames 10 to 57 only.
+TEST_F(ChatKitPreviews, MomentShotFiresAfterItsLead) {
+  const auto frames = drawAll(KitChatPreview::momentShot(flashing(), 960, 540, 24));
+  ASSERT_EQ(frames.size(), 67u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].size(), QSize(960, 540)) << i;
+    const bool flash = i >= 10 && i <= 57;
+    EXPECT_EQ(centreLightness(frames[i]) > 245, flash) << i;
+  }
+  // A hold moment is held 3.5 s between its attack and release.
+  EXPECT_EQ(KitChatPreview::momentShot(flashing(Moment::Hold{0.3, 0.5, std::nullopt}), 960, 540, 24).size(),
+            122u);  // round(24 · (0.3 + 3.5 + 0.5 + 0.8))
+}
+
+TEST_F(ChatKitPreviews, HoldMomentLevel) {
+  const Moment held = flashing(Moment::Hold{0.3, 0.5, std::nullopt});
+  const struct {
+    double m, level;
+  } table[] = {{0, 0}, {0.15, 0.5}, {0.3, 1}, {2, 1}, {3.8, 1}, {4.05, 0.5}, {4.3, 0}};
+  for (const auto& row : table) EXPECT_NEAR(KitChatPreview::momentLevel(held, row.m, 3.5), row.level, 1e-9) << row.m;
+  EXPECT_EQ(KitChatPreview::momentLevel(flashing(), 1.9, 3.5), 1) << "a one-shot moment is always full";
+}
+
+TEST_F(ChatKitPreviews, MomentClipPlans) {
+  auto lasting = [](double seconds) {
+    Moment m = flashing();
+    m.duration = seconds;
+    return m;
+  };
+  const struct {
+    const char* what;
+    Moment moment;
+    double span, held, speed, length;
+    size_t frames;
+  } table[] = {
+      {"6 s, played faster", lasting(6), 6, 0, 6 / 4.95, 5.6, 168},
+      {"2 s", lasting(2), 2, 0, 1, 2.65, 80},
+      {"0.3 s, too short for a clip", lasting(0.3), 0.3, 0, 1, 0.95, 29},
+      {"held 0.5 / 1 s", flashing(Moment::Hold{0.5, 1, std::nullopt}), 2.75, 1.25, 1, 3.4, 102},
+      {"held 2 / 2 s", flashing(Moment::Hold{2, 2, std::nullopt}), 4.8, 0.8, 1, 4, 120},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    const auto plan = KitChatPreview::momentClipPlan(row.moment);
+    EXPECT_NEAR(plan.span, row.span, 1e-9);
+    EXPECT_NEAR(plan.held, row.held, 1e-9);
+    EXPECT_NEAR(plan.speed, row.speed, 1e-9);
+    EXPECT_NEAR(plan.length, row.length, 1e-9);
+    const auto clip = KitChatPreview::momentClip(row.moment, 320, 180);
+    ASSERT_EQ(clip.size(), row.frames);
+    EXPECT_EQ(clip[0].size(), QSize(320, 180));
+    EXPECT_LT(centreLightness(clip[0]), 245) << "the camera leads the moment";
+    EXPECT_GT(centreLightness(clip[clip.size() / 2]), 200) << "the moment plays mid-clip";
+  }
+  // Only the long hold is faded back to its first frame.
+  const auto faded = KitChatPreview::momentClip(flashing(Moment::Hold{2, 2, std::nullopt}), 320, 180);
+  EXPECT_LT(distance(faded.back(), faded.front()), 1);
+  const auto plain = KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180);
+  EXPECT_EQ(plain.back(), KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180).back());
+}
+
+TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
+  ChatLibrary library;
+  const auto look = library.item(QStringLiteral("builtin:chat/kart"));
+  ASSERT_TRUE(look && look->script);
+  EXPECT_EQ(KitChatPreview::chatShot(*look, false, 960, 540, 24).size(), 192u);
+  const auto shot = drawAll(KitChatPreview::chatShot(*look, true, 960, 540, 24));
+  ASSERT_EQ(shot.size(), 120u);
+  for (const QImage& frame : shot) ASSERT_EQ(frame.size(), QSize(960, 540));
+  // The column (the left third) fills while the camera beside it stays.
+  auto column = [](const QImage& frame) { return frame.copy(0, 0, 320, 540); };
+  EXPECT_GT(distance(column(shot[0]), column(shot[110])), 3);
+
+  const auto clip = KitChatPreview::chatClip(*look, 320, 180);
+  ASSERT_EQ(clip.size(), 120u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  const auto portrait = KitChatPreview::chatClip(*look, 180, 320);
+  ASSERT_EQ(portrait.size(), 120u);
+  ASSERT_EQ(portrait[60].size(), QSize(180, 320));
+  // The portrait column runs low across the tall frame, where a letterboxed
+  // wide picture would leave a black bar.
+  const QImage bare = *KitPreview::fitFrame(
+      KitPreview::bitmap(KitPreview::cameraBackdrop(1080, 1920, 2), {0, 0, 1080, 1920}), 180, 320);
+  const QRect low(0, 215, 180, 60);
+  EXPECT_GT(distance(portrait[60].copy(low), bare.copy(low)), 3);
+  portrait[60].save(QDir(outputFolder()).filePath(QStringLiteral("chat-clip-portrait.png")));
+}
+
+// The moment and chat look kinds as the package videos reach them, encoded.
+TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
+  const auto saved = kitPreviewKinds();
+  installChatPreviewKinds();
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  QDir().mkpath(folder + "/assets");
+  QDir().mkpath(folder + "/moments");
+  QDir().mkpath(folder + "/chat");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Chats/kart/chat.js"), folder + "/assets/chat.js"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Chats/kart/chat.json"), folder + "/chat/kart.json"));
+  auto write = [&](const QString& path, const QByteArray& bytes) {
+    QFile f(folder + u'/' + path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  write("moments/flash.json",
+        R"({"kit": 1, "type": "moment", "name": "Flash", "duration": 1.5, "tracks": {"flash": [{"t": 0, "v": 1}, {"t": 1.5, "v": 0}]}})");
+  write("moments/short.json", R"({"kit": 1, "type": "moment", "name": "Kısa", "duration": 0.3, "tracks": {"flash": [{"t": 0, "v": 1}]}})");
+  write("moments/broken.json", R"({"kit": 1, "type": "moment", "name": "Bozuk", "duration": "long"})");
+  const struct {
+    const char* type;
+    const char* path;
+    int frames;  // 0: no clip
+  } table[] = {{"moment", "moments/flash.json", 65}, {"chat", "chat/kart.json", 120},
+               {"moment", "moments/short.json", 0}, {"moment", "moments/broken.json", 0},
+               {"moment", "moments/missing.json", 0}, {"chat", "moments/broken.json", 0}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.path);
+    KitManifest::Item item;
+    item.type = QString::fromLatin1(row.type);
+    item.path = QString::fromLatin1(row.path);
+    const auto clip = KitPreview::itemVideo(item, folder, QStringLiteral("local.promo"));
+    ASSERT_EQ(bool(clip), row.frames > 0);
+    if (!clip) continue;
+    EXPECT_LE(clip->size(), KitPreview::kItemVideoLimit);
+    const QString path = dir.filePath("clip.mp4");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(*clip);
+    out.close();
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,width,height,r_frame_rate,nb_read_frames,color_primaries", "-of",
+                            "json", path});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QJsonObject stream = QJsonDocument::fromJson(probe.readAllStandardOutput())["streams"][0].toObject();
+    EXPECT_EQ(stream["codec_name"].toString(), "h264");
+    EXPECT_EQ(std::tuple(stream["width"].toInt(), stream["height"].toInt()), std::tuple(320, 180));
+    EXPECT_EQ(stream["r_frame_rate"].toString(), "30/1");
+    EXPECT_EQ(stream["color_primaries"].toString(), "bt709");
+    EXPECT_EQ(stream["nb_read_frames"].toString(), QString::number(row.frames));
+  }
+  kitPreviewKinds() = saved;
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// An interaction kit in the store media: its replay runs with the simulated
+// chat over placeholder camera 1, framed on the interaction's place box.
+#include "kits/interactions/InteractionItem.h"
+#include "kits/interactions/InteractionReplay.h"
+#include "kits/previews/KitSheets.h"
+#include "kits/previews/KitStandin.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace pellavo {
+
+using interaction::InteractionReplay;
+
+namespace {
+
+constexpr RectF kFrame{0, 0, 1920, 1080};
+
+std::optional<QRectF> coverBox(InteractionReplay& replay) {
+  InteractionPlace place;
+  {
+    std::lock_guard guard(replay.placeLock);
+    place = replay.place;
+  }
+  return KitSheets::interactionCoverBox(place);
+}
+
+std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, const std::optional<QRectF>& box,
+                                  int width, int height) {
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(cameraTime).first);
+  const Picture frame = KitSheets::interactionFrame(replay, camera, box);
+  return KitPreview::fitFrame(KitPreview::bitmap(frame, kFrame), width, height);
+}
+
+}  // namespace
+
+std::vector<ClipFrame> KitSheets::interactionShot(const std::shared_ptr<InteractionReplay>& replay, bool several,
+                                                  int width, int height, int fps) {
+  std::vector<ClipFrame> out;
+  // 3D interactions draw on the 3D layers, which have no offline renders yet.
+  if (!replay || replay->item.three || fps <= 0 || width <= 0 || height <= 0) return out;
+  std::lock_guard guard(previewLock());
+  const auto box = std::make_shared<const std::optional<QRectF>>(coverBox(*replay));
+  const double actionTime = several ? 3.5 : 5.5;
+  const int count = int(std::lround(fps * (several ? 4.4 : 7.4)));
+  const auto drawn = std::make_shared<int>(0);
+  const auto pressed = std::make_shared<bool>(false);
+  for (int i = 0; i < count; ++i)
+    out.push_back([=](double) -> std::optional<QImage> {
+      Q_ASSERT(*drawn == i);
+      *drawn = i + 1;
+      std::lock_guard frameGuard(previewLock());
+      const double t = double(i) / fps + 0.6;
+      if (t >= actionTime && !*pressed) {
+        *pressed = true;
+        if (!replay->item.actions.empty() && replay->script) {
+          replay->script->call(QStringLiteral("action"), {replay->item.actions.front().id});
+          replay->collect();
+        }
+      }
+      replay->advance(t, QSize(1920, 1080), std::nullopt);
+      return replayFrame(*replay, t, *box, width, height);
+    });
+  return out;
+}
+
+std::vector<QImage> KitSheets::interactionClip(InteractionReplay& replay, int width, int height) {
+  std::vector<QImage> out;
+  if (replay.item.three || width <= 0 || height <= 0) return out;
+  std::lock_guard guard(previewLock());
+  replay.advance(2.5, QSize(1920, 1080), std::nullopt);
+  const std::optional<QRectF> box = coverBox(replay);
+  for (int i = 0; i < 120; ++i) {
+    const double t = i / 30.0;
+    replay.advance(t + 2.5, QSize(1920, 1080), std::nullopt);
+    const double r = std::fmod(t, 4.0);
+    if (auto picture = replayFrame(replay, std::min(r, 4 - r), box, width, height)) out.push_back(std::move(*picture));
+  }
+  return KitPreview::sealLoop(out, KitPreview::clipSeam(QStringLiteral("interaction")));
+}
+
+}  // namespace pellavo

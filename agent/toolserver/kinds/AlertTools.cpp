@@ -1,10 +1,10 @@
 #include "agent/toolserver/kinds/AlertTools.h"
 
-#include "agent/toolserver/KitCost.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/overlays/alerts/AlertItem.h"
 #include "kits/overlays/alerts/AlertScript.h"
+#include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"

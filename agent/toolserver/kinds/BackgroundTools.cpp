@@ -1,11 +1,11 @@
 #include "agent/toolserver/kinds/BackgroundTools.h"
 
-#include "agent/toolserver/KitCost.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/background/KitBackgroundCheck.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/library/KitSetting.h"
+#include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"

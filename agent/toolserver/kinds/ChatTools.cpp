@@ -1,10 +1,10 @@
 #include "agent/toolserver/kinds/ChatTools.h"
 
-#include "agent/toolserver/KitCost.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/overlays/chatlooks/ChatLook.h"
 #include "kits/overlays/message/KitMessage.h"
+#include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "studio/model/LiveBoxes.h"

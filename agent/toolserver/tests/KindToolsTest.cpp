@@ -33,8 +33,6 @@ struct Reply {
   int pictures = 0;
 };
 
-QJsonObject object(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
-
 const QString kNoDraft = "draft_id is required. Create one with create_draft, or find it with list_drafts.";
 
 const char* const kRingsShader = R"(float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) {
@@ -243,6 +241,38 @@ TEST_F(KindToolsTest, BackgroundIsCheckedDrawnAndSavedUnderItsName) {
   const QStringList features = manifest->requirements.features;
   EXPECT_TRUE(features.contains("background") && features.contains("shader")) << features.join(' ').toStdString();
   EXPECT_EQ(features.filter("load-").size(), 1) << features.join(' ').toStdString();
+}
+
+// The values tried in preview_background reach the sheet; validate and save
+// draw the defaults again.
+TEST_F(KindToolsTest, BackgroundSettingsAreTriedInThePreviewOnly) {
+  write("glow.metal", "float4 background(float2 size, float2 uv, float time, float4 p, KitBack k, KitSet s) {\n"
+                      "  float r = fract(length(uv - 0.5) * 4.0 - time * 0.3);\n"
+                      "  return float4(mix(k.base, k.accent, r) * s.v[0], 1.0);\n}\n");
+  const QJsonObject glow{{"kit", 1},
+                         {"type", "background"},
+                         {"name", QJsonObject{{"tr", "Işıltı"}, {"en", "Glow"}}},
+                         {"shader", QJsonObject{{"asset", "glow.metal"}}},
+                         {"settings", QJsonArray{QJsonObject{{"id", "glow"},
+                                                             {"name", QJsonObject{{"tr", "Işık"}, {"en", "Light"}}},
+                                                             {"type", "slider"},
+                                                             {"min", 0.2},
+                                                             {"max", 1},
+                                                             {"default", 1}}}}};
+  auto sheet = [&](const QJsonObject& arguments) {
+    lines_.clear();
+    const Reply reply = call("preview_background", arguments);
+    EXPECT_FALSE(reply.isError) << reply.text.toStdString();
+    const QJsonArray content = QJsonDocument::fromJson(lines_.front())["result"]["content"].toArray();
+    return content.size() > 1 ? content[1]["data"].toString() : QString();
+  };
+  const QString plain = sheet({{"background", glow}, {"draft_id", draft_}});
+  const QString dim = sheet({{"background", glow}, {"draft_id", draft_}, {"settings", QJsonObject{{"glow", 0.2}}}});
+  ASSERT_FALSE(plain.isEmpty());
+  EXPECT_NE(plain, dim);
+  EXPECT_FALSE(call("validate_background", {{"background", glow}, {"draft_id", draft_}}).isError);
+  EXPECT_EQ(sheet({{"background", glow}, {"draft_id", draft_}}), plain);
+  EXPECT_TRUE(KitPreview::previewSettings().isEmpty());
 }
 
 TEST_F(KindToolsTest, SavingABackgroundDropsTheCopyScenesReadBefore) {

@@ -451,5 +451,82 @@ TEST(ToolServerRun, ChatLooksAndAlertsAreDrawnAndSavedByTheStudioBinary) {
   EXPECT_EQ(names.filter("load-").size(), 1) << names.join(' ').toStdString();
 }
 
+// Pages are drawn by the page view, which only the studio binary has: a page
+// is drawn in Turkish and in English, and one whose script fails only in
+// English passes its check but is neither drawn nor saved.
+TEST(ToolServerRun, PagesAreDrawnInBothLanguagesAndAnEnglishFailureRefuses) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString draft = home.filePath("data/Pellavo/Packages/drafts/local.sayfalar");
+  const Finished made = runPellavo(
+      home.path(), {"--mcp"},
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_draft","arguments":{)"
+      R"("title":{"tr":"Sayfalar","en":"Pages"},"summary":{"tr":"Özet.","en":"Summary."},)"
+      R"("tags":{"tr":["a"],"en":["a"]}}}})" "\n");
+  ASSERT_EQ(made.code, 0) << made.err.constData();
+  const QByteArray script = R"(function layout(d, aspect) {
+  var W = 1920, H = Math.round(W * aspect);
+  return {size: {width: W, height: H}, player: rect(40, 40, 1280, 720), sub: rect(40, 800, 200, 48),
+          like: rect(300, 800, 120, 48), list: rect(1360, 40, 520, 800), inputBar: rect(1360, 860, 520, 60),
+          pill: rect(1370, 866, 420, 48), send: rect(1800, 866, 70, 48), joinedRow: true};
+}
+function sub(c, L, s, d) { c.setFillColor([0.3, 0.3, 0.3]); c.fill(L.sub); }
+function list(rows, width) { return {height: rows.length * 40, draw: function (c) {}}; }
+function input(c, L, s, d) { c.setFillColor([0.5, 0.5, 0.5]); c.fill(L.pill); }
+)";
+  writeFile(draft + "/assets/page.js",
+            script + "function base(c, d, L) { c.setFillColor([0.1, 0.1, 0.12]); c.fill(rect(0, 0, L.size.width, "
+                     "L.size.height)); }\n");
+  writeFile(draft + "/assets/english.js",
+            script + "function base(c, d, L) { if (K.lang === 'en') throw new Error('no English');"
+                     " c.setFillColor([0.1, 0.1, 0.12]); c.fill(rect(0, 0, L.size.width, L.size.height)); }\n");
+  auto page = [](const char* file) {
+    return QJsonObject{{"kit", 1},
+                       {"type", "page"},
+                       {"name", QJsonObject{{"tr", "Yayın Sayfası"}, {"en", "Stream Page"}}},
+                       {"source", "youtube"},
+                       {"script", QJsonObject{{"asset", file}}}};
+  };
+  QByteArray session;
+  int id = 0;
+  for (const auto& [tool, file] : {std::pair{"preview_page", "page.js"}, {"save_page", "page.js"},
+                                   {"validate_page", "english.js"}, {"preview_page", "english.js"},
+                                   {"save_page", "english.js"}}) {
+    const QJsonObject arguments{{"draft_id", "local.sayfalar"}, {"page", page(file)}};
+    session += QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                         {"id", ++id},
+                                         {"method", "tools/call"},
+                                         {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}})
+                   .toJson(QJsonDocument::Compact) +
+               "\n";
+  }
+  const Finished run = runPellavo(home.path(), {"--mcp"}, session);
+  ASSERT_EQ(run.code, 0) << run.err.constData();
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 6) << run.out.left(2000).constData();
+  const QString englishFailure = "The script failed while the page was drawn in English (K.lang === \"en\"): ";
+  const struct {
+    bool isError;
+    QString begins;
+    int pictures;
+  } expected[] = {
+      {false, "VALID", 2},
+      {false, "Saved page \"Yayın Sayfası\" into draft local.sayfalar (1 item(s) in the package).", 1},
+      {false, "VALID", 0},
+      {true, englishFailure, 0},
+      {true, englishFailure, 0},
+  };
+  for (int i = 0; i < 5; ++i) {
+    const QJsonObject result = QJsonDocument::fromJson(lines[i])["result"].toObject();
+    const QJsonArray content = result["content"].toArray();
+    const QString text = content[0]["text"].toString();
+    EXPECT_EQ(result["isError"].toBool(), expected[i].isError) << i << " " << text.toStdString();
+    EXPECT_TRUE(text.startsWith(expected[i].begins)) << i << " " << text.toStdString();
+    EXPECT_EQ(content.size() - 1, expected[i].pictures) << i << " " << text.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(draft + "/pages/yayin-sayfasi.json"));
+  EXPECT_TRUE(QFileInfo::exists(draft + "/previews/page-yayin-sayfasi.jpg"));
+}
+
 }  // namespace
 }  // namespace pellavo

@@ -84,6 +84,8 @@ struct DrawnPage {
 
 DrawnPage drawPage(const CheckedPage& checked) {
   DrawnPage drawn;
+  // Only what the drawing itself raises counts, not what the measuring left.
+  (void)scriptError(*checked.item);
   drawn.frames = pageSheet(*checked.item);
   if (const auto error = scriptError(*checked.item)) {
     drawn.refusal = toolText(QStringLiteral("The script failed while the page was drawn: ") + *error, true);

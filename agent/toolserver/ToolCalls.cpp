@@ -3,9 +3,14 @@
 #include "agent/toolserver/GuideTools.h"
 #include "agent/toolserver/InteractionTools.h"
 #include "agent/toolserver/ShaderTools.h"
+#include "agent/toolserver/kinds/AlertTools.h"
+#include "agent/toolserver/kinds/BackgroundTools.h"
+#include "agent/toolserver/kinds/ChatTools.h"
+#include "agent/toolserver/kinds/InteractionTools.h"
 #include "agent/toolserver/kinds/LensTools.h"
 #include "agent/toolserver/kinds/LookTools.h"
 #include "agent/toolserver/kinds/MomentTools.h"
+#include "agent/toolserver/kinds/PageTools.h"
 #include "agent/toolserver/kinds/SceneTools.h"
 #include "agent/toolserver/kinds/TransitionTools.h"
 #include "agent/toolserver/Server.h"
@@ -72,6 +77,21 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("validate_lens")) return validateLens(arguments);
   if (name == QLatin1String("preview_lens")) return previewLens(arguments);
   if (name == QLatin1String("save_lens")) return saveLens(arguments);
+  if (name == QLatin1String("validate_background")) return validateBackground(arguments);
+  if (name == QLatin1String("preview_background")) return previewBackground(arguments);
+  if (name == QLatin1String("save_background")) return saveBackground(arguments);
+  if (name == QLatin1String("validate_page")) return validatePage(arguments);
+  if (name == QLatin1String("preview_page")) return previewPage(arguments);
+  if (name == QLatin1String("save_page")) return savePage(arguments);
+  if (name == QLatin1String("validate_interaction")) return validateInteraction(arguments);
+  if (name == QLatin1String("preview_interaction")) return previewInteraction(arguments);
+  if (name == QLatin1String("save_interaction")) return saveInteraction(arguments);
+  if (name == QLatin1String("validate_chat")) return validateChat(arguments);
+  if (name == QLatin1String("preview_chat")) return previewChat(arguments);
+  if (name == QLatin1String("save_chat")) return saveChat(arguments);
+  if (name == QLatin1String("validate_alert")) return validateAlert(arguments);
+  if (name == QLatin1String("preview_alert")) return previewAlert(arguments);
+  if (name == QLatin1String("save_alert")) return saveAlert(arguments);
   if (name == QLatin1String("list_interactions"))
     return listInteractions(interaction::InteractionLibrary::shared(), ItemSettings::shared());
   if (name == QLatin1String("set_interaction_settings"))

@@ -1,5 +1,7 @@
 #include "agent/toolserver/ToolCatalogue.h"
 
+#include "agent/toolserver/ToolCatalogueParts.h"
+
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/guide/KitDocs.h"
 #include "kits/shader/KitShader.h"
@@ -9,8 +11,6 @@
 #include <map>
 
 namespace pellavo {
-
-namespace {
 
 QJsonObject readOnlyHints() {
   return QJsonObject{{QStringLiteral("readOnlyHint"), true}, {QStringLiteral("openWorldHint"), false}};
@@ -41,6 +41,31 @@ QJsonObject tool(const QString& name, const QString& title, const QString& descr
                      {QStringLiteral("inputSchema"), inputSchema},
                      {QStringLiteral("annotations"), annotations}};
 }
+
+// The publishing note every save description ends with, after one space.
+QString publishingNote() {
+  return QString::fromUtf8(
+      "When the user publishes, the app also draws this item's small looping preview video (2 to 4 seconds, 320×180, "
+      "silent; it plays when the pointer is over the item in the store and in the video editor) with the same "
+      "renderer as the preview, so make the motion read in the first seconds. Every item must have one and the store "
+      "refuses a package without them; you do not make it.");
+}
+
+QJsonObject pointListSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                     {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                                                           {QStringLiteral("items"),
+                                                            QJsonObject{{QStringLiteral("type"), QStringLiteral("number")}}}}},
+                     {QStringLiteral("description"), description}};
+}
+
+QJsonObject openObjectSchema(const QString& description) {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                     {QStringLiteral("additionalProperties"), true},
+                     {QStringLiteral("description"), description}};
+}
+
+namespace {
 
 QJsonObject getGuideEntry() {
   const QJsonObject topic{
@@ -250,15 +275,6 @@ QJsonObject addShaderEntry() {
       replacingHints());
 }
 
-// The publishing note every save description ends with, after one space.
-QString publishingNote() {
-  return QString::fromUtf8(
-      "When the user publishes, the app also draws this item's small looping preview video (2 to 4 seconds, 320×180, "
-      "silent; it plays when the pointer is over the item in the store and in the video editor) with the same "
-      "renderer as the preview, so make the motion read in the first seconds. Every item must have one and the store "
-      "refuses a package without them; you do not make it.");
-}
-
 QJsonObject validateSceneEntry() {
   return tool(QStringLiteral("validate_scene"), QStringLiteral("Check a scene"),
               QStringLiteral("Checks a scene document without drawing it: unknown fields, wrong values, text that "
@@ -301,20 +317,6 @@ QJsonObject saveSceneEntry() {
                                        {QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))}},
                            {QStringLiteral("draft_id"), QStringLiteral("scene")}),
               replacingHints());
-}
-
-QJsonObject pointListSchema(const QString& description) {
-  return QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
-                     {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
-                                                           {QStringLiteral("items"),
-                                                            QJsonObject{{QStringLiteral("type"), QStringLiteral("number")}}}}},
-                     {QStringLiteral("description"), description}};
-}
-
-QJsonObject openObjectSchema(const QString& description) {
-  return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
-                     {QStringLiteral("additionalProperties"), true},
-                     {QStringLiteral("description"), description}};
 }
 
 // The settings text preview_moment and preview_transition share.
@@ -572,16 +574,28 @@ QJsonObject guideResource(const QString& topic) {
 }
 
 const QJsonArray& toolCatalogue() {
-  // Only the tools this build answers are listed, in their catalogue order.
-  static const QJsonArray catalogue{getGuideEntry(),     validateSceneEntry(),        previewSceneEntry(),
-                                    createDraftEntry(),  addAssetEntry(),             saveSceneEntry(),
-                                    validateMomentEntry(),     previewMomentEntry(),        saveMomentEntry(),
-                                    validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry(),
-                                    validateLookEntry(),       previewLookEntry(),          saveLookEntry(),
-                                    validateLensEntry(),       previewLensEntry(),          saveLensEntry(),
-                                    addScriptEntry(),    addInteractionScriptEntry(), addChatScriptEntry(),
-                                    addAlertScriptEntry(), addShaderEntry(),          listInteractionsEntry(),
-                                    setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()};
+  static const QJsonArray catalogue = [] {
+    QJsonArray all;
+    auto add = [&all](const QJsonArray& entries) {
+      for (const QJsonValue& entry : entries) all.append(entry);
+    };
+    add({getGuideEntry(), validateSceneEntry(), previewSceneEntry(), createDraftEntry(), addAssetEntry(),
+         saveSceneEntry(), validateMomentEntry(), previewMomentEntry(), saveMomentEntry(), validateTransitionEntry(),
+         previewTransitionEntry(), saveTransitionEntry(), validateLookEntry(), previewLookEntry(), saveLookEntry(),
+         validateLensEntry(), previewLensEntry(), saveLensEntry()});
+    add(backgroundEntries());
+    add({addScriptEntry()});
+    add(pageEntries());
+    add({addInteractionScriptEntry()});
+    add(interactionEntries());
+    add({addChatScriptEntry()});
+    add(chatEntries());
+    add({addAlertScriptEntry()});
+    add(alertEntries());
+    add({addShaderEntry(), listInteractionsEntry(), setInteractionSettingsEntry(), listDraftsEntry(),
+         getDraftEntry()});
+    return all;
+  }();
   return catalogue;
 }
 

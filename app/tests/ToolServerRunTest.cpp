@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 using namespace pellavo;
 
 TEST(ToolServerRun, AnswersEachRequestLineOnStandardOutput) {
@@ -362,6 +365,167 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
   const qsizetype moov = videoBytes.indexOf("moov"), mdat = videoBytes.indexOf("mdat");
   EXPECT_GT(moov, 0);
   EXPECT_LT(moov, mdat);
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+QJsonObject resourceDocument(const QString& path) {
+  QFile file(QStringLiteral(PELLAVO_SOURCE_DIR) + "/resources/" + path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The chat look and the alert are drawn by the chat area, which only the
+// studio binary has: an agent draws both in Turkish and in English and saves
+// them with their covers into a draft.
+TEST(ToolServerRun, ChatLooksAndAlertsAreDrawnAndSavedByTheStudioBinary) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString draft = home.filePath("data/Pellavo/Packages/drafts/local.yayin");
+  const Finished made = runPellavo(
+      home.path(), {"--mcp"},
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_draft","arguments":{)"
+      R"("title":{"tr":"Yayın","en":"Stream"},"summary":{"tr":"Özet.","en":"Summary."},)"
+      R"("tags":{"tr":["a"],"en":["a"]}}}})" "\n");
+  ASSERT_EQ(made.code, 0) << made.err.constData();
+  ASSERT_TRUE(QFileInfo::exists(draft + "/manifest.json")) << made.out.constData();
+  for (const auto& [from, to] : {std::pair{"Chats/kart/chat.js", "chat.js"}, {"Alerts/kart/alert.js", "alert.js"}}) {
+    QFile file(QStringLiteral(PELLAVO_SOURCE_DIR) + "/resources/" + from);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << from;
+    writeFile(draft + "/assets/" + to, file.readAll());
+  }
+  const QJsonObject chat = resourceDocument("Chats/kart/chat.json");
+  const QJsonObject alert = resourceDocument("Alerts/kart/alert.json");
+  ASSERT_FALSE(chat.isEmpty());
+  ASSERT_FALSE(alert.isEmpty());
+  QByteArray session;
+  int id = 0;
+  for (const auto& [tool, argument, document] :
+       {std::tuple{"preview_chat", "chat", chat}, {"save_chat", "chat", chat}, {"preview_alert", "alert", alert},
+        {"save_alert", "alert", alert}}) {
+    const QJsonObject request{
+        {"jsonrpc", "2.0"},
+        {"id", ++id},
+        {"method", "tools/call"},
+        {"params", QJsonObject{{"name", tool}, {"arguments", QJsonObject{{"draft_id", "local.yayin"}, {argument, document}}}}}};
+    session += QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n";
+  }
+  const Finished run = runPellavo(home.path(), {"--mcp"}, session);
+  ASSERT_EQ(run.code, 0) << run.err.constData();
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 5) << run.out.left(2000).constData();
+  const struct {
+    const char* begins;
+    int pictures;
+  } expected[] = {
+      {"VALID", 2},
+      {"Saved chat look \"Kartlar\" into draft local.yayin (1 item(s) in the package).", 1},
+      {"VALID", 2},
+      {"Saved alert \"Kart\" into draft local.yayin (2 item(s) in the package).", 1},
+  };
+  for (int i = 0; i < 4; ++i) {
+    const QJsonObject result = QJsonDocument::fromJson(lines[i])["result"].toObject();
+    const QJsonArray content = result["content"].toArray();
+    const QString text = content[0]["text"].toString();
+    EXPECT_EQ(result["isError"], QJsonValue(false)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(expected[i].begins)) << text.toStdString();
+    EXPECT_EQ(content.size() - 1, expected[i].pictures) << text.toStdString();
+    for (qsizetype k = 1; k < content.size(); ++k)
+      EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(content[k]["data"].toString().toLatin1()), "JPEG").isNull());
+  }
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[0])["result"]["content"][0]["text"].toString().contains(
+      "a busy chat costs "));
+  for (const char* file : {"chats/kartlar.json", "alerts/kart.json", "previews/chat-kartlar.jpg",
+                           "previews/alert-kart.jpg"})
+    EXPECT_TRUE(QFileInfo::exists(draft + "/" + file)) << file;
+  QFile manifestFile(draft + "/manifest.json");
+  ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+  const QJsonArray features = QJsonDocument::fromJson(manifestFile.readAll())["requires"]["features"].toArray();
+  QStringList names;
+  for (const QJsonValue& feature : features) names << feature.toString();
+  for (const char* feature : {"alert", "chatlook", "script"}) EXPECT_TRUE(names.contains(feature)) << names.join(' ').toStdString();
+  EXPECT_EQ(names.filter("load-").size(), 1) << names.join(' ').toStdString();
+}
+
+// Pages are drawn by the page view, which only the studio binary has: a page
+// is drawn in Turkish and in English, and one whose script fails only in
+// English passes its check but is neither drawn nor saved.
+TEST(ToolServerRun, PagesAreDrawnInBothLanguagesAndAnEnglishFailureRefuses) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString draft = home.filePath("data/Pellavo/Packages/drafts/local.sayfalar");
+  const Finished made = runPellavo(
+      home.path(), {"--mcp"},
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_draft","arguments":{)"
+      R"("title":{"tr":"Sayfalar","en":"Pages"},"summary":{"tr":"Özet.","en":"Summary."},)"
+      R"("tags":{"tr":["a"],"en":["a"]}}}})" "\n");
+  ASSERT_EQ(made.code, 0) << made.err.constData();
+  const QByteArray script = R"(function layout(d, aspect) {
+  var W = 1920, H = Math.round(W * aspect);
+  return {size: {width: W, height: H}, player: rect(40, 40, 1280, 720), sub: rect(40, 800, 200, 48),
+          like: rect(300, 800, 120, 48), list: rect(1360, 40, 520, 800), inputBar: rect(1360, 860, 520, 60),
+          pill: rect(1370, 866, 420, 48), send: rect(1800, 866, 70, 48), joinedRow: true};
+}
+function sub(c, L, s, d) { c.setFillColor([0.3, 0.3, 0.3]); c.fill(L.sub); }
+function list(rows, width) { return {height: rows.length * 40, draw: function (c) {}}; }
+function input(c, L, s, d) { c.setFillColor([0.5, 0.5, 0.5]); c.fill(L.pill); }
+)";
+  writeFile(draft + "/assets/page.js",
+            script + "function base(c, d, L) { c.setFillColor([0.1, 0.1, 0.12]); c.fill(rect(0, 0, L.size.width, "
+                     "L.size.height)); }\n");
+  writeFile(draft + "/assets/english.js",
+            script + "function base(c, d, L) { if (K.lang === 'en') throw new Error('no English');"
+                     " c.setFillColor([0.1, 0.1, 0.12]); c.fill(rect(0, 0, L.size.width, L.size.height)); }\n");
+  auto page = [](const char* file) {
+    return QJsonObject{{"kit", 1},
+                       {"type", "page"},
+                       {"name", QJsonObject{{"tr", "Yayın Sayfası"}, {"en", "Stream Page"}}},
+                       {"source", "youtube"},
+                       {"script", QJsonObject{{"asset", file}}}};
+  };
+  QByteArray session;
+  int id = 0;
+  for (const auto& [tool, file] : {std::pair{"preview_page", "page.js"}, {"save_page", "page.js"},
+                                   {"validate_page", "english.js"}, {"preview_page", "english.js"},
+                                   {"save_page", "english.js"}}) {
+    const QJsonObject arguments{{"draft_id", "local.sayfalar"}, {"page", page(file)}};
+    session += QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                         {"id", ++id},
+                                         {"method", "tools/call"},
+                                         {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}})
+                   .toJson(QJsonDocument::Compact) +
+               "\n";
+  }
+  const Finished run = runPellavo(home.path(), {"--mcp"}, session);
+  ASSERT_EQ(run.code, 0) << run.err.constData();
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 6) << run.out.left(2000).constData();
+  const QString englishFailure = "The script failed while the page was drawn in English (K.lang === \"en\"): ";
+  const struct {
+    bool isError;
+    QString begins;
+    int pictures;
+  } expected[] = {
+      {false, "VALID", 2},
+      {false, "Saved page \"Yayın Sayfası\" into draft local.sayfalar (1 item(s) in the package).", 1},
+      {false, "VALID", 0},
+      {true, englishFailure, 0},
+      {true, englishFailure, 0},
+  };
+  for (int i = 0; i < 5; ++i) {
+    const QJsonObject result = QJsonDocument::fromJson(lines[i])["result"].toObject();
+    const QJsonArray content = result["content"].toArray();
+    const QString text = content[0]["text"].toString();
+    EXPECT_EQ(result["isError"].toBool(), expected[i].isError) << i << " " << text.toStdString();
+    EXPECT_TRUE(text.startsWith(expected[i].begins)) << i << " " << text.toStdString();
+    EXPECT_EQ(content.size() - 1, expected[i].pictures) << i << " " << text.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(draft + "/pages/yayin-sayfasi.json"));
+  EXPECT_TRUE(QFileInfo::exists(draft + "/previews/page-yayin-sayfasi.jpg"));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 // under 4 s a call.
 //   kit_tools_bench [rounds] [pellavo binary]   (default 5, bin/pellavo beside this one)
 
-#include "agent/toolserver/KitCost.h"
 #include "bench/BenchFigures.h"
+#include "kits/previews/KitCost.h"
 
 #include <QDir>
 #include <QFileInfo>

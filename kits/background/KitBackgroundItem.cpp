@@ -417,6 +417,12 @@ void KitBackgroundItem::clearLoadCache() {
   loadCache().clear();
 }
 
+void KitBackgroundItem::forgetLoaded(const QString& path) {
+  std::lock_guard lock(loadLock());
+  loadCache().remove(path);
+  loadCache().remove(QDir::cleanPath(path));
+}
+
 std::vector<float> KitBackgroundItem::settingsUniforms(const KitBackgroundItem& item, const Background& background) {
   if (item.settings.empty()) return {};
   QJsonObject values;

@@ -97,6 +97,8 @@ struct KitBackgroundItem {
   static std::optional<KitBackgroundItem> loadPath(const QString& path);
   static int loadCacheSize();
   static void clearLoadCache();
+  // Drops one path's entry, so the next load reads the file again.
+  static void forgetLoaded(const QString& path);
 
   // The settings vector handed to the shader for the scene background.
   static std::vector<float> settingsUniforms(const KitBackgroundItem& item, const Background& background);

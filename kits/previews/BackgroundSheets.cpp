@@ -22,7 +22,8 @@ std::optional<Picture> renderBackground(const KitBackgroundItem& item, double t,
                                         const RGBA& accent) {
   std::vector<float> settings;
   if (!item.settings.empty()) {
-    const KitSet set = KitSetting::shaderValues(item.settings, QJsonObject());
+    // The values an author tries in a preview; empty everywhere else.
+    const KitSet set = KitSetting::shaderValues(item.settings, KitPreview::previewSettings());
     settings.assign(set.begin(), set.end());
   }
   KitBackgroundPlayer player;

@@ -23,10 +23,11 @@ Picture kept(const Picture& picture, const RectF& rect) {
   return image.isNull() ? Picture::empty() : Picture::fromImage(image);
 }
 
-std::shared_ptr<InteractionReplay> previewReplay(const InteractionItem& item, const QString& source) {
+std::shared_ptr<InteractionReplay> previewReplay(const InteractionItem& item, const QString& source,
+                                                 const QString& language) {
   // The same seeds on every run, so one item always gives the same frames.
   std::shared_ptr<InteractionReplay> replay =
-      InteractionReplay::create(item, source, appLanguage(), 42, InteractionItem::settingsValues(item.settings, {}),
+      InteractionReplay::create(item, source, language, 42, InteractionItem::settingsValues(item.settings, {}),
                                 true, InteractionReplay::kSimulatorState);
   return replay;
 }
@@ -66,7 +67,8 @@ Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& pi
   return cover.cropped(kFrame);
 }
 
-KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& item, const QString& source) {
+KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& item, const QString& source,
+                                                      const std::optional<QString>& language) {
   std::lock_guard guard(previewLock());
   const auto cameras = KitStandin::cameraFrames(0);
   const Picture wideBack = Picture::fromImage(cameras.first);
@@ -75,7 +77,7 @@ KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& ite
                                .translated(-1166.67, 0)
                                .cropped(RectF{0, 0, 1080, 1920});
   InteractionRun run;
-  run.replay = previewReplay(item, source);
+  run.replay = previewReplay(item, source, language.value_or(appLanguage()));
   if (!run.replay) return run;
   InteractionReplay& replay = *run.replay;
   auto advance = [&](double t) { replay.advance(t, QSize(1920, 1080), QSize(1080, 1920)); };
@@ -120,7 +122,7 @@ std::shared_ptr<InteractionReplay> KitSheets::interactionReplay(const QJsonValue
   const auto parsed =
       InteractionItem::parse(document, QStringLiteral("kit:onizleme/") + identifier, &assets, report, true);
   if (!parsed) return nullptr;
-  return previewReplay(parsed->first, parsed->second);
+  return previewReplay(parsed->first, parsed->second, appLanguage());
 }
 
 }  // namespace pellavo

@@ -12,6 +12,7 @@
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
+#include "live/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 #include "studio/model/StudioScene.h"
 #include "studio/model/values/KitMore.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -34,6 +36,8 @@
 namespace pellavo {
 
 class CanvasScript;
+struct AlertItem;
+struct ChatLookItem;
 class KitReport;
 class KitShader;
 class PictureRenderer;
@@ -42,6 +46,12 @@ struct KitTransitionFrame;
 struct KitTransitionItem;
 
 std::recursive_mutex& previewLock();
+
+// A picture with its caption: what preview renderers make and sheets lay out.
+struct CaptionedPicture {
+  QString caption;
+  Picture picture;
+};
 
 // What previews use of trackers that live elsewhere; their owners set these
 // at start-up. An empty function gives the default record.
@@ -68,13 +78,14 @@ struct KitPreviewServices {
   std::function<Picture(const MomentDraw&, const Picture& frame, int width, int height)> drawMoment;
   // A moment's sheet of eight frames (the chat area draws it); unset, none.
   std::function<std::optional<QByteArray>(const Moment&)> momentSheet;
+  // What the chat area draws of chat looks and alerts, for callers that hold
+  // the parsed item rather than an installed one; unset, nothing.
+  std::function<QList<ChatMessage>()> chatSamples;  // the sample chat, in the app's language
+  std::function<std::vector<CaptionedPicture>(const ChatLookItem&)> chatSheet;
+  std::function<std::vector<CaptionedPicture>(const AlertItem&)> alertSheet;
+  // Milliseconds a 1080p frame of a busy chat costs with the look.
+  std::function<double(const ChatLookItem&)> busyChatCost;
   static KitPreviewServices& shared();
-};
-
-// A picture with its caption: what preview renderers make and sheets lay out.
-struct CaptionedPicture {
-  QString caption;
-  Picture picture;
 };
 
 // A frame of a clip at a time in seconds; none ends the clip.

@@ -104,7 +104,9 @@ class KitSheets {
     std::vector<CaptionedPicture> pictures;
     std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
   };
-  static InteractionRun interactionSheet(const interaction::InteractionItem& item, const QString& source);
+  // The script sees `language` as S.lang; none: the app's language.
+  static InteractionRun interactionSheet(const interaction::InteractionItem& item, const QString& source,
+                                         const std::optional<QString>& language = std::nullopt);
   static std::shared_ptr<interaction::InteractionReplay> interactionReplay(const QJsonValue& document,
                                                                            const QString& folder,
                                                                            const QString& identifier);

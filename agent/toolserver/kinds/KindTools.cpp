@@ -119,6 +119,42 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
   return {std::move(finalized.value()), QString()};
 }
 
+KindInput kindInput(const QJsonObject& arguments, const KindTools& kind) {
+  KindInput input;
+  const auto document = documentArgument(arguments, QString::fromLatin1(kind.argument));
+  if (!document) {
+    input.refusal = toolText(kind.missingDocument(), true);
+    return input;
+  }
+  input.document = *document;
+  const DraftArgument draft = draftArgument(arguments, true);
+  if (draft.refusal || !draft.folder) {
+    input.refusal = toolText(draft.refusal.value_or(QString()), true);
+    return input;
+  }
+  input.draft = *draft.folder;
+  input.id = itemIdentifier(arguments, itemName(input.document, kind));
+  return input;
+}
+
+QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb) {
+  return toolText((verb == KindCall::Verb::save ? QStringLiteral("Not saved.\n") : QString()) + report.summary(), true);
+}
+
+QString numberedCaptions(const std::vector<CaptionedPicture>& pictures, size_t limit) {
+  QStringList lines;
+  for (size_t i = 0; i < std::min(limit, pictures.size()); ++i)
+    lines << QString::number(i + 1) + QLatin1Char(' ') + pictures[i].caption;
+  return lines.join(QStringLiteral(" · "));
+}
+
+QJsonObject textAndPictures(const QString& text, const std::vector<std::optional<QByteArray>>& pictures) {
+  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
+  for (const auto& picture : pictures)
+    for (const QJsonValue& item : imageContent(picture)) content.append(item);
+  return toolContent(content, false);
+}
+
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit) {
   return QString::fromLatin1(kind.saved) + title + QStringLiteral("\" into draft ") + manifest.id +
          QStringLiteral(" (") + QString::number(manifest.contents.size()) + QLatin1Char(' ') +

@@ -6,6 +6,7 @@
 
 #include "agent/toolserver/ToolState.h"
 #include "kits/library/KitManifest.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
 
 #include <QByteArray>
@@ -82,6 +83,22 @@ struct SaveOutcome {
   QString refusal;
 };
 SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item);
+// The document, draft folder and item id of a call of a kind whose tools all
+// need a draft; or the refusal (missing document, draft refusals).
+struct KindInput {
+  QJsonObject document;
+  QString draft;
+  QString id;
+  std::optional<QJsonObject> refusal;
+};
+KindInput kindInput(const QJsonObject& arguments, const KindTools& kind);
+// The refusal of an invalid item: the summary, after "Not saved.\n" on save.
+QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
+// "1 caption · 2 caption · …" of the first `limit` pictures.
+QString numberedCaptions(const std::vector<CaptionedPicture>& pictures, size_t limit = 9);
+// A text item followed by the pictures that exist.
+QJsonObject textAndPictures(const QString& text, const std::vector<std::optional<QByteArray>>& pictures);
+
 // `saved` + title + "\" into draft " + id + " (" + count + " <unit> in the package).\n"
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit);
 

@@ -1,10 +1,10 @@
 #include "agent/toolserver/kinds/LensTools.h"
 
-#include "agent/toolserver/KitCost.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/lens/KitLensItem.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"

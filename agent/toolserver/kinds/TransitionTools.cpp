@@ -1,9 +1,9 @@
 #include "agent/toolserver/kinds/TransitionTools.h"
 
-#include "agent/toolserver/KitCost.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/transition/KitTransitionItem.h"
 #include "support/Slug.h"

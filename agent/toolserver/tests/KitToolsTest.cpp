@@ -1,7 +1,6 @@
 // The scene and transition tools, add_shader and the cost probe, driven through request
 // lines as an agent sends them, over a kit root of their own.
 
-#include "agent/toolserver/KitCost.h"
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ShaderTools.h"
 #include "agent/toolserver/ToolArgs.h"
@@ -9,6 +8,7 @@
 #include "agent/toolserver/kinds/LookTools.h"
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
+#include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "sources/looks/Look.h"
 #include "support/Defaults.h"

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -198,63 +199,95 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
     EXPECT_EQ(schema["additionalProperties"], QJsonValue(false));
   }
   EXPECT_EQ(names, QStringList({"get_guide", "validate_scene", "preview_scene", "create_draft", "add_asset",
-                                "save_scene", "validate_moment", "preview_moment", "save_moment", "validate_transition", "preview_transition", "save_transition", "validate_look", "preview_look", "save_look", "validate_lens", "preview_lens", "save_lens", "add_script", "add_interaction_script", "add_chat_script",
-                                "add_alert_script", "add_shader", "list_interactions", "set_interaction_settings",
-                                "list_drafts", "get_draft"}));
+                                "save_scene", "validate_moment", "preview_moment", "save_moment",
+                                "validate_transition", "preview_transition", "save_transition", "validate_look",
+                                "preview_look", "save_look", "validate_lens", "preview_lens", "save_lens",
+                                "validate_background", "preview_background", "save_background", "add_script",
+                                "validate_page", "preview_page", "save_page", "add_interaction_script",
+                                "validate_interaction", "preview_interaction", "save_interaction", "add_chat_script",
+                                "validate_chat", "preview_chat", "save_chat", "add_alert_script", "validate_alert",
+                                "preview_alert", "save_alert", "add_shader", "list_interactions",
+                                "set_interaction_settings", "list_drafts", "get_draft"}));
   const QJsonObject readOnly = object(R"({"readOnlyHint":true,"openWorldHint":false})");
   const QJsonObject adding = object(R"({"readOnlyHint":false,"destructiveHint":false,"openWorldHint":false})");
   const QJsonObject replacing =
       object(R"({"readOnlyHint":false,"destructiveHint":false,"idempotentHint":true,"openWorldHint":false})");
-  const std::vector<QJsonObject> hints{readOnly,  readOnly,  readOnly,  adding,    adding,
-                                       replacing, readOnly,  readOnly,  replacing, readOnly,  readOnly,
-                                       replacing, readOnly,  readOnly,  replacing, readOnly,  readOnly,
-                                       replacing, replacing, replacing, replacing, replacing,
-                                       replacing, readOnly,  replacing, readOnly,  readOnly};
-  std::vector<QStringList> required{{},
-                                    {"scene"},
-                                    {"scene"},
-                                    {"title", "summary", "tags"},
-                                    {"draft_id"},
-                                    {"draft_id", "scene"},
-                                    {"moment"},
-                                    {"moment"},
-                                    {"draft_id", "moment"},
-                                    {"transition", "draft_id"},
-                                    {"transition", "draft_id"},
-                                    {"draft_id", "transition"},
-                                    {"look"},
-                                    {"look"},
-                                    {"draft_id", "look"},
-                                    {"lens", "draft_id"},
-                                    {"lens", "draft_id"},
-                                    {"draft_id", "lens"},
-                                    {"draft_id", "name", "source"},
-                                    {"draft_id", "name", "source"},
-                                    {"draft_id", "name", "source"},
-                                    {"draft_id", "name", "source"},
-                                    {"draft_id", "name", "source"},
-                                    {},
-                                    {"interaction", "values"},
-                                    {},
-                                    {"draft_id"}};
+  // The per-kind families: check and draw are read-only, save replaces; the
+  // document comes first in check and draw, the draft first in save.
+  std::vector<QJsonObject> hints{readOnly, readOnly, readOnly, adding, adding, replacing};
+  std::vector<QStringList> required{{}, {"scene"}, {"scene"}, {"title", "summary", "tags"}, {"draft_id"},
+                                    {"draft_id", "scene"}};
+  auto family = [&](const QString& kind, bool draftRequired) {
+    const QStringList check = draftRequired ? QStringList{kind, "draft_id"} : QStringList{kind};
+    hints.insert(hints.end(), {readOnly, readOnly, replacing});
+    required.insert(required.end(), {check, check, {"draft_id", kind}});
+  };
+  auto script = [&] {
+    hints.push_back(replacing);
+    required.push_back({"draft_id", "name", "source"});
+  };
+  family("moment", false);
+  family("transition", true);
+  family("look", false);
+  family("lens", true);
+  family("background", true);
+  script();
+  family("page", true);
+  script();
+  family("interaction", true);
+  script();
+  family("chat", true);
+  script();
+  family("alert", true);
+  script();  // add_shader
+  hints.insert(hints.end(), {readOnly, replacing, readOnly, readOnly});
+  required.insert(required.end(), {{}, {"interaction", "values"}, {}, {"draft_id"}});
+  ASSERT_EQ(tools.size(), qsizetype(hints.size()));
   for (qsizetype i = 0; i < tools.size(); ++i) {
     EXPECT_EQ(tools[i]["annotations"].toObject(), hints[size_t(i)]) << names[i].toStdString();
     QStringList listed;
     for (const QJsonValue& name : tools[i]["inputSchema"]["required"].toArray()) listed << name.toString();
     EXPECT_EQ(listed, required[size_t(i)]) << names[i].toStdString();
   }
-  ASSERT_EQ(tools.size(), 27);
+  ASSERT_EQ(tools.size(), 42);
+  auto named = [&](const QString& name) { return QJsonValue(tools[names.indexOf(name)]); };
   // preview_transition tries hands and settings; its siblings take the document and the draft only.
-  EXPECT_EQ(tools[10]["inputSchema"]["properties"]["hands"]["items"]["items"]["type"].toString(), "number");
-  EXPECT_EQ(tools[10]["inputSchema"]["properties"]["settings"]["additionalProperties"], QJsonValue(true));
-  EXPECT_EQ(tools[9]["inputSchema"]["properties"].toObject().size(), 2);
-  EXPECT_EQ(tools[13]["inputSchema"]["properties"]["amount"]["type"].toString(), "number");
-  // The two previews share one settings text; their hands texts differ.
-  EXPECT_EQ(tools[7]["inputSchema"]["properties"]["settings"], tools[10]["inputSchema"]["properties"]["settings"]);
-  EXPECT_NE(tools[7]["inputSchema"]["properties"]["hands"], tools[10]["inputSchema"]["properties"]["hands"]);
-  EXPECT_EQ(tools[23]["inputSchema"]["properties"].toObject(), QJsonObject());
+  EXPECT_EQ(named("preview_transition")["inputSchema"]["properties"]["hands"]["items"]["items"]["type"].toString(),
+            "number");
+  EXPECT_EQ(named("preview_transition")["inputSchema"]["properties"]["settings"]["additionalProperties"],
+            QJsonValue(true));
+  EXPECT_EQ(named("validate_transition")["inputSchema"]["properties"].toObject().size(), 2);
+  EXPECT_EQ(named("preview_look")["inputSchema"]["properties"]["amount"]["type"].toString(), "number");
+  // preview_moment and preview_transition share one settings text; the hands texts differ, and the lens and
+  // background settings texts are their own.
+  auto property = [&](const char* tool, const char* key) { return named(tool)["inputSchema"]["properties"][key]; };
+  EXPECT_EQ(property("preview_moment", "settings"), property("preview_transition", "settings"));
+  EXPECT_NE(property("preview_moment", "hands"), property("preview_transition", "hands"));
+  EXPECT_NE(property("preview_lens", "hands"), property("preview_transition", "hands"));
+  EXPECT_NE(property("preview_background", "settings"), property("preview_lens", "settings"));
+  EXPECT_NE(property("preview_background", "settings"), property("preview_moment", "settings"));
+  EXPECT_TRUE(named("preview_background")["inputSchema"]["properties"].toObject().contains("settings"));
+  for (const char* plain : {"preview_page", "preview_interaction", "preview_chat", "preview_alert"}) {
+    QStringList keys = named(plain)["inputSchema"]["properties"].toObject().keys();
+    keys.sort();
+    QStringList expected{"draft_id", QString(plain).mid(8)};
+    expected.sort();
+    EXPECT_EQ(keys, expected) << plain;
+  }
+  // Every save description is its own text, one space, then the publishing note to its last full stop.
+  const QString note = "When the user publishes, the app also draws this item's small looping preview video";
+  for (const QString& name : names.filter(QRegularExpression("^save_"))) {
+    const QString text = named(name)["description"].toString();
+    EXPECT_TRUE(text.contains(". " + note)) << name.toStdString();
+    EXPECT_TRUE(text.endsWith("you do not make it.")) << name.toStdString();
+    EXPECT_FALSE(text.contains("  ")) << name.toStdString();
+  }
+  EXPECT_TRUE(named("save_background")["description"].toString().contains(
+      "\"background\": {\"type\": \"animated\", \"item\": \"<its name>\"}. When the user publishes"));
+  EXPECT_EQ(named("list_interactions")["inputSchema"]["properties"].toObject(), QJsonObject());
   // The shader source text quotes the effect signature and ends without a full stop.
-  EXPECT_TRUE(tools[22]["inputSchema"]["properties"]["source"]["description"].toString().endsWith("float sound)"));
+  EXPECT_TRUE(named("add_shader")["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
+      "float sound)"));
   // The tags form is the one schema here without "additionalProperties".
   const QJsonObject tags = tools[3]["inputSchema"]["properties"]["tags"].toObject();
   EXPECT_FALSE(tags.contains("additionalProperties"));
@@ -263,10 +296,11 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
       "video (mp4, mov, m4v; at most 30 s and 40 MB; it loops silently)"));
   EXPECT_TRUE(tools[4]["description"].toString().contains("a sound (wav, m4a, mp3, aiff, aif, caf; at most 60 s)"));
   EXPECT_TRUE(tools[4]["description"].toString().endsWith("At most 12 MB."));
-  EXPECT_TRUE(tools[18]["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
+  EXPECT_TRUE(named("add_script")["inputSchema"]["properties"]["source"]["description"].toString().endsWith(
       "At most 400000 characters."));
-  EXPECT_FALSE(tools[21]["description"].toString().contains("replaces"));
-  EXPECT_EQ(tools[24]["inputSchema"]["properties"]["values"]["additionalProperties"], QJsonValue(true));
+  EXPECT_FALSE(named("add_alert_script")["description"].toString().contains("replaces"));
+  EXPECT_EQ(named("set_interaction_settings")["inputSchema"]["properties"]["values"]["additionalProperties"],
+            QJsonValue(true));
   const QJsonObject guide = tools[0].toObject();
   EXPECT_EQ(guide["annotations"].toObject(), object(R"({"readOnlyHint":true,"openWorldHint":false})"));
   EXPECT_EQ(guide["inputSchema"]["required"].toArray(), QJsonArray());

@@ -4,8 +4,10 @@
 // into milliseconds on whichever computer reads it.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace pellavo {
 
@@ -32,5 +34,17 @@ QString macSpeedKey();
 // "load-" + the cost in tenths of the reference, rounded, within 1 … 9999.
 QString kitLoadTag(double milliseconds);
 QString kitLoadTag(double milliseconds, double reference);
+
+// --- The viewing computer's side: a kit's feature list read back.
+// The largest load tag's tenths times this computer's reference; none without
+// a readable tag ("load-" and a whole number with an optional sign).
+std::optional<double> kitFrameMilliseconds(const QStringList& features);
+std::optional<double> kitFrameMilliseconds(const QStringList& features, double reference);
+// What the store says of an item too heavy for this computer: none up to
+// 14 ms a frame, a milder text up to 28 ms, a sharper one above.
+std::optional<QString> kitCostWarning(const QStringList& features);
+std::optional<QString> kitCostWarning(const QStringList& features, double reference);
+// The labels of the special features a kit needs, in a fixed order.
+QStringList kitFeatureLabels(const QStringList& features);
 
 }  // namespace pellavo

@@ -1,14 +1,17 @@
-#include "agent/toolserver/KitCost.h"
+#include "kits/previews/KitCost.h"
 
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShader.h"
 #include "platform/picture/Picture.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -90,5 +93,56 @@ QString kitLoadTag(double milliseconds, double reference) {
 }
 
 QString kitLoadTag(double milliseconds) { return kitLoadTag(milliseconds, macSpeedReference()); }
+
+std::optional<double> kitFrameMilliseconds(const QStringList& features, double reference) {
+  static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+  std::optional<double> largest;
+  for (const QString& feature : features) {
+    if (!feature.startsWith(QLatin1String("load-"))) continue;
+    const QString rest = feature.mid(5);
+    if (!whole.match(rest).hasMatch()) continue;
+    // Read as a double: a store can send more digits than any integer holds.
+    const double n = rest.toDouble();
+    largest = std::max(largest.value_or(n), n);
+  }
+  if (!largest) return std::nullopt;
+  return *largest / 10 * reference;
+}
+
+std::optional<double> kitFrameMilliseconds(const QStringList& features) {
+  // No tag, no measurement: the reference is measured only for an estimate.
+  if (features.filter(QRegularExpression(QStringLiteral("^load-"))).isEmpty()) return std::nullopt;
+  return kitFrameMilliseconds(features, macSpeedReference());
+}
+
+namespace {
+
+std::optional<QString> warningFor(const std::optional<double>& ms) {
+  // An estimate past any whole number comes only from a store's own tag, and
+  // it is heavy all the same; the number shown is held within range.
+  if (!ms || std::isnan(*ms) || *ms <= 14) return std::nullopt;
+  const auto n = static_cast<int64_t>(std::llround(std::min(*ms, 9.0e15)));
+  if (*ms > 28)
+    return localized("Bu bilgisayar için ağır: kare başına yaklaşık %lld ms tutar, yayın büyük olasılıkla takılır.", n);
+  return localized("Bu bilgisayarda takılabilir: kare başına yaklaşık %lld ms tutar.", n);
+}
+
+}  // namespace
+
+std::optional<QString> kitCostWarning(const QStringList& features, double reference) {
+  return warningFor(kitFrameMilliseconds(features, reference));
+}
+
+std::optional<QString> kitCostWarning(const QStringList& features) {
+  return warningFor(kitFrameMilliseconds(features));
+}
+
+QStringList kitFeatureLabels(const QStringList& features) {
+  QStringList labels;
+  if (features.contains(QLatin1String("tracking"))) labels << localized("Yüz ve el takibi");
+  if (features.contains(QLatin1String("history"))) labels << localized("Geçmiş görüntü");
+  if (features.contains(QLatin1String("voice"))) labels << localized("Ses efekti");
+  return labels;
+}
 
 }  // namespace pellavo

@@ -1,0 +1,154 @@
+#include "agent/toolserver/kinds/AlertTools.h"
+
+#include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/KindTools.h"
+#include "kits/overlays/alerts/AlertItem.h"
+#include "kits/overlays/alerts/AlertScript.h"
+#include "kits/previews/KitCost.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "support/Slug.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace pellavo {
+
+namespace {
+
+const KindTools& alertKind() { return *kindTools(QStringLiteral("alert")); }
+
+struct CheckedAlert {
+  KindInput input;
+  KitReport report;
+  std::optional<AlertItem> item;
+  double cost = 0;  // milliseconds a frame of a free drawing; 0 for a card
+  std::optional<QJsonObject> refusal;
+};
+
+std::optional<AlertItem> parseAlert(const KindInput& input, KitReport& report) {
+  const KitResolver resolve = draftAssetLookup(input.draft);
+  return AlertItem::parse(input.document, input.id, &resolve, report);
+}
+
+// Ten frames of a free plan, drawn back to back; their wall-clock seconds
+// times 100 is the milliseconds of one.
+double freeDrawingCost(AlertItem& item) {
+  const QList<ChatMessage> events = sampleChatMessages();
+  if (events.size() < 2 || !item.script) return 0;
+  std::lock_guard guard(item.script->lock);
+  const auto plan =
+      item.script->plan(events[1], AlertScript::settingsObject(item.settings, QJsonObject()), 1920, 1080, 1);
+  (void)item.script->takeError();
+  if (!plan || !plan->isFree()) return 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 10; ++i) (void)item.script->drawFree(*plan, 0.3 * i, 1);
+  (void)item.script->takeError();
+  return clock.nsecsElapsed() / 1e9 * 100;
+}
+
+CheckedAlert checkAlert(const QJsonObject& arguments, KindCall::Verb verb) {
+  CheckedAlert checked;
+  checked.input = kindInput(arguments, alertKind());
+  if (checked.input.refusal) {
+    checked.refusal = checked.input.refusal;
+    return checked;
+  }
+  checked.item = parseAlert(checked.input, checked.report);
+  if (!checked.item || !checked.report.isValid()) {
+    checked.item.reset();
+    checked.refusal = invalidItem(checked.report, verb);
+    return checked;
+  }
+  checked.cost = freeDrawingCost(*checked.item);
+  return checked;
+}
+
+QString alertLine(const CheckedAlert& checked) {
+  const AlertItem& item = *checked.item;
+  QStringList sounds;
+  for (const auto& [name, clip] : item.sounds) sounds << name;
+  std::sort(sounds.begin(), sounds.end());
+  const QString drawing =
+      checked.cost > 0
+          ? QString::asprintf(", drawn every frame (%.1f ms per frame on this computer; recorded in the package so "
+                              "slower computers are warned)",
+                              checked.cost)
+          : QStringLiteral(", a card the app moves");
+  return QStringLiteral("Alert \"") + item.title + QStringLiteral("\": ") + QString::number(item.settings.size()) +
+         QStringLiteral(" setting(s), sounds: ") +
+         (sounds.isEmpty() ? QStringLiteral("none") : sounds.join(QStringLiteral(", "))) + drawing + QLatin1Char('.');
+}
+
+std::vector<CaptionedPicture> alertPictures(const AlertItem& item) {
+  const auto& sheet = KitPreviewServices::shared().alertSheet;
+  return sheet ? sheet(item) : std::vector<CaptionedPicture>{};
+}
+
+QString sheetText(const std::vector<CaptionedPicture>& pictures) {
+  return QStringLiteral("The sheet, left to right, top row first: ") + numberedCaptions(pictures) +
+         QStringLiteral(". The stream behind is a sample. Check that every event reads at a glance, long names fit, "
+                        "the alert does not cover the face, and it works in the portrait output.");
+}
+
+// The same document read with English texts; its problems are not reported.
+std::optional<QByteArray> englishSheet(const KindInput& input) {
+  const EnglishTexts english;
+  KitReport report;
+  const auto item = parseAlert(input, report);
+  if (!item) return std::nullopt;
+  return previewSheet(alertPictures(*item));
+}
+
+}  // namespace
+
+QJsonObject validateAlert(const QJsonObject& arguments) {
+  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::validate);
+  if (checked.refusal) return *checked.refusal;
+  return toolText(checked.report.summary() + QLatin1Char('\n') + alertLine(checked), false);
+}
+
+QJsonObject previewAlert(const QJsonObject& arguments) {
+  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::preview);
+  if (checked.refusal) return *checked.refusal;
+  const auto pictures = alertPictures(*checked.item);
+  const auto sheet = previewSheet(pictures);
+  if (!sheet) return toolText(alertKind().undrawn(), true);
+  const auto english = englishSheet(checked.input);
+  const QString text = QStringList{checked.report.summary(), alertLine(checked), sheetText(pictures),
+                                   QStringLiteral("The second sheet is the same alert in English (K.lang is \"en\").")}
+                           .join(QLatin1Char('\n'));
+  return textAndPictures(text, {sheet, english});
+}
+
+QJsonObject saveAlert(const QJsonObject& arguments) {
+  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::save);
+  if (checked.refusal) return *checked.refusal;
+  const AlertItem& alert = *checked.item;
+  const auto pictures = alertPictures(alert);
+  const auto sheet = previewSheet(pictures);
+  if (!sheet) return toolText(alertKind().undrawn(), true);
+  const auto document = serialisedDocument(checked.input.document);
+  if (!document) return toolText(QStringLiteral("Not saved: the alert could not be written."), true);
+  SavedItem item;
+  item.slug = kitSlug(alert.title);
+  item.title = alert.title;
+  item.document = *document;
+  const auto cover = KitSheets::alertPicture(pictures);
+  item.preview = cover ? cover : sheet;
+  item.features = {QStringLiteral("alert"), QStringLiteral("script"), kitLoadTag(std::max(0.05, checked.cost))};
+  const SaveOutcome saved = saveItem(checked.input.draft, alertKind(), item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  const QString text =
+      savedHeading(alertKind(), alert.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      QLatin1Char('\n') + alertLine(checked) + QLatin1Char('\n') + sheetText(pictures) +
+      QString::fromUtf8("\nIf the sheet shows a problem, fix it and save again; the same name replaces it.\nWhen it "
+                        "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; then choose it "
+                        "in Ayarlar › Canlı Yayın › Uyarının görünümü and press the play button to try it.");
+  return textAndPictures(text, {sheet});
+}
+
+}  // namespace pellavo

@@ -1,0 +1,16 @@
+#pragma once
+// validate_background, preview_background and save_background: a shader or
+// mesh background rendered over simulated sound and put through its quality
+// check by every tool, drawn on its six-frame sheet and stored with its still
+// into a draft. 3D backgrounds are refused as not drawable until 3D drawing
+// is part of the tool server.
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+QJsonObject validateBackground(const QJsonObject& arguments);
+QJsonObject previewBackground(const QJsonObject& arguments);
+QJsonObject saveBackground(const QJsonObject& arguments);
+
+}  // namespace pellavo

@@ -1,0 +1,170 @@
+#include "agent/toolserver/kinds/ChatTools.h"
+
+#include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/KindTools.h"
+#include "kits/overlays/chatlooks/ChatLook.h"
+#include "kits/overlays/message/KitMessage.h"
+#include "kits/previews/KitCost.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "studio/model/LiveBoxes.h"
+#include "support/Slug.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStringList>
+
+namespace pellavo {
+
+namespace {
+
+// The width the cards are asked for, in points.
+constexpr double kCardWidth = 560;
+
+const KindTools& chatKind() { return *kindTools(QStringLiteral("chat")); }
+
+struct CheckedChat {
+  KindInput input;
+  KitReport report;
+  std::optional<ChatLookItem> item;
+  double slowestCard = 0;  // milliseconds
+  double busyCost = 0;     // milliseconds a 1080p frame
+  std::optional<QJsonObject> refusal;
+};
+
+std::optional<ChatLookItem> parseChat(const KindInput& input, KitReport& report) {
+  const std::function<std::optional<QString>(const QString&)> resolve = draftAssetLookup(input.draft);
+  return ChatLookItem::parse(input.document, input.id, &resolve, report);
+}
+
+QString eventKind(const ChatMessage& message) {
+  QSet<QString> allowed;
+  return kitMessageObject(message, allowed).value(QStringLiteral("kind")).toString();
+}
+
+// Every sample message drawn once; each one the script cannot draw is an error.
+void cardTest(CheckedChat& checked) {
+  const auto& samples = KitPreviewServices::shared().chatSamples;
+  ChatLook& script = *checked.item->script;
+  const ChatLookStyle style = ChatLookStyle::from(ChatBox{});
+  for (const ChatMessage& message : samples ? samples() : QList<ChatMessage>{}) {
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<ChatRow> row;
+    std::optional<QString> failure;
+    {
+      std::lock_guard guard(script.lock);
+      row = script.row(message, kCardWidth, style, 1);
+      failure = script.takeError();
+    }
+    checked.slowestCard = std::max(checked.slowestCard, clock.nsecsElapsed() / 1e6);
+    if (row) continue;
+    KitObject::error(checked.report, QStringLiteral("script"),
+                     QStringLiteral("row() failed for a ") + eventKind(message) + QStringLiteral(" from ") +
+                         message.author + QStringLiteral(": ") +
+                         failure.value_or(QStringLiteral("it must return {height, draw(c)}")));
+  }
+}
+
+CheckedChat checkChat(const QJsonObject& arguments, KindCall::Verb verb) {
+  CheckedChat checked;
+  checked.input = kindInput(arguments, chatKind());
+  if (checked.input.refusal) {
+    checked.refusal = checked.input.refusal;
+    return checked;
+  }
+  checked.item = parseChat(checked.input, checked.report);
+  if (checked.item && checked.report.isValid() && checked.item->script) cardTest(checked);
+  if (!checked.item || !checked.item->script || !checked.report.isValid()) {
+    checked.item.reset();
+    checked.refusal = invalidItem(checked.report, verb);
+    return checked;
+  }
+  const auto& cost = KitPreviewServices::shared().busyChatCost;
+  checked.busyCost = cost ? cost(*checked.item) : 0;
+  return checked;
+}
+
+QString chatLine(const CheckedChat& checked) {
+  const ChatLookItem& item = *checked.item;
+  QString text = QStringLiteral("Chat look \"") + item.title + QStringLiteral("\": ") +
+                 QString::number(item.kitSettings.size()) + QStringLiteral(" setting(s)");
+  if (item.script->hasPlace()) text += QStringLiteral(", its own per-frame motion (place)");
+  if (item.script->hasFrame()) text += QStringLiteral(", a frame around the box");
+  return text + QString::asprintf(
+                    ". The slowest card took %.1f ms to draw; a busy chat costs %.2f ms per 1080p frame on this "
+                    "computer (recorded in the package: on a slower computer the store and the app say if it is "
+                    "heavy).",
+                    checked.slowestCard, checked.busyCost);
+}
+
+std::vector<CaptionedPicture> chatPictures(const ChatLookItem& item) {
+  const auto& sheet = KitPreviewServices::shared().chatSheet;
+  return sheet ? sheet(item) : std::vector<CaptionedPicture>{};
+}
+
+QString sheetText(const std::vector<CaptionedPicture>& pictures) {
+  return QStringLiteral("The sheet, left to right, top row first: ") + numberedCaptions(pictures) +
+         QStringLiteral(". The stream behind is a sample; the messages are samples (YouTube, Twitch, Kick, X, with a "
+                        "follow, a subscription and a Super Chat). Check that every card reads on the stream, nothing "
+                        "is cut off, long names and long messages wrap, and the motion keeps the newest message where "
+                        "viewers look.");
+}
+
+std::optional<QByteArray> englishSheet(const KindInput& input) {
+  const EnglishTexts english;
+  KitReport report;
+  const auto item = parseChat(input, report);
+  if (!item || !item->script) return std::nullopt;
+  return previewSheet(chatPictures(*item));
+}
+
+}  // namespace
+
+QJsonObject validateChat(const QJsonObject& arguments) {
+  const CheckedChat checked = checkChat(arguments, KindCall::Verb::validate);
+  if (checked.refusal) return *checked.refusal;
+  return toolText(checked.report.summary() + QLatin1Char('\n') + chatLine(checked), false);
+}
+
+QJsonObject previewChat(const QJsonObject& arguments) {
+  const CheckedChat checked = checkChat(arguments, KindCall::Verb::preview);
+  if (checked.refusal) return *checked.refusal;
+  const auto pictures = chatPictures(*checked.item);
+  const auto sheet = previewSheet(pictures);
+  if (!sheet) return toolText(chatKind().undrawn(), true);
+  const auto english = englishSheet(checked.input);
+  const QString text = QStringList{checked.report.summary(), chatLine(checked), sheetText(pictures),
+                                   QStringLiteral("The second sheet is the same chat in English (K.lang is \"en\").")}
+                           .join(QLatin1Char('\n'));
+  return textAndPictures(text, {sheet, english});
+}
+
+QJsonObject saveChat(const QJsonObject& arguments) {
+  const CheckedChat checked = checkChat(arguments, KindCall::Verb::save);
+  if (checked.refusal) return *checked.refusal;
+  const ChatLookItem& look = *checked.item;
+  const auto pictures = chatPictures(look);
+  const auto sheet = previewSheet(pictures);
+  if (!sheet) return toolText(chatKind().undrawn(), true);
+  const auto document = serialisedDocument(checked.input.document);
+  if (!document) return toolText(QStringLiteral("Not saved: the chat look could not be written."), true);
+  SavedItem item;
+  item.slug = kitSlug(look.title);
+  item.title = look.title;
+  item.document = *document;
+  const auto cover = KitSheets::chatPicture(pictures);
+  item.preview = cover ? cover : sheet;
+  item.features = {QStringLiteral("chatlook"), QStringLiteral("script"), kitLoadTag(checked.busyCost)};
+  const SaveOutcome saved = saveItem(checked.input.draft, chatKind(), item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  const QString text =
+      savedHeading(chatKind(), look.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      QLatin1Char('\n') + chatLine(checked) + QLatin1Char('\n') + sheetText(pictures) +
+      QString::fromUtf8("\nIf the sheet shows a problem, fix it and save again; the same name replaces it.\nWhen it "
+                        "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; then select a "
+                        "chat layer in a scene and pick it under Görünüm.");
+  return textAndPictures(text, {sheet});
+}
+
+}  // namespace pellavo

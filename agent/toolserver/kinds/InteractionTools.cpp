@@ -1,0 +1,192 @@
+#include "agent/toolserver/kinds/InteractionTools.h"
+
+#include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/KindTools.h"
+#include "kits/interactions/InteractionItem.h"
+#include "kits/interactions/InteractionReplay.h"
+#include "kits/previews/KitCost.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "support/Slug.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace pellavo {
+
+using interaction::InteractionItem;
+using interaction::InteractionReplay;
+
+namespace {
+
+constexpr qsizetype kPublishedLimit = 600;
+
+const KindTools& interactionKind() { return *kindTools(QStringLiteral("interaction")); }
+
+struct CheckedInteraction {
+  KindInput input;
+  KitReport report;
+  std::optional<InteractionItem> item;
+  KitSheets::InteractionRun run;
+  std::optional<QJsonObject> refusal;
+};
+
+std::optional<std::pair<InteractionItem, QString>> parseInteraction(const KindInput& input, KitReport& report) {
+  const InteractionItem::AssetPath resolve = draftAssetLookup(input.draft);
+  // A 3D item's trial frame needs the 3D layers, which draw nowhere in this
+  // process yet; 2D items are tried in full either way.
+  return InteractionItem::parse(input.document, input.id, &resolve, report, false);
+}
+
+CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb) {
+  CheckedInteraction checked;
+  checked.input = kindInput(arguments, interactionKind());
+  if (checked.input.refusal) {
+    checked.refusal = checked.input.refusal;
+    return checked;
+  }
+  auto parsed = parseInteraction(checked.input, checked.report);
+  if (!parsed || !checked.report.isValid()) {
+    checked.refusal = invalidItem(checked.report, verb);
+    return checked;
+  }
+  // The 3D layers draw nowhere in this process yet: a 3D item can be read
+  // but not played, and saving one unplayed would hide what the play finds.
+  if (parsed->first.three) {
+    checked.refusal = toolText(interactionKind().undrawn(), true);
+    return checked;
+  }
+  checked.run = KitSheets::interactionSheet(parsed->first, parsed->second, QStringLiteral("tr"));
+  if (checked.run.replay && checked.run.replay->error)
+    KitObject::error(checked.report, QStringLiteral("script"),
+                     QStringLiteral("while playing with simulated chat: ") + *checked.run.replay->error);
+  if (!checked.report.isValid()) {
+    checked.refusal = invalidItem(checked.report, verb);
+    return checked;
+  }
+  checked.item = std::move(parsed->first);
+  return checked;
+}
+
+QString published(const InteractionReplay* replay) {
+  if (!replay) return QStringLiteral("{}");
+  const QString text = QString::fromUtf8(
+      QJsonDocument(QJsonObject::fromVariantMap(replay->data)).toJson(QJsonDocument::Compact));
+  return text.isEmpty() ? QStringLiteral("{}") : text.left(kPublishedLimit);
+}
+
+QString interactionLine(const CheckedInteraction& checked) {
+  const InteractionItem& item = *checked.item;
+  const InteractionReplay* replay = checked.run.replay.get();
+  QStringList actions;
+  for (const auto& action : item.actions) actions << action.id;
+  QStringList permissions(item.permissions.begin(), item.permissions.end());
+  std::sort(permissions.begin(), permissions.end());
+  QString text = QStringLiteral("Interaction \"") + item.title + QStringLiteral("\": ") +
+                 QString::number(item.settings.size()) + QStringLiteral(" setting(s), actions: ") +
+                 (actions.isEmpty() ? QStringLiteral("none") : actions.join(QStringLiteral(", "))) +
+                 QStringLiteral(", permissions: ") +
+                 (permissions.isEmpty() ? QStringLiteral("none") : permissions.join(QStringLiteral(", "))) +
+                 QStringLiteral(". In 14 s of simulated chat ") +
+                 QString::number(replay ? replay->participants.size() : 0) + QStringLiteral(" viewers took part");
+  if (replay && !replay->said.isEmpty())
+    text += QStringLiteral("; it asked to write in chat: \"") + replay->said.first() + QLatin1Char('"');
+  if (replay && replay->ended) text += QStringLiteral("; it ended itself (S.end)");
+  return text + QStringLiteral(". Published data (scenes read it as {{etkilesim.<name>.<field>}}): ") +
+         published(replay);
+}
+
+QString sheetText(const std::vector<CaptionedPicture>& pictures) {
+  return QStringLiteral("The sheet, left to right, top row first: ") + numberedCaptions(pictures) +
+         QStringLiteral(
+             ". The picture behind is a sample stream; the chat is simulated. Check that text fits, that nothing "
+             "overlaps or leaves its box, and that the portrait tile works. The \"store cover\" tile is the store's "
+             "picture by the rule (topic \"package\", media standard): the interaction alone, centered and large on a "
+             "dark backdrop, framed from `place`; if it looks small in an empty frame, `place` is bigger than what is "
+             "drawn, so make the box fit the interaction.");
+}
+
+// The English play: its sheet, or the refusal when the script fails in English.
+struct EnglishPlay {
+  std::optional<QByteArray> sheet;
+  std::optional<QJsonObject> refusal;
+};
+
+EnglishPlay englishPlay(const KindInput& input) {
+  EnglishPlay play;
+  std::vector<CaptionedPicture> pictures;
+  {
+    const EnglishTexts english;
+    KitReport report;
+    const auto parsed = parseInteraction(input, report);
+    if (!parsed) return play;
+    const KitSheets::InteractionRun run = KitSheets::interactionSheet(parsed->first, parsed->second,
+                                                                      QStringLiteral("en"));
+    if (run.replay && run.replay->error) {
+      play.refusal =
+          toolText(QStringLiteral("The script failed in English (S.lang === \"en\"): ") + *run.replay->error, true);
+      return play;
+    }
+    pictures = run.pictures;
+  }
+  play.sheet = previewSheet(pictures);
+  return play;
+}
+
+}  // namespace
+
+QJsonObject validateInteraction(const QJsonObject& arguments) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate);
+  if (checked.refusal) return *checked.refusal;
+  return toolText(checked.report.summary() + QLatin1Char('\n') + interactionLine(checked), false);
+}
+
+QJsonObject previewInteraction(const QJsonObject& arguments) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::preview);
+  if (checked.refusal) return *checked.refusal;
+  const auto& pictures = checked.run.pictures;
+  const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
+  if (!sheet) return toolText(interactionKind().undrawn(), true);
+  const EnglishPlay english = englishPlay(checked.input);
+  if (english.refusal) return *english.refusal;
+  const QString text =
+      QStringList{checked.report.summary(), interactionLine(checked), sheetText(pictures),
+                  QStringLiteral("The second sheet is the same interaction in English (S.lang is \"en\"): every text "
+                                 "the script draws must be in English there, and must fit.")}
+          .join(QLatin1Char('\n'));
+  return textAndPictures(text, {sheet, english.sheet});
+}
+
+QJsonObject saveInteraction(const QJsonObject& arguments) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save);
+  if (checked.refusal) return *checked.refusal;
+  const InteractionItem& interaction = *checked.item;
+  const auto& pictures = checked.run.pictures;
+  const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
+  if (!sheet) return toolText(interactionKind().undrawn(), true);
+  const EnglishPlay english = englishPlay(checked.input);
+  if (english.refusal) return *english.refusal;
+  const auto document = serialisedDocument(checked.input.document);
+  if (!document) return toolText(QStringLiteral("Not saved: the interaction could not be written."), true);
+  SavedItem item;
+  item.slug = kitSlug(interaction.title);
+  item.title = interaction.title;
+  item.document = *document;
+  const auto cover = KitSheets::interactionPicture(pictures);
+  item.preview = cover ? cover : sheet;
+  item.features = {QStringLiteral("interaction"), QStringLiteral("script")};
+  const SaveOutcome saved = saveItem(checked.input.draft, interactionKind(), item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  const QString text =
+      savedHeading(interactionKind(), interaction.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      QLatin1Char('\n') + interactionLine(checked) + QLatin1Char('\n') + sheetText(pictures) +
+      QString::fromUtf8("\nIf the sheet shows a problem, fix it and save again; the same name replaces it.\nWhen it "
+                        "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; it then "
+                        "appears in Önizleme under Etkileşimler, where \"Sahte Sohbetle Dene\" plays it without going "
+                        "live.");
+  return textAndPictures(text, {sheet});
+}
+
+}  // namespace pellavo

@@ -1,0 +1,15 @@
+#pragma once
+// validate_page, preview_page and save_page: a page kit's script run headless
+// and timed, its sheet drawn in Turkish and in English (a script failure in
+// either is refused as such), and the document stored with the page's own
+// frame as its picture into a draft.
+
+#include <QJsonObject>
+
+namespace pellavo {
+
+QJsonObject validatePage(const QJsonObject& arguments);
+QJsonObject previewPage(const QJsonObject& arguments);
+QJsonObject savePage(const QJsonObject& arguments);
+
+}  // namespace pellavo

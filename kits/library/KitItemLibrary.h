@@ -90,6 +90,15 @@ class KitItemLibrary {
     return item;
   }
 
+  // An item read elsewhere, held for this run only: never written to the index.
+  void hold(const Entry& entry, Ptr item) {
+    {
+      std::lock_guard guard(lock_);
+      put(entry, item, false);
+    }
+    changed();
+  }
+
   // None (and nothing written) for an id that is not present.
   std::optional<Removed> remove(const QString& id) {
     std::optional<Removed> removed;

@@ -19,7 +19,8 @@ S.THREE = THREE;
 S.renderer = renderer;
 S.scene = new THREE.Scene();
 S.camera = new THREE.PerspectiveCamera(45, 16 / 9, 0.1, 1000);
-S.camera.position.set(0, 0, 6);
+S.camera.position.set(0, 0, 10);
+S.camera.lookAt(0, 0, 0);
 S.width = 300;
 S.height = 150;
 S.pixelRatio = 1;
@@ -105,7 +106,6 @@ S.textTexture = function (txt, options) {
   const canvas = textCanvas(txt, options || {});
   const tex = new THREE.CanvasTexture(canvas);
   tex.colorSpace = THREE.SRGBColorSpace;
-  tex.premultiplyAlpha = true;
   tex.needsUpdate = true;
   return tex;
 };
@@ -113,8 +113,7 @@ S.textTexture = function (txt, options) {
 S.label = function (txt, options) {
   const o = options || {};
   const tex = S.textTexture(txt, o);
-  const material = new THREE.SpriteMaterial({ map: tex, transparent: true, depthWrite: false,
-    blending: THREE.CustomBlending, blendSrc: THREE.OneFactor, blendDst: THREE.OneMinusSrcAlphaFactor });
+  const material = new THREE.SpriteMaterial({ map: tex, transparent: true, depthWrite: false });
   const sprite = new THREE.Sprite(material);
   const h = +o.height || 0.5;
   sprite.scale.set(h * tex.image.width / tex.image.height, h, 1);

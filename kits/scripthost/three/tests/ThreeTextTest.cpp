@@ -185,7 +185,7 @@ TEST(StageText, BloomSetsTheComposerThatTheStageDraws) {
   const QImage bloomed = imageOf(s.layer->currentSurface());
   EXPECT_TRUE(s.errors.isEmpty()) << s.problems();
   EXPECT_GT(qRed(bloomed.pixel(32, 32)), 200) << "the ball is drawn through the composer";
-  // Glow reaches beyond the ball's edge (radius 1 at z 6: about 13 px here).
+  // Glow reaches beyond the ball's edge (radius 1 at z 10: about 8 px here).
   EXPECT_GT(qRed(bloomed.pixel(32, 16)), 0);
   s.layer->resize(96, 64, 1);
   EXPECT_EQ(s.text("S.composer.renderTarget1.width"), "96") << "the composer follows the box";

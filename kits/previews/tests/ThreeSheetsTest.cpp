@@ -130,5 +130,35 @@ TEST_F(ThreeSheets, FrameSourceAndItemPicture) {
   EXPECT_EQ(failed.pictures.size(), 6u) << "the frames are drawn all the same";
 }
 
+// The interaction sheet of a 3D item shows its 3D picture in its place over
+// the placeholder camera, and the store cover frames it.
+TEST_F(ThreeSheets, InteractionSheetOfA3DItemShowsTheCube) {
+  const QString folder = QStringLiteral(PELLAVO_SOURCE_DIR "/kits/interactions/samples");
+  QFile file(folder + QStringLiteral("/kup3d.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonValue document = QJsonDocument::fromJson(file.readAll()).object();
+  const InteractionItem::AssetPath assets = [folder](const QString& name) -> std::optional<QString> {
+    const QString path = folder + u'/' + name;
+    return QFileInfo::exists(path) ? std::optional(path) : std::nullopt;
+  };
+  KitReport report;
+  const auto parsed = InteractionItem::parse(document, QStringLiteral("kit:onizleme/kup3d"), &assets, report, false);
+  ASSERT_TRUE(parsed);
+  const auto run = KitSheets::interactionSheet(parsed->first, parsed->second);
+  ASSERT_TRUE(run.replay);
+  EXPECT_FALSE(run.replay->error) << run.replay->error.value_or(QString()).toStdString();
+  ASSERT_GE(run.pictures.size(), 4u);
+  const QImage first = pixels(run.pictures[0].picture, 1920, 1080);
+  const QImage later = pixels(run.pictures[2].picture, 1920, 1080);
+  // The cube turns in the middle of the place; the camera around it stays.
+  EXPECT_NE(first.pixel(960, 540), later.pixel(960, 540));
+  EXPECT_EQ(first.pixel(40, 40), later.pixel(40, 40));
+  const QImage cover = pixels(run.pictures[3].picture, 1920, 1080);
+  EXPECT_NE(cover.pixel(960, 540), first.pixel(40, 40)) << "the cover shows the cube";
+  QDir().mkpath(QStringLiteral(PELLAVO_BINARY_DIR "/snapshots"));
+  first.scaled(960, 540).save(QStringLiteral(PELLAVO_BINARY_DIR "/snapshots/three-interaction-1s.png"));
+  cover.scaled(960, 540).save(QStringLiteral(PELLAVO_BINARY_DIR "/snapshots/three-interaction-cover.png"));
+}
+
 }  // namespace
 }  // namespace pellavo

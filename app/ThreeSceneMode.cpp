@@ -90,7 +90,9 @@ Pass runPass(const StudioScene& scene, const ThreeSceneArgs& args, const Picture
     }
     if (samples && args.vertical && sample) {
       const QImage tall = pictures.renderImage(other, RectF(0, 0, secondSize.width(), secondSize.height()));
-      if (!tall.isNull()) writeJpeg(tall.convertToFormat(QImage::Format_RGB32), samples->filePath(QString::asprintf("dikey-%04d.jpg", j)), 90);
+      if (!tall.isNull())
+        writeJpeg(tall.convertToFormat(QImage::Format_RGB32), samples->filePath(QString::asprintf("dikey-%04d.jpg", j)),
+                  90);
     }
     PixelBufferRef buffer = pool->make();
     if (buffer) {

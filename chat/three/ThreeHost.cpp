@@ -376,7 +376,8 @@ std::optional<Picture> ThreeHost::still(const QString& key, const Spec& spec, do
   auto resolved = resolve(spec.item, spec.path);
   if (!resolved) return std::nullopt;
   const InteractionItem& item = resolved->first;
-  auto replay = interaction::InteractionReplay::create(item, resolved->second, Engine::language(), 42, settings(item, spec.values));
+  auto replay =
+      interaction::InteractionReplay::create(item, resolved->second, Engine::language(), 42, settings(item, spec.values));
   if (!replay) return std::nullopt;
   {
     std::lock_guard guard(replay->placeLock);

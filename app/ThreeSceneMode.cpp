@@ -1,16 +1,23 @@
 #include "app/ThreeSceneMode.h"
 
 #include "app/ThreeBenchMode.h"
+#include "app/ThreeSceneArgs.h"
 
 #include "chat/three/ThreeHost.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/library/ItemSettings.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/validation/KitReport.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelBuffer.h"
+#include "studio/compositor/GlQuadRenderer.h"
+#include "studio/compositor/QuadRenderer.h"
 #include "studio/editor/InteractionPlace.h"
 #include "studio/model/StudioScene.h"
 #include "studio/renderer/SceneRenderer.h"
@@ -21,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QUuid>
 
@@ -34,38 +42,70 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-KitValue valueOf(const QString& text) {
-  if (text == QLatin1String("true")) return KitValue::flag(true);
-  if (text == QLatin1String("false")) return KitValue::flag(false);
-  bool ok = false;
-  const double n = text.toDouble(&ok);
-  return ok ? KitValue::number(n) : KitValue::text(text);
-}
-
 struct Pass {
   int64_t frames = 0;
+  int64_t planned = 0;
   std::vector<double> times;
 };
 
-Pass runPass(const StudioScene& scene, double seconds, const PictureRenderer& pictures,
+QImage imageOf(const PixelBuffer& buffer) {
+  return QImage(buffer.row(0), buffer.width(), buffer.height(), buffer.bytesPerRow(0),
+                QImage::Format_ARGB32_Premultiplied)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// One pass at 30 frames a second: the main picture through the quad renderer
+// when the scene renderer left a plan for it, else through the picture
+// renderer; the second picture (when asked for) beside it.
+Pass runPass(const StudioScene& scene, const ThreeSceneArgs& args, const PictureRenderer& pictures,
              const std::shared_ptr<PixelBufferPool>& pool, const std::optional<QDir>& samples) {
   Pass pass;
-  SceneRenderer renderer;
+  SceneRenderer main;
+  main.wantsPlan = QuadRenderer::enabled();
+  std::optional<SceneRenderer> second;
+  if (args.secondPicture()) second.emplace();
+  const QSize secondSize = args.secondSize();
+  BandWorkers& workers = BandWorkers::forThreads(0);
   const double t0 = MediaClock::now();
   int j = 0;
-  while (MediaClock::now() - t0 < seconds) {
+  while (MediaClock::now() - t0 < args.seconds) {
     ++pass.frames;
     const double start = MediaClock::now();
-    const Picture picture = renderer.render(scene, false, kWidth, kHeight, start);
-    PixelBufferRef buffer = pool->make();
-    if (buffer) (void)pictures.render(picture, *buffer);
-    renderer.endFrame();
-    pass.times.push_back((MediaClock::now() - start) * 1000);
-    if (samples && buffer && j % 45 == 30) {
-      QImage image(buffer->row(0), buffer->width(), buffer->height(), buffer->bytesPerRow(0),
-                   QImage::Format_ARGB32_Premultiplied);
-      writeJpeg(image.convertToFormat(QImage::Format_RGB32), samples->filePath(QString::asprintf("sahne-%04d.jpg", j)), 90);
+    const bool sample = j % 45 == 30;
+    Picture picture, other;
+    auto renderMain = [&] { picture = main.render(scene, false, kWidth, kHeight, start); };
+    auto renderSecond = [&] {
+      if (!second) return;
+      other = second->render(scene, false, secondSize.width(), secondSize.height(), start);
+      second->endFrame();
+    };
+    // The vertical picture goes first or second at random, as a live
+    // vertical output would be asked.
+    if (args.vertical && !(QRandomGenerator::global()->generate64() & (1ull << 17))) {
+      renderMain();
+      renderSecond();
+    } else {
+      renderSecond();
+      renderMain();
     }
+    if (samples && args.vertical && sample) {
+      const QImage tall = pictures.renderImage(other, RectF(0, 0, secondSize.width(), secondSize.height()));
+      if (!tall.isNull())
+        writeJpeg(tall.convertToFormat(QImage::Format_RGB32), samples->filePath(QString::asprintf("dikey-%04d.jpg", j)),
+                  90);
+    }
+    PixelBufferRef buffer = pool->make();
+    if (buffer) {
+      if (main.lastPlan && GlQuadRenderer::drawChosen(*main.lastPlan, *buffer, kWidth, kHeight, workers))
+        ++pass.planned;
+      else
+        (void)pictures.render(picture, *buffer);
+    }
+    main.endFrame();
+    main.lastPlan.reset();
+    pass.times.push_back((MediaClock::now() - start) * 1000);
+    if (samples && buffer && (sample || args.everyFrame))
+      writeJpeg(imageOf(*buffer), samples->filePath(QString::asprintf("sahne-%04d.jpg", j)), 90);
     ++j;
     const double wait = t0 + j / 30.0 - MediaClock::now();
     if (wait > 0) QThread::usleep(static_cast<unsigned long>(wait * 1e6));
@@ -73,20 +113,27 @@ Pass runPass(const StudioScene& scene, double seconds, const PictureRenderer& pi
   return pass;
 }
 
+// Names beside the document, else in the assets of the package the document
+// sits in (two folders up), as the studio's own samples keep them.
+std::optional<QString> besideDocument(const QString& path, const QString& name) {
+  const QString file = QFileInfo(path).dir().filePath(name);
+  if (QFileInfo::exists(file)) return file;
+  QDir package = QFileInfo(path).dir();
+  if (!package.cdUp()) return std::nullopt;
+  return KitLibrary::assetURL(package.path(), name);
+}
+
 }  // namespace
 
 std::optional<int> runThreeScene(const CommandLine& line) {
-  const QStringList& args = line.arguments();
-  const qsizetype at = args.indexOf(QStringLiteral("--threescene"));
-  if (at < 0 || at + 1 >= args.size()) return std::nullopt;
+  const auto parsed = ThreeSceneArgs::parse(line.arguments());
+  if (!parsed) return std::nullopt;
+  const ThreeSceneArgs& args = *parsed;
   prepareHeadlessLab();
   defaultsFrozen = true;
   ItemSettings::shared().transient = true;
-  const QDir out(QFileInfo(args.at(at + 1)).absoluteFilePath());
+  const QDir out(QFileInfo(args.folder).absoluteFilePath());
   (void)QDir().mkpath(out.path());
-  bool ok = false;
-  double seconds = args.last().toDouble(&ok);
-  if (!ok || !(seconds > 0)) seconds = 10;
 
   const QString cameraPath = out.filePath(QStringLiteral("ornek-yayin.jpg"));
   writeJpeg(KitStandin::cameraFrames(0).first, cameraPath, 90);
@@ -94,6 +141,10 @@ std::optional<int> runThreeScene(const CommandLine& line) {
   StudioScene scene;
   scene.id = QUuid::createUuid();
   scene.name = QStringLiteral("3D");
+  scene.background.kind = Background::Kind::color;
+  scene.background.color = RGBA{0, 0, 0, 1};
+  scene.background.color2 = RGBA{28.0 / 255, 28.0 / 255, 40.0 / 255, 1};
+  scene.background.angle = 90;
   Layer camera;
   camera.id = QUuid::createUuid();
   camera.name = QStringLiteral("Kamera");
@@ -101,32 +152,52 @@ std::optional<int> runThreeScene(const CommandLine& line) {
   camera.frame = NRect{0, 0, 1, 1};
   scene.layers.push_back(camera);
 
-  if (const qsizetype l = args.indexOf(QStringLiteral("--layer")); l >= 0 && l + 1 < args.size()) {
-    const QString path = QFileInfo(args.at(l + 1)).absoluteFilePath();
+  if (args.layer) {
+    const QString path = QFileInfo(*args.layer).absoluteFilePath();
     KitReport report;
-    const auto parsed = readLabInteraction(path, QStringLiteral("lab3d:"), report);
-    if (!parsed || !report.isValid()) {
+    const auto item = readLabInteraction(path, QStringLiteral("lab3d:"), report);
+    if (!item || !report.isValid()) {
       printLine(QStringLiteral("katman okunamadı: ") + report.summary());
       return 1;
     }
-    three::ThreeHost::shared().registerDirect(parsed->first, parsed->second);
-    KitValues values;
-    for (const QString& a : args) {
-      if (!a.startsWith(QLatin1String("set:"))) continue;
-      const QString pair = a.mid(4);
-      const qsizetype eq = pair.indexOf(QLatin1Char('='));
-      if (eq <= 0) continue;
-      values.insert(pair.left(eq), valueOf(pair.mid(eq + 1)));
-    }
+    three::ThreeHost::shared().registerDirect(item->first, item->second);
     Layer layer;
     layer.id = QUuid::createUuid();
-    layer.name = parsed->first.title;
-    layer.kind.value = LayerKind::Three{ThreeBox{parsed->first.id, std::nullopt,
-                                                 values.isEmpty() ? std::nullopt : std::optional<KitValues>(values)}};
-    const QRect r = parsed->first.place.rect(kWidth, kHeight);
+    layer.name = item->first.title;
+    layer.kind.value = LayerKind::Three{
+        ThreeBox{item->first.id, std::nullopt,
+                 args.values.isEmpty() ? std::nullopt : std::optional<KitValues>(args.values)}};
+    const QRect r = item->first.place.rect(kWidth, kHeight);
     layer.frame = NRect{r.x() / double(kWidth), r.y() / double(kHeight), r.width() / double(kWidth),
                         r.height() / double(kHeight)};
     scene.layers.push_back(layer);
+  }
+
+  bool animated = false;
+  if (args.background) {
+    const QString path = QFileInfo(*args.background).absoluteFilePath();
+    auto report = std::make_shared<KitReport>();
+    QFile file(path);
+    const QJsonDocument json = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+    const QString id = QStringLiteral("lab:") + QFileInfo(path).completeBaseName();
+    std::optional<KitBackgroundItem> item;
+    if (!json.isNull())
+      item = KitBackgroundItem::parse(json.isObject() ? QJsonValue(json.object()) : QJsonValue(json.array()), id,
+                                      [path](const QString& name) { return besideDocument(path, name); }, report);
+    if (!item || !report->isValid()) {
+      if (json.isNull()) KitObject::error(*report, QString(), QStringLiteral("the file does not read as JSON"));
+      printLine(QStringLiteral("arka plan okunamadı: ") + report->summary());
+      return 1;
+    }
+    KitLibraryEntry entry;
+    entry.id = id;
+    entry.folder = QFileInfo(path).absolutePath();
+    BackgroundLibrary::shared().hold(entry, std::make_shared<const KitBackgroundItem>(std::move(*item)));
+    scene.background.kind = Background::Kind::animated;
+    scene.background.itemID = id;
+    scene.layers.front().frame = NRect{0.56, 0.08, 0.4, 0.4};
+    scene.layers.front().cornerRadius = 24;
+    animated = true;
   }
 
   const PictureRenderer pictures = labPictureRenderer();
@@ -137,15 +208,17 @@ std::optional<int> runThreeScene(const CommandLine& line) {
   }
   StudioScene flat = scene;
   std::erase_if(flat.layers, [](const Layer& l) { return std::holds_alternative<LayerKind::Three>(l.kind.value); });
-  const Pass without = runPass(flat, seconds, pictures, pool, std::nullopt);
-  printLine(QStringLiteral("3D yok: sahne ") + timingSummaryAfterWarmup(without.times) + QStringLiteral("; planlı 0/") +
-            QString::number(without.frames));
-  const Pass with = runPass(scene, seconds, pictures, pool, out);
+  if (animated) flat.background.kind = Background::Kind::color;
+  const Pass without = runPass(flat, args, pictures, pool, std::nullopt);
+  printLine(QStringLiteral("3D yok: sahne ") + timingSummaryAfterWarmup(without.times) + QStringLiteral("; planlı ") +
+            QString::number(without.planned) + QLatin1Char('/') + QString::number(without.frames));
+  const Pass with = runPass(scene, args, pictures, pool, out);
   auto& host = three::ThreeHost::shared();
   const int running = host.slotCount();
-  printLine(QStringLiteral("3D var: sahne ") + timingSummaryAfterWarmup(with.times) + QStringLiteral("; planlı 0/") +
-            QString::number(with.frames) + QStringLiteral("; çalışan 3D ") + QString::number(running) +
-            QStringLiteral("; boş 3D karesi ") + QString::number(three::ThreeHost::framesEmpty()) + QLatin1Char('/') +
+  printLine(QStringLiteral("3D var: sahne ") + timingSummaryAfterWarmup(with.times) + QStringLiteral("; planlı ") +
+            QString::number(with.planned) + QLatin1Char('/') + QString::number(with.frames) +
+            QStringLiteral("; çalışan 3D ") + QString::number(running) + QStringLiteral("; boş 3D karesi ") +
+            QString::number(three::ThreeHost::framesEmpty()) + QLatin1Char('/') +
             QString::number(three::ThreeHost::framesAsked()) + QStringLiteral("; arabellek kurulumu ") +
             QString::number(three::threeBufferSetups()));
   host.stopAll();

@@ -1,8 +1,9 @@
 #pragma once
-// "--threescene OUT [--layer DOC] [set:key=value …] SECONDS": a headless
-// measure of a scene with one 3D layer through the studio's scene renderer,
-// first without its 3D layer and then with it, one line per pass, sample
-// frames written as JPEG.
+// "--threescene OUT [--layer DOC] [set:key=value …] [--bg DOC] [--two]
+// [--vertical] [--frames] SECONDS": a headless measure of a scene with 3D
+// content through the studio's scene renderer and quad renderer, first
+// without its 3D parts and then with them, one line per pass, sample frames
+// written as JPEG.
 
 #include <optional>
 

@@ -20,6 +20,17 @@ ADDONS = [
     'loaders/RGBELoader.js',
     'loaders/FontLoader.js',
     'geometries/TextGeometry.js',
+    # S.bloom's passes, dependencies first.
+    'shaders/CopyShader.js',
+    'shaders/LuminosityHighPassShader.js',
+    'shaders/OutputShader.js',
+    'postprocessing/Pass.js',
+    'postprocessing/ShaderPass.js',
+    'postprocessing/MaskPass.js',
+    'postprocessing/EffectComposer.js',
+    'postprocessing/RenderPass.js',
+    'postprocessing/UnrealBloomPass.js',
+    'postprocessing/OutputPass.js',
 ]
 
 IMPORT = re.compile(r'^import\s*\{([^}]*)\}\s*from\s*[\'"]([^\'"]+)[\'"]\s*;?', re.M)

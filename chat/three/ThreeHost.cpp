@@ -1,6 +1,8 @@
 #include "chat/three/ThreeHost.h"
 
+#include "kits/background/KitBackgroundCheck.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "kits/interactions/InteractionReplay.h"
 #include "kits/interactions/InteractionScript.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/validation/KitReport.h"
@@ -374,33 +376,26 @@ std::optional<Picture> ThreeHost::still(const QString& key, const Spec& spec, do
   auto resolved = resolve(spec.item, spec.path);
   if (!resolved) return std::nullopt;
   const InteractionItem& item = resolved->first;
-  const QVariantMap values = settings(item, spec.values);
-  std::optional<ThreeLayer::Setup> setup;
-  if (item.three) setup = ThreeLayer::Setup::withFiles(item.files);
-  auto script = InteractionScript::create(resolved->second, Engine::language(), 42, item.three, std::move(setup));
-  if (!script || !script->three || script->lastError) return std::nullopt;
-  auto& layer = *script->three;
-  layer.virtualTime = 0;
-  script->call(QStringLiteral("start"), {values});
-  if (script->lastError) return std::nullopt;
+  auto replay =
+      interaction::InteractionReplay::create(item, resolved->second, Engine::language(), 42, settings(item, spec.values));
+  if (!replay) return std::nullopt;
+  {
+    std::lock_guard guard(replay->placeLock);
+    replay->place = InteractionPlace{QStringLiteral("center"), 1, 1, 0};
+  }
+  replay->audio = [](double t) { return simulatedBands(true, t); };
   const int w = int(std::round(width * scale));
   const int h = int(std::round(height * scale));
   if (w < 1 || h < 1) return std::nullopt;
-  // Three seconds of script time in steps of a thirtieth, the last one waited for.
-  layer.resize(width, height, scale);
-  constexpr double kStep = 1.0 / 30;
-  constexpr int kSteps = 90;
-  for (int i = 0; i <= kSteps; ++i) {
-    const double t = i * kStep;
-    layer.virtualTime = t;
-    script->setTime(t);
-    layer.renderFrame(i == kSteps ? 1000000 : 0, t, kStep);
-  }
-  auto picture = layer.currentImage();
-  if (!picture) return std::nullopt;
+  // Three seconds of script time with the simulated chat, then the 3D layer
+  // brought there and the nodes drawn over it.
+  replay->advance(3.0, QSize(w, h), std::nullopt);
+  replay->drawThree(1000000, w, h);
+  const Picture picture = replay->composite(Picture(), false, w, h).cropped(RectF(0, 0, w, h));
+  if (picture.isEmpty()) return std::nullopt;
   std::lock_guard guard(lock_);
   if (stills_.size() > kMaxStills) stills_.clear();
-  stills_.insert(stillKey, *picture);
+  stills_.insert(stillKey, picture);
   return picture;
 }
 

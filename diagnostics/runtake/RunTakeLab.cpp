@@ -235,7 +235,10 @@ int run(const Arguments& a) {
   if (a.background) {
     const auto background = loadBackground(*a.background);
     if (!background) return 1;
-    BackgroundLibrary::shared().addUnsaved(*background, QFileInfo(*a.background).absolutePath());
+    KitLibraryEntry entry;
+    entry.id = background->id;
+    entry.folder = QFileInfo(*a.background).absolutePath();
+    BackgroundLibrary::shared().hold(entry, std::make_shared<const KitBackgroundItem>(*background));
     scene.background.kind = Background::Kind::animated;
     scene.background.itemID = background->id;
     scene.background.color = background->base;

@@ -80,6 +80,16 @@ std::optional<KitIssue> kitBackgroundCostFinding(double cost) {
   return std::nullopt;
 }
 
+AudioAnalyzer::Bands simulatedBands(bool playing, double t) {
+  const SimulatedSound sound = simulatedSpectrum(playing, t);
+  AudioAnalyzer::Bands b;
+  b.b = sound.bands;
+  b.level = sound.level;
+  b.onset = sound.onset;
+  for (size_t i = 0; i < b.spectrum.size() && i < sound.spectrum.size(); ++i) b.spectrum[i] = sound.spectrum[i];
+  return b;
+}
+
 KitBackgroundPlayer::Request simulatedRequest(const KitBackgroundItem& item, double t, bool playing,
                                               std::vector<float> settings, const RGBA& base, const RGBA& accent) {
   const SimulatedSound sound = simulatedSpectrum(playing, t);

@@ -6,6 +6,7 @@
 
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/background/KitBackgroundPlayer.h"
+#include "audio/analysis/AudioAnalyzer.h"
 
 #include <array>
 #include <optional>
@@ -20,6 +21,8 @@ struct SimulatedSound {
   float onset = 0;
 };
 SimulatedSound simulatedSpectrum(bool playing, double t);
+// The same sound as the analysis a 3D item hears.
+AudioAnalyzer::Bands simulatedBands(bool playing, double t);
 // A clocked 1920 × 1080 request of the item at `t` over the simulated sound.
 KitBackgroundPlayer::Request simulatedRequest(const KitBackgroundItem& item, double t, bool playing,
                                               std::vector<float> settings, const RGBA& base, const RGBA& accent);

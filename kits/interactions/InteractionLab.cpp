@@ -154,6 +154,7 @@ std::optional<int> interactionLabFlags(const CommandLine& line) {
       say(QStringLiteral("eylem: ") + a.actions[j].name + QStringLiteral(" @ ") + a.actions[j].written + QStringLiteral(" sn"));
     }
     replay->advance(t, QSize(1920, 1080), a.tall ? std::optional<QSize>(QSize(1080, 1920)) : std::nullopt);
+    replay->drawThree(1000000, W, H);
     const Picture frame = replay->composite(background, a.tall, W, H);
     const QImage image = renderer.renderImage(frame, RectF(0, 0, W, H));
     (void)image.save(QDir(a.folder).filePath(QString::asprintf("kare-%04d.jpg", k)), "JPG", 88);

@@ -38,6 +38,7 @@ std::unique_ptr<InteractionReplay> InteractionReplay::create(const InteractionIt
   r->wide = std::make_unique<InteractionRenderer>(assets);
   r->tall = std::make_unique<InteractionRenderer>(assets);
   r->place = item.place;
+  if (r->script->three) r->script->three->virtualTime = 0;
   if (auto e = r->script->takeError()) {
     r->error = e;
   } else {
@@ -108,8 +109,73 @@ void InteractionReplay::advance(double t, QSize wideSize, std::optional<QSize> t
       takeError();
     }
   }
+  if (script->three) return;  // 3D items show their nodes at the 3D frame's time
   std::lock_guard guard(placeLock);
   shownStore = time;
+}
+
+void InteractionReplay::hearAt(double t) {
+  if (!audio) return;
+  const AudioAnalyzer::Bands b = audio(t);
+  script->setAudio(b.level, b.onset, std::vector<double>(b.b.begin(), b.b.end()),
+                   std::vector<double>(b.spectrum.begin(), b.spectrum.end()));
+}
+
+void InteractionReplay::measure() {
+  three::ThreeLayer& layer = *script->three;
+  // Start-up work (loading, first shader builds) stays out of the mean.
+  if (layer.virtualTime.value_or(0) <= 2) return;
+  costSum.cpu += layer.cpuMs();
+  costSum.gpu += layer.gpuMs();
+  costSum.n += 1;
+}
+
+void InteractionReplay::drawThree(int waitMicros, double width, double height, double pixelScale, double maxCatchUp,
+                                  double renderWindow) {
+  if (!script->three) return;
+  three::ThreeLayer& layer = *script->three;
+  InteractionPlace p;
+  {
+    std::lock_guard guard(placeLock);
+    p = place;
+  }
+  const QRect rect = p.rect(width, height);
+  const double target = std::max(time, frameTime);
+  if (rendered == target) return;
+  const double k = std::min(width, height) / 1080.0;
+  if (k > 0) layer.resize(rect.width() / k, rect.height() / k, pixelScale * k);
+  constexpr double kFrame = 1.0 / 30;
+  double at = rendered < 0 ? 0 : rendered;
+  double gap = target - at;
+  if (gap > maxCatchUp) {
+    at = target - maxCatchUp;
+    gap = maxCatchUp;
+  }
+  while (gap > kFrame + 1e-6) {
+    at += kFrame;
+    layer.virtualTime = at;
+    hearAt(at);
+    gap = target - at;
+    if (gap > renderWindow) {
+      layer.stepFrame(at, kFrame);
+    } else {
+      layer.renderFrame(0, at, kFrame);
+      measure();
+    }
+  }
+  rendered = target;
+  layer.virtualTime = target;
+  hearAt(target);
+  layer.renderFrame(waitMicros, target, std::max(gap, 1.0 / 120));
+  measure();
+  collect();
+  std::lock_guard guard(placeLock);
+  shownStore = target;
+}
+
+std::optional<InteractionReplay::Cost> InteractionReplay::averageCost() const {
+  if (!script->three || costSum.n <= 0) return std::nullopt;
+  return Cost{costSum.cpu / costSum.n, costSum.gpu / costSum.n};
 }
 
 void InteractionReplay::input(const QString& name, const std::optional<QString>& argsJSON) {
@@ -139,8 +205,22 @@ Picture InteractionReplay::composite(const Picture& image, bool useTall, double 
     shown = shownStore;
   }
   const QRect r = p.rect(width, height);
+  Picture result = image;
+  if (script->three && !r.isEmpty()) {
+    if (const auto picture = script->three->currentImage(); picture && !picture->isEmpty()) {
+      const RectF e = picture->extent();
+      const double s = std::max(r.width() / e.width(), r.height() / e.height());
+      const double x = r.left() + (r.width() - e.width() * s) / 2;
+      const double y = height - (r.top() + r.height()) + (r.height() - e.height() * s) / 2;
+      result = picture->translated(-e.x(), -e.y())
+                   .transformed(AffineTransform::scale(s, s))
+                   .translated(x, y)
+                   .cropped(RectF(r.left(), height - (r.top() + r.height()), r.width(), r.height()))
+                   .compositedOver(result);
+    }
+  }
   InteractionRenderer& renderer = useTall ? *tall : *wide;
-  return renderer.composite(image, r, std::min(width, height) / 1080.0, height, shown);
+  return renderer.composite(result, r, std::min(width, height) / 1080.0, height, shown);
 }
 
 }  // namespace pellavo::interaction

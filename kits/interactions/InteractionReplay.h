@@ -12,12 +12,15 @@
 #include "kits/interactions/InteractionScript.h"
 #include "kits/interactions/InteractionSimulator.h"
 
+#include "audio/analysis/AudioAnalyzer.h"
+
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -51,8 +54,22 @@ class InteractionReplay {
                double from = -std::numeric_limits<double>::infinity());
   // One recorded call at the current virtual time (`argsJSON`: a JSON list).
   void input(const QString& name, const std::optional<QString>& argsJSON);
-  // The nodes over `image` on a width × height canvas, in the item's place.
+  // Brings the 3D layer to max(time, frameTime) in frames of 1/30 s, the last
+  // one waited for up to `waitMicros`; frames more than `renderWindow` before
+  // the target are only stepped, and no more than `maxCatchUp` seconds of
+  // history are simulated. Nothing for items without 3D.
+  void drawThree(int waitMicros, double width, double height, double pixelScale = 1,
+                 double maxCatchUp = std::numeric_limits<double>::infinity(),
+                 double renderWindow = std::numeric_limits<double>::infinity());
+  // The 3D picture and the nodes over `image` on a width × height canvas, in
+  // the item's place.
   Picture composite(const Picture& image, bool tall, double width, double height);
+  struct Cost {
+    double cpu = 0, gpu = 0;
+  };
+  // Mean script and GPU milliseconds of the 3D frames measured after virtual
+  // second 2; none without 3D or before any.
+  std::optional<Cost> averageCost() const;
   // Takes the script's outputs into said, soundLog, ended and error.
   void collect();
 
@@ -71,6 +88,13 @@ class InteractionReplay {
   std::vector<SoundRequest> soundLog;
   bool simulate = true;
   double frameTime = 0;
+  double rendered = -1;  // virtual time of the last 3D frame
+  // The sound a 3D item hears at a virtual time.
+  std::function<AudioAnalyzer::Bands(double)> audio;
+  struct CostSum {
+    double cpu = 0, gpu = 0;
+    int n = 0;
+  } costSum;
 
   mutable std::mutex placeLock;
   InteractionPlace place;  // under placeLock
@@ -79,6 +103,8 @@ class InteractionReplay {
  private:
   InteractionReplay() = default;
   void takeError();
+  void hearAt(double t);
+  void measure();
   void deliver(const ViewerEvent& event);
 };
 

@@ -90,20 +90,13 @@ class KitItemLibrary {
     return item;
   }
 
-  // An item read from a document outside every package (a diagnostic run's
-  // own), under its own id: usable until the process ends, never listed in
-  // the index file.
-  Ptr addUnsaved(Item item, const QString& folder) {
-    Entry entry;
-    entry.id = item.id;
-    entry.folder = folder;
-    auto added = std::make_shared<const Item>(std::move(item));
+  // An item read elsewhere, held for this run only: never written to the index.
+  void hold(const Entry& entry, Ptr item) {
     {
       std::lock_guard guard(lock_);
-      put(entry, added, false);
+      put(entry, item, false);
     }
     changed();
-    return added;
   }
 
   // None (and nothing written) for an id that is not present.

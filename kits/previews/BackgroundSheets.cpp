@@ -86,12 +86,4 @@ QString KitSheets::hexColor(double red, double green, double blue) {
   return u'#' + part(red) + part(green) + part(blue);
 }
 
-std::optional<std::function<Picture(double)>> KitSheets::threeBackgroundSource(const KitBackgroundItem& item, int,
-                                                                                 int) {
-  // Without a 3D script there is nothing to play; with one, the 3D layer
-  // that would play it is not in this build.
-  if (!item.three || !item.threeSource) return std::nullopt;
-  return std::nullopt;
-}
-
 }  // namespace pellavo

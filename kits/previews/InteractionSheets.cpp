@@ -52,10 +52,14 @@ std::optional<QRectF> KitSheets::interactionCoverBox(const InteractionPlace& pla
 Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& picture,
                                     const std::optional<QRectF>& box) {
   std::lock_guard guard(previewLock());
-  if (!box) return replay.composite(picture, false, 1920, 1080).cropped(kFrame);
+  if (!box) {
+    replay.drawThree(1000000, 1920, 1080);
+    return replay.composite(picture, false, 1920, 1080).cropped(kFrame);
+  }
   // Drawn larger first, so that a small place stays sharp on the whole cover.
   const double k = std::max(1920 / box->width(), 1.0);
   const double width = std::round(1920 * k), height = std::round(1080 * k);
+  replay.drawThree(1000000, width, height);
   const Picture blank = Picture::color(PictureColor::clear()).cropped(RectF{0, 0, width, height});
   const Picture drawn = replay.composite(blank, false, width, height);
   const RectF crop{k * box->left(), k * (1080 - box->bottom()), k * box->width(), k * box->height()};
@@ -82,6 +86,7 @@ KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& ite
   InteractionReplay& replay = *run.replay;
   auto advance = [&](double t) { replay.advance(t, QSize(1920, 1080), QSize(1080, 1920)); };
   auto wide = [&](const QString& caption) {
+    replay.drawThree(1000000, 1920, 1080);
     run.pictures.push_back({caption, kept(replay.composite(wideBack, false, 1920, 1080).cropped(kFrame), kFrame)});
   };
   advance(1.2);

@@ -23,6 +23,8 @@
 namespace pellavo {
 
 struct KitBackgroundItem;
+struct KitBackgroundThree;
+struct RGBA;
 struct KitLensItem;
 struct Look;
 struct InteractionPlace;
@@ -122,10 +124,36 @@ class KitSheets {
   // An interaction's store clip: 120 frames of the replay from 2.5 s over a
   // camera running forth and back, faded back to the first frame.
   static std::vector<QImage> interactionClip(interaction::InteractionReplay& replay, int width, int height);
-  // A 3D background's frames. 3D layers are not part of this build, so no
-  // background has one yet: always none, and callers take their other path.
+  // --- Backgrounds drawn by a three.js script.
+  // The frame function (time → width × height picture over the base colour,
+  // called with times that only grow); none for a background without 3D.
   static std::optional<std::function<Picture(double)>> threeBackgroundSource(const KitBackgroundItem& item, int width,
                                                                               int height);
+  struct ThreeRow {
+    QString caption;
+    double time = 0;
+    bool tall = false;  // 1080 × 1920 instead of 1920 × 1080
+  };
+  struct ThreeRun {
+    std::vector<CaptionedPicture> pictures;
+    std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
+  };
+  // One replay through the rows; the sound plays before `silence` (always
+  // when `alwaysPlaying`).
+  static ThreeRun threeFrames(const std::vector<ThreeRow>& rows, double silence, bool alwaysPlaying,
+                              const interaction::InteractionItem& item, const QString& source, const RGBA& base,
+                              const RGBA& accent);
+  struct ThreePreview {
+    std::vector<CaptionedPicture> pictures;
+    struct {
+      double cpu = 0, gpu = 0;
+    } cost;  // milliseconds per 3D frame of the first run
+    bool noCost = true;
+    std::optional<QString> error;  // of the first run; "not a 3D background" without 3D
+  };
+  static ThreePreview threeSheet(const KitBackgroundItem& item);
+  // The background's 3D section as the interaction item its script runs as.
+  static interaction::InteractionItem threeBackgroundItem(const KitBackgroundThree& three);
 
   // --- Item pictures from sheet frames.
   static std::optional<QByteArray> pictureByCaption(const std::vector<CaptionedPicture>& frames, const QString& prefix);

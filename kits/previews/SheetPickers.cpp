@@ -197,7 +197,9 @@ void KitSheets::registerKinds() {
     KitPreviewKind& kind = kinds[QStringLiteral("background")];
     kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto background = readBackground(item, folder);
-      return background ? backgroundPictures(*background) : std::vector<CaptionedPicture>{};
+      if (!background) return std::vector<CaptionedPicture>{};
+      if (background->three && background->threeSource) return threeSheet(*background).pictures;
+      return backgroundPictures(*background);
     };
     kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto background = readBackground(item, folder);

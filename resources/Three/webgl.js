@@ -1545,6 +1545,15 @@ const ints = (v) => (Array.isArray(v) ? new Int32Array(v) : v);
 const uints = (v) => (Array.isArray(v) ? new Uint32Array(v) : v);
 const isSource = (s) => s && typeof s === 'object' && !ArrayBuffer.isView(s) && !(s instanceof ArrayBuffer);
 const handleOf = (s) => (s && (s.__handle || (s.__canvas2d && s.__canvas2d.__handle))) || null;
+// WebGL 2 also takes GLSL ES 1.00 shaders (three.js's raw shader materials
+// are written so); the GL host takes only 3.00, so they are raised to it the
+// way three.js raises its own.
+function upgradeShader(type, src) {
+  if (/^\s*#version/.test(src)) return src;
+  const common = '#version 300 es\n#define texture2D texture\n#define textureCube texture\n';
+  if (type === GLC.VERTEX_SHADER) return common + '#define attribute in\n#define varying out\n' + src;
+  return common + '#define varying in\nlayout(location = 0) out highp vec4 pc_fragColor;\n#define gl_FragColor pc_fragColor\n' + src;
+}
 const premult = (s) => (s && s.__premultiply !== undefined ? [true, s.__premultiply] : [false, false]);
 
 const EXTENSIONS = {
@@ -1616,7 +1625,7 @@ class WebGL2RenderingContext {
   createRenderbuffer() { return make(WebGLRenderbuffer, G.createRenderbuffer()); }
   createTexture() { return make(WebGLTexture, G.createTexture()); }
   createProgram() { return make(WebGLProgram, G.createProgram()); }
-  createShader(t) { return make(WebGLShader, G.createShader(t)); }
+  createShader(t) { const sh = make(WebGLShader, G.createShader(t)); if (sh) sh.__type = t; return sh; }
   createQuery() { return make(WebGLQuery, G.createQuery()); }
   createSampler() { return make(WebGLSampler, G.createSampler()); }
   createTransformFeedback() { return make(WebGLTransformFeedback, G.createTransformFeedback()); }
@@ -1699,7 +1708,7 @@ class WebGL2RenderingContext {
   readBuffer(s) { G.readBuffer(s); }
 
   // shaders and programs
-  shaderSource(s, src) { this.__shaderSources.set(n(s), src); G.shaderSource(n(s), src); }
+  shaderSource(s, src) { this.__shaderSources.set(n(s), src); G.shaderSource(n(s), upgradeShader(s && s.__type, String(src))); }
   getShaderSource(s) { return this.__shaderSources.get(n(s)) || null; }
   compileShader(s) { G.compileShader(n(s)); }
   linkProgram(p) { G.linkProgram(n(p)); }
@@ -1874,11 +1883,331 @@ for (const m of ['2', '3', '4', '2x3', '3x2', '2x4', '4x2', '3x4', '4x3']) {
 g.WebGL2RenderingContext = WebGL2RenderingContext;
 
 
+// ---- Canvas 2D ----
+// The drawing state lives here; each drawing call hands the native side one
+// state block, one path block (canvas pixels, already transformed) and one
+// paint block, as Float64Arrays.
+const NAMED_COLOURS = {
+  black: '#000000', white: '#ffffff', red: '#ff0000', green: '#008000', lime: '#00ff00', blue: '#0000ff',
+  yellow: '#ffff00', cyan: '#00ffff', aqua: '#00ffff', magenta: '#ff00ff', fuchsia: '#ff00ff', gray: '#808080',
+  grey: '#808080', silver: '#c0c0c0', maroon: '#800000', olive: '#808000', navy: '#000080', purple: '#800080',
+  teal: '#008080', orange: '#ffa500', pink: '#ffc0cb', gold: '#ffd700', brown: '#a52a2a', transparent: 'rgba(0,0,0,0)',
+};
+function cssColour(text) {
+  if (typeof text !== 'string') {
+    if (text && typeof text.getStyle === 'function') return cssColour(text.getStyle());
+    if (typeof text === 'number') return [((text >> 16) & 255) / 255, ((text >> 8) & 255) / 255, (text & 255) / 255, 1];
+    return null;
+  }
+  let s = text.trim().toLowerCase();
+  if (NAMED_COLOURS[s]) s = NAMED_COLOURS[s];
+  let m = /^#([0-9a-f]{3,8})$/.exec(s);
+  if (m) {
+    let h = m[1];
+    if (h.length === 3 || h.length === 4) h = h.split('').map((c) => c + c).join('');
+    if (h.length !== 6 && h.length !== 8) return null;
+    const v = (i) => parseInt(h.slice(i, i + 2), 16) / 255;
+    return [v(0), v(2), v(4), h.length === 8 ? v(6) : 1];
+  }
+  m = /^(rgba?|hsla?)\(([^)]*)\)$/.exec(s);
+  if (!m) return null;
+  const parts = m[2].split(/[\s,/]+/).filter((x) => x.length);
+  if (parts.length < 3) return null;
+  const num = (p, scale) => (p.endsWith('%') ? parseFloat(p) / 100 : parseFloat(p) / scale);
+  const a = parts.length > 3 ? Math.min(1, Math.max(0, num(parts[3], 1))) : 1;
+  if (m[1].startsWith('rgb')) {
+    const c = parts.slice(0, 3).map((p) => Math.min(1, Math.max(0, num(p, 255))));
+    return c.some((x) => !isFinite(x)) || !isFinite(a) ? null : [c[0], c[1], c[2], a];
+  }
+  const hue = ((parseFloat(parts[0]) % 360) + 360) % 360 / 360;
+  const sat = Math.min(1, Math.max(0, parseFloat(parts[1]) / 100));
+  const lig = Math.min(1, Math.max(0, parseFloat(parts[2]) / 100));
+  const q = lig < 0.5 ? lig * (1 + sat) : lig + sat - lig * sat;
+  const p = 2 * lig - q;
+  const ch = (t) => { t = (t + 1) % 1; return t < 1 / 6 ? p + (q - p) * 6 * t : t < 0.5 ? q : t < 2 / 3 ? p + (q - p) * (2 / 3 - t) * 6 : p; };
+  const r6 = (v) => Math.round(v * 1e6) / 1e6;
+  return [r6(ch(hue + 1 / 3)), r6(ch(hue)), r6(ch(hue - 1 / 3)), a];
+}
+g.__cssColour = cssColour;
+class CanvasGradient {
+  constructor(kind, geometry) { this.__kind = kind; this.__geometry = geometry; this.__stops = []; }
+  addColorStop(offset, colour) {
+    const c = cssColour(colour);
+    if (c) this.__stops.push(Math.min(1, Math.max(0, +offset || 0)), c[0], c[1], c[2], c[3]);
+  }
+}
+g.CanvasGradient = CanvasGradient;
+// "italic bold 48px Inter, sans-serif" → size, weight, italic, families.
+function cssFont(text) {
+  const out = { size: 10, weight: 400, italic: false, family: 'sans-serif' };
+  const m = /^\s*(.*?)\s*(\d+(?:\.\d+)?)(px|pt|em|rem)(?:\s*\/\s*\S+)?\s+(.+)$/.exec(String(text));
+  if (!m) return out;
+  const unit = m[3];
+  out.size = parseFloat(m[2]) * (unit === 'pt' ? 4 / 3 : unit === 'px' ? 1 : 16);
+  out.family = m[4].trim();
+  for (const w of m[1].split(/\s+/)) {
+    if (w === 'italic' || w === 'oblique') out.italic = true;
+    else if (w === 'bold' || w === 'bolder') out.weight = 700;
+    else if (w === 'lighter') out.weight = 300;
+    else if (/^\d{3}$/.test(w)) out.weight = +w;
+  }
+  return out;
+}
+g.__cssFont = cssFont;
+const COMPOSITES = ['source-over', 'source-in', 'source-out', 'source-atop', 'destination-over', 'destination-in',
+  'destination-out', 'destination-atop', 'lighter', 'copy', 'xor', 'multiply', 'screen', 'overlay', 'darken', 'lighten',
+  'color-dodge', 'color-burn', 'hard-light', 'soft-light', 'difference', 'exclusion', 'hue', 'saturation', 'color',
+  'luminosity'];
+const ALIGNS = { center: 1, right: 2, end: 2 };
+const BASELINES = { top: 1, middle: 2, bottom: 3, hanging: 4, ideographic: 5 };
+class Path2D {
+  constructor(other) { this.__ops = other && other.__ops ? other.__ops.slice() : []; }
+  addPath(p) { if (p && p.__ops) this.__ops.push(...p.__ops); }
+}
+for (const k of ['moveTo', 'lineTo', 'quadraticCurveTo', 'bezierCurveTo', 'arc', 'arcTo', 'ellipse', 'rect', 'roundRect', 'closePath'])
+  Path2D.prototype[k] = function () { this.__ops.push([k, Array.prototype.slice.call(arguments)]); };
+g.Path2D = Path2D;
+function freshState() {
+  return {
+    m: [1, 0, 0, 1, 0, 0], alpha: 1, comp: 0, shadowColor: [0, 0, 0, 0], shadowBlur: 0, shadowX: 0, shadowY: 0,
+    lineWidth: 1, cap: 0, join: 0, miter: 10, dashOffset: 0, smooth: 1, dash: [],
+    fill: '#000000', stroke: '#000000', font: '10px sans-serif', align: 'start', baseline: 'alphabetic',
+  };
+}
+class CanvasRenderingContext2D {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.__w = Math.max(1, canvas.width | 0);
+    this.__h = Math.max(1, canvas.height | 0);
+    this.__handle = G.c2dNew(this.__w, this.__h);
+    this.__s = freshState();
+    this.__stack = [];
+    this.__path = [];
+    this.__cx = 0; this.__cy = 0;
+  }
+  // A canvas whose size was changed is cleared, as in a browser.
+  __sync() {
+    const w = Math.max(1, this.canvas.width | 0), h = Math.max(1, this.canvas.height | 0);
+    if (w !== this.__w || h !== this.__h) {
+      this.__w = w; this.__h = h;
+      G.c2dResize(this.__handle, w, h);
+      this.__s = freshState(); this.__stack = []; this.__path = [];
+    }
+    return this.__handle;
+  }
+  __state() {
+    const s = this.__s;
+    return new Float64Array([...s.m, s.alpha, s.comp, ...s.shadowColor, s.shadowBlur, s.shadowX, s.shadowY, s.lineWidth,
+      s.cap, s.join, s.miter, s.dashOffset, s.smooth, ...s.dash.slice(0, 16)]);
+  }
+  __paint(style) {
+    if (style instanceof CanvasGradient) return new Float64Array([style.__kind, ...style.__geometry, ...style.__stops]);
+    const c = cssColour(style) || [1, 0, 1, 1];
+    return new Float64Array([0, c[0], c[1], c[2], c[3]]);
+  }
+  // Paths are kept in canvas pixels.
+  __pt(x, y) { const m = this.__s.m; return [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]]; }
+  __ops(list, out) {
+    const saved = this.__path;
+    this.__path = out;
+    for (const [k, a] of list) this[k].apply(this, a);
+    this.__path = saved;
+    return out;
+  }
+  __block(path) { return new Float64Array(path instanceof Path2D ? this.__ops(path.__ops, []) : this.__path); }
+
+  // state
+  save() { this.__stack.push(Object.assign({}, this.__s, { m: this.__s.m.slice(), dash: this.__s.dash.slice() })); G.c2dSave(this.__sync()); }
+  restore() { if (this.__stack.length) { this.__s = this.__stack.pop(); G.c2dRestore(this.__sync()); } }
+  reset() { this.__s = freshState(); this.__stack = []; this.__path = []; G.c2dResize(this.__handle, this.__w, this.__h); }
+  get globalAlpha() { return this.__s.alpha; }
+  set globalAlpha(v) { v = +v; if (isFinite(v) && v >= 0 && v <= 1) this.__s.alpha = v; }
+  get globalCompositeOperation() { return COMPOSITES[this.__s.comp]; }
+  set globalCompositeOperation(v) { const i = COMPOSITES.indexOf(String(v)); if (i >= 0) this.__s.comp = i; }
+  get fillStyle() { return this.__s.fill; }
+  set fillStyle(v) { if (v instanceof CanvasGradient || cssColour(v)) this.__s.fill = v; }
+  get strokeStyle() { return this.__s.stroke; }
+  set strokeStyle(v) { if (v instanceof CanvasGradient || cssColour(v)) this.__s.stroke = v; }
+  get lineWidth() { return this.__s.lineWidth; }
+  set lineWidth(v) { v = +v; if (isFinite(v) && v > 0) this.__s.lineWidth = v; }
+  get lineCap() { return ['butt', 'round', 'square'][this.__s.cap]; }
+  set lineCap(v) { const i = ['butt', 'round', 'square'].indexOf(v); if (i >= 0) this.__s.cap = i; }
+  get lineJoin() { return ['miter', 'round', 'bevel'][this.__s.join]; }
+  set lineJoin(v) { const i = ['miter', 'round', 'bevel'].indexOf(v); if (i >= 0) this.__s.join = i; }
+  get miterLimit() { return this.__s.miter; }
+  set miterLimit(v) { v = +v; if (isFinite(v) && v > 0) this.__s.miter = v; }
+  get lineDashOffset() { return this.__s.dashOffset; }
+  set lineDashOffset(v) { v = +v; if (isFinite(v)) this.__s.dashOffset = v; }
+  setLineDash(list) {
+    if (!Array.isArray(list) || list.some((x) => !isFinite(x) || x < 0)) return;
+    this.__s.dash = list.length % 2 ? list.concat(list) : list.slice();
+  }
+  getLineDash() { return this.__s.dash.slice(); }
+  get shadowColor() { return this.__shadowText || 'rgba(0, 0, 0, 0)'; }
+  set shadowColor(v) { const c = cssColour(v); if (c) { this.__s.shadowColor = c; this.__shadowText = v; } }
+  get shadowBlur() { return this.__s.shadowBlur; }
+  set shadowBlur(v) { v = +v; if (isFinite(v) && v >= 0) this.__s.shadowBlur = v; }
+  get shadowOffsetX() { return this.__s.shadowX; }
+  set shadowOffsetX(v) { v = +v; if (isFinite(v)) this.__s.shadowX = v; }
+  get shadowOffsetY() { return this.__s.shadowY; }
+  set shadowOffsetY(v) { v = +v; if (isFinite(v)) this.__s.shadowY = v; }
+  get imageSmoothingEnabled() { return !!this.__s.smooth; }
+  set imageSmoothingEnabled(v) { this.__s.smooth = v ? 1 : 0; }
+  get font() { return this.__s.font; }
+  set font(v) { this.__s.font = String(v); }
+  get textAlign() { return this.__s.align; }
+  set textAlign(v) { if (['start', 'end', 'left', 'right', 'center'].includes(v)) this.__s.align = v; }
+  get textBaseline() { return this.__s.baseline; }
+  set textBaseline(v) { if (['top', 'hanging', 'middle', 'alphabetic', 'ideographic', 'bottom'].includes(v)) this.__s.baseline = v; }
+
+  // transform
+  setTransform(a, b, c, d, e, f) {
+    if (a && typeof a === 'object') ({ a, b, c, d, e, f } = a);
+    const m = [a, b, c, d, e, f].map(Number);
+    if (m.every(isFinite)) this.__s.m = m;
+  }
+  resetTransform() { this.__s.m = [1, 0, 0, 1, 0, 0]; }
+  getTransform() { const [a, b, c, d, e, f] = this.__s.m; return { a, b, c, d, e, f }; }
+  transform(a, b, c, d, e, f) {
+    const m = this.__s.m;
+    const n = [m[0] * a + m[2] * b, m[1] * a + m[3] * b, m[0] * c + m[2] * d, m[1] * c + m[3] * d,
+      m[0] * e + m[2] * f + m[4], m[1] * e + m[3] * f + m[5]];
+    if (n.every(isFinite)) this.__s.m = n;
+  }
+  translate(x, y) { this.transform(1, 0, 0, 1, x, y); }
+  scale(x, y) { this.transform(x, 0, 0, y, 0, 0); }
+  rotate(r) { const c = Math.cos(r), s = Math.sin(r); this.transform(c, s, -s, c, 0, 0); }
+
+  // paths
+  beginPath() { this.__path = []; }
+  moveTo(x, y) { const p = this.__pt(x, y); this.__path.push(0, p[0], p[1]); this.__cx = x; this.__cy = y; this.__sx = x; this.__sy = y; }
+  lineTo(x, y) { const p = this.__pt(x, y); this.__path.push(1, p[0], p[1]); this.__cx = x; this.__cy = y; }
+  quadraticCurveTo(cx, cy, x, y) { const c = this.__pt(cx, cy), p = this.__pt(x, y); this.__path.push(2, c[0], c[1], p[0], p[1]); this.__cx = x; this.__cy = y; }
+  bezierCurveTo(ax, ay, bx, by, x, y) {
+    const a = this.__pt(ax, ay), b = this.__pt(bx, by), p = this.__pt(x, y);
+    this.__path.push(3, a[0], a[1], b[0], b[1], p[0], p[1]); this.__cx = x; this.__cy = y;
+  }
+  closePath() { this.__path.push(4); this.__cx = this.__sx || 0; this.__cy = this.__sy || 0; }
+  rect(x, y, w, h) { this.moveTo(x, y); this.lineTo(x + w, y); this.lineTo(x + w, y + h); this.lineTo(x, y + h); this.closePath(); }
+  roundRect(x, y, w, h, r) {
+    let rr = Array.isArray(r) ? r[0] : r;
+    rr = Math.max(0, Math.min(+rr || 0, Math.abs(w) / 2, Math.abs(h) / 2));
+    if (!rr) { this.rect(x, y, w, h); return; }
+    this.moveTo(x + rr, y);
+    this.arcTo(x + w, y, x + w, y + h, rr);
+    this.arcTo(x + w, y + h, x, y + h, rr);
+    this.arcTo(x, y + h, x, y, rr);
+    this.arcTo(x, y, x + w, y, rr);
+    this.closePath();
+  }
+  // Arcs go to the native side as cubic curves of at most a quarter turn.
+  ellipse(x, y, rx, ry, rot, a0, a1, ccw) {
+    if (![x, y, rx, ry, rot, a0, a1].every(isFinite) || rx < 0 || ry < 0) return;
+    let sweep = a1 - a0;
+    const full = 2 * Math.PI;
+    if (!ccw && sweep >= full) sweep = full;
+    else if (ccw && -sweep >= full) sweep = -full;
+    else if (!ccw) { sweep = ((sweep % full) + full) % full; }
+    else { sweep = -((((-sweep) % full) + full) % full); }
+    const cr = Math.cos(rot), sr = Math.sin(rot);
+    const at = (t) => { const px = rx * Math.cos(t), py = ry * Math.sin(t); return [x + px * cr - py * sr, y + px * sr + py * cr]; };
+    const d = (t) => { const px = -rx * Math.sin(t), py = ry * Math.cos(t); return [px * cr - py * sr, px * sr + py * cr]; };
+    const start = at(a0);
+    if (this.__path.length) this.lineTo(start[0], start[1]); else this.moveTo(start[0], start[1]);
+    const pieces = Math.max(1, Math.ceil(Math.abs(sweep) / (Math.PI / 2) - 1e-9));
+    const step = sweep / pieces;
+    const k = 4 / 3 * Math.tan(step / 4);
+    let t = a0;
+    for (let i = 0; i < pieces; i++) {
+      const p0 = at(t), d0 = d(t), p1 = at(t + step), d1 = d(t + step);
+      this.bezierCurveTo(p0[0] + k * d0[0], p0[1] + k * d0[1], p1[0] - k * d1[0], p1[1] - k * d1[1], p1[0], p1[1]);
+      t += step;
+    }
+  }
+  arc(x, y, r, a0, a1, ccw) { this.ellipse(x, y, r, r, 0, a0, a1, ccw); }
+  arcTo(x1, y1, x2, y2, r) {
+    if (!this.__path.length) this.moveTo(x1, y1);
+    const x0 = this.__cx, y0 = this.__cy;
+    const ax = x0 - x1, ay = y0 - y1, bx = x2 - x1, by = y2 - y1;
+    const la = Math.hypot(ax, ay), lb = Math.hypot(bx, by);
+    const cross = ax * by - ay * bx;
+    if (!r || !la || !lb || Math.abs(cross) < 1e-9) { this.lineTo(x1, y1); return; }
+    const half = Math.acos(Math.max(-1, Math.min(1, (ax * bx + ay * by) / (la * lb)))) / 2;
+    const dist = r / Math.tan(half);
+    const t0 = [x1 + ax / la * dist, y1 + ay / la * dist];
+    const t1 = [x1 + bx / lb * dist, y1 + by / lb * dist];
+    const bis = [ax / la + bx / lb, ay / la + by / lb];
+    const bl = Math.hypot(bis[0], bis[1]);
+    const cd = r / Math.sin(half);
+    const c = [x1 + bis[0] / bl * cd, y1 + bis[1] / bl * cd];
+    this.lineTo(t0[0], t0[1]);
+    this.arc(c[0], c[1], r, Math.atan2(t0[1] - c[1], t0[0] - c[0]), Math.atan2(t1[1] - c[1], t1[0] - c[0]), cross > 0);
+  }
+
+  // drawing
+  fill(a, b) {
+    const path = a instanceof Path2D ? a : null;
+    const rule = path ? b : a;
+    G.c2dFill(this.__sync(), this.__state(), this.__block(path), this.__paint(this.__s.fill), rule === 'evenodd');
+  }
+  stroke(path) { G.c2dStroke(this.__sync(), this.__state(), this.__block(path instanceof Path2D ? path : null), this.__paint(this.__s.stroke)); }
+  clip(a, b) {
+    const path = a instanceof Path2D ? a : null;
+    G.c2dClip(this.__sync(), this.__block(path), (path ? b : a) === 'evenodd');
+  }
+  __rectBlock(x, y, w, h) { const p = new Path2D(); p.rect(x, y, w, h); return new Float64Array(this.__ops(p.__ops, [])); }
+  fillRect(x, y, w, h) { G.c2dFill(this.__sync(), this.__state(), this.__rectBlock(x, y, w, h), this.__paint(this.__s.fill), false); }
+  strokeRect(x, y, w, h) { G.c2dStroke(this.__sync(), this.__state(), this.__rectBlock(x, y, w, h), this.__paint(this.__s.stroke)); }
+  clearRect(x, y, w, h) { G.c2dClear(this.__sync(), this.__rectBlock(x, y, w, h)); }
+  isPointInPath() { return false; }
+  __text(text, x, y, maxWidth, stroke) {
+    const f = cssFont(this.__s.font);
+    const dir = this.__s.align === 'start' ? 0 : this.__s.align === 'end' ? 2 : (ALIGNS[this.__s.align] || 0);
+    G.c2dText(this.__sync(), this.__state(), String(text), +x || 0, +y || 0, maxWidth === undefined ? 0 : +maxWidth || 0,
+      f.family, f.size, f.weight, f.italic, dir, BASELINES[this.__s.baseline] || 0,
+      this.__paint(stroke ? this.__s.stroke : this.__s.fill), !!stroke);
+  }
+  fillText(text, x, y, maxWidth) { this.__text(text, x, y, maxWidth, false); }
+  strokeText(text, x, y, maxWidth) { this.__text(text, x, y, maxWidth, true); }
+  measureText(text) {
+    const f = cssFont(this.__s.font);
+    const r = G.c2dMeasure(String(text), f.family, f.size, f.weight, f.italic) || [0, 0, 0, 0, 0, 0, 0];
+    return { width: r[0], actualBoundingBoxAscent: r[1], actualBoundingBoxDescent: r[2], fontBoundingBoxAscent: r[3],
+      fontBoundingBoxDescent: r[4], actualBoundingBoxLeft: r[5], actualBoundingBoxRight: r[6] };
+  }
+  drawImage(img, a, b, c, d, e, f, gg, h) {
+    const handle = handleOf(img);
+    if (!handle) return;
+    const iw = img.width || 0, ih = img.height || 0;
+    let sx = 0, sy = 0, sw = iw, sh = ih, dx, dy, dw, dh;
+    if (arguments.length >= 9) { sx = a; sy = b; sw = c; sh = d; dx = e; dy = f; dw = gg; dh = h; }
+    else if (arguments.length >= 5) { dx = a; dy = b; dw = c; dh = d; }
+    else { dx = a; dy = b; dw = iw; dh = ih; }
+    G.c2dImage(this.__sync(), this.__state(), handle, sx, sy, sw, sh, dx, dy, dw, dh);
+  }
+  createLinearGradient(x0, y0, x1, y1) { return new CanvasGradient(1, [x0, y0, x1, y1]); }
+  createRadialGradient(x0, y0, r0, x1, y1, r1) { return new CanvasGradient(2, [x0, y0, r0, x1, y1, r1]); }
+  createPattern() { return null; }
+  createImageData(w, h) {
+    if (w && typeof w === 'object') { h = w.height; w = w.width; }
+    w = Math.max(1, w | 0); h = Math.max(1, h | 0);
+    return { width: w, height: h, data: new Uint8ClampedArray(w * h * 4) };
+  }
+  getImageData(x, y, w, h) {
+    const data = G.c2dGetImageData(this.__sync(), x | 0, y | 0, w | 0, h | 0);
+    return data ? { width: Math.max(1, Math.min(4096, w | 0)), height: Math.max(1, Math.min(4096, h | 0)), data } : null;
+  }
+  putImageData(img, x, y) { if (img && img.data) G.c2dPutImageData(this.__sync(), img.data, img.width, img.height, x | 0, y | 0); }
+}
+g.CanvasRenderingContext2D = CanvasRenderingContext2D;
+g.OffscreenCanvasRenderingContext2D = CanvasRenderingContext2D;
+
 // ---- canvases and the document ----
 class Canvas extends EventTarget {
   constructor(w, h) { super(); this.width = w || 300; this.height = h || 150; this.style = {}; this.__gl = null; }
   getContext(kind) {
     if (kind === 'webgl2' || kind === 'webgl') return this.__gl || (this.__gl = new WebGL2RenderingContext(this));
+    if (kind === '2d') { if (this.__canvas2d) this.__canvas2d.__sync(); return this.__canvas2d || (this.__canvas2d = new CanvasRenderingContext2D(this)); }
     return null;
   }
   getBoundingClientRect() { return { left: 0, top: 0, width: this.width, height: this.height, x: 0, y: 0 }; }

@@ -3,8 +3,10 @@
 // reach the stage, stills are cached.
 #include "chat/three/ThreeHost.h"
 
+#include "kits/interactions/InteractionReplay.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/PictureRenderer.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 
@@ -186,6 +188,44 @@ TEST_F(ThreeHostTest, StillsAreRenderedOnceAndCached) {
   ThreeHost::stills() = false;
   ASSERT_TRUE(again);
   EXPECT_EQ(again->id(), first->id());
+}
+
+// A still plays the item against the simulated chat and draws its view's
+// nodes over the 3D picture: the cube turns green with the first simulated
+// message (0.4 s), and a white bar from view() covers the top left. The same
+// run without the simulated chat keeps the cube red.
+TEST_F(ThreeHostTest, StillsReplayTheSimulatedChatAndDrawTheNodes) {
+  const QString source = QString::fromUtf8(kCube) +
+                         "function view(box) { return {nodes: [{id: 'bar', type: 'rect', x: 0, y: 0, w: box.w * 0.25,"
+                         " h: box.h * 0.2, fill: '#ffffff'}]}; }";
+  InteractionItem item = item_;
+  item.id = QStringLiteral("test:chatty");
+  host_.registerDirect(item, source);
+  ThreeBox spec;
+  spec.item = item.id;
+  const PictureRenderer renderer(WorkingSpace::srgb, 0);
+  const RectF canvas(0, 0, 320, 180);
+  const auto still = host_.still("S", spec, 320, 180, 1);
+  ASSERT_TRUE(still);
+  const QImage replayed = renderer.renderImage(*still, canvas);
+
+  item.place = InteractionPlace{QStringLiteral("center"), 1, 1, 0};
+  auto quiet = interaction::InteractionReplay::create(item, source, QStringLiteral("tr"), 42, {}, false);
+  ASSERT_TRUE(quiet);
+  quiet->advance(3.0, QSize(320, 180), std::nullopt);
+  quiet->drawThree(1000000, 320, 180);
+  const QImage silent = renderer.renderImage(quiet->composite(Picture(), false, 320, 180), canvas);
+  ASSERT_FALSE(replayed.isNull());
+  ASSERT_FALSE(silent.isNull());
+  const QRgb middle = replayed.pixel(160, 100), middleSilent = silent.pixel(160, 100);
+  EXPECT_GT(qGreen(middle), qRed(middle) + 60) << "the replayed chat reached message()";
+  EXPECT_GT(qRed(middleSilent), qGreen(middleSilent) + 60) << "without chat the cube stays red";
+  for (const QImage* image : {&replayed, &silent}) {
+    const QRgb bar = image->pixel(20, 10);
+    EXPECT_TRUE(qRed(bar) > 240 && qGreen(bar) > 240 && qBlue(bar) > 240) << "view()'s node over the picture";
+    EXPECT_EQ(qAlpha(image->pixel(310, 170)), 0) << "outside the cube and the node nothing is drawn";
+  }
+  replayed.save(QStringLiteral(PELLAVO_SNAPSHOT_DIR "/three-still-replayed.png"));
 }
 
 }  // namespace

@@ -187,6 +187,16 @@ bool ThreeLayer::renderFrame(int waitMicros, double t, double dt) {
   return glHostEndFrame(gl_, waitMicros);
 }
 
+void ThreeLayer::stepFrame(double t, double dt) {
+  if (!vm_ || !gl_) return;
+  glHostBeginFrame(gl_);
+  const double t0 = MediaClock::now();
+  JSContextRef ctx = vm_->context();
+  if (stage_) callStage("frame", {JSValueMakeNumber(ctx, t), JSValueMakeNumber(ctx, dt)});
+  cpuMs_ = (MediaClock::now() - t0) * 1000;
+  glHostEndFrameNoPublish(gl_);
+}
+
 PixelBufferRef ThreeLayer::currentSurface() const {
   std::lock_guard guard(glLock_);
   return gl_ ? glHostLatestSurface(gl_) : PixelBufferRef();

@@ -73,6 +73,8 @@ class ThreeLayer : public std::enable_shared_from_this<ThreeLayer> {
   void resize(double w, double h, double dpr);
   // True when a new frame became the newest finished one.
   bool renderFrame(int waitMicros, double t, double dt);
+  // Runs the stage's frame without drawing or publishing, to skip ahead.
+  void stepFrame(double t, double dt);
   std::optional<Picture> currentImage() const;
   PixelBufferRef currentSurface() const;
   double cpuMs() const { return cpuMs_; }

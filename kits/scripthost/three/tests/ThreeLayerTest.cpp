@@ -152,3 +152,37 @@ TEST(ThreeLayer, HostFunctions) {
 
 }  // namespace
 }  // namespace pellavo::three
+
+namespace pellavo::three {
+namespace {
+
+// A layer turned from landscape to portrait draws over the whole new box:
+// the cube stays in the middle and fills as much of the height as before.
+TEST(ThreeLayer, TurningTheBoxKeepsTheSceneCentred) {
+  Stage s;
+  if (!loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up";
+  ASSERT_TRUE(s.layer);
+  s.eval("var cube = new THREE.Mesh(new THREE.BoxGeometry(2, 2, 2), new THREE.MeshBasicMaterial({ color: 0xffffff }));"
+         "S.scene.add(cube);");
+  auto extent = [&](int w, int h) {
+    s.layer->resize(w, h, 1);
+    EXPECT_TRUE(s.layer->renderFrame(1000000, 0, 1.0 / 30));
+    const QImage image = imageOf(s.layer->currentSurface());
+    EXPECT_EQ(image.size(), QSize(w, h));
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+    return ink;
+  };
+  const QRect wide = extent(192, 108);
+  const QRect tall = extent(108, 192);
+  ASSERT_FALSE(wide.isEmpty());
+  ASSERT_FALSE(tall.isEmpty());
+  EXPECT_NEAR(tall.center().x(), 54, 3);
+  EXPECT_NEAR(tall.center().y(), 96, 3);
+  EXPECT_NEAR(tall.height() / 192.0, wide.height() / 108.0, 0.05) << "the same share of the height";
+}
+
+}  // namespace
+}  // namespace pellavo::three

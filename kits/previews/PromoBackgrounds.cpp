@@ -42,8 +42,8 @@ struct BackgroundRun {
 };
 
 // The frames of a 3D background's script, fitted; none when it has no source.
-std::optional<std::function<std::optional<QImage>(double)>> threeFrames(const KitBackgroundItem& item, int width,
-                                                                        int height) {
+std::optional<std::function<std::optional<QImage>(double)>> threeShotFrames(const KitBackgroundItem& item, int width,
+                                                                            int height) {
   auto source = KitSheets::threeBackgroundSource(item, 1920, 1080);
   if (!source) return std::nullopt;
   return [source = std::move(*source), width, height](double t) -> std::optional<QImage> {
@@ -61,7 +61,7 @@ std::vector<ClipFrame> KitSheets::backgroundShot(const KitBackgroundItem& item, 
   if (fps <= 0 || width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
   const int count = int(std::floor((several ? 3.5 : 7) * fps + 1e-9));
-  if (auto three = threeFrames(item, width, height)) {
+  if (auto three = threeShotFrames(item, width, height)) {
     for (int i = 0; i < count; ++i)
       out.push_back([three = *three, i, fps](double) {
         std::lock_guard frameGuard(previewLock());
@@ -88,7 +88,7 @@ std::vector<QImage> KitSheets::backgroundClip(const KitBackgroundItem& item, int
   std::vector<QImage> out;
   if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
-  if (auto three = threeFrames(item, width, height)) {
+  if (auto three = threeShotFrames(item, width, height)) {
     for (int i = 0; i < 108; ++i)
       if (auto picture = (*three)(i / 30.0 + 4)) out.push_back(std::move(*picture));
   } else if (!item.three) {

@@ -6,7 +6,6 @@
 namespace pellavo::BrollLab {
 
 bool connectionLookChecks(Run&) { return true; }
-bool speedChecks(Run&) { return true; }
 bool speedKitChecks(Run&) { return true; }
 bool momentChecks(Run&) { return true; }
 bool windowChecks(Run&) { return true; }

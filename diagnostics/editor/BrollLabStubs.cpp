@@ -5,8 +5,6 @@
 
 namespace pellavo::BrollLab {
 
-bool connectionLookChecks(Run&) { return true; }
-bool speedKitChecks(Run&) { return true; }
 bool windowChecks(Run&) { return true; }
 bool windowBudgetChecks(Run&) { return true; }
 

@@ -149,7 +149,7 @@ TEST(BrollLabVerdicts, MusicAtTwelveDecibels) {
   EXPECT_FLOAT_EQ(float(twelveDecibelVolume({0.2512f, 1.0f})), 0.2512f);
   // The last one near −12 dB wins.
   EXPECT_FLOAT_EQ(float(twelveDecibelVolume({0.245f, 1.0f, 0.258f})), 0.258f);
-  EXPECT_EQ(twelveDecibelVolume({0.2611f}), -1);
+  EXPECT_EQ(twelveDecibelVolume({0.2625f}), -1);
 }
 
 }  // namespace

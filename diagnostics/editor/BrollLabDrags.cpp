@@ -114,7 +114,8 @@ void boxDrag(Run& run, EditorWindow& window) {
   player.resetRenderStats();
   ViewerCount viewer(player.frameID());
   const NRect f0 = boxFrame(doc, run.O2).value_or(NRect{0, 0, 1, 1});
-  doc.beginGesture();
+  // The viewer's own box drag: a stage gesture, which leaves the timeline's rows alone.
+  doc.beginStageGesture();
   player.beginStageDrag();
   for (int i = 1; i <= 90; ++i) {
     moveBox(doc, run.O2, {f0.x - 0.004 * i, f0.y - 0.002 * i, f0.w, f0.h});
@@ -173,7 +174,7 @@ void sameVideoDrag(Run& run, EditorWindow& window) {
   const NRect f0 = *boxFrame(doc, *box);
   doc.setPlayhead(4.0);
   labWait(1.2);
-  doc.beginGesture();
+  doc.beginStageGesture();
   player.beginStageDrag();
   moveBox(doc, *box, {f0.x - 0.002, f0.y, f0.w, f0.h});
   labWait(0.3);

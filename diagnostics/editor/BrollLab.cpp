@@ -61,6 +61,9 @@ bool prepareWorkFolder(const QString& path) {
   return true;
 }
 
+Run::Run() = default;
+Run::~Run() = default;
+
 void labCheck(bool ok, const QString& text, bool& allPassed) {
   print((ok ? QStringLiteral("  ✓ ") : QStringLiteral("  ✗ ")) + text);
   if (!ok) allPassed = false;

@@ -30,7 +30,10 @@ class QWidget;
 namespace pellavo {
 
 class EditorDocument;
+class EditorRenderer;
 class EditorWindow;
+struct CompositionTrack;
+struct EditorEdit;
 struct Moment;
 
 namespace BrollLab {
@@ -65,6 +68,11 @@ bool prepareWorkFolder(const QString& path);
 
 // What the groups of checks share; made once by the entry.
 struct Run {
+  Run();
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
   Arguments args;
   QDir work;
   bool allPassed = true;
@@ -116,6 +124,8 @@ bool projectChecks(Run& run);
 // composition, the export, the b-roll frame and sound, and the titles of the
 // connection project.
 bool connectionChecks(Run& run);
+// Its last part: the connection project "Bağlantı" and its titles.
+void connectionProject(Run& run);
 // Looks on one clip, stacked, across a split and on an upper video of the
 // connection project.
 bool connectionLookChecks(Run& run);
@@ -180,6 +190,8 @@ std::optional<QImage> labFrameAt(const QString& file, double seconds);
 
 // The document drawn at `t` at `width` × `height` through a renderer of its own.
 std::optional<QImage> renderEditFrame(const EditorDocument* document, double t, int width, int height);
+// A frame of an existing renderer.
+std::optional<QImage> renderFrameWith(EditorRenderer& renderer, double t, int width, int height);
 // A fresh snapshot and renderer for each time, each drawn at 640 × 360.
 std::vector<std::optional<QImage>> labRenderTimes(const EditorDocument& document, const std::vector<double>& times);
 
@@ -194,6 +206,19 @@ std::vector<std::pair<double, QString>> labSnapTimes(const std::vector<std::pair
                                                     const EditorDocument& document);
 // start, start + step, … before end, each as start + i × step.
 std::vector<double> labTimeSteps(double start, double end, double step);
+
+// The red and blue of the middle pixel of the document drawn at 320 × 180;
+// (−1, −1) when nothing is drawn.
+std::pair<int, int> centrePixel(const EditorDocument& document, double t);
+// Each time drawn once; the mean and the largest milliseconds.
+std::pair<double, double> drawTimes(const std::vector<double>& times, EditorRenderer& renderer, int width, int height);
+// "görüntü|ses <id>: <start>…<end>".
+QString trackText(const CompositionTrack& track);
+// The root mean square of 8 kHz samples from `from` up to `to` seconds; 0 for an empty range.
+double rmsLevel(const std::vector<float>& samples, double from, double to);
+
+// Undoes while the edit differs from `saved` and there is something to undo.
+void undoBack(EditorDocument& document, const EditorEdit& saved);
 
 // Each number as "%.1f", joined by `separator`.
 QString numberTexts(const std::vector<double>& values, const QString& separator);

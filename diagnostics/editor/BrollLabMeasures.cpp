@@ -11,11 +11,13 @@
 #include "editor/render/EditorRenderer.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
+#include "platform/media/Demuxer.h"
 #include "platform/media/PictureScaler.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 #include <cstring>
@@ -74,7 +76,15 @@ std::optional<QImage> labFrameAt(const QString& file, double seconds) {
   // A box past any video's size keeps the frame at its own size.
   auto frames = EditorLab::framesAt(file, {seconds}, 1 << 15);
   if (frames.empty()) return std::nullopt;
-  return std::move(frames.front().second);
+  // Upright as the file's display matrix wants it, the way the editor shows it.
+  int rotation = 0;
+  if (auto demuxer = Demuxer::open(file)) {
+    const int stream = (*demuxer)->bestStream(MediaKind::video);
+    if (stream >= 0) rotation = (*demuxer)->streams()[size_t(stream)].rotation;
+  }
+  QImage& frame = frames.front().second;
+  if (rotation != 0) return frame.transformed(QTransform().rotate(rotation));
+  return std::move(frame);
 }
 
 namespace {
@@ -92,12 +102,20 @@ std::optional<QImage> imageOf(const PixelBuffer& buffer) {
 
 }  // namespace
 
-std::optional<QImage> renderEditFrame(const EditorDocument* document, double t, int width, int height) {
-  if (!document) return std::nullopt;
-  EditorRenderer renderer(document->reader(), document->snapshot(), false);
+std::optional<QImage> renderFrameWith(EditorRenderer& renderer, double t, int width, int height) {
   const PixelBufferRef frame = renderer.renderFrame(t, width, height);
   if (!frame) return std::nullopt;
   return imageOf(*frame);
+}
+
+std::optional<QImage> renderEditFrame(const EditorDocument* document, double t, int width, int height) {
+  if (!document) return std::nullopt;
+  EditorRenderer renderer(document->reader(), document->snapshot(), false);
+  return renderFrameWith(renderer, t, width, height);
+}
+
+void undoBack(EditorDocument& document, const EditorEdit& saved) {
+  while (document.edit() != saved && document.canUndo()) document.undo();
 }
 
 std::vector<std::optional<QImage>> labRenderTimes(const EditorDocument& document, const std::vector<double>& times) {

@@ -35,13 +35,15 @@ int projectTest(const QString& output, const QStringList& media);
 int showLab(const QString& take, const QString& output);
 
 // The document's edit exported to `path` (H.264 at `size`) on a thread of its
-// own while the main loop turns; ok and the export's message.
+// own while the main loop turns; ok and the export's message. Past `limit`
+// seconds the export is cancelled and its end awaited.
 struct ExportOutcome {
   bool ok = false;
   QString message;
   double seconds = 0;
 };
-ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height);
+ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height,
+                            std::optional<double> limit = std::nullopt);
 
 // Six seconds of 0.5 · sin(2π · 440 t) at 48 kHz in both channels, as a CAF
 // file of 32-bit floats created at `path` (never over an existing file).

@@ -114,7 +114,8 @@ void prepareRun() {
   defaultsFrozen = true;
 }
 
-ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height) {
+ExportOutcome exportAndWait(const EditorDocument& document, const QString& path, int width, int height,
+                            std::optional<double> limit) {
   auto job = std::make_unique<ExportJob>(document.reader(), document.snapshot(), path, QSize(width, height),
                                          ExportJob::Codec::h264, document.fps());
   std::counting_semaphore<1> done(0);
@@ -128,7 +129,10 @@ ExportOutcome exportAndWait(const EditorDocument& document, const QString& path,
     });
   });
   // Work the export hands to the main thread goes on while it runs.
-  while (!done.try_acquire_for(std::chrono::milliseconds(50))) ReplayLab::runLoopFor(0.01);
+  while (!done.try_acquire_for(std::chrono::milliseconds(50))) {
+    ReplayLab::runLoopFor(0.01);
+    if (limit && double(QDateTime::currentMSecsSinceEpoch() - started) / 1000 > *limit) job->cancel();
+  }
   worker.join();
   outcome.seconds = double(QDateTime::currentMSecsSinceEpoch() - started) / 1000;
   return outcome;

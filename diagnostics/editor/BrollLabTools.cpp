@@ -23,10 +23,6 @@ std::vector<QUuid> importAndWait(EditorDocument& doc, const QString& path) {
   return box->value_or(std::vector<QUuid>{});
 }
 
-void undoBack(EditorDocument& doc, const EditorEdit& copy) {
-  while (!(doc.edit() == copy) && doc.canUndo()) doc.undo();
-}
-
 std::optional<Look> lookPick(const std::vector<Look>& looks) {
   for (const Look& look : looks)
     if (look.title == QLatin1String("Noir")) return look;

@@ -1,8 +1,7 @@
 #pragma once
 // What the speed, look and window checks of `--brolllab` share beyond the
 // harness: picture comparisons that read −1 without a picture, the wait for
-// an import, taking a document back to an earlier edit, and the look the
-// checks apply.
+// an import and the look the checks apply.
 
 #include "editor/model/EditorEdit.h"
 #include "sources/looks/Look.h"
@@ -30,9 +29,6 @@ double labFramePSNR(const LabFrame& a, const LabFrame& b);
 // The media items of one imported file, polled every 0.05 s for at most 10 s;
 // empty when the import gave nothing in that time.
 std::vector<QUuid> importAndWait(EditorDocument& doc, const QString& path);
-
-// Undo while the edit differs from `copy` and there is something to undo.
-void undoBack(EditorDocument& doc, const EditorEdit& copy);
 
 // The look titled "Noir", else the first look; none with no look at all.
 std::optional<Look> lookPick(const std::vector<Look>& looks);

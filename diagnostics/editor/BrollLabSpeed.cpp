@@ -8,8 +8,6 @@
 #include "editor/playback/EditorComposition.h"
 #include "kits/looks/LookLibrary.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 
 namespace pellavo::BrollLab {
@@ -35,7 +33,7 @@ void frameClip(EditorDocument& doc, const QUuid& clip, const NRect& rect) {
 }
 
 // Speed, its title, the player's composition and back to 1×.
-void speedStep(Run& run, EditorDocument& doc, const QUuid& a, const QUuid& b) {
+void speedStep(Run& run, EditorDocument& doc, const QUuid& a) {
   doc.setPlayhead(4.0);
   doc.addTitle(kTitlePresets.front());
   const std::optional<QUuid> title = selectedOf(doc, EditorItem::Kind::title);
@@ -76,7 +74,6 @@ void speedStep(Run& run, EditorDocument& doc, const QUuid& a, const QUuid& b) {
   doc.setClipSpeed(a, 1.0);
   run.check(near(doc.timeline().storyEnd, 28), QStringLiteral("hız 1× yapılınca süre eski haline döndü"));
   if (title) doc.removeTitle(*title);
-  (void)b;
 }
 
 // Crop and framing of clip A, drawn at 3 s.
@@ -185,7 +182,7 @@ bool speedChecks(Run& run) {
   }
   EditorDocument& doc = *document;
   const QUuid a = doc.timeline().clips[0].id, b = doc.timeline().clips[1].id;
-  speedStep(run, doc, a, b);
+  speedStep(run, doc, a);
   cropChecks(run, doc, a);
   keyChecks(run, doc, a);
   upperTrackChecks(run, doc, b);

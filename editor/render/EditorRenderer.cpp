@@ -306,6 +306,9 @@ StudioScene EditorRenderer::mediaClipScene(size_t index, const QUuid& media, con
       }
     }
     layer.crop = clip.item->crop.value_or(NRect{0, 0, 1, 1});
+    // What is left of a cropped picture keeps its proportions inside the
+    // frame: filling it would cut away more than the crop asked for.
+    if (clip.item->crop) layer.fit = Layer::Fit::fit;
   }
   return scene;
 }

@@ -377,6 +377,29 @@ TEST(EditorRendererFrames, OverlayWithCropRadiusFadesAndMotionKeys) {
   EXPECT_GT(qBlue(midway.pixel(20, 20)), 240);
 }
 
+TEST(EditorRendererFrames, CroppedClipKeepsItsProportionsInsideTheFrame) {
+  QTemporaryDir dir;
+  auto snap = emptySnap();
+  const auto red = colourPicture(dir.path(), "kirmizi", Qt::red);
+  snap->media = {red};
+  snap->clips = {mediaClip(red, 0, 10, 0)};
+  snap->storyEnd = 10;
+  EditorEdit::Clip item;
+  item.id = QUuid::createUuid();
+  item.media = red.id;
+  item.b = 10;
+  item.crop = NRect{0.5, 0, 0.5, 1};  // the right half, 8:9 of a 16:9 picture
+  snap->clips[0].item = item;
+  EditorRenderer r(nullptr, snap, true);
+  const QImage frame = imageOf(r.renderFrame(2.0, 320, 180));
+  ASSERT_FALSE(frame.isNull());
+  // Scaled to fill, the half would lose its top and bottom; fitted, the sides stay black.
+  EXPECT_LT(qRed(frame.pixel(20, 90)), 15) << "left of the fitted half";
+  EXPECT_LT(qRed(frame.pixel(300, 90)), 15) << "right of the fitted half";
+  EXPECT_GT(qRed(frame.pixel(160, 5)), 240) << "the half reaches the top";
+  EXPECT_GT(qRed(frame.pixel(160, 175)), 240) << "and the bottom";
+}
+
 TEST(EditorRendererFrames, QuarterTurnedPhoneVideoStandsUpright) {
   QTemporaryDir dir;
   const QString flat = dir.filePath("duz.mp4"), phone = dir.filePath("telefon.mp4"), upright = dir.filePath("dik.png");

@@ -33,7 +33,7 @@ RenderSize exportRenderSize(int64_t width, int64_t height) {
   return {2 * std::round(w * scale / 2), 2 * std::round(h * scale / 2)};
 }
 
-std::optional<MediaKind> mediaKind(const QString& path) {
+std::optional<MediaFileKind> mediaKind(const QString& path) {
   // No file name holds a NUL, and the type database's name matching crashes
   // on one (a dropped link can carry it, escaped).
   if (path.contains(QChar(0))) return std::nullopt;
@@ -46,9 +46,9 @@ std::optional<MediaKind> mediaKind(const QString& path) {
       if (parent.startsWith(prefix)) return true;
     return false;
   };
-  if (is(QStringLiteral("video/"))) return MediaKind::movie;
-  if (is(QStringLiteral("image/"))) return MediaKind::image;
-  if (is(QStringLiteral("audio/"))) return MediaKind::audio;
+  if (is(QStringLiteral("video/"))) return MediaFileKind::movie;
+  if (is(QStringLiteral("image/"))) return MediaFileKind::image;
+  if (is(QStringLiteral("audio/"))) return MediaFileKind::audio;
   return std::nullopt;
 }
 

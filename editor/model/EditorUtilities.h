@@ -24,9 +24,9 @@ struct RenderSize {
 // made smaller, to a long side of at most 3840; each side rounded to even.
 RenderSize exportRenderSize(int64_t width, int64_t height);
 
-enum class MediaKind { movie, image, audio };
+enum class MediaFileKind { movie, image, audio };
 // By the file name's extension alone; none for anything else.
-std::optional<MediaKind> mediaKind(const QString& path);
+std::optional<MediaFileKind> mediaKind(const QString& path);
 
 // At most this many files come from one drop.
 inline constexpr qsizetype kMaxMediaFiles = 500;

@@ -50,7 +50,7 @@ QColor withAlpha(QColor c, double alpha) {
 QString cleanPath(const QString& path) { return QDir::cleanPath(path); }
 
 bool isVisualFile(const QString& path) {
-  if (const auto kind = mediaKind(cleanPath(path))) return *kind != MediaKind::audio;
+  if (const auto kind = mediaKind(cleanPath(path))) return *kind != MediaFileKind::audio;
   return QFileInfo(path).isDir();
 }
 

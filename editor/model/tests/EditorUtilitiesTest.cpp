@@ -43,13 +43,13 @@ TEST(EditorUtilities, RenderSizesAreEvenAndAtMost3840Long) {
 }
 
 TEST(EditorUtilities, MediaIsKnownByItsExtension) {
-  EXPECT_EQ(mediaKind("/x/a.mp4"), MediaKind::movie);
-  EXPECT_EQ(mediaKind("/x/a.MOV"), MediaKind::movie);
-  EXPECT_EQ(mediaKind("/x/a.mkv"), MediaKind::movie);
-  EXPECT_EQ(mediaKind("/x/a.png"), MediaKind::image);
-  EXPECT_EQ(mediaKind("/x/a.jpeg"), MediaKind::image);
-  EXPECT_EQ(mediaKind("/x/a.mp3"), MediaKind::audio);
-  EXPECT_EQ(mediaKind("/x/a.wav"), MediaKind::audio);
+  EXPECT_EQ(mediaKind("/x/a.mp4"), MediaFileKind::movie);
+  EXPECT_EQ(mediaKind("/x/a.MOV"), MediaFileKind::movie);
+  EXPECT_EQ(mediaKind("/x/a.mkv"), MediaFileKind::movie);
+  EXPECT_EQ(mediaKind("/x/a.png"), MediaFileKind::image);
+  EXPECT_EQ(mediaKind("/x/a.jpeg"), MediaFileKind::image);
+  EXPECT_EQ(mediaKind("/x/a.mp3"), MediaFileKind::audio);
+  EXPECT_EQ(mediaKind("/x/a.wav"), MediaFileKind::audio);
   EXPECT_FALSE(mediaKind("/x/a.txt"));
   EXPECT_FALSE(mediaKind("/x/a"));
   EXPECT_FALSE(mediaKind("/x/a.qqqzz"));

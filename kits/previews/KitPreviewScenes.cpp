@@ -112,7 +112,8 @@ std::optional<QByteArray> KitPreview::sceneStill(const StudioScene& scene, bool 
   const double h = portrait ? 1920 : 1080;
   const double t = now + 90;
   const StudioScene shown =
-      portrait ? VerticalLayout::derive(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, t) : scene;
+      portrait ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, t)
+               : scene;
   const Picture render = shared.render(shown, true, w, h, t);
   const double s = width / w;
   const double outH = std::round(h * s);

@@ -234,8 +234,9 @@ int runSceneJob(const KitRenderJob& job, const QString& folder, double startTime
     feedSources(*scene, t);
     const double clock = startTime + 90 + t;
     const StudioScene shown =
-        job.vertical ? VerticalLayout::derive(*scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
-                     : *scene;
+        job.vertical
+            ? VerticalLayout::deriveForPreview(*scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
+            : *scene;
     writeFrame(renderer.render(shown, true, canvasW, canvasH, clock), canvasW, canvasH, job.width, folder, k);
   }
   return count;

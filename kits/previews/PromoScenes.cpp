@@ -130,8 +130,9 @@ std::vector<QImage> KitPreview::sceneClip(const StudioScene& scene, int width, i
     renderer().motionClock = t + lead;
     // The portrait layout follows the frame's time, as on air.
     const StudioScene shown =
-        portrait ? VerticalLayout::derive(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
-                 : scene;
+        portrait
+            ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
+            : scene;
     bindSources(shown, pingPong(t, 3));
     if (auto picture = drawScene(shown, w, h, clock, width)) out.push_back(std::move(*picture));
   }

@@ -54,7 +54,7 @@ void KitSceneResult::checkPortrait(KitReport& report) const {
   }
   // No face is known to the check: the derivation frames every picture whole, at time 0.
   const StudioScene portrait =
-      VerticalLayout::derive(scene, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0);
+      VerticalLayout::deriveForCheck(scene, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0);
   if (const Layer* layer = coveringLayer(portrait.layers, cutouts)) {
     KitObject::warning(report, at,
                        QStringLiteral("disappears in the portrait (9:16) output: there %1 is enlarged to fill the "

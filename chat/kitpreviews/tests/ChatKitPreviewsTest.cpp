@@ -7,6 +7,7 @@
 #include "kits/previews/KitStandin.h"
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
+#include "test/support/PictureDistance.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,20 +263,6 @@ std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
   return out;
 }
 
-// Mean of |ΔR| + |ΔG| + |ΔB| over two pictures of one size, in levels.
-double distance(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return -1;
-  const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
-  double sum = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const uchar* p = x.constScanLine(row);
-    const uchar* q = y.constScanLine(row);
-    for (int i = 0; i < x.width() * 4; i += 4)
-      sum += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]);
-  }
-  return sum / (double(x.width()) * x.height());
-}
-
 // A 2 s moment fires 0.4 s in: 67 frames at 24 fps, the flash on frames 10 to 57 only.
 TEST_F(ChatKitPreviews, MomentShotFiresAfterItsLead) {
   const auto frames = drawAll(KitChatPreview::momentShot(flashing(), 960, 540, 24));
@@ -332,7 +319,7 @@ TEST_F(ChatKitPreviews, MomentClipPlans) {
   }
   // Only the long hold is faded back to its first frame.
   const auto faded = KitChatPreview::momentClip(flashing(Moment::Hold{2, 2, std::nullopt}), 320, 180);
-  EXPECT_LT(distance(faded.back(), faded.front()), 1);
+  EXPECT_LT(test::colourDistance(faded.back(), faded.front()), 1);
   const auto plain = KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180);
   EXPECT_EQ(plain.back(), KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180).back());
 }
@@ -347,7 +334,7 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
   for (const QImage& frame : shot) ASSERT_EQ(frame.size(), QSize(960, 540));
   // The column (the left third) fills while the camera beside it stays.
   auto column = [](const QImage& frame) { return frame.copy(0, 0, 320, 540); };
-  EXPECT_GT(distance(column(shot[0]), column(shot[110])), 3);
+  EXPECT_GT(test::colourDistance(column(shot[0]), column(shot[110])), 3);
 
   const auto clip = KitChatPreview::chatClip(*look, 320, 180);
   ASSERT_EQ(clip.size(), 120u);
@@ -360,7 +347,7 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
   const QImage bare = *KitPreview::fitFrame(
       KitPreview::bitmap(KitPreview::cameraBackdrop(1080, 1920, 2), {0, 0, 1080, 1920}), 180, 320);
   const QRect low(0, 215, 180, 60);
-  EXPECT_GT(distance(portrait[60].copy(low), bare.copy(low)), 3);
+  EXPECT_GT(test::colourDistance(portrait[60].copy(low), bare.copy(low)), 3);
   portrait[60].save(QDir(outputFolder()).filePath(QStringLiteral("chat-clip-portrait.png")));
 }
 

@@ -11,6 +11,7 @@
 #include "kits/shader/KitShader.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"
+#include "test/support/PictureDistance.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,20 +31,6 @@ namespace {
 using interaction::InteractionReplay;
 
 const QString kSamples = QStringLiteral(PELLAVO_SOURCE_DIR "/kits");
-
-// Mean of |ΔR| + |ΔG| + |ΔB| over two pictures of one size, in levels.
-double distance(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return -1;
-  const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
-  double sum = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const uchar* p = x.constScanLine(row);
-    const uchar* q = y.constScanLine(row);
-    for (int i = 0; i < x.width() * 4; i += 4)
-      sum += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]);
-  }
-  return sum / (double(x.width()) * x.height());
-}
 
 std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
   std::vector<QImage> out;
@@ -179,7 +166,7 @@ TEST_F(PromoKinds, EachKindHasItsSeam) {
         break;
       case W::fade:
         ASSERT_EQ(sealed.size(), clip.size());
-        EXPECT_LT(distance(sealed.back(), clip.front()), 1) << "the last frame is the first";
+        EXPECT_LT(test::colourDistance(sealed.back(), clip.front()), 1) << "the last frame is the first";
         EXPECT_EQ(sealed[40 - 15], clip[40 - 15]);
         break;
       case W::none:
@@ -211,7 +198,7 @@ TEST_F(PromoKinds, SceneShotAndClip) {
   const auto shot = drawAll(KitPreview::sceneShot(scene, false, 960, 540, 24));
   ASSERT_EQ(shot.size(), 120u);
   for (const QImage& frame : shot) ASSERT_EQ(frame.size(), QSize(960, 540));
-  EXPECT_GT(distance(shot[0], shot[60]), 0.5) << "the box moves with the shot's clock";
+  EXPECT_GT(test::colourDistance(shot[0], shot[60]), 0.5) << "the box moves with the shot's clock";
 
   const auto clip = KitPreview::sceneClip(scene, 320, 180);
   ASSERT_EQ(clip.size(), 90u);
@@ -223,7 +210,7 @@ TEST_F(PromoKinds, SceneShotAndClip) {
   const QImage top = portrait[40].copy(0, 0, 180, 40);
   QImage black(top.size(), top.format());
   black.fill(Qt::black);
-  EXPECT_GT(distance(top, black), 20);
+  EXPECT_GT(test::colourDistance(top, black), 20);
 }
 
 TEST_F(PromoKinds, BackgroundShotAndClip) {
@@ -235,7 +222,7 @@ TEST_F(PromoKinds, BackgroundShotAndClip) {
   const auto shot = drawAll(KitSheets::backgroundShot(*item, false, 960, 540, 24));
   ASSERT_EQ(shot.size(), 168u);
   EXPECT_EQ(shot[0].size(), QSize(960, 540));
-  EXPECT_GT(distance(shot[0], shot[100]), 1) << "the background moves";
+  EXPECT_GT(test::colourDistance(shot[0], shot[100]), 1) << "the background moves";
   const auto clip = KitSheets::backgroundClip(*item, 320, 180);
   ASSERT_EQ(clip.size(), 90u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
@@ -264,7 +251,7 @@ TEST_F(PromoKinds, InteractionShotPressesItsFirstActionOnce) {
     ASSERT_EQ(shot.size(), 178u);  // round(24 · 7.4)
     const auto frames = drawAll(shot);
     for (const QImage& frame : frames) ASSERT_EQ(frame.size(), QSize(960, 540));
-    EXPECT_GT(distance(frames[0], frames.back()), 0.1) << "the poll fills";
+    EXPECT_GT(test::colourDistance(frames[0], frames.back()), 0.1) << "the poll fills";
     // Pressing "bitir" ends the poll, which announces the leader in chat.
     EXPECT_EQ(!replay->said.isEmpty(), c.closed) << replay->said.join(u'|').toStdString();
   }
@@ -272,8 +259,8 @@ TEST_F(PromoKinds, InteractionShotPressesItsFirstActionOnce) {
   EXPECT_EQ(KitSheets::interactionShot(replay, true, 960, 540, 24).size(), 106u);
   const auto clip = KitSheets::interactionClip(*KitSheets::interactionReplay(withActions, folder, "local.promo"), 320, 180);
   ASSERT_EQ(clip.size(), 120u);
-  EXPECT_LT(distance(clip.back(), clip.front()), 1) << "faded back to the first frame";
-  EXPECT_GT(distance(clip[100], clip.front()), distance(clip.back(), clip.front()));
+  EXPECT_LT(test::colourDistance(clip.back(), clip.front()), 1) << "faded back to the first frame";
+  EXPECT_GT(test::colourDistance(clip[100], clip.front()), test::colourDistance(clip.back(), clip.front()));
 
   const auto three = KitSheets::interactionReplay(QJsonDocument::fromJson(sample("interactions/samples/kup3d.json")).object(),
                                                   folder, "local.promo");

@@ -7,6 +7,7 @@
 #include "live/pageview/tests/PageViewFixture.h"
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
+#include "test/support/PictureDistance.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,20 +31,6 @@ std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
     out.push_back(picture ? *picture : QImage());
   }
   return out;
-}
-
-// Mean of |ΔR| + |ΔG| + |ΔB| over two pictures of one size, in levels.
-double distance(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return -1;
-  const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
-  double sum = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const uchar* p = x.constScanLine(row);
-    const uchar* q = y.constScanLine(row);
-    for (int i = 0; i < x.width() * 4; i += 4)
-      sum += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]);
-  }
-  return sum / (double(x.width()) * x.height());
 }
 
 QImage bareCamera(double time, int width, int height) {
@@ -70,8 +57,8 @@ TEST_F(PromoPages, ShotOpensClicksThroughAndCloses) {
   ASSERT_GT(shared.size(), 48u);
   for (const QImage& frame : shared) ASSERT_EQ(frame.size(), QSize(960, 540));
   const QImage camera = bareCamera((shared.size() - 1) / 24.0, 960, 540);
-  EXPECT_GT(distance(shared[30], bareCamera(30 / 24.0, 960, 540)), 5) << "the page is open";
-  EXPECT_LT(distance(shared.back(), camera), 1) << "and closed by the end";
+  EXPECT_GT(test::colourDistance(shared[30], bareCamera(30 / 24.0, 960, 540)), 5) << "the page is open";
+  EXPECT_LT(test::colourDistance(shared.back(), camera), 1) << "and closed by the end";
   EXPECT_FALSE(PageScene::shared().page) << "the studio's page scene is left alone";
 }
 
@@ -86,8 +73,8 @@ TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {
     EXPECT_EQ(clip[0].size(), QSize(320, 180));
     // Cut short it fades back to its first frame; else it ends closed on the camera.
     const QImage end = clip.size() == 135 ? clip.front() : bareCamera(0, 320, 180);
-    EXPECT_LT(distance(clip.back(), end), 2);
-    EXPECT_GT(distance(clip[clip.size() / 2], clip.front()), 3) << "the page shows mid-clip";
+    EXPECT_LT(test::colourDistance(clip.back(), end), 2);
+    EXPECT_GT(test::colourDistance(clip[clip.size() / 2], clip.front()), 3) << "the page shows mid-clip";
   }
 }
 

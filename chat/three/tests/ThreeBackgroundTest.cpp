@@ -146,6 +146,15 @@ TEST_F(ThreeBackgroundTest, PlaysLiveOverItsGroundAndMoves) {
     if (auto next = drawnFrame(1); next && *next != *first) later = next;
   }
   EXPECT_TRUE(later) << "the picture changes over time";
+  // Away from the origin the frame fills the rectangle, the scene centred in it.
+  KitBackgroundPlayer::Request moved = request(1);
+  moved.rect = RectF(100, 50, 480, 270);
+  const auto placed = player_.render(*item_, moved);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->extent(), moved.rect);
+  const QImage image = imageOf(*placed, moved.rect);
+  EXPECT_FALSE(isGround(image.pixel(240, 135))) << "the scene in the middle of the moved rectangle";
+  EXPECT_TRUE(isGround(image.pixel(3, 3)));
   EXPECT_EQ(host_.slotCount(), 1) << "one engine for the background, however often it is drawn";
 }
 

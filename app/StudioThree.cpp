@@ -4,6 +4,7 @@
 #include "chat/three/ThreeHost.h"
 #include "app/content/EditorPanels.h"
 #include "chat/three/views/ThreePicker.h"
+#include "kits/background/KitBackgroundThreeDraw.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/renderer/Neighbours.h"
@@ -19,6 +20,10 @@ void installThreeHost(const CommandLine& commandLine) {
   three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
   // The host lives for the process; the services only borrow it.
   RendererServices::shared().three = std::shared_ptr<ThreeFrameSource>(&host, [](ThreeFrameSource*) {});
+  // Three.js backgrounds register their scene on every frame they draw.
+  KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
+    host.registerBackground(three, source);
+  };
   auto& links = interaction::InteractionCenter::shared().links();
   links.threeRunning = [&host] { return host.hasSlots(); };
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };

@@ -5,6 +5,7 @@
 #include "kits/interactions/InteractionReplay.h"
 #include "kits/interactions/InteractionScript.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitSheets.h"
 #include "kits/validation/KitReport.h"
 #include "platform/MediaClock.h"
 #include "support/LogLine.h"
@@ -316,6 +317,16 @@ void ThreeHost::registerDirect(const InteractionItem& item, const QString& sourc
   auto it = direct_.constFind(item.id);
   if (it != direct_.constEnd() && it->second == source) return;
   direct_.insert(item.id, {item, source});
+}
+
+void ThreeHost::registerBackground(const KitBackgroundThree& three, const QString& source) {
+  {
+    // Every frame registers again: an unchanged source costs one comparison.
+    std::lock_guard guard(lock_);
+    auto it = direct_.constFind(three.id);
+    if (it != direct_.constEnd() && it->second == source) return;
+  }
+  registerDirect(KitSheets::threeBackgroundItem(three), source);
 }
 
 void ThreeHost::deliver(const interaction::ViewerEvent& event) {

@@ -14,6 +14,7 @@
 // is made, stopped or called, or a still is rendered.
 
 #include "chat/interactions/InteractionEngine.h"
+#include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "platform/SerialQueue.h"
 #include "studio/model/LiveBoxes.h"
@@ -67,6 +68,8 @@ class ThreeHost : public ThreeFrameSource {
   void action(const QString& key, const QString& actionID);
   // Items their owner registers (backgrounds, diagnostic modes), by id.
   void registerDirect(const interaction::InteractionItem& item, const QString& source);
+  // A three.js background's scene, registered as a full-picture 3D item.
+  void registerBackground(const KitBackgroundThree& three, const QString& source);
   void deliver(const interaction::ViewerEvent& event);
   void stopAll();
   void sweep();

@@ -2,6 +2,7 @@
 
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundDraw.h"
+#include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/background/KitGlyphTable.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/frames/SharedCI.h"
@@ -86,8 +87,22 @@ std::optional<KitBackgroundPlayer::Atlas> KitBackgroundPlayer::atlas(const KitBa
 
 std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item, const Request& r) {
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
-  // 3D scenes wait for the three.js host; the ground colour shows meanwhile.
-  if (item.three) return std::nullopt;
+  if (item.three) {
+    // The 3D host keeps its own clock and pacing: the raw time goes through.
+    threeTime = r.time;
+    KitBackgroundThreeRequest three;
+    three.rect = r.rect;
+    three.time = threeTime;
+    three.base = r.base;
+    three.accent = r.accent;
+    three.audio.b = r.bands;
+    three.audio.level = r.level;
+    three.audio.onset = r.onset;
+    three.audio.spectrum = r.spectrum;
+    three.audio.spectrum.resize(48, 0.f);
+    three.values = r.values;
+    return drawKitBackgroundThree(item, three, threeSource.get(), threeHost.get());
+  }
   const Clock clock = advance(stateKey(item), r);
   if (!item.shader) return std::nullopt;
 
@@ -180,6 +195,7 @@ std::optional<Picture> StudioBackgroundKits::render(const Item& found, const Inp
   r.bands = in.audio.b;
   r.level = in.audio.level;
   r.onset = in.audio.onset;
+  r.values = in.values;
   return player_.render(item, r);
 }
 

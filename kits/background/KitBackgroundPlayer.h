@@ -9,8 +9,10 @@
 
 #include "kits/background/KitBackgroundItem.h"
 #include "studio/content/KitLooks.h"
+#include "studio/renderer/Neighbours.h"
 
 #include <QHash>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,8 @@
 #include <optional>
 
 namespace pellavo {
+
+struct KitBackgroundThreeHost;
 
 class KitBackgroundPlayer {
  public:
@@ -36,6 +40,7 @@ class KitBackgroundPlayer {
     float level = 0;
     float onset = 0;
     bool scaleByHeight = true;
+    QVariantMap values;  // the layer's stored setting values, read by 3D scenes only
   };
   struct State {
     std::optional<double> start;
@@ -46,6 +51,12 @@ class KitBackgroundPlayer {
 
   // Replaces the computed phase handed to the drawing (offline previews).
   std::optional<double> debugPhase;
+
+  // Where 3D scenes are registered and drawn; none: the shared link and the
+  // renderer's 3D host.
+  std::shared_ptr<ThreeFrameSource> threeSource;
+  std::shared_ptr<const KitBackgroundThreeHost> threeHost;
+  double threeTime = 0;  // of the last 3D request
 
   // The frame over exactly the rectangle with the ground colour under the
   // drawing; none when there is nothing to draw (the caller draws the ground).

@@ -1,0 +1,53 @@
+#pragma once
+// Three.js backgrounds: the scene's 3D script runs in the studio's 3D host,
+// which renders on its own queue; a frame here only registers the item with
+// the host and takes the host's newest picture, scaled over the ground colour.
+
+#include "kits/background/KitBackgroundItem.h"
+#include "studio/model/values/KitValue.h"
+#include "studio/renderer/Neighbours.h"
+
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+
+// How backgrounds reach the 3D host, which sits above the kits. The host's
+// owner fills this once at start.
+struct KitBackgroundThreeHost {
+  // Makes the item and its script known to the host under the item's id; an
+  // unchanged source changes nothing.
+  std::function<void(const KitBackgroundThree&, const QString& source)> registerItem;
+  static KitBackgroundThreeHost& shared();
+};
+
+// "#RRGGBB" of a colour, each channel × 255 cut to an integer.
+QString threeColorText(const RGBA& colour);
+
+struct KitBackgroundThreeRequest {
+  RectF rect;
+  double time = 0;
+  RGBA base;
+  RGBA accent;
+  AudioBands audio;
+  QVariantMap values;  // the scene background's own setting values
+};
+
+// The values the script sees: the stored ones with "base" and "accent" set to
+// the two colours' texts.
+KitValues kitBackgroundThreeValues(const QVariantMap& stored, const RGBA& base, const RGBA& accent);
+// The host's key for one background look: a change of colour or value asks
+// for another engine; the same values in another order do not.
+QString kitBackgroundThreeKey(const QString& itemID, const RGBA& base, const RGBA& accent, const KitValues& values);
+
+// The background's picture over exactly `rect`; none while the host has no
+// frame yet or the item has no script (the caller draws the ground colour).
+// `source` none: the renderer's 3D host; `host` none: the shared one.
+std::optional<Picture> drawKitBackgroundThree(const KitBackgroundItem& item, const KitBackgroundThreeRequest& request,
+                                              ThreeFrameSource* source = nullptr,
+                                              const KitBackgroundThreeHost* host = nullptr);
+
+}  // namespace pellavo

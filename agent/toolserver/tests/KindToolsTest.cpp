@@ -74,8 +74,9 @@ S.scene.add(new THREE.AmbientLight(0xffffff, 0.5));
 var sun = new THREE.DirectionalLight(0xffffff, 2.2);
 sun.position.set(3, 4, 5);
 S.scene.add(sun);
-function start(settings) {}
-function frame(t, dt) { cube.rotation.x += dt * 0.7; cube.rotation.y += dt * 1.1; }
+var speed = 1;
+function start(settings) { if (settings.hiz !== undefined) speed = Number(settings.hiz); }
+function frame(t, dt) { cube.rotation.x += dt * 0.7 * speed; cube.rotation.y += dt * 1.1 * speed; }
 )";
 
 const char* const kCardAlert =
@@ -356,6 +357,28 @@ TEST_F(KindToolsTest, ThreeDimensionalItemsAreReplayedTimedAndSaved) {
   EXPECT_FALSE(features.contains("shader")) << features.join(' ').toStdString();
   EXPECT_GE(features.filter("load-").size(), 1) << features.join(' ').toStdString();
   EXPECT_TRUE(QFile::exists(folder() + "/previews/interaction-kup.jpg"));
+
+  // The settings tried in a preview reach the 3D script; the other tools leave them out.
+  QJsonObject withSpeed = cubeBackground;
+  withSpeed["settings"] = QJsonArray{QJsonObject{{"id", "hiz"},
+                                                 {"name", QJsonObject{{"tr", "Hız"}, {"en", "Speed"}}},
+                                                 {"type", "slider"},
+                                                 {"min", 0},
+                                                 {"max", 5},
+                                                 {"default", 1}}};
+  auto sheet = [&](const QJsonObject& arguments) {
+    const Reply reply = call("preview_background", arguments);
+    EXPECT_FALSE(reply.isError) << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(" User settings: ")) << reply.text.toStdString();
+    const QJsonArray content = QJsonDocument::fromJson(lines_.front())["result"]["content"].toArray();
+    return content.size() > 1 ? content[1]["data"].toString() : QString();
+  };
+  const QString turning = sheet({{"background", withSpeed}, {"draft_id", draft_}});
+  const QString still = sheet({{"background", withSpeed}, {"draft_id", draft_}, {"settings", QJsonObject{{"hiz", 0}}}});
+  ASSERT_FALSE(turning.isEmpty());
+  EXPECT_NE(turning, still);
+  EXPECT_FALSE(call("validate_background", {{"background", withSpeed}, {"draft_id", draft_}}).isError);
+  EXPECT_TRUE(KitPreview::previewSettings().isEmpty());
 }
 
 TEST(InteractionThreeCost, HeavyOnlyAboveSixMillisecondsOfGPUOrNineOfScript) {

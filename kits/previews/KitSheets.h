@@ -118,7 +118,7 @@ class KitSheets {
                                   const std::optional<QRectF>& box);
   // An interaction's promotional shot: 4.4 s (7.4 s alone) of the replay
   // from 0.6 s, its first action pressed at 3.5 s (5.5 s). The frames share
-  // the replay and are drawn once each, in order. Empty for a 3D interaction.
+  // the replay and are drawn once each, in order.
   static std::vector<ClipFrame> interactionShot(const std::shared_ptr<interaction::InteractionReplay>& replay,
                                                 bool several, int width, int height, int fps);
   // An interaction's store clip: 120 frames of the replay from 2.5 s over a

@@ -1,5 +1,6 @@
 // An interaction kit in the store media: its replay runs with the simulated
-// chat over placeholder camera 1, framed on the interaction's place box.
+// chat over placeholder camera 1, framed on the interaction's place box. A 3D
+// item's layer is drawn by the replay itself, frame by frame in virtual time.
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionReplay.h"
 #include "kits/previews/KitSheets.h"
@@ -38,8 +39,7 @@ std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, 
 std::vector<ClipFrame> KitSheets::interactionShot(const std::shared_ptr<InteractionReplay>& replay, bool several,
                                                   int width, int height, int fps) {
   std::vector<ClipFrame> out;
-  // 3D interactions draw on the 3D layers, which have no offline renders yet.
-  if (!replay || replay->item.three || fps <= 0 || width <= 0 || height <= 0) return out;
+  if (!replay || fps <= 0 || width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
   const auto box = std::make_shared<const std::optional<QRectF>>(coverBox(*replay));
   const double actionTime = several ? 3.5 : 5.5;
@@ -67,7 +67,7 @@ std::vector<ClipFrame> KitSheets::interactionShot(const std::shared_ptr<Interact
 
 std::vector<QImage> KitSheets::interactionClip(InteractionReplay& replay, int width, int height) {
   std::vector<QImage> out;
-  if (replay.item.three || width <= 0 || height <= 0) return out;
+  if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
   replay.advance(2.5, QSize(1920, 1080), std::nullopt);
   const std::optional<QRectF> box = coverBox(replay);

@@ -8,6 +8,8 @@
 #include "kits/previews/KitSheets.h"
 #include "support/Localized.h"
 
+#include <QJsonObject>
+
 namespace pellavo {
 
 using interaction::InteractionItem;
@@ -22,8 +24,9 @@ Picture baseColour(const RGBA& c, double width, double height) {
 }
 
 std::shared_ptr<InteractionReplay> backgroundReplay(const InteractionItem& item, const QString& source,
-                                                    const RGBA& base, const RGBA& accent) {
-  QVariantMap settings = InteractionItem::settingsValues(item.settings, {});
+                                                    const RGBA& base, const RGBA& accent,
+                                                    const QJsonObject& stored = {}) {
+  QVariantMap settings = InteractionItem::settingsValues(item.settings, stored);
   settings.insert(QStringLiteral("base"), KitSheets::hexColor(base.r, base.g, base.b));
   settings.insert(QStringLiteral("accent"), KitSheets::hexColor(accent.r, accent.g, accent.b));
   return InteractionReplay::create(item, source, appLanguage(), 42, settings, true, InteractionReplay::kSimulatorState);
@@ -55,7 +58,8 @@ KitSheets::ThreeRun KitSheets::threeFrames(const std::vector<ThreeRow>& rows, do
                                            const InteractionItem& item, const QString& source, const RGBA& base,
                                            const RGBA& accent) {
   ThreeRun run;
-  run.replay = backgroundReplay(item, source, base, accent);
+  // The settings an author is trying out reach the sheet's script as stored values.
+  run.replay = backgroundReplay(item, source, base, accent, KitPreview::previewSettings());
   if (!run.replay) return run;
   InteractionReplay& replay = *run.replay;
   replay.audio = [silence, alwaysPlaying](double t) { return simulatedBands(alwaysPlaying || t < silence, t); };

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace pellavo {
 
 namespace {
@@ -32,8 +34,29 @@ struct CheckedBackground {
   std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
   std::optional<KitBackgroundItem> item;
   double cost = 0;
+  // A 3D background: its replayed frames, their times and their contact sheet.
+  std::optional<KitSheets::ThreePreview> three;
+  std::optional<QByteArray> threeSheet;
   std::optional<QJsonObject> refusal;
 };
+
+// A 3D background is replayed by every tool: a script that fails or draws
+// nothing makes the item invalid, whatever the tool.
+void checkThree(CheckedBackground& checked, KindCall::Verb verb) {
+  checked.three = KitSheets::threeSheet(*checked.item);
+  const KitSheets::ThreePreview& three = *checked.three;
+  const QString at = QStringLiteral("three");
+  if (three.error) KitObject::error(*checked.report, at, *three.error);
+  if (three.pictures.empty() && checked.report->isValid())
+    KitObject::error(*checked.report, at,
+                     QStringLiteral("nothing was drawn: build the scene in start(settings) (S.scene) and move it in "
+                                    "frame(t, dt)"));
+  if (checked.report->isValid()) checked.threeSheet = KitPreview::contactSheet(three.pictures);
+  if (!checked.report->isValid() || !checked.threeSheet) {
+    checked.item.reset();
+    checked.refusal = invalidItem(*checked.report, verb);
+  }
+}
 
 CheckedBackground checkBackground(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedBackground checked;
@@ -51,11 +74,8 @@ CheckedBackground checkBackground(const QJsonObject& arguments, KindCall::Verb v
   }
   const bool preview = verb == KindCall::Verb::preview;
   setPreviewOverrides(preview ? arguments : QJsonObject(), preview, false);
-  // The 3D layers draw nowhere in this process yet: a 3D background can be
-  // read but not replayed, so none of its checks can run.
   if (checked.item->three) {
-    checked.item.reset();
-    checked.refusal = toolText(backgroundKind().undrawn(), true);
+    checkThree(checked, verb);
     return checked;
   }
   std::optional<std::vector<float>> tried;
@@ -88,17 +108,80 @@ QString facts(const CheckedBackground& checked) {
   return text + QLatin1Char('.');
 }
 
+double threeScript(const CheckedBackground& checked) { return checked.three->noCost ? 0 : checked.three->cost.cpu; }
+double threeGPU(const CheckedBackground& checked) { return checked.three->noCost ? 0 : checked.three->cost.gpu; }
+
+QString threeFacts(const CheckedBackground& checked) {
+  const KitBackgroundItem& item = *checked.item;
+  QString text =
+      QStringLiteral("3D background \"%1\" (three.js): per frame on this computer script %2 ms, GPU %3 ms at 1080p. "
+                     "It is drawn on its own thread, never holding the stream; on weaker computers it lowers its own "
+                     "resolution and frame rate. Its two colors reach the script as settings.base and settings.accent "
+                     "(hex); the stream's sound is S.audio (level, onset, bands, spectrum).")
+          .arg(item.title, QString::number(threeScript(checked), 'f', 1), QString::number(threeGPU(checked), 'f', 1));
+  if (!item.settings.empty()) text += QStringLiteral(" User settings: ") + KitSetting::summary(item.settings) + u'.';
+  return text;
+}
+
+QString threeSheetNote(const CheckedBackground& checked) {
+  const auto& pictures = checked.three->pictures;
+  return QStringLiteral("The sheet, left to right, top row first: ") + numberedCaptions(pictures, pictures.size()) +
+         QStringLiteral(". Music is simulated until 7 s. A background sits behind a camera and text: keep it a "
+                        "backdrop.");
+}
+
+QString useItLine(const QString& title) {
+  return QString::fromUtf8("A scene in this draft can use it: \"background\": {\"type\": \"animated\", \"item\": \"") +
+         title +
+         QString::fromUtf8("\"}.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press "
+                           "Ekle; it then appears in the editor under Arka Plan › Hareketli.");
+}
+
+// A scene of this draft that uses the file reads the new version.
+void forgetSaved(const CheckedBackground& checked, const QString& slug) {
+  KitBackgroundItem::forgetLoaded(
+      QDir(checked.input.draft).filePath(QStringLiteral("backgrounds/") + slug + QStringLiteral(".json")));
+}
+
+QJsonObject saveThreeBackground(const CheckedBackground& checked) {
+  const KitBackgroundItem& background = *checked.item;
+  const auto document = serialisedDocument(checked.input.document);
+  if (!document) return toolText(QStringLiteral("Not saved: the background could not be written."), true);
+  SavedItem item;
+  item.slug = kitSlug(background.title);
+  item.title = background.title;
+  item.document = *document;
+  const auto& pictures = checked.three->pictures;
+  const auto still = pictures.empty() ? std::nullopt : KitPreview::encodeJPEG(pictures.front().picture);
+  item.preview = still ? still : checked.threeSheet;
+  for (const QString& feature : background.tags()) item.features.insert(feature);
+  item.features.insert(kitLoadTag(std::max(0.1, threeGPU(checked) + 0.3 * threeScript(checked))));
+  const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  forgetSaved(checked, item.slug);
+  const QString text = QStringLiteral("Saved 3D background \"") + background.title + QStringLiteral("\" into draft ") +
+                       saved.manifest->id + QStringLiteral(" (") + QString::number(saved.manifest->contents.size()) +
+                       QStringLiteral(" item(s) in the package).\n") + checked.report->summary() + u'\n' +
+                       threeFacts(checked) + u'\n' + threeSheetNote(checked) + u'\n' + useItLine(background.title);
+  return textAndPictures(text, {checked.threeSheet});
+}
+
 }  // namespace
 
 QJsonObject validateBackground(const QJsonObject& arguments) {
   const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
+  if (checked.three) return toolText(checked.report->summary() + QLatin1Char('\n') + threeFacts(checked), false);
   return toolText(checked.report->summary() + QLatin1Char('\n') + facts(checked), false);
 }
 
 QJsonObject previewBackground(const QJsonObject& arguments) {
   const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::preview);
   if (checked.refusal) return *checked.refusal;
+  if (checked.three)
+    return textAndPictures(
+        QStringList{checked.report->summary(), threeFacts(checked), threeSheetNote(checked)}.join(QLatin1Char('\n')),
+        {checked.threeSheet});
   const auto sheet = KitSheets::backgroundSheet(*checked.item);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
   return textAndPictures(QStringList{checked.report->summary(), facts(checked), sheetNote()}.join(QLatin1Char('\n')),
@@ -108,6 +191,7 @@ QJsonObject previewBackground(const QJsonObject& arguments) {
 QJsonObject saveBackground(const QJsonObject& arguments) {
   const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::save);
   if (checked.refusal) return *checked.refusal;
+  if (checked.three) return saveThreeBackground(checked);
   const KitBackgroundItem& background = *checked.item;
   const auto sheet = KitSheets::backgroundSheet(background);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
@@ -123,18 +207,13 @@ QJsonObject saveBackground(const QJsonObject& arguments) {
   item.features.insert(kitLoadTag(checked.cost));
   const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
-  // A scene of this draft that uses the file reads the new version.
-  KitBackgroundItem::forgetLoaded(QDir(checked.input.draft).filePath(QStringLiteral("backgrounds/") + item.slug +
-                                                                     QStringLiteral(".json")));
+  forgetSaved(checked, item.slug);
   const QString text =
       savedHeading(backgroundKind(), background.title, *saved.manifest, "item(s)") + checked.report->summary() +
       QLatin1Char('\n') + facts(checked) + QLatin1Char('\n') + sheetNote() +
       QString::fromUtf8("\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same "
-                        "name replaces it.\nA scene in this draft can use it: \"background\": {\"type\": \"animated\", "
-                        "\"item\": \"") +
-      background.title +
-      QString::fromUtf8("\"}.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; "
-                        "it then appears in the editor under Arka Plan › Hareketli.");
+                        "name replaces it.\n") +
+      useItLine(background.title);
   return textAndPictures(text, {sheet});
 }
 

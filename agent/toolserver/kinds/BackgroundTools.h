@@ -2,8 +2,8 @@
 // validate_background, preview_background and save_background: a shader or
 // mesh background rendered over simulated sound and put through its quality
 // check by every tool, drawn on its six-frame sheet and stored with its still
-// into a draft. 3D backgrounds are refused as not drawable until 3D drawing
-// is part of the tool server.
+// into a draft. A 3D background's script is replayed instead, timed, and its
+// frames laid out on a contact sheet.
 
 #include <QJsonObject>
 

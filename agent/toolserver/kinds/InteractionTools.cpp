@@ -35,9 +35,9 @@ struct CheckedInteraction {
 
 std::optional<std::pair<InteractionItem, QString>> parseInteraction(const KindInput& input, KitReport& report) {
   const InteractionItem::AssetPath resolve = draftAssetLookup(input.draft);
-  // A 3D item's trial frame needs the 3D layers, which draw nowhere in this
-  // process yet; 2D items are tried in full either way.
-  return InteractionItem::parse(input.document, input.id, &resolve, report, false);
+  // A 3D item's trial frames are drawn too, so a scene that draws nothing is
+  // found before the 14 s play.
+  return InteractionItem::parse(input.document, input.id, &resolve, report, true);
 }
 
 CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb) {
@@ -50,12 +50,6 @@ CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb
   auto parsed = parseInteraction(checked.input, checked.report);
   if (!parsed || !checked.report.isValid()) {
     checked.refusal = invalidItem(checked.report, verb);
-    return checked;
-  }
-  // The 3D layers draw nowhere in this process yet: a 3D item can be read
-  // but not played, and saving one unplayed would hide what the play finds.
-  if (parsed->first.three) {
-    checked.refusal = toolText(interactionKind().undrawn(), true);
     return checked;
   }
   checked.run = KitSheets::interactionSheet(parsed->first, parsed->second, QStringLiteral("tr"));
@@ -77,6 +71,12 @@ QString published(const InteractionReplay* replay) {
   return text.isEmpty() ? QStringLiteral("{}") : text.left(kPublishedLimit);
 }
 
+// The 3D averages of the play, none for a 2D item or an unmeasured play.
+std::optional<InteractionReplay::Cost> threeCost(const CheckedInteraction& checked) {
+  if (!checked.item->three || !checked.run.replay) return std::nullopt;
+  return checked.run.replay->averageCost();
+}
+
 QString interactionLine(const CheckedInteraction& checked) {
   const InteractionItem& item = *checked.item;
   const InteractionReplay* replay = checked.run.replay.get();
@@ -84,7 +84,8 @@ QString interactionLine(const CheckedInteraction& checked) {
   for (const auto& action : item.actions) actions << action.id;
   QStringList permissions(item.permissions.begin(), item.permissions.end());
   std::sort(permissions.begin(), permissions.end());
-  QString text = QStringLiteral("Interaction \"") + item.title + QStringLiteral("\": ") +
+  QString text = QStringLiteral("Interaction \"") + item.title +
+                 (item.three ? QStringLiteral("\" (3D): ") : QStringLiteral("\": ")) +
                  QString::number(item.settings.size()) + QStringLiteral(" setting(s), actions: ") +
                  (actions.isEmpty() ? QStringLiteral("none") : actions.join(QStringLiteral(", "))) +
                  QStringLiteral(", permissions: ") +
@@ -94,8 +95,9 @@ QString interactionLine(const CheckedInteraction& checked) {
   if (replay && !replay->said.isEmpty())
     text += QStringLiteral("; it asked to write in chat: \"") + replay->said.first() + QLatin1Char('"');
   if (replay && replay->ended) text += QStringLiteral("; it ended itself (S.end)");
-  return text + QStringLiteral(". Published data (scenes read it as {{etkilesim.<name>.<field>}}): ") +
-         published(replay);
+  text += QStringLiteral(". Published data (scenes read it as {{etkilesim.<name>.<field>}}): ") + published(replay);
+  if (const auto cost = threeCost(checked)) text += interactionThreeCost(cost->cpu, cost->gpu);
+  return text;
 }
 
 QString sheetText(const std::vector<CaptionedPicture>& pictures) {
@@ -137,6 +139,20 @@ EnglishPlay englishPlay(const KindInput& input) {
 
 }  // namespace
 
+double interactionPackageCost(double scriptMs, double gpuMs) { return 0.3 * scriptMs + gpuMs; }
+
+QString interactionThreeCost(double scriptMs, double gpuMs) {
+  QString text = QStringLiteral(
+                     " 3D cost per frame on this computer: script %1 ms, GPU %2 ms (at 1080p; the stream never waits "
+                     "for 3D, a heavy scene only lowers its own resolution and frame rate on weaker computers).")
+                     .arg(QString::number(scriptMs, 'f', 1), QString::number(gpuMs, 'f', 1));
+  if (gpuMs > 6 || scriptMs > 9)
+    text += QStringLiteral(
+        " This is heavy: on weaker computers it will drop to half resolution and fewer frames. Use InstancedMesh for "
+        "repeated objects, fewer lights and shadow casters, smaller post-processing, and fewer draw calls.");
+  return text;
+}
+
 QJsonObject validateInteraction(const QJsonObject& arguments) {
   const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
@@ -177,6 +193,11 @@ QJsonObject saveInteraction(const QJsonObject& arguments) {
   const auto cover = KitSheets::interactionPicture(pictures);
   item.preview = cover ? cover : sheet;
   item.features = {QStringLiteral("interaction"), QStringLiteral("script")};
+  if (interaction.three) {
+    const auto cost = threeCost(checked);
+    item.features.insert(QStringLiteral("3d"));
+    item.features.insert(kitLoadTag(std::max(0.1, cost ? interactionPackageCost(cost->cpu, cost->gpu) : 1.0)));
+  }
   const SaveOutcome saved = saveItem(checked.input.draft, interactionKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =

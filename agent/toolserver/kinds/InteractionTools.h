@@ -3,15 +3,23 @@
 // interaction kit played for 14 s against simulated chat (who joined, what
 // it said and published, whether it ended), its sheet in Turkish and in
 // English (a script that fails in English is refused), and the document
-// stored with its store cover into a draft. 3D interactions are refused as
-// not drawable until 3D drawing is part of the tool server.
+// stored with its store cover into a draft. A 3D item is drawn by its replay,
+// which also measures its script and GPU time per frame.
 
 #include <QJsonObject>
+#include <QString>
 
 namespace pellavo {
 
 QJsonObject validateInteraction(const QJsonObject& arguments);
 QJsonObject previewInteraction(const QJsonObject& arguments);
 QJsonObject saveInteraction(const QJsonObject& arguments);
+
+// What a 3D interaction's frame costs the package: script time weighs less,
+// as it runs beside the stream's own work.
+double interactionPackageCost(double scriptMs, double gpuMs);
+// The 3D cost sentence of the interaction line, with the advice when heavy
+// (GPU above 6 ms or script above 9 ms).
+QString interactionThreeCost(double scriptMs, double gpuMs);
 
 }  // namespace pellavo

@@ -5,10 +5,12 @@
 // draws them (app/tests/ToolServerRunTest.cpp).
 
 #include "agent/toolserver/Server.h"
+#include "agent/toolserver/kinds/InteractionTools.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/library/KitManifest.h"
 #include "kits/overlays/alerts/AlertItem.h"
 #include "kits/previews/KitPreview.h"
+#include "kits/scripthost/three/ThreeLayer.h"
 #include "support/KitLanguage.h"
 
 #include <QDir>
@@ -62,6 +64,19 @@ const char* const kPollScript = R"(var count = 0;
 function start(s) { S.say(S.t("evet ya da hayır yazın", "type yes or no")); }
 function message(e) { count++; if (count === 1) S.end(); }
 function view(box) { return {nodes: [], data: {oy: count}}; }
+)";
+
+// A lit cube turning in the middle of its place.
+const char* const kCubeScript = R"(var cube = new THREE.Mesh(new THREE.BoxGeometry(2, 2, 2),
+    new THREE.MeshStandardMaterial({color: 0xd03030, roughness: 0.4}));
+S.scene.add(cube);
+S.scene.add(new THREE.AmbientLight(0xffffff, 0.5));
+var sun = new THREE.DirectionalLight(0xffffff, 2.2);
+sun.position.set(3, 4, 5);
+S.scene.add(sun);
+var speed = 1;
+function start(settings) { if (settings.hiz !== undefined) speed = Number(settings.hiz); }
+function frame(t, dt) { cube.rotation.x += dt * 0.7 * speed; cube.rotation.y += dt * 1.1 * speed; }
 )";
 
 const char* const kCardAlert =
@@ -290,23 +305,99 @@ TEST_F(KindToolsTest, SavingABackgroundDropsTheCopyScenesReadBefore) {
   EXPECT_EQ(reread->speed, 2);
 }
 
-TEST_F(KindToolsTest, ThreeDimensionalItemsAreValidButNotDrawnHere) {
-  const QJsonObject threeBackground{{"kit", 1},
-                                    {"type", "background"},
-                                    {"name", QJsonObject{{"tr", "Küp"}, {"en", "Cube"}}},
-                                    {"three", QJsonObject{{"asset", "poll.js"}}}};
-  QJsonObject threeInteraction = named("interaction", "Küp", "Cube", "poll.js");
-  threeInteraction["render"] = "3d";
+// 3D items are replayed through the 3D layer by every tool: timed, drawn on
+// their sheets, and saved with the 3D feature and a load tag.
+TEST_F(KindToolsTest, ThreeDimensionalItemsAreReplayedTimedAndSaved) {
+  if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
+  write("kup3d.js", kCubeScript);
+  write("bozuk3d.js", "function start(s) { throw new Error('sahne kurulamadı'); }\nfunction frame(t, dt) {}\n");
+  auto background = [](const char* script) {
+    return QJsonObject{{"kit", 1},
+                       {"type", "background"},
+                       {"name", QJsonObject{{"tr", "Küp"}, {"en", "Cube"}}},
+                       {"three", QJsonObject{{"asset", script}}}};
+  };
+  QJsonObject interaction = named("interaction", "Küp", "Cube", "kup3d.js");
+  interaction["render"] = "3d";
+  const QJsonObject cubeBackground = background("kup3d.js");
+  run({
+      {"3D background facts", "validate_background", {{"background", cubeBackground}, {"draft_id", draft_}}, false,
+       "3D background \"Küp\" (three.js): per frame on this computer script "},
+      {"3D background sheet", "preview_background", {{"background", cubeBackground}, {"draft_id", draft_}}, false,
+       "The sheet, left to right, top row first: 1 1 s, music playing · 2 3 s · 3 6 s · 4 8 s, silence · 5 portrait "
+       "(9:16) at 8 s · 6 a light base color picked by the user, 3 s. Music is simulated until 7 s.",
+       1},
+      {"3D interaction line", "validate_interaction", {{"interaction", interaction}, {"draft_id", draft_}}, false,
+       "Interaction \"Küp\" (3D): 0 setting(s), actions: none, permissions: none."},
+      {"3D interaction sheets", "preview_interaction", {{"interaction", interaction}, {"draft_id", draft_}}, false,
+       " 3D cost per frame on this computer: script ", 2},
+  });
   for (const char* verb : {"validate_", "preview_", "save_"}) {
-    run({
-        {"3D background", QString(verb) + "background", {{"background", threeBackground}, {"draft_id", draft_}}, true,
-         "The background is valid but could not be drawn."},
-        {"3D interaction", QString(verb) + "interaction", {{"interaction", threeInteraction}, {"draft_id", draft_}},
-         true, "The interaction is valid but could not be drawn."},
-    });
+    const Reply broken = call(QString(verb) + "background", {{"background", background("bozuk3d.js")}, {"draft_id", draft_}});
+    EXPECT_TRUE(broken.isError) << verb;
+    EXPECT_TRUE(broken.text.contains(QRegularExpression("three.*sahne kurulamadı"))) << broken.text.toStdString();
   }
   EXPECT_EQ(stored("backgrounds"), QStringList());
-  EXPECT_EQ(stored("interactions"), QStringList());
+
+  const Reply savedBackground = call("save_background", {{"background", cubeBackground}, {"draft_id", draft_}});
+  ASSERT_FALSE(savedBackground.isError) << savedBackground.text.toStdString();
+  EXPECT_TRUE(savedBackground.text.startsWith("Saved 3D background \"Küp\" into draft ")) << savedBackground.text.toStdString();
+  EXPECT_FALSE(savedBackground.text.contains("If the sheet shows a problem"));
+  EXPECT_TRUE(savedBackground.text.contains("Arka Plan › Hareketli"));
+  EXPECT_EQ(savedBackground.pictures, 1);
+  const Reply savedInteraction = call("save_interaction", {{"interaction", interaction}, {"draft_id", draft_}});
+  ASSERT_FALSE(savedInteraction.isError) << savedInteraction.text.toStdString();
+  EXPECT_EQ(stored("backgrounds"), QStringList({"kup.json"}));
+  EXPECT_EQ(stored("interactions"), QStringList({"kup.json"}));
+  const auto manifest = KitManifest::read(folder());
+  ASSERT_TRUE(manifest);
+  const QStringList features = manifest->requirements.features;
+  for (const char* feature : {"background", "3d", "interaction", "script"})
+    EXPECT_TRUE(features.contains(feature)) << feature << ": " << features.join(' ').toStdString();
+  EXPECT_FALSE(features.contains("shader")) << features.join(' ').toStdString();
+  EXPECT_GE(features.filter("load-").size(), 1) << features.join(' ').toStdString();
+  EXPECT_TRUE(QFile::exists(folder() + "/previews/interaction-kup.jpg"));
+
+  // The settings tried in a preview reach the 3D script; the other tools leave them out.
+  QJsonObject withSpeed = cubeBackground;
+  withSpeed["settings"] = QJsonArray{QJsonObject{{"id", "hiz"},
+                                                 {"name", QJsonObject{{"tr", "Hız"}, {"en", "Speed"}}},
+                                                 {"type", "slider"},
+                                                 {"min", 0},
+                                                 {"max", 5},
+                                                 {"default", 1}}};
+  auto sheet = [&](const QJsonObject& arguments) {
+    const Reply reply = call("preview_background", arguments);
+    EXPECT_FALSE(reply.isError) << reply.text.toStdString();
+    EXPECT_TRUE(reply.text.contains(" User settings: ")) << reply.text.toStdString();
+    const QJsonArray content = QJsonDocument::fromJson(lines_.front())["result"]["content"].toArray();
+    return content.size() > 1 ? content[1]["data"].toString() : QString();
+  };
+  const QString turning = sheet({{"background", withSpeed}, {"draft_id", draft_}});
+  const QString still = sheet({{"background", withSpeed}, {"draft_id", draft_}, {"settings", QJsonObject{{"hiz", 0}}}});
+  ASSERT_FALSE(turning.isEmpty());
+  EXPECT_NE(turning, still);
+  EXPECT_FALSE(call("validate_background", {{"background", withSpeed}, {"draft_id", draft_}}).isError);
+  EXPECT_TRUE(KitPreview::previewSettings().isEmpty());
+}
+
+TEST(InteractionThreeCost, HeavyOnlyAboveSixMillisecondsOfGPUOrNineOfScript) {
+  const struct {
+    double script, gpu;
+    bool heavy;
+    const char* numbers;
+  } cases[] = {
+      {9.0, 6.0, false, "script 9.0 ms, GPU 6.0 ms"},
+      {9.0, 6.1, true, "script 9.0 ms, GPU 6.1 ms"},
+      {9.1, 0.0, true, "script 9.1 ms, GPU 0.0 ms"},
+  };
+  for (const auto& c : cases) {
+    const QString text = interactionThreeCost(c.script, c.gpu);
+    EXPECT_TRUE(text.startsWith(" 3D cost per frame on this computer: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.numbers)) << text.toStdString();
+    EXPECT_EQ(text.contains("This is heavy"), c.heavy) << text.toStdString();
+  }
+  EXPECT_DOUBLE_EQ(interactionPackageCost(10, 2), 5);
 }
 
 TEST_F(KindToolsTest, PageIsMeasuredAndRefusedWhenNoSheetCanBeDrawn) {

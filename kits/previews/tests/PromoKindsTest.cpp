@@ -8,6 +8,7 @@
 #include "kits/previews/KitStandin.h"
 #include "kits/previews/TransitionSheets.h"
 #include "kits/previews/tests/PreviewTestSupport.h"
+#include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/shader/KitShader.h"
 #include "platform/MediaClock.h"
 #include "support/JsonFile.h"
@@ -261,13 +262,35 @@ TEST_F(PromoKinds, InteractionShotPressesItsFirstActionOnce) {
   ASSERT_EQ(clip.size(), 120u);
   EXPECT_LT(test::colourDistance(clip.back(), clip.front()), 1) << "faded back to the first frame";
   EXPECT_GT(test::colourDistance(clip[100], clip.front()), test::colourDistance(clip.back(), clip.front()));
+}
 
-  const auto three = KitSheets::interactionReplay(QJsonDocument::fromJson(sample("interactions/samples/kup3d.json")).object(),
-                                                  folder, "local.promo");
-  if (three) {
-    EXPECT_TRUE(KitSheets::interactionShot(three, false, 960, 540, 24).empty()) << "3D interactions wait for 3D renders";
-    EXPECT_TRUE(KitSheets::interactionClip(*three, 320, 180).empty());
-  }
+// A 3D interaction's layer is drawn by its replay: the cube turns in the
+// middle of its place while the camera around it runs on.
+TEST_F(PromoKinds, ThreeDimensionalInteractionShotAndClipShowTheTurningCube) {
+  if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
+  const QJsonObject cube = QJsonDocument::fromJson(sample("interactions/samples/kup3d.json")).object();
+  const QString folder = package({});
+  const auto replay = KitSheets::interactionReplay(cube, folder, "local.promo");
+  ASSERT_TRUE(replay);
+  const auto frames = drawAll(KitSheets::interactionShot(replay, true, 960, 540, 24));
+  EXPECT_FALSE(replay->error) << replay->error.value_or(QString()).toStdString();
+  ASSERT_EQ(frames.size(), 106u);  // round(24 · 4.4)
+  for (const QImage& frame : frames) ASSERT_EQ(frame.size(), QSize(960, 540));
+  const QImage first = frames.front().convertToFormat(QImage::Format_RGBA8888);
+  const QImage later = frames[60].convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_NE(first.pixel(480, 270), later.pixel(480, 270)) << "the cube turns";
+  const QColor centre = later.pixelColor(480, 270);
+  EXPECT_GT(centre.saturation(), 40) << "the cube, not the grey backdrop, fills the middle of the framed place";
+  EXPECT_TRUE(replay->averageCost()) << "3D frames after the second second are measured";
+
+  const auto clip = KitSheets::interactionClip(*KitSheets::interactionReplay(cube, folder, "local.promo"), 320, 180);
+  ASSERT_EQ(clip.size(), 120u);
+  EXPECT_EQ(clip[0].size(), QSize(320, 180));
+  EXPECT_GT(test::colourDistance(clip[60], clip.front()), 1) << "the cube moves within the clip";
+  EXPECT_LT(test::colourDistance(clip.back(), clip.front()), 1) << "faded back to the first frame";
+  QDir().mkpath(QStringLiteral(PELLAVO_BINARY_DIR "/snapshots"));
+  later.save(QStringLiteral(PELLAVO_BINARY_DIR "/snapshots/three-interaction-promo.png"));
+  clip[60].save(QStringLiteral(PELLAVO_BINARY_DIR "/snapshots/three-interaction-clip.png"));
 }
 
 // The kinds this area registers, as the package videos reach them.

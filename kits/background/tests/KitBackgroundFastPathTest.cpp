@@ -8,6 +8,8 @@
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/background/KitBackgroundCheck.h"
 #include "kits/shader/KitShader.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/renderer/SceneRenderer.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/frames/SharedCI.h"
 
@@ -256,6 +258,42 @@ TEST(KitBackgroundFastPath, ReferenceBackgroundsMatchThePlainPath) {
       fast.sweep();
     }
   }
+}
+
+// What the studio does with a scene whose background names a kit document:
+// the first frames come from the plain path while the programs compile, then
+// the renderer's quad planner takes the fast path's pixels as they are.
+TEST(KitBackgroundFastPath, TheSceneRendererDrawsTheFinishedPixels) {
+  const auto device = kitShaderDevice();
+  ASSERT_TRUE(device);
+  const QString path = QStringLiteral(PELLAVO_BACKGROUND_SAMPLES "/backgrounds/rings.json");
+  const auto item = KitBackgroundItem::loadPath(path);
+  ASSERT_TRUE(item && item->shader);
+  RendererServices services = RendererServices::defaults();
+  installRendererContent(services, nullptr, std::make_shared<StudioBackgroundKits>());
+  SceneRenderer renderer(services);
+  renderer.wantsPlan = true;
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.background.kind = Background::Kind::animated;
+  scene.background.itemPath = path;
+  scene.background.color = item->base;
+  scene.background.color2 = item->accent;
+  ASSERT_TRUE(KitBackgroundFastPath::waitForPrograms(item->shader, device));
+  std::optional<KitBackgroundRuntime::Encoded> encoded;
+  for (int frame = 0; frame < 200 && !encoded; ++frame) {
+    renderer.render(scene, false, 320, 180, 1 + frame / 30.0);
+    encoded = renderer.backgrounds->encoded();
+    if (!encoded) renderer.endFrame();
+  }
+  ASSERT_TRUE(encoded);
+  ASSERT_TRUE(renderer.lastPlan);
+  ASSERT_EQ(renderer.lastPlan->quads.size(), 2u);
+  const Quad& kit = renderer.lastPlan->quads[1];
+  EXPECT_EQ(std::get<Quad::Resident>(kit.source).texture->pixels(), encoded->texturePixels);
+  EXPECT_EQ(encoded->texturePixels->width(), 320);
+  renderer.endFrame();
+  EXPECT_FALSE(renderer.backgrounds->encoded()) << "the renderer's sweep ends it";
 }
 
 }  // namespace

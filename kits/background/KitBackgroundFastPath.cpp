@@ -295,6 +295,7 @@ std::optional<Picture> KitBackgroundFastPath::draw(const std::shared_ptr<const K
   if (!ran) return std::nullopt;
   const auto it = side_->finished.constFind(drawing);
   if (it == side_->finished.constEnd()) return std::nullopt;
+  lastPixels_ = it->pixels;
   return it->picture;
 }
 

@@ -72,6 +72,8 @@ class KitBackgroundFastPath {
   // of sizes not used during the frame are released.
   void sweep();
 
+  // The pixels of the last drawing handed out (an earlier frame's while a fence is pending).
+  const PixelBufferRef& lastPixels() const { return lastPixels_; }
   int inFlight() const;
   int freeTargets() const;
 
@@ -83,6 +85,7 @@ class KitBackgroundFastPath {
   FenceMaker fences_;
   std::shared_ptr<Side> side_;
   std::optional<KitBackgroundRuntime::Encoded> encoded_;
+  PixelBufferRef lastPixels_;
 };
 
 }  // namespace pellavo

@@ -75,7 +75,7 @@ std::shared_ptr<const KitBackShader> shaderOf(const QString& body) {
   return nullptr;
 }
 
-QImage imageOf(const Picture& picture, const RectF& rect) {
+QImage fastImageOf(const Picture& picture, const RectF& rect) {
   const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
   const auto buffer = renderer->renderBuffer(picture, rect);
   if (!buffer) return {};
@@ -85,7 +85,7 @@ QImage imageOf(const Picture& picture, const RectF& rect) {
 }
 
 // The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b) {
+int largestChannelDifference(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return 256;
   int worst = 0;
   for (int y = 0; y < a.height(); ++y) {
@@ -114,7 +114,7 @@ TEST(KitBackgroundFastPath, HandsThePreviousFrameWhileAFenceIsPending) {
   FakeFences fences;
   KitBackgroundFastPath fast(device, fences.maker());
   const RectF whole(0, 0, 64, 36);
-  auto plain = [&](float t) { return imageOf(drawKitBack(shader, drawAt(t)), whole); };
+  auto plain = [&](float t) { return fastImageOf(drawKitBack(shader, drawAt(t)), whole); };
 
   struct Step {
     float time;
@@ -143,7 +143,7 @@ TEST(KitBackgroundFastPath, HandsThePreviousFrameWhileAFenceIsPending) {
       continue;
     }
     ASSERT_TRUE(picture);
-    EXPECT_LE(largestDifference(imageOf(*picture, whole), plain(step.expected)), 1);
+    EXPECT_LE(largestChannelDifference(fastImageOf(*picture, whole), plain(step.expected)), 1);
   }
   EXPECT_EQ(fences.count(), 5u) << "frames 1 to 4 and 7; 5 and 6 found three in flight";
 }
@@ -242,14 +242,14 @@ TEST(KitBackgroundFastPath, ReferenceBackgroundsMatchThePlainPath) {
       ASSERT_TRUE(plain);
       // The same clocked frame again until its read-back has landed.
       std::optional<Picture> quick;
-      const QImage want = imageOf(*plain, r.rect);
+      const QImage want = fastImageOf(*plain, r.rect);
       for (int tries = 0; tries < 200; ++tries) {
         quick = fastPlayer.renderFast(*item, r, fast);
-        if (quick && largestDifference(imageOf(*quick, r.rect), want) <= 1) break;
+        if (quick && largestChannelDifference(fastImageOf(*quick, r.rect), want) <= 1) break;
       }
       ASSERT_TRUE(quick) << "t = " << t;
-      const QImage got = imageOf(*quick, r.rect);
-      EXPECT_LE(largestDifference(got, want), 1) << "t = " << t;
+      const QImage got = fastImageOf(*quick, r.rect);
+      EXPECT_LE(largestChannelDifference(got, want), 1) << "t = " << t;
       if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) {
         got.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/background-fast-%1-%2.png")
                                                                  .arg(QLatin1String(name))

@@ -1,10 +1,14 @@
 // Background kits: one 1920 × 1080 frame of each reference pixel background
-// through the plain path (drawn and read back on the caller's thread) on the
-// kit GL device, over the simulated sound track.
+// on the kit GL device, over the simulated sound track, through the plain
+// path (drawn and read back on the caller's thread) and through the fast path
+// (drawn and read back behind a fence): its time on the caller's thread per
+// frame, and how many of the frames handed out were the frame asked for
+// rather than an earlier finished one.
 //   kit_background_bench [threads]   (llvmpipe's LP_NUM_THREADS; 0: every core)
 
 #include "bench/BenchFigures.h"
 #include "kits/background/KitBackgroundCheck.h"
+#include "kits/background/KitBackgroundFastPath.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/shader/KitShader.h"
 #include "platform/MediaClock.h"
@@ -12,6 +16,7 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <set>
 
 using namespace pellavo;
 
@@ -30,10 +35,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s does not load\n", name);
       return 1;
     }
-    KitBackgroundPlayer player;
-    std::vector<double> ms;
-    for (int k = 0; k < 12; ++k) {
-      const double t = 4 + k / 30.0;
+    auto request = [&](double t) {
       const SimulatedSound sound = simulatedSpectrum(true, t);
       KitBackgroundPlayer::Request r;
       r.clocked = true;
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
       r.bands = sound.bands;
       r.level = sound.level;
       r.onset = sound.onset;
+      return r;
+    };
+    KitBackgroundPlayer player;
+    std::vector<double> ms;
+    for (int k = 0; k < 12; ++k) {
+      const KitBackgroundPlayer::Request r = request(4 + k / 30.0);
       const double start = MediaClock::now();
       const auto picture = player.render(*item, r);
       if (!picture) {
@@ -54,6 +62,31 @@ int main(int argc, char** argv) {
       if (k >= 2) ms.push_back((MediaClock::now() - start) * 1000);
     }
     printFigures((std::string("plain path 1080p ") + name).c_str(), ms);
+
+    if (!KitBackgroundFastPath::waitForPrograms(item->shader, kitShaderDevice())) {
+      std::fprintf(stderr, "%s: the fast path's programs do not compile\n", name);
+      return 1;
+    }
+    KitBackgroundPlayer fastPlayer;
+    KitBackgroundFastPath fast;
+    std::vector<double> fastMs;
+    std::set<uint64_t> handed;
+    int answered = 0;
+    constexpr int kFrames = 30;
+    for (int k = 0; k < kFrames; ++k) {
+      const KitBackgroundPlayer::Request r = request(4 + k / 30.0);
+      const double start = MediaClock::now();
+      const auto picture = fastPlayer.renderFast(*item, r, fast);
+      fastMs.push_back((MediaClock::now() - start) * 1000);
+      fast.sweep();
+      if (picture) {
+        ++answered;
+        handed.insert(fast.lastPixels()->serial());
+      }
+    }
+    printFigures((std::string("fast path 1080p ") + name + " (caller)").c_str(), fastMs);
+    std::printf("fast path 1080p %s: %d of %d frames answered, %zu of them fresh\n", name, answered, kFrames,
+                handed.size());
   }
   return 0;
 }

@@ -135,12 +135,12 @@ bool drawPass(Run& run, DeviceState& state, GLuint program, gl::Texture& target,
   return complete;
 }
 
-void drawRun(Run& run) {
+std::shared_ptr<gl::Texture> passes(Run& run) {
   auto& state = deviceState();
   const KitBackShader& shader = *run.shader;
   const std::string mainName = programName(shader.mainGlsl());
   const GLuint main = state.programs.get(mainName, shader.mainGlsl().toUtf8().constData());
-  if (!main) return;
+  if (!main) return nullptr;
   prepare(state);
   glBindTexture(GL_TEXTURE_2D, state.spectrum.id());
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
@@ -150,20 +150,27 @@ void drawRun(Run& run) {
   auto first = state.targets.take(d.width, d.height, GL_RGBA8);
   if (!first || !drawPass(run, state, main, *first, nullptr, static_cast<float>(d.width),
                           static_cast<float>(d.height))) {
-    return;
+    return nullptr;
   }
   std::shared_ptr<gl::Texture> last = first;
   if (shader.hasFinish()) {
     const std::string finishName = programName(shader.finishGlsl());
     const GLuint finish = state.programs.get(finishName, shader.finishGlsl().toUtf8().constData());
-    if (!finish) return;
+    if (!finish) return nullptr;
     auto second = state.targets.take(d.outWidth, d.outHeight, GL_RGBA8);
     if (!second || !drawPass(run, state, finish, *second, first.get(), static_cast<float>(d.outWidth),
                              static_cast<float>(d.outHeight))) {
-      return;
+      return nullptr;
     }
     last = second;
   }
+  return last;
+}
+
+void drawRun(Run& run) {
+  auto& state = deviceState();
+  const auto last = passes(run);
+  if (!last) return;
   std::vector<uint8_t> rows;
   if (!gl::readBackRows(*last, rows)) return;
   const size_t rowBytes = static_cast<size_t>(last->width()) * 4;
@@ -205,6 +212,47 @@ std::optional<QString> buildBackgroundProgram(const QString& fragment) {
   if (!ran) return std::nullopt;
   if (job->ok) return QString();
   return job->messages.isEmpty() ? QStringLiteral("error") : job->messages;
+}
+
+std::optional<KitBackPixels> kitBackPixels(const KitBackDraw& draw) {
+  const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
+  if (!renderer) return std::nullopt;
+  return KitBackPixels{pixelsOf(draw.glyphs, *renderer), pixelsOf(draw.glyphsSoft, *renderer),
+                       pixelsOf(draw.img1, *renderer), pixelsOf(draw.img2, *renderer)};
+}
+
+bool kitBackPrograms(const KitBackShader& shader, QString* messages) {
+  auto& programs = deviceState().programs;
+  QStringList texts{shader.mainGlsl()};
+  if (shader.hasFinish()) texts << shader.finishGlsl();
+  for (const QString& text : texts) {
+    const std::string name = programName(text);
+    if (!programs.get(name, text.toUtf8().constData())) {
+      if (messages) *messages = programs.messages(name);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<gl::Texture> kitBackPasses(const std::shared_ptr<const KitBackShader>& shader,
+                                           const KitBackDraw& draw, const KitBackPixels& pixels) {
+  if (!shader) return nullptr;
+  Run run;
+  run.shader = shader;
+  run.draw = draw;
+  run.draw.spectrum.resize(48, 0.f);
+  run.glyphs = pixels.glyphs;
+  run.soft = pixels.soft;
+  run.img1 = pixels.img1;
+  run.img2 = pixels.img2;
+  return passes(run);
+}
+
+void kitBackEndFrame() {
+  auto& state = deviceState();
+  state.uploads.endFrame();
+  state.targets.endFrame();
 }
 
 Picture drawKitBack(const std::shared_ptr<const KitBackShader>& shader, const KitBackDraw& draw) {

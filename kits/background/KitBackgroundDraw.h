@@ -16,6 +16,9 @@
 namespace pellavo {
 
 class KitBackShader;
+namespace gl {
+class Texture;
+}
 
 // Compiles a fragment text on the kit device: none when no device or the
 // job did not run in time, empty text on success, else the compiler's log.
@@ -36,5 +39,21 @@ struct KitBackDraw {
 // The drawing at the origin: main pass size without a finish, else the
 // output size; an empty picture when nothing came out.
 Picture drawKitBack(const std::shared_ptr<const KitBackShader>& shader, const KitBackDraw& draw);
+
+// The pictures a draw reads, as pixel buffers (rendered on the caller's thread).
+struct KitBackPixels {
+  PixelBufferRef glyphs, soft, img1, img2;
+};
+std::optional<KitBackPixels> kitBackPixels(const KitBackDraw& draw);
+
+// Only inside a job on a GL device. The shader's programs, compiled once per
+// context: false when one does not compile, with the compiler's log.
+bool kitBackPrograms(const KitBackShader& shader, QString* messages);
+// Both passes into pooled textures of the device; the final one (held until
+// the caller lets it go), null when a pass failed.
+std::shared_ptr<gl::Texture> kitBackPasses(const std::shared_ptr<const KitBackShader>& shader,
+                                           const KitBackDraw& draw, const KitBackPixels& pixels);
+// Lets the device's upload and target pools forget what went unused.
+void kitBackEndFrame();
 
 }  // namespace pellavo

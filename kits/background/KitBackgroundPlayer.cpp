@@ -85,7 +85,7 @@ std::optional<KitBackgroundPlayer::Atlas> KitBackgroundPlayer::atlas(const KitBa
   return atlas;
 }
 
-std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item, const Request& r) {
+std::optional<KitBackDraw> KitBackgroundPlayer::prepare(const KitBackgroundItem& item, const Request& r) {
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
   if (item.three) {
     // The 3D host keeps its own clock and pacing: the raw time goes through.
@@ -153,9 +153,13 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
   for (size_t i = 0; i < d.set.size() && i < r.settings.size(); ++i) d.set[i] = r.settings[i];
   d.spectrum = r.spectrum;
   d.spectrum.resize(48, 0.f);
+  return d;
+}
 
-  Picture drawing = drawKitBack(item.shader, d);
+std::optional<Picture> KitBackgroundPlayer::compose(const KitBackgroundItem& item, const KitBackDraw& d,
+                                                    Picture drawing, const Request& r) {
   if (drawing.isEmpty()) return std::nullopt;
+  const int outW = d.outWidth, outH = d.outHeight;
   if (!item.shader->hasFinish() && (d.width != outW || d.height != outH)) {
     drawing = drawing.transformed(AffineTransform::scale(static_cast<double>(outW) / d.width,
                                                          static_cast<double>(outH) / d.height));
@@ -163,6 +167,36 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
   const RectF at = r.rect;
   const Picture ground = Picture::color({r.base.r, r.base.g, r.base.b, 1}).cropped(at);
   return drawing.translated(at.minX(), at.minY()).cropped(at).compositedOver(ground);
+}
+
+std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item, const Request& r) {
+  const auto d = prepare(item, r);
+  if (!d) return std::nullopt;
+  return compose(item, *d, drawKitBack(item.shader, *d), r);
+}
+
+std::optional<Picture> KitBackgroundPlayer::renderFast(const KitBackgroundItem& item, const Request& r,
+                                                       KitBackgroundFastPath& fast) {
+  if (!item.shader || item.mesh || item.three) return std::nullopt;
+  // A frame the fast path cannot give leaves the clock as it was, so the
+  // plain path drawing it instead advances it exactly once.
+  const auto saved = states_;
+  const auto d = prepare(item, r);
+  auto drawing = d ? fast.draw(item.shader, *d) : std::nullopt;
+  auto picture = drawing ? compose(item, *d, *drawing, r) : std::nullopt;
+  if (!picture) {
+    states_ = saved;
+    return std::nullopt;
+  }
+  const bool full = item.shader->hasFinish() || (d->width == d->outWidth && d->height == d->outHeight);
+  if (auto pixels = drawing->buffer(); full && pixels) {
+    fast.setEncoded(KitBackgroundRuntime::Encoded{
+        *picture, pixels, r.rect, {static_cast<float>(r.base.r), static_cast<float>(r.base.g),
+                                   static_cast<float>(r.base.b), 1.f}});
+  } else {
+    fast.setEncoded(std::nullopt);
+  }
+  return picture;
 }
 
 StudioBackgroundKits::StudioBackgroundKits(Resolver resolver) : resolver_(std::move(resolver)) {}
@@ -181,7 +215,11 @@ std::optional<Picture> StudioBackgroundKits::render(const Item& found, const Inp
   std::lock_guard lock(lock_);
   const auto it = items_.constFind(found.id);
   if (it == items_.constEnd()) return std::nullopt;
-  const KitBackgroundItem& item = **it;
+  return player_.render(**it, request(**it, found, in));
+}
+
+KitBackgroundPlayer::Request StudioBackgroundKits::request(const KitBackgroundItem& item, const Item& found,
+                                                           const Inputs& in) {
   KitBackgroundPlayer::Request r;
   r.clocked = in.frameExact;
   r.spectrum = in.audio.spectrum;
@@ -196,7 +234,42 @@ std::optional<Picture> StudioBackgroundKits::render(const Item& found, const Inp
   r.level = in.audio.level;
   r.onset = in.audio.onset;
   r.values = in.values;
-  return player_.render(item, r);
+  return r;
+}
+
+std::optional<Picture> StudioBackgroundKits::renderCompute(const Item& found, const Inputs& in) {
+  if (!in.owner) return std::nullopt;
+  std::lock_guard lock(lock_);
+  const auto it = items_.constFind(found.id);
+  if (it == items_.constEnd() || !(*it)->shader) return std::nullopt;
+  auto& fast = fast_[in.owner];
+  if (!fast) {
+    fast = std::make_unique<KitBackgroundFastPath>();
+    if (!fast->device()) return std::nullopt;
+  }
+  return player_.renderFast(**it, request(**it, found, in), *fast);
+}
+
+std::optional<KitBackgroundRuntime::Encoded> StudioBackgroundKits::encoded(const void* owner) {
+  std::lock_guard lock(lock_);
+  const auto it = fast_.find(owner);
+  return it == fast_.end() ? std::nullopt : it->second->encoded();
+}
+
+void StudioBackgroundKits::sweep(const void* owner) {
+  std::lock_guard lock(lock_);
+  if (const auto it = fast_.find(owner); it != fast_.end()) it->second->sweep();
+}
+
+void StudioBackgroundKits::release(const void* owner) {
+  std::unique_ptr<KitBackgroundFastPath> gone;
+  {
+    std::lock_guard lock(lock_);
+    const auto it = fast_.find(owner);
+    if (it == fast_.end()) return;
+    gone = std::move(it->second);
+    fast_.erase(it);
+  }
 }
 
 }  // namespace pellavo

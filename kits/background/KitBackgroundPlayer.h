@@ -7,12 +7,16 @@
 // the library of installed backgrounds, or a document named by path) and
 // plays it.
 
+#include "kits/background/KitBackgroundDraw.h"
+#include "kits/background/KitBackgroundFastPath.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "studio/content/KitLooks.h"
 #include "studio/renderer/Neighbours.h"
 
 #include <QHash>
 #include <QVariantMap>
+
+#include <map>
 
 #include <functional>
 #include <memory>
@@ -61,6 +65,11 @@ class KitBackgroundPlayer {
   // The frame over exactly the rectangle with the ground colour under the
   // drawing; none when there is nothing to draw (the caller draws the ground).
   std::optional<Picture> render(const KitBackgroundItem& item, const Request& request);
+  // The same frame through the fast path: the newest finished frame of the
+  // drawing (set as the path's encoded frame when it is full size); none, with
+  // the clock untouched, when the fast path has none to give.
+  std::optional<Picture> renderFast(const KitBackgroundItem& item, const Request& request,
+                                    KitBackgroundFastPath& fast);
 
   // The drawing's time and phase for the request (advances the state).
   struct Clock {
@@ -82,6 +91,9 @@ class KitBackgroundPlayer {
   std::optional<Atlas> atlas(const KitBackgroundItem::Glyphs& glyphs, int renderHeight);
 
  private:
+  std::optional<KitBackDraw> prepare(const KitBackgroundItem& item, const Request& request);
+  std::optional<Picture> compose(const KitBackgroundItem& item, const KitBackDraw& draw, Picture drawing,
+                                 const Request& request);
   QHash<QString, State> states_;
   QHash<QString, Atlas> atlases_;
 };
@@ -95,13 +107,20 @@ class StudioBackgroundKits : public KitBackgroundItems {
 
   std::optional<Item> resolve(const Background& background) override;
   std::optional<Picture> render(const Item& item, const Inputs& inputs) override;
+  std::optional<Picture> renderCompute(const Item& item, const Inputs& inputs) override;
+  std::optional<KitBackgroundRuntime::Encoded> encoded(const void* owner) override;
+  void sweep(const void* owner) override;
+  void release(const void* owner) override;
 
  private:
+  KitBackgroundPlayer::Request request(const KitBackgroundItem& item, const Item& found, const Inputs& in);
   Resolver resolver_;
   std::mutex lock_;
   QHash<QString, std::shared_ptr<const KitBackgroundItem>> items_;
   QHash<QString, Background> backgrounds_;
   KitBackgroundPlayer player_;
+  // Per renderer: its frames in flight and read-back targets.
+  std::map<const void*, std::unique_ptr<KitBackgroundFastPath>> fast_;
 };
 
 }  // namespace pellavo

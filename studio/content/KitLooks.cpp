@@ -41,6 +41,8 @@ StudioKitBackgrounds::StudioKitBackgrounds(std::shared_ptr<KitShaders> shaders,
                                            std::shared_ptr<KitBackgroundItems> items)
     : shaders_(std::move(shaders)), items_(std::move(items)) {}
 
+StudioKitBackgrounds::~StudioKitBackgrounds() { items_->release(this); }
+
 std::optional<Picture> StudioKitBackgrounds::render(const Background& background, const RectF& rect, double time,
                                                     const AudioBands& audio, bool lowPower) {
   const RGBA& c = background.color;
@@ -68,6 +70,7 @@ std::optional<Picture> StudioKitBackgrounds::render(const Background& background
   in.color = background.color;
   in.color2 = background.color2;
   in.audio = audio;
+  in.owner = this;
   if (auto picture = items_->renderCompute(*item, in)) return picture;
   if (item->three) {
     if (background.itemNumbers) {

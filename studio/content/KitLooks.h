@@ -50,6 +50,8 @@ class KitBackgroundItems {
     RGBA color2;
     AudioBands audio;
     QVariantMap values;
+    // The runtime asking: the GPU path keeps its frames in flight per owner.
+    const void* owner = nullptr;
   };
   virtual ~KitBackgroundItems() = default;
   // The installed package a background names; none once it was removed.
@@ -57,6 +59,11 @@ class KitBackgroundItems {
   // The GPU compute path; none when there is no GPU or it cannot draw.
   virtual std::optional<Picture> renderCompute(const Item&, const Inputs&) { return std::nullopt; }
   virtual std::optional<Picture> render(const Item&, const Inputs&) { return std::nullopt; }
+  // The owner's last GPU-path frame as pixels the quad planner can draw, until its sweep.
+  virtual std::optional<KitBackgroundRuntime::Encoded> encoded(const void* /*owner*/) { return std::nullopt; }
+  virtual void sweep(const void* /*owner*/) {}
+  // The owner is gone: its pooled targets and frames in flight go too.
+  virtual void release(const void* /*owner*/) {}
 };
 
 // The first four parameters as single precision, missing ones 0.
@@ -83,8 +90,11 @@ class StudioLayerLooks : public LayerLooks {
 class StudioKitBackgrounds : public KitBackgroundRuntime {
  public:
   StudioKitBackgrounds(std::shared_ptr<KitShaders> shaders, std::shared_ptr<KitBackgroundItems> items);
+  ~StudioKitBackgrounds() override;
   std::optional<Picture> render(const Background&, const RectF&, double time, const AudioBands&,
                                 bool lowPower) override;
+  std::optional<Encoded> encoded() const override { return items_->encoded(this); }
+  void sweep() override { items_->sweep(this); }
 
  private:
   std::shared_ptr<KitShaders> shaders_;

@@ -87,22 +87,8 @@ std::optional<KitBackgroundPlayer::Atlas> KitBackgroundPlayer::atlas(const KitBa
 
 std::optional<KitBackDraw> KitBackgroundPlayer::prepare(const KitBackgroundItem& item, const Request& r) {
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
-  if (item.three) {
-    // The 3D host keeps its own clock and pacing: the raw time goes through.
-    threeTime = r.time;
-    KitBackgroundThreeRequest three;
-    three.rect = r.rect;
-    three.time = threeTime;
-    three.base = r.base;
-    three.accent = r.accent;
-    three.audio.b = r.bands;
-    three.audio.level = r.level;
-    three.audio.onset = r.onset;
-    three.audio.spectrum = r.spectrum;
-    three.audio.spectrum.resize(48, 0.f);
-    three.values = r.values;
-    return drawKitBackgroundThree(item, three, threeSource.get(), threeHost.get());
-  }
+  // A three.js background is drawn by the 3D host, never by these passes.
+  if (item.three) return std::nullopt;
   const Clock clock = advance(stateKey(item), r);
   if (!item.shader) return std::nullopt;
 
@@ -170,6 +156,23 @@ std::optional<Picture> KitBackgroundPlayer::compose(const KitBackgroundItem& ite
 }
 
 std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item, const Request& r) {
+  if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
+  if (item.three) {
+    // The 3D host keeps its own clock and pacing: the raw time goes through.
+    threeTime = r.time;
+    KitBackgroundThreeRequest three;
+    three.rect = r.rect;
+    three.time = threeTime;
+    three.base = r.base;
+    three.accent = r.accent;
+    three.audio.b = r.bands;
+    three.audio.level = r.level;
+    three.audio.onset = r.onset;
+    three.audio.spectrum = r.spectrum;
+    three.audio.spectrum.resize(48, 0.f);
+    three.values = r.values;
+    return drawKitBackgroundThree(item, three, threeSource.get(), threeHost.get());
+  }
   const auto d = prepare(item, r);
   if (!d) return std::nullopt;
   return compose(item, *d, drawKitBack(item.shader, *d), r);

@@ -72,6 +72,9 @@ struct RecordedRuns::Player {
   std::mutex lock;
   std::shared_ptr<InteractionReplay> replay;  // drawn from
   std::shared_ptr<InteractionReplay> work;    // being stepped from the start, not yet drawn
+  std::shared_ptr<InteractionReplay> spare;   // a fresh 3D replay at time 0 for the next seek back
+  bool spareFailed = false;
+  QSize lastSize;  // the stepping thread's own
   std::optional<double> reference;            // virtual time of work, else of replay
   size_t next = 0;                            // the stepping thread's own
   std::optional<Target> target;
@@ -152,16 +155,18 @@ struct RecordedRuns::Player {
     if (r < 0) return;
     const double t0 = MediaClock::now();
     std::shared_ptr<InteractionReplay> cur;
-    std::shared_ptr<InteractionReplay> previous;
     {
       std::lock_guard guard(lock);
       cur = work ? work : replay;
-      previous = replay;
     }
     const char* mode = "sürer";
     if (!cur || r < cur->time - kBehind) {
-      mode = "yeni";
-      cur = makeReplay();
+      {
+        std::lock_guard guard(lock);
+        cur = std::move(spare);
+      }
+      mode = cur ? "yedek" : "yeni";
+      if (!cur) cur = makeReplay();
       if (!cur) {
         failed = true;
         return;
@@ -184,6 +189,7 @@ struct RecordedRuns::Player {
       ++next;
     }
     cur->advance(r, size, std::nullopt, r - 2.0);
+    lastSize = size;
     const double t1 = MediaClock::now();
     cur->drawThree(exact ? 1000000 : 3000, size.width(), size.height(), 1, budget, 0.25);
     const double t2 = MediaClock::now();
@@ -205,20 +211,43 @@ struct RecordedRuns::Player {
     replay = cur;
     work.reset();
     reference = cur->time;
-    (void)previous;
+  }
+
+  // Building a 3D stage is the slow part of a seek back; the queue builds the
+  // next one while it has nothing else to do. It runs here rather than on a
+  // queue of its own because a stage stays with the thread that made it.
+  bool wantsSpare() {
+    std::lock_guard guard(lock);
+    return replay && replay->script && replay->script->three && !spare && !spareFailed && !failed &&
+           !lastSize.isEmpty();
+  }
+  void prepareSpare() {
+    std::shared_ptr<InteractionReplay> fresh = makeReplay();
+    if (fresh) fresh->drawThree(1000000, lastSize.width(), lastSize.height(), 1, 0, kInfinity);
+    std::lock_guard guard(lock);
+    if (!fresh) spareFailed = true;
+    else if (!spare) spare = std::move(fresh);
   }
 
   void drain() {
     for (;;) {
       Target t;
+      bool idle = false;
       {
         std::lock_guard guard(lock);
-        if (!target) {
-          busy = false;
-          return;
-        }
-        t = *target;
+        idle = !target;
+        if (target) t = *target;
         target.reset();
+      }
+      if (idle) {
+        if (wantsSpare()) {
+          prepareSpare();
+          continue;
+        }
+        std::lock_guard guard(lock);
+        if (target) continue;
+        busy = false;
+        return;
       }
       advance(t.audio, false, t.t, t.size, t.jump ? 12 : 2);
       if (!t.jump) continue;
@@ -283,6 +312,18 @@ std::optional<double> RecordedRuns::replayTime(size_t index) {
   std::lock_guard guard(p->lock);
   if (!p->replay) return std::nullopt;
   return p->replay->time;
+}
+
+bool RecordedRuns::spareReady(size_t index) {
+  std::shared_ptr<Player> p;
+  {
+    std::lock_guard guard(lock_);
+    auto it = players_.find(index);
+    if (it == players_.end()) return false;
+    p = it->second;
+  }
+  std::lock_guard guard(p->lock);
+  return p->spare != nullptr;
 }
 
 std::shared_ptr<RecordedRuns::Player> RecordedRuns::player(size_t index, const Life& life,

@@ -70,6 +70,8 @@ class RecordedRuns : public EditorRuns {
   size_t madeUp();
   // Life-relative virtual time of a life's published replay; none before one.
   std::optional<double> replayTime(size_t index);
+  // Whether a life's player holds a fresh replay for the next seek back.
+  bool spareReady(size_t index);
 
   struct Player;
 

@@ -199,10 +199,12 @@ TEST_F(RecordedRunsTest, TheViewerNeverWaitsAndSaysWhenASeekCaughtUp) {
   const auto caught = cubeAt(*runs, 13);
   ASSERT_TRUE(caught);
   EXPECT_TRUE(greenish(*caught));
-  // Back before the message: the old picture shows until the rebuild is published.
+  // Idle, the queue builds a fresh stage for a seek back, which takes it.
+  ASSERT_TRUE(test::waitUntil([&] { return runs->spareReady(0); }));
   const int before = ready;
   (void)cubeAt(*runs, 11);
   ASSERT_TRUE(test::waitUntil([&] { return ready > before; }));
+  EXPECT_TRUE(test::waitUntil([&] { return runs->spareReady(0); })) << "and builds the next one";
   const auto rebuilt = cubeAt(*runs, 11);
   ASSERT_TRUE(rebuilt);
   EXPECT_TRUE(reddish(*rebuilt));
@@ -235,6 +237,13 @@ TEST_F(RecordedRunsTest, OverlayRunsDrawInTheirPlaceAndMissingItemsLogOnce) {
     EXPECT_EQ(reddish(p), !c.green) << std::hex << p;
   }
   EXPECT_EQ(log.count(QStringLiteral("kayıttaki etkileşim bulunamadı: test:not-installed")), 1);
+  // A replay only moves forward: a little behind it carries on, further starts over.
+  for (const auto& [t, at] : std::vector<std::pair<double, double>>{{13, 3}, {12.96, 3}, {12.9, 2.9}, {13.5, 3.5}}) {
+    SCOPED_TRACE(t);
+    (void)runs.composite(black, 320, 180, t);
+    ASSERT_TRUE(runs.replayTime(0));
+    EXPECT_NEAR(*runs.replayTime(0), at, 1e-6);
+  }
 }
 
 }  // namespace

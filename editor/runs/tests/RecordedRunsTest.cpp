@@ -33,6 +33,13 @@ const char* const kCube = R"JS(
   function frame(t) { cube.rotation.y = t; }
 )JS";
 
+// Green when its recorded store says so, or its recorded settings do.
+const char* const kStored = R"JS(
+  var mat = new THREE.MeshBasicMaterial({ color: 0xd02020 });
+  S.scene.add(new THREE.Mesh(new THREE.BoxGeometry(2.5, 2.5, 2.5), mat));
+  function start(s) { if (S.load('k') === 'yes' || s.green === true) mat.color.set(0x20d020); }
+)JS";
+
 const char* const kPanel = R"JS(
   var hit = false;
   function message(m) { hit = true; }
@@ -135,6 +142,9 @@ class RecordedRunsTest : public ::testing::Test {
     panel.place = InteractionPlace{QStringLiteral("center"), 1, 1, 0};
     three::ThreeHost::shared().registerDirect(panel, QString::fromUtf8(kPanel));
     spec_.item = cube.id;
+    InteractionItem stored = cube;
+    stored.id = QStringLiteral("test:runs-stored");
+    three::ThreeHost::shared().registerDirect(stored, QString::fromUtf8(kStored));
   }
   void TearDown() override { qunsetenv("PELLAVO_KIT_ROOT"); }
 
@@ -169,6 +179,33 @@ TEST_F(RecordedRunsTest, ExportDrawsTheCubeAsItsInputsLeftItAndSeeksBackRebuild)
   EXPECT_TRUE(reddish(*back)) << "a seek back starts over, before the message";
   ASSERT_TRUE(runs.replayTime(0));
   EXPECT_NEAR(*runs.replayTime(0), 1.5, 0.1) << "life-relative time";
+}
+
+TEST_F(RecordedRunsTest, ARunStartsWithItsRecordedStoreAndSettings) {
+  if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
+  struct Case {
+    std::optional<QString> store, settings;
+    bool green;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, std::nullopt, false},
+      {QStringLiteral(R"({"k":"\"yes\""})"), std::nullopt, true},  // values are JSON texts
+      {QStringLiteral(R"({"k":1})"), std::nullopt, false},  // not text to text: no store
+      {QStringLiteral("{broken"), std::nullopt, false},
+      {std::nullopt, QStringLiteral(R"({"green":true})"), true},
+      {std::nullopt, QStringLiteral("[1]"), false},  // not an object: the item's own settings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store.value_or("-").toStdString() + " " + c.settings.value_or("-").toStdString());
+    TakeFormat::Run run = start(QStringLiteral("S"), QStringLiteral("test:runs-stored"), true);
+    run.store = c.store;
+    run.settings = c.settings;
+    RecordedRuns runs({{0, run}}, true, 0);
+    const auto f = runs.threeFrame(QStringLiteral("S"), ThreeBox{run.item.value(), {}, {}}, nullptr, 160, 90, 1, 1,
+                                   false);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(greenish(centre(f->picture, f->picture.extent())), c.green);
+  }
 }
 
 TEST_F(RecordedRunsTest, KeysWithoutARunAreMadeUpInExportOnly) {

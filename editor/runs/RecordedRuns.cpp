@@ -314,6 +314,18 @@ std::optional<double> RecordedRuns::replayTime(size_t index) {
   return p->replay->time;
 }
 
+bool RecordedRuns::catchingUp(size_t index) {
+  std::shared_ptr<Player> p;
+  {
+    std::lock_guard guard(lock_);
+    auto it = players_.find(index);
+    if (it == players_.end()) return false;
+    p = it->second;
+  }
+  std::lock_guard guard(p->lock);
+  return p->busy;
+}
+
 bool RecordedRuns::spareReady(size_t index) {
   std::shared_ptr<Player> p;
   {

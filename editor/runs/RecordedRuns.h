@@ -72,6 +72,8 @@ class RecordedRuns : public EditorRuns {
   std::optional<double> replayTime(size_t index);
   // Whether a life's player holds a fresh replay for the next seek back.
   bool spareReady(size_t index);
+  // Whether a life's viewer queue still has asked times to step to.
+  bool catchingUp(size_t index);
 
   struct Player;
 

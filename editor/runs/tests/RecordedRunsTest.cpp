@@ -247,6 +247,30 @@ TEST_F(RecordedRunsTest, TheViewerNeverWaitsAndSaysWhenASeekCaughtUp) {
   EXPECT_TRUE(reddish(*rebuilt));
 }
 
+// Only a jump is reported: the viewer redraws when a seek has caught up, not
+// on every frame of playback.
+TEST_F(RecordedRunsTest, TheViewerReportsJumpsOnly) {
+  const EditorRuns::Lines lines{{10, start(QStringLiteral("P"), QStringLiteral("test:runs-panel"), false)}};
+  auto runs = std::make_shared<RecordedRuns>(lines, false, 0);
+  std::atomic<int> ready{0};
+  runs->onReady = [&ready] { ready += 1; };
+  const Picture black = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 320, 180));
+  struct Step {
+    double t;
+    int reports;  // after the queue settled
+    double at;    // the replay's time then
+  };
+  const std::vector<Step> steps{{15, 1, 5}, {15.3, 1, 5.3}, {16.0, 2, 6}, {15.96, 2, 6}, {15.9, 2, 5.9}, {14, 3, 4}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.t);
+    (void)runs->composite(black, 320, 180, s.t);
+    ASSERT_TRUE(test::waitUntil([&] { return !runs->catchingUp(0); }));
+    EXPECT_EQ(ready, s.reports);
+    ASSERT_TRUE(runs->replayTime(0));
+    EXPECT_NEAR(*runs->replayTime(0), s.at, 1e-6);
+  }
+}
+
 TEST_F(RecordedRunsTest, OverlayRunsDrawInTheirPlaceAndMissingItemsLogOnce) {
   const QString panel = QStringLiteral("test:runs-panel");
   const EditorRuns::Lines lines{

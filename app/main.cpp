@@ -85,6 +85,7 @@
 #include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
+#include "editor/runs/RecordedRuns.h"
 #include "sources/matte/InstallPersonMatte.h"
 #include "app/actioncams/IngestLink.h"
 #include "output/rtmp/ingest/RTMPServer.h"
@@ -481,6 +482,8 @@ int main(int argc, char** argv) {
   LookSource::install(LookLibrary::shared());
   // The video editor replays an edit's moments from the installed moment kits.
   EditorRendererServices::shared().moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+  // Recording frames in the editor draw the take's interaction and 3D runs replayed.
+  installRecordedRuns();
   // The video editor names the looks on its timeline by their titles.
   EditorLibraries::shared().look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto look = Look::find(id);

@@ -23,12 +23,16 @@ QHash<QString, Picture> pictures(const QHash<QString, QImage>& images) {
 std::unique_ptr<InteractionReplay> InteractionReplay::create(const InteractionItem& item, const QString& source,
                                                              const QString& language, uint64_t seed,
                                                              const QVariantMap& settings, bool simulate,
-                                                             std::optional<uint64_t> simulatorState) {
+                                                             std::optional<uint64_t> simulatorState,
+                                                             std::optional<QHash<QString, QString>> store) {
   std::unique_ptr<InteractionReplay> r(new InteractionReplay);
   r->item = item;
   r->simulate = simulate;
   std::optional<three::ThreeLayer::Setup> setup;
-  if (item.three) setup = three::ThreeLayer::Setup::withFiles(item.files);
+  if (item.three) {
+    setup = three::ThreeLayer::Setup::withFiles(item.files);
+    setup->storeSnapshot = std::move(store);
+  }
   r->script = InteractionScript::create(source, language, seed, item.three, std::move(setup));
   if (!r->script) return nullptr;
   r->script->clean = cleanText;

@@ -14,6 +14,7 @@
 
 #include "audio/analysis/AudioAnalyzer.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -42,11 +43,13 @@ class InteractionReplay {
     bool operator==(const SoundRequest&) const = default;
   };
 
-  // None when the script machine cannot be made.
+  // None when the script machine cannot be made. `store`: the key/value
+  // store a 3D item starts with (a recorded run's).
   static std::unique_ptr<InteractionReplay> create(const InteractionItem& item, const QString& source,
                                                    const QString& language, uint64_t seed, const QVariantMap& settings,
                                                    bool simulate = true,
-                                                   std::optional<uint64_t> simulatorState = std::nullopt);
+                                                   std::optional<uint64_t> simulatorState = std::nullopt,
+                                                   std::optional<QHash<QString, QString>> store = std::nullopt);
 
   // Moves the logic to virtual time `t`; sizes are canvas sizes in pixels.
   // Views are asked on every tick at or after `from`, and on the last one.

@@ -67,24 +67,29 @@ void main() {
 }
 )";
 
-// One direction of a separable Gaussian; texel reads clamp to the edge.
+// One direction of a separable Gaussian. Each linear read between two texels
+// takes both at their combined weight, so a radius of r costs r reads, not
+// 2r; the sampler clamps reads to the edge.
 const char* const kBlurFragment = R"(#version 430 core
 uniform sampler2D glowSrc;
-uniform ivec2 glowDir;
+uniform vec2 glowDir;
 uniform float glowSigma;
-uniform int glowRadius;
+uniform int glowPairs;
 out vec4 glowOut;
 void main() {
-  ivec2 size = textureSize(glowSrc, 0);
-  ivec2 c = ivec2(gl_FragCoord.xy);
-  vec4 sum = texelFetch(glowSrc, c, 0);
+  vec2 texel = glowDir / vec2(textureSize(glowSrc, 0));
+  vec2 uv = gl_FragCoord.xy / vec2(textureSize(glowSrc, 0));
+  vec4 sum = texture(glowSrc, uv);
   float total = 1.0;
   float k = -0.5 / (glowSigma * glowSigma);
-  for (int i = 1; i <= glowRadius; ++i) {
-    float w = exp(k * float(i * i));
-    ivec2 d = glowDir * i;
-    sum += w * (texelFetch(glowSrc, clamp(c + d, ivec2(0), size - 1), 0) +
-                texelFetch(glowSrc, clamp(c - d, ivec2(0), size - 1), 0));
+  for (int j = 0; j < glowPairs; ++j) {
+    float i1 = float(2 * j + 1);
+    float i2 = i1 + 1.0;
+    float w1 = exp(k * i1 * i1);
+    float w2 = exp(k * i2 * i2);
+    float w = w1 + w2;
+    vec2 d = texel * ((i1 * w1 + i2 * w2) / w);
+    sum += w * (texture(glowSrc, uv + d) + texture(glowSrc, uv - d));
     total += 2.0 * w;
   }
   glowOut = sum / total;
@@ -100,8 +105,11 @@ std::string stageText(const char* define, const QString& source, const QString& 
 }
 
 void blit(gl::Texture& from, gl::Texture& to) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.framebuffer());
+  // A framebuffer made on first use is bound to both points: make both first.
+  const GLuint read = from.framebuffer();
+  const GLuint draw = to.framebuffer();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
   glBlitFramebuffer(0, 0, from.width(), from.height(), 0, 0, to.width(), to.height(), GL_COLOR_BUFFER_BIT,
                     GL_LINEAR);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -216,17 +224,20 @@ void GlowStage::blur(gl::Texture& from, gl::Texture& pass, gl::Texture& to, floa
   if (!program) return;
   glUseProgram(program);
   glUniform1f(glGetUniformLocation(program, "glowSigma"), sigma);
-  glUniform1i(glGetUniformLocation(program, "glowRadius"), static_cast<int>(std::ceil(3 * sigma)));
+  const int radius = static_cast<int>(std::ceil(3 * sigma));
+  glUniform1i(glGetUniformLocation(program, "glowPairs"), (radius + 1) / 2);
   glUniform1i(glGetUniformLocation(program, "glowSrc"), 0);
   glActiveTexture(GL_TEXTURE0);
-  const auto direction = [&](gl::Texture& src, gl::Texture& dst, int dx, int dy) {
+  glBindSampler(0, sampler_);
+  const auto direction = [&](gl::Texture& src, gl::Texture& dst, float dx, float dy) {
     glBindTexture(GL_TEXTURE_2D, src.id());
-    glUniform2i(glGetUniformLocation(program, "glowDir"), dx, dy);
+    glUniform2f(glGetUniformLocation(program, "glowDir"), dx, dy);
     gl::RenderTarget bound(dst);
     if (bound.complete()) gl::drawWhole(program);
   };
   direction(from, pass, 1, 0);
   direction(pass, to, 0, 1);
+  glBindSampler(0, 0);
 }
 
 void GlowStage::bloom(const Frame& frame) {

@@ -2,6 +2,7 @@
 
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundDraw.h"
+#include "kits/background/KitBackgroundStrands.h"
 #include "kits/background/KitGlyphTable.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/frames/SharedCI.h"
@@ -89,6 +90,7 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
   // 3D scenes wait for the three.js host; the ground colour shows meanwhile.
   if (item.three) return std::nullopt;
   const Clock clock = advance(stateKey(item), r);
+  if (item.mesh) return drawKitStrands(item, r, clock, states_[stateKey(item)].stage);
   if (!item.shader) return std::nullopt;
 
   const double resolution = item.resolution.value_or(item.mesh ? 1080.0 : std::numeric_limits<double>::infinity());

@@ -19,6 +19,8 @@
 
 namespace pellavo {
 
+class GlowStage;
+
 class KitBackgroundPlayer {
  public:
   struct Request {
@@ -41,6 +43,7 @@ class KitBackgroundPlayer {
     std::optional<double> start;
     double phase = 0;
     std::optional<double> last;
+    std::shared_ptr<GlowStage> stage;  // a strand item's bloom, kept between its frames
   };
   static constexpr int kStateLimit = 12;
 

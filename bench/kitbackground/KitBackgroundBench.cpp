@@ -1,6 +1,7 @@
 // Background kits: one 1920 × 1080 frame of each reference pixel background
 // through the plain path (drawn and read back on the caller's thread) on the
-// kit GL device, over the simulated sound track.
+// kit GL device, over the simulated sound track; then a strand background of
+// 20,000 strips with its three-level bloom.
 //   kit_background_bench [threads]   (llvmpipe's LP_NUM_THREADS; 0: every core)
 
 #include "bench/BenchFigures.h"
@@ -54,6 +55,40 @@ int main(int argc, char** argv) {
       if (k >= 2) ms.push_back((MediaClock::now() - start) * 1000);
     }
     printFigures((std::string("plain path 1080p ") + name).c_str(), ms);
+  }
+  auto strands = KitBackgroundItem::loadPath(QStringLiteral(PELLAVO_BACKGROUND_SAMPLES "/backgrounds/threads.json"));
+  if (!strands || !strands->mesh) {
+    std::fprintf(stderr, "threads does not load\n");
+    return 1;
+  }
+  // More strips than a document may ask for: the cost of a heavy drawing;
+  // then one strip, which leaves mostly the bloom stage's own cost.
+  for (const int strips : {20000, 1}) {
+    strands->meshSpec.instances = strips;
+    strands->resolution = std::nullopt;  // all 1080 lines
+    KitBackgroundPlayer player;
+    std::vector<double> ms;
+    for (int k = 0; k < 12; ++k) {
+      const double t = 4 + k / 30.0;
+      const SimulatedSound sound = simulatedSpectrum(true, t);
+      KitBackgroundPlayer::Request r;
+      r.clocked = true;
+      r.rect = RectF(0, 0, 1920, 1080);
+      r.time = t;
+      r.base = strands->base;
+      r.accent = strands->accent;
+      r.spectrum = sound.spectrum;
+      r.bands = sound.bands;
+      r.level = sound.level;
+      r.onset = sound.onset;
+      const double start = MediaClock::now();
+      if (!player.render(*strands, r)) {
+        std::fprintf(stderr, "threads draws nothing\n");
+        return 1;
+      }
+      if (k >= 2) ms.push_back((MediaClock::now() - start) * 1000);
+    }
+    printFigures(("strands 1080p with bloom, strips: " + std::to_string(strips)).c_str(), ms);
   }
   return 0;
 }

@@ -69,30 +69,26 @@ void main() {
 
 // One direction of a separable Gaussian. Each linear read between two texels
 // takes both at their combined weight, so a radius of r costs r reads, not
-// 2r; the sampler clamps reads to the edge.
+// 2r; offsets and weights come worked out, and the sampler clamps reads to
+// the edge.
+constexpr int kMaxPairs = 192;
 const char* const kBlurFragment = R"(#version 430 core
 uniform sampler2D glowSrc;
 uniform vec2 glowDir;
-uniform float glowSigma;
+uniform float glowCentre;
 uniform int glowPairs;
+uniform float glowOffset[192];
+uniform float glowWeight[192];
 out vec4 glowOut;
 void main() {
   vec2 texel = glowDir / vec2(textureSize(glowSrc, 0));
   vec2 uv = gl_FragCoord.xy / vec2(textureSize(glowSrc, 0));
-  vec4 sum = texture(glowSrc, uv);
-  float total = 1.0;
-  float k = -0.5 / (glowSigma * glowSigma);
+  vec4 sum = glowCentre * texture(glowSrc, uv);
   for (int j = 0; j < glowPairs; ++j) {
-    float i1 = float(2 * j + 1);
-    float i2 = i1 + 1.0;
-    float w1 = exp(k * i1 * i1);
-    float w2 = exp(k * i2 * i2);
-    float w = w1 + w2;
-    vec2 d = texel * ((i1 * w1 + i2 * w2) / w);
-    sum += w * (texture(glowSrc, uv + d) + texture(glowSrc, uv - d));
-    total += 2.0 * w;
+    vec2 d = texel * glowOffset[j];
+    sum += glowWeight[j] * (texture(glowSrc, uv + d) + texture(glowSrc, uv - d));
   }
-  glowOut = sum / total;
+  glowOut = sum;
 }
 )";
 
@@ -223,9 +219,23 @@ void GlowStage::blur(gl::Texture& from, gl::Texture& pass, gl::Texture& to, floa
   const GLuint program = stageState().programs.get("glow:blur", kBlurFragment);
   if (!program) return;
   glUseProgram(program);
-  glUniform1f(glGetUniformLocation(program, "glowSigma"), sigma);
-  const int radius = static_cast<int>(std::ceil(3 * sigma));
-  glUniform1i(glGetUniformLocation(program, "glowPairs"), (radius + 1) / 2);
+  const int radius = std::max(static_cast<int>(std::ceil(3 * sigma)), 1);
+  const int pairs = std::min((radius + 1) / 2, kMaxPairs);
+  std::vector<float> offsets(static_cast<size_t>(pairs)), weights(static_cast<size_t>(pairs));
+  const double k = -0.5 / (static_cast<double>(sigma) * sigma);
+  double total = 1;
+  for (int j = 0; j < pairs; ++j) {
+    const double i1 = 2 * j + 1, i2 = i1 + 1;
+    const double w1 = std::exp(k * i1 * i1), w2 = std::exp(k * i2 * i2);
+    offsets[static_cast<size_t>(j)] = static_cast<float>((i1 * w1 + i2 * w2) / (w1 + w2));
+    weights[static_cast<size_t>(j)] = static_cast<float>(w1 + w2);
+    total += 2 * (w1 + w2);
+  }
+  for (float& w : weights) w = static_cast<float>(w / total);
+  glUniform1f(glGetUniformLocation(program, "glowCentre"), static_cast<float>(1 / total));
+  glUniform1i(glGetUniformLocation(program, "glowPairs"), pairs);
+  glUniform1fv(glGetUniformLocation(program, "glowOffset[0]"), pairs, offsets.data());
+  glUniform1fv(glGetUniformLocation(program, "glowWeight[0]"), pairs, weights.data());
   glUniform1i(glGetUniformLocation(program, "glowSrc"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, sampler_);

@@ -3,7 +3,8 @@
 // path (drawn and read back on the caller's thread) and through the fast path
 // (drawn and read back behind a fence): its time on the caller's thread per
 // frame, and how many of the frames handed out were the frame asked for
-// rather than an earlier finished one.
+// rather than an earlier finished one; then a strand background of 20,000
+// strips with its three-level bloom.
 //   kit_background_bench [threads]   (llvmpipe's LP_NUM_THREADS; 0: every core)
 
 #include "bench/BenchFigures.h"
@@ -87,6 +88,40 @@ int main(int argc, char** argv) {
     printFigures((std::string("fast path 1080p ") + name + " (caller)").c_str(), fastMs);
     std::printf("fast path 1080p %s: %d of %d frames answered, %zu of them fresh\n", name, answered, kFrames,
                 handed.size());
+  }
+  auto strands = KitBackgroundItem::loadPath(QStringLiteral(PELLAVO_BACKGROUND_SAMPLES "/backgrounds/threads.json"));
+  if (!strands || !strands->mesh) {
+    std::fprintf(stderr, "threads does not load\n");
+    return 1;
+  }
+  // More strips than a document may ask for: the cost of a heavy drawing;
+  // then one strip, which leaves mostly the bloom stage's own cost.
+  for (const int strips : {20000, 1}) {
+    strands->meshSpec.instances = strips;
+    strands->resolution = std::nullopt;  // all 1080 lines
+    KitBackgroundPlayer player;
+    std::vector<double> ms;
+    for (int k = 0; k < 12; ++k) {
+      const double t = 4 + k / 30.0;
+      const SimulatedSound sound = simulatedSpectrum(true, t);
+      KitBackgroundPlayer::Request r;
+      r.clocked = true;
+      r.rect = RectF(0, 0, 1920, 1080);
+      r.time = t;
+      r.base = strands->base;
+      r.accent = strands->accent;
+      r.spectrum = sound.spectrum;
+      r.bands = sound.bands;
+      r.level = sound.level;
+      r.onset = sound.onset;
+      const double start = MediaClock::now();
+      if (!player.render(*strands, r)) {
+        std::fprintf(stderr, "threads draws nothing\n");
+        return 1;
+      }
+      if (k >= 2) ms.push_back((MediaClock::now() - start) * 1000);
+    }
+    printFigures(("strands 1080p with bloom, strips: " + std::to_string(strips)).c_str(), ms);
   }
   return 0;
 }

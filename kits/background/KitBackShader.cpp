@@ -1,6 +1,7 @@
 #include "kits/background/KitBackShader.h"
 
 #include "kits/background/KitBackgroundDraw.h"
+#include "kits/background/KitBackgroundStrands.h"
 #include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRules.h"
 #include "platform/gpu/MslTranslate.h"
@@ -206,8 +207,9 @@ const QString& KitMeshShader::finishSignature() {
   return s;
 }
 
-KitMeshShader::KitMeshShader(QString digest, QString source, bool takesSet)
-    : digest_(std::move(digest)), source_(std::move(source)), takesSet_(takesSet) {
+KitMeshShader::KitMeshShader(QString digest, QString source, bool takesSet,
+                             std::shared_ptr<const GlowPipelines> pipelines)
+    : digest_(std::move(digest)), source_(std::move(source)), pipelines_(std::move(pipelines)), takesSet_(takesSet) {
   reactsToSound_ = kitBackReactsToSound(stripShaderComments(source_));
 }
 
@@ -240,7 +242,10 @@ KitMeshShader::Compiled KitMeshShader::compile(const QString& source) {
     for (const MslProblem& p : translated.problems) lines << QStringLiteral("line %1: %2").arg(p.line).arg(p.message);
     return dashed(lines);
   }
-  auto shader = std::make_shared<const KitMeshShader>(digest, source, takesSet);
+  auto built = compileKitStrands(translated.glsl, takesSet);
+  if (auto* failure = std::get_if<QString>(&built)) return *failure;
+  auto shader = std::make_shared<const KitMeshShader>(
+      digest, source, takesSet, std::get<std::shared_ptr<const GlowPipelines>>(std::move(built)));
   std::lock_guard lock(cache.lock);
   if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
   cache.entries.insert(digest, shader);

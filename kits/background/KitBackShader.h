@@ -4,7 +4,8 @@
 // pixel of the enlarged result); it is translated to GLSL like an effect, with
 // `KitBack` carrying the colours, the sound, the spectrum and the glyph and
 // image pictures. A strand background defines `point`, `light` and `finish`;
-// its sources are checked here with the same rules.
+// its sources are checked with the same rules and compiled into the two
+// programs of the bloom stage.
 //
 // Two process-wide caches (pixel 25, strand 13 entries; emptied whole at the
 // limit) sit under their own locks, held only for a lookup or an insert.
@@ -15,6 +16,8 @@
 #include <variant>
 
 namespace pellavo {
+
+struct GlowPipelines;
 
 class KitBackShader {
  public:
@@ -69,12 +72,15 @@ class KitMeshShader {
   const QString& source() const { return source_; }
   bool takesSet() const { return takesSet_; }
   bool reactsToSound() const { return reactsToSound_; }
+  // The accumulation and final programs.
+  const std::shared_ptr<const GlowPipelines>& pipelines() const { return pipelines_; }
 
-  KitMeshShader(QString digest, QString source, bool takesSet);
+  KitMeshShader(QString digest, QString source, bool takesSet, std::shared_ptr<const GlowPipelines> pipelines);
 
  private:
   QString digest_;
   QString source_;
+  std::shared_ptr<const GlowPipelines> pipelines_;
   bool takesSet_ = false;
   bool reactsToSound_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundDraw.h"
+#include "kits/background/KitBackgroundStrands.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/background/KitGlyphTable.h"
 #include "platform/picture/PictureRenderer.h"
@@ -87,8 +88,8 @@ std::optional<KitBackgroundPlayer::Atlas> KitBackgroundPlayer::atlas(const KitBa
 
 std::optional<KitBackDraw> KitBackgroundPlayer::prepare(const KitBackgroundItem& item, const Request& r) {
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
-  // A three.js background is drawn by the 3D host, never by these passes.
-  if (item.three) return std::nullopt;
+  // Three.js and strand backgrounds have drawings of their own, never these passes.
+  if (item.three || item.mesh) return std::nullopt;
   const Clock clock = advance(stateKey(item), r);
   if (!item.shader) return std::nullopt;
 
@@ -172,6 +173,10 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
     three.audio.spectrum.resize(48, 0.f);
     three.values = r.values;
     return drawKitBackgroundThree(item, three, threeSource.get(), threeHost.get());
+  }
+  if (item.mesh) {
+    const Clock clock = advance(stateKey(item), r);
+    return drawKitStrands(item, r, clock, states_[stateKey(item)].stage);
   }
   const auto d = prepare(item, r);
   if (!d) return std::nullopt;

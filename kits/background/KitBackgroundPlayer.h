@@ -25,6 +25,7 @@
 
 namespace pellavo {
 
+class GlowStage;
 struct KitBackgroundThreeHost;
 
 class KitBackgroundPlayer {
@@ -50,6 +51,7 @@ class KitBackgroundPlayer {
     std::optional<double> start;
     double phase = 0;
     std::optional<double> last;
+    std::shared_ptr<GlowStage> stage;  // a strand item's bloom, kept between its frames
   };
   static constexpr int kStateLimit = 12;
 

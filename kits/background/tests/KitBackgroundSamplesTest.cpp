@@ -27,7 +27,7 @@ QImage imageOf(const Picture& picture, const RectF& rect) {
 TEST(KitBackgroundSamples, ReadDrawAndPassTheirCheck) {
   ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
   KitBackgroundItem::clearLoadCache();
-  for (const char* name : {"aurora", "rings", "rain"}) {
+  for (const char* name : {"aurora", "rings", "rain", "threads"}) {
     SCOPED_TRACE(name);
     const QString path = QStringLiteral(PELLAVO_BACKGROUND_SAMPLES "/backgrounds/") + QLatin1String(name) +
                          QStringLiteral(".json");

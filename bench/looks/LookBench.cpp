@@ -3,13 +3,15 @@
 // full look in normal and low-power drawing. Targets (8 cores): a look with
 // grain and vignette under 6 ms, halation and bloom under 12 ms.
 //
-//   look_bench [--frames N]
+//   look_bench [--frames N] [--only TEXT]   (only the figures whose name holds TEXT)
 
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
 #include "sources/looks/Look.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -54,14 +56,18 @@ double cpuMs() {
 
 int main(int argc, char** argv) {
   int frames = 40;
-  for (int i = 1; i + 1 < argc; ++i)
+  const char* only = nullptr;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+  }
   const Picture picture = Picture::fromBuffer(camera());
   const PictureRenderer renderer;
   auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
   std::printf("CPU evaluator, %d threads, 1920x1080, %d frames\n", renderer.threads(), frames);
 
   auto run = [&](const char* name, const std::function<void(Look&)>& set, bool fast) {
+    if (only && !std::strstr(name, only)) return;
     Look look = base();
     set(look);
     for (int i = 0; i < 3; ++i) renderer.render(Look::apply(picture, look, fast, 1, i / 30.0), *target);
@@ -74,6 +80,15 @@ int main(int argc, char** argv) {
     }
     const double cpu = (cpuMs() - cpuStart) / frames;
     printFigures(name, ms);
+    // A digest of one frame at a fixed time: the same digest before and
+    // after a change to the kernels shows that the picture did not change.
+    renderer.render(Look::apply(picture, look, fast, 1, 2.5), *target);
+    uint64_t digest = 1469598103934665603ULL;
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* row = target->row(y);
+      for (int x = 0; x < kWidth * 4; ++x) digest = (digest ^ row[x]) * 1099511628211ULL;
+    }
+    std::printf("  frame digest %016llx\n", static_cast<unsigned long long>(digest));
     std::printf("  CPU time of all threads: %.1f ms a frame (%.1f ms on each of %d threads)\n", cpu,
                 cpu / renderer.threads(), renderer.threads());
   };

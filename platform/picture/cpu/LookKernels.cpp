@@ -19,6 +19,13 @@ namespace pellavo::cpu {
 
 namespace {
 
+// The loop that follows writes arrays that do not overlap its reads.
+#if defined(__clang__)
+#define PELLAVO_NO_OVERLAP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define PELLAVO_NO_OVERLAP _Pragma("GCC ivdep")
+#endif
+
 using Kind = pictureop::LookKernel::Kind;
 
 struct V3 {
@@ -323,10 +330,10 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
     // are parts of one scratch block that never overlap; without saying so
     // the compiler checks for overlap and its check sends every row down
     // the scalar copy.
-#pragma GCC ivdep
+PELLAVO_NO_OVERLAP
     for (int i = 0; i < width; ++i) dither[i] = (lkHashOf(hashX[i], hashY) - 0.5f) * (1 / 255.0f);
     if (vignette > 0) {
-#pragma GCC ivdep
+PELLAVO_NO_OVERLAP
       for (int i = 0; i < width; ++i) shade[i] = 1 - vignette * smoothstep(0.5f, 1.5f, std::sqrt(dx2[i] + dy2));
     }
     const float v = (qy + fy - oy) * inverseScale - 0.5f;
@@ -480,6 +487,81 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
   store(p, c, s.a, linear);
 }
 
+// The light kernel over opaque byte pixels, eight at a time: lanes take
+// lightPixel's steps in its order, and the powers come from the same tables.
+// False (nothing written) when a pixel is not opaque.
+inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* bloom, const pictureop::LookKernel& k,
+                        const PowerTables& t) {
+  for (int i = 0; i < 8; ++i) {
+    if (pixels[4 * i + 3] != 255) return false;
+  }
+  Words8 u;
+  std::memcpy(&u, pixels, sizeof u);
+  const Floats8 zero{}, one = zero + 1.0f;
+  Floats8 l[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    const Ints8 level = __builtin_convertvector(channel8(u, 16 - 8 * ch) * 255.0f + 0.5f, Ints8);
+    for (int i = 0; i < 8; ++i) l[ch][i] = t.linear[level[i]];
+  }
+  // Inputs that are absent read as transparent black.
+  auto boosted = [&](const uint8_t* bytes, Floats8 out[3]) {
+    Words8 v{};
+    if (bytes) std::memcpy(&v, bytes, sizeof v);
+    for (int ch = 0; ch < 3; ++ch) {
+      const Floats8 c = channel8(v, 16 - 8 * ch);
+      out[ch] = c * c * 2.6f;
+    }
+  };
+  Floats8 h[3], b[3];
+  boosted(halo, h);
+  boosted(bloom, b);
+  const Floats8 glow = (h[0] * 0.2126f + h[1] * 0.7152f + h[2] * 0.0722f) * k.params[0] * 1.25f;
+  const float tint[3] = {1.0f, 0.26f, 0.08f};
+  const float bloomAmount = k.params[1] * 0.8f;
+  for (int ch = 0; ch < 3; ++ch) {
+    l[ch] = l[ch] + tint[ch] * glow;
+    l[ch] = l[ch] + b[ch] * k.params[2 + ch] * bloomAmount;
+    l[ch] = one < l[ch] ? one : l[ch];
+  }
+  for (int i = 0; i < 8; ++i) {
+    uint8_t* p = pixels + 4 * i;
+    const V3 c{l[0][i], l[1][i], l[2][i]};
+    // Stored as storeRow stores what lightPixel leaves in the row.
+    const V3 out = c.x >= 0 && c.y >= 0 && c.z >= 0
+                       ? V3{t.gammaByte(c.x), t.gammaByte(c.y), t.gammaByte(c.z)}
+                       : clamp01(gam(c));
+    p[0] = static_cast<uint8_t>(static_cast<int>(out.z * 255.0f + 0.5f));
+    p[1] = static_cast<uint8_t>(static_cast<int>(out.y * 255.0f + 0.5f));
+    p[2] = static_cast<uint8_t>(static_cast<int>(out.x * 255.0f + 0.5f));
+  }
+  return true;
+}
+
+// One row of the light kernel over byte rows: opaque runs of eight through
+// the lanes, the rest through lightPixel on floats.
+PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView* second, const RasterView* third,
+                                      int y, const pictureop::LookKernel& k, const PowerTables& t) {
+  const int width = dst.rect.width();
+  uint8_t* pixels = dst.rowAt(y);
+  const uint8_t* halo = second ? second->rowAt(y) : nullptr;
+  const uint8_t* bloom = third ? third->rowAt(y) : nullptr;
+  float rows[3][8 * 4];
+  for (int i = 0; i < width; i += 8) {
+    const int n = std::min(8, width - i);
+    if (n == 8 && lightBytes8(pixels + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k, t)) {
+      continue;
+    }
+    const IRect part{dst.rect.x0 + i, y, dst.rect.x0 + i + n, y + 1};
+    loadRow(dst.sub(part), y, rows[0]);
+    std::fill(rows[1], rows[1] + 8 * 4, 0.0f);
+    std::fill(rows[2], rows[2] + 8 * 4, 0.0f);
+    if (second) loadRow(second->sub(part), y, rows[1]);
+    if (third) loadRow(third->sub(part), y, rows[2]);
+    for (int j = 0; j < n; ++j) lightPixel(rows[0] + 4 * j, rows[1] + 4 * j, rows[2] + 4 * j, k, false, t);
+    storeRow(dst.sub(part), y, rows[0]);
+  }
+}
+
 // Values of one row of the tape kernel that depend on y alone.
 struct TapeRow {
   float scan = 0;    // the scan lines' factor
@@ -535,7 +617,13 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
       cell60[i] = floorOf(qx / (w / 60));
     }
   }
+  const auto isBytes = [](const RasterView* v) { return !v || v->format == RasterFormat::bgra8; };
+  const bool lightBytes = k.kind == Kind::light && !linear && isBytes(&dst) && isBytes(second) && isBytes(third);
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    if (lightBytes) {
+      lightByteRow(dst, second, third, y, k, t);
+      continue;
+    }
     loadRow(dst, y, row);
     if (second) loadRow(*second, y, row1);
     if (third) loadRow(*third, y, row2);

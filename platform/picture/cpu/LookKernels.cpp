@@ -227,6 +227,7 @@ struct FinishLanes {
   bool ditherOnly;
 };
 
+[[gnu::always_inline]]
 inline void finishBytes8(uint8_t* pixels, const FinishLanes& l) {
   Words8 u;
   std::memcpy(&u, pixels, sizeof u);
@@ -490,6 +491,7 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
 // The light kernel over opaque byte pixels, eight at a time: lanes take
 // lightPixel's steps in its order, and the powers come from the same tables.
 // False (nothing written) when a pixel is not opaque.
+[[gnu::always_inline]]
 inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* bloom, const pictureop::LookKernel& k,
                         const PowerTables& t) {
   for (int i = 0; i < 8; ++i) {

@@ -111,13 +111,24 @@ struct PowerTables {
     threshold[256] = 2;
     int b = 0;
     for (int j = 0; j < kBuckets; ++j) {
-      const uint32_t bits = kLowBits + (static_cast<uint32_t>(j) << kBucketShift);
-      float v = 0;
-      if (j > 0) std::memcpy(&v, &bits, sizeof v);
+      const float v = bucketStart(j);
       while (b < 255 && threshold[b + 1] <= v) ++b;
       start[j] = static_cast<uint8_t>(b);
     }
+    for (int j = 0; j < kBuckets; ++j) {
+      const int past = start[j] + 2;
+      oneStep &= past > 256 || threshold[past] >= bucketStart(j + 1);
+    }
   }
+  // The least value of bucket j.
+  static float bucketStart(int j) {
+    const uint32_t bits = kLowBits + (static_cast<uint32_t>(j) << kBucketShift);
+    float v = 0;
+    if (j > 0) std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  // No bucket holds two thresholds, so one step from its start ends every search.
+  bool oneStep = true;
   static int bucketOf(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -129,9 +140,11 @@ struct PowerTables {
   float gammaByte(float v) const {
     int b = start[bucketOf(v)];
     // Thresholds lie further apart than a bucket is wide, so one step
-    // without a branch almost always ends the search; the loop is the proof.
+    // without a branch ends the search (the tables check it when made).
     b += threshold[b + 1] <= v;
-    while (threshold[b + 1] <= v) ++b;
+    if (!oneStep) {
+      while (threshold[b + 1] <= v) ++b;
+    }
     return byteValue[b];
   }
 };

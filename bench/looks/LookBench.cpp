@@ -3,13 +3,17 @@
 // full look in normal and low-power drawing. Targets (8 cores): a look with
 // grain and vignette under 6 ms, halation and bloom under 12 ms.
 //
-//   look_bench [--frames N]
+//   look_bench [--frames N] [--only TEXT] [--see-through]
+//   (--only: the figures whose name holds TEXT; --see-through: a camera
+//   picture with transparent pixels)
 
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
 #include "sources/looks/Look.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -21,15 +25,19 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-PixelBufferRef camera() {
+// With `seeThrough`, a third of the pixels are partly or fully transparent
+// (premultiplied), so that the digests also cover the kernels' other paths.
+PixelBufferRef camera(bool seeThrough) {
   auto buffer = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
   for (int y = 0; y < kHeight; ++y) {
     uint8_t* row = buffer->row(y);
     for (int x = 0; x < kWidth; ++x) {
-      row[4 * x] = static_cast<uint8_t>(x * 7 + y);
-      row[4 * x + 1] = static_cast<uint8_t>(y / 5 + 40);
-      row[4 * x + 2] = static_cast<uint8_t>((x ^ y) | 0x80);
-      row[4 * x + 3] = 255;
+      const int alpha = seeThrough && (x + y) % 3 == 0 ? (x * 13 + y * 5) % 256 : 255;
+      auto level = [&](int v) { return static_cast<uint8_t>((v & 255) * alpha / 255); };
+      row[4 * x] = level(x * 7 + y);
+      row[4 * x + 1] = level(y / 5 + 40);
+      row[4 * x + 2] = level((x ^ y) | 0x80);
+      row[4 * x + 3] = static_cast<uint8_t>(alpha);
     }
   }
   return buffer;
@@ -54,14 +62,21 @@ double cpuMs() {
 
 int main(int argc, char** argv) {
   int frames = 40;
-  for (int i = 1; i + 1 < argc; ++i)
+  const char* only = nullptr;
+  bool seeThrough = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--see-through") == 0) seeThrough = true;
+    if (i + 1 == argc) break;
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
-  const Picture picture = Picture::fromBuffer(camera());
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+  }
+  const Picture picture = Picture::fromBuffer(camera(seeThrough));
   const PictureRenderer renderer;
   auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
   std::printf("CPU evaluator, %d threads, 1920x1080, %d frames\n", renderer.threads(), frames);
 
   auto run = [&](const char* name, const std::function<void(Look&)>& set, bool fast) {
+    if (only && !std::strstr(name, only)) return;
     Look look = base();
     set(look);
     for (int i = 0; i < 3; ++i) renderer.render(Look::apply(picture, look, fast, 1, i / 30.0), *target);
@@ -74,6 +89,15 @@ int main(int argc, char** argv) {
     }
     const double cpu = (cpuMs() - cpuStart) / frames;
     printFigures(name, ms);
+    // A digest of one frame at a fixed time: the same digest before and
+    // after a change to the kernels shows that the picture did not change.
+    renderer.render(Look::apply(picture, look, fast, 1, 2.5), *target);
+    uint64_t digest = 1469598103934665603ULL;
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* row = target->row(y);
+      for (int x = 0; x < kWidth * 4; ++x) digest = (digest ^ row[x]) * 1099511628211ULL;
+    }
+    std::printf("  frame digest %016llx\n", static_cast<unsigned long long>(digest));
     std::printf("  CPU time of all threads: %.1f ms a frame (%.1f ms on each of %d threads)\n", cpu,
                 cpu / renderer.threads(), renderer.threads());
   };

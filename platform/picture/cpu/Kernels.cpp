@@ -623,7 +623,50 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
       storeRow(v, y, row);
       continue;
     }
-    for (int x = 0; x < width; ++x) {
+    // Eight pixels at a time: their corner weights and the clamping and
+    // rounding of their results as vectors (lanes are pixels, each value made
+    // as the loop below makes it), the corners added one pixel at a time.
+    using Floats8 = float __attribute__((vector_size(32)));
+    using Ints8 = int32_t __attribute__((vector_size(32)));
+    using Words8 = uint32_t __attribute__((vector_size(32)));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      uint8_t* p = bytes + 4 * x;
+      Floats8 r1, g1, b1;
+      int entry[8];
+      for (int i = 0; i < 8; ++i) {
+        const int r = p[4 * i + 2], g = p[4 * i + 1], b = p[4 * i];
+        r1[i] = weight[r], g1[i] = weight[g], b1[i] = weight[b];
+        entry[i] = 4 * (cell[r] + n * cell[g] + n * n * cell[b]);
+      }
+      const Floats8 r0 = 1 - r1, g0 = 1 - g1, b0 = 1 - b1;
+      const Floats8 w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
+                            r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
+      Floats8 out[3];
+      for (int i = 0; i < 8; ++i) {
+        using Entry = float __attribute__((vector_size(16)));
+        const float* at = cube + entry[i];
+        Entry sum = {0, 0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+          Entry e;
+          std::memcpy(&e, at + corners[corner], sizeof e);
+          sum += e * w[corner][i];
+        }
+        for (int k = 0; k < 3; ++k) out[k][i] = sum[k];
+      }
+      const Floats8 zero{}, one = zero + 1.0f;
+      Words8 pixels;
+      std::memcpy(&pixels, p, sizeof pixels);
+      pixels &= 0xff000000u;
+      for (int k = 0; k < 3; ++k) {
+        // std::clamp's selects, so that a NaN passes as it does there.
+        Floats8 v = out[k] < zero ? zero : (one < out[k] ? one : out[k]);
+        const Words8 level = __builtin_convertvector(__builtin_convertvector(v * 255.0f + 0.5f, Ints8), Words8);
+        pixels |= (level & 0xffu) << (16 - 8 * k);
+      }
+      std::memcpy(p, &pixels, sizeof pixels);
+    }
+    for (; x < width; ++x) {
       uint8_t* p = bytes + 4 * x;
       const int r = p[2], g = p[1], b = p[0];
       const float t[3] = {weight[r], weight[g], weight[b]};

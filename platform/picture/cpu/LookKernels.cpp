@@ -12,11 +12,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace pellavo::cpu {
 
 namespace {
+
+// The loop that follows writes arrays that do not overlap its reads.
+#if defined(__clang__)
+#define PELLAVO_NO_OVERLAP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define PELLAVO_NO_OVERLAP _Pragma("GCC ivdep")
+#endif
 
 using Kind = pictureop::LookKernel::Kind;
 
@@ -83,7 +91,14 @@ inline float lkHash(float px, float py) { return lkHashOf(px * 12.9898f, py * 78
 struct PowerTables {
   float linear[256];     // (i / 255)^2.2, as lin() makes it from the byte's float
   float threshold[257];  // the least value whose gam() rounds to byte i; [256] is past 1
-  uint8_t start[4097];   // bytes whose threshold lies at or below j / 4096
+  // The greatest byte whose threshold lies at or below the least value of
+  // bucket j. Buckets are the float's top bits above kLowBits: even in size
+  // relative to the value, as the thresholds of a power curve are, so the
+  // search from there takes a step or two at either end of the range.
+  static constexpr uint32_t kLowBits = 0x33800000u;  // 2^-24, well below the first threshold
+  static constexpr int kBucketShift = 15;
+  static constexpr int kBuckets = ((0x3f800000u - kLowBits) >> kBucketShift) + 1;  // through 1.0
+  uint8_t start[kBuckets];
   float byteValue[256];  // i / 255 as the rows hold it
   PowerTables() {
     constexpr float k = 1.0f / 255.0f;
@@ -95,18 +110,41 @@ struct PowerTables {
     for (int i = 1; i < 256; ++i) threshold[i] = static_cast<float>(std::pow((i - 0.5) / 255.0, 2.2));
     threshold[256] = 2;
     int b = 0;
-    for (int j = 0; j <= 4096; ++j) {
-      const float v = static_cast<float>(j) / 4096.0f;
+    for (int j = 0; j < kBuckets; ++j) {
+      const float v = bucketStart(j);
       while (b < 255 && threshold[b + 1] <= v) ++b;
       start[j] = static_cast<uint8_t>(b);
     }
+    for (int j = 0; j < kBuckets; ++j) {
+      const int past = start[j] + 2;
+      oneStep &= past > 256 || threshold[past] >= bucketStart(j + 1);
+    }
+  }
+  // The least value of bucket j.
+  static float bucketStart(int j) {
+    const uint32_t bits = kLowBits + (static_cast<uint32_t>(j) << kBucketShift);
+    float v = 0;
+    if (j > 0) std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  // No bucket holds two thresholds, so one step from its start ends every search.
+  bool oneStep = true;
+  static int bucketOf(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits < kLowBits ? 0 : static_cast<int>((bits - kLowBits) >> kBucketShift);
   }
   // The byte a row value came from.
   static int byteOf(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
   // gam(v) as a byte's row value, for v in 0…1.
   float gammaByte(float v) const {
-    int b = start[static_cast<int>(v * 4096.0f)];
-    while (threshold[b + 1] <= v) ++b;
+    int b = start[bucketOf(v)];
+    // Thresholds lie further apart than a bucket is wide, so one step
+    // without a branch ends the search (the tables check it when made).
+    b += threshold[b + 1] <= v;
+    if (!oneStep) {
+      while (threshold[b + 1] <= v) ++b;
+    }
     return byteValue[b];
   }
 };
@@ -169,6 +207,89 @@ inline float grainTexel(int v) {
 // The tile coordinate of a plane coordinate, wrapped: the tile repeats.
 inline int wrapTexel(float c) { return static_cast<int>(c - 256.0f * floorOf(c / 256.0f)) & 255; }
 
+// Eight byte pixels at a time for the finish: lanes are pixels, so each
+// takes the scalar loop's steps in its order and rounds as it does, and the
+// result is stored as storeRow would store the scalar loop's floats.
+// These helpers pass 32-byte vectors by value; they are internal and
+// inlined, so the warning about that calling convention does not apply (it
+// is reported at the end of the file, so it stays off from here on).
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = int32_t __attribute__((vector_size(32)));
+using Words8 = uint32_t __attribute__((vector_size(32)));
+
+inline Floats8 load8(const float* p) {
+  Floats8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline Floats8 clamp01(Floats8 v) {
+  const Floats8 zero{}, one = zero + 1.0f;
+  v = v < zero ? zero : v;
+  return v > one ? one : v;
+}
+inline Floats8 channel8(Words8 pixels, int shift) {
+  return __builtin_convertvector(__builtin_convertvector((pixels >> shift) & 0xffu, Ints8), Floats8) * (1.0f / 255.0f);
+}
+
+struct FinishLanes {
+  const float* shade;
+  const float* noise[3];
+  const float* dither;
+  float grain, gain;
+  bool ditherOnly;
+};
+
+[[gnu::always_inline]]
+inline void finishBytes8(uint8_t* pixels, const FinishLanes& l) {
+  Words8 u;
+  std::memcpy(&u, pixels, sizeof u);
+  const Floats8 zero{}, one = zero + 1.0f;
+  const Floats8 fb = channel8(u, 0), fg = channel8(u, 8), fr = channel8(u, 16), a = channel8(u, 24);
+  const Floats8 inv = one / (a > zero ? a : one);
+  Floats8 r = fr * inv, g = fg * inv, b = fb * inv;
+  const Floats8 shade = load8(l.shade);
+  r = r * shade, g = g * shade, b = b * shade;
+  r = r * l.gain, g = g * l.gain, b = b * l.gain;
+  const Floats8 yl = clamp01(r * 0.2126f + g * 0.7152f + b * 0.0722f);
+  const Floats8 weight = l.grain * (0.22f + 3.12f * yl * (1 - yl));
+  r = r + load8(l.noise[0]) * weight, g = g + load8(l.noise[1]) * weight, b = b + load8(l.noise[2]) * weight;
+  const Floats8 d = load8(l.dither);
+  r = r + d, g = g + d, b = b + d;
+  const Floats8 ac = clamp01(a);
+  const Ints8 keep = (a < 0.001f) | (l.ditherOnly ? (a >= one) : Ints8{});
+  r = keep ? fr : clamp01(r) * ac;
+  g = keep ? fg : clamp01(g) * ac;
+  b = keep ? fb : clamp01(b) * ac;
+  Floats8 alpha = keep ? a : ac;
+  alpha = alpha < zero ? zero : alpha;
+  alpha = alpha > one ? one : alpha;
+  auto level = [&](Floats8 c, bool colour) {
+    if (colour) {
+      c = c < zero ? zero : c;
+      c = c > alpha ? alpha : c;
+    }
+    return __builtin_convertvector(__builtin_convertvector(c * 255.0f + 0.5f, Ints8), Words8) & 0xffu;
+  };
+  const Words8 out = level(b, true) | level(g, true) << 8 | level(r, true) << 16 | level(alpha, false) << 24;
+  std::memcpy(pixels, &out, sizeof out);
+}
+
+// A row's last pixels (fewer than eight), through the same lanes.
+inline void finishBytesTail(uint8_t* pixels, int count, const FinishLanes& l) {
+  uint8_t bytes[32] = {};
+  float lanes[5][8] = {};
+  const float* from[5] = {l.shade, l.noise[0], l.noise[1], l.noise[2], l.dither};
+  for (int j = 0; j < 5; ++j) std::copy_n(from[j], count, lanes[j]);
+  std::memcpy(bytes, pixels, static_cast<size_t>(count) * 4);
+  FinishLanes padded = l;
+  padded.shade = lanes[0];
+  for (int ch = 0; ch < 3; ++ch) padded.noise[ch] = lanes[1 + ch];
+  padded.dither = lanes[4];
+  finishBytes8(bytes, padded);
+  std::memcpy(pixels, bytes, static_cast<size_t>(count) * 4);
+}
+
 // finish: the vignette, the grain's tile columns and the dither's hash
 // depend on x alone, so they are made once per band and reused on each row.
 PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::LookKernel& k, bool linear) {
@@ -213,14 +334,20 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
       for (int i = 0; i < width; ++i) opaque &= bytes[4 * i + 3] == 255;
       if (opaque) continue;
     }
-    loadRow(dst, y, row);
+    const bool bytes = !linear && dst.format == RasterFormat::bgra8;
+    if (!bytes) loadRow(dst, y, row);
     const float qy = static_cast<float>(y) + 0.5f - fy;
     const float dy = (qy / h - 0.5f) * 2 * 0.92f;
     const float dy2 = dy * dy;
     const float hashY = (floorOf(qy) + seed) * 78.233f;
-    // Loops without branches, so that they become vector code.
+    // Loops without branches, so that they become vector code. The arrays
+    // are parts of one scratch block that never overlap; without saying so
+    // the compiler checks for overlap and its check sends every row down
+    // the scalar copy.
+PELLAVO_NO_OVERLAP
     for (int i = 0; i < width; ++i) dither[i] = (lkHashOf(hashX[i], hashY) - 0.5f) * (1 / 255.0f);
     if (vignette > 0) {
+PELLAVO_NO_OVERLAP
       for (int i = 0; i < width; ++i) shade[i] = 1 - vignette * smoothstep(0.5f, 1.5f, std::sqrt(dx2[i] + dy2));
     }
     const float v = (qy + fy - oy) * inverseScale - 0.5f;
@@ -240,13 +367,28 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
         }
       }
     }
+    // Without a vignette the shade is 1, without grain the noise is 0:
+    // both leave the colour as it is.
+    if (!linear) {
+      if (!(vignette > 0)) std::fill(shade, shade + width, 1.0f);
+      if (!(grain > 0 && tile)) std::fill(noise, noise + 3 * static_cast<size_t>(width), 0.0f);
+    }
+    if (bytes) {
+      FinishLanes l{shade, {noise, noise + width, noise + 2 * static_cast<size_t>(width)}, dither, grain, gain,
+                    ditherOnly};
+      uint8_t* pixels = dst.rowAt(y);
+      int i = 0;
+      for (; i + 8 <= width; i += 8) {
+        finishBytes8(pixels + 4 * i, l);
+        l.shade += 8, l.dither += 8;
+        for (auto& n : l.noise) n += 8;
+      }
+      if (i < width) finishBytesTail(pixels + 4 * i, width - i, l);
+      continue;
+    }
     if (!linear) {
       // Byte rows: every pixel takes the same steps and the skipped ones are
       // put back at the end, so that the loop becomes vector code.
-      // Without a vignette the shade is 1, without grain the noise is 0:
-      // both leave the colour as it is.
-      if (!(vignette > 0)) std::fill(shade, shade + width, 1.0f);
-      if (!(grain > 0 && tile)) std::fill(noise, noise + 3 * static_cast<size_t>(width), 0.0f);
       for (int i = 0; i < width; ++i) {
         float* p = row + 4 * i;
         const float a = p[3];
@@ -291,6 +433,7 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
 // Written raw (not as colour): divided by the largest boost, 2.6, so that
 // byte pictures keep near-clipping light, and as its square root, so that
 // their 256 levels are not all spent on the bright end; lookLight undoes both.
+[[gnu::always_inline]]
 inline void highlightsPixel(float* p, float threshold, bool linear, const PowerTables& t) {
   const Pixel s = load(p, linear);
   const V3 c = s.a > 0.001f ? s.c : V3{};
@@ -313,6 +456,7 @@ inline void highlightsPixel(float* p, float threshold, bool linear, const PowerT
   p[3] = 1;
 }
 
+[[gnu::always_inline]]
 inline void lightPixel(float* p, const float* hal, const float* bloom, const pictureop::LookKernel& k, bool linear,
                        const PowerTables& t) {
   const Pixel s = load(p, linear);
@@ -336,6 +480,7 @@ inline void lightPixel(float* p, const float* hal, const float* bloom, const pic
   store(p, gam(l), s.a, linear);
 }
 
+[[gnu::always_inline]]
 inline void skinPixel(float* p, const float* blurred, float amount, bool linear) {
   const Pixel s = load(p, linear);
   if (s.a < 0.001f) return;
@@ -356,6 +501,82 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
   store(p, c, s.a, linear);
 }
 
+// The light kernel over opaque byte pixels, eight at a time: lanes take
+// lightPixel's steps in its order, and the powers come from the same tables.
+// False (nothing written) when a pixel is not opaque.
+[[gnu::always_inline]]
+inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* bloom, const pictureop::LookKernel& k,
+                        const PowerTables& t) {
+  for (int i = 0; i < 8; ++i) {
+    if (pixels[4 * i + 3] != 255) return false;
+  }
+  Words8 u;
+  std::memcpy(&u, pixels, sizeof u);
+  const Floats8 zero{}, one = zero + 1.0f;
+  Floats8 l[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    const Ints8 level = __builtin_convertvector(channel8(u, 16 - 8 * ch) * 255.0f + 0.5f, Ints8);
+    for (int i = 0; i < 8; ++i) l[ch][i] = t.linear[level[i]];
+  }
+  // Inputs that are absent read as transparent black.
+  auto boosted = [&](const uint8_t* bytes, Floats8 out[3]) {
+    Words8 v{};
+    if (bytes) std::memcpy(&v, bytes, sizeof v);
+    for (int ch = 0; ch < 3; ++ch) {
+      const Floats8 c = channel8(v, 16 - 8 * ch);
+      out[ch] = c * c * 2.6f;
+    }
+  };
+  Floats8 h[3], b[3];
+  boosted(halo, h);
+  boosted(bloom, b);
+  const Floats8 glow = (h[0] * 0.2126f + h[1] * 0.7152f + h[2] * 0.0722f) * k.params[0] * 1.25f;
+  const float tint[3] = {1.0f, 0.26f, 0.08f};
+  const float bloomAmount = k.params[1] * 0.8f;
+  for (int ch = 0; ch < 3; ++ch) {
+    l[ch] = l[ch] + tint[ch] * glow;
+    l[ch] = l[ch] + b[ch] * k.params[2 + ch] * bloomAmount;
+    l[ch] = one < l[ch] ? one : l[ch];
+  }
+  for (int i = 0; i < 8; ++i) {
+    uint8_t* p = pixels + 4 * i;
+    const V3 c{l[0][i], l[1][i], l[2][i]};
+    // Stored as storeRow stores what lightPixel leaves in the row.
+    const V3 out = c.x >= 0 && c.y >= 0 && c.z >= 0
+                       ? V3{t.gammaByte(c.x), t.gammaByte(c.y), t.gammaByte(c.z)}
+                       : clamp01(gam(c));
+    p[0] = static_cast<uint8_t>(static_cast<int>(out.z * 255.0f + 0.5f));
+    p[1] = static_cast<uint8_t>(static_cast<int>(out.y * 255.0f + 0.5f));
+    p[2] = static_cast<uint8_t>(static_cast<int>(out.x * 255.0f + 0.5f));
+  }
+  return true;
+}
+
+// One row of the light kernel over byte rows: opaque runs of eight through
+// the lanes, the rest through lightPixel on floats.
+PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView* second, const RasterView* third,
+                                      int y, const pictureop::LookKernel& k, const PowerTables& t) {
+  const int width = dst.rect.width();
+  uint8_t* pixels = dst.rowAt(y);
+  const uint8_t* halo = second ? second->rowAt(y) : nullptr;
+  const uint8_t* bloom = third ? third->rowAt(y) : nullptr;
+  float rows[3][8 * 4];
+  for (int i = 0; i < width; i += 8) {
+    const int n = std::min(8, width - i);
+    if (n == 8 && lightBytes8(pixels + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k, t)) {
+      continue;
+    }
+    const IRect part{dst.rect.x0 + i, y, dst.rect.x0 + i + n, y + 1};
+    loadRow(dst.sub(part), y, rows[0]);
+    std::fill(rows[1], rows[1] + 8 * 4, 0.0f);
+    std::fill(rows[2], rows[2] + 8 * 4, 0.0f);
+    if (second) loadRow(second->sub(part), y, rows[1]);
+    if (third) loadRow(third->sub(part), y, rows[2]);
+    for (int j = 0; j < n; ++j) lightPixel(rows[0] + 4 * j, rows[1] + 4 * j, rows[2] + 4 * j, k, false, t);
+    storeRow(dst.sub(part), y, rows[0]);
+  }
+}
+
 // Values of one row of the tape kernel that depend on y alone.
 struct TapeRow {
   float scan = 0;    // the scan lines' factor
@@ -363,6 +584,7 @@ struct TapeRow {
   float cellY = 0;   // floor(line × 2)
 };
 
+[[gnu::always_inline]]
 inline void vhsPixel(float* p, const float* lu, const float* ch, float cell300, float cell60, const TapeRow& r,
                      const pictureop::LookKernel& k, bool linear) {
   const Pixel src = load(p, linear);
@@ -382,7 +604,8 @@ inline void vhsPixel(float* p, const float* lu, const float* ch, float cell300, 
   store(p, o + (v - o) * amount, src.a, linear);
 }
 
-// The kernels other than finish, one row at a time.
+// The kernels other than finish, one row at a time. Their pixel functions
+// are forced inline, so that each clone of this loop has its own copy of them.
 PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* second, const RasterView* third,
                                    const pictureop::LookKernel& k, bool linear) {
   const int width = dst.rect.width();
@@ -409,7 +632,13 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
       cell60[i] = floorOf(qx / (w / 60));
     }
   }
+  const auto isBytes = [](const RasterView* v) { return !v || v->format == RasterFormat::bgra8; };
+  const bool lightBytes = k.kind == Kind::light && !linear && isBytes(&dst) && isBytes(second) && isBytes(third);
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+    if (lightBytes) {
+      lightByteRow(dst, second, third, y, k, t);
+      continue;
+    }
     loadRow(dst, y, row);
     if (second) loadRow(*second, y, row1);
     if (third) loadRow(*third, y, row2);

@@ -76,7 +76,6 @@ TEST(PlanStrip, OffersTheStartButtonWithinTheHourAndOnlyWhileIdle) {
 }
 
 TEST(PlanStrip, RowsTurnOverdueAfterFifteenMinutesAndTheFocusedBorderWins) {
-  PlanFixture f;
   struct Case {
     qint64 seconds;
     bool focused;
@@ -90,10 +89,12 @@ TEST(PlanStrip, RowsTurnOverdueAfterFifteenMinutesAndTheFocusedBorderWins) {
       {-960, true, true, true, PlanRowLook::Border::focused, QStringLiteral("Saati geçti · ")},
       {7200, false, false, false, PlanRowLook::Border::plain, QString()},
   };
+  // Local noon, so that ten minutes ago is still today whenever the test runs.
+  const QDateTime noon(QDate::currentDate(), QTime(12, 0));
   for (const Case& c : cases) {
     StreamPlan p;
-    p.start = f.now().addSecs(c.seconds);
-    const PlanRowLook look = PlanRowLook::of(p, f.now(), c.focused);
+    p.start = noon.addSecs(c.seconds);
+    const PlanRowLook look = PlanRowLook::of(p, noon, c.focused);
     EXPECT_EQ(look.overdue, c.overdue) << c.seconds;
     EXPECT_EQ(look.dueSoon, c.dueSoon) << c.seconds;
     EXPECT_EQ(look.border, c.border) << c.seconds;

@@ -379,6 +379,57 @@ TEST(PictureOperations, ClampingRepeatsTheEdgePixelsWithoutEnd) {
   EXPECT_LT(faded.at(0, 0)[3], 0.5f);
 }
 
+// A large blur of a clamped picture reads the repeated edges as it shrinks
+// the picture and enlarges straight into each band; it must give what the
+// same blur gives of the clamp drawn out whole first, in any part drawn alone.
+TEST(PictureOperations, LargeBlursOfClampedPicturesMatchTheClampDrawnOut) {
+  auto buffer = PixelBuffer::make(61, 47, PixelFormat::bgra);
+  for (int y = 0; y < 47; ++y) {
+    for (int x = 0; x < 61; ++x) {
+      uint8_t* p = buffer->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 4);
+      p[1] = static_cast<uint8_t>((x / 5 + y / 4) % 2 ? 230 : 20);
+      p[2] = static_cast<uint8_t>(y * 5);
+      p[3] = 255;
+    }
+  }
+  buffer->setOpaque(true);
+  const Picture image = Picture::fromBuffer(buffer);
+  const RectF all(0, 0, 61, 47);
+  struct Case {
+    const char* name;
+    Picture clamped;
+    double sigma;
+    RectF drawn;
+  };
+  const Case cases[] = {
+      {"whole picture", image.clampedToExtent(), 12, all},
+      {"part drawn alone", image.clampedToExtent(), 12, RectF(7, 5, 30, 20)},
+      {"part across the edge", image.clampedToExtent(), 8, RectF(-9, 30, 40, 30)},
+      {"edges inside the picture", image.cropped(RectF(10.4, 6, 30, 25)).clampedToExtent(), 12, all},
+      {"strong blur", image.clampedToExtent(), 40, all},
+  };
+  for (const Case& c : cases) {
+    for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+      const PictureRenderer renderer(space);
+      const RectF wide = c.drawn.outsetBy(4 * c.sigma + 8);
+      const Picture drawnOut =
+          Picture::fromBuffer(renderer.renderBuffer(c.clamped, wide)).translated(wide.minX(), wide.minY());
+      Probe direct(c.clamped.gaussianBlurred(c.sigma).cropped(all), c.drawn, renderer);
+      Probe reference(drawnOut.gaussianBlurred(c.sigma).cropped(all), c.drawn, renderer);
+      // The same bytes in sRGB; the linear reference went through bytes once more.
+      const float tolerance = space == WorkingSpace::srgb ? 0.5f / 255 : 1.5f / 255;
+      const int x0 = static_cast<int>(c.drawn.minX()), y0 = static_cast<int>(c.drawn.minY());
+      for (int y = y0; y < y0 + static_cast<int>(c.drawn.height()); y += 3) {
+        for (int x = x0; x < x0 + static_cast<int>(c.drawn.width()); x += 3) {
+          ASSERT_TRUE(near(direct.at(x, y), reference.at(x, y), tolerance))
+              << c.name << (space == WorkingSpace::linear ? " (linear)" : " (sRGB)") << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(PictureOperations, TranslationsAndBilinearScaling) {
   const Picture pair = greyPicture({{0.0f, 1.0f}});
   Probe whole(pair.translated(3, 2), RectF(0, 0, 6, 4));

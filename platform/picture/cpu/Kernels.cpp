@@ -471,21 +471,23 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
       // where a loop doing both per pixel does not.
       auto scaleRun = [&](int from, int to) {
         if (to <= from) return;
-        if (factors.size() < static_cast<size_t>(to - from) * 4) factors.resize(static_cast<size_t>(width) * 4);
+        const size_t count = static_cast<size_t>(to - from);
+        if (factors.size() < count * 5) factors.resize(static_cast<size_t>(width) * 5);
         uint32_t* __restrict kk = factors.data();
-        for (int x = from; x < to; ++x) {
-          const float dx = static_cast<float>(x) - cx;
+        uint32_t* __restrict one = kk + count * 4;
+        for (size_t i = 0; i < count; ++i) {
+          const float dx = static_cast<float>(static_cast<int>(i) + from) - cx;
           const float d = std::sqrt(dx * dx + dy2);
           float t = (d - fInner) * reciprocal;
           t = t < 0.0f ? 0.0f : t;
           t = t > 1.0f ? 1.0f : t;
           const float k = 1 - intensity * (t * t * (3 - 2 * t));
-          const uint32_t q = static_cast<uint32_t>(k * 65536.0f + 0.5f);
-          uint32_t* f = kk + static_cast<ptrdiff_t>(x - from) * 4;
-          f[0] = q;
-          f[1] = q;
-          f[2] = q;
-          f[3] = 65536;
+          // Through int: AVX2 converts floats to signed lanes only (k ≤ 1 fits).
+          one[i] = static_cast<uint32_t>(static_cast<int32_t>(k * 65536.0f + 0.5f));
+        }
+        for (size_t i = 0; i < count; ++i) {
+          kk[4 * i] = kk[4 * i + 1] = kk[4 * i + 2] = one[i];
+          kk[4 * i + 3] = 65536;
         }
         uint8_t* __restrict p = row + static_cast<ptrdiff_t>(from) * 4;
         const size_t n = static_cast<size_t>(to - from) * 4;

@@ -125,11 +125,15 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
     const int k = held[0] < held[1] ? 0 : 1;  // rows only move down: drop the older one
     const float* s = small.row(r);
     float* h = widened[k].data();
+    // A pixel's four channels as one small vector: the same sums per channel
+    // as one at a time, in a quarter of the instructions.
     for (int i = 0; i < width; ++i) {
       const float wx = weight[static_cast<size_t>(i)];
-      const float* a = s + left[static_cast<size_t>(i)];
-      const float* b = s + right[static_cast<size_t>(i)];
-      for (int c = 0; c < 4; ++c) h[4 * i + c] = a[c] + (b[c] - a[c]) * wx;
+      PixelF a, b;
+      std::memcpy(&a, s + left[static_cast<size_t>(i)], sizeof a);
+      std::memcpy(&b, s + right[static_cast<size_t>(i)], sizeof b);
+      const PixelF mixed = a + (b - a) * wx;
+      std::memcpy(h + 4 * i, &mixed, sizeof mixed);
     }
     held[k] = r;
     return h;

@@ -166,6 +166,19 @@ void Session::prepare(const PictureNode& node) {
   if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) return;
     if (t->sampling == Sampling::linear) {
+      if (const auto* cl = node.input(0).as<pictureop::Clamp>()) {
+        const PictureNode& clamped = node.input(0).input(0);
+        // The clamp, prepared first, has made its input's pixels where they needed work.
+        const std::optional<RasterView> source = sourceOf(clamped);
+        const State* own = state(node.input(0));
+        if (source && own && !own->output) {
+          const IRect edges = clampEdges(*cl).intersected(source->rect);
+          if (!edges.empty()) {
+            s.padded = source->sub(edges);
+            return;
+          }
+        }
+      }
       s.input = materializeInput(node.input(0));
       return;
     }
@@ -370,11 +383,12 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   }
   const auto* t = node.as<pictureop::Transform>();
   if (!t || t->sampling != Sampling::linear || isIntegerTranslation(*t)) return false;
-  std::optional<RasterView> source = sourceOf(node.input(0));
+  const State* own = state(node);
+  const bool pad = own && own->padded;
+  std::optional<RasterView> source = pad ? own->padded : sourceOf(node.input(0));
   if (!source) {
-    const State* s = state(node);
-    if (!s || !s->input) return false;
-    source = s->input->view();
+    if (!own || !own->input) return false;
+    source = own->input->view();
   }
   if (source->rect.empty()) return false;
   const auto inverse = t->transform.inverted();
@@ -392,6 +406,7 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   images.list[0] = pixmanImage(sampled);
   pixman_image_set_transform(images.list[0], &matrix);
   pixman_image_set_filter(images.list[0], PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  if (pad) pixman_image_set_repeat(images.list[0], PIXMAN_REPEAT_PAD);
   images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
                         : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
   images.list[2] = pixmanImage(dst);

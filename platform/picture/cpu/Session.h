@@ -51,6 +51,9 @@ class Session {
     IRect roi;
     std::shared_ptr<const Raster> output;  // the node's own pixels, made whole before the bands
     std::shared_ptr<const Raster> input;   // its input's pixels, for transforms
+    // A linear transform of a clamp samples the clamp's pixels with their
+    // edges repeated, instead of the clamp drawn out first.
+    std::optional<RasterView> padded;
     // A large blur kept small: bands enlarge it straight into their pixels.
     std::shared_ptr<const SmallBlur> small;
   };

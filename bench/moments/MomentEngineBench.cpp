@@ -3,7 +3,7 @@
 // rendered on the CPU and on the GL evaluator (target: under 6 ms at 1080p on
 // the CPU).
 //
-//   moment_engine_bench [--rounds N]
+//   moment_engine_bench [--rounds N] [--cpu]   (--cpu leaves the GL path out, for profiling)
 
 #include "bench/BenchFigures.h"
 #include "chat/moments/engine/MomentEngine.h"
@@ -22,8 +22,11 @@ using namespace pellavo;
 
 int main(int argc, char** argv) {
   int rounds = 20;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  bool cpuOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--cpu") == 0) cpuOnly = true;
+  }
 
   Moment busy;
   busy.id = "busy";
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
   });
   engine.trigger(busy.id, false, 0, 0);
   const PictureRenderer cpu;
-  const auto queue = GlQueue::create(std::chrono::seconds(60));
+  const std::shared_ptr<GlQueue> queue = cpuOnly ? nullptr : GlQueue::create(std::chrono::seconds(60));
   const PictureRenderer gl(WorkingSpace::srgb, 0, queue);
   std::printf("reference: under 6 ms per 1080p frame on the CPU\n");
   for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
       for (int x = 0; x < w; ++x) frame.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
     const Picture picture = Picture::fromImage(frame);
     for (const bool onGL : {false, true}) {
+      if (onGL && cpuOnly) continue;
       if (onGL && !queue) {
         std::printf("busy pose %dp gl: no GL context\n", h);
         continue;

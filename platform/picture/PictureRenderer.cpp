@@ -31,6 +31,22 @@ cpu::SessionConfig sessionConfig(bool linear, BandWorkers& pool) {
   return config;
 }
 
+// Draws the graph into BGRA rows over view.rect on the CPU; returns the
+// filters computed.
+int drawOnCpu(const Picture& picture, const cpu::RasterView& view, bool linear, BandWorkers& pool) {
+  cpu::Session session(sessionConfig(linear, pool));
+  if (!linear) {
+    session.render(picture.node(), view);
+  } else {
+    session.renderBands(picture.node(), view.rect, [&](const cpu::RasterView& band) {
+      for (int y = band.rect.y0; y < band.rect.y1; ++y) {
+        cpu::linearToSrgbBytes(reinterpret_cast<const float*>(band.rowAt(y)), band.rect.width(), view.rowAt(y));
+      }
+    });
+  }
+  return session.filtersComputed();
+}
+
 }  // namespace
 
 PictureRenderer::PictureRenderer(WorkingSpace space, int threads, std::shared_ptr<GpuQueue> queue)
@@ -53,7 +69,6 @@ bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF
 
   BandWorkers& pool = workers();
   const bool linear = space_ == WorkingSpace::linear;
-  cpu::Session session(sessionConfig(linear, pool));
 
   if (target.format() != PixelFormat::bgra) {
     auto bgra = PixelBuffer::make(target.width(), target.height(), PixelFormat::bgra);
@@ -68,16 +83,7 @@ bool PictureRenderer::render(const Picture& picture, PixelBuffer& target, PointF
   view.stride = target.bytesPerRow(0);
   view.rect = *region;
   view.format = cpu::RasterFormat::bgra8;
-  if (!linear) {
-    session.render(picture.node(), view);
-  } else {
-    session.renderBands(picture.node(), *region, [&](const cpu::RasterView& band) {
-      for (int y = band.rect.y0; y < band.rect.y1; ++y) {
-        cpu::linearToSrgbBytes(reinterpret_cast<const float*>(band.rowAt(y)), band.rect.width(), view.rowAt(y));
-      }
-    });
-  }
-  lastFilters = session.filtersComputed();
+  lastFilters = drawOnCpu(picture, view, linear, pool);
   return true;
 }
 
@@ -91,6 +97,21 @@ PixelBufferRef PictureRenderer::renderBuffer(const Picture& picture, const RectF
 }
 
 QImage PictureRenderer::renderImage(const Picture& picture, const RectF& bounds) const {
+  if (!queue_) {
+    // Drawn straight into the image's rows (the same byte order as a BGRA
+    // buffer), with no whole-frame copy after.
+    const auto region = cpu::pixelRegion(bounds);
+    if (!region || !PixelBuffer::sizeAllowed(region->width(), region->height())) return {};
+    QImage image(region->width(), region->height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    cpu::RasterView view;
+    view.data = image.bits();
+    view.stride = image.bytesPerLine();
+    view.rect = *region;
+    view.format = cpu::RasterFormat::bgra8;
+    lastFilters = drawOnCpu(picture, view, space_ == WorkingSpace::linear, workers());
+    return image;
+  }
   auto buffer = renderBuffer(picture, bounds);
   if (!buffer) return {};
   QImage image(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);

@@ -22,14 +22,41 @@ int gaussianShrink(double sigma);
 // The normalised weights of a Gaussian of `sigma`, taps −reach … reach.
 std::vector<float> gaussianKernel(double sigma, int reach);
 
+// Pixels read through a clamp: inside `area`, (x, y) takes the input's pixel
+// nearest to it within `edges` (which lie inside the input); outside `area`
+// the picture is transparent.
+struct ClampedRead {
+  IRect edges;
+  IRect area;
+};
+
 // The shrinking step of a large blur: cell row r of `aligned` (counted from
 // the top, cells f × f pixels) becomes row r of `out`, outStride floats apart,
 // as float RGBA averages. Pixels outside the input count as transparent;
 // f is at most 256.
 void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
-                  size_t outStride);
+                  size_t outStride, const ClampedRead* clamp = nullptr);
 
 std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers);
+
+// A large blur before its enlargement: the picture blurred at 1/factor of its
+// size over `padded` (whole cells), float RGBA rows top-down.
+struct SmallBlur {
+  int factor = 1;
+  IRect padded;
+  int rows = 0;
+  int cols = 0;
+  RasterFormat format = RasterFormat::bgra8;
+  std::shared_ptr<std::vector<float>> store;
+  const float* data = nullptr;
+};
+// The blurred picture at reduced size for regions within `out`; null when the
+// blur is small enough to run at full size (gaussianShrink(sigma) == 1).
+std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, const IRect& out, double sigma,
+                                                    BandWorkers& workers, const ClampedRead* clamp = nullptr);
+// Enlarges it bilinearly into `band` (in the blur's format), which may be any
+// part of the blur's output region.
+void enlargeBlur(const SmallBlur& blurred, const RasterView& band);
 std::shared_ptr<Raster> boxBlur(const RasterView& input, const IRect& out, int radius, BandWorkers& workers);
 // One pixel at `out` holding the average of the pixels `cells`.
 std::shared_ptr<Raster> areaAverage(const RasterView& input, const IRect& cells, const IRect& out);

@@ -35,11 +35,11 @@ struct FloatImage {
     data = store.data();
     if (zero) std::fill(data, data + n, 0.0f);
   }
+  FloatImage(int r, int c, const float* kept) : rows(r), cols(c), data(const_cast<float*>(kept)) {}
   float* row(int r) { return data + static_cast<size_t>(r) * cols * 4; }
   const float* row(int r) const { return data + static_cast<size_t>(r) * cols * 4; }
 };
 
-thread_local std::vector<float> smallStore;
 thread_local std::vector<float> acrossStore;
 thread_local std::vector<uint16_t> columnStore;
 
@@ -52,11 +52,11 @@ using Pair32 = int32_t __attribute__((vector_size(32)));
 // Averages f × f cells of the input over `aligned` (whole cells) into the
 // small picture, whose pixel (0, 0) is the cell at the top left of `padded`.
 void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded, int f, FloatImage& small, int begin,
-                int end) {
+                int end, const ClampedRead* clamp) {
   const int firstColumn = (aligned.x0 - padded.x0) / f;
   const int firstRow = (padded.y1 - aligned.y1) / f;
   averageCells(in, aligned, f, begin, end, small.row(firstRow) + static_cast<size_t>(firstColumn) * 4,
-               static_cast<size_t>(small.cols) * 4);
+               static_cast<size_t>(small.cols) * 4, clamp);
 }
 
 
@@ -125,11 +125,15 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
     const int k = held[0] < held[1] ? 0 : 1;  // rows only move down: drop the older one
     const float* s = small.row(r);
     float* h = widened[k].data();
+    // A pixel's four channels as one small vector: the same sums per channel
+    // as one at a time, in a quarter of the instructions.
     for (int i = 0; i < width; ++i) {
       const float wx = weight[static_cast<size_t>(i)];
-      const float* a = s + left[static_cast<size_t>(i)];
-      const float* b = s + right[static_cast<size_t>(i)];
-      for (int c = 0; c < 4; ++c) h[4 * i + c] = a[c] + (b[c] - a[c]) * wx;
+      PixelF a, b;
+      std::memcpy(&a, s + left[static_cast<size_t>(i)], sizeof a);
+      std::memcpy(&b, s + right[static_cast<size_t>(i)], sizeof b);
+      const PixelF mixed = a + (b - a) * wx;
+      std::memcpy(h + 4 * i, &mixed, sizeof mixed);
     }
     held[k] = r;
     return h;
@@ -169,9 +173,12 @@ std::vector<float> gaussianKernel(double sigma, int reach) {
 }
 
 PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
-                                      size_t outStride) {
+                                      size_t outStride, const ClampedRead* clamp) {
   const size_t n = static_cast<size_t>(aligned.width() / f) * 4;
-  const IRect readable = in.rect.intersected(aligned);
+  const IRect readable = (clamp ? clamp->area : in.rect).intersected(aligned);
+  // Without a clamp every readable pixel lies inside the input, so clamping
+  // to the input's own rectangle changes nothing.
+  const IRect e = clamp ? clamp->edges : in.rect;
   const float scale = 1.0f / static_cast<float>(f * f);
   // Cells [firstCell, lastCell] hold input pixels; the others stay transparent.
   const int firstCell = (readable.x0 - aligned.x0) / f;
@@ -196,12 +203,30 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
       const size_t m = static_cast<size_t>(readable.width()) * 4;
       if (columnStore.size() < m) columnStore.resize(m);
       uint16_t* __restrict columns = columnStore.data();
-      const uint8_t* __restrict first = in.at(readable.x0, yEnd - 1);
-      for (size_t i = 0; i < m; ++i) columns[i] = first[i];
-      for (int y = yEnd - 2; y >= yBegin; --y) {
-        const uint8_t* __restrict p = in.at(readable.x0, y);
-        for (size_t i = 0; i < m; ++i) columns[i] = static_cast<uint16_t>(columns[i] + p[i]);
-      }
+      // Columns left and right of the clamp's edges repeat its edge pixels;
+      // the run between them is read as stored.
+      const int midBegin = std::clamp(readable.x0, e.x0, e.x1), midEnd = std::clamp(readable.x1, midBegin, e.x1);
+      const size_t midOffset = static_cast<size_t>(midBegin - readable.x0) * 4;
+      const size_t midBytes = static_cast<size_t>(midEnd - midBegin) * 4;
+      auto addRow = [&](int y, bool assign) {
+        const int sy = std::clamp(y, e.y0, e.y1 - 1);
+        const uint8_t* __restrict p = in.at(midBegin, sy);
+        uint16_t* __restrict mid = columns + midOffset;
+        if (assign) {
+          for (size_t i = 0; i < midBytes; ++i) mid[i] = p[i];
+        } else {
+          for (size_t i = 0; i < midBytes; ++i) mid[i] = static_cast<uint16_t>(mid[i] + p[i]);
+        }
+        auto repeat = [&](size_t from, size_t to, const uint8_t* edge) {
+          for (size_t i = from; i < to; i += 4)
+            for (size_t c = 0; c < 4; ++c)
+              columns[i + c] = static_cast<uint16_t>((assign ? 0 : columns[i + c]) + edge[c]);
+        };
+        repeat(0, midOffset, in.at(e.x0, sy));
+        repeat(midOffset + midBytes, m, in.at(e.x1 - 1, sy));
+      };
+      addRow(yEnd - 1, true);
+      for (int y = yEnd - 2; y >= yBegin; --y) addRow(y, false);
       // Pixels as small vectors, two at a time: left to itself, the compiler
       // vectorises across the few pixels of a cell instead.
       float* s = covered;
@@ -233,15 +258,15 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
       // stays in a register while a row's pixels are added.
       std::fill(covered, coveredEnd, 0.0f);
       for (int y = yEnd - 1; y >= yBegin; --y) {
-        const auto* p = reinterpret_cast<const float*>(in.at(readable.x0, y));
+        const auto* row = reinterpret_cast<const float*>(in.at(e.x0, std::clamp(y, e.y0, e.y1 - 1)));
         float* s = covered;
         for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, s += 4) {
           const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
           PixelF sum;
           std::memcpy(&sum, s, sizeof sum);
-          for (; x < cellEnd; ++x, p += 4) {
+          for (; x < cellEnd; ++x) {
             PixelF v;
-            std::memcpy(&v, p, sizeof v);
+            std::memcpy(&v, row + static_cast<ptrdiff_t>(std::clamp(x, e.x0, e.x1 - 1) - e.x0) * 4, sizeof v);
             sum += v;
           }
           std::memcpy(s, &sum, sizeof sum);
@@ -260,10 +285,10 @@ int gaussianShrink(double sigma) {
 }
 
 std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers) {
-  auto result = Raster::make(out, input.format);
-  if (!result) return nullptr;
   const int f = gaussianShrink(sigma);
   if (f == 1) {
+    auto result = Raster::make(out, input.format);
+    if (!result) return nullptr;
     cv::Mat dst = matOf(result->view());
     const int reach = gaussianReach(sigma);
     const IRect padded = out.outset(reach);
@@ -277,23 +302,48 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
     });
     return ok ? result : nullptr;
   }
+  const auto small = shrunkGaussianBlur(input, out, sigma, workers);
+  if (!small) return nullptr;
+  auto result = Raster::make(out, input.format);
+  if (!result) return nullptr;
+  const bool ok = runBands(workers, out.height(), kBand, [&](int begin, int end) {
+    enlargeBlur(*small, result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
+  });
+  return ok ? result : nullptr;
+}
 
+std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, const IRect& out, double sigma,
+                                                    BandWorkers& workers, const ClampedRead* clamp) {
+  const int f = gaussianShrink(sigma);
+  if (f == 1 || out.empty()) return nullptr;
   const double smallSigma = sigma / f;
   const int smallReach = gaussianReach(smallSigma);
   const int margin = (smallReach + 2) * f;
   IRect padded = out.outset(margin);
   padded = {floorDiv(padded.x0, f) * f, floorDiv(padded.y0, f) * f, ceilDiv(padded.x1, f) * f,
             ceilDiv(padded.y1, f) * f};
-  FloatImage small(padded.height() / f, padded.width() / f, smallStore, true);
+  auto blurred = std::make_shared<SmallBlur>();
+  blurred->factor = f;
+  blurred->padded = padded;
+  blurred->format = input.format;
+  // The small picture outlives this call (bands enlarge it while drawing, and
+  // node caches keep it), so it is the caller's; the last one is taken again
+  // when nobody holds it any more, which spares fresh memory and its page faults.
+  thread_local std::shared_ptr<std::vector<float>> spare;
+  if (spare && spare.use_count() == 1) blurred->store = spare;
+  else blurred->store = spare = std::make_shared<std::vector<float>>();
+  FloatImage small(padded.height() / f, padded.width() / f, *blurred->store, true);
+  blurred->rows = small.rows;
+  blurred->cols = small.cols;
   bool ok = true;
   // Only the part of the padded region that the input covers is read; the
   // rest of the small picture stays transparent.
-  const IRect covered = input.rect.intersected(padded);
+  const IRect covered = (clamp ? clamp->area : input.rect).intersected(padded);
   if (!covered.empty()) {
     const IRect aligned{floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
                         ceilDiv(covered.y1, f) * f};
     ok = runBands(workers, aligned.height() / f, kBand / 4,
-                  [&](int begin, int end) { shrinkRows(input, aligned, padded, f, small, begin, end); });
+                  [&](int begin, int end) { shrinkRows(input, aligned, padded, f, small, begin, end, clamp); });
   }
   const std::vector<float> kernel = gaussianKernel(smallSigma, smallReach);
   FloatImage across(small.rows, small.cols, acrossStore, false);
@@ -303,13 +353,15 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
   ok = ok && runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {
          blurRowsVertically(across, small, kernel, smallReach, begin, end);
        });
-  const int xOffset = out.x0 - padded.x0;
-  const int yOffset = padded.y1 - out.y1;
-  ok = ok && runBands(workers, out.height(), kBand, [&](int begin, int end) {
-         enlargeRows(small, f, xOffset, yOffset + begin,
-                     result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
-       });
-  return ok ? result : nullptr;
+  if (!ok) return nullptr;
+  blurred->data = small.data;
+  return blurred;
+}
+
+void enlargeBlur(const SmallBlur& blurred, const RasterView& band) {
+  if (band.rect.empty()) return;
+  FloatImage small(blurred.rows, blurred.cols, blurred.data);
+  enlargeRows(small, blurred.factor, band.rect.x0 - blurred.padded.x0, blurred.padded.y1 - band.rect.y1, band);
 }
 
 }  // namespace pellavo::cpu

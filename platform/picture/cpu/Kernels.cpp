@@ -454,6 +454,7 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
     const float cx = static_cast<float>(g.center.x - v.rect.x0 - 0.5), fInner = static_cast<float>(inner);
     // A hard edge (no falloff) is a ramp too steep to land between 0 and 1.
     const float reciprocal = outer > inner ? static_cast<float>(1 / (outer - inner)) : 1e30f;
+    thread_local std::vector<uint32_t> factors;
     for (int y = v.rect.y0; y < v.rect.y1; ++y) {
       const double dy = y + 0.5 - g.center.y;
       const float dy2 = static_cast<float>(dy * dy);
@@ -465,20 +466,32 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
         keep0 = std::clamp(static_cast<int>(std::ceil(g.center.x - half - 0.5)) + 1 - v.rect.x0, 0, width);
         keep1 = std::clamp(static_cast<int>(std::floor(g.center.x + half - 0.5)) - v.rect.x0, keep0, width);
       }
+      // Factors first, one per channel (alpha's is 1.0, which leaves it
+      // exact), then one multiply per byte: two plain loops that vectorise,
+      // where a loop doing both per pixel does not.
       auto scaleRun = [&](int from, int to) {
-        for (int x = from; x < to; ++x) {
-          const float dx = static_cast<float>(x) - cx;
+        if (to <= from) return;
+        const size_t count = static_cast<size_t>(to - from);
+        if (factors.size() < count * 5) factors.resize(static_cast<size_t>(width) * 5);
+        uint32_t* __restrict kk = factors.data();
+        uint32_t* __restrict one = kk + count * 4;
+        for (size_t i = 0; i < count; ++i) {
+          const float dx = static_cast<float>(static_cast<int>(i) + from) - cx;
           const float d = std::sqrt(dx * dx + dy2);
           float t = (d - fInner) * reciprocal;
           t = t < 0.0f ? 0.0f : t;
           t = t > 1.0f ? 1.0f : t;
           const float k = 1 - intensity * (t * t * (3 - 2 * t));
-          const uint32_t kk = static_cast<uint32_t>(k * 65536.0f + 0.5f);
-          uint8_t* p = row + 4 * x;
-          p[0] = static_cast<uint8_t>((p[0] * kk + 32768) >> 16);
-          p[1] = static_cast<uint8_t>((p[1] * kk + 32768) >> 16);
-          p[2] = static_cast<uint8_t>((p[2] * kk + 32768) >> 16);
+          // Through int: AVX2 converts floats to signed lanes only (k ≤ 1 fits).
+          one[i] = static_cast<uint32_t>(static_cast<int32_t>(k * 65536.0f + 0.5f));
         }
+        for (size_t i = 0; i < count; ++i) {
+          kk[4 * i] = kk[4 * i + 1] = kk[4 * i + 2] = one[i];
+          kk[4 * i + 3] = 65536;
+        }
+        uint8_t* __restrict p = row + static_cast<ptrdiff_t>(from) * 4;
+        const size_t n = static_cast<size_t>(to - from) * 4;
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>((p[i] * kk[i] + 32768) >> 16);
       };
       scaleRun(0, keep0);
       scaleRun(keep1, width);

@@ -118,6 +118,7 @@ void Session::propagate(const PictureNode& node) {
     if (auto cached = std::static_pointer_cast<const CachedOutput>(node.cache.get(config_.cacheTag))) {
       if (cached->rect.contains(roi)) {
         s.output = cached->raster;
+        s.small = cached->small;
         return;  // nothing below is needed
       }
     }
@@ -160,11 +161,24 @@ RasterView Session::inputView(const PictureNode& input) {
 
 void Session::prepare(const PictureNode& node) {
   State& s = states_[&node];
-  if (s.roi.empty() || s.output) return;
+  if (s.roi.empty() || s.output || s.small) return;
   BandWorkers& workers = *config_.workers;
   if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) return;
     if (t->sampling == Sampling::linear) {
+      if (const auto* cl = node.input(0).as<pictureop::Clamp>()) {
+        const PictureNode& clamped = node.input(0).input(0);
+        // The clamp, prepared first, has made its input's pixels where they needed work.
+        const std::optional<RasterView> source = sourceOf(clamped);
+        const State* own = state(node.input(0));
+        if (source && own && !own->output) {
+          const IRect edges = clampEdges(*cl).intersected(source->rect);
+          if (!edges.empty()) {
+            s.padded = source->sub(edges);
+            return;
+          }
+        }
+      }
       s.input = materializeInput(node.input(0));
       return;
     }
@@ -177,6 +191,10 @@ void Session::prepare(const PictureNode& node) {
   if (!isPrepared(node)) return;
   ++filtersComputed_;
   if (s.roi.area() > kMaxIntermediatePixels) return;
+  if (const auto* g = node.as<pictureop::GaussianBlur>(); g && gaussianShrink(g->sigma) > 1) {
+    prepareShrunkBlur(node, *g);
+    return;
+  }
   const RasterView in = inputView(node.input(0));
   std::shared_ptr<Raster> out;
   try {
@@ -203,6 +221,39 @@ void Session::prepare(const PictureNode& node) {
   auto cached = std::make_shared<CachedOutput>();
   cached->rect = out->view().rect;
   cached->raster = out;
+  node.cache.put(config_.cacheTag, std::move(cached));
+}
+
+void Session::prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur) {
+  State& s = states_[&node];
+  std::shared_ptr<const SmallBlur> small;
+  try {
+    // A blur of a clamped picture reads through the clamp, rather than
+    // having the repeated edges copied out whole first.
+    const PictureNode& input = node.input(0);
+    const auto* clamp = input.as<pictureop::Clamp>();
+    std::optional<RasterView> clamped;
+    if (clamp) {
+      clamped = sourceOf(input.input(0));
+      if (!clamped) {
+        if (const State* cs = state(input); cs && cs->input) clamped = cs->input->view();
+      }
+    }
+    const IRect edges = clamped ? clampEdges(*clamp).intersected(clamped->rect) : IRect{};
+    if (const State* cs = state(input); clamped && !edges.empty() && cs && !cs->output) {
+      const ClampedRead read{edges, cs->roi};
+      small = shrunkGaussianBlur(*clamped, s.roi, blur.sigma, *config_.workers, &read);
+    } else {
+      small = shrunkGaussianBlur(inputView(input), s.roi, blur.sigma, *config_.workers);
+    }
+  } catch (const std::exception&) {
+    small.reset();  // out of memory: the blur draws nothing
+  }
+  if (!small) return;
+  s.small = small;
+  auto cached = std::make_shared<CachedOutput>();
+  cached->rect = s.roi;
+  cached->small = std::move(small);
   node.cache.put(config_.cacheTag, std::move(cached));
 }
 
@@ -332,11 +383,12 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   }
   const auto* t = node.as<pictureop::Transform>();
   if (!t || t->sampling != Sampling::linear || isIntegerTranslation(*t)) return false;
-  std::optional<RasterView> source = sourceOf(node.input(0));
+  const State* own = state(node);
+  const bool pad = own && own->padded;
+  std::optional<RasterView> source = pad ? own->padded : sourceOf(node.input(0));
   if (!source) {
-    const State* s = state(node);
-    if (!s || !s->input) return false;
-    source = s->input->view();
+    if (!own || !own->input) return false;
+    source = own->input->view();
   }
   if (source->rect.empty()) return false;
   const auto inverse = t->transform.inverted();
@@ -354,6 +406,7 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   images.list[0] = pixmanImage(sampled);
   pixman_image_set_transform(images.list[0], &matrix);
   pixman_image_set_filter(images.list[0], PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  if (pad) pixman_image_set_repeat(images.list[0], PIXMAN_REPEAT_PAD);
   images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
                         : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
   images.list[2] = pixmanImage(dst);
@@ -528,6 +581,9 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     }
     colorSplitRows(*source, dst, cs->distance);
     scaleView(dst, opacity);
+  } else if (const State* blurred = node.as<pictureop::GaussianBlur>() ? state(node) : nullptr;
+             blurred && blurred->small) {
+    generated([&](const RasterView& v) { enlargeBlur(*blurred->small, v); });
   } else if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) {
       draw(node.input(0), dst.shifted(-static_cast<int>(t->transform.tx), -static_cast<int>(t->transform.ty)), mode,

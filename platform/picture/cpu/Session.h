@@ -6,6 +6,7 @@
 // workers. Bands only read prepared state, so they need no locks.
 
 #include "platform/picture/PictureNode.h"
+#include "platform/picture/cpu/Filters.h"
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Raster.h"
 
@@ -50,16 +51,23 @@ class Session {
     IRect roi;
     std::shared_ptr<const Raster> output;  // the node's own pixels, made whole before the bands
     std::shared_ptr<const Raster> input;   // its input's pixels, for transforms
+    // A linear transform of a clamp samples the clamp's pixels with their
+    // edges repeated, instead of the clamp drawn out first.
+    std::optional<RasterView> padded;
+    // A large blur kept small: bands enlarge it straight into their pixels.
+    std::shared_ptr<const SmallBlur> small;
   };
   struct CachedOutput {
     IRect rect;
     std::shared_ptr<const Raster> raster;
+    std::shared_ptr<const SmallBlur> small;
   };
 
   void plan(const PictureNode& root, const IRect& region);
   void addRoi(const PictureNode& node, const IRect& roi);
   void propagate(const PictureNode& node);
   void prepare(const PictureNode& node);
+  void prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur);
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
   // Draws an input that has no pixels of its own into memory once, for all its readers.
   std::shared_ptr<const Raster> materializeInput(const PictureNode& input);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace pellavo {
 namespace {
@@ -377,6 +378,121 @@ TEST(PictureOperations, ClampingRepeatsTheEdgePixelsWithoutEnd) {
   EXPECT_TRUE(near(blurred.at(0, 0), {0, 0, 1, 1}));
   Probe faded(plain.gaussianBlurred(4).cropped(RectF(0, 0, 20, 20)), RectF(0, 0, 20, 20));
   EXPECT_LT(faded.at(0, 0)[3], 0.5f);
+}
+
+// A large blur of a clamped picture reads the repeated edges as it shrinks
+// the picture and enlarges straight into each band; it must give what the
+// same blur gives of the clamp drawn out whole first, in any part drawn alone.
+TEST(PictureOperations, LargeBlursOfClampedPicturesMatchTheClampDrawnOut) {
+  auto buffer = PixelBuffer::make(61, 47, PixelFormat::bgra);
+  for (int y = 0; y < 47; ++y) {
+    for (int x = 0; x < 61; ++x) {
+      uint8_t* p = buffer->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 4);
+      p[1] = static_cast<uint8_t>((x / 5 + y / 4) % 2 ? 230 : 20);
+      p[2] = static_cast<uint8_t>(y * 5);
+      p[3] = 255;
+    }
+  }
+  buffer->setOpaque(true);
+  const Picture image = Picture::fromBuffer(buffer);
+  const RectF all(0, 0, 61, 47);
+  struct Case {
+    const char* name;
+    Picture clamped;
+    double sigma;
+    RectF drawn;
+  };
+  const Case cases[] = {
+      {"whole picture", image.clampedToExtent(), 12, all},
+      {"part drawn alone", image.clampedToExtent(), 12, RectF(7, 5, 30, 20)},
+      {"part across the edge", image.clampedToExtent(), 8, RectF(-9, 30, 40, 30)},
+      {"edges inside the picture", image.cropped(RectF(10.4, 6, 30, 25)).clampedToExtent(), 12, all},
+      {"strong blur", image.clampedToExtent(), 40, all},
+  };
+  for (const Case& c : cases) {
+    for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+      const PictureRenderer renderer(space);
+      const RectF wide = c.drawn.outsetBy(4 * c.sigma + 8);
+      const Picture drawnOut =
+          Picture::fromBuffer(renderer.renderBuffer(c.clamped, wide)).translated(wide.minX(), wide.minY());
+      Probe direct(c.clamped.gaussianBlurred(c.sigma).cropped(all), c.drawn, renderer);
+      Probe reference(drawnOut.gaussianBlurred(c.sigma).cropped(all), c.drawn, renderer);
+      // The same bytes in sRGB; the linear reference went through bytes once more.
+      const float tolerance = space == WorkingSpace::srgb ? 0.5f / 255 : 1.5f / 255;
+      const int x0 = static_cast<int>(c.drawn.minX()), y0 = static_cast<int>(c.drawn.minY());
+      for (int y = y0; y < y0 + static_cast<int>(c.drawn.height()); y += 3) {
+        for (int x = x0; x < x0 + static_cast<int>(c.drawn.width()); x += 3) {
+          ASSERT_TRUE(near(direct.at(x, y), reference.at(x, y), tolerance))
+              << c.name << (space == WorkingSpace::linear ? " (linear)" : " (sRGB)") << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// A zoom, turn or shift of a clamped picture samples the clamp's own pixels
+// with their edges repeated; it must give the bytes of the same transform of
+// the clamp drawn out whole.
+TEST(PictureOperations, TransformsOfClampedPicturesMatchTheClampDrawnOut) {
+  // Made anew for each working space.
+  auto makeImage = [] {
+    auto buffer = PixelBuffer::make(41, 29, PixelFormat::bgra);
+    for (int y = 0; y < 29; ++y) {
+      for (int x = 0; x < 41; ++x) {
+        uint8_t* p = buffer->row(y) + 4 * x;
+        p[0] = static_cast<uint8_t>(x * 6);
+        p[1] = static_cast<uint8_t>((x / 3 + y / 3) % 2 ? 220 : 30);
+        p[2] = static_cast<uint8_t>(y * 8);
+        p[3] = 255;
+      }
+    }
+    buffer->setOpaque(true);
+    return Picture::fromBuffer(buffer);
+  };
+  const RectF all(0, 0, 41, 29);
+  const AffineTransform zoom = AffineTransform::translation(-20, -14)
+                                   .then(AffineTransform::scale(1.3, 1.3))
+                                   .then(AffineTransform::translation(23.4, 11.7));
+  const AffineTransform shrink = AffineTransform::translation(-20, -14)
+                                     .then(AffineTransform::scale(0.6, 0.6))
+                                     .then(AffineTransform::rotation(0.3))
+                                     .then(AffineTransform::translation(20, 14));
+  struct Case {
+    const char* name;
+    Picture clamped;
+    AffineTransform transform;
+  };
+  PictureColorMatrix dim;
+  dim.m = {{{0.5, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.8, 0}, {0, 0, 0, 1}}};
+  auto cases = [&] {
+    const Picture image = makeImage();
+    return std::vector<Case>{
+        {"zoom shaken off centre", image.clampedToExtent(), zoom},
+        {"shrunk and turned", image.clampedToExtent(), shrink},
+        {"edges inside the picture", image.cropped(RectF(6.5, 4, 25, 18)).clampedToExtent(), shrink},
+        // The clamped picture has work of its own, so its pixels are made first.
+        {"clamp of a colour change", image.colorMatrix(dim).clampedToExtent(), zoom},
+    };
+  };
+  for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
+    for (const Case& c : cases()) {
+      const PictureRenderer renderer(space);
+      const RectF wide = all.outsetBy(60);
+      const Picture drawnOut =
+          Picture::fromBuffer(renderer.renderBuffer(c.clamped, wide)).translated(wide.minX(), wide.minY());
+      Probe direct(c.clamped.transformed(c.transform).cropped(all), all, renderer);
+      Probe reference(drawnOut.transformed(c.transform).cropped(all), all, renderer);
+      ASSERT_FALSE(direct.empty() || reference.empty()) << c.name;
+      const float tolerance = space == WorkingSpace::srgb ? 0.5f / 255 : 1.5f / 255;
+      for (int y = 0; y < 29; ++y) {
+        for (int x = 0; x < 41; ++x) {
+          ASSERT_TRUE(near(direct.at(x, y), reference.at(x, y), tolerance))
+              << c.name << (space == WorkingSpace::linear ? " (linear)" : " (sRGB)") << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(PictureOperations, TranslationsAndBilinearScaling) {

@@ -19,9 +19,11 @@ namespace pellavo::cpu {
 
 namespace {
 
-// The loop that follows writes arrays that do not overlap its reads.
+// The loop that follows writes arrays that do not overlap its reads. Only
+// GCC builds the product; clang builds the sanitizer and fuzz trees, where a
+// vectorising request that the sanitizers defeat would be an error.
 #if defined(__clang__)
-#define PELLAVO_NO_OVERLAP _Pragma("clang loop vectorize(assume_safety)")
+#define PELLAVO_NO_OVERLAP
 #else
 #define PELLAVO_NO_OVERLAP _Pragma("GCC ivdep")
 #endif

@@ -36,20 +36,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s does not load\n", name);
       return 1;
     }
-    auto request = [&](double t) {
-      const SimulatedSound sound = simulatedSpectrum(true, t);
-      KitBackgroundPlayer::Request r;
-      r.clocked = true;
-      r.rect = RectF(0, 0, 1920, 1080);
-      r.time = t;
-      r.base = item->base;
-      r.accent = item->accent;
-      r.spectrum = sound.spectrum;
-      r.bands = sound.bands;
-      r.level = sound.level;
-      r.onset = sound.onset;
-      return r;
-    };
+    auto request = [&](double t) { return simulatedRequest(*item, t, true, {}, item->base, item->accent); };
     KitBackgroundPlayer player;
     std::vector<double> ms;
     for (int k = 0; k < 12; ++k) {
@@ -103,17 +90,7 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     for (int k = 0; k < 12; ++k) {
       const double t = 4 + k / 30.0;
-      const SimulatedSound sound = simulatedSpectrum(true, t);
-      KitBackgroundPlayer::Request r;
-      r.clocked = true;
-      r.rect = RectF(0, 0, 1920, 1080);
-      r.time = t;
-      r.base = strands->base;
-      r.accent = strands->accent;
-      r.spectrum = sound.spectrum;
-      r.bands = sound.bands;
-      r.level = sound.level;
-      r.onset = sound.onset;
+      const KitBackgroundPlayer::Request r = simulatedRequest(*strands, t, true, {}, strands->base, strands->accent);
       const double start = MediaClock::now();
       if (!player.render(*strands, r)) {
         std::fprintf(stderr, "threads draws nothing\n");

@@ -226,18 +226,8 @@ TEST(KitBackgroundFastPath, ReferenceBackgroundsMatchThePlainPath) {
     KitBackgroundPlayer plainPlayer, fastPlayer;
     KitBackgroundFastPath fast(device);  // real GL fences
     for (double t : {0.0, 10.0, 1800.0}) {
-      const SimulatedSound sound = simulatedSpectrum(true, t);
-      KitBackgroundPlayer::Request r;
-      r.clocked = true;
+      KitBackgroundPlayer::Request r = simulatedRequest(*item, t, true, {}, item->base, item->accent);
       r.rect = RectF(0, 0, 480, 270);
-      r.time = t;
-      r.speed = item->speed;
-      r.base = item->base;
-      r.accent = item->accent;
-      r.spectrum = sound.spectrum;
-      r.bands = sound.bands;
-      r.level = sound.level;
-      r.onset = sound.onset;
       const auto plain = plainPlayer.render(*item, r);
       ASSERT_TRUE(plain);
       // The same clocked frame again until its read-back has landed.

@@ -47,6 +47,17 @@ pixman_image_t* solidFill(const Rgba& premultiplied) {
   return pixman_image_create_solid_fill(&pc);
 }
 
+// pixman's float combiners work a plain copy out as source + 0 × destination,
+// so float destination pixels that are not numbers stay so. Band memory is
+// reused between drawings, and the bytes an sRGB drawing left there often read
+// as such floats (an opaque pixel with much red is one): a float destination
+// is therefore cleared before it is replaced.
+pixman_op_t replaceOrOver(bool replace, const RasterView& dst) {
+  if (!replace) return PIXMAN_OP_OVER;
+  if (dst.format == RasterFormat::rgbaF) clearView(dst);
+  return PIXMAN_OP_SRC;
+}
+
 // Releases pixman images at the end of a scope.
 struct Images {
   pixman_image_t* list[3] = {nullptr, nullptr, nullptr};
@@ -370,8 +381,8 @@ void Session::blit(const RasterView& source, const RasterView& dst, Mode mode, f
   images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
                         : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
   images.list[2] = pixmanImage(dst);
-  pixman_image_composite32(mode == Mode::src ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, images.list[0], images.list[1],
-                           images.list[2], dst.rect.x0 - source.rect.x0, source.rect.y1 - dst.rect.y1, 0, 0, 0, 0,
+  pixman_image_composite32(replaceOrOver(mode == Mode::src, dst), images.list[0], images.list[1], images.list[2],
+                           dst.rect.x0 - source.rect.x0, source.rect.y1 - dst.rect.y1, 0, 0, 0, 0,
                            dst.rect.width(), dst.rect.height());
 }
 
@@ -410,8 +421,8 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
                         : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
   images.list[2] = pixmanImage(dst);
-  pixman_image_composite32(mode == Mode::src ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, images.list[0], images.list[1],
-                           images.list[2], 0, 0, 0, 0, 0, 0, dst.rect.width(), dst.rect.height());
+  pixman_image_composite32(replaceOrOver(mode == Mode::src, dst), images.list[0], images.list[1], images.list[2], 0,
+                           0, 0, 0, 0, 0, dst.rect.width(), dst.rect.height());
   return true;
 }
 

@@ -435,7 +435,6 @@ TEST(PictureOperations, LargeBlursOfClampedPicturesMatchTheClampDrawnOut) {
 // with their edges repeated; it must give the bytes of the same transform of
 // the clamp drawn out whole.
 TEST(PictureOperations, TransformsOfClampedPicturesMatchTheClampDrawnOut) {
-  // Made anew for each working space.
   auto makeImage = [] {
     auto buffer = PixelBuffer::make(41, 29, PixelFormat::bgra);
     for (int y = 0; y < 29; ++y) {
@@ -465,7 +464,9 @@ TEST(PictureOperations, TransformsOfClampedPicturesMatchTheClampDrawnOut) {
   };
   PictureColorMatrix dim;
   dim.m = {{{0.5, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.8, 0}, {0, 0, 0, 1}}};
-  auto cases = [&] {
+  // One set of pictures serves both working spaces, as a source's picture
+  // does when the studio switches space.
+  const std::vector<Case> cases = [&] {
     const Picture image = makeImage();
     return std::vector<Case>{
         {"zoom shaken off centre", image.clampedToExtent(), zoom},
@@ -474,9 +475,9 @@ TEST(PictureOperations, TransformsOfClampedPicturesMatchTheClampDrawnOut) {
         // The clamped picture has work of its own, so its pixels are made first.
         {"clamp of a colour change", image.colorMatrix(dim).clampedToExtent(), zoom},
     };
-  };
+  }();
   for (const WorkingSpace space : {WorkingSpace::srgb, WorkingSpace::linear}) {
-    for (const Case& c : cases()) {
+    for (const Case& c : cases) {
       const PictureRenderer renderer(space);
       const RectF wide = all.outsetBy(60);
       const Picture drawnOut =
@@ -490,6 +491,51 @@ TEST(PictureOperations, TransformsOfClampedPicturesMatchTheClampDrawnOut) {
           ASSERT_TRUE(near(direct.at(x, y), reference.at(x, y), tolerance))
               << c.name << (space == WorkingSpace::linear ? " (linear)" : " (sRGB)") << " at " << x << ", " << y;
         }
+      }
+    }
+  }
+}
+
+// Band memory is reused from one drawing to the next on a thread. An opaque
+// pixel with much red, read as a float, is not a number; a linear zoom drawn
+// where an sRGB drawing left such bytes must not let them through. Both
+// regions fit in one band, so both are drawn on this thread.
+TEST(PictureOperations, LinearZoomsOfClampsDrawnAfterSrgbHaveNoStaleValues) {
+  auto buffer = PixelBuffer::make(41, 29, PixelFormat::bgra);
+  for (int y = 0; y < 29; ++y) {
+    for (int x = 0; x < 41; ++x) {
+      uint8_t* p = buffer->row(y) + 4 * x;
+      p[0] = 40;
+      p[1] = 90;
+      p[2] = 200;
+      p[3] = 255;
+    }
+  }
+  buffer->setOpaque(true);
+  const Picture clamped = Picture::fromBuffer(buffer).clampedToExtent();
+  const Pixel colour{200 / 255.0f, 90 / 255.0f, 40 / 255.0f, 1};
+  const AffineTransform zoom = AffineTransform::translation(-20, -14)
+                                   .then(AffineTransform::scale(1.3, 1.3))
+                                   .then(AffineTransform::translation(23.4, 11.7));
+  const RectF all(0, 0, 41, 29);
+  struct Case {
+    const char* name;
+    Picture picture;
+  };
+  const Case cases[] = {
+      {"zoom", clamped.transformed(zoom).cropped(all)},
+      {"zoom through a mask",
+       clamped.transformed(zoom).blendedWithAlphaMask(Picture::color(kWhite), Picture()).cropped(all)},
+  };
+  for (const Case& c : cases) {
+    // Wide enough that its band holds more bytes than the linear band needs.
+    Probe srgb(clamped, RectF(-100, 0, 240, 29), PictureRenderer(WorkingSpace::srgb));
+    ASSERT_FALSE(srgb.empty());
+    Probe linear(c.picture, all, PictureRenderer(WorkingSpace::linear));
+    ASSERT_FALSE(linear.empty());
+    for (int y = 0; y < 29; ++y) {
+      for (int x = 0; x < 41; ++x) {
+        ASSERT_TRUE(near(linear.at(x, y), colour, 1.5f / 255)) << c.name << " at " << x << ", " << y;
       }
     }
   }

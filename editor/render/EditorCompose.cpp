@@ -10,6 +10,8 @@
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
 #include "sources/looks/Look.h"
+#include "sources/tracking/BodyTracker.h"
+#include "sources/tracking/FrameHistory.h"
 #include "studio/compositor/ProgramPass.h"
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/compositor/SceneRendererSource.h"
@@ -41,8 +43,9 @@ Picture applyLook(const Picture& image, const QString& id, double amount, double
 
 }  // namespace
 
-Picture EditorRenderer::programPicture(const CompositorState& state, const std::optional<TakeFormat::Line>& line,
-                                       double takeClock, int width, int height) {
+std::pair<Picture, Picture> EditorRenderer::programPicture(const CompositorState& state,
+                                                           const std::optional<TakeFormat::Line>& line,
+                                                           double takeClock, int width, int height) {
   CompositorRenderer::Setup setup;
   setup.wantsPlan = true;
   setup.audio = bandsOf(line);
@@ -57,9 +60,12 @@ Picture EditorRenderer::programPicture(const CompositorState& state, const std::
       image = Picture::fromBuffer(buffer);
   }
   if (image.isEmpty()) image = r.mixed || !state.program ? r.image : r.scene.built();
+  // Faces are looked for in the program scene itself, not in a dissolve.
+  Picture scene = r.mixed ? r.scene.built() : image;
   image = pass_->finish(image, takeClock, width, height);
+  if (scene.isEmpty()) scene = image;
   source_->endFrame();
-  return image;
+  return {image, scene};
 }
 
 bool EditorRenderer::composeFrame(const CompositorState& state, const std::optional<TakeFormat::Line>& line,
@@ -77,8 +83,12 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   debugState_ = state;
   const int w = int(W), h = int(H);
 
-  Picture image = programPicture(state, line, takeClock, w, h).cropped(RectF{0, 0, W, H});
-  replayMoments(E);
+  auto [program, scene] = programPicture(state, line, takeClock, w, h);
+  Picture image = program.cropped(RectF{0, 0, W, H});
+  const RectF full{0, 0, W, H};
+  replayMoments(E, scene, W, H);
+  if (moments_ && tracker_) tracker_->feed(scene, full, E);
+  if (history_) history_->record(scene, full, E);
   for (const auto& [id, amount] : extraLooks) image = applyLook(image, id, amount, E, W, H);
   if (!snap_->overlays.empty()) image = drawOverlays(image, t, W, H, E);
   for (const auto& show : snap_->titles) {
@@ -87,8 +97,17 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   }
   if (moments_) {
     const std::optional<QString> sceneName = state.program ? std::optional(state.program->name) : std::nullopt;
-    image = moments_->process(image.cropped(RectF{0, 0, W, H}), snap_->vertical.has_value(), std::nullopt, sceneName,
-                              w, h, E);
+    const Picture before = image.cropped(full);
+    image = moments_->process(before, snap_->vertical.has_value(), std::nullopt, sceneName, w, h, E);
+    // A moment that began asking for the face or hands in this very frame
+    // would otherwise show them one frame late (or, on a single still, never).
+    if (tracker_) {
+      const auto [faceUntil, handsUntil] = tracker_->wantedUntil();
+      if ((faceUntil > E || handsUntil > E) && tracker_->lastSearch() != E) {
+        tracker_->feed(scene, full, E);
+        image = moments_->process(before, snap_->vertical.has_value(), std::nullopt, sceneName, w, h, E);
+      }
+    }
   }
   if (recording && runs_ && runs_->hasLives()) image = runs_->composite(image.cropped(RectF{0, 0, W, H}), W, H, takeClock);
   image = drawCards(image, t, W, H);
@@ -104,16 +123,28 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   return ctx_->render(opaque, buffer);
 }
 
-void EditorRenderer::replayMoments(double E) {
+void EditorRenderer::replayMoments(double E, const Picture& scene, double W, double H) {
   if (!moments_) return;
   const auto& events = snap_->events;
   // Every event once per run, in time order; a reset starts again from the
   // first, so after a seek the engine's own timing decides what still shows.
   while (nextEvent_ < events.size() && events[nextEvent_].time <= E) {
     const MomentEngine::Event& e = events[nextEvent_];
+    std::optional<std::vector<double>> face = e.face;
+    // A moment placed in the editor was never seen by the live tracker: its
+    // face is looked for in the picture now, unless the event is so far back
+    // that the face then and now need not match.
+    if (!face && e.source.startsWith(QLatin1String("editor")) && (e.kind == QLatin1String("fire") || e.on) &&
+        E - e.time < 15.0 && tracker_) {
+      if (const PixelBufferRef frame = tracker_->crop(scene, RectF{0, 0, W, H})) {
+        const BodyTracker::Found found = tracker_->analyze(*frame, true, false);
+        if (found.face)
+          face = std::vector<double>{found.face->x, 1.0 - found.face->y, found.faceSize.x, found.faceSize.y};
+      }
+    }
     moments_->replayFace.reset();
-    if (e.face && e.face->size() == 4)
-      moments_->replayFace = MomentEngine::Face{QPointF((*e.face)[0], (*e.face)[1]), QSizeF((*e.face)[2], (*e.face)[3])};
+    if (face && face->size() == 4)
+      moments_->replayFace = MomentEngine::Face{QPointF((*face)[0], (*face)[1]), QSizeF((*face)[2], (*face)[3])};
     moments_->replayStamp = e.stamp;
     if (e.kind == QLatin1String("fire")) moments_->trigger(e.id, e.repeating, e.time, e.cooldown);
     else moments_->setHeld(e.id, e.on, e.source, e.seconds, e.time);

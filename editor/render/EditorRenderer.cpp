@@ -3,6 +3,9 @@
 #include "chat/moments/engine/MomentEngine.h"
 #include "output/takes/SeekableSource.h"
 #include "output/takes/TakeReader.h"
+#include "kits/shader/KitShader.h"
+#include "sources/tracking/BodyTracker.h"
+#include "sources/tracking/FrameHistory.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/animated/AnimatedVideo.h"
 #include "studio/compositor/ProgramPass.h"
@@ -12,6 +15,7 @@
 #include "studio/vertical/VerticalLayout.h"
 
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -94,10 +98,33 @@ void EditorRenderer::resetPlayback() {
   lastClock_ = -std::numeric_limits<double>::infinity();
   nextEvent_ = 0;
   moments_.reset();
+  history_.reset();
   if (const auto& lookup = EditorRendererServices::shared().moment; lookup && !snap_->events.empty()) {
-    // Offline: no sound, no voice effect, no live face tracker.
+    // Offline: no sound and no voice effect; faces come from the edit's own
+    // frames, never from the live camera tracker.
     moments_ = std::make_unique<MomentEngine::Engine>(true, lookup);
     if (snap_->momentConfig) moments_->setConfig(*snap_->momentConfig);
+    if (!tracker_) tracker_ = std::make_unique<BodyTracker>(BodyTracker::Analyzer{}, ctx_);
+    // Frames are drawn one at a time and in order, so the positions a moment
+    // asks for must be ready within the same frame.
+    tracker_->synchronous = true;
+    tracker_->longSide = 960;
+    tracker_->forgetSeen();
+    moments_->tracker = tracker_.get();
+    // Keeping past frames costs a copy per frame: only for an edit whose
+    // moments look back.
+    QSet<QString> looked;
+    for (const auto& e : snap_->events) {
+      if (looked.contains(e.id)) continue;
+      looked.insert(e.id);
+      const auto moment = lookup(e.id);
+      if (moment && moment->shader && moment->shader->needsPast()) {
+        history_ = std::make_unique<FrameHistory>(std::nullopt, ctx_);
+        history_->armed = true;
+        break;
+      }
+    }
+    moments_->history = history_.get();
   }
 }
 

@@ -32,6 +32,8 @@
 
 namespace pellavo {
 
+class BodyTracker;
+class FrameHistory;
 class PictureRenderer;
 class ProgramPass;
 class SceneRenderer;
@@ -123,6 +125,10 @@ class EditorRenderer {
   // How many times playback state was rebuilt (tests).
   int resets() const { return resets_; }
   EditorRuns* runs() const { return runs_.get(); }
+  // Faces and hands for the replayed moments, analysed on the drawing thread.
+  BodyTracker* tracker() const { return tracker_.get(); }
+  // Past program frames; only while a moment of the edit reads them.
+  FrameHistory* history() const { return history_.get(); }
   const EditorChatLog* chatLog() const { return chatLog_.get(); }
   const QString& isolation() const { return isolation_; }
 
@@ -134,8 +140,9 @@ class EditorRenderer {
   std::shared_ptr<PixelBufferPool> pool(const QString& key, int width, int height);
   PixelBufferRef makeStill(const EditorEdit::MediaItem& item, bool approximate, double time, double width,
                            double height);
-  Picture programPicture(const CompositorState& state, const std::optional<TakeFormat::Line>& line, double takeClock,
-                         int width, int height);
+  // The finished program picture and the program scene's own picture.
+  std::pair<Picture, Picture> programPicture(const CompositorState& state, const std::optional<TakeFormat::Line>& line,
+                                             double takeClock, int width, int height);
   EditorRendererServices::CaptionDrawer* refreshCaptionDrawer();
 
   const TakeReader* reader_ = nullptr;
@@ -175,8 +182,10 @@ class EditorRenderer {
   std::map<int64_t, std::optional<StudioScene>> statePrograms_;
   // The edit's moments replayed in time order; replaced by every reset.
   std::unique_ptr<MomentEngine::Engine> moments_;
+  std::unique_ptr<BodyTracker> tracker_;
+  std::unique_ptr<FrameHistory> history_;
   size_t nextEvent_ = 0;
-  void replayMoments(double editClock);
+  void replayMoments(double editClock, const Picture& scene, double width, double height);
   int resets_ = 0;
 };
 

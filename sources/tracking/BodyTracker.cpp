@@ -249,6 +249,11 @@ double BodyTracker::lastMs() const {
   return lastMs_;
 }
 
+std::pair<double, double> BodyTracker::wantedUntil() const {
+  std::lock_guard guard(lock_);
+  return {wantFaceUntil_, wantHandsUntil_};
+}
+
 double BodyTracker::lastSearch() const {
   std::lock_guard guard(lock_);
   return lastSearch_;

@@ -72,6 +72,8 @@ class BodyTracker {
   double lastMs() const;
   double lastSearch() const;
   bool busy() const;
+  // Until when face and hand positions are wanted (0 until first asked).
+  std::pair<double, double> wantedUntil() const;
 
   // A hand from its joints (the weak ones absent): palm between the wrist
   // and the middle-finger base, tip at the index fingertip when present, pinch

@@ -55,11 +55,14 @@ VisualTrack::Box box(double x, double y, double w, double h) {
   return {roundTo(x, 3), roundTo(y, 3), roundTo(w, 3), roundTo(h, 3)};
 }
 
-// 16 × 16 grey, mean removed and scaled to unit length: two pictures of one
-// scene stay close under a small pan, a cut to another scene lands far away.
+// 16 × 16 grey, mean removed and scaled to unit length: a cut to another
+// scene lands far away (unrelated prints are about 1.4 apart). The blur of
+// about one cell first keeps a pan of less than a cell per step (about 0.7
+// apart unblurred, as sharp edges jump between cells) close.
 std::vector<float> featurePrint(const cv::Mat& grey) {
-  cv::Mat small;
-  cv::resize(grey, small, cv::Size(16, 16), 0, 0, cv::INTER_AREA);
+  cv::Mat soft, small;
+  cv::GaussianBlur(grey, soft, cv::Size(0, 0), std::max(1.0, grey.cols / 24.0));
+  cv::resize(soft, small, cv::Size(16, 16), 0, 0, cv::INTER_AREA);
   small.convertTo(small, CV_32F);
   const cv::Scalar mean = cv::mean(small);
   small -= mean[0];

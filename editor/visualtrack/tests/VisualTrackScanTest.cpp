@@ -85,6 +85,27 @@ TEST(VisualTrackScan, FaceStillCutAndPageOfText) {
   EXPECT_EQ(*back, *track);
 }
 
+// A slow pan across the still (64 px a second on 1280) is one scene, not cuts.
+TEST(VisualTrackScan, APanIsNoCut) {
+  if (!haveModels()) GTEST_SKIP() << "no converted models in " << VisionNet::modelFolder().toStdString();
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("pan.mp4"));
+  QProcess ff;
+  ff.start(QStringLiteral("ffmpeg"),
+           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-loop"),
+            QStringLiteral("1"), QStringLiteral("-framerate"), QStringLiteral("25"), QStringLiteral("-t"),
+            QStringLiteral("8"), QStringLiteral("-i"),
+            QStringLiteral(PELLAVO_VISUALTRACK_FIXTURES "/resources/labs/standin-1.jpg"), QStringLiteral("-vf"),
+            QStringLiteral("scale=1920:1080,crop=1280:720:x='t*64':y=180,format=yuv420p"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), out});
+  ASSERT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0);
+  const auto track = VisualTrack::scan(out);
+  ASSERT_TRUE(track);
+  ASSERT_EQ(track->frames.size(), 8u);
+  EXPECT_TRUE(track->cuts.empty()) << track->toJson().toStdString();
+  for (size_t i = 1; i < track->frames.size(); ++i) ASSERT_TRUE(track->frames[i].change);
+}
+
 TEST(VisualTrackScan, NoTrackForAFileWithoutVideoOrACancelledScan) {
   QTemporaryDir dir;
   const QString junk = dir.filePath(QStringLiteral("junk.mp4"));

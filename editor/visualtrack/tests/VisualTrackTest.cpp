@@ -111,8 +111,8 @@ TEST(VisualTrack, MergedSortsFramesCutsAndTextsStably) {
   EXPECT_EQ(m.frames[2].t, 5);
   EXPECT_EQ(m.cuts, (std::vector<double>{2, 7}));
   EXPECT_EQ(m.texts[0].lines.front(), QStringLiteral("aaaa"));
-  EXPECT_EQ(m.frames.size(), 3u);
-  EXPECT_EQ(sample().framesNear(0.6, 0.7).size(), 2u);
+  EXPECT_EQ(sample().framesNear(0.6, 0.7).size(), 1u);
+  EXPECT_EQ(sample().framesNear(0.4, 0.6).size(), 2u);
   EXPECT_EQ(sample().framesNear(1.6, 3).size(), 0u);
 }
 

@@ -86,6 +86,7 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/runs/RecordedRuns.h"
+#include "editor/visualtrack/TakeVisualTracks.h"
 #include "sources/matte/InstallPersonMatte.h"
 #include "app/actioncams/IngestLink.h"
 #include "output/rtmp/ingest/RTMPServer.h"
@@ -386,6 +387,17 @@ int main(int argc, char** argv) {
     return findAudioDevice(defaultOutputUID());
   };
   FolderVideoEditor videoEditor(RecordCenter::shared(), editorDesktop);
+  // Every take finished from now on gets its visual track beside it, scanned
+  // in the background; the guard ends the connection before the scanner goes.
+  TakeVisualTracks visualTracks;
+  QObject visualTracksGuard;
+  QObject::connect(&RecordCenter::shared(), &RecordCenter::changed, &visualTracksGuard,
+                   [&visualTracks, seen = RecordCenter::shared().lastTake()]() mutable {
+                     const std::optional<QString> take = RecordCenter::shared().lastTake();
+                     if (!take || take == seen) return;
+                     seen = take;
+                     visualTracks.scanTake(*take);
+                   });
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([&videoEditor](const QString& take) {
     videoEditor.open(take);

@@ -513,7 +513,13 @@ TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
   for (int session = 0; session < 2; ++session) {
     SilenceCutter cutter(*rec.doc, silenceOptions(s));
     cutter.analyze();
-    EXPECT_EQ(cutter.state().kind, Kind::analyzing);
+    // The second session reads the stored analysis, which a quick queue may
+    // have finished before the run even waits for it.
+    if (session == 0) {
+      EXPECT_EQ(cutter.state().kind, Kind::analyzing);
+    } else {
+      EXPECT_TRUE(cutter.state().kind == Kind::analyzing || cutter.state().kind == Kind::done);
+    }
     ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
     ASSERT_EQ(cutter.state().kind, Kind::done) << session;
     EXPECT_EQ(cutter.state().count, 1);

@@ -189,7 +189,6 @@ void QtBleWorker::scanFailed(QBluetoothDeviceDiscoveryAgent::Error error) {
 }
 
 void QtBleWorker::seen(const QBluetoothDeviceInfo& info) {
-  if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)) return;
   const QString id = info.address().toString();
   if (id.isEmpty() || info.address().isNull()) return;
   devices_.insert(id, info);

@@ -1,7 +1,7 @@
 #include "sources/actioncams/ActionCameraServices.h"
 
 #include "sources/ble/BLEHub.h"
-#include "sources/ble/NoBluetooth.h"
+#include "sources/ble/QtBleBackend.h"
 #include "sources/cameras/V4L2Backend.h"
 
 #include <QDir>
@@ -46,7 +46,7 @@ QString ActionCameraServices::folder() const { return stateFolder_.isEmpty() ? c
 
 BLEHub& ActionCameraServices::hub() {
   if (djiOptions_.hub) return *djiOptions_.hub;
-  if (!ownHub_) ownHub_ = std::make_unique<BLEHub>(std::make_unique<NoBluetooth>());
+  if (!ownHub_) ownHub_ = std::make_unique<BLEHub>(std::make_unique<QtBleBackend>());
   return *ownHub_;
 }
 

@@ -32,7 +32,7 @@ class ActionCameraServices {
 
   // The roads of the drivers that need the studio's own services; before the
   // first startDriver. Without a hub the services keep one of their own over
-  // a computer without Bluetooth.
+  // the computer's Bluetooth stack, made when the first driver needs it.
   void setIngest(DJIDriver::Ingest ingest) { djiOptions_.ingest = std::move(ingest); }
   void setBluetooth(BLEHub* hub) { djiOptions_.hub = hub; }
   // The network a DJI camera is handed; unset: the saved Wi-Fi networks.

@@ -19,11 +19,11 @@ typename Map::mapped_type takeWaiter(Map& waiters, const QString& key) {
 }  // namespace
 
 BLEHub::BLEHub(std::unique_ptr<BleBackend> backend) : backend_(std::move(backend)) {
-  queue_.async([this] { backend_->setEvents(this); });
+  queue_.async([this] { backend_->setEvents(this, [this](std::function<void()> work) { queue_.async(std::move(work)); }); });
 }
 
 BLEHub::~BLEHub() {
-  queue_.sync([this] { backend_->setEvents(nullptr); });
+  queue_.sync([this] { backend_->setEvents(nullptr, {}); });
 }
 
 QHash<QString, BleSeen> BLEHub::seen() const {

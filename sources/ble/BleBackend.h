@@ -1,7 +1,9 @@
 #pragma once
 // What the Bluetooth LE hub needs of a Bluetooth stack. Every call is made on
 // the hub's "ble" queue and every event is handed back there, through
-// `BleEvents`. Peripherals are named by their address text, characteristics
+// `BleEvents`: a stack that answers on a thread of its own gives its events
+// to the `Post` it was handed with the events, which runs them on "ble".
+// Peripherals are named by their address text, characteristics
 // by their UUID's short form.
 
 #include <QByteArray>
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace pellavo {
@@ -41,8 +44,11 @@ class BleEvents {
 
 class BleBackend {
  public:
+  using Post = std::function<void(std::function<void()>)>;
   virtual ~BleBackend() = default;
-  virtual void setEvents(BleEvents* events) = 0;
+  // Null events (and an empty post) when the hub lets go: nothing may be
+  // posted after this returns.
+  virtual void setEvents(BleEvents* events, Post post) = 0;
   virtual void startScan() = 0;
   virtual bool isConnected(const QString& id) = 0;
   // Services are known and every one has its characteristics.

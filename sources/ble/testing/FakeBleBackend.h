@@ -38,7 +38,7 @@ class FakeBleBackend final : public BleBackend {
   // And to each read (on the hub's queue): answer with events->valueUpdated, or not at all.
   std::function<void(const QString& id, const QString& characteristic)> onRead;
 
-  void setEvents(BleEvents* e) override { events = e; }
+  void setEvents(BleEvents* e, Post) override { events = e; }
   void startScan() override { calls << QStringLiteral("scan"); }
   bool isConnected(const QString& id) override { return peripherals[id].connected; }
   bool fullyDiscovered(const QString& id) override { return peripherals[id].discovered; }

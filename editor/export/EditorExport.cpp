@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <future>
 
 namespace pellavo {
 
@@ -175,12 +177,19 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
   CompositionReader reader(built, engine, QSize(w, h), job.fps);
   const int64_t total = std::max<int64_t>(1, int64_t(std::floor(job.fps * snap.duration + 1e-9)));
+  // A few frames are composed ahead, so that the engine draws the next ones
+  // while this thread converts and encodes the current one.
+  constexpr int64_t kAhead = 3;
+  std::deque<std::future<Result<PixelBufferRef>>> ahead;
+  int64_t asked = 0;
   for (int64_t n = 0; n < total; ++n) {
     if (job.isCancelled()) {
       (*muxer)->abandon();
       return fail(localized("Dışa aktarma iptal edildi."));
     }
-    auto composed = reader.frame(n);
+    while (asked < total && asked <= n + kAhead) ahead.push_back(reader.request(asked++));
+    auto composed = ahead.front().get();
+    ahead.pop_front();
     if (!composed || !*composed) {
       // A frame the composition could not give ends the export: a file cut short is no success.
       const QString text = composed ? QString() : composed.failure().message;

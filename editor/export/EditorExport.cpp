@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <future>
 
 namespace pellavo {
 
@@ -62,7 +64,6 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   const EditorSnapshot& snap = *job.snap;
   const int w = job.size.width() & ~1, h = job.size.height() & ~1;
   if (w <= 0 || h <= 0 || !(job.fps > 0) || !std::isfinite(job.fps)) return fail(localized("Dosya oluşturulamadı."));
-  if (job.codec == ExportJob::Codec::hevc) return fail(localized("Bu bilgisayar bu biçimde video yazamıyor; H.264 ile dene."));
 
   const QFileInfo target(job.path);
   PartFile part{target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QLatin1Char('.') +
@@ -78,7 +79,9 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   }
 
   const int64_t rate = bitRate(job.codec, QSize(w, h), job.fps);
+  const bool hevc = job.codec == ExportJob::Codec::hevc;
   VideoEncoderConfig config;
+  config.codec = hevc ? QStringLiteral("libx265") : QStringLiteral("libx264");
   config.width = w;
   config.height = h;
   config.fps = std::max(1, int(job.fps));
@@ -88,7 +91,9 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   config.keyframeInterval = std::max(1, int(std::lround(job.fps * 2)));
   config.preset = QStringLiteral("veryfast");
   config.tune.clear();
-  config.profile = QStringLiteral("high");
+  config.profile = hevc ? QStringLiteral("main") : QStringLiteral("high");
+  // A file, not a live stream: B-frames as the preset likes them buy quality at the same rate.
+  config.bFrames = -1;
   config.timeBase = {1, 90000};
   config.globalHeader = true;
   auto video = VideoEncoder::create(config);
@@ -97,6 +102,11 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
     return fail(localized("Bu bilgisayar bu biçimde video yazamıyor; H.264 ile dene."));
   }
   MuxerVideoTrack vt;
+  if (hevc) {
+    vt.codec = QStringLiteral("hevc");
+    // The tag other players expect of HEVC in MP4 (parameter sets only in the header).
+    vt.tag = QByteArrayLiteral("hvc1");
+  }
   vt.width = w;
   vt.height = h;
   vt.fps = config.fps;
@@ -167,12 +177,19 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
   CompositionReader reader(built, engine, QSize(w, h), job.fps);
   const int64_t total = std::max<int64_t>(1, int64_t(std::floor(job.fps * snap.duration + 1e-9)));
+  // A few frames are composed ahead, so that the engine draws the next ones
+  // while this thread converts and encodes the current one.
+  constexpr int64_t kAhead = 3;
+  std::deque<std::future<Result<PixelBufferRef>>> ahead;
+  int64_t asked = 0;
   for (int64_t n = 0; n < total; ++n) {
     if (job.isCancelled()) {
       (*muxer)->abandon();
       return fail(localized("Dışa aktarma iptal edildi."));
     }
-    auto composed = reader.frame(n);
+    while (asked < total && asked <= n + kAhead) ahead.push_back(reader.request(asked++));
+    auto composed = ahead.front().get();
+    ahead.pop_front();
     if (!composed || !*composed) {
       // A frame the composition could not give ends the export: a file cut short is no success.
       const QString text = composed ? QString() : composed.failure().message;

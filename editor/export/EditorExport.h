@@ -2,7 +2,7 @@
 // An edit written to an MP4 file: the picture drawn frame by frame by the
 // editor's frame renderer (the same one the viewer uses, stepping recorded
 // runs exactly), the sound mixed down from the edit's composition, encoded as
-// H.264 and AAC. The file is written beside the target under a temporary name
+// H.264 or HEVC and AAC. The file is written beside the target under a temporary name
 // and put in its place only when it is whole: a failed or cancelled export
 // leaves an earlier file at the target as it was.
 

@@ -30,7 +30,9 @@ CompositionReader::CompositionReader(const EditorPlayback::Built& built, std::sh
   count_ = std::max<int64_t>(1, int64_t(std::floor(fps * built.comp.duration + 1e-9)));
 }
 
-CompositionReader::~CompositionReader() = default;
+CompositionReader::~CompositionReader() {
+  if (askedAhead_ && !instructions_.empty()) instructions_.front()->engine->queue().sync([] {});
+}
 
 PixelBufferRef CompositionReader::trackFrame(int id, double t) {
   const CompositionTrack* track = comp_.track(id);
@@ -53,7 +55,14 @@ PixelBufferRef CompositionReader::trackFrame(int id, double t) {
   return decoder->source->frame(std::llround((source + 0.0005 + decoder->start) * 90000.0));
 }
 
-Result<PixelBufferRef> CompositionReader::frame(int64_t n) {
+Result<PixelBufferRef> CompositionReader::frame(int64_t n) { return ask(n).get(); }
+
+std::future<Result<PixelBufferRef>> CompositionReader::request(int64_t n) {
+  askedAhead_ = true;
+  return ask(n);
+}
+
+std::future<Result<PixelBufferRef>> CompositionReader::ask(int64_t n) {
   const double t = double(n) / fps_;
   std::shared_ptr<const EditorInstruction> instruction;
   for (const auto& i : instructions_)
@@ -64,13 +73,13 @@ Result<PixelBufferRef> CompositionReader::frame(int64_t n) {
   request->instruction = instruction;
   request->newPixelBuffer = [this] { return pool_ ? pool_->make() : nullptr; };
   request->sourceFrame = [this, t](int track) { return trackFrame(track, t); };
-  std::promise<Result<PixelBufferRef>> outcome;
-  request->finish = [&outcome](PixelBufferRef buffer) { outcome.set_value(std::move(buffer)); };
-  request->finishWithError = [&outcome](const Failure& f) { outcome.set_value(f); };
-  request->finishCancelled = [&outcome] { outcome.set_value(EditorCompositor::error(3)); };
-  auto future = outcome.get_future();
+  auto outcome = std::make_shared<std::promise<Result<PixelBufferRef>>>();
+  request->finish = [outcome](PixelBufferRef buffer) { outcome->set_value(std::move(buffer)); };
+  request->finishWithError = [outcome](const Failure& f) { outcome->set_value(f); };
+  request->finishCancelled = [outcome] { outcome->set_value(EditorCompositor::error(3)); };
+  auto future = outcome->get_future();
   compositor_.startRequest(request);
-  return future.get();
+  return future;
 }
 
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 
 #include <QSize>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -28,17 +29,23 @@ class CompositionReader {
   int64_t frameCount() const { return count_; }
   // The composed frame n, or why there is none.
   Result<PixelBufferRef> frame(int64_t n);
+  // Frame n asked for without waiting, so that a caller can encode one frame
+  // while the engine composes the next. Frames are composed in the order asked.
+  std::future<Result<PixelBufferRef>> request(int64_t n);
   EditorCompositor& compositor() { return compositor_; }
 
  private:
   struct TrackDecoder;
   PixelBufferRef trackFrame(int track, double t);
+  std::future<Result<PixelBufferRef>> ask(int64_t n);
 
   const EditorComposition& comp_;
   std::vector<std::shared_ptr<const EditorInstruction>> instructions_;
   std::map<int, std::unique_ptr<TrackDecoder>> decoders_;
   std::shared_ptr<PixelBufferPool> pool_;
   EditorCompositor compositor_;
+  // Requests still queued refer to this reader; the destructor waits them out.
+  bool askedAhead_ = false;
   double fps_ = 30;
   int64_t count_ = 1;
 };

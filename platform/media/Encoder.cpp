@@ -85,7 +85,7 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const VideoEncoderCon
   c->rc_buffer_size = config.bufferKbits * 1000;
   // -1 leaves the key-frame distance to the codec's own default.
   c->gop_size = config.keyframeInterval > 0 ? config.keyframeInterval : -1;
-  c->max_b_frames = 0;
+  c->max_b_frames = config.bFrames < 0 ? -1 : config.bFrames;
   c->thread_count = config.threads;
   c->color_primaries = media::toAV(config.colors.primaries);
   c->color_trc = media::toAV(config.colors.transfer);

@@ -32,6 +32,9 @@ struct VideoEncoderConfig {
   QString tune = QStringLiteral("zerolatency");
   QString profile = QStringLiteral("high");
   int threads = 0;  // 0: as many as the codec likes
+  // B-frames between references; -1 leaves them to the preset. Live streams
+  // keep 0: every frame leaves the encoder as soon as it is coded.
+  int bFrames = 0;
   MediaRational timeBase{1, 90000};
   ColorTags colors{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709};
   bool fullRange = false;

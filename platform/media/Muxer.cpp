@@ -147,6 +147,7 @@ int Muxer::addVideoTrack(const MuxerVideoTrack& track) {
   p->width = track.width;
   p->height = track.height;
   p->format = AV_PIX_FMT_YUV420P;
+  if (track.tag.size() == 4) p->codec_tag = MKTAG(track.tag[0], track.tag[1], track.tag[2], track.tag[3]);
   p->color_space = media::toAV(track.colors.matrix);
   p->color_primaries = media::toAV(track.colors.primaries);
   p->color_trc = media::toAV(track.colors.transfer);

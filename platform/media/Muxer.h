@@ -17,6 +17,8 @@ struct MuxerVideoTrack {
   int height = 0;
   int fps = 0;              // 0 when unknown
   QByteArray extradata;     // avcC for H.264 in MP4
+  // The track's four-character code ("hvc1"); empty: the container's own choice.
+  QByteArray tag;
   MediaRational timeBase{1, 90000};
   ColorTags colors;
 };

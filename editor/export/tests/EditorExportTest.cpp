@@ -121,7 +121,8 @@ TEST_F(TwoClipProject, ExportsEveryFrameWithSoundAndTheSourcePictures) {
                 .trimmed(),
             "100");
   EXPECT_EQ(probe(out, "v:0", "stream=width,height"), "1280\n720");
-  EXPECT_EQ(probe(out, "v:0", "stream=color_primaries"), "bt709");
+  EXPECT_EQ(probe(out, "v:0", "stream=codec_name,profile"), "h264\nHigh");
+  EXPECT_EQ(probe(out, "v:0", "stream=color_space,color_transfer,color_primaries"), "bt709\nbt709\nbt709");
   EXPECT_EQ(probe(out, "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
   EXPECT_TRUE(mediatest::decodeErrors(out).isEmpty());
   // Frame 75 (3.0 s) lies in the second clip, half a second into its file plus one second: its frame 37.
@@ -153,11 +154,39 @@ TEST_F(TwoClipProject, CancelAndFailureLeaveAnEarlierFileAlone) {
   const Outcome missing = exportTo(dir.filePath("yok/klasor/cikti.mp4"));
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.message.value_or(""), localized("Dosya oluşturulamadı."));
-  const Outcome hevc = exportTo(out, [](ExportJob& job) { job.codec = ExportJob::Codec::hevc; });
-  EXPECT_FALSE(hevc.ok);
-  EXPECT_EQ(hevc.message.value_or(""), localized("Bu bilgisayar bu biçimde video yazamıyor; H.264 ile dene."));
+  // A frame the composition cannot draw (an edit of no length) fails the run; nothing is kept.
+  auto empty = std::make_shared<EditorSnapshot>(*snap);
+  empty->duration = empty->storyEnd = 0;
+  empty->clips.clear();
+  empty->music.clear();
+  snap = empty;
+  const QString none = dir.filePath("bos.mp4");
+  const Outcome undrawn = exportTo(none);
+  ASSERT_TRUE(undrawn.done);
+  EXPECT_FALSE(undrawn.ok);
+  EXPECT_FALSE(undrawn.message.value_or("").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(none));
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*.part"}, QDir::Hidden | QDir::Files).isEmpty());
   EXPECT_EQ(EditorExport::bitRate(ExportJob::Codec::h264, QSize(1920, 1080), 30), 15552000);
   EXPECT_EQ(EditorExport::bitRate(ExportJob::Codec::hevc, QSize(1280, 720), 25), 2764800);
+}
+
+TEST_F(TwoClipProject, HevcExportsTaggedForPlayersWithTheSamePictures) {
+  const QString out = dir.filePath("hevc.mp4");
+  const Outcome outcome = exportTo(out, [](ExportJob& job) { job.codec = ExportJob::Codec::hevc; });
+  ASSERT_TRUE(outcome.done);
+  ASSERT_TRUE(outcome.ok) << outcome.message.value_or("").toStdString();
+  EXPECT_EQ(probe(out, "v:0", "stream=codec_name,codec_tag_string"), "hevc\nhvc1");
+  EXPECT_EQ(probe(out, "v:0", "stream=color_space,color_transfer,color_primaries"), "bt709\nbt709\nbt709");
+  EXPECT_EQ(probe(out, "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
+  EXPECT_EQ(runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", out})
+                .value_or("")
+                .trimmed(),
+            "100");
+  EXPECT_TRUE(mediatest::decodeErrors(out).isEmpty());
+  const QImage mine = frameOf(out, 75, dir.filePath("hevc75.png")), source = frameOf(two.path, 37, dir.filePath("k75.png"));
+  EXPECT_GE(psnr(mine, source), 35.0);
 }
 
 TEST(EditorExportSheet, RunsTheStudiosDocumentAndShowsWhereTheFileWent) {

@@ -70,6 +70,13 @@ TEST(EditorRenderEngine, StaleRequestsAreCancelledUnrenderedAndFailuresCarryThei
   EXPECT_FALSE(empty->lastFrame());
   compositor.startRequest(foreign.request(nullptr, 0));
   EXPECT_EQ(foreign.done.get_future().get(), 1);
+  // No buffer to draw into is code 2, and the renderer is never asked.
+  Outcome unbuffered;
+  auto noBuffer = unbuffered.request(instruction, 0.7);
+  noBuffer->newPixelBuffer = [] { return PixelBufferRef(); };
+  compositor.startRequest(noBuffer);
+  EXPECT_EQ(unbuffered.done.get_future().get(), 2);
+  EXPECT_EQ(engine->stats().frames, 1);
 
   EditorInstruction ordered;
   ordered.mediaTracks = {{7, "clip:0"}, {3, "clip:1"}, {5, "ov:x"}};

@@ -13,21 +13,42 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 using namespace pellavo;
 
 namespace {
 
-std::vector<double> timed(int rounds, const std::function<void()>& work) {
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall time per round, and beside it the CPU time all threads spent: on a
+// machine that others load, the wall time of a banded job waits for its
+// slowest thread, while the CPU time still tells the work apart.
+struct Timings {
+  std::vector<double> wall, cpu;
+};
+
+Timings timed(int rounds, const std::function<void()>& work) {
   work();
-  std::vector<double> ms;
+  Timings t;
   for (int i = 0; i < rounds; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = processCpuMs();
     work();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    t.cpu.push_back(processCpuMs() - cpu0);
+    t.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  return ms;
+  return t;
+}
+
+void printFigures(const char* what, const Timings& t) {
+  ::printFigures(what, t.wall);
+  std::printf("  cpu time of all threads: p50=%.3f ms\n", percentile(t.cpu, 0.5));
 }
 
 PixelBufferRef bufferOf(const QImage& image) {

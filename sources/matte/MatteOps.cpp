@@ -1,11 +1,15 @@
 #include "sources/matte/MatteOps.h"
 
+#include "platform/picture/BandWorkers.h"
+#include "sources/matte/MatteRows.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace pellavo::matte {
 
@@ -35,24 +39,82 @@ PixelBufferRef alphaBuffer(int w, int h) {
   return out;
 }
 
+// The source samples each target sample of an area reduction covers, with
+// their shares, as cv::resize's area filter takes them (a share under 0.001
+// of a sample at either end is left out).
+struct AreaTaps {
+  std::vector<int> begin;  // into index/weight, one more than the targets
+  std::vector<int> index;
+  std::vector<float> weight;
+};
+AreaTaps areaTaps(int from, int to) {
+  AreaTaps t;
+  const double scale = static_cast<double>(from) / to;
+  t.begin.push_back(0);
+  for (int d = 0; d < to; ++d) {
+    const double f1 = d * scale, f2 = f1 + scale;
+    const double cell = std::min(scale, from - f1);
+    int s2 = std::min(static_cast<int>(std::floor(f2)), from - 1);
+    const int s1 = std::min(static_cast<int>(std::ceil(f1)), s2);
+    auto add = [&](int i, double w) {
+      t.index.push_back(i);
+      t.weight.push_back(static_cast<float>(w / cell));
+    };
+    if (s1 - f1 > 1e-3) add(s1 - 1, s1 - f1);
+    for (int i = s1; i < s2; ++i) add(i, 1);
+    if (f2 - s2 > 1e-3) add(s2, std::min(std::min(f2 - s2, 1.0), cell));
+    t.begin.push_back(static_cast<int>(t.index.size()));
+  }
+  return t;
+}
+
 // The frame's luma (0…1) at `size`, area-reduced; empty for formats it cannot read.
 cv::Mat lumaAt(const PixelBuffer& frame, cv::Size size) {
   cv::Mat out(size, CV_32F);
-  if (frame.format() == PixelFormat::bgra) {
+  if (frame.format() == PixelFormat::bgra && (frame.width() < size.width || frame.height() < size.height)) {
     const cv::Mat src(frame.height(), frame.width(), CV_8UC4, const_cast<uint8_t*>(frame.plane(0)),
                       static_cast<size_t>(frame.bytesPerRow(0)));
     cv::Mat small;
-    if (size == src.size()) {
-      small = src;
-    } else {
-      cv::resize(src, small, size, 0, 0, cv::INTER_AREA);
-    }
+    cv::resize(src, small, size, 0, 0, cv::INTER_AREA);
     for (int y = 0; y < size.height; ++y) {
       const uint8_t* s = small.ptr<uint8_t>(y);
       float* o = out.ptr<float>(y);
       for (int x = 0; x < size.width; ++x)
         o[x] = (0.299f * s[4 * x + 2] + 0.587f * s[4 * x + 1] + 0.114f * s[4 * x]) * (1.0f / 255);
     }
+    return out;
+  }
+  if (frame.format() == PixelFormat::bgra) {
+    // Area-reduced in row bands over the band workers, each colour rounded
+    // to 8 bits before its luma as the area filter of cv::resize gives it.
+    const AreaTaps tx = areaTaps(frame.width(), size.width), ty = areaTaps(frame.height(), size.height);
+    const int w = size.width;
+    BandWorkers::shared().run(size.height, 8, [&](int begin, int end) {
+      // Rows are summed down first (whole rows, vector code), then across.
+      std::vector<float> down(static_cast<size_t>(frame.width()) * 4);
+      for (int y = begin; y < end; ++y) {
+        std::fill(down.begin(), down.end(), 0.0f);
+        for (int k = ty.begin[static_cast<size_t>(y)]; k < ty.begin[static_cast<size_t>(y) + 1]; ++k) {
+          const uint8_t* src = frame.plane(0) + static_cast<ptrdiff_t>(ty.index[static_cast<size_t>(k)]) * frame.bytesPerRow(0);
+          addWeightedBytes(src, frame.width() * 4, ty.weight[static_cast<size_t>(k)], down.data());
+        }
+        float* o = out.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+          float b = 0, g = 0, r = 0;
+          for (int j = tx.begin[static_cast<size_t>(x)]; j < tx.begin[static_cast<size_t>(x) + 1]; ++j) {
+            const float* px = down.data() + 4 * static_cast<size_t>(tx.index[static_cast<size_t>(j)]);
+            const float wx = tx.weight[static_cast<size_t>(j)];
+            b += px[0] * wx;
+            g += px[1] * wx;
+            r += px[2] * wx;
+          }
+          const float bb = static_cast<float>(std::clamp(std::lrint(b), 0L, 255L));
+          const float gg = static_cast<float>(std::clamp(std::lrint(g), 0L, 255L));
+          const float rr = static_cast<float>(std::clamp(std::lrint(r), 0L, 255L));
+          o[x] = (0.299f * rr + 0.587f * gg + 0.114f * bb) * (1.0f / 255);
+        }
+      }
+    });
     return out;
   }
   const cv::Mat y8(frame.height(), frame.width(), CV_8UC1, const_cast<uint8_t*>(frame.plane(0)),
@@ -79,9 +141,30 @@ cv::Mat maskFloats(const PixelBuffer& mask) {
   return out;
 }
 
-inline float smoothstep(float e0, float e1, float x) {
-  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
+
+// Source index pairs and weights of a linear resize from `from` to `to`
+// samples, centres aligned as cv::resize does (edges repeat).
+struct LinearTaps {
+  std::vector<int> i0, i1;
+  std::vector<float> w;
+};
+LinearTaps linearTaps(int from, int to) {
+  LinearTaps t;
+  t.i0.resize(static_cast<size_t>(to));
+  t.i1.resize(static_cast<size_t>(to));
+  t.w.resize(static_cast<size_t>(to));
+  const double scale = static_cast<double>(from) / to;
+  for (int d = 0; d < to; ++d) {
+    const double f = (d + 0.5) * scale - 0.5;
+    int i = static_cast<int>(std::floor(f));
+    float w = static_cast<float>(f - i);
+    if (i < 0) i = 0, w = 0;
+    if (i >= from - 1) i = from - 1, w = 0;
+    t.i0[static_cast<size_t>(d)] = i;
+    t.i1[static_cast<size_t>(d)] = std::min(i + 1, from - 1);
+    t.w[static_cast<size_t>(d)] = w;
+  }
+  return t;
 }
 
 std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuffer& frame) {
@@ -101,32 +184,46 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
   const cv::Mat mI = box(I), mp = box(p), mII = box(I.mul(I)), mIp = box(I.mul(p));
   cv::Mat a(low, CV_32F), b(low, CV_32F);
   for (int y = 0; y < low.height; ++y) {
+    const float *rI = mI.ptr<float>(y), *rp = mp.ptr<float>(y), *rII = mII.ptr<float>(y), *rIp = mIp.ptr<float>(y);
+    float *ra = a.ptr<float>(y), *rb = b.ptr<float>(y);
     for (int x = 0; x < low.width; ++x) {
-      const float var = std::max(mII.at<float>(y, x) - mI.at<float>(y, x) * mI.at<float>(y, x), 0.0f);
-      const float cov = mIp.at<float>(y, x) - mI.at<float>(y, x) * mp.at<float>(y, x);
+      const float var = std::max(rII[x] - rI[x] * rI[x], 0.0f);
+      const float cov = rIp[x] - rI[x] * rp[x];
       const float av = cov / (var + 0.00025f);
-      a.at<float>(y, x) = av;
-      b.at<float>(y, x) = mp.at<float>(y, x) - av * mI.at<float>(y, x);
+      ra[x] = av;
+      rb[x] = rp[x] - av * rI[x];
     }
   }
-  cv::Mat A, B;
-  cv::resize(box(a), A, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
-  cv::resize(box(b), B, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
-  const cv::Mat full = lumaAt(frame, cv::Size(W, H));
+  const cv::Mat A = box(a), B = box(b);
   PixelBufferRef out = alphaBuffer(W, H);
   if (!out) return std::nullopt;
-  cv::parallel_for_(cv::Range(0, H), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      const float* ar = A.ptr<float>(y);
-      const float* br = B.ptr<float>(y);
-      const float* ir = full.ptr<float>(y);
-      uint8_t* o = out->row(y);
-      for (int x = 0; x < W; ++x) {
-        const float q = smoothstep(0.12f, 0.88f, std::clamp(ar[x] * ir[x] + br[x], 0.0f, 1.0f));
-        const uint8_t v = static_cast<uint8_t>(q * 255 + 0.5f);
-        o[4 * x] = o[4 * x + 1] = o[4 * x + 2] = v;
-        o[4 * x + 3] = 255;
+  // The coefficients are enlarged and applied row by row in one pass over
+  // the frame, so no full-size float planes are made for each mask.
+  const LinearTaps tx = linearTaps(low.width, W), ty = linearTaps(low.height, H);
+  const bool bgra = frame.format() == PixelFormat::bgra;
+  const bool video = frame.format() == PixelFormat::nv12Video;
+  const float yScale = video ? 1.0f / 219 : 1.0f / 255, yOffset = video ? -16.0f / 219 : 0.0f;
+  const int lw = low.width;
+  BandWorkers::shared().run(H, 16, [&](int begin, int end) {
+    std::vector<float> rowA(static_cast<size_t>(lw)), rowB(static_cast<size_t>(lw));
+    std::vector<float> fullA(static_cast<size_t>(W)), fullB(static_cast<size_t>(W));
+    for (int y = begin; y < end; ++y) {
+      const size_t yi = static_cast<size_t>(y);
+      const float wy = ty.w[yi];
+      const float *a0 = A.ptr<float>(ty.i0[yi]), *a1 = A.ptr<float>(ty.i1[yi]);
+      const float *b0 = B.ptr<float>(ty.i0[yi]), *b1 = B.ptr<float>(ty.i1[yi]);
+      for (int x = 0; x < lw; ++x) {
+        rowA[static_cast<size_t>(x)] = a0[x] + (a1[x] - a0[x]) * wy;
+        rowB[static_cast<size_t>(x)] = b0[x] + (b1[x] - b0[x]) * wy;
       }
+      for (int x = 0; x < W; ++x) {
+        const size_t xi = static_cast<size_t>(x);
+        const size_t i0 = static_cast<size_t>(tx.i0[xi]), i1 = static_cast<size_t>(tx.i1[xi]);
+        fullA[xi] = rowA[i0] + (rowA[i1] - rowA[i0]) * tx.w[xi];
+        fullB[xi] = rowB[i0] + (rowB[i1] - rowB[i0]) * tx.w[xi];
+      }
+      guidedAlphaRow(fullA.data(), fullB.data(), frame.plane(0) + static_cast<ptrdiff_t>(y) * frame.bytesPerRow(0), bgra,
+                     yScale, yOffset, W, out->row(y));
     }
   });
   return Picture::fromBuffer(out);
@@ -216,20 +313,28 @@ std::optional<Picture> lumaDifference(const Picture& a, const Picture& b) {
   return d;
 }
 
-Picture cutOut(const Picture& F, const Picture& A) {
+namespace {
+
+// The cut-out from its two weighted frames, which the blurred backdrop shares.
+Picture cutOutWith(const Picture& F, const Picture& A, const Picture& fw, const Picture& bw) {
   const RectF E = F.extent();
-  const Picture fw = kernel(Kind::fWeigh, {F, A}, E);
-  const Picture bw = kernel(Kind::bWeigh, {F, A}, E);
   if (fw.isEmpty() || bw.isEmpty()) return F.blendedWithMask(A, Picture());
   const double r = std::max(3.0, 7 * E.height() / 1080);
   const Picture solved = kernel(Kind::fbSolve, {F, A, halfResBlur(fw, E, r), halfResBlur(bw, E, r)}, E);
   return solved.isEmpty() ? F : solved;
 }
 
+}  // namespace
+
+Picture cutOut(const Picture& F, const Picture& A) {
+  const RectF E = F.extent();
+  return cutOutWith(F, A, kernel(Kind::fWeigh, {F, A}, E), kernel(Kind::bWeigh, {F, A}, E));
+}
+
 Picture blurBackdrop(const Picture& F, const Picture& A) {
   const RectF E = F.extent();
-  const Picture cut = cutOut(F, A);
   const Picture bw = kernel(Kind::bWeigh, {F, A}, E);
+  const Picture cut = cutOutWith(F, A, kernel(Kind::fWeigh, {F, A}, E), bw);
   if (bw.isEmpty()) return cut.compositedOver(F);
   Picture bg = kernel(Kind::wNormalize, {bw.clampedToExtent().gaussianBlurred(0.018 * E.height()).cropped(E)}, E);
   if (bg.isEmpty()) bg = F;

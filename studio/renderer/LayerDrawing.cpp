@@ -7,6 +7,7 @@
 
 #include "studio/model/SceneHash.h"
 #include "studio/renderer/LayerMotionMath.h"
+#include "studio/renderer/MatteGrain.h"
 
 #include <cmath>
 
@@ -30,6 +31,12 @@ void composite(SceneRenderer::Frame& frame, std::optional<Picture> shadow, Pictu
 }
 
 }  // namespace
+
+double matteGrainAmount(double noise, double layerHeight, double sourceHeight) {
+  if (!(sourceHeight > 0) || !(layerHeight > 0)) return 0;
+  const double amount = std::min(noise * std::min(layerHeight / sourceHeight, 1.0) - 1.0 / 255, 4.0 / 255);
+  return amount > 0.3 / 255 ? amount : 0;
+}
 
 QString SceneRenderer::planMissMessage(const Layer& layer, double width, double height, bool media, bool cut) const {
   auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
@@ -76,8 +83,8 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
     if (!frame.grain && settings.matchGrain && cameraNoise.contains(source->id) && sourceHeight.contains(source->id)) {
       const double noise = cameraNoise.value(source->id);
       const double sourceH = sourceHeight.value(source->id);
-      const double amount = std::min(noise * std::min(rect.height() / sourceH, 1.0) - 1.0 / 255, 4.0 / 255);
-      if (amount > 0.3 / 255) {
+      const double amount = matteGrainAmount(noise, rect.height(), sourceH);
+      if (amount > 0) {
         frame.grain = true;
         auto grained = [f = &frame, &edge, amount, seed = int(frameCount % 997)] {
           f->canvas = edge.filmGrain(f->canvas, amount, seed);

@@ -61,10 +61,15 @@ void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool line
 // hold the others over the same rect (null: transparent).
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
                     const pictureop::LookKernel& k, bool linear);
-// A matte kernel into `dst`; `inputs` hold the kernel's inputs over dst's
-// rect (null: transparent).
-void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs,
-                     const pictureop::MatteKernel& k, bool linear);
+// One input of a matte kernel: a view over the kernel's rect, or one pixel
+// that stands for every position (`repeated`); no data: transparent.
+struct MatteInput {
+  RasterView view;
+  bool repeated = false;
+};
+// A matte kernel into `dst`. Opaque views are read with alpha 1.
+void matteKernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, const pictureop::MatteKernel& k,
+                     bool linear);
 // The kernels' hash of a point, fract(sin(dot(p, (12.9898, 78.233))) · 43758.5453).
 float lookKernelHash(float x, float y);
 

@@ -5,9 +5,12 @@
 
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Kernels.h"
+#include "platform/picture/cpu/Simd.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pellavo::cpu {
@@ -58,7 +61,7 @@ struct Px {
 };
 
 // 0: the pixel looks like the plate; 1: clearly different.
-float plateDiff(V3 f, V3 p, V3 avgF, V3 avgP, float n) {
+[[gnu::always_inline]] inline float plateDiff(V3 f, V3 p, V3 avgF, V3 avgP, float n) {
   const V3 gain = clampv(divv(avgF, maxv(avgP, 0.001f)), 0.6f, 1.6f);
   const V3 pc = p * gain;
   const float lf = luma(f), lp = luma(pc);
@@ -71,7 +74,7 @@ float plateDiff(V3 f, V3 p, V3 avgF, V3 avgP, float n) {
 }
 
 template <Kind K>
-inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
+[[gnu::always_inline]] inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
   switch (K) {
     case Kind::fWeigh: {
       const float w = in[1].c.y;
@@ -120,14 +123,13 @@ inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
       const float s = in[3].c.y;
       const float core = smoothstep(0.85f, 0.98f, s);
       float alpha = in[2].c.y;
-      float ap = alpha, conf = 0;
-      if (in[4].a > 0.001f) {
-        const V3 F = in[4].c * (1 / in[4].a);
-        const V3 d = F - B;
-        const float dd = dot(d, d);
-        ap = clampf(dot(f - B, d) / std::max(dd, 0.0001f), 0, 1);
-        conf = smoothstep(0.02f + 40 * n * n, 0.09f + 80 * n * n, dd);
-      }
+      // Worked out everywhere and chosen after, so that the loop has no branch.
+      const bool person = in[4].a > 0.001f;
+      const V3 F = in[4].c * (1 / std::max(in[4].a, 0.001f));
+      const V3 d = F - B;
+      const float dd = dot(d, d);
+      const float ap = person ? clampf(dot(f - B, d) / std::max(dd, 0.0001f), 0, 1) : alpha;
+      const float conf = person ? smoothstep(0.02f + 40 * n * n, 0.09f + 80 * n * n, dd) : 0.0f;
       const float gateW = (1 - conf) * (1 - smoothstep(0.3f, 0.6f, s));
       alpha = alpha * mix(1, g, gateW);
       alpha = mix(alpha, ap, (1 - core) * conf * 0.9f);
@@ -159,39 +161,189 @@ inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
   return {};
 }
 
+// The inputs each kind takes.
+constexpr int inputsOf(Kind k) {
+  switch (k) {
+    case Kind::wNormalize:
+    case Kind::filmGrain: return 1;
+    case Kind::fWeigh:
+    case Kind::bWeigh:
+    case Kind::absLuma: return 2;
+    case Kind::lightWrap:
+    case Kind::lightMatch: return 3;
+    case Kind::fbSolve: return 4;
+    case Kind::plateStat: return 5;
+    case Kind::plateGate: return 7;
+  }
+  return 0;
+}
+
+// sRGB rows are worked in runs of kRun pixels held plane by plane (red,
+// green, blue, alpha of each input), so that each kind's loop over a run
+// becomes vector code; the arithmetic is the per-pixel kernel's own.
+constexpr int kRun = 64;
+struct Run {
+  float in[7][4][kRun];
+  float out[4][kRun];
+};
+
+template <Kind K>
+[[gnu::always_inline]] inline void kernelRun(const pictureop::MatteKernel& k, Run& run, int x0, int y) {
+  constexpr int n = inputsOf(K);
+  for (int j = 0; j < kRun; ++j) {
+    Px px[n];
+    for (int i = 0; i < n; ++i) px[i] = {{run.in[i][0][j], run.in[i][1][j], run.in[i][2][j]}, run.in[i][3][j]};
+    const Px r = kernel<K>(k, px, x0 + j, y);
+    const float a = clampf(r.a, 0, 1);
+    const V3 c = clampv(r.c, 0, a);
+    run.out[0][j] = c.x;
+    run.out[1][j] = c.y;
+    run.out[2][j] = c.z;
+    run.out[3][j] = a;
+  }
+}
+
+// One function per kind, each built for AVX2 and plain x86-64.
+#define PELLAVO_MATTE_RUN(kind)                                                                    \
+  PELLAVO_SIMD_CLONES void run_##kind(const pictureop::MatteKernel& k, Run& run, int x0, int y) { \
+    kernelRun<Kind::kind>(k, run, x0, y);                                                          \
+  }
+PELLAVO_MATTE_RUN(fWeigh)
+PELLAVO_MATTE_RUN(bWeigh)
+PELLAVO_MATTE_RUN(wNormalize)
+PELLAVO_MATTE_RUN(fbSolve)
+PELLAVO_MATTE_RUN(lightWrap)
+PELLAVO_MATTE_RUN(lightMatch)
+PELLAVO_MATTE_RUN(plateGate)
+PELLAVO_MATTE_RUN(plateStat)
+PELLAVO_MATTE_RUN(absLuma)
+PELLAVO_MATTE_RUN(filmGrain)
+#undef PELLAVO_MATTE_RUN
+
+using RunFn = void (*)(const pictureop::MatteKernel&, Run&, int, int);
+
+template <Kind K>
+constexpr RunFn runOf() {
+  switch (K) {
+    case Kind::fWeigh: return run_fWeigh;
+    case Kind::bWeigh: return run_bWeigh;
+    case Kind::wNormalize: return run_wNormalize;
+    case Kind::fbSolve: return run_fbSolve;
+    case Kind::lightWrap: return run_lightWrap;
+    case Kind::lightMatch: return run_lightMatch;
+    case Kind::plateGate: return run_plateGate;
+    case Kind::plateStat: return run_plateStat;
+    case Kind::absLuma: return run_absLuma;
+    case Kind::filmGrain: return run_filmGrain;
+  }
+  return nullptr;
+}
+
+// One input's bytes of a run as planes; an opaque view reads alpha 1.
+PELLAVO_SIMD_CLONES void loadRun(const uint8_t* p, int count, bool opaque, float (*planes)[kRun]) {
+  constexpr float k8 = 1.0f / 255.0f;
+  // Whole pixels as words (B, G, R, A from the lowest byte), which vector
+  // code splits with shifts rather than gathering bytes.
+  for (int j = 0; j < count; ++j) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * j, 4);
+    planes[0][j] = static_cast<float>((v >> 16) & 255u) * k8;
+    planes[1][j] = static_cast<float>((v >> 8) & 255u) * k8;
+    planes[2][j] = static_cast<float>(v & 255u) * k8;
+    planes[3][j] = opaque ? 1.0f : static_cast<float>(v >> 24) * k8;
+  }
+}
+
+// Values were clamped to 0…alpha by the run, as storeRow clamps them.
+PELLAVO_SIMD_CLONES void storeRun(const float (*planes)[kRun], int count, uint8_t* o) {
+  uint32_t words[kRun];
+  for (int j = 0; j < kRun; ++j) {
+    const auto b = static_cast<uint32_t>(static_cast<int>(planes[2][j] * 255.0f + 0.5f));
+    const auto g = static_cast<uint32_t>(static_cast<int>(planes[1][j] * 255.0f + 0.5f));
+    const auto r = static_cast<uint32_t>(static_cast<int>(planes[0][j] * 255.0f + 0.5f));
+    const auto a = static_cast<uint32_t>(static_cast<int>(planes[3][j] * 255.0f + 0.5f));
+    words[j] = b | (g << 8) | (r << 16) | (a << 24);
+  }
+  std::memcpy(o, words, static_cast<size_t>(count) * 4);
+}
+
 thread_local std::vector<float> rows;
 
-// One loop per kind, so that each kernel is inlined into its own loop.
-template <Kind K>
-void kernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs, const pictureop::MatteKernel& k,
-                bool linear) {
+// One loop per kind and working space, so that each kernel is inlined into its own loop.
+template <Kind K, bool Linear>
+void kernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, const pictureop::MatteKernel& k) {
   const int width = dst.rect.width();
   const size_t n = inputs.size();
-  rows.assign(static_cast<size_t>(width) * 4 * (n + 1), 0.0f);
-  float* out = rows.data() + static_cast<size_t>(width) * 4 * n;
-  Px px[8];
   if (n > 8) return;
+  const size_t rowFloats = static_cast<size_t>(width) * 4;
+  Px px[8];
+  // Repeated and missing inputs are the same at every pixel: made once.
+  bool perRow[8] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const MatteInput& in = inputs[i];
+    if (!in.view.data || in.repeated) {
+      float p[4] = {0, 0, 0, 0};
+      if (in.view.data) {
+        loadRow(in.view, in.view.rect.y0, p);
+        if (in.view.opaque) p[3] = 1;
+      }
+      V3 c{p[0], p[1], p[2]};
+      if (Linear) c = {linearToSrgb(c.x), linearToSrgb(c.y), linearToSrgb(c.z)};
+      px[i] = {c, p[3]};
+    } else {
+      perRow[i] = true;
+    }
+  }
+  if constexpr (!Linear) {
+    constexpr int count = inputsOf(K);
+    thread_local Run run;
+    const uint8_t* row[8] = {};
+    // Inputs that are the same everywhere fill their planes once.
+    for (int i = 0; i < count; ++i) {
+      const size_t si = static_cast<size_t>(i);
+      const Px same = si < n && !perRow[si] ? px[si] : Px{};
+      const float v[4] = {same.c.x, same.c.y, same.c.z, same.a};
+      for (int p = 0; p < 4; ++p) std::fill(run.in[i][p], run.in[i][p] + kRun, v[p]);
+    }
+    for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
+      for (int i = 0; i < count; ++i)
+        if (static_cast<size_t>(i) < n && perRow[i]) row[i] = inputs[static_cast<size_t>(i)].view.rowAt(y);
+      uint8_t* o = dst.rowAt(y);
+      for (int x0 = 0; x0 < width; x0 += kRun) {
+        const int c = std::min(kRun, width - x0);
+        for (int i = 0; i < count; ++i) {
+          if (static_cast<size_t>(i) >= n || !perRow[i]) continue;
+          loadRun(row[i] + 4 * static_cast<ptrdiff_t>(x0), c, inputs[static_cast<size_t>(i)].view.opaque, run.in[i]);
+        }
+        runOf<K>()(k, run, dst.rect.x0 + x0, y);
+        storeRun(run.out, c, o + 4 * static_cast<ptrdiff_t>(x0));
+      }
+    }
+    return;
+  }
+  rows.resize(rowFloats * (n + 1));
+  float* out = rows.data() + rowFloats * n;
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     for (size_t i = 0; i < n; ++i) {
-      float* row = rows.data() + static_cast<size_t>(width) * 4 * i;
-      if (inputs[i]) {
-        loadRow(*inputs[i], y, row);
-      } else {
-        std::fill(row, row + static_cast<size_t>(width) * 4, 0.0f);
-      }
+      if (!perRow[i]) continue;
+      float* row = rows.data() + rowFloats * i;
+      loadRow(inputs[i].view, y, row);
+      if (inputs[i].view.opaque)
+        for (int x = 0; x < width; ++x) row[4 * x + 3] = 1;
     }
     for (int xi = 0; xi < width; ++xi) {
       for (size_t i = 0; i < n; ++i) {
-        const float* p = rows.data() + static_cast<size_t>(width) * 4 * i + 4 * xi;
+        if (!perRow[i]) continue;
+        const float* p = rows.data() + rowFloats * i + 4 * static_cast<size_t>(xi);
         V3 c{p[0], p[1], p[2]};
-        if (linear) c = {linearToSrgb(c.x), linearToSrgb(c.y), linearToSrgb(c.z)};
+        if (Linear) c = {linearToSrgb(c.x), linearToSrgb(c.y), linearToSrgb(c.z)};
         px[i] = {c, p[3]};
       }
       const Px r = kernel<K>(k, px, dst.rect.x0 + xi, y);
       float* o = out + 4 * xi;
       const float a = clampf(r.a, 0, 1);
       V3 c = clampv(r.c, 0, a);
-      if (linear) c = {srgbToLinear(c.x), srgbToLinear(c.y), srgbToLinear(c.z)};
+      if (Linear) c = {srgbToLinear(c.x), srgbToLinear(c.y), srgbToLinear(c.z)};
       o[0] = c.x;
       o[1] = c.y;
       o[2] = c.z;
@@ -201,10 +353,20 @@ void kernelRows(const RasterView& dst, const std::vector<const RasterView*>& inp
   }
 }
 
+template <Kind K>
+void kernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, const pictureop::MatteKernel& k,
+                bool linear) {
+  if (linear) {
+    kernelRows<K, true>(dst, inputs, k);
+  } else {
+    kernelRows<K, false>(dst, inputs, k);
+  }
+}
+
 }  // namespace
 
-void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs,
-                     const pictureop::MatteKernel& k, bool linear) {
+void matteKernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, const pictureop::MatteKernel& k,
+                     bool linear) {
   switch (k.kind) {
     case Kind::fWeigh: return kernelRows<Kind::fWeigh>(dst, inputs, k, linear);
     case Kind::bWeigh: return kernelRows<Kind::bWeigh>(dst, inputs, k, linear);

@@ -110,6 +110,8 @@ void Session::plan(const PictureNode& root, const IRect& region) {
   states_.clear();
   order_ = inputsFirst(root);
   for (const PictureNode* n : order_) states_.emplace(n, State{});
+  for (const PictureNode* n : order_)
+    for (const auto& in : n->inputs) ++states_[in.get()].readers;
   addRoi(root, region);
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(**it);
 }
@@ -193,6 +195,12 @@ void Session::prepare(const PictureNode& node) {
       s.input = materializeInput(node.input(0));
       return;
     }
+  }
+  if (node.as<pictureop::MatteKernel>() && s.readers > 1) {
+    // A matte step that several others read (the gated alpha, a weighted
+    // frame that is both blurred and averaged) is made once, not once per reader.
+    s.output = materialize(node, s.roi);
+    return;
   }
   if (node.as<pictureop::Clamp>() || node.as<pictureop::ColorSplit>()) {
     // Bands read the input's edge rows or columns beside their own, which may lie outside them.
@@ -309,6 +317,19 @@ bool Session::coversOpaque(const PictureNode& node, const IRect& region) const {
   }
   if (node.as<pictureop::Over>()) return coversOpaque(node.input(0), region) || coversOpaque(node.input(1), region);
   return false;
+}
+
+std::optional<RasterView> Session::repeatedPixel(const PictureNode& node) const {
+  const auto* cl = node.as<pictureop::Clamp>();
+  if (!cl) return std::nullopt;
+  std::optional<RasterView> source = sourceOf(node.input(0));
+  if (!source) {
+    if (const State* s = state(node); s && s->input) source = s->input->view();
+  }
+  if (!source) return std::nullopt;
+  const IRect edges = clampEdges(*cl).intersected(source->rect);
+  if (edges.width() != 1 || edges.height() != 1) return std::nullopt;
+  return source->sub(edges);
 }
 
 std::optional<RasterView> Session::sourceOf(const PictureNode& node) const {
@@ -660,16 +681,27 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       drawViaScratch(node, dst, opacity);
       return;
     }
+    // Inputs already in memory are read in place, and an average repeated
+    // by a clamp as one colour, instead of being copied out for every band.
     std::vector<std::unique_ptr<Scratch>> scratches;
-    std::vector<const RasterView*> views;
+    std::vector<MatteInput> views;
     for (size_t i = 0; i < node.inputs.size(); ++i) {
-      if (node.input(i).extent.isEmpty()) {
-        views.push_back(nullptr);
+      const PictureNode& in = node.input(i);
+      if (in.extent.isEmpty()) {
+        views.push_back({});
+        continue;
+      }
+      if (auto px = repeatedPixel(in)) {
+        views.push_back({*px, true});
+        continue;
+      }
+      if (auto s = sourceOf(in); s && s->rect.contains(dst.rect) && pixelExtent(in).contains(dst.rect)) {
+        views.push_back({s->sub(dst.rect), false});
         continue;
       }
       scratches.push_back(std::make_unique<Scratch>(dst.rect, config_.format));
-      draw(node.input(i), scratches.back()->view(), Mode::src, 1);
-      views.push_back(&scratches.back()->view());
+      draw(in, scratches.back()->view(), Mode::src, 1);
+      views.push_back({scratches.back()->view(), false});
     }
     matteKernelRows(dst, views, *mk, config_.format == RasterFormat::rgbaF);
     scaleView(dst, opacity);

@@ -56,6 +56,7 @@ class Session {
     std::optional<RasterView> padded;
     // A large blur kept small: bands enlarge it straight into their pixels.
     std::shared_ptr<const SmallBlur> small;
+    int readers = 0;  // nodes of the graph that take this one as an input
   };
   struct CachedOutput {
     IRect rect;
@@ -77,6 +78,8 @@ class Session {
   // The node's pixels when they exist in memory without work.
   std::optional<RasterView> sourceOf(const PictureNode& node) const;
   IRect pixelExtent(const PictureNode& node) const;
+  // The one pixel a clamp repeats everywhere (an average made whole), if it is that.
+  std::optional<RasterView> repeatedPixel(const PictureNode& node) const;
   // Whether the node's pixels are all opaque over `region` (so nothing under it shows).
   bool coversOpaque(const PictureNode& node, const IRect& region) const;
 

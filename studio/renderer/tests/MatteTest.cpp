@@ -1,6 +1,7 @@
 #include "studio/renderer/tests/RendererTestSupport.h"
 
 #include "studio/frames/FrameStore.h"
+#include "studio/renderer/MatteGrain.h"
 
 namespace pellavo {
 namespace {
@@ -184,6 +185,22 @@ TEST(Matte, CameraLayersUseTheMatteWhenAMaskIsReady) {
   EXPECT_FALSE(renderer.lastPlan) << "a cut-out has no quad form";
   EXPECT_TRUE(near(px.at(5, 18), {1, 0, 0, 1})) << "the person";
   EXPECT_TRUE(near(px.at(60, 18), {0, 1, 0, 1})) << "the scene shows through the removed room";
+}
+
+TEST(Matte, GrainFollowsTheCameraNoiseAndTheLayerSize) {
+  struct Case {
+    double noise, layerHeight, steps;  // steps: expected grain in 8-bit steps
+  } cases[] = {
+      {1.0 / 255, 1080, 0},      // a clean camera gives no grain at all
+      {0.08, 1080, 4},           // a very noisy one at full size: the cap
+      {0.08, 2160, 4},           // shown larger than its frame: not more
+      {10.0 / 255, 540, 4},      // at half height, half its noise less one step
+      {3.0 / 255, 540, 0.5},
+      {2.5 / 255, 540, 0},       // 0.25 of a step is too little to add
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(matteGrainAmount(c.noise, c.layerHeight, 1080) * 255, c.steps, 1e-9)
+        << c.noise * 255 << " at " << c.layerHeight;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The CPU evaluator reads a matte kernel's inputs in place where they are in
+// memory, a clamped one-pixel average as one colour, and makes a kernel that
+// several others read only once. Each shortcut must give the pixels of the
+// same inputs drawn out plainly.
+
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+using Kind = pictureop::MatteKernel::Kind;
+
+// A camera-like buffer: opaque, with varied colours and its fourth byte 0
+// (as capture formats without alpha deliver it).
+PixelBufferRef cameraBuffer(int w, int h) {
+  auto b = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = b->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 3 + y);
+      p[1] = static_cast<uint8_t>(200 - x + 2 * y);
+      p[2] = static_cast<uint8_t>(40 + (x * y) % 180);
+      p[3] = 0;
+    }
+  b->setOpaque(true);
+  return b;
+}
+
+PixelBufferRef greyBuffer(int w, int h) {
+  auto b = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto v = static_cast<uint8_t>((x * 7 + y * 5) % 256);
+      uint8_t* p = b->row(y) + 4 * x;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  b->setOpaque(true);
+  return b;
+}
+
+Picture kernel(Kind kind, std::initializer_list<Picture> inputs, const RectF& e, float p0 = 0, float p1 = 0) {
+  pictureop::MatteKernel k;
+  k.kind = kind;
+  k.params = {p0, p1, 0, 0};
+  return Picture::matteKernel(k, inputs, e);
+}
+
+// Drawn through a node that has no pixels of its own (over opaque black,
+// which an opaque input hides), so the kernel copies it out first.
+Picture plain(const Picture& p) { return p.compositedOver(Picture::color({0, 0, 0, 1}).cropped(p.extent())); }
+
+int largestDifference(const Picture& a, const Picture& b, const RectF& region) {
+  const PictureRenderer cpu(WorkingSpace::srgb, 3);
+  const auto x = cpu.renderBuffer(a, region), y = cpu.renderBuffer(b, region);
+  if (!x || !y) return 256;
+  int most = 0;
+  for (int row = 0; row < x->height(); ++row)
+    for (int i = 0; i < x->width() * 4; ++i) most = std::max(most, std::abs(x->row(row)[i] - y->row(row)[i]));
+  return most;
+}
+
+TEST(MatteKernels, ShortcutsGiveThePixelsOfThePlainDrawing) {
+  // Wider than one run of the row loops, and drawn from an offset so that
+  // in-place rows start inside the buffer.
+  const int w = 150, h = 40;
+  const RectF e(0, 0, w, h);
+  const RectF region(5, 3, 140, 33);
+  const Picture F = Picture::fromBuffer(cameraBuffer(w, h));
+  const Picture A = Picture::fromBuffer(greyBuffer(w, h));
+  const Picture pF = plain(F), pA = plain(A);
+  const Picture average = F.areaAverage(e).clampedToExtent();
+  struct Case {
+    const char* name;
+    Picture fast, reference;
+  } cases[] = {
+      {"grain over an opaque camera", kernel(Kind::filmGrain, {F}, e, 0.01f, 3),
+       kernel(Kind::filmGrain, {pF}, e, 0.01f, 3)},
+      {"normalised camera", kernel(Kind::wNormalize, {F}, e), kernel(Kind::wNormalize, {pF}, e)},
+      {"solve", kernel(Kind::fbSolve, {F, A, F, A}, e), kernel(Kind::fbSolve, {pF, pA, pF, pA}, e)},
+      {"wrap", kernel(Kind::lightWrap, {F, A, F}, e), kernel(Kind::lightWrap, {pF, pA, pF}, e)},
+      {"a clamped average as one colour", kernel(Kind::lightMatch, {F, average, average}, e, 1),
+       kernel(Kind::lightMatch, {pF, plain(average), plain(average)}, e, 1)},
+  };
+  for (const auto& c : cases) EXPECT_LE(largestDifference(c.fast, c.reference, region), 0) << c.name;
+
+  // One weighted frame read by two readers, one of them shifted, against two
+  // copies of it read once each.
+  const Picture shared = kernel(Kind::fWeigh, {F, A}, e);
+  const Picture twice = kernel(Kind::absLuma, {shared, shared.translated(7, -2)}, e);
+  const Picture once = kernel(Kind::absLuma, {kernel(Kind::fWeigh, {F, A}, e),
+                                              kernel(Kind::fWeigh, {F, A}, e).translated(7, -2)}, e);
+  EXPECT_LE(largestDifference(twice, once, e), 0);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,19 @@
+#pragma once
+// The per-pixel loops of the guided filter's full-size steps, built apart
+// from MatteOps.cpp so that they become vector code.
+
+#include <cstdint>
+
+namespace pellavo::matte {
+
+// sum[i] += weight × bytes[i] for i < count.
+void addWeightedBytes(const uint8_t* bytes, int count, float weight, float* sum);
+
+// One row of alpha from the enlarged coefficients a and b (width floats
+// each) and the frame row: q = smoothstep(0.12, 0.88, clamp(a · luma + b, 0, 1)),
+// written as opaque grey BGRA. `bgra`: the row is BGRA bytes, else 8-bit
+// luma scaled by yScale and moved by yOffset.
+void guidedAlphaRow(const float* a, const float* b, const uint8_t* frame, bool bgra, float yScale, float yOffset,
+                    int width, uint8_t* out);
+
+}  // namespace pellavo::matte

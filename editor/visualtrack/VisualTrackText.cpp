@@ -41,9 +41,11 @@ bool keepTextLine(const QString& line) {
 QStringList TextReader::lines(const PixelBuffer& picture) {
   if (!api_) return {};
   // Stretches already run in parallel; Tesseract's own OpenMP workers on top
-  // of them only spin and contend. The setting belongs to the calling thread
-  // (each stretch reads on a thread of its own), so it is made on every read.
-  omp_set_num_threads(1);
+  // of them only spin between its many small parallel steps. Its loops ask
+  // for their thread counts themselves, so only allowing no active parallel
+  // level stops them; the setting belongs to the calling thread (each stretch
+  // reads on a thread of its own), so it is made on every read.
+  omp_set_max_active_levels(0);
   const int w = picture.width(), h = picture.height();
   std::vector<uint8_t> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {

@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -51,12 +52,20 @@ int main(int argc, char** argv) {
 
   BlazeFaceFinder finder;
   int found = 0;
-  printFigures("detection 1080p", timed(rounds, [&] {
-                 if (AutoFramer::detectFaces(finder, *frame, 0.85 * 0.31640625)) ++found;
-               }));
+  const std::vector<double> detections = timed(rounds, [&] {
+    if (AutoFramer::detectFaces(finder, *frame, 0.85 * 0.31640625)) ++found;
+  });
+  printFigures("detection 1080p", detections);
   std::printf("faces found in %d of %d detections\n", found, rounds + 1);
-
+  // A source is asked again once its last detection is done and the interval
+  // has passed, so a slow detection lowers its own rate.
   AutoFramer framer;
+  const double interval = framer.interval;
+  const double each = percentile(detections, 0.5) / 1000.0;
+  const double rate = 1.0 / std::max(interval, each);
+  std::printf("per source: %.1f detections a second, %.0f ms of one core each second (%.1f%% of a core)\n", rate,
+              1000.0 * each * rate, 100.0 * each * rate);
+
   double now = 0;
   printFigures("crop request without a picture", timed(rounds * 100, [&] {
                  framer.cropForPicture(QStringLiteral("kamera"), nullptr, 9.0 / 16, 16.0 / 9, now += 1.0 / 30);

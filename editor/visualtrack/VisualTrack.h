@@ -54,6 +54,15 @@ struct VisualTrack {
   std::vector<Frame> framesNear(double from, double to) const;
   static VisualTrack merged(const VisualTrack& a, const VisualTrack& b);
 
+  struct Span {
+    double start = 0, end = 0;  // seconds of the media
+  };
+  // One short Turkish description per span, in order, for the shorts finder's
+  // prompt: what is on screen, motion, a held object, a cut, newly read text,
+  // each said only when it changed since the span before. Empty strings when
+  // the track has no frames.
+  static QStringList describe(const VisualTrack& track, const std::vector<Span>& spans);
+
   // Scans a media file; blocking, so call it off the main thread. `step` in
   // seconds (none: 1 s, 2 s above an hour). `progress` gets fractions from
   // the scanning threads, at most once per whole percent. None when the file

@@ -15,6 +15,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/saliency.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -139,6 +141,15 @@ struct Analysers {
   TextReader text;
 };
 
+// The cores this process may run on: a studio pinned to some cores (or a
+// container given a few) would otherwise start stretches that only contend.
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 struct Stretch {
   double start = 0, end = 0, step = 1;
 };
@@ -248,7 +259,7 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
   }
   if (!(duration > 0)) return std::nullopt;
   const double every = step && *step > 0 ? *step : (duration <= 3600 ? 1.0 : 2.0);
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = usableCores();
   const int workers = duration < 300 ? 1 : cores >= 12 ? 4 : cores >= 3 ? cores / 3 : 1;
   ScanCounter counter;
   counter.total = std::max(1, static_cast<int>(duration / every));

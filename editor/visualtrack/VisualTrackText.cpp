@@ -8,21 +8,18 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace pellavo {
 
 TextReader::TextReader() {
-  // Stretches already run in parallel; Tesseract's own OpenMP workers on top
-  // of them only contend.
-  static std::once_flag once;
-  std::call_once(once, [] { omp_set_max_active_levels(0); });
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, "eng+tur", tesseract::OEM_LSTM_ONLY) != 0) {
     api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return;
   }
+  // Its notes on lines too small to read say nothing a user could act on.
+  api->SetVariable("debug_file", "/dev/null");
   api_ = std::move(api);
 }
 
@@ -43,6 +40,12 @@ bool keepTextLine(const QString& line) {
 
 QStringList TextReader::lines(const PixelBuffer& picture) {
   if (!api_) return {};
+  // Stretches already run in parallel; Tesseract's own OpenMP workers on top
+  // of them only spin between its many small parallel steps. Its loops ask
+  // for their thread counts themselves, so only allowing no active parallel
+  // level stops them; the setting belongs to the calling thread (each stretch
+  // reads on a thread of its own), so it is made on every read.
+  omp_set_max_active_levels(0);
   const int w = picture.width(), h = picture.height();
   std::vector<uint8_t> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {

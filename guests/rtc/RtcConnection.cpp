@@ -317,13 +317,21 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
         .arg(pt);
   }
 
+  // The source states its nominal rate: with a variable rate (0/1) the rate
+  // limiter fixed its output to the gap between the first two pictures (the
+  // dark starting picture and the first real one), and a guest got five
+  // pictures a second for good. It only drops, so a pause is no burst of
+  // copies. Frames over the rate are dropped before they are converted; one encoder
+  // thread each (a studio runs one encoder per guest, and x264's own pool of
+  // threads per encoder woke a dozen threads for every small picture);
+  // trellis off, as the ultrafast preset has it (GStreamer turns it on).
   QString videoSendText(int pt) const {
     return QStringLiteral(
                "appsrc name=vsrc is-live=true do-timestamp=true format=time "
-               "caps=video/x-raw,format=BGRA,width=%1,height=%2,framerate=0/1 ! queue leaky=downstream max-size-buffers=2 "
-               "! videoconvert ! videorate max-rate=%3 ! video/x-raw,format=I420 ! x264enc tune=zerolatency "
-               "speed-preset=ultrafast bitrate=%4 key-int-max=40 ! video/x-h264,profile=constrained-baseline ! "
-               "rtph264pay pt=%5 config-interval=-1 aggregate-mode=zero-latency")
+               "caps=video/x-raw,format=BGRA,width=%1,height=%2,framerate=%3/1 ! queue leaky=downstream max-size-buffers=2 "
+               "! videorate max-rate=%3 drop-only=true ! videoconvert ! video/x-raw,format=I420 ! x264enc tune=zerolatency "
+               "speed-preset=ultrafast threads=1 trellis=false bitrate=%4 key-int-max=40 ! "
+               "video/x-h264,profile=constrained-baseline ! rtph264pay pt=%5 config-interval=-1 aggregate-mode=zero-latency")
         .arg(setup.videoWidth)
         .arg(setup.videoHeight)
         .arg(setup.videoMaxRate)
@@ -350,7 +358,7 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     if (auto pool = PixelBufferPool::create(setup.videoWidth, setup.videoHeight, PixelFormat::bgra))
       if (PixelBufferRef b = pool->make()) {
         b->clear();
-        pushVideo(*b);
+        pushVideo(b);
       }
   }
 
@@ -362,19 +370,29 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     gst_app_src_push_buffer(audioSrc, buffer);
   }
 
-  void pushVideo(const PixelBuffer& picture) {
-    if (picture.format() != PixelFormat::bgra || picture.width() != setup.videoWidth ||
-        picture.height() != setup.videoHeight)
+  // The picture's own memory goes down the pipeline when its rows are packed
+  // (the encoder reads it, nobody writes it); the buffer is held until then.
+  void pushVideo(const PixelBufferRef& picture) {
+    if (!picture || picture->format() != PixelFormat::bgra || picture->width() != setup.videoWidth ||
+        picture->height() != setup.videoHeight)
       return;
-    const gsize row = static_cast<gsize>(picture.width()) * 4;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, row * static_cast<gsize>(picture.height()), nullptr);
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-      gst_buffer_unref(buffer);
-      return;
+    const gsize row = static_cast<gsize>(picture->width()) * 4;
+    const gsize size = row * static_cast<gsize>(picture->height());
+    GstBuffer* buffer = nullptr;
+    if (static_cast<gsize>(picture->bytesPerRow(0)) == row) {
+      auto* held = new PixelBufferRef(picture);
+      buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(picture->row(0)), size, 0,
+                                           size, held, [](gpointer p) { delete static_cast<PixelBufferRef*>(p); });
+    } else {
+      buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+      GstMapInfo map;
+      if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        return;
+      }
+      for (int y = 0; y < picture->height(); ++y) std::memcpy(map.data + row * static_cast<gsize>(y), picture->row(y), row);
+      gst_buffer_unmap(buffer, &map);
     }
-    for (int y = 0; y < picture.height(); ++y) std::memcpy(map.data + row * static_cast<gsize>(y), picture.row(y), row);
-    gst_buffer_unmap(buffer, &map);
     std::lock_guard guard(lock);
     if (!videoSrc || closed) {
       gst_buffer_unref(buffer);
@@ -415,7 +433,9 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
           "audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! appsink name=out sync=false");
     else if (!audio && h264)
       text = QStringLiteral(
-          "queue ! rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=BGRA ! appsink name=out "
+          // One decoding thread: the decoder's own pool adds wake-ups
+          // (and, threading by frames, a frame of delay each) per guest.
+          "queue ! rtph264depay ! avdec_h264 max-threads=1 ! videoconvert ! video/x-raw,format=BGRA ! appsink name=out "
           "sync=false max-buffers=2 drop=true");
     else
       text = QStringLiteral("fakesink sync=false");
@@ -749,7 +769,7 @@ bool RtcConnection::channelIsOpen() const { return impl_->channelIsOpen(); }
 
 void RtcConnection::pushAudio(const int16_t* samples, int count) { impl_->pushAudio(samples, count); }
 
-void RtcConnection::pushVideo(const PixelBuffer& picture) { impl_->pushVideo(picture); }
+void RtcConnection::pushVideo(const PixelBufferRef& picture) { impl_->pushVideo(picture); }
 
 void RtcConnection::stats(std::function<void(QList<StatsEntry>)> done) {
   if (!impl_->webrtc || impl_->closed) return;

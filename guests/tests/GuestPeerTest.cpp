@@ -189,7 +189,7 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
     while (returning) {
       if (PixelBufferRef b = pool->make()) {
         b->clear();
-        host->capture(*b);
+        host->capture(b);
       }
       std::this_thread::sleep_for(50ms);
     }
@@ -287,6 +287,28 @@ TEST_F(GuestPeerTest, TheDeviceRunsOneThreadAndEndsOnTerminate) {
   EXPECT_TRUE(test::waitUntil([&] { return !device.isRunning(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
   EXPECT_FALSE(device.isInitialized());
+}
+
+// The mix runs before a guest connects and filled the guest's ring past its
+// second; once the connection starts, the blocks the mix writes then must
+// still reach the guest (they were all dropped, both directions fell silent).
+TEST_F(GuestPeerTest, TheDeviceTakesTheMixAfterTheRingOverran) {
+  auto line = std::make_shared<GuestLine>();
+  line->input = std::make_shared<AudioInput>();
+  GuestAudioDevice device(line);
+  std::atomic<int> recorded{0};
+  device.initializeWithDelegate({[&](const int16_t*, int frames) { recorded += frames; }, {}});
+  float block[960];
+  std::fill_n(block, 960, 0.25f);
+  for (int64_t i = 0; i < line->toGuest->capacity() / 480 + 2; ++i) line->toGuest->write(block, 480);
+  device.startRecording();
+  // The mix goes on writing: one block each time the test looks.
+  EXPECT_TRUE(test::waitUntil([&] {
+    line->toGuest->write(block, 480);
+    line->wake.signal();
+    return recorded.load() > 0;
+  }));
+  device.terminateDevice();
 }
 
 TEST_F(GuestPeerTest, SinksWriteTheirTargetsUntilHeldOrDead) {

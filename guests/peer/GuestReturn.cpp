@@ -181,7 +181,13 @@ QImage GuestReturn::scaled(const QString& key, uint64_t serial, const QImage& pi
   if (part.isEmpty()) return {};
   const QImage view(picture.constBits() + static_cast<ptrdiff_t>(part.y()) * picture.bytesPerLine() + part.x() * 4,
                     part.width(), part.height(), picture.bytesPerLine(), picture.format());
-  QImage image = view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  // A camera shrinks four times and more into a tile: samples at twice the
+  // tile's size, then averaged, cost a fraction of averaging every pixel.
+  const QSize twice = size * 2;
+  const QImage sampled = part.width() > twice.width() && part.height() > twice.height()
+                             ? view.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             : view;
+  QImage image = sampled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   std::lock_guard guard(scaledLock_);
   // Sources come and go with the stage; a bounded cache forgets them.

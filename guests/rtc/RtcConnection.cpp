@@ -1,5 +1,7 @@
 #include "guests/rtc/RtcConnection.h"
 
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
 #include "support/LogLine.h"
 
 #define GST_USE_UNSTABLE_API
@@ -186,6 +188,7 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> linked{false};
   std::mutex poolLock;
   std::shared_ptr<PixelBufferPool> pools[4];
+  std::shared_ptr<PixelBufferPool> outgoing;  // 4:2:0 pictures for the encoder
 
   ~Impl() { teardown(); }
 
@@ -321,15 +324,16 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
   // limiter fixed its output to the gap between the first two pictures (the
   // dark starting picture and the first real one), and a guest got five
   // pictures a second for good. It only drops, so a pause is no burst of
-  // copies. Frames over the rate are dropped before they are converted; one encoder
-  // thread each (a studio runs one encoder per guest, and x264's own pool of
-  // threads per encoder woke a dozen threads for every small picture);
-  // trellis off, as the ultrafast preset has it (GStreamer turns it on).
+  // copies. Pictures arrive as 4:2:0 already (converted by our own vector
+  // code, a fraction of the generic converter's cost), in the encoder's own
+  // layout; one encoder thread each (x264's pool per encoder woke a dozen
+  // threads for every small picture); trellis off, as the ultrafast preset
+  // has it (GStreamer turns it on).
   QString videoSendText(int pt) const {
     return QStringLiteral(
                "appsrc name=vsrc is-live=true do-timestamp=true format=time "
-               "caps=video/x-raw,format=BGRA,width=%1,height=%2,framerate=%3/1 ! queue leaky=downstream max-size-buffers=2 "
-               "! videorate max-rate=%3 drop-only=true ! videoconvert ! video/x-raw,format=I420 ! x264enc tune=zerolatency "
+               "caps=video/x-raw,format=NV12,width=%1,height=%2,framerate=%3/1,colorimetry=bt709 ! queue "
+               "leaky=downstream max-size-buffers=2 ! videorate max-rate=%3 drop-only=true ! x264enc tune=zerolatency "
                "speed-preset=ultrafast threads=1 trellis=false bitrate=%4 key-int-max=40 ! "
                "video/x-h264,profile=constrained-baseline ! rtph264pay pt=%5 config-interval=-1 aggregate-mode=zero-latency")
         .arg(setup.videoWidth)
@@ -370,27 +374,47 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     gst_app_src_push_buffer(audioSrc, buffer);
   }
 
-  // The picture's own memory goes down the pipeline when its rows are packed
-  // (the encoder reads it, nobody writes it); the buffer is held until then.
+  // The converted picture's own memory goes down the pipeline when its planes
+  // lie as GStreamer lays them out (the encoder reads it, nobody writes it);
+  // the buffer is held until then.
   void pushVideo(const PixelBufferRef& picture) {
-    if (!picture || picture->format() != PixelFormat::bgra || picture->width() != setup.videoWidth ||
-        picture->height() != setup.videoHeight)
+    const int w = setup.videoWidth;
+    const int h = setup.videoHeight;
+    if (!picture || picture->format() != PixelFormat::bgra || picture->width() != w || picture->height() != h) return;
+    {
+      std::lock_guard guard(poolLock);
+      if (!outgoing)
+        outgoing = PixelBufferPool::create(w, h, PixelFormat::nv12Video, ColorTags::defaultsFor(PixelFormat::nv12Video));
+    }
+    PixelBufferRef yuv = outgoing ? outgoing->make() : nullptr;
+    if (!yuv || !convertBgraToNv12(*picture, *yuv, BandWorkers::forThreads(1))) return;
+    GstVideoInfo info;
+    if (!gst_video_info_set_format(&info, GST_VIDEO_FORMAT_NV12, static_cast<guint>(w), static_cast<guint>(h)))
       return;
-    const gsize row = static_cast<gsize>(picture->width()) * 4;
-    const gsize size = row * static_cast<gsize>(picture->height());
     GstBuffer* buffer = nullptr;
-    if (static_cast<gsize>(picture->bytesPerRow(0)) == row) {
-      auto* held = new PixelBufferRef(picture);
-      buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(picture->row(0)), size, 0,
-                                           size, held, [](gpointer p) { delete static_cast<PixelBufferRef*>(p); });
+    const bool inPlace = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) == yuv->bytesPerRow(0) &&
+                         GST_VIDEO_INFO_PLANE_STRIDE(&info, 1) == yuv->bytesPerRow(1) &&
+                         yuv->plane(0) + GST_VIDEO_INFO_PLANE_OFFSET(&info, 1) == yuv->plane(1);
+    if (inPlace) {
+      auto* held = new PixelBufferRef(yuv);
+      buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, yuv->plane(0), GST_VIDEO_INFO_SIZE(&info), 0,
+                                           GST_VIDEO_INFO_SIZE(&info), held,
+                                           [](gpointer p) { delete static_cast<PixelBufferRef*>(p); });
     } else {
-      buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+      buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
       GstMapInfo map;
       if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         gst_buffer_unref(buffer);
         return;
       }
-      for (int y = 0; y < picture->height(); ++y) std::memcpy(map.data + row * static_cast<gsize>(y), picture->row(y), row);
+      for (int plane = 0; plane < 2; ++plane) {
+        const gsize stride = static_cast<gsize>(GST_VIDEO_INFO_PLANE_STRIDE(&info, plane));
+        uint8_t* to = map.data + GST_VIDEO_INFO_PLANE_OFFSET(&info, plane);
+        for (int y = 0; y < yuv->planeHeight(plane); ++y)
+          std::memcpy(to + stride * static_cast<gsize>(y),
+                      yuv->plane(plane) + static_cast<ptrdiff_t>(y) * yuv->bytesPerRow(plane),
+                      static_cast<size_t>(yuv->planeRowBytes(plane)));
+      }
       gst_buffer_unmap(buffer, &map);
     }
     std::lock_guard guard(lock);

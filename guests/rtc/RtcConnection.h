@@ -81,7 +81,7 @@ class RtcConnection {
   bool sendText(const QByteArray& text);
   bool channelIsOpen() const;
   void pushAudio(const int16_t* samples, int count);
-  // BGRA of the setup's size; the picture must not change once pushed.
+  // BGRA of the setup's size, converted for the encoder before this returns.
   void pushVideo(const PixelBufferRef& picture);
   void stats(std::function<void(QList<StatsEntry>)> done);
   // Ends the pipeline; no callback runs after it returns.

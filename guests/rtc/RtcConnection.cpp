@@ -312,11 +312,14 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     return ok;
   }
 
+  // The sources hold and drop the oldest themselves (0.2 s of sound, two
+  // pictures): a queue behind them was one more thread and one more wake-up
+  // for every block of every guest.
   QString audioSendText(int pt) const {
     return QStringLiteral(
-               "appsrc name=asrc is-live=true do-timestamp=true format=time "
-               "caps=audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! queue leaky=downstream "
-               "max-size-time=200000000 ! opusenc bitrate=64000 frame-size=10 ! rtpopuspay pt=%1")
+               "appsrc name=asrc is-live=true do-timestamp=true format=time max-buffers=20 max-bytes=0 "
+               "leaky-type=downstream caps=audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! "
+               "opusenc bitrate=64000 frame-size=10 ! rtpopuspay pt=%1")
         .arg(pt);
   }
 
@@ -331,9 +334,9 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
   // has it (GStreamer turns it on).
   QString videoSendText(int pt) const {
     return QStringLiteral(
-               "appsrc name=vsrc is-live=true do-timestamp=true format=time "
-               "caps=video/x-raw,format=NV12,width=%1,height=%2,framerate=%3/1,colorimetry=bt709 ! queue "
-               "leaky=downstream max-size-buffers=2 ! videorate max-rate=%3 drop-only=true ! x264enc tune=zerolatency "
+               "appsrc name=vsrc is-live=true do-timestamp=true format=time max-buffers=2 max-bytes=0 "
+               "leaky-type=downstream caps=video/x-raw,format=NV12,width=%1,height=%2,framerate=%3/1,colorimetry=bt709 "
+               "! videorate max-rate=%3 drop-only=true ! x264enc tune=zerolatency "
                "speed-preset=ultrafast threads=1 trellis=false bitrate=%4 key-int-max=40 ! "
                "video/x-h264,profile=constrained-baseline ! rtph264pay pt=%5 config-interval=-1 aggregate-mode=zero-latency")
         .arg(setup.videoWidth)
@@ -451,9 +454,10 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     }
     gst_caps_unref(caps);
     QString text;
+    // Decoding sound is light: it runs on the jitter buffer's thread.
     if (audio && opus)
       text = QStringLiteral(
-          "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+          "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
           "audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! appsink name=out sync=false");
     else if (!audio && h264)
       text = QStringLiteral(

@@ -93,6 +93,12 @@ int64_t AudioRing::take(float* into, int64_t n) {
   return count;
 }
 
+void AudioRing::skipDropped() {
+  const int64_t r = readPosition();
+  // Release: nothing below r is read any more.
+  if (r > r_.load(std::memory_order_relaxed)) r_.store(r, std::memory_order_release);
+}
+
 void AudioRing::clear() { dropUpTo(w_.load(std::memory_order_acquire)); }
 
 int64_t AudioRing::available() const {

@@ -29,6 +29,11 @@ class AudioRing {
   // Reader, for consumers that take everything in order. Fills exactly n
   // frames: the oldest waiting, then silence. Answers the frames of sound.
   int64_t take(float* into, int64_t n);
+  // Reader. Moves past what an overrun or clear() dropped. The writer makes
+  // room only from where the reader has moved, so a reader that waits for
+  // `available()` (which already leaves the drops out) calls this first, or
+  // a ring that overran before it started reading stays full for good.
+  void skipDropped();
 
   // Any thread: the reader drops everything written so far.
   void clear();

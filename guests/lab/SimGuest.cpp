@@ -68,7 +68,7 @@ void SimGuest::connect() {
     PixelBufferRef picture = pool_->make();
     if (!picture) return;
     guestlab::drawTestPicture(*picture, frame_, k, MediaClock::now());
-    pc->pushVideo(*picture);
+    pc->pushVideo(picture);
   });
   pc_->createOffer([this, weak](std::optional<QString> offer, const QString& error) {
     auto pc = weak.lock();

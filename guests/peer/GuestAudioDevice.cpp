@@ -122,8 +122,9 @@ void GuestAudioDevice::run(int generation) {
     running = running_ && generation_ == generation;
   };
   reread();
-  // A mix that ran before the connection left up to a second waiting; the
-  // engine gets the newest block, not a burst of old ones.
+  // A mix that ran before the connection left up to a second waiting, or
+  // overran the ring; the engine gets the newest block, not a burst of old ones.
+  line_->toGuest->skipDropped();
   while (line_->toGuest->available() > 2 * kBlock) line_->toGuest->read(block, kBlock, 0);
   AudioInput* input = line_->input.get();
   while (running && delegate) {
@@ -132,6 +133,7 @@ void GuestAudioDevice::run(int generation) {
     // part in the blocks that woke it.
     reread();
     if (!running || !delegate) break;
+    line_->toGuest->skipDropped();  // after a stall long enough to overrun it
     while (line_->toGuest->available() >= kBlock) {
       line_->toGuest->read(block, kBlock, 0);  // consumed even when neither direction runs
       if (recording && delegate->deliverRecordedData) {

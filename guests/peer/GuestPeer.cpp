@@ -317,7 +317,7 @@ void GuestPeer::close(bool keepSinks) {
   });
 }
 
-void GuestPeer::capture(const PixelBuffer& picture) {
+void GuestPeer::capture(const PixelBufferRef& picture) {
   if (!impl_) return;
   std::shared_ptr<rtc::RtcConnection> pc;
   {

@@ -71,7 +71,7 @@ class GuestPeer : public std::enable_shared_from_this<GuestPeer> {
   virtual void stats(std::function<void(Stats)> done);
   virtual void close(bool keepSinks);
   // The return feed's picture (640×360 BGRA), handed to the outgoing track.
-  virtual void capture(const PixelBuffer& picture);
+  virtual void capture(const PixelBufferRef& picture);
 
   // Whether this peer's answer step would treat a data channel as open.
   bool channelReady() const;

@@ -36,6 +36,16 @@ void drawFilled(QPainter& p, const QImage& picture, const QRectF& target) {
   p.drawImage(target, picture, source);
 }
 
+// The part of the picture that fills a target of `size` with its aspect kept.
+QRect filledPart(const QImage& picture, QSizeF size) {
+  const double scale = std::max(size.width() / picture.width(), size.height() / picture.height());
+  const QSizeF shown(size.width() / scale, size.height() / scale);
+  return QRectF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2, shown.width(),
+                shown.height())
+      .toAlignedRect()
+      .intersected(picture.rect());
+}
+
 QRectF topLeft(const QRectF& r) {
   return QRectF(r.x(), GuestReturn::kHeight - r.y() - r.height(), r.width(), r.height());
 }
@@ -77,6 +87,10 @@ void GuestReturn::setJobs(QList<Job> jobs) {
     std::lock_guard guard(lock_);
     std::swap(jobs_, jobs);  // the orders let go of land here, on the caller's thread
     drawn_ = any ? std::move(cards) : QHash<QString, QImage>{};
+  }
+  {
+    std::lock_guard guard(scaledLock_);
+    scaled_.clear();
   }
   queue_->async([this, any] { applyJobs(any); });
 }
@@ -156,6 +170,32 @@ QImage GuestReturn::tileCard(const Tile& tile) {
   return black;
 }
 
+QImage GuestReturn::scaled(const QString& key, uint64_t serial, const QImage& picture, QRect part, QSize size) {
+  {
+    std::lock_guard guard(scaledLock_);
+    if (const auto it = scaled_.constFind(key); it != scaled_.constEnd() && it->serial == serial) return it->image;
+  }
+  // The part is read in place; the scaled result is the entry's own, so it
+  // never points into a buffer the pool hands out again.
+  part = part.intersected(picture.rect());
+  if (part.isEmpty()) return {};
+  const QImage view(picture.constBits() + static_cast<ptrdiff_t>(part.y()) * picture.bytesPerLine() + part.x() * 4,
+                    part.width(), part.height(), picture.bytesPerLine(), picture.format());
+  // A camera shrinks four times and more into a tile: samples at twice the
+  // tile's size, then averaged, cost a fraction of averaging every pixel.
+  const QSize twice = size * 2;
+  const QImage sampled = part.width() > twice.width() && part.height() > twice.height()
+                             ? view.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             : view;
+  QImage image = sampled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  std::lock_guard guard(scaledLock_);
+  // Sources come and go with the stage; a bounded cache forgets them.
+  if (scaled_.size() > 64) scaled_.clear();
+  scaled_.insert(key, {serial, image});
+  return image;
+}
+
 std::shared_ptr<PixelBuffer> GuestReturn::renderTiles(const QList<Tile>& tiles) {
   if (!pool_) return nullptr;
   PixelBufferRef out = pool_->make();
@@ -170,13 +210,19 @@ std::shared_ptr<PixelBuffer> GuestReturn::renderTiles(const QList<Tile>& tiles) 
     const QRectF target = topLeft(rects[i]);
     std::optional<FrameStore::Frame> frame;
     if (!tiles[i].source.isEmpty()) frame = frames_.latest(tiles[i].source);
+    const QSize size = target.size().toSize();
+    if (size.isEmpty()) continue;
+    const QString key = QStringLiteral("%1x%2|").arg(size.width()).arg(size.height());
     if (frame && frame->buffer && now - frame->time < kTileFresh && frame->buffer->format() == PixelFormat::bgra) {
-      p.save();
-      p.setClipRect(target);
-      drawFilled(p, wrapConst(*frame->buffer), target);
-      p.restore();
+      const QImage picture = wrapConst(*frame->buffer);
+      if (picture.width() <= 0 || picture.height() <= 0) continue;
+      p.drawImage(target, scaled(key + QLatin1Char('s') + tiles[i].source, frame->buffer->serial(), picture,
+                                 filledPart(picture, QSizeF(size)), size));
     } else {
-      p.drawImage(target, tileCard(tiles[i]));
+      // The card is squeezed into the tile whole, not cropped.
+      const QImage card = tileCard(tiles[i]);
+      p.drawImage(target, scaled(key + QLatin1Char('c') + tiles[i].name + QLatin1Char('|') + tiles[i].initial,
+                                 static_cast<uint64_t>(card.cacheKey()), card, card.rect(), size));
     }
   }
   p.end();
@@ -210,7 +256,7 @@ void GuestReturn::tick() {
     std::lock_guard guard(lock_);
     for (const Job& job : jobs_)
       if (job.peer && !job.peer.owner_before(peer) && !peer.owner_before(job.peer)) {
-        job.peer->capture(*out);
+        job.peer->capture(out);
         break;
       }
   }

@@ -8,10 +8,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <memory>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -69,6 +72,8 @@ class GuestReturn {
   std::shared_ptr<PixelBuffer> programPicture();
   std::shared_ptr<PixelBuffer> renderTiles(const QList<Tile>& tiles);
   QImage tileCard(const Tile& tile);
+  // `part` of the picture scaled to `size`, once per key and picture serial.
+  QImage scaled(const QString& key, uint64_t serial, const QImage& picture, QRect part, QSize size);
 
   FrameStore& frames_;
   mutable std::mutex lock_;  // jobs_, drawn_
@@ -78,6 +83,15 @@ class GuestReturn {
   // Queue only.
   std::optional<uint64_t> timer_;
   std::shared_ptr<PixelBufferPool> pool_;
+  // Tile pictures already scaled, by source (or card) and size, with the
+  // picture they came from: a guest's camera fills a tile in every other
+  // guest's picture and a card never changes, so each is scaled once.
+  struct Scaled {
+    uint64_t serial = 0;
+    QImage image;
+  };
+  std::mutex scaledLock_;
+  QHash<QString, Scaled> scaled_;
 };
 
 }  // namespace pellavo

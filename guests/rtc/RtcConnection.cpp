@@ -1,5 +1,7 @@
 #include "guests/rtc/RtcConnection.h"
 
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
 #include "support/LogLine.h"
 
 #define GST_USE_UNSTABLE_API
@@ -186,6 +188,7 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> linked{false};
   std::mutex poolLock;
   std::shared_ptr<PixelBufferPool> pools[4];
+  std::shared_ptr<PixelBufferPool> outgoing;  // 4:2:0 pictures for the encoder
 
   ~Impl() { teardown(); }
 
@@ -309,21 +312,33 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     return ok;
   }
 
+  // The sources hold and drop the oldest themselves (0.2 s of sound, two
+  // pictures): a queue behind them was one more thread and one more wake-up
+  // for every block of every guest.
   QString audioSendText(int pt) const {
     return QStringLiteral(
-               "appsrc name=asrc is-live=true do-timestamp=true format=time "
-               "caps=audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! queue leaky=downstream "
-               "max-size-time=200000000 ! opusenc bitrate=64000 frame-size=10 ! rtpopuspay pt=%1")
+               "appsrc name=asrc is-live=true do-timestamp=true format=time max-buffers=20 max-bytes=0 "
+               "leaky-type=downstream caps=audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! "
+               "opusenc bitrate=64000 frame-size=10 ! rtpopuspay pt=%1")
         .arg(pt);
   }
 
+  // The source states its nominal rate: with a variable rate (0/1) the rate
+  // limiter fixed its output to the gap between the first two pictures (the
+  // dark starting picture and the first real one), and a guest got five
+  // pictures a second for good. It only drops, so a pause is no burst of
+  // copies. Pictures arrive as 4:2:0 already (converted by our own vector
+  // code, a fraction of the generic converter's cost), in the encoder's own
+  // layout; one encoder thread each (x264's pool per encoder woke a dozen
+  // threads for every small picture); trellis off, as the ultrafast preset
+  // has it (GStreamer turns it on).
   QString videoSendText(int pt) const {
     return QStringLiteral(
-               "appsrc name=vsrc is-live=true do-timestamp=true format=time "
-               "caps=video/x-raw,format=BGRA,width=%1,height=%2,framerate=0/1 ! queue leaky=downstream max-size-buffers=2 "
-               "! videoconvert ! videorate max-rate=%3 ! video/x-raw,format=I420 ! x264enc tune=zerolatency "
-               "speed-preset=ultrafast bitrate=%4 key-int-max=40 ! video/x-h264,profile=constrained-baseline ! "
-               "rtph264pay pt=%5 config-interval=-1 aggregate-mode=zero-latency")
+               "appsrc name=vsrc is-live=true do-timestamp=true format=time max-buffers=2 max-bytes=0 "
+               "leaky-type=downstream caps=video/x-raw,format=NV12,width=%1,height=%2,framerate=%3/1,colorimetry=bt709 "
+               "! videorate max-rate=%3 drop-only=true ! x264enc tune=zerolatency "
+               "speed-preset=ultrafast threads=1 trellis=false bitrate=%4 key-int-max=40 ! "
+               "video/x-h264,profile=constrained-baseline ! rtph264pay pt=%5 config-interval=-1 aggregate-mode=zero-latency")
         .arg(setup.videoWidth)
         .arg(setup.videoHeight)
         .arg(setup.videoMaxRate)
@@ -350,7 +365,7 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     if (auto pool = PixelBufferPool::create(setup.videoWidth, setup.videoHeight, PixelFormat::bgra))
       if (PixelBufferRef b = pool->make()) {
         b->clear();
-        pushVideo(*b);
+        pushVideo(b);
       }
   }
 
@@ -362,19 +377,49 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     gst_app_src_push_buffer(audioSrc, buffer);
   }
 
-  void pushVideo(const PixelBuffer& picture) {
-    if (picture.format() != PixelFormat::bgra || picture.width() != setup.videoWidth ||
-        picture.height() != setup.videoHeight)
-      return;
-    const gsize row = static_cast<gsize>(picture.width()) * 4;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, row * static_cast<gsize>(picture.height()), nullptr);
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-      gst_buffer_unref(buffer);
-      return;
+  // The converted picture's own memory goes down the pipeline when its planes
+  // lie as GStreamer lays them out (the encoder reads it, nobody writes it);
+  // the buffer is held until then.
+  void pushVideo(const PixelBufferRef& picture) {
+    const int w = setup.videoWidth;
+    const int h = setup.videoHeight;
+    if (!picture || picture->format() != PixelFormat::bgra || picture->width() != w || picture->height() != h) return;
+    {
+      std::lock_guard guard(poolLock);
+      if (!outgoing)
+        outgoing = PixelBufferPool::create(w, h, PixelFormat::nv12Video, ColorTags::defaultsFor(PixelFormat::nv12Video));
     }
-    for (int y = 0; y < picture.height(); ++y) std::memcpy(map.data + row * static_cast<gsize>(y), picture.row(y), row);
-    gst_buffer_unmap(buffer, &map);
+    PixelBufferRef yuv = outgoing ? outgoing->make() : nullptr;
+    if (!yuv || !convertBgraToNv12(*picture, *yuv, BandWorkers::forThreads(1))) return;
+    GstVideoInfo info;
+    if (!gst_video_info_set_format(&info, GST_VIDEO_FORMAT_NV12, static_cast<guint>(w), static_cast<guint>(h)))
+      return;
+    GstBuffer* buffer = nullptr;
+    const bool inPlace = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) == yuv->bytesPerRow(0) &&
+                         GST_VIDEO_INFO_PLANE_STRIDE(&info, 1) == yuv->bytesPerRow(1) &&
+                         yuv->plane(0) + GST_VIDEO_INFO_PLANE_OFFSET(&info, 1) == yuv->plane(1);
+    if (inPlace) {
+      auto* held = new PixelBufferRef(yuv);
+      buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, yuv->plane(0), GST_VIDEO_INFO_SIZE(&info), 0,
+                                           GST_VIDEO_INFO_SIZE(&info), held,
+                                           [](gpointer p) { delete static_cast<PixelBufferRef*>(p); });
+    } else {
+      buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+      GstMapInfo map;
+      if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        return;
+      }
+      for (int plane = 0; plane < 2; ++plane) {
+        const gsize stride = static_cast<gsize>(GST_VIDEO_INFO_PLANE_STRIDE(&info, plane));
+        uint8_t* to = map.data + GST_VIDEO_INFO_PLANE_OFFSET(&info, plane);
+        for (int y = 0; y < yuv->planeHeight(plane); ++y)
+          std::memcpy(to + stride * static_cast<gsize>(y),
+                      yuv->plane(plane) + static_cast<ptrdiff_t>(y) * yuv->bytesPerRow(plane),
+                      static_cast<size_t>(yuv->planeRowBytes(plane)));
+      }
+      gst_buffer_unmap(buffer, &map);
+    }
     std::lock_guard guard(lock);
     if (!videoSrc || closed) {
       gst_buffer_unref(buffer);
@@ -409,13 +454,16 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     }
     gst_caps_unref(caps);
     QString text;
+    // Decoding sound is light: it runs on the jitter buffer's thread.
     if (audio && opus)
       text = QStringLiteral(
-          "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+          "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
           "audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=48000 ! appsink name=out sync=false");
     else if (!audio && h264)
       text = QStringLiteral(
-          "queue ! rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=BGRA ! appsink name=out "
+          // One decoding thread: the decoder's own pool adds wake-ups
+          // (and, threading by frames, a frame of delay each) per guest.
+          "queue ! rtph264depay ! avdec_h264 max-threads=1 ! videoconvert ! video/x-raw,format=BGRA ! appsink name=out "
           "sync=false max-buffers=2 drop=true");
     else
       text = QStringLiteral("fakesink sync=false");
@@ -749,7 +797,7 @@ bool RtcConnection::channelIsOpen() const { return impl_->channelIsOpen(); }
 
 void RtcConnection::pushAudio(const int16_t* samples, int count) { impl_->pushAudio(samples, count); }
 
-void RtcConnection::pushVideo(const PixelBuffer& picture) { impl_->pushVideo(picture); }
+void RtcConnection::pushVideo(const PixelBufferRef& picture) { impl_->pushVideo(picture); }
 
 void RtcConnection::stats(std::function<void(QList<StatsEntry>)> done) {
   if (!impl_->webrtc || impl_->closed) return;

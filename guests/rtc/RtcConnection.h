@@ -81,7 +81,8 @@ class RtcConnection {
   bool sendText(const QByteArray& text);
   bool channelIsOpen() const;
   void pushAudio(const int16_t* samples, int count);
-  void pushVideo(const PixelBuffer& picture);
+  // BGRA of the setup's size, converted for the encoder before this returns.
+  void pushVideo(const PixelBufferRef& picture);
   void stats(std::function<void(QList<StatsEntry>)> done);
   // Ends the pipeline; no callback runs after it returns.
   void close();

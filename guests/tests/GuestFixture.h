@@ -30,7 +30,7 @@ class RecordingPeer : public GuestPeer {
   void send(const QJsonObject& message) override { sent.append(message); }
   void close(bool keepSinks) override { closed.append(keepSinks); }
   void stats(std::function<void(Stats)>) override {}
-  void capture(const PixelBuffer&) override {}
+  void capture(const PixelBufferRef&) override {}
   QStringList kinds() const {
     QStringList list;
     for (const QJsonObject& m : sent) list.append(m.value("t").toString());

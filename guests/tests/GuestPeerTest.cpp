@@ -15,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <atomic>
 #include <chrono>
@@ -189,7 +194,7 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
     while (returning) {
       if (PixelBufferRef b = pool->make()) {
         b->clear();
-        host->capture(*b);
+        host->capture(b);
       }
       std::this_thread::sleep_for(50ms);
     }
@@ -231,6 +236,84 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   // The sink is marked dead before it drops its pictures, both on the peer's queue.
   EXPECT_TRUE(test::waitUntil([&] { return camera->dead() && !frames.latest(QStringLiteral("guestpv:1")); }));
   guest.stop();
+}
+
+// A guest who must not learn the host's address: with relay only, the host
+// hands out nothing but the TURN server's relayed address (coturn on
+// loopback, started here), and the connection runs through it.
+TEST_F(GuestPeerTest, RelayOnlyGoesThroughTheTurnServer) {
+  const QString turnserver = QStandardPaths::findExecutable(QStringLiteral("turnserver"));
+  if (turnserver.isEmpty()) GTEST_SKIP() << "coturn is not installed";
+  quint16 port = 0;
+  {
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    port = probe.localPort();
+  }
+  QTemporaryDir state;
+  QProcess turn;
+  turn.setProcessChannelMode(QProcess::MergedChannels);
+  turn.start(turnserver, {"-n", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1",
+                          QStringLiteral("--listening-port=%1").arg(port), "--lt-cred-mech", "--user=gast:s3cret",
+                          "--realm=pellavo.test", "--no-tls", "--no-dtls", "--no-cli", "--allow-loopback-peers",
+                          "--userdb=" + state.filePath("turndb"), "--pidfile=" + state.filePath("turn.pid"),
+                          "--log-file=stdout", "--simple-log"});
+  ASSERT_TRUE(turn.waitForStarted());
+  // Ready once it answers a STUN binding request.
+  QUdpSocket stun;
+  ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
+  const QByteArray binding = QByteArray::fromHex("000100002112a442") + QByteArray("pellavo-test");
+  ASSERT_TRUE(test::waitUntil([&] {
+    stun.writeDatagram(binding, QHostAddress::LocalHost, port);
+    return stun.waitForReadyRead(100) || turn.state() != QProcess::Running;
+  }));
+  ASSERT_EQ(turn.state(), QProcess::Running) << turn.readAll().toStdString();
+
+  FrameStore frames;
+  auto line = std::make_shared<GuestLine>();
+  line->input = std::make_shared<AudioInput>();
+  std::mutex lock;
+  QStringList hostCandidates;
+  std::atomic<bool> connected{false};
+  std::unique_ptr<SimGuest> guest;
+  std::shared_ptr<GuestPeer> host = GuestPeer::make(
+      line, std::make_shared<GuestVideoSink>(false, frames), std::make_shared<GuestVideoSink>(true, frames),
+      [&](const GuestPeerEvent& e) {
+        if (const auto* l = std::get_if<guestpeer::Local>(&e)) guest->setAnswer(l->sdp);
+        if (const auto* c = std::get_if<guestpeer::Candidate>(&e)) {
+          {
+            std::lock_guard guard(lock);
+            hostCandidates.append(c->candidate.sdp);
+          }
+          guest->addCandidate(c->candidate);
+        }
+        if (const auto* st = std::get_if<guestpeer::StateChange>(&e); st && st->state == GuestPeer::State::connected)
+          connected = true;
+      });
+  guest = std::make_unique<SimGuest>(0, SimGuest::Wire{[&](const QString& offer) { host->setOffer(offer); },
+                                                       [&](const GuestCandidate& c) { host->addCandidate(c); }});
+  host->start({{{QStringLiteral("turn:127.0.0.1:%1?transport=udp").arg(port)}, QStringLiteral("gast"),
+                QStringLiteral("s3cret")}},
+              true);
+  guest->connect();
+  EXPECT_TRUE(test::waitUntil([&] { return connected.load(); }, 20));
+  {
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(hostCandidates.isEmpty());
+    for (const QString& c : hostCandidates) EXPECT_TRUE(c.contains(QStringLiteral(" typ relay"))) << c.toStdString();
+  }
+  std::atomic<bool> gotStats{false};
+  GuestPeerStats stats;
+  host->stats([&](GuestPeerStats s) {
+    stats = s;
+    gotStats = true;
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return gotStats.load(); }));
+  EXPECT_TRUE(stats.relay);
+  guest->stop();
+  host->close(false);
+  turn.terminate();
+  turn.waitForFinished();
 }
 
 TEST_F(GuestPeerTest, APeerIsOverWhenItsLastOwnerLetsGo) {
@@ -287,6 +370,28 @@ TEST_F(GuestPeerTest, TheDeviceRunsOneThreadAndEndsOnTerminate) {
   EXPECT_TRUE(test::waitUntil([&] { return !device.isRunning(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
   EXPECT_FALSE(device.isInitialized());
+}
+
+// The mix runs before a guest connects and filled the guest's ring past its
+// second; once the connection starts, the blocks the mix writes then must
+// still reach the guest (they were all dropped, both directions fell silent).
+TEST_F(GuestPeerTest, TheDeviceTakesTheMixAfterTheRingOverran) {
+  auto line = std::make_shared<GuestLine>();
+  line->input = std::make_shared<AudioInput>();
+  GuestAudioDevice device(line);
+  std::atomic<int> recorded{0};
+  device.initializeWithDelegate({[&](const int16_t*, int frames) { recorded += frames; }, {}});
+  float block[960];
+  std::fill_n(block, 960, 0.25f);
+  for (int64_t i = 0; i < line->toGuest->capacity() / 480 + 2; ++i) line->toGuest->write(block, 480);
+  device.startRecording();
+  // The mix goes on writing: one block each time the test looks.
+  EXPECT_TRUE(test::waitUntil([&] {
+    line->toGuest->write(block, 480);
+    line->wake.signal();
+    return recorded.load() > 0;
+  }));
+  device.terminateDevice();
 }
 
 TEST_F(GuestPeerTest, SinksWriteTheirTargetsUntilHeldOrDead) {

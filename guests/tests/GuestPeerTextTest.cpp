@@ -1,12 +1,16 @@
 // The texts and figures around a guest connection: the answer's Opus line,
 // the offer's payload types, the data channel's reader, the ICE state, the
-// statistics pass, the device's conversions and the return feed's tiles.
+// statistics pass, the device's conversions and the return feed's tiles and
+// pictures.
 
 #include "guests/lab/GuestLabTools.h"
 #include "guests/peer/GuestAudioDevice.h"
 #include "guests/peer/GuestReturn.h"
 #include "guests/rtc/RtcStats.h"
 #include "guests/rtc/RtcText.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/frames/FrameStore.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +161,55 @@ TEST(GuestPeerText, ReturnTileLayouts) {
                                               {107.3333, 0, w, 178}, {322, 0, w, 178}}));
   EXPECT_TRUE(near(GuestReturn::tileRects(6), {{0, 182, w, 178}, {214.6667, 182, w, 178}, {429.3333, 182, w, 178},
                                               {0, 0, w, 178}, {214.6667, 0, w, 178}, {429.3333, 0, w, 178}}));
+}
+
+PixelBufferRef solid(int width, int height, uint8_t blue) {
+  PixelBufferRef b = PixelBuffer::make(width, height, PixelFormat::bgra);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = b->row(y) + 4 * x;
+      p[0] = blue;
+      p[1] = p[2] = 0;
+      p[3] = 255;
+    }
+  b->setOpaque(true);
+  return b;
+}
+
+int blueAtCentre(const PixelBufferRef& b) { return b ? b->row(b->height() / 2)[4 * (b->width() / 2)] : -1; }
+
+// What a guest is sent: the virtual camera while current, else the program
+// while current, else nothing; a tile shows its source until it is stale,
+// then the name card, and a new picture of a source is shown, not the last one.
+TEST(GuestPeerText, ReturnPicturesByFreshness) {
+  FakeMediaClock clock{100};
+  FrameStore frames;
+  GuestReturn feed(frames);
+  const GuestReturn::Job program{nullptr, true, {}};
+  frames.put(solid(1920, 1080, 50), QStringLiteral("__program__"));
+  clock.set(101.05);
+  frames.put(solid(1280, 720, 200), QStringLiteral("__vcam__"));
+  struct Case {
+    double at;
+    int blue;  // -1: nothing sent
+  };
+  const Case cases[] = {{101.1, 200}, {101.2, 50}, {101.6, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    clock.set(c.at);
+    EXPECT_EQ(blueAtCentre(feed.picture(program, nullptr)), c.blue);
+  }
+
+  const GuestReturn::Job tiles{nullptr, false, {{QStringLiteral("cam"), QStringLiteral("Ayla"), QStringLiteral("A"), true}}};
+  frames.put(solid(1280, 720, 200), QStringLiteral("cam"));
+  clock.advance(1.4);
+  EXPECT_EQ(blueAtCentre(feed.picture(tiles, nullptr)), 200);
+  frames.put(solid(1280, 720, 90), QStringLiteral("cam"));
+  EXPECT_EQ(blueAtCentre(feed.picture(tiles, nullptr)), 90);
+  clock.advance(1.6);
+  EXPECT_NE(blueAtCentre(feed.picture(tiles, nullptr)), 90);  // the card
+  // No tiles: the plain dark picture.
+  EXPECT_EQ(blueAtCentre(feed.picture({nullptr, false, {}}, nullptr)), 20);
 }
 
 TEST(GuestPeerText, ToneLevelAndTimeCode) {

@@ -99,6 +99,29 @@ TEST(AudioRing, AWriteWithoutRoomDropsWhatWaitedAndTheNextWriteFollows) {
   EXPECT_EQ(out[2 * 300], 0.0f);
 }
 
+// A reader that reads only once a block waits (the guest's device thread)
+// saw nothing after an overrun, and the writer, finding no room, dropped
+// every later block: the ring stayed silent for good.
+TEST(AudioRing, AReaderThatWaitsForABlockResumesAfterAnOverrun) {
+  AudioRing ring(0.01, 48000);  // 480 frames
+  const auto block = ramp(1, 160);
+  for (int i = 0; i < 4; ++i) ring.write(block.data(), 160);  // the fourth overruns
+  EXPECT_EQ(ring.available(), 0);
+  ring.skipDropped();
+  for (int i = 0; i < 3; ++i) {
+    const auto next = ramp(1000 + 160 * i, 160);
+    ring.write(next.data(), 160);
+    ASSERT_EQ(ring.available(), 160 * (i + 1)) << "write " << i;
+  }
+  std::vector<float> out(2 * 480);
+  ASSERT_EQ(ring.take(out.data(), 480), 480);
+  EXPECT_EQ(out[0], 1000.0f);
+  EXPECT_EQ(out[2 * 479], 1479.0f);
+  ring.skipDropped();  // nothing dropped: nothing moves
+  ring.write(block.data(), 160);
+  EXPECT_EQ(ring.available(), 160);
+}
+
 TEST(AudioRing, ClearDropsWaitingSound) {
   AudioRing ring(1, 48000);
   const auto data = ramp(1, 100);

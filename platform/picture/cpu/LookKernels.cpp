@@ -138,17 +138,19 @@ struct PowerTables {
   }
   // The byte a row value came from.
   static int byteOf(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
-  // gam(v) as a byte's row value, for v in 0…1.
-  float gammaByte(float v) const {
-    int b = start[bucketOf(v)];
+  // The byte gam(v) rounds to, for v in 0…1, from v's bucket.
+  int gammaLevelIn(int bucket, float v) const {
+    int b = start[bucket];
     // Thresholds lie further apart than a bucket is wide, so one step
     // without a branch ends the search (the tables check it when made).
     b += threshold[b + 1] <= v;
     if (!oneStep) {
       while (threshold[b + 1] <= v) ++b;
     }
-    return byteValue[b];
+    return b;
   }
+  // gam(v) as a byte's row value, for v in 0…1.
+  float gammaByte(float v) const { return byteValue[gammaLevelIn(bucketOf(v), v)]; }
 };
 const PowerTables& powerTables() {
   static const PowerTables tables;
@@ -516,8 +518,10 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
   std::memcpy(&u, pixels, sizeof u);
   const Floats8 zero{}, one = zero + 1.0f;
   Floats8 l[3];
+  // A byte's row value times 255 rounds back to the byte, so the byte
+  // itself picks its power.
   for (int ch = 0; ch < 3; ++ch) {
-    const Ints8 level = __builtin_convertvector(channel8(u, 16 - 8 * ch) * 255.0f + 0.5f, Ints8);
+    const Words8 level = (u >> (16 - 8 * ch)) & 0xffu;
     for (int i = 0; i < 8; ++i) l[ch][i] = t.linear[level[i]];
   }
   // Inputs that are absent read as transparent black.
@@ -540,13 +544,30 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
     l[ch] = l[ch] + b[ch] * k.params[2 + ch] * bloomAmount;
     l[ch] = one < l[ch] ? one : l[ch];
   }
+  // The search's buckets as vectors (negative values and NaN, which the
+  // search does not take, read bucket 0 and go the other way below).
+  Ints8 bucket[3];
+  Ints8 negative{};
+  for (int ch = 0; ch < 3; ++ch) {
+    Words8 bits;
+    std::memcpy(&bits, &l[ch], sizeof bits);
+    const Ints8 off = ~(l[ch] >= zero);  // NaN too
+    negative |= off;
+    bucket[ch] = bits < PowerTables::kLowBits || off
+                     ? Ints8{}
+                     : __builtin_convertvector((bits - PowerTables::kLowBits) >> PowerTables::kBucketShift, Ints8);
+  }
   for (int i = 0; i < 8; ++i) {
     uint8_t* p = pixels + 4 * i;
-    const V3 c{l[0][i], l[1][i], l[2][i]};
-    // Stored as storeRow stores what lightPixel leaves in the row.
-    const V3 out = c.x >= 0 && c.y >= 0 && c.z >= 0
-                       ? V3{t.gammaByte(c.x), t.gammaByte(c.y), t.gammaByte(c.z)}
-                       : clamp01(gam(c));
+    // Stored as storeRow stores what lightPixel leaves in the row: the byte
+    // a row value of byteValue[b] becomes is b.
+    if (!negative[i]) {
+      p[0] = static_cast<uint8_t>(t.gammaLevelIn(bucket[2][i], l[2][i]));
+      p[1] = static_cast<uint8_t>(t.gammaLevelIn(bucket[1][i], l[1][i]));
+      p[2] = static_cast<uint8_t>(t.gammaLevelIn(bucket[0][i], l[0][i]));
+      continue;
+    }
+    const V3 out = clamp01(gam(V3{l[0][i], l[1][i], l[2][i]}));
     p[0] = static_cast<uint8_t>(static_cast<int>(out.z * 255.0f + 0.5f));
     p[1] = static_cast<uint8_t>(static_cast<int>(out.y * 255.0f + 0.5f));
     p[2] = static_cast<uint8_t>(static_cast<int>(out.x * 255.0f + 0.5f));

@@ -628,9 +628,14 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
   float* row = rowFloats(width);
   for (int y = v.rect.y0; y < v.rect.y1; ++y) {
     uint8_t* bytes = v.rowAt(y);
-    bool opaque = true;
-    for (int x = 0; x < width; ++x) opaque &= bytes[4 * x + 3] == 255;
-    if (!opaque) {
+    // Whole pixels at a time, so that the test becomes vector code.
+    uint32_t alphas = 0xffffffffu;
+    for (int x = 0; x < width; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, bytes + 4 * x, sizeof pixel);
+      alphas &= pixel;
+    }
+    if (alphas >> 24 != 255) {
       loadRow(v, y, row);
       floatRow(row, width, y);
       storeRow(v, y, row);

@@ -198,15 +198,8 @@ struct RowScratch {
 };
 thread_local RowScratch scratch;
 
-inline float grainTexel(int v) {
-  static const struct Levels {
-    float v[256];
-    Levels() {
-      for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
-    }
-  } levels;
-  return levels.v[v];
-}
+// A tile byte as the value it stands for.
+inline float grainTexel(uint8_t v) { return static_cast<float>(v) / 255.0f; }
 
 // The tile coordinate of a plane coordinate, wrapped: the tile repeats.
 inline int wrapTexel(float c) { return static_cast<int>(c - 256.0f * floorOf(c / 256.0f)) & 255; }
@@ -308,7 +301,7 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   const uint8_t* tile = k.grain.get();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
-  m.columns.resize(static_cast<size_t>(width) * 8 + 256 * 4);
+  m.columns.resize(static_cast<size_t>(width) * 9 + 256 * 3);
   m.texels.resize(static_cast<size_t>(width) * 2);
   float* dx2 = m.columns.data();
   float* hashX = dx2 + width;
@@ -316,7 +309,9 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   float* dither = tus + width;  // this row's
   float* shade = dither + width;  // this row's vignette factor
   float* noise = shade + width;   // this row's grain, red, green and blue planes
-  float* tileRow = noise + 3 * static_cast<size_t>(width);  // the tile between this row's two tile rows
+  float* untus = noise + 3 * static_cast<size_t>(width);  // 1 − tus
+  // The tile between this row's two tile rows, a plane of 256 per channel.
+  float* tileRow = untus + width;
   int* iu0 = m.texels.data();
   int* iu1 = iu0 + width;
   for (int i = 0; i < width; ++i) {
@@ -327,8 +322,9 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
     const float u = (qx + fx - ox) * inverseScale - 0.5f;
     const float fu = floorOf(u);
     tus[i] = u - fu;
-    iu0[i] = 4 * wrapTexel(fu);
-    iu1[i] = 4 * wrapTexel(fu + 1);
+    untus[i] = 1 - tus[i];
+    iu0[i] = wrapTexel(fu);
+    iu1[i] = wrapTexel(fu + 1);
   }
   float* row = m.row.data();
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
@@ -361,13 +357,20 @@ PELLAVO_NO_OVERLAP
     if (grain > 0 && tile) {
       const uint8_t* t0 = tile + 4 * 256 * (255 - wrapTexel(fv));
       const uint8_t* t1 = tile + 4 * 256 * (255 - wrapTexel(fv + 1));
-      // Mixed across rows first (once per tile column), then along the row.
-      for (int j = 0; j < 256 * 4; ++j) tileRow[j] = grainTexel(t0[j]) * (1 - tv) + grainTexel(t1[j]) * tv;
-      for (int i = 0; i < width; ++i) {
-        const float tu = tus[i];
-        for (int ch = 0; ch < 3; ++ch) {
-          const float g = tileRow[iu0[i] + ch] * (1 - tu) + tileRow[iu1[i] + ch] * tu;
-          noise[ch * width + i] = (g - 0.5f) * (1 / 0.16f);
+      // Mixed across rows first (once per tile column), then along the row;
+      // a channel at a time, so that both loops become vector code.
+      const float untv = 1 - tv;
+      for (int ch = 0; ch < 3; ++ch) {
+        float* plane = tileRow + 256 * ch;
+PELLAVO_NO_OVERLAP
+        for (int j = 0; j < 256; ++j) {
+          plane[j] = grainTexel(t0[4 * j + ch]) * untv + grainTexel(t1[4 * j + ch]) * tv;
+        }
+        float* out = noise + static_cast<size_t>(ch) * width;
+PELLAVO_NO_OVERLAP
+        for (int i = 0; i < width; ++i) {
+          const float g = plane[iu0[i]] * untus[i] + plane[iu1[i]] * tus[i];
+          out[i] = (g - 0.5f) * (1 / 0.16f);
         }
       }
     }

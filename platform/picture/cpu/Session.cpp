@@ -638,6 +638,16 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     pointwise([&](const RasterView& v) { vignetteRows(v, *vg); });
   } else if (const auto* cube = node.as<pictureop::ColorCube>()) {
     const bool linear = config_.format == RasterFormat::rgbaF;
+    // An input whose pixels already lie in memory (a camera frame, a made
+    // picture) is read from there: the grade writes the band once, with no
+    // copy of the input first.
+    if (mode == Mode::src && opacity >= 1) {
+      if (const auto source = sourceOf(node.input(0));
+          source && source->format == dst.format && source->rect.contains(dst.rect)) {
+        colorCubeRows(dst, *cube, linear, &*source);
+        return;
+      }
+    }
     pointwise([&](const RasterView& v) { colorCubeRows(v, *cube, linear); });
   } else if (const auto* look = node.as<pictureop::LookKernel>()) {
     const bool linear = config_.format == RasterFormat::rgbaF;

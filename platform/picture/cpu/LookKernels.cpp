@@ -138,19 +138,21 @@ struct PowerTables {
   }
   // The byte a row value came from.
   static int byteOf(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
-  // The byte gam(v) rounds to, for v in 0…1, from v's bucket.
-  int gammaLevelIn(int bucket, float v) const {
-    int b = start[bucket];
-    // Thresholds lie further apart than a bucket is wide, so one step
-    // without a branch ends the search (the tables check it when made).
-    b += threshold[b + 1] <= v;
+  // The byte gam(v) rounds to, for v in 0…1, from v's bucket, when
+  // `oneStep` holds: thresholds then lie further apart than a bucket is
+  // wide, so one step without a branch ends the search.
+  int gammaLevelInOneStep(int bucket, float v) const {
+    const int b = start[bucket];
+    return b + (threshold[b + 1] <= v);
+  }
+  // gam(v) as a byte's row value, for v in 0…1.
+  float gammaByte(float v) const {
+    int b = gammaLevelInOneStep(bucketOf(v), v);
     if (!oneStep) {
       while (threshold[b + 1] <= v) ++b;
     }
-    return b;
+    return byteValue[b];
   }
-  // gam(v) as a byte's row value, for v in 0…1.
-  float gammaByte(float v) const { return byteValue[gammaLevelIn(bucketOf(v), v)]; }
 };
 const PowerTables& powerTables() {
   static const PowerTables tables;
@@ -330,9 +332,14 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     if (ditherOnly) {
       const uint8_t* bytes = dst.rowAt(y);
-      bool opaque = true;
-      for (int i = 0; i < width; ++i) opaque &= bytes[4 * i + 3] == 255;
-      if (opaque) continue;
+      // Whole pixels at a time, so that the test becomes vector code.
+      uint32_t alphas = 0xffffffffu;
+      for (int i = 0; i < width; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, bytes + 4 * i, sizeof pixel);
+        alphas &= pixel;
+      }
+      if (alphas >> 24 == 255) continue;
     }
     const bool bytes = !linear && dst.format == RasterFormat::bgra8;
     if (!bytes) loadRow(dst, y, row);
@@ -510,15 +517,17 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
 
 // The light kernel over opaque byte pixels, eight at a time: lanes take
 // lightPixel's steps in its order, and the powers come from the same tables.
-// False (nothing written) when a pixel is not opaque.
+// False (nothing written) when a pixel is not opaque. Only for tables whose
+// searches end in one step.
 [[gnu::always_inline]]
 inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* bloom, const pictureop::LookKernel& k,
                         const PowerTables& t) {
-  for (int i = 0; i < 8; ++i) {
-    if (pixels[4 * i + 3] != 255) return false;
-  }
   Words8 u;
   std::memcpy(&u, pixels, sizeof u);
+  const Words8 alphas = u >> 24;
+  uint32_t all = alphas[0];
+  for (int i = 1; i < 8; ++i) all &= alphas[i];
+  if (all != 255) return false;
   const Floats8 zero{}, one = zero + 1.0f;
   Floats8 l[3];
   // A byte's row value times 255 rounds back to the byte, so the byte
@@ -565,9 +574,9 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
     // Stored as storeRow stores what lightPixel leaves in the row: the byte
     // a row value of byteValue[b] becomes is b.
     if (!negative[i]) {
-      p[0] = static_cast<uint8_t>(t.gammaLevelIn(bucket[2][i], l[2][i]));
-      p[1] = static_cast<uint8_t>(t.gammaLevelIn(bucket[1][i], l[1][i]));
-      p[2] = static_cast<uint8_t>(t.gammaLevelIn(bucket[0][i], l[0][i]));
+      p[0] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[2][i], l[2][i]));
+      p[1] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[1][i], l[1][i]));
+      p[2] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[0][i], l[0][i]));
       continue;
     }
     const V3 out = clamp01(gam(V3{l[0][i], l[1][i], l[2][i]}));
@@ -589,7 +598,7 @@ PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView* s
   float rows[3][8 * 4];
   for (int i = 0; i < width; i += 8) {
     const int n = std::min(8, width - i);
-    if (n == 8 && lightBytes8(pixels + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k, t)) {
+    if (n == 8 && t.oneStep && lightBytes8(pixels + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k, t)) {
       continue;
     }
     const IRect part{dst.rect.x0 + i, y, dst.rect.x0 + i + n, y + 1};

@@ -632,6 +632,10 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
   int cell[256];
   float weight[256];
   for (int b = 0; b < 256; ++b) cellOf(static_cast<float>(b) * (1.0f / 255.0f), cell[b], weight[b]);
+  // Each channel's part of a cell's entry offset, so that a pixel's offset
+  // is three lookups added.
+  int redAt[256], greenAt[256], blueAt[256];
+  for (int b = 0; b < 256; ++b) redAt[b] = 4 * cell[b], greenAt[b] = 4 * n * cell[b], blueAt[b] = 4 * n * n * cell[b];
   const int width = v.rect.width();
   float* row = rowFloats(width);
   for (int y = v.rect.y0; y < v.rect.y1; ++y) {
@@ -665,7 +669,7 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
       for (int i = 0; i < 8; ++i) {
         const int r = o[4 * i + 2], g = o[4 * i + 1], b = o[4 * i];
         r1[i] = weight[r], g1[i] = weight[g], b1[i] = weight[b];
-        entry[i] = 4 * (cell[r] + n * cell[g] + n * n * cell[b]);
+        entry[i] = redAt[r] + greenAt[g] + blueAt[b];
       }
       const Floats8 r0 = 1 - r1, g0 = 1 - g1, b0 = 1 - b1;
       const Floats8 w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,

@@ -569,10 +569,26 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
                      ? Ints8{}
                      : __builtin_convertvector((bits - PowerTables::kLowBits) >> PowerTables::kBucketShift, Ints8);
   }
+  // Stored as storeRow stores what lightPixel leaves in the row: the byte
+  // a row value of byteValue[b] becomes is b. Only the two table reads of
+  // each search are made lane by lane; its step and the packing are vectors.
+  bool anyNegative = false;
+  for (int i = 0; i < 8; ++i) anyNegative |= negative[i] != 0;
+  if (!anyNegative) {
+    Words8 out = u & 0xff000000u;
+    for (int ch = 0; ch < 3; ++ch) {
+      Ints8 level;
+      for (int i = 0; i < 8; ++i) level[i] = t.start[bucket[ch][i]];
+      Floats8 above;
+      for (int i = 0; i < 8; ++i) above[i] = t.threshold[level[i] + 1];
+      level -= above <= l[ch];  // true is −1
+      out |= __builtin_convertvector(level, Words8) << (16 - 8 * ch);
+    }
+    std::memcpy(pixels, &out, sizeof out);
+    return true;
+  }
   for (int i = 0; i < 8; ++i) {
     uint8_t* p = pixels + 4 * i;
-    // Stored as storeRow stores what lightPixel leaves in the row: the byte
-    // a row value of byteValue[b] becomes is b.
     if (!negative[i]) {
       p[0] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[2][i], l[2][i]));
       p[1] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[1][i], l[1][i]));

@@ -470,6 +470,51 @@ inline void highlightsPixel(float* p, float threshold, bool linear, const PowerT
   p[3] = 1;
 }
 
+// highlightsPixel over a row of sRGB floats, in two loops: the weights
+// (divisions and all) in one without branches, so that it becomes vector
+// code, then the powers and roots. Each value is made as highlightsPixel
+// makes it.
+[[gnu::always_inline]]
+inline void highlightsSrgbRow(float* row, int width, float threshold, float* boosts, const PowerTables& t) {
+PELLAVO_NO_OVERLAP
+  for (int i = 0; i < width; ++i) {
+    const float* p = row + 4 * i;
+    const float a = p[3];
+    const float inv = 1.0f / (a > 0 ? a : 1.0f);
+    const bool seen = a > 0.001f;
+    const float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
+    const V3 c{seen ? r : 0.0f, seen ? g : 0.0f, seen ? b : 0.0f};
+    // The largest as std::max of a list finds it.
+    float largest = c.x;
+    largest = largest < c.y ? c.y : largest;
+    largest = largest < c.z ? c.z : largest;
+    float k = smoothstep(threshold, 1, largest);
+    const float cb = dot(c, {-0.169f, -0.331f, 0.5f});
+    const float cr = dot(c, {0.5f, -0.419f, -0.081f});
+    const float skin = smoothstep(0.012f, 0.04f, cr) * (1 - smoothstep(0.17f, 0.22f, cr)) *
+                       smoothstep(-0.22f, -0.17f, cb) * (1 - smoothstep(-0.03f, 0.0f, cb));
+    k = k * (1 - 0.88f * skin);
+    // Pixels at or below the seen alpha have no colour, so no boost: k is 0.
+    boosts[i] = k * k * (1 + 1.6f * k) * a / 2.6f;
+  }
+  for (int i = 0; i < width; ++i) {
+    float* p = row + 4 * i;
+    const float boost = boosts[i];
+    // Unseen pixels' colour counts as black, whose power is 0.
+    if (!(boost > 0) || !(p[3] > 0.001f)) {
+      p[0] = p[1] = p[2] = 0;
+      p[3] = 1;
+      continue;
+    }
+    const Pixel s = load(p, false);
+    const V3 out = linOf(s, true, t) * boost;
+    p[0] = std::sqrt(clamp01(out.x));
+    p[1] = std::sqrt(clamp01(out.y));
+    p[2] = std::sqrt(clamp01(out.z));
+    p[3] = 1;
+  }
+}
+
 [[gnu::always_inline]]
 inline void lightPixel(float* p, const float* hal, const float* bloom, const pictureop::LookKernel& k, bool linear,
                        const PowerTables& t) {
@@ -696,6 +741,10 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
     switch (k.kind) {
       case Kind::finish: break;
       case Kind::highlights:
+        if (!linear) {
+          highlightsSrgbRow(row, width, k.params[0], row1, t);
+          break;
+        }
         for (int i = 0; i < width; ++i) highlightsPixel(row + 4 * i, k.params[0], linear, t);
         break;
       case Kind::light:

@@ -610,7 +610,7 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
     std::memcpy(&bits, &l[ch], sizeof bits);
     const Ints8 off = ~(l[ch] >= zero);  // NaN too
     negative |= off;
-    bucket[ch] = bits < PowerTables::kLowBits || off
+    bucket[ch] = ((bits < PowerTables::kLowBits) | off)
                      ? Ints8{}
                      : __builtin_convertvector((bits - PowerTables::kLowBits) >> PowerTables::kBucketShift, Ints8);
   }

@@ -616,6 +616,9 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
     }
   };
   const RasterView& from = source ? *source : v;
+  // Its alpha bytes are then not read: they may hold anything.
+  const bool opaqueSource = source && source->opaque;
+  const uint32_t alphaOver = opaqueSource ? 0xff000000u : 0;
   if (v.format != RasterFormat::bgra8 || linear) {
     const int width = v.rect.width();
     float* row = rowFloats(width);
@@ -641,9 +644,10 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
   for (int y = v.rect.y0; y < v.rect.y1; ++y) {
     uint8_t* bytes = v.rowAt(y);
     const uint8_t* in = source ? source->sub({v.rect.x0, y, v.rect.x1, y + 1}).rowAt(y) : bytes;
-    // Whole pixels at a time, so that the test becomes vector code.
+    // Whole pixels at a time, so that the test becomes vector code. A
+    // source marked opaque is so whatever its alpha bytes hold.
     uint32_t alphas = 0xffffffffu;
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width && !opaqueSource; ++x) {
       uint32_t pixel;
       std::memcpy(&pixel, in + 4 * x, sizeof pixel);
       alphas &= pixel;
@@ -689,7 +693,7 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
       const Floats8 zero{}, one = zero + 1.0f;
       Words8 pixels;
       std::memcpy(&pixels, o, sizeof pixels);
-      pixels &= 0xff000000u;
+      pixels = (pixels & 0xff000000u) | alphaOver;
       for (int k = 0; k < 3; ++k) {
         // std::clamp's selects, so that a NaN passes as it does there.
         Floats8 v = out[k] < zero ? zero : (one < out[k] ? one : out[k]);
@@ -705,7 +709,7 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
       const float t[3] = {weight[r], weight[g], weight[b]};
       float out[3];
       mix(cube + 4 * (cell[r] + n * cell[g] + n * n * cell[b]), t, out);
-      p[3] = o[3];
+      p[3] = opaqueSource ? 255 : o[3];
       p[0] = static_cast<uint8_t>(static_cast<int>(out[2] * 255.0f + 0.5f));
       p[1] = static_cast<uint8_t>(static_cast<int>(out[1] * 255.0f + 0.5f));
       p[2] = static_cast<uint8_t>(static_cast<int>(out[0] * 255.0f + 0.5f));

@@ -60,10 +60,11 @@ void colorSplitRows(const RasterView& source, const RasterView& dst, double dist
 // rather than from v, which is then only written.
 void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool linear,
                    const RasterView* source = nullptr);
-// A look kernel over `dst`, which holds its first input; `second` and `third`
-// hold the others over the same rect (null: transparent).
+// A look kernel over `dst`, which holds its first input unless `first`
+// (covering dst, of its format) does; `second` and `third` hold the others
+// over the same rect (null: transparent).
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
-                    const pictureop::LookKernel& k, bool linear);
+                    const pictureop::LookKernel& k, bool linear, const RasterView* first = nullptr);
 // A matte kernel into `dst`; `inputs` hold the kernel's inputs over dst's
 // rect (null: transparent).
 void matteKernelRows(const RasterView& dst, const std::vector<const RasterView*>& inputs,

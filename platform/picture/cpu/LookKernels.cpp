@@ -565,10 +565,10 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
 // False (nothing written) when a pixel is not opaque. Only for tables whose
 // searches end in one step.
 [[gnu::always_inline]]
-inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* bloom, const pictureop::LookKernel& k,
-                        const PowerTables& t) {
+inline bool lightBytes8(uint8_t* pixels, const uint8_t* base, const uint8_t* halo, const uint8_t* bloom,
+                        const pictureop::LookKernel& k, const PowerTables& t) {
   Words8 u;
-  std::memcpy(&u, pixels, sizeof u);
+  std::memcpy(&u, base, sizeof u);
   const Words8 alphas = u >> 24;
   uint32_t all = alphas[0];
   for (int i = 1; i < 8; ++i) all &= alphas[i];
@@ -641,6 +641,7 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
       continue;
     }
     const V3 out = clamp01(gam(V3{l[0][i], l[1][i], l[2][i]}));
+    p[3] = 255;
     p[0] = static_cast<uint8_t>(static_cast<int>(out.z * 255.0f + 0.5f));
     p[1] = static_cast<uint8_t>(static_cast<int>(out.y * 255.0f + 0.5f));
     p[2] = static_cast<uint8_t>(static_cast<int>(out.x * 255.0f + 0.5f));
@@ -650,20 +651,25 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
 
 // One row of the light kernel over byte rows: opaque runs of eight through
 // the lanes, the rest through lightPixel on floats.
-PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView* second, const RasterView* third,
-                                      int y, const pictureop::LookKernel& k, const PowerTables& t) {
+// `first` (or dst itself) holds the base picture.
+PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView& first, const RasterView* second,
+                                      const RasterView* third, int y, const pictureop::LookKernel& k,
+                                      const PowerTables& t) {
   const int width = dst.rect.width();
   uint8_t* pixels = dst.rowAt(y);
+  const uint8_t* base = first.sub({dst.rect.x0, y, dst.rect.x1, y + 1}).rowAt(y);
   const uint8_t* halo = second ? second->rowAt(y) : nullptr;
   const uint8_t* bloom = third ? third->rowAt(y) : nullptr;
   float rows[3][8 * 4];
   for (int i = 0; i < width; i += 8) {
     const int n = std::min(8, width - i);
-    if (n == 8 && t.oneStep && lightBytes8(pixels + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k, t)) {
+    if (n == 8 && t.oneStep &&
+        lightBytes8(pixels + 4 * i, base + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k,
+                    t)) {
       continue;
     }
     const IRect part{dst.rect.x0 + i, y, dst.rect.x0 + i + n, y + 1};
-    loadRow(dst.sub(part), y, rows[0]);
+    loadRow(first.sub(part), y, rows[0]);
     std::fill(rows[1], rows[1] + 8 * 4, 0.0f);
     std::fill(rows[2], rows[2] + 8 * 4, 0.0f);
     if (second) loadRow(second->sub(part), y, rows[1]);
@@ -702,8 +708,8 @@ inline void vhsPixel(float* p, const float* lu, const float* ch, float cell300, 
 
 // The kernels other than finish, one row at a time. Their pixel functions
 // are forced inline, so that each clone of this loop has its own copy of them.
-PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* second, const RasterView* third,
-                                   const pictureop::LookKernel& k, bool linear) {
+PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* first, const RasterView* second,
+                                   const RasterView* third, const pictureop::LookKernel& k, bool linear) {
   const int width = dst.rect.width();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
@@ -732,7 +738,7 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
   const bool lightBytes = k.kind == Kind::light && !linear && isBytes(&dst) && isBytes(second) && isBytes(third);
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     if (lightBytes) {
-      lightByteRow(dst, second, third, y, k, t);
+      lightByteRow(dst, first ? *first : dst, second, third, y, k, t);
       continue;
     }
     loadRow(dst, y, row);
@@ -771,11 +777,19 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
 }  // namespace
 
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
-                    const pictureop::LookKernel& k, bool linear) {
+                    const pictureop::LookKernel& k, bool linear, const RasterView* first) {
+  const auto isBytes = [](const RasterView* v) { return !v || v->format == RasterFormat::bgra8; };
+  // Only the light kernel over byte rows reads its first input in place;
+  // the others take it copied into dst.
+  if (first && !(k.kind == Kind::light && !linear && isBytes(&dst) && isBytes(first) && isBytes(second) &&
+                 isBytes(third))) {
+    copyView(*first, dst);
+    first = nullptr;
+  }
   if (k.kind == Kind::finish) {
     finishRows(dst, k, linear);
   } else {
-    otherRows(dst, second, third, k, linear);
+    otherRows(dst, first, second, third, k, linear);
   }
 }
 

@@ -3,9 +3,11 @@
 // full look in normal and low-power drawing. Targets (8 cores): a look with
 // grain and vignette under 6 ms, halation and bloom under 12 ms.
 //
-//   look_bench [--frames N] [--only TEXT] [--see-through]
+//   look_bench [--frames N] [--only TEXT] [--see-through] [--save FOLDER]
 //   (--only: the figures whose name holds TEXT; --see-through: a camera
-//   picture with transparent pixels)
+//   picture with transparent pixels; --save: each digest's frame as raw
+//   BGRA bytes, 1920 × 1080, in FOLDER/N.bgra, N counting the figures from 1,
+//   so that two builds' pictures can be compared pixel by pixel)
 
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <cstring>
 #include <functional>
+#include <string>
 
 using namespace pellavo;
 
@@ -63,19 +66,23 @@ double cpuMs() {
 int main(int argc, char** argv) {
   int frames = 40;
   const char* only = nullptr;
+  const char* save = nullptr;
   bool seeThrough = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--see-through") == 0) seeThrough = true;
     if (i + 1 == argc) break;
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    if (std::strcmp(argv[i], "--save") == 0) save = argv[i + 1];
   }
   const Picture picture = Picture::fromBuffer(camera(seeThrough));
   const PictureRenderer renderer;
   auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
   std::printf("CPU evaluator, %d threads, 1920x1080, %d frames\n", renderer.threads(), frames);
 
+  int figure = 0;
   auto run = [&](const char* name, const std::function<void(Look&)>& set, bool fast) {
+    ++figure;
     if (only && !std::strstr(name, only)) return;
     Look look = base();
     set(look);
@@ -98,6 +105,15 @@ int main(int argc, char** argv) {
       for (int x = 0; x < kWidth * 4; ++x) digest = (digest ^ row[x]) * 1099511628211ULL;
     }
     std::printf("  frame digest %016llx\n", static_cast<unsigned long long>(digest));
+    if (save) {
+      const std::string path = std::string(save) + "/" + std::to_string(figure) + ".bgra";
+      if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        for (int y = 0; y < kHeight; ++y) std::fwrite(target->row(y), 1, static_cast<size_t>(kWidth) * 4, file);
+        std::fclose(file);
+      } else {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      }
+    }
     std::printf("  CPU time of all threads: %.1f ms a frame (%.1f ms on each of %d threads)\n", cpu,
                 cpu / renderer.threads(), renderer.threads());
   };

@@ -568,7 +568,8 @@ void colorSplitRows(const RasterView& source, const RasterView& dst, double dist
   }
 }
 
-PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear) {
+PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear,
+                                       const RasterView* source) {
   const float* cube = cc.data.get();
   const int n = cc.size;
   const float top = static_cast<float>(n - 1);
@@ -614,8 +615,18 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
       premultiply(p, out[0], out[1], out[2], a);
     }
   };
+  const RasterView& from = source ? *source : v;
+  // Its alpha bytes are then not read: they may hold anything.
+  const bool opaqueSource = source && source->opaque;
+  const uint32_t alphaOver = opaqueSource ? 0xff000000u : 0;
   if (v.format != RasterFormat::bgra8 || linear) {
-    forEachRow(v, floatRow);
+    const int width = v.rect.width();
+    float* row = rowFloats(width);
+    for (int y = v.rect.y0; y < v.rect.y1; ++y) {
+      loadRow(from.sub({v.rect.x0, y, v.rect.x1, y + 1}), y, row);
+      floatRow(row, width, y);
+      storeRow(v, y, row);
+    }
     return;
   }
   // Opaque byte rows (the frame path) go from bytes to bytes: a channel is
@@ -624,14 +635,25 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
   int cell[256];
   float weight[256];
   for (int b = 0; b < 256; ++b) cellOf(static_cast<float>(b) * (1.0f / 255.0f), cell[b], weight[b]);
+  // Each channel's part of a cell's entry offset, so that a pixel's offset
+  // is three lookups added.
+  int redAt[256], greenAt[256], blueAt[256];
+  for (int b = 0; b < 256; ++b) redAt[b] = 4 * cell[b], greenAt[b] = 4 * n * cell[b], blueAt[b] = 4 * n * n * cell[b];
   const int width = v.rect.width();
   float* row = rowFloats(width);
   for (int y = v.rect.y0; y < v.rect.y1; ++y) {
     uint8_t* bytes = v.rowAt(y);
-    bool opaque = true;
-    for (int x = 0; x < width; ++x) opaque &= bytes[4 * x + 3] == 255;
-    if (!opaque) {
-      loadRow(v, y, row);
+    const uint8_t* in = source ? source->sub({v.rect.x0, y, v.rect.x1, y + 1}).rowAt(y) : bytes;
+    // Whole pixels at a time, so that the test becomes vector code. A
+    // source marked opaque is so whatever its alpha bytes hold.
+    uint32_t alphas = 0xffffffffu;
+    for (int x = 0; x < width && !opaqueSource; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, in + 4 * x, sizeof pixel);
+      alphas &= pixel;
+    }
+    if (alphas >> 24 != 255) {
+      loadRow(from.sub({v.rect.x0, y, v.rect.x1, y + 1}), y, row);
       floatRow(row, width, y);
       storeRow(v, y, row);
       continue;
@@ -645,12 +667,13 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
     int x = 0;
     for (; x + 8 <= width; x += 8) {
       uint8_t* p = bytes + 4 * x;
+      const uint8_t* o = in + 4 * x;
       Floats8 r1, g1, b1;
       int entry[8];
       for (int i = 0; i < 8; ++i) {
-        const int r = p[4 * i + 2], g = p[4 * i + 1], b = p[4 * i];
+        const int r = o[4 * i + 2], g = o[4 * i + 1], b = o[4 * i];
         r1[i] = weight[r], g1[i] = weight[g], b1[i] = weight[b];
-        entry[i] = 4 * (cell[r] + n * cell[g] + n * n * cell[b]);
+        entry[i] = redAt[r] + greenAt[g] + blueAt[b];
       }
       const Floats8 r0 = 1 - r1, g0 = 1 - g1, b0 = 1 - b1;
       const Floats8 w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
@@ -669,8 +692,8 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
       }
       const Floats8 zero{}, one = zero + 1.0f;
       Words8 pixels;
-      std::memcpy(&pixels, p, sizeof pixels);
-      pixels &= 0xff000000u;
+      std::memcpy(&pixels, o, sizeof pixels);
+      pixels = (pixels & 0xff000000u) | alphaOver;
       for (int k = 0; k < 3; ++k) {
         // std::clamp's selects, so that a NaN passes as it does there.
         Floats8 v = out[k] < zero ? zero : (one < out[k] ? one : out[k]);
@@ -681,10 +704,12 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
     }
     for (; x < width; ++x) {
       uint8_t* p = bytes + 4 * x;
-      const int r = p[2], g = p[1], b = p[0];
+      const uint8_t* o = in + 4 * x;
+      const int r = o[2], g = o[1], b = o[0];
       const float t[3] = {weight[r], weight[g], weight[b]};
       float out[3];
       mix(cube + 4 * (cell[r] + n * cell[g] + n * n * cell[b]), t, out);
+      p[3] = opaqueSource ? 255 : o[3];
       p[0] = static_cast<uint8_t>(static_cast<int>(out[2] * 255.0f + 0.5f));
       p[1] = static_cast<uint8_t>(static_cast<int>(out[1] * 255.0f + 0.5f));
       p[2] = static_cast<uint8_t>(static_cast<int>(out[0] * 255.0f + 0.5f));

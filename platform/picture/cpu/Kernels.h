@@ -56,11 +56,15 @@ void vignetteRows(const RasterView& v, const pictureop::Vignette& g);
 // to the left, blue as far to the right, columns clamped to source's.
 void colorSplitRows(const RasterView& source, const RasterView& dst, double distance);
 // `linear`: the view holds linear light, looked up through sRGB.
-void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool linear);
-// A look kernel over `dst`, which holds its first input; `second` and `third`
-// hold the others over the same rect (null: transparent).
+// With `source` (covering v, of v's format), the rows are read from there
+// rather than from v, which is then only written.
+void colorCubeRows(const RasterView& v, const pictureop::ColorCube& c, bool linear,
+                   const RasterView* source = nullptr);
+// A look kernel over `dst`, which holds its first input unless `first`
+// (covering dst, of its format) does; `second` and `third` hold the others
+// over the same rect (null: transparent).
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
-                    const pictureop::LookKernel& k, bool linear);
+                    const pictureop::LookKernel& k, bool linear, const RasterView* first = nullptr);
 // One input of a matte kernel: a view over the kernel's rect, or one pixel
 // that stands for every position (`repeated`); no data: transparent.
 struct MatteInput {

@@ -138,12 +138,16 @@ struct PowerTables {
   }
   // The byte a row value came from.
   static int byteOf(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
+  // The byte gam(v) rounds to, for v in 0…1, from v's bucket, when
+  // `oneStep` holds: thresholds then lie further apart than a bucket is
+  // wide, so one step without a branch ends the search.
+  int gammaLevelInOneStep(int bucket, float v) const {
+    const int b = start[bucket];
+    return b + (threshold[b + 1] <= v);
+  }
   // gam(v) as a byte's row value, for v in 0…1.
   float gammaByte(float v) const {
-    int b = start[bucketOf(v)];
-    // Thresholds lie further apart than a bucket is wide, so one step
-    // without a branch ends the search (the tables check it when made).
-    b += threshold[b + 1] <= v;
+    int b = gammaLevelInOneStep(bucketOf(v), v);
     if (!oneStep) {
       while (threshold[b + 1] <= v) ++b;
     }
@@ -196,15 +200,8 @@ struct RowScratch {
 };
 thread_local RowScratch scratch;
 
-inline float grainTexel(int v) {
-  static const struct Levels {
-    float v[256];
-    Levels() {
-      for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
-    }
-  } levels;
-  return levels.v[v];
-}
+// A tile byte as the value it stands for.
+inline float grainTexel(uint8_t v) { return static_cast<float>(v) / 255.0f; }
 
 // The tile coordinate of a plane coordinate, wrapped: the tile repeats.
 inline int wrapTexel(float c) { return static_cast<int>(c - 256.0f * floorOf(c / 256.0f)) & 255; }
@@ -306,7 +303,7 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   const uint8_t* tile = k.grain.get();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
-  m.columns.resize(static_cast<size_t>(width) * 8 + 256 * 4);
+  m.columns.resize(static_cast<size_t>(width) * 9 + 256 * 3);
   m.texels.resize(static_cast<size_t>(width) * 2);
   float* dx2 = m.columns.data();
   float* hashX = dx2 + width;
@@ -314,7 +311,9 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   float* dither = tus + width;  // this row's
   float* shade = dither + width;  // this row's vignette factor
   float* noise = shade + width;   // this row's grain, red, green and blue planes
-  float* tileRow = noise + 3 * static_cast<size_t>(width);  // the tile between this row's two tile rows
+  float* untus = noise + 3 * static_cast<size_t>(width);  // 1 − tus
+  // The tile between this row's two tile rows, a plane of 256 per channel.
+  float* tileRow = untus + width;
   int* iu0 = m.texels.data();
   int* iu1 = iu0 + width;
   for (int i = 0; i < width; ++i) {
@@ -325,16 +324,22 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
     const float u = (qx + fx - ox) * inverseScale - 0.5f;
     const float fu = floorOf(u);
     tus[i] = u - fu;
-    iu0[i] = 4 * wrapTexel(fu);
-    iu1[i] = 4 * wrapTexel(fu + 1);
+    untus[i] = 1 - tus[i];
+    iu0[i] = wrapTexel(fu);
+    iu1[i] = wrapTexel(fu + 1);
   }
   float* row = m.row.data();
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     if (ditherOnly) {
       const uint8_t* bytes = dst.rowAt(y);
-      bool opaque = true;
-      for (int i = 0; i < width; ++i) opaque &= bytes[4 * i + 3] == 255;
-      if (opaque) continue;
+      // Whole pixels at a time, so that the test becomes vector code.
+      uint32_t alphas = 0xffffffffu;
+      for (int i = 0; i < width; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, bytes + 4 * i, sizeof pixel);
+        alphas &= pixel;
+      }
+      if (alphas >> 24 == 255) continue;
     }
     const bool bytes = !linear && dst.format == RasterFormat::bgra8;
     if (!bytes) loadRow(dst, y, row);
@@ -359,13 +364,20 @@ PELLAVO_NO_OVERLAP
     if (grain > 0 && tile) {
       const uint8_t* t0 = tile + 4 * 256 * (255 - wrapTexel(fv));
       const uint8_t* t1 = tile + 4 * 256 * (255 - wrapTexel(fv + 1));
-      // Mixed across rows first (once per tile column), then along the row.
-      for (int j = 0; j < 256 * 4; ++j) tileRow[j] = grainTexel(t0[j]) * (1 - tv) + grainTexel(t1[j]) * tv;
-      for (int i = 0; i < width; ++i) {
-        const float tu = tus[i];
-        for (int ch = 0; ch < 3; ++ch) {
-          const float g = tileRow[iu0[i] + ch] * (1 - tu) + tileRow[iu1[i] + ch] * tu;
-          noise[ch * width + i] = (g - 0.5f) * (1 / 0.16f);
+      // Mixed across rows first (once per tile column), then along the row;
+      // a channel at a time, so that both loops become vector code.
+      const float untv = 1 - tv;
+      for (int ch = 0; ch < 3; ++ch) {
+        float* plane = tileRow + 256 * ch;
+PELLAVO_NO_OVERLAP
+        for (int j = 0; j < 256; ++j) {
+          plane[j] = grainTexel(t0[4 * j + ch]) * untv + grainTexel(t1[4 * j + ch]) * tv;
+        }
+        float* out = noise + static_cast<size_t>(ch) * width;
+PELLAVO_NO_OVERLAP
+        for (int i = 0; i < width; ++i) {
+          const float g = plane[iu0[i]] * untus[i] + plane[iu1[i]] * tus[i];
+          out[i] = (g - 0.5f) * (1 / 0.16f);
         }
       }
     }
@@ -458,6 +470,51 @@ inline void highlightsPixel(float* p, float threshold, bool linear, const PowerT
   p[3] = 1;
 }
 
+// highlightsPixel over a row of sRGB floats, in two loops: the weights
+// (divisions and all) in one without branches, so that it becomes vector
+// code, then the powers and roots. Each value is made as highlightsPixel
+// makes it.
+[[gnu::always_inline]]
+inline void highlightsSrgbRow(float* row, int width, float threshold, float* boosts, const PowerTables& t) {
+PELLAVO_NO_OVERLAP
+  for (int i = 0; i < width; ++i) {
+    const float* p = row + 4 * i;
+    const float a = p[3];
+    const float inv = 1.0f / (a > 0 ? a : 1.0f);
+    const bool seen = a > 0.001f;
+    const float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
+    const V3 c{seen ? r : 0.0f, seen ? g : 0.0f, seen ? b : 0.0f};
+    // The largest as std::max of a list finds it.
+    float largest = c.x;
+    largest = largest < c.y ? c.y : largest;
+    largest = largest < c.z ? c.z : largest;
+    float k = smoothstep(threshold, 1, largest);
+    const float cb = dot(c, {-0.169f, -0.331f, 0.5f});
+    const float cr = dot(c, {0.5f, -0.419f, -0.081f});
+    const float skin = smoothstep(0.012f, 0.04f, cr) * (1 - smoothstep(0.17f, 0.22f, cr)) *
+                       smoothstep(-0.22f, -0.17f, cb) * (1 - smoothstep(-0.03f, 0.0f, cb));
+    k = k * (1 - 0.88f * skin);
+    // Pixels at or below the seen alpha have no colour, so no boost: k is 0.
+    boosts[i] = k * k * (1 + 1.6f * k) * a / 2.6f;
+  }
+  for (int i = 0; i < width; ++i) {
+    float* p = row + 4 * i;
+    const float boost = boosts[i];
+    // Unseen pixels' colour counts as black, whose power is 0.
+    if (!(boost > 0) || !(p[3] > 0.001f)) {
+      p[0] = p[1] = p[2] = 0;
+      p[3] = 1;
+      continue;
+    }
+    const Pixel s = load(p, false);
+    const V3 out = linOf(s, true, t) * boost;
+    p[0] = std::sqrt(clamp01(out.x));
+    p[1] = std::sqrt(clamp01(out.y));
+    p[2] = std::sqrt(clamp01(out.z));
+    p[3] = 1;
+  }
+}
+
 [[gnu::always_inline]]
 inline void lightPixel(float* p, const float* hal, const float* bloom, const pictureop::LookKernel& k, bool linear,
                        const PowerTables& t) {
@@ -505,19 +562,23 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
 
 // The light kernel over opaque byte pixels, eight at a time: lanes take
 // lightPixel's steps in its order, and the powers come from the same tables.
-// False (nothing written) when a pixel is not opaque.
+// False (nothing written) when a pixel is not opaque. Only for tables whose
+// searches end in one step.
 [[gnu::always_inline]]
-inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* bloom, const pictureop::LookKernel& k,
-                        const PowerTables& t) {
-  for (int i = 0; i < 8; ++i) {
-    if (pixels[4 * i + 3] != 255) return false;
-  }
+inline bool lightBytes8(uint8_t* pixels, const uint8_t* base, const uint8_t* halo, const uint8_t* bloom,
+                        const pictureop::LookKernel& k, const PowerTables& t) {
   Words8 u;
-  std::memcpy(&u, pixels, sizeof u);
+  std::memcpy(&u, base, sizeof u);
+  const Words8 alphas = u >> 24;
+  uint32_t all = alphas[0];
+  for (int i = 1; i < 8; ++i) all &= alphas[i];
+  if (all != 255) return false;
   const Floats8 zero{}, one = zero + 1.0f;
   Floats8 l[3];
+  // A byte's row value times 255 rounds back to the byte, so the byte
+  // itself picks its power.
   for (int ch = 0; ch < 3; ++ch) {
-    const Ints8 level = __builtin_convertvector(channel8(u, 16 - 8 * ch) * 255.0f + 0.5f, Ints8);
+    const Words8 level = (u >> (16 - 8 * ch)) & 0xffu;
     for (int i = 0; i < 8; ++i) l[ch][i] = t.linear[level[i]];
   }
   // Inputs that are absent read as transparent black.
@@ -540,13 +601,47 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
     l[ch] = l[ch] + b[ch] * k.params[2 + ch] * bloomAmount;
     l[ch] = one < l[ch] ? one : l[ch];
   }
+  // The search's buckets as vectors (negative values and NaN, which the
+  // search does not take, read bucket 0 and go the other way below).
+  Ints8 bucket[3];
+  Ints8 negative{};
+  for (int ch = 0; ch < 3; ++ch) {
+    Words8 bits;
+    std::memcpy(&bits, &l[ch], sizeof bits);
+    const Ints8 off = ~(l[ch] >= zero);  // NaN too
+    negative |= off;
+    bucket[ch] = ((bits < PowerTables::kLowBits) | off)
+                     ? Ints8{}
+                     : __builtin_convertvector((bits - PowerTables::kLowBits) >> PowerTables::kBucketShift, Ints8);
+  }
+  // Stored as storeRow stores what lightPixel leaves in the row: the byte
+  // a row value of byteValue[b] becomes is b. Only the two table reads of
+  // each search are made lane by lane; its step and the packing are vectors.
+  bool anyNegative = false;
+  for (int i = 0; i < 8; ++i) anyNegative |= negative[i] != 0;
+  if (!anyNegative) {
+    Words8 out = u & 0xff000000u;
+    for (int ch = 0; ch < 3; ++ch) {
+      Ints8 level;
+      for (int i = 0; i < 8; ++i) level[i] = t.start[bucket[ch][i]];
+      Floats8 above;
+      for (int i = 0; i < 8; ++i) above[i] = t.threshold[level[i] + 1];
+      level -= above <= l[ch];  // true is −1
+      out |= __builtin_convertvector(level, Words8) << (16 - 8 * ch);
+    }
+    std::memcpy(pixels, &out, sizeof out);
+    return true;
+  }
   for (int i = 0; i < 8; ++i) {
     uint8_t* p = pixels + 4 * i;
-    const V3 c{l[0][i], l[1][i], l[2][i]};
-    // Stored as storeRow stores what lightPixel leaves in the row.
-    const V3 out = c.x >= 0 && c.y >= 0 && c.z >= 0
-                       ? V3{t.gammaByte(c.x), t.gammaByte(c.y), t.gammaByte(c.z)}
-                       : clamp01(gam(c));
+    if (!negative[i]) {
+      p[0] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[2][i], l[2][i]));
+      p[1] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[1][i], l[1][i]));
+      p[2] = static_cast<uint8_t>(t.gammaLevelInOneStep(bucket[0][i], l[0][i]));
+      continue;
+    }
+    const V3 out = clamp01(gam(V3{l[0][i], l[1][i], l[2][i]}));
+    p[3] = 255;
     p[0] = static_cast<uint8_t>(static_cast<int>(out.z * 255.0f + 0.5f));
     p[1] = static_cast<uint8_t>(static_cast<int>(out.y * 255.0f + 0.5f));
     p[2] = static_cast<uint8_t>(static_cast<int>(out.x * 255.0f + 0.5f));
@@ -556,20 +651,25 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* halo, const uint8_t* blo
 
 // One row of the light kernel over byte rows: opaque runs of eight through
 // the lanes, the rest through lightPixel on floats.
-PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView* second, const RasterView* third,
-                                      int y, const pictureop::LookKernel& k, const PowerTables& t) {
+// `first` (or dst itself) holds the base picture.
+PELLAVO_SIMD_CLONES void lightByteRow(const RasterView& dst, const RasterView& first, const RasterView* second,
+                                      const RasterView* third, int y, const pictureop::LookKernel& k,
+                                      const PowerTables& t) {
   const int width = dst.rect.width();
   uint8_t* pixels = dst.rowAt(y);
+  const uint8_t* base = first.sub({dst.rect.x0, y, dst.rect.x1, y + 1}).rowAt(y);
   const uint8_t* halo = second ? second->rowAt(y) : nullptr;
   const uint8_t* bloom = third ? third->rowAt(y) : nullptr;
   float rows[3][8 * 4];
   for (int i = 0; i < width; i += 8) {
     const int n = std::min(8, width - i);
-    if (n == 8 && lightBytes8(pixels + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k, t)) {
+    if (n == 8 && t.oneStep &&
+        lightBytes8(pixels + 4 * i, base + 4 * i, halo ? halo + 4 * i : nullptr, bloom ? bloom + 4 * i : nullptr, k,
+                    t)) {
       continue;
     }
     const IRect part{dst.rect.x0 + i, y, dst.rect.x0 + i + n, y + 1};
-    loadRow(dst.sub(part), y, rows[0]);
+    loadRow(first.sub(part), y, rows[0]);
     std::fill(rows[1], rows[1] + 8 * 4, 0.0f);
     std::fill(rows[2], rows[2] + 8 * 4, 0.0f);
     if (second) loadRow(second->sub(part), y, rows[1]);
@@ -608,8 +708,8 @@ inline void vhsPixel(float* p, const float* lu, const float* ch, float cell300, 
 
 // The kernels other than finish, one row at a time. Their pixel functions
 // are forced inline, so that each clone of this loop has its own copy of them.
-PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* second, const RasterView* third,
-                                   const pictureop::LookKernel& k, bool linear) {
+PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* first, const RasterView* second,
+                                   const RasterView* third, const pictureop::LookKernel& k, bool linear) {
   const int width = dst.rect.width();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
@@ -638,7 +738,7 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
   const bool lightBytes = k.kind == Kind::light && !linear && isBytes(&dst) && isBytes(second) && isBytes(third);
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     if (lightBytes) {
-      lightByteRow(dst, second, third, y, k, t);
+      lightByteRow(dst, first ? *first : dst, second, third, y, k, t);
       continue;
     }
     loadRow(dst, y, row);
@@ -647,6 +747,10 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
     switch (k.kind) {
       case Kind::finish: break;
       case Kind::highlights:
+        if (!linear) {
+          highlightsSrgbRow(row, width, k.params[0], row1, t);
+          break;
+        }
         for (int i = 0; i < width; ++i) highlightsPixel(row + 4 * i, k.params[0], linear, t);
         break;
       case Kind::light:
@@ -673,11 +777,19 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* seco
 }  // namespace
 
 void lookKernelRows(const RasterView& dst, const RasterView* second, const RasterView* third,
-                    const pictureop::LookKernel& k, bool linear) {
+                    const pictureop::LookKernel& k, bool linear, const RasterView* first) {
+  const auto isBytes = [](const RasterView* v) { return !v || v->format == RasterFormat::bgra8; };
+  // Only the light kernel over byte rows reads its first input in place;
+  // the others take it copied into dst.
+  if (first && !(k.kind == Kind::light && !linear && isBytes(&dst) && isBytes(first) && isBytes(second) &&
+                 isBytes(third))) {
+    copyView(*first, dst);
+    first = nullptr;
+  }
   if (k.kind == Kind::finish) {
     finishRows(dst, k, linear);
   } else {
-    otherRows(dst, second, third, k, linear);
+    otherRows(dst, first, second, third, k, linear);
   }
 }
 

@@ -659,10 +659,29 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     pointwise([&](const RasterView& v) { vignetteRows(v, *vg); });
   } else if (const auto* cube = node.as<pictureop::ColorCube>()) {
     const bool linear = config_.format == RasterFormat::rgbaF;
+    // An input whose pixels already lie in memory (a camera frame, a made
+    // picture) is read from there: the grade writes the band once, with no
+    // copy of the input first.
+    if (mode == Mode::src && opacity >= 1) {
+      // A source marked opaque (whatever its alpha bytes hold) only on byte rows.
+      if (const auto source = sourceOf(node.input(0));
+          source && source->format == dst.format && source->rect.contains(dst.rect) &&
+          (!source->opaque || dst.format == RasterFormat::bgra8)) {
+        colorCubeRows(dst, *cube, linear, &*source);
+        return;
+      }
+    }
     pointwise([&](const RasterView& v) { colorCubeRows(v, *cube, linear); });
   } else if (const auto* look = node.as<pictureop::LookKernel>()) {
     const bool linear = config_.format == RasterFormat::rgbaF;
-    pointwise([&](const RasterView& v) {
+    // A first input already in memory (the graded frame that the reduced
+    // copy was also made from) is read from there, not copied into dst first.
+    std::optional<RasterView> first;
+    if (mode == Mode::src && opacity >= 1) {
+      first = sourceOf(node.input(0));
+      if (first && (first->format != dst.format || !first->rect.contains(dst.rect) || first->opaque)) first.reset();
+    }
+    const auto apply = [&](const RasterView& v) {
       std::optional<Scratch> second, third;
       if (node.inputs.size() > 1 && !node.input(1).extent.isEmpty()) {
         second.emplace(v.rect, config_.format);
@@ -674,8 +693,13 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       }
       const RasterView s1 = second ? second->view() : RasterView{};
       const RasterView s2 = third ? third->view() : RasterView{};
-      lookKernelRows(v, second ? &s1 : nullptr, third ? &s2 : nullptr, *look, linear);
-    });
+      lookKernelRows(v, second ? &s1 : nullptr, third ? &s2 : nullptr, *look, linear, first ? &*first : nullptr);
+    };
+    if (first) {
+      apply(dst);
+      return;
+    }
+    pointwise(apply);
   } else if (const auto* mk = node.as<pictureop::MatteKernel>()) {
     if (mode == Mode::over) {
       drawViaScratch(node, dst, opacity);

@@ -2,11 +2,14 @@
 
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PixelBuffer.h"
 #include "platform/picture/tests/PictureProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -612,6 +615,53 @@ TEST(PictureOperationsCube, ColourCubeLooksUpStraightSrgbColour) {
     Probe half(block({0.8, 0.4, 0.2, 0.5}, RectF(0, 0, 1, 1)).colorCube(data, 32, 2), RectF(0, 0, 1, 1),
                PictureRenderer(space));
     EXPECT_NEAR(half.at(0, 0)[3], 0.5f, 2.0f / 255);  // alpha kept
+  }
+}
+
+TEST(PictureOperationsCube, AFrameInMemoryIsGradedWithoutBeingWritten) {
+  // The grade reads a frame's own bytes and writes only the target, through
+  // the exact swapping cube: a row width off the eight-pixel step, opaque
+  // rows and a row with see-through pixels (each path of the byte loop), and
+  // a frame marked opaque whose alpha bytes hold 0 (as screen grabs leave
+  // them), which stays opaque.
+  auto cube = std::make_shared<std::vector<float>>();
+  for (int b = 0; b < 2; ++b)
+    for (int g = 0; g < 2; ++g)
+      for (int r = 0; r < 2; ++r) cube->insert(cube->end(), {float(b), float(g), float(r), 1});
+  const std::shared_ptr<const float> data(cube, cube->data());
+  constexpr int kWidth = 13, kHeight = 3;
+  for (const bool markedOpaque : {false, true}) {
+    SCOPED_TRACE(markedOpaque ? "marked opaque" : "see-through row");
+    auto frame = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+    frame->setOpaque(markedOpaque);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        uint8_t* p = frame->row(y) + 4 * x;
+        const int alpha = markedOpaque ? 255 : y == 1 && x % 4 == 0 ? (x == 0 ? 0 : 128) : 255;
+        p[0] = static_cast<uint8_t>((x * 19 + y * 7) % 256 * alpha / 255);  // blue
+        p[1] = static_cast<uint8_t>((x * 5 + 60) * alpha / 255);
+        p[2] = static_cast<uint8_t>((200 - x * 11) * alpha / 255);  // red
+        p[3] = markedOpaque ? 0 : static_cast<uint8_t>(alpha);
+      }
+    }
+    std::vector<uint8_t> before;
+    for (int y = 0; y < kHeight; ++y) before.insert(before.end(), frame->row(y), frame->row(y) + 4 * kWidth);
+    auto target = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+    ASSERT_TRUE(PictureRenderer().render(Picture::fromBuffer(frame).colorCube(data, 32, 2), *target));
+    std::vector<uint8_t> after;
+    for (int y = 0; y < kHeight; ++y) after.insert(after.end(), frame->row(y), frame->row(y) + 4 * kWidth);
+    EXPECT_EQ(after, before);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        const uint8_t* in = frame->row(y) + 4 * x;
+        const uint8_t* out = target->row(y) + 4 * x;
+        EXPECT_EQ(out[3], markedOpaque ? 255 : in[3]);
+        EXPECT_NEAR(out[0], in[2], 1);  // red and blue swapped
+        EXPECT_NEAR(out[1], in[1], 1);
+        EXPECT_NEAR(out[2], in[0], 1);
+      }
+    }
   }
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 // Reads a composition frame by frame as a player or export reader would:
 // frame n at n / fps, each one composed by the engine from the media frames
-// of its span's tracks, decoded here in order (a jump seeks).
+// of its span's tracks, one `TrackDecoder` a track decoding ahead of the
+// frames asked in order (a jump seeks).
 
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/EditorRenderEngine.h"
+#include "editor/playback/TrackDecoder.h"
 
 #include <QSize>
 
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellavo {
@@ -33,21 +36,25 @@ class CompositionReader {
   // while the engine composes the next. Frames are composed in the order asked.
   std::future<Result<PixelBufferRef>> request(int64_t n);
   EditorCompositor& compositor() { return compositor_; }
+  // The decoder of a video track's pictures; none for a track no span shows.
+  const TrackDecoder* decoder(int track) const;
 
  private:
-  struct TrackDecoder;
-  PixelBufferRef trackFrame(int track, double t);
+  std::shared_ptr<const EditorInstruction> instructionAt(double t) const;
+  std::optional<TrackDecoder::Pick> pick(int track, int64_t n) const;
   std::future<Result<PixelBufferRef>> ask(int64_t n);
 
   const EditorComposition& comp_;
   std::vector<std::shared_ptr<const EditorInstruction>> instructions_;
-  std::map<int, std::unique_ptr<TrackDecoder>> decoders_;
   std::shared_ptr<PixelBufferPool> pool_;
   EditorCompositor compositor_;
-  // Requests still queued refer to this reader; the destructor waits them out.
+  // Requests still queued refer to this reader; the destructor cancels them
+  // and waits out the one being composed.
   bool askedAhead_ = false;
   double fps_ = 30;
   int64_t count_ = 1;
+  // Last: their queues stop before the composition data their plans read goes.
+  std::map<int, std::unique_ptr<TrackDecoder>> decoders_;
 };
 
 }  // namespace pellavo

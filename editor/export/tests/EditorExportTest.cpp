@@ -10,6 +10,7 @@
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>

@@ -1,0 +1,196 @@
+// Track pictures decoded ahead of the composition reader: the same pictures
+// as a plain forward read whatever order frames are asked in, a bounded
+// window, and a reader torn down while decoding and composing are under way.
+
+#include "editor/playback/CompositionReader.h"
+#include "editor/playback/TrackDecoder.h"
+#include "editor/render/EditorRenderer.h"
+#include "output/takes/SeekableSource.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "studio/content/DrawnContent.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <future>
+
+namespace pellavo {
+namespace {
+
+QByteArray digest(const PixelBufferRef& picture) {
+  if (!picture) return {};
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  for (int y = 0; y < picture->height(); ++y)
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(picture->row(y)), picture->planeRowBytes(0)));
+  return hash.result();
+}
+
+// Every picture of the file in decoding order, read straight through.
+std::vector<QByteArray> straightRead(const QString& path) {
+  std::vector<QByteArray> pictures;
+  auto source = SeekableSource::open(path, {}, 0);
+  if (!source) return pictures;
+  while (auto next = (*source)->next()) pictures.push_back(digest(next->second));
+  return pictures;
+}
+
+std::vector<int64_t> range(int64_t from, int64_t to) {
+  std::vector<int64_t> frames;
+  for (int64_t n = from; n < to; ++n) frames.push_back(n);
+  return frames;
+}
+
+class DecodeAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Told apart by size, so that a picture of the wrong file shows.
+    ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("bir.mp4"), 8, 320, 180, 25));
+    ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("iki.mp4"), 4, 192, 108, 25));
+    one = straightRead(dir.filePath("bir.mp4"));
+    two = straightRead(dir.filePath("iki.mp4"));
+    ASSERT_EQ(one.size(), 200u);
+    ASSERT_EQ(two.size(), 100u);
+    ASSERT_NE(one[40], one[41]) << "every picture differs from the one before";
+  }
+  QTemporaryDir dir;
+  std::vector<QByteArray> one, two;
+};
+
+TEST_F(DecodeAhead, PicturesAreThoseOfAForwardReadInEveryOrderOfAsking) {
+  // Frames 0–99 show the first file, 100–119 nothing, from 120 the second file from its start.
+  const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");
+  TrackDecoder decoder([&](int64_t n) -> std::optional<TrackDecoder::Pick> {
+    if (n >= 0 && n < 100) return TrackDecoder::Pick{a, double(n) / 25};
+    if (n >= 120 && n < 220) return TrackDecoder::Pick{b, double(n - 120) / 25};
+    return std::nullopt;
+  });
+  auto expected = [&](int64_t n) {
+    if (n < 100) return one[size_t(n)];
+    if (n >= 120) return two[size_t(n - 120)];
+    return QByteArray();
+  };
+  struct Case {
+    const char* what;
+    std::vector<int64_t> frames;
+  };
+  const std::vector<Case> cases = {
+      {"in order from the start", range(0, 30)},
+      {"the same frame again, as a redraw asks", {29, 29}},
+      {"back into what was already read", range(5, 12)},
+      {"every other frame, as faster play asks", {12, 14, 16, 18, 20}},
+      {"forward past what is decoded ahead", range(60, 70)},
+      {"on across the gap into the second file", range(95, 130)},
+      {"back into the first file", range(90, 98)},
+      {"far ahead into the second file", range(200, 205)},
+      {"the very first frame again", {0, 1}},
+  };
+  for (const Case& c : cases)
+    for (int64_t n : c.frames) {
+      EXPECT_EQ(digest(decoder.frame(n)), expected(n)) << c.what << ", frame " << n;
+      EXPECT_LE(decoder.held(), TrackDecoder::kAhead + 1) << c.what << ", frame " << n;
+    }
+}
+
+class ReaderProject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installRendererContent(RendererServices::shared());
+    ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("bir.mp4"), 4, 320, 180, 25));
+    ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("iki.mp4"), 6, 320, 180, 25));
+    auto s = std::make_shared<EditorSnapshot>();
+    s->folder = dir.path();
+    auto item = [&](const char* name, double length) {
+      return EditorEdit::MediaItem{QUuid::createUuid(), dir.filePath(name), "klip", length, 320, 180, 25, true, false,
+                                   std::nullopt, std::nullopt};
+    };
+    const auto one = item("bir.mp4", 4), two = item("iki.mp4", 6);
+    s->media = {one, two};
+    auto clip = [](const EditorEdit::MediaItem& media, double ds, double de, double a) {
+      EditorSnapshot::Clip c;
+      c.id = QUuid::createUuid();
+      c.media = media.id;
+      c.ds = ds, c.de = de, c.a = a, c.b = a + (de - ds);
+      return c;
+    };
+    // The second clip from 2 s into its file, dissolving in over the first's last second.
+    s->clips = {clip(one, 0, 3, 0), clip(two, 3, 6, 2)};
+    s->clips[1].transition = EditorEdit::Transition{std::nullopt, 1.0, {}, {}, {}};
+    s->duration = s->storyEnd = 6;
+    s->fps = 25;
+    snap = s;
+    built = EditorPlayback::build(*snap);
+    ASSERT_EQ(built.comp.videoTracks().size(), 3u) << "the clock and two media tracks";
+  }
+  std::shared_ptr<EditorRenderEngine> engine() const {
+    return std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, false));
+  }
+  std::unique_ptr<CompositionReader> reader() const {
+    return std::make_unique<CompositionReader>(built, engine(), QSize(320, 180), 25);
+  }
+  QTemporaryDir dir;
+  std::shared_ptr<const EditorSnapshot> snap;
+  EditorPlayback::Built built;
+};
+
+TEST_F(ReaderProject, FramesReadInOrderEqualFramesReachedByAJump) {
+  // Read as the export reads: a few frames asked ahead of the one taken.
+  auto ordered = reader();
+  ASSERT_EQ(ordered->frameCount(), 150);
+  std::vector<QByteArray> frames;
+  std::deque<std::future<Result<PixelBufferRef>>> ahead;
+  for (int64_t n = 0, asked = 0; n < ordered->frameCount(); ++n) {
+    while (asked < ordered->frameCount() && asked <= n + 3) ahead.push_back(ordered->request(asked++));
+    auto composed = ahead.front().get();
+    ahead.pop_front();
+    ASSERT_TRUE(composed && *composed) << "frame " << n;
+    frames.push_back(digest(*composed));
+  }
+  for (const auto* track : built.comp.videoTracks())
+    if (const TrackDecoder* decoder = ordered->decoder(track->id)) {
+      EXPECT_LE(decoder->held(), TrackDecoder::kAhead + 1) << "track " << track->id;
+    }
+  EXPECT_NE(frames[10], frames[11]);
+
+  // A fresh reader reaches each of these by a seek (the player's scrubbing), then reads on in order.
+  auto jumping = reader();
+  const std::vector<int64_t> asks = {80, 20, 21, 22, 62, 63, 64, 140, 5, 6, 149, 100, 101};
+  for (int64_t n : asks) {
+    auto composed = jumping->frame(n);
+    ASSERT_TRUE(composed && *composed) << "frame " << n;
+    EXPECT_EQ(digest(*composed), frames[size_t(n)]) << "frame " << n;
+  }
+}
+
+TEST_F(ReaderProject, ATornDownReaderEndsEveryRequestAndItsDecoding) {
+  struct Case {
+    const char* what;
+    int64_t from, count;
+  };
+  // Torn down at once, with frames asked ahead across the dissolve, and after a jump.
+  const std::vector<Case> cases = {{"from the start", 0, 40}, {"across the dissolve", 60, 30}, {"after a jump", 120, 30}};
+  for (const Case& c : cases) {
+    std::vector<std::future<Result<PixelBufferRef>>> asked;
+    {
+      auto r = reader();
+      for (int64_t n = c.from; n < c.from + c.count; ++n) asked.push_back(r->request(n));
+    }
+    for (auto& f : asked) {
+      ASSERT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready) << c.what;
+      const auto outcome = f.get();
+      if (!outcome) {
+        EXPECT_EQ(outcome.failure().status, 3) << c.what << ": only a cancel may end it";
+      }
+    }
+  }
+  // A decoder let go while it decodes ahead of the frame it handed out.
+  for (int64_t n : {int64_t(0), int64_t(50)}) {
+    TrackDecoder decoder([&](int64_t m) { return std::optional(TrackDecoder::Pick{dir.filePath("iki.mp4"), double(m) / 25}); });
+    EXPECT_TRUE(decoder.frame(n)) << n;
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

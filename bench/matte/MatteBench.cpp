@@ -2,7 +2,8 @@
 // rendered on the CPU with every thread (target: under 12 ms with the plate
 // gate), and each segmentation level's time for one picture.
 //
-//   matte_bench [--rounds N]   (the levels need the converted models of scripts/setup-models.sh)
+//   matte_bench [--rounds N] [--only TEXT]   (the levels need the converted models of scripts/setup-models.sh)
+//   --only runs the steps whose name holds TEXT, to profile one of them.
 
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
@@ -46,6 +47,10 @@ Timings timed(int rounds, const std::function<void()>& work) {
   return t;
 }
 
+const char* only = nullptr;
+
+bool wanted(const char* what) { return !only || std::strstr(what, only); }
+
 void printFigures(const char* what, const Timings& t) {
   ::printFigures(what, t.wall);
   std::printf("  cpu time of all threads: p50=%.3f ms\n", percentile(t.cpu, 0.5));
@@ -64,7 +69,11 @@ PixelBufferRef bufferOf(const QImage& image) {
 int main(int argc, char** argv) {
   int rounds = 30;
   for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--rounds") == 0) {
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--only") == 0) {
+      only = argv[i + 1];
+    }
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
   const PixelBufferRef frame = bufferOf(portrait.scaled(1920, 1080));
@@ -78,23 +87,24 @@ int main(int argc, char** argv) {
   const PictureRenderer cpu(WorkingSpace::srgb);
   auto out = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
 
-  printFigures("refine 1080p from 256 rows", timed(rounds, [&] { matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1)); }));
-  printFigures("remove 1080p", timed(rounds, [&] {
+  if (wanted("refine 1080p from 256 rows")) printFigures("refine 1080p from 256 rows", timed(rounds, [&] { matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1)); }));
+  if (wanted("remove 1080p")) printFigures("remove 1080p", timed(rounds, [&] {
                  const Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
                  cpu.render(matte::cutOut(camera, a), *out);
                }));
-  printFigures("remove 1080p with plate gate", timed(rounds, [&] {
+  if (wanted("remove 1080p with plate gate")) printFigures("remove 1080p with plate gate", timed(rounds, [&] {
                  Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
                  if (auto g = matte::gateWithPlate(a, camera, plate, 0.004f)) a = g->alpha;
                  cpu.render(matte::cutOut(camera, a), *out);
                }));
-  printFigures("blur 1080p", timed(rounds, [&] {
+  if (wanted("blur 1080p")) printFigures("blur 1080p", timed(rounds, [&] {
                  const Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
                  cpu.render(matte::blurBackdrop(camera, a), *out);
                }));
   for (auto level : {matte::Level::fast, matte::Level::balanced, matte::Level::best}) {
-    matte::Worker worker(level);
     const QByteArray name = ("segmentation " + matte::levelLabel(level)).toUtf8();
+    if (!wanted(name.constData())) continue;
+    matte::Worker worker(level);
     printFigures(name.constData(), timed(rounds, [&] { worker.step(frame, level, matte::Options{}); }));
   }
   return 0;

@@ -60,20 +60,36 @@ void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded,
 }
 
 
+// Output values are summed in runs of kSumRun floats held in registers over
+// all taps, rather than read and written back once per tap; the taps are
+// added in the same order, so the sums are the same to the bit.
+constexpr size_t kSumRun = 64;
+
 // One dimension of the separable blur along rows; outside the picture is zero.
 PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage& dst, const std::vector<float>& w, int reach, int begin,
                           int end) {
   const size_t n = static_cast<size_t>(src.cols) * 4;
   const size_t pad = static_cast<size_t>(reach) * 4;
+  const size_t taps = w.size();
   std::vector<float> line(n + 2 * pad, 0.0f);
   for (int r = begin; r < end; ++r) {
     std::copy(src.row(r), src.row(r) + n, line.begin() + static_cast<ptrdiff_t>(pad));
     float* out = dst.row(r);
-    std::fill(out, out + n, 0.0f);
-    for (size_t k = 0; k < w.size(); ++k) {
+    size_t i0 = 0;
+    for (; i0 + kSumRun <= n; i0 += kSumRun) {
+      float sum[kSumRun] = {};
+      for (size_t k = 0; k < taps; ++k) {
+        const float weight = w[k];
+        const float* in = line.data() + k * 4 + i0;
+        for (size_t j = 0; j < kSumRun; ++j) sum[j] += weight * in[j];
+      }
+      std::memcpy(out + i0, sum, sizeof sum);
+    }
+    std::fill(out + i0, out + n, 0.0f);
+    for (size_t k = 0; k < taps; ++k) {
       const float weight = w[k];
       const float* in = line.data() + k * 4;
-      for (size_t i = 0; i < n; ++i) out[i] += weight * in[i];
+      for (size_t i = i0; i < n; ++i) out[i] += weight * in[i];
     }
   }
 }
@@ -83,13 +99,22 @@ PELLAVO_SIMD_CLONES void blurRowsVertically(const FloatImage& src, FloatImage& d
   const size_t n = static_cast<size_t>(src.cols) * 4;
   for (int r = begin; r < end; ++r) {
     float* out = dst.row(r);
-    std::fill(out, out + n, 0.0f);
-    for (int k = -reach; k <= reach; ++k) {
-      const int from = r + k;
-      if (from < 0 || from >= src.rows) continue;
+    const int first = std::max(-reach, -r), last = std::min(reach, src.rows - 1 - r);
+    size_t i0 = 0;
+    for (; i0 + kSumRun <= n; i0 += kSumRun) {
+      float sum[kSumRun] = {};
+      for (int k = first; k <= last; ++k) {
+        const float weight = w[static_cast<size_t>(k + reach)];
+        const float* in = src.row(r + k) + i0;
+        for (size_t j = 0; j < kSumRun; ++j) sum[j] += weight * in[j];
+      }
+      std::memcpy(out + i0, sum, sizeof sum);
+    }
+    std::fill(out + i0, out + n, 0.0f);
+    for (int k = first; k <= last; ++k) {
       const float weight = w[static_cast<size_t>(k + reach)];
-      const float* in = src.row(from);
-      for (size_t i = 0; i < n; ++i) out[i] += weight * in[i];
+      const float* in = src.row(r + k);
+      for (size_t i = i0; i < n; ++i) out[i] += weight * in[i];
     }
   }
 }

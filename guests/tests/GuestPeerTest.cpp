@@ -39,6 +39,18 @@ class GuestPeerTest : public ::testing::Test {
   void SetUp() override { qputenv("PELLAVO_ICE_ADDRESSES", "127.0.0.1"); }
 };
 
+// The peer's statistics, once its report has come back.
+GuestPeerStats statsOf(GuestPeer& peer) {
+  std::atomic<bool> got{false};
+  GuestPeerStats stats;
+  peer.stats([&](GuestPeerStats s) {
+    stats = s;
+    got = true;
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return got.load(); }));
+  return stats;
+}
+
 // Plays the mix: a 440 Hz return mix into the line every 10 ms, with a wake.
 class MixPacer {
  public:
@@ -213,13 +225,7 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
       },
       20));
   // Statistics of the live connection.
-  std::atomic<bool> gotStats{false};
-  GuestPeerStats stats;
-  host->stats([&](GuestPeerStats s) {
-    stats = s;
-    gotStats = true;
-  });
-  EXPECT_TRUE(test::waitUntil([&] { return gotStats.load(); }));
+  const GuestPeerStats stats = statsOf(*host);
   EXPECT_GT(stats.bytesIn + stats.bytesOut, 0);
   EXPECT_FALSE(stats.relay);
 
@@ -302,14 +308,7 @@ TEST_F(GuestPeerTest, RelayOnlyGoesThroughTheTurnServer) {
     ASSERT_FALSE(hostCandidates.isEmpty());
     for (const QString& c : hostCandidates) EXPECT_TRUE(c.contains(QStringLiteral(" typ relay"))) << c.toStdString();
   }
-  std::atomic<bool> gotStats{false};
-  GuestPeerStats stats;
-  host->stats([&](GuestPeerStats s) {
-    stats = s;
-    gotStats = true;
-  });
-  EXPECT_TRUE(test::waitUntil([&] { return gotStats.load(); }));
-  EXPECT_TRUE(stats.relay);
+  EXPECT_TRUE(statsOf(*host).relay);
   guest->stop();
   host->close(false);
   turn.terminate();

@@ -186,6 +186,8 @@ void SystemAudioTap::pump() {
     int64_t least = INT64_MAX, most = 0;
     for (const auto& t : taps_) {
       if (t->dead) continue;
+      // A ring that overran makes room again only once its reader moves on.
+      t->ring.skipDropped();
       least = std::min(least, t->ring.available());
       most = std::max(most, t->ring.available());
     }

@@ -81,13 +81,21 @@ void EditorRenderEngine::serveStills() {
     store_->put(std::move(still), want->frameID);
   renderer_->approximateStills = false;
   std::function<void()> done;
+  bool more = false;
   {
     std::lock_guard guard(lock_);
     stillEdit_ = appliedEdit_;
-    if (!stillWant_) done = std::exchange(stillDone_, nullptr);
+    more = stillWant_.has_value();
+    // Idle from here: a still asked for later queues behind any edit asked
+    // for before it, instead of being served by a pass queued ahead of that
+    // edit and drawn from the old one.
+    if (!more) {
+      done = std::exchange(stillDone_, nullptr);
+      stillBusy_ = false;
+    }
   }
   if (done) onMain(std::move(done));
-  queue_.async([this] { serveStills(); });
+  if (more) queue_.async([this] { serveStills(); });
 }
 
 void EditorRenderEngine::noteSkipped() {

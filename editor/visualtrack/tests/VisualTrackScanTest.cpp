@@ -20,6 +20,21 @@ bool haveModels() {
   return true;
 }
 
+// Runs ffmpeg over the still stand-in (looped at 25 fps for `seconds`) with
+// the further arguments, writing H.264 to `out`; false when it failed.
+bool encodeFromStill(int seconds, const QStringList& more, const QString& out) {
+  QProcess ff;
+  ff.start(QStringLiteral("ffmpeg"),
+           QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-loop"),
+                       QStringLiteral("1"), QStringLiteral("-framerate"), QStringLiteral("25"), QStringLiteral("-t"),
+                       QString::number(seconds), QStringLiteral("-i"),
+                       QStringLiteral(PELLAVO_VISUALTRACK_FIXTURES "/resources/labs/standin-1.jpg")} +
+               more +
+               QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                           QStringLiteral("veryfast"), out});
+  return ff.waitForFinished(120000) && ff.exitCode() == 0;
+}
+
 // 20 s at 720p: 10 s of a face still, a hard cut, 10 s of a page of text.
 QString makeFixture(const QTemporaryDir& dir) {
   const QString text = dir.filePath(QStringLiteral("page.txt"));
@@ -33,17 +48,12 @@ QString makeFixture(const QTemporaryDir& dir) {
       "[1:v]drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:textfile=%1:fontsize=64:"
       "fontcolor=black:x=80:y=120:line_spacing=40,format=yuv420p[b];[a][b]concat=n=2:v=1[v]")
                              .arg(text);
-  QProcess ff;
-  ff.start(QStringLiteral("ffmpeg"),
-           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-loop"),
-            QStringLiteral("1"), QStringLiteral("-framerate"), QStringLiteral("25"), QStringLiteral("-t"),
-            QStringLiteral("10"), QStringLiteral("-i"),
-            QStringLiteral(PELLAVO_VISUALTRACK_FIXTURES "/resources/labs/standin-1.jpg"), QStringLiteral("-f"),
-            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=white:s=1280x720:r=25:d=10"),
-            QStringLiteral("-filter_complex"), filter, QStringLiteral("-map"), QStringLiteral("[v]"),
-            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-            out});
-  if (!ff.waitForFinished(120000) || ff.exitCode() != 0) return {};
+  if (!encodeFromStill(10,
+                       {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=white:s=1280x720:r=25:d=10"), QStringLiteral("-filter_complex"), filter,
+                        QStringLiteral("-map"), QStringLiteral("[v]")},
+                       out))
+    return {};
   return out;
 }
 
@@ -90,15 +100,8 @@ TEST(VisualTrackScan, APanIsNoCut) {
   if (!haveModels()) GTEST_SKIP() << "no converted models in " << VisionNet::modelFolder().toStdString();
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("pan.mp4"));
-  QProcess ff;
-  ff.start(QStringLiteral("ffmpeg"),
-           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-loop"),
-            QStringLiteral("1"), QStringLiteral("-framerate"), QStringLiteral("25"), QStringLiteral("-t"),
-            QStringLiteral("8"), QStringLiteral("-i"),
-            QStringLiteral(PELLAVO_VISUALTRACK_FIXTURES "/resources/labs/standin-1.jpg"), QStringLiteral("-vf"),
-            QStringLiteral("scale=1920:1080,crop=1280:720:x='t*64':y=180,format=yuv420p"), QStringLiteral("-c:v"),
-            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), out});
-  ASSERT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0);
+  ASSERT_TRUE(encodeFromStill(
+      8, {QStringLiteral("-vf"), QStringLiteral("scale=1920:1080,crop=1280:720:x='t*64':y=180,format=yuv420p")}, out));
   const auto track = VisualTrack::scan(out);
   ASSERT_TRUE(track);
   ASSERT_EQ(track->frames.size(), 8u);

@@ -63,8 +63,8 @@ sanitizer_stage() {
   local label=$1 dir=$2 list=$3 env=$4
   shift 4
   local targets t
-  local keep_large=${PELLAVO_SANITIZE_ALL:-}
-  [ -n "$keep_large" ] || { [ "$(nproc)" -ge 4 ] && keep_large=1; } || keep_large=0
+  local keep_large
+  keep_large=${PELLAVO_SANITIZE_ALL:-$([ "$(nproc)" -ge 4 ] && echo 1 || echo 0)}
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$' \
     | awk -v all="$keep_large" '$2 != "large" || all != 0 { print $1 }')
   [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null

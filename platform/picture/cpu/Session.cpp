@@ -98,6 +98,10 @@ Rgba Session::working(const PictureColor& c) const { return workingColour(c, con
 
 IRect Session::pixelExtent(const PictureNode& node) const { return IRect::outward(node.extent); }
 
+// Every node has its state from planning on; preparations that run side by
+// side look theirs up without changing the map.
+Session::State& Session::stateOf(const PictureNode& node) { return states_.find(&node)->second; }
+
 const Session::State* Session::state(const PictureNode& node) const {
   auto it = states_.find(&node);
   return it == states_.end() ? nullptr : &it->second;
@@ -157,14 +161,14 @@ std::shared_ptr<const Raster> Session::materializeInput(const PictureNode& input
   // Made over everything any reader needs and kept as the input's output,
   // so that its other readers (a look's full-size picture and its reduced
   // copy, two blurs of one highlight picture) copy it instead of drawing it again.
-  State& st = states_[&input];
+  State& st = stateOf(input);
   st.output = materialize(input, st.roi);
   return st.output;
 }
 
 RasterView Session::inputView(const PictureNode& input) {
   if (auto s = sourceOf(input)) return *s;
-  State& st = states_[&input];
+  State& st = stateOf(input);
   if (!st.output) st.output = materialize(input, st.roi);
   if (st.output) return st.output->view();
   RasterView empty;
@@ -172,8 +176,19 @@ RasterView Session::inputView(const PictureNode& input) {
   return empty;
 }
 
+// Mirrors the early returns of prepare: a node for which this is false is
+// left alone. Inputs whose pixels already lie in memory are not made again.
+bool Session::changesWhenPrepared(const PictureNode& node) const {
+  const State* s = state(node);
+  if (!s || s->roi.empty() || s->output || s->small) return false;
+  if (const auto* t = node.as<pictureop::Transform>()) return !isIntegerTranslation(*t);
+  if (node.as<pictureop::MatteKernel>()) return s->readers > 1;
+  if (node.as<pictureop::Clamp>() || node.as<pictureop::ColorSplit>()) return !sourceOf(node.input(0));
+  return isPrepared(node);
+}
+
 void Session::prepare(const PictureNode& node) {
-  State& s = states_[&node];
+  State& s = stateOf(node);
   if (s.roi.empty() || s.output || s.small) return;
   BandWorkers& workers = *config_.workers;
   if (const auto* t = node.as<pictureop::Transform>()) {
@@ -244,7 +259,7 @@ void Session::prepare(const PictureNode& node) {
 }
 
 void Session::prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur) {
-  State& s = states_[&node];
+  State& s = stateOf(node);
   std::shared_ptr<const SmallBlur> small;
   try {
     // A blur of a clamped picture reads through the clamp, rather than
@@ -278,7 +293,7 @@ void Session::prepareShrunkBlur(const PictureNode& node, const pictureop::Gaussi
 
 void Session::render(const PictureNodeRef& root, const RasterView& dst) {
   plan(*root, dst.rect);
-  for (const PictureNode* n : order_) prepare(*n);
+  prepareAll();
   const IRect region = dst.rect;
   config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
     draw(*root, dst.sub({region.x0, region.y1 - end, region.x1, region.y1 - begin}), Mode::src, 1);
@@ -288,7 +303,7 @@ void Session::render(const PictureNodeRef& root, const RasterView& dst) {
 void Session::renderBands(const PictureNodeRef& root, const IRect& region,
                           const std::function<void(const RasterView&)>& sink) {
   plan(*root, region);
-  for (const PictureNode* n : order_) prepare(*n);
+  prepareAll();
   config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
     const IRect band{region.x0, region.y1 - end, region.x1, region.y1 - begin};
     Scratch scratch(band, config_.format);

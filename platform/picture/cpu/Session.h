@@ -10,6 +10,7 @@
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Raster.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +44,7 @@ class Session {
   Rgba working(const PictureColor& color) const;
 
   // Neighbourhood filters computed by this session (tests watch cache reuse).
-  int filtersComputed() const { return filtersComputed_; }
+  int filtersComputed() const { return filtersComputed_.load(); }
 
  private:
   enum class Mode { src, over };
@@ -67,6 +68,10 @@ class Session {
   void plan(const PictureNode& root, const IRect& region);
   void addRoi(const PictureNode& node, const IRect& roi);
   void propagate(const PictureNode& node);
+  // Prepares every node of the plan, inputs first; independent ones side by side.
+  void prepareAll();
+  // Whether preparing the node would change any state (its own or its inputs').
+  bool changesWhenPrepared(const PictureNode& node) const;
   void prepare(const PictureNode& node);
   void prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur);
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
@@ -75,6 +80,7 @@ class Session {
   RasterView inputView(const PictureNode& node);
 
   const State* state(const PictureNode& node) const;
+  State& stateOf(const PictureNode& node);
   // The node's pixels when they exist in memory without work.
   std::optional<RasterView> sourceOf(const PictureNode& node) const;
   IRect pixelExtent(const PictureNode& node) const;
@@ -98,7 +104,7 @@ class Session {
   SessionConfig config_;
   std::unordered_map<const PictureNode*, State> states_;
   std::vector<const PictureNode*> order_;  // inputs before the nodes that use them
-  int filtersComputed_ = 0;
+  std::atomic<int> filtersComputed_{0};
 };
 
 }  // namespace pellavo::cpu

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pellavo::cpu {
 
 namespace filters {
@@ -186,6 +190,134 @@ std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const
     clampPremultiplied(result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
   });
   return ok ? result : nullptr;
+}
+
+namespace {
+
+// pixman's weight of the right (or lower) neighbour at a 16.16 position
+// already moved back by half a pixel: the top 7 bits of the fraction.
+inline uint32_t bilinearWeight(int32_t v) { return (static_cast<uint32_t>(v) & 0xffffu) >> 9; }
+inline int32_t bilinearFloor(int32_t v) { return v >> 16; }  // arithmetic: floor for negatives too
+
+struct SamplingRows {
+  std::vector<uint8_t> edged;     // a source row with a transparent pixel either side
+  std::vector<uint32_t> left, right;
+  std::vector<uint16_t> weight;  // per destination byte
+  std::vector<uint16_t> widened[2];
+};
+thread_local SamplingRows samplingRows;
+
+// One source row mixed across into 16-bit sums (p·(128 − w) + q·w ≤ 32640),
+// a value per destination byte, two pixels at a time.
+void widenRow(const uint8_t* edged, const uint32_t* left, const uint32_t* right, const uint16_t* weight, int width,
+              uint16_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), range = _mm_set1_epi16(128);
+  for (; i + 2 <= width; i += 2) {
+    uint32_t p[2], q[2];
+    std::memcpy(&p[0], edged + left[i], 4);
+    std::memcpy(&p[1], edged + left[i + 1], 4);
+    std::memcpy(&q[0], edged + right[i], 4);
+    std::memcpy(&q[1], edged + right[i + 1], 4);
+    const __m128i pp = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i qq = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + 4 * i));
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pp, _mm_sub_epi16(range, w)), _mm_mullo_epi16(qq, w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), sum);
+  }
+#endif
+  for (; i < width; ++i) {
+    const uint8_t* p = edged + left[i];
+    const uint8_t* q = edged + right[i];
+    const uint32_t w = weight[4 * i], v = 128 - w;
+    for (int c = 0; c < 4; ++c) out[4 * i + c] = static_cast<uint16_t>(p[c] * v + q[c] * w);
+  }
+}
+
+// Two widened rows mixed down: the exact sum over 128 × 128, truncated, as
+// pixman ends. The vector form is pixman's own: top + ⌊(bottom − top)·w / 128⌋
+// in 16 bits, then over 128, which truncates to the same byte.
+void mixRows(const uint16_t* top, const uint16_t* bottom, uint32_t weight, size_t n, uint8_t* out) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi16(static_cast<short>(weight << 9));
+  auto mix = [&](size_t at) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at));
+    // Unsigned high product of the difference; a negative difference read
+    // unsigned is 2^16 too large, which the mask takes back.
+    __m128i r = _mm_mulhi_epu16(_mm_sub_epi16(b, t), w);
+    r = _mm_sub_epi16(r, _mm_and_si128(_mm_cmplt_epi16(b, t), w));
+    return _mm_srli_epi16(_mm_add_epi16(r, t), 7);
+  };
+  for (; k + 16 <= n; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(mix(k), mix(k + 8)));
+  }
+#endif
+  const uint32_t keep = 128 - weight;
+  for (; k < n; ++k) out[k] = static_cast<uint8_t>((top[k] * keep + bottom[k] * weight) >> 14);
+}
+
+}  // namespace
+
+bool sampleBilinearBytes(const RasterView& source, bool pad, const AxisSampling& s, const RasterView& dst) {
+  if (source.format != RasterFormat::bgra8 || dst.format != RasterFormat::bgra8) return false;
+  if (s.stepX <= 0 || s.stepY <= 0 || (s.stepX & 1) || (s.stepY & 1)) return false;
+  const int width = dst.rect.width(), height = dst.rect.height();
+  const int sw = source.rect.width(), sh = source.rect.height();
+  if (width <= 0 || height <= 0) return true;
+  if (sw <= 0 || sh <= 0) return false;
+  // Positions stay inside 32 bits as pixman keeps them.
+  const int64_t lastX = static_cast<int64_t>(s.x0) + static_cast<int64_t>(width - 1) * s.stepX;
+  const int64_t lastY = static_cast<int64_t>(s.y0) + static_cast<int64_t>(height - 1) * s.stepY;
+  if (lastX > INT32_MAX - 0x10000 || lastY > INT32_MAX - 0x10000 || s.x0 < INT32_MIN / 2 || s.y0 < INT32_MIN / 2)
+    return false;
+  SamplingRows& m = samplingRows;
+  m.edged.assign(static_cast<size_t>(sw + 2) * 4, 0);
+  m.left.resize(static_cast<size_t>(width));
+  m.right.resize(static_cast<size_t>(width));
+  m.weight.resize(static_cast<size_t>(width) * 4);
+  // Columns as byte offsets into the edged row: -1 and sw are its transparent
+  // pixels, which pad replaces by the edge pixels.
+  const int lo = pad ? 0 : -1, hi = pad ? sw - 1 : sw;
+  for (int i = 0; i < width; ++i) {
+    const int32_t v = static_cast<int32_t>(s.x0 + static_cast<int64_t>(i) * s.stepX - 0x8000);
+    const int x = bilinearFloor(v);
+    m.left[static_cast<size_t>(i)] = static_cast<uint32_t>(std::clamp(x, lo, hi) + 1) * 4;
+    m.right[static_cast<size_t>(i)] = static_cast<uint32_t>(std::clamp(x + 1, lo, hi) + 1) * 4;
+    const auto w = static_cast<uint16_t>(bilinearWeight(v));
+    std::fill_n(m.weight.begin() + static_cast<ptrdiff_t>(i) * 4, 4, w);
+  }
+  const size_t n = static_cast<size_t>(width) * 4;
+  int held[2] = {INT_MIN, INT_MIN};
+  for (auto& w : m.widened) w.resize(n);
+  auto widened = [&](int row) -> const uint16_t* {
+    // Rows outside the source are transparent, or the edge rows with pad.
+    row = pad ? std::clamp(row, 0, sh - 1) : std::clamp(row, -1, sh);
+    for (int k = 0; k < 2; ++k) {
+      if (held[k] == row) return m.widened[k].data();
+    }
+    const int k = held[0] < held[1] ? 0 : 1;  // rows only move down: drop the older one
+    if (row < 0 || row >= sh) {
+      std::fill(m.edged.begin(), m.edged.end(), 0);
+    } else {
+      std::memcpy(m.edged.data() + 4, source.rowAt(source.rect.y1 - 1 - row), static_cast<size_t>(sw) * 4);
+      std::memset(m.edged.data(), 0, 4);
+      std::memset(m.edged.data() + static_cast<size_t>(sw + 1) * 4, 0, 4);
+    }
+    widenRow(m.edged.data(), m.left.data(), m.right.data(), m.weight.data(), width, m.widened[k].data());
+    held[k] = row;
+    return m.widened[k].data();
+  };
+  for (int j = 0; j < height; ++j) {
+    const int32_t v = static_cast<int32_t>(s.y0 + static_cast<int64_t>(j) * s.stepY - 0x8000);
+    const int y = bilinearFloor(v);
+    const uint16_t* top = widened(y);
+    const uint16_t* bottom = widened(y + 1);
+    mixRows(top, bottom, bilinearWeight(v), n, dst.rowAt(dst.rect.y1 - 1 - j));
+  }
+  return true;
 }
 
 }  // namespace pellavo::cpu

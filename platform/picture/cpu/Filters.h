@@ -5,6 +5,7 @@
 #include "platform/picture/Geometry.h"
 #include "platform/picture/cpu/Raster.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,5 +72,18 @@ int lanczosReduction(const AffineTransform& transform);
 IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform);
 std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
                                 BandWorkers& workers);
+
+// Bilinear sampling of byte pixels along the axes, as pixman draws it with
+// its default 7-bit weights (the same bytes, to the bit): destination pixel
+// (i, j), counted from dst's top left, samples the source (counted from its
+// top left) at (x0 + i·stepX, y0 + j·stepY) in 16.16 fixed point, at the
+// pixel's centre. Outside the source is transparent, or its edge pixels
+// repeated with `pad`. Steps are positive and even; false (nothing drawn)
+// for other steps or formats.
+struct AxisSampling {
+  int32_t x0 = 0, y0 = 0;
+  int32_t stepX = 0, stepY = 0;
+};
+bool sampleBilinearBytes(const RasterView& source, bool pad, const AxisSampling& sampling, const RasterView& dst);
 
 }  // namespace pellavo::cpu

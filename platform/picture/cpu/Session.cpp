@@ -8,6 +8,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -449,6 +450,19 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   // anyway): pixman's fast bilinear paths exist for that format only.
   RasterView sampled = *source;
   sampled.opaque = false;
+  // A plain scale (a look's glows enlarged fourfold, its reduced copy) is
+  // sampled by our own rows, which make pixman's bytes at a fraction of its
+  // cost; the first sample sits at the first pixel's centre.
+  if (mode == Mode::src && !mask && opacity >= 1 && !dst.opaque && matrix.matrix[0][1] == 0 &&
+      matrix.matrix[1][0] == 0) {
+    const int64_t x0 = static_cast<int64_t>(matrix.matrix[0][2]) + matrix.matrix[0][0] / 2;
+    const int64_t y0 = static_cast<int64_t>(matrix.matrix[1][2]) + matrix.matrix[1][1] / 2;
+    if (x0 >= INT32_MIN && x0 <= INT32_MAX && y0 >= INT32_MIN && y0 <= INT32_MAX) {
+      const AxisSampling sampling{static_cast<int32_t>(x0), static_cast<int32_t>(y0), matrix.matrix[0][0],
+                                  matrix.matrix[1][1]};
+      if (sampleBilinearBytes(sampled, pad, sampling, dst)) return true;
+    }
+  }
   Images images;
   images.list[0] = pixmanImage(sampled);
   pixman_image_set_transform(images.list[0], &matrix);

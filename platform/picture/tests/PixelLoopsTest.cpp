@@ -9,6 +9,7 @@
 #include "platform/picture/cpu/Nv12Rows.h"
 
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -299,6 +300,80 @@ TEST(ByteMix, MatchesTheRoundedFormulaForEveryWeightAndWidth) {
       }
     EXPECT_EQ(wrong, 0) << "width " << c.width << (c.masked ? " masked" : "");
   }
+}
+
+
+// Bilinear sampling along the axes against pixman itself, which the session
+// used for these draws before: the same bytes for enlargements and
+// reductions, whole and fractional starts, sources smaller than a vector,
+// samples beyond the source's edges (transparent, or repeated with pad).
+TEST(BilinearSampling, MakesPixmansBytes) {
+  struct Case {
+    int sourceWidth, sourceHeight;
+    int width, height;
+    int32_t stepX, stepY;
+    int32_t x0, y0;  // the first sample, 16.16
+    bool pad;
+  };
+  const Case cases[] = {
+      {120, 68, 480, 272, 16384, 16384, 8192, 8192, false},       // fourfold, as a glow is enlarged
+      {120, 68, 480, 272, 16384, 16384, 8192, 8192, true},
+      {60, 34, 130, 80, 32768, 32768, 16384, 16384, false},        // twofold, past the source's far edges
+      {17, 9, 150, 90, 8192, 8192, -70000, -33000, false},         // eightfold, starting outside
+      {17, 9, 150, 90, 8192, 8192, -70000, -33000, true},
+      {1, 1, 9, 7, 16384, 16384, 8192, 8192, false},               // one pixel
+      {3, 2, 5, 3, 16384, 16384, 8192, 8192, true},
+      {480, 270, 120, 68, 262144, 262144, 131072, 131072, false},  // reduced fourfold
+      {97, 41, 47, 19, 131072, 131072, 65536, 65536, false},       // halved
+      {40, 30, 61, 44, 43690, 43690, 12345, 54321, false},         // 1.5 times, fractional start
+      {40, 30, 61, 44, 43690, 51200, 12345, 54321, true},
+      {64, 64, 64, 64, 65536, 65536, 98304 + 1000, 32768 - 900, false},  // moved by a fraction
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    const cpu::IRect sourceRect{-3, 7, -3 + c.sourceWidth, 7 + c.sourceHeight};
+    const auto source = cpu::Raster::make(sourceRect, cpu::RasterFormat::bgra8);
+    for (int y = 0; y < c.sourceHeight; ++y) {
+      uint8_t* row = source->view().data + y * source->view().stride;
+      for (int i = 0; i < c.sourceWidth * 4; ++i) {
+        // The ends of the range appear often: they are where truncation shows.
+        row[i] = (random() & 3) == 0 ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
+      }
+    }
+    const cpu::IRect rect{5, -2, 5 + c.width, -2 + c.height};
+    const auto ours = cpu::Raster::make(rect, cpu::RasterFormat::bgra8);
+    const auto theirs = cpu::Raster::make(rect, cpu::RasterFormat::bgra8);
+    ASSERT_TRUE(cpu::sampleBilinearBytes(source->view(), c.pad, {c.x0, c.y0, c.stepX, c.stepY}, ours->view()));
+
+    pixman_transform_t t{};
+    t.matrix[0][0] = c.stepX;
+    t.matrix[0][2] = c.x0 - c.stepX / 2;
+    t.matrix[1][1] = c.stepY;
+    t.matrix[1][2] = c.y0 - c.stepY / 2;
+    t.matrix[2][2] = pixman_fixed_1;
+    pixman_image_t* from = cpu::pixmanImage(source->view());
+    pixman_image_set_transform(from, &t);
+    pixman_image_set_filter(from, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    if (c.pad) pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
+    pixman_image_t* to = cpu::pixmanImage(theirs->view());
+    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, c.width, c.height);
+    pixman_image_unref(from);
+    pixman_image_unref(to);
+
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      const uint8_t* a = ours->view().data + y * ours->view().stride;
+      const uint8_t* b = theirs->view().data + y * theirs->view().stride;
+      for (int i = 0; i < c.width * 4; ++i) wrong += a[i] != b[i];
+    }
+    EXPECT_EQ(wrong, 0) << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height << " step "
+                        << c.stepX << "/" << c.stepY << (c.pad ? " pad" : "");
+  }
+  // Steps that are not even, or not forward, are left to pixman.
+  const auto source = cpu::Raster::make({0, 0, 4, 4}, cpu::RasterFormat::bgra8);
+  const auto dst = cpu::Raster::make({0, 0, 8, 8}, cpu::RasterFormat::bgra8);
+  EXPECT_FALSE(cpu::sampleBilinearBytes(source->view(), false, {0, 0, 16385, 16384}, dst->view()));
+  EXPECT_FALSE(cpu::sampleBilinearBytes(source->view(), false, {0, 0, 16384, -16384}, dst->view()));
 }
 
 }  // namespace

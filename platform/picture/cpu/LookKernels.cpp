@@ -576,10 +576,14 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* base, const uint8_t* hal
   const Floats8 zero{}, one = zero + 1.0f;
   Floats8 l[3];
   // A byte's row value times 255 rounds back to the byte, so the byte
-  // itself picks its power.
-  for (int ch = 0; ch < 3; ++ch) {
-    const Words8 level = (u >> (16 - 8 * ch)) & 0xffu;
-    for (int i = 0; i < 8; ++i) l[ch][i] = t.linear[level[i]];
+  // itself picks its power. Table reads go through memory, lane by lane:
+  // moving single lanes in and out of vectors costs more than the reads.
+  {
+    float powers[3][8];
+    for (int i = 0; i < 8; ++i) {
+      for (int ch = 0; ch < 3; ++ch) powers[ch][i] = t.linear[base[4 * i + 2 - ch]];
+    }
+    for (int ch = 0; ch < 3; ++ch) l[ch] = load8(powers[ch]);
   }
   // Inputs that are absent read as transparent black.
   auto boosted = [&](const uint8_t* bytes, Floats8 out[3]) {
@@ -622,10 +626,17 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* base, const uint8_t* hal
   if (!anyNegative) {
     Words8 out = u & 0xff000000u;
     for (int ch = 0; ch < 3; ++ch) {
+      int32_t buckets[8], levels[8];
+      float aboves[8];
+      std::memcpy(buckets, &bucket[ch], sizeof buckets);
+      for (int i = 0; i < 8; ++i) {
+        levels[i] = t.start[buckets[i]];
+        aboves[i] = t.threshold[levels[i] + 1];
+      }
       Ints8 level;
-      for (int i = 0; i < 8; ++i) level[i] = t.start[bucket[ch][i]];
       Floats8 above;
-      for (int i = 0; i < 8; ++i) above[i] = t.threshold[level[i] + 1];
+      std::memcpy(&level, levels, sizeof level);
+      std::memcpy(&above, aboves, sizeof above);
       level -= above <= l[ch];  // true is −1
       out |= __builtin_convertvector(level, Words8) << (16 - 8 * ch);
     }

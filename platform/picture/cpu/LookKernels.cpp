@@ -569,9 +569,8 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* base, const uint8_t* hal
                         const pictureop::LookKernel& k, const PowerTables& t) {
   Words8 u;
   std::memcpy(&u, base, sizeof u);
-  const Words8 alphas = u >> 24;
-  uint32_t all = alphas[0];
-  for (int i = 1; i < 8; ++i) all &= alphas[i];
+  uint32_t all = 255;
+  for (int i = 0; i < 8; ++i) all &= base[4 * i + 3];
   if (all != 255) return false;
   const Floats8 zero{}, one = zero + 1.0f;
   Floats8 l[3];
@@ -621,8 +620,11 @@ inline bool lightBytes8(uint8_t* pixels, const uint8_t* base, const uint8_t* hal
   // Stored as storeRow stores what lightPixel leaves in the row: the byte
   // a row value of byteValue[b] becomes is b. Only the two table reads of
   // each search are made lane by lane; its step and the packing are vectors.
-  bool anyNegative = false;
-  for (int i = 0; i < 8; ++i) anyNegative |= negative[i] != 0;
+  int32_t negatives[8];
+  std::memcpy(negatives, &negative, sizeof negatives);
+  int32_t anyOff = 0;
+  for (int32_t v : negatives) anyOff |= v;
+  const bool anyNegative = anyOff != 0;
   if (!anyNegative) {
     Words8 out = u & 0xff000000u;
     for (int ch = 0; ch < 3; ++ch) {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace pellavo::cpu {
@@ -207,11 +207,62 @@ struct SamplingRows {
 };
 thread_local SamplingRows samplingRows;
 
+#if defined(__x86_64__)
+#define PELLAVO_AVX2_ROWS 1
+// The two loops below at twice the width, for machines with AVX2; the same
+// operations lane for lane.
+__attribute__((target("avx2"))) int widenRowAvx2(const uint8_t* edged, const uint32_t* left, const uint32_t* right,
+                                                 const uint16_t* weight, int width, uint16_t* out) {
+  const __m256i range = _mm256_set1_epi16(128);
+  int i = 0;
+  for (; i + 4 <= width; i += 4) {
+    uint32_t p[4], q[4];
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(&p[k], edged + left[i + k], 4);
+      std::memcpy(&q[k], edged + right[i + k], 4);
+    }
+    const __m256i pp = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i qq = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + 4 * i));
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_mullo_epi16(pp, _mm256_sub_epi16(range, w)), _mm256_mullo_epi16(qq, w));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), sum);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) inline __m256i mixAvx2(const uint16_t* top, const uint16_t* bottom, __m256i w) {
+  const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+  __m256i r = _mm256_mulhi_epu16(_mm256_sub_epi16(b, t), w);
+  r = _mm256_sub_epi16(r, _mm256_and_si256(_mm256_cmpgt_epi16(t, b), w));
+  return _mm256_srli_epi16(_mm256_add_epi16(r, t), 7);
+}
+
+__attribute__((target("avx2"))) size_t mixRowsAvx2(const uint16_t* top, const uint16_t* bottom, uint32_t weight,
+                                                   size_t n, uint8_t* out) {
+  const __m256i w = _mm256_set1_epi16(static_cast<short>(weight << 9));
+  size_t k = 0;
+  for (; k + 32 <= n; k += 32) {
+    // packus works within 128-bit halves; the permute puts the bytes back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(mixAvx2(top + k, bottom + k, w), mixAvx2(top + k + 16, bottom + k + 16, w)), 0xd8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), packed);
+  }
+  return k;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // One source row mixed across into 16-bit sums (p·(128 − w) + q·w ≤ 32640),
 // a value per destination byte, two pixels at a time.
 void widenRow(const uint8_t* edged, const uint32_t* left, const uint32_t* right, const uint16_t* weight, int width,
               uint16_t* out) {
   int i = 0;
+#if defined(PELLAVO_AVX2_ROWS)
+  if (hasAvx2) i = widenRowAvx2(edged, left, right, weight, width, out);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), range = _mm_set1_epi16(128);
   for (; i + 2 <= width; i += 2) {
@@ -240,6 +291,9 @@ void widenRow(const uint8_t* edged, const uint32_t* left, const uint32_t* right,
 // in 16 bits, then over 128, which truncates to the same byte.
 void mixRows(const uint16_t* top, const uint16_t* bottom, uint32_t weight, size_t n, uint8_t* out) {
   size_t k = 0;
+#if defined(PELLAVO_AVX2_ROWS)
+  if (hasAvx2) k = mixRowsAvx2(top, bottom, weight, n, out);
+#endif
 #if defined(__SSE2__)
   const __m128i w = _mm_set1_epi16(static_cast<short>(weight << 9));
   auto mix = [&](size_t at) {

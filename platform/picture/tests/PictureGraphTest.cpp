@@ -240,16 +240,36 @@ Picture busyGraph() {
       .vignetted({100, 60}, 110, 0.3, 0.5);
 }
 
+// Preparations that run side by side and share their inputs, as a look's
+// glows do: a reduced picture read by two pointwise steps, each clamped and
+// blurred twice (small and shrunk blurs), enlarged back and mixed.
+Picture glowGraph() {
+  const Picture camera = testing_support::checkerboard(200, 120, 7);
+  const Picture quarter = camera.transformed(AffineTransform::scale(0.25, 0.25));
+  const RectF e4 = quarter.extent();
+  auto glow = [&](const Picture& p, double sigma) {
+    return p.clampedToExtent().gaussianBlurred(sigma).cropped(e4).transformed(AffineTransform::scale(4, 4));
+  };
+  const Picture bright = quarter.colorControls(1.3, 0.1, 1.2);
+  const Picture faint = quarter.multipliedAlpha(0.6);
+  const Picture halo = glow(bright, 2).dissolved(glow(bright, 9), 0.4);
+  const Picture bloom = glow(faint, 3).dissolved(glow(faint, 12), 0.6);
+  return halo.multipliedAlpha(0.5).compositedOver(bloom.multipliedAlpha(0.5).compositedOver(camera));
+}
+
 TEST(PictureRenderer, ThreadCountDoesNotChangeThePicture) {
-  const Picture graph = busyGraph();
   const RectF bounds(0, 0, 200, 120);
-  auto one = PictureRenderer(WorkingSpace::srgb, 1).renderBuffer(graph, bounds);
-  ASSERT_TRUE(one);
-  for (int threads : {3, 8}) {
-    auto many = PictureRenderer(WorkingSpace::srgb, threads).renderBuffer(graph, bounds);
-    ASSERT_TRUE(many);
-    for (int y = 0; y < 120; ++y) {
-      ASSERT_EQ(std::memcmp(one->row(y), many->row(y), 200 * 4), 0) << "row " << y << " threads " << threads;
+  // Each drawing gets a graph of its own: nodes keep their blurs between
+  // drawings, which would spare the later ones their preparations.
+  for (Picture (*graph)() : {&busyGraph, &glowGraph}) {
+    auto one = PictureRenderer(WorkingSpace::srgb, 1).renderBuffer(graph(), bounds);
+    ASSERT_TRUE(one);
+    for (int threads : {3, 8}) {
+      auto many = PictureRenderer(WorkingSpace::srgb, threads).renderBuffer(graph(), bounds);
+      ASSERT_TRUE(many);
+      for (int y = 0; y < 120; ++y) {
+        ASSERT_EQ(std::memcmp(one->row(y), many->row(y), 200 * 4), 0) << "row " << y << " threads " << threads;
+      }
     }
   }
 }

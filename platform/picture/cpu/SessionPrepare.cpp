@@ -12,80 +12,112 @@
 
 namespace pellavo::cpu {
 
-void Session::prepareAll() {
-  const size_t n = order_.size();
-  std::unordered_map<const PictureNode*, size_t> index;
-  for (size_t i = 0; i < n; ++i) index.emplace(order_[i], i);
-  // reads: per node, the nodes that drawing it may visit (itself and all
-  // below it), as bits.
-  const size_t words = (n + 63) / 64;
-  std::vector<uint64_t> reads(n * words, 0);
-  std::vector<std::vector<size_t>> inputs(n);
-  for (size_t i = 0; i < n; ++i) {
-    reads[i * words + i / 64] |= 1ULL << (i % 64);
-    for (const auto& in : order_[i]->inputs) {
-      const size_t j = index.at(in.get());
-      inputs[i].push_back(j);
-      for (size_t w = 0; w < words; ++w) reads[i * words + w] |= reads[j * words + w];
-    }
-  }
-  // What preparing node i may change now: nothing, or itself and the inputs
-  // whose pixels it would make (those not in memory yet). Preparations only
-  // ever make more pixels, so this never grows.
-  auto changed = [&](size_t i) {
-    std::vector<size_t> changes;
-    if (!changesWhenPrepared(*order_[i])) return changes;
-    changes.push_back(i);
-    for (size_t j : inputs[i]) {
-      if (!sourceOf(*order_[j])) changes.push_back(j);
-    }
-    return changes;
-  };
-  auto reaches = [&](size_t reader, size_t j) { return (reads[reader * words + j / 64] >> (j % 64)) & 1; };
-  auto clash = [&](size_t a, size_t b) {
-    for (size_t j : changed(a)) {
-      if (reaches(b, j)) return true;
-    }
-    for (size_t j : changed(b)) {
-      if (reaches(a, j)) return true;
+namespace {
+
+// Sets of nodes as bits, one row of `words` words per member.
+struct BitRows {
+  size_t words = 0;
+  std::vector<uint64_t> bits;
+  BitRows(size_t rows, size_t columns) : words((columns + 63) / 64), bits(rows * words, 0) {}
+  uint64_t* row(size_t r) { return bits.data() + r * words; }
+  const uint64_t* row(size_t r) const { return bits.data() + r * words; }
+  void set(size_t r, size_t c) { row(r)[c / 64] |= 1ULL << (c % 64); }
+  bool has(size_t r, size_t c) const { return (row(r)[c / 64] >> (c % 64)) & 1; }
+  bool meets(size_t r, const BitRows& other, size_t o) const {
+    for (size_t w = 0; w < words; ++w) {
+      if (row(r)[w] & other.row(o)[w]) return true;
     }
     return false;
-  };
+  }
+};
 
-  std::vector<char> done(n, 0);
-  size_t left = n;
+// Beyond this many preparations the checks between them would cost more
+// than running them side by side saves; they then run one after another.
+constexpr size_t kMaxSideBySide = 256;
+
+}  // namespace
+
+void Session::prepareAll() {
+  // Only nodes whose preparation changes something take part; a node that
+  // changes nothing now never does later, as preparations only add pixels.
+  std::vector<size_t> work;
+  for (size_t i = 0; i < order_.size(); ++i) {
+    if (changesWhenPrepared(*order_[i])) work.push_back(i);
+  }
+  if (work.size() < 2 || work.size() > kMaxSideBySide || config_.workers->threads() < 2) {
+    for (size_t i : work) prepare(*order_[i]);
+    return;
+  }
+  const size_t n = order_.size(), m = work.size();
+  std::unordered_map<const PictureNode*, size_t> index;
+  for (size_t i = 0; i < n; ++i) index.emplace(order_[i], i);
+  // Per node of the plan, the nodes that drawing it may visit: itself and
+  // everything below it.
+  BitRows reads(n, n);
+  for (size_t i = 0; i < n; ++i) {
+    reads.set(i, i);
+    for (const auto& in : order_[i]->inputs) {
+      const size_t j = index.at(in.get());
+      for (size_t w = 0; w < reads.words; ++w) reads.row(i)[w] |= reads.row(j)[w];
+    }
+  }
+  // Per member, the members below it, which it waits for.
+  BitRows below(m, m);
+  for (size_t a = 0; a < m; ++a) {
+    for (size_t b = 0; b < a; ++b) {
+      if (reads.has(work[a], work[b])) below.set(a, b);
+    }
+  }
+
+  std::vector<char> done(m, 0);
+  size_t left = m;
+  BitRows changes(m, n);
   std::vector<size_t> wave, waiting;
+  auto clash = [&](size_t a, size_t b) {
+    return changes.meets(a, reads, work[b]) || changes.meets(b, reads, work[a]);
+  };
   while (left > 0) {
+    // What each member may change now: itself, and the inputs whose pixels
+    // it would make (those not in memory yet).
+    std::fill(changes.bits.begin(), changes.bits.end(), 0);
+    for (size_t a = 0; a < m; ++a) {
+      if (done[a]) continue;
+      const PictureNode& node = *order_[work[a]];
+      if (!changesWhenPrepared(node)) {
+        done[a] = 1;  // another preparation has made what this one would
+        --left;
+        continue;
+      }
+      changes.set(a, work[a]);
+      for (const auto& in : node.inputs) {
+        if (!sourceOf(*in)) changes.set(a, index.at(in.get()));
+      }
+    }
     wave.clear();
     waiting.clear();
-    for (size_t i = 0; i < n; ++i) {
-      if (done[i]) continue;
-      bool ready = true;
-      for (size_t j : inputs[i]) ready = ready && done[j];
-      // A node waits for every preparation below it, and for any earlier one
-      // it clashes with, so that those keep the order of the plan.
-      bool free = ready;
-      for (size_t k : waiting) free = free && !clash(k, i);
-      for (size_t k : wave) free = free && !clash(k, i);
-      if (free && !changesWhenPrepared(*order_[i])) {
-        done[i] = 1;
-        --left;
-      } else if (free) {
-        wave.push_back(i);
-      } else {
-        waiting.push_back(i);
+    for (size_t a = 0; a < m; ++a) {
+      if (done[a]) continue;
+      bool free = true;
+      for (size_t w = 0; w < below.words && free; ++w) {
+        uint64_t open = below.row(a)[w];
+        for (; open && free; open &= open - 1) free = done[w * 64 + static_cast<size_t>(__builtin_ctzll(open))];
       }
+      // It also waits for any earlier member it clashes with, so that
+      // those keep the order of the plan.
+      for (size_t k : waiting) free = free && !clash(k, a);
+      for (size_t k : wave) free = free && !clash(k, a);
+      (free ? wave : waiting).push_back(a);
     }
     if (wave.empty()) continue;
     if (wave.size() == 1) {
-      prepare(*order_[wave.front()]);
+      prepare(*order_[work[wave.front()]]);
     } else {
       std::mutex failure;
       std::exception_ptr thrown;
       config_.workers->run(static_cast<int>(wave.size()), 1, [&](int begin, int end) {
         for (int k = begin; k < end; ++k) {
           try {
-            prepare(*order_[wave[static_cast<size_t>(k)]]);
+            prepare(*order_[work[wave[static_cast<size_t>(k)]]]);
           } catch (...) {
             // Rethrown on the calling thread: no worker may end with it.
             std::lock_guard lock(failure);
@@ -95,7 +127,7 @@ void Session::prepareAll() {
       });
       if (thrown) std::rethrow_exception(thrown);
     }
-    for (size_t i : wave) done[i] = 1;
+    for (size_t a : wave) done[a] = 1;
     left -= wave.size();
   }
 }

@@ -5,10 +5,12 @@
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/cpu/Session.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace pellavo::cpu {
 

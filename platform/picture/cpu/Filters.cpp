@@ -105,6 +105,14 @@ std::shared_ptr<Raster> areaAverage(const RasterView& input, const IRect& cells,
   return result;
 }
 
+void averageQuads(const uint8_t* row0, const uint8_t* row1, int count, int step, uint8_t* out) {
+  for (int k = 0; k < count; ++k) {
+    const uint8_t* a = row0 + 4 * static_cast<ptrdiff_t>(step) * k;
+    const uint8_t* b = row1 + 4 * static_cast<ptrdiff_t>(step) * k;
+    for (int c = 0; c < 4; ++c) out[4 * k + c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4]) >> 2);
+  }
+}
+
 IRect pixellateCells(const IRect& region, int originX, int originY, int size) {
   if (region.empty()) return {};
   return {originX + floorDiv(region.x0 - originX, size) * size, originY + floorDiv(region.y0 - originY, size) * size,

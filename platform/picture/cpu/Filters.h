@@ -71,5 +71,9 @@ int lanczosReduction(const AffineTransform& transform);
 IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform);
 std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
                                 BandWorkers& workers);
+// Bilinear sampling of 8-bit rows halfway between pixels, as pixman does it:
+// out pixel k = floor of the mean of the two neighbouring pixels at
+// step·k and step·k + 1 of both rows (bgra8).
+void averageQuads(const uint8_t* row0, const uint8_t* row1, int count, int step, uint8_t* out);
 
 }  // namespace pellavo::cpu

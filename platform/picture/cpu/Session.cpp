@@ -179,6 +179,7 @@ void Session::prepare(const PictureNode& node) {
   if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) return;
     if (t->sampling == Sampling::linear) {
+      if (prepareReducedKernel(node, *t)) return;
       if (const auto* cl = node.input(0).as<pictureop::Clamp>()) {
         const PictureNode& clamped = node.input(0).input(0);
         // The clamp, prepared first, has made its input's pixels where they needed work.
@@ -241,6 +242,69 @@ void Session::prepare(const PictureNode& node) {
   cached->rect = out->view().rect;
   cached->raster = out;
   node.cache.put(config_.cacheTag, std::move(cached));
+}
+
+bool Session::prepareReducedKernel(const PictureNode& node, const pictureop::Transform& transform) {
+  auto reducible = [this](const PictureNode& n) {
+    const PictureNode& input = n.input(0);
+    const State* own = state(input);
+    return config_.format == RasterFormat::bgra8 && input.as<pictureop::MatteKernel>() && own && own->readers == 1 &&
+           !own->output;
+  };
+  if (!reducible(node)) return false;
+  const AffineTransform& m = transform.transform;
+  if (m.b != 0 || m.c != 0 || m.a != m.d || !(m.a > 0) || m.tx != std::floor(m.tx) || m.ty != std::floor(m.ty))
+    return false;
+  const double factor = 1 / m.a;
+  const int f = static_cast<int>(factor);
+  if ((f != 2 && f != 4) || factor != f) return false;
+  const IRect roi = states_[&node].roi;
+  const int tx = static_cast<int>(m.tx), ty = static_cast<int>(m.ty);
+  // Output pixel X samples the input at f·(X − tx) + f/2: halfway between
+  // the columns (and rows) f·(X − tx) + f/2 − 1 and the one after.
+  auto tap = [f](int v, int t) { return f * (v - t) + f / 2 - 1; };
+  const IRect taps{tap(roi.x0, tx), tap(roi.y0, ty), tap(roi.x1 - 1, tx) + 2, tap(roi.y1 - 1, ty) + 2};
+  if (roi.empty() || !pixelExtent(node.input(0)).contains(taps)) return false;
+  // Other kernels reduced the same way (the two weighted frames of a
+  // cut-out, the frame's and the plate's backgrounds) are made in the same
+  // pass, while the input rows they share are still in cache. Their inputs
+  // must be ready: placed before this node in the drawing order.
+  const auto here = std::find(order_.begin(), order_.end(), &node);
+  auto ready = [&](const PictureNode& kernel) {
+    return std::all_of(kernel.inputs.begin(), kernel.inputs.end(), [&](const PictureNodeRef& in) {
+      return std::find(order_.begin(), here, in.get()) != here;
+    });
+  };
+  std::vector<const PictureNode*> group{&node};
+  for (const PictureNode* other : order_) {
+    const auto* ot = other->as<pictureop::Transform>();
+    if (other == &node || !ot || ot->sampling != transform.sampling || !(ot->transform == m)) continue;
+    const State* os = state(*other);
+    if (!os || os->roi != roi || os->output || !reducible(*other) || !ready(other->input(0))) continue;
+    group.push_back(other);
+  }
+  std::vector<std::shared_ptr<Raster>> rasters;
+  for (size_t i = 0; i < group.size(); ++i) {
+    rasters.push_back(Raster::make(roi, config_.format));
+    if (!rasters.back()) return false;
+  }
+  // Only the two input rows each output row samples are drawn, into scratch
+  // rows that stay in cache, rather than the kernel whole and then scaled.
+  // Output rows do not depend on one another, so bands are small for balance.
+  config_.workers->run(roi.height(), 8, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) {
+      const int y = roi.y1 - 1 - j;
+      const int row = tap(y, ty);
+      Scratch strip(IRect{taps.x0, row, taps.x1, row + 2}, config_.format);
+      for (size_t i = 0; i < group.size(); ++i) {
+        draw(group[i]->input(0), strip.view(), Mode::src, 1);
+        averageQuads(strip.view().rowAt(row), strip.view().rowAt(row + 1), roi.width(), f,
+                     rasters[i]->view().rowAt(y));
+      }
+    }
+  });
+  for (size_t i = 0; i < group.size(); ++i) states_[group[i]].output = rasters[i];
+  return true;
 }
 
 void Session::prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur) {

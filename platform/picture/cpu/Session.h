@@ -69,6 +69,9 @@ class Session {
   void propagate(const PictureNode& node);
   void prepare(const PictureNode& node);
   void prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur);
+  // A downscale by 2 or 4 of a matte kernel that nothing else reads, made
+  // from the kernel's pixels at the sampled rows only; false when it is not that.
+  bool prepareReducedKernel(const PictureNode& node, const pictureop::Transform& transform);
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
   // Draws an input that has no pixels of its own into memory once, for all its readers.
   std::shared_ptr<const Raster> materializeInput(const PictureNode& input);

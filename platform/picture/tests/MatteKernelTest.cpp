@@ -99,5 +99,54 @@ TEST(MatteKernels, ShortcutsGiveThePixelsOfThePlainDrawing) {
   EXPECT_LE(largestDifference(twice, once, e), 0);
 }
 
+TEST(MatteKernels, AKernelReadOnlyReducedGivesThePixelsOfItsFullSizeDrawing) {
+  // A kernel that only a downscale reads is made at the reduced size from the
+  // sampled rows; against the same kernel drawn whole (a second reader, far
+  // away, makes it so) and then scaled. Moved results, an input drawn per
+  // band (a flat plate) and alpha below 1.
+  const int w = 152, h = 44;
+  const RectF e(0, 0, w, h);
+  const Picture F = Picture::fromBuffer(cameraBuffer(w, h));
+  const Picture A = Picture::fromBuffer(greyBuffer(w, h));
+  const Picture plate = Picture::color({0.3, 0.35, 0.4, 1}).cropped(e);
+  struct Case {
+    const char* name;
+    Kind kind;
+    Picture first;
+    double scale;
+    double dx, dy;
+  } cases[] = {
+      {"half", Kind::fWeigh, F, 0.5, 0, 0},
+      {"half, moved", Kind::bWeigh, F, 0.5, 3, -2},
+      {"quarter", Kind::bWeigh, F, 0.25, 0, 0},
+      {"quarter of a flat plate", Kind::bWeigh, plate, 0.25, 1, 5},
+      {"a third: not reduced", Kind::fWeigh, F, 1.0 / 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const AffineTransform t =
+        AffineTransform::scale(c.scale, c.scale).then(AffineTransform::translation(c.dx, c.dy));
+    auto reduced = [&](bool alsoWhole) {
+      const Picture k = kernel(c.kind, {c.first, A}, e);
+      const Picture other = alsoWhole ? k : kernel(c.kind, {c.first, A}, e);
+      return k.transformed(t).compositedOver(other.translated(10000, 0));
+    };
+    const RectF region = t.mapRect(e);
+    EXPECT_LE(largestDifference(reduced(false), reduced(true), region), 0) << c.name;
+  }
+
+  // Kernels reduced alike are made together: both weighted frames of one
+  // frame, and the backgrounds of the frame and of the plate.
+  for (const auto& [second, scale] : {std::pair{F, 0.5}, std::pair{plate, 0.25}}) {
+    auto pair = [&, second = second, scale = scale](bool alsoWhole) {
+      const Picture fw = kernel(Kind::fWeigh, {F, A}, e), bw = kernel(Kind::bWeigh, {second, A}, e);
+      const AffineTransform t = AffineTransform::scale(scale, scale);
+      Picture both = kernel(Kind::absLuma, {fw.transformed(t), bw.transformed(t)}, t.mapRect(e));
+      if (alsoWhole) both = both.compositedOver(fw.compositedOver(bw).translated(10000, 0));
+      return both;
+    };
+    EXPECT_LE(largestDifference(pair(false), pair(true), RectF(0, 0, w * scale, h * scale)), 0) << scale;
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

@@ -69,9 +69,24 @@ class Session {
   void propagate(const PictureNode& node);
   void prepare(const PictureNode& node);
   void prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur);
-  // A downscale by 2 or 4 of a matte kernel that nothing else reads, made
-  // from the kernel's pixels at the sampled rows only; false when it is not that.
-  bool prepareReducedKernel(const PictureNode& node, const pictureop::Transform& transform);
+  // Downscales by 2 or 4 of matte kernels that nothing else reads, made
+  // from the kernels' pixels at the sampled rows only: the transforms, their
+  // factor and where the sampled rows lie.
+  struct Reduction {
+    int factor = 1, tx = 0, ty = 0;
+    IRect roi, taps;
+    std::vector<const PictureNode*> group;
+    std::vector<std::shared_ptr<Raster>> rasters;
+    int tap(int v, int t) const { return factor * (v - t) + factor / 2 - 1; }
+  };
+  // The reduction of `transform` and the others reduced alike whose kernels'
+  // inputs are drawn before order_[bound] or are `made`; none when it is not one.
+  std::optional<Reduction> planReduction(const PictureNode& transform, size_t bound, const PictureNode* made);
+  void reduceRow(const Reduction& r, int y);
+  bool prepareReducedKernel(const PictureNode& node);
+  // Makes a matte kernel that several read, together with a reduction that
+  // reads it, while the rows are in cache; false when there is none.
+  bool materializeWithReduction(const PictureNode& node);
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
   // Draws an input that has no pixels of its own into memory once, for all its readers.
   std::shared_ptr<const Raster> materializeInput(const PictureNode& input);

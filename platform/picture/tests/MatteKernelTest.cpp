@@ -146,6 +146,23 @@ TEST(MatteKernels, AKernelReadOnlyReducedGivesThePixelsOfItsFullSizeDrawing) {
     };
     EXPECT_LE(largestDifference(pair(false), pair(true), RectF(0, 0, w * scale, h * scale)), 0) << scale;
   }
+
+  // A kernel that several read, one of them a reduction of a kernel of it
+  // (the gated alpha and the cut-out's weighted frames), made in one pass;
+  // bands of odd height leave output rows whose input rows straddle two bands.
+  for (const int rows : {h, h - 7}) {
+    const RectF part(0, 0, w, rows);
+    auto gated = [&](bool alsoWhole) {
+      const Picture g = kernel(Kind::fbSolve, {F, A, F, A}, part);
+      const AffineTransform half = AffineTransform::scale(0.5, 0.5);
+      const Picture fw = kernel(Kind::fWeigh, {F, g}, part), bw = kernel(Kind::bWeigh, {F, g}, part);
+      Picture out = kernel(Kind::absLuma, {fw.transformed(half), bw.transformed(half)}, half.mapRect(part))
+                        .compositedOver(g.translated(20000, 0));
+      if (alsoWhole) out = out.compositedOver(fw.compositedOver(bw).translated(10000, 0));
+      return out;
+    };
+    EXPECT_LE(largestDifference(gated(false), gated(true), RectF(0, 0, w / 2, rows / 2)), 0) << rows;
+  }
 }
 
 }  // namespace

@@ -529,6 +529,14 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
     source = own->input->view();
   }
   if (source->rect.empty()) return false;
+  // Doubling by whole-pixel moves (the half-resolution blurs drawn back at
+  // full size) has fixed weights, which a loop of our own applies faster.
+  if (const AffineTransform& m = t->transform; mode == Mode::src && !mask && opacity >= 1 && m.a == 2 && m.d == 2 &&
+                                               m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
+                                               m.ty == std::floor(m.ty) && std::abs(m.tx) < IRect::kLimit &&
+                                               std::abs(m.ty) < IRect::kLimit) {
+    if (enlargeTwice(*source, static_cast<int>(m.tx), static_cast<int>(m.ty), dst)) return true;
+  }
   const auto inverse = t->transform.inverted();
   if (!inverse) return false;
   // Destination pixel coordinates -> plane -> input plane -> source pixel coordinates.

@@ -165,5 +165,27 @@ TEST(MatteKernels, AKernelReadOnlyReducedGivesThePixelsOfItsFullSizeDrawing) {
   }
 }
 
+TEST(MatteKernels, DoublingGivesPixmansBilinearPixels) {
+  // Half-resolution blurs are drawn back at full size by a loop of our own;
+  // against pixman's bilinear drawing of the same (an opaque picture drawn
+  // over black goes through pixman), for each parity of the move and of the
+  // region's corner, up to the last pixels whose samples lie inside.
+  const int w = 90, h = 50;
+  auto opaque = [](const PixelBufferRef& b) {
+    for (int y = 0; y < b->height(); ++y)
+      for (int x = 0; x < b->width(); ++x) b->row(y)[4 * x + 3] = 255;
+    return b;
+  };
+  const Picture source = Picture::fromBuffer(opaque(cameraBuffer(w, h)));
+  for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{-3, 5}}) {
+    const Picture up = source.transformed(AffineTransform::scale(2, 2).then(AffineTransform::translation(dx, dy)));
+    const Picture overBlack = up.compositedOver(Picture::color({0, 0, 0, 1}));
+    for (const RectF& region : {RectF(10, 10, 150, 70), RectF(11, 13, 101, 61), RectF(1, 1, 2 * w - 2, 2 * h - 2)}) {
+      const RectF r = region.offsetBy(dx, dy);
+      EXPECT_LE(largestDifference(up.cropped(r), overBlack.cropped(r), r), 0) << dx << "," << dy << " " << r.minX();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

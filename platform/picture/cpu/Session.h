@@ -10,6 +10,7 @@
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Raster.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ class Session {
 
  private:
   enum class Mode { src, over };
+  // The largest region made whole in memory: a 4096 × 4096 picture.
+  static constexpr int64_t kMaxIntermediatePixels = 16'777'216;
   struct State {
     IRect roi;
     std::shared_ptr<const Raster> output;  // the node's own pixels, made whole before the bands

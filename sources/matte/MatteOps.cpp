@@ -198,30 +198,42 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
   PixelBufferRef out = alphaBuffer(W, H);
   if (!out) return std::nullopt;
   // The coefficients are enlarged and applied row by row in one pass over
-  // the frame, so no full-size float planes are made for each mask.
+  // the frame, so no full-size float planes are made for each mask. Each
+  // low-resolution row is widened once per band and kept while the output
+  // rows between it and the next one are made from the two.
   const LinearTaps tx = linearTaps(low.width, W), ty = linearTaps(low.height, H);
   const bool bgra = frame.format() == PixelFormat::bgra;
   const bool video = frame.format() == PixelFormat::nv12Video;
   const float yScale = video ? 1.0f / 219 : 1.0f / 255, yOffset = video ? -16.0f / 219 : 0.0f;
-  const int lw = low.width;
   BandWorkers::shared().run(H, 16, [&](int begin, int end) {
-    std::vector<float> rowA(static_cast<size_t>(lw)), rowB(static_cast<size_t>(lw));
-    std::vector<float> fullA(static_cast<size_t>(W)), fullB(static_cast<size_t>(W));
-    for (int y = begin; y < end; ++y) {
-      const size_t yi = static_cast<size_t>(y);
-      const float wy = ty.w[yi];
-      const float *a0 = A.ptr<float>(ty.i0[yi]), *a1 = A.ptr<float>(ty.i1[yi]);
-      const float *b0 = B.ptr<float>(ty.i0[yi]), *b1 = B.ptr<float>(ty.i1[yi]);
-      for (int x = 0; x < lw; ++x) {
-        rowA[static_cast<size_t>(x)] = a0[x] + (a1[x] - a0[x]) * wy;
-        rowB[static_cast<size_t>(x)] = b0[x] + (b1[x] - b0[x]) * wy;
-      }
+    struct Wide {
+      int row = -1;
+      std::vector<float> a, b;
+    };
+    Wide widenedRows[2];
+    for (Wide& s : widenedRows) s.a.resize(static_cast<size_t>(W)), s.b.resize(static_cast<size_t>(W));
+    // `keep`: the other row the current output row needs, never replaced.
+    auto widened = [&](int row, int keep) -> const Wide& {
+      for (const Wide& s : widenedRows)
+        if (s.row == row) return s;
+      Wide& s = widenedRows[0].row == keep ? widenedRows[1] : widenedRows[0];
+      s.row = row;
+      const float *ar = A.ptr<float>(row), *br = B.ptr<float>(row);
       for (int x = 0; x < W; ++x) {
         const size_t xi = static_cast<size_t>(x);
         const size_t i0 = static_cast<size_t>(tx.i0[xi]), i1 = static_cast<size_t>(tx.i1[xi]);
-        fullA[xi] = rowA[i0] + (rowA[i1] - rowA[i0]) * tx.w[xi];
-        fullB[xi] = rowB[i0] + (rowB[i1] - rowB[i0]) * tx.w[xi];
+        s.a[xi] = ar[i0] + (ar[i1] - ar[i0]) * tx.w[xi];
+        s.b[xi] = br[i0] + (br[i1] - br[i0]) * tx.w[xi];
       }
+      return s;
+    };
+    std::vector<float> fullA(static_cast<size_t>(W)), fullB(static_cast<size_t>(W));
+    for (int y = begin; y < end; ++y) {
+      const size_t yi = static_cast<size_t>(y);
+      const Wide& top = widened(ty.i0[yi], ty.i1[yi]);
+      const Wide& bottom = widened(ty.i1[yi], ty.i0[yi]);
+      enlargeRow(top.a.data(), bottom.a.data(), top.b.data(), bottom.b.data(), ty.w[yi], W, fullA.data(),
+                 fullB.data());
       guidedAlphaRow(fullA.data(), fullB.data(), frame.plane(0) + static_cast<ptrdiff_t>(y) * frame.bytesPerRow(0), bgra,
                      yScale, yOffset, W, out->row(y));
     }

@@ -10,6 +10,14 @@ PELLAVO_SIMD_CLONES void addWeightedBytes(const uint8_t* bytes, int count, float
   for (int i = 0; i < count; ++i) sum[i] += weight * static_cast<float>(bytes[i]);
 }
 
+PELLAVO_SIMD_CLONES void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w,
+                                    int count, float* a, float* b) {
+  for (int i = 0; i < count; ++i) {
+    a[i] = a0[i] + (a1[i] - a0[i]) * w;
+    b[i] = b0[i] + (b1[i] - b0[i]) * w;
+  }
+}
+
 namespace {
 
 constexpr int kRun = 64;

@@ -9,6 +9,10 @@ namespace pellavo::matte {
 // sum[i] += weight × bytes[i] for i < count.
 void addWeightedBytes(const uint8_t* bytes, int count, float weight, float* sum);
 
+// a = a0 + (a1 − a0)·w and b likewise, for `count` floats.
+void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w, int count, float* a,
+                float* b);
+
 // One row of alpha from the enlarged coefficients a and b (width floats
 // each) and the frame row: q = smoothstep(0.12, 0.88, clamp(a · luma + b, 0, 1)),
 // written as opaque grey BGRA. `bgra`: the row is BGRA bytes, else 8-bit

@@ -3,6 +3,7 @@
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/cpu/FilterSupport.h"
 #include "platform/picture/cpu/Kernels.h"
+#include "platform/picture/cpu/Simd.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -107,6 +108,69 @@ std::shared_ptr<Raster> areaAverage(const RasterView& input, const IRect& cells,
     for (int c = 0; c < 4; ++c) p[c] = static_cast<float>(sum[c] / area);
   }
   return result;
+}
+
+void averageQuads(const uint8_t* row0, const uint8_t* row1, int count, int step, uint8_t* out) {
+  for (int k = 0; k < count; ++k) {
+    const uint8_t* a = row0 + 4 * static_cast<ptrdiff_t>(step) * k;
+    const uint8_t* b = row1 + 4 * static_cast<ptrdiff_t>(step) * k;
+    for (int c = 0; c < 4; ++c) out[4 * k + c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4]) >> 2);
+  }
+}
+
+namespace {
+
+// Each output pixel lies a quarter of a source pixel from its nearer
+// neighbours, so pixman's 7-bit weights are 96 and 32 along each axis: the
+// four-pixel sum, shifted down 14 bits, is (3·near + far) down the rows and
+// then (3·near + far) across, shifted down 4. Source columns 0 … columns − 1
+// of the two rows; outputs start left of a column's centre when `firstEven`.
+PELLAVO_SIMD_CLONES void enlargeRowTwice(const uint8_t* nearRow, const uint8_t* farRow, int columns, bool firstEven,
+                                         int count, uint8_t* out) {
+  thread_local std::vector<uint16_t> v;
+  thread_local std::vector<uint8_t> left, right;
+  const size_t n = static_cast<size_t>(columns);
+  v.resize(4 * n);
+  left.resize(4 * n);
+  right.resize(4 * n);
+  // Plain pointers, so that byte stores are not taken to change the vectors.
+  uint16_t* __restrict vp = v.data();
+  uint8_t* __restrict lp = left.data();
+  uint8_t* __restrict rp = right.data();
+  for (size_t i = 0; i < 4 * n; ++i) vp[i] = static_cast<uint16_t>(3 * nearRow[i] + farRow[i]);
+  // left[j]: the output left of column j + 1's centre; right[j]: right of column j's.
+  for (size_t i = 0; i + 4 < 4 * n; ++i) {
+    lp[i] = static_cast<uint8_t>((3 * vp[i + 4] + vp[i]) >> 4);
+    rp[i] = static_cast<uint8_t>((3 * vp[i] + vp[i + 4]) >> 4);
+  }
+  const uint8_t* even = firstEven ? lp : rp;
+  const uint8_t* odd = firstEven ? rp + 4 : lp;
+  const int pairs = count / 2;
+  for (int k = 0; k < pairs; ++k) {
+    std::memcpy(out + 8 * static_cast<ptrdiff_t>(k), even + 4 * k, 4);
+    std::memcpy(out + 8 * static_cast<ptrdiff_t>(k) + 4, odd + 4 * k, 4);
+  }
+  if (count & 1) std::memcpy(out + 4 * static_cast<ptrdiff_t>(count - 1), even + 4 * pairs, 4);
+}
+
+}  // namespace
+
+bool enlargeTwice(const RasterView& source, int tx, int ty, const RasterView& dst) {
+  const IRect& r = dst.rect;
+  if (r.empty() || source.format != RasterFormat::bgra8 || dst.format != RasterFormat::bgra8) return r.empty();
+  // Output column X samples source columns floor((X − tx − 1) / 2) and the one after.
+  const int c0 = floorDiv(r.x0 - tx - 1, 2), c1 = floorDiv(r.x1 - 1 - tx - 1, 2) + 2;
+  const int y0 = floorDiv(r.y0 - ty - 1, 2), y1 = floorDiv(r.y1 - 1 - ty - 1, 2) + 2;
+  if (!source.rect.contains(IRect{c0, y0, c1, y1})) return false;
+  const bool firstEven = ((r.x0 - tx) & 1) == 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    const int lower = floorDiv(y - ty - 1, 2);
+    // The row whose centre is nearer weighs three times the other.
+    const bool evenRow = ((y - ty) & 1) == 0;
+    const int nearRow = evenRow ? lower + 1 : lower, farRow = evenRow ? lower : lower + 1;
+    enlargeRowTwice(source.at(c0, nearRow), source.at(c0, farRow), c1 - c0, firstEven, r.width(), dst.rowAt(y));
+  }
+  return true;
 }
 
 IRect pixellateCells(const IRect& region, int originX, int originY, int size) {

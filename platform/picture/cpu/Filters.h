@@ -72,6 +72,14 @@ int lanczosReduction(const AffineTransform& transform);
 IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform);
 std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
                                 BandWorkers& workers);
+// Bilinear sampling of 8-bit rows halfway between pixels, as pixman does it:
+// out pixel k = floor of the mean of the two neighbouring pixels at
+// step·k and step·k + 1 of both rows (bgra8).
+void averageQuads(const uint8_t* row0, const uint8_t* row1, int count, int step, uint8_t* out);
+// The source drawn twice as large and moved by whole pixels (out = 2·in +
+// (tx, ty)) over dst (bgra8), sampled bilinearly as pixman does it, to the
+// bit. False, drawing nothing, when a sample would fall outside the source.
+bool enlargeTwice(const RasterView& source, int tx, int ty, const RasterView& dst);
 
 // Bilinear sampling of byte pixels along the axes, as pixman draws it with
 // its default 7-bit weights (the same bytes, to the bit): destination pixel

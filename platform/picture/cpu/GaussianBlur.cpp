@@ -317,9 +317,10 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
     cv::Mat dst = matOf(result->view());
     const int reach = gaussianReach(sigma);
     const IRect padded = out.outset(reach);
-    const cv::Mat src = paddedCopy(input, padded, workers);
+    // An input that covers the padded region is read in place, not copied.
+    const cv::Mat src = input.rect.contains(padded) ? matOf(input.sub(padded)) : paddedCopy(input, padded, workers);
     const cv::Size kernel(2 * reach + 1, 2 * reach + 1);
-    // Each band reads the rows around it from the padded copy, so bands need no overlap.
+    // Each band reads the rows around it from the padded rows, so bands need no overlap.
     const bool ok = runBands(workers, out.height(), std::max(kBand, 2 * reach), [&](int begin, int end) {
       const cv::Mat part = src(cv::Rect(reach, reach + begin, out.width(), end - begin));
       cv::Mat target = dst.rowRange(begin, end);

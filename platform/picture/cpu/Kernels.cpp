@@ -412,6 +412,10 @@ void colorControlsRows(const RasterView& v, const pictureop::ColorControls& cc) 
   const float sat = static_cast<float>(cc.saturation);
   const float bright = static_cast<float>(cc.brightness);
   const float con = static_cast<float>(cc.contrast);
+  if (v.format == RasterFormat::bgra8) {
+    for (int y = v.rect.y0; y < v.rect.y1; ++y) colorControlsBytes(v.rowAt(y), v.rect.width(), sat, bright, con);
+    return;
+  }
   forEachRow(v, [&](float* row, int width, int) {
     for (int x = 0; x < width; ++x) {
       float* p = row + 4 * x;

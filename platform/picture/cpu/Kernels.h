@@ -51,6 +51,8 @@ void radialGradientRows(const RasterView& v, const pictureop::RadialGradient& g,
 void colorMatrixRows(const RasterView& v, const PictureColorMatrix& m);
 void toneCurveRows(const RasterView& v, bool toLinear);
 void colorControlsRows(const RasterView& v, const pictureop::ColorControls& c);
+// The same over one row of 8-bit pixels, in place.
+void colorControlsBytes(uint8_t* row, int width, float saturation, float brightness, float contrast);
 void vignetteRows(const RasterView& v, const pictureop::Vignette& g);
 // dst from `source` (same format, covering dst's rows): red read `distance`
 // to the left, blue as far to the right, columns clamped to source's.

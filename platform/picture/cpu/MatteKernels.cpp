@@ -60,9 +60,11 @@ struct Px {
   float a = 0;
 };
 
+// The plate corrected for an exposure shift of the camera: p · gain.
+[[gnu::always_inline]] inline V3 plateGain(V3 avgF, V3 avgP) { return clampv(divv(avgF, maxv(avgP, 0.001f)), 0.6f, 1.6f); }
+
 // 0: the pixel looks like the plate; 1: clearly different.
-[[gnu::always_inline]] inline float plateDiff(V3 f, V3 p, V3 avgF, V3 avgP, float n) {
-  const V3 gain = clampv(divv(avgF, maxv(avgP, 0.001f)), 0.6f, 1.6f);
+[[gnu::always_inline]] inline float plateDiff(V3 f, V3 p, V3 gain, float n) {
   const V3 pc = p * gain;
   const float lf = luma(f), lp = luma(pc);
   const V3 dcv = (f - V3{lf, lf, lf}) - (pc - V3{lp, lp, lp});
@@ -73,8 +75,12 @@ struct Px {
   return smoothstep(2.5f * n + 0.015f, 5 * n + 0.05f, d);
 }
 
+// The inputs of the two averages the plate kinds take, or -1.
+constexpr int averagesOf(Kind k) { return k == Kind::plateGate ? 5 : (k == Kind::plateStat ? 3 : -1); }
+
+// `gain`: plateGain of the averages, for the plate kinds.
 template <Kind K>
-[[gnu::always_inline]] inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y) {
+[[gnu::always_inline]] inline Px kernel(const pictureop::MatteKernel& k, const Px* in, int x, int y, V3 gain) {
   switch (K) {
     case Kind::fWeigh: {
       const float w = in[1].c.y;
@@ -115,11 +121,9 @@ template <Kind K>
     }
     case Kind::plateGate: {
       const V3 f = in[0].c, p = in[1].c;
-      const V3 avgF = in[5].c, avgP = in[6].c;
       const float n = k.params[0];
-      const V3 gain = clampv(divv(avgF, maxv(avgP, 0.001f)), 0.6f, 1.6f);
       const V3 B = p * gain;
-      const float g = plateDiff(f, p, avgF, avgP, n);
+      const float g = plateDiff(f, p, gain, n);
       const float s = in[3].c.y;
       const float core = smoothstep(0.85f, 0.98f, s);
       float alpha = in[2].c.y;
@@ -136,7 +140,7 @@ template <Kind K>
       return {{alpha, alpha, alpha}, 1};
     }
     case Kind::plateStat: {
-      const float g = plateDiff(in[0].c, in[1].c, in[3].c, in[4].c, k.params[0]);
+      const float g = plateDiff(in[0].c, in[1].c, gain, k.params[0]);
       const float w = 1 - in[2].c.y;
       return {{g * w, w, 0}, 1};
     }
@@ -185,15 +189,37 @@ constexpr int kRun = 64;
 struct Run {
   float in[7][4][kRun];
   float out[4][kRun];
+  // The plate kinds' exposure gain per pixel; worked out once per call when
+  // both averages are the same everywhere (as clamped averages are), which
+  // spares three divisions a pixel and gives the same bits.
+  float gain[3][kRun];
+  bool sameGain = false;
+  bool gainMade = false;
 };
 
 template <Kind K>
 [[gnu::always_inline]] inline void kernelRun(const pictureop::MatteKernel& k, Run& run, int x0, int y) {
   constexpr int n = inputsOf(K);
+  constexpr int avg = averagesOf(K);
+  if constexpr (avg >= 0) {
+    const int count = run.sameGain ? (run.gainMade ? 0 : 1) : kRun;
+    for (int j = 0; j < count; ++j) {
+      const V3 g = plateGain({run.in[avg][0][j], run.in[avg][1][j], run.in[avg][2][j]},
+                             {run.in[avg + 1][0][j], run.in[avg + 1][1][j], run.in[avg + 1][2][j]});
+      run.gain[0][j] = g.x;
+      run.gain[1][j] = g.y;
+      run.gain[2][j] = g.z;
+    }
+    if (run.sameGain && !run.gainMade) {
+      for (int c = 0; c < 3; ++c) std::fill(run.gain[c] + 1, run.gain[c] + kRun, run.gain[c][0]);
+      run.gainMade = true;
+    }
+  }
   for (int j = 0; j < kRun; ++j) {
     Px px[n];
     for (int i = 0; i < n; ++i) px[i] = {{run.in[i][0][j], run.in[i][1][j], run.in[i][2][j]}, run.in[i][3][j]};
-    const Px r = kernel<K>(k, px, x0 + j, y);
+    const V3 gain = avg >= 0 ? V3{run.gain[0][j], run.gain[1][j], run.gain[2][j]} : V3{};
+    const Px r = kernel<K>(k, px, x0 + j, y, gain);
     const float a = clampf(r.a, 0, 1);
     const V3 c = clampv(r.c, 0, a);
     run.out[0][j] = c.x;
@@ -254,6 +280,42 @@ PELLAVO_SIMD_CLONES void loadRun(const uint8_t* p, int count, bool opaque, float
   }
 }
 
+// The colour planes of an input whose alpha its kernel does not read.
+PELLAVO_SIMD_CLONES void loadColourRun(const uint8_t* p, int count, float (*planes)[kRun]) {
+  constexpr float k8 = 1.0f / 255.0f;
+  for (int j = 0; j < count; ++j) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * j, 4);
+    planes[0][j] = static_cast<float>((v >> 16) & 255u) * k8;
+    planes[1][j] = static_cast<float>((v >> 8) & 255u) * k8;
+    planes[2][j] = static_cast<float>(v & 255u) * k8;
+  }
+}
+
+// The green plane alone, of an alpha or mask input.
+PELLAVO_SIMD_CLONES void loadGreenRun(const uint8_t* p, int count, float (*planes)[kRun]) {
+  constexpr float k8 = 1.0f / 255.0f;
+  for (int j = 0; j < count; ++j) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * j, 4);
+    planes[1][j] = static_cast<float>((v >> 8) & 255u) * k8;
+  }
+}
+
+// What each kind reads of its input i: 3 the colour, 1 the green (alpha
+// and masks), 4 everything. Planes it does not read are not loaded.
+constexpr int planesRead(Kind k, int i) {
+  switch (k) {
+    case Kind::fWeigh:
+    case Kind::bWeigh: return i == 0 ? 3 : 1;
+    case Kind::fbSolve: return i == 0 ? 3 : (i == 1 ? 1 : 4);
+    case Kind::plateGate: return i == 2 || i == 3 ? 1 : (i == 4 ? 4 : 3);
+    case Kind::plateStat: return i == 2 ? 1 : 3;
+    case Kind::absLuma: return 3;
+    default: return 4;
+  }
+}
+
 // Values were clamped to 0…alpha by the run, as storeRow clamps them.
 PELLAVO_SIMD_CLONES void storeRun(const float (*planes)[kRun], int count, uint8_t* o) {
   uint32_t words[kRun];
@@ -305,6 +367,9 @@ void kernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, co
       const float v[4] = {same.c.x, same.c.y, same.c.z, same.a};
       for (int p = 0; p < 4; ++p) std::fill(run.in[i][p], run.in[i][p] + kRun, v[p]);
     }
+    run.sameGain = false;
+    run.gainMade = false;
+    if constexpr (averagesOf(K) >= 0) run.sameGain = !perRow[averagesOf(K)] && !perRow[averagesOf(K) + 1];
     for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
       for (int i = 0; i < count; ++i)
         if (static_cast<size_t>(i) < n && perRow[i]) row[i] = inputs[static_cast<size_t>(i)].view.rowAt(y);
@@ -313,7 +378,12 @@ void kernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, co
         const int c = std::min(kRun, width - x0);
         for (int i = 0; i < count; ++i) {
           if (static_cast<size_t>(i) >= n || !perRow[i]) continue;
-          loadRun(row[i] + 4 * static_cast<ptrdiff_t>(x0), c, inputs[static_cast<size_t>(i)].view.opaque, run.in[i]);
+          const uint8_t* src = row[i] + 4 * static_cast<ptrdiff_t>(x0);
+          switch (planesRead(K, i)) {
+            case 1: loadGreenRun(src, c, run.in[i]); break;
+            case 3: loadColourRun(src, c, run.in[i]); break;
+            default: loadRun(src, c, inputs[static_cast<size_t>(i)].view.opaque, run.in[i]);
+          }
         }
         runOf<K>()(k, run, dst.rect.x0 + x0, y);
         storeRun(run.out, c, o + 4 * static_cast<ptrdiff_t>(x0));
@@ -339,7 +409,9 @@ void kernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, co
         if (Linear) c = {linearToSrgb(c.x), linearToSrgb(c.y), linearToSrgb(c.z)};
         px[i] = {c, p[3]};
       }
-      const Px r = kernel<K>(k, px, dst.rect.x0 + xi, y);
+      V3 gain{};
+      if constexpr (averagesOf(K) >= 0) gain = plateGain(px[averagesOf(K)].c, px[averagesOf(K) + 1].c);
+      const Px r = kernel<K>(k, px, dst.rect.x0 + xi, y, gain);
       float* o = out + 4 * xi;
       const float a = clampf(r.a, 0, 1);
       V3 c = clampv(r.c, 0, a);

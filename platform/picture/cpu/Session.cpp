@@ -22,9 +22,6 @@ bool isPrepared(const PictureNode& n) {
          n.as<pictureop::Pixellate>();
 }
 
-// The largest region made whole in memory: a 4096 × 4096 picture.
-constexpr int64_t kMaxIntermediatePixels = 16'777'216;
-
 pixman_transform_t toPixman(const AffineTransform& m) {
   pixman_transform_t t;
   t.matrix[0][0] = pixman_double_to_fixed(m.a);
@@ -195,6 +192,7 @@ void Session::prepare(const PictureNode& node) {
   if (const auto* t = node.as<pictureop::Transform>()) {
     if (isIntegerTranslation(*t)) return;
     if (t->sampling == Sampling::linear) {
+      if (prepareReducedKernel(node)) return;
       if (const auto* cl = node.input(0).as<pictureop::Clamp>()) {
         const PictureNode& clamped = node.input(0).input(0);
         // The clamp, prepared first, has made its input's pixels where they needed work.
@@ -215,6 +213,7 @@ void Session::prepare(const PictureNode& node) {
   if (node.as<pictureop::MatteKernel>() && s.readers > 1) {
     // A matte step that several others read (the gated alpha, a weighted
     // frame that is both blurred and averaged) is made once, not once per reader.
+    if (materializeWithReduction(node)) return;
     s.output = materialize(node, s.roi);
     return;
   }
@@ -439,6 +438,14 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
     source = own->input->view();
   }
   if (source->rect.empty()) return false;
+  // Doubling by whole-pixel moves (the half-resolution blurs drawn back at
+  // full size) has fixed weights, which a loop of our own applies faster.
+  if (const AffineTransform& m = t->transform; mode == Mode::src && !mask && opacity >= 1 && m.a == 2 && m.d == 2 &&
+                                               m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
+                                               m.ty == std::floor(m.ty) && std::abs(m.tx) < IRect::kLimit &&
+                                               std::abs(m.ty) < IRect::kLimit) {
+    if (enlargeTwice(*source, static_cast<int>(m.tx), static_cast<int>(m.ty), dst)) return true;
+  }
   const auto inverse = t->transform.inverted();
   if (!inverse) return false;
   // Destination pixel coordinates -> plane -> input plane -> source pixel coordinates.

@@ -11,6 +11,7 @@
 #include "platform/picture/cpu/Raster.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ class Session {
 
  private:
   enum class Mode { src, over };
+  // The largest region made whole in memory: a 4096 × 4096 picture.
+  static constexpr int64_t kMaxIntermediatePixels = 16'777'216;
   struct State {
     IRect roi;
     std::shared_ptr<const Raster> output;  // the node's own pixels, made whole before the bands
@@ -70,10 +73,33 @@ class Session {
   void propagate(const PictureNode& node);
   // Prepares every node of the plan, inputs first; independent ones side by side.
   void prepareAll();
+  // The nodes order_[i] for i in `work`, each after the members it reads.
+  void prepareSideBySide(const std::vector<size_t>& work);
   // Whether preparing the node would change any state (its own or its inputs').
   bool changesWhenPrepared(const PictureNode& node) const;
   void prepare(const PictureNode& node);
   void prepareShrunkBlur(const PictureNode& node, const pictureop::GaussianBlur& blur);
+  // Downscales by 2 or 4 of matte kernels that nothing else reads, made
+  // from the kernels' pixels at the sampled rows only: the transforms, their
+  // factor and where the sampled rows lie.
+  struct Reduction {
+    int factor = 1, tx = 0, ty = 0;
+    IRect roi, taps;
+    std::vector<const PictureNode*> group;
+    std::vector<std::shared_ptr<Raster>> rasters;
+    int tap(int v, int t) const { return factor * (v - t) + factor / 2 - 1; }
+  };
+  // The reduction of `transform` and the others reduced alike whose kernels'
+  // inputs are drawn before order_[bound] or are `made`; none when it is not one.
+  std::optional<Reduction> planReduction(const PictureNode& transform, size_t bound, const PictureNode* made);
+  void reduceRow(const Reduction& r, int y);
+  bool prepareReducedKernel(const PictureNode& node);
+  // Makes a matte kernel that several read, together with a reduction that
+  // reads it, while the rows are in cache; false when there is none.
+  bool materializeWithReduction(const PictureNode& node);
+  // Whether preparing the node may also make the pixels of other nodes (a
+  // reduction's group), which needs the plan's order around it.
+  bool makesOthersWhenPrepared(const PictureNode& node) const;
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
   // Draws an input that has no pixels of its own into memory once, for all its readers.
   std::shared_ptr<const Raster> materializeInput(const PictureNode& input);

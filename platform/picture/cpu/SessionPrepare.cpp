@@ -42,10 +42,25 @@ constexpr size_t kMaxSideBySide = 256;
 void Session::prepareAll() {
   // Only nodes whose preparation changes something take part; a node that
   // changes nothing now never does later, as preparations only add pixels.
+  // One that may make other nodes' pixels too (a matte kernel made with the
+  // reductions that read it) counts on every node before it in the plan
+  // being ready and no later one having started: it runs alone, between the
+  // side-by-side runs of the nodes before and after it.
   std::vector<size_t> work;
   for (size_t i = 0; i < order_.size(); ++i) {
-    if (changesWhenPrepared(*order_[i])) work.push_back(i);
+    if (!changesWhenPrepared(*order_[i])) continue;
+    if (makesOthersWhenPrepared(*order_[i])) {
+      prepareSideBySide(work);
+      work.clear();
+      prepare(*order_[i]);
+    } else {
+      work.push_back(i);
+    }
   }
+  prepareSideBySide(work);
+}
+
+void Session::prepareSideBySide(const std::vector<size_t>& work) {
   if (work.size() < 2 || work.size() > kMaxSideBySide || config_.workers->threads() < 2) {
     for (size_t i : work) prepare(*order_[i]);
     return;

@@ -99,5 +99,93 @@ TEST(MatteKernels, ShortcutsGiveThePixelsOfThePlainDrawing) {
   EXPECT_LE(largestDifference(twice, once, e), 0);
 }
 
+TEST(MatteKernels, AKernelReadOnlyReducedGivesThePixelsOfItsFullSizeDrawing) {
+  // A kernel that only a downscale reads is made at the reduced size from the
+  // sampled rows; against the same kernel drawn whole (a second reader, far
+  // away, makes it so) and then scaled. Moved results, an input drawn per
+  // band (a flat plate) and alpha below 1.
+  const int w = 152, h = 44;
+  const RectF e(0, 0, w, h);
+  const Picture F = Picture::fromBuffer(cameraBuffer(w, h));
+  const Picture A = Picture::fromBuffer(greyBuffer(w, h));
+  const Picture plate = Picture::color({0.3, 0.35, 0.4, 1}).cropped(e);
+  struct Case {
+    const char* name;
+    Kind kind;
+    Picture first;
+    double scale;
+    double dx, dy;
+  } cases[] = {
+      {"half", Kind::fWeigh, F, 0.5, 0, 0},
+      {"half, moved", Kind::bWeigh, F, 0.5, 3, -2},
+      {"quarter", Kind::bWeigh, F, 0.25, 0, 0},
+      {"quarter of a flat plate", Kind::bWeigh, plate, 0.25, 1, 5},
+      {"a third: not reduced", Kind::fWeigh, F, 1.0 / 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const AffineTransform t =
+        AffineTransform::scale(c.scale, c.scale).then(AffineTransform::translation(c.dx, c.dy));
+    auto reduced = [&](bool alsoWhole) {
+      const Picture k = kernel(c.kind, {c.first, A}, e);
+      const Picture other = alsoWhole ? k : kernel(c.kind, {c.first, A}, e);
+      return k.transformed(t).compositedOver(other.translated(10000, 0));
+    };
+    const RectF region = t.mapRect(e);
+    EXPECT_LE(largestDifference(reduced(false), reduced(true), region), 0) << c.name;
+  }
+
+  // Kernels reduced alike are made together: both weighted frames of one
+  // frame, and the backgrounds of the frame and of the plate.
+  for (const auto& [second, scale] : {std::pair{F, 0.5}, std::pair{plate, 0.25}}) {
+    auto pair = [&, second = second, scale = scale](bool alsoWhole) {
+      const Picture fw = kernel(Kind::fWeigh, {F, A}, e), bw = kernel(Kind::bWeigh, {second, A}, e);
+      const AffineTransform t = AffineTransform::scale(scale, scale);
+      Picture both = kernel(Kind::absLuma, {fw.transformed(t), bw.transformed(t)}, t.mapRect(e));
+      if (alsoWhole) both = both.compositedOver(fw.compositedOver(bw).translated(10000, 0));
+      return both;
+    };
+    EXPECT_LE(largestDifference(pair(false), pair(true), RectF(0, 0, w * scale, h * scale)), 0) << scale;
+  }
+
+  // A kernel that several read, one of them a reduction of a kernel of it
+  // (the gated alpha and the cut-out's weighted frames), made in one pass;
+  // bands of odd height leave output rows whose input rows straddle two bands.
+  for (const int rows : {h, h - 7}) {
+    const RectF part(0, 0, w, rows);
+    auto gated = [&](bool alsoWhole) {
+      const Picture g = kernel(Kind::fbSolve, {F, A, F, A}, part);
+      const AffineTransform half = AffineTransform::scale(0.5, 0.5);
+      const Picture fw = kernel(Kind::fWeigh, {F, g}, part), bw = kernel(Kind::bWeigh, {F, g}, part);
+      Picture out = kernel(Kind::absLuma, {fw.transformed(half), bw.transformed(half)}, half.mapRect(part))
+                        .compositedOver(g.translated(20000, 0));
+      if (alsoWhole) out = out.compositedOver(fw.compositedOver(bw).translated(10000, 0));
+      return out;
+    };
+    EXPECT_LE(largestDifference(gated(false), gated(true), RectF(0, 0, w / 2, rows / 2)), 0) << rows;
+  }
+}
+
+TEST(MatteKernels, DoublingGivesPixmansBilinearPixels) {
+  // Half-resolution blurs are drawn back at full size by a loop of our own;
+  // against pixman's bilinear drawing of the same (an opaque picture drawn
+  // over black goes through pixman), for each parity of the move and of the
+  // region's corner, up to the last pixels whose samples lie inside.
+  const int w = 90, h = 50;
+  auto opaque = [](const PixelBufferRef& b) {
+    for (int y = 0; y < b->height(); ++y)
+      for (int x = 0; x < b->width(); ++x) b->row(y)[4 * x + 3] = 255;
+    return b;
+  };
+  const Picture source = Picture::fromBuffer(opaque(cameraBuffer(w, h)));
+  for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{-3, 5}}) {
+    const Picture up = source.transformed(AffineTransform::scale(2, 2).then(AffineTransform::translation(dx, dy)));
+    const Picture overBlack = up.compositedOver(Picture::color({0, 0, 0, 1}));
+    for (const RectF& region : {RectF(10, 10, 150, 70), RectF(11, 13, 101, 61), RectF(1, 1, 2 * w - 2, 2 * h - 2)}) {
+      const RectF r = region.offsetBy(dx, dy);
+      EXPECT_LE(largestDifference(up.cropped(r), overBlack.cropped(r), r), 0) << dx << "," << dy << " " << r.minX();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

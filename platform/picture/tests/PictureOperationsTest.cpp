@@ -348,6 +348,12 @@ TEST(PictureOperations, ColourControls) {
                 RectF(0, 0, 1, 1));
     EXPECT_TRUE(near(probe.at(0, 0), c.expected, 2.0f / 255)) << c.name;
   }
+  // Translucent pixels are adjusted in straight colour and keep their alpha,
+  // transparent ones stay so, across rows longer than one run of the loops.
+  Probe wide(block({0.6, 0.4, 0.5, 0.5}, RectF(0, 0, 130, 1)).colorControls(1, 0.1, 2), RectF(0, 0, 150, 1));
+  for (int x : {0, 63, 64, 129})
+    EXPECT_TRUE(near(wide.at(x, 0), {0.45f, 0.25f, 0.35f, 0.5f}, 2.0f / 255)) << x;
+  EXPECT_TRUE(near(wide.at(140, 0), {0, 0, 0, 0}, 0.5f / 255));
 }
 
 TEST(PictureOperations, ClampingRepeatsTheEdgePixelsWithoutEnd) {

@@ -3,7 +3,9 @@
 #include "platform/picture/PictureRenderer.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::matte {
@@ -69,6 +71,45 @@ TEST(MatteOpsTest, CoarseAlphaIsExactBeyondTheEdgeBand) {
     EXPECT_GE(lo * 255, c.low - 0.01) << int(c.mask);
     EXPECT_LE(hi * 255, c.high + 0.01) << int(c.mask);
   }
+}
+
+TEST(MatteOpsTest, CoarseAlphaOverAFlatFrameIsTheMaskBoxedTwiceAndEnlarged) {
+  // Over a flat frame the filter's slope is 0 and its offset the mask boxed
+  // twice, so the alpha is that enlarged and stepped; the mask rises steeply
+  // down the frame, so every output row shows whether it was made from the
+  // right two low-resolution rows.
+  const int w = 320, h = 540, rows = 180;
+  const auto frame = filled(w, h, 90, 90, 90);
+  auto mask = PixelBuffer::make(64, rows, PixelFormat::bgra);
+  cv::Mat p(rows, 64, CV_32F);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const auto v = static_cast<uint8_t>(std::clamp((y - 40) * 4 + x % 3, 0, 255));
+      uint8_t* px = mask->row(y) + 4 * x;
+      px[0] = px[1] = px[2] = v;
+      px[3] = 255;
+      p.at<float>(y, x) = v / 255.0f;
+    }
+  const GuidedSize g = guidedSize(w, h, rows);
+  cv::Mat low, once, twice, full;
+  cv::resize(p, low, cv::Size(g.width, g.height), 0, 0, cv::INTER_LINEAR);
+  const cv::Size window(2 * g.radius + 1, 2 * g.radius + 1);
+  cv::boxFilter(low, once, CV_32F, window, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+  cv::boxFilter(once, twice, CV_32F, window, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+  cv::resize(twice, full, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+
+  const auto alpha = refineMask(mask, frame, false, RectF(0, 0, 1, 1));
+  ASSERT_TRUE(alpha);
+  const auto out = cpu().renderBuffer(*alpha, RectF(0, 0, w, h));
+  ASSERT_TRUE(out);
+  int worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float t = std::clamp((std::clamp(full.at<float>(y, x), 0.0f, 1.0f) - 0.12f) / 0.76f, 0.0f, 1.0f);
+      const int expected = static_cast<int>(std::lround(t * t * (3 - 2 * t) * 255));
+      worst = std::max(worst, std::abs(out->row(y)[4 * x + 1] - expected));
+    }
+  EXPECT_LE(worst, 1);
 }
 
 TEST(MatteOpsTest, RefinedMaskCoversItsRegionOnly) {

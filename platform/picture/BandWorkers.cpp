@@ -84,17 +84,7 @@ void BandWorkers::runErased(int count, int band, Call call, void* fn) {
     std::lock_guard lock(mutex_);
     jobs_.push_back(job);
   }
-  // Only as many workers as there are pieces beside the caller's first are
-  // woken: a job of a few pieces (side-by-side preparations, small blurs)
-  // need not wake the whole pool, which costs every sleeper a trip through
-  // the kernel for nothing. The caller works its own job through, so a
-  // piece no worker takes still gets done.
-  const int helpers = std::min(pieces - 1, threads_ - 1);
-  if (helpers >= threads_ - 1) {
-    wake_.notify_all();
-  } else {
-    for (int i = 0; i < helpers; ++i) wake_.notify_one();
-  }
+  wake_.notify_all();
   work(*job);
   {
     std::unique_lock lock(job->mutex);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -167,6 +169,25 @@ LinearTaps linearTaps(int from, int to) {
   return t;
 }
 
+// Runs the steps on the band workers at once; an exception (OpenCV reports
+// a failed allocation so) is thrown again on the calling thread.
+void sideBySide(std::initializer_list<std::function<void()>> steps) {
+  const std::vector<std::function<void()>> list(steps);
+  std::mutex failure;
+  std::exception_ptr thrown;
+  BandWorkers::shared().run(static_cast<int>(list.size()), 1, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      try {
+        list[static_cast<size_t>(i)]();
+      } catch (...) {
+        std::lock_guard<std::mutex> guard(failure);
+        if (!thrown) thrown = std::current_exception();
+      }
+    }
+  });
+  if (thrown) std::rethrow_exception(thrown);
+}
+
 std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuffer& frame) {
   const int W = frame.width(), H = frame.height();
   const GuidedSize g = guidedSize(W, H, mask->height());
@@ -181,7 +202,10 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
     cv::boxFilter(m, o, CV_32F, window, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
     return o;
   };
-  const cv::Mat mI = box(I), mp = box(p), mII = box(I.mul(I)), mIp = box(I.mul(p));
+  // The four means (and below the two of the coefficients) do not depend on
+  // one another: they are filtered side by side on the band workers.
+  cv::Mat mI, mp, mII, mIp;
+  sideBySide({[&] { mI = box(I); }, [&] { mp = box(p); }, [&] { mII = box(I.mul(I)); }, [&] { mIp = box(I.mul(p)); }});
   cv::Mat a(low, CV_32F), b(low, CV_32F);
   for (int y = 0; y < low.height; ++y) {
     const float *rI = mI.ptr<float>(y), *rp = mp.ptr<float>(y), *rII = mII.ptr<float>(y), *rIp = mIp.ptr<float>(y);
@@ -194,7 +218,8 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
       rb[x] = rp[x] - av * rI[x];
     }
   }
-  const cv::Mat A = box(a), B = box(b);
+  cv::Mat A, B;
+  sideBySide({[&] { A = box(a); }, [&] { B = box(b); }});
   PixelBufferRef out = alphaBuffer(W, H);
   if (!out) return std::nullopt;
   // The coefficients are enlarged and applied row by row in one pass over

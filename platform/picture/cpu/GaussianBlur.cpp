@@ -358,19 +358,38 @@ std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, con
   thread_local std::shared_ptr<std::vector<float>> spare;
   if (spare && spare.use_count() == 1) blurred->store = spare;
   else blurred->store = spare = std::make_shared<std::vector<float>>();
-  FloatImage small(padded.height() / f, padded.width() / f, *blurred->store, true);
+  FloatImage small(padded.height() / f, padded.width() / f, *blurred->store, false);
   blurred->rows = small.rows;
   blurred->cols = small.cols;
-  bool ok = true;
   // Only the part of the padded region that the input covers is read; the
-  // rest of the small picture stays transparent.
+  // rest of the small picture is made transparent by the same bands, rather
+  // than the whole of it cleared first on one thread.
   const IRect covered = (clamp ? clamp->area : input.rect).intersected(padded);
+  IRect aligned;
   if (!covered.empty()) {
-    const IRect aligned{floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
-                        ceilDiv(covered.y1, f) * f};
-    ok = runBands(workers, aligned.height() / f, kBand / 4,
-                  [&](int begin, int end) { shrinkRows(input, aligned, padded, f, small, begin, end, clamp); });
+    aligned = {floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
+               ceilDiv(covered.y1, f) * f};
   }
+  const int firstRow = aligned.empty() ? 0 : (padded.y1 - aligned.y1) / f;
+  const int cellRows = aligned.empty() ? 0 : aligned.height() / f;
+  const size_t left = aligned.empty() ? 0 : static_cast<size_t>((aligned.x0 - padded.x0) / f) * 4;
+  const size_t right = aligned.empty() ? 0 : left + static_cast<size_t>(aligned.width() / f) * 4;
+  const size_t rowFloats = static_cast<size_t>(small.cols) * 4;
+  bool ok = runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {
+    const int cellsBegin = std::clamp(begin, firstRow, firstRow + cellRows);
+    const int cellsEnd = std::clamp(end, cellsBegin, firstRow + cellRows);
+    for (int r = begin; r < end; ++r) {
+      float* row = small.row(r);
+      if (r < cellsBegin || r >= cellsEnd) {
+        std::fill(row, row + rowFloats, 0.0f);
+      } else {
+        std::fill(row, row + left, 0.0f);
+        std::fill(row + right, row + rowFloats, 0.0f);
+      }
+    }
+    if (cellsEnd > cellsBegin)
+      shrinkRows(input, aligned, padded, f, small, cellsBegin - firstRow, cellsEnd - firstRow, clamp);
+  });
   const std::vector<float> kernel = gaussianKernel(smallSigma, smallReach);
   FloatImage across(small.rows, small.cols, acrossStore, false);
   ok = ok && runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {

@@ -90,16 +90,18 @@ class Session {
     int tap(int v, int t) const { return factor * (v - t) + factor / 2 - 1; }
   };
   // The reduction of `transform` and the others reduced alike whose kernels'
-  // inputs are drawn before order_[bound] or are `made`; none when it is not one.
-  std::optional<Reduction> planReduction(const PictureNode& transform, size_t bound, const PictureNode* made);
+  // inputs are drawn before order_[bound] or are `made`; none when it is not
+  // one. Without `allocate` only the group is worked out, not its pixels.
+  std::optional<Reduction> planReduction(const PictureNode& transform, size_t bound, const PictureNode* made,
+                                         bool allocate = true);
   void reduceRow(const Reduction& r, int y);
   bool prepareReducedKernel(const PictureNode& node);
   // Makes a matte kernel that several read, together with a reduction that
   // reads it, while the rows are in cache; false when there is none.
   bool materializeWithReduction(const PictureNode& node);
-  // Whether preparing the node may also make the pixels of other nodes (a
-  // reduction's group), which needs the plan's order around it.
-  bool makesOthersWhenPrepared(const PictureNode& node) const;
+  // The nodes whose pixels preparing the node makes as well (a reduction's
+  // group); what is read to make them must be ready first.
+  std::vector<const PictureNode*> madeWhenPrepared(const PictureNode& node);
   std::shared_ptr<const Raster> materialize(const PictureNode& node, const IRect& region);
   // Draws an input that has no pixels of its own into memory once, for all its readers.
   std::shared_ptr<const Raster> materializeInput(const PictureNode& input);

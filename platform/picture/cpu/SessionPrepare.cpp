@@ -42,20 +42,9 @@ constexpr size_t kMaxSideBySide = 256;
 void Session::prepareAll() {
   // Only nodes whose preparation changes something take part; a node that
   // changes nothing now never does later, as preparations only add pixels.
-  // One that may make other nodes' pixels too (a matte kernel made with the
-  // reductions that read it) counts on every node before it in the plan
-  // being ready and no later one having started: it runs alone, between the
-  // side-by-side runs of the nodes before and after it.
   std::vector<size_t> work;
   for (size_t i = 0; i < order_.size(); ++i) {
-    if (!changesWhenPrepared(*order_[i])) continue;
-    if (makesOthersWhenPrepared(*order_[i])) {
-      prepareSideBySide(work);
-      work.clear();
-      prepare(*order_[i]);
-    } else {
-      work.push_back(i);
-    }
+    if (changesWhenPrepared(*order_[i])) work.push_back(i);
   }
   prepareSideBySide(work);
 }
@@ -78,11 +67,24 @@ void Session::prepareSideBySide(const std::vector<size_t>& work) {
       for (size_t w = 0; w < reads.words; ++w) reads.row(i)[w] |= reads.row(j)[w];
     }
   }
+  // Per member, the nodes its preparation makes besides its own (a matte
+  // kernel's reductions, made with it), and what it may visit: its own
+  // reads and those of the nodes it makes, whose kernels' inputs it draws.
+  std::vector<std::vector<size_t>> makes(m);
+  BitRows visits(m, n);
+  for (size_t a = 0; a < m; ++a) {
+    std::copy(reads.row(work[a]), reads.row(work[a]) + reads.words, visits.row(a));
+    for (const PictureNode* other : madeWhenPrepared(*order_[work[a]])) {
+      const size_t j = index.at(other);
+      makes[a].push_back(j);
+      for (size_t w = 0; w < reads.words; ++w) visits.row(a)[w] |= reads.row(j)[w];
+    }
+  }
   // Per member, the members below it, which it waits for.
   BitRows below(m, m);
   for (size_t a = 0; a < m; ++a) {
     for (size_t b = 0; b < a; ++b) {
-      if (reads.has(work[a], work[b])) below.set(a, b);
+      if (visits.has(a, work[b])) below.set(a, b);
     }
   }
 
@@ -90,9 +92,7 @@ void Session::prepareSideBySide(const std::vector<size_t>& work) {
   size_t left = m;
   BitRows changes(m, n);
   std::vector<size_t> wave, waiting;
-  auto clash = [&](size_t a, size_t b) {
-    return changes.meets(a, reads, work[b]) || changes.meets(b, reads, work[a]);
-  };
+  auto clash = [&](size_t a, size_t b) { return changes.meets(a, visits, b) || changes.meets(b, visits, a); };
   while (left > 0) {
     // What each member may change now: itself, and the inputs whose pixels
     // it would make (those not in memory yet).
@@ -106,6 +106,9 @@ void Session::prepareSideBySide(const std::vector<size_t>& work) {
         continue;
       }
       changes.set(a, work[a]);
+      for (size_t j : makes[a]) {
+        if (!state(*order_[j])->output) changes.set(a, j);
+      }
       for (const auto& in : node.inputs) {
         if (!sourceOf(*in)) changes.set(a, index.at(in.get()));
       }

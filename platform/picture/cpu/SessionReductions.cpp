@@ -12,7 +12,7 @@
 namespace pellavo::cpu {
 
 std::optional<Session::Reduction> Session::planReduction(const PictureNode& node, size_t bound,
-                                                         const PictureNode* made) {
+                                                         const PictureNode* made, bool allocate) {
   const auto* transform = node.as<pictureop::Transform>();
   const auto end = order_.begin() + static_cast<ptrdiff_t>(std::min(bound, order_.size()));
   auto ready = [&](const PictureNode& kernel) {
@@ -53,18 +53,25 @@ std::optional<Session::Reduction> Session::planReduction(const PictureNode& node
     if (!os || os->roi != r.roi || os->output || !reducible(*other)) continue;
     r.group.push_back(other);
   }
-  for (size_t i = 0; i < r.group.size(); ++i) {
+  for (size_t i = 0; allocate && i < r.group.size(); ++i) {
     r.rasters.push_back(Raster::make(r.roi, config_.format));
     if (!r.rasters.back()) return std::nullopt;
   }
   return r;
 }
 
-bool Session::makesOthersWhenPrepared(const PictureNode& node) const {
-  if (config_.format != RasterFormat::bgra8) return false;
-  if (const auto* t = node.as<pictureop::Transform>())
-    return t->sampling == Sampling::linear && node.input(0).as<pictureop::MatteKernel>();
-  return node.as<pictureop::MatteKernel>() != nullptr;
+std::vector<const PictureNode*> Session::madeWhenPrepared(const PictureNode& node) {
+  // The same plans as prepareReducedKernel and materializeWithReduction make.
+  const State* s = state(node);
+  if (config_.format != RasterFormat::bgra8 || !s || s->roi.empty() || s->output || s->small) return {};
+  const size_t here = static_cast<size_t>(std::find(order_.begin(), order_.end(), &node) - order_.begin());
+  std::optional<Reduction> r;
+  if (node.as<pictureop::Transform>()) {
+    r = planReduction(node, here, nullptr, false);
+  } else if (node.as<pictureop::MatteKernel>() && s->readers > 1 && s->roi.area() <= kMaxIntermediatePixels) {
+    for (size_t i = here + 1; i < order_.size() && !r; ++i) r = planReduction(*order_[i], here, &node, false);
+  }
+  return r ? r->group : std::vector<const PictureNode*>{};
 }
 
 void Session::reduceRow(const Reduction& r, int y) {

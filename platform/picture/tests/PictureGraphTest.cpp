@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -257,11 +258,49 @@ Picture glowGraph() {
   return halo.multipliedAlpha(0.5).compositedOver(bloom.multipliedAlpha(0.5).compositedOver(camera));
 }
 
+Picture matteKernel(pictureop::MatteKernel::Kind kind, std::initializer_list<Picture> inputs, const RectF& e) {
+  pictureop::MatteKernel k;
+  k.kind = kind;
+  k.params = {0.01f, 0, 0, 0};
+  return Picture::matteKernel(k, inputs, e);
+}
+
+// A person cut out with a plate's help: kernels made at a half and a
+// quarter of their size together with others of their kind, beside a blur of
+// the alpha, and a gated alpha made with the reductions that read it.
+Picture plateGateGraph() {
+  using Kind = pictureop::MatteKernel::Kind;
+  const RectF e(0, 0, 200, 120);
+  std::vector<std::vector<float>> rows(120, std::vector<float>(200));
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) rows[y][x] = std::clamp((std::abs(x - 100) < 40 ? 1.2f : 0.0f) - y / 200.0f, 0.0f, 1.0f);
+  const Picture A = greyPicture(rows);
+  const Picture F = testing_support::checkerboard(200, 120, 7).colorControls(1.4, 0.05, 1.1);
+  // A plate that needs preparing itself: the reduction of the frame's
+  // background makes the plate's too, which must wait for it.
+  const Picture P = testing_support::checkerboard(200, 120, 9).clampedToExtent().gaussianBlurred(2).cropped(e);
+  const AffineTransform half = AffineTransform::scale(0.5, 0.5), quarter = AffineTransform::scale(0.25, 0.25);
+  auto average = [&](const Picture& p) { return p.transformed(quarter).areaAverage(quarter.mapRect(e)).clampedToExtent(); };
+  auto halfBlur = [&](const Picture& p, double sigma) {
+    return p.transformed(half).clampedToExtent().gaussianBlurred(sigma).transformed(AffineTransform::scale(2, 2)).cropped(e);
+  };
+  const Picture soft = A.clampedToExtent().gaussianBlurred(9).cropped(e);
+  const Picture gated = matteKernel(Kind::plateGate,
+                                    {F, P, A, soft, halfBlur(matteKernel(Kind::fWeigh, {F, A}, e), 3),
+                                     average(matteKernel(Kind::bWeigh, {F, A}, e)),
+                                     average(matteKernel(Kind::bWeigh, {P, A}, e))},
+                                    e);
+  return matteKernel(Kind::fbSolve,
+                     {F, gated, halfBlur(matteKernel(Kind::fWeigh, {F, gated}, e), 2),
+                      halfBlur(matteKernel(Kind::bWeigh, {F, gated}, e), 2)},
+                     e);
+}
+
 TEST(PictureRenderer, ThreadCountDoesNotChangeThePicture) {
   const RectF bounds(0, 0, 200, 120);
   // Each drawing gets a graph of its own: nodes keep their blurs between
   // drawings, which would spare the later ones their preparations.
-  for (Picture (*graph)() : {&busyGraph, &glowGraph}) {
+  for (Picture (*graph)() : {&busyGraph, &glowGraph, &plateGateGraph}) {
     auto one = PictureRenderer(WorkingSpace::srgb, 1).renderBuffer(graph(), bounds);
     ASSERT_TRUE(one);
     for (int threads : {3, 8}) {

@@ -265,41 +265,36 @@ constexpr RunFn runOf() {
   return nullptr;
 }
 
-// One input's bytes of a run as planes; an opaque view reads alpha 1.
-PELLAVO_SIMD_CLONES void loadRun(const uint8_t* p, int count, bool opaque, float (*planes)[kRun]) {
+// One input's bytes of a run as planes: the first `Planes` of green, then
+// red and blue, then alpha (an opaque view reads alpha 1). Planes a kernel
+// does not read are not loaded.
+template <int Planes>
+[[gnu::always_inline]] inline void loadPlanes(const uint8_t* p, int count, bool opaque, float (*planes)[kRun]) {
   constexpr float k8 = 1.0f / 255.0f;
   // Whole pixels as words (B, G, R, A from the lowest byte), which vector
   // code splits with shifts rather than gathering bytes.
   for (int j = 0; j < count; ++j) {
     uint32_t v;
     std::memcpy(&v, p + 4 * j, 4);
-    planes[0][j] = static_cast<float>((v >> 16) & 255u) * k8;
     planes[1][j] = static_cast<float>((v >> 8) & 255u) * k8;
-    planes[2][j] = static_cast<float>(v & 255u) * k8;
-    planes[3][j] = opaque ? 1.0f : static_cast<float>(v >> 24) * k8;
+    if constexpr (Planes >= 3) {
+      planes[0][j] = static_cast<float>((v >> 16) & 255u) * k8;
+      planes[2][j] = static_cast<float>(v & 255u) * k8;
+    }
+    if constexpr (Planes == 4) planes[3][j] = opaque ? 1.0f : static_cast<float>(v >> 24) * k8;
   }
 }
 
+PELLAVO_SIMD_CLONES void loadRun(const uint8_t* p, int count, bool opaque, float (*planes)[kRun]) {
+  loadPlanes<4>(p, count, opaque, planes);
+}
 // The colour planes of an input whose alpha its kernel does not read.
 PELLAVO_SIMD_CLONES void loadColourRun(const uint8_t* p, int count, float (*planes)[kRun]) {
-  constexpr float k8 = 1.0f / 255.0f;
-  for (int j = 0; j < count; ++j) {
-    uint32_t v;
-    std::memcpy(&v, p + 4 * j, 4);
-    planes[0][j] = static_cast<float>((v >> 16) & 255u) * k8;
-    planes[1][j] = static_cast<float>((v >> 8) & 255u) * k8;
-    planes[2][j] = static_cast<float>(v & 255u) * k8;
-  }
+  loadPlanes<3>(p, count, false, planes);
 }
-
 // The green plane alone, of an alpha or mask input.
 PELLAVO_SIMD_CLONES void loadGreenRun(const uint8_t* p, int count, float (*planes)[kRun]) {
-  constexpr float k8 = 1.0f / 255.0f;
-  for (int j = 0; j < count; ++j) {
-    uint32_t v;
-    std::memcpy(&v, p + 4 * j, 4);
-    planes[1][j] = static_cast<float>((v >> 8) & 255u) * k8;
-  }
+  loadPlanes<1>(p, count, false, planes);
 }
 
 // What each kind reads of its input i: 3 the colour, 1 the green (alpha

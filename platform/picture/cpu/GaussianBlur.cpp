@@ -1,10 +1,13 @@
-// Gaussian blur. Small radii blur at full size with OpenCV; from sigma 8 the
-// picture is averaged down by a whole factor, blurred small and enlarged
-// bilinearly, which looks the same at a fraction of the cost. The shrunk path
+// Gaussian blur. Small radii blur at full size: 8-bit pictures through our
+// copy of OpenCV's blur where the machine has AVX2 (ByteGaussian.h), the
+// others with OpenCV itself. From sigma 8 the picture is averaged down by a
+// whole factor, blurred small and enlarged bilinearly, which looks the same
+// at a fraction of the cost. The shrunk path
 // is our own code, banded on our workers: it runs on the frame path (shadows,
 // blurred backdrops), and OpenCV would hand each of its calls to its own
 // thread pool on top of ours.
 
+#include "platform/picture/cpu/ByteGaussian.h"
 #include "platform/picture/cpu/FilterSupport.h"
 #include "platform/picture/cpu/Filters.h"
 #include "platform/picture/cpu/Simd.h"
@@ -302,6 +305,43 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
   }
 }
 
+#if defined(PELLAVO_AVX2_OBJECT)
+namespace {
+
+// OpenCV's float weights of the blur, where this machine runs our copy of
+// its 8-bit Gaussian; null otherwise. A kernel of three taps goes to a
+// filter of OpenCV's own.
+const ByteGaussianKernel* byteGaussianKernel(double sigma, int reach, ByteGaussianKernel& k) {
+  static const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (!fused || reach < 2 || reach > kMaxByteGaussianReach) return nullptr;
+  const cv::Mat weights = cv::getGaussianKernel(2 * reach + 1, sigma, CV_32F);
+  k.reach = reach;
+  for (int t = 0; t < weights.rows; ++t) k.taps[t] = weights.at<float>(t);
+  return &k;
+}
+
+// The rows across, kept by the calling thread between frames.
+thread_local std::vector<float> byteAcrossStore;
+
+bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k, BandWorkers& workers) {
+  const int width = dst.cols, height = dst.rows, r = k.reach;
+  const size_t stride = static_cast<size_t>(width) * 4;
+  const size_t rows = static_cast<size_t>(height + 2 * r);
+  if (byteAcrossStore.size() < rows * stride) byteAcrossStore.resize(rows * stride);
+  float* across = byteAcrossStore.data();
+  bool ok = runBands(workers, static_cast<int>(rows), 8, [&](int begin, int end) {
+    std::vector<float> line(static_cast<size_t>(width + 2 * r) * 4);
+    byteGaussianAcrossAvx2(src.ptr<uint8_t>(0), src.step, width, k, begin, end, line.data(), across, stride);
+  });
+  ok = ok && runBands(workers, height, 8, [&](int begin, int end) {
+         byteGaussianDownAvx2(across, stride, width, k, begin, end, dst.ptr<uint8_t>(0), dst.step);
+       });
+  return ok;
+}
+
+}  // namespace
+#endif
+
 int gaussianReach(double sigma) { return static_cast<int>(std::ceil(3 * sigma)); }
 
 int gaussianShrink(double sigma) {
@@ -319,6 +359,12 @@ std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, 
     const IRect padded = out.outset(reach);
     // An input that covers the padded region is read in place, not copied.
     const cv::Mat src = input.rect.contains(padded) ? matOf(input.sub(padded)) : paddedCopy(input, padded, workers);
+#if defined(PELLAVO_AVX2_OBJECT)
+    ByteGaussianKernel taps;
+    if (input.format == RasterFormat::bgra8 && byteGaussianKernel(sigma, reach, taps)) {
+      return byteGaussian(src, dst, taps, workers) ? result : nullptr;
+    }
+#endif
     const cv::Size kernel(2 * reach + 1, 2 * reach + 1);
     // Each band reads the rows around it from the padded rows, so bands need no overlap.
     const bool ok = runBands(workers, out.height(), std::max(kBand, 2 * reach), [&](int begin, int end) {

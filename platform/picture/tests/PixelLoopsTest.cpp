@@ -9,6 +9,7 @@
 #include "platform/picture/cpu/Nv12Rows.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 #include <pixman.h>
 
 #include <algorithm>
@@ -374,6 +375,67 @@ TEST(BilinearSampling, MakesPixmansBytes) {
   const auto dst = cpu::Raster::make({0, 0, 8, 8}, cpu::RasterFormat::bgra8);
   EXPECT_FALSE(cpu::sampleBilinearBytes(source->view(), false, {0, 0, 16385, 16384}, dst->view()));
   EXPECT_FALSE(cpu::sampleBilinearBytes(source->view(), false, {0, 0, 16384, -16384}, dst->view()));
+}
+
+// Small Gaussians of 8-bit pictures against cv::GaussianBlur, which made them
+// before: the same bytes for each kernel size, for rows whose ends OpenCV
+// makes in scalar steps, for inputs that do and do not cover the blur's
+// margins, and for saturated areas. The tall narrow case has enough scalar
+// ends that a sum rounded apart from OpenCV's would show.
+TEST(SmallGaussian, MakesOpenCvsBytes) {
+  struct Case {
+    int width, height;
+    double sigma;
+    bool covered;  // the input reaches past the output by the blur's reach
+  };
+  const Case cases[] = {
+      {964, 40, 3.5, true},  // a half-size matte blur: 3856 values, the last 16 in a short chunk
+      {960, 37, 4.0, false}, {37, 23, 1.5, true},  {3, 9, 1.2, false}, {130, 19, 0.7, true},
+      {1, 5, 0.5, true},     {61, 50, 7.9, false}, {29, 31, 2.2, true}, {16, 8, 0.3, false},
+      {7, 4000, 1.5, true},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    const int reach = static_cast<int>(std::ceil(3 * c.sigma));
+    const cpu::IRect out{4, -3, 4 + c.width, -3 + c.height};
+    const cpu::IRect inputRect = c.covered ? out.outset(reach + 2) : cpu::IRect{out.x0 + 1, out.y0, out.x1 + 3, out.y1 - 1};
+    const auto input = cpu::Raster::make(inputRect, cpu::RasterFormat::bgra8);
+    for (int y = 0; y < inputRect.height(); ++y) {
+      uint8_t* row = input->view().data + y * input->view().stride;
+      for (int i = 0; i < inputRect.width() * 4; ++i) {
+        // A bright block and frequent extremes beside random bytes.
+        const bool block = y < inputRect.height() / 2 && i < inputRect.width() * 2;
+        row[i] = block ? 255 : (random() & 3) == 0 ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
+      }
+    }
+    const cv::Mat padded = [&] {
+      const cpu::IRect region = out.outset(reach);
+      cv::Mat m = cv::Mat::zeros(region.height(), region.width(), CV_8UC4);
+      for (int j = 0; j < region.height(); ++j) {
+        const int y = region.y1 - 1 - j;
+        for (int x = region.x0; x < region.x1; ++x) {
+          if (inputRect.contains({x, y, x + 1, y + 1}))
+            std::memcpy(m.ptr<uint8_t>(j) + (x - region.x0) * 4, input->view().at(x, y), 4);
+        }
+      }
+      return m;
+    }();
+    cv::Mat theirs;
+    cv::GaussianBlur(padded(cv::Rect(reach, reach, c.width, c.height)), theirs, cv::Size(2 * reach + 1, 2 * reach + 1),
+                     c.sigma, c.sigma, cv::BORDER_CONSTANT);
+    for (int threads : {1, 3}) {
+      const auto ours = cpu::gaussianBlur(input->view(), out, c.sigma, BandWorkers::forThreads(threads));
+      ASSERT_TRUE(ours);
+      int wrong = 0;
+      for (int j = 0; j < c.height; ++j) {
+        const uint8_t* a = ours->view().at(out.x0, out.y1 - 1 - j);
+        const uint8_t* b = theirs.ptr<uint8_t>(j);
+        for (int i = 0; i < c.width * 4; ++i) wrong += a[i] != b[i];
+      }
+      EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " sigma " << c.sigma << (c.covered ? " covered" : "")
+                          << " on " << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -169,23 +167,13 @@ LinearTaps linearTaps(int from, int to) {
   return t;
 }
 
-// Runs the steps on the band workers at once; an exception (OpenCV reports
-// a failed allocation so) is thrown again on the calling thread.
-void sideBySide(std::initializer_list<std::function<void()>> steps) {
-  const std::vector<std::function<void()>> list(steps);
-  std::mutex failure;
-  std::exception_ptr thrown;
-  BandWorkers::shared().run(static_cast<int>(list.size()), 1, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      try {
-        list[static_cast<size_t>(i)]();
-      } catch (...) {
-        std::lock_guard<std::mutex> guard(failure);
-        if (!thrown) thrown = std::current_exception();
-      }
-    }
-  });
-  if (thrown) std::rethrow_exception(thrown);
+// Sums across of a row over windows of 2r + 1 values whose ends repeat the
+// row's first and last values; `line` holds width + 2r floats.
+void acrossSums(const float* row, int width, int r, std::vector<float>& line, float* out) {
+  std::fill(line.begin(), line.begin() + r, row[0]);
+  std::copy(row, row + width, line.begin() + r);
+  std::fill(line.begin() + r + width, line.begin() + 2 * r + width, row[width - 1]);
+  windowSums(line.data(), 2 * r + 1, width, out);
 }
 
 std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuffer& frame) {
@@ -194,32 +182,55 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
   if (g.width < 1 || g.height < 1 || mask->format() != PixelFormat::bgra) return std::nullopt;
   const cv::Size low(g.width, g.height);
   const cv::Mat I = lumaAt(frame, low);
-  cv::Mat p;
-  cv::resize(maskFloats(*mask), p, low, 0, 0, cv::INTER_LINEAR);
-  const cv::Size window(2 * g.radius + 1, 2 * g.radius + 1);
-  auto box = [&](const cv::Mat& m) {
-    cv::Mat o;
-    cv::boxFilter(m, o, CV_32F, window, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
-    return o;
-  };
-  // The four means (and below the two of the coefficients) do not depend on
-  // one another: they are filtered side by side on the band workers.
-  cv::Mat mI, mp, mII, mIp;
-  sideBySide({[&] { mI = box(I); }, [&] { mp = box(p); }, [&] { mII = box(I.mul(I)); }, [&] { mIp = box(I.mul(p)); }});
-  cv::Mat a(low, CV_32F), b(low, CV_32F);
-  for (int y = 0; y < low.height; ++y) {
-    const float *rI = mI.ptr<float>(y), *rp = mp.ptr<float>(y), *rII = mII.ptr<float>(y), *rIp = mIp.ptr<float>(y);
-    float *ra = a.ptr<float>(y), *rb = b.ptr<float>(y);
-    for (int x = 0; x < low.width; ++x) {
-      const float var = std::max(rII[x] - rI[x] * rI[x], 0.0f);
-      const float cov = rIp[x] - rI[x] * rp[x];
-      const float av = cov / (var + 0.00025f);
-      ra[x] = av;
-      rb[x] = rp[x] - av * rI[x];
-    }
+  cv::Mat p = maskFloats(*mask);
+  if (p.size() != low) {
+    cv::Mat resized;
+    cv::resize(p, resized, low, 0, 0, cv::INTER_LINEAR);
+    p = resized;
   }
-  cv::Mat A, B;
-  sideBySide({[&] { A = box(a); }, [&] { B = box(b); }});
+  // The filter's box means (windows of (2r + 1)² whose rows and columns
+  // repeat at the edges) and its coefficients a and b, in one banded pass:
+  // each band sums across the rows it reads, its margins included, then
+  // down. The coefficients' own sums across are made here too; the
+  // full-size pass sums them down for the rows it reads.
+  const int w = low.width, h = low.height, r = g.radius, n = 2 * r + 1;
+  const float area = 1.0f / static_cast<float>(n * n);
+  const size_t plane = static_cast<size_t>(w);
+  cv::Mat acrossA(low, CV_32F), acrossB(low, CV_32F);
+  BandWorkers::shared().run(h, 16, [&](int begin, int end) {
+    const int first = begin - r, rows = end - begin + 2 * r;
+    std::vector<float> line(plane + 2 * static_cast<size_t>(r)), product(plane);
+    // Per row read: the sums across of I, p, I·I and I·p.
+    std::vector<float> sums(static_cast<size_t>(rows) * 4 * plane);
+    for (int j = 0; j < rows; ++j) {
+      const int y = std::clamp(first + j, 0, h - 1);
+      const float *ri = I.ptr<float>(y), *rp = p.ptr<float>(y);
+      float* s = sums.data() + static_cast<size_t>(j) * 4 * plane;
+      acrossSums(ri, w, r, line, s);
+      acrossSums(rp, w, r, line, s + plane);
+      for (int x = 0; x < w; ++x) product[static_cast<size_t>(x)] = ri[x] * ri[x];
+      acrossSums(product.data(), w, r, line, s + 2 * plane);
+      for (int x = 0; x < w; ++x) product[static_cast<size_t>(x)] = ri[x] * rp[x];
+      acrossSums(product.data(), w, r, line, s + 3 * plane);
+    }
+    std::vector<float> m(4 * plane), a(plane), b(plane);
+    for (int y = begin; y < end; ++y) {
+      std::fill(m.begin(), m.end(), 0.0f);
+      for (int d = 0; d < n; ++d)
+        addRow(sums.data() + static_cast<size_t>(y - begin + d) * 4 * plane, static_cast<int>(4 * plane), m.data());
+      for (size_t x = 0; x < plane; ++x) {
+        const float mI = m[x] * area, mp = m[plane + x] * area;
+        const float mII = m[2 * plane + x] * area, mIp = m[3 * plane + x] * area;
+        const float var = std::max(mII - mI * mI, 0.0f);
+        const float cov = mIp - mI * mp;
+        const float av = cov / (var + 0.00025f);
+        a[x] = av;
+        b[x] = mp - av * mI;
+      }
+      acrossSums(a.data(), w, r, line, acrossA.ptr<float>(y));
+      acrossSums(b.data(), w, r, line, acrossB.ptr<float>(y));
+    }
+  });
   PixelBufferRef out = alphaBuffer(W, H);
   if (!out) return std::nullopt;
   // The coefficients are enlarged and applied row by row in one pass over
@@ -237,13 +248,23 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
     };
     Wide widenedRows[2];
     for (Wide& s : widenedRows) s.a.resize(static_cast<size_t>(W)), s.b.resize(static_cast<size_t>(W));
+    std::vector<float> boxA(plane), boxB(plane);
     // `keep`: the other row the current output row needs, never replaced.
     auto widened = [&](int row, int keep) -> const Wide& {
       for (const Wide& s : widenedRows)
         if (s.row == row) return s;
       Wide& s = widenedRows[0].row == keep ? widenedRows[1] : widenedRows[0];
       s.row = row;
-      const float *ar = A.ptr<float>(row), *br = B.ptr<float>(row);
+      // The coefficients' box means on this row: their sums across, summed down.
+      std::fill(boxA.begin(), boxA.end(), 0.0f);
+      std::fill(boxB.begin(), boxB.end(), 0.0f);
+      for (int d = -r; d <= r; ++d) {
+        const int y = std::clamp(row + d, 0, h - 1);
+        addRow(acrossA.ptr<float>(y), w, boxA.data());
+        addRow(acrossB.ptr<float>(y), w, boxB.data());
+      }
+      for (size_t x = 0; x < plane; ++x) boxA[x] *= area, boxB[x] *= area;
+      const float *ar = boxA.data(), *br = boxB.data();
       for (int x = 0; x < W; ++x) {
         const size_t xi = static_cast<size_t>(x);
         const size_t i0 = static_cast<size_t>(tx.i0[xi]), i1 = static_cast<size_t>(tx.i1[xi]);

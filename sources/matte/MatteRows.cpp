@@ -10,6 +10,18 @@ PELLAVO_SIMD_CLONES void addWeightedBytes(const uint8_t* bytes, int count, float
   for (int i = 0; i < count; ++i) sum[i] += weight * static_cast<float>(bytes[i]);
 }
 
+PELLAVO_SIMD_CLONES void windowSums(const float* in, int window, int count, float* out) {
+  for (int x = 0; x < count; ++x) out[x] = in[x];
+  for (int d = 1; d < window; ++d) {
+    const float* shifted = in + d;
+    for (int x = 0; x < count; ++x) out[x] += shifted[x];
+  }
+}
+
+PELLAVO_SIMD_CLONES void addRow(const float* row, int count, float* sum) {
+  for (int i = 0; i < count; ++i) sum[i] += row[i];
+}
+
 PELLAVO_SIMD_CLONES void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w,
                                     int count, float* a, float* b) {
   for (int i = 0; i < count; ++i) {

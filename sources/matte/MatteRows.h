@@ -9,6 +9,11 @@ namespace pellavo::matte {
 // sum[i] += weight × bytes[i] for i < count.
 void addWeightedBytes(const uint8_t* bytes, int count, float weight, float* sum);
 
+// out[x] = in[x] + in[x + 1] + … + in[x + window − 1] for x < count.
+void windowSums(const float* in, int window, int count, float* out);
+// sum[i] += row[i] for i < count.
+void addRow(const float* row, int count, float* sum);
+
 // a = a0 + (a1 − a0)·w and b likewise, for `count` floats.
 void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w, int count, float* a,
                 float* b);

@@ -89,7 +89,7 @@ cv::Mat lumaAt(const PixelBuffer& frame, cv::Size size) {
     // to 8 bits before its luma as the area filter of cv::resize gives it.
     const AreaTaps tx = areaTaps(frame.width(), size.width), ty = areaTaps(frame.height(), size.height);
     const int w = size.width;
-    BandWorkers::shared().run(size.height, 8, [&](int begin, int end) {
+    BandWorkers::shared().run(size.height, 4, [&](int begin, int end) {
       // Rows are summed down first (whole rows, vector code), then across.
       std::vector<float> down(static_cast<size_t>(frame.width()) * 4);
       for (int y = begin; y < end; ++y) {
@@ -197,7 +197,7 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
   const float area = 1.0f / static_cast<float>(n * n);
   const size_t plane = static_cast<size_t>(w);
   cv::Mat acrossA(low, CV_32F), acrossB(low, CV_32F);
-  BandWorkers::shared().run(h, 16, [&](int begin, int end) {
+  BandWorkers::shared().run(h, 8, [&](int begin, int end) {
     const int first = begin - r, rows = end - begin + 2 * r;
     std::vector<float> line(plane + 2 * static_cast<size_t>(r)), product(plane);
     // Per row read: the sums across of I, p, I·I and I·p.

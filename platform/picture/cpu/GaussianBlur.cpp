@@ -2,10 +2,9 @@
 // copy of OpenCV's blur where the machine has AVX2 (ByteGaussian.h), the
 // others with OpenCV itself. From sigma 8 the picture is averaged down by a
 // whole factor, blurred small and enlarged bilinearly, which looks the same
-// at a fraction of the cost. The shrunk path
-// is our own code, banded on our workers: it runs on the frame path (shadows,
-// blurred backdrops), and OpenCV would hand each of its calls to its own
-// thread pool on top of ours.
+// at a fraction of the cost. The shrunk path is our own code, banded on our
+// workers: it runs on the frame path (shadows, blurred backdrops), and OpenCV
+// would hand each of its calls to its own thread pool on top of ours.
 
 #include "platform/picture/cpu/ByteGaussian.h"
 #include "platform/picture/cpu/FilterSupport.h"
@@ -18,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace pellavo::cpu {
@@ -320,15 +320,50 @@ const ByteGaussianKernel* byteGaussianKernel(double sigma, int reach, ByteGaussi
   return &k;
 }
 
-// The rows across, kept by the calling thread between frames.
-thread_local std::vector<float> byteAcrossStore;
+// Memory for the rows across, taken by a blur and given back after it, so
+// that frames reuse it (fresh memory costs page faults). As many are kept as
+// blurs ran at once, rather than one per thread that ever ran one; very
+// large ones are not kept.
+class AcrossStore {
+ public:
+  static constexpr size_t kKeptFloats = size_t{4} << 20;
+  std::vector<float> take(size_t floats) {
+    std::vector<float> v;
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        v = std::move(free_.back());
+        free_.pop_back();
+      }
+    }
+    if (v.size() < floats) v.resize(floats);
+    return v;
+  }
+  void give(std::vector<float>&& v) {
+    if (v.size() > kKeptFloats) return;
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(v));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<float>> free_;
+};
+
+AcrossStore& acrossStoreOfBlurs() {
+  static AcrossStore store;
+  return store;
+}
 
 bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k, BandWorkers& workers) {
   const int width = dst.cols, height = dst.rows, r = k.reach;
   const size_t stride = static_cast<size_t>(width) * 4;
   const size_t rows = static_cast<size_t>(height + 2 * r);
-  if (byteAcrossStore.size() < rows * stride) byteAcrossStore.resize(rows * stride);
-  float* across = byteAcrossStore.data();
+  struct Taken {
+    std::vector<float> floats;
+    ~Taken() { acrossStoreOfBlurs().give(std::move(floats)); }
+  } taken{acrossStoreOfBlurs().take(rows * stride)};
+  float* across = taken.floats.data();
   bool ok = runBands(workers, static_cast<int>(rows), 8, [&](int begin, int end) {
     std::vector<float> line(static_cast<size_t>(width + 2 * r) * 4);
     byteGaussianAcrossAvx2(src.ptr<uint8_t>(0), src.step, width, k, begin, end, line.data(), across, stride);

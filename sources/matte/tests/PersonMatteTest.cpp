@@ -296,6 +296,9 @@ TEST(MaskFinishingTest, MainOnlyRemovesTheSmallerPersonOnceAnalysed) {
   auto second = worker->finishMask(mask.clone(), o, RectF(0, 0, 1, 1), false);
   EXPECT_EQ(second->row(12)[4 * 32 + 1], 0);
   EXPECT_EQ(second->row(12)[4 * 2 + 1], 255);
+  // The second mask queued another analysis, which reads the clock: it must
+  // be done before this test's clock goes.
+  service->drain();
 }
 
 }  // namespace

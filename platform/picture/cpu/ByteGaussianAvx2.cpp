@@ -22,7 +22,7 @@ void byteGaussianAcrossAvx2(const uint8_t* src, size_t srcStride, int width, con
     for (; i < inFloats; ++i) line[i] = s[i];
     float* out = dst + static_cast<size_t>(row) * dstStride;
     int x = 0;
-    // Eight sums side by side keep both multiply-add units busy through their latency.
+    // Eight sums side by side, so that each multiply-add need not wait for the one before.
     for (; x + 64 <= outFloats; x += 64) {
       __m256 a[8];
       const __m256 w0 = _mm256_set1_ps(k.taps[0]);

@@ -34,25 +34,6 @@ void byteGaussianAcrossAvx2(const uint8_t* src, size_t srcStride, int width, con
       }
       for (int j = 0; j < 8; ++j) _mm256_storeu_ps(out + x + 8 * j, a[j]);
     }
-    for (; x + 32 <= outFloats; x += 32) {
-      const __m256 w0 = _mm256_set1_ps(k.taps[0]);
-      __m256 a0 = _mm256_mul_ps(_mm256_loadu_ps(line + x), w0);
-      __m256 a1 = _mm256_mul_ps(_mm256_loadu_ps(line + x + 8), w0);
-      __m256 a2 = _mm256_mul_ps(_mm256_loadu_ps(line + x + 16), w0);
-      __m256 a3 = _mm256_mul_ps(_mm256_loadu_ps(line + x + 24), w0);
-      for (int t = 1; t < taps; ++t) {
-        const __m256 w = _mm256_set1_ps(k.taps[t]);
-        const float* in = line + x + 4 * t;
-        a0 = _mm256_fmadd_ps(_mm256_loadu_ps(in), w, a0);
-        a1 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8), w, a1);
-        a2 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 16), w, a2);
-        a3 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 24), w, a3);
-      }
-      _mm256_storeu_ps(out + x, a0);
-      _mm256_storeu_ps(out + x + 8, a1);
-      _mm256_storeu_ps(out + x + 16, a2);
-      _mm256_storeu_ps(out + x + 24, a3);
-    }
     for (; x + 8 <= outFloats; x += 8) {
       __m256 a = _mm256_mul_ps(_mm256_loadu_ps(line + x), _mm256_set1_ps(k.taps[0]));
       for (int t = 1; t < taps; ++t) a = _mm256_fmadd_ps(_mm256_loadu_ps(line + x + 4 * t), _mm256_set1_ps(k.taps[t]), a);
@@ -120,32 +101,6 @@ void byteGaussianDownAvx2(const float* across, size_t acrossStride, int width, c
           const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 32 * h), _mm256_permutevar8x32_epi32(bytes, order));
         }
-      }
-      for (; x + 32 <= x1; x += 32) {
-        // Four sums side by side, which keeps the multiply-adds' latency covered.
-        const float* m = middle + x;
-        const __m256 w0 = _mm256_set1_ps(w[0]);
-        __m256 s0 = _mm256_mul_ps(_mm256_loadu_ps(m), w0);
-        __m256 s1 = _mm256_mul_ps(_mm256_loadu_ps(m + 8), w0);
-        __m256 s2 = _mm256_mul_ps(_mm256_loadu_ps(m + 16), w0);
-        __m256 s3 = _mm256_mul_ps(_mm256_loadu_ps(m + 24), w0);
-        for (int t = 1; t <= k.reach; ++t) {
-          const size_t off = static_cast<size_t>(t) * acrossStride;
-          const float* up = m - off;
-          const float* dn = m + off;
-          const __m256 wt = _mm256_set1_ps(w[t]);
-          s0 = _mm256_fmadd_ps(_mm256_add_ps(_mm256_loadu_ps(up), _mm256_loadu_ps(dn)), wt, s0);
-          s1 = _mm256_fmadd_ps(_mm256_add_ps(_mm256_loadu_ps(up + 8), _mm256_loadu_ps(dn + 8)), wt, s1);
-          s2 = _mm256_fmadd_ps(_mm256_add_ps(_mm256_loadu_ps(up + 16), _mm256_loadu_ps(dn + 16)), wt, s2);
-          s3 = _mm256_fmadd_ps(_mm256_add_ps(_mm256_loadu_ps(up + 24), _mm256_loadu_ps(dn + 24)), wt, s3);
-        }
-        // Rounded to the nearest even, then narrowed with saturation, as OpenCV packs.
-        const __m256i v0 = _mm256_cvtps_epi32(s0);
-        const __m256i v1 = _mm256_cvtps_epi32(s1);
-        const __m256i v2 = _mm256_cvtps_epi32(s2);
-        const __m256i v3 = _mm256_cvtps_epi32(s3);
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
       }
       for (; x + 8 <= x1; x += 8) {
         __m256i v = _mm256_cvtps_epi32(downSum(middle + x, acrossStride, k));

@@ -88,6 +88,10 @@ class PixelBuffer {
   // then treats the picture as opaque, which turns OVER into a copy.
   bool isOpaque() const { return opaque_ || format_ != PixelFormat::bgra; }
   void setOpaque(bool opaque) { opaque_ = opaque; }
+  // True when every pixel's B, G and R are equal (a mask drawn as grey): a
+  // blur of it then works on one channel instead of four.
+  bool isGrey() const { return grey_ && format_ == PixelFormat::bgra; }
+  void setGrey(bool grey) { grey_ = grey; }
 
   // Sets every plane to black (transparent for BGRA).
   void clear();
@@ -108,6 +112,7 @@ class PixelBuffer {
   uint64_t serial_ = 0;
   ColorTags tags_;
   bool opaque_ = false;
+  bool grey_ = false;
 };
 
 // A pool of buffers of one size and format. Safe to use from any thread. A

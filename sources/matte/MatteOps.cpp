@@ -35,7 +35,10 @@ PixelBufferRef alphaBuffer(int w, int h) {
   if (!pool) return nullptr;
   PixelBufferRef out = pool->make();
   if (!out) out = PixelBuffer::make(w, h, PixelFormat::bgra);
-  if (out) out->setOpaque(true);
+  if (out) {
+    out->setOpaque(true);
+    out->setGrey(true);
+  }
   return out;
 }
 

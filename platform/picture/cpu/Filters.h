@@ -20,6 +20,9 @@ namespace pellavo::cpu {
 // fraction of the cost).
 int gaussianReach(double sigma);
 int gaussianShrink(double sigma);
+// How far beyond its output a blur reads its input: for a shrunk blur, the
+// small blur's reach and the enlargement's neighbours in whole cells.
+int gaussianInputMargin(double sigma);
 // The normalised weights of a Gaussian of `sigma`, taps −reach … reach.
 std::vector<float> gaussianKernel(double sigma, int reach);
 
@@ -34,16 +37,20 @@ struct ClampedRead {
 // The shrinking step of a large blur: cell row r of `aligned` (counted from
 // the top, cells f × f pixels) becomes row r of `out`, outStride floats apart,
 // as float RGBA averages. Pixels outside the input count as transparent;
-// f is at most 256.
+// f is at most 256. With `greenOnly` (8-bit input) a cell is the one float
+// of its green average, for pictures whose pixels are grey.
 void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
-                  size_t outStride, const ClampedRead* clamp = nullptr);
+                  size_t outStride, const ClampedRead* clamp = nullptr, bool greenOnly = false);
 
 std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers);
 
 // A large blur before its enlargement: the picture blurred at 1/factor of its
-// size over `padded` (whole cells), float RGBA rows top-down.
+// size over `padded` (whole cells), float RGBA rows top-down. A grey opaque
+// 8-bit picture is blurred as its one grey channel (`channels` 1), which the
+// enlargement draws back as opaque grey.
 struct SmallBlur {
   int factor = 1;
+  int channels = 4;
   IRect padded;
   int rows = 0;
   int cols = 0;

@@ -31,16 +31,17 @@ namespace {
 struct FloatImage {
   int rows = 0;
   int cols = 0;
+  int channels = 4;
   float* data = nullptr;
-  FloatImage(int r, int c, std::vector<float>& store, bool zero) : rows(r), cols(c) {
-    const size_t n = static_cast<size_t>(r) * c * 4;
+  FloatImage(int r, int c, int ch, std::vector<float>& store) : rows(r), cols(c), channels(ch) {
+    const size_t n = static_cast<size_t>(r) * c * ch;
     if (store.size() < n) store.resize(n);
     data = store.data();
-    if (zero) std::fill(data, data + n, 0.0f);
   }
-  FloatImage(int r, int c, const float* kept) : rows(r), cols(c), data(const_cast<float*>(kept)) {}
-  float* row(int r) { return data + static_cast<size_t>(r) * cols * 4; }
-  const float* row(int r) const { return data + static_cast<size_t>(r) * cols * 4; }
+  FloatImage(int r, int c, int ch, const float* kept) : rows(r), cols(c), channels(ch), data(const_cast<float*>(kept)) {}
+  size_t rowFloats() const { return static_cast<size_t>(cols) * channels; }
+  float* row(int r) { return data + static_cast<size_t>(r) * rowFloats(); }
+  const float* row(int r) const { return data + static_cast<size_t>(r) * rowFloats(); }
 };
 
 thread_local std::vector<float> acrossStore;
@@ -58,8 +59,8 @@ void shrinkRows(const RasterView& in, const IRect& aligned, const IRect& padded,
                 int end, const ClampedRead* clamp) {
   const int firstColumn = (aligned.x0 - padded.x0) / f;
   const int firstRow = (padded.y1 - aligned.y1) / f;
-  averageCells(in, aligned, f, begin, end, small.row(firstRow) + static_cast<size_t>(firstColumn) * 4,
-               static_cast<size_t>(small.cols) * 4, clamp);
+  averageCells(in, aligned, f, begin, end, small.row(firstRow) + static_cast<size_t>(firstColumn) * small.channels,
+               small.rowFloats(), clamp, small.channels == 1);
 }
 
 
@@ -71,8 +72,9 @@ constexpr size_t kSumRun = 64;
 // One dimension of the separable blur along rows; outside the picture is zero.
 PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage& dst, const std::vector<float>& w, int reach, int begin,
                           int end) {
-  const size_t n = static_cast<size_t>(src.cols) * 4;
-  const size_t pad = static_cast<size_t>(reach) * 4;
+  const size_t ch = static_cast<size_t>(src.channels);
+  const size_t n = src.rowFloats();
+  const size_t pad = static_cast<size_t>(reach) * ch;
   const size_t taps = w.size();
   std::vector<float> line(n + 2 * pad, 0.0f);
   for (int r = begin; r < end; ++r) {
@@ -83,7 +85,7 @@ PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage&
       float sum[kSumRun] = {};
       for (size_t k = 0; k < taps; ++k) {
         const float weight = w[k];
-        const float* in = line.data() + k * 4 + i0;
+        const float* in = line.data() + k * ch + i0;
         for (size_t j = 0; j < kSumRun; ++j) sum[j] += weight * in[j];
       }
       std::memcpy(out + i0, sum, sizeof sum);
@@ -91,7 +93,7 @@ PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage&
     std::fill(out + i0, out + n, 0.0f);
     for (size_t k = 0; k < taps; ++k) {
       const float weight = w[k];
-      const float* in = line.data() + k * 4;
+      const float* in = line.data() + k * ch;
       for (size_t i = i0; i < n; ++i) out[i] += weight * in[i];
     }
   }
@@ -99,7 +101,7 @@ PELLAVO_SIMD_CLONES void blurRowsHorizontally(const FloatImage& src, FloatImage&
 
 PELLAVO_SIMD_CLONES void blurRowsVertically(const FloatImage& src, FloatImage& dst, const std::vector<float>& w, int reach, int begin,
                         int end) {
-  const size_t n = static_cast<size_t>(src.cols) * 4;
+  const size_t n = src.rowFloats();
   for (int r = begin; r < end; ++r) {
     float* out = dst.row(r);
     const int first = std::max(-reach, -r), last = std::min(reach, src.rows - 1 - r);
@@ -127,9 +129,10 @@ PELLAVO_SIMD_CLONES void blurRowsVertically(const FloatImage& src, FloatImage& d
 // enlarged picture. Rows of the small picture are widened once (each serves
 // about 2f output rows), so the per-pixel work is a vertical mix that
 // vectorises; bytes are rounded, not truncated, so faint blurs keep their
-// energy.
+// energy. A one-channel picture (grey, opaque, 8-bit) is drawn as opaque grey.
 PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset, int yOffset, const RasterView& band) {
   const int width = band.rect.width();
+  const int ch = small.channels;
   const int lastColumn = small.cols - 1;
   const int lastRow = small.rows - 1;
   std::vector<int> left(static_cast<size_t>(width));
@@ -138,12 +141,13 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
   for (int i = 0; i < width; ++i) {
     const double sx = (xOffset + i + 0.5) / f - 0.5;
     const int x0 = static_cast<int>(std::floor(sx));
-    left[static_cast<size_t>(i)] = std::clamp(x0, 0, lastColumn) * 4;
-    right[static_cast<size_t>(i)] = std::clamp(x0 + 1, 0, lastColumn) * 4;
+    left[static_cast<size_t>(i)] = std::clamp(x0, 0, lastColumn) * ch;
+    right[static_cast<size_t>(i)] = std::clamp(x0 + 1, 0, lastColumn) * ch;
     weight[static_cast<size_t>(i)] = static_cast<float>(sx - x0);
   }
-  const size_t n = static_cast<size_t>(width) * 4;
+  const size_t n = static_cast<size_t>(width) * ch;
   std::vector<float> widened[2] = {std::vector<float>(n), std::vector<float>(n)};
+  std::vector<uint32_t> words(ch == 1 ? static_cast<size_t>(width) : 0);
   int held[2] = {INT_MIN, INT_MIN};
   auto widenedRow = [&](int r) -> const float* {
     r = std::clamp(r, 0, lastRow);
@@ -153,15 +157,22 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
     const int k = held[0] < held[1] ? 0 : 1;  // rows only move down: drop the older one
     const float* s = small.row(r);
     float* h = widened[k].data();
-    // A pixel's four channels as one small vector: the same sums per channel
-    // as one at a time, in a quarter of the instructions.
-    for (int i = 0; i < width; ++i) {
-      const float wx = weight[static_cast<size_t>(i)];
-      PixelF a, b;
-      std::memcpy(&a, s + left[static_cast<size_t>(i)], sizeof a);
-      std::memcpy(&b, s + right[static_cast<size_t>(i)], sizeof b);
-      const PixelF mixed = a + (b - a) * wx;
-      std::memcpy(h + 4 * i, &mixed, sizeof mixed);
+    if (ch == 1) {
+      for (int i = 0; i < width; ++i) {
+        const float a = s[left[static_cast<size_t>(i)]], b = s[right[static_cast<size_t>(i)]];
+        h[i] = a + (b - a) * weight[static_cast<size_t>(i)];
+      }
+    } else {
+      // A pixel's four channels as one small vector: the same sums per
+      // channel as one at a time, in a quarter of the instructions.
+      for (int i = 0; i < width; ++i) {
+        const float wx = weight[static_cast<size_t>(i)];
+        PixelF a, b;
+        std::memcpy(&a, s + left[static_cast<size_t>(i)], sizeof a);
+        std::memcpy(&b, s + right[static_cast<size_t>(i)], sizeof b);
+        const PixelF mixed = a + (b - a) * wx;
+        std::memcpy(h + 4 * i, &mixed, sizeof mixed);
+      }
     }
     held[k] = r;
     return h;
@@ -172,7 +183,15 @@ PELLAVO_SIMD_CLONES void enlargeRows(const FloatImage& small, int f, int xOffset
     const float wy = static_cast<float>(sy - y0);
     const float* a = widenedRow(y0);
     const float* b = widenedRow(y0 + 1);
-    if (band.format == RasterFormat::bgra8) {
+    if (ch == 1) {
+      // Only 8-bit pictures are blurred as one channel.
+      for (size_t x = 0; x < n; ++x) {
+        float v = a[x] + (b[x] - a[x]) * wy + 0.5f;
+        v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+        words[x] = static_cast<uint32_t>(static_cast<int>(v)) * 0x010101u | 0xff000000u;
+      }
+      std::memcpy(band.data + j * band.stride, words.data(), n * 4);
+    } else if (band.format == RasterFormat::bgra8) {
       uint8_t* out = band.data + j * band.stride;
       for (size_t x = 0; x < n; ++x) {
         float v = a[x] + (b[x] - a[x]) * wy + 0.5f;
@@ -201,8 +220,10 @@ std::vector<float> gaussianKernel(double sigma, int reach) {
 }
 
 PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
-                                      size_t outStride, const ClampedRead* clamp) {
-  const size_t n = static_cast<size_t>(aligned.width() / f) * 4;
+                                      size_t outStride, const ClampedRead* clamp, bool greenOnly) {
+  // Floats per cell: green alone only for 8-bit pictures.
+  const size_t cc = greenOnly && in.format == RasterFormat::bgra8 ? 1 : 4;
+  const size_t n = static_cast<size_t>(aligned.width() / f) * cc;
   const IRect readable = (clamp ? clamp->area : in.rect).intersected(aligned);
   // Without a clamp every readable pixel lies inside the input, so clamping
   // to the input's own rectangle changes nothing.
@@ -221,40 +242,56 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
       std::fill(o, o + n, 0.0f);
       continue;
     }
-    float* const covered = o + static_cast<size_t>(firstCell) * 4;
-    float* const coveredEnd = o + static_cast<size_t>(lastCell + 1) * 4;
+    float* const covered = o + static_cast<size_t>(firstCell) * cc;
+    float* const coveredEnd = o + static_cast<size_t>(lastCell + 1) * cc;
     std::fill(o, covered, 0.0f);
     std::fill(coveredEnd, o + n, 0.0f);
     if (in.format == RasterFormat::bgra8) {
       // Whole numbers: sum each column down the cell in 16 bits (f ≤ 256),
       // then across it. Exact, so the same floats as adding one by one.
-      const size_t m = static_cast<size_t>(readable.width()) * 4;
+      const size_t m = static_cast<size_t>(readable.width()) * cc;
       if (columnStore.size() < m) columnStore.resize(m);
       uint16_t* __restrict columns = columnStore.data();
       // Columns left and right of the clamp's edges repeat its edge pixels;
       // the run between them is read as stored.
       const int midBegin = std::clamp(readable.x0, e.x0, e.x1), midEnd = std::clamp(readable.x1, midBegin, e.x1);
-      const size_t midOffset = static_cast<size_t>(midBegin - readable.x0) * 4;
-      const size_t midBytes = static_cast<size_t>(midEnd - midBegin) * 4;
+      const size_t midOffset = static_cast<size_t>(midBegin - readable.x0) * cc;
+      const size_t midCount = static_cast<size_t>(midEnd - midBegin) * cc;
       auto addRow = [&](int y, bool assign) {
         const int sy = std::clamp(y, e.y0, e.y1 - 1);
         const uint8_t* __restrict p = in.at(midBegin, sy);
         uint16_t* __restrict mid = columns + midOffset;
-        if (assign) {
-          for (size_t i = 0; i < midBytes; ++i) mid[i] = p[i];
+        if (cc == 1) {
+          if (assign) {
+            for (size_t i = 0; i < midCount; ++i) mid[i] = p[4 * i + 1];
+          } else {
+            for (size_t i = 0; i < midCount; ++i) mid[i] = static_cast<uint16_t>(mid[i] + p[4 * i + 1]);
+          }
+        } else if (assign) {
+          for (size_t i = 0; i < midCount; ++i) mid[i] = p[i];
         } else {
-          for (size_t i = 0; i < midBytes; ++i) mid[i] = static_cast<uint16_t>(mid[i] + p[i]);
+          for (size_t i = 0; i < midCount; ++i) mid[i] = static_cast<uint16_t>(mid[i] + p[i]);
         }
         auto repeat = [&](size_t from, size_t to, const uint8_t* edge) {
-          for (size_t i = from; i < to; i += 4)
-            for (size_t c = 0; c < 4; ++c)
-              columns[i + c] = static_cast<uint16_t>((assign ? 0 : columns[i + c]) + edge[c]);
+          for (size_t i = from; i < to; i += cc)
+            for (size_t c = 0; c < cc; ++c)
+              columns[i + c] = static_cast<uint16_t>((assign ? 0 : columns[i + c]) + edge[cc == 1 ? 1 : c]);
         };
         repeat(0, midOffset, in.at(e.x0, sy));
-        repeat(midOffset + midBytes, m, in.at(e.x1 - 1, sy));
+        repeat(midOffset + midCount, m, in.at(e.x1 - 1, sy));
       };
       addRow(yEnd - 1, true);
       for (int y = yEnd - 2; y >= yBegin; --y) addRow(y, false);
+      if (cc == 1) {
+        float* s = covered;
+        for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, ++s) {
+          const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
+          int sum = 0;
+          for (; x < cellEnd; ++x) sum += columns[x - readable.x0];
+          *s = static_cast<float>(sum) * scale;
+        }
+        continue;
+      }
       // Pixels as small vectors, two at a time: left to itself, the compiler
       // vectorises across the few pixels of a cell instead.
       float* s = covered;
@@ -384,6 +421,19 @@ int gaussianShrink(double sigma) {
   return std::min(64, static_cast<int>(std::floor(sigma / 4)));
 }
 
+namespace {
+
+int shrunkMargin(int f, double sigma) { return (gaussianReach(sigma / f) + 2) * f; }
+
+}  // namespace
+
+int gaussianInputMargin(double sigma) {
+  const int f = gaussianShrink(sigma);
+  const int margin = gaussianReach(sigma) + 2 * f + 1;
+  // The shrunk blur's region grows to whole cells, up to f - 1 pixels more.
+  return f == 1 ? margin : std::max(margin, shrunkMargin(f, sigma) + f - 1);
+}
+
 std::shared_ptr<Raster> gaussianBlur(const RasterView& input, const IRect& out, double sigma, BandWorkers& workers) {
   const int f = gaussianShrink(sigma);
   if (f == 1) {
@@ -425,8 +475,7 @@ std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, con
   if (f == 1 || out.empty()) return nullptr;
   const double smallSigma = sigma / f;
   const int smallReach = gaussianReach(smallSigma);
-  const int margin = (smallReach + 2) * f;
-  IRect padded = out.outset(margin);
+  IRect padded = out.outset(shrunkMargin(f, sigma));
   padded = {floorDiv(padded.x0, f) * f, floorDiv(padded.y0, f) * f, ceilDiv(padded.x1, f) * f,
             ceilDiv(padded.y1, f) * f};
   auto blurred = std::make_shared<SmallBlur>();
@@ -439,13 +488,17 @@ std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, con
   thread_local std::shared_ptr<std::vector<float>> spare;
   if (spare && spare.use_count() == 1) blurred->store = spare;
   else blurred->store = spare = std::make_shared<std::vector<float>>();
-  FloatImage small(padded.height() / f, padded.width() / f, *blurred->store, false);
-  blurred->rows = small.rows;
-  blurred->cols = small.cols;
   // Only the part of the padded region that the input covers is read; the
   // rest of the small picture is made transparent by the same bands, rather
   // than the whole of it cleared first on one thread.
   const IRect covered = (clamp ? clamp->area : input.rect).intersected(padded);
+  // A grey opaque picture that covers the whole region stays opaque when
+  // blurred, and its three colours stay equal: one channel carries it all.
+  const bool grey = input.format == RasterFormat::bgra8 && input.grey && input.opaque && covered == padded;
+  FloatImage small(padded.height() / f, padded.width() / f, grey ? 1 : 4, *blurred->store);
+  blurred->rows = small.rows;
+  blurred->cols = small.cols;
+  blurred->channels = small.channels;
   IRect aligned;
   if (!covered.empty()) {
     aligned = {floorDiv(covered.x0, f) * f, floorDiv(covered.y0, f) * f, ceilDiv(covered.x1, f) * f,
@@ -453,9 +506,10 @@ std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, con
   }
   const int firstRow = aligned.empty() ? 0 : (padded.y1 - aligned.y1) / f;
   const int cellRows = aligned.empty() ? 0 : aligned.height() / f;
-  const size_t left = aligned.empty() ? 0 : static_cast<size_t>((aligned.x0 - padded.x0) / f) * 4;
-  const size_t right = aligned.empty() ? 0 : left + static_cast<size_t>(aligned.width() / f) * 4;
-  const size_t rowFloats = static_cast<size_t>(small.cols) * 4;
+  const size_t ch = static_cast<size_t>(small.channels);
+  const size_t left = aligned.empty() ? 0 : static_cast<size_t>((aligned.x0 - padded.x0) / f) * ch;
+  const size_t right = aligned.empty() ? 0 : left + static_cast<size_t>(aligned.width() / f) * ch;
+  const size_t rowFloats = small.rowFloats();
   bool ok = runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {
     const int cellsBegin = std::clamp(begin, firstRow, firstRow + cellRows);
     const int cellsEnd = std::clamp(end, cellsBegin, firstRow + cellRows);
@@ -472,7 +526,7 @@ std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, con
       shrinkRows(input, aligned, padded, f, small, cellsBegin - firstRow, cellsEnd - firstRow, clamp);
   });
   const std::vector<float> kernel = gaussianKernel(smallSigma, smallReach);
-  FloatImage across(small.rows, small.cols, acrossStore, false);
+  FloatImage across(small.rows, small.cols, small.channels, acrossStore);
   ok = ok && runBands(workers, small.rows, kBand / 4, [&](int begin, int end) {
          blurRowsHorizontally(small, across, kernel, smallReach, begin, end);
        });
@@ -486,7 +540,7 @@ std::shared_ptr<const SmallBlur> shrunkGaussianBlur(const RasterView& input, con
 
 void enlargeBlur(const SmallBlur& blurred, const RasterView& band) {
   if (band.rect.empty()) return;
-  FloatImage small(blurred.rows, blurred.cols, blurred.data);
+  FloatImage small(blurred.rows, blurred.cols, blurred.channels, blurred.data);
   enlargeRows(small, blurred.factor, band.rect.x0 - blurred.padded.x0, blurred.padded.y1 - band.rect.y1, band);
 }
 

@@ -86,7 +86,7 @@ void inputRegions(const PictureNode& node, const IRect& roi,
       need(node.input(0), IRect::outward(inverse->mapRect(roi.toRect())).outset(2));
     }
   } else if (const auto* g = node.as<pictureop::GaussianBlur>()) {
-    need(node.input(0), roi.outset(gaussianReach(g->sigma) + 2 * gaussianShrink(g->sigma) + 1));
+    need(node.input(0), roi.outset(gaussianInputMargin(g->sigma)));
   } else if (const auto* b = node.as<pictureop::BoxBlur>()) {
     need(node.input(0), roi.outset(static_cast<int>(b->radius) + 1));
   } else if (const auto* a = node.as<pictureop::AreaAverage>()) {

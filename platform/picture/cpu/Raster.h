@@ -77,6 +77,7 @@ struct RasterView {
   IRect rect;
   RasterFormat format = RasterFormat::bgra8;
   bool opaque = false;  // every alpha is 1
+  bool grey = false;    // every pixel's B, G and R are equal
 
   int bpp() const { return bytesPerPixel(format); }
   uint8_t* at(int x, int y) const {

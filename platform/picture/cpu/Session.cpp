@@ -358,6 +358,7 @@ std::optional<RasterView> Session::sourceOf(const PictureNode& node) const {
     v.rect = {0, 0, buffer.width(), buffer.height()};
     v.format = RasterFormat::bgra8;
     v.opaque = buffer.isOpaque();
+    v.grey = buffer.isGrey();
     return v;
   }
   if (const auto* crop = node.as<pictureop::Crop>()) {

@@ -313,6 +313,45 @@ TEST(PictureRenderer, ThreadCountDoesNotChangeThePicture) {
   }
 }
 
+// A buffer marked grey is blurred as one channel where that is exact; the
+// bytes must be those of the four-channel blur, whatever the region.
+TEST(PictureRenderer, GreyBuffersBlurToTheSameBytes) {
+  auto buffer = [](bool grey) {
+    auto b = PixelBuffer::make(203, 117, PixelFormat::bgra);
+    for (int y = 0; y < 117; ++y)
+      for (int x = 0; x < 203; ++x) {
+        uint8_t* p = b->row(y) + 4 * x;
+        p[0] = p[1] = p[2] = static_cast<uint8_t>((x * 7 + y * y * 3) % 256 > 128 ? 255 : (x + y) % 97);
+        p[3] = 255;
+      }
+    b->setOpaque(true);
+    b->setGrey(grey);
+    return Picture::fromBuffer(b);
+  };
+  const RectF e(0, 0, 203, 117);
+  struct Case {
+    const char* what;
+    Picture (*graph)(const Picture&);
+    RectF bounds;
+  } cases[] = {
+      {"clamped, whole", [](const Picture& p) { return p.clampedToExtent().gaussianBlurred(9).cropped(p.extent()); }, e},
+      {"clamped, part at odd offsets", [](const Picture& p) { return p.clampedToExtent().gaussianBlurred(13); },
+       RectF(-11, 7, 151, 93)},
+      {"unclamped edges fade", [](const Picture& p) { return p.gaussianBlurred(10); }, RectF(-30, -30, 263, 177)},
+      {"shrunk by four", [](const Picture& p) { return p.clampedToExtent().gaussianBlurred(17); }, RectF(3, 5, 190, 101)},
+  };
+  for (const Case& c : cases) {
+    const PictureRenderer renderer(WorkingSpace::srgb, 3);
+    auto four = renderer.renderBuffer(c.graph(buffer(false)), c.bounds);
+    auto one = renderer.renderBuffer(c.graph(buffer(true)), c.bounds);
+    ASSERT_TRUE(four && one) << c.what;
+    const size_t bytes = static_cast<size_t>(four->width()) * 4;
+    for (int y = 0; y < four->height(); ++y) {
+      ASSERT_EQ(std::memcmp(four->row(y), one->row(y), bytes), 0) << c.what << ", row " << y;
+    }
+  }
+}
+
 TEST(PictureRenderer, OneRendererServesSeveralThreads) {
   const Picture graph = busyGraph();
   const RectF bounds(0, 0, 200, 120);

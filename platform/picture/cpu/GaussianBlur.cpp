@@ -357,58 +357,37 @@ const ByteGaussianKernel* byteGaussianKernel(double sigma, int reach, ByteGaussi
   return &k;
 }
 
-// Memory for the rows across, taken by a blur and given back after it, so
-// that frames reuse it (fresh memory costs page faults). As many are kept as
-// blurs ran at once, rather than one per thread that ever ran one; very
-// large ones are not kept.
-class AcrossStore {
- public:
-  static constexpr size_t kKeptFloats = size_t{4} << 20;
-  std::vector<float> take(size_t floats) {
-    std::vector<float> v;
-    {
-      std::lock_guard lock(mutex_);
-      if (!free_.empty()) {
-        v = std::move(free_.back());
-        free_.pop_back();
-      }
-    }
-    if (v.size() < floats) v.resize(floats);
-    return v;
-  }
-  void give(std::vector<float>&& v) {
-    if (v.size() > kKeptFloats) return;
-    std::lock_guard lock(mutex_);
-    free_.push_back(std::move(v));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::vector<float>> free_;
-};
-
-AcrossStore& acrossStoreOfBlurs() {
-  static AcrossStore store;
-  return store;
-}
+// The blur in tiles of a column strip and a run of rows: each tile blurs its
+// rows across into memory of its own, small enough to stay in the core's
+// cache, and then down. The rows across at a tile's top and bottom are made
+// again by the tile above and below, but the whole picture's rows across
+// never go out to memory and back, which was the cost of two whole passes.
+constexpr int kTileColumns = 64;
+constexpr int kMinTileRows = 32;
 
 bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k, BandWorkers& workers) {
   const int width = dst.cols, height = dst.rows, r = k.reach;
-  const size_t stride = static_cast<size_t>(width) * 4;
-  const size_t rows = static_cast<size_t>(height + 2 * r);
-  struct Taken {
-    std::vector<float> floats;
-    ~Taken() { acrossStoreOfBlurs().give(std::move(floats)); }
-  } taken{acrossStoreOfBlurs().take(rows * stride)};
-  float* across = taken.floats.data();
-  bool ok = runBands(workers, static_cast<int>(rows), 8, [&](int begin, int end) {
-    std::vector<float> line(static_cast<size_t>(width + 2 * r) * 4);
-    byteGaussianAcrossAvx2(src.ptr<uint8_t>(0), src.step, width, k, begin, end, line.data(), across, stride);
+  const int strips = (width + kTileColumns - 1) / kTileColumns;
+  // A few tiles per thread, so that a slow one does not hold up the rest.
+  const int wanted = 4 * workers.threads();
+  const int runs = std::clamp((wanted + strips - 1) / strips, 1, std::max(1, height / kMinTileRows));
+  const int tileRows = (height + runs - 1) / runs;
+  return runBands(workers, strips * runs, 1, [&](int begin, int end) {
+    thread_local std::vector<float> line, across;
+    for (int tile = begin; tile < end; ++tile) {
+      const int x0 = (tile % strips) * kTileColumns, y0 = (tile / strips) * tileRows;
+      const int columns = std::min(kTileColumns, width - x0), rows = std::min(tileRows, height - y0);
+      if (rows <= 0) continue;
+      const size_t stride = static_cast<size_t>(columns) * 4;
+      line.resize(static_cast<size_t>(columns + 2 * r) * 4);
+      across.resize(static_cast<size_t>(rows + 2 * r) * stride);
+      // Padded rows y0 … y0 + rows + 2r, pixels x0 … x0 + columns + 2r.
+      const uint8_t* first = src.ptr<uint8_t>(y0) + static_cast<size_t>(x0) * 4;
+      byteGaussianAcrossAvx2(first, src.step, columns, k, 0, rows + 2 * r, line.data(), across.data(), stride);
+      byteGaussianDownAvx2(across.data(), stride, columns, k, 0, rows, dst.ptr<uint8_t>(y0) + static_cast<size_t>(x0) * 4,
+                           dst.step);
+    }
   });
-  ok = ok && runBands(workers, height, 8, [&](int begin, int end) {
-         byteGaussianDownAvx2(across, stride, width, k, begin, end, dst.ptr<uint8_t>(0), dst.step);
-       });
-  return ok;
 }
 
 }  // namespace

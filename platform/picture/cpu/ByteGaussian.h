@@ -4,8 +4,8 @@
 // in floats, tap after tap from the left with fused multiply-adds, then down
 // from the middle row out, each pair of rows added first, and rounds to the
 // nearest even. Our passes make the same sums at a fraction of the cost: each
-// byte is converted once rather than once per tap, and the rows across are
-// made once for the whole picture instead of again for each band's margins.
+// byte is converted once rather than once per tap, and the picture is blurred
+// in tiles whose rows across stay in the core's cache.
 //
 // This header stays free of inline code: it is also compiled into the AVX2
 // object (see Nv12Rows.h).

@@ -17,7 +17,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace pellavo::cpu {

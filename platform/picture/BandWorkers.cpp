@@ -15,9 +15,11 @@ struct BandWorkers::Job {
   int band = 1;
   int pieces = 0;
   std::atomic<int> next{0};
+  // Pieces finished; the last one takes the mutex to wake the caller, so
+  // that the others finish without touching it.
+  std::atomic<int> done{0};
   std::mutex mutex;
   std::condition_variable finished;
-  int done = 0;  // under mutex
 };
 
 int BandWorkers::availableCores() {
@@ -63,8 +65,10 @@ void BandWorkers::work(Job& job) {
     const int begin = piece * job.band;
     const int end = std::min(job.count, begin + job.band);
     job.call(job.fn, begin, end);
-    std::lock_guard lock(job.mutex);
-    if (++job.done == job.pieces) job.finished.notify_all();
+    if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.pieces) {
+      std::lock_guard lock(job.mutex);
+      job.finished.notify_all();
+    }
   }
 }
 
@@ -84,11 +88,18 @@ void BandWorkers::runErased(int count, int band, Call call, void* fn) {
     std::lock_guard lock(mutex_);
     jobs_.push_back(job);
   }
-  wake_.notify_all();
+  // The caller takes pieces too: waking more workers than the rest of the
+  // pieces would only have them find nothing, all on the one lock.
+  const int helpers = std::min(pieces - 1, threads_ - 1);
+  if (helpers >= threads_ - 1) {
+    wake_.notify_all();
+  } else {
+    for (int i = 0; i < helpers; ++i) wake_.notify_one();
+  }
   work(*job);
-  {
+  if (job->done.load(std::memory_order_acquire) != job->pieces) {
     std::unique_lock lock(job->mutex);
-    job->finished.wait(lock, [&] { return job->done == job->pieces; });
+    job->finished.wait(lock, [&] { return job->done.load(std::memory_order_acquire) == job->pieces; });
   }
   std::lock_guard lock(mutex_);
   auto it = std::find(jobs_.begin(), jobs_.end(), job);

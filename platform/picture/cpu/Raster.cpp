@@ -90,7 +90,7 @@ class BlockRecycler {
  private:
   static constexpr size_t kSmallest = 1 << 20;
   static constexpr size_t kMaxHeld = 96u << 20;
-  static constexpr size_t kMaxBlocks = 8;
+  static constexpr size_t kMaxBlocks = 24;
   struct Block {
     void* memory;
     size_t size;

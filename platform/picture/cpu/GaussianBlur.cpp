@@ -283,7 +283,15 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
       for (int y = yEnd - 2; y >= yBegin; --y) addRow(y, false);
       if (cc == 1) {
         float* s = covered;
-        for (int x = readable.x0, c = firstCell; x < readable.x1; ++c, ++s) {
+        int x = readable.x0, c = firstCell;
+        if (f == 2 && x == aligned.x0 + c * 2) {
+          // Whole pairs side by side, which vectorises; the loop below takes the rest.
+          const uint16_t* q = columns;
+          const int pairs = readable.width() / 2;
+          for (int i = 0; i < pairs; ++i) s[i] = static_cast<float>(q[2 * i] + q[2 * i + 1]) * scale;
+          s += pairs, c += pairs, x += 2 * pairs;
+        }
+        for (; x < readable.x1; ++c, ++s) {
           const int cellEnd = std::min(readable.x1, aligned.x0 + (c + 1) * f);
           int sum = 0;
           for (; x < cellEnd; ++x) sum += columns[x - readable.x0];

@@ -371,13 +371,15 @@ const ByteGaussianKernel* byteGaussianKernel(double sigma, int reach, ByteGaussi
 // never go out to memory and back, which was the cost of two whole passes.
 constexpr int kTileColumns = 64;
 constexpr int kMinTileRows = 32;
+constexpr int kMaxTileRows = 256;  // with its margins, within a core's second-level cache
 
 bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k, BandWorkers& workers) {
   const int width = dst.cols, height = dst.rows, r = k.reach;
   const int strips = (width + kTileColumns - 1) / kTileColumns;
   // A few tiles per thread, so that a slow one does not hold up the rest.
   const int wanted = 4 * workers.threads();
-  const int runs = std::clamp((wanted + strips - 1) / strips, 1, std::max(1, height / kMinTileRows));
+  const int runs = std::max(std::clamp((wanted + strips - 1) / strips, 1, std::max(1, height / kMinTileRows)),
+                            (height + kMaxTileRows - 1) / kMaxTileRows);
   const int tileRows = (height + runs - 1) / runs;
   return runBands(workers, strips * runs, 1, [&](int begin, int end) {
     thread_local std::vector<float> line, across;

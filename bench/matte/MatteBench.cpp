@@ -1,6 +1,6 @@
 // Background removal and blur of a 1080p camera picture from a 256-row mask,
-// rendered on the CPU with every thread (target: under 12 ms with the plate
-// gate), and each segmentation level's time for one picture.
+// rendered on the CPU with every thread (target: under 12 ms, the plate gate
+// included), and each segmentation level's time for one picture.
 //
 //   matte_bench [--rounds N] [--only TEXT]   (the levels need the converted models of scripts/setup-models.sh)
 //   --only runs the steps whose name holds TEXT, to profile one of them.
@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
                }));
   if (wanted("blur 1080p")) printFigures("blur 1080p", timed(rounds, [&] {
                  const Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
+                 cpu.render(matte::blurBackdrop(camera, a), *out);
+               }));
+  if (wanted("blur 1080p with plate gate")) printFigures("blur 1080p with plate gate", timed(rounds, [&] {
+                 Picture a = *matte::refineMask(mask, frame, false, RectF(0, 0, 1, 1));
+                 if (auto g = matte::gateWithPlate(a, camera, plate, 0.004f)) a = g->alpha;
                  cpu.render(matte::blurBackdrop(camera, a), *out);
                }));
   for (auto level : {matte::Level::fast, matte::Level::balanced, matte::Level::best}) {

@@ -20,9 +20,13 @@ std::optional<Session::Reduction> Session::planReduction(const PictureNode& node
       return in.get() == made || std::find(order_.begin(), end, in.get()) != end;
     });
   };
+  // A kernel that only the reduction reads; or the kernel being made, whose
+  // own reduction is then made from its rows in the same pass, rather than
+  // sampled from the whole of it once it is done.
   auto reducible = [&](const PictureNode& n) {
     const PictureNode& input = n.input(0);
     const State* own = state(input);
+    if (&input == made) return own && !own->output;
     return input.as<pictureop::MatteKernel>() && own && own->readers == 1 && !own->output && ready(input);
   };
   if (config_.format != RasterFormat::bgra8 || !transform || transform->sampling != Sampling::linear ||

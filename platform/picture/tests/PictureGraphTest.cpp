@@ -296,6 +296,39 @@ Picture plateGateGraph() {
                      e);
 }
 
+// A blurred backdrop: the background weights are read whole by a large blur
+// and at half size by a small one.
+Picture backdropGraph(const Picture& weights, const Picture& F, const RectF& e) {
+  const AffineTransform half = AffineTransform::scale(0.5, 0.5);
+  const Picture small = weights.transformed(half).clampedToExtent().gaussianBlurred(2).transformed(AffineTransform::scale(2, 2)).cropped(e);
+  const Picture wide = weights.clampedToExtent().gaussianBlurred(11).cropped(e);
+  return matteKernel(pictureop::MatteKernel::Kind::fbSolve, {F, wide, small, small}, e);
+}
+
+// The kernel's half is made from its rows in the pass that makes it: the
+// picture is the one its stored pixels give, and the bands' edges (rows of
+// the half whose two rows lie in different bands) change nothing.
+TEST(PictureRenderer, AKernelReadWholeAndHalvedDrawsAsItsPixelsDo) {
+  const RectF e(0, 0, 200, 120);
+  std::vector<std::vector<float>> rows(120, std::vector<float>(200));
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) rows[y][x] = (x - 90) * (x - 90) + (y - 50) * (y - 50) < 1600 ? 1.0f : 0.1f;
+  const Picture A = greyPicture(rows);
+  const Picture F = testing_support::checkerboard(200, 120, 7).colorControls(1.4, 0.05, 1.1);
+  auto weights = [&] { return matteKernel(pictureop::MatteKernel::Kind::bWeigh, {F, A}, e); };
+  auto stored = PictureRenderer(WorkingSpace::srgb, 1).renderBuffer(weights(), e);
+  ASSERT_TRUE(stored);
+  auto reference = PictureRenderer(WorkingSpace::srgb, 1).renderBuffer(backdropGraph(Picture::fromBuffer(stored), F, e), e);
+  ASSERT_TRUE(reference);
+  for (int threads : {1, 3, 8}) {
+    auto made = PictureRenderer(WorkingSpace::srgb, threads).renderBuffer(backdropGraph(weights(), F, e), e);
+    ASSERT_TRUE(made);
+    for (int y = 0; y < 120; ++y) {
+      ASSERT_EQ(std::memcmp(reference->row(y), made->row(y), 200 * 4), 0) << "row " << y << " threads " << threads;
+    }
+  }
+}
+
 TEST(PictureRenderer, ThreadCountDoesNotChangeThePicture) {
   const RectF bounds(0, 0, 200, 120);
   // Each drawing gets a graph of its own: nodes keep their blurs between

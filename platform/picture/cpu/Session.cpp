@@ -449,11 +449,18 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   }
   const auto inverse = t->transform.inverted();
   if (!inverse) return false;
-  // Destination pixel coordinates -> plane -> input plane -> source pixel coordinates.
-  const AffineTransform fromDst{1, 0, 0, -1, static_cast<double>(dst.rect.x0), static_cast<double>(dst.rect.y1)};
+  // Grid pixel coordinates -> plane -> input plane -> source pixel coordinates.
+  // The grid is the node's region, rows counted from its top, the same for
+  // every band: a band's place goes in as a whole-pixel offset, so that a
+  // pixel samples the same point (to pixman's fixed-point bit) whichever band
+  // draws it. Counted from the region, not the plane's origin, the numbers
+  // stay within pixman's 16-bit whole part.
+  const IRect grid = own && !own->roi.empty() ? own->roi : dst.rect;
+  const AffineTransform fromGrid{1, 0, 0, -1, static_cast<double>(grid.x0), static_cast<double>(grid.y1)};
+  const int gridX = dst.rect.x0 - grid.x0, gridY = grid.y1 - dst.rect.y1;
   const AffineTransform toSource{1, 0, 0, -1, -static_cast<double>(source->rect.x0),
                                  static_cast<double>(source->rect.y1)};
-  const pixman_transform_t matrix = toPixman(fromDst.then(*inverse).then(toSource));
+  const pixman_transform_t matrix = toPixman(fromGrid.then(*inverse).then(toSource));
   // Sources are read as a8r8g8b8 even when opaque (their alpha is 255
   // anyway): pixman's fast bilinear paths exist for that format only.
   RasterView sampled = *source;
@@ -463,8 +470,10 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   // cost; the first sample sits at the first pixel's centre.
   if (mode == Mode::src && !mask && opacity >= 1 && !dst.opaque && matrix.matrix[0][1] == 0 &&
       matrix.matrix[1][0] == 0) {
-    const int64_t x0 = static_cast<int64_t>(matrix.matrix[0][2]) + matrix.matrix[0][0] / 2;
-    const int64_t y0 = static_cast<int64_t>(matrix.matrix[1][2]) + matrix.matrix[1][1] / 2;
+    const int64_t x0 = static_cast<int64_t>(matrix.matrix[0][2]) + static_cast<int64_t>(matrix.matrix[0][0]) * gridX +
+                       matrix.matrix[0][0] / 2;
+    const int64_t y0 = static_cast<int64_t>(matrix.matrix[1][2]) + static_cast<int64_t>(matrix.matrix[1][1]) * gridY +
+                       matrix.matrix[1][1] / 2;
     if (x0 >= INT32_MIN && x0 <= INT32_MAX && y0 >= INT32_MIN && y0 <= INT32_MAX) {
       const AxisSampling sampling{static_cast<int32_t>(x0), static_cast<int32_t>(y0), matrix.matrix[0][0],
                                   matrix.matrix[1][1]};
@@ -479,8 +488,8 @@ bool Session::compositeDirect(const PictureNode& node, const RasterView& dst, Mo
   images.list[1] = mask ? pixmanMask(mask, dst.rect.width(), dst.rect.height(), maskStride)
                         : (opacity < 1 ? pixmanOpacity(opacity) : nullptr);
   images.list[2] = pixmanImage(dst);
-  pixman_image_composite32(replaceOrOver(mode == Mode::src, dst), images.list[0], images.list[1], images.list[2], 0,
-                           0, 0, 0, 0, 0, dst.rect.width(), dst.rect.height());
+  pixman_image_composite32(replaceOrOver(mode == Mode::src, dst), images.list[0], images.list[1], images.list[2], gridX,
+                           gridY, 0, 0, 0, 0, dst.rect.width(), dst.rect.height());
   return true;
 }
 

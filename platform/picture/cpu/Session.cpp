@@ -148,7 +148,7 @@ std::shared_ptr<const Raster> Session::materialize(const PictureNode& node, cons
   auto raster = Raster::make(region, config_.format);
   if (!raster) return nullptr;
   const RasterView view = raster->view();
-  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+  config_.workers->run(region.height(), bandRowsFor(region.height()), [&](int begin, int end) {
     draw(node, view.sub({region.x0, region.y1 - end, region.x1, region.y1 - begin}), Mode::src, 1);
   });
   return raster;
@@ -291,11 +291,23 @@ void Session::prepareShrunkBlur(const PictureNode& node, const pictureop::Gaussi
   node.cache.put(config_.cacheTag, std::move(cached));
 }
 
+int Session::bandRowsFor(int rows) const {
+  const int threads = config_.workers->threads(), wanted = std::max(1, config_.bandRows);
+  if (threads < 2 || rows <= wanted) return wanted;
+  // Bands are handed out as threads come free: a last round that only some
+  // threads have work in leaves the others idle for a whole band. Rows stay
+  // a multiple of four, so that halvings and quarterings made with a pass
+  // find both rows they read in one band.
+  const int rounds = (rows + threads * wanted - 1) / (threads * wanted);
+  const int band = (rows + threads * rounds - 1) / (threads * rounds);
+  return std::max(4, (band + 3) / 4 * 4);
+}
+
 void Session::render(const PictureNodeRef& root, const RasterView& dst) {
   plan(*root, dst.rect);
   prepareAll();
   const IRect region = dst.rect;
-  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+  config_.workers->run(region.height(), bandRowsFor(region.height()), [&](int begin, int end) {
     draw(*root, dst.sub({region.x0, region.y1 - end, region.x1, region.y1 - begin}), Mode::src, 1);
   });
 }
@@ -304,7 +316,7 @@ void Session::renderBands(const PictureNodeRef& root, const IRect& region,
                           const std::function<void(const RasterView&)>& sink) {
   plan(*root, region);
   prepareAll();
-  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+  config_.workers->run(region.height(), bandRowsFor(region.height()), [&](int begin, int end) {
     const IRect band{region.x0, region.y1 - end, region.x1, region.y1 - begin};
     Scratch scratch(band, config_.format);
     draw(*root, scratch.view(), Mode::src, 1);

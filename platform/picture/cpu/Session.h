@@ -99,6 +99,9 @@ class Session {
   // Makes a matte kernel that several read, together with a reduction that
   // reads it, while the rows are in cache; false when there is none.
   bool materializeWithReduction(const PictureNode& node);
+  // Rows per band for a pass over `rows` rows: near bandRows, and so many
+  // bands that each thread gets the same number.
+  int bandRowsFor(int rows) const;
   // The nodes whose pixels preparing the node makes as well (a reduction's
   // group); what is read to make them must be ready first.
   std::vector<const PictureNode*> madeWhenPrepared(const PictureNode& node);

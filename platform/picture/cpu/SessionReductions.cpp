@@ -116,7 +116,7 @@ bool Session::materializeWithReduction(const PictureNode& node) {
   s.output = raster;
   const RasterView view = raster->view();
   std::vector<char> done(static_cast<size_t>(r->roi.height()), 0);
-  config_.workers->run(region.height(), config_.bandRows, [&](int begin, int end) {
+  config_.workers->run(region.height(), bandRowsFor(region.height()), [&](int begin, int end) {
     const IRect band{region.x0, region.y1 - end, region.x1, region.y1 - begin};
     drawKind(node, view.sub(band), Mode::src, 1);
     for (int y = r->roi.y0; y < r->roi.y1; ++y) {

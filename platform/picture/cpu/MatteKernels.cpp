@@ -324,6 +324,60 @@ PELLAVO_SIMD_CLONES void storeRun(const float (*planes)[kRun], int count, uint8_
   std::memcpy(o, words, static_cast<size_t>(count) * 4);
 }
 
+// 0 or 255 when the byte at `shift` of every pixel word of a run is so, otherwise -1.
+inline int uniformByte(const uint8_t* p, int count, int shift) {
+  uint32_t any = 0, all = ~0u;
+  for (int j = 0; j < count; ++j) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * j, 4);
+    any |= v;
+    all &= v;
+  }
+  const uint32_t m = 0xffu << shift;
+  if ((any & m) == 0) return 0;
+  return (all & m) == m ? 255 : -1;
+}
+
+// Much of a matte frame has its alpha wholly 0 or wholly 1. There the
+// weighing and solving kinds give nothing, or the frame's own colour made
+// opaque; the plate gate gives alpha 0 where neither the alpha nor the
+// person's blurred colour reach. Such runs are written straight, with the
+// bytes the arithmetic gives them.
+template <Kind K>
+[[gnu::always_inline]] inline bool wroteWholeRun(const uint8_t* const* row, const bool* perRow, size_t n, int x0,
+                                                 int count, uint8_t* o) {
+  if constexpr (K != Kind::fWeigh && K != Kind::bWeigh && K != Kind::fbSolve && K != Kind::plateGate) {
+    return false;
+  } else {
+    constexpr size_t mask = K == Kind::plateGate ? 2 : 1;
+    if (mask >= n || !perRow[mask]) return false;
+    const int level = uniformByte(row[mask] + 4 * x0, count, 8);
+    if (level < 0) return false;
+    const auto fill = [&](uint32_t v) {
+      for (int j = 0; j < count; ++j) std::memcpy(o + 4 * j, &v, 4);
+    };
+    if constexpr (K == Kind::plateGate) {
+      if (level != 0 || n < 5 || !perRow[4] || uniformByte(row[4] + 4 * x0, count, 24) != 0) return false;
+      fill(0xff000000u);
+      return true;
+    } else {
+      if ((K == Kind::bWeigh) != (level == 0)) {
+        fill(0u);
+        return true;
+      }
+      if (!perRow[0]) return false;
+      const uint8_t* f = row[0] + 4 * x0;
+      for (int j = 0; j < count; ++j) {
+        uint32_t v;
+        std::memcpy(&v, f + 4 * j, 4);
+        v |= 0xff000000u;
+        std::memcpy(o + 4 * j, &v, 4);
+      }
+      return true;
+    }
+  }
+}
+
 thread_local std::vector<float> rows;
 
 // One loop per kind and working space, so that each kernel is inlined into its own loop.
@@ -371,6 +425,7 @@ void kernelRows(const RasterView& dst, const std::vector<MatteInput>& inputs, co
       uint8_t* o = dst.rowAt(y);
       for (int x0 = 0; x0 < width; x0 += kRun) {
         const int c = std::min(kRun, width - x0);
+        if (wroteWholeRun<K>(row, perRow, n, x0, c, o + 4 * static_cast<ptrdiff_t>(x0))) continue;
         for (int i = 0; i < count; ++i) {
           if (static_cast<size_t>(i) >= n || !perRow[i]) continue;
           const uint8_t* src = row[i] + 4 * static_cast<ptrdiff_t>(x0);

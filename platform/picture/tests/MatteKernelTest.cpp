@@ -165,6 +165,50 @@ TEST(MatteKernels, AKernelReadOnlyReducedGivesThePixelsOfItsFullSizeDrawing) {
   }
 }
 
+TEST(MatteKernels, RunsOfAWholeMaskGiveTheBytesOfTheArithmetic) {
+  // Runs whose alpha is all 0 or all 1 are written without the arithmetic;
+  // against the same mask as one repeated pixel, which takes the arithmetic
+  // everywhere. Wider than two runs and drawn from an offset, so that runs
+  // start inside the buffer and the last one is short; the frame's fourth
+  // byte is 0, which an opaque result must not keep.
+  const int w = 150, h = 12;
+  const RectF e(0, 0, w, h);
+  const RectF region(5, 3, 140, 8);
+  const Picture F = Picture::fromBuffer(cameraBuffer(w, h));
+  auto level = [](int width, int height, uint8_t v, uint8_t alpha) {
+    auto b = PixelBuffer::make(width, height, PixelFormat::bgra);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint8_t* p = b->row(y) + 4 * x;
+        p[0] = p[1] = p[2] = v;
+        p[3] = alpha;
+      }
+    return Picture::fromBuffer(b);
+  };
+  auto whole = [&](uint8_t v, uint8_t alpha = 255) { return level(w, h, v, alpha); };
+  auto repeated = [&](uint8_t v, uint8_t alpha = 255) { return level(1, 1, v, alpha).clampedToExtent(); };
+  const Picture solvedBlur = kernel(Kind::fWeigh, {F, Picture::fromBuffer(greyBuffer(w, h))}, e);
+  const Picture soft = Picture::fromBuffer(greyBuffer(w, h));
+  const Picture avg = F.areaAverage(e).clampedToExtent();
+  const Picture plate = Picture::color({0.3, 0.35, 0.4, 1}).cropped(e);
+  for (const uint8_t v : {uint8_t{0}, uint8_t{255}}) {
+    struct Case {
+      const char* name;
+      Picture fast, reference;
+    } cases[] = {
+        {"front weight", kernel(Kind::fWeigh, {F, whole(v)}, e), kernel(Kind::fWeigh, {F, repeated(v)}, e)},
+        {"back weight", kernel(Kind::bWeigh, {F, whole(v)}, e), kernel(Kind::bWeigh, {F, repeated(v)}, e)},
+        {"solve", kernel(Kind::fbSolve, {F, whole(v), solvedBlur, solvedBlur}, e),
+         kernel(Kind::fbSolve, {F, repeated(v), solvedBlur, solvedBlur}, e)},
+    };
+    for (const auto& c : cases) EXPECT_LE(largestDifference(c.fast, c.reference, region), 0) << c.name << " " << +v;
+  }
+  // The gate: no alpha, and no person's colour near.
+  const Picture gated = kernel(Kind::plateGate, {F, plate, whole(0), soft, whole(0, 0), avg, avg}, e, 0.004f);
+  const Picture reference = kernel(Kind::plateGate, {F, plate, repeated(0), soft, repeated(0, 0), avg, avg}, e, 0.004f);
+  EXPECT_LE(largestDifference(gated, reference, region), 0);
+}
+
 TEST(MatteKernels, DoublingGivesPixmansBilinearPixels) {
   // Half-resolution blurs are drawn back at full size by a loop of our own;
   // against pixman's bilinear drawing of the same (an opaque picture drawn

@@ -370,6 +370,18 @@ const ByteGaussianKernel* byteGaussianKernel(double sigma, int reach, ByteGaussi
 // again by the tile above and below, but the whole picture's rows across
 // never go out to memory and back, which was the cost of two whole passes.
 constexpr int kTileColumns = 64;
+
+bool allZero(const uint8_t* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    any |= v;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return any == 0;
+}
 constexpr int kMinTileRows = 32;
 constexpr int kMaxTileRows = 256;  // with its margins, within a core's second-level cache
 
@@ -383,6 +395,7 @@ bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k,
   const int tileRows = (height + runs - 1) / runs;
   return runBands(workers, strips * runs, 1, [&](int begin, int end) {
     thread_local std::vector<float> line, across;
+    thread_local std::vector<int> filled;  // input rows up to each one that are not all zero
     for (int tile = begin; tile < end; ++tile) {
       const int x0 = (tile % strips) * kTileColumns, y0 = (tile / strips) * tileRows;
       const int columns = std::min(kTileColumns, width - x0), rows = std::min(tileRows, height - y0);
@@ -392,9 +405,27 @@ bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k,
       across.resize(static_cast<size_t>(rows + 2 * r) * stride);
       // Padded rows y0 … y0 + rows + 2r, pixels x0 … x0 + columns + 2r.
       const uint8_t* first = src.ptr<uint8_t>(y0) + static_cast<size_t>(x0) * 4;
-      byteGaussianAcrossAvx2(first, src.step, columns, k, 0, rows + 2 * r, line.data(), across.data(), stride);
-      byteGaussianDownAvx2(across.data(), stride, columns, k, 0, rows, dst.ptr<uint8_t>(y0) + static_cast<size_t>(x0) * 4,
-                           dst.step);
+      uint8_t* out = dst.ptr<uint8_t>(y0) + static_cast<size_t>(x0) * 4;
+      // A weighted frame is transparent wherever the alpha leaves nothing of
+      // it. An output row whose rows in reach are all zero is zero, and is
+      // written so; the rows between are blurred in runs.
+      const size_t inBytes = static_cast<size_t>(columns + 2 * r) * 4;
+      filled.assign(1, 0);
+      for (int i = 0; i < rows + 2 * r; ++i)
+        filled.push_back(filled.back() + (allZero(first + static_cast<size_t>(i) * src.step, inBytes) ? 0 : 1));
+      auto blank = [&](int j) { return filled[static_cast<size_t>(j + 2 * r + 1)] == filled[static_cast<size_t>(j)]; };
+      for (int j = 0; j < rows;) {
+        if (blank(j)) {
+          std::memset(out + static_cast<size_t>(j) * dst.step, 0, stride);
+          ++j;
+          continue;
+        }
+        int end = j + 1;
+        while (end < rows && !blank(end)) ++end;
+        byteGaussianAcrossAvx2(first, src.step, columns, k, j, end + 2 * r, line.data(), across.data(), stride);
+        byteGaussianDownAvx2(across.data(), stride, columns, k, j, end, out, dst.step);
+        j = end;
+      }
     }
   });
 }

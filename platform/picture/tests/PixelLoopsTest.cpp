@@ -381,18 +381,21 @@ TEST(BilinearSampling, MakesPixmansBytes) {
 // before: the same bytes for each kernel size, for rows whose ends OpenCV
 // makes in scalar steps, for inputs that do and do not cover the blur's
 // margins, and for saturated areas. The tall narrow case has enough scalar
-// ends that a sum rounded apart from OpenCV's would show.
+// ends that a sum rounded apart from OpenCV's would show. Transparent rows
+// (at the top, and a band wider or narrower than the blur's reach) are
+// written without the sums where the whole reach is transparent.
 TEST(SmallGaussian, MakesOpenCvsBytes) {
   struct Case {
     int width, height;
     double sigma;
     bool covered;  // the input reaches past the output by the blur's reach
+    int clear = 0;  // transparent input rows: half of them at the top, the rest from the middle
   };
   const Case cases[] = {
       {964, 40, 3.5, true},  // a half-size matte blur: 3856 values, the last 16 in a short chunk
       {960, 37, 4.0, false}, {37, 23, 1.5, true},  {3, 9, 1.2, false}, {130, 19, 0.7, true},
       {1, 5, 0.5, true},     {61, 50, 7.9, false}, {29, 31, 2.2, true}, {16, 8, 0.3, false},
-      {7, 4000, 1.5, true},
+      {7, 4000, 1.5, true},  {200, 300, 3.5, true, 60}, {150, 90, 4.0, false, 16},
   };
   std::mt19937 random(11);
   for (const Case& c : cases) {
@@ -405,7 +408,9 @@ TEST(SmallGaussian, MakesOpenCvsBytes) {
       for (int i = 0; i < inputRect.width() * 4; ++i) {
         // A bright block and frequent extremes beside random bytes.
         const bool block = y < inputRect.height() / 2 && i < inputRect.width() * 2;
-        row[i] = block ? 255 : (random() & 3) == 0 ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
+        const int middle = inputRect.height() / 2;
+        const bool clear = y < c.clear / 2 || (y >= middle && y < middle + c.clear - c.clear / 2);
+        row[i] = clear ? 0 : block ? 255 : (random() & 3) == 0 ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
       }
     }
     const cv::Mat padded = [&] {

@@ -370,6 +370,8 @@ const ByteGaussianKernel* byteGaussianKernel(double sigma, int reach, ByteGaussi
 // again by the tile above and below, but the whole picture's rows across
 // never go out to memory and back, which was the cost of two whole passes.
 constexpr int kTileColumns = 64;
+constexpr int kMinTileRows = 32;
+constexpr int kMaxTileRows = 256;  // with its margins, within a core's second-level cache
 
 bool allZero(const uint8_t* p, size_t n) {
   uint64_t any = 0;
@@ -382,8 +384,6 @@ bool allZero(const uint8_t* p, size_t n) {
   for (; i < n; ++i) any |= p[i];
   return any == 0;
 }
-constexpr int kMinTileRows = 32;
-constexpr int kMaxTileRows = 256;  // with its margins, within a core's second-level cache
 
 bool byteGaussian(const cv::Mat& src, cv::Mat& dst, const ByteGaussianKernel& k, BandWorkers& workers) {
   const int width = dst.cols, height = dst.rows, r = k.reach;

@@ -187,7 +187,7 @@ TEST(MatteKernels, RunsOfAWholeMaskGiveTheBytesOfTheArithmetic) {
   };
   auto whole = [&](uint8_t v, uint8_t alpha = 255) { return level(w, h, v, alpha); };
   auto repeated = [&](uint8_t v, uint8_t alpha = 255) { return level(1, 1, v, alpha).clampedToExtent(); };
-  const Picture solvedBlur = kernel(Kind::fWeigh, {F, Picture::fromBuffer(greyBuffer(w, h))}, e);
+  const Picture weighted = kernel(Kind::fWeigh, {F, Picture::fromBuffer(greyBuffer(w, h))}, e);
   const Picture soft = Picture::fromBuffer(greyBuffer(w, h));
   const Picture avg = F.areaAverage(e).clampedToExtent();
   const Picture plate = Picture::color({0.3, 0.35, 0.4, 1}).cropped(e);
@@ -198,8 +198,8 @@ TEST(MatteKernels, RunsOfAWholeMaskGiveTheBytesOfTheArithmetic) {
     } cases[] = {
         {"front weight", kernel(Kind::fWeigh, {F, whole(v)}, e), kernel(Kind::fWeigh, {F, repeated(v)}, e)},
         {"back weight", kernel(Kind::bWeigh, {F, whole(v)}, e), kernel(Kind::bWeigh, {F, repeated(v)}, e)},
-        {"solve", kernel(Kind::fbSolve, {F, whole(v), solvedBlur, solvedBlur}, e),
-         kernel(Kind::fbSolve, {F, repeated(v), solvedBlur, solvedBlur}, e)},
+        {"solve", kernel(Kind::fbSolve, {F, whole(v), weighted, weighted}, e),
+         kernel(Kind::fbSolve, {F, repeated(v), weighted, weighted}, e)},
     };
     for (const auto& c : cases) EXPECT_LE(largestDifference(c.fast, c.reference, region), 0) << c.name << " " << +v;
   }

@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace pellavo::TakeFormat {
@@ -59,9 +58,12 @@ class Fields {
   }
   static bool asInteger(const QJsonValue& v, int64_t& out) {
     if (!v.isDouble()) return false;
-    const double d = v.toDouble();
-    if (d != std::floor(d) || std::fabs(d) > 9.2e18) return false;
-    out = v.toInteger(static_cast<qint64>(d));
+    // Qt keeps a written integer exact and gives the default for a fraction or
+    // a number past 64 bits: two defaults tell those apart at either end of
+    // the range, where a double could not.
+    const qint64 a = v.toInteger(0), b = v.toInteger(1);
+    if (a != b) return false;
+    out = a;
     return true;
   }
   static bool asBool(const QJsonValue& v, bool& out) {

@@ -262,6 +262,27 @@ TEST(TakeFormatCoding, LinesDecodeOrSkipAlone) {
   }
 }
 
+// A run's seed is any 64-bit number; a start line that did not read back
+// would lose the run from the editor.
+TEST(TakeFormatCoding, RunSeedsOfTheWholeRangeReadBack) {
+  for (const uint64_t seed : {uint64_t{1}, (uint64_t{1} << 53) + 1, uint64_t{9'200'000'000'000'000'001},
+                              (uint64_t{1} << 63) - 1, uint64_t{1} << 63, (uint64_t{1} << 63) + 1,
+                              std::numeric_limits<uint64_t>::max()}) {
+    Line l;
+    l.k = QStringLiteral("run");
+    l.t = 2;
+    l.run = TakeFormat::Run{QStringLiteral("start"), QStringLiteral("k")};
+    l.run->seed = seed;
+    const auto bytes = TakeFormat::encodeLine(l);
+    ASSERT_TRUE(bytes) << seed;
+    const auto value = decodeJson(*bytes);
+    ASSERT_TRUE(value.ok()) << seed;
+    const auto back = Line::fromJson(*value);
+    ASSERT_TRUE(back && back->run) << bytes->constData();
+    EXPECT_EQ(back->run->seed, seed) << bytes->constData();
+  }
+}
+
 TEST(TakeFormatCoding, ChatFlagsAreWrittenOnlyWhenSet) {
   TakeFormat::Chat c{QStringLiteral("1"), QStringLiteral("twitch"), QStringLiteral("a"), QStringLiteral("t"),
                      QStringLiteral("superChat")};

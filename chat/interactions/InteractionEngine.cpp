@@ -187,8 +187,10 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
     std::lock_guard guard(lock_);
     s_.threeRef = std::move(three);
   }
-  if (auto line = startRecord()) InteractionRecord::record(*line, began_);
-  InteractionRecord::registerEngine(shared_from_this());
+  // Checking for a take and registering apart would let a take start in
+  // between, list no such engine and get no start line from it either.
+  if (InteractionRecord::registerEngine(shared_from_this()))
+    if (auto line = startRecord()) InteractionRecord::record(*line, began_);
   script_->call(QStringLiteral("start"), {settings_});
   if (auto e = script_->takeError()) return e;
   renderViews();

@@ -28,8 +28,8 @@ std::mutex& InteractionRecord::lock() {
   return *m;
 }
 
-void InteractionRecord::registerEngine(const std::shared_ptr<InteractionEngine>& engine) {
-  if (!engine) return;
+bool InteractionRecord::registerEngine(const std::shared_ptr<InteractionEngine>& engine) {
+  if (!engine) return false;
   std::lock_guard guard(lock());
   auto& reg = recordState().registry;
   const auto it = std::find_if(reg.begin(), reg.end(), [&](const auto& e) { return e.first == engine.get(); });
@@ -37,6 +37,7 @@ void InteractionRecord::registerEngine(const std::shared_ptr<InteractionEngine>&
     it->second = engine;
   else
     reg.emplace_back(engine.get(), engine);
+  return hasSink();
 }
 
 void InteractionRecord::unregisterEngine(const InteractionEngine* engine) {

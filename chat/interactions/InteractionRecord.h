@@ -27,8 +27,11 @@ class InteractionRecord {
   using Sink = std::function<void(const TakeFormat::Run& run, double time)>;
 
   static std::mutex& lock();
-  // Adds the engine (a second call for the same engine replaces its entry).
-  static void registerEngine(const std::shared_ptr<InteractionEngine>& engine);
+  // Adds the engine (a second call for the same engine replaces its entry)
+  // and says whether a sink was in at that moment. A take that installs its
+  // sink later lists the engine; one installed before does not, so the engine
+  // writes its own start line exactly when this is true.
+  static bool registerEngine(const std::shared_ptr<InteractionEngine>& engine);
   static void unregisterEngine(const InteractionEngine* engine);
   // Passes the line to the sink, stamped with `time` or, without one, with
   // the media clock now; nothing happens without a sink.

@@ -49,12 +49,22 @@ status=0
 failed=()
 fail() { status=1; failed+=("$1"); }
 
+# The source checks take one core each and read only the main tree: they run
+# beside the sanitizer stages, whose configure steps leave cores idle too, and
+# report after them. check FILE LABEL COMMAND...
+checks=()
+check() {
+  local file=$build/check-$1 label=$2
+  shift 2
+  checks+=("$file" "$label")
+  ( if "$@" > "$file.log" 2>&1; then echo 0; else echo 1; fi > "$file.rc" ) &
+}
 # Every localized text has its English entry.
-python3 "$root/scripts/missing-strings.py" || fail "missing strings"
+check strings "missing strings" python3 "$root/scripts/missing-strings.py"
 # Each target includes only headers of libraries it links, and areas depend one way.
-python3 "$root/scripts/check-includes.py" "$build" || fail "include check"
+check includes "include check" python3 "$root/scripts/check-includes.py" "$build"
 # Every library is linked into the studio or named in the README's "not yet" list.
-python3 "$root/scripts/check-linked.py" "$build" || fail "link check"
+check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
 
 # Builds the test binaries listed in a file (and any further targets named in
 # STAGE_EXTRA) into their own folder with a sanitizer and runs them:
@@ -70,10 +80,25 @@ sanitizer_stage() {
   [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" ${STAGE_EXTRA:-} > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; fail "$label build"; }
+  # Up to STAGE_JOBS binaries at once (one at a time unless set), each into its
+  # own log, shown in the list's order.
+  local jobs=${STAGE_JOBS:-1} pids=() done_pid
+  for t in "${targets[@]}"; do
+    [ -x "$dir/bin/$t" ] || continue
+    ( if env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 \
+        > "$dir/$t.run.log" 2>&1; then echo 0; else echo 1; fi > "$dir/$t.rc" ) &
+    pids+=($!)
+    if [ "${#pids[@]}" -ge "$jobs" ]; then
+      wait -n -p done_pid "${pids[@]}" || true
+      mapfile -t pids < <(printf '%s\n' "${pids[@]}" | grep -vx "$done_pid")
+    fi
+  done
+  [ "${#pids[@]}" -eq 0 ] || wait "${pids[@]}"
   for t in "${targets[@]}"; do
     [ -x "$dir/bin/$t" ] || { echo "== $t missing ($label)"; fail "$t missing ($label)"; continue; }
     echo "== $t ($label)"
-    env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 || fail "$t ($label)"
+    cat "$dir/$t.run.log"
+    [ "$(cat "$dir/$t.rc")" = 0 ] || fail "$t ($label)"
   done
 }
 
@@ -85,7 +110,8 @@ if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
   extra=""
   [ "$PELLAVO_FUZZ_STAGE" = 0 ] || extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
-  STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt \
+  # Pure logic, run side by side as CTest would.
+  STAGE_JOBS=$(nproc) STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt \
     "ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
 fi
 t3=$(date +%s)
@@ -96,6 +122,11 @@ if [ "${PELLAVO_TSAN_STAGE:-1}" != 0 ]; then
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_TSAN=ON
 fi
 t4=$(date +%s)
+wait
+for ((i = 0; i < ${#checks[@]}; i += 2)); do
+  cat "${checks[i]}.log"
+  [ "$(cat "${checks[i]}.rc")" = 0 ] || fail "${checks[i + 1]}"
+done
 
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "$PELLAVO_FUZZ_STAGE" != 0 ]; then
@@ -106,7 +137,12 @@ fi
 t5=$(date +%s)
 
 cd "$build"
-ctest -j "$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
+# On a machine of two or three cores a quarter of the cores idled through the
+# tests, many of which wait on real time (recordings, peers, the sound
+# server): one test more than cores fills that. Larger machines keep one a core.
+test_jobs=$(nproc)
+[ "$test_jobs" -ge 4 ] || test_jobs=$((test_jobs + 1))
+ctest -j "$test_jobs" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
 grep -q '100% tests passed' "$build/ctest.log" || fail "ctest"
 t6=$(date +%s)
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"

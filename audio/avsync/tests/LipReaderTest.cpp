@@ -1,12 +1,12 @@
 #include "audio/avsync/LipReader.h"
 #include "platform/vision/VisionNet.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 
-#include <condition_variable>
 #include <mutex>
 
 namespace pellavo {
@@ -19,23 +19,29 @@ PixelBufferRef pictureOf(const QImage& source) {
   return b;
 }
 
-// Feeds one picture and waits until the reader is free again.
-std::optional<float> readOnce(LipReader& reader, const PixelBufferRef& picture) {
+// Feeds one picture (again until the reader, which may still be finishing the
+// last one, takes it) and waits for its measurement, or, for a picture without
+// a face, for the kept face region to go.
+std::optional<float> readOnce(LipReader& reader, const PixelBufferRef& picture, bool face) {
   std::mutex lock;
-  std::condition_variable wake;
   std::optional<float> opening;
   const int before = reader.seen();
-  reader.feed(picture, 1.0, [&](double, float v) {
-    std::lock_guard guard(lock);
-    opening = v;
+  const bool taken = test::waitUntil([&] {
+    reader.feed(picture, 1.0, [&](double, float v) {
+      // Still busy while the result runs: a picture now is dropped uncounted.
+      reader.feed(picture, 1.1, [](double, float) {});
+      EXPECT_EQ(reader.seen(), before + 1);
+      std::lock_guard guard(lock);
+      opening = v;
+    });
+    return reader.seen() == before + 1;
   });
-  EXPECT_EQ(reader.seen(), before + 1);
-  // Busy until the analysis ends: a second picture meanwhile is dropped uncounted.
-  reader.feed(picture, 1.1, [](double, float) {});
-  for (int i = 0; i < 1000 && reader.seen() == before + 1; ++i) {
-    std::unique_lock guard(lock);
-    if (wake.wait_for(guard, std::chrono::milliseconds(10), [&] { return opening.has_value(); })) break;
-  }
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(test::waitUntil([&] {
+    std::lock_guard guard(lock);
+    return face ? opening.has_value() : !reader.region();
+  }));
+  std::lock_guard guard(lock);
   return opening;
 }
 
@@ -47,7 +53,7 @@ TEST(LipReader, FindsTheMouthAndKeepsTheFaceRegion) {
   ASSERT_FALSE(portrait.isNull());
   LipReader reader;
   // The whole picture searched; then only around the face.
-  const auto opening = readOnce(reader, pictureOf(portrait));
+  const auto opening = readOnce(reader, pictureOf(portrait), true);
   ASSERT_TRUE(opening);
   EXPECT_GT(*opening, 0.0f);
   EXPECT_LT(*opening, 1.0f);
@@ -58,8 +64,7 @@ TEST(LipReader, FindsTheMouthAndKeepsTheFaceRegion) {
   // Lost on a black picture: the next search is whole again and the rate falls.
   QImage black(portrait.size(), QImage::Format_RGB32);
   black.fill(Qt::black);
-  EXPECT_FALSE(readOnce(reader, pictureOf(black)));
-  for (int i = 0; i < 500 && reader.region(); ++i) std::this_thread::yield();
+  EXPECT_FALSE(readOnce(reader, pictureOf(black), false));
   EXPECT_FALSE(reader.region());
   EXPECT_EQ(reader.seen(), 2);
   EXPECT_DOUBLE_EQ(reader.faceRate(), 0.5);

@@ -5,6 +5,7 @@
 #include "output/livetest/LiveTest.h"
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
+#include "output/settings/OutputSettings.h"
 #include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
@@ -121,12 +122,33 @@ TEST_F(LiveTestRun, PublishesToNginxAndRecords) {
       lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(lines.all().count(kLive), 1) << lines.all().join('\n').toStdString();
+  const QStringList all = lines.all();
+  EXPECT_EQ(all.count(kLive), 1) << all.join('\n').toStdString();
   checkRecording(nginx->recordPath("selftest"));
   // The recording was complete when the run ended.
   const auto probe = runTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", mp4});
   EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
   EXPECT_EQ(QString::fromUtf8(probe.out).split('\n', Qt::SkipEmptyParts), (QStringList{"h264", "aac"}));
+
+  // The server has the program from its first second: at most the last
+  // second, still on its way when the run ended, may be missing. And what
+  // never left is what the summary calls dropped.
+  const auto packets = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                                           "stream=nb_read_packets", "-of", "csv=p=0", mp4});
+  ASSERT_EQ(packets.exitCode, 0) << packets.err.constData();
+  const int recorded = QString::fromUtf8(packets.out).trimmed().toInt();
+  int received = 0;
+  for (const FlvTag& t : readFlv(nginx->recordPath("selftest"))) received += t.isVideoFrame() ? 1 : 0;
+  const QStringList summary = all.filter(QRegularExpression("^çıkış 0: \\d+ kbps · atılan \\d+$"));
+  const QStringList encodedLine = all.filter(QRegularExpression("^kodlanan kare \\d+ "));
+  ASSERT_EQ(summary.size(), 1) << all.join('\n').toStdString();
+  ASSERT_EQ(encodedLine.size(), 1) << all.join('\n').toStdString();
+  const int dropped = summary.front().section(' ', -1).toInt();
+  const int encoded = encodedLine.front().section(' ', 2, 2).toInt();
+  EXPECT_GE(received, recorded - OutputRate::fps()) << received << " of " << recorded;
+  EXPECT_LE(received, recorded);
+  EXPECT_GE(received + dropped, encoded - OutputRate::fps()) << received << " + " << dropped << " of " << encoded;
+  EXPECT_LE(received + dropped, encoded) << received << " + " << dropped << " of " << encoded;
 }
 
 TEST_F(LiveTestRun, PublishesToFfmpegListening) {

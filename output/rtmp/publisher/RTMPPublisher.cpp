@@ -390,6 +390,10 @@ void RTMPPublisher::handleCommand(const std::vector<AMF0::Value>& values) {
       attempt_ = 0;
       liveSince_ = MediaClock::now();
       sendHeaders();
+      // The shared encoder's next keyframe may be seconds away; every frame
+      // until then would be lost to this destination.
+      lastKeyRequest_ = MediaClock::now();
+      signal(LiveFeedback::needKeyframe);
       setState(Live{});
       log(QStringLiteral("yayında"));
     } else if (code.startsWith(QLatin1String("NetStream.Publish.")) || code.endsWith(QLatin1String("Failed")) ||

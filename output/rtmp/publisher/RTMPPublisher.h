@@ -176,6 +176,8 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   void sendHeldAudio();
   void sendAudioOnQueue(uint32_t timestamp, const QByteArray& packet);
   void signal(LiveFeedback feedback);
+  // At most one request every half second.
+  void requestKeyframe(double now);
   void log(const QString& text) const;
   template <class F>
   void onQueue(F&& work);

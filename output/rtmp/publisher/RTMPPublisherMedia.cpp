@@ -59,6 +59,12 @@ void RTMPPublisher::signal(LiveFeedback feedback) {
   if (feedback_) feedback_(feedback);
 }
 
+void RTMPPublisher::requestKeyframe(double now) {
+  if (now - lastKeyRequest_ <= 0.5) return;
+  lastKeyRequest_ = now;
+  signal(LiveFeedback::needKeyframe);
+}
+
 void RTMPPublisher::sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QByteArray& packet) {
   if (!publishing_) {
     // A frame that comes while the link is down (lost and not back yet, or
@@ -93,7 +99,14 @@ void RTMPPublisher::sendVideoFrame(bool keyframe, uint32_t timestamp, const QByt
       }
     }
   }
-  if (!base_) return;
+  if (!base_) {
+    // The connection has no keyframe to start from yet: the frame is lost to
+    // the destination, and the encoder is asked again should the request
+    // made at the publish have gone astray.
+    ++dropped_;
+    requestKeyframe(now);
+    return;
+  }
   if (pending_ > maxPending_ / 3 && now - lastCongested_ > 2.0) {
     lastCongested_ = now;
     signal(LiveFeedback::congested);
@@ -101,10 +114,7 @@ void RTMPPublisher::sendVideoFrame(bool keyframe, uint32_t timestamp, const QByt
   if (timestamp < *base_ || waitingKeyframe_) {
     ++dropped_;
     ++dropCount_;
-    if (pending_ < maxPending_ / 2 && now - lastKeyRequest_ > 0.5) {
-      lastKeyRequest_ = now;
-      signal(LiveFeedback::needKeyframe);
-    }
+    if (pending_ < maxPending_ / 2) requestKeyframe(now);
     return;
   }
   if (pending_ <= maxPending_) {

@@ -54,7 +54,7 @@ TEST(RTMPPublisherMedia, SendsHeadersAndRebasesTimestamps) {
   h.onQueue([&] {
     h.publisher->sendAudio(900, "early audio");   // before the first keyframe's time: not sent
     h.publisher->sendAudio(1010, "held audio");   // ahead of the keyframe's arrival, after its time
-    h.publisher->sendVideo(false, 950, "delta");  // before the first keyframe: not sent, not counted
+    h.publisher->sendVideo(false, 950, "delta");  // before the first keyframe: not sent, so counted
     h.publisher->sendVideo(true, 1000, "key");
     h.publisher->sendAudio(1023, "audio");
     h.publisher->sendVideo(false, 990, "older than base");
@@ -70,7 +70,7 @@ TEST(RTMPPublisherMedia, SendsHeadersAndRebasesTimestamps) {
   EXPECT_EQ(media[2].payload, "audio");
   EXPECT_EQ(media[2].timestamp, 23u);
   EXPECT_EQ(media[3].timestamp, 33u);
-  EXPECT_EQ(h.publisher->stats().dropped, 1);
+  EXPECT_EQ(h.publisher->stats().dropped, 2);
 
   // New headers while publishing go out at once, all three again.
   mark = c->messages.size();
@@ -97,6 +97,43 @@ TEST(RTMPPublisherMedia, SendsHeadersAndRebasesTimestamps) {
   ASSERT_EQ(media.size(), 2u);
   EXPECT_EQ(media[0].timestamp, 0u);
   EXPECT_EQ(media[1].timestamp, 10u);
+}
+
+// The shared encoder's keyframes may be seconds apart: every confirmed
+// publish, the first and each after a reconnect, asks for one at once, and
+// the frames that still come before it are lost to the destination.
+TEST(RTMPPublisherMedia, AsksForAKeyframeOnEveryPublish) {
+  PublisherHarness h;
+  auto keyRequests = [&] { return std::count(h.feedback.begin(), h.feedback.end(), LiveFeedback::needKeyframe); };
+  auto c = goLive(h, 6000);
+  EXPECT_EQ(keyRequests(), 1);
+  const size_t mark = c->messages.size();
+  h.onQueue([&] {
+    h.publisher->sendVideo(false, 0, "delta");
+    h.publisher->sendVideo(false, 33, "delta");
+  });
+  h.settle();
+  EXPECT_EQ(h.publisher->stats().dropped, 2);
+  EXPECT_EQ(keyRequests(), 1);  // asked a moment ago
+  h.clock.advance(0.6);
+  h.onQueue([&] { h.publisher->sendVideo(false, 66, "delta"); });
+  h.settle();
+  EXPECT_EQ(keyRequests(), 2);  // the first request went astray: once more
+  h.onQueue([&] {
+    h.publisher->sendVideo(true, 100, "key");
+    h.publisher->sendVideo(false, 133, "delta");
+  });
+  h.settle();
+  EXPECT_EQ(mediaAfter(*c, mark).size(), 2u);
+  EXPECT_EQ(h.publisher->stats().dropped, 3);
+
+  h.clock.advance(5);
+  h.onQueue([&] { c->deliver({}, true); });
+  h.settle();
+  h.fire(h.timers.size() - 1);
+  h.settle();
+  ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
+  EXPECT_EQ(keyRequests(), 3);
 }
 
 // The bytes one video message of `size` payload bytes puts in flight.

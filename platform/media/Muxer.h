@@ -64,7 +64,8 @@ class Muxer {
   Result<void> write(int track, const EncodedPacket& packet);
   // Closes the current fragment and pushes it to the disk (fragmented only).
   Result<void> flushFragment();
-  // Writes the trailer and closes the file.
+  // Writes the trailer and closes the file; a fragmented movie's header
+  // then tells its length.
   Result<void> finish();
   // Closes the file without a trailer (what is on disk stays as it is).
   void abandon();
@@ -74,6 +75,10 @@ class Muxer {
  private:
   struct Impl;
   Muxer(QString path, const Options& options);
+  // A fragmented movie's header goes to the file ready to take its length;
+  // the length goes in when the movie ends.
+  int writeHeader();
+  Result<void> writeLength();
 
   QString path_;
   Options options_;

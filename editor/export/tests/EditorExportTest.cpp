@@ -5,12 +5,14 @@
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/document/EditorDocument.h"
+#include "platform/media/Mp4Header.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/content/DrawnContent.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -112,9 +114,16 @@ class TwoClipProject : public ::testing::Test {
 
 TEST_F(TwoClipProject, ExportsEveryFrameWithSoundAndTheSourcePictures) {
   const QString out = dir.filePath("cikti.mp4");
+  const int64_t before = QDateTime::currentSecsSinceEpoch();
   const Outcome outcome = exportTo(out);
   ASSERT_TRUE(outcome.done);
   ASSERT_TRUE(outcome.ok) << outcome.message.value_or("").toStdString();
+  // Dated from the start of the export in the header.
+  const auto movie = mp4::readMovie(out);
+  ASSERT_TRUE(movie);
+  EXPECT_GE(movie->created, uint64_t(before + mp4::kEpochOffset));
+  EXPECT_LE(movie->created, uint64_t(QDateTime::currentSecsSinceEpoch() + mp4::kEpochOffset));
+  EXPECT_EQ(movie->modified, movie->created);
   if (qEnvironmentVariableIsSet("PELLAVO_KEEP_EXPORT")) QFile::copy(out, qEnvironmentVariable("PELLAVO_KEEP_EXPORT"));
   EXPECT_EQ(runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                 "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", out})

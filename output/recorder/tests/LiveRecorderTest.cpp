@@ -2,6 +2,7 @@
 #include "output/recorder/LiveRecorder.h"
 #include "platform/media/Encoder.h"
 #include "platform/media/MediaLog.h"
+#include "platform/media/Mp4Header.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
 #include "output/encoder/tests/EncoderTestSupport.h"
@@ -10,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -130,6 +133,7 @@ struct Finished {
 TEST(LiveRecorder, TwentyFiveSecondsMakeThreeFragments) {
   QTemporaryDir dir;
   const QString path = dir.filePath("program.mp4");
+  const int64_t before = QDateTime::currentSecsSinceEpoch();
   LiveRecorder recorder(path);
   int failures = 0;
   recorder.setOnFailure([&](const QString&) { ++failures; });
@@ -150,6 +154,22 @@ TEST(LiveRecorder, TwentyFiveSecondsMakeThreeFragments) {
   EXPECT_EQ(mediatest::decodeErrors(path), QString());
   // The sound starts with the pictures.
   EXPECT_NEAR(mediatest::probe(path, "a:0", "stream=start_time").toDouble(), 0.0, 0.03);
+
+  // Readers of the header alone see the length of the samples and the date of the start.
+  const int64_t after = QDateTime::currentSecsSinceEpoch();
+  const auto movie = mp4::readMovie(path);
+  ASSERT_TRUE(movie);
+  ASSERT_GT(movie->timescale, 0u);
+  const double frame = 1.0 / 30;
+  const double videoEnd = mediatest::probeSamplesEnd(path, "v:0");
+  EXPECT_NEAR(double(movie->duration) / movie->timescale,
+              std::max(videoEnd, mediatest::probeSamplesEnd(path, "a:0")), frame);
+  EXPECT_EQ(movie->fragmentDuration, std::optional<uint64_t>(movie->duration));
+  ASSERT_EQ(movie->tracks.size(), 2u);
+  EXPECT_NEAR(double(movie->tracks[0].mediaDuration) / movie->tracks[0].mediaTimescale, videoEnd, frame);
+  EXPECT_GE(movie->created, uint64_t(before + mp4::kEpochOffset));
+  EXPECT_LE(movie->created, uint64_t(after + mp4::kEpochOffset));
+  EXPECT_EQ(movie->tracks[1].mediaCreated, movie->created);
 }
 
 // A live encoder stamps frames with the time they were made, not on a fixed
@@ -271,6 +291,11 @@ TEST(LiveRecorder, FileKilledMidwayPlaysUpToItsLastFragment) {
   EXPECT_GE(mediatest::probeDuration(path), 10.0);
   EXPECT_EQ(mediatest::probe(path, "v:0", "stream=codec_name"), "h264");
   EXPECT_EQ(mediatest::decodeErrors(path), QString());
+  // Dated from the start, and no length that the fragments would not bear out.
+  const auto movie = mp4::readMovie(path);
+  ASSERT_TRUE(movie);
+  EXPECT_GT(movie->created, uint64_t(mp4::kEpochOffset));
+  EXPECT_FALSE(movie->fragmentDuration);
 }
 
 TEST(LiveRecorder, UnwritablePathFailsOnce) {

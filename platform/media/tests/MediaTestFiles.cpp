@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace pellavo::mediatest {
 
 std::optional<QString> runTool(const QString& program, const QStringList& arguments, QString* errors, int timeoutMs) {
@@ -46,6 +48,19 @@ double probeDuration(const QString& path) {
   bool ok = false;
   const double d = text.toDouble(&ok);
   return ok ? d : -1;
+}
+
+double probeSamplesEnd(const QString& path, const QString& stream) {
+  const auto text = runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-show_entries",
+                                                       "packet=pts_time,duration_time", "-of", "csv=p=0", path});
+  if (!text) return -1;
+  double end = -1;
+  for (const QString& line : text->split('\n', Qt::SkipEmptyParts)) {
+    const QStringList parts = line.trimmed().split(',');
+    if (parts.size() < 2) continue;
+    end = std::max(end, parts[0].toDouble() + parts[1].toDouble());
+  }
+  return end;
 }
 
 QString decodeErrors(const QString& path) {

@@ -22,6 +22,9 @@ bool makeTestVideo(const QString& path, double seconds, int width, int height, i
 QString probe(const QString& path, const QString& stream, const QString& entries);
 // The container's duration in seconds (negative when ffprobe cannot say).
 double probeDuration(const QString& path);
+// Where a stream's last sample ends, in seconds (the largest packet time
+// plus its duration, as ffprobe reads the samples); negative when it cannot say.
+double probeSamplesEnd(const QString& path, const QString& stream);
 // What `ffmpeg -v error -i path -f null -` prints: empty for a clean file.
 QString decodeErrors(const QString& path);
 

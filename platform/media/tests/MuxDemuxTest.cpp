@@ -2,16 +2,20 @@
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/Encoder.h"
+#include "platform/media/Mp4Header.h"
 #include "platform/media/Muxer.h"
+#include "support/ByteOrder.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace pellavo;
@@ -25,6 +29,36 @@ PixelBufferRef picture(int w, int h, int i) {
     for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | ((x + i) & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40;
   }
   return p;
+}
+
+// What header-only readers show: the length of the samples within a frame
+// in the movie, every track and the fragments' total, and the date of the
+// start in every header.
+void expectHeaderTellsLengthAndDate(const QString& path, int64_t startedBefore, int64_t endedAfter) {
+  SCOPED_TRACE(path.toStdString());
+  const auto movie = mp4::readMovie(path);
+  ASSERT_TRUE(movie);
+  ASSERT_GT(movie->timescale, 0u);
+  const double seconds = double(movie->duration) / movie->timescale;
+  const double frame = 1.0 / 30;
+  const double samplesEnd = std::max(mediatest::probeSamplesEnd(path, "v:0"), mediatest::probeSamplesEnd(path, "a:0"));
+  EXPECT_NEAR(seconds, samplesEnd, frame);
+  ASSERT_TRUE(movie->fragmentDuration);
+  EXPECT_EQ(*movie->fragmentDuration, movie->duration);
+  EXPECT_GE(movie->created, uint64_t(startedBefore + mp4::kEpochOffset));
+  EXPECT_LE(movie->created, uint64_t(endedAfter + mp4::kEpochOffset));
+  EXPECT_EQ(movie->modified, movie->created);
+  ASSERT_EQ(movie->tracks.size(), 2u);
+  const char* streams[] = {"v:0", "a:0"};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& t = movie->tracks[i];
+    SCOPED_TRACE(streams[i]);
+    const double end = mediatest::probeSamplesEnd(path, streams[i]);
+    ASSERT_GT(t.mediaTimescale, 0u);
+    EXPECT_NEAR(double(t.mediaDuration) / t.mediaTimescale, end, frame);
+    EXPECT_NEAR(double(t.duration) / movie->timescale, end, frame);
+    for (uint64_t time : {t.created, t.modified, t.mediaCreated, t.mediaModified}) EXPECT_EQ(time, movie->created);
+  }
 }
 
 }  // namespace
@@ -45,6 +79,7 @@ TEST(Muxer, FragmentedMp4RoundTrip) {
   auto audio = AudioEncoder::create({});
   ASSERT_TRUE(audio);
 
+  const int64_t before = QDateTime::currentSecsSinceEpoch();
   auto muxer = Muxer::create(path, {QStringLiteral("mp4"), true});
   ASSERT_TRUE(muxer) << muxer.failure().detail.toStdString();
   MuxerVideoTrack vt;
@@ -82,10 +117,24 @@ TEST(Muxer, FragmentedMp4RoundTrip) {
     for (auto& p : packets) ASSERT_TRUE((*muxer)->write(a, p));
   }
   ASSERT_TRUE((*muxer)->finish());
+  const int64_t after = QDateTime::currentSecsSinceEpoch();
 
   EXPECT_EQ(mediatest::countBoxes(path, "moof"), 3);
   EXPECT_EQ(mediatest::decodeErrors(path), QString());
   EXPECT_NEAR(mediatest::probeDuration(path), 3.0, 0.1);
+  expectHeaderTellsLengthAndDate(path, before, after);
+  // The index at the end still finds every fragment, although the header
+  // grew after the library had counted its positions.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray all = file.readAll();
+  ASSERT_EQ(all.mid(all.size() - 12, 4), "mfro");
+  const qsizetype indexSize = bigEndian::readU32(reinterpret_cast<const uint8_t*>(all.constData()) + all.size() - 4);
+  ASSERT_LE(indexSize, all.size());
+  const auto offsets = mp4::fragmentOffsets(QByteArrayView(all).last(indexSize));
+  ASSERT_TRUE(offsets);
+  EXPECT_EQ(offsets->size(), 6u);  // three fragments of two tracks
+  for (uint64_t at : *offsets) EXPECT_EQ(all.mid(qsizetype(at) + 4, 4), "moof") << at;
 
   auto demuxer = Demuxer::open(path);
   ASSERT_TRUE(demuxer);

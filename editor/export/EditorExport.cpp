@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cmath>
@@ -57,6 +58,25 @@ struct PartFile {
   }
 };
 
+QString partPrefix(const QFileInfo& target) { return QStringLiteral(".") + target.fileName() + QLatin1Char('.'); }
+
+// Part files of this output that an export killed on the way left behind.
+// Only our own kind of name and plain files: anything else is not ours.
+void removeStaleParts(const QFileInfo& target) {
+  const QString prefix = partPrefix(target);
+  const QString suffix = QStringLiteral(".part");
+  const QDir folder = target.absoluteDir();
+  for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    const QString name = entry.fileName();
+    if (!name.startsWith(prefix) || !name.endsWith(suffix) || entry.isSymLink() || !entry.isFile()) continue;
+    const QString id = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    static const QRegularExpression kId(QStringLiteral("^[0-9a-f]{8}$"));
+    if (!kId.match(id).hasMatch()) continue;
+    if (QFile::remove(entry.absoluteFilePath()))
+      logLine(QStringLiteral("[dışa aktarma] yarım kalmış dosya silindi: ") + name);
+  }
+}
+
 }  // namespace
 
 void EditorExport::run(ExportJob& job, const Completion& completion) {
@@ -66,7 +86,8 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   if (w <= 0 || h <= 0 || !(job.fps > 0) || !std::isfinite(job.fps)) return fail(localized("Dosya oluşturulamadı."));
 
   const QFileInfo target(job.path);
-  PartFile part{target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QLatin1Char('.') +
+  removeStaleParts(target);
+  PartFile part{target.absoluteDir().filePath(partPrefix(target) +
                                               QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) +
                                               QStringLiteral(".part"))};
   Muxer::Options options;

@@ -181,6 +181,34 @@ TEST_F(TwoClipProject, CancelAndFailureLeaveAnEarlierFileAlone) {
   EXPECT_EQ(EditorExport::bitRate(ExportJob::Codec::hevc, QSize(1280, 720), 25), 2764800);
 }
 
+// An export killed on the way leaves its part file; the next export of the
+// same output clears it, whatever becomes of that export, and leaves other
+// outputs' part files and names not of its kind alone.
+TEST_F(TwoClipProject, AStartingExportClearsItsOutputsStaleParts) {
+  auto empty = std::make_shared<EditorSnapshot>(*snap);
+  empty->duration = empty->storyEnd = 0;
+  empty->clips.clear();
+  empty->music.clear();
+  snap = empty;  // fails at its first frame, long after the start
+  const QStringList stale = {".cikti.mp4.0badf00d.part", ".cikti.mp4.deadbeef.part"};
+  const QStringList kept = {".baska.mp4.0badf00d.part", ".cikti.mp4.notes.part", "cikti.mp4.deadbeef.part",
+                            ".cikti.mp4.DEADBEEF.part"};
+  for (const QString& name : stale + kept) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("yarım");
+  }
+  ASSERT_TRUE(QFile::link(dir.filePath("cikti.mp4.deadbeef.part"), dir.filePath(".cikti.mp4.feedface.part")));
+  const Outcome outcome = exportTo(dir.filePath("cikti.mp4"));
+  ASSERT_TRUE(outcome.done);
+  EXPECT_FALSE(outcome.ok);
+  QStringList left = QDir(dir.path()).entryList({"*.part"}, QDir::Hidden | QDir::Files | QDir::System);
+  left.sort();
+  QStringList expected = kept + QStringList{".cikti.mp4.feedface.part"};
+  expected.sort();
+  EXPECT_EQ(left.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 TEST_F(TwoClipProject, HevcExportsTaggedForPlayersWithTheSamePictures) {
   const QString out = dir.filePath("hevc.mp4");
   const Outcome outcome = exportTo(out, [](ExportJob& job) { job.codec = ExportJob::Codec::hevc; });

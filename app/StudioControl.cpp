@@ -45,7 +45,7 @@ void installStudioControl(bool guestsOn) {
   ControlServer::shared().setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.
   ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };
-  registerSettingsPage(SettingsPane::api, [](Switcher&, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::api, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new ControlSettings(ControlServer::shared(), StreamDeckLink::shared(), parent);
   });
 }

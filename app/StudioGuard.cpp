@@ -1,6 +1,6 @@
 #include "app/StudioGuard.h"
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/Neighbours.h"
 #include "live/account/Platform.h"
@@ -95,7 +95,7 @@ void installSecretGuard(AppParts& parts) {
   SecretGuard::configureShared(accounts, windows);
   static StudioBlurAll blurAll;
   parts.neighbours.secretGuard = &blurAll;
-  settingsNeighbours().secretGuard = std::make_shared<StudioGuardLink>();
+  settingsServices().secretGuard = std::make_shared<StudioGuardLink>();
 }
 
 }  // namespace pellavo

@@ -33,28 +33,12 @@ void installStudioInteractions() {
   interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
                                                                                     : QStringLiteral("tr");
   InteractionCenter& ic = InteractionCenter::shared();
-  ChatHub::Neighbours& n = ChatHub::shared().neighbours();
-  n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
-  n.reward = [&ic](const ChatReward& r) {
-    interaction::ViewerEvent e;
-    e.kind = interaction::ViewerEvent::Kind::reward;
-    e.id = r.id;
-    e.platform = r.platform;
-    e.time = r.time;
-    e.userID = r.userID;
-    e.name = r.name;
-    e.text = r.text;
-    e.reward = interaction::ViewerEvent::Reward{r.title.left(60), r.cost < 1 ? 0 : r.cost};
-    ic.deliver(e);
-  };
-  n.poll = [&ic](const ChatPoll& p) { ic.pollUpdate(p.platform, p.id, p.choices, p.ended); };
-
   registerSideSection(SideSection::interactions, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     return new interaction::InteractionsSection(InteractionCenter::shared(), &MomentCenter::shared(),
                                                 interaction::InteractionLibrary::shared(),
                                                 context.actions.configureInteractions, parent);
   });
-  registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     InteractionSettingsLinks links;
     links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
     links.watchStreaming = [](QObject* context, std::function<void()> changed) {

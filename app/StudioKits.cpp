@@ -1,6 +1,6 @@
 #include "app/StudioKits.h"
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
 #include "chat/kitpreviews/KitChatPreview.h"
 #include "chat/moments/engine/MomentEngine.h"
@@ -66,7 +66,7 @@ void installStudioKits() {
   // that an index that no longer reads is set aside before anything saves.
   (void)TransitionLibrary::shared();
   (void)PageLibrary::shared();
-  settingsNeighbours().transitionKits = std::make_shared<StudioTransitionKitLink>();
+  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
   // The video editor names kit lenses and transitions on its timeline by their titles.
   EditorLibraries::shared().lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto item = LensLibrary::shared().resolve(id);

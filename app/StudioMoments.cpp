@@ -109,7 +109,7 @@ void installStudioMoments() {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::moments, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
     auto* page = new MomentsSettings(MomentCenter::shared(), MomentLibrary::shared(), [&sw] { openStore(sw); }, parent);
@@ -136,7 +136,7 @@ void installStudioMoments() {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     LiveSettingsLinks links;
     links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
     links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
@@ -172,8 +172,6 @@ void installStudioMoments() {
     return new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });
-  // Stream events while automatic alerts are off; with them on, the alert card's hook.
-  ChatHub::shared().neighbours().moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
   // Every recognition result, for the voice phrases.
   Captions::shared().links().hearVoice = [](const QString& text) { MomentCenter::shared().heard(text); };
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.

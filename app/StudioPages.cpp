@@ -167,7 +167,7 @@ void installStudioPages() {
     QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
   });
-  registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(PageCenter::shared(), parent);
   });
   RecordCenter& record = RecordCenter::shared();

@@ -3,7 +3,7 @@
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "app/StudioGuests.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatHub.h"
@@ -337,7 +337,7 @@ bool remoteInstalled = false;
 void installStudioRemote() {
   static StudioRemoteServices services;
   RemoteServer::shared().setServices(&services);
-  settingsNeighbours().remote = std::make_shared<StudioRemoteLink>();
+  settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });
   remoteInstalled = true;
 }

@@ -1,6 +1,6 @@
 #include "app/StudioScreens.h"
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/PortalScreenCapture.h"
@@ -173,7 +173,7 @@ void installScreenCapture() {
     screens().capture.reset();
   });
   EditorServices::shared().screens = std::make_shared<EditorScreens>();
-  settingsNeighbours().screenShare = std::make_shared<StudioScreenShare>();
+  settingsServices().screenShare = std::make_shared<StudioScreenShare>();
 }
 
 void syncScreenStreams(const QSet<QString>& ids) {

@@ -24,6 +24,7 @@
 #include "app/StudioGuard.h"
 #include "app/StudioScreens.h"
 #include "app/StudioPlans.h"
+#include "app/wiring/StudioWiring.h"
 #include "app/updater/AccountUpdateOffers.h"
 #include "app/updater/UpdateCenter.h"
 #include "live/account/AccountCenter.h"
@@ -46,7 +47,7 @@
 #include "app/StudioKits.h"
 #include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/settings/SpeechModelSettings.h"
 #include "speech/whisper/WhisperModel.h"
@@ -161,22 +162,6 @@ void installCrashCapture(const char* program) {
   if (crash::installCrashCapture(setup)) crash::pruneReports(setup.folder, 20);
 }
 
-// The privacy pane's crash-report choice, over the crash reports' own model.
-class CrashReportsChoice final : public CrashReportsLink {
- public:
-  CrashReportsChoice() : CrashReportsLink(Defaults::shared()) {}
-  bool available() const override { return true; }
-  QString mode() const override { return toString(CrashReports::shared().mode()); }
-  void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
-};
-
-// Whether the studio records, for the settings that may not change meanwhile.
-class RecordingActivity final : public StudioActivity {
- public:
-  RecordingActivity() { connect(&RecordCenter::shared(), &RecordCenter::changed, this, &StudioActivity::changed); }
-  bool recording() const override { return RecordCenter::shared().isRecording(); }
-};
-
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
@@ -267,41 +252,6 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }};
 };
 
-// The output pane's camera row over the virtual camera itself.
-class VirtualCameraRow final : public VirtualCameraLink {
- public:
-  VirtualCameraRow() {
-    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraLink::stateChanged);
-  }
-  VirtualCameraState state() const override {
-    VirtualCamera& camera = VirtualCamera::shared();
-    return {stepOf(camera.state()), camera.failureText()};
-  }
-  bool actionsAvailable() const override { return true; }
-  void install() override { VirtualCamera::shared().install(); }
-  void repair() override { VirtualCamera::shared().repair(); }
-
- private:
-  static VirtualCameraStep stepOf(VirtualCamera::State state) {
-    using S = VirtualCamera::State;
-    using V = VirtualCameraStep;
-    switch (state) {
-      case S::notInstalled: return V::notInstalled;
-      case S::installing: return V::installing;
-      case S::needsApproval: return V::needsApproval;
-      case S::ready: return V::ready;
-      case S::sending: return V::sending;
-      case S::needsRestart: return V::needsRestart;
-      case S::stuck: return V::stuck;
-      case S::disabled: return V::disabled;
-      case S::needsRelaunch: return V::needsRelaunch;
-      case S::repairing: return V::repairing;
-      case S::failed: return V::failed;
-    }
-    return V::notInstalled;
-  }
-};
-
 // The start task's steps: the launch film's wait, the virtual camera's check
 // and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
@@ -309,18 +259,6 @@ class StudioStart final : public LaunchFilmStartServices {
   void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
   void startDataSources() override { DataSources::shared().init(); }
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
-};
-
-// The settings' microphone row over the audio engine's virtual microphone,
-// which the engine sets up itself (no administrator rights on Linux).
-class AudioCenterMicrophone final : public VirtualMicLink {
- public:
-  AudioCenterMicrophone() {
-    connect(&AudioCenter::shared(), &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
-  }
-  bool ready() const override { return AudioCenter::shared().virtualMicReady(); }
-  bool canInstall() const override { return true; }
-  void install() override { AudioCenter::shared().createVirtualMic(); }
 };
 
 // The live menu's command over the floating live window. The model is made
@@ -405,8 +343,6 @@ int main(int argc, char** argv) {
   });
   parts.neighbours.records = &records;
   parts.neighbours.videoEditor = &videoEditor;
-  installSecretGuard(parts);
-  installScreenCapture();
   // Remote guests come with the maker's service (below).
   bool guestsOn = false;
   parts.makeSwitcher = [&liveWidget, &guestsOn] {
@@ -426,35 +362,8 @@ int main(int argc, char** argv) {
     if (guestsOn) attachStudioGuests(*sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
-  configureStudioLive();
-  installStudioCaptions();
-  installStudioMoments();
-  installStudioInteractions();
-  parts.neighbours.moments = studioMomentModel();
-  // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  installStudioPages();
-  parts.neighbours.pages = studioPageModel();
-  // The chat card and the alerts shown on air go into the log of every take.
-  RecordCenter::shared().setAttachTake([inner = RecordCenter::shared().attachTake()](const std::shared_ptr<Take>& take) {
-    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    std::function<void()> overlay = recordOverlayInto(take);
-    return [detach, overlay] {
-      overlay();
-      if (detach) detach();
-    };
-  });
-  // ... and so does the chat that the chat layers draw.
-  RecordCenter::shared().setTakeFeeds([inner = RecordCenter::shared().takeFeeds()] {
-    TakeFeeds feeds = inner ? inner() : TakeFeeds{};
-    feeds.chat = [] { return chatTakeState(ChatFeed::shared()); };
-    return feeds;
-  });
-  // Installed transition kits in the switcher's styles and the transition pane.
-  installStudioKits();
-  // The layer inspector reads the installed looks and lenses and the camera matte.
-  installLayerInspectorServices();
-  // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  installStudioKitLibrary();
+  // Every seam of the linked parts, before the command-line modes that use them headless.
+  wireStudioServices(parts, CommandLine::process());
   parts.contents = std::make_shared<StudioContents>();
   installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
@@ -467,14 +376,10 @@ int main(int argc, char** argv) {
     parts.neighbours.account = &account;
     parts.contents = std::make_shared<AccountContents>();
     AccountLink::installHeaderButton();
-    settingsNeighbours().makeAccountButton = [](QWidget* parent) -> QWidget* {
-      return new AccountButton(AccountCenter::shared(), parent);
-    };
     CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
     static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
     updater::UpdateCenter::shared().setOffers(&updateOffers);
-    configureStudioGuests();
-    installStudioCaptionGuests();
+    wireAccountServices();
     static StudioGuestModel guestModel;
     parts.neighbours.guests = &guestModel;
     guestsOn = true;
@@ -504,51 +409,6 @@ int main(int argc, char** argv) {
     facts.title = look->title;
     return facts;
   };
-  // Scene drawing services are in place before the command-line modes, which draw kit scenes headless.
-  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
-  RendererServices::shared().looks = makeLayerLooks();
-  // Camera layers that wear a kit lens draw it with their own camera's tracking.
-  RendererServices::shared().lenses = std::make_shared<KitLensService>();
-  // Person mattes of camera layers whose backdrop is removed or blurred.
-  installPersonMatte(RendererServices::shared());
-  // Scene layers of kind three show the pictures of the 3D host's engines; the
-  // tool-server and kit-render modes get still pictures instead.
-  installThreeHost(CommandLine::process());
-  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
-  // Animated kit backgrounds that a scene names by document path play behind it.
-  installRendererContent(RendererServices::shared(), std::make_shared<KitShaderRuntime>(),
-                         std::make_shared<StudioBackgroundKits>());
-  // Kit scenes added from packages name shaders and background kits that must still read here.
-  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
-                             [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
-                               const auto item = KitBackgroundItem::loadPath(path);
-                               if (!item) return std::nullopt;
-                               return KitSceneBackgroundItem{item->base, item->accent, item->speed, item->settings,
-                                                             item->assets};
-                             }});
-  // Kit previews track their placeholder people with the lens tracker.
-  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
-                                              const std::vector<KitMore::Point>& previous) {
-    return LensTrack::still(picture, wants, previous);
-  };
-  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
-    return lensPersonMask(buffer, rect);
-  };
-  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
-                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
-    return LensTrack::still(picture, {true, true, false}, previous).more;
-  };
-  // Looks, lenses, backgrounds and interactions draw their own preview sheets.
-  KitSheets::registerKinds();
-  interaction::focusLabSheets().sheet = [](const interaction::InteractionItem& item, const QString& source) {
-    std::vector<std::pair<QString, Picture>> frames;
-    for (CaptionedPicture& frame : KitSheets::interactionSheet(item, source).pictures)
-      frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
-    return frames;
-  };
-  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
-    return KitSheets::interactionCoverBox(place);
-  };
   // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
   installModeEntry("threeBenchFlags", runThreeBench);
   installModeEntry("threeSceneFlags", runThreeScene);
@@ -562,15 +422,7 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
-  installStudioLive();
-  // The outside controllers' model and the phone server, with the settings' remote pane.
-  installStudioRemote();
-  // The local control API for scripts and tools on this machine.
-  installStudioControl(guestsOn);
-  // The side panel's settings actions open the settings at their pane.
-  sidePanelHooks().setSettingsPane = [](const QString& raw) {
-    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
-  };
+  wireStudioViews(guestsOn);
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(ChatHub::shared(), StageChat::shared());
   registerSectionPage(AppSection::stage,
@@ -579,7 +431,6 @@ int main(int argc, char** argv) {
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   // Editing shows the scene editor inside the studio window.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
-  installEditorPanels();
   installDataSourcesPage();
   // The layer inspector shows the chat, 3D and caption layers' editors as their content.
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
@@ -595,24 +446,13 @@ int main(int argc, char** argv) {
     QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
-  settingsNeighbours().microphone = std::make_shared<AudioCenterMicrophone>();
-  settingsNeighbours().crashReports = std::make_shared<CrashReportsChoice>();
-  settingsNeighbours().activity = std::make_shared<RecordingActivity>();
-  settingsNeighbours().camera = std::make_shared<VirtualCameraRow>();
-  settingsNeighbours().playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
-  settingsNeighbours().makeSpeechModelCard = [](QWidget* parent) -> QWidget* {
-    return new SpeechModelCard(WhisperModel::shared(), parent);
-  };
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
-    return new AppSettingsView(sw, SettingsRoute::shared(), settingsNeighbours(), parent);
+    return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
   });
   registerAudioPage();
   registerCamerasPage();
   installStudioLiveParts();
   registerLivePage();
-  // The broadcast report follows the engine and the merged chat.
-  attachLiveMeter(LiveCenter::shared(), ChatHub::shared(), LiveMeter::shared());
-  installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

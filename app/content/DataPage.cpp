@@ -8,7 +8,7 @@ namespace pellavo {
 
 void installDataSourcesPage() {
   // The settings page already scrolls; the panel keeps its natural height.
-  registerSettingsPage(SettingsPane::data, [](Switcher&, SettingsNeighbours&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::data, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new DataSourcesPanel(DataSources::shared(), parent);
   });
 }

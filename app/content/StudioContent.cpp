@@ -51,7 +51,7 @@ class StudioRailSources final : public RailSources {
     AudioCenter& audio = AudioCenter::shared();
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
-    connect(settingsNeighbours().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
+    connect(settingsServices().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
     LiveCenter& live = LiveCenter::shared();
     connect(&live, &LiveCenter::phaseChanged, this, &RailSources::changed);
     connect(&live, &LiveCenter::startedAtChanged, this, &RailSources::changed);
@@ -69,7 +69,7 @@ class StudioRailSources final : public RailSources {
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
-    const VirtualCameraState camera = settingsNeighbours().camera->state();
+    const VirtualCameraState camera = settingsServices().camera->state();
     const auto pane = paneNeedingAttention(camera);
     if (!pane) return std::nullopt;
     return Attention{rawValue(*pane), pellavo::settingsAttention(*pane, camera).value_or(QString())};

@@ -8,6 +8,7 @@
 // layout (no face following yet). A neighbour without a service keeps its
 // quiet default (the page view, the vertical output's cadence).
 
+#include "support/UnsetNames.h"
 #include "sources/cameras/CameraBackend.h"
 #include "studio/compositor/Compositor.h"
 #include "studio/switcher/Switcher.h"
@@ -27,6 +28,11 @@ struct StudioEngineServices {
   FaceTracker* faces = nullptr;
   AmbientFeed* ambient = nullptr;
   std::shared_ptr<StudioTracking> tracking;  // body trackers and frame history of kit effects
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames(
+        {{"live", bool(live)}, {"faces", bool(faces)}, {"ambient", bool(ambient)}, {"tracking", bool(tracking)}});
+  }
 };
 
 // An engine with the studio's neighbours. What `options` sets besides its

@@ -6,7 +6,7 @@
 #include "app/settings/PrivacySettings.h"
 #include "app/settings/RemoteSettings.h"
 #include "app/settings/SettingsControls.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/settings/SettingsSidebar.h"
 #include "app/settings/TransitionSettings.h"
@@ -100,7 +100,7 @@ void registerSettingsPage(SettingsPane pane, SettingsPageMaker maker) {
   else makers().remove(int(pane));
 }
 
-bool hasSettingsPage(SettingsPane pane, const SettingsNeighbours& n) {
+bool hasSettingsPage(SettingsPane pane, const SettingsServices& n) {
   switch (pane) {
     case SettingsPane::output:
     case SettingsPane::transition:
@@ -111,7 +111,7 @@ bool hasSettingsPage(SettingsPane pane, const SettingsNeighbours& n) {
   }
 }
 
-QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsNeighbours& n, QWidget* parent) {
+QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsServices& n, QWidget* parent) {
   if (const auto it = makers().constFind(int(pane)); it != makers().constEnd()) return (*it)(sw, n, parent);
   switch (pane) {
     case SettingsPane::output: return new OutputSettings(sw, n, parent);
@@ -139,7 +139,7 @@ void openStore(Switcher& sw) {
   sw.setSection(AppSection::market);
 }
 
-AppSettingsView::AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsNeighbours& n, QWidget* parent)
+AppSettingsView::AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsServices& n, QWidget* parent)
     : QWidget(parent), sw_(sw), route_(route), n_(n), shownPane_(route.pane()) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

@@ -16,16 +16,16 @@ namespace pellavo {
 class SettingsRoute;
 class SettingsSidebar;
 class Switcher;
-struct SettingsNeighbours;
+struct SettingsServices;
 
 // The page of a pane that another subsystem owns.
-using SettingsPageMaker = std::function<QWidget*(Switcher& sw, SettingsNeighbours& neighbours, QWidget* parent)>;
+using SettingsPageMaker = std::function<QWidget*(Switcher& sw, SettingsServices& neighbours, QWidget* parent)>;
 // Replaces any maker the pane had; an empty maker removes it. Output,
 // transition, privacy and general are built in, and remote once its server is
 // among the neighbours; a pane without a page shows a short notice.
 void registerSettingsPage(SettingsPane pane, SettingsPageMaker maker);
-bool hasSettingsPage(SettingsPane pane, const SettingsNeighbours& neighbours);
-QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsNeighbours& neighbours, QWidget* parent);
+bool hasSettingsPage(SettingsPane pane, const SettingsServices& neighbours);
+QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsServices& neighbours, QWidget* parent);
 
 // How other screens open the settings at a pane.
 void openSettings(Switcher& sw, SettingsPane pane, SettingsRoute& route);
@@ -35,7 +35,7 @@ void openStore(Switcher& sw);
 class AppSettingsView : public QWidget {
   Q_OBJECT
  public:
-  AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsNeighbours& neighbours, QWidget* parent = nullptr);
+  AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsServices& neighbours, QWidget* parent = nullptr);
 
   SettingsSidebar* sidebar() const { return sidebar_; }
   // The page on show and the pane it belongs to.
@@ -56,7 +56,7 @@ class AppSettingsView : public QWidget {
 
   Switcher& sw_;
   SettingsRoute& route_;
-  SettingsNeighbours& n_;
+  SettingsServices& n_;
   SettingsSidebar* sidebar_;
   QWidget* host_;
   QWidget* page_ = nullptr;

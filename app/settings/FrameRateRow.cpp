@@ -1,6 +1,6 @@
 #include "app/settings/FrameRateRow.h"
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "output/settings/OutputSettings.h"
 #include "support/Localized.h"
 

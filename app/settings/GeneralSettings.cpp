@@ -1,7 +1,7 @@
 #include "app/settings/GeneralSettings.h"
 
 #include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -27,7 +27,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-GeneralSettings::GeneralSettings(SettingsNeighbours& n, QWidget* parent) : QWidget(parent), n_(n) {
+GeneralSettings::GeneralSettings(SettingsServices& n, QWidget* parent) : QWidget(parent), n_(n) {
   Defaults& d = *n.defaults;
   const QString stored = d.string(kLanguageKey).value_or(QString());
   language_ = stored == QLatin1String("tr") ? QStringLiteral("tr") : QStringLiteral("en");

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace pellavo {
 
-struct SettingsNeighbours;
+struct SettingsServices;
 class SettingsCard;
 class SettingsRow;
 class SettingsToggle;
@@ -17,7 +17,7 @@ class SettingsToggle;
 class GeneralSettings : public QWidget {
   Q_OBJECT
  public:
-  GeneralSettings(SettingsNeighbours& neighbours, QWidget* parent = nullptr);
+  GeneralSettings(SettingsServices& neighbours, QWidget* parent = nullptr);
 
   // The language chosen in the picker: "en" or "tr".
   QString language() const { return language_; }
@@ -35,7 +35,7 @@ class GeneralSettings : public QWidget {
  private:
   void refresh();
 
-  SettingsNeighbours& n_;
+  SettingsServices& n_;
   QString language_;
   SettingsRow* languageRow_;
   QPushButton* restart_;

@@ -5,6 +5,7 @@
 // chat. A running interaction follows a change of place or size at once.
 // Main thread.
 
+#include "support/UnsetNames.h"
 #include "chat/interactions/InteractionCenter.h"
 
 #include <QPointer>
@@ -33,6 +34,11 @@ struct InteractionSettingsLinks {
   // Calls the function whenever `streaming` may have changed, while `context` lives.
   std::function<void(QObject* context, std::function<void()> changed)> watchStreaming;
   std::function<void()> openStore;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames(
+        {{"streaming", bool(streaming)}, {"watchStreaming", bool(watchStreaming)}, {"openStore", bool(openStore)}});
+  }
 };
 
 // The place names of the picker in their order, and their captions.

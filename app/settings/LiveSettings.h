@@ -5,6 +5,7 @@
 // minimum gap between them. It keeps no state of its own and is built again
 // whenever a bound value or the moment centre's revision changes.
 
+#include "support/UnsetNames.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "live/chatmessage/ChatMessage.h"
 
@@ -51,6 +52,20 @@ struct LiveSettingsLinks {
   std::function<QWidget*(const LookInfo&, QWidget* parent)> lookSettings;
   // Changes of the two switches and of the alert library.
   std::function<void(std::function<void()>)> watch;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"liveWindowAuto", bool(liveWindowAuto)},
+                       {"setLiveWindowAuto", bool(setLiveWindowAuto)},
+                       {"autoAlerts", bool(autoAlerts)},
+                       {"setAutoAlerts", bool(setAutoAlerts)},
+                       {"alertLooks", bool(alertLooks)},
+                       {"currentLook", bool(currentLook)},
+                       {"looksChanged", bool(looksChanged)},
+                       {"pushAlert", bool(pushAlert)},
+                       {"openStore", bool(openStore)},
+                       {"lookSettings", bool(lookSettings)},
+                       {"watch", bool(watch)}});
+  }
 };
 
 // The alert look picker: store button, the looks, a sample alert.

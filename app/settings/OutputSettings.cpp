@@ -60,7 +60,7 @@ std::optional<SettingsPane> paneNeedingAttention(const VirtualCameraState& camer
   return std::nullopt;
 }
 
-OutputSettings::OutputSettings(Switcher& sw, SettingsNeighbours& n, QWidget* parent)
+OutputSettings::OutputSettings(Switcher& sw, SettingsServices& n, QWidget* parent)
     : QWidget(parent), sw_(sw), n_(n) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

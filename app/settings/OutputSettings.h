@@ -3,7 +3,7 @@
 // camera and microphone that other applications pick, each with its one next
 // step. It also gives the attention text that opens the settings on it.
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "app/settings/SettingsPane.h"
 
 #include <QWidget>
@@ -26,7 +26,7 @@ std::optional<SettingsPane> paneNeedingAttention(const VirtualCameraState& camer
 class OutputSettings : public QWidget {
   Q_OBJECT
  public:
-  OutputSettings(Switcher& sw, SettingsNeighbours& neighbours, QWidget* parent = nullptr);
+  OutputSettings(Switcher& sw, SettingsServices& neighbours, QWidget* parent = nullptr);
 
   ResolutionPicker* resolutionPicker() const { return resolution_; }
   QString caption() const;
@@ -40,7 +40,7 @@ class OutputSettings : public QWidget {
   void refreshMicrophone();
 
   Switcher& sw_;
-  SettingsNeighbours& n_;
+  SettingsServices& n_;
   ResolutionPicker* resolution_;
   ToneLabel* caption_;
   FrameRateRow* frameRate_;

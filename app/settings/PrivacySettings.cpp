@@ -1,7 +1,7 @@
 #include "app/settings/PrivacySettings.h"
 
 #include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/ShortcutText.h"
 #include "studio/switcher/Switcher.h"
@@ -25,7 +25,7 @@ void offerToggle(SettingsToggle* toggle, bool available) {
 
 }  // namespace
 
-PrivacySettings::PrivacySettings(Switcher& sw, SettingsNeighbours& n, QWidget* parent)
+PrivacySettings::PrivacySettings(Switcher& sw, SettingsServices& n, QWidget* parent)
     : QWidget(parent), sw_(sw), n_(n), enabled_(n.secretGuard->on()), strictOn_(n.secretGuard->hard()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

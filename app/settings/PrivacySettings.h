@@ -10,7 +10,7 @@ class QComboBox;
 
 namespace pellavo {
 
-struct SettingsNeighbours;
+struct SettingsServices;
 class SettingsCard;
 class SettingsField;
 class SettingsToggle;
@@ -22,7 +22,7 @@ QStringList splitGuardWords(const QString& text);
 class PrivacySettings : public QWidget {
   Q_OBJECT
  public:
-  PrivacySettings(Switcher& sw, SettingsNeighbours& neighbours, QWidget* parent = nullptr);
+  PrivacySettings(Switcher& sw, SettingsServices& neighbours, QWidget* parent = nullptr);
 
   SettingsToggle* camerasToggle() const { return cameras_; }
   SettingsToggle* sleepToggle() const { return sleep_; }
@@ -39,7 +39,7 @@ class PrivacySettings : public QWidget {
   void refreshGuard();
 
   Switcher& sw_;
-  SettingsNeighbours& n_;
+  SettingsServices& n_;
   bool enabled_;
   bool strictOn_;
   SettingsToggle* cameras_;

@@ -3,7 +3,7 @@
 // pairing block, which opens on pairing once a phone was paired or the remote
 // is allowed, else on getting the app.
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/settings/TransitionSettings.h"
 
 #include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/switcher/Switcher.h"

@@ -5,6 +5,7 @@
 // list is empty, the gate lets the studio through). A subsystem plugs in by
 // deriving from its interface; the menus disable an item whose model is absent.
 
+#include "support/UnsetNames.h"
 #include "studio/switcher/AppSection.h"
 
 #include <QCoroTask>
@@ -230,6 +231,25 @@ struct Neighbours {
 
   // Fills every service pointer still null with its shared null form.
   Neighbours withNullForms() const;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"account", bool(account)},
+                       {"review", bool(review)},
+                       {"crash", bool(crash)},
+                       {"audio", bool(audio)},
+                       {"services", bool(services)},
+                       {"editorTools", bool(editorTools)},
+                       {"remote", bool(remote)},
+                       {"control", bool(control)},
+                       {"plans", bool(plans)},
+                       {"liveWidget", bool(liveWidget)},
+                       {"guests", bool(guests)},
+                       {"records", bool(records)},
+                       {"secretGuard", bool(secretGuard)},
+                       {"videoEditor", bool(videoEditor)},
+                       {"moments", bool(moments)},
+                       {"pages", bool(pages)}});
+  }
 };
 
 }  // namespace pellavo

@@ -111,25 +111,25 @@ void ChatHub::post(const ChatMessage& incoming, bool live) {
   // Whatever reads the list may fetch the avatar: only a safe address gets that far.
   if (message.avatar) message.avatar = safeChatImageUrl(*message.avatar);
   messages_.append(message);
-  if (neighbours_.posted) neighbours_.posted(message, live);
+  if (services_.posted) services_.posted(message, live);
   if (messages_.size() > kMostMessages) messages_.remove(0, messages_.size() - kKeptMessages);
   emit messagesChanged();
   if (live && message.isEvent()) {
     if (autoAlerts_) {
-      if (neighbours_.alert) neighbours_.alert(message);
-    } else if (neighbours_.moment) {
-      neighbours_.moment(message);
+      if (services_.alert) services_.alert(message);
+    } else if (services_.moment) {
+      services_.moment(message);
     }
   }
   feed_.push(!live, message, false);
-  if (live && neighbours_.interaction) neighbours_.interaction(message);
+  if (live && services_.interaction) services_.interaction(message);
 }
 
 void ChatHub::remove(const QString& id) {
   if (messages_.removeIf([&id](const ChatMessage& m) { return m.id == id; }) > 0) emit messagesChanged();
   if (highlighted_ && highlighted_->id == id) {
     setHighlighted(std::nullopt);
-    if (neighbours_.chatCard) neighbours_.chatCard(std::nullopt);
+    if (services_.chatCard) services_.chatCard(std::nullopt);
   }
   feed_.remove(id);
 }
@@ -206,7 +206,7 @@ void ChatHub::connectTwitch(const QString& userID, const QString& clientID, Toke
       } else if (std::holds_alternative<twitch::ClearedEvent>(event)) {
         removeSender(Platform::twitch, std::nullopt);
       } else if (const auto* w = std::get_if<twitch::RewardEvent>(&event)) {
-        if (!neighbours_.reward) return;
+        if (!services_.reward) return;
         ChatReward reward;
         reward.id = QStringLiteral("twitch-reward-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
         reward.platform = QStringLiteral("twitch");
@@ -216,9 +216,9 @@ void ChatHub::connectTwitch(const QString& userID, const QString& clientID, Toke
         reward.text = w->text;
         reward.title = w->title.left(60);
         reward.cost = std::max<int64_t>(0, w->cost);
-        neighbours_.reward(reward);
+        services_.reward(reward);
       } else if (const auto* p = std::get_if<twitch::PollEvent>(&event)) {
-        if (neighbours_.poll) neighbours_.poll(ChatPoll{QStringLiteral("twitch"), p->id, p->choices, p->ended});
+        if (services_.poll) services_.poll(ChatPoll{QStringLiteral("twitch"), p->id, p->choices, p->ended});
       }
     });
   };

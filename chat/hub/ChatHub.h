@@ -4,8 +4,9 @@
 // Kick follower count; it owns the platform readers. Readers, moderation and
 // previews hand it messages and removals; the hub drops repeats, keeps the
 // list bounded, feeds the chat layer and hands on what subsystems above it act
-// on through `Neighbours`. Main thread only.
+// on through `Services`. Main thread only.
 
+#include "support/UnsetNames.h"
 #include "live/account/AccountClock.h"
 #include "live/account/Platform.h"
 #include "live/chatmessage/ChatMessage.h"
@@ -69,8 +70,8 @@ class ChatHub : public QObject {
   using TokenProvider = std::function<QCoro::Task<Result<QString>>()>;
 
   // What the hub hands to the subsystems above it. Each member is set by its
-  // one owner (`ChatHub::shared().neighbours().posted = …`); unset ones are skipped.
-  struct Neighbours {
+  // one owner (`ChatHub::shared().services().posted = …`); unset ones are skipped.
+  struct Services {
     // Every new message, right after it joins the list (the broadcast report counts it).
     std::function<void(const ChatMessage&, bool live)> posted;
     // A live event while automatic alerts are on: the on-air alert queue.
@@ -83,6 +84,16 @@ class ChatHub : public QObject {
     std::function<void(const std::optional<ChatMessage>&)> chatCard;
     std::function<void(const ChatReward&)> reward;
     std::function<void(const ChatPoll&)> poll;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"posted", bool(posted)},
+                         {"alert", bool(alert)},
+                         {"moment", bool(moment)},
+                         {"interaction", bool(interaction)},
+                         {"chatCard", bool(chatCard)},
+                         {"reward", bool(reward)},
+                         {"poll", bool(poll)}});
+    }
   };
 
   // Where the readers connect and whose time they keep; tests point these at stand-ins.
@@ -101,7 +112,7 @@ class ChatHub : public QObject {
   explicit ChatHub(Defaults& settings, ChatFeed& feed, QObject* parent = nullptr);
   ~ChatHub() override;
 
-  Neighbours& neighbours() { return neighbours_; }
+  Services& services() { return services_; }
   void setReaderSetup(ReaderSetup setup);
   const ReaderSetup& readerSetup() const { return setup_; }
 
@@ -173,7 +184,7 @@ class ChatHub : public QObject {
 
   Defaults& settings_;
   ChatFeed& feed_;
-  Neighbours neighbours_;
+  Services services_;
   ReaderSetup setup_;
 
   QList<ChatMessage> messages_;

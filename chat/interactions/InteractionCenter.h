@@ -9,6 +9,7 @@
 // Main thread. The go-live engine sits above this area: what the centre needs
 // of it comes through `Links`, which the go-live wiring fills at start-up.
 
+#include "support/UnsetNames.h"
 #include "chat/interactions/InteractionEngine.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/ViewerEvent.h"
@@ -106,6 +107,19 @@ class InteractionCenter : public QObject {
     std::function<std::optional<QString>(const QString&)> script;  // the library's script of an item
     std::function<bool()> threeRunning;                // the 3D host runs items of its own
     std::function<void(const ViewerEvent&)> threeReceive;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"onAir", bool(onAir)},
+                         {"twitchUsable", bool(twitchUsable)},
+                         {"twitchToken", bool(twitchToken)},
+                         {"twitchClientID", bool(twitchClientID)},
+                         {"endpoints", bool(endpoints)},
+                         {"say", bool(say)},
+                         {"fireMoment", bool(fireMoment)},
+                         {"values", bool(values)},
+                         {"threeRunning", bool(threeRunning)},
+                         {"threeReceive", bool(threeReceive)}});
+    }
   };
 
   static InteractionCenter& shared();

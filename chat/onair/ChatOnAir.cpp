@@ -124,7 +124,6 @@ void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
   (void)AlertLibrary::shared();
   (void)interaction::InteractionLibrary::shared();
   installChatLayers(feed);
-  hub.neighbours().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
   // Whatever puts a message on air or takes it down (the stage's on-air
   // button, a deletion) goes through the hub's highlighted message.
   QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,

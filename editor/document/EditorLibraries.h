@@ -4,6 +4,7 @@
 // libraries install their answers every question answers none, and the
 // editor falls back to the id as title, "sparkles" and a length of 1.
 
+#include "support/UnsetNames.h"
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,11 @@ struct EditorLibraries {
 
   // The story length of a moment item of `id` with its own `length`.
   double momentLength(const QString& id, std::optional<double> length) const;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames(
+        {{"moment", bool(moment)}, {"look", bool(look)}, {"lens", bool(lens)}, {"transition", bool(transition)}});
+  }
 };
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 // moment replay). Each is absent until its owner sets it; an absent service
 // leaves its piece out of the frame, as a missing picture would.
 
+#include "support/UnsetNames.h"
 #include "editor/model/EditorEdit.h"
 #include "kits/moments/Moment.h"
 #include "platform/picture/Picture.h"
@@ -53,6 +54,13 @@ struct EditorRendererServices {
 
   // The services the studio installed; all absent until then.
   static EditorRendererServices& shared();
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"transition", bool(transition)},
+                       {"captions", bool(captions)},
+                       {"page", bool(page)},
+                       {"moment", bool(moment)}});
+  }
 };
 
 }  // namespace pellavo

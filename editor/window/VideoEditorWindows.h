@@ -5,6 +5,7 @@
 // saves itself after every change). The editor's keys are one filter on the
 // application that serves every editor window.
 
+#include "support/UnsetNames.h"
 #include "audio/devices/AudioDevice.h"
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
@@ -62,6 +63,11 @@ struct Hooks {
   std::function<void(const QString& message, const QString& detail)> alert;
   EditorExportView::ChoosePath chooseExport;
   std::function<std::optional<AudioDevice>()> soundDevice;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames(
+        {{"alert", bool(alert)}, {"chooseExport", bool(chooseExport)}, {"soundDevice", bool(soundDevice)}});
+  }
 };
 void setHooks(Hooks hooks);
 

@@ -4,6 +4,7 @@
 // admitted guests in their slots with their mixer channels, and the guest
 // settings. One instance, main thread only.
 
+#include "support/UnsetNames.h"
 #include "guests/model/Guest.h"
 #include "guests/peer/GuestPeer.h"
 #include "platform/picture/PixelBuffer.h"
@@ -63,6 +64,20 @@ struct GuestLinks {
   std::function<QList<ChatMessage>()> chatMessages;  // the audience chat, oldest first
   std::function<QString()> recordFolder;         // where recordings made while live go
   std::function<QString()> defaultRecordFolder;  // when that is no folder
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"isLive", bool(isLive)},
+                       {"title", bool(title)},
+                       {"accountNames", bool(accountNames)},
+                       {"liveValues", bool(liveValues)},
+                       {"captionsGuestsChanged", bool(captionsGuestsChanged)},
+                       {"playSound", bool(playSound)},
+                       {"doorPanelRefresh", bool(doorPanelRefresh)},
+                       {"startedAt", bool(startedAt)},
+                       {"chatMessages", bool(chatMessages)},
+                       {"recordFolder", bool(recordFolder)},
+                       {"defaultRecordFolder", bool(defaultRecordFolder)}});
+  }
 };
 
 struct GuestCenterSetup {

@@ -6,6 +6,7 @@
 // with recording fakes. An absent port makes an add of its kind fail with the
 // kind's read-failure text and a removal skip it.
 
+#include "support/UnsetNames.h"
 #include "kits/library/KitLibraryEntry.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/model/StudioScene.h"
@@ -82,6 +83,34 @@ struct KitLibraryServices {
   const Port* port(const QString& kind) const {
     const auto it = ports.find(kind);
     return it == ports.end() ? nullptr : &it->second;
+  }
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"raiseRevision", bool(raiseRevision)},
+                       {"assignFreeEvents", bool(assignFreeEvents)},
+                       {"addDataSource", bool(addDataSource)},
+                       {"firstScreenSource", bool(firstScreenSource)},
+                       {"sceneOrigins", bool(sceneOrigins)},
+                       {"sweepUnused", bool(sweepUnused)},
+                       {"readScene", bool(readScene)},
+                       {"measureShader", bool(measureShader)},
+                       {"parseCube", bool(parseCube)},
+                       {"pageScriptError", bool(pageScriptError)},
+                       {"alertScriptError", bool(alertScriptError)},
+                       {"chatScriptError", bool(chatScriptError)},
+                       {"lensShaderError", bool(lensShaderError)},
+                       {"transitionShaderError", bool(transitionShaderError)},
+                       {"compileBackground", bool(compileBackground)}}) +
+           unsetPorts();
+  }
+  // The kinds whose library has no port, or one with a call missing.
+  QStringList unsetPorts() const {
+    QStringList names;
+    for (const char* kind : {"moment", "transition", "look", "lens", "background", "page", "interaction", "chat", "alert"}) {
+      const Port* p = port(QString::fromLatin1(kind));
+      if (!p || !p->entries || !p->install || !p->remove) names.append(QStringLiteral("ports.") + QLatin1String(kind));
+    }
+    return names;
   }
 };
 

@@ -8,6 +8,7 @@
 // process-wide recursive previewLock(), so previews from the main thread and
 // from background work never interleave.
 
+#include "support/UnsetNames.h"
 #include "kits/lens/LensTrack.h"
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
@@ -86,6 +87,18 @@ struct KitPreviewServices {
   // Milliseconds a 1080p frame of a busy chat costs with the look.
   std::function<double(const ChatLookItem&)> busyChatCost;
   static KitPreviewServices& shared();
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"bodyMore", bool(bodyMore)},
+                       {"lensTrack", bool(lensTrack)},
+                       {"lensMask", bool(lensMask)},
+                       {"drawMoment", bool(drawMoment)},
+                       {"momentSheet", bool(momentSheet)},
+                       {"chatSamples", bool(chatSamples)},
+                       {"chatSheet", bool(chatSheet)},
+                       {"alertSheet", bool(alertSheet)},
+                       {"busyChatCost", bool(busyChatCost)}});
+  }
 };
 
 // A frame of a clip at a time in seconds; none ends the clip.

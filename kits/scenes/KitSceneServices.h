@@ -4,6 +4,7 @@
 // start-up fills these; an empty hook answers "no" (a shader does not
 // compile, a saved background cannot be read).
 
+#include "support/UnsetNames.h"
 #include "kits/library/KitSetting.h"
 #include "studio/model/Geometry.h"
 
@@ -32,6 +33,10 @@ struct KitSceneServices {
   // A copy of the installed hooks; any thread.
   static KitSceneServices current();
   static void install(KitSceneServices services);
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"shaderCompiles", bool(shaderCompiles)}, {"loadBackground", bool(loadBackground)}});
+  }
 };
 
 }  // namespace pellavo

@@ -1,6 +1,5 @@
 #include "live/desk/LiveMeterEngine.h"
 
-#include "chat/hub/ChatHub.h"
 #include "live/golive/LiveCenter.h"
 
 #include <QPointer>
@@ -17,7 +16,7 @@ MeterReading meterReading(const LiveCenter& center) {
   return reading;
 }
 
-void attachLiveMeter(LiveCenter& center, ChatHub& chat, LiveMeter& meter) {
+void attachLiveMeter(LiveCenter& center, LiveMeter& meter) {
   QPointer<LiveMeter> m(&meter);
   center.runHooks.meterStart = [m](const QString& title, const QDateTime& start) {
     if (m) m->start(title, start);
@@ -27,9 +26,6 @@ void attachLiveMeter(LiveCenter& center, ChatHub& chat, LiveMeter& meter) {
   };
   center.runHooks.meterFinish = [m](LiveCenter& c, const std::optional<QString>& recording) {
     if (m) m->finish(meterReading(c), recording);
-  };
-  chat.neighbours().posted = [m](const ChatMessage& message, bool) {
-    if (m) m->record(message);
   };
 }
 

@@ -6,13 +6,12 @@
 
 namespace pellavo {
 
-class ChatHub;
 class LiveCenter;
 
 MeterReading meterReading(const LiveCenter& center);
 
-// The engine starts, ticks and finishes the meter through its run hooks; the
-// chat hub hands it every new message. Replaces those hooks' earlier owners.
-void attachLiveMeter(LiveCenter& center, ChatHub& chat, LiveMeter& meter);
+// The engine starts, ticks and finishes the meter through its run hooks.
+// Replaces those hooks' earlier owners.
+void attachLiveMeter(LiveCenter& center, LiveMeter& meter);
 
 }  // namespace pellavo

@@ -7,6 +7,7 @@
 // through which the planning views and the go-live side hand plans around.
 // Main thread.
 
+#include "support/UnsetNames.h"
 #include "live/account/AccountClock.h"
 #include "live/feeds/PlanNotifier.h"
 #include "live/feeds/PlanYouTube.h"
@@ -35,6 +36,16 @@ struct PlanHooks {
   std::function<void()> showMainWindow;
   std::function<void(const QString& room)> deleteGuestRoom;
   std::function<void()> playSound;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"phase", bool(phase)},
+                       {"showPanel", bool(showPanel)},
+                       {"closePanel", bool(closePanel)},
+                       {"applyPlan", bool(applyPlan)},
+                       {"showMainWindow", bool(showMainWindow)},
+                       {"deleteGuestRoom", bool(deleteGuestRoom)},
+                       {"playSound", bool(playSound)}});
+  }
 };
 
 class StreamPlans : public QObject {

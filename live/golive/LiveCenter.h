@@ -9,6 +9,7 @@
 // preparation, live changes, health and figures) is declared at the end and
 // defined in LiveCenterRun*.cpp.
 
+#include "support/UnsetNames.h"
 #include "live/account/OAuth.h"
 #include "live/account/Platform.h"
 #include "live/feeds/StreamSetup.h"
@@ -75,6 +76,20 @@ struct LiveNeighbours {
   LiveLink* stage = nullptr;
   // The merged chat (highlighted message, last events); null: ChatHub::shared().
   ChatHub* chat = nullptr;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"connectKick", bool(connectKick)},
+                       {"stopYouTube", bool(stopYouTube)},
+                       {"stopTwitch", bool(stopTwitch)},
+                       {"stopX", bool(stopX)},
+                       {"checkPermissions", bool(checkPermissions)},
+                       {"kickFollowers", bool(kickFollowers)},
+                       {"captions", bool(captions)},
+                       {"guestValues", bool(guestValues)},
+                       {"setStreamValues", bool(setStreamValues)},
+                       {"programPicture", bool(programPicture)},
+                       {"mediaNow", bool(mediaNow)}});
+  }
 };
 
 class LiveCenter : public QObject {

@@ -4,6 +4,7 @@
 // recording that shares the encoder), and the little they keep between
 // steps. Each hook is optional; an empty one does nothing.
 
+#include "support/UnsetNames.h"
 #include "live/account/Platform.h"
 #include "support/Result.h"
 
@@ -61,6 +62,22 @@ struct LiveRunHooks {
   std::function<void()> stopSharedRecording;
   // A stream plan marked as being started is used up.
   std::function<void()> planStarted;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"connectYouTube", bool(connectYouTube)},
+                       {"connectTwitch", bool(connectTwitch)},
+                       {"connectX", bool(connectX)},
+                       {"stopKick", bool(stopKick)},
+                       {"setXBroadcast", bool(setXBroadcast)},
+                       {"post", bool(post)},
+                       {"notice", bool(notice)},
+                       {"meterStart", bool(meterStart)},
+                       {"meterSample", bool(meterSample)},
+                       {"meterFinish", bool(meterFinish)},
+                       {"startRecording", bool(startRecording)},
+                       {"stopSharedRecording", bool(stopSharedRecording)},
+                       {"planStarted", bool(planStarted)}});
+  }
 };
 
 // The hooks the studio itself answers: the recording that shares the live

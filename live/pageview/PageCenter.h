@@ -6,6 +6,7 @@
 // Main thread only; its timers hold it by their context, so a destroyed
 // controller ends them.
 
+#include "support/UnsetNames.h"
 #include "kits/page/PageItem.h"
 #include "chat/hub/ChatFeed.h"
 #include "live/account/Platform.h"
@@ -85,11 +86,26 @@ class PageCenter : public QObject {
     // Starts loading pictures ahead of drawing (the page kit's picture count).
     std::function<void(const std::vector<std::optional<QString>>&)> preload;
     std::function<void(const QString&)> log;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"pages", bool(pages)},
+                         {"now", bool(now)},
+                         {"inputs", bool(inputs)},
+                         {"token", bool(token)},
+                         {"youtubeChannel", bool(youtubeChannel)},
+                         {"youtubeUploads", bool(youtubeUploads)},
+                         {"xProfile", bool(xProfile)},
+                         {"kickPage", bool(kickPage)},
+                         {"wallClock", bool(wallClock)},
+                         {"preload", bool(preload)},
+                         {"log", bool(log)}});
+    }
   };
   static Links studioLinks();
 
   static PageCenter& shared();
   PageCenter(Links links, PageScene& scene, Defaults& defaults, QObject* parent = nullptr);
+  const Links& links() const { return links_; }
 
   bool isOpen() const { return open_; }
   const QString& current() const { return current_; }

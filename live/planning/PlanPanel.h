@@ -6,6 +6,7 @@
 // shown) and offers snooze 10 minutes, show and start. The store opens and
 // closes them through its hooks; the panel only reads the store and calls it.
 
+#include "support/UnsetNames.h"
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -34,6 +35,8 @@ class PlanPanelView : public QWidget {
   struct Links {
     std::function<void(const QUuid&)> close;  // PlanPanel::close
     std::function<QDateTime()> now;  // the wall clock when unset
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const { return unsetNames({{"close", bool(close)}}); }
   };
 
   PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Links links, QWidget* parent = nullptr);

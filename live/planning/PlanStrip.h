@@ -5,6 +5,7 @@
 // copy links or delete after a confirmation. It keeps no copy of the plans:
 // every rebuild reads the store, on each change and every 20 seconds.
 
+#include "support/UnsetNames.h"
 #include "live/feeds/StreamPlan.h"
 #include "studio/look/InWindowSheet.h"
 
@@ -48,6 +49,8 @@ class PlanStrip : public QWidget {
     // The invitation link of a guest room the guest service still holds.
     std::function<std::optional<QUrl>(const QString& room)> guestLink;
     std::function<QDateTime()> now;  // the current time; the wall clock when unset
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const { return unsetNames({{"edit", bool(edit)}, {"guestLink", bool(guestLink)}}); }
   };
 
   PlanStrip(StreamPlans& plans, LiveCenter& lc, Links links, QWidget* parent = nullptr);

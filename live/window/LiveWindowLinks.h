@@ -4,6 +4,7 @@
 // whose subsystems are not in the program yet stay empty and do nothing.
 // Tests replace any of them.
 
+#include "support/UnsetNames.h"
 #include "live/account/Platform.h"
 #include "live/chatmessage/ChatMessage.h"
 #include "live/platforms/CategoryItem.h"
@@ -50,6 +51,27 @@ struct LiveWindowLinks {
 
   // The studio's own: the engine of `lc`, the system opener and dialogs, Qt timers.
   static LiveWindowLinks standard(LiveCenter& lc, ChatHub* chat);
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"goLive", bool(goLive)},
+                       {"stop", bool(stop)},
+                       {"addDestination", bool(addDestination)},
+                       {"removeDestination", bool(removeDestination)},
+                       {"connectAccountChats", bool(connectAccountChats)},
+                       {"stopChat", bool(stopChat)},
+                       {"disconnect", bool(disconnect)},
+                       {"loadProfile", bool(loadProfile)},
+                       {"searchCategories", bool(searchCategories)},
+                       {"loadCatalog", bool(loadCatalog)},
+                       {"grabCover", bool(grabCover)},
+                       {"pushChat", bool(pushChat)},
+                       {"pushAlert", bool(pushAlert)},
+                       {"openLink", bool(openLink)},
+                       {"reveal", bool(reveal)},
+                       {"chooseCover", bool(chooseCover)},
+                       {"chooseFolder", bool(chooseFolder)},
+                       {"timers", bool(timers)}});
+  }
 };
 
 // The system opener for web pages; any address but https is refused.

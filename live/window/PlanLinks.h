@@ -2,6 +2,7 @@
 // The window's link to the stream plans, so the window's views need not see
 // the plans' store.
 
+#include "support/UnsetNames.h"
 #include <functional>
 
 class QObject;
@@ -16,6 +17,12 @@ struct PlanLink {
   std::function<bool()> hasStartRequest;
   std::function<void()> takeStartRequest;
   std::function<void()> clearStarting;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"hasStartRequest", bool(hasStartRequest)},
+                       {"takeStartRequest", bool(takeStartRequest)},
+                       {"clearStarting", bool(clearStarting)}});
+  }
 };
 
 PlanLink planLinkFor(StreamPlans& plans);

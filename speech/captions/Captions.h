@@ -5,6 +5,7 @@
 // the state the inspector, the editor and the remote show. Main thread only,
 // except the ring.
 
+#include "support/UnsetNames.h"
 #include "speech/captions/CaptionRing.h"
 #include "speech/captions/CaptionTasks.h"
 #include "speech/captions/Translator.h"
@@ -102,6 +103,17 @@ class Captions : public QObject {
     const SpeechRecognizer* recognizer = nullptr;  // none: the system's
     std::shared_ptr<Translator> translator;        // none: the system's
     CaptionScheduler after;                        // none: Qt timers
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"channels", bool(channels)},
+                         {"mix", bool(mix)},
+                         {"liveGuests", bool(liveGuests)},
+                         {"captionNames", bool(captionNames)},
+                         {"speakerSlot", bool(speakerSlot)},
+                         {"speakerName", bool(speakerName)},
+                         {"hearVoice", bool(hearVoice)},
+                         {"liveValues", bool(liveValues)}});
+    }
   };
 
   static Captions& shared();

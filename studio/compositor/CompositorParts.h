@@ -3,6 +3,7 @@
 // so that the engine can be driven by fakes and so that a neighbour that does
 // not exist yet has one documented behaviour: the "absent" default.
 
+#include "support/UnsetNames.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
 #include "studio/compositor/Quad.h"
@@ -85,6 +86,19 @@ struct CompositorNeighbours {
   // program's 48-pixel-wide average goes (every 0.4 s of frames) while one is.
   std::function<bool()> ambientWanted;
   std::function<void(const PixelBuffer&)> ambient;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"audio", bool(audio)},
+                       {"pageShown", bool(pageShown)},
+                       {"programFace", bool(programFace)},
+                       {"programPicture", bool(programPicture)},
+                       {"forcedLowPower", bool(forcedLowPower)},
+                       {"verticalCadence", bool(verticalCadence)},
+                       {"verticalLayout", bool(verticalLayout)},
+                       {"networkDropped", bool(networkDropped)},
+                       {"ambientWanted", bool(ambientWanted)},
+                       {"ambient", bool(ambient)}});
+  }
 };
 
 class FrameStore;

@@ -9,6 +9,7 @@
 // The live engine keeps both flags on; offline re-renders clear them so that
 // no tracker is touched and kit videos are read frame-accurately.
 
+#include "support/UnsetNames.h"
 #include "platform/picture/Picture.h"
 #include "studio/compositor/CompositorParts.h"
 #include "studio/compositor/CompositorState.h"
@@ -56,6 +57,10 @@ class ProgramPass {
     Layer interactions, liveOverlay, page;
     std::function<TextAtlas(const QString& text, const QString& font, double size, int height)> textAtlas;
     std::shared_ptr<ProgramTracking> tracking;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"moments", bool(moments)}, {"textAtlas", bool(textAtlas)}, {"tracking", bool(tracking)}});
+    }
   };
   // The on-air layers their subsystems install at start-up, on the main
   // thread, before the engine starts; an engine made without its own on-air

@@ -6,6 +6,7 @@
 // tests fake them.
 
 #include "studio/editor/InteractionPlace.h"
+#include "support/UnsetNames.h"
 #include "studio/model/StudioScene.h"
 #include "studio/vertical/VerticalLayout.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 class QWidget;
@@ -162,6 +164,12 @@ class InteractionLibrary {
 };
 
 struct EditorServices {
+  // The null forms, named so that `unset` can tell them from the studio's.
+  static QMetaObject::Connection watchNothing(QObject*, std::function<void()>) { return {}; }
+  static std::optional<QString> noGuest(int) { return std::nullopt; }
+  static QWidget* noThreePicker(std::function<void(const InteractionItem&)>) { return nullptr; }
+  static VerticalLayout::Style automaticStyle() { return VerticalLayout::Style::automatic; }
+
   std::shared_ptr<ImageFileChooser> images = std::make_shared<ImageFileChooser>();
   std::shared_ptr<CaptionsSwitch> captions = std::make_shared<CaptionsSwitch>();
   std::shared_ptr<ScreenSources> screens = std::make_shared<ScreenSources>();
@@ -171,18 +179,41 @@ struct EditorServices {
   std::shared_ptr<EditorMatte> matte = std::make_shared<EditorMatte>();
   // Calls `changed` (in `context`) whenever installed kit items change; the
   // null form never does.
-  std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)> watchKits =
-      [](QObject*, std::function<void()>) { return QMetaObject::Connection(); };
+  std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)> watchKits = &watchNothing;
   // The name of the remote guest holding a slot (1-4); none without one.
-  std::function<std::optional<QString>(int slot)> guestName = [](int) { return std::optional<QString>(); };
+  std::function<std::optional<QString>(int slot)> guestName = &noGuest;
   // The 3D picker, handing the chosen item to `pick`; null until the studio has one.
-  std::function<QWidget*(std::function<void(const InteractionItem&)> pick)> threePicker = [](auto) {
-    return static_cast<QWidget*>(nullptr);
-  };
+  std::function<QWidget*(std::function<void(const InteractionItem&)> pick)> threePicker = &noThreePicker;
   // The style the vertical output derives the tall layout with.
-  std::function<VerticalLayout::Style()> verticalStyle = [] { return VerticalLayout::Style::automatic; };
+  std::function<VerticalLayout::Style()> verticalStyle = &automaticStyle;
+
+  // The members still at their null forms, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"images", filled<ImageFileChooser>(images)},
+                       {"captions", filled<CaptionsSwitch>(captions)},
+                       {"screens", filled<ScreenSources>(screens)},
+                       {"interactions", filled<InteractionLibrary>(interactions)},
+                       {"looks", filled<EditorLooks>(looks)},
+                       {"lenses", filled<EditorLenses>(lenses)},
+                       {"matte", filled<EditorMatte>(matte)},
+                       {"watchKits", filled(watchKits, &watchNothing)},
+                       {"guestName", filled(guestName, &noGuest)},
+                       {"threePicker", filled(threePicker, &noThreePicker)},
+                       {"verticalStyle", filled(verticalStyle, &automaticStyle)}});
+  }
 
   static EditorServices& shared();
+
+ private:
+  template <typename Base>
+  static bool filled(const std::shared_ptr<Base>& service) {
+    return service && typeid(*service) != typeid(Base);
+  }
+  template <typename R, typename... A>
+  static bool filled(const std::function<R(A...)>& call, R (*nullForm)(A...)) {
+    const auto* target = call.template target<R (*)(A...)>();
+    return call && !(target && *target == nullForm);
+  }
 };
 
 }  // namespace pellavo

@@ -6,6 +6,7 @@
 // decision list. Main thread only; the take's problems and its end arrive on
 // other queues and reach the model through onMain.
 
+#include "support/UnsetNames.h"
 #include "output/encoder/LiveEncoder.h"
 #include "output/settings/OutputSettings.h"
 #include "output/takes/Take.h"
@@ -75,6 +76,14 @@ struct RecordNeighbours {
   std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
   // What a take logs beside the program frames. Default: the live data.
   std::function<TakeFeeds()> takeFeeds = liveDataTakeFeeds;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"liveEncoder", bool(liveEncoder)},
+                       {"liveTitle", bool(liveTitle)},
+                       {"chosenFolder", bool(chosenFolder)},
+                       {"audioChannels", bool(audioChannels)},
+                       {"attachTake", bool(attachTake)}});
+  }
 };
 
 class RecordCenter : public QObject {
@@ -94,6 +103,7 @@ class RecordCenter : public QObject {
   bool busy() const { return busy_; }
   bool keepSources() const { return keepSources_; }
   void setKeepSources(bool keep);
+  const RecordNeighbours& neighbours() const { return neighbours_; }
   // A broadcast is live with an encoder a recording would share.
   bool broadcastLive() const { return neighbours_.liveEncoder && neighbours_.liveEncoder() != nullptr; }
 

@@ -15,6 +15,7 @@
 // generation through PathPictures; layer looks and shaders through
 // LayerLooks; animated and shader backgrounds through KitBackgroundRuntime.
 
+#include "support/UnsetNames.h"
 #include "platform/picture/Picture.h"
 #include "studio/model/values/CaptionSnapshot.h"
 #include "studio/model/values/MatteSettings.h"
@@ -281,6 +282,20 @@ struct RendererServices {
   // The set new renderers copy; filled by the owning subsystems at start-up,
   // on the main thread, before any renderer is made.
   static RendererServices& shared();
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"makeChat", bool(makeChat)},
+                       {"makeCaption", bool(makeCaption)},
+                       {"makeBackgrounds", bool(makeBackgrounds)},
+                       {"three", bool(three)},
+                       {"personMatte", bool(personMatte)},
+                       {"plates", bool(plates)},
+                       {"matteEdge", bool(matteEdge)},
+                       {"lenses", bool(lenses)},
+                       {"looks", bool(looks)},
+                       {"liveData", bool(liveData)},
+                       {"paths", bool(paths)}});
+  }
 };
 
 }  // namespace pellavo

@@ -119,7 +119,7 @@ ChatSection::ChatSection(Switcher& sw, StageChat& chat, QWidget* parent) : QWidg
   connect(link_, &QAbstractButton::clicked, this, [this] { showSection(sw_, AppSection::live); });
   column->addWidget(new PanelHeader(localized("SOHBET"), {}, link_, this));
 
-  const SidePanelHooks& hooks = sidePanelHooks();
+  const SidePanelServices& hooks = sidePanelServices();
   if (hooks.makeChatNotice && (notice_ = hooks.makeChatNotice(this))) column->addWidget(notice_);
 
   problemsView_ = new QWidget(this);
@@ -168,11 +168,11 @@ void ChatSection::toggleOnAir(const StageChatLine& message) {
   const std::optional<StageChatLine> next =
       on && on->id == message.id ? std::nullopt : std::optional<StageChatLine>(message);
   chat_.setHighlighted(next);
-  if (const auto& push = sidePanelHooks().pushChat) push(next);
+  if (const auto& push = sidePanelServices().pushChat) push(next);
 }
 
 QMenu* ChatSection::lineMenu(const StageChatLine& message) {
-  const auto& fill = sidePanelHooks().fillChatMenu;
+  const auto& fill = sidePanelServices().fillChatMenu;
   if (!fill) return nullptr;
   auto* menu = new QMenu(this);
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);

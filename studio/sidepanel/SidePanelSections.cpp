@@ -20,8 +20,8 @@ SideSectionFactory sideSectionFactory(SideSection section) {
   return it == registry().end() ? SideSectionFactory{} : it->second;
 }
 
-SidePanelHooks& sidePanelHooks() {
-  static SidePanelHooks hooks;
+SidePanelServices& sidePanelServices() {
+  static SidePanelServices hooks;
   return hooks;
 }
 

@@ -4,6 +4,7 @@
 // and the hooks the application fills for what studio code cannot reach (the
 // settings route, the on-air chat card).
 
+#include "support/UnsetNames.h"
 #include "studio/sidepanel/StageChatLine.h"
 #include "studio/switcher/AppSection.h"
 
@@ -46,7 +47,7 @@ void registerSideSection(SideSection section, SideSectionFactory factory);
 // The factory of `section`, or an empty one while it is absent.
 SideSectionFactory sideSectionFactory(SideSection section);
 
-struct SidePanelHooks {
+struct SidePanelServices {
   // Shows the settings at a pane named by its stored text ("moments", "page", "interactions").
   std::function<void(const QString& pane)> setSettingsPane;
   // Puts a message on air as the program's chat card, or takes the card off.
@@ -60,8 +61,17 @@ struct SidePanelHooks {
   std::function<QWidget*(QWidget* parent)> makeChatNotice;
   std::function<QWidget*(QWidget* parent)> makeChatComposer;
   std::function<void(QWidget* host)> confirmChatBans;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"setSettingsPane", bool(setSettingsPane)},
+                       {"pushChat", bool(pushChat)},
+                       {"fillChatMenu", bool(fillChatMenu)},
+                       {"makeChatNotice", bool(makeChatNotice)},
+                       {"makeChatComposer", bool(makeChatComposer)},
+                       {"confirmChatBans", bool(confirmChatBans)}});
+  }
 };
-SidePanelHooks& sidePanelHooks();
+SidePanelServices& sidePanelServices();
 
 // The one way a side-panel control changes section: leave scene editing
 // first, then show `section`.

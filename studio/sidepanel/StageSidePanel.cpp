@@ -71,7 +71,7 @@ StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, Q
   stack_->installEventFilter(this);
 
   chat_ = new ChatSection(sw_, chatHub_, this);
-  if (const auto& confirm = sidePanelHooks().confirmChatBans) confirm(chat_);
+  if (const auto& confirm = sidePanelServices().confirmChatBans) confirm(chat_);
   edge_ = new EdgeLine(this);
   fit();
 }
@@ -87,7 +87,7 @@ void StageSidePanel::guestOptions() {
 }
 
 void StageSidePanel::configure(const char* pane) {
-  if (const auto& set = sidePanelHooks().setSettingsPane) set(QString::fromLatin1(pane));
+  if (const auto& set = sidePanelServices().setSettingsPane) set(QString::fromLatin1(pane));
   showSection(sw_, AppSection::settings);
 }
 

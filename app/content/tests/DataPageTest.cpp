@@ -4,7 +4,7 @@
 
 #include "app/content/DataPage.h"
 #include "app/settings/AppSettingsView.h"
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "app/settings/SettingsRoute.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
@@ -42,7 +42,7 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   pellavo::testing::DataStandIn server;
   server.reply("/canli.json", {200, R"({"izleyici": 42, "baslik": "Merhaba"})"});
   installDataSourcesPage();
-  SettingsNeighbours neighbours(*defaults);
+  SettingsServices neighbours(*defaults);
   ASSERT_TRUE(hasSettingsPage(SettingsPane::data, neighbours));
   SettingsRoute route({});
   route.setPane(SettingsPane::data);

@@ -2,7 +2,7 @@
 // Stand-ins for the settings' neighbours that do not exist yet or must be
 // steered by a test, and a switcher fixture with neighbours over its defaults.
 
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -146,7 +146,7 @@ class SettingsTest : public SwitcherTest {
   std::shared_ptr<FakeActivity> activity = std::make_shared<FakeActivity>();
   std::shared_ptr<FakeGuard> guard = std::make_shared<FakeGuard>(*defaults);
   std::shared_ptr<FakeKits> kits = std::make_shared<FakeKits>();
-  SettingsNeighbours n;
+  SettingsServices n;
   int relaunches = 0;
   QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 };

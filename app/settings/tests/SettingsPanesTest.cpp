@@ -219,7 +219,7 @@ TEST_F(OutputPaneTest, RelaunchWaitsForTheBroadcastAndAbsentActionsAreDisabled) 
   activity->set(false, false);
   EXPECT_TRUE(pane.cameraRow()->action()->isEnabled());
 
-  SettingsNeighbours base(*defaults);
+  SettingsServices base(*defaults);
   OutputSettings bare(*switcher, base);
   EXPECT_EQ(bare.cameraRow()->detail(), QStringLiteral("Tek seferlik kurulum gerekir"));
   for (QWidget* action : {bare.cameraRow()->action(), bare.microphoneRow()->action()}) {
@@ -473,7 +473,7 @@ TEST_F(PrivacyPaneTest, AbsentServicesShowTheirStoredValuesAndWriteNothing) {
   (void)defaults->set(QStringLiteral("screen.includeSelf"), true);
   (void)defaults->set(QStringLiteral("secretGuard.enabled"), true);
   (void)defaults->set(QStringLiteral("secretGuard.words"), QJsonArray{QStringLiteral("gizli")});
-  SettingsNeighbours base(*defaults);
+  SettingsServices base(*defaults);
   PrivacySettings pane(*switcher, base);
   EXPECT_EQ(pane.crashPicker()->currentData().toString(), QStringLiteral("never"));
   EXPECT_FALSE(pane.crashPicker()->isEnabled());

@@ -33,7 +33,7 @@ class HubTest : public ::testing::Test {
  protected:
   HubTest() {
     forTesting::setRunningLanguage(QStringLiteral("tr"));
-    auto& n = hub->neighbours();
+    auto& n = hub->services();
     n.posted = [this](const ChatMessage& m, bool live) { posted << qMakePair(m.id, live); };
     n.alert = [this](const ChatMessage& m) { alerts << m.id; };
     n.moment = [this](const ChatMessage& m) { moments << m.id; };

@@ -56,8 +56,8 @@ class Readers : public chattest::HubTest {
     setup.kickOrigin = web.base();
     setup.clock = &clock;
     hub->setReaderSetup(setup);
-    hub->neighbours().reward = [this](const ChatReward& r) { rewards << r; };
-    hub->neighbours().poll = [this](const ChatPoll& p) { polls << p; };
+    hub->services().reward = [this](const ChatReward& r) { rewards << r; };
+    hub->services().poll = [this](const ChatPoll& p) { polls << p; };
   }
   ~Readers() override {
     hub.reset();

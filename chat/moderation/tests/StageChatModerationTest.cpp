@@ -64,7 +64,7 @@ class StageChatModeration : public ModerationFixture {
     connectStageChat(*hub, stage);
     installStageChatModeration(*hub, mod, *sender);
   }
-  ~StageChatModeration() override { sidePanelHooks() = {}; }
+  ~StageChatModeration() override { sidePanelServices() = {}; }
 
   // A Twitch line from viewer "u-<id>".
   ChatMessage twitchLine(const QString& id, const QString& text = QStringLiteral("merhaba")) {

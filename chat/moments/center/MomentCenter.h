@@ -11,6 +11,7 @@
 // Main thread. The engine's callbacks and the stores' change callbacks may
 // come on any thread; each only posts a task to the main thread.
 
+#include "support/UnsetNames.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "live/chatmessage/ChatMessage.h"
@@ -64,12 +65,28 @@ class MomentCenter : public QObject {
     std::function<QJsonObject(const QString& itemID)> itemValues;
     std::function<void(const MomentLibrary::Entry&)> sweepUnused;  // the store's unused packages
     std::function<void(std::function<void(const ChatMessage&)>)> alertShown;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"engine", bool(engine)},
+                         {"library", bool(library)},
+                         {"defaults", bool(defaults)},
+                         {"triggers", bool(triggers)},
+                         {"triggerListening", bool(triggerListening)},
+                         {"monitorChosen", bool(monitorChosen)},
+                         {"effectVolume", bool(effectVolume)},
+                         {"playLocally", bool(playLocally)},
+                         {"armFrameHistory", bool(armFrameHistory)},
+                         {"itemValues", bool(itemValues)},
+                         {"sweepUnused", bool(sweepUnused)},
+                         {"alertShown", bool(alertShown)}});
+    }
   };
 
   static MomentCenter& shared();
   // Reads the settings; neither saves nor pushes anything until start().
   explicit MomentCenter(Links links, QObject* parent = nullptr);
   ~MomentCenter() override;
+  const Links& links() const { return links_; }
 
   // --- Settings (each assignment saves, then applies).
   bool voice() const { return voice_; }

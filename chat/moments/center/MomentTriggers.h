@@ -5,6 +5,7 @@
 // events. Kept under "moments.triggers" as {"gap": seconds, "map": {event:
 // moment id}}. Main thread.
 
+#include "support/UnsetNames.h"
 #include "kits/moments/Moment.h"
 #include "live/chatmessage/ChatMessage.h"
 
@@ -43,12 +44,20 @@ class MomentTriggers : public QObject {
     std::function<void(const QString& id)> fire;                     // the moment centre's fire
     std::function<bool()> autoAlerts;                                // the chat hub's setting
     std::function<void(const ChatMessage&)> pushAlert;               // the on-air alert queue
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"moment", bool(moment)},
+                         {"fire", bool(fire)},
+                         {"autoAlerts", bool(autoAlerts)},
+                         {"pushAlert", bool(pushAlert)}});
+    }
   };
 
   // Made and loaded on first use, over the moment centre and the chat hub.
   static MomentTriggers& shared();
   // Loads at once; loading writes the stored form back, normalised.
   MomentTriggers(Defaults& defaults, Links links, QObject* parent = nullptr);
+  const Links& links() const { return links_; }
 
   const std::map<StreamEvent, QString>& map() const { return map_; }
   void setMap(std::map<StreamEvent, QString> map);

@@ -36,6 +36,8 @@ struct OnAirFixture : ::testing::Test {
   std::vector<QString> records;
   OnAirFixture() {
     installChatOnAir(hub, feed);
+    // Live events reach the alert queue as the studio's wiring hands them on.
+    hub.services().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
     LiveOverlay::shared().setOnRecord(
         [this](const QString& kind, const std::optional<ChatMessage>&, double) { records.push_back(kind); });
   }

@@ -373,7 +373,9 @@ TEST(LiveMeterHooksTest, EngineAndChatDriveTheMeter) {
   test::WidgetWorld w;
   QTemporaryDir dir;
   LiveMeter meter(dir.filePath("Reports"));
-  attachLiveMeter(w.lc, w.chat, meter);
+  attachLiveMeter(w.lc, meter);
+  // The chat hub's messages reach the meter as the studio's wiring hands them on.
+  w.chat.services().posted = [&meter](const ChatMessage& message, bool) { meter.record(message); };
   const QDateTime start = QDateTime::currentDateTimeUtc();
   w.lc.runHooks.meterStart("Akşam", start);
   ASSERT_TRUE(meter.current());

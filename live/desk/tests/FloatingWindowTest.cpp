@@ -252,7 +252,7 @@ TEST_F(FloatingViewTest, RowsAuthorsOnAirAndBan) {
     EXPECT_EQ(WidgetChatDelegate::authorColor(c.text), c.colour) << c.text.value_or("none").toStdString();
 
   std::vector<std::optional<QString>> cards;
-  w.chat.neighbours().chatCard = [&](const std::optional<ChatMessage>& m) {
+  w.chat.services().chatCard = [&](const std::optional<ChatMessage>& m) {
     cards.push_back(m ? std::optional(m->id) : std::nullopt);
   };
   EXPECT_TRUE(view->chatEmpty());

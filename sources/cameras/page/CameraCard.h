@@ -4,6 +4,7 @@
 // menu and state chips, an expandable set-up guide, hover actions on the
 // picture and a context menu. Every action is a camera operation of the page.
 
+#include "support/UnsetNames.h"
 #include "studio/look/CardSurface.h"
 #include "studio/switcher/CameraInfo.h"
 
@@ -41,6 +42,10 @@ struct CameraPageHooks {
   std::function<QString(const QString&)> streamKey;
   Defaults* defaults = nullptr;      // the format choices; null: the shared defaults
   WiFiNetworks* networks = nullptr;  // the Wi-Fi sheet's saved networks; null: the shared ones
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"localAddress", bool(localAddress)}, {"streamKey", bool(streamKey)}});
+  }
 };
 
 class CameraCard : public CardSurface {

@@ -7,6 +7,7 @@
 // equal to the one before) only re-stamps the stored one. Main
 // thread only, apart from the outputs' queues.
 
+#include "support/UnsetNames.h"
 #include "platform/picture/PixelBuffer.h"
 #include "sources/screen/capture/CapturePlan.h"
 #include "sources/screen/capture/ScreenCapture.h"
@@ -75,6 +76,14 @@ class ScreenStreams : public QObject {
     std::function<void(const QString&, std::optional<uint32_t>, std::optional<uint32_t>)> attach;
     std::function<void(const QString&, PixelBufferRef)> submit;
     std::function<void(const QString&)> touch;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"capture", bool(capture)},
+                         {"sources", bool(sources)},
+                         {"attach", bool(attach)},
+                         {"submit", bool(submit)},
+                         {"touch", bool(touch)}});
+    }
   };
   explicit ScreenStreams(Services services, QObject* parent = nullptr);
   ~ScreenStreams() override;

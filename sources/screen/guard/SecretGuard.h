@@ -11,6 +11,7 @@
 // its own serial queue "secret-guard", newest frame first: frames that arrive
 // during a pass collapse into the newest one.
 
+#include "support/UnsetNames.h"
 #include "platform/picture/PixelBuffer.h"
 #include "sources/screen/guard/FrameProbes.h"
 #include "sources/screen/guard/GuardRules.h"
@@ -50,6 +51,15 @@ class SecretGuard : public QObject {
     // Keychain accounts whose values are always hidden (the platforms'
     // stream keys, client secrets and bearer tokens).
     QStringList secretAccounts;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"defaults", bool(defaults)},
+                         {"store", bool(store)},
+                         {"keychain", bool(keychain)},
+                         {"recognize", bool(recognize)},
+                         {"recognizerAvailable", bool(recognizerAvailable)},
+                         {"windows", bool(windows)}});
+    }
   };
 
   struct Source {

@@ -8,6 +8,7 @@
 // editor. It never draws layer content itself, and writes every change as a
 // whole scene through its binding.
 
+#include "support/UnsetNames.h"
 #include "studio/editor/canvas/CanvasRules.h"
 #include "studio/editor/canvas/InlineTextEditor.h"
 #include "studio/editor/canvas/SelectionBox.h"
@@ -42,6 +43,8 @@ class EditorCanvas : public QWidget {
     std::function<bool()> chat;
     std::function<bool()> captions;
     static ContentHooks& shared();
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const { return unsetNames({{"chat", bool(chat)}, {"captions", bool(captions)}}); }
   };
   static constexpr double kPlaceholderPeriod = 1.0;
 

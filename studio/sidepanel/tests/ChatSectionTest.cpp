@@ -29,7 +29,7 @@ TEST_F(SidePanelTest, ChatListsTheSixtyNewest) {
 
 TEST_F(SidePanelTest, OnAirButtonPutsOnTakesOffAndMoves) {
   std::vector<std::optional<QString>> pushed;
-  sidePanelHooks().pushChat = [&](const std::optional<StageChatLine>& m) {
+  sidePanelServices().pushChat = [&](const std::optional<StageChatLine>& m) {
     pushed.push_back(m ? std::optional<QString>(m->id) : std::nullopt);
   };
   for (const char* id : {"a", "b", "c"}) chat.post(line(QString::fromLatin1(id)), true);

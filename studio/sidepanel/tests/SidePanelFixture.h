@@ -25,7 +25,7 @@ class SidePanelTest : public test::SwitcherTest {
     start();
   }
   void TearDown() override {
-    sidePanelHooks() = {};
+    sidePanelServices() = {};
     setInstantMotion(false);
     forTesting::setRunningLanguage(QStringLiteral("en"));
   }

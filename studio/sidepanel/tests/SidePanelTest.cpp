@@ -48,7 +48,7 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
       {&StageSidePanel::configureInteractions, AppSection::settings, "interactions"},
   };
   QString pane;
-  sidePanelHooks().setSettingsPane = [&](const QString& p) { pane = p; };
+  sidePanelServices().setSettingsPane = [&](const QString& p) { pane = p; };
   StageSidePanel panel(*switcher, *ac, chat);
   for (const Case& c : cases) {
     switcher->setSection(AppSection::stage);

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsNeighbours.h"
+#include "app/settings/SettingsServices.h"
 
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -37,7 +37,7 @@ QString CrashReportsLink::mode() const {
   return QStringLiteral("ask");
 }
 
-SettingsNeighbours::SettingsNeighbours(Defaults& store)
+SettingsServices::SettingsServices(Defaults& store)
     : defaults(&store),
       camera(std::make_shared<VirtualCameraLink>()),
       microphone(std::make_shared<VirtualMicLink>()),
@@ -51,8 +51,8 @@ SettingsNeighbours::SettingsNeighbours(Defaults& store)
           logLine(QStringLiteral("[ayarlar] yeniden başlatılamadı: ") + done.failure().message);
       }) {}
 
-SettingsNeighbours& settingsNeighbours() {
-  static SettingsNeighbours* neighbours = new SettingsNeighbours(Defaults::shared());
+SettingsServices& settingsServices() {
+  static SettingsServices* neighbours = new SettingsServices(Defaults::shared());
   return *neighbours;
 }
 

@@ -5,6 +5,7 @@
 // and not recording, the stored privacy values shown but not changeable, no
 // installed transition kits. Controls whose action is absent are disabled.
 
+#include "support/UnsetNames.h"
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -162,9 +163,9 @@ class RemoteServerLink : public QObject {
   void enabledChanged();
 };
 
-struct SettingsNeighbours {
+struct SettingsServices {
   // The base forms over `defaults`.
-  explicit SettingsNeighbours(Defaults& defaults);
+  explicit SettingsServices(Defaults& defaults);
 
   Defaults* defaults;
   std::shared_ptr<VirtualCameraLink> camera;
@@ -184,9 +185,25 @@ struct SettingsNeighbours {
   // Starts a new instance and quits this one.
   std::function<void()> relaunch;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"defaults", bool(defaults)},
+                       {"camera", bool(camera)},
+                       {"microphone", bool(microphone)},
+                       {"activity", bool(activity)},
+                       {"secretGuard", bool(secretGuard)},
+                       {"screenShare", bool(screenShare)},
+                       {"crashReports", bool(crashReports)},
+                       {"transitionKits", bool(transitionKits)},
+                       {"remote", bool(remote)},
+                       {"playLaunchFilm", bool(playLaunchFilm)},
+                       {"makeAccountButton", bool(makeAccountButton)},
+                       {"makeSpeechModelCard", bool(makeSpeechModelCard)},
+                       {"relaunch", bool(relaunch)}});
+  }
 };
 
 // The process's neighbours, in their base forms until the application installs others.
-SettingsNeighbours& settingsNeighbours();
+SettingsServices& settingsServices();
 
 }  // namespace pellavo

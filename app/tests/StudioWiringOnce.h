@@ -1,0 +1,42 @@
+#pragma once
+// The studio's wiring, made once per test process by the calls the studio's
+// main makes, with the maker's account service on a loopback address that
+// nothing answers (so that its branch is wired too) and the control API on a
+// free loopback port.
+
+#include "app/AccountLink.h"
+#include "app/StudioPlans.h"
+#include "app/shell/PellavoApp.h"
+#include "app/wiring/StudioWiring.h"
+#include "support/CommandLine.h"
+#include "support/Defaults.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::test {
+
+inline void wireStudioOnce() {
+  static bool wired = false;
+  if (wired) return;
+  wired = true;
+  Defaults& defaults = Defaults::shared();
+  (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
+  QTcpServer probe;
+  probe.listen(QHostAddress(QHostAddress::LocalHost));
+  (void)defaults.set(QStringLiteral("control.port"), int(probe.serverPort()));
+  probe.close();
+  AppParts parts;
+  wireStudioServices(parts, CommandLine::process());
+  ASSERT_TRUE(AccountLink::enabled(defaults, {}));
+  AccountLink::configure(defaults, [] {});
+  wireAccountServices();
+  wireStudioViews(true);
+  // The start task's step that gives the plans their hooks.
+  StudioPlans plans;
+  plans.start();
+}
+
+}  // namespace pellavo::test

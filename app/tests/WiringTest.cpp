@@ -1,0 +1,115 @@
+// The studio's wiring, made as the studio makes it, leaves no seam empty but
+// the few that no service on this machine can fill.
+
+#include "app/settings/SettingsServices.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/center/MomentTriggers.h"
+#include "editor/document/EditorLibraries.h"
+#include "editor/render/EditorRendererServices.h"
+#include "guests/model/GuestCenter.h"
+#include "kits/library/KitLibraryServices.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/scenes/KitSceneServices.h"
+#include "live/feeds/StreamPlans.h"
+#include "live/golive/LiveCenter.h"
+#include "live/pageview/PageCenter.h"
+#include "live/window/PlanLinks.h"
+#include "speech/captions/Captions.h"
+#include "studio/editor/EditorServices.h"
+#include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/recording/RecordCenter.h"
+#include "studio/renderer/Neighbours.h"
+#include "studio/sidepanel/SidePanelSections.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace pellavo {
+namespace {
+
+// Members that stay empty after the studio's wiring, each with why.
+const std::map<QString, QString>& unfillable() {
+  static const std::map<QString, QString> reasons = {
+      {"EditorRendererServices.transition", "wired by the editor wiring change"},
+      {"EditorRendererServices.captions", "wired by the editor wiring change"},
+      {"EditorRendererServices.moment", "filled in main until the editor wiring change moves it"},
+      {"EditorLibraries.moment", "wired by the editor wiring change"},
+      {"EditorLibraries.look", "filled in main until the editor wiring change moves it"},
+      {"EditorServices.images", "filled in main until the editor wiring change moves it"},
+      {"EditorServices.interactions", "filled in main until the editor wiring change moves it"},
+      {"EditorServices.guestName", "filled in main until the editor wiring change moves it"},
+      {"EditorServices.verticalStyle", "wired by the editor wiring change"},
+      {"EditorCanvas.ContentHooks.captions", "wired by the editor wiring change"},
+      {"LiveCenter.guestValues", "filled as the studio's switcher is made, which needs the cameras"},
+      {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
+      {"MomentCenter.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
+      {"KitLibraryServices.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
+      {"PlanHooks.deleteGuestRoom", "wired by the plan sheet's guest rooms change"},
+      {"Captions.speakerSlot", "the guest service names no speaking seat yet"},
+      {"ChatHub.chatCard", "the on-air card follows the hub's highlighted message, set just before"},
+      {"SidePanelServices.pushChat", "the on-air card follows the hub's highlighted message, set just before"},
+  };
+  return reasons;
+}
+
+struct Seam {
+  const char* name;
+  std::function<QStringList()> unset;
+};
+
+// Every seam the studio fills at start-up, read where its part keeps it.
+std::vector<Seam> seams() {
+  return {
+      {"ChatHub", [] { return ChatHub::shared().services().unset(); }},
+      {"InteractionCenter", [] { return interaction::InteractionCenter::shared().links().unset(); }},
+      {"MomentCenter", [] { return MomentCenter::shared().links().unset(); }},
+      {"MomentTriggers", [] { return MomentTriggers::shared().links().unset(); }},
+      {"Captions", [] { return Captions::shared().links().unset(); }},
+      {"GuestCenter", [] { return GuestCenter::shared().links().unset(); }},
+      {"PageCenter", [] { return PageCenter::shared().links().unset(); }},
+      {"LiveCenter", [] { return LiveCenter::shared().neighbours().unset(); }},
+      {"LiveRunHooks", [] { return LiveCenter::shared().runHooks.unset(); }},
+      {"PlanHooks", [] { return StreamPlans::shared().hooks.unset(); }},
+      {"PlanLink", [] { return sharedPlanLink().unset(); }},
+      {"RecordCenter", [] { return RecordCenter::shared().neighbours().unset(); }},
+      {"RendererServices", [] { return RendererServices::shared().unset(); }},
+      {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
+      {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
+      {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
+      {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
+      {"EditorLibraries", [] { return EditorLibraries::shared().unset(); }},
+      {"EditorServices", [] { return EditorServices::shared().unset(); }},
+      {"EditorCanvas.ContentHooks", [] { return EditorCanvas::ContentHooks::shared().unset(); }},
+      {"SidePanelServices", [] { return sidePanelServices().unset(); }},
+      {"SettingsServices", [] { return settingsServices().unset(); }},
+  };
+}
+
+class WiringTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::wireStudioOnce(); }
+};
+
+TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
+  std::map<QString, bool> listedStillEmpty;
+  for (const auto& [member, reason] : unfillable()) listedStillEmpty[member] = false;
+  for (const Seam& seam : seams()) {
+    for (const QString& member : seam.unset()) {
+      const QString key = QString::fromLatin1(seam.name) + QLatin1Char('.') + member;
+      const auto listed = listedStillEmpty.find(key);
+      EXPECT_NE(listed, listedStillEmpty.end()) << key.toStdString() << " is left empty by the studio's wiring";
+      if (listed != listedStillEmpty.end()) listed->second = true;
+    }
+  }
+  // A listed member that is filled now leaves the table.
+  for (const auto& [member, empty] : listedStillEmpty)
+    EXPECT_TRUE(empty) << member.toStdString() << " is filled now: drop it from the table";
+}
+
+}  // namespace
+}  // namespace pellavo

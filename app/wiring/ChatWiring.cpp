@@ -1,0 +1,39 @@
+#include "app/wiring/ChatWiring.h"
+
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/moments/center/MomentTriggers.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "live/desk/LiveMeter.h"
+
+namespace pellavo {
+
+void wireChat() {
+  using interaction::InteractionCenter;
+  ChatHub::Services& n = ChatHub::shared().services();
+  // Stream events while automatic alerts are off; with them on, the alert card's hook.
+  n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
+  n.interaction = [](const ChatMessage& message) { InteractionCenter::shared().receive(message); };
+  n.reward = [](const ChatReward& r) {
+    interaction::ViewerEvent e;
+    e.kind = interaction::ViewerEvent::Kind::reward;
+    e.id = r.id;
+    e.platform = r.platform;
+    e.time = r.time;
+    e.userID = r.userID;
+    e.name = r.name;
+    e.text = r.text;
+    e.reward = interaction::ViewerEvent::Reward{r.title.left(60), r.cost < 1 ? 0 : r.cost};
+    InteractionCenter::shared().deliver(e);
+  };
+  n.poll = [](const ChatPoll& p) { InteractionCenter::shared().pollUpdate(p.platform, p.id, p.choices, p.ended); };
+}
+
+void wireChatOnAir() {
+  ChatHub::Services& n = ChatHub::shared().services();
+  // The broadcast report counts every new message.
+  n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
+  n.alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+}
+
+}  // namespace pellavo

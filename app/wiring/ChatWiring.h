@@ -1,0 +1,11 @@
+#pragma once
+// The merged chat's seams: where its messages, events, rewards and polls go.
+
+namespace pellavo {
+
+// Before the command-line modes: the moment triggers and the running interactions.
+void wireChat();
+// Once the studio shows: the broadcast report and the on-air alert queue.
+void wireChatOnAir();
+
+}  // namespace pellavo

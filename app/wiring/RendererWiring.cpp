@@ -1,0 +1,33 @@
+#include "app/wiring/RendererWiring.h"
+
+#include "app/StudioThree.h"
+#include "kits/background/KitBackgroundPlayer.h"
+#include "kits/lens/KitLensService.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/shader/KitShaderRuntime.h"
+#include "sources/looks/LookRender.h"
+#include "sources/matte/InstallPersonMatte.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/renderer/Neighbours.h"
+
+namespace pellavo {
+
+void wireRenderer(const CommandLine& commandLine) {
+  // Kit looks of installed packages: Look::find resolves "kit:" ids through their library.
+  LookSource::install(LookLibrary::shared());
+  RendererServices& services = RendererServices::shared();
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
+  services.looks = makeLayerLooks();
+  // Camera layers that wear a kit lens draw it with their own camera's tracking.
+  services.lenses = std::make_shared<KitLensService>();
+  // Person mattes of camera layers whose backdrop is removed or blurred.
+  installPersonMatte(services);
+  // Scene layers of kind three show the pictures of the 3D host's engines; the
+  // tool-server and kit-render modes get still pictures instead.
+  installThreeHost(commandLine);
+  // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
+  // Animated kit backgrounds that a scene names by document path play behind it.
+  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::make_shared<StudioBackgroundKits>());
+}
+
+}  // namespace pellavo

@@ -1,0 +1,99 @@
+#include "app/wiring/SettingsWiring.h"
+
+#include "app/crash/CrashReports.h"
+#include "app/launchfilm/LaunchFilmDirector.h"
+#include "app/settings/SettingsServices.h"
+#include "app/settings/SettingsRoute.h"
+#include "app/settings/SpeechModelSettings.h"
+#include "app/settings/SettingsPane.h"
+#include "app/vcam/VirtualCamera.h"
+#include "audio/engine/AudioCenter.h"
+#include "speech/whisper/WhisperModel.h"
+#include "studio/recording/RecordCenter.h"
+#include "studio/sidepanel/SidePanelSections.h"
+#include "support/Defaults.h"
+
+namespace pellavo {
+
+namespace {
+
+// The privacy pane's crash-report choice, over the crash reports' own model.
+class CrashReportsChoice final : public CrashReportsLink {
+ public:
+  CrashReportsChoice() : CrashReportsLink(Defaults::shared()) {}
+  bool available() const override { return true; }
+  QString mode() const override { return toString(CrashReports::shared().mode()); }
+  void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
+};
+
+// Whether the studio records, for the settings that may not change meanwhile.
+class RecordingActivity final : public StudioActivity {
+ public:
+  RecordingActivity() { connect(&RecordCenter::shared(), &RecordCenter::changed, this, &StudioActivity::changed); }
+  bool recording() const override { return RecordCenter::shared().isRecording(); }
+};
+
+// The output pane's camera row over the virtual camera itself.
+class VirtualCameraRow final : public VirtualCameraLink {
+ public:
+  VirtualCameraRow() {
+    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraLink::stateChanged);
+  }
+  VirtualCameraState state() const override {
+    VirtualCamera& camera = VirtualCamera::shared();
+    return {stepOf(camera.state()), camera.failureText()};
+  }
+  bool actionsAvailable() const override { return true; }
+  void install() override { VirtualCamera::shared().install(); }
+  void repair() override { VirtualCamera::shared().repair(); }
+
+ private:
+  static VirtualCameraStep stepOf(VirtualCamera::State state) {
+    using S = VirtualCamera::State;
+    using V = VirtualCameraStep;
+    switch (state) {
+      case S::notInstalled: return V::notInstalled;
+      case S::installing: return V::installing;
+      case S::needsApproval: return V::needsApproval;
+      case S::ready: return V::ready;
+      case S::sending: return V::sending;
+      case S::needsRestart: return V::needsRestart;
+      case S::stuck: return V::stuck;
+      case S::disabled: return V::disabled;
+      case S::needsRelaunch: return V::needsRelaunch;
+      case S::repairing: return V::repairing;
+      case S::failed: return V::failed;
+    }
+    return V::notInstalled;
+  }
+};
+
+// The settings' microphone row over the audio engine's virtual microphone,
+// which the engine sets up itself (no administrator rights on Linux).
+class AudioCenterMicrophone final : public VirtualMicLink {
+ public:
+  AudioCenterMicrophone() {
+    connect(&AudioCenter::shared(), &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
+  }
+  bool ready() const override { return AudioCenter::shared().virtualMicReady(); }
+  bool canInstall() const override { return true; }
+  void install() override { AudioCenter::shared().createVirtualMic(); }
+};
+
+}  // namespace
+
+void wireSettings() {
+  // The side panel's settings actions open the settings at their pane.
+  sidePanelServices().setSettingsPane = [](const QString& raw) {
+    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  };
+  SettingsServices& n = settingsServices();
+  n.microphone = std::make_shared<AudioCenterMicrophone>();
+  n.crashReports = std::make_shared<CrashReportsChoice>();
+  n.activity = std::make_shared<RecordingActivity>();
+  n.camera = std::make_shared<VirtualCameraRow>();
+  n.playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
+  n.makeSpeechModelCard = [](QWidget* parent) -> QWidget* { return new SpeechModelCard(WhisperModel::shared(), parent); };
+}
+
+}  // namespace pellavo

@@ -1,0 +1,20 @@
+#pragma once
+// The studio's one wiring place: the seams of the linked parts are filled by
+// the area files beside this one, in the order the studio needs them. The
+// studio and its wiring check make the same calls.
+
+namespace pellavo {
+
+class CommandLine;
+struct AppParts;
+
+// Before the command-line modes: the engines, libraries and drawing services
+// that modes use headless too, and the models the shell reaches through `parts`.
+void wireStudioServices(AppParts& parts, const CommandLine& commandLine);
+// With the maker's account service configured: the guests and what they reach.
+void wireAccountServices();
+// Once the studio window is to show: the panes and the outside controllers.
+// `guests` as wireAccountServices ran.
+void wireStudioViews(bool guests);
+
+}  // namespace pellavo

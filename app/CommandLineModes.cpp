@@ -89,49 +89,49 @@ std::optional<int> liveTestModes(const CommandLine& line) {
 // entry whose library only the studio's executable links is filled in by
 // it (installModeEntry).
 ModeEntry entries[] = {
-    {"kitModeFlags", runKitCommandLine}, //  1 --kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp
-    {"matteLabFlags", matte::matteLabFlags}, //  2 --mattelab
-    {"formatLabFlags", formatLabFlags}, //  3 --formatlab
-    {"chatLabFlags", chatLabModes},    //  4 --chatui --twitchparse --twitchws --xparse --alertlab --chatlab
-    {"threeBenchFlags", nullptr},      //  5 --threebench
-    {"threeSceneFlags", nullptr},      //  6 --threescene
-    {"aiPickLab", nullptr},            //  7 --aipickerlab
-    {"avsyncLab", avsyncLab},          //  8 --avsynclab
-    {"shortVideoFlags", nullptr},      //  9 --shortvideo --shorttake
-    {"shortPerfFlags", nullptr},       // 10 --shortperf
-    {"shortLabFlags", nullptr},        // 11 --shortlab
-    {"shortCloudCheckFlags", nullptr}, // 12 --shortcloudcheck
-    {"fillerLabFlags", SilenceLab::dispatchFiller}, // 13 --fillerlab
-    {"speechLabFlags", speechLabModes}, // 14 --analyzefile … --fillerreal
-    {"silenceLabFlags", silenceLabModes}, // 15 --silenceproject --silencelab
-    {"focusLabFlags", interaction::focusLabFlags}, // 16 --focuslab
-    {"runTakeFlags", RunTakeLab::runTakeFlags}, // 17 --runtake
-    {"replayLabFlags", ReplayLab::enter}, // 18 --taketest --replaylab
-    {"recordLabFlags", recordLabFlags}, // 19 --recordlab
-    {"editorTestFlags", EditorLab::editorTestFlags}, // 20 --editortest
-    {"editorWindowFlags", EditorWindowLab::editorWindowFlags}, // 21 --editorwindow
-    {"scanCheckFlags", TakeLabs::scanCheckFlags}, // 22 --scancheck --takeloop
-    {"editorCheckFlags", editorCheckFlags}, // 23 --editorcheck
-    {"projectTestFlags", EditorLab::projectTestFlags}, // 24 --projecttest
-    {"mediaLabFlags", EditorWindowLab::mediaLabFlags}, // 25 --medialab
-    {"crashLabFlags", crashLabFlags},  // 26 --crashprompt --crashlab
-    {"showLabFlags", EditorLab::showLabFlags}, // 27 --showlab
-    {"brollLabFlags", BrollLab::brollLabFlags}, // 28 --brolllab
-    {"liveTestFlags", liveTestModes},  // 29 --livetest-dyn --livetest-dikey --livetest
-    {"targetLabFlags", targetLabFlags}, // 30 --targetlab
-    {"captionLabFlags", captionLabFlags}, // 31 --captionlab
-    {"lookLabFlags", lookLabFlags},    // 32 --looklab
-    {"momentLabFlags", momentLabFlags}, // 33 --momentlab
-    {"pageLabFlags", pageLabFlags},    // 34 --pagelab
-    {"verticalLabFlags", VerticalLab::runIfRequested}, // 35 --verticalvideo --verticallab
-    {"secretLabFlags", secretLabFlags}, // 36 --secretlab
-    {"trackLabFlags", trackLab},       // 37 --tracklab
-    {"updateLabFlags", UpdateLab::runFlags}, // 38 --modelfetch --decklab --updatelab (its store and settings labs are not built)
-    {"guestLabFlags", guestLabFlags},  // 39 --guestlab
-    {"widgetLabFlags", widgetLabFlags}, // 40 --widgetlab
-    {"interactionLabFlags", interaction::interactionLabFlags},  // 41 --interactionlab
-    {"perfLabFlags", perfLabFlags},    // 42 --perflab
-    {"webLabFlags", nullptr},          // 43 --weblab (filled in by the executable: the web engine is linked there only)
+    {"kitModeFlags", runKitCommandLine},
+    {"matteLabFlags", matte::matteLabFlags},
+    {"formatLabFlags", formatLabFlags},
+    {"chatLabFlags", chatLabModes},
+    {"threeBenchFlags", nullptr},
+    {"threeSceneFlags", nullptr},
+    {"aiPickLab", nullptr},
+    {"avsyncLab", avsyncLab},
+    {"shortVideoFlags", nullptr},
+    {"shortPerfFlags", nullptr},
+    {"shortLabFlags", nullptr},
+    {"shortCloudCheckFlags", nullptr},
+    {"fillerLabFlags", SilenceLab::dispatchFiller},
+    {"speechLabFlags", speechLabModes},
+    {"silenceLabFlags", silenceLabModes},
+    {"focusLabFlags", interaction::focusLabFlags},
+    {"runTakeFlags", RunTakeLab::runTakeFlags},
+    {"replayLabFlags", ReplayLab::enter},
+    {"recordLabFlags", recordLabFlags},
+    {"editorTestFlags", EditorLab::editorTestFlags},
+    {"editorWindowFlags", EditorWindowLab::editorWindowFlags},
+    {"scanCheckFlags", TakeLabs::scanCheckFlags},
+    {"editorCheckFlags", editorCheckFlags},
+    {"projectTestFlags", EditorLab::projectTestFlags},
+    {"mediaLabFlags", EditorWindowLab::mediaLabFlags},
+    {"crashLabFlags", crashLabFlags},
+    {"showLabFlags", EditorLab::showLabFlags},
+    {"brollLabFlags", BrollLab::brollLabFlags},
+    {"liveTestFlags", liveTestModes},
+    {"targetLabFlags", targetLabFlags},
+    {"captionLabFlags", captionLabFlags},
+    {"lookLabFlags", lookLabFlags},
+    {"momentLabFlags", momentLabFlags},
+    {"pageLabFlags", pageLabFlags},
+    {"verticalLabFlags", VerticalLab::runIfRequested},
+    {"secretLabFlags", secretLabFlags},
+    {"trackLabFlags", trackLab},
+    {"updateLabFlags", UpdateLab::runFlags},
+    {"guestLabFlags", guestLabFlags},
+    {"widgetLabFlags", widgetLabFlags},
+    {"interactionLabFlags", interaction::interactionLabFlags},
+    {"perfLabFlags", perfLabFlags},
+    {"webLabFlags", nullptr},
 };
 
 }  // namespace
@@ -145,80 +145,147 @@ void installModeEntry(const char* name, ModeEntryFunction run) {
 
 namespace {
 
-// The flags of each entry, for the usage line; only the entries this build
-// runs are shown.
-struct EntryFlags {
-  const char* entry;
-  const char* flags;
+// Every flag of every entry, in the order its entry looks for them, with the
+// words that follow it. Fewer than `required` words, or all of them but no
+// run, and the flag's usage line ends the process with 2: a mode asked for
+// never falls through to the studio.
+constexpr ModeFlag kModeFlags[] = {
+    {"kitModeFlags", "--kitcheck", "[FOLDER]", 0},
+    {"kitModeFlags", "--kitrender", "JOB.json", 1},
+    {"kitModeFlags", "--kitpack", "PACKAGE ARCHIVE.zip", 2},
+    {"kitModeFlags", "--kitpromo", "PACKAGE OUT.mp4", 2},
+    {"kitModeFlags", "--kitpreviews", "PACKAGE FOLDER", 2},
+    {"kitModeFlags", "--mcp", "", 0},
+    {"matteLabFlags", "--mattelab", "MODE INPUT FOLDER", 3},
+    {"formatLabFlags", "--formatlab", "", 0},
+    {"chatLabFlags", "--chatui", "PICTURE.png", 1},
+    {"chatLabFlags", "--twitchparse", "FILE.json", 1},
+    {"chatLabFlags", "--twitchws", "", 0},
+    {"chatLabFlags", "--xparse", "FILE USER [BROADCAST]", 2},
+    {"chatLabFlags", "--alertlab", "FOLDER [LOOK]", 1},
+    {"chatLabFlags", "--chatlab", "FOLDER [PICTURE]", 1},
+    {"threeBenchFlags", "--threebench", "DOC [SECONDS] [--fps N]", 1},
+    {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1},
+    {"aiPickLab", "--aipickerlab", "", 0},
+    {"avsyncLab", "--avsynclab", "[PICTURE…]", 0},
+    {"shortVideoFlags", "--shortvideo", "", 0},
+    {"shortVideoFlags", "--shorttake", "", 0},
+    {"shortPerfFlags", "--shortperf", "", 0},
+    {"shortLabFlags", "--shortlab", "", 0},
+    {"shortCloudCheckFlags", "--shortcloudcheck", "", 0},
+    {"fillerLabFlags", "--fillerlab", "OUT [--trace]", 1},
+    {"speechLabFlags", "--analyzefile", "AUDIO OUT", 2},
+    {"speechLabFlags", "--whisperalign", "TRANSCRIPT ANALYSIS OUT", 3},
+    {"speechLabFlags", "--whispermerge", "TRANSCRIPT ANALYSIS AUDIO OUT", 4},
+    {"speechLabFlags", "--whispertest", "AUDIO", 1},
+    {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3},
+    {"speechLabFlags", "--audioevents", "AUDIO", 1},
+    {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2},
+    {"silenceLabFlags", "--silenceproject", "PARENT MEDIA", 2},
+    {"silenceLabFlags", "--silencelab", "OUT [MINUTES]", 1},
+    {"focusLabFlags", "--focuslab", "OUT DOC.json [DOC.json…]", 2},
+    {"runTakeFlags", "--runtake", "OUT THREE INTERACTION [SECONDS] [--bg BACKGROUND]", 3},
+    {"replayLabFlags", "--taketest", "OUT [SECONDS]", 1},
+    {"replayLabFlags", "--replaylab", "OUT [SECONDS]", 1},
+    {"recordLabFlags", "--recordlab", "FOLDER", 1},
+    {"editorTestFlags", "--editortest", "FOLDER FILE", 2},
+    {"editorWindowFlags", "--editorwindow", "FOLDER OUT", 2},
+    {"scanCheckFlags", "--scancheck", "TAKE", 1},
+    {"scanCheckFlags", "--takeloop", "TAKE OUT MINUTES", 3},
+    {"editorCheckFlags", "--editorcheck", "TAKE [OUT]", 1},
+    {"projectTestFlags", "--projecttest", "OUT MEDIA…", 2},
+    {"mediaLabFlags", "--medialab", "OUT [MEDIA…]", 1},
+    {"crashLabFlags", "--crashprompt", "PICTURE.png", 1},
+    {"crashLabFlags", "--crashlab", "[VIDEO…]", 0},
+    {"showLabFlags", "--showlab", "TAKE OUT", 2},
+    {"brollLabFlags", "--brolllab", "WORK MAIN BROLL VERTICAL PHOTO [COLOUR]", 5},
+    {"liveTestFlags", "--livetest-dyn", "SERVER,SERVER,SERVER KEY,KEY,KEY|-", 2},
+    {"liveTestFlags", "--livetest-dikey", "WIDE-SERVER TALL-SERVER KEY|- SECONDS FOLDER", 5},
+    {"liveTestFlags", "--livetest", "SERVERS KEYS|- SECONDS [RECORDING]", 3},
+    {"targetLabFlags", "--targetlab", "FOLDER [rtmp://…]", 1},
+    {"captionLabFlags", "--captionlab", "OUT [AUDIO [TARGET|off]]", 1},
+    {"lookLabFlags", "--looklab", "FOLDER PICTURE [AMOUNT]", 2},
+    {"momentLabFlags", "--momentclip", "OUT FRAMES ID HOLDSECONDS [W H]", 4},
+    {"momentLabFlags", "--momentlab", "OUT PICTURE", 2},
+    {"pageLabFlags", "--pagelab", "FOLDER PICTURE [OPTION…]", 2},
+    {"verticalLabFlags", "--verticalvideo", "FOLDER FRAMES", 2},
+    {"verticalLabFlags", "--verticallab", "FOLDER PICTURE [PICTURE]", 2},
+    {"secretLabFlags", "--secretlab", "FOLDER [IMAGE EXPECTATIONS]", 1},
+    {"trackLabFlags", "--tracklab", "FRAMES LENS-KIT FOLDER [FPS]", 3},
+    {"updateLabFlags", "--modelfetch", "", 0},
+    {"updateLabFlags", "--fxlab", "", 0},
+    {"updateLabFlags", "--decklab", "FOLDER", 1},
+    {"updateLabFlags", "--updatelab", "FOLDER", 1},
+    {"guestLabFlags", "--guestlab", "[N [SECONDS]]", 0},
+    {"widgetLabFlags", "--widgetlab", "FOLDER", 1},
+    {"interactionLabFlags", "--interactionlab",
+     "OUT DOC.json [SECONDS] [ACTION@SECONDS…] [--tall] [simsay:a,b] [set:key=value]", 2},
+    {"perfLabFlags", "--perflab", "SECONDS [--count] [--hidden] [--record] | parity FOLDER | moments SECONDS", 1},
+    {"webLabFlags", "--weblab", "PAGES OUT | hold native|copy [S] | hold webkit PAGES [S] | dump FILE [S]", 2},
 };
-constexpr EntryFlags kEntryFlags[] = {
-    {"kitModeFlags", "--kitcheck --kitrender --kitpack --kitpromo --kitpreviews --mcp"},
-    {"matteLabFlags", "--mattelab"},
-    {"formatLabFlags", "--formatlab"},
-    {"chatLabFlags", "--chatui --twitchparse --twitchws --xparse --alertlab --chatlab"},
-    {"threeBenchFlags", "--threebench"},
-    {"threeSceneFlags", "--threescene"},
-    {"aiPickLab", "--aipickerlab"},
-    {"avsyncLab", "--avsynclab"},
-    {"shortVideoFlags", "--shortvideo --shorttake"},
-    {"shortPerfFlags", "--shortperf"},
-    {"shortLabFlags", "--shortlab"},
-    {"shortCloudCheckFlags", "--shortcloudcheck"},
-    {"fillerLabFlags", "--fillerlab"},
-    {"speechLabFlags",
-     "--analyzefile --whisperalign --whispermerge --whispertest --upgradetest --audioevents --fillerreal"},
-    {"silenceLabFlags", "--silenceproject --silencelab"},
-    {"focusLabFlags", "--focuslab"},
-    {"runTakeFlags", "--runtake"},
-    {"replayLabFlags", "--taketest --replaylab"},
-    {"recordLabFlags", "--recordlab"},
-    {"editorTestFlags", "--editortest"},
-    {"editorWindowFlags", "--editorwindow"},
-    {"scanCheckFlags", "--scancheck --takeloop"},
-    {"editorCheckFlags", "--editorcheck"},
-    {"projectTestFlags", "--projecttest"},
-    {"mediaLabFlags", "--medialab"},
-    {"crashLabFlags", "--crashprompt --crashlab"},
-    {"showLabFlags", "--showlab"},
-    {"brollLabFlags", "--brolllab"},
-    {"liveTestFlags", "--livetest --livetest-dyn --livetest-dikey"},
-    {"targetLabFlags", "--targetlab"},
-    {"captionLabFlags", "--captionlab"},
-    {"lookLabFlags", "--looklab"},
-    {"momentLabFlags", "--momentclip --momentlab"},
-    {"pageLabFlags", "--pagelab"},
-    {"verticalLabFlags", "--verticalvideo --verticallab"},
-    {"secretLabFlags", "--secretlab"},
-    {"trackLabFlags", "--tracklab"},
-    {"updateLabFlags", "--modelfetch --decklab --updatelab"},
-    {"guestLabFlags", "--guestlab"},
-    {"widgetLabFlags", "--widgetlab"},
-    {"interactionLabFlags", "--interactionlab"},
-    {"perfLabFlags", "--perflab"},
-    {"webLabFlags", "--weblab"},
-};
+
+void printToStandardError(const QString& line) {
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+QString flagLine(const ModeFlag& flag) {
+  QString line = QString::fromLatin1(flag.flag);
+  if (*flag.words) line += QLatin1Char(' ') + QString::fromUtf8(flag.words);
+  return line;
+}
+
+// The flag of the first entry, in table order, that runs and is asked for.
+const ModeFlag* askedFlag(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags,
+                          const CommandLine& line) {
+  for (const ModeEntry& entry : entries) {
+    if (!entry.run) continue;
+    for (const ModeFlag& flag : flags)
+      if (std::strcmp(flag.entry, entry.name) == 0 && line.has(QString::fromLatin1(flag.flag))) return &flag;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-QString usageLine(std::span<const ModeEntry> entries) {
-  QStringList flags;
+std::span<const ModeFlag> modeFlags() { return kModeFlags; }
+
+QString modeUsage(const ModeFlag& flag) { return localized("kullanım: pellavo %@", flagLine(flag)); }
+
+QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags) {
+  QStringList lines{localized("kullanım: pellavo [pellavo://adres] | pellavo <kip> [argümanlar]; kipler:")};
   for (const ModeEntry& entry : entries) {
     if (!entry.run) continue;
-    for (const EntryFlags& known : kEntryFlags)
-      if (std::strcmp(known.entry, entry.name) == 0)
-        flags << QString::fromLatin1(known.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const ModeFlag& flag : flags)
+      if (std::strcmp(flag.entry, entry.name) == 0) lines << QStringLiteral("  ") + flagLine(flag);
   }
-  return localized("kullanım: pellavo [pellavo://adres] | pellavo <kip> [argümanlar]; kipler: %@",
-                   flags.join(QStringLiteral(", ")));
+  return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<int> runModes(const CommandLine& line, std::span<const ModeEntry> entries, std::span<const ModeFlag> flags,
+                            const std::function<void(const QString&)>& error) {
+  if (line.has(QStringLiteral("--help"))) {
+    printToStandardOutput(usageLine(entries, flags));
+    return 2;
+  }
+  const ModeFlag* asked = askedFlag(entries, flags, line);
+  if (asked && line.valuesAfter(QString::fromLatin1(asked->flag)).size() < asked->required) {
+    error(modeUsage(*asked));
+    return 2;
+  }
+  if (auto outcome = runFirstMode(entries, line)) return outcome->status;
+  // Its words were there but its entry did not take them (a number that is
+  // none, a file that does not read): still no studio.
+  if (asked) {
+    error(modeUsage(*asked));
+    return 2;
+  }
+  return std::nullopt;
 }
 
 std::optional<int> runModes(const CommandLine& line) {
-  if (line.has(QStringLiteral("--help"))) {
-    printToStandardOutput(usageLine(modeEntries()));
-    return 2;
-  }
-  if (auto outcome = runFirstMode(modeEntries(), line)) return outcome->status;
-  return std::nullopt;
+  return runModes(line, modeEntries(), modeFlags(), printToStandardError);
 }
 
 std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, const CommandLine& line) {

@@ -6,6 +6,7 @@
 
 #include "support/CommandLine.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -33,10 +34,29 @@ struct ModeOutcome {
 // The first entry, in table order, whose flag is present decides.
 std::optional<ModeOutcome> runFirstMode(std::span<const ModeEntry> entries, const CommandLine& line);
 
-// "--help": the usage line, naming the flags of the entries that
-// run, and status 2. Otherwise the first entry that runs, as runFirstMode.
+// One flag of an entry and the words that follow it, as the usage shows
+// them: `required` words first, then the optional ones in brackets.
+struct ModeFlag {
+  const char* entry;  // the ModeEntry that runs it
+  const char* flag;
+  const char* words;
+  qsizetype required;
+};
+// Every flag of every entry, the entries' own order kept within each.
+std::span<const ModeFlag> modeFlags();
+// "kullanım: pellavo --showlab TAKE OUT".
+QString modeUsage(const ModeFlag& flag);
+// The general usage line and one line per flag of the entries that run.
+QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags);
+
+// "--help": the usage, and status 2. A flag of an entry that runs, without
+// all its required words or not taken by its entry: that flag's usage line
+// to `error`, and status 2. Otherwise the first entry that runs, as
+// runFirstMode; none starts the studio.
+std::optional<int> runModes(const CommandLine& line, std::span<const ModeEntry> entries, std::span<const ModeFlag> flags,
+                            const std::function<void(const QString&)>& error);
+// The same over this build's tables, errors to standard error.
 std::optional<int> runModes(const CommandLine& line);
-QString usageLine(std::span<const ModeEntry> entries);
 
 // Runs the modes of this process' arguments; ends the process when one ran.
 void runCommandLineModes();

@@ -1,8 +1,14 @@
 #include "app/CommandLineModes.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 using namespace pellavo;
 
@@ -64,12 +70,90 @@ TEST(CommandLineModes, TableKeepsTheFixedOrder) {
   EXPECT_STREQ(entries[42].name, "webLabFlags");
 }
 
-TEST(CommandLineModes, UsageLineNamesTheFlagsOfEntriesThatRun) {
-  const ModeEntry table[] = {{"kitModeFlags", nullptr}, {"liveTestFlags", first}, {"perfLabFlags", third}};
-  const QString line = usageLine(table);
-  EXPECT_TRUE(line.contains("--livetest, --livetest-dyn, --livetest-dikey, --perflab")) << line.toStdString();
-  EXPECT_FALSE(line.contains("--kitcheck")) << line.toStdString();
-  // Asked for help, neither the studio opens nor a mode runs: the line and status 2.
+std::optional<int> declines(const CommandLine&) { return std::nullopt; }
+
+const ModeFlag kFlags[] = {{"first", "--kitcheck", "[FOLDER]", 0},
+                           {"absent", "--aipickerlab", "", 0},
+                           {"second", "--mattelab", "FOLDER", 1},
+                           {"third", "--mcp", "", 0},
+                           {"declines", "--twitchparse", "FILE.json", 1}};
+
+QString usage(const QString& words) { return localized("kullanım: pellavo %@", words); }
+
+struct Errors {
+  QStringList lines;
+  std::function<void(const QString&)> printer() {
+    return [this](const QString& line) { lines << line; };
+  }
+};
+
+TEST(CommandLineModes, UsageLinesNameTheFlagsAndWordsOfEntriesThatRun) {
+  const ModeEntry table[] = {{"first", nullptr}, {"second", first}, {"third", third}};
+  const QString help = usageLine(table, kFlags);
+  EXPECT_TRUE(help.startsWith(localized("kullanım: pellavo [pellavo://adres] | pellavo <kip> [argümanlar]; kipler:") + "\n"))
+      << help.toStdString();
+  EXPECT_TRUE(help.endsWith("\n  --mattelab FOLDER\n  --mcp")) << help.toStdString();
+  EXPECT_FALSE(help.contains("--kitcheck")) << help.toStdString();
+  EXPECT_EQ(modeUsage(kFlags[2]), usage("--mattelab FOLDER"));
+  EXPECT_EQ(modeUsage(kFlags[3]), usage("--mcp"));
+  // Asked for help, neither the studio opens nor a mode runs: the lines and status 2.
   EXPECT_EQ(runModes(CommandLine({"--help"})), 2);
   EXPECT_EQ(runModes(CommandLine({"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--help"})), 2);
+}
+
+// A mode asked for ends the process one way or another; only a run without
+// any of the table's flags goes on to the studio.
+TEST(CommandLineModes, AModeAskedForNeverFallsThroughToTheStudio) {
+  const ModeEntry table[] = {{"first", first}, {"absent", nullptr}, {"second", second}, {"third", third},
+                             {"declines", declines}};
+  struct Case {
+    QStringList args;
+    std::optional<int> status;  // none: the studio starts
+    QString usage;              // the words of the line on standard error, if any
+  };
+  const Case cases[] = {
+      {{"--mattelab"}, 2, "--mattelab FOLDER"},
+      {{"--mattelab", "--mcp"}, 2, "--mattelab FOLDER"},  // a flag is not a word
+      {{"--mcp", "--mattelab"}, 2, "--mattelab FOLDER"},  // the earlier entry is the one asked
+      {{"--mattelab", "x"}, 0, {}},
+      {{"--kitcheck", "--mattelab"}, 0, {}},
+      {{"--twitchparse", "yok.json"}, 2, "--twitchparse FILE.json"},  // all its words, not taken
+      {{"--aipickerlab"}, std::nullopt, {}},  // no entry: no such mode in this build
+      {{"-app.language", "tr"}, std::nullopt, {}},
+      {{}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    Errors errors;
+    EXPECT_EQ(runModes(CommandLine(c.args), table, kFlags, errors.printer()), c.status);
+    EXPECT_EQ(errors.lines, c.usage.isEmpty() ? QStringList{} : QStringList{usage(c.usage)});
+  }
+}
+
+// Every mode of the real table that takes words, given none: its own usage
+// line and status 2, before any entry runs (the executable's own entries are
+// stood in for by one that must not be reached).
+TEST(CommandLineModes, EveryModeWithoutItsWordsPrintsItsUsageAndEndsWithTwo) {
+  std::vector<ModeEntry> table(modeEntries().begin(), modeEntries().end());
+  for (ModeEntry& entry : table)
+    if (!entry.run)
+      entry.run = [](const CommandLine& line) -> std::optional<int> {
+        ADD_FAILURE() << "an entry ran for " << line.arguments().join(' ').toStdString();
+        return 0;
+      };
+  QSet<QString> seen;
+  for (const ModeFlag& flag : modeFlags()) {
+    SCOPED_TRACE(flag.flag);
+    EXPECT_FALSE(seen.contains(flag.flag)) << "twice in the table";
+    seen.insert(flag.flag);
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ModeEntry& e) { return !std::strcmp(e.name, flag.entry); }))
+        << "no entry " << flag.entry;
+    if (flag.required == 0) continue;
+    Errors errors;
+    EXPECT_EQ(runModes(CommandLine({QString::fromLatin1(flag.flag)}), table, modeFlags(), errors.printer()), 2);
+    EXPECT_EQ(errors.lines, QStringList{modeUsage(flag)});
+    EXPECT_EQ(modeUsage(flag), usage(QString::fromLatin1(flag.flag) + " " + QString::fromUtf8(flag.words)));
+  }
+  for (const char* flag : {"--captionlab", "--silencelab", "--decklab", "--verticallab", "--weblab", "--showlab"})
+    EXPECT_TRUE(seen.contains(flag)) << flag;
 }

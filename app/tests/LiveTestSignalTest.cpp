@@ -27,8 +27,9 @@ using namespace pellavo::testing;
 // The studio binary on a private home, its standard output read line by line.
 class StudioRun {
  public:
-  StudioRun(const QString& home, const QStringList& arguments) {
+  StudioRun(const QString& home, const QStringList& arguments, const QString& folder = {}) {
     process_.setProcessEnvironment(test::harnessEnvironment(home, home + "/bench", QString()));
+    if (!folder.isEmpty()) process_.setWorkingDirectory(folder);
     process_.start(PELLAVO_BINARY, QStringList{"-app.language", "tr"} + arguments);
     clock_.start();
   }
@@ -61,6 +62,7 @@ class StudioRun {
     if (process_.state() != QProcess::NotRunning || process_.exitStatus() != QProcess::NormalExit) return std::nullopt;
     for (const QString& line : QString::fromUtf8(process_.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
       lines << line;
+    errors = QString::fromUtf8(process_.readAllStandardError());
     return process_.exitCode();
   }
   void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
@@ -68,6 +70,7 @@ class StudioRun {
   QString all() const { return lines.join('\n'); }
 
   QStringList lines;
+  QString errors;  // standard error, once finished
 
  private:
   QProcess process_;
@@ -82,26 +85,51 @@ double durationOf(const QString& path) {
   return ok ? d : -1;
 }
 
+// Neither the studio nor its camera helper starts: the process ends by itself.
 TEST(LiveTestSignal, HelpAndTooFewWordsPrintTheUsageLineAndEndWithTwo) {
   QTemporaryDir home;
   struct Case {
     QStringList args;
-    QString usage;
+    QString usage;  // the first line of standard output for help, the last of standard error otherwise
   };
   const Case cases[] = {
       {{"--help"}, "kullanım: pellavo "},
-      {{"--livetest", "rtmp://127.0.0.1/live"}, "kullanım: --livetest <"},
-      {{"--livetest", "rtmp://127.0.0.1/live", "k"}, "kullanım: --livetest <"},
-      {{"--livetest-dyn", "rtmp://127.0.0.1/live"}, "kullanım: --livetest-dyn <"},
-      {{"--livetest-dikey", "rtmp://127.0.0.1/live", "rtmp://127.0.0.1/live2", "k", "5"}, "kullanım: --livetest-dikey <"},
+      {{"--livetest", "rtmp://127.0.0.1/live"}, "kullanım: pellavo --livetest SERVERS"},
+      {{"--livetest", "rtmp://127.0.0.1/live", "k"}, "kullanım: pellavo --livetest SERVERS"},
+      {{"--livetest-dyn", "rtmp://127.0.0.1/live"}, "kullanım: pellavo --livetest-dyn "},
+      {{"--livetest-dikey", "rtmp://127.0.0.1/live", "rtmp://127.0.0.1/live2", "k", "5"},
+       "kullanım: pellavo --livetest-dikey "},
+      {{"--captionlab"}, "kullanım: pellavo --captionlab OUT"},
+      {{"--silencelab"}, "kullanım: pellavo --silencelab OUT"},
+      {{"--decklab"}, "kullanım: pellavo --decklab FOLDER"},
+      {{"--verticallab", "klasor"}, "kullanım: pellavo --verticallab FOLDER PICTURE"},
+      {{"--momentclip", "o", "f", "id", "sayı-değil"}, "kullanım: pellavo --momentclip OUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     StudioRun run(home.path(), c.args);
     EXPECT_EQ(run.finish(60), 2);
-    ASSERT_FALSE(run.lines.isEmpty());
-    EXPECT_TRUE(run.lines.front().startsWith(c.usage)) << run.all().toStdString();
+    const QStringList shown = c.args == QStringList{"--help"} ? run.lines : run.errors.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(shown.isEmpty()) << run.all().toStdString();
+    const QString line = c.args == QStringList{"--help"} ? shown.front() : shown.back();  // log lines come first
+    EXPECT_TRUE(line.startsWith(c.usage)) << shown.join('\n').toStdString();
+    if (c.args != QStringList{"--help"}) {
+      EXPECT_TRUE(run.lines.isEmpty()) << run.all().toStdString();
+    }
   }
+  // The help names the modes with their words, one to a line.
+  StudioRun help(home.path(), {"--help"});
+  ASSERT_EQ(help.finish(60), 2);
+  EXPECT_TRUE(help.lines.contains("  --showlab TAKE OUT")) << help.all().toStdString();
+  EXPECT_TRUE(help.lines.contains("  --captionlab OUT [AUDIO [TARGET|off]]")) << help.all().toStdString();
+}
+
+// Outside the source folder the quiz the native step measures is not there:
+// a failure, not a run that measured nothing.
+TEST(LiveTestSignal, AWebLabHoldThatCannotLoadEndsWithOne) {
+  QTemporaryDir home;
+  StudioRun run(home.path(), {"--weblab", "hold", "native", "1"}, home.path());
+  EXPECT_EQ(run.finish(120), 1) << run.all().toStdString() << run.errors.toStdString();
 }
 
 // Writes `count` distinct pictures into `folder`.

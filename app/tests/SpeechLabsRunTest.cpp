@@ -114,8 +114,14 @@ TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
   ASSERT_FALSE(back->speech.empty());
   EXPECT_NEAR(back->speech.front().start, 1, 0.3);
 
-  // Too few arguments for the file analysis: the Whisper test runs instead.
-  ModeRun whisper = runStudio({"--whispertest", audio, "--analyzefile", audio});
+  // Too few words for the file analysis, asked for first: its usage, not
+  // the next mode on the line.
+  const ModeRun tooFew = runStudio({"--whispertest", audio, "--analyzefile", audio});
+  EXPECT_EQ(tooFew.status, 2);
+  EXPECT_TRUE(tooFew.err.contains(QStringLiteral("pellavo --analyzefile AUDIO OUT\n"))) << tooFew.err.toStdString();
+  EXPECT_TRUE(tooFew.out.isEmpty()) << tooFew.out.toStdString();
+
+  ModeRun whisper = runStudio({"--whispertest", audio});
   EXPECT_EQ(whisper.status, 0);
   const QStringList lines = whisper.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 2) << whisper.out.toStdString();

@@ -171,14 +171,17 @@ TEST(ToolServerRun, KitModesMatchTheirArguments) {
                                    "ornek.jpg"}));
   EXPECT_EQ(QImage(QDir(out).filePath("ornek-an.jpg")).size(), QSize(1920, 600));  // the moment's eight frames
 
-  // The arguments behind a flag are taken as they are, even a flag.
-  const Finished flagAsFolder = runPellavo(home.path(), {"--kitpack", "--mcp", home.filePath("x.zip")});
-  EXPECT_EQ(flagAsFolder.code, 1);
-  EXPECT_TRUE(flagAsFolder.out.startsWith("ar\xc5\x9fivlenemedi: "));
-  // --kitpack with one argument is passed over and --mcp answers.
-  const Finished short_ = runPellavo(home.path(), {"--mcp", "--kitpack", "folder"}, R"({"id":1,"method":"ping"})" "\n");
-  EXPECT_EQ(short_.code, 0);
-  EXPECT_EQ(short_.out, R"({"id":1,"jsonrpc":"2.0","result":{}})" "\n");
+  // A flag is no word of another: --kitpack has one word here, and with too
+  // few its usage ends the run, whatever else the line asks for.
+  for (const QStringList& args : {QStringList{"--kitpack", "--mcp", home.filePath("x.zip")},
+                                  QStringList{"--mcp", "--kitpack", "folder"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Finished short_ = runPellavo(home.path(), args, R"({"id":1,"method":"ping"})" "\n");
+    EXPECT_EQ(short_.code, 2);
+    EXPECT_TRUE(short_.err.contains("pellavo --kitpack PACKAGE ARCHIVE.zip\n")) << short_.err.constData();
+    EXPECT_EQ(short_.out, "");
+  }
+  EXPECT_FALSE(QFileInfo::exists(home.filePath("x.zip")));
 }
 
 // A studio's settings store sees what a `pellavo --mcp` process sets, once

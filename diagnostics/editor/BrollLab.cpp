@@ -69,6 +69,10 @@ void labCheck(bool ok, const QString& text, bool& allPassed) {
   if (!ok) allPassed = false;
 }
 
+void labReport(bool ok, const QString& text) {
+  print(QStringLiteral("  · ") + text + (ok ? QString() : QStringLiteral(" (hedefin dışında)")));
+}
+
 QString verdictLine(bool allPassed) {
   return allPassed ? QStringLiteral("SONUÇ: hepsi geçti") : QStringLiteral("SONUÇ: başarısız olan var");
 }
@@ -115,6 +119,7 @@ std::optional<int> brollLabFlags(const CommandLine& line) {
   run.args = std::move(*args);
   qputenv("PELLAVO_PROJECTS_DIR", QFile::encodeName(run.work.filePath(QStringLiteral("projeler"))));
   run.light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
+  run.budgetsReported = qgetenv("PELLAVO_LAB_BUDGETS") == "report";
   run.languageLabel = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
   run.lookLabel = run.light ? QStringLiteral("acik") : QStringLiteral("koyu");
   StudioAppearance::shared().setAppearance(run.light ? Appearance::light : Appearance::dark);

@@ -94,7 +94,14 @@ struct Run {
   // The editor window opened on the main project for the window checks.
   EditorWindow* window = nullptr;
 
+  // PELLAVO_LAB_BUDGETS=report: the budgets of this machine's speed are
+  // said, not judged (a test beside other work cannot hold them).
+  bool budgetsReported = false;
+
   void check(bool ok, const QString& text);
+  // A budget of speed (a stall, a settle time, frames shown within a drag):
+  // a check, or with budgetsReported a line that counts for nothing.
+  void budget(bool ok, const QString& text);
 };
 
 // --- Check lines and the verdict ----------------------------------------
@@ -102,6 +109,12 @@ struct Run {
 // "  ✓ text" or "  ✗ text"; a failure clears `allPassed` for good.
 void labCheck(bool ok, const QString& text, bool& allPassed);
 inline void Run::check(bool ok, const QString& text) { labCheck(ok, text, allPassed); }
+// "  · text" with " (hedefin dışında)" when it was missed; `allPassed` untouched.
+void labReport(bool ok, const QString& text);
+inline void Run::budget(bool ok, const QString& text) {
+  if (budgetsReported) labReport(ok, text);
+  else check(ok, text);
+}
 
 // The summary line of a finished run.
 QString verdictLine(bool allPassed);

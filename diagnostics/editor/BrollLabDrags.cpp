@@ -137,10 +137,14 @@ void boxDrag(Run& run, EditorWindow& window) {
                           figures.stallMs, figures.tiles, figures.viewerFrames, figures.settleMs));
   const DragVerdicts v = judgeDrag(figures);
   run.check(v.noTiles, QStringLiteral("sürüklerken zaman çizelgesi yeniden çizilmedi"));
-  run.check(v.noStall, QString::asprintf("sürüklerken ana iş parçacığı en çok %.0f ms durdu", figures.stallMs));
-  run.check(v.enoughFrames, QStringLiteral("sürüklerken izleyici en az 20 ara kare gösterdi (") +
-                                QString::number(figures.viewerFrames) + QStringLiteral(")"));
-  run.check(v.settled, QString::asprintf("bırakınca oynatıcı %.0f ms'de son hale geçti", figures.settleMs));
+  run.budget(v.noStall, QString::asprintf("sürüklerken ana iş parçacığı en çok %.0f ms durdu", figures.stallMs));
+  run.budget(v.enoughFrames, QStringLiteral("sürüklerken izleyici en az 20 ara kare gösterdi (") +
+                                 QString::number(figures.viewerFrames) + QStringLiteral(")"));
+  run.check(figures.viewerFrames > 0, QStringLiteral("sürüklerken izleyici kutunun yeni yerini gösterdi"));
+  // Late is the budget's concern; coming back at all is the check's.
+  const bool back = labWaitFor([&] { return !player.showsStill(); }, 30, 0.01);
+  run.check(back, QStringLiteral("bırakınca oynatıcı oynatma çizgisindeki kareye döndü"));
+  run.budget(v.settled, QString::asprintf("bırakınca oynatıcı %.0f ms'de son hale geçti", figures.settleMs));
   run.check(doc.canUndo(), QStringLiteral("sürükleme geri alınabilir"));
   const std::optional<NRect> f1 = boxFrame(doc, run.O2);
   doc.undo();
@@ -202,12 +206,14 @@ void sameVideoDrag(Run& run, EditorWindow& window) {
   print(QStringLiteral("  sürüklerken görüntü ") + QString::number(figures.newFrames) +
         QStringLiteral(" kez yeni haliyle çizildi; en çok ") + QString::number(figures.largestLag) +
         QStringLiteral(" düzenleme geriden"));
-  run.check(followsBox(figures), QStringLiteral("sürüklerken görüntü kutuyu izliyor (60 adımda ") +
+  run.check(figures.newFrames > 0, QStringLiteral("sürüklerken görüntü kutunun yeni haliyle çizildi"));
+  run.budget(followsBox(figures), QStringLiteral("sürüklerken görüntü kutuyu izliyor (60 adımda ") +
                                      QString::number(figures.newFrames) + QStringLiteral(" yeni kare, en çok ") +
                                      QString::number(figures.largestLag) + QStringLiteral(" adım geriden)"));
   doc.endGesture();
   player.endDrag();
-  run.check(reusesFrames(figures), QStringLiteral("aynı video altta ve üstteyken sürükleme: 60 adımda ") +
+  run.check(figures.decoded == 0, QStringLiteral("aynı video altta ve üstteyken sürüklerken kareler yeniden çözülmedi"));
+  run.budget(reusesFrames(figures), QStringLiteral("aynı video altta ve üstteyken sürükleme: 60 adımda ") +
                                        QString::number(figures.decoded) + QStringLiteral(" kare yeniden çözüldü, izleyici ") +
                                        QString::number(figures.viewerFrames) + QStringLiteral(" ara kare gösterdi"));
   labWait(0.6);
@@ -238,7 +244,8 @@ void sliders(Run& run, EditorWindow& window) {
                           rebuilds, refreshes, viewer.count(), settle, later));
   run.check(rebuilds == 0 && refreshes == 0,
             QStringLiteral("kaydırıcı sürerken oynatıcı ne yenilendi ne yeniden kuruldu (ileri geri sarma yok)"));
-  run.check(viewer.count() >= 20, QStringLiteral("kaydırıcı sürerken izleyici ara kareleri gösterdi (") +
+  run.check(viewer.count() > 0, QStringLiteral("kaydırıcı sürerken izleyici yeni boyu gösterdi"));
+  run.budget(viewer.count() >= 20, QStringLiteral("kaydırıcı sürerken izleyici ara kareleri gösterdi (") +
                                       QString::number(viewer.count()) + QStringLiteral(")"));
   run.check(!player.showsStill() && player.refreshCount - f0 == 1, QStringLiteral("bırakınca oynatıcı bir kez yenilendi"));
   doc.undo();

@@ -1,9 +1,10 @@
 // `--showlab TAKE OUT`: the road of the on-air shows end to end. First the
 // live overlay and the page view write a chat card, an alert and a page into
 // a fresh take's log, hooked in as the studio hooks a take it records; then a
-// given take gets shows appended to its log, and the editor must turn them
-// into title layers with the right times, contents and pictures, which can be
-// deleted and brought back by undo.
+// copy of a given take, made in OUT, gets shows appended to its log, and the
+// editor must turn them into title layers with the right times, contents and
+// pictures, which can be deleted and brought back by undo. The given take is
+// only read: its log and edit stay as they were.
 
 #include "diagnostics/editor/EditorLab.h"
 
@@ -20,9 +21,11 @@
 #include "platform/MediaClock.h"
 #include "platform/media/PictureScaler.h"
 #include "studio/recording/RecordCenter.h"
+#include "support/FileTree.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 
@@ -185,14 +188,15 @@ void writePicture(const PixelBufferRef& picture, const QString& path) {
   (void)image.convertToFormat(QImage::Format_RGBA8888).save(path, "png");
 }
 
-// The take's shows as editor layers; none when the take does not open (the run then ends with 1).
-std::optional<int> editorStage(const QString& takePath, const QDir& out, const std::optional<PageItem>& page,
-                               Checks& checks) {
+// The shows of the copy at `takePath` as editor layers; none when it does
+// not open (the run then ends with 1), named by the user's own `given` path.
+std::optional<int> editorStage(const QString& takePath, const QString& given, const QDir& out,
+                               const std::optional<PageItem>& page, Checks& checks) {
   const QDir take(takePath);
   QFile::remove(take.filePath(QStringLiteral("edit.json")));
   std::unique_ptr<EditorDocument> d1 = EditorDocument::open(takePath);
   if (!d1) {
-    print(QStringLiteral("kayıt açılamadı: ") + takePath);
+    print(QStringLiteral("kayıt açılamadı: ") + given);
     return 1;
   }
   checks.countedCheck(d1->edit().titles.empty(),
@@ -279,15 +283,24 @@ std::optional<int> showLabFlags(const CommandLine& line) {
 int showLab(const QString& take, const QString& output) {
   prepareRun();
   Q_ASSERT(isMainThread());
-  // The take's own edit goes aside while its shows are rebuilt from the recording, and comes back.
-  EditKeeper keeper(take, QStringLiteral("edit.json.gosterim"));
   (void)QDir().mkpath(output);
   const QDir out(output);
+  // Shows are appended to a log and edits saved: to a copy, never to the user's take.
+  const QString copy = out.filePath(QStringLiteral("kayit-kopyasi"));
+  (void)QDir(copy).removeRecursively();
+  if (!QFileInfo(take).isDir()) {
+    print(QStringLiteral("kayıt açılamadı: ") + take);
+    return 1;
+  }
+  if (!copyTree(take, copy)) {
+    print(QStringLiteral("kayıt kopyalanamadı: ") + copy);
+    return 1;
+  }
   std::optional<PageItem> page;
   if (const auto items = PageLibrary::shared().items(); !items.empty()) page = *items.front();
   Checks checks;
   liveStage(out, page, checks);
-  if (const auto ended = editorStage(take, out, page, checks)) return *ended;
+  if (const auto ended = editorStage(copy, take, out, page, checks)) return *ended;
   print(checks.failures == 0 ? QStringLiteral("SONUÇ: hepsi geçti") : QStringLiteral("SONUÇ: başarısız olan var"));
   return checks.failures == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/onair/ChatOnAir.h"
 #include "chat/three/ThreeHost.h"
+#include "app/engine/StudioEngine.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
@@ -248,12 +249,14 @@ int run(const Arguments& a) {
   // The chat layer draws the feed this run fills.
   installChatLayers(ChatFeed::shared());
 
-  Compositor compositor;
+  // The studio's own engine: the interactions, moments and page view it
+  // draws over the program are what the take must hold.
+  const std::unique_ptr<Compositor> compositor = makeStudioEngine();
   CompositorState state;
   state.program = scene;
   state.renderPreview = false;
   state.output = OutputResolution::hd;
-  compositor.setState(state);
+  compositor->setState(state);
 
   const QString takeFolder = out.filePath(kTakeFolder);
   const std::shared_ptr<Take> take = Take::init(takeFolder, QStringLiteral("3D deneme"), false, {kWidth, kHeight}, true);
@@ -276,7 +279,7 @@ int run(const Arguments& a) {
     ReplayLab::waitForTake(take, 0);
     return 1;
   }
-  compositor.start();
+  compositor->start();
 
   const double t0 = MediaClock::now();
   ReplayLab::waitUntil(2.0, t0);
@@ -286,7 +289,7 @@ int run(const Arguments& a) {
   // A script that fails at its start gives a run that holds only the error.
   if (!run || run->error()) {
     print(QStringLiteral("etkileşim başlamadı"));
-    compositor.stop();
+    compositor->stop();
     (void)ReplayLab::endTakeEncoder(*encoder);
     detach();
     ReplayLab::waitForTake(take, 0);
@@ -310,12 +313,12 @@ int run(const Arguments& a) {
   if (center.runs().contains(run)) center.end(run);
   ReplayLab::waitUntil(a.seconds + 0.5, t0);
 
-  compositor.stop();
+  compositor->stop();
   const double clockStart = ReplayLab::endTakeEncoder(*encoder);
   detach();
   ReplayLab::waitForTake(take, clockStart);
   host.stopAll();
-  return timeInEditor(a.out, a.seconds);
+  return timeInEditor(a.out, a.seconds, item.place.rect(kWidth, kHeight));
 }
 
 }  // namespace pellavo::RunTakeLab

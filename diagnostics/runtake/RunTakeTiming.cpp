@@ -3,6 +3,7 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/replay/Capture.h"
+#include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/render/EditorRenderer.h"
@@ -30,6 +31,10 @@ namespace {
 using ReplayLab::print;
 
 constexpr int kWidth = 1920, kHeight = 1080;
+// Below this the editor's drawing and the live program show different
+// things where the interaction is placed (an encoded frame against its
+// redraw is well above it; a missing poll far below).
+constexpr double kAlikeDecibels = 32;
 
 // When the preview renderer's runs said they were ready; they say it from their own threads.
 struct Ready {
@@ -92,6 +97,18 @@ QString runSummary(const std::vector<std::pair<double, TakeFormat::Run>>& runs) 
 
 double scrubTime(double length, int i) { return (length - 5) * (std::sin(i / 12.0) * 0.5 + 0.5) + 3.0; }
 
+double boxPSNR(const QImage& a, const QImage& b, const QRect& box) {
+  if (box.isEmpty() || !a.rect().contains(box) || !b.rect().contains(box)) return 0;
+  const auto bytes = [&box](const QImage& image) {
+    const QImage part = image.copy(box).convertToFormat(QImage::Format_RGBA8888);
+    QByteArray out;
+    for (int y = 0; y < part.height(); ++y)
+      out.append(reinterpret_cast<const char*>(part.constScanLine(y)), qsizetype(part.width()) * 4);
+    return out;
+  };
+  return ReplayLab::psnr(bytes(a), bytes(b));
+}
+
 QImage sideBySide(const QImage& a, const QImage& b, double s) {
   QImage out(kWidth, kHeight / 2, QImage::Format_RGB32);
   out.fill(Qt::black);
@@ -103,7 +120,7 @@ QImage sideBySide(const QImage& a, const QImage& b, double s) {
   return out;
 }
 
-int timeInEditor(const QString& outPath, double seconds) {
+int timeInEditor(const QString& outPath, double seconds, const QRect& interactionBox) {
   const QDir out(outPath);
   const QString folder = out.filePath(kTakeFolder);
   auto opened = TakeReader::open(folder, false);
@@ -122,16 +139,30 @@ int timeInEditor(const QString& outPath, double seconds) {
   const QString program = QDir(folder).filePath(QStringLiteral("program.mp4"));
   const auto live = EditorLab::framesAt(program, times, kWidth);
   EditorRenderer exact(document->reader(), document->snapshot(), false);
+  QStringList whole, inBox;
+  bool alike = true;
   for (const double t : times) {
     const PixelBufferRef drawn = exact.renderFrame(t, kWidth, kHeight);
-    if (!drawn) continue;
     const QImage* shown = frameAt(live, t);
     QImage black(kWidth, kHeight, QImage::Format_RGB32);
     black.fill(Qt::black);
-    writeSideBySide(shown ? *shown : black, imageOf(*drawn),
+    const QImage editor = drawn ? imageOf(*drawn) : black;
+    writeSideBySide(shown ? *shown : black, editor,
                     0.5, out.filePath(QStringLiteral("karsilastir-") + timeText(t) + QStringLiteral(".jpg")));
+    // The whole frame is said, not judged: the 3D layer's replay may stand
+    // at another angle than it did live.
+    const double all = shown ? boxPSNR(*shown, editor, QRect(0, 0, kWidth, kHeight)) : 0;
+    const double box = shown ? boxPSNR(*shown, editor, interactionBox) : 0;
+    // A time past the take's end has no live frame to hold to.
+    if (t >= seconds) continue;
+    alike = alike && drawn && box >= kAlikeDecibels;
+    whole << QString::asprintf("%.1f sn %.1f dB", t, all);
+    inBox << QString::asprintf("%.1f dB", box);
   }
   print(QStringLiteral("karşılaştırma resimleri yazıldı (sol: canlıdaki program, sağ: düzenleyicinin çizimi)"));
+  print((alike ? QStringLiteral("  ✓ ") : QStringLiteral("  ✗ ")) +
+        QStringLiteral("düzenleyici etkileşimi canlıdaki gibi çiziyor: ") + inBox.join(QStringLiteral(", ")) +
+        QStringLiteral(" (bütün kare ") + whole.join(QStringLiteral(", ")) + QLatin1Char(')'));
 
   // Playback as the viewer asks for it: thirty frames a second of wall time.
   EditorRenderer preview(document->reader(), document->snapshot(), true);
@@ -231,7 +262,7 @@ int timeInEditor(const QString& outPath, double seconds) {
     if (shown && made)
       writeSideBySide(*shown, *made, 0.5, out.filePath(QStringLiteral("disa-aktarma-") + timeText(t) + QStringLiteral(".jpg")));
   }
-  return 0;
+  return alike ? 0 : 1;
 }
 
 }  // namespace pellavo::RunTakeLab

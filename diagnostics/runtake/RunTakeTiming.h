@@ -7,6 +7,7 @@
 #include "output/takes/TakeFormat.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <utility>
@@ -24,7 +25,13 @@ double scrubTime(double length, int i);
 // A scaled by s over B scaled by s and moved right by 960, cut to 1920 × 540.
 QImage sideBySide(const QImage& a, const QImage& b, double s);
 
-// 0 once every measure ran; 1 when the take or its edit cannot be opened.
-int timeInEditor(const QString& out, double seconds);
+// PSNR of the red, green and blue of two pictures inside `box` (in the
+// pixels of both); 0 when either does not cover it.
+double boxPSNR(const QImage& a, const QImage& b, const QRect& box);
+
+// 0 once every measure ran and the editor drew what the live program showed
+// inside `interactionBox` (where the interaction is placed); 1 when the take
+// or its edit cannot be opened, or the drawings differ there.
+int timeInEditor(const QString& out, double seconds, const QRect& interactionBox);
 
 }  // namespace pellavo::RunTakeLab

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -289,33 +287,21 @@ TEST(BrollLabRun, TheLabRunsOnMadeMediaAndEveryCheckPasses) {
                      << x264 << colour));
 
   const QString work = QStringLiteral(PELLAVO_BROLL_OUTPUT);
+  // The window's speed budgets measure this machine while the test runs
+  // beside others: the lab says them; every other check must pass.
+  qputenv("PELLAVO_LAB_BUDGETS", "report");
   const ToolResult r = runTool(QStringLiteral(PELLAVO_BINARY), {"--brolllab", work, main, broll, vertical, photo, colour}, 540);
+  qunsetenv("PELLAVO_LAB_BUDGETS");
   const QString text = QString::fromUtf8(r.out);
   QFile log(work + "/cikti.txt");
   if (log.open(QIODevice::WriteOnly)) log.write(r.out);
-  // The window's budgets measure this machine's speed while the test runs
-  // beside others; they are the lab's to judge, not a test's. Every other
-  // check must pass.
-  static const char* const kBudgets[] = {
-      "sürüklerken ana iş parçacığı en çok", "sürüklerken izleyici en az 20 ara kare", "bırakınca oynatıcı ",
-      "sürüklerken görüntü kutuyu izliyor", "aynı video altta ve üstteyken sürükleme", "kaydırıcı sürerken izleyici ara kareleri",
-  };
-  bool onlyBudgets = true;
-  for (const QString& line : text.split(u'\n')) {
-    if (!line.startsWith(QStringLiteral("  ✗ "))) continue;
-    const QString check = line.mid(4);
-    if (std::none_of(std::begin(kBudgets), std::end(kBudgets),
-                     [&](const char* budget) { return check.startsWith(QString::fromUtf8(budget)); })) {
-      onlyBudgets = false;
-      ADD_FAILURE() << line.toStdString();
-    }
-  }
-  if (onlyBudgets && r.exitCode == 2) {
-    EXPECT_TRUE(text.endsWith("SONUÇ: başarısız olan var\n")) << r.out.constData();
-  } else {
-    EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
-    EXPECT_TRUE(text.endsWith("SONUÇ: hepsi geçti\n")) << r.out.constData();
-  }
+  for (const QString& line : text.split(u'\n'))
+    if (line.startsWith(QStringLiteral("  ✗ "))) ADD_FAILURE() << line.toStdString();
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  EXPECT_TRUE(text.endsWith("SONUÇ: hepsi geçti\n")) << r.out.constData();
+  for (const char* budget : {"  · sürüklerken ana iş parçacığı en çok ", "  · bırakınca oynatıcı ",
+                             "  · kaydırıcı sürerken izleyici ara kareleri gösterdi ("})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(budget))) << budget << "\n" << r.out.constData();
   EXPECT_TRUE(text.contains("  ✓ dosyanın süresi ")) << r.out.constData();
   EXPECT_TRUE(QFileInfo::exists(work + "/cikti.mp4"));
   EXPECT_TRUE(QFileInfo::exists(work + "/kare-pip-baslik.png"));

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -51,6 +53,17 @@ void copyFolder(const QString& from, const QString& to) {
     if (info.isDir()) copyFolder(info.filePath(), QDir(to).filePath(info.fileName()));
     else QFile::copy(info.filePath(), QDir(to).filePath(info.fileName()));
   }
+}
+
+// Every file below `folder` by its path there, with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(QDir(folder).relativeFilePath(path), readAll(path));
+  }
+  return files;
 }
 
 // One take, recorded once, serves every check of it.
@@ -239,22 +252,29 @@ void checkEditorTest(const Recorded& r) {
 // the recorded take become the editor's layers. A log whose last line was
 // cut short swallows the first appended show, and the run says so.
 void checkShowLab(const Recorded& r) {
-  const QString own = QDir(r.take()).filePath("edit.json");
-  const QByteArray edit = readAll(own);
+  const QMap<QString, QByteArray> before = folderBytes(r.take());
+  ASSERT_TRUE(before.contains("log.jsonl"));
   const QString cut = r.dir->filePath("gosterim-kesik");
   copyFolder(r.take(), cut);
 
+  // The shows go into a copy of the take: a second run finds the take as the
+  // first did, and afterwards not a byte of it has changed.
   const QString out = r.dir->filePath("gosterim");
-  const ToolResult run = pellavo({"--showlab", r.take(), out});
-  ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
-  EXPECT_FALSE(run.out.contains("  ✗ ")) << run.out.constData();
-  EXPECT_TRUE(run.out.contains("  ✓ canlıdaki gösterimler kayda yazılıyor: chat, alert, chatOff")) << run.out.constData();
-  EXPECT_TRUE(run.out.contains("  ✓ ekrana getirilen mesaj katman oldu: 9.50. sn'de, 2.78 sn")) << run.out.constData();
-  EXPECT_TRUE(run.out.contains("  ✓ geri alınca yerine geliyor\n")) << run.out.constData();
-  EXPECT_TRUE(run.out.endsWith("SONUÇ: hepsi geçti\n")) << run.out.constData();
-  for (const char* name : {"kayit-once.png", "kayit-sayfa.png", "kayit-mesaj.png", "kayit-uyari.png"})
-    EXPECT_TRUE(QFile::exists(QDir(out).filePath(name))) << name;
-  EXPECT_EQ(readAll(own), edit);  // the take's own edit is back
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const ToolResult run = pellavo({"--showlab", r.take(), out});
+    ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+    EXPECT_FALSE(run.out.contains("  ✗ ")) << run.out.constData();
+    EXPECT_TRUE(run.out.contains("  ✓ canlıdaki gösterimler kayda yazılıyor: chat, alert, chatOff")) << run.out.constData();
+    EXPECT_TRUE(run.out.contains("  ✓ ekrana getirilen mesaj katman oldu: 9.50. sn'de, 2.78 sn")) << run.out.constData();
+    EXPECT_TRUE(run.out.contains("  ✓ geri alınca yerine geliyor\n")) << run.out.constData();
+    EXPECT_TRUE(run.out.endsWith("SONUÇ: hepsi geçti\n")) << run.out.constData();
+    for (const char* name : {"kayit-once.png", "kayit-sayfa.png", "kayit-mesaj.png", "kayit-uyari.png"})
+      EXPECT_TRUE(QFile::exists(QDir(out).filePath(name))) << name;
+    const QMap<QString, QByteArray> after = folderBytes(r.take());
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it) EXPECT_TRUE(after.value(it.key()) == *it) << it.key().toStdString();
+  }
 
   const QString log = QDir(cut).filePath("log.jsonl");
   QByteArray bytes = readAll(log);

@@ -87,7 +87,9 @@ QStringList mediaFiles(const QStringList& paths) {
       sortFilePaths(listed);
       for (const QString& file : listed) appendIfMedia(file, result);
     } else {
-      appendIfMedia(path, result);
+      // Stored as typed, a relative path would name another file once the
+      // project is opened from elsewhere.
+      appendIfMedia(QDir::cleanPath(info.absoluteFilePath()), result);
     }
   }
   return result;

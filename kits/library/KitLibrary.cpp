@@ -2,6 +2,7 @@
 
 #include "kits/library/KitError.h"
 #include "kits/validation/AssetNames.h"
+#include "support/FileTree.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
@@ -47,22 +48,6 @@ Failure folderFailure(const QString& path) {
   return makeFailure(localized("Paket klasörü oluşturulamadı."), QStringLiteral("folder"), path);
 }
 
-// Plain files and folders only: a link inside a package is not followed.
-bool copyTree(const QString& from, const QString& to) {
-  if (!QDir().mkpath(to)) return false;
-  const QDir source(from);
-  for (const QFileInfo& entry :
-       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    const QString target = to + QLatin1Char('/') + entry.fileName();
-    if (entry.isSymLink()) continue;
-    if (entry.isDir()) {
-      if (!copyTree(entry.filePath(), target)) return false;
-    } else if (entry.isFile()) {
-      if (!QFile::copy(entry.filePath(), target)) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 

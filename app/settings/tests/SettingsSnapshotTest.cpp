@@ -13,6 +13,8 @@
 #include "app/settings/tests/MotionSwitch.h"
 #include "studio/look/StudioStyle.h"
 #include "test/support/HarnessEnvironment.h"
+#include "test/support/PictureDistance.h"
+#include "test/support/SnapshotChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -76,7 +79,10 @@ class SettingsSnapshotTest : public SettingsTest {
     const QImage image(written.value());
     EXPECT_EQ(image.pixel(image.width() - 6, image.height() - 6) | 0xFF000000, Palette::window.in(a).rgb()) << name.toStdString();
     EXPECT_EQ(image.pixel(20, image.height() - 80) | 0xFF000000, Palette::panel.in(a).rgb()) << name.toStdString();
+    EXPECT_EQ(clippedTexts(&view), QStringList{}) << name.toStdString();
+    pictures.insert(name, image);
   }
+  QMap<QString, QImage> pictures;
 
   SettingsRoute route{{}};
 };
@@ -103,6 +109,14 @@ TEST_F(SettingsSnapshotTest, WritesTheStatesTheHarnessCannotReach) {
     camera->current = {step, step == VirtualCameraStep::failed ? QStringLiteral("Kamera modülü yüklenemedi (kod 2).")
                                                                : QString()};
     write(QStringLiteral("ayarlar-kamera-") + QString::fromLatin1(name), SettingsPane::output, Appearance::dark);
+  }
+  // A search that finds the deck row differs from one that finds nothing,
+  // and each camera step shows its own row.
+  EXPECT_GT(colourDistance(pictures.value("ayarlar-ara-deck-koyu"), pictures.value("ayarlar-ara-xyz-koyu")), 0.5);
+  for (size_t i = 1; i < std::size(steps); ++i) {
+    const QString a = QStringLiteral("ayarlar-kamera-") + QString::fromLatin1(steps[i - 1].second);
+    const QString b = QStringLiteral("ayarlar-kamera-") + QString::fromLatin1(steps[i].second);
+    EXPECT_GT(colourDistance(pictures.value(a), pictures.value(b)), 0.02) << a.toStdString() << " looks like " << b.toStdString();
   }
 }
 

@@ -15,7 +15,9 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
+#include "test/support/PictureDistance.h"
 #include "test/support/SettleMotions.h"
+#include "test/support/SnapshotChecks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +25,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,10 +55,14 @@ class ModerationViews : public ModerationFixture {
     QDir().mkpath(d);
     return d;
   }
+  // Writes the picture, keeps it under its name and checks that its texts fit.
   void write(QWidget* w, const QString& name) {
     const auto written = gfx::writeWindowPng(w, dir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+    pictures.insert(name, QImage(written.value()));
+    EXPECT_EQ(clippedTexts(w), QStringList{}) << name.toStdString();
   }
+  QMap<QString, QImage> pictures;
   // "text" for an enabled entry, "(text)" for a disabled one, "-" for a divider, ">" before a submenu.
   static QStringList entries(QMenu* menu) {
     QStringList out;
@@ -408,5 +415,23 @@ TEST_F(ModerationViews, Snapshots) {
     presets->close();
     delete presets;
     composer.field()->clear();
+  }
+  // The light pictures are lighter, and each state draws its own picture.
+  for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+    if (!it.key().endsWith("-koyu")) continue;
+    const QString light = it.key().chopped(4) + "acik";
+    ASSERT_TRUE(pictures.contains(light)) << light.toStdString();
+    EXPECT_GT(meanLightness(pictures.value(light)), meanLightness(*it) + 40) << it.key().toStdString();
+  }
+  const std::pair<const char*, const char*> apart[] = {
+      {"sohbet-menu-hazir-koyu", "sohbet-menu-olay-koyu"},
+      {"sohbet-bildirim-geri-al-koyu", "sohbet-bildirim-hata-koyu"},
+      {"sohbet-yazi-bos-koyu", "sohbet-yazi-hazir-koyu"},
+      {"sohbet-yazi-hazir-koyu", "sohbet-yazi-sayac-koyu"},
+      {"sohbet-yazi-kapali-platform-koyu", "sohbet-yazi-sorun-koyu"},
+  };
+  for (const auto& [a, b] : apart) {
+    const QImage x = pictures.value(a), y = pictures.value(b);
+    EXPECT_TRUE(x.size() != y.size() || colourDistance(x, y) > 0.05) << a << " looks like " << b;
   }
 }

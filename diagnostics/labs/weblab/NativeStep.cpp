@@ -52,16 +52,16 @@ double restAfter(double workMilliseconds, int least) {
 
 }  // namespace
 
-void nativeTest(LabReport& report, bool withLoad, double seconds) {
+bool nativeTest(LabReport& report, bool withLoad, double seconds) {
   auto replay = quizReplay();
   if (!replay) {
     report.say(QStringLiteral("4. Yerel motor: yüklenemedi"));
-    return;
+    return false;
   }
   const PixelBufferRef buffer = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
   if (!buffer) {
     report.say(QStringLiteral("4. Yerel motor: 1080p resim belleği ayrılamadı"));
-    return;
+    return false;
   }
   const PictureRenderer renderer(WorkingSpace::srgb);
   const Picture base = Picture::color(PictureColor{0, 0, 0, 0}).cropped(RectF(0, 0, 1920, 1080));
@@ -86,14 +86,15 @@ void nativeTest(LabReport& report, bool withLoad, double seconds) {
                     "%%95 %.2f ms",
                     rate, meanOf(durations), sortedAt(durations, 0.5), sortedAt(durations, 0.95)));
   if (withLoad) report.say(QStringLiteral("   ") + loadText);
+  return true;
 }
 
-void copyTest(double seconds) {
+bool copyTest(double seconds) {
   constexpr size_t kBytes = 1920 * 1080 * 4;
   constexpr int kRow = 1920 * 4;
   std::vector<uint8_t> source(kBytes, 127);
   const PixelBufferRef buffer = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
-  if (!buffer) return;
+  if (!buffer) return false;
   std::vector<double> durations;
   int n = 0;
   const double start = MediaClock::timeline();
@@ -112,6 +113,7 @@ void copyTest(double seconds) {
   }
   printOut(format("Kopya (1080p BGRA → IOSurface): %.1f kare/sn, kare başı ort. %.2f ms, orta %.2f ms",
                   seconds > 0 ? n / seconds : 0, meanOf(durations), sortedAt(durations, 0.5)));
+  return true;
 }
 
 }  // namespace pellavo::WebLayerLab

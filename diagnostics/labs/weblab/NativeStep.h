@@ -24,10 +24,11 @@ QString awaitBeside(std::future<QString>& result);
 void waitForDeadline(double deadline);
 
 // "4. Yerel motor (…)" and, with `withLoad`, the process load beside it;
-// with `withLoad` the replay starts 4 seconds in.
-void nativeTest(LabReport& report, bool withLoad, double seconds);
+// with `withLoad` the replay starts 4 seconds in. False when the quiz did
+// not load or its picture could not be had: nothing was measured.
+bool nativeTest(LabReport& report, bool withLoad, double seconds);
 
-// "Kopya (…)" on standard output only.
-void copyTest(double seconds);
+// "Kopya (…)" on standard output only; false when nothing was measured.
+bool copyTest(double seconds);
 
 }  // namespace pellavo::WebLayerLab

@@ -59,9 +59,9 @@ std::optional<int> webLayerLab(const CommandLine& line) {
     const double seconds = holdSeconds(arguments);
     if (a.second == QLatin1String("native")) {
       LabReport report;
-      nativeTest(report, false, seconds);
+      if (!nativeTest(report, false, seconds)) return 1;
     } else if (a.second == QLatin1String("copy")) {
-      copyTest(seconds);
+      if (!copyTest(seconds)) return 1;
     } else {
       // "webkit" names its page folder next; without one, or with any other
       // word, the current folder serves.

@@ -111,6 +111,20 @@ TEST(EditorUtilities, ALinkedFolderIsNotEntered) {
   EXPECT_EQ(mediaFiles({root}), (QStringList{root + "/a.mp4", root + "/b.mp4"}));
 }
 
+// Paths typed relative to the working folder, or with steps up in them,
+// come back whole, so that the project finds them from any folder.
+TEST(EditorUtilities, GivenFilesComeBackAsAbsolutePaths) {
+  QTemporaryDir dir;
+  touch(dir.path() + "/alt/a.mp4");
+  touch(dir.path() + "/b.mp3");
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path() + "/alt"));
+  const QStringList files = mediaFiles({"a.mp4", "./a.mp4", "../b.mp3", dir.path() + "/alt/../b.mp3"});
+  QDir::setCurrent(before);
+  const QString root = QDir(dir.path()).canonicalPath();  // the working folder as the system names it
+  EXPECT_EQ(files, (QStringList{root + "/alt/a.mp4", root + "/alt/a.mp4", root + "/b.mp3", dir.path() + "/b.mp3"}));
+}
+
 TEST(CaptionPhrases, WordsGroupIntoShortLines) {
   using Span = SilenceCut::Span;
   const auto w = [](double start, double end, const char* text, std::optional<bool> brk = {},

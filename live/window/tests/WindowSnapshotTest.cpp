@@ -12,12 +12,15 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/StudioStyle.h"
+#include "test/support/PictureDistance.h"
+#include "test/support/SnapshotChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMap>
 
 using namespace pellavo;
 using test::WindowFixture;
@@ -29,11 +32,15 @@ QString folder() {
   return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
 }
 
-void write(QWidget* widget, const QString& name) {
+// The picture written, and the texts that do not fit in their labels.
+QImage write(QWidget* widget, const QString& name) {
   const auto written = gfx::writeWindowPng(widget, folder() + QLatin1Char('/') + name + QStringLiteral(".png"));
-  ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+  EXPECT_TRUE(written.ok()) << written.failure().message.toStdString();
+  if (!written.ok()) return {};
   const QImage image(written.value());
   EXPECT_EQ(image.size(), widget->size() * 2) << name.toStdString();
+  EXPECT_EQ(test::clippedTexts(widget), QStringList{}) << name.toStdString();
+  return image;
 }
 
 void seedChat(WindowFixture& f) {
@@ -58,7 +65,10 @@ struct Scene {
 
 }  // namespace
 
+// Every picture in both appearances: the light one lighter, each state its
+// own picture, the title typed shown whole.
 TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
+  QMap<QString, QImage> pictures;
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
   const Scene scenes[] = {
@@ -106,8 +116,9 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
       view->show();
       scene.arrange(f, *view);
       QCoreApplication::processEvents();
-      write(view.get(), QString::fromLatin1(scene.name) +
-                            (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik")));
+      const QString name = QString::fromLatin1(scene.name) +
+                           (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik"));
+      pictures.insert(name, write(view.get(), name));
     }
     // The popover contents on their own.
     WindowFixture f;
@@ -119,7 +130,8 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
     LiveSettingsPanel settings(*f.lc, f.chat, f.links, f.defaults, looks, nullptr);
     setWindowAppearance(&settings, appearance);
     settings.setAutoFillBackground(true);
-    write(&settings, QStringLiteral("canli-ayarlar") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik")));
+    const QString settingsName = QStringLiteral("canli-ayarlar") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik"));
+    pictures.insert(settingsName, write(&settings, settingsName));
     f.lc->setPhase(LivePhase::live());
     LiveStatus yt = test::EngineFixture::ok(6000, 3);
     yt.viewers = 1240;
@@ -135,6 +147,25 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
     setWindowAppearance(&health, appearance);
     health.setAutoFillBackground(true);
     health.resize(380, 260);
-    write(&health, QStringLiteral("canli-saglik") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik")));
+    const QString healthName = QStringLiteral("canli-saglik") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik"));
+    const QImage healthPicture = write(&health, healthName);
+    pictures.insert(healthName, healthPicture);
+    // The refused destination's reason is drawn in red under its name, the
+    // second row (the first row's red logo lies above it).
+    int red = 0;
+    for (int y = healthPicture.height() * 38 / 100; y < healthPicture.height() * 45 / 100; ++y)
+      for (int x = healthPicture.width() / 10; x < healthPicture.width() * 7 / 10; ++x) {
+        const QColor c = healthPicture.pixelColor(x, y);
+        if (c.red() - std::max(c.green(), c.blue()) > 90) ++red;
+      }
+    EXPECT_GT(red, 200) << healthName.toStdString();
   }
+  for (const char* name : {"canli-bos", "canli-hazir", "canli-geri-sayim", "canli-yayinda", "canli-ayarlar", "canli-saglik"}) {
+    SCOPED_TRACE(name);
+    const QImage dark = pictures.value(QString::fromLatin1(name) + "-koyu");
+    const QImage light = pictures.value(QString::fromLatin1(name) + "-acik");
+    EXPECT_GT(test::meanLightness(light), test::meanLightness(dark) + 40);
+  }
+  EXPECT_GT(test::colourDistance(pictures.value("canli-bos-koyu"), pictures.value("canli-yayinda-koyu")), 1.0);
+  EXPECT_GT(test::colourDistance(pictures.value("canli-bos-koyu"), pictures.value("canli-hazir-koyu")), 0.2);
 }

@@ -16,6 +16,8 @@
 #include "studio/stage/StageView.h"
 #include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "test/support/PictureDistance.h"
+#include "test/support/SnapshotChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,6 +156,8 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   EXPECT_NE(corner, middle) << "the camera sits inside Çerçeve's frame, not edge to edge";
 }
 
+// Each format lays the program out its own way, and the light appearance
+// is lighter than the dark one around the same picture.
 TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
@@ -161,16 +165,27 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
+  stage->setLive(true);
+  run(0.1);
+  save("wide-live");
+  const QImage dark = stage->grab().toImage();
+  std::vector<QImage> formats{dark};
   for (auto [format, name] : {std::pair{OutputFormat::both, "both"}, std::pair{OutputFormat::tall, "tall"}}) {
     stage->setFormat(format);
     run(0.1);
     save(QStringLiteral("format-") + name);
+    formats.push_back(stage->grab().toImage());
   }
+  for (size_t a = 0; a < formats.size(); ++a)
+    for (size_t b = a + 1; b < formats.size(); ++b)
+      EXPECT_GT(colourDistance(formats[a], formats[b]), 1.0) << "formats " << a << " and " << b << " look alike";
   stage->setFormat(OutputFormat::wide);
-  stage->setLive(true);
   setWindowAppearance(stage.get(), Appearance::light);
   run(0.1);
   save("light-live");
+  const QImage light = stage->grab().toImage();
+  EXPECT_GT(meanLightness(light), meanLightness(dark) + 40);
+  EXPECT_EQ(clippedTexts(stage.get()), QStringList{});
 }
 
 TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {

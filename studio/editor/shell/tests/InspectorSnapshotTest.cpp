@@ -15,6 +15,7 @@
 #include "studio/look/StudioMotion.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
+#include "test/support/SnapshotChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,10 +105,12 @@ class InspectorSnapshot : public SwitcherTest {
     inspector = std::make_unique<LayerInspector>(s, binding, id);
     QObject::connect(&s, &Switcher::scenesChanged, inspector.get(), [this] { inspector->refresh(); });
   }
-  // The whole column, however tall, in both appearances.
-  void write(QWidget* content, const QString& name, int width = 300) {
+  // The whole column, however tall, in both appearances: the light one
+  // lighter, every text inside its label. The dark picture.
+  QImage write(QWidget* content, const QString& name, int width = 300) {
     ColumnGround ground(content);
     QWidget* widget = &ground;
+    std::vector<QImage> drawn;
     widget->resize(width, 400);
     widget->show();
     settleMotions(widget);
@@ -124,10 +127,15 @@ class InspectorSnapshot : public SwitcherTest {
       QApplication::processEvents();
       const auto written =
           gfx::writeWindowPng(widget, dir + QLatin1Char('/') + name + QLatin1Char('-') + QString::fromLatin1(suffix) + ".png");
-      ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+      EXPECT_TRUE(written.ok()) << written.failure().message.toStdString();
+      if (written.ok()) drawn.push_back(QImage(written.value()));
+      EXPECT_EQ(clippedTexts(widget), QStringList{}) << name.toStdString() << " " << suffix;
     }
     StudioAppearance::shared().setAppearance(Appearance::dark);
     content->setParent(nullptr);
+    if (drawn.size() != 2) return {};
+    EXPECT_GT(meanLightness(drawn[1]), meanLightness(drawn[0]) + 40) << name.toStdString();
+    return drawn[0];
   }
   StudioScene scene;
   std::unique_ptr<LayerInspector> inspector;
@@ -184,9 +192,10 @@ TEST_F(InspectorSnapshot, MotionSectionWithACustomMotionAndPartStyle) {
   ValueBinding<std::optional<PartStyle>> binding{[&] { return style; },
                                                  [&](const std::optional<PartStyle>& v) { style = v; }};
   PartStyleEditor open(CaptionBox::Look::clean, binding, *defaults);
-  write(&open, QStringLiteral("bicim-acik"));
+  const QImage unfolded = write(&open, QStringLiteral("bicim-acik"));
   open.toggleOpen();
-  write(&open, QStringLiteral("bicim-kapali"));
+  const QImage folded = write(&open, QStringLiteral("bicim-kapali"));
+  EXPECT_LT(folded.height(), unfolded.height()) << "folding the style leaves its rows out";
 }
 
 TEST_F(InspectorSnapshot, LensPickerWithSettings) {

@@ -15,10 +15,13 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/InWindowSheet.h"
 #include "studio/look/Palette.h"
+#include "test/support/PictureDistance.h"
 #include "test/support/SettleMotions.h"
+#include "test/support/SnapshotChecks.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -59,12 +62,25 @@ class ViewsSnapshotTest : public pellavo::testing::StoreFixture {
                                        "\"}, {\"ad\": \"Ece\", \"tutar\": 75, \"avatar\": \"" + avatar + "\"}]}");
     serve(QStringLiteral("kapali"), "{}", 503);
   }
+  // Writes the picture and keeps it; every text fits inside its label.
   void write(QWidget* widget, const QString& name, Appearance a) {
     pellavo::test::settleMotions(widget);
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
     const QString path = snapshotDir() + QLatin1Char('/') + name + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
-    ASSERT_TRUE(gfx::writeWidgetPng(widget, path).ok()) << path.toStdString();
+    const auto written = gfx::writeWidgetPng(widget, path);
+    ASSERT_TRUE(written.ok()) << path.toStdString();
+    pictures[a == Appearance::dark ? 0 : 1].insert(name, QImage(written.value()));
+    EXPECT_EQ(pellavo::test::clippedTexts(widget), QStringList{}) << path.toStdString();
   }
+  // Each picture written in both appearances is lighter in the light one.
+  void expectLighterInLight() const {
+    for (auto it = pictures[0].begin(); it != pictures[0].end(); ++it) {
+      ASSERT_TRUE(pictures[1].contains(it.key())) << it.key().toStdString();
+      EXPECT_GT(pellavo::test::meanLightness(pictures[1].value(it.key())), pellavo::test::meanLightness(*it) + 40)
+          << it.key().toStdString();
+    }
+  }
+  QMap<QString, QImage> pictures[2];  // dark, light
   template <class Each>
   void both(Each each) {
     for (Appearance a : {Appearance::dark, Appearance::light}) {
@@ -97,6 +113,10 @@ TEST_F(ViewsSnapshotTest, Pickers) {
       write(&picker, QStringLiteral("canli-veri-secici-") + QString::fromLatin1(tag), a);
     }
   });
+  expectLighterInLight();
+  // With live data in place the picker lists it; empty it does not.
+  const QImage empty = pictures[0].value("canli-veri-secici-bos"), listed = pictures[0].value("canli-veri-secici-ekle");
+  EXPECT_TRUE(empty.size() != listed.size() || pellavo::test::colourDistance(empty, listed) > 0.5);
 }
 
 TEST_F(ViewsSnapshotTest, Editors) {
@@ -142,6 +162,7 @@ TEST_F(ViewsSnapshotTest, Editors) {
     textColumn.show();
     write(&textColumn, QStringLiteral("yazi-kutusu-ve-stil"), a);
   });
+  expectLighterInLight();
 }
 
 TEST_F(ViewsSnapshotTest, PanelFormAndBrowser) {
@@ -171,4 +192,10 @@ TEST_F(ViewsSnapshotTest, PanelFormAndBrowser) {
     browser->dismiss();
   });
   server.release();
+  expectLighterInLight();
+  const QStringList sheets{"veri-kaynaklari", "veri-kaynagi-formu", "veri-kaynagi-tarayici"};
+  for (qsizetype i = 0; i < sheets.size(); ++i)
+    for (qsizetype j = i + 1; j < sheets.size(); ++j)
+      EXPECT_GT(pellavo::test::colourDistance(pictures[0].value(sheets[i]), pictures[0].value(sheets[j])), 0.5)
+          << sheets[i].toStdString() << " looks like " << sheets[j].toStdString();
 }

@@ -4,8 +4,10 @@
 #include "live/desk/WidgetChatList.h"
 #include "live/desk/WidgetPieces.h"
 #include "live/desk/tests/WidgetFixture.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/look/Contrast.h"
+#include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
 #include "test/support/WaitUntil.h"
 
@@ -372,6 +374,16 @@ TEST_F(FloatingModelTest, PhaseSync) {
   widget->setAutoOpen(false);
   phase(LivePhase::live());
   EXPECT_FALSE(widget->isOpen());
+}
+
+TEST(FloatingRows, AuthorColoursStayReadableOnPlainHoveredAndHighlightedRows) {
+  for (const char* colour : {"#F5F5F5", "#FFFF00", "#00FF7F", "#1E90FF", "#101010"})
+    for (Appearance a : {Appearance::dark, Appearance::light})
+      for (double tint : {0.0, 0.06, 0.12}) {
+        const QColor row = paintedOver(Palette::primary(a, tint), Palette::window.in(a));
+        const QColor shown = WidgetChatDelegate::shownAuthorColor(QString::fromLatin1(colour), tint, a);
+        EXPECT_GE(contrastRatio(shown, row), 4.5) << colour << " " << int(a) << " " << tint;
+      }
 }
 
 TEST(FloatingPanelTest, TheDefaultPlaceLeavesTheHeaderAndTheChatColumnFree) {

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -84,7 +85,8 @@ ControlSettings::ControlSettings(ControlServer& server, StreamDeckLink& deck, QW
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(14);
   for (auto signal : {&ControlServer::enabledChanged, &ControlServer::allowLiveChanged, &ControlServer::tokenChanged,
-                      &ControlServer::clientsChanged, &ControlServer::listeningChanged, &ControlServer::errorChanged})
+                      &ControlServer::clientsChanged, &ControlServer::listeningChanged, &ControlServer::errorChanged,
+                      &ControlServer::portChanged})
     connect(&server_, signal, this, &ControlSettings::rebuild);
   connect(&deck_, &StreamDeckLink::phaseChanged, this, &ControlSettings::rebuild);
   rebuild();
@@ -185,6 +187,18 @@ void ControlSettings::rebuild() {
     auto* addressRow = new SettingsRow(localized("Adres"), std::nullopt, addressText, card);
     addressRow->controlBox()->addWidget(copyButton(QStringLiteral("address"), server_.port() == 0));
     card->addRow(addressRow);
+
+    // Where another program already holds the port, the user picks another here.
+    auto* port = new SettingsField(QString::number(ControlServer::kDefaultPort), QString::number(server_.port()), 80);
+    port->setObjectName(QStringLiteral("controlPort"));
+    port->edit()->setValidator(new QIntValidator(1024, 65535, port->edit()));
+    connect(port, &SettingsField::committed, this, [this, port] {
+      bool ok = false;
+      const int wanted = port->text().trimmed().toInt(&ok);
+      if (!ok || !server_.setPort(wanted)) port->setText(QString::number(server_.port()));
+    });
+    card->addRow(new SettingsRow(localized("Kapı numarası"), localized("1024 ile 65535 arasında; araçlarda da aynı kapıyı yaz."),
+                                 port, card));
 
     // The key is never drawn: twelve bullets stand for it.
     auto* hidden = new QLabel(QString(12, QChar(0x2022)));

@@ -219,11 +219,16 @@ void StudioMenus::fillStudio(QMenu* m) {
       [this] { sw_.setCamerasOff(!sw_.camerasOff()); });
   m->addSeparator();
   GuestModel* guests = raw_.guests;
-  add(m, localized("Konuk Davet Et…"), QStringLiteral("⌃⌘I"), [this, guests] {
+  QAction* invite = add(m, localized("Konuk Davet Et…"), QStringLiteral("⌃⌘I"), [this, guests] {
     leaveEditing();
     sw_.setSection(AppSection::stage);
     guests->setShowInvite(true);
   }, guests != nullptr);
+  // A greyed item with no word why is a dead end.
+  if (!guests) {
+    invite->setToolTip(localized("Konuk çağırmak için Pellavo hesap hizmeti gerekir; bu kurulumda ayarlanmadı."));
+    m->setToolTipsVisible(true);
+  }
   add(m, localized("Konukları Yayından Al"), QStringLiteral("⌃⌘G"), [guests] { guests->sendAllBackstage(); },
       guests && guests->liveGuestCount() > 0);
   m->addSeparator();

@@ -187,7 +187,10 @@ void AudioCenter::tickMeters() {
     ch->setReductionDb(std::round(p.reductionDb.load()));  // halves away from zero
     ch->setGateOpen(p.gateOpen.load());
   }
-  masterPeakDb_ = program_->state().running || monitor_->state().running ? master_->peakDb.load() : -90.0f;
+  // The mix clock renders the same program the recorder and encoder take, so
+  // its peak is what goes on air even with no output device.
+  const bool mixing = program_->state().running || monitor_->state().running || clock_->running();
+  masterPeakDb_ = mixing ? master_->peakDb.load() : -90.0f;
   setMasterReductionDb(std::round(master_->reductionDb.load()));
   emit metersTicked();
 }

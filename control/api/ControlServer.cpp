@@ -147,6 +147,19 @@ void ControlServer::setEnabled(bool on) {
   else stop();
 }
 
+bool ControlServer::setPort(int port) {
+  if (port < 1024 || port > 65535) return false;
+  if (port_ == uint16_t(port)) return true;
+  port_ = uint16_t(port);
+  (void)defaults_->set(kPortKey, port);
+  emit portChanged();
+  if (enabled_) {
+    stop();
+    start();
+  }
+  return true;
+}
+
 void ControlServer::setAllowLive(bool on) {
   if (allowLive_ == on) return;
   allowLive_ = on;

@@ -117,6 +117,9 @@ class ControlServer : public QObject {
   // A secret: shown only by the settings pane, never logged.
   QString token() const { return token_; }
   uint16_t port() const { return port_; }
+  // Stores "control.port" and, while switched on, listens there instead; a
+  // port outside 1024–65535 is refused and changes nothing.
+  bool setPort(int port);
   QStringList clients() const { return clients_; }
   bool listening() const { return listening_; }
   std::optional<QString> error() const { return error_; }
@@ -165,6 +168,7 @@ class ControlServer : public QObject {
   void listeningChanged();
   void errorChanged();
   void refusalsChanged();
+  void portChanged();
 
  private:
   void settleToken();

@@ -88,8 +88,10 @@ void RemoteServer::loadStored() {
   }
   code_ = makeCode();
   // A keychain that could not answer (locked, refused) may still hold the
-  // phones' code: this run uses a fresh one and the stored one stays.
-  if (stored.ok()) keychainStoreInBackground(code_, kCodeKey);
+  // phones' code: this run uses a fresh one and the stored one stays. The
+  // fresh one is stored once a phone may use it: a keyring prompt at every
+  // start, before anyone asked for the remote, is a prompt for nothing.
+  codeUnsaved_ = stored.ok();
 }
 
 void RemoteServer::setEnabled(bool on) {
@@ -127,6 +129,7 @@ void RemoteServer::startListening() {
   }
   listener_ = server;
   key_ = tls.key;
+  if (std::exchange(codeUnsaved_, false)) keychainStoreInBackground(code_, kCodeKey);
   // Only the studio's identity gets the key; any other leaves it empty and the handshake fails.
   connect(server, &QSslServer::preSharedKeyAuthenticationRequired, this,
           [this, identity = tls.identity](QSslSocket*, QSslPreSharedKeyAuthenticator* auth) {
@@ -188,6 +191,7 @@ void RemoteServer::stopListening() {
 
 void RemoteServer::renewCode() {
   setCode(makeCode());
+  codeUnsaved_ = false;
   keychainStoreInBackground(code_, kCodeKey);
   // The only revocation there is: every connection is cut and every phone
   // forgotten (after the stop, which would remember the connected ones), so

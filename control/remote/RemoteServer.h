@@ -224,6 +224,7 @@ class RemoteServer : public QObject {
 
   bool enabled_ = false;
   QString code_;
+  bool codeUnsaved_ = false;  // made this run, not yet in the keychain
   QStringList devices_;
   std::optional<QString> error_;
   bool listening_ = false;

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 
 namespace pellavo {
@@ -62,7 +64,15 @@ LiveWidgetPanel::LiveWidgetPanel(Defaults& defaults, QWidget* content, QWidget* 
 }
 
 QRect LiveWidgetPanel::defaultFrame(const QRect& available) {
-  return {available.right() + 1 - kWidth - kEdge, available.top() + kEdge, kWidth, kHeight};
+  const int height = std::max(0, std::min(kHeight, available.height() - 2 * kEdge));
+  return {available.left() + kEdge, available.bottom() + 1 - kEdge - height, kWidth, height};
+}
+
+QRect LiveWidgetPanel::inside(const QRect& frame, const QRect& available) {
+  const QSize size = frame.size().boundedTo(available.size());
+  const int x = std::clamp(frame.x(), available.left(), available.right() + 1 - size.width());
+  const int y = std::clamp(frame.y(), available.top(), available.bottom() + 1 - size.height());
+  return {QPoint(x, y), size};
 }
 
 std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {
@@ -78,7 +88,12 @@ void LiveWidgetPanel::present() {
   if (!placed_) {
     // The default place first; a frame kept from an earlier opening wins.
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(defaultFrame(screen->availableGeometry()));
-    if (const auto stored = storedFrame(defaults_)) setGeometry(*stored);
+    if (const auto stored = storedFrame(defaults_)) {
+      // A screen that went away or shrank since must not leave the window outside.
+      QScreen* screen = QGuiApplication::screenAt(stored->center());
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      setGeometry(screen ? inside(*stored, screen->availableGeometry()) : *stored);
+    }
     placed_ = true;
   }
   if (!isVisible()) {

@@ -23,8 +23,12 @@ class LiveWidgetPanel : public QWidget {
   // Creates the native window and, under X11, asks for every desktop and a
   // sticky state before the window is mapped; then shows it without activating.
   void present();
-  // The default place: the top-right corner of `available`, 24 points in.
+  // The default place: the bottom-left corner of `available`, 24 points in,
+  // away from the studio's header along the top and its chat column on the
+  // right; no higher than the screen leaves room for.
   static QRect defaultFrame(const QRect& available);
+  // `frame` moved, and shrunk where it is larger, so that it lies inside `available`.
+  static QRect inside(const QRect& frame, const QRect& available);
   // A stored frame, when it reads as one at least the minimum size.
   static std::optional<QRect> storedFrame(const Defaults& defaults);
 

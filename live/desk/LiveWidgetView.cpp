@@ -125,7 +125,7 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   column->addWidget(chatBox, 1);
   if (moderation_.sender) column->addWidget(new ChatComposer(*moderation_.sender, true, this));
 
-  clock_.setInterval(1000);
+  clock_.setSingleShot(true);
   connect(&clock_, &QTimer::timeout, this, &LiveWidgetView::refreshClock);
   for (auto signal : {&LiveCenter::phaseChanged, &LiveCenter::startedAtChanged, &LiveCenter::statusChanged,
                       &LiveCenter::changingChanged})
@@ -387,6 +387,8 @@ void LiveWidgetView::refreshClock() {
   const QString text = formatClock(seconds);
   clockWide_->setText(text);
   clockNarrow_->setText(text);
+  // The next refresh comes as the stream's second turns, when the header's does.
+  if (started && lc_.phase().isLive() && isVisible()) clock_.start(msToNextClockSecond(*started, at));
 }
 
 void LiveWidgetView::refreshStatus() {
@@ -410,10 +412,7 @@ void LiveWidgetView::refreshStatus() {
   liveStatus_->updateGeometry();
   // The clock ticks only while it is shown.
   if (phase.isLive()) refreshClock();
-  if (phase.isLive() && isVisible())
-    clock_.start();
-  else
-    clock_.stop();
+  if (!phase.isLive() || !isVisible()) clock_.stop();
   const bool muted = audio_.masterMuted();
   sound_->setFace(muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), muted);
   sound_->setToolTip(muted ? localized("Yayın sesi kapalı") : localized("Yayın sesini kapat"));

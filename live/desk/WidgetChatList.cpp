@@ -4,6 +4,7 @@
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/Contrast.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
@@ -180,6 +181,12 @@ std::optional<QColor> WidgetChatDelegate::authorColor(const std::optional<QStrin
   return ok ? QColor::fromRgb(value) : QColor(Qt::black);
 }
 
+QColor WidgetChatDelegate::shownAuthorColor(const std::optional<QString>& color, double tint, Appearance a) {
+  const auto own = authorColor(color);
+  if (!own) return Palette::primary(a);
+  return readableOn(*own, paintedOver(Palette::primary(a, tint), Palette::window.in(a)));
+}
+
 QSize WidgetChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ChatMessage& m = model_.message(index.row());
   const bool tagged = !model_.only();
@@ -226,7 +233,7 @@ void WidgetChatDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   }
   const RowText text = rowText(m);
   QTextLayout layout;
-  layoutText(layout, text, g.textWidth, authorColor(m.color).value_or(Palette::primary(a)), Palette::primary(a));
+  layoutText(layout, text, g.textWidth, shownAuthorColor(m.color, tint, a), Palette::primary(a));
   if (m.mod && layout.lineCount() > 0) {
     const double s = gfx::symbolBoxForText(10);
     const QTextLine first = layout.lineAt(0);

@@ -5,6 +5,7 @@
 
 #include "live/account/Platform.h"
 #include "live/chatmessage/ChatMessage.h"
+#include "studio/look/Appearance.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -58,6 +59,9 @@ class WidgetChatDelegate : public QStyledItemDelegate {
   void setHoverRow(int row) { hoverRow_ = row; }
   // The colour of an author's name: a "#RRGGBB" text, else the primary colour.
   static std::optional<QColor> authorColor(const std::optional<QString>& color);
+  // The author's name as drawn on a row tinted by `tint` of the primary
+  // colour over the window: kept at 4.5:1 against it.
+  static QColor shownAuthorColor(const std::optional<QString>& color, double tint, Appearance a);
 
  private:
   WidgetChatModel& model_;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,12 @@ QString formatClock(double seconds) {
   if (s < 3600) return QString::asprintf("%02lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(secs));
   return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(s / 3600), static_cast<long long>(minutes),
                            static_cast<long long>(secs));
+}
+
+int msToNextClockSecond(const QDateTime& started, const QDateTime& now) {
+  const int64_t elapsed = started.msecsTo(now);
+  if (elapsed < 0) return int(std::min<int64_t>(-elapsed, 1000)) + 1;
+  return int(1000 - elapsed % 1000) + 1;
 }
 
 QString trimmedBlanks(const QString& text) {

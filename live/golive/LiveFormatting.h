@@ -10,6 +10,7 @@
 #include "output/encoder/LiveSink.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,11 @@ namespace pellavo {
 // "mm:ss" below an hour, else "h:mm:ss"; the seconds truncated toward zero.
 // Negative or non-finite input reads as 0.
 QString formatClock(double seconds);
+// Milliseconds from `now` until the stream clock started at `started` shows
+// its next second (and a millisecond past it). Every view that ticks its
+// clock by this turns at the same instants, so no two of them differ by a
+// second; a start in the future waits for the start.
+int msToNextClockSecond(const QDateTime& started, const QDateTime& now);
 // `text` without spaces and tabs at either end (other white space kept).
 QString trimmedBlanks(const QString& text);
 // The last `count` user-perceived characters of `text` (all of it when shorter).

@@ -3,6 +3,7 @@
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/Contrast.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
@@ -26,7 +27,7 @@ struct Run {
   QList<QTextLayout::FormatRange> formats;
 };
 
-Run runOf(const ChatMessage& m, Appearance a) {
+Run runOf(const ChatMessage& m, Appearance a, RowFill fill) {
   Run run;
   QTextCharFormat shield;
   if (m.mod) {
@@ -37,7 +38,7 @@ Run runOf(const ChatMessage& m, Appearance a) {
   }
   QTextCharFormat author;
   author.setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
-  author.setForeground(authorColor(m.color).value_or(Palette::primary(a)));
+  author.setForeground(shownAuthorColor(m.color, fill, a));
   run.formats.append({int(run.text.size()), int(m.author.size()), author});
   run.text += m.author;
   if (!m.text.isEmpty()) {
@@ -84,6 +85,26 @@ std::optional<QColor> authorColor(const std::optional<QString>& color) {
   return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
+namespace {
+
+QColor fillColour(RowFill fill, Appearance a) {
+  switch (fill) {
+    case RowFill::onAir: return Palette::ink.in(a, 0.12);
+    case RowFill::event: return Palette::ink.in(a, 0.06);
+    case RowFill::hover: return Palette::primary(a, 0.04);
+    case RowFill::none: break;
+  }
+  return Qt::transparent;
+}
+
+}  // namespace
+
+QColor shownAuthorColor(const std::optional<QString>& color, RowFill fill, Appearance a) {
+  const auto own = authorColor(color);
+  if (!own) return Palette::primary(a);
+  return readableOn(*own, paintedOver(fillColour(fill, a), Palette::panel.in(a)));
+}
+
 RowFill rowFill(bool onAir, bool event, bool hover) {
   if (onAir) return RowFill::onAir;
   if (event) return RowFill::event;
@@ -115,7 +136,7 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
   if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) width = view->viewport()->width();
   else if (option.rect.width() > 0) width = option.rect.width();
   const double textWidth = width - 2 * kOuter - 2 * kInnerX - kGlyph - kGap - (buttonWidth(onAir) + kGap + 24 + kGap);
-  QTextLayout layout(runOf(m, Appearance::dark).text);
+  QTextLayout layout(runOf(m, Appearance::dark, RowFill::none).text);
   double h = layoutRun(layout, textWidth);
   if (m.isEvent()) h += QFontMetricsF(gfx::uiFont(10.5, gfx::UiWeight::bold)).height() + 2;
   h = std::max(h, 24.0);
@@ -133,12 +154,8 @@ void ChatRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   p->setRenderHint(QPainter::Antialiasing);
   p->setRenderHint(QPainter::TextAntialiasing);
   const QRectF row = QRectF(option.rect).adjusted(kOuter, 1, -kOuter, -1);
-  switch (rowFill(onAir, m.isEvent(), hover)) {
-    case RowFill::onAir: look::fillRounded(*p, row, 8, Palette::ink.in(a, 0.12)); break;
-    case RowFill::event: look::fillRounded(*p, row, 8, Palette::ink.in(a, 0.06)); break;
-    case RowFill::hover: look::fillRounded(*p, row, 8, Palette::primary(a, 0.04)); break;
-    case RowFill::none: break;
-  }
+  const RowFill rowKind = rowFill(onAir, m.isEvent(), hover);
+  if (rowKind != RowFill::none) look::fillRounded(*p, row, 8, fillColour(rowKind, a));
   const QRectF inner = row.adjusted(kInnerX, kInnerY - 1, -kInnerX, -kInnerY + 1);
   drawPlatformGlyph(*p, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), m.platform);
   const QRectF button = onAirButton(QRectF(option.rect), onAir);
@@ -153,7 +170,7 @@ void ChatRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 QFontMetricsF(p->font()).elidedText(*label, Qt::ElideRight, textWidth));
     y += h + 2;
   }
-  const Run run = runOf(m, a);
+  const Run run = runOf(m, a, rowKind);
   QTextLayout layout(run.text);
   layout.setFormats(run.formats);
   layoutRun(layout, textWidth);

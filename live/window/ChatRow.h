@@ -5,6 +5,7 @@
 // moderation menu and the on-air button at the top right.
 
 #include "live/chatmessage/ChatMessage.h"
+#include "studio/look/Appearance.h"
 
 #include <QColor>
 #include <QStyledItemDelegate>
@@ -20,6 +21,9 @@ std::optional<QColor> authorColor(const std::optional<QString>& color);
 // How a row is filled: on air, event, hovered, or nothing.
 enum class RowFill { onAir, event, hover, none };
 RowFill rowFill(bool onAir, bool event, bool hover);
+// The author's name as drawn on a row so filled over the chat panel: the
+// author's colour kept at 4.5:1 against the row, else the primary colour.
+QColor shownAuthorColor(const std::optional<QString>& color, RowFill fill, Appearance a);
 
 class ChatRowDelegate : public QStyledItemDelegate {
   Q_OBJECT

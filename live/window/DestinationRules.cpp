@@ -70,6 +70,8 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
   const QString name = destinationName(p);
   if (a.isReady()) {
     if (a.needsNewKey()) return {localized("Yeni yayın anahtarı gir"), CardTint::warning};
+    // The key works for this run only: the user must know it will be asked again.
+    if (a.secretProblem()) return {localized("Anahtar saklanamadı · yeniden sorulacak"), CardTint::warning};
     if (a.useAccount() && a.expired()) return {localized("Oturum doldu · yeniden bağla"), CardTint::warning};
     switch (p) {
       case Platform::tiktok:

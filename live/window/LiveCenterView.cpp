@@ -145,13 +145,16 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks
   scroll_ = new QScrollArea(stageColumn);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // On a short window the destinations run below the stage: the bar shows there is more.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setWidgetResizable(false);
   area_ = new QWidget;
   scroll_->setWidget(area_);
   scroll_->viewport()->setAutoFillBackground(false);
   area_->setAutoFillBackground(false);
   area_->installEventFilter(this);
+  // The bar coming or going narrows or widens the viewport without resizing the view.
+  scroll_->viewport()->installEventFilter(this);
   stage_ = new LiveStage(lc_, sw, *links_.timers, [this] { cancelCountdown(); }, area_);
   strip_ = new DestinationStrip(lc_, links_, [this](std::optional<Platform> p) {
     openSheet(LiveSheet::destination(p));
@@ -297,6 +300,7 @@ void LiveCenterView::dropPlanStrip() {
 bool LiveCenterView::eventFilter(QObject* watched, QEvent* event) {
   // The plan strip grows and shrinks with the plans; the area has no layout to follow it.
   if (watched == area_ && event->type() == QEvent::LayoutRequest) layoutStageArea();
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) layoutStageArea();
   return QWidget::eventFilter(watched, event);
 }
 

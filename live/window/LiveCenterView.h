@@ -119,6 +119,7 @@ class LiveCenterView : public QWidget {
   LiveStage* stage() const { return stage_; }
   LiveBottomBar* bar() const { return bar_; }
   DestinationStrip* strip() const { return strip_; }
+  QScrollArea* stageScroll() const { return scroll_; }
   QWidget* planStrip() const { return planStrip_; }
   LiveInspector* inspector() const { return inspector_; }
   const LiveWindowLinks& links() const { return links_; }

@@ -1,6 +1,7 @@
 #include "live/window/LiveInspector.h"
 
 #include "live/golive/LiveCenter.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SegmentedTabs.h"
@@ -77,6 +78,19 @@ void LiveInspector::showPane() {
     case InspectorTab::guests: make = panes_.guests; break;
   }
   pane_ = make ? make(this) : nullptr;
+  if (!pane_ && tab_ == InspectorTab::guests) {
+    // An empty tab would look broken: say why no guest can come.
+    pane_ = new QWidget(this);
+    auto* column = new QVBoxLayout(pane_);
+    column->setContentsMargins(16, 18, 16, 16);
+    auto* why = new TintLabel(localized("Konuk çağırmak için Pellavo hesap hizmeti gerekir; bu kurulumda hizmet "
+                                        "ayarlanmadı. Konuk Davet Et bu yüzden kapalı."),
+                              12, TintLabel::secondary(), pane_);
+    why->setObjectName(QStringLiteral("guestsUnavailable"));
+    why->setWordWrap(true);
+    column->addWidget(why);
+    column->addStretch(1);
+  }
   if (!pane_) pane_ = new QWidget(this);
   column_->addWidget(pane_, 1);
 }

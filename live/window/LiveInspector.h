@@ -23,7 +23,7 @@ class LiveInspector : public QWidget {
   struct Panes {
     std::function<QWidget*(QWidget* parent)> details;
     std::function<QWidget*(QWidget* parent)> chat;
-    std::function<QWidget*(QWidget* parent)> guests;  // none: an empty pane
+    std::function<QWidget*(QWidget* parent)> guests;  // none: a note that guests are not set up
     std::function<int()> guestCount;                  // guests plus knocks; none: 0
   };
   LiveInspector(LiveCenter& lc, WindowChat& chat, Panes panes, std::function<void(InspectorTab)> select,

@@ -5,6 +5,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/window/ChildWidgets.h"
 #include "live/window/StageGeometry.h"
+#include "live/window/TintLabel.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -148,6 +149,12 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
   wide_->setKeepsLast(false);
   wide_->setAccessibleName(localized("Yayına giden görüntü"));
   tall_ = new VerticalMonitor(*lc_.neighbours().stage, this);
+  // A black monitor says why it is black.
+  wideNote_ = new TintLabel(QString(), 13, [](Appearance) { return QColor(255, 255, 255, 200); }, this);
+  wideNote_->setObjectName(QStringLiteral("programNotice"));
+  wideNote_->setAlignment(Qt::AlignCenter);
+  wideNote_->setWordWrap(true);
+  wideNote_->hide();
   frame_ = new LiveFrame(this);
 
   auto* picker = new Backed(8, 0.72, this);
@@ -206,10 +213,19 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
   connect(&lc_, &LiveCenter::changed, this, &LiveStage::refresh);
   for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &LiveStage::refresh);
   if (sw_) connect(sw_, &Switcher::programSceneIDChanged, this, &LiveStage::refresh);
-  clockTimer_ = timers_.every(1.0, [this] {
-    if (lc_.phase().isLive()) badge_->update();
-  });
+  tickClock();
   refresh();
+}
+
+void LiveStage::tickClock() {
+  const bool live = lc_.phase().isLive();
+  if (live) badge_->update();
+  // Pictures stop without any signal here; the notice is checked with the clock.
+  if (programNotice() != (wideNote_->isHidden() ? std::nullopt : std::optional(wideNote_->text()))) place();
+  // The badge turns as the stream's second does, as the floating window's clock.
+  const auto started = lc_.startedAt();
+  const double next = live && started ? msToNextClockSecond(*started, lc_.environment().now()) / 1000.0 : 1.0;
+  clockTimer_ = timers_.after(next, [this] { tickClock(); });
 }
 
 LiveStage::~LiveStage() { timers_.cancel(clockTimer_); }
@@ -232,9 +248,11 @@ void LiveStage::choose(OutputFormat format) {
   refresh();
 }
 
-bool LiveStage::programOffline() const {
-  if (!sw_) return false;
-  return sw_->cameraMessage(sw_->programSceneID()).has_value();
+bool LiveStage::programOffline() const { return programNotice().has_value(); }
+
+std::optional<QString> LiveStage::programNotice() const {
+  if (!sw_) return std::nullopt;
+  return sw_->cameraMessage(sw_->programSceneID());
 }
 
 std::optional<QString> LiveStage::cornerText() const {
@@ -289,6 +307,13 @@ void LiveStage::place() {
   if (wide) {
     wide_->setGeometry(QRectF(x, (H - h) / 2, wideW, h).toRect());
     x += wideW + 12;
+  }
+  const std::optional<QString> notice = wide ? programNotice() : std::nullopt;
+  wideNote_->setVisible(notice.has_value());
+  if (notice) {
+    wideNote_->setText(*notice);
+    wideNote_->setGeometry(wide_->geometry().adjusted(24, 0, -24, 0));
+    wideNote_->raise();
   }
   if (tall) tall_->setGeometry(QRectF(x, (H - tallH) / 2, tallW, tallH).toRect());
   picker_->adjustSize();

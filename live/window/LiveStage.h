@@ -20,6 +20,7 @@ namespace pellavo {
 class FrameView;
 class LiveCenter;
 class SwitcherTimers;
+class TintLabel;
 class VerticalMonitor;
 
 class LiveStage : public QWidget {
@@ -41,6 +42,8 @@ class LiveStage : public QWidget {
   std::optional<QString> clockText() const;   // while live
   bool showsLiveFrame() const;
   bool programOffline() const;
+  // Why the program is black, when the studio knows (no camera picture); shown over the wide monitor.
+  std::optional<QString> programNotice() const;
   void choose(OutputFormat format);
   void cancelCountdown();
 
@@ -52,6 +55,7 @@ class LiveStage : public QWidget {
  private:
   void refresh();
   void place();
+  void tickClock();
 
   LiveCenter& lc_;
   QPointer<Switcher> sw_;
@@ -60,6 +64,7 @@ class LiveStage : public QWidget {
   std::optional<int> countdown_;
   FrameView* wide_;
   VerticalMonitor* tall_;
+  TintLabel* wideNote_;
   QWidget* frame_;
   QWidget* picker_;
   QWidget* badge_;

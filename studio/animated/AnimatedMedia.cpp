@@ -22,9 +22,7 @@ enum class MediaType { none, gif, video };
 MediaType typeOf(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   if (ext == QLatin1String("gif")) return MediaType::gif;
-  if (ext == QLatin1String("mp4") || ext == QLatin1String("mov") || ext == QLatin1String("m4v")) {
-    return MediaType::video;
-  }
+  if (AnimatedMedia::videoSuffixes().contains(ext)) return MediaType::video;
   return MediaType::none;
 }
 
@@ -241,6 +239,13 @@ std::optional<AnimatedMedia::VideoInfo> AnimatedMedia::videoInfo(const QString& 
   return VideoInfo{source->duration, swap ? source->stream.height : source->stream.width,
                    swap ? source->stream.width : source->stream.height};
 }
+
+const QStringList& AnimatedMedia::videoSuffixes() {
+  static const QStringList suffixes{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
+  return suffixes;
+}
+
+bool AnimatedMedia::isVideoFile(const QString& path) { return typeOf(path) == MediaType::video; }
 
 void AnimatedMedia::settle() { loader_.sync([] {}); }
 

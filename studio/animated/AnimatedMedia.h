@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -55,6 +56,9 @@ class AnimatedMedia {
   // background load has finished.
   std::optional<Picture> poster(const QString& path);
   static std::optional<VideoInfo> videoInfo(const QString& path);
+  // The lower-case extensions played as videos.
+  static const QStringList& videoSuffixes();
+  static bool isVideoFile(const QString& path);
 
   static std::optional<GIF> decodeGIF(const QString& path);
   // The GIF timing rules on declared delays (seconds, none when missing):

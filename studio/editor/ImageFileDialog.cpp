@@ -1,5 +1,6 @@
 #include "studio/editor/ImageFileDialog.h"
 
+#include "studio/animated/AnimatedMedia.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -12,21 +13,27 @@ namespace pellavo {
 namespace {
 
 QStringList choose(QFileDialog::FileMode mode, const QString& accept) {
-  QStringList patterns;
-  const QMimeDatabase types;
-  for (const QByteArray& type : QImageReader::supportedMimeTypes())
-    patterns += types.mimeTypeForName(QString::fromLatin1(type)).globPatterns();
-  patterns.removeDuplicates();
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setFileMode(mode);
-  dialog.setNameFilter(localized("Görseller") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')'));
+  dialog.setNameFilter(ImageFileDialog::nameFilter());
   dialog.setLabelText(QFileDialog::Accept, accept);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles();
 }
 
 }  // namespace
+
+QString ImageFileDialog::nameFilter() {
+  QStringList patterns;
+  const QMimeDatabase types;
+  for (const QByteArray& type : QImageReader::supportedMimeTypes())
+    patterns += types.mimeTypeForName(QString::fromLatin1(type)).globPatterns();
+  // An image layer plays a video file as well.
+  for (const QString& suffix : AnimatedMedia::videoSuffixes()) patterns += QStringLiteral("*.") + suffix;
+  patterns.removeDuplicates();
+  return localized("Görseller ve Videolar") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+         QLatin1Char(')');
+}
 
 QStringList ImageFileDialog::chooseImages() { return choose(QFileDialog::ExistingFiles, localized("Ekle")); }
 

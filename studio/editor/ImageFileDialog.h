@@ -1,6 +1,6 @@
 #pragma once
-// The image file panel: several image files at once to add them, or one
-// for an image layer's source.
+// The image file panel: several image or video files at once to add them,
+// or one for an image layer's source.
 
 #include "studio/editor/EditorServices.h"
 
@@ -10,6 +10,8 @@ class ImageFileDialog final : public ImageFileChooser {
  public:
   QStringList chooseImages() override;
   QStringList chooseImage() override;
+  // The panel's one filter: the pictures Qt reads and the videos a layer plays.
+  static QString nameFilter();
 };
 
 }  // namespace pellavo

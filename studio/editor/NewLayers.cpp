@@ -1,5 +1,6 @@
 #include "studio/editor/NewLayers.h"
 
+#include "studio/frames/SourceIds.h"
 #include "studio/model/ScreenFrame.h"
 #include "studio/textfit/TextFit.h"
 #include "support/Localized.h"
@@ -140,6 +141,13 @@ Layer camera(const QString& name, const QString& sourceID) {
   Layer layer = Layer::make(name, LayerKind::Source{sourceID}, NRect{0.66, 0.6, 0.3, 0.3});
   layer.cornerRadius = 24;
   layer.shadow = true;
+  return layer;
+}
+
+Layer testPattern() {
+  Layer layer = Layer::make(localized("Test Deseni"), LayerKind::Source{sourceid::layerPattern},
+                            pictureFrame(QSize(16, 9), std::nullopt));
+  layer.cornerRadius = 24;
   return layer;
 }
 

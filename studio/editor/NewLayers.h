@@ -46,6 +46,8 @@ NRect pictureFrame(QSize pictureSize, std::optional<double> top);
 Layer picture(const QString& name, const QString& path, QSize pictureSize, std::optional<double> top);
 
 Layer camera(const QString& name, const QString& sourceID);
+// A moving picture that needs no camera.
+Layer testPattern();
 Layer guest(int slot);
 Layer chat();
 Layer caption();

@@ -29,6 +29,8 @@ inline QString guestScreen(const QString& id) { return QStringLiteral("screen:gu
 inline QString guestScreenPreview(const QString& id) { return QStringLiteral("guestscreenpv:") + id; }
 // A test pattern.
 inline QString testPattern(const QString& name) { return QStringLiteral("test.") + name; }
+// The pattern a layer shows for a moving picture without any camera.
+inline const QString layerPattern = testPattern(QStringLiteral("desen"));
 
 inline bool isInternal(const QString& id) {
   return id.startsWith(QLatin1String("__")) || id.startsWith(QLatin1String("scene:"));

@@ -3,6 +3,7 @@
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
+#include "studio/frames/SourceIds.h"
 #include "studio/scenes/ScenesFile.h"
 #include "studio/switcher/QuitSignals.h"
 #include "support/Defaults.h"
@@ -395,10 +396,19 @@ void Switcher::updateCompositor() {
   compositor_.setState(state);
 
   QSet<QString> screens;
+  bool pattern = false;
   for (const StudioScene& scene : scenes_)
-    for (const Layer& layer : scene.layers)
+    for (const Layer& layer : scene.layers) {
       if (layer.isScreenCapture()) screens.insert(*layer.sourceID());
+      pattern = pattern || layer.sourceID() == sourceid::layerPattern;
+    }
   services_.syncScreenStreams(screens);
+  if (pattern && !testSources_.contains(sourceid::layerPattern)) {
+    testSources_.insert(sourceid::layerPattern);
+    services_.startTestPattern(sourceid::layerPattern, localized("Test Deseni"), localized("KAMERA GEREKMEZ"), 0.57);
+  } else if (!pattern) {
+    dropTestSource(sourceid::layerPattern);
+  }
 }
 
 // ---- Window and application visibility

@@ -232,6 +232,8 @@ class Switcher : public QObject {
   void addNameTag(const QString& name, const QString& title);
   void addCameraLayer(const CameraInfo& camera);
   void addGuestLayer(int slot);
+  // Its pattern draws while some scene holds such a layer.
+  void addTestPatternLayer();
   void addChatLayer();
   // Also switches live captions on.
   void addCaptionLayer();

@@ -3,6 +3,7 @@
 
 #include "studio/switcher/Switcher.h"
 
+#include "studio/animated/AnimatedMedia.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/NewLayers.h"
 #include "studio/livedata/ListGuesses.h"
@@ -49,11 +50,16 @@ void Switcher::addImageLayers() {
   std::vector<Layer> layers;
   for (const QString& path : EditorServices::shared().images->chooseImages()) {
     // Read first, so that a file that is no picture leaves no copy behind.
-    const QImage image(path);
-    if (image.isNull()) continue;
+    QSize size;
+    if (AnimatedMedia::isVideoFile(path)) {
+      if (const auto video = AnimatedMedia::videoInfo(path)) size = QSize(video->width, video->height);
+    } else {
+      size = QImage(path).size();
+    }
+    if (size.isEmpty()) continue;
     Result<QString> copy = importMediaFile(path);
     if (!copy) continue;
-    layers.push_back(newlayers::picture(QFileInfo(path).completeBaseName(), *copy, image.size(), 0.25));
+    layers.push_back(newlayers::picture(QFileInfo(path).completeBaseName(), *copy, size, 0.25));
   }
   if (!layers.empty()) insertLayers(layers);
 }
@@ -61,6 +67,8 @@ void Switcher::addImageLayers() {
 void Switcher::addCameraLayer(const CameraInfo& camera) { insertLayers({newlayers::camera(camera.name, camera.id)}); }
 
 void Switcher::addGuestLayer(int slot) { insertLayers({newlayers::guest(slot)}); }
+
+void Switcher::addTestPatternLayer() { insertLayers({newlayers::testPattern()}); }
 
 void Switcher::addChatLayer() { insertLayers({newlayers::chat()}); }
 

@@ -147,6 +147,40 @@ TEST_F(ControlSettingsTest, CopiesTheAddressAndTheKeyEachShowingCopiedForItsOwnT
   EXPECT_FALSE(button(pane, localized("Kopyalandı")));
 }
 
+TEST_F(ControlSettingsTest, APortTakenByAnotherProgramIsLeftForOneTypedInThePane) {
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress(QHostAddress::LocalHost), freePort));
+  control->setEnabled(true);
+  ASSERT_TRUE(waitUntil([&] { return control->error().has_value(); }));
+  ControlSettings pane(*control, *link);
+  pane.show();
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost)));
+  const uint16_t other = probe.serverPort();
+  probe.close();
+  const auto type = [&](const QString& text) {
+    auto* field = pane.findChild<SettingsField*>(QStringLiteral("controlPort"));
+    ASSERT_NE(field, nullptr);
+    field->setText(text);
+    emit field->edit()->returnPressed();
+    QApplication::processEvents();
+  };
+  // Refused values leave the port and the field as they were.
+  for (const char* refused : {"80", "70000", "kapı"}) {
+    type(QString::fromLatin1(refused));
+    EXPECT_EQ(control->port(), freePort) << refused;
+    auto* field = pane.findChild<SettingsField*>(QStringLiteral("controlPort"));
+    EXPECT_EQ(field ? field->text() : QString(), QString::number(freePort));
+  }
+  type(QString::number(other));
+  ASSERT_TRUE(waitUntil([&] { return control->listening(); }));
+  EXPECT_FALSE(control->error());
+  EXPECT_EQ(control->port(), other);
+  EXPECT_EQ(defaults->integer(QStringLiteral("control.port")), int64_t(other));
+  Tool tool(other, control->token(), QStringLiteral("Betik"));
+  EXPECT_TRUE(waitUntil([&] { return tool.welcomed; }));
+}
+
 TEST_F(ControlSettingsTest, WritesThePaneOffListeningFailingAndWithTwoTools) {
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QStringLiteral(PELLAVO_SNAPSHOT_DIR);

@@ -162,6 +162,8 @@ TEST(Menus, ItemsOfMissingModelsAreDisabled) {
   EXPECT_EQ(f.item("file", QStringLiteral("Son Kaydı Düzenle")), nullptr);  // shown only with a last take
   for (const char* title : {"Yayın Penceresini Aç", "Ekran Paylaşımını Bulanıklaştır / Aç", "Konuk Davet Et…", "Konukları Yayından Al"})
     EXPECT_FALSE(f.item("studio", QString::fromUtf8(title))->isEnabled()) << title;
+  // The greyed invitation says why.
+  EXPECT_TRUE(f.item("studio", QStringLiteral("Konuk Davet Et…"))->toolTip().contains(QStringLiteral("hesap hizmeti")));
   EXPECT_FALSE(f.item("audio", QStringLiteral("Yayın Sesini Kapat / Aç"))->isEnabled());
   EXPECT_FALSE(f.item("moments", QStringLiteral("Sayfada Hepsini Göster"))->isEnabled());
   EXPECT_TRUE(f.item("studio", QStringLiteral("Kameraları Kapat"))->isEnabled());

@@ -207,6 +207,14 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileSomeoneListens) 
   const int reader = LiveAudioTap::shared().addReader();  // streaming or recording
   center.updateClock();
   EXPECT_TRUE(center.clock().running());
+  // The master meter shows the mix going to the recorder and the encoder.
+  for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        center.tickMeters();
+        return center.masterPeakDb() > -20;
+      },
+      3));
   LiveAudioTap::shared().removeReader(reader);
   center.updateClock();
   EXPECT_FALSE(center.clock().running());

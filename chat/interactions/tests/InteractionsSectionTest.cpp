@@ -1,6 +1,7 @@
 #include "chat/interactions/views/InteractionsSection.h"
 #include "chat/interactions/testing/InteractionTestSupport.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "studio/look/Palette.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,18 @@ struct SectionFixture : ::testing::Test {
   }
   TestCenter t;
 };
+
+TEST_F(SectionFixture, TheStoreHintFollowsTheAppearance) {
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  TestLibrary lib(0);
+  InteractionsSection section(t.center, nullptr, *lib.library, {});
+  auto* hint = section.findChild<QLabel*>(QStringLiteral("interactionStoreHint"));
+  ASSERT_NE(hint, nullptr);
+  for (Appearance a : {Appearance::light, Appearance::dark}) {
+    StudioAppearance::shared().setAppearance(a);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), Palette::secondary(a));
+  }
+}
 
 TEST_F(SectionFixture, NoItemsShowTheStoreHintAndRowsStillShow) {
   TestLibrary lib(0);

@@ -325,11 +325,18 @@ void InteractionsSection::rebuild() {
     auto* hint = new QLabel(localized("Anket, çekiliş ve oyunlar mağazada: Mağaza › Etkileşimler'den eklediklerin burada "
                                       "görünür."),
                             content_);
+    hint->setObjectName(QStringLiteral("interactionStoreHint"));
     hint->setWordWrap(true);
     hint->setFont(gfx::uiFont(11));
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-    hint->setPalette(pal);
+    // The tone is set again whenever the appearance changes: a colour taken
+    // once stays dark-look grey on the light panel.
+    const auto tone = [hint] {
+      QPalette pal = hint->palette();
+      pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(hint)));
+      hint->setPalette(pal);
+    };
+    tone();
+    connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, hint, tone);
     hint->setContentsMargins(14, 0, 14, 4);
     stack->addWidget(hint);
     hint_ = hint;

@@ -188,7 +188,9 @@ TEST_F(RemoteServerTest, AStoredCodeIsKeptOnlyWhenItHasTenLetters) {
   const QString fresh = server->code();
   EXPECT_EQ(fresh.size(), 10);
   EXPECT_NE(fresh, QStringLiteral("ABCDEFGHJ"));
+  server->setEnabled(true);
   ASSERT_TRUE(waitUntil([&] { return keychain.stored(QStringLiteral("remote.code")) == fresh; }));
+  server->setEnabled(false);
   for (int launch = 0; launch < 2; ++launch) {
     server.reset();
     makeServer();
@@ -199,6 +201,23 @@ TEST_F(RemoteServerTest, AStoredCodeIsKeptOnlyWhenItHasTenLetters) {
   server.reset();
   makeServer();
   EXPECT_EQ(server->code(), QStringLiteral("abcde-fghjk"));
+}
+
+TEST_F(RemoteServerTest, TheCodeReachesTheKeychainOnlyOnceAPhoneMayUseIt) {
+  const QString item = QStringLiteral("remote.code");
+  keychainWrite(std::nullopt, item);  // as on a first start
+  const int before = keychain.writes(item);
+  server.reset();
+  makeServer();
+  // Writes run in call order: once a later one is through, any the start queued is too.
+  keychainStoreInBackground(QStringLiteral("x"), QStringLiteral("test.marker"));
+  ASSERT_TRUE(waitUntil([&] { return keychain.stored(QStringLiteral("test.marker")).has_value(); }));
+  EXPECT_EQ(keychain.writes(item), before);
+  EXPECT_FALSE(keychain.stored(item));
+
+  server->setEnabled(true);
+  ASSERT_TRUE(waitUntil([&] { return keychain.stored(item) == server->code(); }));
+  EXPECT_EQ(keychain.writes(item), before + 1);
 }
 
 TEST_F(RemoteServerTest, StoppingWithTwoPhonesRemembersThemAndLetsGoOfTheirMoments) {

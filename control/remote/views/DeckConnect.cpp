@@ -367,6 +367,9 @@ void DeckConnect::joined() {
   if (phase_.kind == DeckPhase::Kind::idle && place_ == DeckPlace::settings && !adding_ && !server_.lastJoinedNew())
     return;
   const QString name = server_.lastJoined();
+  // A phone that paired must find the studio again after it drops out, so the
+  // permission the popover gave for pairing stays on when it closes.
+  enabledHere_ = false;
   pendingJoin_ = true;
   if (phase_.kind != DeckPhase::Kind::connecting) toConnecting();
   const int wait = int(std::max(0.0, 1.0 - elapsed()) * 1000);

@@ -4,8 +4,10 @@
 #include "live/desk/WidgetChatList.h"
 #include "live/desk/WidgetPieces.h"
 #include "live/desk/tests/WidgetFixture.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/look/Contrast.h"
+#include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
 #include "test/support/WaitUntil.h"
 
@@ -374,8 +376,51 @@ TEST_F(FloatingModelTest, PhaseSync) {
   EXPECT_FALSE(widget->isOpen());
 }
 
-TEST(FloatingPanelTest, FrameIsKeptAndPlacedTopRight) {
-  EXPECT_EQ(LiveWidgetPanel::defaultFrame(QRect(0, 0, 1920, 1050)), QRect(1920 - 360 - 24, 24, 360, 560));
+TEST(FloatingRows, AuthorColoursStayReadableOnPlainHoveredAndHighlightedRows) {
+  for (const char* colour : {"#F5F5F5", "#FFFF00", "#00FF7F", "#1E90FF", "#101010"})
+    for (Appearance a : {Appearance::dark, Appearance::light})
+      for (double tint : {0.0, 0.06, 0.12}) {
+        const QColor row = paintedOver(Palette::primary(a, tint), Palette::window.in(a));
+        const QColor shown = WidgetChatDelegate::shownAuthorColor(QString::fromLatin1(colour), tint, a);
+        EXPECT_GE(contrastRatio(shown, row), 4.5) << colour << " " << int(a) << " " << tint;
+      }
+}
+
+TEST(FloatingPanelTest, TheDefaultPlaceLeavesTheHeaderAndTheChatColumnFree) {
+  struct Case {
+    QRect available, frame;
+    bool roomy;
+  } cases[] = {
+      {{0, 0, 1920, 1050}, {24, 1050 - 24 - 560, 360, 560}, true},
+      {{0, 25, 1440, 875}, {24, 900 - 24 - 560, 360, 560}, true},  // under a top panel
+      {{1920, 0, 1280, 500}, {1944, 24, 360, 452}, false},         // a short second screen: it still fits
+  };
+  for (const Case& c : cases) {
+    const QRect frame = LiveWidgetPanel::defaultFrame(c.available);
+    EXPECT_EQ(frame, c.frame) << c.available.width() << "x" << c.available.height();
+    EXPECT_TRUE(c.available.contains(frame));
+    // The header's strip along the top and the chat column's third on the right stay clear.
+    if (c.roomy) {
+      EXPECT_GT(frame.top(), c.available.top() + 60);
+    }
+    EXPECT_LT(frame.right(), c.available.left() + c.available.width() * 2 / 3);
+  }
+}
+
+TEST(FloatingPanelTest, AStoredFrameIsBroughtInsideTheScreen) {
+  const QRect screen(0, 0, 1440, 900);
+  struct Case {
+    QRect stored, placed;
+  } cases[] = {
+      {{100, 120, 400, 500}, {100, 120, 400, 500}},     // inside: kept
+      {{1700, 300, 360, 560}, {1080, 300, 360, 560}},   // past the right edge
+      {{-500, -40, 360, 560}, {0, 0, 360, 560}},        // above and left
+      {{200, 100, 2000, 1200}, {0, 0, 1440, 900}},      // larger than the screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(LiveWidgetPanel::inside(c.stored, screen), c.placed) << c.stored.x();
+}
+
+TEST(FloatingPanelTest, FrameIsKept) {
   test::WidgetWorld w;
   EXPECT_FALSE(LiveWidgetPanel::storedFrame(*w.defaults));
   LiveWidgetPanel panel(*w.defaults, new QWidget);

@@ -414,6 +414,19 @@ TEST(LiveFormatting, Clock) {
   for (const auto& [seconds, text] : cases) EXPECT_EQ(formatClock(seconds), text) << seconds;
 }
 
+TEST(LiveFormatting, ClocksTurnWhenTheStreamSecondDoes) {
+  const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC);
+  const std::pair<int64_t, int> cases[] = {{0, 1001}, {5300, 701}, {5999, 2}, {6000, 1001}, {-400, 401}, {-9000, 1001}};
+  for (const auto& [elapsed, wait] : cases) {
+    EXPECT_EQ(msToNextClockSecond(start, start.addMSecs(elapsed)), wait) << elapsed;
+    // Whoever ticks then reads the next second, whenever it looked before.
+    if (elapsed >= 0) {
+      EXPECT_EQ(formatClock(start.msecsTo(start.addMSecs(elapsed + wait)) / 1000.0), formatClock(elapsed / 1000 + 1))
+          << elapsed;
+    }
+  }
+}
+
 TEST(LiveFormatting, TailAndOrders) {
   EXPECT_EQ(tailCharacters(10, u"kısa"_s), u"kısa"_s);
   EXPECT_EQ(tailCharacters(0, u"kısa"_s), QString());

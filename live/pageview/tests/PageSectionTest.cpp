@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace pellavo {
@@ -95,6 +96,18 @@ TEST(PageSection, GridHintAndActions) {
 
 // PAGE_VIEWS_KEEP names a folder that keeps pictures of the section, closed
 // and with a page open, dark and light.
+TEST(PageSection, TheStoreHintFollowsTheAppearance) {
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  SectionFixture f(0);
+  PageSection section(*f.pc, [] {});
+  auto* hint = section.findChild<QLabel*>(QStringLiteral("pageStoreHint"));
+  ASSERT_NE(hint, nullptr);
+  for (Appearance a : {Appearance::light, Appearance::dark}) {
+    StudioAppearance::shared().setAppearance(a);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), Palette::secondary(a));
+  }
+}
+
 TEST(PageSection, PicturesForLooking) {
   const QString keep = qEnvironmentVariable("PAGE_VIEWS_KEEP");
   if (keep.isEmpty()) GTEST_SKIP() << "PAGE_VIEWS_KEEP not set";

@@ -19,6 +19,9 @@
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
 #include "live/window/tests/WindowFixture.h"
+#include "studio/look/Contrast.h"
+#include "studio/look/Palette.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -528,6 +532,24 @@ TEST(Chat, RowFillsAndAuthorColours) {
   EXPECT_FALSE(authorColor(std::nullopt));
 }
 
+TEST(ChatRows, AuthorColoursStayReadableOnEveryRowInBothAppearances) {
+  // Colours chat platforms hand out, from near-white to near-black.
+  for (const char* colour : {"#F5F5F5", "#FFFF00", "#00FF7F", "#1E90FF", "#FF0000", "#101010"})
+    for (Appearance a : {Appearance::dark, Appearance::light})
+      for (RowFill fill : {RowFill::onAir, RowFill::event, RowFill::hover, RowFill::none}) {
+        const QColor shown = shownAuthorColor(QString::fromLatin1(colour), fill, a);
+        const QColor row = paintedOver(fill == RowFill::onAir  ? Palette::ink.in(a, 0.12)
+                                       : fill == RowFill::event ? Palette::ink.in(a, 0.06)
+                                       : fill == RowFill::hover ? Palette::primary(a, 0.04)
+                                                                : QColor(Qt::transparent),
+                                       Palette::panel.in(a));
+        EXPECT_GE(contrastRatio(shown, row), 4.5) << colour << " " << int(a) << " " << int(fill);
+      }
+  // A colour that reads well already is drawn as given.
+  EXPECT_EQ(shownAuthorColor(QStringLiteral("#1E90FF"), RowFill::none, Appearance::dark), QColor(0x1E, 0x90, 0xFF));
+  EXPECT_EQ(shownAuthorColor(std::nullopt, RowFill::none, Appearance::light), Palette::primary(Appearance::light));
+}
+
 TEST(BottomBar, NoPlanButtonWithoutStreamPlanning) {
   WindowFixture f;
   LiveBottomBar bar(*f.lc, {}, {});
@@ -546,6 +568,17 @@ TEST(Inspector, SegmentLabelsCountMessagesAndGuests) {
   guests = 3;
   f.chat.setMessages(twelve);
   EXPECT_EQ(inspector.segments(), (QStringList{QStringLiteral("Ayrıntılar"), QStringLiteral("Sohbet · 12"), QStringLiteral("Konuklar · 3")}));
+}
+
+TEST(Inspector, AGuestsTabWithoutGuestsSaysWhy) {
+  WindowFixture f;
+  LiveInspector inspector(*f.lc, f.chat, {}, {});
+  inspector.setTab(InspectorTab::guests);
+  auto* why = inspector.pane() ? inspector.pane()->findChild<QLabel*>(QStringLiteral("guestsUnavailable")) : nullptr;
+  ASSERT_NE(why, nullptr);
+  EXPECT_TRUE(why->text().contains(QStringLiteral("hesap hizmeti")));
+  inspector.setTab(InspectorTab::chat);
+  EXPECT_EQ(inspector.pane()->findChild<QLabel*>(QStringLiteral("guestsUnavailable")), nullptr);
 }
 
 TEST(Links, WebLinksOpenOnlyOverHttps) {
@@ -595,4 +628,28 @@ TEST(Cover, ADropTakesOnlyTheFirstLocalFileAndOnlyAPicture) {
   EXPECT_EQ(f.lc->thumbnailPath(), picture);
   drop({QUrl::fromLocalFile(other)});
   EXPECT_EQ(f.lc->thumbnailPath(), picture);  // refused: the cover stays
+}
+
+namespace {
+class ProgramNotice : public test::SwitcherTest {};
+}  // namespace
+
+TEST_F(ProgramNotice, ABlackProgramMonitorSaysWhyUntilThePictureComes) {
+  const StudioScene scene = test::makeScene(QStringLiteral("Kamera"), {test::sourceLayer(QStringLiteral("av:yok"))});
+  writeScenes({scene});
+  Switcher& s = start();
+  s.setTransition(TransitionKind::cut);
+  s.goToScene(scene.id);
+  advance(1);
+  test::EngineFixture engine;
+  LiveStage stage(*engine.lc, &s, timers, {});
+  stage.resize(900, 506);
+  const auto* note = stage.findChild<QLabel*>(QStringLiteral("programNotice"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_EQ(note->text(), QStringLiteral("Kameranızı açmanız yeterli"));
+  EXPECT_TRUE(stage.wideRect().contains(QRectF(note->geometry()).center()));
+  test::putPicture(frames, QStringLiteral("av:yok"), 64, 36);
+  advance(1);
+  EXPECT_TRUE(note->isHidden());
 }

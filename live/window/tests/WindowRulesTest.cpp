@@ -8,7 +8,9 @@
 #include "live/window/StageGeometry.h"
 #include "live/window/WindowTexts.h"
 #include "live/window/tests/EngineFixture.h"
+#include "platform/keychain/tests/KeychainStandIn.h"
 #include "support/Localized.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,19 @@ TEST(DestinationRules, StatusLinesFollowTheFirstMatchingRule) {
   EXPECT_EQ(s(newFollowersLabel()), "New followers");
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   EXPECT_EQ(s(newFollowersLabel()), "Yeni takipçi");
+}
+
+TEST(DestinationRules, AKeyTheKeyringRefusedIsSaidOnTheCard) {
+  pellavo::testing::KeychainStandIn keychain;
+  EngineFixture f;
+  keychain.setRefusing(true);
+  PlatformAccount& custom = f.ready(Platform::custom, false);
+  ASSERT_TRUE(test::waitUntil([&] { return custom.secretProblem().has_value(); }));
+  EXPECT_EQ(cardStatus(*f.lc, custom), (CardStatus{QStringLiteral("Anahtar saklanamadı · yeniden sorulacak"), CardTint::warning}));
+  keychain.setRefusing(false);
+  custom.setKey(QStringLiteral("yeni"));
+  ASSERT_TRUE(test::waitUntil([&] { return !custom.secretProblem().has_value(); }));
+  EXPECT_EQ(s(cardStatus(*f.lc, custom).text), "Özel sunucu · ingest.example");
 }
 
 TEST(DestinationRules, BordersAndSwitchLocks) {

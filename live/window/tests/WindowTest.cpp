@@ -3,6 +3,7 @@
 // the sheets' identities and the snapshot directives.
 
 #include "live/window/LiveBottomBar.h"
+#include "live/window/DestinationStrip.h"
 #include "live/window/LiveStage.h"
 #include "live/window/tests/WindowFixture.h"
 #include "studio/sidepanel/LiveRoute.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace pellavo;
 using test::WindowFixture;
@@ -238,6 +242,25 @@ TEST(LiveWindow, StageLayoutFollowsThePhase) {
   f.lc->setPhase(LivePhase::idle());
   EXPECT_EQ(view->inspector()->segments().size(), 3);
   EXPECT_EQ(view->tab(), InspectorTab::chat);  // the chat tab stays
+}
+
+TEST(LiveWindow, OnAShortWindowTheDestinationsScrollIntoViewWhole) {
+  WindowFixture f;
+  for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x, Platform::facebook,
+                     Platform::tiktok, Platform::instagram, Platform::linkedin})
+    f.ready(p, p == Platform::youtube || p == Platform::twitch);
+  auto view = f.window();
+  view->resize(1376, 640);
+  view->show();
+  QApplication::processEvents();
+  QScrollArea* scroll = view->stageScroll();
+  ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the case needs more than fits";
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const QRect strip(view->strip()->mapTo(scroll->viewport(), QPoint(0, 0)), view->strip()->size());
+  EXPECT_LE(strip.bottom(), scroll->viewport()->height());
+  EXPECT_LE(strip.right(), scroll->viewport()->width());  // the bar takes its room from the area, not the cards
 }
 
 TEST(LiveWindow, InspectorWidthIsKeptInRange) {

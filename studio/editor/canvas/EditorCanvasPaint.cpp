@@ -12,10 +12,28 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 namespace pellavo {
 
 namespace {
+
+// What the layer waits for, in the words of whoever can bring it.
+QString placeholderNote(const Layer& layer) {
+  if (layer.kind.is<LayerKind::Caption>()) return localized("Konuşmaya başlayınca altyazı burada görünür");
+  if (layer.kind.is<LayerKind::Chat>()) return localized("Sohbet mesajları gelince burada görünür");
+  return localized("Kamera açılınca burada görünür");
+}
+
+// A layer's frame on the canvas, turned as it is drawn.
+QPainterPath framePath(const QRectF& r, double rotation) {
+  QPainterPath path;
+  path.addRect(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()));
+  QTransform turn;
+  turn.translate(r.center().x(), r.center().y());
+  turn.rotate(rotation);
+  return turn.map(path);
+}
 
 void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
   p.save();
@@ -50,7 +68,7 @@ void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
   p.setFont(noteFont);
   p.setPen(QColor(255, 255, 255, int(0.42 * 255)));
   p.drawText(QRectF(inner.left(), y, inner.width(), noteH), Qt::AlignHCenter | Qt::AlignVCenter,
-             localized("Kamera açılınca burada görünür"));
+             placeholderNote(layer));
   p.restore();
 }
 
@@ -87,16 +105,25 @@ void EditorCanvas::paintOverlay(QPainter& p) {
     QPainterPath clip;
     clip.addRoundedRect(canvas, 12, 12);
     p.setClipPath(clip);
-    // Placeholder cards in the hit areas of layers with nothing to show yet.
-    for (const Layer& l : s->layers) {
-      if (!placeholders_.contains(l.id) || !s->isLayerShown(l)) continue;
-      const QRectF r(origin.x() + l.frame.x * c.width(), origin.y() + l.frame.y * c.height(),
-                     std::max(4.0, l.frame.w * c.width()), std::max(4.0, l.frame.h * c.height()));
-      p.save();
-      p.translate(r.center());
-      p.rotate(l.rotation.value_or(0));
-      paintPlaceholder(p, QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), l);
-      p.restore();
+    // Placeholder cards in the hit areas of layers with nothing to show yet,
+    // under whatever is stacked above them: the card marks the empty layer,
+    // and what is on air over it stays as it is.
+    QPainterPath above;
+    for (auto l = s->layers.rbegin(); l != s->layers.rend(); ++l) {
+      if (!s->isLayerShown(*l)) continue;
+      const QRectF r(origin.x() + l->frame.x * c.width(), origin.y() + l->frame.y * c.height(),
+                     std::max(4.0, l->frame.w * c.width()), std::max(4.0, l->frame.h * c.height()));
+      if (placeholders_.contains(l->id)) {
+        QPainterPath open;
+        open.addRect(canvas);
+        p.save();
+        p.setClipPath(open.subtracted(above), Qt::IntersectClip);
+        p.translate(r.center());
+        p.rotate(l->rotation.value_or(0));
+        paintPlaceholder(p, QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), *l);
+        p.restore();
+      }
+      above = above.united(framePath(r, l->rotation.value_or(0)));
     }
     // Where platform interfaces cover the tall picture, below the handles.
     if (tall()) VerticalSafeBands::paint(p, canvas);

@@ -1,13 +1,17 @@
 // The add-layer templates: every field of what they make, the name tag's
 // stacking and pictures from files.
 
+#include "platform/media/tests/MediaTestFiles.h"
 #include "studio/editor/EditorServices.h"
+#include "studio/editor/ImageFileDialog.h"
 #include "studio/editor/NewLayers.h"
 #include "studio/model/ScreenFrame.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -224,6 +228,44 @@ TEST_F(TemplatesTest, PicturesFromFilesKeepTheirShapeAndSkipUnreadableFiles) {
   EditorServices::shared().images = std::make_shared<ChosenFiles>(QStringList{bad});
   s.addImageLayers();
   EXPECT_EQ(s.editingScene()->layers.size(), 2u);
+}
+
+TEST_F(TemplatesTest, AVideoFileBecomesAPictureLayerOfItsShape) {
+  QTemporaryDir picked;
+  const QString clip = picked.filePath("klip.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(clip, 0.5, 320, 80, 10));
+  EditorServices::shared().images = std::make_shared<ChosenFiles>(QStringList{clip});
+  Switcher& s = open();
+  s.addImageLayers();
+  ASSERT_EQ(s.editingScene()->layers.size(), 2u);
+  const Layer layer = last();
+  EXPECT_EQ(layer.name, "klip");
+  const auto* image = layer.kind.as<LayerKind::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->path.endsWith(".mp4"));
+  EXPECT_TRUE(QFileInfo::exists(image->path));  // the copy in the media folder
+  EXPECT_NEAR(layer.frame.w, 0.9, 1e-12);        // 4:1 is wider than the canvas allows
+  EXPECT_NEAR(layer.frame.h, 0.9 * 16 / 9 / 4, 1e-12);
+}
+
+TEST(ImageFilePanel, OffersPicturesAndTheVideosALayerPlays) {
+  const QString filter = ImageFileDialog::nameFilter();
+  for (const char* pattern : {"*.png", "*.jpg", "*.gif", "*.mp4", "*.mov", "*.m4v"})
+    EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
+}
+
+TEST_F(TemplatesTest, TheTestPatternDrawsWhileSomeSceneHoldsItsLayer) {
+  Switcher& s = open();
+  EXPECT_TRUE(services.patterns.isEmpty());
+  s.addTestPatternLayer();
+  const Layer layer = last();
+  EXPECT_EQ(s.selection(), Selection{layer.id});
+  ASSERT_TRUE(layer.sourceID());
+  EXPECT_TRUE(services.patterns.contains(*layer.sourceID()));
+  StudioScene scene = *s.editingScene();
+  scene.layers.pop_back();
+  s.updateScene(scene);
+  EXPECT_TRUE(services.patterns.isEmpty());
 }
 
 TEST(DataTemplates, LiveDataPicksMakeTheirLayers) {

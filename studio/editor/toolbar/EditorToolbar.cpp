@@ -312,6 +312,12 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
                                           }
                                       }));
       }
+      // A moving picture for whoever has no camera at hand.
+      panel->addRow(new ToolMenuRow(false, QStringLiteral("square.grid.2x2"), localized("Test Deseni"), std::nullopt, [self] {
+        if (!self) return;
+        self->setOpen(std::nullopt);
+        self->sw_.addTestPatternLayer();
+      }));
       panel->addRow(new ToolMenuDivider);
       for (int n = 1; n <= 4; ++n)
         panel->addRow(new ToolMenuRow(false, QStringLiteral("person.crop.square"), localized("Konuk %lld", (long long)n),

@@ -1,4 +1,5 @@
 #include "studio/look/Appearance.h"
+#include "studio/look/Contrast.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioStyle.h"
 
@@ -147,4 +148,25 @@ TEST(StudioStyle, StockWidgetsGetTheWindowsPalette) {
   setWindowAppearance(&window, Appearance::dark);
   EXPECT_EQ(window.palette().color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
   window.setStyle(nullptr);
+}
+
+TEST(Contrast, RatiosAndTheLeastChangeThatReadsWell) {
+  EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 1e-9);
+  EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+  EXPECT_EQ(paintedOver(QColor(255, 255, 255, 0), QColor(10, 20, 30)), QColor(10, 20, 30));
+  struct Case {
+    QColor colour, behind;
+    bool kept;
+  } cases[] = {
+      {QColor(0x1E, 0x90, 0xFF), QColor(0x19, 0x19, 0x19), true},   // already readable: as given
+      {QColor(0xF5, 0xF5, 0xF5), QColor(0xF0, 0xF0, 0xF0), false},  // white on light: darkened
+      {QColor(0x10, 0x10, 0x10), QColor(0x19, 0x19, 0x19), false},  // black on dark: lightened
+      {QColor(0xFF, 0xFF, 0x00), QColor(0xE1, 0xE1, 0xE1), false},
+      {QColor(0xFF, 0x00, 0x00, 128), QColor(0x19, 0x19, 0x19), false},  // half-transparent: as it shows
+  };
+  for (const Case& c : cases) {
+    const QColor shown = readableOn(c.colour, c.behind);
+    EXPECT_GE(contrastRatio(shown, c.behind), 4.5) << c.colour.name().toStdString();
+    EXPECT_EQ(shown == c.colour, c.kept) << c.colour.name().toStdString();
+  }
 }

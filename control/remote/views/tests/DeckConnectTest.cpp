@@ -53,6 +53,21 @@ TEST_F(DeckConnectTest, AJoinShowsDoneAndThePopoverClosesItselfWhileAPhoneKeepsT
   EXPECT_TRUE(server->enabled());
 }
 
+TEST_F(DeckConnectTest, APhonePairedFromThePopoverCanComeBackAfterItClosed) {
+  auto sheet = std::make_unique<DeckConnect>(DeckPlace::popover, *server, DeckFlowStep::get, [] {});
+  sheet->setStep(DeckFlowStep::pair);
+  ASSERT_TRUE(waitUntil([&] { return server->listening(); }));
+  auto phone = pairedPhone(QStringLiteral("Telefon"));
+  ASSERT_TRUE(waitUntil([&] { return sheet->phase().kind == Kind::done; }));
+  phone.reset();  // the phone locks its screen
+  ASSERT_TRUE(waitUntil([&] { return server->devices().isEmpty(); }));
+  sheet.reset();
+  EXPECT_TRUE(server->enabled());
+  ASSERT_TRUE(server->listening());
+  auto back = pairedPhone(QStringLiteral("Telefon"));
+  EXPECT_EQ(server->devices(), QStringList{QStringLiteral("Telefon")});
+}
+
 TEST_F(DeckConnectTest, ASheetOpenedOnPairWithTheServerOffWaitsForTheButton) {
   DeckConnect sheet(DeckPlace::settings, *server, DeckFlowStep::pair, [] {});
   EXPECT_FALSE(server->enabled());

@@ -89,7 +89,7 @@ class ChromeToolbar : public SwitcherTest {
 
 }  // namespace
 
-TEST_F(ChromeToolbar, WithoutCamerasTheMenuOffersGuestsAndTheButtonDoesNothing) {
+TEST_F(ChromeToolbar, WithoutCamerasTheMenuOffersTheTestPatternAndGuestsAndTheButtonDoesNothing) {
   open();
   EditorToolbar& t = show();
   t.slotAt(1)->clickMain();
@@ -100,8 +100,11 @@ TEST_F(ChromeToolbar, WithoutCamerasTheMenuOffersGuestsAndTheButtonDoesNothing) 
   ASSERT_EQ(notes.size(), 1);
   EXPECT_EQ(notes[0]->text(), "Bağlı kamera yok");
   EXPECT_EQ(t.menuPanel()->findChildren<ToolMenuDivider*>().size(), 1);
-  const auto guests = menuRows();
-  ASSERT_EQ(guests.size(), 4);
+  const auto rows = menuRows();
+  ASSERT_EQ(rows.size(), 5);
+  // A moving picture without any camera comes first.
+  EXPECT_EQ(rows[0]->title(), "Test Deseni");
+  const QList<ToolMenuRow*> guests = rows.mid(1);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(guests[i]->title(), QStringLiteral("Konuk %1").arg(i + 1));
     EXPECT_EQ(guests[i]->symbol(), "person.crop.square");

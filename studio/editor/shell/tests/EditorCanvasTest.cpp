@@ -8,7 +8,9 @@
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/editor/EditorWindows.h"
 
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QWheelEvent>
 
 using namespace pellavo;
@@ -256,6 +258,21 @@ TEST_F(CanvasTest, PlaceholdersForStaleSourcesNeverForImages) {
   clock.advance(1.5);
   canvas->checkPlaceholders();
   EXPECT_EQ(canvas->placeholders(), QSet<QUuid>{layer("av:1").id});
+}
+
+TEST_F(CanvasTest, APlaceholderCardMarksItsLayerAndNeverWhatIsAboveIt) {
+  open(makeScene("S", {sourceLayer(QStringLiteral("av:yok"), {0, 0, 1, 1}), shape("Alt yazı", {0.1, 0.7, 0.5, 0.2})}));
+  canvas->checkPlaceholders();
+  ASSERT_EQ(canvas->placeholders(), QSet<QUuid>{layer("av:yok").id});
+  QImage overlay(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+  overlay.fill(Qt::transparent);
+  {
+    QPainter p(&overlay);
+    canvas->paintOverlay(p);
+  }
+  const auto painted = [&](QPointF at) { return qAlpha(overlay.pixel(at.toPoint())) > 0; };
+  EXPECT_TRUE(painted(at(0.8, 0.3)));    // the empty camera, alone there
+  EXPECT_FALSE(painted(at(0.35, 0.8)));  // the layer stacked over it shows as it is
 }
 
 TEST_F(CanvasTest, AContextMenuActsOnTheClickTargetWithoutSelecting) {

@@ -82,14 +82,18 @@ for mode in $modes; do
         ended "$pid" "quit $i"
         ;;
       sim)
+        # The harness options (here "sim") need the bench folder, and the log goes there.
         arguments=(-cameras.added "(gopro, pocket, insta, sony)")
-        studio "section=cameras;sim"
+        log="$work/bench/Pellavo.log"
+        rm -f "$log"
+        studio "section=cameras;sim" PELLAVO_BENCH="$work/bench"
         arguments=()
         pid=$started
         bound "$pid" || unbound=$((unbound + 1))
         patterns "$pid" || echo "sim $i: no test pattern drew" >&2
         kill -TERM "$pid"
         ended "$pid" "sim $i"
+        log="$home/.local/state/Pellavo/logs/Pellavo.log"
         ;;
       snapshot)
         studio "section=cameras;appearance=dark;snap=loop-$i" PELLAVO_BENCH="$work/bench"

@@ -139,12 +139,14 @@ std::vector<QRect> X11ScreenCapture::excludedRects(const CapturePlan& plan) cons
       Reply<xcb_query_tree_reply_t> inside(xcb_query_tree_reply(c, cookie, nullptr));
       if (!inside) continue;
       const xcb_window_t* children = xcb_query_tree_children(inside.get());
-      for (int i = 0; i < xcb_query_tree_children_length(inside.get()); ++i) round.push_back({children[i], frame, false});
+      for (int i = 0; i < xcb_query_tree_children_length(inside.get()); ++i)
+        round.push_back({children[i], frame, false});
     }
   }
   std::vector<QRect> rects;
   for (uint32_t id : shown) {
-    Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
     if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
     if (const std::optional<QRect> r = windowRect(id)) rects.push_back(*r);
   }

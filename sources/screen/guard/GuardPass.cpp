@@ -145,10 +145,13 @@ PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame,
     source.hashes = hashes;
     source.generation = g;
   }
+  auto tileChanged = [&](int r, int c) {
+    return changed[static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c)];
+  };
   std::vector<bool> dirty(static_cast<size_t>(R), false);
   for (int r = 0; r < R; ++r)
     for (int c = 0; c < C; ++c)
-      if (changed[static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c)]) dirty[static_cast<size_t>(r)] = true;
+      if (tileChanged(r, c)) dirty[static_cast<size_t>(r)] = true;
 
   // Recognition of the changed regions: in each changed band of tile rows,
   // the columns that changed, widened over the lines already known there so
@@ -162,20 +165,21 @@ PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame,
     int c0 = C, c1 = -1;
     for (int r = P; r <= Q; ++r)
       for (int c = 0; c < C; ++c)
-        if (changed[static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c)]) {
+        if (tileChanged(r, c)) {
           c0 = std::min(c0, c);
           c1 = std::max(c1, c);
         }
-    RectF core = whole || c1 < 0 ? RectF(0, 1 - bottom, 1, bottom - top)
-                                 : RectF::fromEdges(c0 * 64.0 / W, 1 - bottom, std::min((c1 + 1) * 64.0 / W, 1.0), 1 - top);
+    RectF core(0, 1 - bottom, 1, bottom - top);
+    if (!whole && c1 >= 0)
+      core = RectF::fromEdges(c0 * 64.0 / W, 1 - bottom, std::min((c1 + 1) * 64.0 / W, 1.0), 1 - top);
     {
       std::lock_guard hold(lock);
       for (bool grew = !whole; grew;) {
         grew = false;
         for (const SecretScanner::Line& l : source.lines)
           if (overlaps(l.box, core) && (l.box.minX() < core.minX() || l.box.maxX() > core.maxX())) {
-            core = RectF::fromEdges(std::min(core.minX(), l.box.minX()), core.minY(), std::max(core.maxX(), l.box.maxX()),
-                                    core.maxY());
+            core = RectF::fromEdges(std::min(core.minX(), l.box.minX()), core.minY(),
+                                    std::max(core.maxX(), l.box.maxX()), core.maxY());
             grew = true;
           }
       }

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -70,13 +71,17 @@ struct Figures {
 
 Figures run(SecretGuard& guard, FrameStore& store, const QString& id, const std::vector<PixelBufferRef>& frames,
             double seconds) {
-  std::mutex lock;
-  std::vector<double> puts;
+  // The watcher may still be running when it is removed: what it writes lives on with it.
+  struct Puts {
+    std::mutex lock;
+    std::vector<double> at;
+  };
+  const auto puts = std::make_shared<Puts>();
   const auto start = std::chrono::steady_clock::now();
-  auto sinceStart = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  store.watch(id, [&](const PixelBufferRef&, double) {
-    std::lock_guard hold(lock);
-    puts.push_back(sinceStart());
+  auto sinceStart = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  store.watch(id, [puts, sinceStart](const PixelBufferRef&, double) {
+    std::lock_guard hold(puts->lock);
+    puts->at.push_back(sinceStart());
   });
   const double cpu0 = cpuSeconds(RUSAGE_SELF), feeder0 = cpuSeconds(RUSAGE_THREAD);
   Figures f;
@@ -92,10 +97,10 @@ Figures run(SecretGuard& guard, FrameStore& store, const QString& id, const std:
   const double wall = sinceStart();
   f.cores = ((cpuSeconds(RUSAGE_SELF) - cpu0) - (cpuSeconds(RUSAGE_THREAD) - feeder0)) / wall;
   store.unwatch(id);
-  std::lock_guard hold(lock);
-  f.stored = static_cast<int>(puts.size());
+  std::lock_guard hold(puts->lock);
+  f.stored = static_cast<int>(puts->at.size());
   double last = 0;
-  for (double t : puts) {
+  for (double t : puts->at) {
     f.longestStill = std::max(f.longestStill, t - last);
     last = t;
   }

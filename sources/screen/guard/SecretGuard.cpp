@@ -249,23 +249,22 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
 void SecretGuard::drain(const QString& id, Source& source) {
   for (;;) {
     PixelBufferRef frame;
-    double rest = 0;
     {
       std::lock_guard hold(lock);
-      if (!source.pending) {
+      // No queue: the guard is going away and takes its queues with it.
+      if (!source.pending || !source.queue) {
         source.busy = false;
         return;
       }
-      rest = source.restUntil - MediaClock::now();
-      if (rest <= 0) {
-        frame = std::move(source.pending);
-        source.pending.reset();
+      const double rest = source.restUntil - MediaClock::now();
+      if (rest > 0) {
+        // Still busy: the frames that come meanwhile only replace the pending
+        // one. Scheduled under the lock, so that the queue cannot go meanwhile.
+        source.queue->after(rest, [this, id, &source] { drain(id, source); });
+        return;
       }
-    }
-    if (!frame) {
-      // Still busy: the frames that come meanwhile only replace the pending one.
-      source.queue->after(rest, [this, id, &source] { drain(id, source); });
-      return;
+      frame = std::move(source.pending);
+      source.pending.reset();
     }
     const double start = MediaClock::now();
     if (PixelBufferRef out = process(source, frame, true)) services_.store->put(std::move(out), id);

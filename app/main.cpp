@@ -179,6 +179,8 @@ class StudioSwitcherServices final : public KitTransitionServices {
   void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks().save(name, password); }
   // Simulated cameras draw a moving test pattern under their own identifier.
   void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
+    // A driver's last report may still arrive while the studio quits.
+    if (quitting_) return;
     auto& source = patterns_[id];
     source = std::make_unique<TestPatternSource>(id, title, subtitle, hue);
     source->start();
@@ -198,9 +200,14 @@ class StudioSwitcherServices final : public KitTransitionServices {
   void reportsTo(Switcher& sw) {
     std::lock_guard guard(sinksLock_);
     for (const QString& kind : Switcher::addableCameras()) sinks_[kind] = sw.reportSink(kind);
-    // A driver's thread ends while the application and its network stack still exist.
+    // A driver's thread ends while the application and its network stack still
+    // exist, and a test pattern's (it draws with the application's fonts into
+    // the frame store that the engine's taps read) before either goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
       for (const QString& kind : Switcher::addableCameras()) actionCameras_.stopDriver(kind);
+      quitting_ = true;
+      for (auto& [id, pattern] : patterns_) pattern->stop();
+      patterns_.clear();
     });
   }
   void startDriver(const QString& kind) override { actionCameras_.startDriver(kind); }
@@ -238,6 +245,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
 
  private:
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
+  bool quitting_ = false;
   std::mutex sinksLock_;
   std::map<QString, ActionCameraServices::Sink> sinks_;
   ActionCameraServices actionCameras_{[this](const QString& kind) {

@@ -5,28 +5,45 @@
 #   quit      SIGTERM, which quits the studio as its menu does;
 #   snapshot  the UI snapshot harness, which writes a picture and exits;
 #   relaunch  a successor started as the studio relaunches itself (it waits
-#             for this process to end), then this one quits.
+#             for this process to end), then this one quits;
+#   sim       SIGTERM with simulation on and the four action cameras added,
+#             so that their test patterns draw until the quit.
 # Everything runs offscreen in a private home; the helper is the build's
 # pellavo-camera and is ended at the end. Usage: quit-loop.sh <runs> [modes…]
+# (all four when none is named).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:?usage: quit-loop.sh <runs> [quit snapshot relaunch]}
+runs=${1:?usage: quit-loop.sh <runs> [quit snapshot relaunch sim]}
 shift
-modes=${*:-quit snapshot relaunch}
+modes=${*:-quit snapshot relaunch sim}
 bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
 work=$(mktemp -d /tmp/pellavo-quit-XXXXXX)
 home="$work/home"
 mkdir -p "$home" "$work/bench" && chmod 700 "$home"
 log="$home/.local/state/Pellavo/logs/Pellavo.log"
 
+# Arguments of the studio itself, for the next studio started.
+arguments=()
+
 studio() {  # studio <ui options> [env…]: starts one studio in the background; its pid in $started
   local options=$1
   shift
   env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     QT_QPA_PLATFORM=offscreen PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options" "$@" \
-    "$bin" >> "$work/output.log" 2>&1 &
+    "$bin" "${arguments[@]}" >> "$work/output.log" 2>&1 &
   started=$!
+}
+
+patterns() {  # patterns <pid>: waits up to 30 s for the simulated cameras' test patterns to draw
+  local pid=$1
+  for _ in $(seq 300); do
+    grep -q "\[kamera\] simülasyon açık: [1-9]" "$log" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 bound() {  # bound <pid>: waits up to 30 s for the studio's log to say the camera is bound
@@ -63,6 +80,20 @@ for mode in $modes; do
         bound "$pid" || unbound=$((unbound + 1))
         kill -TERM "$pid"
         ended "$pid" "quit $i"
+        ;;
+      sim)
+        # The harness options (here "sim") need the bench folder, and the log goes there.
+        arguments=(-cameras.added "(gopro, pocket, insta, sony)")
+        log="$work/bench/Pellavo.log"
+        rm -f "$log"
+        studio "section=cameras;sim" PELLAVO_BENCH="$work/bench"
+        arguments=()
+        pid=$started
+        bound "$pid" || unbound=$((unbound + 1))
+        patterns "$pid" || echo "sim $i: no test pattern drew" >&2
+        kill -TERM "$pid"
+        ended "$pid" "sim $i"
+        log="$home/.local/state/Pellavo/logs/Pellavo.log"
         ;;
       snapshot)
         studio "section=cameras;appearance=dark;snap=loop-$i" PELLAVO_BENCH="$work/bench"

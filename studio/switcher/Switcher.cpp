@@ -74,6 +74,8 @@ Switcher::~Switcher() {
   // Timers may outlive the switcher (tests hand their own in); none may call back into it.
   timers_.cancel(tickTimer_);
   flushSave();
+  // Test patterns draw on threads of their own into what the studio's parts read.
+  for (const QString& id : QSet<QString>(testSources_)) dropTestSource(id);
   if (currentSwitcher() == this) currentSwitcher() = nullptr;
 }
 

@@ -143,6 +143,10 @@ void Switcher::setSimulationMode(bool on) {
   for (const CameraInfo& card : cameras_) ids.push_back(card.id);
   for (const QString& id : ids) simulateCamera(id);
   updateCompositor();
+  if (changed)
+    logLine(QStringLiteral("[kamera] simülasyon %1: %2 test deseni")
+                .arg(on ? QStringLiteral("açık") : QStringLiteral("kapalı"))
+                .arg(testSources_.size()));
 }
 
 void Switcher::simulateCamera(const QString& id) {

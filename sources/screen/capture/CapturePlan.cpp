@@ -25,7 +25,7 @@ std::optional<ContentWindow> mainWindow(const std::optional<QString>& bundleID, 
 }
 
 std::optional<CapturePlan> planCapture(const ScreenSource& source, const ShareableContent& content, bool includeSelf,
-                                       const QString& ownBundleID, double ratio) {
+                                       const QString& ownBundleID, double ratio, int64_t ownProcess) {
   CapturePlan plan;
   switch (source.kind) {
     case ScreenSource::Kind::display: {
@@ -33,9 +33,12 @@ std::optional<CapturePlan> planCapture(const ScreenSource& source, const Shareab
       auto it = std::find_if(content.displays.begin(), content.displays.end(),
                              [&](const ContentDisplay& d) { return source.displayID && d.id == *source.displayID; });
       const ContentDisplay& display = it != content.displays.end() ? *it : content.displays.front();
-      if (!includeSelf && !ownBundleID.isEmpty())
-        for (const QString& app : content.applications)
-          if (app == ownBundleID) plan.excludedApplications.push_back(app);
+      // A capture that starts while the launch film plays has no studio window
+      // to see yet; the studio's windows that come later must never show.
+      if (!includeSelf) {
+        if (!ownBundleID.isEmpty()) plan.excludedApplications.push_back(ownBundleID);
+        if (ownProcess > 0) plan.excludedProcesses.push_back(ownProcess);
+      }
       plan.size = captureSize(display.frame.size(), ratio);
       plan.displayID = display.id;
       return plan;

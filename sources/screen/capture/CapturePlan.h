@@ -6,6 +6,7 @@
 #include "sources/screen/capture/ScreenSource.h"
 
 #include <QHash>
+#include <QList>
 #include <QRectF>
 #include <QSize>
 #include <QStringList>
@@ -41,7 +42,10 @@ struct CapturePlan {
   QSize size;  // pixels, each side at least 2
   std::optional<uint32_t> windowID;   // application and window captures
   std::optional<uint32_t> displayID;  // display captures
-  QStringList excludedApplications;   // display captures without the studio
+  // Display captures without the studio: its program and its process, whose
+  // windows are left out whether or not they are on screen yet.
+  QStringList excludedApplications;
+  QList<int64_t> excludedProcesses;
   bool operator==(const CapturePlan&) const = default;
 };
 
@@ -54,9 +58,10 @@ QSize captureSize(QSizeF points, double ratio);
 std::optional<ContentWindow> mainWindow(const std::optional<QString>& bundleID, const ShareableContent& content);
 
 // The plan of a source, or none when its display or window cannot be found.
-// A display that is gone falls back to the first display.
+// A display that is gone falls back to the first display. `ownProcess` 0:
+// the studio's windows are known by their program alone.
 std::optional<CapturePlan> planCapture(const ScreenSource& source, const ShareableContent& content, bool includeSelf,
-                                       const QString& ownBundleID, double ratio);
+                                       const QString& ownBundleID, double ratio, int64_t ownProcess = 0);
 
 // The display that holds the larger part of `rect` (the earlier on a tie,
 // the first when it meets none); the first display without a rectangle.

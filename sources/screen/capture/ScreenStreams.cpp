@@ -5,6 +5,8 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "support/LogLine.h"
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -159,7 +161,8 @@ void ScreenStreams::finishStart(const ScreenSource& source, std::optional<Sharea
   }
   const bool includeSelf = services_.sources && services_.sources->includeSelf();
   const std::optional<CapturePlan> plan =
-      planCapture(source, *content, includeSelf, services_.ownBundleID, services_.capture->devicePixelRatio());
+      planCapture(source, *content, includeSelf, services_.ownBundleID, services_.capture->devicePixelRatio(),
+                  QCoreApplication::applicationPid());
   if (!plan) {
     logLine(QStringLiteral("[ekran] kaynak bulunamadı: ") + source.name);
     return;

@@ -268,28 +268,22 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
   // Depth 24 and 32 come as 32 bits a pixel, blue first on little-endian servers.
   QImage shot(pixels, area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
 
-  const bool blackOut = !plan.windowID && !plan.excludedApplications.isEmpty();
+  // X11 cannot show what lies beneath a window, so the studio's own windows
+  // are blacked out; the picture then never repeats itself endlessly. They
+  // are looked up after the pixels were read: a window mapped meanwhile is
+  // blacked out too, never shown for a picture.
+  std::vector<QRect> hidden;
+  if (!plan.windowID && (!plan.excludedApplications.isEmpty() || !plan.excludedProcesses.isEmpty()))
+    for (const QRect& r : excludedRects(plan))
+      if (const QRect local = r.translated(-area.topLeft()).intersected(shot.rect()); !local.isEmpty())
+        hidden.push_back(local);
   const bool resize = shot.size() != plan.size;
   QImage framed;
-  if (blackOut || resize) {
+  if (!hidden.empty() || resize) {
     framed = shot.copy();
-    if (blackOut) {
-      // X11 cannot show what lies beneath a window, so the studio's own windows
-      // are blacked out; the picture then never repeats itself endlessly.
-      const std::vector<uint32_t> stacking = items(property(c, root_, atoms_->stacking, XCB_ATOM_WINDOW, 4096).get());
-      for (uint32_t id : stacking) {
-        const QString owner = classFromWmClass(bytes(property(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256).get()));
-        if (!plan.excludedApplications.contains(owner)) continue;
-        Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
-        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        if (const std::optional<QRect> r = windowRect(id)) {
-          const QRect local = r->translated(-area.topLeft()).intersected(framed.rect());
-          for (int y = local.top(); y <= local.bottom() && !local.isEmpty(); ++y)
-            std::memset(framed.scanLine(y) + local.left() * 4, 0, size_t(local.width()) * 4);
-        }
-      }
-    }
+    for (const QRect& local : hidden)
+      for (int y = local.top(); y <= local.bottom(); ++y)
+        std::memset(framed.scanLine(y) + local.left() * 4, 0, size_t(local.width()) * 4);
     // The pointer goes in before scaling, at the picture's own size.
     if (cursor && resize) drawCursor(framed, source->onRoot);
     if (resize) framed = framed.scaled(plan.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

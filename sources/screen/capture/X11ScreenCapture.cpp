@@ -41,7 +41,7 @@ X11ScreenCapture::X11ScreenCapture(const QByteArray& display) {
       intern(c, "_NET_CLIENT_LIST_STACKING"), intern(c, "_NET_WM_STATE"), intern(c, "_NET_WM_STATE_HIDDEN"),
       intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"), intern(c, "_NET_WM_WINDOW_TYPE_DIALOG"),
       intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING"), intern(c, "_NET_ACTIVE_WINDOW"),
-      intern(c, "_NET_WM_ICON")});
+      intern(c, "_NET_WM_ICON"), intern(c, "_NET_WM_PID")});
   initExtensions();
 }
 
@@ -84,6 +84,73 @@ std::optional<QRect> X11ScreenCapture::windowRect(uint32_t id) const {
       xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root_, 0, 0), nullptr));
   if (!at) return std::nullopt;
   return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+}
+
+std::vector<QRect> X11ScreenCapture::excludedRects(const CapturePlan& plan) const {
+  xcb_connection_t* c = connection_;
+  struct Window {
+    uint32_t id;
+    uint32_t shown;  // the top-level window that covers it on the root
+    bool topLevel;
+  };
+  // The tree holds what the manager's list leaves out: windows just mapped,
+  // menus and pop-ups, and every window of a desktop without a manager. A
+  // manager's frame holds the program's window one level down.
+  std::vector<Window> round;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr));
+  if (tree) {
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+      round.push_back({children[i], children[i], true});
+  }
+  for (uint32_t id : items(property(c, root_, atoms_->stacking, XCB_ATOM_WINDOW, 4096).get()))
+    round.push_back({id, id, false});
+
+  // Each question of a step goes out before the first answer is read: a few
+  // round trips for all the windows, at every picture. Unmapped windows (most
+  // of a desktop's) are asked nothing more.
+  QSet<uint32_t> shown;
+  while (!round.empty()) {
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (const Window& w : round) attributes.push_back(xcb_get_window_attributes(c, w.id));
+    std::vector<Window> mapped;
+    for (size_t i = 0; i < round.size(); ++i) {
+      Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) mapped.push_back(round[i]);
+    }
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> owners;
+    for (const Window& w : mapped)
+      owners.emplace_back(xcb_get_property(c, 0, w.id, atoms_->pid, XCB_ATOM_CARDINAL, 0, 1),
+                          xcb_get_property(c, 0, w.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+    std::vector<std::pair<uint32_t, xcb_query_tree_cookie_t>> frames;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+      Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, owners[i].first, nullptr));
+      Reply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(c, owners[i].second, nullptr));
+      const std::vector<uint32_t> process = items(pid.get());
+      const QByteArray classBytes = bytes(wmClass.get());
+      if ((!process.empty() && plan.excludedProcesses.contains(int64_t(process[0]))) ||
+          (!classBytes.isEmpty() && plan.excludedApplications.contains(classFromWmClass(classBytes))))
+        shown.insert(mapped[i].shown);
+      else if (mapped[i].topLevel && classBytes.isNull() && process.empty())
+        frames.emplace_back(mapped[i].id, xcb_query_tree(c, mapped[i].id));
+    }
+    round.clear();
+    for (const auto& [frame, cookie] : frames) {
+      Reply<xcb_query_tree_reply_t> inside(xcb_query_tree_reply(c, cookie, nullptr));
+      if (!inside) continue;
+      const xcb_window_t* children = xcb_query_tree_children(inside.get());
+      for (int i = 0; i < xcb_query_tree_children_length(inside.get()); ++i)
+        round.push_back({children[i], frame, false});
+    }
+  }
+  std::vector<QRect> rects;
+  for (uint32_t id : shown) {
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    if (const std::optional<QRect> r = windowRect(id)) rects.push_back(*r);
+  }
+  return rects;
 }
 
 std::optional<ContentWindow> X11ScreenCapture::describe(uint32_t id) const {

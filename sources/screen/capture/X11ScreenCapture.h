@@ -49,12 +49,15 @@ class X11ScreenCapture final : public ScreenCapture {
 
  private:
   struct Atoms {
-    uint32_t stacking, state, hidden, type, normal, dialog, name, utf8, active, icon;
+    uint32_t stacking, state, hidden, type, normal, dialog, name, utf8, active, icon, pid;
   };
   std::vector<ContentDisplay> displays() const;
   std::optional<ContentWindow> describe(uint32_t id) const;
   // The rectangle on the root of a window, none when it is gone.
   std::optional<QRect> windowRect(uint32_t id) const;
+  // Where the shown top-level windows of the plan's excluded programs and
+  // processes lie on the root.
+  std::vector<QRect> excludedRects(const CapturePlan& plan) const;
 
   void initExtensions();
   // The drawable and rectangle a plan reads (in the drawable's coordinates),

@@ -131,18 +131,13 @@ PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame,
   const int C = (W + 63) / 64;
   const int R = (H + 63) / 64;
   const std::vector<uint64_t> hashes = tileHashes(frame, C, R);
-  std::vector<bool> dirty(static_cast<size_t>(R), false);
+  std::vector<bool> changed(hashes.size(), true);
   {
     std::lock_guard hold(lock);
     if (W == source.width && H == source.height && source.hashes.size() == hashes.size() &&
         source.generation == g) {
-      for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c) {
-          const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
-          if (hashes[i] != source.hashes[i]) dirty[static_cast<size_t>(r)] = true;
-        }
+      for (size_t i = 0; i < hashes.size(); ++i) changed[i] = hashes[i] != source.hashes[i];
     } else {
-      std::fill(dirty.begin(), dirty.end(), true);
       source.lines.clear();
     }
     source.width = W;
@@ -150,23 +145,58 @@ PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame,
     source.hashes = hashes;
     source.generation = g;
   }
+  auto tileChanged = [&](int r, int c) {
+    return changed[static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c)];
+  };
+  std::vector<bool> dirty(static_cast<size_t>(R), false);
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c)
+      if (tileChanged(r, c)) dirty[static_cast<size_t>(r)] = true;
 
-  // Recognition of the changed bands, each read with a tile row of margin.
+  // Recognition of the changed regions: in each changed band of tile rows,
+  // the columns that changed, widened over the lines already known there so
+  // that a line is read whole or not at all, each read with a tile of margin.
+  // The lines elsewhere are kept as they were read: a picture playing in one
+  // window leaves the text beside it unread.
   for (const auto& [P, Q] : changedBands(dirty)) {
     const double top = P * 64.0 / H;
     const double bottom = std::min((Q + 1) * 64.0 / H, 1.0);
-    const RectF band(0, 1 - bottom, 1, bottom - top);
     const bool whole = P == 0 && Q == R - 1;
+    int c0 = C, c1 = -1;
+    for (int r = P; r <= Q; ++r)
+      for (int c = 0; c < C; ++c)
+        if (tileChanged(r, c)) {
+          c0 = std::min(c0, c);
+          c1 = std::max(c1, c);
+        }
+    RectF core(0, 1 - bottom, 1, bottom - top);
+    if (!whole && c1 >= 0)
+      core = RectF::fromEdges(c0 * 64.0 / W, 1 - bottom, std::min((c1 + 1) * 64.0 / W, 1.0), 1 - top);
+    {
+      std::lock_guard hold(lock);
+      for (bool grew = !whole; grew;) {
+        grew = false;
+        for (const SecretScanner::Line& l : source.lines)
+          if (overlaps(l.box, core) && (l.box.minX() < core.minX() || l.box.maxX() > core.maxX())) {
+            core = RectF::fromEdges(std::min(core.minX(), l.box.minX()), core.minY(),
+                                    std::max(core.maxX(), l.box.maxX()), core.maxY());
+            grew = true;
+          }
+      }
+    }
+    // Most of the width is read as the whole width: a cut through a word costs more than the rest.
+    if (core.width() >= 0.55) core = RectF::fromEdges(0, core.minY(), 1, core.maxY());
     std::optional<RectF> region;
     if (!whole) {
-      const double m = 64.0 / H;
-      region = RectF::fromEdges(0, band.minY() - m, 1, band.maxY() + m).intersected(RectF(0, 0, 1, 1));
+      const double mx = 64.0 / W, my = 64.0 / H;
+      region = RectF::fromEdges(core.minX() - mx, core.minY() - my, core.maxX() + mx, core.maxY() + my)
+                   .intersected(RectF(0, 0, 1, 1));
     }
     std::vector<SecretScanner::Line> found = recognizeBand(frame, region);
     std::lock_guard hold(lock);
-    std::erase_if(source.lines, [&](const SecretScanner::Line& l) { return overlaps(l.box, band); });
+    std::erase_if(source.lines, [&](const SecretScanner::Line& l) { return overlaps(l.box, core); });
     for (SecretScanner::Line& l : found)
-      if (whole || overlaps(l.box, band)) source.lines.push_back(std::move(l));
+      if (whole || overlaps(l.box, core)) source.lines.push_back(std::move(l));
   }
 
   // Detection over every line believed to be on screen.

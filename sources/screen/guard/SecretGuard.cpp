@@ -3,6 +3,7 @@
 #include "sources/screen/guard/SecretGuard.h"
 
 #include "platform/MainThread.h"
+#include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/keychain/Keychain.h"
 #include "sources/screen/scanner/ScannerText.h"
@@ -226,12 +227,21 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
     services_.store->put(std::move(frame), id);
     return;
   }
+  bool waiting = false;
   {
     std::lock_guard hold(lock);
     source->pending = std::move(frame);
-    if (source->busy) return;
-    source->busy = true;
-    if (!source->queue) source->queue = std::make_unique<SerialQueue>("secret-guard");
+    waiting = source->busy;
+    if (!waiting) {
+      source->busy = true;
+      if (!source->queue) source->queue = std::make_unique<SerialQueue>("secret-guard");
+    }
+  }
+  // The capture is alive and its picture changes: the newest masked picture
+  // stays on air until the pass that reads this one is done.
+  if (waiting) {
+    services_.store->touch(id);
+    return;
   }
   source->queue->async([this, id, source] { drain(id, *source); });
 }
@@ -241,14 +251,26 @@ void SecretGuard::drain(const QString& id, Source& source) {
     PixelBufferRef frame;
     {
       std::lock_guard hold(lock);
-      frame = std::move(source.pending);
-      source.pending.reset();
-      if (!frame) {
+      // No queue: the guard is going away and takes its queues with it.
+      if (!source.pending || !source.queue) {
         source.busy = false;
         return;
       }
+      const double rest = source.restUntil - MediaClock::now();
+      if (rest > 0) {
+        // Still busy: the frames that come meanwhile only replace the pending
+        // one. Scheduled under the lock, so that the queue cannot go meanwhile.
+        source.queue->after(rest, [this, id, &source] { drain(id, source); });
+        return;
+      }
+      frame = std::move(source.pending);
+      source.pending.reset();
     }
+    const double start = MediaClock::now();
     if (PixelBufferRef out = process(source, frame, true)) services_.store->put(std::move(out), id);
+    const double end = MediaClock::now();
+    std::lock_guard hold(lock);
+    source.restUntil = end + std::min(end - start, kLongestRest);
   }
 }
 

@@ -9,7 +9,11 @@
 // read and write fields, never across recognition, detection, rendering,
 // the keychain, the settings or the frame store. Each source is analysed on
 // its own serial queue "secret-guard", newest frame first: frames that arrive
-// during a pass collapse into the newest one.
+// during a pass collapse into the newest one. A pass rests as long as it ran
+// (up to `kLongestRest`) before the next begins, so that a screen that never
+// stops changing costs at most about half a core per source; meanwhile the
+// stored picture, the newest masked one, is held fresh rather than dropped as
+// stale. No unread picture ever reaches the store.
 
 #include "support/UnsetNames.h"
 #include "platform/picture/PixelBuffer.h"
@@ -62,12 +66,15 @@ class SecretGuard : public QObject {
     }
   };
 
+  static constexpr double kLongestRest = 2.0;
+
   struct Source {
     Source();
     ~Source();
     std::unique_ptr<SerialQueue> queue;  // made on the first drain
     PixelBufferRef pending;
-    bool busy = false;
+    bool busy = false;     // a pass runs or waits for the end of a rest
+    double restUntil = 0;  // media-clock time before which no pass begins
     int width = 0;
     int height = 0;
     std::vector<uint64_t> hashes;

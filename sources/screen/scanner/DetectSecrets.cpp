@@ -261,7 +261,8 @@ void Detector::scan(const Line& L) {
   const struct {
     const char16_t* kind;
     const icu::RegexPattern* pattern;
-  } rules[] = {{u"yetki", p.bearer.get()}, {u"adres", p.urlCredential.get()}, {u"sorgu", p.query.get()},
+  } rules[] = {{u"yetki", p.bearer.get()},  {u"adres", p.urlCredential.get()},
+               {u"adres", p.urlCredentialSpaced.get()}, {u"sorgu", p.query.get()},
                {u"başlık", p.header.get()}};
   for (const auto& rule : rules) {
     const QString kind = QString::fromUtf16(rule.kind);

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace pellavo::SecretScanner {
 
@@ -29,10 +28,13 @@ std::atomic<int> gAvailable{-1};
 // source already recognises on a queue of its own, and on a busy machine the
 // spinning OpenMP workers contend so badly that a page took 30 s instead of
 // about 1 s. The runtime reads OMP_THREAD_LIMIT only when it loads, so the
-// limit is also set here: no parallel region gets more than one thread.
+// limit is also set here: no parallel region gets more than one thread. Both
+// settings belong to the calling thread's data environment, so every thread
+// that recognises sets them itself (set once, on the warm-up's thread alone,
+// a guard queue's recognition still took every core).
 void limitThreads() {
-  static std::once_flag once;
-  std::call_once(once, [] { omp_set_max_active_levels(0); });
+  omp_set_max_active_levels(0);
+  omp_set_num_threads(1);
 }
 
 tesseract::TessBaseAPI* threadEngine() {
@@ -141,6 +143,8 @@ int longestBlankRun(const Cut& cut, int t, int b, int from, int to, int inkBelow
 }
 
 }  // namespace
+
+int recognitionThreads() { return omp_get_max_active_levels() == 0 ? 1 : omp_get_max_threads(); }
 
 bool recognizerAvailable() {
   if (gAvailable.load() < 0) threadEngine();

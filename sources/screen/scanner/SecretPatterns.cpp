@@ -42,7 +42,7 @@ Patterns* build() {
       {u"npm", u"\\bnpm[_-][" LN "]{20,}"},
       {u"sendgrid", u"\\bSG\\.[" LN "_\\-]{12,}\\.[" LN "_\\-]{12,}"},
       {u"twitch", u"\\b[lI1]ive[_\\-.]{1,2}[0-9]{6,}[_\\-.][" LN "]{20,}"},
-      {u"telegram", u"\\b[0-9]{8,10}:[" LN "_\\-]{30,}"},
+      {u"telegram", u"\\b[0-9]{8,10} ?: ?[" LN "_\\-]{30,}"},
       {u"discord", u"\\b[MNO][" LN "_\\-]{22,}\\.[" LN "_\\-]{6}\\.[" LN "_\\-]{25,}"},
   };
   for (const auto& s : services) p->services.push_back({QString::fromUtf16(s.kind), compile(s.source, false)});
@@ -60,8 +60,14 @@ Patterns* build() {
   p->bearer = compile(u"\\b(?:Bearer|Basic|Token)\\s+([" LN "_\\-\\.=+/]{16,})", true);
   p->urlCredential =
       compile(u"(?:^|(?<=[/\\s=\"']))(?!mailto)[^\\s:/@\"']{1,64}:([^\\s@/]{4,})@[" LN ".\\-]+", false);
+  // Text recognition puts a space beside ":", "@", "=" or "/" now and then
+  // ("redis://cache: ztMg…@host"). Only after a scheme is a spaced form taken
+  // for an address: "Contact: ada@example.com" in prose is no password.
+  p->urlCredentialSpaced = compile(u"\\b[A-Za-z][A-Za-z0-9+.\\-]* ?: ?/ ?/ ?[^\\s:/@\"']{1,64} ?: ?([^\\s@/]{4,}) ?@ ?[" LN
+                                   ".\\-]+",
+                                   false);
   p->query = compile(
-      u"[?&](?:token|key|secret|signature|sig|auth|password|api[_\\-]?key|access[_\\-]?token)=([^&\\s\"']{8,})",
+      u"[?&] ?(?:token|key|secret|signature|sig|auth|password|api[_\\-]?key|access[_\\-]?token) ?= ?([^&\\s\"']{8,})",
       true);
   p->header = compile(
       u"\\b(?:x-api-key|x-auth-token|api-key|authorization)\\s*[:=]\\s*[\"']?(?:(?:Bearer|Basic|Token)\\s+)?"

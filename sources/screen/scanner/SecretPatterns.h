@@ -22,6 +22,7 @@ struct Patterns {
   std::unique_ptr<icu::RegexPattern> key;
   std::unique_ptr<icu::RegexPattern> bearer;
   std::unique_ptr<icu::RegexPattern> urlCredential;
+  std::unique_ptr<icu::RegexPattern> urlCredentialSpaced;  // after a scheme, as recognition spaces it
   std::unique_ptr<icu::RegexPattern> query;
   std::unique_ptr<icu::RegexPattern> header;
   std::unique_ptr<icu::RegexPattern> label;

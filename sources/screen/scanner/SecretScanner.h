@@ -44,6 +44,10 @@ struct Hit {
 // every call of `recognize` gives no lines.
 bool recognizerAvailable();
 
+// The threads that one recognition on the calling thread may take: 1 once
+// the thread has recognised, as the screen sources' queues must.
+int recognitionThreads();
+
 // Recognises the text of `frame` (32-bit BGRA), limited to `region` (clipped
 // to the unit square) unless none is given. No lines for an empty or tiny
 // region or a failed recognition. Synchronous; the first call on a thread

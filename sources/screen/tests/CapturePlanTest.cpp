@@ -66,6 +66,15 @@ TEST(CapturePlan, DisplaysWindowsAndApplications) {
   EXPECT_EQ(p->size, QSize(1280, 1024));
   EXPECT_EQ(p->excludedApplications, QStringList{QStringLiteral("pellavo")});
   EXPECT_TRUE(planCapture(display, c, true, QStringLiteral("pellavo"), 1)->excludedApplications.isEmpty());
+  // Before the studio shows a window (a capture restored at start) it is left
+  // out all the same, by its program and its process.
+  ShareableContent before = c;
+  before.windows.pop_back();
+  before.applications = {QStringLiteral("xterm")};
+  p = planCapture(display, before, false, QStringLiteral("pellavo"), 1, 4242);
+  EXPECT_EQ(p->excludedApplications, QStringList{QStringLiteral("pellavo")});
+  EXPECT_EQ(p->excludedProcesses, QList<int64_t>{4242});
+  EXPECT_TRUE(planCapture(display, before, true, QStringLiteral("pellavo"), 1, 4242)->excludedProcesses.isEmpty());
   display.displayID = 99;  // gone: the first display
   EXPECT_EQ(planCapture(display, c, true, QStringLiteral("pellavo"), 1)->displayID, 10u);
   EXPECT_FALSE(planCapture(display, ShareableContent{}, true, QStringLiteral("pellavo"), 1));

@@ -66,6 +66,15 @@ const KindCase kKindCases[] = {
     {"let token = try await account.accessToken()", ""},
     {"commit 3f2a9c1e8b7d6a5f4e3d2c1b0a9f8e7d6c5b4a3f", ""},
     {"password = input(\"Password: \")", ""},
+    // As text recognition reads them: a space beside ":", "@", "=" or "/".
+    {"redis://cache: ztMg4Vq9Lx@10.0.0.5:6379", "adres", "ztMg4Vq9Lx"},
+    {"redis://cache : ztMg4Vq9Lx @ cache.internal", "adres", "ztMg4Vq9Lx"},
+    {"git clone https: // deploy:ztMg4Vq9Lx@ git.example.com/app.git", "adres", "ztMg4Vq9Lx"},
+    {"postgres:/ /admin:Zq7L@db.example.com", "adres", "Zq7L"},
+    {"Contact: ada@example.com", ""},
+    {"https://example.com/hook?token= abcdefghijklmnopqrst", "sorgu", "abcdefghijklmnopqrst"},
+    {"https://example.com/hook? token = abcdefghijklmnopqrst", "sorgu", "abcdefghijklmnopqrst"},
+    {"123456789: Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z01", "telegram"},
 };
 
 TEST(DetectSecrets, OneRowPerKind) {

@@ -2,6 +2,8 @@
 // that reads what the test says is on the picture.
 
 #include "sources/screen/guard/SecretGuard.h"
+#include "platform/MediaClock.h"
+#include "platform/SerialQueue.h"
 #include "sources/screen/tests/ScannerLines.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Defaults.h"
@@ -105,6 +107,7 @@ struct GuardWorld {
   bool holdRecognition = false;  // recognitions wait while set
   std::vector<PixelBufferRef> read;  // frames handed to recognition, blank warm-up pictures excluded
   std::vector<SecretScanner::Line> lines;  // what every recognition returns
+  std::vector<std::optional<RectF>> regions;  // the region of each recognition of `read`
   std::unique_ptr<SecretGuard> guard;
 
   void make() {
@@ -116,10 +119,13 @@ struct GuardWorld {
       if (it == keychain.end()) return std::nullopt;
       return it->second;
     };
-    s.recognize = [this](const PixelBufferRef& frame, std::optional<RectF>) {
+    s.recognize = [this](const PixelBufferRef& frame, std::optional<RectF> region) {
       std::unique_lock hold(lock);
       wake.wait(hold, [this] { return !holdRecognition; });
-      if (frame->width() != 640 || frame->row(0)[3] != 0) read.push_back(frame);
+      if (frame->width() != 640 || frame->row(0)[3] != 0) {
+        read.push_back(frame);
+        regions.push_back(region);
+      }
       return lines;
     };
     s.secretAccounts = {QStringLiteral("youtube.streamKey"), QStringLiteral("twitch.streamKey")};
@@ -139,6 +145,19 @@ struct GuardWorld {
   PixelBufferRef stored(const QString& id) {
     auto f = store.latest(id);
     return f ? f->buffer : nullptr;
+  }
+  bool busy(const QString& id) {
+    std::lock_guard hold(guard->lock);
+    return guard->sources[id]->busy;
+  }
+  // Returns once the source's queue did what was due, timers included.
+  void settle(const QString& id) {
+    SerialQueue* queue = nullptr;
+    {
+      std::lock_guard hold(guard->lock);
+      queue = guard->sources[id]->queue.get();
+    }
+    if (queue) queue->sync([] {});
   }
   ~GuardWorld() {
     hold(false);
@@ -226,6 +245,86 @@ TEST(SecretGuard, OnlyTheNewestOfTheFramesThatWaitedIsAnalysed) {
   std::lock_guard hold(w.lock);
   ASSERT_EQ(w.read.size(), 3u);
   EXPECT_EQ(w.read[2], frames.back());
+}
+
+// A slow pass never leaves the layer without a picture: while it runs, the
+// frames that come hold the stored picture, the newest masked one, fresh (an
+// unread frame is never stored); and the next pass begins only after a rest
+// as long as the last one ran, at most two seconds.
+TEST(SecretGuard, ASlowPassHoldsTheNewestMaskedPictureAndThenRests) {
+  FakeMediaClock clock;
+  GuardWorld w;
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  const PixelBufferRef first = stripes(0);
+  w.guard->submit(id, first);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == first && !w.busy(id); }));
+
+  w.hold(true);
+  const PixelBufferRef slow = stripes(1);
+  w.guard->submit(id, slow);
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard hold(w.guard->lock);
+    return w.guard->sources[id]->pending == nullptr;  // taken by the pass, which waits
+  }));
+  clock.advance(5.0);
+  EXPECT_EQ(w.store.fresh(id, 1.5), nullptr);
+  const PixelBufferRef next = stripes(0);
+  paint(next, 0, 0, 8, 8, 0xFF0000FFu);
+  w.guard->submit(id, next);
+  EXPECT_EQ(w.store.fresh(id, 1.5), first);
+
+  w.hold(false);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == slow; }));
+  w.settle(id);
+  EXPECT_EQ(w.readCount(), 2u);  // the frame that came during the pass waits out the rest
+  clock.advance(1.9);
+  w.settle(id);
+  EXPECT_EQ(w.readCount(), 2u);
+  EXPECT_EQ(w.stored(id), slow);
+  clock.advance(0.2);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == next; }));
+  EXPECT_EQ(w.readCount(), 3u);
+}
+
+// Only what changed is read again: the changed tiles' columns, widened over
+// the lines known there; the lines elsewhere stay as they were read.
+TEST(SecretGuard, OnlyChangedRegionsAreReadAgain) {
+  GuardWorld w;
+  w.make();
+  const SecretScanner::Line line = test::monoLine(QStringLiteral("ghp_Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z0123"), 0.1, 0.5, 0.01, 0.05);
+  w.lines = {line};
+  SecretGuard::Source source;
+  const PixelBufferRef first = textPicture();
+  (void)w.guard->process(source, first, false);
+  ASSERT_EQ(w.regions.size(), 1u);
+  EXPECT_FALSE(w.regions[0]);  // the first picture whole
+  w.lines.clear();
+
+  const struct {
+    const char* what;
+    QRect changed;  // pixels, from the top
+    double left, right;  // the region read must reach over these
+    double widest;
+  } cases[] = {
+      {"a tile away from the text", {520, 300, 20, 10}, 0.8, 0.9, 0.3},
+      {"a tile at the end of the known line", {280, 170, 20, 6}, 0.1, 0.5, 0.6},
+  };
+  std::vector<QRect> painted;  // each picture is the one before with one more change
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    painted.push_back(c.changed);
+    const PixelBufferRef changed = textPicture();
+    for (const QRect& r : painted) paint(changed, r.left(), r.top(), r.right() + 1, r.bottom() + 1, 0xFF00FF00u);
+    (void)w.guard->process(source, changed, false);
+    ASSERT_TRUE(w.regions.back());
+    const RectF read = *w.regions.back();
+    EXPECT_LE(read.minX(), c.left);
+    EXPECT_GE(read.maxX(), c.right);
+    EXPECT_LE(read.width(), c.widest + 1e-9);
+    // The known line is kept where it was not read, and where it was read anew it is what the recogniser says.
+    ASSERT_EQ(source.lines.size(), &c == &cases[0] ? 1u : 0u);
+  }
 }
 
 TEST(SecretGuard, EverySettingRescans) {

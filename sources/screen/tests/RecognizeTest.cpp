@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace pellavo {
 namespace {
@@ -113,6 +114,21 @@ TEST_F(Recognize, RegionLimitsAndMapsBack) {
   EXPECT_TRUE(SecretScanner::recognize(drawn.buffer, RectF(1.2, 0, 0.5, 1)).empty());
   EXPECT_TRUE(SecretScanner::recognize(drawn.buffer, RectF(0.2, 0, 0.0005, 1)).empty());
   EXPECT_TRUE(SecretScanner::recognize(nullptr).empty());
+}
+
+// Each screen source recognises on a thread of its own, and Tesseract's
+// OpenMP regions must stay on that thread whichever thread came first: one
+// guard queue with every core's worker behind it took four cores.
+TEST_F(Recognize, EveryRecognisingThreadKeepsTesseractToItself) {
+  const Drawn drawn = drawLines({QStringLiteral("npm run dev")}, 400, 100);
+  for (int i = 0; i < 2; ++i) {
+    int threads = 0;
+    std::thread([&] {
+      (void)SecretScanner::recognize(drawn.buffer);
+      threads = SecretScanner::recognitionThreads();
+    }).join();
+    EXPECT_EQ(threads, 1) << "thread " << i;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace pellavo::screen {
 namespace {
 
@@ -277,6 +279,109 @@ TEST_F(Desktop, IncludeSelfRestartsDisplayCapturesAndRefusesTheStudioItself) {
   EXPECT_TRUE(streams.stream(whole.id)->plan.excludedApplications.isEmpty());
   streams.sync({whole.id, self.id});
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(self.id); }));
+}
+
+// A capture that starts before the studio shows any window (the launch film
+// of a restart with a saved screen layer) never shows one of its windows
+// later: they are known by the studio's process as well as its program, on the
+// manager's list or only in the window tree (a pop-up, a manager's frame).
+TEST_F(Desktop, StudioWindowsMappedAfterTheStartNeverShow) {
+  const xcb_window_t desk = makeWindow("desk\0Desk\0", 10, "desk", QRect(0, 0, 800, 600));
+  paint(desk, 0x336633, QRect(0, 0, 800, 600));
+
+  QTemporaryDir dir;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ScreenSources sources(ss);
+  ScreenSource whole;
+  whole.id = QStringLiteral("screen:D");
+  whole.name = QStringLiteral("Ekran 1");
+  sources.add(whole);
+  std::mutex lock;
+  std::vector<PixelBufferRef> submitted;
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [&](const QString&, PixelBufferRef frame) {
+    std::lock_guard hold(lock);
+    submitted.push_back(std::move(frame));
+  };
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  streams.sync({whole.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
+
+  const uint32_t self = uint32_t(getpid());
+  const xcb_atom_t pidAtom = xcb::intern(c, "_NET_WM_PID");
+  // A window made whole before it is mapped, so that no picture sees it half described.
+  const auto window = [&](xcb_window_t parent, QRect r, const char* wmClass, size_t classLength, bool ours,
+                          bool popUp) {
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t overrideRedirect = popUp ? 1 : 0;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+                      uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    if (wmClass)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(classLength),
+                          wmClass);
+    if (ours) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &self);
+    return w;
+  };
+  const auto list = [&](xcb_window_t w) {
+    windows.push_back(w);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, xcb::intern(c, "_NET_CLIENT_LIST_STACKING"),
+                        XCB_ATOM_WINDOW, 32, uint32_t(windows.size()), windows.data());
+  };
+  struct Case {
+    const char* what;
+    QRect rect;
+  };
+  const Case cases[] = {{"listed, by its program", {20, 20, 160, 120}},
+                        {"listed, by its process", {220, 20, 160, 120}},
+                        {"an unlisted pop-up", {420, 20, 160, 120}},
+                        {"inside a manager's frame", {20, 220, 160, 120}}};
+  std::vector<QRect> shown;
+  uint32_t marker = 0x101010;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    xcb_window_t painted = 0;
+    if (&k == &cases[0]) {
+      painted = window(screen->root, k.rect, "pellavo\0Pellavo\0", 16, false, false);
+      list(painted);
+      xcb_map_window(c, painted);
+    } else if (&k == &cases[1]) {
+      painted = window(screen->root, k.rect, "pellavo-live\0Pellavo-live\0", 26, true, false);
+      list(painted);
+      xcb_map_window(c, painted);
+    } else if (&k == &cases[2]) {
+      painted = window(screen->root, k.rect, nullptr, 0, true, true);
+      xcb_map_window(c, painted);
+    } else {
+      const xcb_window_t frame = window(screen->root, k.rect, nullptr, 0, false, false);
+      painted = window(frame, QRect(0, 0, k.rect.width(), k.rect.height()), "pellavo\0Pellavo\0", 16, true, false);
+      list(painted);
+      xcb_map_window(c, painted);
+      xcb_map_window(c, frame);
+    }
+    paint(painted, 0xFF00FF, QRect(QPoint(0, 0), k.rect.size()));
+    shown.push_back(k.rect);
+    // A picture read after the paint: the marker's new colour is in it.
+    marker += 0x101010;
+    paint(desk, marker, QRect(700, 500, 20, 20));
+    ASSERT_TRUE(test::waitUntil([&] {
+      std::lock_guard hold(lock);
+      return !submitted.empty() && pixel(*submitted.back(), 710, 510) == marker;
+    }));
+    std::lock_guard hold(lock);
+    EXPECT_EQ(pixel(*submitted.back(), k.rect.center().x(), k.rect.center().y()), 0x000000u);
+    EXPECT_EQ(pixel(*submitted.back(), 600, 400), 0x336633u);  // the rest of the desktop shows
+  }
+  std::lock_guard hold(lock);
+  for (const PixelBufferRef& frame : submitted)
+    for (const QRect& r : shown) {
+      EXPECT_NE(pixel(*frame, r.center().x(), r.center().y()), 0xFF00FFu);
+      EXPECT_NE(pixel(*frame, r.left() + 1, r.top() + 1), 0xFF00FFu);
+    }
 }
 
 TEST_F(Desktop, TrackerFollowsSizePointerAndTheProgramsMainWindow) {

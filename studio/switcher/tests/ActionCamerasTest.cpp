@@ -170,4 +170,11 @@ TEST_F(ActionCamerasTest, SimulationShowsPatternsForActionCamerasOnly) {
   EXPECT_EQ(card(s, "insta").battery, 41);
   EXPECT_EQ(card(s, "insta").status, CameraInfo::Status::connecting());
   EXPECT_FALSE(card(s, "pocket").isSimulated);
+
+  // The patterns draw into the frame store on their own threads: a switcher
+  // that goes away (the studio quitting) stops every one it started.
+  s.setSimulationMode(true);
+  ASSERT_FALSE(services.patterns.isEmpty());
+  switcher.reset();
+  EXPECT_TRUE(services.patterns.isEmpty());
 }

@@ -91,8 +91,12 @@ TEST(ToolServerLoop, ALineOverTheLimitIsRefusedOnceAndSkippedToItsLineFeed) {
   for (const Case& c : cases) {
     LoopSplit split;
     const QByteArray input = "first\n" + QByteArray(c.length, 'x') + "\nnext\n";
-    for (qsizetype at = 0; at < input.size(); at += c.chunk) split.feed(QByteArrayView(input).sliced(at).first(
-        std::min(c.chunk, input.size() - at)));
+    qsizetype mostKept = 0;  // what an endless line may hold at once
+    for (qsizetype at = 0; at < input.size(); at += c.chunk) {
+      split.feed(QByteArrayView(input).sliced(at).first(std::min(c.chunk, input.size() - at)));
+      mostKept = std::max(mostKept, split.reader.pending().size());
+    }
+    EXPECT_LE(mostKept, kMaxRequestLine) << c.what;
     EXPECT_EQ(split.overlong, c.passed ? 0 : 1) << c.what;
     ASSERT_EQ(split.lines.size(), c.passed ? 3 : 2) << c.what;
     EXPECT_EQ(split.lines.front(), "first") << c.what;
@@ -100,7 +104,6 @@ TEST(ToolServerLoop, ALineOverTheLimitIsRefusedOnceAndSkippedToItsLineFeed) {
     if (c.passed) {
       EXPECT_EQ(split.lines[1].size(), c.length) << c.what;
     }
-    EXPECT_LE(split.reader.pending().capacity(), kMaxRequestLine + c.chunk) << c.what;
   }
   // Cut off by the end of input: nothing of it is served.
   LoopSplit split;

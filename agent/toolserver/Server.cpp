@@ -14,6 +14,13 @@ namespace pellavo {
 namespace {
 
 const QString kGuidePrefix = QStringLiteral("pellavo://guide/");
+constexpr size_t kMaxCancelled = 1024;
+
+// Request ids are strings or numbers; their JSON text tells them apart.
+std::optional<QByteArray> idKey(const QJsonValue& id) {
+  if (!id.isString() && !id.isDouble()) return std::nullopt;
+  return QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact);
+}
 
 }  // namespace
 
@@ -53,12 +60,36 @@ void Server::write(const QJsonObject& message) {
   if (out_) out_(bytes);
 }
 
+void Server::cancel(const QJsonValue& id) {
+  const std::optional<QByteArray> key = idKey(id);
+  if (!key) return;
+  std::lock_guard lock(cancelledMutex_);
+  if (cancelled_.contains(*key)) return;
+  cancelled_.insert(*key);
+  cancelledOrder_.push_back(*key);
+  if (cancelledOrder_.size() > kMaxCancelled) {
+    cancelled_.remove(cancelledOrder_.front());
+    cancelledOrder_.pop_front();
+  }
+}
+
+bool Server::takeCancelled(const QJsonValue& id) {
+  const std::optional<QByteArray> key = idKey(id);
+  if (!key) return false;
+  std::lock_guard lock(cancelledMutex_);
+  if (!cancelled_.remove(*key)) return false;
+  std::erase(cancelledOrder_, *key);
+  return true;
+}
+
 void Server::reply(const QJsonValue& id, const QJsonObject& result) {
+  if (takeCancelled(id)) return;
   write(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id},
                     {QStringLiteral("result"), result}});
 }
 
 void Server::replyError(const QJsonValue& id, int code, const QString& message) {
+  if (takeCancelled(id)) return;
   const QJsonValue written = id.isUndefined() ? QJsonValue(QJsonValue::Null) : id;
   write(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
                     {QStringLiteral("id"), written},
@@ -75,13 +106,24 @@ void Server::handle(const QByteArray& line) {
   }
   const QJsonObject request = document.object();
   const QJsonValue methodValue = request.value(QLatin1String("method"));
-  if (!methodValue.isString()) return;
+  const QJsonValue id = request.value(QLatin1String("id"));
+  if (!methodValue.isString()) {
+    // A response carries no method; this server asks nothing, and a
+    // response is never answered.
+    if (!request.contains(QLatin1String("result")) && !request.contains(QLatin1String("error")))
+      replyError(idKey(id) ? id : QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request"));
+    return;
+  }
   const QString method = methodValue.toString();
   const QJsonValue paramsValue = request.value(QLatin1String("params"));
   const QJsonObject params = paramsValue.isObject() ? paramsValue.toObject() : QJsonObject();
-  const QJsonValue id = request.value(QLatin1String("id"));
   // A notification: nothing runs, whatever it asks for.
-  if (id.isUndefined() || id.isNull()) return;
+  if (id.isUndefined() || id.isNull()) {
+    if (method == QLatin1String("notifications/cancelled")) cancel(params.value(QLatin1String("requestId")));
+    return;
+  }
+  // Cancelled while it waited: the client no longer wants it run.
+  if (takeCancelled(id)) return;
 
   if (method == QLatin1String("initialize")) {
     reply(id, initialize(params));

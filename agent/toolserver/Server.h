@@ -8,9 +8,12 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace pellavo {
@@ -24,9 +27,13 @@ class Server {
 
   // One input line without its line feed.
   void handle(const QByteArray& line);
+  // Nothing is written for a request the client cancelled.
   void reply(const QJsonValue& id, const QJsonObject& result);
   // An absent (undefined) id is written as null.
   void replyError(const QJsonValue& id, int code, const QString& message);
+  // The client gave up on the request `id`: it is not run if it has not
+  // started, and its reply is not written. Safe from any thread.
+  void cancel(const QJsonValue& id);
   // The tool's result, or nothing when no tool has that name.
   std::optional<QJsonObject> callTool(const QString& name, const QJsonObject& arguments);
 
@@ -39,8 +46,15 @@ class Server {
   QJsonObject initialize(const QJsonObject& params);
   void readResource(const QJsonValue& id, const QJsonObject& params);
   void write(const QJsonObject& message);
+  // True once for a cancelled id, which is then forgotten.
+  bool takeCancelled(const QJsonValue& id);
 
   Writer out_;
+  std::mutex cancelledMutex_;
+  // Ids are never reused in a session, so one left by a cancel that came
+  // after its reply does no harm; the oldest go past a bound.
+  QSet<QByteArray> cancelled_;
+  std::deque<QByteArray> cancelledOrder_;
   std::optional<QString> client_;
   ToolState state_;
 };

@@ -6,11 +6,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace pellavo {
 
@@ -25,15 +33,137 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
-void takeLines(QByteArray& pending, const std::function<void(const QByteArray&)>& line) {
-  qsizetype start = 0;
-  for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
-    qsizetype length = end - start;
-    if (length > 0 && pending.at(end - 1) == '\r') --length;
-    if (length > 0) line(pending.mid(start, length));
-    start = end + 1;
+namespace {
+
+void emitLine(QByteArray& text, const LineReader::Line& line) {
+  if (text.endsWith('\r')) text.chop(1);
+  if (!text.isEmpty()) line(text);
+}
+
+// What the reader thread hands to the serving thread, in input order.
+struct Arrival {
+  enum class Kind { Line, Overlong, End } kind;
+  QByteArray line;
+};
+
+// Bounded, so that a client writing faster than the tools run is held back
+// by its pipe as before instead of filling memory.
+class ArrivalQueue {
+ public:
+  void push(Arrival arrival) {
+    std::unique_lock lock(mutex_);
+    const qsizetype size = arrival.line.size();
+    room_.wait(lock, [&] {
+      return queue_.empty() || (queue_.size() < kMaxQueued && bytes_ + size <= 2 * kMaxRequestLine);
+    });
+    bytes_ += size;
+    queue_.push_back(std::move(arrival));
+    ready_.notify_one();
   }
-  pending.remove(0, start);
+  Arrival pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return !queue_.empty(); });
+    Arrival next = std::move(queue_.front());
+    queue_.pop_front();
+    bytes_ -= next.line.size();
+    room_.notify_one();
+    return next;
+  }
+
+ private:
+  static constexpr size_t kMaxQueued = 256;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable room_;
+  std::deque<Arrival> queue_;
+  qsizetype bytes_ = 0;
+};
+
+// A cancellation is taken as it arrives rather than queued behind the
+// request it cancels; the JSON is parsed only when the line can be one.
+bool takeCancellation(const QByteArray& line, const ToolLineHandlers& handlers) {
+  if (!line.contains("notifications/cancelled")) return false;
+  const QJsonDocument document = QJsonDocument::fromJson(line);
+  const QJsonObject message = document.object();
+  if (message.value(QLatin1String("method")) != QJsonValue(QStringLiteral("notifications/cancelled")) ||
+      message.contains(QLatin1String("id")))
+    return false;
+  handlers.cancel(message.value(QLatin1String("params")).toObject().value(QLatin1String("requestId")));
+  return true;
+}
+
+}  // namespace
+
+void LineReader::feed(QByteArrayView bytes, const Line& line, const Overlong& overlong) {
+  while (!bytes.isEmpty()) {
+    const auto* found = static_cast<const char*>(std::memchr(bytes.data(), '\n', static_cast<size_t>(bytes.size())));
+    const qsizetype end = found ? found - bytes.data() : bytes.size();
+    if (!skipping_) {
+      if (pending_.size() + end > kMaxRequestLine) {
+        pending_.clear();
+        skipping_ = true;
+        overlong();
+      } else {
+        pending_.append(bytes.first(end));
+      }
+    }
+    if (!found) return;
+    bytes = bytes.sliced(end + 1);
+    if (!skipping_) emitLine(pending_, line);
+    pending_.clear();
+    skipping_ = false;
+  }
+}
+
+void LineReader::finish(const Line& line) {
+  if (!skipping_) emitLine(pending_, line);
+  pending_.clear();
+  skipping_ = false;
+}
+
+void serveToolLines(int fd, const ToolLineHandlers& handlers) {
+  ArrivalQueue arrivals;
+  std::thread reader([fd, &handlers, &arrivals] {
+    LineReader lines;
+    const auto line = [&](const QByteArray& text) {
+      if (!takeCancellation(text, handlers)) arrivals.push({Arrival::Kind::Line, text});
+    };
+    const auto overlong = [&] { arrivals.push({Arrival::Kind::Overlong, {}}); };
+    std::vector<char> buffer(65536);
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      lines.feed(QByteArrayView(buffer.data(), n), line, overlong);
+    }
+    lines.finish(line);
+    arrivals.push({Arrival::Kind::End, {}});
+  });
+  for (Arrival next = arrivals.pop(); next.kind != Arrival::Kind::End; next = arrivals.pop()) {
+    if (next.kind == Arrival::Kind::Line)
+      handlers.line(next.line);
+    else
+      handlers.overlong();
+  }
+  reader.join();
+}
+
+ToolLineHandlers toolServerHandlers(Server& server) {
+  return ToolLineHandlers{
+      .line =
+          [&server](const QByteArray& line) {
+            server.handle(line);
+            // Objects a tool left for deletion go before the next line is read.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          },
+      .cancel = [&server](const QJsonValue& id) { server.cancel(id); },
+      .overlong =
+          [&server] {
+            logLine(QStringLiteral("[mcp] 16 MiB'tan uzun istek satırı atlandı"));
+            server.replyError(QJsonValue(QJsonValue::Null), -32600,
+                              QStringLiteral("Invalid Request: a line may hold at most 16 MiB"));
+          },
+  };
 }
 
 int runToolServer() {
@@ -48,23 +178,7 @@ int runToolServer() {
   std::signal(SIGPIPE, SIG_IGN);
   setKitLanguage(QStringLiteral("tr"));
   Server server([replyFd](const QByteArray& bytes) { writeAll(replyFd, bytes); });
-  auto handle = [&server](const QByteArray& line) {
-    server.handle(line);
-    // Objects a tool left for deletion go before the next line is read.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  };
-  QByteArray pending;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(0, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    pending.append(buffer, n);
-    takeLines(pending, handle);
-  }
-  // The last line may end without a line feed.
-  if (pending.endsWith('\r')) pending.chop(1);
-  if (!pending.isEmpty()) handle(pending);
+  serveToolLines(0, toolServerHandlers(server));
   ::close(replyFd);
   return 0;
 }

@@ -5,21 +5,62 @@
 // of input.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonValue>
 
 #include <functional>
 
 namespace pellavo {
 
+class Server;
+
+// The longest request line taken. A longer one is answered with an error and
+// skipped up to its line feed, so an endless line holds neither memory nor
+// the requests behind it.
+inline constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
+
 // Runs until end of input on fd 0; the mode's exit status.
 int runToolServer();
+
+struct ToolLineHandlers {
+  // Each request line, in order, on the serving thread.
+  std::function<void(const QByteArray&)> line;
+  // A cancellation's request id, on the reading thread as soon as it is read.
+  std::function<void(const QJsonValue&)> cancel;
+  // A line past kMaxRequestLine, in its place in the order.
+  std::function<void()> overlong;
+};
+
+// Reads `fd` to its end on a thread of its own, so that a cancellation is
+// seen while a tool still runs, and serves what it read on the calling thread.
+void serveToolLines(int fd, const ToolLineHandlers& handlers);
+
+// How the --mcp mode serves `server`.
+ToolLineHandlers toolServerHandlers(Server& server);
 
 // Writes every byte to fd, retrying interrupted and short writes; false when
 // the channel failed (a closed pipe included, with SIGPIPE ignored).
 bool writeAll(int fd, const QByteArray& bytes);
 
-// Splits what has arrived into lines: each complete line (line feed removed,
-// then a trailing carriage return) that is not empty goes to `line`; the
-// unfinished rest stays in `pending`.
-void takeLines(QByteArray& pending, const std::function<void(const QByteArray&)>& line);
+// Splits bytes into lines as they arrive, looking at each byte once: each
+// complete line (line feed removed, then a trailing carriage return) that is
+// not empty goes to `line`; a line past kMaxRequestLine goes to `overlong`
+// once, as soon as it passes, and the rest of it is dropped.
+class LineReader {
+ public:
+  using Line = std::function<void(const QByteArray&)>;
+  using Overlong = std::function<void()>;
+
+  void feed(QByteArrayView bytes, const Line& line, const Overlong& overlong);
+  // The end of input: the last line may end without a line feed.
+  void finish(const Line& line);
+
+  // The unfinished line kept so far.
+  const QByteArray& pending() const { return pending_; }
+
+ private:
+  QByteArray pending_;
+  bool skipping_ = false;
+};
 
 }  // namespace pellavo

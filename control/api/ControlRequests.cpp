@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimer>
+#include <QHostAddress>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -59,6 +60,8 @@ QJsonObject ControlServer::chatLine(const ChatMessage& m) {
 }
 
 void ControlServer::handleMessage(const QByteArray& bytes, const PeerRef& peer) {
+  // A refused client has had its answer; more of its messages change nothing.
+  if (peer->dropPending) return;
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   const QJsonObject request = doc.object();
@@ -104,26 +107,27 @@ void ControlServer::hello(const QJsonObject& request, QJsonObject base, const Pe
   if (!given.isString() || !tokenMatches(token_, given.toString())) {
     ++refusals_;
     emit refusalsChanged();
-    if (!peer->refusalLogged) logLine("[api] bağlantı reddedildi: anahtar tutmuyor");
-    peer->refusalLogged = true;
+    refusalLog_.refused(peer->conn ? peer->conn->peerAddress() : QHostAddress(),
+                        QStringLiteral("[api] bağlantı reddedildi: anahtar tutmuyor"));
     base.insert(QStringLiteral("ok"), false);
     base.insert(QStringLiteral("error"), QStringLiteral("unauthorized"));
     base.insert(QStringLiteral("message"),
                 QStringLiteral("The token is missing or wrong. Copy it from Settings › Control API."));
     send(base, *peer);
-    refuseLater(peer);
+    refuseLater(peer, QStringLiteral("unauthorized"));
     return;
   }
   const auto others = std::count_if(peers_.begin(), peers_.end(),
                                     [&](const PeerRef& p) { return p->ready && p != peer; });
   if (others > kMostReady - 1) {
-    logLine("[api] bağlantı reddedildi: çok fazla araç bağlı");
+    refusalLog_.refused(peer->conn ? peer->conn->peerAddress() : QHostAddress(),
+                        QStringLiteral("[api] bağlantı reddedildi: çok fazla araç bağlı"));
     base.insert(QStringLiteral("ok"), false);
     base.insert(QStringLiteral("error"), QStringLiteral("busy"));
     base.insert(QStringLiteral("message"),
                 QStringLiteral("Too many tools are connected (%1). Close one and try again.").arg(kMostReady));
     send(base, *peer);
-    refuseLater(peer);
+    refuseLater(peer, QStringLiteral("busy"));
     return;
   }
   QString name = request.value(QLatin1String("name")).toString().trimmed().left(60);
@@ -151,12 +155,12 @@ void ControlServer::hello(const QJsonObject& request, QJsonObject base, const Pe
   pushEvents(true);
 }
 
-void ControlServer::refuseLater(const PeerRef& peer) {
+void ControlServer::refuseLater(const PeerRef& peer, const QString& reason) {
   if (peer->dropPending) return;
   peer->dropPending = true;
   const std::weak_ptr<Peer> weak = peer;
-  QTimer::singleShot(int(kRefusedDropSeconds * 1000), this, [this, weak] {
-    if (const PeerRef p = weak.lock()) dropPeer(p);
+  QTimer::singleShot(int(kRefusedDropSeconds * 1000), this, [this, weak, reason] {
+    if (const PeerRef p = weak.lock()) refuse(p, reason);
   });
 }
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
+#include <QWebSocketProtocol>
 #include <QWebSocketServer>
 
 #include <openssl/crypto.h>
@@ -271,7 +272,7 @@ void ControlServer::acceptTcp() {
     if (table.open(QIODevice::ReadOnly)) {
       const auto owner = connectionOwner(table.readAll(), socket->peerPort(), port_);
       if (owner && *owner != ::geteuid()) {
-        logLine("[api] başka kullanıcının bağlantısı reddedildi");
+        refusalLog_.refused(socket->peerAddress(), QStringLiteral("[api] başka kullanıcının bağlantısı reddedildi"));
         socket->abort();
         socket->deleteLater();
         continue;
@@ -302,8 +303,20 @@ void ControlServer::checkHead(QTcpSocket* socket) {
     return;
   }
   if (hasOriginHeader(head.left(end + 2))) {
-    logLine("[api] tarayıcıdan (Origin başlıklı) gelen bağlantı reddedildi");
+    refusalLog_.refused(socket->peerAddress(),
+                        QStringLiteral("[api] tarayıcıdan (Origin başlıklı) gelen bağlantı reddedildi"));
     socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    return;
+  }
+  // Past the waiting limit a newcomer is told to come back, in HTTP, before
+  // it takes a place; the ones waiting keep theirs.
+  const auto waiting = std::count_if(peers_.begin(), peers_.end(), [](const PeerRef& p) { return !p->ready; });
+  if (waiting >= kMostUnready) {
+    refusalLog_.refused(socket->peerAddress(),
+                        QStringLiteral("[api] bağlantı reddedildi: merhaba bekleyen çok fazla bağlantı var"));
+    socket->write("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Length: 0\r\n"
+                  "Connection: close\r\n\r\n");
     socket->disconnectFromHost();
     return;
   }
@@ -323,7 +336,9 @@ void ControlServer::acceptWebSocket(QWebSocket* socket) {
   std::vector<PeerRef> unready;
   for (const PeerRef& p : peers_)
     if (!p->ready) unready.push_back(p);
-  if (int(unready.size()) >= kMostUnready) dropPeer(unready.front());
+  // Only connections that passed the check together get here past the limit.
+  if (int(unready.size()) >= kMostUnready)
+    refuse(unready.front(), QStringLiteral("too many connections waiting"));
 
   auto peer = std::make_shared<Peer>();
   peer->conn = socket;
@@ -342,7 +357,25 @@ void ControlServer::acceptWebSocket(QWebSocket* socket) {
   });
   QTimer::singleShot(int(helloSeconds * 1000), this, [this, weak] {
     const PeerRef p = weak.lock();
-    if (p && !p->ready) dropPeer(p);
+    if (p && !p->ready && !p->dropPending) refuse(p, QStringLiteral("no hello"));
+  });
+}
+
+void ControlServer::refuse(PeerRef peer, const QString& reason) {
+  const auto it = std::find(peers_.begin(), peers_.end(), peer);
+  if (it == peers_.end()) return;
+  peers_.erase(it);
+  syncClients();
+  releaseHolds(*peer);
+  QWebSocket* conn = peer->conn;
+  if (!conn) return;
+  conn->disconnect(this);
+  connect(conn, &QWebSocket::disconnected, conn, &QObject::deleteLater);
+  conn->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+  // A client that never answers the close frame is not waited for.
+  QTimer::singleShot(int(kCloseSeconds * 1000), conn, [conn] {
+    conn->abort();
+    conn->deleteLater();
   });
 }
 

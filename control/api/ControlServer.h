@@ -9,6 +9,7 @@
 // browser must never reach the studio, whatever the token).
 
 #include "control/remote/RemoteRecords.h"
+#include "net/refusals/RefusalLog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -72,6 +73,8 @@ class ControlServer : public QObject {
   static constexpr uint16_t kDefaultPort = 4477;
   static constexpr double kHelloSeconds = 1.5;
   static constexpr double kRefusedDropSeconds = 0.3;
+  // How long a refused client has to answer the close frame.
+  static constexpr double kCloseSeconds = 1;
   static constexpr int kMostUnready = 16;
   static constexpr int kMostReady = 8;
   static constexpr int kMaxMessageBytes = 262144;
@@ -180,8 +183,10 @@ class ControlServer : public QObject {
   void syncClients();
   void releaseHolds(const Peer& peer);
   void closeConnection(const Peer& peer);
+  // Tells the client why in a close frame (1008, policy), then lets it go.
+  void refuse(PeerRef peer, const QString& reason);
   void hello(const QJsonObject& request, QJsonObject base, const PeerRef& peer);
-  void refuseLater(const PeerRef& peer);
+  void refuseLater(const PeerRef& peer, const QString& reason);
   Result operation(const QString& op, const QJsonObject& request, const PeerRef& peer, bool& replied,
                    const QJsonObject& base);
   void pushChat(Peer& peer, const QList<ChatMessage>& window);
@@ -201,6 +206,7 @@ class ControlServer : public QObject {
   std::optional<QString> error_;
   int refusals_ = 0;
 
+  net::RefusalLog refusalLog_;
   QTcpServer* listener_ = nullptr;
   QWebSocketServer* upgrader_ = nullptr;
   std::vector<PeerRef> peers_;
@@ -219,8 +225,7 @@ struct ControlServer::Peer {
   std::optional<QStringList> chat;
   std::map<QString, double> levels;
   QString holder;
-  // A refused hello is logged once per connection, however often it repeats.
-  bool refusalLogged = false;
+  // Refused and about to go: nothing more it sends is answered.
   bool dropPending = false;
 };
 

@@ -43,6 +43,17 @@ bool isTlsError(QAbstractSocket::SocketError error) {
          error == QAbstractSocket::SslInvalidUserDataError;
 }
 
+// The fatal alert the TLS layer sent on a socket, kept for the log line.
+const char* const kAlertProperty = "pellavo.tlsAlert";
+const char* const kRefusedProperty = "pellavo.refused";
+
+// A wrong code shows as a record that does not decrypt (the keys differ), a
+// wrong identity as an unknown one.
+bool meansWrongCode(QSsl::AlertType alert) {
+  return alert == QSsl::AlertType::BadRecordMac || alert == QSsl::AlertType::DecryptError ||
+         alert == QSsl::AlertType::UnknownPskIdentity;
+}
+
 std::vector<RemoteServer::Known> knownFromJson(const QJsonArray& array) {
   std::vector<RemoteServer::Known> out;
   for (const QJsonValue& v : array) {
@@ -135,6 +146,15 @@ void RemoteServer::startListening() {
           [this, identity = tls.identity](QSslSocket*, QSslPreSharedKeyAuthenticator* auth) {
             if (auth->identity() == identity) auth->setPreSharedKey(key_);
           });
+  connect(server, &QSslServer::alertSent, this,
+          [](QSslSocket* socket, QSsl::AlertLevel level, QSsl::AlertType type, const QString&) {
+            if (level == QSsl::AlertLevel::Fatal) socket->setProperty(kAlertProperty, int(type));
+          });
+  // Before the socket's own signals: a hello the layer refuses outright
+  // fails before the handshake is reported as started.
+  connect(server, &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError e) {
+    if (isTlsError(e)) handshakeFailed(socket);
+  });
   connect(server, &QSslServer::startedEncryptionHandshake, this, &RemoteServer::accept);
   // The peers already hold their sockets; the server's queue is only emptied,
   // or it would stop accepting once full.
@@ -208,8 +228,10 @@ void RemoteServer::renewCode() {
 void RemoteServer::setCode(const QString& code) { assign(code_, code, &RemoteServer::codeChanged); }
 
 void RemoteServer::accept(QSslSocket* socket) {
+  if (socket->property(kRefusedProperty).toBool() || socket->state() != QAbstractSocket::ConnectedState) return;
   auto peer = std::make_shared<Peer>();
   peer->conn = socket;
+  peer->address = socket->peerAddress();
   peer->name = localized("Cihaz");
   peer->holder = QStringLiteral("kumanda:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                  QLatin1Char(':');
@@ -224,11 +246,12 @@ void RemoteServer::accept(QSslSocket* socket) {
 
   const std::weak_ptr<Peer> weak = peer;
   connect(socket, &QSslSocket::readyRead, this, [this, weak] { received(weak); });
+  // A refused handshake is the listener's to report, as it is for the ones refused before this.
   connect(socket, &QSslSocket::errorOccurred, this, [this, weak](QAbstractSocket::SocketError e) {
-    if (const PeerRef p = weak.lock()) dropPeer(p, isTlsError(e));
+    if (const PeerRef p = weak.lock(); p && !isTlsError(e)) dropPeer(p);
   });
   connect(socket, &QSslSocket::disconnected, this, [this, weak] {
-    if (const PeerRef p = weak.lock()) dropPeer(p, false);
+    if (const PeerRef p = weak.lock()) dropPeer(p);
   });
 
   // A flood of half-open connections must not hold the process: past the
@@ -237,8 +260,37 @@ void RemoteServer::accept(QSslSocket* socket) {
   for (const PeerRef& p : peers_) unready += p->ready ? 0 : 1;
   if (unready > kMostUnready) {
     const auto oldest = std::find_if(peers_.begin(), peers_.end(), [](const PeerRef& p) { return !p->ready; });
-    dropPeer(*oldest, false);
+    dropPeer(*oldest);
   }
+}
+
+void RemoteServer::handshakeFailed(QSslSocket* socket) {
+  if (socket->property(kRefusedProperty).toBool()) return;
+  socket->setProperty(kRefusedProperty, true);
+  const QVariant sent = socket->property(kAlertProperty);
+  const auto alert = sent.isValid() ? std::optional(QSsl::AlertType(sent.toInt())) : std::nullopt;
+  if (alert && meansWrongCode(*alert)) {
+    ++refusals_;
+    emit refusalsChanged();
+    refusalLog_.refused(socket->peerAddress(), QStringLiteral("[kumanda] bağlantı reddedildi: kod tutmuyor"));
+  } else if (alert == QSsl::AlertType::ProtocolVersion) {
+    refusalLog_.refused(socket->peerAddress(),
+                        QStringLiteral("[kumanda] bağlantı reddedildi: desteklenmeyen TLS sürümü (yalnızca TLS 1.2)"));
+  } else {
+    refusalLog_.refused(socket->peerAddress(),
+                        QStringLiteral("[kumanda] bağlantı reddedildi: TLS el sıkışması olmadı (") +
+                            socket->errorString() + QLatin1Char(')'));
+  }
+  const auto it = std::find_if(peers_.begin(), peers_.end(), [&](const PeerRef& p) { return p->conn == socket; });
+  if (it == peers_.end()) return;
+  const PeerRef peer = *it;
+  peers_.erase(it);
+  // No abort here: the TLS layer sends its alert and closes once this
+  // signal returns, so the phone learns why instead of seeing a dropped line.
+  disconnect(socket, nullptr, this, nullptr);
+  socket->deleteLater();
+  syncPeerFields();
+  releaseHolds(*peer);
 }
 
 void RemoteServer::received(const std::weak_ptr<Peer>& weak) {
@@ -254,18 +306,10 @@ void RemoteServer::received(const std::weak_ptr<Peer>& weak) {
   }
 }
 
-void RemoteServer::dropPeer(PeerRef peer, bool refused) {
+void RemoteServer::dropPeer(PeerRef peer, const char* why) {
   const auto it = std::find(peers_.begin(), peers_.end(), peer);
   if (it == peers_.end()) return;
-  if (!peer->ready) {
-    if (refused) {
-      ++refusals_;
-      emit refusalsChanged();
-      logLine("[kumanda] bağlantı reddedildi: kod tutmuyor");
-    } else {
-      logLine("[kumanda] bağlantı el sıkışmadan kapandı");
-    }
-  }
+  if (!peer->ready) refusalLog_.refused(peer->address, QString::fromUtf8(why));
   peers_.erase(it);
   if (QSslSocket* socket = peer->conn) {
     disconnect(socket, nullptr, this, nullptr);
@@ -286,8 +330,9 @@ void RemoteServer::releaseHolds(const Peer& peer) {
 
 void RemoteServer::helloTimedOut(const PeerRef& peer) {
   if (std::find(peers_.begin(), peers_.end(), peer) == peers_.end() || peer->ready) return;
-  logLine("[kumanda] bağlantı kapatıldı: el sıkışma tamamlanmadı (kod uyuşmuyor olabilir)");
-  dropPeer(peer, false);
+  const bool encrypted = peer->conn && peer->conn->isEncrypted();
+  dropPeer(peer, encrypted ? "[kumanda] bağlantı kapatıldı: şifreli kanal kuruldu, merhaba gelmedi"
+                           : "[kumanda] bağlantı kapatıldı: el sıkışma tamamlanmadı");
 }
 
 void RemoteServer::checkHelloTimers() {

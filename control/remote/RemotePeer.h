@@ -11,6 +11,7 @@ namespace pellavo {
 
 struct RemoteServer::Peer {
   QPointer<QSslSocket> conn;
+  QHostAddress address;
   RemoteLines lines;
   QString name;
   bool ready = false;

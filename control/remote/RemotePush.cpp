@@ -135,7 +135,7 @@ bool RemoteServer::send(const RemoteMessage& message, const PeerRef& peer) {
   // Written text is encrypted at once, so the backlog sits in the encrypted count.
   if (peer->conn->bytesToWrite() + peer->conn->encryptedBytesToWrite() > kMostUnsent) {
     logLine(QStringLiteral("[kumanda] bağlantı kapatıldı: telefon okumuyor (") + peer->name + QLatin1Char(')'));
-    dropPeer(peer, false);
+    dropPeer(peer);
     return false;
   }
   return true;

@@ -15,6 +15,7 @@
 #include "control/remote/RemoteMessage.h"
 #include "control/remote/RemoteRecords.h"
 #include "control/remote/RemoteServices.h"
+#include "net/refusals/RefusalLog.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -197,7 +198,10 @@ class RemoteServer : public QObject {
   void accept(QSslSocket* socket);
   void received(const std::weak_ptr<Peer>& peer);
   // By value: callers may pass an element of `peers_`, which the drop erases.
-  void dropPeer(PeerRef peer, bool refused);
+  // `why` is logged for a peer that had not said hello.
+  void dropPeer(PeerRef peer, const char* why = "[kumanda] bağlantı el sıkışmadan kapandı");
+  // The TLS layer refused the socket and is sending its alert.
+  void handshakeFailed(QSslSocket* socket);
   void helloTimedOut(const PeerRef& peer);
   void checkHelloTimers();
   void syncPeerFields();
@@ -237,6 +241,7 @@ class RemoteServer : public QObject {
   bool everPaired_ = false;
   bool inviteHidden_ = false;
 
+  net::RefusalLog refusalLog_;
   QSslServer* listener_ = nullptr;
   QByteArray key_;  // the pre-shared key of the running listener
   std::unique_ptr<net::ServiceAdvertiser> advertiser_;

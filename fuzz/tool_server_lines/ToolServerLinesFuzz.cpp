@@ -43,13 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
   });
   int lines = 0;
-  input.append('\n');
-  pellavo::takeLines(input, [&](const QByteArray& line) {
+  pellavo::LineReader reader;
+  const auto line = [&](const QByteArray& text) {
     ++lines;
     const int before = replies;
-    server.handle(line);
+    server.handle(text);
     if (replies - before > 1) std::abort();
-  });
-  if (!input.isEmpty() || replies > lines) std::abort();
+  };
+  // Fed in two parts, so that a line split across reads is met too.
+  const auto overlong = [&] {
+    if (input.size() <= pellavo::kMaxRequestLine) std::abort();
+  };
+  const qsizetype half = input.size() / 2;
+  reader.feed(QByteArrayView(input).first(half), line, overlong);
+  reader.feed(QByteArrayView(input).sliced(half), line, overlong);
+  reader.finish(line);
+  if (!reader.pending().isEmpty() || replies > lines) std::abort();
   return 0;
 }

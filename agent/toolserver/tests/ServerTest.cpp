@@ -12,10 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <optional>
 #include <vector>
 
@@ -77,8 +73,13 @@ TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
       {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", errorReply(null, -32700, "Parse error")},
       {R"({"jsonrpc":"2.0","id":1,"method":)", errorReply(null, -32700, "Parse error")},
       {"not json", errorReply(null, -32700, "Parse error")},
-      {"{}", std::nullopt},
-      {R"({"id":3,"method":5})", std::nullopt},
+      {"{}", errorReply(null, -32600, "Invalid Request")},
+      {R"({"id":3,"method":5})", errorReply(3, -32600, "Invalid Request")},
+      {R"({"id":3})", errorReply(3, -32600, "Invalid Request")},
+      {R"({"id":{"a":1},"method":null})", errorReply(null, -32600, "Invalid Request")},
+      {R"({"jsonrpc":"2.0","method":1,"params":"bar"})", errorReply(null, -32600, "Invalid Request")},
+      {R"({"jsonrpc":"2.0","id":1,"result":{}})", std::nullopt},
+      {R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})", std::nullopt},
       {R"({"id":3,"method":"tools/remove"})", errorReply(3, -32601, "Method not found: tools/remove")},
       {R"({"id":4,"method":"tools/call","params":{"name":"nope"}})", errorReply(4, -32602, "Unknown tool: nope")},
       {R"({"id":5,"method":"tools/call","params":{}})", errorReply(5, -32602, "Unknown tool: ")},
@@ -99,6 +100,48 @@ TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
     Harness harness;
     const auto reply = harness.ask(c.line);
     EXPECT_EQ(reply, c.reply) << c.line;
+  }
+}
+
+TEST(ToolServerLines, ACancelledRequestIsNeitherRunNorAnswered) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> lines;
+    std::vector<QJsonValue> answered;  // ids, in order
+  };
+  const char* cancel7 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})";
+  const Case cases[] = {
+      {"cancelled before it is read", {cancel7, R"({"id":7,"method":"ping"})", R"({"id":8,"method":"ping"})"}, {8}},
+      {"a cancel names one id", {cancel7, R"({"id":"7","method":"ping"})"}, {"7"}},
+      {"a cancel after the reply", {R"({"id":7,"method":"ping"})", cancel7}, {7}},
+      {"a cancel that names nothing",
+       {R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{}})", R"({"id":7,"method":"ping"})"},
+       {7}},
+      {"a request with the cancel method is answered",
+       {R"({"id":7,"method":"notifications/cancelled","params":{"requestId":8}})", R"({"id":8,"method":"ping"})"},
+       {7, 8}},
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    std::vector<QJsonValue> answered;
+    for (const char* line : c.lines) {
+      harness.lines.clear();
+      harness.server.handle(line);
+      for (const QByteArray& reply : harness.lines) answered.push_back(QJsonDocument::fromJson(reply)["id"]);
+    }
+    EXPECT_EQ(answered, c.answered) << c.what;
+  }
+  // Cancelled while it runs: the reply the tool would give is not written.
+  for (const bool asError : {false, true}) {
+    Harness harness;
+    harness.server.cancel(9);
+    if (asError)
+      harness.server.replyError(9, -32603, "late");
+    else
+      harness.server.reply(9, {});
+    EXPECT_TRUE(harness.lines.empty()) << asError;
+    harness.server.reply(10, {});
+    EXPECT_EQ(harness.lines.size(), 1u) << asError;
   }
 }
 
@@ -370,29 +413,4 @@ TEST(ToolServerGuide, ItemTitlesComeFromThisCallsDocumentOnly) {
   EXPECT_EQ(pendingItemTitles().value("en"), "Sade");
   harness.server.callTool("get_guide", object(R"({"moment":"not json"})"));
   EXPECT_TRUE(pendingItemTitles().isEmpty());
-}
-
-TEST(ToolServerLoop, SplitsLinesAndKeepsTheUnfinishedRest) {
-  QByteArray pending = "a\r\n\n\r\nbc\nd";
-  QList<QByteArray> lines;
-  takeLines(pending, [&](const QByteArray& line) { lines << line; });
-  EXPECT_EQ(lines, QList<QByteArray>({"a", "bc"}));
-  EXPECT_EQ(pending, "d");
-  pending += "e\n";
-  takeLines(pending, [&](const QByteArray& line) { lines << line; });
-  EXPECT_EQ(lines.last(), "de");
-  EXPECT_TRUE(pending.isEmpty());
-}
-
-TEST(ToolServerLoop, WriteAllReportsAClosedReader) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  EXPECT_TRUE(writeAll(fds[1], "hello\n"));
-  char buffer[16] = {};
-  EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 6);
-  ::close(fds[0]);
-  const auto previous = std::signal(SIGPIPE, SIG_IGN);
-  EXPECT_FALSE(writeAll(fds[1], "lost\n"));
-  std::signal(SIGPIPE, previous);
-  ::close(fds[1]);
 }

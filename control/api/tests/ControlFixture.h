@@ -25,7 +25,11 @@ class ToolClient : public QObject {
     connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
       received.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
     });
-    connect(&socket, &QWebSocket::disconnected, this, [this] { closed = true; });
+    connect(&socket, &QWebSocket::disconnected, this, [this] {
+      closeCode = socket.closeCode();
+      closeReason = socket.closeReason();
+      closed = true;
+    });
     QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     if (!origin.isNull()) request.setRawHeader("origin", origin);
     socket.open(request);
@@ -69,6 +73,9 @@ class ToolClient : public QObject {
   QWebSocket socket;
   std::vector<QJsonObject> received;
   bool closed = false;
+  // What the server's close frame said; 1006 (abnormal) when none came.
+  int closeCode = 0;
+  QString closeReason;
 };
 
 class FakeControlServices final : public ControlServices {

@@ -39,17 +39,38 @@ TEST_F(ControlRequestsTest, MalformedRequestsAndTheHandshake) {
   EXPECT_FALSE(t->closed);
 }
 
-TEST_F(ControlRequestsTest, WrongTokenIsRefusedLoggedOnceAndDropped) {
+TEST_F(ControlRequestsTest, WrongTokenIsRefusedLoggedOnceAndClosedWithItsReason) {
   LogCapture log;
   auto t = tool();
   ASSERT_TRUE(t->waitOpen());
   const QJsonObject r = t->request(R"({"op":"hello","token":"NOPE"})");
+  // After the refusal nothing is answered, the right token included.
   t->sendJson(R"({"op":"hello","token":42})");
+  t->sendJson(QStringLiteral(R"({"op":"hello","token":"%1"})").arg(control->token()).toUtf8());
+  t->sendJson(R"({"op":"ping"})");
   EXPECT_EQ(error(r), QStringLiteral("unauthorized"));
   EXPECT_EQ(message(r), QStringLiteral("The token is missing or wrong. Copy it from Settings › Control API."));
   EXPECT_TRUE(t->waitClosed());
-  EXPECT_EQ(control->refusals(), 2);
-  EXPECT_EQ(log.count(QStringLiteral("[api] bağlantı reddedildi: anahtar tutmuyor")), 1);
+  EXPECT_EQ(t->received.size(), 1u);
+  EXPECT_EQ(t->closeCode, 1008);
+  EXPECT_EQ(t->closeReason, QStringLiteral("unauthorized"));
+  EXPECT_EQ(control->refusals(), 1);
+  EXPECT_TRUE(control->clients().isEmpty());
+  EXPECT_EQ(log.count(QStringLiteral("[api] bağlantı reddedildi: anahtar tutmuyor · 127.0.0.1\n")), 1);
+
+  // Another refused connection within ten seconds is counted, not logged.
+  auto again = tool();
+  ASSERT_TRUE(again->waitOpen());
+  EXPECT_EQ(error(again->request(R"({"op":"hello","token":"NOPE"})")), QStringLiteral("unauthorized"));
+  EXPECT_TRUE(again->waitClosed());
+  EXPECT_EQ(log.count(QStringLiteral("[api] bağlantı reddedildi")), 1);
+  clock.advance(net::RefusalLog::kWindowSeconds);
+  auto later = tool();
+  ASSERT_TRUE(later->waitOpen());
+  later->request(R"({"op":"hello"})");
+  EXPECT_TRUE(log.waitFor(
+      QStringLiteral("[api] bağlantı reddedildi: anahtar tutmuyor · 127.0.0.1 · son satırdan beri 1 ret daha yazılmadı\n")));
+  EXPECT_EQ(control->refusals(), 3);
 }
 
 TEST_F(ControlRequestsTest, HelloNamesEventsAndTheEightToolLimit) {
@@ -61,6 +82,8 @@ TEST_F(ControlRequestsTest, HelloNamesEventsAndTheEightToolLimit) {
   EXPECT_EQ(error(busy), QStringLiteral("busy"));
   EXPECT_EQ(message(busy), QStringLiteral("Too many tools are connected (8). Close one and try again."));
   EXPECT_TRUE(ninth->waitClosed());
+  EXPECT_EQ(ninth->closeCode, 1008);
+  EXPECT_EQ(ninth->closeReason, QStringLiteral("busy"));
   // One of the eight may say hello again: it does not count against itself.
   const QString longName(80, QLatin1Char('n'));
   const QJsonObject again = tools[0]->request(

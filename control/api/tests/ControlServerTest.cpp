@@ -132,6 +132,7 @@ TEST_F(ControlServerTest, BrowsersAreRefusedBeforeTheUpgrade) {
     EXPECT_TRUE(browser.waitClosed());
     EXPECT_NE(browser.socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_TRUE(log.contains(QStringLiteral("[api] tarayıcıdan (Origin başlıklı) gelen bağlantı reddedildi")));
+    clock.advance(net::RefusalLog::kWindowSeconds);  // one line per address in ten seconds
   }
   // The same refusal for the header name in lower case, on a raw socket.
   QTcpSocket raw;
@@ -149,24 +150,46 @@ TEST_F(ControlServerTest, BrowsersAreRefusedBeforeTheUpgrade) {
   EXPECT_EQ(control->refusals(), 0);
 }
 
-TEST_F(ControlServerTest, SilentAndSurplusClientsAreDropped) {
+TEST_F(ControlServerTest, SilentAndSurplusClientsAreTurnedAwayInTheirProtocol) {
   control->start();
   LogCapture log;
   auto silent = tool();
   ASSERT_TRUE(silent->waitOpen());
   EXPECT_TRUE(silent->waitClosed(6));
+  EXPECT_EQ(silent->closeCode, 1008);
   EXPECT_FALSE(log.contains(QStringLiteral("[api] ayrıldı")));
 
   // The rest must not meet their hello deadline while seventeen clients connect.
   control->helloSeconds = 60;
   std::vector<std::unique_ptr<ToolClient>> waiting;
-  for (int i = 0; i < 17; ++i) {
+  for (int i = 0; i < ControlServer::kMostUnready; ++i) {
     waiting.push_back(tool());
-    ASSERT_TRUE(waiting.back()->waitOpen());
+    ASSERT_TRUE(waiting.back()->waitOpen()) << i;
   }
-  // The seventeenth pushed out the oldest one waiting.
-  EXPECT_TRUE(waiting.front()->waitClosed());
-  for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->closed) << i;
+  // The seventeenth is told in HTTP to come back; the sixteen keep their places.
+  QTcpSocket raw;
+  raw.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), control->port());
+  ASSERT_TRUE(raw.waitForConnected(5000));
+  raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  QByteArray answer;
+  ASSERT_TRUE(waitUntil([&] {
+    answer += raw.readAll();
+    return raw.state() == QAbstractSocket::UnconnectedState;
+  }));
+  answer += raw.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << answer.toStdString();
+  EXPECT_TRUE(answer.endsWith("\r\n\r\n")) << answer.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("[api] bağlantı reddedildi: merhaba bekleyen çok fazla bağlantı var · 127.0.0.1")));
+  auto surplus = tool();
+  EXPECT_FALSE(surplus->waitOpen());
+  for (size_t i = 0; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->closed) << i;
+  // One that says hello frees its place for the next.
+  EXPECT_EQ(waiting.front()->request(QStringLiteral(R"({"op":"hello","token":"%1"})").arg(control->token()).toUtf8())
+                .value(QLatin1String("op")).toString(),
+            QStringLiteral("welcome"));
+  auto next = tool();
+  EXPECT_TRUE(next->waitOpen());
 }
 
 TEST_F(ControlServerTest, MessagesEmptyBinaryAndOversize) {

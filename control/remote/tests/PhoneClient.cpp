@@ -16,9 +16,10 @@ QByteArray PhoneClient::keyFor(const QString& normalizedCode) {
   return QMessageAuthenticationCode::hash("pellavo-kumanda-psk", normalizedCode.toUtf8(), QCryptographicHash::Sha256);
 }
 
-PhoneClient::PhoneClient(uint16_t port, const QString& normalizedCode, const QByteArray& identity) {
+PhoneClient::PhoneClient(uint16_t port, const QString& normalizedCode, const QByteArray& identity,
+                         QSsl::SslProtocol protocol) {
   QSslConfiguration config;
-  config.setProtocol(QSsl::TlsV1_2);
+  config.setProtocol(protocol);
   config.setCiphers({QSslCipher(QStringLiteral("PSK-AES128-GCM-SHA256"))});
   config.setPeerVerifyMode(QSslSocket::VerifyNone);
   socket.setSslConfiguration(config);
@@ -32,6 +33,9 @@ PhoneClient::PhoneClient(uint16_t port, const QString& normalizedCode, const QBy
     for (RemoteMessage& m : lines_.append(socket.readAll())) received.push_back(std::move(m));
   });
   connect(&socket, &QSslSocket::errorOccurred, this, [this] { failed = true; });
+  connect(&socket, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString&) {
+    if (level == QSsl::AlertLevel::Fatal) alert = type;
+  });
   socket.connectToHostEncrypted(QHostAddress(QHostAddress::LocalHost).toString(), port);
 }
 

@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace pellavo::test {
@@ -20,7 +21,8 @@ class PhoneClient : public QObject {
   // The key HMAC-SHA256(code, "pellavo-kumanda-psk"), as the phone app makes it.
   static QByteArray keyFor(const QString& normalizedCode);
 
-  PhoneClient(uint16_t port, const QString& normalizedCode, const QByteArray& identity = "pellavo");
+  PhoneClient(uint16_t port, const QString& normalizedCode, const QByteArray& identity = "pellavo",
+              QSsl::SslProtocol protocol = QSsl::TlsV1_2);
 
   // Waits (bounded) until the channel is encrypted; false when it failed.
   bool waitEncrypted();
@@ -37,6 +39,8 @@ class PhoneClient : public QObject {
   QSslSocket socket;
   std::vector<RemoteMessage> received;
   bool failed = false;
+  // The fatal alert the studio sent, if one came.
+  std::optional<QSsl::AlertType> alert;
 
  private:
   RemoteLines lines_;

@@ -27,25 +27,43 @@ TEST_F(RemoteServerTest, TheRightCodeIsWelcomedAWrongOneRefusedOnce) {
   EXPECT_EQ(good->received.front().name, RemoteServer::hostName());
   EXPECT_EQ(good->received.front().version, 1);
 
-  // Another code, and the right code under another identity: nothing of the protocol is exchanged.
+  // Another code, the right code under another identity, a phone that speaks
+  // only TLS 1.3: nothing of the protocol is exchanged, and each is told why
+  // in its own protocol at once.
   const struct {
     QString code;
     QByteArray identity;
-  } strangers[] = {{QStringLiteral("ZZZZZZZZZZ"), "pellavo"}, {server->code(), "pellavo2"}};
+    QSsl::SslProtocol protocol;
+    QSsl::AlertType alert;
+    const char* logged;
+    int counted;
+  } strangers[] = {
+      {QStringLiteral("ZZZZZZZZZZ"), "pellavo", QSsl::TlsV1_2, QSsl::AlertType::BadRecordMac,
+       "[kumanda] bağlantı reddedildi: kod tutmuyor · 127.0.0.1\n", 1},
+      {server->code(), "pellavo2", QSsl::TlsV1_2, QSsl::AlertType::UnknownPskIdentity,
+       "[kumanda] bağlantı reddedildi: kod tutmuyor · 127.0.0.1\n", 1},
+      {server->code(), "pellavo", QSsl::TlsV1_3, QSsl::AlertType::ProtocolVersion,
+       "[kumanda] bağlantı reddedildi: desteklenmeyen TLS sürümü (yalnızca TLS 1.2) · 127.0.0.1\n", 0},
+  };
   int refusals = 0;
   for (const auto& s : strangers) {
-    PhoneClient bad(server->port(), s.code, s.identity);
+    LogCapture attempt;
+    PhoneClient bad(server->port(), s.code, s.identity, s.protocol);
     EXPECT_FALSE(bad.waitEncrypted());
-    ++refusals;
-    ASSERT_TRUE(waitUntil([&] { return server->refusals() == refusals && !server->connecting(); }));
+    EXPECT_EQ(bad.alert, std::optional(s.alert)) << s.logged;
+    refusals += s.counted;
+    ASSERT_TRUE(waitUntil([&] { return server->refusals() == refusals && !server->connecting(); })) << s.logged;
     bad.sendLine(R"({"t":"hello","name":"Hırsız"})");
     EXPECT_TRUE(bad.waitClosed());
     EXPECT_TRUE(bad.received.empty());
+    EXPECT_EQ(attempt.count(QString::fromUtf8(s.logged)), 1) << attempt.text().toStdString();
+    EXPECT_EQ(attempt.count(QStringLiteral("[kumanda] bağlantı")), 1) << attempt.text().toStdString();
+    // One line per address in ten seconds; the next stranger comes later.
+    clock.advance(net::RefusalLog::kWindowSeconds);
   }
   // The connection's failure and its close both report: still one refusal each.
   good->sync();
   EXPECT_EQ(server->refusals(), 2);
-  EXPECT_EQ(log.count(QStringLiteral("[kumanda] bağlantı reddedildi: kod tutmuyor")), 2);
   EXPECT_EQ(server->devices(), QStringList{QStringLiteral("Cihaz")});
   // The secret never reaches the log.
   EXPECT_FALSE(log.text().contains(server->code()));
@@ -63,8 +81,8 @@ TEST_F(RemoteServerTest, AConnectionThatNeverSaysHelloIsClosedAfterSixSeconds) {
   clock.advance(0.5);
   ASSERT_TRUE(quiet->waitClosed());
   ASSERT_TRUE(waitUntil([&] { return !server->connecting(); }));
-  EXPECT_EQ(log.count(QStringLiteral("[kumanda] bağlantı kapatıldı: el sıkışma tamamlanmadı (kod uyuşmuyor olabilir)")), 1);
-  EXPECT_EQ(log.count(QStringLiteral("[kumanda] bağlantı el sıkışmadan kapandı")), 1);
+  EXPECT_EQ(log.count(QStringLiteral("[kumanda] bağlantı kapatıldı: şifreli kanal kuruldu, merhaba gelmedi · 127.0.0.1")), 1);
+  EXPECT_EQ(log.count(QStringLiteral("[kumanda] bağlantı")), 1);
   EXPECT_EQ(server->refusals(), 0);
 }
 
@@ -89,6 +107,25 @@ TEST_F(RemoteServerTest, AtMostSixteenConnectionsWaitForTheirHello) {
   EXPECT_TRUE(waiting[1]->waitClosed());
   EXPECT_EQ(waiting[2]->socket.state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(waiting[16]->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(RemoteServerTest, RefusalsFromOneAddressLogOneLineInTenSeconds) {
+  server->setEnabled(true);
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) {
+    PhoneClient bad(server->port(), QStringLiteral("ZZZZZZZZZZ"));
+    EXPECT_FALSE(bad.waitEncrypted());
+    ASSERT_TRUE(waitUntil([&] { return server->refusals() == i + 1 && !server->connecting(); }));
+    EXPECT_TRUE(bad.waitClosed());
+  }
+  clock.advance(net::RefusalLog::kWindowSeconds);
+  PhoneClient late(server->port(), QStringLiteral("ZZZZZZZZZZ"));
+  EXPECT_FALSE(late.waitEncrypted());
+  ASSERT_TRUE(waitUntil([&] { return server->refusals() == 6; }));
+  EXPECT_EQ(log.count(QStringLiteral("[kumanda] bağlantı")), 2) << log.text().toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral(
+      "[kumanda] bağlantı reddedildi: kod tutmuyor · 127.0.0.1 · son satırdan beri 4 ret daha yazılmadı\n")))
+      << log.text().toStdString();
 }
 
 TEST_F(RemoteServerTest, EnablingTwiceMakesOneListenerAndIsStored) {

@@ -179,6 +179,12 @@ Result<QByteArray> pack(const QString& folder) {
     const Classification c = classify(path);
     if (c.rejected) return failure(localized("Pakette mağazanın kabul etmediği bir dosya var: %@", path));
     const QString file = folder + QLatin1Char('/') + path;
+    // A link would carry bytes from outside the draft into a published package.
+    const QString top = folder + QLatin1Char('/') + path.section(QLatin1Char('/'), 0, 0);
+    for (const QString& step : {top, file})
+      if (QFileInfo(step).isSymLink())
+        return failure(localized("%@ bir sembolik bağlantı; paket yalnızca taslağın kendi dosyalarını taşır.",
+                                 step.mid(folder.size() + 1)));
     const QFileInfo info(file);
     if (info.exists() && info.isFile() && info.size() > c.limit)
       return failure(localized("%@ çok büyük (en çok %lld MB).", path, c.limit / kMiB));

@@ -169,7 +169,7 @@ void glCoreFunctions(std::vector<GlFunction>& out) {
     const std::vector<double> list = a.numbers(0, 16);
     GLenum buffers[16] = {};
     for (size_t i = 0; i < list.size(); ++i) {
-      GLenum b = static_cast<GLenum>(static_cast<uint64_t>(static_cast<int64_t>(list[i])));
+      GLenum b = glUnsigned(list[i]);
       if (b == GL_BACK && h->scriptDrawFramebuffer == 0) b = GL_COLOR_ATTACHMENT0;
       buffers[i] = b;
     }
@@ -323,7 +323,7 @@ void glCoreFunctions(std::vector<GlFunction>& out) {
   GLC_FN("getActiveUniforms", nullValue, {
     const std::vector<double> list = a.numbers(1, 1024);
     std::vector<GLuint> indices;
-    for (double d : list) indices.push_back(static_cast<GLuint>(static_cast<uint64_t>(static_cast<int64_t>(d))));
+    for (double d : list) indices.push_back(glUnsigned(d));
     std::vector<GLint> values(indices.size() + 1, 0);
     const GLenum pname = a.u32(2);
     if (!indices.empty())

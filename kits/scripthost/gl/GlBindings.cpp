@@ -88,7 +88,9 @@ double GlArgs::number(size_t i) const {
 
 int64_t GlArgs::i64(size_t i) const { return truncateToI64(number(i)); }
 
-uint32_t GlArgs::u32(size_t i) const { return static_cast<uint32_t>(static_cast<uint64_t>(i64(i))); }
+uint32_t glUnsigned(double d) { return static_cast<uint32_t>(static_cast<uint64_t>(truncateToI64(d))); }
+
+uint32_t GlArgs::u32(size_t i) const { return glUnsigned(number(i)); }
 
 int32_t GlArgs::i32(size_t i) const {
   const double d = number(i);

@@ -20,6 +20,10 @@
 
 namespace pellavo::scripthost {
 
+// A script number as a GL enum or name: the low 32 bits of it truncated
+// toward zero; NaN, infinities and numbers past 64 bits give 0.
+uint32_t glUnsigned(double d);
+
 struct GlArgs {
   JSContextRef ctx;
   size_t count;

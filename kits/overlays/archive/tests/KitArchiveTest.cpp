@@ -188,6 +188,37 @@ TEST_F(KitArchiveTest, PackRefusals) {
     EXPECT_EQ(message(r.failure()), std::string("Paket çok büyük (en çok 64 MB)."));
   }
   {
+    QTemporaryDir outside;
+    writeFile(outside.path() + "/secret.png", "not the draft's");
+    QDir().mkpath(outside.path() + "/folder");
+    writeFile(outside.path() + "/folder/x.png", "not the draft's");
+    struct Link {
+      const char* at;      // the link inside the draft
+      QString to;          // what it points at
+      const char* named;   // what the refusal names
+    };
+    const Link links[] = {
+        {"assets/link.png", outside.path() + "/secret.png", "assets/link.png"},
+        {"manifest.json", outside.path() + "/secret.png", "manifest.json"},
+        {"assets", outside.path() + "/folder", "assets"},
+        {"scenes/gone.json", outside.path() + "/missing.json", "scenes/gone.json"},
+        {"assets/inside.png", QStringLiteral("own.png"), "assets/inside.png"},
+    };
+    for (const Link& link : links) {
+      QTemporaryDir dir;
+      if (QString(link.at) != "manifest.json") writeFile(dir.path() + "/manifest.json", kManifest);
+      writeFile(dir.path() + "/assets/own.png", "draft's own");
+      QDir().mkpath(dir.path() + "/scenes");
+      const QString at = dir.path() + "/" + link.at;
+      if (QFileInfo(at).isDir()) QDir(at).removeRecursively();
+      ASSERT_TRUE(QFile::link(link.to, at)) << link.at;
+      Result<QByteArray> r = ka::pack(dir.path());
+      ASSERT_FALSE(r) << link.at;
+      EXPECT_EQ(message(r.failure()), std::string(link.named) +
+                                          " bir sembolik bağlantı; paket yalnızca taslağın kendi dosyalarını taşır.");
+    }
+  }
+  {
     QTemporaryDir dir;  // no manifest: the read error is passed on
     writeFile(dir.path() + "/scenes/a.json", "{}");
     EXPECT_FALSE(ka::pack(dir.path()));

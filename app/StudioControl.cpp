@@ -5,6 +5,8 @@
 #include "app/settings/ControlSettings.h"
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "control/api/ControlServer.h"
 #include "control/api/StreamDeckLink.h"
 #include "guests/model/GuestCenter.h"
@@ -25,6 +27,18 @@ class StudioControlServices final : public ControlServices {
     if (!guestsInstalled) return seats;
     for (const Guest* g : GuestCenter::shared().guests()) seats << g->slot;
     return seats;
+  }
+  std::vector<Interaction> interactions() override {
+    QSet<QString> running;
+    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+      running.insert(run->item.id);
+    std::vector<Interaction> out;
+    for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
+      QStringList actions;
+      for (const interaction::InteractionAction& a : item.actions) actions << a.id;
+      out.push_back({item.id, item.title, actions, running.contains(item.id)});
+    }
+    return out;
   }
 };
 

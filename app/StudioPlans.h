@@ -13,7 +13,4 @@ class StudioPlans final : public StreamPlansModel {
   void start() override;
 };
 
-// The parts every go-live window gets: the live desk's and the planning views.
-void installStudioLiveParts();
-
 }  // namespace pellavo

@@ -7,6 +7,15 @@
 #include "app/shell/Neighbours.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/interactions/views/InteractionsSection.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/looks/LookLibrary.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "speech/captions/Captions.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "live/pageview/PageCenter.h"
@@ -243,6 +252,98 @@ class StudioRemoteServices final : public RemoteServices {
     }
     return out;
   }
+  std::vector<Moment> installedMoments() override {
+    std::vector<Moment> out;
+    for (const pellavo::Moment& m : MomentCenter::shared().allMoments())
+      out.push_back({m.id, m.title, m.symbol, m.note, m.hold.has_value()});
+    return out;
+  }
+  void fireMoment(const QString& id) override { MomentCenter::shared().fire(id); }
+  void holdMoment(const QString& id, bool pressed, const QString& holder) override {
+    MomentCenter::shared().hold(id, pressed, holder);
+  }
+  void releaseHolder(const QString& holder, double time) override {
+    MomentEngine::Engine::shared().releaseHolder(holder, time);
+  }
+  std::optional<QString> playingMoment() override {
+    if (!MomentEngine::Engine::shared().playingID()) return std::nullopt;
+    return MomentCenter::shared().lastFired();
+  }
+  QStringList heldMoments() override {
+    QStringList out;
+    for (const QString& id : MomentEngine::Engine::shared().heldIDs()) out.append(id);
+    return out;
+  }
+  double momentsVolume() override { return MomentCenter::shared().volume(); }
+  void setMomentsVolume(double volume) override { MomentCenter::shared().setVolume(volume); }
+
+  std::vector<Lens> lenses() override {
+    std::vector<Lens> out;
+    for (const pellavo::Lens& l : LensLibrary::shared().lenses()) out.push_back({l.id, l.title, l.symbol, l.tint});
+    return out;
+  }
+  std::vector<Look> looks() override {
+    std::vector<Look> out;
+    for (const pellavo::Look& l : LookLibrary::shared()->items()) out.push_back({l.id, l.title, l.note});
+    return out;
+  }
+
+  std::vector<Interaction> interactions() override {
+    std::vector<Interaction> out;
+    for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
+      Interaction i{item.id, item.title, item.symbol, {}};
+      for (const interaction::InteractionAction& a : item.actions) i.actions.push_back({a.id, a.title, a.symbol});
+      out.push_back(std::move(i));
+    }
+    return out;
+  }
+  QStringList runningInteractions() override {
+    QStringList out;
+    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+      out.append(run->item.id);
+    return out;
+  }
+  void pressInteraction(const QString& id, const std::optional<QString>& action) override {
+    const auto item = interaction::InteractionLibrary::shared().item(id);
+    if (!item) return;
+    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+    interaction::InteractionRun* run = nullptr;
+    for (interaction::InteractionRun* r : ic.runs())
+      if (r->item.id == id) {
+        run = r;
+        break;
+      }
+    if (run && action) {
+      const QVariantList args{*action};
+      run->engine().recordInput(QStringLiteral("action"), args);
+      run->engine().callScript(QStringLiteral("action"), args);
+    } else if (run) {
+      ic.end(run);
+    } else if (!action) {
+      ic.start(*item, std::nullopt, false, interaction::interactionChatAllowed(id), true);
+    }
+  }
+
+  bool blurAll() override {
+    SecretGuard& g = SecretGuard::shared();
+    std::lock_guard hold(g.lock);
+    return g.all;
+  }
+  void setBlurAll(bool on) override { SecretGuard::shared().setBlurAll(on); }
+  bool guardOn() override {
+    SecretGuard& g = SecretGuard::shared();
+    std::lock_guard hold(g.lock);
+    return g.on;
+  }
+  void setGuardOn(bool on) override { SecretGuard::shared().setEnabled(on); }
+  int maskCount() override {
+    SecretGuard& g = SecretGuard::shared();
+    std::lock_guard hold(g.lock);
+    return g.status().first;
+  }
+  bool captionsOn() override { return Captions::shared().enabled(); }
+  void setCaptionsOn(bool on) override { Captions::shared().setEnabled(on); }
+
   std::vector<RemoteChat> recentChat(int count) override {
     const QList<ChatMessage>& messages = ChatHub::shared().messages();
     std::vector<RemoteChat> out;

@@ -459,7 +459,6 @@ int main(int argc, char** argv) {
   });
   registerAudioPage();
   registerCamerasPage();
-  installStudioLiveParts();
   registerLivePage();
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.

@@ -3,6 +3,7 @@
 
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/LiveWiring.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
@@ -23,6 +24,7 @@
 #include "studio/recording/RecordCenter.h"
 #include "studio/renderer/Neighbours.h"
 #include "studio/sidepanel/SidePanelSections.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,6 @@ const std::map<QString, QString>& unfillable() {
       {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
       {"MomentCenter.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
       {"KitLibraryServices.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
-      {"PlanHooks.deleteGuestRoom", "wired by the plan sheet's guest rooms change"},
       {"Captions.speakerSlot", "the guest service names no speaking seat yet"},
       {"ChatHub.chatCard", "the on-air card follows the hub's highlighted message, set just before"},
       {"SidePanelServices.pushChat", "the on-air card follows the hub's highlighted message, set just before"},
@@ -87,6 +88,9 @@ std::vector<Seam> seams() {
       {"EditorCanvas.ContentHooks", [] { return EditorCanvas::ContentHooks::shared().unset(); }},
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
+      {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
+      {"PlanningServices", [] { return studioPlanningServices(true).unset(); }},
+      {"PlanSheet.Links", [] { return studioPlanningServices(true).sheet().unset(); }},
   };
 }
 

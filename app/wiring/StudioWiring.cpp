@@ -17,8 +17,10 @@
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/KitWiring.h"
+#include "app/wiring/LiveWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/RendererWiring.h"
+#include "app/wiring/ScenesWiring.h"
 #include "app/wiring/SettingsWiring.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
@@ -76,6 +78,8 @@ void wireStudioServices(AppParts& parts, const CommandLine& commandLine) {
   installStudioKitLibrary();
   wireRenderer(commandLine);
   wireKits();
+  // The new-scene gallery lists the installed and draft kit scenes.
+  wireScenes();
 }
 
 void wireAccountServices() {
@@ -95,6 +99,8 @@ void wireStudioViews(bool guests) {
   wireSettings();
   // The editor's layer panels and what its canvas shows of the chat.
   installEditorPanels();
+  // The go-live window's desk and plan parts.
+  wireLiveParts(guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), LiveMeter::shared());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());

@@ -109,9 +109,13 @@ bool ControlServer::isOn(const RemoteAction& action) {
 
 ControlServer::Result ControlServer::toggle(const RemoteAction& action, std::optional<bool> wanted) {
   const bool cur = isOn(action);
-  const bool change = !wanted || *wanted != cur;
-  if (change) remote_->perform(action);
-  return Result::okay({{QStringLiteral("on"), change ? !cur : cur}, {QStringLiteral("changed"), change}});
+  if (wanted && *wanted == cur) return Result::okay({{QStringLiteral("on"), cur}, {QStringLiteral("changed"), false}});
+  remote_->perform(action);
+  // What the studio shows now, not what was asked: a switch whose service is
+  // missing stays as it was, and saying it changed would be untrue.
+  const bool now = isOn(action);
+  if (now == cur) return Result::fail(kNotReady, QStringLiteral("That cannot be switched here."));
+  return Result::okay({{QStringLiteral("on"), now}, {QStringLiteral("changed"), true}});
 }
 
 bool ControlServer::liveCamera() {

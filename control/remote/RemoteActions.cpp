@@ -90,9 +90,17 @@ void RemoteServer::perform(const RemoteAction& action) {
     if (action.target) services_->guestAction(*action.target, action.value);
   } else if (kind == QLatin1String("page")) {
     if (action.target) services_->togglePage(*action.target);
+  } else if (kind == QLatin1String("moment")) {
+    if (action.target) services_->fireMoment(*action.target);
+  } else if (kind == QLatin1String("interaction")) {
+    if (action.target) services_->pressInteraction(*action.target, action.value);
+  } else if (kind == QLatin1String("blur")) {
+    services_->setBlurAll(!services_->blurAll());
+  } else if (kind == QLatin1String("guard")) {
+    services_->setGuardOn(!services_->guardOn());
+  } else if (kind == QLatin1String("captions")) {
+    services_->setCaptionsOn(!services_->captionsOn());
   }
-  // "moment", "interaction", "blur", "guard", "captions":
-  // their services are not installed yet, so there is nothing to press.
   push();
 }
 
@@ -180,8 +188,9 @@ void RemoteServer::turnDial(const QString& kind, const std::optional<QString>& t
     if (kind == QLatin1String("lens") && layer.lens) layer.lens->amount = turn(layer.lens->amount);
     if (kind == QLatin1String("look") && layer.look) layer.look->amount = turn(layer.look->amount);
     sw->updateScene(scene);
+  } else if (kind == QLatin1String("moments")) {
+    services_->setMomentsVolume(std::clamp(services_->momentsVolume() + delta * 0.02, 0.0, 1.0));
   }
-  // "moments": no moment centre is installed yet; the turn changes nothing.
   push();
 }
 

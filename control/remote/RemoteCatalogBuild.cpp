@@ -110,7 +110,23 @@ RemoteCatalog RemoteServer::buildCatalog() const {
                                  cameraScenes.contains(strip.id) ? QStringLiteral("video.fill")
                                                                  : QStringLiteral("rectangle.on.rectangle")));
 
-  group("moment", "Anlar", "sparkles");  // no moment library installed yet
+  auto& moments = group("moment", "Anlar", "sparkles");
+  for (const RemoteServices::Moment& moment : services_->installedMoments()) {
+    RemoteCatalog::Entry e = entry(act("moment", moment.id), moment.title, moment.symbol, kTint, moment.note);
+    if (moment.sustain) e.sustain = true;
+    moments.items.push_back(std::move(e));
+  }
+  const auto interactions = services_->interactions();
+  if (!interactions.empty()) {
+    auto& runs = group("interaction", "Etkileşimler", "chart.bar.xaxis.ascending");
+    for (const RemoteServices::Interaction& item : interactions) {
+      runs.items.push_back(entry(act("interaction", item.id), item.title, item.symbol, kTint,
+                                 localized("Başlatır; yeniden basınca bitirir")));
+      for (const auto& action : item.actions)
+        runs.items.push_back(entry(act("interaction", item.id, action.id),
+                                   item.title + QStringLiteral(" · ") + action.title, action.symbol));
+    }
+  }
   auto& pages = group("page", "Sayfa Görünümü", "macwindow");
   for (const RemoteServices::Page& page : services_->pages())
     pages.items.push_back(entry(act("page", page.id), page.title, page.symbol, kTint,
@@ -151,8 +167,14 @@ RemoteCatalog RemoteServer::buildCatalog() const {
   camera.items.push_back(entry(act("backdrop", QStringLiteral("remove")), localized("Arka Plan: Kaldır"),
                                QStringLiteral("person.fill.viewfinder")));
 
-  group("lens", "Mercekler", "camera.aperture");  // no lens library installed yet
-  group("look", "Filtreler", "camera.filters");   // no look library installed yet
+  auto& lenses = group("lens", "Mercekler", "camera.aperture");
+  for (const RemoteServices::Lens& lens : services_->lenses())
+    lenses.items.push_back(entry(act("lens", lens.id), lens.title, lens.symbol,
+                                 QStringLiteral("#%1").arg(lens.tint & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper(),
+                                 localized("Yayındaki kameraya takar; yeniden basınca çıkarır")));
+  auto& looks = group("look", "Filtreler", "camera.filters");
+  for (const RemoteServices::Look& look : services_->looks())
+    looks.items.push_back(entry(act("look", look.id), look.title, QStringLiteral("camera.filters"), kTint, look.note));
 
   auto& layers = group("layer", "Öğeyi Göster / Gizle", "square.2.layers.3d");
   for (const StudioScene& scene : sw->scenes())
@@ -239,10 +261,16 @@ RemoteState RemoteServer::snapshotState() const {
     state.active.append(QStringLiteral("studio"));
     if (const auto preview = sw->previewSceneID()) state.preview = uuidText(*preview);
   }
-  if (sw->camerasOff()) state.active.append(QStringLiteral("cameras"));
   for (const RemoteServices::Page& page : services_->pages())
     if (page.open) state.active.append(QStringLiteral("page:") + page.id);
+  for (const QString& id : services_->runningInteractions()) state.active.append(QStringLiteral("interaction:") + id);
+  if (services_->blurAll()) state.active.append(QStringLiteral("blur"));
+  if (sw->camerasOff()) state.active.append(QStringLiteral("cameras"));
+  if (services_->guardOn()) state.active.append(QStringLiteral("guard"));
+  if (services_->captionsOn()) state.active.append(QStringLiteral("captions"));
   if (live.phase != QLatin1String("idle")) state.active.append(QStringLiteral("live"));
+  if (const auto playing = services_->playingMoment()) state.active.append(QStringLiteral("moment:") + *playing);
+  for (const QString& id : services_->heldMoments()) state.active.append(QStringLiteral("moment:") + id);
   const auto channels = services_->channels();
   if (services_->masterMuted()) state.active.append(QStringLiteral("mute:master"));
   for (const auto& channel : channels)
@@ -275,6 +303,7 @@ RemoteState RemoteServer::snapshotState() const {
     if (channel.enabled)
       state.dials[QStringLiteral("volume:") + channel.id] = {gainValue(channel.gainDb), decibelText(channel.gainDb),
                                                             channel.muted};
+  state.masks = services_->maskCount();
   // Silent until a moment centre is installed.
   const double moments = services_->momentsVolume();
   state.dials[QStringLiteral("moments")] = {moments, percentText(moments), moments < 0.005};

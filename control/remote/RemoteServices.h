@@ -128,12 +128,69 @@ class RemoteServices {
   // Opens the page given by id or platform key, or closes it when it is the open one.
   virtual void togglePage(const QString& /*target*/) {}
 
-  // ---- Moments. Until the moment engine is installed nothing is held and the volume is silent.
+  // ---- Moments. Until the moment engine is installed there are none, nothing
+  // is held and the volume is silent.
+  struct Moment {
+    QString id;
+    QString title;
+    QString symbol;
+    QString note;
+    bool sustain = false;  // held while the key is down
+  };
+  virtual std::vector<Moment> installedMoments() { return {}; }
+  virtual void fireMoment(const QString& /*id*/) {}
   virtual void holdMoment(const QString& /*id*/, bool /*pressed*/, const QString& /*holder*/) {}
   // Lets go, at the media-clock time, of every hold whose holder text begins with `holder`.
   virtual void releaseHolder(const QString& /*holder*/, double /*time*/) {}
+  // The moment the engine plays now (the last fired), and the held ones, sorted.
+  virtual std::optional<QString> playingMoment() { return std::nullopt; }
+  virtual QStringList heldMoments() { return {}; }
   virtual double momentsVolume() { return 0; }
   virtual void setMomentsVolume(double /*volume*/) {}
+
+  // ---- Lenses and looks the kit libraries hold, in library order.
+  struct Lens {
+    QString id;
+    QString title;
+    QString symbol;
+    uint32_t tint = 0;
+  };
+  virtual std::vector<Lens> lenses() { return {}; }
+  struct Look {
+    QString id;
+    QString title;
+    QString note;
+  };
+  virtual std::vector<Look> looks() { return {}; }
+
+  // ---- Interactions, in library order, and the running ones in run order.
+  struct Interaction {
+    QString id;
+    QString title;
+    QString symbol;
+    struct Action {
+      QString id;
+      QString title;
+      QString symbol;
+    };
+    std::vector<Action> actions;
+  };
+  virtual std::vector<Interaction> interactions() { return {}; }
+  virtual QStringList runningInteractions() { return {}; }
+  // Without an action: starts the interaction, or ends it when it runs. With
+  // one: the running interaction's script gets it; not running, nothing.
+  virtual void pressInteraction(const QString& /*id*/, const std::optional<QString>& /*action*/) {}
+
+  // ---- Screen and privacy: the secret guard and the captions. Without them
+  // everything is off and nothing can be switched.
+  virtual bool blurAll() { return false; }
+  virtual void setBlurAll(bool /*on*/) {}
+  virtual bool guardOn() { return false; }
+  virtual void setGuardOn(bool /*on*/) {}
+  // Rectangles the guard masks now over every guarded screen.
+  virtual int maskCount() { return 0; }
+  virtual bool captionsOn() { return false; }
+  virtual void setCaptionsOn(bool /*on*/) {}
 };
 
 }  // namespace pellavo

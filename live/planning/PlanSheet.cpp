@@ -300,6 +300,7 @@ PlanSheet::PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, Live
                                formBox);
   guestBox_ = guests;
   auto* guestSwitch = bareSwitch(localized("Konuk davet bağlantısı"), guests);
+  guestSwitch_ = guestSwitch;
   guestSwitch->setChecked(form_.inviteGuests);
   guestSwitch->setEnabled(links_.signedIn);
   connect(guestSwitch, &QAbstractButton::toggled, this, [this](bool on) { form_.inviteGuests = on; });
@@ -372,6 +373,10 @@ bool PlanSheet::youtubeBoxShown() const { return !youtubeBox_->isHidden(); }
 bool PlanSheet::privacyShown() const { return youtubeBoxShown() && !privacy_->isHidden(); }
 
 void PlanSheet::setOnYouTube(bool on) { youtubeSwitch_->setChecked(on); }
+
+bool PlanSheet::guestBoxShown() const { return !guestBox_->isHidden(); }
+
+void PlanSheet::setInviteGuests(bool on) { guestSwitch_->setChecked(on); }
 
 void PlanSheet::setPrivacy(const QString& privacy) {
   const int i = privacy_->findData(privacy);
@@ -473,11 +478,25 @@ void PlanSheet::save() {
   if (saving_ || !form_.canSave(now())) return;
   const StreamPlan plan = form_.plan(lc_.currentSetup());
   const bool youtube = form_.onYouTube;
+  const bool invite = form_.inviteGuests;
   saving_ = true;
   refresh();
   // The save runs to its end even when the sheet closes meanwhile; the store outlives it.
-  auto task = [](StreamPlans* plans, StreamPlan plan, bool youtube, QPointer<PlanSheet> sheet,
-                 std::function<void()> done) -> QCoro::Task<> {
+  auto task = [](StreamPlans* plans, StreamPlan plan, bool youtube, bool invite, Links links,
+                 QPointer<PlanSheet> sheet, std::function<void()> done) -> QCoro::Task<> {
+    // The invitation room follows the plan's title and start; a room that
+    // could not be made leaves the plan without one.
+    const QString title = plan.titleOrDefault();
+    if (invite && links.guests) {
+      if (plan.guestRoom && links.hasRoom && links.hasRoom(*plan.guestRoom)) {
+        if (links.updateRoom) co_await links.updateRoom(*plan.guestRoom, title, plan.start);
+      } else if (links.createRoom) {
+        plan.guestRoom = co_await links.createRoom(title, plan.start);
+      }
+    } else if (!invite && plan.guestRoom && links.deleteRoom) {
+      co_await links.deleteRoom(*plan.guestRoom);
+      plan.guestRoom.reset();
+    }
     co_await plans->schedule(std::move(plan), youtube);
     if (sheet) {
       sheet->saving_ = false;
@@ -485,7 +504,7 @@ void PlanSheet::save() {
     }
     if (done) done();
   };
-  QCoro::connect(task(&plans_, plan, youtube, QPointer<PlanSheet>(this), done_), &plans_, [] {});
+  QCoro::connect(task(&plans_, plan, youtube, invite, links_, QPointer<PlanSheet>(this), done_), &plans_, [] {});
 }
 
 }  // namespace pellavo

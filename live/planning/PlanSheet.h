@@ -7,10 +7,14 @@
 
 #include "live/planning/PlanForm.h"
 
+#include "support/UnsetNames.h"
+
+#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
 class QDateTimeEdit;
 class QGridLayout;
@@ -39,6 +43,20 @@ class PlanSheet : public QWidget {
     // Whether a guest service is installed; without one the guest box stays hidden.
     bool guests = false;
     bool signedIn = false;  // the account service holds a token
+    // The guest service's rooms: whether it still holds one, and a new
+    // room's id (none when none came back).
+    std::function<bool(const QString& room)> hasRoom;
+    std::function<QCoro::Task<std::optional<QString>>(QString title, QDateTime start)> createRoom;
+    std::function<QCoro::Task<>(QString room, QString title, QDateTime start)> updateRoom;
+    std::function<QCoro::Task<>(QString room)> deleteRoom;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"guests", guests},
+                         {"hasRoom", bool(hasRoom)},
+                         {"createRoom", bool(createRoom)},
+                         {"updateRoom", bool(updateRoom)},
+                         {"deleteRoom", bool(deleteRoom)}});
+    }
   };
 
   PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, LiveCenter& lc, std::function<void()> done,
@@ -60,6 +78,8 @@ class PlanSheet : public QWidget {
   bool youtubeBoxShown() const;
   bool privacyShown() const;
   void setOnYouTube(bool on);
+  bool guestBoxShown() const;
+  void setInviteGuests(bool on);
   void setPrivacy(const QString& privacy);
   void setRefreshDetails(bool on);
   QSize sizeHint() const override;
@@ -95,6 +115,7 @@ class PlanSheet : public QWidget {
   QComboBox* privacy_;
   SwitchRow* youtubeSwitch_;
   QWidget* guestBox_;
+  QAbstractButton* guestSwitch_ = nullptr;
   SwitchRow* refreshSwitch_ = nullptr;
   SpinRing* progress_;
   SolidButton* primary_;

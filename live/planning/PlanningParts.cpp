@@ -16,15 +16,17 @@
 
 namespace pellavo {
 
-void addPlanningParts(LiveCenterView::Parts& parts) {
+void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services) {
   parts.planning = true;
-  parts.planStrip = [](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {
+  parts.planStrip = [guestLink = services.guestLink](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {
     PlanStrip::Links links;
     links.edit = [edit = std::move(edit)](const StreamPlan& plan) { edit(plan.id); };
+    links.guestLink = guestLink;
     return new PlanStrip(StreamPlans::shared(), LiveCenter::shared(), links, parent);
   };
   auto others = parts.sheet;
-  parts.sheet = [others](const LiveSheet& sheet, std::function<void()> done, QWidget* parent) -> QWidget* {
+  parts.sheet = [others, links = services.sheet](const LiveSheet& sheet, std::function<void()> done,
+                                                 QWidget* parent) -> QWidget* {
     if (sheet.kind != LiveSheet::Kind::plan) return others ? others(sheet, std::move(done), parent) : nullptr;
     std::optional<StreamPlan> editing;
     if (sheet.plan) {
@@ -32,7 +34,8 @@ void addPlanningParts(LiveCenterView::Parts& parts) {
       // A plan removed meanwhile has nothing left to edit.
       if (!editing) return nullptr;
     }
-    return new PlanSheet(editing, StreamPlans::shared(), LiveCenter::shared(), std::move(done), {}, parent);
+    return new PlanSheet(editing, StreamPlans::shared(), LiveCenter::shared(), std::move(done),
+                         links ? links() : PlanSheet::Links{}, parent);
   };
 }
 

@@ -4,17 +4,32 @@
 // reminder panels, YouTube and the main window.
 
 #include "live/feeds/PlanYouTube.h"
+#include "live/planning/PlanSheet.h"
 #include "live/window/LiveCenterView.h"
+#include "support/UnsetNames.h"
+
+#include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace pellavo {
 
 class LiveCenter;
 class StreamPlans;
 
+// What the plan views ask of the guests and the account.
+struct PlanningServices {
+  // Made afresh for each sheet: the account may have signed in meanwhile.
+  std::function<PlanSheet::Links()> sheet;
+  // The invitation link of a guest room the guest service still holds.
+  std::function<std::optional<QUrl>(const QString& room)> guestLink;
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const { return unsetNames({{"sheet", bool(sheet)}, {"guestLink", bool(guestLink)}}); }
+};
+
 // The plan strip above the destination strip and the plan sheets.
-void addPlanningParts(LiveCenterView::Parts& parts);
+void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services = {});
 
 // The store's YouTube calls through the engine's YouTube account.
 PlanYouTube planYouTubeFor(LiveCenter& lc);

@@ -9,6 +9,11 @@
 
 namespace pellavo {
 
+SceneTemplateServices& SceneTemplateServices::shared() {
+  static SceneTemplateServices services;
+  return services;
+}
+
 namespace {
 
 icu::UnicodeString unicode(const QString& text) {

@@ -3,12 +3,16 @@
 // store's installed packages. Both live outside the studio; until they answer,
 // the plain source below has no packages and adds nothing.
 
+#include "support/UnsetNames.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace pellavo {
@@ -47,6 +51,17 @@ class SceneTemplateSource {
   virtual TemplateAdded add(const TemplateItem&, const TemplatePackage&, Switcher&) { return {}; }
   // Makes the market open on its store tab.
   virtual void preferStoreTab() {}
+};
+
+// The source the gallery's hosts use when none is handed to them: the plain
+// one until the studio's wiring installs the kit library's.
+struct SceneTemplateServices {
+  std::shared_ptr<SceneTemplateSource> source = std::make_shared<SceneTemplateSource>();
+  static SceneTemplateServices& shared();
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"source", source && typeid(*source) != typeid(SceneTemplateSource)}});
+  }
 };
 
 // One card of the gallery after the blank one.

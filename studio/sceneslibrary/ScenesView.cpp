@@ -218,7 +218,7 @@ QWidget* emptyStateWidget(QWidget* parent, std::function<void()> create) {
 ScenesView::ScenesView(Switcher& sw, SceneTemplateSource* templates, QWidget* parent)
     : QWidget(parent), sw_(sw), templates_(templates) {
   if (!templates_) {
-    ownTemplates_ = std::make_unique<SceneTemplateSource>();
+    ownTemplates_ = SceneTemplateServices::shared().source;
     templates_ = ownTemplates_.get();
   }
   setAutoFillBackground(false);

@@ -99,7 +99,7 @@ class ScenesView : public QWidget {
 
   Switcher& sw_;
   SceneTemplateSource* templates_;
-  std::unique_ptr<SceneTemplateSource> ownTemplates_;
+  std::shared_ptr<SceneTemplateSource> ownTemplates_;
   QLabel* subtitle_;
   SearchField* search_;
   HeaderButton* newScene_;

@@ -220,6 +220,11 @@ void Engine::stop(const QString& id) {
   if ((removed && removed->moment.voice) || activeStopped) VoiceFX::shared().set(std::nullopt);
 }
 
+std::optional<QString> Engine::playingID() const {
+  std::lock_guard guard(lock_);
+  return active_ ? std::optional(active_->moment.id) : std::nullopt;
+}
+
 std::vector<QString> Engine::heldIDs() const {
   std::lock_guard guard(lock_);
   std::vector<QString> ids;

@@ -56,6 +56,8 @@ class Engine {
   void releaseHolder(const QString& prefix, double time);
   void stop(const QString& id);
   std::vector<QString> heldIDs() const;
+  // The id of the moment playing now; none between moments.
+  std::optional<QString> playingID() const;
   void setKit(std::map<QString, std::vector<double>> sets, std::set<QString> muted, std::map<QString, QJsonObject> texts);
   Config config() const;
   void setConfig(const Config& config);

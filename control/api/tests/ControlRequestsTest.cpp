@@ -182,6 +182,18 @@ TEST_F(ControlRequestsTest, ActionsByIdOrName) {
     EXPECT_EQ(message(r), QString::fromUtf8(f.message)) << f.request;
   }
 
+  // A switch reports what the studio shows afterwards: one that did not
+  // change is no success.
+  fake.captionsStuck = true;
+  r = run(QStringLiteral(R"({"op":"run","kind":"captions","on":true})"));
+  EXPECT_EQ(error(r), QStringLiteral("not_ready"));
+  EXPECT_EQ(message(r), QStringLiteral("That cannot be switched here."));
+  fake.captionsStuck = false;
+  r = run(QStringLiteral(R"({"op":"run","kind":"captions","on":true})"));
+  EXPECT_EQ(r.value(QLatin1String("on")), QJsonValue(true));
+  EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(true));
+  EXPECT_TRUE(fake.captions);
+
   // Dials clamp: 1.5 is the top of the range; 0 dB is 60/72 of it.
   r = run(QStringLiteral(R"({"op":"dial","kind":"volume","target":"master","value":1.5})"));
   EXPECT_NEAR(r.value(QLatin1String("value")).toDouble(), 1.0, 0.01);

@@ -77,6 +77,26 @@ class FakeRemoteServices final : public RemoteServices {
   void releaseHolder(const QString& holder, double) override { released << holder; }
   double momentsVolume() override { return moments; }
   void setMomentsVolume(double volume) override { moments = volume; }
+  std::vector<Moment> installedMoments() override { return momentList; }
+  void fireMoment(const QString& id) override { calls << QStringLiteral("fire ") + id; }
+  std::optional<QString> playingMoment() override { return playing; }
+  QStringList heldMoments() override { return heldList; }
+  std::vector<Lens> lenses() override { return lensList; }
+  std::vector<Look> looks() override { return lookList; }
+  std::vector<Interaction> interactions() override { return interactionList; }
+  QStringList runningInteractions() override { return running; }
+  void pressInteraction(const QString& id, const std::optional<QString>& action) override {
+    calls << QStringLiteral("interaction %1 %2").arg(id, action.value_or(QStringLiteral("-")));
+  }
+  bool blurAll() override { return blur; }
+  void setBlurAll(bool on) override { blur = on; }
+  bool guardOn() override { return guard; }
+  void setGuardOn(bool on) override { guard = on; }
+  int maskCount() override { return masks; }
+  bool captionsOn() override { return captions; }
+  void setCaptionsOn(bool on) override {
+    if (!captionsStuck) captions = on;
+  }
 
   Switcher* sw = nullptr;
   std::vector<Channel> mix;
@@ -92,6 +112,15 @@ class FakeRemoteServices final : public RemoteServices {
   std::vector<RemoteChat> chat;
   QStringList released;  // holders let go of
   double moments = 0;
+  std::vector<Moment> momentList;
+  std::optional<QString> playing;
+  QStringList heldList, running;
+  std::vector<Lens> lensList;
+  std::vector<Look> lookList;
+  std::vector<Interaction> interactionList;
+  bool blur = false, guard = false, captions = false;
+  bool captionsStuck = false;  // a switch the studio does not follow
+  int masks = 0;
 };
 
 }  // namespace pellavo::test

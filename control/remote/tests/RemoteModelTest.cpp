@@ -358,3 +358,60 @@ TEST_F(RemoteModelTest, PlatformsAndStreamSettingsByPhase) {
     EXPECT_EQ(pushes, before);
   }
 }
+
+TEST_F(RemoteModelTest, KitItemsAndTheScreenSwitchesReachTheirServices) {
+  fake.momentList = {{QStringLiteral("m.kalp"), QStringLiteral("Kalp"), QStringLiteral("heart"), QString(), false},
+                     {QStringLiteral("m.tut"), QStringLiteral("Tut"), QStringLiteral("hand"), QStringLiteral("not"), true}};
+  fake.interactionList = {{QStringLiteral("i.oy"), QStringLiteral("Oylama"), QStringLiteral("chart.bar"),
+                           {{QStringLiteral("bitir"), QStringLiteral("Bitir"), QStringLiteral("stop")}}}};
+  fake.lensList = {{QStringLiteral("l.balik"), QStringLiteral("Balık Gözü"), QStringLiteral("eye"), 0x0A0B0C}};
+  fake.lookList = {{QStringLiteral("k.sicak"), QStringLiteral("Sıcak"), QStringLiteral("Güneşli")}};
+  const RemoteCatalog c = server.buildCatalog();
+  ASSERT_EQ(ids(c), (QStringList{"scene", "moment", "interaction", "page", "screen", "guest", "camera", "lens", "look",
+                                 "layer", "mute", "live"}));
+  const auto& moments = c.actions[1].items;
+  ASSERT_EQ(moments.size(), 2u);
+  EXPECT_EQ(moments[0].action.key(), QStringLiteral("moment:m.kalp"));
+  EXPECT_EQ(moments[0].sustain, std::nullopt);
+  EXPECT_EQ(moments[1].sustain, std::optional(true));
+  EXPECT_EQ(moments[1].note, QStringLiteral("not"));
+  const auto& runs = c.actions[2].items;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].action.key(), QStringLiteral("interaction:i.oy:bitir"));
+  EXPECT_EQ(runs[1].title, QStringLiteral("Oylama · Bitir"));
+  ASSERT_EQ(c.actions[7].items.size(), 1u);
+  EXPECT_EQ(c.actions[7].items[0].tint, QStringLiteral("#0A0B0C"));
+  ASSERT_EQ(c.actions[8].items.size(), 1u);
+  EXPECT_EQ(c.actions[8].items[0].note, QStringLiteral("Güneşli"));
+
+  const auto act = [](const char* kind, std::optional<QString> target = {}, std::optional<QString> value = {}) {
+    return RemoteAction{QString::fromLatin1(kind), std::move(target), std::move(value)};
+  };
+  server.perform(act("moment", QStringLiteral("m.kalp")));
+  server.perform(act("interaction", QStringLiteral("i.oy")));
+  server.perform(act("interaction", QStringLiteral("i.oy"), QStringLiteral("bitir")));
+  EXPECT_EQ(fake.calls.mid(fake.calls.size() - 3),
+            (QStringList{"fire m.kalp", "interaction i.oy -", "interaction i.oy bitir"}));
+  for (const char* kind : {"blur", "guard", "captions"}) server.perform(act(kind));
+  EXPECT_TRUE(fake.blur && fake.guard && fake.captions);
+
+  fake.running = {QStringLiteral("i.oy")};
+  fake.playing = QStringLiteral("m.kalp");
+  fake.heldList = {QStringLiteral("m.tut")};
+  fake.masks = 3;
+  const RemoteState s = server.snapshotState();
+  const QStringList expected{"interaction:i.oy", "blur", "guard", "captions", "moment:m.kalp", "moment:m.tut"};
+  QStringList listed;
+  for (const QString& k : s.active)
+    if (expected.contains(k)) listed << k;
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(s.masks, 3);
+  server.perform(act("captions"));
+  EXPECT_FALSE(fake.captions);
+
+  fake.moments = 0.01;
+  server.turnDial(QStringLiteral("moments"), std::nullopt, -1);
+  EXPECT_EQ(fake.moments, 0.0);
+  server.turnDial(QStringLiteral("moments"), std::nullopt, 10);
+  EXPECT_DOUBLE_EQ(fake.moments, 0.2);
+}

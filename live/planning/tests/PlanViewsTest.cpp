@@ -251,6 +251,51 @@ TEST(PlanSheet, TheYouTubeBoxFollowsTheSignedInYouTubeTargetAndHidesVisibilityWh
   EXPECT_FALSE(sheet.youtubeBoxShown());
 }
 
+// The invitation room follows the plan: made with its title and start, kept
+// and updated on later saves, dropped when the invitation is turned off.
+TEST(PlanSheet, TheGuestInvitationMakesKeepsAndDropsThePlansRoom) {
+  PlanFixture f;
+  f.ready(Platform::twitch, true, true);
+  QStringList rooms, calls;
+  PlanSheet::Links links;
+  links.now = [&f] { return f.now(); };
+  links.guests = true;
+  links.signedIn = true;
+  links.hasRoom = [&rooms](const QString& room) { return rooms.contains(room); };
+  links.createRoom = [&](QString title, QDateTime) -> QCoro::Task<std::optional<QString>> {
+    calls << QStringLiteral("create ") + title;
+    rooms << QStringLiteral("oda-1");
+    co_return QStringLiteral("oda-1");
+  };
+  links.updateRoom = [&](QString room, QString title, QDateTime) -> QCoro::Task<> {
+    calls << QStringLiteral("update %1 %2").arg(room, title);
+    co_return;
+  };
+  links.deleteRoom = [&](QString room) -> QCoro::Task<> {
+    calls << QStringLiteral("delete ") + room;
+    rooms.removeAll(room);
+    co_return;
+  };
+  const auto save = [&](std::optional<StreamPlan> editing, bool invite, const QString& title) {
+    int closed = 0;
+    PlanSheet sheet(editing, *f.plans, *f.lc, [&closed] { ++closed; }, links);
+    EXPECT_TRUE(sheet.guestBoxShown());
+    sheet.setStart(f.now().addSecs(3600));
+    sheet.titleField()->setText(title);
+    sheet.setInviteGuests(invite);
+    sheet.save();
+    EXPECT_TRUE(test::waitUntil([&] { return closed == 1; }));
+  };
+  save(std::nullopt, true, QStringLiteral("Konuklu"));
+  ASSERT_EQ(f.plans->plans().size(), 1);
+  EXPECT_EQ(f.plans->plans()[0].guestRoom, QStringLiteral("oda-1"));
+  save(f.plans->plans()[0], true, QStringLiteral("Yeni ad"));
+  EXPECT_EQ(f.plans->plans()[0].guestRoom, QStringLiteral("oda-1"));
+  save(f.plans->plans()[0], false, QStringLiteral("Yeni ad"));
+  EXPECT_EQ(f.plans->plans()[0].guestRoom, std::nullopt);
+  EXPECT_EQ(calls, (QStringList{"create Konuklu", "update oda-1 Yeni ad", "delete oda-1"}));
+}
+
 TEST(PlanPanel, StatusLineCountsDownThenSaysItIsTimeThenLate) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   struct Case {

@@ -107,7 +107,7 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
                                  SceneTemplateSource* templates, Defaults* defaults)
     : QWidget(parent), sw_(sw), embedded_(embedded), defaults_(defaults ? *defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("sceneEditor"));
-  if (!templates) ownTemplates_ = std::make_unique<SceneTemplateSource>();
+  if (!templates) ownTemplates_ = SceneTemplateServices::shared().source;
   templates_ = templates ? templates : ownTemplates_.get();
   setMinimumSize(embedded_ ? QSize(700, 500) : QSize(1120, 700));
   if (!embedded_) topBar_ = new StandaloneEditorTopBar(sw_, this);

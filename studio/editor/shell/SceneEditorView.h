@@ -87,7 +87,7 @@ class SceneEditorView : public QWidget {
   Switcher& sw_;
   bool embedded_;
   Defaults& defaults_;
-  std::unique_ptr<SceneTemplateSource> ownTemplates_;
+  std::shared_ptr<SceneTemplateSource> ownTemplates_;
   SceneTemplateSource* templates_;
   StandaloneEditorTopBar* topBar_ = nullptr;
   LayersPanel* layers_;

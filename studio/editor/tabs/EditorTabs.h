@@ -97,7 +97,7 @@ class EditorTabs : public QWidget {
   void layoutStrip();
 
   Switcher& sw_;
-  std::unique_ptr<SceneTemplateSource> ownTemplates_;
+  std::shared_ptr<SceneTemplateSource> ownTemplates_;
   SceneTemplateSource* templates_;
   QScrollArea* scroll_;
   QWidget* row_;

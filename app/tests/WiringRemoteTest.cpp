@@ -1,0 +1,148 @@
+// The phone remote and the local control API as the studio wires them: a
+// paired phone and a control client press the studio's own services.
+
+#include "app/tests/StudioWiringOnce.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "control/api/ControlServer.h"
+#include "control/remote/tests/RemoteServerFixture.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "speech/captions/Captions.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace pellavo::test {
+namespace {
+
+bool guardOn() {
+  SecretGuard& g = SecretGuard::shared();
+  std::lock_guard hold(g.lock);
+  return g.on;
+}
+
+bool blurAll() {
+  SecretGuard& g = SecretGuard::shared();
+  std::lock_guard hold(g.lock);
+  return g.all;
+}
+
+bool held(const QString& id) {
+  const auto ids = MomentEngine::Engine::shared().heldIDs();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// A script on this machine: one request, and the reply that names its id.
+QJsonObject ask(QWebSocket& socket, const QByteArray& json, int id) {
+  QJsonObject reply;
+  const auto connection = QObject::connect(&socket, &QWebSocket::textMessageReceived, [&reply, id](const QString& text) {
+    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (message.value(QLatin1String("id")).toInt() == id) reply = message;
+  });
+  socket.sendTextMessage(QString::fromUtf8(json));
+  EXPECT_TRUE(waitUntil([&] { return !reply.isEmpty(); }));
+  QObject::disconnect(connection);
+  return reply;
+}
+
+class StudioRemoteTest : public SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { wireStudioOnce(); }
+
+  StudioRemoteTest() {
+    writeScenes({makeScene(QStringLiteral("Bir"), {textLayer(QStringLiteral("Başlık"))})});
+    Switcher& sw = start();
+    RemoteServer& remote = RemoteServer::shared();
+    remote.sw = &sw;
+    remote.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    remote.setAdvertiser(std::make_unique<FakeAdvertiser>(announced));
+    if (remote.code().isEmpty()) remote.renewCode();
+    remote.startListening();
+    ControlServer::shared().sw = &sw;
+    ControlServer::shared().start();
+    // A moment that plays while it is held.
+    KitLibraryEntry entry;
+    entry.id = QStringLiteral("lab.tut");
+    Moment moment;
+    moment.title = QStringLiteral("Tut");
+    moment.hold = Moment::Hold{};
+    MomentLibrary::shared().installLoaded(entry, moment, false);
+  }
+  ~StudioRemoteTest() override {
+    ControlServer::shared().stop();
+    ControlServer::shared().sw = nullptr;
+    RemoteServer::shared().stopListening();
+    RemoteServer::shared().sw = nullptr;
+  }
+
+  std::unique_ptr<PhoneClient> pairedPhone() {
+    auto p = std::make_unique<PhoneClient>(RemoteServer::shared().port(), RemoteServer::shared().code());
+    EXPECT_TRUE(p->waitEncrypted());
+    p->sendLine(R"({"t":"hello","name":"Telefon","version":1})");
+    EXPECT_TRUE(p->waitFor(QStringLiteral("chat.reset")));
+    return p;
+  }
+
+  pellavo::testing::KeychainStandIn keychain;
+  Announcements announced;
+};
+
+TEST_F(StudioRemoteTest, APairedPhoneHoldsAMomentAndSwitchesCaptionsGuardAndBlur) {
+  auto phone = pairedPhone();
+  phone->sendLine(R"({"t":"hold","action":{"kind":"moment","target":"lab.tut"},"on":true})");
+  EXPECT_TRUE(waitUntil([] { return held(QStringLiteral("lab.tut")); }));
+  EXPECT_TRUE(RemoteServer::shared().snapshotState().active.contains(QStringLiteral("moment:lab.tut")));
+  phone->sendLine(R"({"t":"hold","action":{"kind":"moment","target":"lab.tut"},"on":false})");
+  EXPECT_TRUE(waitUntil([] { return !held(QStringLiteral("lab.tut")); }));
+
+  struct Switch {
+    const char* kind;
+    std::function<bool()> on;
+  };
+  const Switch switches[] = {{"captions", [] { return Captions::shared().enabled(); }},
+                             {"guard", guardOn},
+                             {"blur", blurAll}};
+  for (const Switch& s : switches) {
+    SCOPED_TRACE(s.kind);
+    const bool before = s.on();
+    phone->sendLine(QStringLiteral(R"({"t":"run","action":{"kind":"%1"}})").arg(QLatin1String(s.kind)).toUtf8());
+    EXPECT_TRUE(waitUntil([&] { return s.on() != before; }));
+    EXPECT_EQ(RemoteServer::shared().snapshotState().active.contains(QLatin1String(s.kind)), !before);
+  }
+}
+
+TEST_F(StudioRemoteTest, TheCatalogueOffersTheInstalledMoments) {
+  const RemoteCatalog catalog = RemoteServer::shared().buildCatalog();
+  const auto group = std::find_if(catalog.actions.begin(), catalog.actions.end(),
+                                  [](const RemoteCatalog::Group& g) { return g.id == QLatin1String("moment"); });
+  ASSERT_NE(group, catalog.actions.end());
+  const auto entry = std::find_if(group->items.begin(), group->items.end(), [](const RemoteCatalog::Entry& e) {
+    return e.action.target == QStringLiteral("lab.tut");
+  });
+  ASSERT_NE(entry, group->items.end());
+  EXPECT_EQ(entry->sustain, std::optional(true));
+}
+
+TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
+  Captions::shared().setEnabled(false);
+  QWebSocket tool;
+  tool.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(ControlServer::shared().port())));
+  ASSERT_TRUE(waitUntil([&] { return tool.state() == QAbstractSocket::ConnectedState; }));
+  const QJsonObject welcome = ask(
+      tool, QStringLiteral(R"({"op":"hello","token":"%1","name":"test","id":1})").arg(ControlServer::shared().token()).toUtf8(),
+      1);
+  ASSERT_EQ(welcome.value(QLatin1String("op")).toString(), QStringLiteral("welcome"));
+  const QJsonObject reply = ask(tool, R"({"op":"run","kind":"captions","on":true,"id":2})", 2);
+  EXPECT_TRUE(reply.value(QLatin1String("ok")).toBool());
+  EXPECT_TRUE(reply.value(QLatin1String("on")).toBool());
+  EXPECT_TRUE(Captions::shared().enabled());
+}
+
+}  // namespace
+}  // namespace pellavo::test

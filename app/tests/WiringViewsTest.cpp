@@ -1,0 +1,64 @@
+// Views that the studio's wiring hands its services: the new-scene gallery
+// over the kit library and the plan sheet over the guest rooms.
+
+#include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/LiveWiring.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/library/KitManifest.h"
+#include "live/feeds/StreamPlans.h"
+#include "live/golive/LiveCenter.h"
+#include "live/planning/PlanSheet.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
+#include "studio/switcher/tests/SwitcherFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::test {
+namespace {
+
+class StudioViewsTest : public SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { wireStudioOnce(); }
+};
+
+TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
+  auto made = KitLibrary::createDraft({QStringLiteral("Galeri"), QString(), QStringLiteral("Ada"), {},
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+  ASSERT_TRUE(made.ok());
+  const QString path = made->second + QStringLiteral("/scenes/sahne.json");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"name":"Sahne"})");
+  file.close();
+  KitManifest manifest = made->first;
+  KitManifest::Item item;
+  item.type = QStringLiteral("scene");
+  item.path = QStringLiteral("scenes/sahne.json");
+  item.title = QStringLiteral("Kapak Sahnesi");
+  item.cameras = 1;
+  manifest.contents = {item};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
+
+  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  source.reload();
+  const std::vector<TemplateChoice> choices = templateChoices(source);
+  const auto found = std::find_if(choices.begin(), choices.end(), [](const TemplateChoice& c) {
+    return c.item.title == QLatin1String("Kapak Sahnesi");
+  });
+  ASSERT_NE(found, choices.end());
+  EXPECT_EQ(found->package.title, QStringLiteral("Galeri"));
+  EXPECT_EQ(found->item.cameras, std::optional(1));
+}
+
+TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
+  PlanSheet sheet(std::nullopt, StreamPlans::shared(), LiveCenter::shared(), [] {},
+                  studioPlanningServices(true).sheet());
+  EXPECT_TRUE(sheet.guestBoxShown());
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -1,0 +1,72 @@
+#include "app/wiring/ScenesWiring.h"
+
+#include "kits/library/KitLibrary.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
+#include "support/Defaults.h"
+
+#include <utility>
+
+namespace pellavo {
+
+namespace {
+
+TemplatePackage templatePackage(const KitLibrary::Package& package) {
+  TemplatePackage out;
+  out.id = package.manifest.id;
+  out.title = package.manifest.title;
+  if (package.manifest.locales)
+    for (const auto& [language, texts] : *package.manifest.locales)
+      if (texts.title) out.localeTitles.insert(language, *texts.title);
+  for (const KitLibrary::Scene& scene : package.scenes) {
+    TemplateItem item;
+    item.id = scene.id;
+    item.title = scene.item.title;
+    item.type = scene.item.type;
+    if (scene.item.cameras) item.cameras = int(*scene.item.cameras);
+    if (scene.item.screens) item.screens = int(*scene.item.screens);
+    item.preview = scene.preview;
+    out.items.push_back(std::move(item));
+  }
+  return out;
+}
+
+class KitSceneTemplates final : public SceneTemplateSource {
+ public:
+  void reload() override {
+    KitLibrary::shared().reload();
+    store_.clear();
+    for (const auto& [manifest, folder] : KitLibrary::scanStore())
+      store_.push_back(KitLibrary::packageScenes(manifest, folder));
+  }
+  std::vector<TemplatePackage> storeInstalled() override { return templatePackages(store_); }
+  std::vector<TemplatePackage> kitPackages() override { return templatePackages(KitLibrary::shared().packages()); }
+  TemplateAdded add(const TemplateItem& item, const TemplatePackage& package, Switcher& sw) override {
+    for (const auto* list : {&std::as_const(store_), &KitLibrary::shared().packages()})
+      for (const KitLibrary::Package& p : *list) {
+        if (p.manifest.id != package.id) continue;
+        for (const KitLibrary::Scene& scene : p.scenes) {
+          if (scene.id != item.id) continue;
+          KitLibrary& library = KitLibrary::shared();
+          library.added.reset();
+          if (auto error = library.add(scene, p, sw, false)) return {std::move(error), std::nullopt};
+          return {std::nullopt, library.added};
+        }
+      }
+    return {};
+  }
+  void preferStoreTab() override { (void)Defaults::shared().set(QStringLiteral("market.tab"), QStringLiteral("store")); }
+
+ private:
+  static std::vector<TemplatePackage> templatePackages(const std::vector<KitLibrary::Package>& packages) {
+    std::vector<TemplatePackage> out;
+    for (const KitLibrary::Package& p : packages) out.push_back(templatePackage(p));
+    return out;
+  }
+  std::vector<KitLibrary::Package> store_;
+};
+
+}  // namespace
+
+void wireScenes() { SceneTemplateServices::shared().source = std::make_shared<KitSceneTemplates>(); }
+
+}  // namespace pellavo

@@ -1,0 +1,66 @@
+#pragma once
+// Burned-in captions: a few words at a time in large type, the spoken word
+// lit in the accent colour and, now and then, one emphasised keyword too;
+// each new phrase pops in. Made once per word list, language and style;
+// drawPhrase may be called from any thread.
+
+#include "editor/model/EditorEdit.h"
+#include "platform/picture/Picture.h"
+#include "speech/silencecut/SilenceCut.h"
+
+#include <QHash>
+#include <QImage>
+#include <QLocale>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class ShortCaptions {
+ public:
+  struct Phrase {
+    std::vector<SilenceCut::Span> words;
+    double start = 0;
+    double end = 0;
+  };
+
+  ShortCaptions(const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
+                const EditorEdit::CaptionStyle& style);
+
+  // A transparent W x H picture with the caption of time `t`; none when no
+  // caption shows then or the picture cannot be made.
+  std::optional<Picture> drawPhrase(double t, double width, double height);
+  // The same as pixels, first row at the top.
+  std::optional<QImage> drawImage(double t, double width, double height);
+
+  const std::vector<Phrase>& phrases() const { return phrases_; }
+  // Phrase index → index of its emphasised word.
+  const std::map<size_t, size_t>& emphasized() const { return emphasized_; }
+  const QLocale& locale() const { return locale_; }
+  // The word as drawn: upper-cased in the caption language unless kept as written.
+  QString shownWord(const QString& text) const;
+  // Phrases rendered since creation (the cache's misses).
+  int renders() const;
+
+ private:
+  std::optional<QImage> renderPhrase(size_t phrase, size_t spoken, int width, int height) const;
+
+  std::vector<Phrase> phrases_;
+  EditorEdit::CaptionStyle style_;
+  QSet<QString> keep_;
+  QLocale locale_;
+  std::map<size_t, size_t> emphasized_;
+  mutable std::mutex lock_;
+  QHash<QString, QImage> cache_;
+  int renders_ = 0;
+};
+
+// The opaque colour of an accent.
+QColor captionAccent(EditorEdit::CaptionStyle::Accent accent);
+
+}  // namespace pellavo

@@ -8,7 +8,6 @@
 #include "speech/captions/Captions.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
 #include "speech/captions/views/CaptionLayerEditor.h"
-#include "studio/editor/EditorServices.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/renderer/Neighbours.h"
@@ -19,11 +18,6 @@
 namespace pellavo {
 
 namespace {
-
-class CaptionsOn final : public CaptionsSwitch {
- public:
-  void enableForCaptionLayer() override { Captions::shared().setEnabled(true); }
-};
 
 std::optional<CaptionBox> captionBoxOf(const Switcher& sw, const QUuid& layerID) {
   const std::optional<StudioScene> scene = sw.editingScene();
@@ -62,7 +56,6 @@ void installStudioCaptions() {
   links.mix = [] { return &AudioCenter::shared().mixState(); };
   links.liveValues = [] { LiveCenter::shared().liveValues(); };
   LiveCenter::shared().neighbours().captions = [] { return CaptionFeed::shared().snapshot(); };
-  EditorServices::shared().captions = std::make_shared<CaptionsOn>();
   // A take logs the caption snapshot whenever it changed, besides the live data.
   RecordCenter::shared().setTakeFeeds([] {
     TakeFeeds feeds = liveDataTakeFeeds();

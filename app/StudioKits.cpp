@@ -5,7 +5,6 @@
 #include "chat/kitpreviews/KitChatPreview.h"
 #include "chat/moments/engine/MomentEngine.h"
 #include "chat/moments/engine/MomentLibrary.h"
-#include "editor/document/EditorLibraries.h"
 #include "editor/panels/EditorKitItems.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
@@ -67,23 +66,6 @@ void installStudioKits() {
   (void)TransitionLibrary::shared();
   (void)PageLibrary::shared();
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
-  // The video editor names kit lenses and transitions on its timeline by their titles.
-  EditorLibraries::shared().lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto item = LensLibrary::shared().resolve(id);
-    if (!item) return std::nullopt;
-    EditorLibraries::Facts facts;
-    facts.title = item->lens.title;
-    facts.symbol = item->lens.symbol;
-    return facts;
-  };
-  EditorLibraries::shared().transition = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto item = TransitionLibrary::shared().item(id);
-    if (!item) return std::nullopt;
-    EditorLibraries::Facts facts;
-    facts.title = item->title;
-    facts.duration = item->seconds;
-    return facts;
-  };
   // The editor's library lists the installed items of each kit library in its own order.
   EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {

@@ -2,7 +2,7 @@
 // Installed kit transitions joined to the studio: the switcher offers them
 // after fade and cut, hands the chosen one to the compositor with the user's
 // values for its settings and plays its sound; the transition settings pane
-// lists and removes them; the video editor names kit lenses and transitions.
+// lists and removes them.
 // The kit render modes draw moments with the moment engine. Main thread.
 
 #include "app/vcam/VirtualCameraServices.h"

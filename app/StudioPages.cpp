@@ -138,12 +138,12 @@ PageModel* studioPageModel() {
   return &model;
 }
 
+decltype(EditorRendererServices::page) editorPageDrawer() {
+  return [](const Picture& program, const EditorEdit::TitleItem& item, double ds, double de, double time, double width,
+            double height, double) { return editorPage(program, item, ds, de, time, width, height); };
+}
+
 void installStudioPages() {
-  // The video editor draws its page segments with the page view.
-  EditorRendererServices::shared().page = [](const Picture& program, const EditorEdit::TitleItem& item, double ds,
-                                             double de, double time, double width, double height, double) {
-    return editorPage(program, item, ds, de, time, width, height);
-  };
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.

@@ -3,11 +3,15 @@
 // the settings pane, the page layer's recording into takes and the shell's
 // page model (menus and the start task). Main thread, at start-up.
 
+#include "editor/render/EditorRendererServices.h"
+
 namespace pellavo {
 
 class PageModel;
 
 void installStudioPages();
+// The video editor's page segments drawn with the page view.
+decltype(EditorRendererServices::page) editorPageDrawer();
 PageModel* studioPageModel();
 
 }  // namespace pellavo

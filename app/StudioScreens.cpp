@@ -172,9 +172,10 @@ void installScreenCapture() {
     screens().portal.reset();
     screens().capture.reset();
   });
-  EditorServices::shared().screens = std::make_shared<EditorScreens>();
   settingsServices().screenShare = std::make_shared<StudioScreenShare>();
 }
+
+std::shared_ptr<ScreenSources> editorScreenSources() { return std::make_shared<EditorScreens>(); }
 
 void syncScreenStreams(const QSet<QString>& ids) {
   if (screens().streams) screens().streams->sync(ids);

@@ -6,14 +6,20 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace pellavo {
 
+class ScreenSources;
+
 // After the application object: picks the capture back-end (X11 under
-// "xcb"; none elsewhere for now), reads "screens.json" and fills the editor's
-// and the settings' links.
+// "xcb"; none elsewhere for now), reads "screens.json" and fills the
+// settings' link.
 void installScreenCapture();
+
+// The scene editor's screen sources: the picker over the running captures.
+std::shared_ptr<ScreenSources> editorScreenSources();
 
 // The switcher's wanted set: every "screen:" source some scene uses.
 void syncScreenStreams(const QSet<QString>& ids);

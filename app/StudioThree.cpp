@@ -2,10 +2,9 @@
 
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/three/ThreeHost.h"
-#include "app/content/EditorPanels.h"
 #include "chat/three/views/ThreePicker.h"
+#include "app/content/EditorPanels.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
-#include "studio/editor/EditorServices.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/renderer/Neighbours.h"
 #include "support/CommandLine.h"
@@ -29,12 +28,6 @@ void installThreeHost(const CommandLine& commandLine) {
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
   // Engine queues end while the application still exists.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
-  // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
-  EditorServices::shared().threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
-    return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
-      if (pick) pick(InteractionItem{item.id, item.title, item.place});
-    });
-  };
 }
 
 void attachThreeStore(Switcher& sw) {

@@ -42,7 +42,6 @@
 #include "app/content/StudioContent.h"
 #include "app/content/CamerasPage.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
-#include "app/StudioInspector.h"
 #include "app/StudioKitLibrary.h"
 #include "app/StudioKits.h"
 #include "app/launchfilm/LaunchFilmHook.h"
@@ -68,7 +67,6 @@
 #include "kits/shader/KitShader.h"
 #include "kits/lens/KitLensItem.h"
 #include "kits/lens/KitLensService.h"
-#include "kits/interactions/EditorInteractions.h"
 #include "kits/lens/LensTrack.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
@@ -83,9 +81,6 @@
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
 #include "kits/looks/LookLibrary.h"
-#include "chat/moments/engine/MomentLibrary.h"
-#include "editor/document/EditorLibraries.h"
-#include "editor/render/EditorRendererServices.h"
 #include "editor/runs/RecordedRuns.h"
 #include "editor/visualtrack/TakeVisualTracks.h"
 #include "sources/matte/InstallPersonMatte.h"
@@ -97,10 +92,6 @@
 #include "sources/tracking/FrameHistory.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/content/DrawnContent.h"
-#include "guests/model/Guest.h"
-#include "guests/model/GuestCenter.h"
-#include "studio/editor/EditorServices.h"
-#include "studio/editor/ImageFileDialog.h"
 #include "studio/editor/shell/SceneEditorView.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/livedata/LiveSnapshot.h"
@@ -312,14 +303,6 @@ int main(int argc, char** argv) {
   parts.neighbours.services = &studioStart;
   StudioEditorTools editorTools;
   parts.neighbours.editorTools = &editorTools;
-  EditorServices::shared().images = std::make_shared<ImageFileDialog>();
-  EditorServices::shared().interactions = interaction::editorInteractionLibrary();
-  // The toolbar's guest rows name the guest holding each slot.
-  EditorServices::shared().guestName = [](int slot) -> std::optional<QString> {
-    for (const Guest* g : GuestCenter::shared().guests())
-      if (g->slot == slot) return g->name();
-    return std::nullopt;
-  };
   StudioLiveWidget liveWidget;
   parts.neighbours.liveWidget = &liveWidget;
   StudioPlans plans;
@@ -405,18 +388,8 @@ int main(int argc, char** argv) {
   // Kit looks of installed packages: Look::find resolves "kit:" ids through their library
   // (the command-line modes draw them too).
   LookSource::install(LookLibrary::shared());
-  // The video editor replays an edit's moments from the installed moment kits.
-  EditorRendererServices::shared().moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  // The video editor names the looks on its timeline by their titles.
-  EditorLibraries::shared().look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto look = Look::find(id);
-    if (!look) return std::nullopt;
-    EditorLibraries::Facts facts;
-    facts.title = look->title;
-    return facts;
-  };
   // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
   installModeEntry("threeBenchFlags", runThreeBench);
   installModeEntry("threeSceneFlags", runThreeScene);

@@ -37,16 +37,6 @@ namespace {
 // Members that stay empty after the studio's wiring, each with why.
 const std::map<QString, QString>& unfillable() {
   static const std::map<QString, QString> reasons = {
-      {"EditorRendererServices.transition", "wired by the editor wiring change"},
-      {"EditorRendererServices.captions", "wired by the editor wiring change"},
-      {"EditorRendererServices.moment", "filled in main until the editor wiring change moves it"},
-      {"EditorLibraries.moment", "wired by the editor wiring change"},
-      {"EditorLibraries.look", "filled in main until the editor wiring change moves it"},
-      {"EditorServices.images", "filled in main until the editor wiring change moves it"},
-      {"EditorServices.interactions", "filled in main until the editor wiring change moves it"},
-      {"EditorServices.guestName", "filled in main until the editor wiring change moves it"},
-      {"EditorServices.verticalStyle", "wired by the editor wiring change"},
-      {"EditorCanvas.ContentHooks.captions", "wired by the editor wiring change"},
       {"LiveCenter.guestValues", "filled as the studio's switcher is made, which needs the cameras"},
       {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
       {"MomentCenter.sweepUnused", "the store client that sweeps unused packages waits for its issue"},

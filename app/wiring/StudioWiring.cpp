@@ -6,7 +6,6 @@
 #include "app/StudioScreens.h"
 #include "app/shell/PellavoApp.h"
 #include "app/StudioGuests.h"
-#include "app/StudioInspector.h"
 #include "app/StudioInteractions.h"
 #include "app/StudioKitLibrary.h"
 #include "app/StudioKits.h"
@@ -16,6 +15,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
+#include "app/wiring/EditorWiring.h"
 #include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/RemoteWiring.h"
@@ -72,8 +72,8 @@ void wireStudioServices(AppParts& parts, const CommandLine& commandLine) {
   wireTakeChat();
   // Installed transition kits in the switcher's styles and the transition pane.
   installStudioKits();
-  // The layer inspector reads the installed looks and lenses and the camera matte.
-  installLayerInspectorServices();
+  // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
+  wireEditor();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   installStudioKitLibrary();
   wireRenderer(commandLine);

@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <QFileInfo>
+
 namespace pellavo {
 
 namespace {
@@ -13,6 +15,8 @@ QString defaultFile(PersonSegmenter::Shape shape) {
 
 PersonSegmenter::PersonSegmenter(Shape shape, QString file)
     : shape_(shape), net_("PersonSegmenter", file.isEmpty() ? defaultFile(shape) : std::move(file)) {}
+
+bool PersonSegmenter::installed(Shape shape) { return QFileInfo(defaultFile(shape)).isFile(); }
 
 cv::Size PersonSegmenter::inputSize() const {
   return shape_ == Shape::general ? cv::Size(256, 256) : cv::Size(256, 144);

@@ -11,6 +11,8 @@ class PersonSegmenter {
  public:
   enum class Shape { general, landscape };
   explicit PersonSegmenter(Shape shape = Shape::general, QString file = {});
+  // Whether the network's file is in the model folder (read or not).
+  static bool installed(Shape shape);
   bool available() { return net_.available(); }
   cv::Size inputSize() const;
   cv::Mat mask(const cv::Mat& rgb);

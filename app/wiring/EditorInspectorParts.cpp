@@ -1,17 +1,12 @@
-#include "app/StudioInspector.h"
+#include "app/wiring/EditorInspectorParts.h"
 
 #include "app/settings/ItemSettingsCard.h"
-#include "chat/moments/center/MomentCenter.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "platform/picture/PictureRenderer.h"
-#include "platform/vision/ModelStore.h"
 #include "sources/looks/Look.h"
-#include "sources/matte/MattePlate.h"
-#include "sources/matte/PersonMatte.h"
-#include "sources/matte/RVMatte.h"
 #include "studio/editor/EditorServices.h"
 #include "support/DiagnosticOptions.h"
 
@@ -153,40 +148,10 @@ class InstalledLenses final : public EditorLenses {
   }
 };
 
-class CameraMatte final : public EditorMatte {
- public:
-  bool modelAvailable() const override {
-    return !matte::RVMatte::shared().unavailable() && ModelStore::shared().localURL(matte::RVMatte::record());
-  }
-  Plate plate(const QString& source) override {
-    const matte::PlateStatus s = matte::MattePlate::shared()->status(source);
-    Plate out;
-    out.kind = Plate::Kind(int(s.kind));
-    out.seconds = s.seconds;
-    out.share = s.share;
-    out.date = s.date;
-    return out;
-  }
-  void learn(const QString& source) override { matte::MattePlate::shared()->learn(source); }
-  void forget(const QString& source) override { matte::MattePlate::shared()->forget(source); }
-  void trustAgain(const QString& source) override { matte::MattePlate::shared()->trustAgain(source); }
-  std::optional<Status> status(const QString& source) override {
-    const auto s = matte::PersonMatte::shared()->status(source);
-    if (!s) return std::nullopt;
-    return Status{int(s->first), s->second};
-  }
-};
-
 }  // namespace
 
-void installLayerInspectorServices() {
-  EditorServices& services = EditorServices::shared();
-  services.looks = std::make_shared<InstalledLooks>();
-  services.lenses = std::make_shared<InstalledLenses>();
-  services.matte = std::make_shared<CameraMatte>();
-  services.watchKits = [](QObject* context, std::function<void()> changed) {
-    return QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, context, std::move(changed));
-  };
-}
+std::shared_ptr<EditorLooks> installedEditorLooks() { return std::make_shared<InstalledLooks>(); }
+
+std::shared_ptr<EditorLenses> installedEditorLenses() { return std::make_shared<InstalledLenses>(); }
 
 }  // namespace pellavo

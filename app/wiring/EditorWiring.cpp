@@ -1,0 +1,181 @@
+#include "app/wiring/EditorWiring.h"
+
+#include "app/StudioPages.h"
+#include "app/StudioScreens.h"
+#include "app/wiring/EditorInspectorParts.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "chat/three/views/ThreePicker.h"
+#include "editor/document/EditorLibraries.h"
+#include "guests/model/Guest.h"
+#include "guests/model/GuestCenter.h"
+#include "kits/interactions/EditorInteractions.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/library/KitSetting.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "platform/vision/PersonSegmenter.h"
+#include "shorts/captions/ShortCaptions.h"
+#include "sources/looks/Look.h"
+#include "sources/matte/MattePlate.h"
+#include "sources/matte/PersonMatte.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/Captions.h"
+#include "studio/editor/EditorServices.h"
+#include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/editor/ImageFileDialog.h"
+#include "studio/vertical/VerticalOutput.h"
+
+namespace pellavo {
+
+namespace {
+
+// A caption layer added in the scene editor turns the live captions on.
+class CaptionsOn final : public CaptionsSwitch {
+ public:
+  void enableForCaptionLayer() override { Captions::shared().setEnabled(true); }
+};
+
+class BurnedCaptions final : public EditorRendererServices::CaptionDrawer {
+ public:
+  BurnedCaptions(const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
+                 const EditorEdit::CaptionStyle& style)
+      : captions_(words, language, style) {}
+  std::optional<Picture> drawPhrase(double time, double width, double height) override {
+    return captions_.drawPhrase(time, width, height);
+  }
+
+ private:
+  ShortCaptions captions_;
+};
+
+// The camera's background plate and segmentation state. The quality levels
+// run on the bundled segmentation networks (the recurrent model only
+// refines the best one when it is there), so they are offered with those.
+class CameraMatte final : public EditorMatte {
+ public:
+  bool modelAvailable() const override { return PersonSegmenter::installed(PersonSegmenter::Shape::general); }
+  Plate plate(const QString& source) override {
+    const matte::PlateStatus s = matte::MattePlate::shared()->status(source);
+    Plate out;
+    out.kind = Plate::Kind(int(s.kind));
+    out.seconds = s.seconds;
+    out.share = s.share;
+    out.date = s.date;
+    return out;
+  }
+  void learn(const QString& source) override { matte::MattePlate::shared()->learn(source); }
+  void forget(const QString& source) override { matte::MattePlate::shared()->forget(source); }
+  void trustAgain(const QString& source) override { matte::MattePlate::shared()->trustAgain(source); }
+  std::optional<Status> status(const QString& source) override {
+    const auto s = matte::PersonMatte::shared()->status(source);
+    if (!s) return std::nullopt;
+    return Status{int(s->first), s->second};
+  }
+};
+
+void wireLibraries(EditorLibraries& libraries) {
+  // A held moment's row is as long as it is held and ends with its release.
+  libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto moment = MomentLibrary::shared().moment(id);
+    if (!moment) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = moment->title;
+    facts.symbol = moment->symbol;
+    facts.duration = moment->duration;
+    if (moment->hold) facts.hold = EditorLibraries::Hold{moment->hold->attack, moment->hold->release};
+    if (moment->voice) facts.voice = moment->id;
+    if (moment->clip) facts.sound = moment->id;
+    return facts;
+  };
+  libraries.look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto look = Look::find(id);
+    if (!look) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = look->title;
+    return facts;
+  };
+  libraries.lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = LensLibrary::shared().resolve(id);
+    if (!item) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = item->lens.title;
+    facts.symbol = item->lens.symbol;
+    return facts;
+  };
+  libraries.transition = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = TransitionLibrary::shared().item(id);
+    if (!item) return std::nullopt;
+    EditorLibraries::Facts facts;
+    facts.title = item->title;
+    facts.duration = item->seconds;
+    return facts;
+  };
+}
+
+void wireRenderer(EditorRendererServices& services) {
+  // The kernel and values the switcher would run the kit with; the edit's
+  // own parameters and settings are laid over them by the renderer.
+  services.transition = [](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
+    const auto item = TransitionLibrary::shared().item(id);
+    if (!item) return std::nullopt;
+    const TransitionKitRun run = transitionKitRun(*item);
+    if (!run.shader) return std::nullopt;
+    const QJsonObject values = ItemSettings::shared().values(id);
+    const KitSet set = KitSetting::shaderValues(item->settings, values);
+    EditorRendererServices::KitTransitionPieces pieces;
+    pieces.shader = run.shader;
+    pieces.p = run.p;
+    pieces.past = run.past;
+    pieces.settings.assign(set.begin(), set.end());
+    pieces.text = KitSetting::textValue(item->settings, values);
+    return pieces;
+  };
+  services.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
+                         const EditorEdit::CaptionStyle& style) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
+    return std::make_unique<BurnedCaptions>(words, language, style);
+  };
+  services.moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+}
+
+}  // namespace
+
+void wireEditor() {
+  wireLibraries(EditorLibraries::shared());
+  wireRenderer(EditorRendererServices::shared());
+  EditorRendererServices::shared().page = editorPageDrawer();
+  EditorServices& scene = EditorServices::shared();
+  scene.images = std::make_shared<ImageFileDialog>();
+  scene.captions = std::make_shared<CaptionsOn>();
+  scene.screens = editorScreenSources();
+  scene.interactions = interaction::editorInteractionLibrary();
+  scene.looks = installedEditorLooks();
+  scene.lenses = installedEditorLenses();
+  scene.matte = std::make_shared<CameraMatte>();
+  scene.watchKits = [](QObject* context, std::function<void()> changed) {
+    return QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, context, std::move(changed));
+  };
+  // The toolbar's guest rows name the guest holding each slot.
+  scene.guestName = [](int slot) -> std::optional<QString> {
+    for (const Guest* g : GuestCenter::shared().guests())
+      if (g->slot == slot) return g->name();
+    return std::nullopt;
+  };
+  // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
+  scene.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+    return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
+      if (pick) pick(InteractionItem{item.id, item.title, item.place});
+    });
+  };
+  // The scene editor's tall layout is the one the vertical output derives.
+  scene.verticalStyle = [] { return VerticalOutput::shared().currentStyle(); };
+  // A caption layer on the canvas has something to show while the demo or the feed says something.
+  EditorCanvas::ContentHooks::shared().captions = [] {
+    if (CaptionDemo::shared().running()) return true;
+    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    return !s.segments.isEmpty() || !s.live.isEmpty();
+  };
+}
+
+}  // namespace pellavo

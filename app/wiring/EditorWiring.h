@@ -1,0 +1,12 @@
+#pragma once
+// The video editor's and the scene editor's seams filled from the studio's
+// services: the kit libraries that name and time the editor's items, the
+// kit transitions, replayed moments, burned-in captions and page segments of
+// its frames, and the scene editor's pickers, libraries, camera matte, canvas
+// hooks and tall layout style. Main thread, before the first editor opens.
+
+namespace pellavo {
+
+void wireEditor();
+
+}  // namespace pellavo

@@ -1,0 +1,244 @@
+// The editors as the studio wires them: a kit transition between two clips
+// runs its own kernel, a held moment holds for the length the edit gives it,
+// and the edit's captions are burned into its frames.
+
+#include "app/wiring/EditorWiring.h"
+
+#include "chat/moments/engine/MomentLibrary.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
+#include "editor/document/EditorSnapshot.h"
+#include "editor/render/EditorRenderer.h"
+#include "editor/render/EditorRendererServices.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "platform/picture/PictureRenderer.h"
+#include "studio/content/DrawnContent.h"
+#include "studio/editor/EditorServices.h"
+#include "studio/editor/canvas/EditorCanvas.h"
+#include "studio/vertical/VerticalOutput.h"
+#include "support/Defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+QImage imageOf(const PixelBufferRef& buffer) {
+  if (!buffer) return {};
+  PictureRenderer ctx(WorkingSpace::srgb);
+  return ctx.renderImage(Picture::fromBuffer(buffer), RectF{0, 0, double(buffer->width()), double(buffer->height())});
+}
+
+EditorEdit::MediaItem colourPicture(const QString& dir, const char* name, QColor colour) {
+  QImage image(QSize(320, 180), QImage::Format_RGB32);
+  image.fill(colour);
+  const QString path = dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  image.save(path);
+  return EditorEdit::MediaItem{QUuid::createUuid(), path, name, 3600, 320, 180, 30, true, false, std::nullopt, true};
+}
+
+EditorSnapshot::Clip mediaClip(const EditorEdit::MediaItem& item, double ds, double de) {
+  EditorSnapshot::Clip c;
+  c.id = QUuid::createUuid();
+  c.media = item.id;
+  c.ds = ds;
+  c.de = de;
+  c.b = de - ds;
+  return c;
+}
+
+// Each test runs once without the studio's wiring (the editors' own
+// defaults) and once with it; only the wired run may show the service.
+class EditorWiring : public ::testing::TestWithParam<bool> {
+ protected:
+  static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
+  void SetUp() override {
+    saved_ = {EditorLibraries::shared(), EditorRendererServices::shared()};
+    savedScene_ = EditorServices::shared();
+    savedCanvas_ = EditorCanvas::ContentHooks::shared();
+    if (GetParam()) wireEditor();
+  }
+  void TearDown() override {
+    EditorLibraries::shared() = saved_.first;
+    EditorRendererServices::shared() = saved_.second;
+    EditorServices::shared() = savedScene_;
+    EditorCanvas::ContentHooks::shared() = savedCanvas_;
+  }
+  bool wired() const { return GetParam(); }
+  QTemporaryDir dir;
+
+ private:
+  std::pair<EditorLibraries, EditorRendererServices> saved_;
+  EditorServices savedScene_;
+  EditorCanvas::ContentHooks savedCanvas_;
+};
+
+// Every seam the editor wiring owns is filled.
+TEST_P(EditorWiring, ItsSeamsAreFilled) {
+  if (!wired()) {
+    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition"}));
+    EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
+    EXPECT_EQ(EditorServices::shared().unset().size(), 11);
+    return;
+  }
+  EXPECT_EQ(EditorLibraries::shared().unset(), QStringList{});
+  EXPECT_EQ(EditorRendererServices::shared().unset(), QStringList{});
+  EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
+  EXPECT_EQ(EditorCanvas::ContentHooks::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
+}
+
+// "Bulanık" and "Kaldır" offer their quality levels whenever the bundled
+// segmentation network is there, whatever else the model store holds.
+TEST_P(EditorWiring, TheLayerInspectorOffersQualityWithTheBundledSegmentation) {
+  const QByteArray before = qgetenv("PELLAVO_MODELS");
+  for (const bool bundled : {true, false}) {
+    QTemporaryDir models;
+    if (bundled) {
+      QFile file(models.filePath("selfie_segmentation.onnx"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    qputenv("PELLAVO_MODELS", models.path().toLocal8Bit());
+    EXPECT_EQ(EditorServices::shared().matte->modelAvailable(), wired() && bundled) << bundled;
+  }
+  if (before.isEmpty()) qunsetenv("PELLAVO_MODELS");
+  else qputenv("PELLAVO_MODELS", before);
+}
+
+TEST_P(EditorWiring, TheSceneEditorsTallLayoutFollowsTheVerticalOutput) {
+  // The user's "camera" style, read by the vertical output as it starts.
+  (void)Defaults::shared().set("vertical.style", QStringLiteral("camera"));
+  ASSERT_EQ(VerticalOutput::shared().currentStyle(), VerticalLayout::Style::camera);
+  EXPECT_EQ(EditorServices::shared().verticalStyle(),
+            wired() ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic);
+}
+
+TEST_P(EditorWiring, AKitTransitionBetweenTwoClipsRunsItsKernel) {
+  // A kernel of pure green: a plain dissolve would mix red and blue instead.
+  const QString folder = dir.filePath("installed/local.demo/r1");
+  QDir().mkpath(folder + "/assets");
+  QDir().mkpath(folder + "/transitions");
+  QFile shader(folder + "/assets/green.metal");
+  ASSERT_TRUE(shader.open(QIODevice::WriteOnly));
+  shader.write("float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
+               "  return float4(0.0, 1.0, 0.0, 1.0);\n}\n");
+  shader.close();
+  QFile document(folder + "/transitions/yesil.json");
+  ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+  document.write(QJsonDocument(QJsonObject{{"kit", 1}, {"type", "transition"}, {"name", "Yeşil"}, {"duration", 1.0},
+                                           {"shader", QJsonObject{{"asset", "green.metal"}}}})
+                     .toJson());
+  document.close();
+  KitLibraryEntry entry;
+  entry.id = TransitionLibrary::kitID("local.demo", "transitions/yesil.json");
+  entry.origin = SceneOrigin{"local.demo", "1.0", "transitions/yesil.json", "r1"};
+  entry.folder = folder;
+  ASSERT_TRUE(TransitionLibrary::shared().add(entry, false));
+
+  auto snap = std::make_shared<EditorSnapshot>();
+  const auto red = colourPicture(dir.path(), "kirmizi", Qt::red), blue = colourPicture(dir.path(), "mavi", Qt::blue);
+  snap->media = {red, blue};
+  snap->clips = {mediaClip(red, 0, 10), mediaClip(blue, 10, 20)};
+  snap->clips[1].transition = EditorEdit::Transition{entry.id, 1.0, {}, {}, {}};
+  snap->duration = snap->storyEnd = 20;
+  EditorRenderer renderer(nullptr, snap, false);
+  const QImage cut = imageOf(renderer.renderFrame(10.0, 320, 180));
+  ASSERT_FALSE(cut.isNull());
+  const QRgb p = cut.pixel(160, 90);
+  if (wired()) {
+    EXPECT_GT(qGreen(p), 240);
+    EXPECT_LT(qRed(p) + qBlue(p), 20);
+  } else {
+    EXPECT_LT(qGreen(p), 20) << "the plain dissolve stands in";
+  }
+  // The timeline names it by its title and times it by the kit.
+  const auto facts = EditorLibraries::shared().transition ? EditorLibraries::shared().transition(entry.id) : std::nullopt;
+  EXPECT_EQ(facts.has_value(), wired());
+  if (facts) {
+    EXPECT_EQ(facts->title, QString::fromUtf8("Yeşil"));
+  }
+}
+
+TEST_P(EditorWiring, AHeldMomentHoldsForItsLengthInTheEdit) {
+  KitLibraryEntry entry;
+  entry.id = "kit:local.demo/moments/parla.json";
+  entry.origin = SceneOrigin{"local.demo", "1.0", "moments/parla.json", "r1"};
+  entry.folder = dir.path();
+  Moment moment;
+  moment.title = "Parla";
+  moment.duration = 1;
+  moment.hold = Moment::Hold{0.2, 0.5, std::nullopt};
+  moment.pose = [](double) {
+    Moment::Pose p;
+    p.flash = 1;
+    return p;
+  };
+  MomentLibrary::shared().installLoaded(entry, moment, false);
+
+  // Two stills, so that the story goes on after the hold.
+  const auto grey = colourPicture(dir.path(), "gri", QColor(100, 100, 100));
+  const auto more = colourPicture(dir.path(), "gri2", QColor(100, 100, 100));
+  const auto folder = EditorDocument::createProject("Parlama", {grey.path, more.path}, dir.path());
+  ASSERT_TRUE(folder);
+  auto doc = EditorDocument::open(*folder);
+  ASSERT_TRUE(doc);
+  doc->addMoment(entry.id);
+  ASSERT_EQ(doc->edit().moments.size(), 1u);
+  const auto snap = doc->snapshot();
+  ASSERT_TRUE(snap);
+  std::vector<std::pair<QString, bool>> kinds;
+  for (const auto& e : snap->events) kinds.emplace_back(e.kind, e.on);
+  if (!wired()) {
+    EXPECT_EQ(kinds, (std::vector<std::pair<QString, bool>>{{"fire", false}})) << "a one-shot stands in";
+    return;
+  }
+  ASSERT_EQ(kinds, (std::vector<std::pair<QString, bool>>{{"hold", true}, {"hold", false}}));
+  const double on = snap->events[0].time - snap->clockStart, off = snap->events[1].time - snap->clockStart;
+  EXPECT_NEAR(off - on, doc->edit().moments[0].length.value_or(0), 1e-6);
+  EXPECT_GT(off - on, moment.duration + 1) << "longer than one firing";
+
+  EditorRenderer renderer(nullptr, snap, false);
+  auto level = [&](double t) { return qGray(imageOf(renderer.renderFrame(t, 160, 90)).pixel(80, 45)); };
+  const int plain = level(std::max(on - 0.5, 0.0));
+  EXPECT_GT(level(off - 0.3), plain + 60) << "still held near its end";
+  ASSERT_GT(snap->storyEnd, off + 1) << "room after the release";
+  EXPECT_NEAR(level(off + 0.9), plain, 3) << "and released after it";
+}
+
+TEST_P(EditorWiring, TheEditsCaptionsAreBurnedIn) {
+  auto snap = std::make_shared<EditorSnapshot>();
+  const auto dark = colourPicture(dir.path(), "koyu", QColor(20, 20, 20));
+  snap->media = {dark};
+  snap->clips = {mediaClip(dark, 0, 10)};
+  snap->duration = snap->storyEnd = 10;
+  snap->captionMedia = dark.id;
+  snap->captions = {{1.0, 1.4, "merhaba", {}, {}}, {1.45, 1.9, "dünya", {}, {}}};
+  snap->captionLanguage = "tr_TR";
+  snap->captionKey = captionKey(snap->captions, snap->captionStyle);
+  EditorRenderer renderer(nullptr, snap, false);
+  const auto bright = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) > 150;
+    return n;
+  };
+  EXPECT_EQ(bright(imageOf(renderer.renderFrame(0.5, 320, 568))), 0);
+  const int spoken = bright(imageOf(renderer.renderFrame(1.6, 320, 568)));
+  if (wired()) {
+    EXPECT_GT(spoken, 200);
+  } else {
+    EXPECT_EQ(spoken, 0) << "no drawer, no captions";
+  }
+  EXPECT_EQ(bright(imageOf(renderer.renderFrame(3.0, 320, 568))), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorWiring, EditorWiring, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "wired" : "unwired"; });
+
+}  // namespace
+}  // namespace pellavo

@@ -40,7 +40,11 @@ Captions::Captions(CaptionFeed& feed, Links links, QObject* parent)
     : QObject(parent), feed_(feed), links_(std::move(links)) {
   const QJsonObject o = Defaults::shared().value(kSettingsKey).toObject();
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
+  // A language the user chose stays; a fresh studio listens in the first
+  // language this machine can recognise, so that captions are heard at all.
   if (const QJsonValue v = o.value(u"language"_s); v.isString()) language_ = v.toString();
+  else if (const QList<CaptionLanguage> heard = heardLanguages(); !heard.isEmpty()) language_ = heard.front().id;
+  else language_ = u"tr_TR"_s;
   if (const QJsonValue v = o.value(u"translateTo"_s); v.isString()) translateTo_ = v.toString();
   if (const QJsonValue v = o.value(u"source"_s); v.isString()) sourceID_ = v.toString();
 }
@@ -55,6 +59,13 @@ Captions::~Captions() {
 const QList<CaptionLanguage>& Captions::spokenLanguages() {
   static const QList<CaptionLanguage> list = {{u"tr_TR"_s, localized("Türkçe")}, {u"en_US"_s, u"English"_s}};
   return list;
+}
+
+QList<CaptionLanguage> Captions::heardLanguages() const {
+  QList<CaptionLanguage> out;
+  for (const CaptionLanguage& l : spokenLanguages())
+    if (recognizer().hasModel(l.id)) out << l;
+  return out;
 }
 
 const QList<CaptionLanguage>& Captions::targetLanguages() {

@@ -126,6 +126,8 @@ class Captions : public QObject {
   CaptionFeed& feed() { return feed_; }
 
   static const QList<CaptionLanguage>& spokenLanguages();
+  // The spoken languages the recogniser has a model for, in list order.
+  QList<CaptionLanguage> heardLanguages() const;
   static const QList<CaptionLanguage>& targetLanguages();
 
   // --- Settings (each assignment saves and reacts, see the .cpp).
@@ -195,7 +197,7 @@ class Captions : public QObject {
   Links links_;
   bool enabled_ = true;
   std::optional<QString> sourceID_;
-  QString language_ = QStringLiteral("tr_TR");
+  QString language_;
   QString translateTo_;
   TranslationState translation_;
   QMap<QString, QString> targetStatus_;

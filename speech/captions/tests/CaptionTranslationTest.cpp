@@ -117,6 +117,7 @@ TEST_F(CaptionTranslationTest, ChunksTranslateInOrderAndFailuresWaitLonger) {
   translator->pairs = {{u"tr>en"_s, Translator::Status::installed}};
   translator->texts = {{u"Merhaba"_s, u"Hello"_s}, {u"bir"_s, u"one"_s}, {u"beş"_s, u"five"_s}};
   Captions& c = make();
+  c.setLanguage(u"tr_TR"_s);
   c.setTranslateTo(u"en"_s);
   c.setHasLayers(true);
   FakeScheduler::settle();
@@ -158,6 +159,7 @@ TEST_F(CaptionTranslationTest, ChunksTranslateInOrderAndFailuresWaitLonger) {
 TEST_F(CaptionTranslationTest, TargetStatusLeavesOutTheSpokenLanguage) {
   translator->pairs = {{u"tr>en"_s, Translator::Status::installed}, {u"tr>de"_s, Translator::Status::supported}};
   Captions& c = make();
+  c.setLanguage(u"tr_TR"_s);
   test::finish(c.refreshTargetStatus());
   const auto status = c.targetStatus();
   EXPECT_EQ(status.size(), 11);

@@ -65,14 +65,14 @@ class CaptionsTest : public ::testing::Test {
 TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   Captions& c = make();
   EXPECT_TRUE(c.enabled());
-  EXPECT_EQ(c.language(), u"tr_TR"_s);
+  EXPECT_EQ(c.language(), u"en_US"_s) << "the language the recogniser hears";
   EXPECT_TRUE(c.translateTo().isEmpty());
   EXPECT_FALSE(c.sourceID());
   EXPECT_FALSE(c.listeningTaskExists());
   c.setSourceID(u"mic"_s);
   c.setTranslateTo(u"en"_s);
   EXPECT_EQ(Defaults::shared().value(u"captions"_s).toObject(),
-            (QJsonObject{{u"enabled"_s, true}, {u"language"_s, u"tr_TR"_s}, {u"translateTo"_s, u"en"_s},
+            (QJsonObject{{u"enabled"_s, true}, {u"language"_s, u"en_US"_s}, {u"translateTo"_s, u"en"_s},
                          {u"source"_s, u"mic"_s}}));
   c.setSourceID(std::nullopt);
   EXPECT_FALSE(Defaults::shared().value(u"captions"_s).toObject().contains(u"source"_s));
@@ -87,6 +87,34 @@ TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   Captions again(feed);
   EXPECT_TRUE(again.enabled());
   EXPECT_EQ(again.language(), u"en_US"_s);
+}
+
+// A fresh studio listens in a language it can hear; a choice once made stays,
+// heard or not.
+TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToOneTheRecogniserHears) {
+  struct Case {
+    const char* name;
+    std::optional<QString> stored;
+    bool model;
+    QString language;
+    QStringList heard;
+  };
+  const Case cases[] = {
+      {"fresh, a model for US English", std::nullopt, true, u"en_US"_s, {u"en_US"_s}},
+      {"fresh, no model at all", std::nullopt, false, u"tr_TR"_s, {}},
+      {"Turkish chosen", u"tr_TR"_s, true, u"tr_TR"_s, {u"en_US"_s}},
+      {"English chosen", u"en_US"_s, false, u"en_US"_s, {}},
+  };
+  for (const Case& k : cases) {
+    Defaults::shared().remove(u"captions"_s);
+    if (k.stored) (void)Defaults::shared().set(u"captions"_s, QJsonObject{{u"language"_s, *k.stored}});
+    recognizer.model = k.model;
+    Captions& c = make();
+    EXPECT_EQ(c.language(), k.language) << k.name;
+    QStringList heard;
+    for (const CaptionLanguage& l : c.heardLanguages()) heard << l.id;
+    EXPECT_EQ(heard, k.heard) << k.name;
+  }
 }
 
 TEST_F(CaptionsTest, ReconcileTable) {

@@ -288,6 +288,8 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
   connect(spoken_, &SegmentedPicker::picked, this,
           [this](int i) { captions_.setLanguage(Captions::spokenLanguages()[i].id); });
   body->addLayout(row(localized("Konuşma dili"), spoken_, this));
+  heard_ = note(QString(), this);
+  body->addWidget(heard_);
 
   // Translation.
   column->addWidget(section(localized("Çeviri"), body, this));
@@ -428,6 +430,14 @@ void CaptionLayerEditor::refresh() {
   for (int i = 0; i < Captions::spokenLanguages().size(); ++i)
     if (Captions::spokenLanguages()[i].id == captions_.language()) spokenIndex = i;
   spoken_->setSelection(spokenIndex);
+  QStringList heard;
+  for (const CaptionLanguage& l : captions_.heardLanguages()) heard << l.title;
+  bool chosenHeard = false;
+  for (const CaptionLanguage& l : captions_.heardLanguages()) chosenHeard = chosenHeard || l.id == captions_.language();
+  heard_->setText(heard.isEmpty() ? localized("Bu bilgisayarda hiçbir dil için konuşma tanıma yok.")
+                  : chosenHeard   ? localized("Bu bilgisayarda duyulan diller: %1").arg(heard.join(u", "_s))
+                                  : localized("Bu dil bu bilgisayarda duyulmaz; duyulan diller: %1").arg(heard.join(u", "_s)));
+  paintText(heard_, chosenHeard ? Palette::secondary(a) : Palette::warning.in(a));
 
   target_->clear();
   int targetIndex = -1;

@@ -77,6 +77,7 @@ class CaptionLayerEditor : public QWidget {
   SwitchRow* enabled_ = nullptr;
   QComboBox* microphone_ = nullptr;
   SegmentedPicker* spoken_ = nullptr;
+  QLabel* heard_ = nullptr;
   QComboBox* target_ = nullptr;
   QWidget* translationBlock_ = nullptr;
   QLabel* translationText_ = nullptr;

@@ -6,11 +6,11 @@
 #include "kits/library/ItemSettings.h"
 #include "kits/validation/KitReport.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/color/ColorField.h"
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,32 +29,6 @@ namespace pellavo {
 namespace {
 
 constexpr double kSameValue = 0.00001;
-
-// A colour swatch that opens the colour dialog without alpha.
-class CardSwatch : public QAbstractButton {
- public:
-  CardSwatch(QColor color, std::function<void(const QColor&)> chosen, QWidget* parent)
-      : QAbstractButton(parent), color_(color) {
-    setFixedSize(44, 22);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [this, chosen = std::move(chosen)] {
-      const QColor next = QColorDialog::getColor(color_, this);
-      if (next.isValid() && chosen) chosen(next);
-    });
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Palette::track.in(appearanceOf(this)), 1));
-    p.setBrush(color_);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  }
-
- private:
-  QColor color_;
-};
 
 QStringList cardGraphemes(const QString& text) {
   QStringList out;
@@ -181,7 +155,7 @@ void ItemSettingsCard::write(const QString& key, const std::optional<QJsonValue>
   if (changed_) changed_();
   // Drawn again one turn later: the control that wrote may be the one that goes.
   if (redraw) QTimer::singleShot(0, this, [this] { build(); });
-  else if (!reset_ != store_.values(itemID_).isEmpty()) QTimer::singleShot(0, this, [this] { build(); });
+  else if (!colourOpen_ && !reset_ != store_.values(itemID_).isEmpty()) QTimer::singleShot(0, this, [this] { build(); });
 }
 
 void ItemSettingsCard::resetAll() {
@@ -235,8 +209,22 @@ QWidget* ItemSettingsCard::makeControl(const KitSetting& s, QWidget* parent) {
     return box;
   }
   if (std::holds_alternative<KitSetting::Color>(s.kind)) {
-    return new CardSwatch(shownColor(s, value), [this, s](const QColor& c) { write(s.id, storedColor(s, c), true); },
-                          parent);
+    // Kit colours are stored as six digits: the panel offers no opacity.
+    ColorBinding color{[this, s] {
+                         const QColor c = shownColor(s, stored(s.id));
+                         return RGBA{c.redF(), c.greenF(), c.blueF(), 1};
+                       },
+                       [this, s](const RGBA& c) {
+                         write(s.id, storedColor(s, QColor::fromRgbF(float(c.r), float(c.g), float(c.b))), false);
+                       }};
+    auto* field = new ColorField(QString(), std::move(color), false, parent);
+    field->setAccessibleName(s.name);
+    // The card is drawn again only once the panel closes, which would go with the field.
+    connect(field, &ColorField::openChanged, this, [this](bool open) {
+      colourOpen_ = open;
+      if (!open && !reset_ != store_.values(itemID_).isEmpty()) QTimer::singleShot(0, this, [this] { build(); });
+    });
+    return field;
   }
   if (const auto* text = std::get_if<KitSetting::Text>(&s.kind)) {
     const QString current = shownText(s, value);

@@ -74,6 +74,7 @@ class ItemSettingsCard : public QWidget {
   QWidget* sound_ = nullptr;
   QWidget* level_ = nullptr;
   std::map<QString, QWidget*> controls_;
+  bool colourOpen_ = false;
 };
 
 }  // namespace pellavo

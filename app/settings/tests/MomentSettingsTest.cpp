@@ -9,6 +9,7 @@
 #include "chat/moments/views/MomentTable.h"
 #include "chat/moments/views/RowTool.h"
 #include "app/settings/SettingsBlocks.h"
+#include "studio/color/ColorField.h"
 #include "studio/look/HeaderButton.h"
 #include "studio/livedata/views/DataPick.h"
 #include "studio/look/Popover.h"
@@ -565,6 +566,35 @@ TEST(ItemSettingsCard, WritesTheStoreAndResets) {
   ItemSettingsCard small(store, QStringLiteral("kit:a/b"), settings, compact, {});
   EXPECT_FALSE(small.showsSoundRows());
   EXPECT_FALSE(small.showsLevel());
+}
+
+// A colour setting is edited with the studio's colour field and panel; the
+// card is not drawn again under the open panel, only once it closes.
+TEST(ItemSettingsCard, AColourSettingUsesTheStudiosColourField) {
+  TextLookupPause turkish;
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath("defaults.json"), {});
+  ItemSettings store(defaults, false);
+  KitSetting tint = cardSetting("renk", KitSetting::Color{});
+  tint.color = QStringLiteral("#FF0000");
+  QWidget window;
+  auto* card = new ItemSettingsCard(store, QStringLiteral("kit:a/b"), {tint}, {}, {}, &window);
+  window.resize(420, 300);
+  window.show();
+  auto* field = qobject_cast<ColorField*>(card->controlFor(QStringLiteral("renk")));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->color(), (RGBA{1, 0, 0, 1}));
+  field->setOpen(true);
+  ASSERT_TRUE(field->panel());
+  field->panel()->pick(RGBA{0, 0, 1, 0.5});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(store.values(QStringLiteral("kit:a/b")).value(QStringLiteral("renk")), QJsonValue("#0000FF"))
+      << "six digits: no opacity";
+  EXPECT_EQ(card->controlFor(QStringLiteral("renk")), field) << "rebuilt under an open colour panel";
+  EXPECT_FALSE(card->showsReset());
+  field->setOpen(false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(card->showsReset());
 }
 
 // Set ITEM_CARD_KEEP to a folder to get the card's pictures in both layouts and looks.

@@ -1,8 +1,12 @@
 #include "app/content/LaunchOptions.h"
 
 #include "app/content/InputTiming.h"
+#include "app/content/LaunchDemos.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "output/settings/OutputSettings.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -129,7 +133,10 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
   void untilDemo() {
     Switcher& sw = *sw_;
     if (has("appearance")) actions_.setLightAppearance(value("appearance") == QLatin1String("light"));
-    absent("guestinvite");
+    if (has("guestinvite")) {
+      if (!actions_.canInviteGuests()) absent("guestinvite");
+      else actions_.after(3, [&actions = actions_] { actions.showGuestInvite(); });
+    }
     LaunchActions::Account* account = actions_.account();
     if (has("plantest")) {
       if (account) account->runPlanTest();
@@ -174,9 +181,16 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       }
     }
     if (has("editvertical")) sw.setEditVertical(true);
-    for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"}) absent(key);
+    for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
+      if (has(key)) buildLaunchDemo(QLatin1String(key), sw);
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });
-    for (const char* key : {"syncsuggest", "verticaldemo", "secretdemo", "secretlive"}) absent(key);
+    if (has("syncsuggest")) {
+      const QString name = value("syncsuggest");
+      AVSyncCenter::shared().setSuggestion(AVSyncCenter::Suggestion{
+          QStringLiteral("demo"), name.isEmpty() ? QStringLiteral("Dahili Mikrofon") : name, 190, 0});
+    }
+    if (has("verticaldemo")) buildLaunchDemo(QStringLiteral("verticaldemo"), sw);
+    for (const char* key : {"secretdemo", "secretlive"}) absent(key);
     if (has("accountlink")) {
       if (account) account->startSignIn();
       else absent("accountlink");
@@ -186,7 +200,56 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     for (const char* key : {"storepublish", "storeget", "storeadd"}) absent(key);
     if (has("kitadd")) kitAdd();
     if (has("kitall")) kitAll();
-    absent("kitmoment");
+    if (has("kitmoment")) kitMoment();
+  }
+
+  void kitMoment() {
+    KitLibrary& kits = KitLibrary::shared();
+    kits.reload();
+    const std::vector<KitLibrary::Package> packages = kits.packages();
+    for (const KitLibrary::Package& package : packages)
+      for (const KitLibrary::Scene& item : package.scenes) {
+        if (item.item.type != QLatin1String("moment")) continue;
+        kits.addedMoment.reset();
+        if (kits.add(item, package, *sw_, true) || !kits.addedMoment) return;
+        const QString id = *kits.addedMoment;
+        const double at = number("momentat", 5.5), hold = number("momentfor", 6.0);
+        actions_.after(at, [id, hold, &actions = actions_] { momentTest(id, hold, actions); });
+        return;
+      }
+  }
+
+  // A held moment is pressed and released after `seconds`; any other fires once.
+  static void momentTest(const QString& id, double seconds, LaunchActions& actions) {
+    const auto moment = MomentLibrary::shared().moment(id);
+    if (!moment || !moment->hold) {
+      MomentCenter::shared().fire(id);
+      return;
+    }
+    MomentCenter::shared().hold(id, true, QStringLiteral("deneme"));
+    actions.after(seconds, [id] { MomentCenter::shared().hold(id, false, QStringLiteral("deneme")); });
+  }
+
+  // Sample texts of four moments, for this run only; a moment not installed is skipped.
+  static void momentDemo() {
+    MomentCenter& center = MomentCenter::shared();
+    center.transient = true;
+    std::map<QString, MomentCenter::Custom> custom = center.custom();
+    const std::pair<const char*, MomentCenter::Custom> samples[] = {
+        {"boom", {std::nullopt, QStringLiteral("Bum!")}},
+        {"hype", {QStringLiteral("helal olsun, bravo"), std::nullopt}},
+        {"freeze", {std::nullopt, QStringLiteral("{{yayin.izleyici.toplam}} kişi bunu gördü")}},
+        {"crickets", {QStringLiteral("bum"), std::nullopt}},
+    };
+    for (const auto& [id, text] : samples)
+      if (MomentLibrary::shared().moment(QLatin1String(id))) custom[QLatin1String(id)] = text;
+    center.setCustom(std::move(custom));
+  }
+
+  double number(const char* key, double fallback) const {
+    bool ok = false;
+    const double v = value(key).toDouble(&ok);
+    return ok ? v : fallback;
   }
 
   // Kit trial runs add temporarily: neither the item libraries nor the scene file keep them.
@@ -305,7 +368,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       if (live) live->recordFolderSelfCheck();
       else absent("recordlab");
     }
-    absent("colorlab");
+    // "colorlab" is run by the main window's start task, which reads the same options.
     if (has("recorddemo")) {
       if (!live) absent("recorddemo");
       else {
@@ -314,7 +377,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
         if (!value("recorddemo").isEmpty()) live->setRecordFolder(value("recorddemo"));
       }
     }
-    absent("momentdemo");
+    if (has("momentdemo")) momentDemo();
     if (has("momentlab") && !actions_.checkMomentPhrases()) absent("momentlab");
     if (has("tour")) runTour(*sw_, actions_);
     if (has("kickchat")) {

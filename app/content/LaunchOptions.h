@@ -29,6 +29,9 @@ class LaunchActions {
   virtual bool showPlanPanel() { return false; }
   // The voice-phrase rules' self-check into the log; false while this build has no moments.
   virtual bool checkMomentPhrases() { return false; }
+  // The guest service's invitation sheet; none without the guest service.
+  virtual bool canInviteGuests() { return false; }
+  virtual void showGuestInvite() {}
   // Binds the stream event (its raw value) to the moment for this run only;
   // false while this build has no moments.
   virtual bool bindEventForDemo(const QString& /*event*/, const QString& /*momentID*/) { return false; }

@@ -4,6 +4,7 @@
 #include "chat/moments/center/MomentPhrases.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "app/content/EngineLaunchLive.h"
+#include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
 #include "app/settings/OutputSettings.h"
@@ -130,6 +131,8 @@ class AppLaunchActions final : public LaunchActions {
     momentPhraseSelfCheck();
     return true;
   }
+  bool canInviteGuests() override { return true; }
+  void showGuestInvite() override { GuestCenter::shared().setShowInvite(true); }
   bool bindEventForDemo(const QString& event, const QString& momentID) override {
     const auto e = streamEventFromRaw(event);
     if (!e) return false;

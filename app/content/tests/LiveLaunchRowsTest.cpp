@@ -3,6 +3,7 @@
 
 #include "app/content/LaunchOptions.h"
 #include "app/content/tests/SteppedActions.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/ProcessSwitches.h"
@@ -89,6 +90,8 @@ class ServiceActions final : public test::SteppedActions {
     bound.emplace_back(event, moment);
     return true;
   }
+  bool canInviteGuests() override { return withServices; }
+  void showGuestInvite() override { calls.push_back("invite"); }
   bool withServices = true;
   std::vector<std::pair<QString, QString>> bound;
   FakeLive fakeLive{calls};
@@ -133,6 +136,73 @@ TEST_F(LiveLaunchRowsTest, RowsReachTheServicesInTheirOrder) {
     EXPECT_EQ(actions.calls, c.calls) << c.options;
   }
   EXPECT_TRUE(suppressSaves());
+}
+
+// Each demo row lists a scene of its own, never written to the scene file,
+// and opens it in the inline editor; the tall one in the tall layout.
+TEST_F(LiveLaunchRowsTest, DemoRowsOpenAScene) {
+  Switcher& sw = start();
+  struct Case {
+    const char* key;
+    bool tall;
+    bool (*shows)(const StudioScene&);
+  };
+  const Case cases[] = {
+      {"textdemo", false, [](const StudioScene& s) { return !s.layers.empty() && std::holds_alternative<LayerKind::Text>(s.layers[0].kind.value); }},
+      {"circledemo", false, [](const StudioScene& s) { return !s.layers.empty() && s.layers[0].isCircle(); }},
+      {"groupdemo", false, [](const StudioScene& s) { return !s.groups.empty(); }},
+      {"rotdemo", false, [](const StudioScene& s) { return !s.layers.empty() && s.layers[0].rotation.has_value(); }},
+      {"verticaldemo", true, [](const StudioScene& s) { return !s.layers.empty() && s.layers.back().vertical.has_value(); }},
+  };
+  for (const Case& c : cases) {
+    sw.setEditVertical(false);
+    const size_t before = sw.scenes().size();
+    ServiceActions actions;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.key)), sw, actions);
+    EXPECT_TRUE(actions.calls.empty()) << c.key;
+    ASSERT_EQ(sw.scenes().size(), before + 1) << c.key;
+    const StudioScene& added = sw.scenes().back();
+    EXPECT_TRUE(sw.transient.contains(added.id)) << c.key;
+    EXPECT_EQ(sw.editingSceneID(), added.id) << c.key;
+    EXPECT_TRUE(sw.isEditing()) << c.key;
+    EXPECT_EQ(sw.editVertical(), c.tall) << c.key;
+    EXPECT_TRUE(c.shows(added)) << c.key;
+  }
+}
+
+TEST_F(LiveLaunchRowsTest, TheGuestInvitationOpensAfterThreeSeconds) {
+  Switcher& sw = start();
+  ServiceActions actions;
+  applyLaunchOptions(parseUiSnapshotOptions("guestinvite"), sw, actions);
+  EXPECT_TRUE(actions.calls.empty());
+  actions.advance(3);
+  EXPECT_EQ(actions.calls, (std::vector<QString>{"@3", "invite"}));
+  ServiceActions none;
+  none.withServices = false;
+  applyLaunchOptions(parseUiSnapshotOptions("guestinvite"), sw, none);
+  EXPECT_EQ(none.calls, (std::vector<QString>{"[deneme] guestinvite: bu sürümde yok"}));
+}
+
+// Rows whose service landed reach it and never say it is missing.
+TEST_F(LiveLaunchRowsTest, TheSyncSuggestionAndTheColourCheckAreNotMissing) {
+  Switcher& sw = start();
+  struct Case {
+    const char* options;
+    QString name;
+  };
+  const Case cases[] = {{"syncsuggest=USB Mikrofon", "USB Mikrofon"}, {"syncsuggest", "Dahili Mikrofon"}};
+  for (const Case& c : cases) {
+    AVSyncCenter::shared().setSuggestion(std::nullopt);
+    ServiceActions actions;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
+    EXPECT_TRUE(actions.calls.empty()) << c.options;
+    EXPECT_EQ(AVSyncCenter::shared().suggestion(), (AVSyncCenter::Suggestion{"demo", c.name, 190, 0})) << c.options;
+  }
+  AVSyncCenter::shared().setSuggestion(std::nullopt);
+  // The colour check runs from the main window's start task, which reads the same options.
+  ServiceActions actions;
+  applyLaunchOptions(parseUiSnapshotOptions("colorlab;kitmoment;momentdemo"), sw, actions);
+  EXPECT_TRUE(actions.calls.empty());
 }
 
 TEST_F(LiveLaunchRowsTest, WithoutTheServicesEachRowSaysSo) {

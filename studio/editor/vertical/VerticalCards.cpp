@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
+#include "studio/editor/inspector/layer/PlacementCard.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/StudioMotion.h"
@@ -346,7 +347,28 @@ VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUu
   connect(hide_, &QAbstractButton::clicked, this, [this](bool on) { setHiddenInVertical(on); });
   toggleRow->addWidget(hide_, 0, Qt::AlignVCenter);
   column->addLayout(toggleRow);
-  // The rotation row joins here with the layer inspector's rotation control.
+  // One layer's one rotation, shared by both layouts.
+  if (ids_.size() == 1) {
+    ValueBinding<std::optional<double>> angle;
+    angle.get = [this]() -> std::optional<double> {
+      const std::optional<StudioScene> scene = scene_.get();
+      if (!scene) return std::nullopt;
+      for (const Layer& l : scene->layers)
+        if (l.id == ids_.front()) return l.rotation;
+      return std::nullopt;
+    };
+    angle.set = [this](const std::optional<double>& value) {
+      std::optional<StudioScene> scene = scene_.get();
+      if (!scene) return;
+      Layer* l = firstLayer(*scene, ids_.front());
+      if (!l) return;
+      l->rotation = value;
+      scene_.set(*scene);
+    };
+    rotation_ = new RotationControl(std::move(angle), body);
+    rotation_->setObjectName(QStringLiteral("verticalRotation"));
+    column->addWidget(rotation_);
+  }
   column->addWidget(wrapped(localized("Tuvalde sürükleyerek taşı, köşesinden çekerek boyutlandır. Yazı, renk ve içerik iki "
                                       "biçimde ortaktır; yatay düzen değişmez."),
                             10.5, true, body));
@@ -372,6 +394,10 @@ void VerticalPlacementCard::refresh() {
                        : localized("Yeri sahneye göre kendiliğinden seçilir."));
   reset_->setVisible(byHand);
   hide_->setChecked(scene && allHiddenInVertical(*scene, ids_));
+  if (rotation_) {
+    rotation_->setVisible(scene && !selectedLayers(*scene, ids_).empty());
+    rotation_->refresh();
+  }
 }
 
 void VerticalPlacementCard::resetToAutomatic() {

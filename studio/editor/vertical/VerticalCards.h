@@ -21,6 +21,7 @@ class QPainter;
 namespace pellavo {
 
 class Switcher;
+class RotationControl;
 class SwitchRow;
 class InspectorLabel;
 
@@ -70,6 +71,8 @@ class VerticalPlacementCard : public QWidget {
   QString statusTitle() const;
   QAbstractButton* resetButton() const { return reset_; }
   SwitchRow* hideSwitch() const { return hide_; }
+  // Only for exactly one layer; hidden while the scene has no layer of it.
+  RotationControl* rotation() const { return rotation_; }
   // Reads the scene again.
   void refresh();
 
@@ -79,6 +82,7 @@ class VerticalPlacementCard : public QWidget {
   QWidget* status_;
   QAbstractButton* reset_;
   SwitchRow* hide_;
+  RotationControl* rotation_ = nullptr;
 };
 
 class VerticalSceneCard : public QWidget {

@@ -7,6 +7,7 @@
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/SceneInspectors.h"
 #include "studio/editor/shell/InspectorColumn.h"
+#include "studio/editor/inspector/layer/PlacementCard.h"
 #include "studio/editor/vertical/VerticalCards.h"
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
@@ -269,6 +270,27 @@ TEST_F(ChromeInspectors, PlacementCardsResetHideAndShow) {
   const StudioScene before = *s.editingScene();
   none.hideSwitch()->click();
   EXPECT_EQ(*s.editingScene(), before);
+}
+
+// One layer's card turns that layer, in both layouts at once; a card over
+// several layers, or over none, has no rotation row.
+TEST_F(ChromeInspectors, ThePlacementCardOfOneLayerTurnsIt) {
+  Switcher& s = open({box("A", {0.1, 0.1, 0.2, 0.2}), box("B", {0.5, 0.5, 0.2, 0.2})});
+  s.setEditVertical(true);
+  VerticalPlacementCard one(binding(), {ids["A"]});
+  ASSERT_NE(one.rotation(), nullptr);
+  EXPECT_FALSE(one.rotation()->isHidden());
+  emit one.rotation()->slider()->valueEdited(91);
+  EXPECT_EQ(s.editingScene()->layerWithID(ids["A"])->rotation, std::optional<double>(90));
+  EXPECT_EQ(s.editingScene()->layerWithID(ids["B"])->rotation, std::nullopt);
+  emit one.rotation()->slider()->valueEdited(-45);
+  EXPECT_EQ(s.editingScene()->layerWithID(ids["A"])->rotation, std::optional<double>(-45));
+  EXPECT_EQ(s.editingScene()->layerWithID(ids["A"])->vertical, std::nullopt) << "the placement stays automatic";
+  VerticalPlacementCard two(binding(), {ids["A"], ids["B"]});
+  EXPECT_EQ(two.rotation(), nullptr);
+  VerticalPlacementCard none(binding(), {QUuid::createUuid()});
+  ASSERT_NE(none.rotation(), nullptr);
+  EXPECT_TRUE(none.rotation()->isHidden());
 }
 
 TEST_F(ChromeInspectors, TheChosenSegmentStillResetsTheView) {

@@ -9,6 +9,7 @@
 #include "sources/cameras/SystemCameraProvider.h"
 #include "sources/tracking/StudioTracking.h"
 #include "studio/ambient/AmbientFeed.h"
+#include "studio/faces/BlazeFaceDetector.h"
 #include "studio/faces/FaceTracker.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/switcher/CompositorLink.h"
@@ -52,6 +53,11 @@ struct Hearing {
 std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, StudioEngineServices services) {
   LiveCenter* live = services.live ? services.live : &LiveCenter::shared();
   FaceTracker* faces = services.faces ? services.faces : &FaceTracker::shared();
+  // The tall picture frames faces differently from the wide one, so moments
+  // on it play about the face found in the tall picture itself.
+  std::shared_ptr<FaceTracker> ownTallFaces;
+  if (!services.tallFaces) ownTallFaces = std::make_shared<FaceTracker>(makeFaceDetector());
+  FaceTracker* tallFaces = services.tallFaces ? services.tallFaces : ownTallFaces.get();
   AmbientFeed* ambient = services.ambient ? services.ambient : &AmbientFeed::shared();
   auto hearing = std::make_shared<Hearing>();
 
@@ -62,13 +68,23 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
   options.programPass.tracking = tracking;
   // Installed moment kits play on the wide and on the tall program picture.
-  const auto moments = [hearing](bool tall) {
-    return [tall, hearing](const Picture& picture, const std::optional<QString>& scene, double time, int width,
-                           int height) {
+  const auto moments = [hearing, tallFaces, ownTallFaces](bool tall) {
+    return [tall, hearing, tallFaces, ownTallFaces](const Picture& picture, const std::optional<QString>& scene,
+                                                    double time, int width, int height) {
       MomentEngine::Engine& engine = MomentEngine::Engine::shared();
       if (!tall) engine.setAudioLevel(hearing->level, time);
-      return engine.process(picture, tall, std::nullopt, scene, width, height, time);
+      std::optional<MomentEngine::Face> face;
+      if (tall) {
+        const FaceTracker::Reading reading = tallFaces->read();
+        if (reading.face && time - reading.seenAt < 4) face = MomentEngine::Face{reading.face->center, reading.face->size};
+      }
+      return engine.process(picture, tall, face, scene, width, height, time);
     };
+  };
+  // Not while a moment plays (the program's tracker is paused then): its
+  // zoom or shake would move the face that the moment itself latched.
+  n.verticalFace = [faces, tallFaces, ownTallFaces](const PixelBufferRef& picture, double time) {
+    if (!faces->paused()) tallFaces->feed(picture, time);
   };
   if (!options.programPass.moments) options.programPass.moments = moments(false);
   if (!options.verticalPass.moments) options.verticalPass.moments = moments(true);

@@ -3,7 +3,7 @@
 // application and the tests of its wiring both go through here. The engine's
 // neighbours are filled here and nowhere else, each from its running service:
 // the sound heard (the engine's own analyser over every channel's scope), the
-// program face tracker, the body trackers and frame history of kit effects, the glows' feed, the forced low power of the launch
+// program's and the tall picture's face trackers, the body trackers and frame history of kit effects, the glows' feed, the forced low power of the launch
 // options, the frames the network dropped in a broadcast and the least tall
 // layout (no face following yet). A neighbour without a service keeps its
 // quiet default (the page view, the vertical output's cadence).
@@ -26,6 +26,7 @@ class StudioTracking;
 struct StudioEngineServices {
   LiveCenter* live = nullptr;
   FaceTracker* faces = nullptr;
+  FaceTracker* tallFaces = nullptr;  // the face in the tall picture
   AmbientFeed* ambient = nullptr;
   std::shared_ptr<StudioTracking> tracking;  // body trackers and frame history of kit effects
   // The members still empty, for the start-up wiring check.

@@ -73,6 +73,8 @@ struct CompositorNeighbours {
   // Every delivered program picture, for the body trackers and the frame
   // history of kit effects (they look only while an effect wants them).
   std::function<void(const PixelBufferRef&, double)> programPicture;
+  // Every delivered tall picture, for the face that moments on it play about.
+  std::function<void(const PixelBufferRef&, double)> verticalFace;
   std::function<bool()> forcedLowPower;
   // How often to render the tall picture while no live output needs it, asked
   // each tick with its time: 0 none, n every n-th tick; absent: none.

@@ -287,6 +287,7 @@ void Compositor::renderVertical(const CompositorState& state, const ProgramEncod
   buffer->setOpaque(false);
   store_.put(buffer, sourceid::vertical);
   if (encoders.portrait && encoders.live) encoders.live(buffer, now);
+  if (options_.neighbours.verticalFace) options_.neighbours.verticalFace(buffer, now);
 }
 
 }  // namespace pellavo

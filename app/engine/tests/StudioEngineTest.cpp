@@ -22,6 +22,7 @@
 #include "studio/faces/FaceTracker.h"
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
+#include "studio/vertical/VerticalOutput.h"
 #include "support/ProcessSwitches.h"
 #include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QProcessEnvironment>
 
 #include <atomic>
@@ -140,10 +142,17 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
 
 // tests/data/drawn-face.png of the face tracker (160×120), our own drawing:
 // a face whose middle is near (80, 64).
-PixelBufferRef drawnFace() {
-  const QImage image = QImage(QStringLiteral(PELLAVO_FACES_TEST_DATA "/drawn-face.png"))
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+// With `wide`, the drawing stands 240×180 in the middle of a 1280×720 camera picture.
+PixelBufferRef drawnFace(bool wide = false) {
+  QImage image = QImage(QStringLiteral(PELLAVO_FACES_TEST_DATA "/drawn-face.png"))
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return nullptr;
+  if (wide) {
+    QImage camera(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    camera.fill(image.pixel(0, 0));
+    QPainter(&camera).drawImage(QRect(520, 270, 240, 180), image);
+    image = camera;
+  }
   auto buffer = PixelBuffer::make(image.width(), image.height(), PixelFormat::bgra);
   for (int y = 0; y < image.height(); ++y) std::memcpy(buffer->row(y), image.constScanLine(y), image.width() * 4);
   return buffer;
@@ -183,6 +192,43 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
   EXPECT_NEAR(found.center.x(), 0.5, 0.1);
   EXPECT_NEAR(found.center.y(), 0.46, 0.12);
   EXPECT_GT(found.size.width(), 0.15);
+}
+
+// The tall picture crops the camera about its own middle, so its face is
+// looked for in the delivered tall picture itself, for the moments on it.
+TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
+  FakeMediaClock clock(2.0e9);
+  FaceTracker::warmup = 0;
+  installRendererContent(RendererServices::shared());
+  const PixelBufferRef face = drawnFace(true);
+  ASSERT_TRUE(face);
+  FaceTracker wide(std::make_unique<CascadeFaceDetector>()), tall(std::make_unique<CascadeFaceDetector>());
+  StudioEngineServices services;
+  services.faces = &wide;
+  services.tallFaces = &tall;
+  VerticalOutput::shared().setFormat(OutputFormat::both, false);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  const QString source = QStringLiteral("av:dikey-yuz");
+  CompositorState state;
+  state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
+  engine->setState(state);
+  engine->restartTimer();
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        FrameStore::shared().put(face, source);
+        clock.advance(1.0 / 30);
+        VerticalOutput::shared().keepAliveAt(MediaClock::now());
+        engine->tickOnce();
+        return tall.read().face.has_value();
+      },
+      30))
+      << "tall picture: " << (FrameStore::shared().latest(sourceid::vertical) ? "delivered" : "none");
+  // The camera is cropped about its middle to 9:16: the face is about twice
+  // as wide a share of the tall picture as of the wide one.
+  const FaceTracker::Face found = *tall.read().face;
+  EXPECT_NEAR(found.center.x(), 0.5, 0.12);
+  EXPECT_GT(found.size.width(), 0.2);
+  VerticalOutput::shared().setFormat(OutputFormat::wide, false);
 }
 
 // Every delivered program picture reaches the body tracker of kit effects

@@ -49,7 +49,8 @@ status=0
 failed=()
 fail() { status=1; failed+=("$1"); }
 
-# The source checks take one core each and read only the main tree: they run
+# The source checks take one core each and read only the main tree (the views'
+# English check runs its studio binary, one window at a time): they run
 # beside the sanitizer stages, whose configure steps leave cores idle too, and
 # report after them. check FILE LABEL COMMAND...
 checks=()
@@ -65,6 +66,10 @@ check strings "missing strings" python3 "$root/scripts/missing-strings.py"
 check includes "include check" python3 "$root/scripts/check-includes.py" "$build"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
+# Every view of the snapshot list shows English only: rendered once each in
+# English, offscreen, it names any text the table lacks, those chosen at run time too.
+check viewstrings "English texts in the views" env PELLAVO_STRINGS_CHECK=1 \
+  "$root/scripts/ui-snapshots.sh" "$build/strings-views"
 
 # Builds the test binaries listed in a file (and any further targets named in
 # STAGE_EXTRA) into their own folder with a sanitizer and runs them:

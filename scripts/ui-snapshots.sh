@@ -4,6 +4,9 @@
 # on an offscreen screen of 1440×900 points at ratio 2 with a private home, so
 # nothing of the user's settings is read or changed. Words after the options
 # are handed to pellavo as arguments (for example "-app.language tr").
+# With PELLAVO_STRINGS_CHECK=1 every view is rendered once, in English, in one
+# appearance (the texts do not change with it), and the run fails naming each
+# text the English table lacks, including texts chosen at run time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: ui-snapshots.sh <folder> [list]}
@@ -38,8 +41,17 @@ cp "$root/kits/interactions/samples/anket.js" "$kits/pkg/assets/anket.js"
 printf '[{"id":"kit:local.ornek/anket","folder":"%s","origin":{"package":"local.ornek","version":"1.0.0","item":"interactions/anket.json","revision":"ornek"}}]\n' \
   "$kits/pkg" > "$kits/interactions.json"
 status=0
+check=${PELLAVO_STRINGS_CHECK:-0}
+declare -A seen=()
 while read -r name options arguments; do
   case "$name" in ''|'#'*) continue ;; esac
+  if [ "$check" = 1 ]; then
+    arguments=$(sed -E 's/(^| )-app\.language [a-z]+//g' <<< "${arguments:-}")
+    arguments="${arguments} -app.language en"
+    view=$(sed -E 's/(^|;)appearance=[a-z]+//g' <<< "$options")
+    [ -z "${seen[$view $arguments]:-}" ] || continue
+    seen[$view $arguments]=1
+  fi
   home="$work/home-$name"
   mkdir -p "$home" && chmod 700 "$home"
   kitroot=()
@@ -47,11 +59,22 @@ while read -r name options arguments; do
   if ! env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
       XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
-      PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" \
+      PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" PELLAVO_STRINGS_CHECK="$check" \
       timeout 60 "$bin" ${arguments:-} > "$work/$name.log" 2>&1; then
     echo "başarısız: $name (günlük: $work/$name.log)" >&2
     cat "$work/$name.log" >&2
     status=1
   fi
 done < "$list"
+if [ "$check" = 1 ]; then
+  # Each text once, with the first view that showed it.
+  missing=$(for log in "$work"/*.log; do
+      sed -n "s/.*\[metin\] İngilizcesi yok: \(.*\)/\1\t$(basename "$log" .log)/p" "$log"
+    done | sort -t$'\t' -k1,1 -u)
+  if [ -n "$missing" ]; then
+    echo "İngilizcesi olmayan metinler (resources/en.lproj'a ekle):" >&2
+    awk -F'\t' '{ printf "  %s    (%s)\n", $1, $2 }' <<< "$missing" >&2
+    status=1
+  fi
+fi
 exit $status

@@ -1,24 +1,38 @@
 #include "support/KitLanguage.h"
 
+#include "support/Localized.h"
+
 #include <mutex>
+#include <optional>
 
 namespace pellavo {
 namespace {
 std::mutex gLock;
-QString& current() {
-  static QString value = QStringLiteral("tr");
+std::optional<QString>& chosen() {
+  static std::optional<QString> value;
   return value;
 }
 }  // namespace
 
 QString kitLanguage() {
-  std::lock_guard lock(gLock);
-  return current();
+  {
+    std::lock_guard lock(gLock);
+    if (chosen()) return *chosen();
+  }
+  // Outside the lock: the running language may read the settings the first time.
+  return runningLanguage();
 }
 
 void setKitLanguage(const QString& code) {
   std::lock_guard lock(gLock);
-  current() = code;
+  chosen() = code;
 }
+
+namespace forTesting {
+void followInterfaceLanguage() {
+  std::lock_guard lock(gLock);
+  chosen().reset();
+}
+}  // namespace forTesting
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "support/KitLanguage.h"
+#include "support/LogLine.h"
 #include "support/Paths.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cstdio>
 #include <mutex>
@@ -30,6 +32,11 @@ struct LanguageState {
   // Counted texts: the English form for a count of one, where it differs
   // (the table holds the form for every other count).
   QHash<QString, QString> ones;
+  // With PELLAVO_STRINGS_CHECK=1 every text the English table lacks is
+  // logged once, whatever the running language: texts chosen at run time
+  // escape the source scan, so the views are rendered with this on.
+  std::optional<bool> checking;
+  QSet<QString> withoutEnglish;
 };
 
 LanguageState& state() {
@@ -237,19 +244,30 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   auto& s = state();
   QString text = source;
   bool english = false;
+  bool report = false;
   {
     std::lock_guard guard(s.lock);
     TextLookupPause pause;
     english = runningLanguageLocked(s) == kEnglish;
-    if (english) {
+    if (!s.checking) s.checking = qEnvironmentVariable("PELLAVO_STRINGS_CHECK") == QLatin1String("1");
+    if (english || *s.checking) {
       const auto& table = englishTableLocked(s);
-      if (auto it = table.constFind(source); it != table.constEnd()) text = it.value();
-      if (auto one = s.ones.constFind(source); one != s.ones.constEnd() && countOf(args) == 1) text = one.value();
+      const auto it = table.constFind(source);
+      if (english && it != table.constEnd()) text = it.value();
+      if (auto one = s.ones.constFind(source); english && one != s.ones.constEnd() && countOf(args) == 1)
+        text = one.value();
+      if (*s.checking && it == table.constEnd() && !s.withoutEnglish.contains(source)) {
+        s.withoutEnglish.insert(source);
+        report = true;
+      }
     }
   }
+  // Logged outside the lock: writing the log may itself look texts up.
+  if (report) logLine(QStringLiteral("[metin] İngilizcesi yok: ") + source);
   if (args.size() == 0) return text;
-  // English values follow the user's own locale; Turkish ones are formatted for tr_TR.
-  return formatSourceText(text, args, english ? QLocale::system() : turkish);
+  // Numbers are written the way the interface language writes them.
+  static const QLocale englishNumbers(QStringLiteral("en_US"));
+  return formatSourceText(text, args, english ? englishNumbers : turkish);
 }
 
 namespace forTesting {
@@ -260,10 +278,25 @@ void setRunningLanguage(const QString& code) {
   s.running = code;
 }
 
+void setStringsCheck(bool on) {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  s.checking = on;
+  s.withoutEnglish.clear();
+}
+
+QStringList textsWithoutEnglish() {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  QStringList out(s.withoutEnglish.begin(), s.withoutEnglish.end());
+  out.sort();
+  return out;
+}
+
 void setEnglishTablePath(const QString& path) {
   auto& s = state();
   std::lock_guard guard(s.lock);
-  s.tablePath = path;
+  s.tablePath = path.isEmpty() ? std::nullopt : std::optional(path);
   s.table.reset();
   s.ones.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -76,9 +77,13 @@ QString formatSourceText(const QString& format, std::initializer_list<LocArg> ar
 
 namespace forTesting {
 // Replaces the running language and the English table path for the rest of the
-// process; only tests call this.
+// process (an empty path: the tables of the resources again); only tests call this.
 void setRunningLanguage(const QString& code);
 void setEnglishTablePath(const QString& path);
+// Turns the check for texts without English on or off (as PELLAVO_STRINGS_CHECK=1
+// does at start) and forgets what it found; the texts it found so far, sorted.
+void setStringsCheck(bool on);
+QStringList textsWithoutEnglish();
 }  // namespace forTesting
 
 }  // namespace pellavo

@@ -9,7 +9,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

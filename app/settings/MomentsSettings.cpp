@@ -6,7 +6,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SegmentedPicker.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 

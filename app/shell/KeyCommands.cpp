@@ -4,30 +4,6 @@
 
 namespace pellavo {
 
-QKeySequence studioShortcut(const QString& symbols) {
-  bool command = false, shift = false, option = false, control = false;
-  QString key;
-  for (const QChar c : symbols) {
-    switch (c.unicode()) {
-      case 0x2318: command = true; break;  // ⌘
-      case 0x21E7: shift = true; break;    // ⇧
-      case 0x2325: option = true; break;   // ⌥
-      case 0x2303: control = true; break;  // ⌃
-      default: key += c;
-    }
-  }
-  const QKeySequence parsed(key.toUpper());
-  if (parsed.count() != 1) return {};
-  const QKeyCombination combination(parsed[0].key());
-  Qt::KeyboardModifiers mods;
-  if (command) mods |= Qt::ControlModifier;
-  if (shift) mods |= Qt::ShiftModifier;
-  if (option) mods |= Qt::AltModifier;
-  if (control) mods |= command ? (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) : Qt::AltModifier;
-  if (mods == (Qt::ControlModifier | Qt::AltModifier) && combination.key() == Qt::Key_L) mods |= Qt::ShiftModifier;
-  return QKeySequence(QKeyCombination(mods, combination.key()));
-}
-
 std::span<const QKeySequence> desktopReservedShortcuts() {
   static const QList<QKeySequence> reserved = [] {
     QList<QKeySequence> out;

@@ -1,18 +1,15 @@
 #pragma once
-// The studio's keyboard shortcuts are written with the original modifier
-// symbols and mapped to this desktop's keys in one place:
-//   ⌘ → Ctrl, ⇧ → Shift, ⌥ → Alt, ⌃ alone → Alt, ⌃ with ⌘ → Ctrl+Alt+Shift.
-// Ctrl+Alt+L locks the screen on several desktops, so ⌥⌘L takes Shift as well.
+// The studio's keyboard shortcuts: the sign-to-key mapping lives with the
+// texts that name keys (platform/gfx/ShortcutText.h), so that a menu and a
+// tooltip never disagree about a key.
+
+#include "platform/gfx/ShortcutText.h"
 
 #include <QKeySequence>
-#include <QString>
 
 #include <span>
 
 namespace pellavo {
-
-// `symbols` is the modifier symbols followed by one key ("⌥⌘L", "⌃⇧1", "⌘,").
-QKeySequence studioShortcut(const QString& symbols);
 
 // Sequences the common Linux desktops keep for themselves.
 std::span<const QKeySequence> desktopReservedShortcuts();

@@ -60,7 +60,7 @@ UpdateButtonFace updateButtonFace(const UpdateCenter& center) {
     face.fraction = std::clamp(static_cast<double>(d->received) / static_cast<double>(d->total), 0.0, 1.0);
     // Never 100 while the download still runs.
     const int64_t percent = std::min<int64_t>(99, d->received * 100 / d->total);
-    face.text = QStringLiteral("%") + QString::number(std::max<int64_t>(0, percent));
+    face.text = localized("%%%lld", std::max<int64_t>(0, percent));
   } else if (is<phase::Ready>(p)) {
     face.icon = UpdateButtonIcon::restart;
     face.text = localized("Yeniden Başlat");

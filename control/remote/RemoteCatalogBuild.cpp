@@ -67,7 +67,7 @@ bool offeredAsLayer(const StudioScene& scene, const Layer& layer) {
 
 QString RemoteServer::hostName() {
   const QString name = QSysInfo::machineHostName();
-  return name.isEmpty() ? QStringLiteral("Mac") : name;
+  return name.isEmpty() ? QStringLiteral("Linux") : name;
 }
 
 QString RemoteServer::graphemePrefix(const QString& text, int count) {

@@ -67,7 +67,7 @@ struct RemoteCatalog {
     bool operator==(const Knob& o) const;
   };
 
-  QString mac;
+  QString mac;  // this computer's name; the key is what clients read
   std::vector<Group> actions;
   std::vector<Knob> dials;
 

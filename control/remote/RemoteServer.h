@@ -161,7 +161,8 @@ class RemoteServer : public QObject {
 
   static QString percentText(double fraction);
   static QString decibelText(double db);
-  // The host's name for the catalogue, the welcome and the announcement; "Mac" when there is none.
+  // This computer's name for the catalogue, the welcome (its "mac" field, named so for the clients that
+  // read it) and the announcement; "Linux" when there is none.
   static QString hostName();
   // The first `count` user-perceived characters of the text.
   static QString graphemePrefix(const QString& text, int count);

@@ -144,7 +144,9 @@ void EditorExportView::refresh() {
   bar_->setVisible(running || model_.finished());
   bar_->setValue(int(std::lround(std::clamp(model_.progress(), 0.0, 1.0) * 1000)));
   QString text;
-  if (running) text = localized("Dışa aktarılıyor… %@", QStringLiteral("%1%").arg(int(std::clamp(model_.progress(), 0.0, 1.0) * 100)));
+  if (running)
+    text = localized("Dışa aktarılıyor… %@",
+                     localized("%%%lld", int64_t(std::clamp(model_.progress(), 0.0, 1.0) * 100)));
   else if (model_.finished()) text = localized("Bitti: %@", QDir::toNativeSeparators(*model_.finished()));
   else if (model_.failure()) text = *model_.failure();
   status_->setText(text);

@@ -7,6 +7,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -127,10 +128,11 @@ ZoomControls::ZoomControls(EditorDocument& doc, TimelineViewport& viewport, QWid
   slider_->setRange(0, kSteps);
   slider_->setFixedSize(96, 16);
   slider_->setFocusPolicy(Qt::NoFocus);
-  slider_->setToolTip(localized("Yakınlaştır (⌘+ / ⌘−, iki parmakla sıkıştır)"));
+  slider_->setToolTip(localized("Yakınlaştır (%@ / %@, iki parmakla sıkıştır)", linuxShortcutText(QStringLiteral("⌘+")),
+                                linuxShortcutText(QStringLiteral("⌘−"))));
   fit_ = new TimelineBarButton(gfx::symbol("arrow.left.and.right"), TimelineBarButton::Look::plain, QSize(24, 24), this);
   fit_->setObjectName(QStringLiteral("fit"));
-  fit_->setToolTip(localized("Sığdır (⇧Z)"));
+  fit_->setToolTip(localized("Sığdır (%@)", linuxShortcutText(QStringLiteral("⇧Z"))));
   slider_->move(0, 4);
   fit_->move(96 + 8, 0);
   setFixedSize(96 + 8 + 24, 24);
@@ -208,6 +210,16 @@ void TimelineOverview::paintEvent(QPaintEvent*) {
 
 // Keys help.
 
+namespace {
+// "⌘C · ⌘V" → "Ctrl+C · Ctrl+V"; plain keys and arrows stay as they are drawn.
+QString namedKeys(const QString& keys) {
+  QStringList out;
+  for (const QString& piece : keys.split(QStringLiteral(" · ")))
+    out << linuxShortcutText(piece);
+  return out.join(QStringLiteral(" · "));
+}
+}  // namespace
+
 std::vector<std::pair<QString, QString>> timeline::EditorShortcuts::rows() {
   return {
       {localized("Boşluk"), localized("Oynat / durdur")},
@@ -216,16 +228,17 @@ std::vector<std::pair<QString, QString>> timeline::EditorShortcuts::rows() {
       {QStringLiteral("↑ · ↓"), localized("Önceki / sonraki kesme")},
       {QStringLiteral("T"), localized("Oynatma çizgisinde böl")},
       {QStringLiteral("Q · W"), localized("Başını / sonunu oynatma çizgisine kadar kırp")},
-      {QStringLiteral("⌫"), localized("Seçileni sil (sağdaki sola gelir)")},
+      {namedKeys(QStringLiteral("⌫")), localized("Seçileni sil (sağdaki sola gelir)")},
       {QStringLiteral("A · B"), localized("Seçme / kesme aracı")},
       {QStringLiteral("N"), localized("Yapışma")},
       {QStringLiteral("S"), localized("Gezinme")},
-      {QStringLiteral("I · O"), localized("Aralık işaretle; ⌫ aralığı siler")},
-      {QStringLiteral("⌘C · ⌘V · ⌘D"), localized("Kopyala, yapıştır, çoğalt")},
-      {QStringLiteral("⌘Z · ⇧⌘Z"), localized("Geri al, yinele")},
-      {QStringLiteral("⇧Z"), localized("Sığdır")},
-      {QStringLiteral("⌘+ · ⌘−"), localized("Yakınlaştır, uzaklaştır")},
-      {QStringLiteral("⌥"), localized("Sürüklerken yapışmayı geçici kapat")},
+      {QStringLiteral("I · O"),
+       localized("Aralık işaretle; %@ aralığı siler", linuxShortcutText(QStringLiteral("⌫")))},
+      {namedKeys(QStringLiteral("⌘C · ⌘V · ⌘D")), localized("Kopyala, yapıştır, çoğalt")},
+      {namedKeys(QStringLiteral("⌘Z · ⇧⌘Z")), localized("Geri al, yinele")},
+      {namedKeys(QStringLiteral("⇧Z")), localized("Sığdır")},
+      {namedKeys(QStringLiteral("⌘+ · ⌘−")), localized("Yakınlaştır, uzaklaştır")},
+      {namedKeys(QStringLiteral("⌥")), localized("Sürüklerken yapışmayı geçici kapat")},
   };
 }
 

@@ -13,6 +13,7 @@
 #include "studio/look/Appearance.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -186,11 +187,11 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   libraryToggle_ = lib;
   auto* undo = new EditorBarButton(gfx::symbol("arrow.uturn.backward"), QString(), false, this);
   undo->setObjectName(QStringLiteral("undo"));
-  undo->setToolTip(localized("Geri Al (⌘Z)"));
+  undo->setToolTip(localized("Geri Al (%@)", linuxShortcutText(QStringLiteral("⌘Z"))));
   undo_ = undo;
   auto* redo = new EditorBarButton(gfx::symbol("arrow.uturn.forward"), QString(), false, this);
   redo->setObjectName(QStringLiteral("redo"));
-  redo->setToolTip(localized("Yinele (⇧⌘Z)"));
+  redo->setToolTip(localized("Yinele (%@)", linuxShortcutText(QStringLiteral("⇧⌘Z"))));
   redo_ = redo;
   auto* insp = new EditorBarButton(gfx::symbol("sidebar.right"), QString(), false, this);
   insp->setObjectName(QStringLiteral("inspectorToggle"));
@@ -198,7 +199,7 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   inspectorToggle_ = insp;
   auto* exp = new EditorBarButton(QString(), localized("Dışa Aktar"), true, this);
   exp->setObjectName(QStringLiteral("export"));
-  exp->setToolTip(localized("Videoyu dışa aktar (⌘E)"));
+  exp->setToolTip(localized("Videoyu dışa aktar (%@)", linuxShortcutText(QStringLiteral("⌘E"))));
   export_button_ = exp;
   title_ = new QLabel(this);
   title_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));

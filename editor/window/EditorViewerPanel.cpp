@@ -262,7 +262,7 @@ double EditorViewerPanel::aspect(QSize output) {
 
 QString EditorViewerPanel::zoomLabel(double zoom) {
   if (zoom == 1) return localized("Sığdır");
-  return QStringLiteral("%") + QString::number(std::lround(zoom * 100));
+  return localized("%%%lld", int64_t(std::lround(zoom * 100)));
 }
 
 QSize EditorViewerPanel::previewSize(double width, double ratio, double scale) {

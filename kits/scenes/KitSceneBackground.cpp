@@ -67,9 +67,9 @@ void readAnimated(KitObject& o, const KitBinding& binding, KitSceneResult& resul
       for (const auto& [id, shown] : legacyBackgroundStyles())
         if (id == *style) title = shown;
       KitObject::warning(report, o.childPath(QStringLiteral("style")),
-                         QStringLiteral("built-in styles are gone from the app; this only shows on a Mac that has the "
-                                        "official \"%1\" background installed. Make your own with save_background "
-                                        "and use \"item\" instead")
+                         QStringLiteral("built-in styles are gone from the app; this only shows on a computer that "
+                                        "has the official \"%1\" background installed. Make your own with "
+                                        "save_background and use \"item\" instead")
                              .arg(title));
     } else {
       KitObject::error(report, o.childPath(QStringLiteral("item")),

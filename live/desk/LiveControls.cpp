@@ -4,6 +4,7 @@
 #include "studio/sidepanel/SimpleSoundPopover.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -68,7 +69,8 @@ void LiveControls::refresh() {
   mic.alarm = muted;
   mic.level = [this] { return micLevel(ac_); };
   mic.compact = compact_;
-  mic.help = muted ? localized("Yayın sesini aç (⇧⌘M)") : localized("Yayın sesini kapat (⇧⌘M)");
+  mic.help = muted ? localized("Yayın sesini aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M")))
+                   : localized("Yayın sesini kapat (%@)", linuxShortcutText(QStringLiteral("⇧⌘M")));
   mic.action = [this] { ac_.toggleMasterMute(); };
   mic_->setSpec(mic);
   const bool off = sw_.camerasOff();
@@ -77,7 +79,8 @@ void LiveControls::refresh() {
   cam.title = off ? localized("Kamera kapalı") : localized("Kamera");
   cam.alarm = off;
   cam.compact = compact_;
-  cam.help = off ? localized("Kameraları aç (⌃⌘K)") : localized("Kameraları kapat (⌃⌘K)");
+  cam.help = off ? localized("Kameraları aç (%@)", linuxShortcutText(QStringLiteral("⌃⌘K")))
+                 : localized("Kameraları kapat (%@)", linuxShortcutText(QStringLiteral("⌃⌘K")));
   cam.action = [this] { sw_.setCamerasOff(!sw_.camerasOff()); };
   cameras_->setSpec(cam);
 }

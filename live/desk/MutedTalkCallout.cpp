@@ -7,6 +7,7 @@
 #include "studio/look/StudioMotion.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ MutedTalkCallout::MutedTalkCallout(AudioCenter& ac, bool forced, std::function<Q
   row->addWidget(texts);
   row->addSpacing(8);
   unmute_ = new SolidButton(localized("Sesi Aç"), ControlSize::small, this);
-  unmute_->setToolTip(localized("Yayın sesini aç (⇧⌘M)"));
+  unmute_->setToolTip(localized("Yayın sesini aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M"))));
   connect(unmute_, &QAbstractButton::clicked, this, [this] { ac_.setMasterMuted(false); });
   row->addWidget(unmute_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -10,6 +10,7 @@
 #include "studio/sidepanel/PanelCellBackground.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -164,7 +165,7 @@ void PageAllRow::paintEvent(QPaintEvent*) {
   const double side = gfx::symbolBoxForText(9);
   gfx::drawSymbol(p, QRectF(14 + (16 - side) / 2, (height() - side) / 2, side, side), gfx::symbol("play.fill"),
                   Palette::ink.in(a), gfx::UiWeight::bold);
-  const QString key = localized("⌃⇧0");
+  const QString key = linuxShortcutText(QStringLiteral("⌃⇧0"));
   const QFont keyFont = gfx::uiFont(10, gfx::UiWeight::medium);
   const double keyWidth = QFontMetricsF(keyFont).horizontalAdvance(key);
   const double x = 14 + 16 + 8;
@@ -200,7 +201,8 @@ PageSection::PageSection(PageCenter& pc, std::function<void()> onConfigure, QWid
   connect(gear, &QAbstractButton::clicked, this, [this] {
     if (onConfigure_) onConfigure_();
   });
-  auto* header = new PanelHeader(localized("SAYFA GÖRÜNÜMÜ"), QStringLiteral("⌃0"), gear, this);
+  auto* header =
+      new PanelHeader(localized("SAYFA GÖRÜNÜMÜ"), linuxShortcutText(QStringLiteral("⌃0")), gear, this);
   header->setToolTip(localized("Yayın küçülerek platform sayfasındaki oynatıcıya yerleşir; izleyici videodan çıkıp "
                                "sayfaya dönmüş gibi olur. Açmak da kapatmak da senin elinde."));
   column->addWidget(header);
@@ -265,7 +267,8 @@ void PageSection::rebuild() {
     auto cell = [&](PageSceneAction action, const QString& symbol, const char* key) {
       const auto label = current->labels.find(action);
       if (label == current->labels.end()) return;
-      row->addWidget(new PageActionCell(symbol, *label, QString::fromUtf8(key), [pc, action] { pc->act({action}); },
+      row->addWidget(new PageActionCell(symbol, *label, linuxShortcutText(QString::fromUtf8(key)),
+                                        [pc, action] { pc->act({action}); },
                                         content_));
     };
     cell(PageSceneAction::like, QStringLiteral("hand.thumbsup.fill"), "⌃⇧1");

@@ -102,7 +102,7 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
   column->addWidget(folder_);
   lastName_ = new QPushButton;
   lastName_->setFlat(true);
-  lastName_->setToolTip(localized("Finder'da Göster"));
+  lastName_->setToolTip(localized("Dosyalarda Göster"));
   connect(lastName_, &QPushButton::clicked, this, [this] {
     if (lc_.lastRecording() && links_.reveal) links_.reveal(*lc_.lastRecording());
   });

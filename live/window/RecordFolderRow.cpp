@@ -169,7 +169,7 @@ void RecordFolderRow::fillMenu(QMenu& menu) {
     if (const auto chosen = links_.chooseFolder(this, start)) chooseFolder(*chosen);
   });
   menu.addSeparator();
-  menu.addAction(localized("Finder'da Göster"), this, &RecordFolderRow::showInFileManager);
+  menu.addAction(localized("Dosyalarda Göster"), this, &RecordFolderRow::showInFileManager);
 }
 
 QStringList RecordFolderRow::menuEntries() {

@@ -4,6 +4,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/window/StageGeometry.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QFileInfo>
 
@@ -41,7 +42,8 @@ QString recordingBadgeFolder(const std::optional<QString>& folder) {
 
 QString goLiveHelp(const QStringList& names, bool ready) {
   if (names.isEmpty()) return localized("Önce en az bir hedefi aç");
-  if (ready) return localized("Açık bütün hedeflerde yayını başlat (⌘↩)");
+  if (ready)
+    return localized("Açık bütün hedeflerde yayını başlat (%@)", linuxShortcutText(QStringLiteral("⌘↩")));
   return localized("Açık hedeflerin bağlantısını tamamla");
 }
 

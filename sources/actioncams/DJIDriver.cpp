@@ -129,7 +129,7 @@ struct DJIDriver::Loop {
         driver.options_.credentials ? driver.options_.credentials() : WiFiNetworks().bestKnown();
     if (!network) co_return failure("Kameraya Wi-Fi gönderilmeli");
     const std::optional<QString> address = driver.options_.ingest.localAddress();
-    if (!address) co_return failure("Mac ağda değil");
+    if (!address) co_return failure("Bu bilgisayar ağda değil");
     const QString rtmp = QStringLiteral("rtmp://") + *address + QLatin1Char(':') + QString::number(driver.options_.ingest.port()) +
                          QStringLiteral("/live/") + driver.rtmpKey_;
     // Refused before any Bluetooth traffic: a frame's length byte cannot hold more.

@@ -159,7 +159,7 @@ void SBSquare::track(const QPointF& at) {
 
 // ---- The sliders.
 
-QString sliderValueText(double value) { return QLatin1Char('%') + QString::number(int64_t(std::round(value * 100))); }
+QString sliderValueText(double value) { return localized("%%%lld", int64_t(std::round(value * 100))); }
 
 TrackSlider::TrackSlider(const QString& label, Parts parts, QWidget* parent) : QWidget(parent), parts_(std::move(parts)) {
   static const bool installed = [] {

@@ -3,7 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "support/Localized.h"
 
 namespace pellavo {

@@ -14,7 +14,7 @@
 #include "studio/mixer/MixerRule.h"
 #include "studio/mixer/MixerText.h"
 #include "support/DiagnosticOptions.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>

@@ -14,7 +14,7 @@
 #include "studio/mixer/MixerText.h"
 #include "studio/mixer/PadButton.h"
 #include "studio/mixer/StatusDisplay.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>

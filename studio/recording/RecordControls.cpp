@@ -5,7 +5,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "studio/look/SpinRing.h"
 #include "studio/look/SwitchRow.h"
 #include "support/Localized.h"

@@ -9,7 +9,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PanelHeader.h"
 #include "studio/look/PressButton.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/Popover.h"
 #include "studio/sidepanel/SectionLink.h"

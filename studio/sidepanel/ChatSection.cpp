@@ -4,7 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PanelHeader.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/sidepanel/ChatColumn.h"
 #include "studio/sidepanel/StageChat.h"

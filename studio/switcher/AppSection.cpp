@@ -1,6 +1,7 @@
 #include "studio/switcher/AppSection.h"
 
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 namespace pellavo {
 
@@ -39,15 +40,19 @@ QString sectionTitle(AppSection section) {
 QString sectionSubtitle(AppSection section) {
   switch (section) {
     case AppSection::stage: return localized("Yayına giden görüntü, sahnelerin ve sesin özeti");
-    case AppSection::live: return localized("Başlık, platformlar, sohbet ve yayını başlatma (⇧⌘L)");
+    case AppSection::live:
+      return localized("Başlık, platformlar, sohbet ve yayını başlatma (%@)", linuxShortcutText(QStringLiteral("⇧⌘L")));
     case AppSection::scenes:
       return localized("Bütün sahneler: düzenle, yenisini ekle, Önizleme'de görünecekleri seç");
     case AppSection::audio:
-      return localized("Yayın mikseri: mikrofonlar, bilgisayar sesi ve yayına giden ses (⌥⌘A)");
+      return localized("Yayın mikseri: mikrofonlar, bilgisayar sesi ve yayına giden ses (%@)",
+                       linuxShortcutText(QStringLiteral("⌥⌘A")));
     case AppSection::cameras: return localized("Bağlı kameralar ve bağlantı yardımı");
     case AppSection::market:
       return localized("Hazır sahneler, anlar ve efektler: mağazadakiler ve kendi yapay zekanla ürettiklerin");
-    case AppSection::settings: return localized("Çıkış, geçiş, anlar, telefon kumandası ve diğer ayarlar (⌘,)");
+    case AppSection::settings:
+      return localized("Çıkış, geçiş, anlar, telefon kumandası ve diğer ayarlar (%@)",
+                       linuxShortcutText(QStringLiteral("⌘,")));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 #include "support/Localized.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,34 @@ TEST_F(LocalizedTest, ApplyComparesOnlyTheFirstPreferredLanguage) {
   EXPECT_EQ(kitLanguage(), "en");
 }
 
+TEST_F(LocalizedTest, StringsCheckRecordsEachTextWithoutEnglishOnceInEitherLanguage) {
+  struct Case { const char* language; const char* group; };
+  for (const Case& c : {Case{"en", "Group 3"}, Case{"tr", "Grup 3"}}) {
+    SCOPED_TRACE(c.language);
+    forTesting::setRunningLanguage(c.language);
+    forTesting::setStringsCheck(true);
+    EXPECT_EQ(localized("Grup %lld", 3), c.group);
+    EXPECT_EQ(localized("Tam Ekran"), "Tam Ekran");
+    EXPECT_EQ(localized("Tam Ekran"), "Tam Ekran");
+    EXPECT_EQ(localized("Ortala %lld", 2), "Ortala 2");
+    EXPECT_EQ(forTesting::textsWithoutEnglish(), QStringList({"Ortala %lld", "Tam Ekran"}));
+  }
+  forTesting::setStringsCheck(false);
+  (void)localized("Sol Alt Köşe");
+  EXPECT_TRUE(forTesting::textsWithoutEnglish().isEmpty());
+}
+
+TEST_F(LocalizedTest, KitsSpeakTheInterfaceLanguageBeforeItIsApplied) {
+  for (const char* language : {"en", "tr"}) {
+    forTesting::followInterfaceLanguage();
+    forTesting::setRunningLanguage(language);
+    EXPECT_EQ(kitLanguage(), language);
+  }
+  setKitLanguage("en");  // a caller's own choice wins
+  EXPECT_EQ(kitLanguage(), "en");
+  forTesting::followInterfaceLanguage();
+}
+
 TEST_F(LocalizedTest, LookupInBothLanguages) {
   forTesting::setRunningLanguage("tr");
   EXPECT_EQ(localized("Grup %lld", 3), "Grup 3");
@@ -85,6 +114,30 @@ TEST_F(LocalizedTest, UnreadableTableGivesTheSourceTextAndDoesNotHang) {
     forTesting::setEnglishTablePath(path);
     forTesting::setRunningLanguage("en");
     EXPECT_EQ(localized("Grup %lld", 2), "Grup 2");
+  }
+}
+
+// The resources' own tables: a count of one reads in the singular, and numbers
+// are written the way the interface language writes them.
+TEST(EnglishTable, CountsAndNumbersReadAsTheInterfaceLanguageWritesThem) {
+  forTesting::setEnglishTablePath({});
+  struct Case { const char* language; const char* key; int64_t n; const char* shown; };
+  for (const Case& c : {Case{"en", "%lld sahne", 1, "1 scene"}, Case{"en", "%lld sahne", 3, "3 scenes"},
+                        Case{"en", "%lld öğe", 1, "1 item"}, Case{"en", "%lld öğe", 0, "0 items"},
+                        Case{"en", "%lld kişi", 1, "1 person"}, Case{"en", "%lld kişi", 2, "2 people"},
+                        Case{"en", "%lld kamera bağlı", 1, "1 camera connected"},
+                        Case{"en", "%lld abonelik hediye etti", 1, "gifted 1 subscription"},
+                        Case{"tr", "%lld sahne", 1, "1 sahne"}, Case{"en", "%%%lld", 42, "42%"},
+                        Case{"tr", "%%%lld", 42, "%42"}}) {
+    forTesting::setRunningLanguage(c.language);
+    EXPECT_EQ(localized(c.key, c.n), QString::fromUtf8(c.shown)) << c.language << " " << c.key << " " << c.n;
+  }
+  forTesting::setRunningLanguage("en");
+  const QDir english(Paths::resourcesDir() + QStringLiteral("/en.lproj"));
+  for (const QString& name : english.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+    QFile f(english.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_FALSE(f.readAll().contains("(s)")) << name.toStdString() << ": a count hedged with \"(s)\"";
   }
 }
 

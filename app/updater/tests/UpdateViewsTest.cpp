@@ -14,6 +14,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
+#include "support/Localized.h"
 #include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,19 @@ TEST(UpdateViews, ButtonFaceFollowsThePhase) {
     EXPECT_EQ(face.icon, c.icon) << describe(c.phase).toStdString();
     EXPECT_EQ(face.text, c.text) << describe(c.phase).toStdString();
   }
+}
+
+TEST(UpdateViews, TheDownloadShareIsWrittenAsTheInterfaceLanguageWritesIt) {
+  CenterRig rig;
+  auto center = rig.make();
+  center->setLab(UpdateCenter::Lab{offered(), false, false});
+  center->showForSnapshot(phase::Downloading{42, 100}, std::nullopt, std::nullopt, HandInstall::showArchive);
+  const QString running = runningLanguage();
+  for (const auto& [language, text] : {std::pair{"tr", "%42"}, std::pair{"en", "42%"}}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    EXPECT_EQ(updateButtonFace(*center).text, QString::fromLatin1(text)) << language;
+  }
+  forTesting::setRunningLanguage(running);
 }
 
 TEST(UpdateViews, TheButtonComesAndGoesScaledAndFadedAndItsCountRollsUp) {

@@ -7,7 +7,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/HeaderButton.h"
 #include "studio/look/Palette.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 

@@ -250,7 +250,7 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
     names->setSpacing(1);
     names->addWidget(deckLabel(QStringLiteral("Pellavo Deck"), 14, UiWeight::semibold, Palette::primary(a), this));
     names->addWidget(
-        deckLabel(localized("iPhone ve iPad için, ücretsiz"), 11.5, UiWeight::regular, Palette::secondary(a), this));
+        deckLabel(localized("Telefonun için, ücretsiz"), 11.5, UiWeight::regular, Palette::secondary(a), this));
     header->addLayout(names, 1);
     stack->addLayout(header);
     stack->addSpacing(16);
@@ -567,8 +567,8 @@ QWidget* DeckConnect::makeTexts() {
     title = localized("Bağlandı");
     second = localized("%@ artık bu bilgisayarı yönetebilir.", phase_.device);
   } else if (key == QLatin1String("get")) {
-    title = localized("iPhone'unun kamerasıyla okut");
-    second = localized("App Store'da Pellavo Deck açılır.");
+    title = localized("Telefonunun kamerasıyla okut");
+    second = localized("Telefonunun uygulama mağazasında Pellavo Deck açılır.");
   } else if (key == QLatin1String("pair")) {
     title = localized("Deck'te “QR Kodu Okut”a dokun");
     second = localized("Telefon ve bilgisayar aynı Wi-Fi ağında olmalı.");

@@ -219,7 +219,7 @@ void Runner::endWeb() {
 void Runner::run() {
   const QString host = QSysInfo::machineHostName();
   say(QStringLiteral("Web katmanı ölçümü · %1 · %2 çekirdek")
-          .arg(host.isEmpty() ? QStringLiteral("Mac") : host)
+          .arg(host.isEmpty() ? QStringLiteral("Linux") : host)
           .arg(std::thread::hardware_concurrency()));
   auto idle = startBeside([] { return processLoad(); });
   say(QStringLiteral("0. Dinlenik: ") + awaitBeside(idle));

@@ -527,7 +527,12 @@ TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {
     EXPECT_EQ(EditorViewerPanel::previewSize(c.width, c.ratio, c.scale), c.wanted);
   }
   EXPECT_EQ(EditorViewerPanel::zoomLabel(1), localized("Sığdır"));
-  EXPECT_EQ(EditorViewerPanel::zoomLabel(1.234), "%123");
+  const QString running = runningLanguage();
+  for (const auto& [language, shown] : {std::pair{"tr", "%123"}, std::pair{"en", "123%"}}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    EXPECT_EQ(EditorViewerPanel::zoomLabel(1.234), QString::fromLatin1(shown)) << language;
+  }
+  forTesting::setRunningLanguage(running);
 
   installRendererContent(RendererServices::shared());
   Alerts alerts;

@@ -53,8 +53,8 @@ TEST(KitSceneBackground, Findings) {
       {R"({"type": "animated", "item": "Aurora", "style": "flow"})", "background.style",
        "unknown field. Fields allowed here: accent, base, item, multicolor, speed, type", false},
       {R"({"type": "animated", "style": "flow"})", "background.style",
-       "built-in styles are gone from the app; this only shows on a Mac that has the official \"Akış\" background "
-       "installed. Make your own with save_background and use \"item\" instead",
+       "built-in styles are gone from the app; this only shows on a computer that has the official \"Akış\" "
+       "background installed. Make your own with save_background and use \"item\" instead",
        true},
       {R"({"type": "animated", "style": "aurora"})", "background.item",
        "required: the name of a background saved in this draft with save_background", false},

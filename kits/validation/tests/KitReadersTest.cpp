@@ -1,5 +1,6 @@
 #include "kits/validation/KitReport.h"
 #include "support/KitLanguage.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,18 @@ TEST(KitReaders, Numbers) {
     if (c.message.isEmpty()) EXPECT_TRUE(r.issues().empty()) << c.json;
     else EXPECT_EQ(r.issues(), std::vector{err("layers[2].frame.kit", c.message)}) << c.json;
   }
+}
+
+TEST(KitReaders, TwoLanguageTextsSpeakTheInterfaceLanguageBeforeItIsApplied) {
+  const QString running = runningLanguage();
+  for (const auto& [language, shown] : {std::pair{"en", "Poll"}, std::pair{"tr", "Anket"}}) {
+    forTesting::followInterfaceLanguage();
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    Reading r(R"({"name": {"tr": "Anket", "en": "Poll"}})");
+    EXPECT_EQ(r.top.text("name", true, std::nullopt, 60), QString::fromLatin1(shown)) << language;
+  }
+  forTesting::setRunningLanguage(running);
+  setKitLanguage("tr");
 }
 
 TEST(KitReaders, Texts) {

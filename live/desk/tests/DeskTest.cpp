@@ -35,7 +35,7 @@ ControlSpec spec(bool alarm, bool compact, bool level) {
   s.alarm = alarm;
   s.compact = compact;
   if (level) s.level = [] { return -3.0f; };
-  s.help = "Yayın sesini kapat (⇧⌘M)";
+  s.help = "Yayın sesini kapat (Ctrl+Shift+M)";
   return s;
 }
 

@@ -182,7 +182,7 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   EXPECT_EQ(shown.front(), 0);
   EXPECT_EQ(shown.back(), 4);
   EXPECT_TRUE(bar.goLiveEnabled());
-  EXPECT_EQ(bar.goLiveToolTip(), QStringLiteral("Açık bütün hedeflerde yayını başlat (⌘↩)"));
+  EXPECT_EQ(bar.goLiveToolTip(), QStringLiteral("Açık bütün hedeflerde yayını başlat (Ctrl+Return)"));
   f.lc->setLastError(QStringLiteral("Twitch anahtarı reddetti"));
   EXPECT_EQ(bar.readinessTexts(3).front(), QStringLiteral("Twitch anahtarı reddetti"));
   f.lc->setPhase(LivePhase::starting(QStringLiteral("YouTube hazırlanıyor…")));

@@ -199,7 +199,8 @@ TEST(WindowTexts, ReadinessRenditionAndRecordTexts) {
   EXPECT_EQ(s(recordText(false, QStringLiteral("/x"))), "Kayıt kapalı");
   EXPECT_EQ(s(recordingBadgeFolder(std::nullopt)), "Filmler › Pellavo");
   EXPECT_EQ(s(goLiveHelp({}, false)), "Önce en az bir hedefi aç");
-  EXPECT_EQ(s(goLiveHelp({QStringLiteral("YouTube")}, true)), "Açık bütün hedeflerde yayını başlat (⌘↩)");
+  EXPECT_EQ(s(goLiveHelp({QStringLiteral("YouTube")}, true)),
+            "Açık bütün hedeflerde yayını başlat (Ctrl+Return)");
   EXPECT_EQ(s(goLiveHelp({QStringLiteral("YouTube")}, false)), "Açık hedeflerin bağlantısını tamamla");
   EXPECT_EQ(s(countText(12345, QLocale(QStringLiteral("tr_TR")))), "12.345");
   EXPECT_EQ(s(countText(12345, QLocale(QStringLiteral("en_US")))), "12,345");

@@ -9,6 +9,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/SwitchRow.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,12 +158,15 @@ GuardStatusText guardStatusText(bool ready, int count, double ms) {
 QStringList wordPieces(const QString& text) { return text.split(QLatin1Char(','), Qt::SkipEmptyParts); }
 
 namespace {
-const QString kShortcut = QStringLiteral("⌃⌘B");
+const QString& blurShortcut() {
+  static const QString keys = linuxShortcutText(QStringLiteral("⌃⌘B"));
+  return keys;
+}
 QFont blurLabelFont() { return gfx::uiFont(11.5, gfx::UiWeight::medium); }
 QFont blurShortcutFont() { return gfx::uiFont(10.5, gfx::UiWeight::medium); }
 // Left of the label: margin, eye, gap; right of it: gap, the shortcut, margin.
 double blurLabelRoom(int width) {
-  return width - 10 - 13 - 6 - 4 - QFontMetricsF(blurShortcutFont()).horizontalAdvance(kShortcut) - 10;
+  return width - 10 - 13 - 6 - 4 - QFontMetricsF(blurShortcutFont()).horizontalAdvance(blurShortcut()) - 10;
 }
 }  // namespace
 
@@ -171,7 +175,8 @@ BlurAllButton::BlurAllButton(QWidget* parent) : QAbstractButton(parent) {
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  setToolTip(localized("Beklenmedik bir şey ekrana gelirse: ekran paylaşımlarının tamamı anında bulanıklaşır (⌃⌘B)"));
+  setToolTip(localized(
+      "Beklenmedik bir şey ekrana gelirse: ekran paylaşımlarının tamamı anında bulanıklaşır (%@)", blurShortcut()));
   setAccessibleName(label());
 }
 
@@ -208,10 +213,10 @@ void BlurAllButton::paintEvent(QPaintEvent*) {
   gfx::drawSymbol(p, QRectF(10, (height() - 13) / 2.0, 13, 13),
                   panic_ ? gfx::symbol("eye") : gfx::symbol("eye.slash.fill"), icon, gfx::UiWeight::semibold);
   const QFont shortcutFont = blurShortcutFont();
-  const double shortcutWidth = QFontMetricsF(shortcutFont).horizontalAdvance(kShortcut);
+  const double shortcutWidth = QFontMetricsF(shortcutFont).horizontalAdvance(blurShortcut());
   p.setFont(shortcutFont);
   p.setPen(panic_ ? Palette::inkInverse.in(a, 0.8) : Palette::secondary(a));
-  p.drawText(QRectF(width() - 10 - shortcutWidth, 0, shortcutWidth + 1, height()), Qt::AlignVCenter, kShortcut);
+  p.drawText(QRectF(width() - 10 - shortcutWidth, 0, shortcutWidth + 1, height()), Qt::AlignVCenter, blurShortcut());
   p.setFont(blurLabelFont());
   p.setPen(text);
   p.drawText(QRectF(10 + 13 + 6, 0, blurLabelRoom(width()), height()), Qt::AlignVCenter | Qt::TextWordWrap, label());

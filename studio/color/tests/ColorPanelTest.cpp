@@ -214,7 +214,12 @@ TEST(ColorPanel, SlidersReadAsPercentAndStepByFiveHundredths) {
   Bound b({1, 0, 0, 0.5});
   QAccessibleInterface* opacity = QAccessible::queryAccessibleInterface(b.panel.alphaSlider());
   ASSERT_NE(opacity, nullptr);
-  EXPECT_EQ(opacity->text(QAccessible::Value), "%50");
+  const QString running = runningLanguage();
+  for (const auto& [language, shown] : {std::pair{"tr", "%50"}, std::pair{"en", "50%"}}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    EXPECT_EQ(opacity->text(QAccessible::Value), QString::fromLatin1(shown)) << language;
+  }
+  forTesting::setRunningLanguage(running);
   EXPECT_EQ(opacity->text(QAccessible::Name), localized("Saydamlık"));
   b.color.a = 0.98;
   opacity->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());

@@ -6,6 +6,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -228,7 +229,7 @@ void MoreSection::toggle() {
 DeleteButton::DeleteButton(std::function<void()> action, QWidget* parent) : QWidget(parent), action_(std::move(action)) {
   setObjectName(QStringLiteral("deleteButton"));
   setFixedSize(28, 28);
-  setToolTip(localized("Sil (⌫)"));
+  setToolTip(localized("Sil (%@)", linuxShortcutText(QStringLiteral("⌫"))));
   setCursor(Qt::PointingHandCursor);
 }
 

@@ -96,7 +96,7 @@ class MoreSection : public QWidget {
   double shown_ = 0;
 };
 
-// The header's trash button (28 × 28); tooltip "Sil (⌫)", no key of its own.
+// The header's trash button (28 × 28); tooltip "Sil (Backspace)", no key of its own.
 class DeleteButton : public QWidget {
   Q_OBJECT
  public:

@@ -9,6 +9,7 @@
 #include "studio/look/SwitchRow.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -221,8 +222,9 @@ SceneInspector::SceneInspector(SceneBinding scene, bool vertical, QWidget* backg
     frame_->addSection(card_);
   }
   if (background) frame_->addSection(background);
-  auto* hint = note(localized("Bir öğeyi seçince ayarları burada görünür. Birden fazla öğe için ⌘ ya da ⇧ ile tıkla veya "
-                              "tuvalde alan seç."),
+  auto* hint = note(localized("Bir öğeyi seçince ayarları burada görünür. Birden fazla öğe için %@ ya da %@ ile "
+                              "tıkla veya tuvalde alan seç.",
+                              linuxShortcutText(QStringLiteral("⌘")), linuxShortcutText(QStringLiteral("⇧"))),
                     11);
   hint->setObjectName(QStringLiteral("sceneHint"));
   hint->setContentsMargins(16, 16, 16, 16);
@@ -274,7 +276,8 @@ GroupInspector::GroupInspector(Switcher& sw, SceneBinding scene, QUuid id, QWidg
     g.locked = on;
     setGroup(g);
   });
-  ungroup_ = new WideButton(gfx::symbol("square.dashed"), localized("Grubu Çöz"), QStringLiteral("⇧⌘G"), body);
+  ungroup_ = new WideButton(gfx::symbol("square.dashed"), localized("Grubu Çöz"),
+                            linuxShortcutText(QStringLiteral("⇧⌘G")), body);
   ungroup_->setObjectName(QStringLiteral("ungroup"));
   connect(ungroup_, &QAbstractButton::clicked, this, [this] { ungroup(); });
   column->addWidget(ungroup_);
@@ -355,7 +358,8 @@ MultiInspector::MultiInspector(Switcher& sw, SceneBinding scene, Selection selec
   frame_->addSection(new PanelSection(localized("Hizala"), alignBody));
   QVBoxLayout* column = nullptr;
   QWidget* body = sectionBody(column);
-  group_ = new WideButton(gfx::symbol("square.dashed"), localized("Grupla"), QStringLiteral("⌘G"), body);
+  group_ = new WideButton(gfx::symbol("square.dashed"), localized("Grupla"), linuxShortcutText(QStringLiteral("⌘G")),
+                          body);
   group_->setObjectName(QStringLiteral("group"));
   connect(group_, &QAbstractButton::clicked, this, [this] { sw_.groupSelection(); });
   column->addWidget(group_);

@@ -14,6 +14,7 @@
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -96,6 +97,9 @@ class Divider : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(4, 0, 1, 24), Palette::track.of(this)); }
 };
+
+// A shortcut's keys as the menus name them.
+QString keysOf(const char* symbols) { return linuxShortcutText(QString::fromUtf8(symbols)); }
 
 }  // namespace
 
@@ -338,7 +342,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
         }));
       }
       panel->addRow(new ToolMenuDivider);
-      panel->addRow(new ToolMenuRow(false, QStringLiteral("photo"), localized("Görsel…"), QStringLiteral("⇧⌘K"), [self] {
+      panel->addRow(new ToolMenuRow(false, QStringLiteral("photo"), localized("Görsel…"), keysOf("⇧⌘K"), [self] {
         if (!self) return;
         self->setOpen(std::nullopt);
         self->sw_.addImageLayers();
@@ -359,20 +363,20 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
       auto close = [self] {
         if (self) self->setOpen(std::nullopt);
       };
-      panel->addRow(new ToolMenuRow(false, QString(), localized("Yakınlaştır"), QStringLiteral("⌘+"), [self] {
+      panel->addRow(new ToolMenuRow(false, QString(), localized("Yakınlaştır"), keysOf("⌘+"), [self] {
         if (self) self->zoomSpring([self] { self->sw_.zoomIn(); });
       }));
-      panel->addRow(new ToolMenuRow(false, QString(), localized("Uzaklaştır"), QStringLiteral("⌘−"), [self] {
+      panel->addRow(new ToolMenuRow(false, QString(), localized("Uzaklaştır"), keysOf("⌘−"), [self] {
         if (self) self->zoomSpring([self] { self->sw_.zoomOut(); });
       }));
       panel->addRow(new ToolMenuDivider);
       const bool fitted = sw_.canvasZoom() == 1 && sw_.canvasPan().width() == 0 && sw_.canvasPan().height() == 0;
-      panel->addRow(new ToolMenuRow(fitted, QString(), localized("Ekrana Sığdır"), QStringLiteral("⌘0"), [self, close] {
+      panel->addRow(new ToolMenuRow(fitted, QString(), localized("Ekrana Sığdır"), keysOf("⌘0"), [self, close] {
         if (!self) return;
         close();
         self->zoomSpring([self] { self->sw_.resetCanvasView(); });
       }));
-      panel->addRow(new ToolMenuRow(false, QString(), localized("Seçime Yakınlaştır"), QStringLiteral("⇧2"), [self, close] {
+      panel->addRow(new ToolMenuRow(false, QString(), localized("Seçime Yakınlaştır"), keysOf("⇧2"), [self, close] {
         if (!self) return;
         close();
         CanvasZoom::zoomToSelection(self->sw_);
@@ -381,7 +385,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
       const long long shown = displayedPercent(sw_.canvasZoom(), sw_.actualSizeZoom());
       for (long long percent : {50LL, 100LL, 200LL})
         panel->addRow(new ToolMenuRow(percent == shown, QString(), localized("%%%lld", percent),
-                                      percent == 100 ? std::optional(QStringLiteral("⇧0")) : std::nullopt,
+                                      percent == 100 ? std::optional(keysOf("⇧0")) : std::nullopt,
                                       [self, close, percent] {
                                         if (!self) return;
                                         close();

@@ -4,6 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -159,7 +160,9 @@ bool ToolSlot::event(QEvent* event) {
 ZoomSlot::ZoomSlot(std::function<void()> action, QWidget* parent) : QWidget(parent), action_(std::move(action)) {
   setObjectName(QStringLiteral("zoomSlot"));
   setCursor(Qt::PointingHandCursor);
-  setToolTip(localized("Yakınlaştırma · ⌘+ / ⌘− · ⌘0 sığdır · iki parmakla sıkıştır · Space basılıyken sürükle"));
+  setToolTip(localized("Yakınlaştırma · %@ / %@ · %@ sığdır · iki parmakla sıkıştır · Space basılıyken sürükle",
+                       linuxShortcutText(QStringLiteral("⌘+")), linuxShortcutText(QStringLiteral("⌘−")),
+                       linuxShortcutText(QStringLiteral("⌘0"))));
   setFixedSize(sizeHint());
 }
 

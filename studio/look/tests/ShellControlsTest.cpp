@@ -3,7 +3,7 @@
 #include "studio/look/CameraSwitch.h"
 #include "studio/look/PanelHeader.h"
 #include "studio/look/PanelResizeHandle.h"
-#include "studio/look/ShortcutText.h"
+#include "platform/gfx/ShortcutText.h"
 #include "studio/look/StudioMotion.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,17 @@ TEST(PanelHeader, CapitalisesEachWordInTheAppLocale) {
 TEST(ShortcutText, MacSignsBecomeTheMenuKeys) {
   struct Case { const char* mac; const char* linux; };
   for (const Case& c : {Case{"⌃⌘K", "Ctrl+Alt+Shift+K"}, Case{"⌘,", "Ctrl+,"}, Case{"⌥⌘E", "Ctrl+Alt+E"},
-                        Case{"⌃L", "Alt+L"}, Case{"⇧⌘R", "Ctrl+Shift+R"}, Case{"⎋", "Esc"}})
-    EXPECT_EQ(linuxShortcutText(QString::fromUtf8(c.mac)), QString::fromUtf8(c.linux)) << c.mac;
+                        Case{"⌃L", "Alt+L"}, Case{"⇧⌘R", "Ctrl+Shift+R"}, Case{"⎋", "Esc"},
+                        Case{"⌥⌘L", "Ctrl+Alt+Shift+L"}, Case{"⇧⌘Z", "Ctrl+Shift+Z"}, Case{"⌘↩", "Ctrl+Return"},
+                        Case{"⌥←", "Alt+Left"}, Case{"⌘+", "Ctrl++"}, Case{"⌘−", "Ctrl+-"}, Case{"⇧2", "Shift+2"},
+                        Case{"⌃⇧1", "Alt+Shift+1"}, Case{"⌥", "Alt"}, Case{"⇧", "Shift"}, Case{"⌘", "Ctrl"}}) {
+    const QString mac = QString::fromUtf8(c.mac);
+    EXPECT_EQ(linuxShortcutText(mac), QString::fromUtf8(c.linux)) << c.mac;
+    // A tooltip names the key the menu item answers to.
+    if (const QKeySequence menu = studioShortcut(mac); !menu.isEmpty()) {
+      EXPECT_EQ(linuxShortcutText(mac), menu.toString(QKeySequence::NativeText)) << c.mac;
+    }
+  }
   CameraSwitch cameras;
   EXPECT_TRUE(cameras.toolTip().contains(QStringLiteral("Ctrl+Alt+Shift+K")));
   EXPECT_FALSE(cameras.toolTip().contains(QStringLiteral("Mac")));

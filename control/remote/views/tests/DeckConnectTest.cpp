@@ -7,9 +7,11 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioStyle.h"
+#include "support/Localized.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace pellavo::test {
@@ -66,6 +68,20 @@ TEST_F(DeckConnectTest, APhonePairedFromThePopoverCanComeBackAfterItClosed) {
   ASSERT_TRUE(server->listening());
   auto back = pairedPhone(QStringLiteral("Telefon"));
   EXPECT_EQ(server->devices(), QStringList{QStringLiteral("Telefon")});
+}
+
+TEST_F(DeckConnectTest, TheGetStepSpeaksOfAnyPhoneInBothLanguages) {
+  const QString running = runningLanguage();
+  for (const char* language : {"en", "tr"}) {
+    forTesting::setRunningLanguage(language);
+    for (DeckPlace place : {DeckPlace::popover, DeckPlace::settings}) {
+      DeckConnect sheet(place, *server, DeckFlowStep::get, [] {});
+      for (const QLabel* label : sheet.findChildren<QLabel*>())
+        for (const char* word : {"iPhone", "iPad", "App Store", "Mac"})
+          EXPECT_FALSE(label->text().contains(QLatin1String(word))) << language << ": " << label->text().toStdString();
+    }
+  }
+  forTesting::setRunningLanguage(running);
 }
 
 TEST_F(DeckConnectTest, ASheetOpenedOnPairWithTheServerOffWaitsForTheButton) {

@@ -106,6 +106,7 @@ TEST(CanvasNatives, DrawingTable) {
 }
 
 TEST(CanvasNatives, ValueTable) {
+  setKitLanguage(QStringLiteral("tr"));
   auto s = makeScript(QString());
   ASSERT_TRUE(s);
   struct Case { const char* expr; const char* expected; };

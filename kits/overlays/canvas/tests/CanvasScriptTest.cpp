@@ -1,4 +1,5 @@
 #include "kits/overlays/canvas/tests/CanvasTestSupport.h"
+#include "support/KitLanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,7 @@ TEST(CanvasScript, CallsFindFunctionsAndPassPlainValues) {
 }
 
 TEST(CanvasScript, KnowsLanguageAndFonts) {
+  setKitLanguage(QStringLiteral("tr"));
   auto s = makeScript(QString());
   ASSERT_TRUE(s);
   EXPECT_EQ(evalText(*s, QStringLiteral("K.lang")), QStringLiteral("tr"));

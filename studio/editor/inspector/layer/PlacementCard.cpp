@@ -7,6 +7,7 @@
 #include "studio/look/StudioSlider.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
+#include "platform/gfx/ShortcutText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -24,7 +25,9 @@ RotationControl::RotationControl(ValueBinding<std::optional<double>> rotation, Q
   slider_->setDefaultValue(0);
   slider_->setOrigin(0);
   slider_->setToolTip(
-      localized("Öğeyi kendi ortasının çevresinde döndür (⌥← / ⌥→ 1°, ⇧ ile 15°). Çift tıkla: düz."));
+      localized("Öğeyi kendi ortasının çevresinde döndür (%@ / %@ 1°, %@ ile 15°). Çift tıkla: düz.",
+                linuxShortcutText(QStringLiteral("⌥←")), linuxShortcutText(QStringLiteral("⌥→")),
+                linuxShortcutText(QStringLiteral("⇧"))));
   connect(slider_, &StudioSlider::valueEdited, this, [this](double v) { rotation_.set(snapAngle(v)); });
   column->addWidget(slider_);
   auto* row = new QHBoxLayout;
@@ -33,9 +36,9 @@ RotationControl::RotationControl(ValueBinding<std::optional<double>> rotation, Q
   left_ = new ChipButton(gfx::symbol("rotate.left"), localized("90° Sola"));
   right_ = new ChipButton(gfx::symbol("rotate.right"), localized("90° Sağa"));
   left_->setToolTip(localized("%@%@ döndür (%@). Tuvale sığmazsa küçülür.", QString(), localized("90° Sola"),
-                              QStringLiteral("⌘L")));
+                              linuxShortcutText(QStringLiteral("⌘L"))));
   right_->setToolTip(localized("%@%@ döndür (%@). Tuvale sığmazsa küçülür.", QString(), localized("90° Sağa"),
-                               QStringLiteral("⌘R")));
+                               linuxShortcutText(QStringLiteral("⌘R"))));
   left_->setFixedHeight(28);
   right_->setFixedHeight(28);
   connect(left_, &QAbstractButton::clicked, this, [this] { rotateBy(-90); });

@@ -224,7 +224,7 @@ TEST_F(ChromeToolbar, ZoomRowsFollowTheDisplayedPercentage) {
   QTest::mouseClick(t.zoomSlot(), Qt::LeftButton);
   ASSERT_EQ(t.openGroup(), EditorToolbar::ToolGroup::zoom);
   EXPECT_TRUE(row("%100")->checked());
-  EXPECT_EQ(row("%100")->trailing(), "⇧0");
+  EXPECT_EQ(row("%100")->trailing(), "Shift+0");
   EXPECT_FALSE(row("%50")->checked());
   EXPECT_FALSE(row("Ekrana Sığdır")->checked());
   EXPECT_EQ(row("Yakınlaştır")->symbol(), "");

@@ -227,7 +227,7 @@ TEST(InspectorBlocksTest, DeleteButtonAndNameField) {
   DeleteButton trash([&] { ++deletes; });
   EXPECT_EQ(trash.size(), QSize(28, 28));
   // The running language decides the words (English unless the user chose Turkish).
-  EXPECT_EQ(trash.toolTip(), localized("Sil (⌫)"));
+  EXPECT_EQ(trash.toolTip(), localized("Sil (%@)", "Backspace"));
   QTest::mouseClick(&trash, Qt::LeftButton);
   EXPECT_EQ(deletes, 1);
   QString name = QStringLiteral("Kamera");

@@ -122,7 +122,7 @@ TEST(FeederTest, SlowsToTwoASecondWhileNobodyWatchesAndComesBack) {
   f.run(0.5);
   // The idle tick due in that half second may reach the queue a little
   // after the clock passed it on a loaded machine: wait for it, not the clock.
-  EXPECT_TRUE(test::waitUntil([&] { return f.feeder.fullRate(); }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return f.feeder.fullRate(); }, 30));
   EXPECT_GE(f.run(1.0), 28);
 }
 

@@ -110,11 +110,25 @@ bool appendVersion1(QByteArrayView d, const Box& b, int betweenBytes, QByteArray
   return true;
 }
 
+// The box a container or header belongs in; anywhere else it is only bytes,
+// as a reader takes it (a track inside a track is no track of the movie).
+uint32_t parentOf(uint32_t type) {
+  if (type == fourcc("moov")) return 0;
+  if (type == fourcc("mvhd") || type == fourcc("trak") || type == fourcc("mvex")) return fourcc("moov");
+  if (type == fourcc("tkhd") || type == fourcc("mdia")) return fourcc("trak");
+  if (type == fourcc("mdhd")) return fourcc("mdia");
+  return UINT32_MAX;
+}
+
 bool isContainer(uint32_t type) {
   return type == fourcc("moov") || type == fourcc("trak") || type == fourcc("mdia") || type == fourcc("mvex");
 }
 
-bool rewrite(QByteArrayView d, const Box& b, QByteArray& out, FragmentedHeader& h) {
+bool rewrite(QByteArrayView d, const Box& b, uint32_t parent, QByteArray& out, FragmentedHeader& h) {
+  if (parentOf(b.type) != parent) {
+    out.append(d.data() + b.begin, b.end - b.begin);
+    return true;
+  }
   if (isContainer(b.type)) {
     const qsizetype start = out.size();
     bigEndian::appendU32(out, 0);
@@ -130,7 +144,7 @@ bool rewrite(QByteArrayView d, const Box& b, QByteArray& out, FragmentedHeader& 
     const auto kids = boxesIn(d, b.payload, b.end);
     if (!kids) return false;
     for (const Box& k : *kids)
-      if (!rewrite(d, k, out, h)) return false;
+      if (!rewrite(d, k, b.type, out, h)) return false;
     if (out.size() - start > qsizetype(UINT32_MAX)) return false;
     bigEndian::putU32(out.data() + start, uint32_t(out.size() - start));
     return true;
@@ -267,7 +281,7 @@ std::optional<FragmentedHeader> prepareFragmentedHeader(QByteArrayView header) {
   bool movie = false;
   for (const Box& b : *top) {
     if (b.type == fourcc("moov")) {
-      if (movie || !rewrite(header, b, h.bytes, h)) return std::nullopt;
+      if (movie || !rewrite(header, b, 0, h.bytes, h)) return std::nullopt;
       movie = true;
     } else if (b.type == fourcc("ftyp") || b.type == fourcc("free")) {
       h.bytes.append(header.data() + b.begin, b.end - b.begin);

@@ -329,6 +329,7 @@ void StageMonitor::placeChildren() {
   noticeOutline_->setGeometry(all);
   const QRegion mask = roundedMask(all.size(), kRadius);
   view_->setMask(mask);
+  noticeOutline_->setMask(mask);
   QRegion card;
   for (const QPolygonF& polygon : noticeArea_.toFillPolygons()) card += QRegion(polygon.toPolygon(), Qt::WindingFill);
   noticePanel_->setMask(noticeArea_.isEmpty() ? mask : mask & card);

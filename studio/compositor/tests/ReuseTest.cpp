@@ -147,6 +147,46 @@ TEST(ProgramReuse, OnAirLayersGoOverTheKeptSceneAndLeaveIt) {
   EXPECT_EQ(f.renderer->callsFor(s.program->id), renders + 3) << "the scene is still asked each tick";
 }
 
+// The monitors ask whether anything is on air over the program scene, so a
+// notice about the scene never covers what plays over it.
+TEST(ProgramReuse, TheEngineSaysWhetherOnAirLayersDrewOverTheScene) {
+  struct Case {
+    const char* name;
+    std::function<void(EngineFixture&, CompositorState&)> setUp;
+  };
+  const Case cases[] = {
+      {"a kept still scene",
+       [](EngineFixture& f, CompositorState& s) {
+         s.program = sceneNamed("still");
+         f.renderer->scripts[s.program->id].staticKey = "k1";
+       }},
+      {"a live scene", [](EngineFixture&, CompositorState& s) { s.program = sceneNamed("live"); }},
+      {"no scene at all", [](EngineFixture&, CompositorState&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool onAir = false;
+    ProgramPass::Neighbours pass;
+    pass.moments = [&](const Picture& p, const std::optional<QString>&, double, int, int) {
+      return onAir ? Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p) : p;
+    };
+    EngineFixture f(30, {}, pass);
+    CompositorState s;
+    c.setUp(f, s);
+    f.engine->setState(s);
+    f.step(2);
+    EXPECT_FALSE(f.engine->programOnAir());
+    onAir = true;
+    f.step();
+    EXPECT_TRUE(f.engine->programOnAir());
+    f.step();
+    EXPECT_TRUE(f.engine->programOnAir()) << "and on the next tick over the same scene";
+    onAir = false;
+    f.step();
+    EXPECT_FALSE(f.engine->programOnAir());
+  }
+}
+
 TEST(ProgramReuse, TheVirtualCameraAboveFullHDIsScaledOncePerNewProgram) {
   EngineFixture f;
   CompositorState s;

@@ -503,6 +503,27 @@ TEST_F(GuestViewsTest, TheAllLinkShowsOnlyWhereItLeads) {
   }
 }
 
+TEST_F(GuestViewsTest, PaneSaysWhatComesWhileNobodyIsThere) {
+  GuestCenter& c = centre();
+  QWidget window;
+  window.resize(320, 600);
+  auto* column = new QVBoxLayout(&window);
+  GuestSectionParts parts;
+  parts.defaults = defaults.get();
+  parts.frames = &frames;
+  auto* pane = new GuestPane(c, parts, &window);
+  column->addWidget(pane);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(pane->emptyHint()->isVisible());
+  knockAt("k1", "Selin");
+  EXPECT_FALSE(pane->emptyHint()->isVisible());
+  c.removeKnock("k1");
+  EXPECT_TRUE(pane->emptyHint()->isVisible());
+  admitted("a", "Ayşe");
+  EXPECT_FALSE(pane->emptyHint()->isVisible());
+}
+
 // --- Pictures ------------------------------------------------------------------
 
 class GuestPictures {

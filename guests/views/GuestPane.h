@@ -16,9 +16,12 @@ class GuestPane : public QWidget {
   GuestPane(GuestCenter& gc, GuestSectionParts parts, QWidget* parent = nullptr);
 
   GuestSection* section() const { return section_; }
+  // The line shown while nobody is in the room or at the door.
+  QWidget* emptyHint() const { return hint_; }
 
  private:
   GuestSection* section_;
+  QWidget* hint_;
 };
 
 }  // namespace pellavo

@@ -181,6 +181,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       }
     }
     if (has("editvertical")) sw.setEditVertical(true);
+    // A caption layer added to the scene being edited, selected, so its inspector shows.
+    if (has("addcaption") && sw.isEditing()) sw.addCaptionLayer();
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
       if (has(key)) buildLaunchDemo(QLatin1String(key), sw);
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });

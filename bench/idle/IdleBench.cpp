@@ -42,9 +42,11 @@ using namespace pellavo;
 
 namespace {
 
-// User plus system CPU seconds of a process, from /proc.
-double cpuSeconds(qint64 pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User plus system CPU seconds of a process (or, with `thread`, of one of its
+// threads: the process id names the main thread), from /proc.
+double cpuSeconds(qint64 pid, bool thread = false) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + (thread ? "/task/" + std::to_string(pid) : std::string()) +
+                     "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto close = text.rfind(')');
   if (close == std::string::npos) return -1;
@@ -103,6 +105,7 @@ struct Run {
 
 struct Measured {
   double cpuPercent = -1;
+  double mainPercent = -1;  // the main thread's share
   double screenPercent = 0;
   long rssKiB = -1;
   long threads = -1;
@@ -176,10 +179,12 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     return 1;
   }
   const double cpu0 = cpuSeconds(pid);
+  const double main0 = cpuSeconds(pid, true);
   const double screen0 = xvfb ? cpuSeconds(screen.processId()) : 0;
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
   Measured m;
   m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / seconds;
+  m.mainPercent = 100 * (cpuSeconds(pid, true) - main0) / seconds;
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
   m.rssKiB = statusKiB(pid, "VmRSS:");
   m.threads = statusKiB(pid, "Threads:");
@@ -237,10 +242,10 @@ int main(int argc, char** argv) {
           continue;
         }
         const Measured& m = std::get<Measured>(result);
-        std::printf("round %d · %-11s %d fps: studio CPU %.1f %% of one core · target %.0f %% · ratio %.2f · RSS %.0f MB · "
-                    "%ld threads",
-                    round, qPrintable(set), fps, m.cpuPercent, kTargetPercent, m.cpuPercent / kTargetPercent,
-                    m.rssKiB / 1024.0, m.threads);
+        std::printf("round %d · %-11s %d fps: studio CPU %.1f %% of one core (main thread %.1f %%) · target %.0f %% · "
+                    "ratio %.2f · RSS %.0f MB · %ld threads",
+                    round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
+                    m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
         if (xvfb) std::printf(" · X server CPU %.1f %%", m.screenPercent);
         std::printf(" · load %.2f\n", loadAverage());
         std::fflush(stdout);

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (status) return *status;
-  std::fprintf(stderr, "pellavo-livetest: --livetest or --livetest-dyn\n");
+  // Asked for neither run: the usage lines of both, as each prints them.
+  for (const char* flag : {"--livetest", "--livetest-dyn"}) (void)pellavo::liveTestFlags(pellavo::CommandLine({flag}));
   return 2;
 }

@@ -11,4 +11,6 @@ void keepBigBlocksApart() {
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kBlockApartBytes));
 }
 
+void returnFreedMemory() { malloc_trim(0); }
+
 }  // namespace pellavo

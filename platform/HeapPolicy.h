@@ -16,4 +16,9 @@ inline constexpr std::size_t kBlockApartBytes = 256 * 1024;
 // block goes back to the system when it is freed. Call once, first in main.
 void keepBigBlocksApart();
 
+// Gives the free pages inside every arena back to the system: what a
+// finished piece of work (a take and its scan) freed between blocks still in
+// use stays resident otherwise. Walks every arena; call it when such work ends.
+void returnFreedMemory();
+
 }  // namespace pellavo

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,4 +46,28 @@ TEST(HeapPolicy, BigBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed) {
   void* small = touched(kBlockApartBytes / 4);
   EXPECT_EQ(mappedBlocks(), before);
   std::free(small);
+}
+
+// Small blocks freed between blocks still in use leave no trimmable top; the
+// pages between them go back only when asked.
+TEST(HeapPolicy, FreedPagesBetweenLiveBlocksGoBackWhenAsked) {
+  keepBigBlocksApart();
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<void*> blocks;
+  blocks.reserve(4096);
+  for (int i = 0; i < 4096; ++i) blocks.push_back(touched(4000));
+  // One more of the same size comes after them and keeps them from the top.
+  void* pin = touched(4000);
+  // A page well inside the freed run, away from the chunk headers at its ends.
+  auto* middle = reinterpret_cast<unsigned char*>(
+      (reinterpret_cast<uintptr_t>(blocks[2048]) + page - 1) / page * page);
+  for (void* b : blocks) std::free(b);
+  auto resident = [&] {
+    unsigned char in = 0;
+    return mincore(middle, page, &in) == 0 && (in & 1) != 0;
+  };
+  ASSERT_TRUE(resident());
+  returnFreedMemory();
+  EXPECT_FALSE(resident());
+  std::free(pin);
 }

@@ -1,8 +1,9 @@
 // What one studio keeps from take to take: starts the studio in a private
 // home on the offscreen platform with its first-start scenes, records ten
 // takes in a row with the measured recording of the launch options, and
-// prints the resident memory after each take (once the take is written and
-// its visual track scanned, just before the next one starts). The figure that
+// prints the resident memory after each take (a second after the take is
+// written and its visual track scanned, at the latest just before the next
+// take starts). The figure that
 // counts is the growth from the second take to the last: a studio that gives
 // back what a take used stays within 5 % of it.
 //
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -60,7 +62,7 @@ int countLines(const QString& log, const char* mark) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int takes = 10;
-  double take = 30, gap = 20, settle = 15;
+  double take = 30, gap = 30, settle = 15;
   QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -108,20 +110,35 @@ int main(int argc, char** argv) {
   const long before = statusKiB(pid, "VmRSS:");
   std::printf("before the first take: RSS %.0f MB\n", before / 1024.0);
   std::vector<long> after;
-  double now = settle - 0.5;
+  QElapsedTimer clock;
+  clock.start();
+  const double t0 = settle - 0.5;
+  auto elapsed = [&] { return t0 + clock.elapsed() / 1000.0; };
   for (int k = 0; k < takes; ++k) {
-    QThread::msleep(static_cast<unsigned long>((sampleAt[k] - now) * 1000));
-    now = sampleAt[k];
+    // Once the take is written and scanned (a second later, for what is freed
+    // last), or just before the next take starts, whichever comes first.
+    const double stop = sampleAt[k] - 0.5;
+    int written = 0, scanned = 0;
+    double doneAt = -1;
+    while (elapsed() < stop && proc.state() == QProcess::Running) {
+      if (doneAt < 0) {
+        written = countLines(log, "[kayıt] bitti");
+        scanned = countLines(log, "[görsel iz] bitti") + countLines(log, "[görsel iz] taranamadı");
+        if (written > k && scanned > k) doneAt = elapsed();
+      }
+      if (doneAt >= 0 && elapsed() >= doneAt + 1) break;
+      QThread::msleep(200);
+    }
     if (proc.state() != QProcess::Running) {
       std::fprintf(stderr, "takes_memory_bench: the studio ended during take %d (exit %d)\n", k + 1, proc.exitCode());
       return 1;
     }
     after.push_back(statusKiB(pid, "VmRSS:"));
-    const int written = countLines(log, "[kayıt] bitti");
-    const int scanned = countLines(log, "[görsel iz] bitti") + countLines(log, "[görsel iz] taranamadı");
-    std::printf("after take %2d: RSS %.0f MB · peak so far %.0f MB · takes written %d, scanned %d\n", k + 1,
-                after.back() / 1024.0, statusKiB(pid, "VmHWM:") / 1024.0, written, scanned);
+    std::printf("after take %2d: RSS %.0f MB · peak so far %.0f MB · takes written %d, scanned %d%s\n", k + 1,
+                after.back() / 1024.0, statusKiB(pid, "VmHWM:") / 1024.0, written, scanned,
+                doneAt < 0 ? " (its scan was still running)" : "");
     std::fflush(stdout);
+    if (k + 1 < takes) QThread::msleep(static_cast<unsigned long>(std::max(0.0, sampleAt[k] - elapsed()) * 1000));
   }
   const int started = countLines(log, "[ölçüm] kayıt başladı") - countLines(log, "(başlamadı)");
   proc.terminate();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two orientations on a pair of cores: the vertical live self-test
 # (--livetest-dikey: 1080p and 1080×1920 at 6000 kbit/s each, 30 fps) beside
-# an ffmpeg command encoding the same two sizes with the same x264 settings,
+# an ffmpeg command encoding the same two sizes with the same x264 settings
+# (veryfast for both, stopped when the run's time is up),
 # and the target lab's three-rendition publishing test (--targetlab with an
 # address) beside its own rule (every stream above 100 kbit/s, nothing dropped).
 #
@@ -95,9 +96,11 @@ ours() {
   steps=$(grep -Eo '[^ ]+ artık daha hızlı x264 ayarıyla \([a-z]+\)' "$out/last.log" | tr '\n' ';' || true)
   skips=$(grep -c 'kare atlıyor' "$out/last.log" || true)
 }
+# A machine that cannot keep up makes ffmpeg fall behind the clock rather than
+# drop frames; what reached nginx within the run's own time is what counts.
 theirs() {
   rm -rf "$out"/rec0/* "$out"/rec1/*
-  measure ffmpeg "${ffmpeg_args[@]}"
+  measure timeout -s INT "$((seconds + 1))" ffmpeg "${ffmpeg_args[@]}"
   wide=$(frames_in "$out/rec0/theirs.flv") tall=$(frames_in "$out/rec1/theirs.flv")
 }
 lab() {

@@ -82,7 +82,11 @@ void LiveEncoder::relieve() {
   RenditionPtr chosen;
   for (size_t i = 1; i < outs_.size(); ++i) {
     const RenditionPtr& r = outs_[i];
-    if (!r->session || r->presetChanging || !cheaperPreset(r->preset)) continue;
+    if (!r->session || r->presetChanging) continue;
+    // Not down to ultrafast: it drops CABAC and changes the parameter sets,
+    // and not every receiver of a running stream follows a new sequence header.
+    const auto next = cheaperPreset(r->preset);
+    if (!next || *next == QLatin1String("ultrafast")) continue;
     const auto pixels = [](const Rendition& x) { return int64_t{x.settings.width} * x.settings.height * x.settings.fps; };
     if (!chosen || presetRank(r->preset) > presetRank(chosen->preset) ||
         (presetRank(r->preset) == presetRank(chosen->preset) && pixels(*r) > pixels(*chosen)))

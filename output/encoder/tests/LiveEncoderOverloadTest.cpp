@@ -36,7 +36,7 @@ TEST(LiveEncoderOverload, ExtraRenditionFallsToFasterPresetsWhenTheMachineFallsB
   for (uint32_t i = 0; i < 6; ++i) pictures.push_back(noisePicture(1280, 720, i + 1));
   // Bounded by what got encoded, not by pushes: a push costs far less than a frame.
   std::vector<LiveEncoder::RenditionStats> stats = encoder->renditionStats();
-  for (size_t i = 0; stats.at(1).preset != "ultrafast" && stats.at(0).encoded < 600; ++i) {
+  for (size_t i = 0; stats.at(0).encoded < 240; ++i) {
     encoder->pushVideo(pictures[i % pictures.size()], clock.now());
     clock.advance(1.0 / 30);
     stats = encoder->renditionStats();  // lets the returned frames in between
@@ -44,20 +44,18 @@ TEST(LiveEncoderOverload, ExtraRenditionFallsToFasterPresetsWhenTheMachineFallsB
   encoder->stop();
   stats = encoder->renditionStats();
   EXPECT_EQ(stats.at(0).preset, "veryfast");  // the first keeps its quality
-  EXPECT_EQ(stats.at(1).preset, "ultrafast");
-  for (const char* preset : {"superfast", "ultrafast"})
-    EXPECT_TRUE(log.contains(QStringLiteral("[yayın] makine yetişmiyor: 720p artık daha hızlı x264 ayarıyla (%1) kodlanıyor")
-                                 .arg(preset)))
-        << log.text().toStdString();
-  // Still overloaded at the fastest preset: frames go, and the log says so.
+  EXPECT_EQ(stats.at(1).preset, "superfast");  // and no further: see below
+  EXPECT_TRUE(log.contains("[yayın] makine yetişmiyor: 720p artık daha hızlı x264 ayarıyla (superfast) kodlanıyor"))
+      << log.text().toStdString();
+  // Still overloaded at the fastest preset it may take: frames go, and the log says so.
   EXPECT_GT(stats.at(0).skipped, 0);
   EXPECT_TRUE(log.contains("[yayın] makine yetişmiyor: 720p kare atlıyor")) << log.text().toStdString();
 
-  // The extra stream goes on after the reopenings, and the fastest preset's
-  // parameter sets (no CABAC) reach its sink before its frames.
+  // The extra stream goes on after the reopening under the same parameter
+  // sets: its receivers never have to follow a new sequence header.
   int videoHeaders = 0;
   for (const auto& h : b->headers()) videoHeaders += h.video ? 1 : 0;
-  EXPECT_GE(videoHeaders, 2);
+  EXPECT_EQ(videoHeaders, 1);
   const size_t before = b->videoCount();
   ASSERT_TRUE(pushNoiseFrames(*encoder, clock, 3, 1280, 720));
   const auto video = b->video();

@@ -42,6 +42,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace pellavo {
 
@@ -252,6 +255,37 @@ const ModeFlag* askedFlag(std::span<const ModeEntry> entries, std::span<const Mo
 std::span<const ModeFlag> modeFlags() { return kModeFlags; }
 
 QString modeUsage(const ModeFlag& flag) { return localized("kullanım: pellavo %@", flagLine(flag)); }
+
+bool leanLiveTestRequested(const CommandLine& line) {
+  // Whatever would run before the self-test in the studio keeps it there.
+  for (const char* flag : {"--help", "--crashscan", "--crashsend"})
+    if (line.has(QString::fromLatin1(flag))) return false;
+  // The table's order, entries filled in later in main included.
+  const ModeFlag* asked = nullptr;
+  for (const ModeEntry& entry : modeEntries()) {
+    for (const ModeFlag& flag : kModeFlags)
+      if (!asked && std::strcmp(flag.entry, entry.name) == 0 && line.has(QString::fromLatin1(flag.flag))) asked = &flag;
+    if (asked) break;
+  }
+  if (!asked || std::strcmp(asked->entry, "liveTestFlags") != 0) return false;
+  // The dual-orientation run draws a real scene, which only the studio links.
+  if (line.has(QStringLiteral("--livetest-dikey"))) return false;
+  // Too few words: the studio's usage line, as for every mode.
+  return line.valuesAfter(QString::fromLatin1(asked->flag)).size() >= asked->required;
+}
+
+void handOverLeanLiveTest(char** argv) {
+  if (!leanLiveTestRequested(CommandLine::process())) return;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = 0;
+  std::string lean(self);
+  lean = lean.substr(0, lean.rfind('/') + 1) + "pellavo-livetest";
+  if (access(lean.c_str(), X_OK) != 0) return;
+  execv(lean.c_str(), argv);
+  // Only a failed exec comes back: the studio runs the self-test itself.
+}
 
 QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags) {
   QStringList lines{localized("kullanım: pellavo [pellavo://adres] | pellavo <kip> [argümanlar]; kipler:")};

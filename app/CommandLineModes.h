@@ -58,6 +58,16 @@ std::optional<int> runModes(const CommandLine& line, std::span<const ModeEntry> 
 // The same over this build's tables, errors to standard error.
 std::optional<int> runModes(const CommandLine& line);
 
+// The basic and the dynamic self-test run in pellavo-livetest beside the
+// studio, which loads the output chain only: true when `line` asks for one of
+// them with all its required words, and nothing the studio would run first
+// ("--help", a crash flag, a mode earlier in the table) is there.
+bool leanLiveTestRequested(const CommandLine& line);
+// Replaces this process with pellavo-livetest, same arguments, when
+// leanLiveTestRequested; returns when it is not asked for or cannot start.
+// First in main, before any thread.
+void handOverLeanLiveTest(char** argv);
+
 // Runs the modes of this process' arguments; ends the process when one ran.
 void runCommandLineModes();
 

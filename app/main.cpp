@@ -78,6 +78,7 @@
 #include "live/desk/LiveWidget.h"
 #include "kits/library/ItemSettings.h"
 #include "live/golive/LiveCenter.h"
+#include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "sources/looks/LookRender.h"
 #include "kits/looks/LookLibrary.h"
@@ -277,6 +278,10 @@ class StudioLiveWidget final : public LiveWidgetModel {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: every take frees pictures and buffers that must not stay resident.
+  keepBigBlocksApart();
+  // The self-test of the output chain needs none of the studio's libraries, whose loading would cost it most of its memory.
+  handOverLeanLiveTest(argv);
   installCrashCapture(argv[0]);
   // The web layer lab's engine wants its scheme and flags before the application object exists.
   WebLayerLab::prepare(CommandLine::process());

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The live pipeline self-test beside an ffmpeg command doing the same job, in
-# CPU time: a synthesised 720p30 picture and a 440 Hz tone, H.264 with the
+# CPU time and peak memory: a synthesised 720p30 picture and a 440 Hz tone, H.264 with the
 # self-test's x264 settings (veryfast, zerolatency, High, no B-frames, 2 s
 # keyframes, constant 2500 kbit/s with a half-second buffer, BT.709) and AAC
 # 160 kbit/s, sent over RTMP to a private nginx on 127.0.0.1 and recorded to MP4.
@@ -17,9 +17,10 @@
 # Rounds are interleaved (the side that goes first rotates) and both sides run
 # on the same two cores, so load from other work on the machine falls on both
 # alike; the load average is printed with the figures. Each round prints both
-# sides' CPU, their ratio and the frames each encoded (counted in its MP4
-# recording); the summary gives the ratio of the medians, the ratio per encoded
-# frame and whether every round encoded every frame of the run.
+# sides' CPU, their peak resident memory, the ratios and the frames each
+# encoded (counted in its MP4 recording); the summary gives the ratio of the
+# medians, the ratio per encoded frame and whether every round encoded every
+# frame of the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
@@ -63,15 +64,18 @@ ffmpeg_args=(-hide_banner -nostdin -v error -y -re
   -c:a aac -b:a 160k -ac 2 -ar 48000 -flags +global_header
   -f tee "[f=flv]rtmp://127.0.0.1:$port/live/ffmpeg|[f=mp4]$out/theirs.mp4")
 
-# Runs the command on the pinned cores; sets cpu to its CPU seconds (user + system).
+# Runs the command on the pinned cores; sets cpu to its CPU seconds (user +
+# system) and rss to its peak resident memory in MB.
 cpu=0
+rss=0
 measure() {
-  /usr/bin/time -f "%U %S" -o "$out/time" taskset -c "$cpus" "$@" > "$out/last.log" 2>&1 || {
+  /usr/bin/time -f "%U %S %M" -o "$out/time" taskset -c "$cpus" "$@" > "$out/last.log" 2>&1 || {
     echo "failed: $*" >&2
     tail -5 "$out/last.log" >&2
     exit 1
   }
   cpu=$(awk '{ printf "%.2f\n", $1 + $2 }' "$out/time")
+  rss=$(awk '{ printf "%.1f\n", $3 / 1024 }' "$out/time")
 }
 # Video frames in a recording.
 frames_in() {
@@ -101,42 +105,50 @@ echo "ffmpeg command: ffmpeg ${ffmpeg_args[*]}"
 echo "a ${seconds} s run at 30 fps offers ${frames} frames"
 sides=(ours theirs)
 [ -n "$other" ] && sides+=(other)
-declare -A cpu_of frames_of
+declare -A cpu_of frames_of rss_of
 for round in $(seq 1 "$rounds"); do
   # The side that goes first rotates from round to round.
   order=("${sides[@]:$(((round - 1) % ${#sides[@]}))}" "${sides[@]:0:$(((round - 1) % ${#sides[@]}))}")
   for side in "${order[@]}"; do
     case $side in
-      ours) self_test "$bin"; echo "round $round self-test: ${cpu} s CPU, ${encoded:-?} of $frames frames encoded ($said)" ;;
-      other) self_test "$other"; echo "round $round other build: ${cpu} s CPU, ${encoded:-?} of $frames frames encoded ($said)" ;;
-      theirs) theirs; echo "round $round ffmpeg: ${cpu} s CPU, ${encoded:-?} of $frames frames encoded" ;;
+      ours) self_test "$bin"; echo "round $round self-test: ${cpu} s CPU, peak ${rss} MB, ${encoded:-?} of $frames frames encoded ($said)" ;;
+      other) self_test "$other"; echo "round $round other build: ${cpu} s CPU, peak ${rss} MB, ${encoded:-?} of $frames frames encoded ($said)" ;;
+      theirs) theirs; echo "round $round ffmpeg: ${cpu} s CPU, peak ${rss} MB, ${encoded:-?} of $frames frames encoded" ;;
     esac
     cpu_of[$side]+="$cpu "
+    rss_of[$side]+="$rss "
     frames_of[$side]+="${encoded:-0} "
   done
   # The ratio of this round, from its own runs.
   last() { echo "${cpu_of[$1]}" | awk '{ print $NF }'; }
-  awk -v r="$round" -v o="$(last ours)" -v t="$(last theirs)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
-    'BEGIN { printf "round %d: CPU ratio self-test/ffmpeg %.2fx (load %s)\n", r, o / t, load }'
+  lastRss() { echo "${rss_of[$1]}" | awk '{ print $NF }'; }
+  awk -v r="$round" -v o="$(last ours)" -v t="$(last theirs)" -v mo="$(lastRss ours)" -v mt="$(lastRss theirs)" \
+      -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+    'BEGIN { printf "round %d: CPU ratio self-test/ffmpeg %.2fx, peak memory ratio %.2fx (load %s)\n", r, o / t, mo / mt, load }'
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 summary() {
   local side=$1 name=$2
-  local m f all
+  local m f r all
   # shellcheck disable=SC2086
   m=$(median ${cpu_of[$side]})
+  # shellcheck disable=SC2086
+  r=$(median ${rss_of[$side]})
   # shellcheck disable=SC2086
   f=$(median ${frames_of[$side]})
   all=$(echo "${frames_of[$side]}" | awk -v n="$frames" '{ for (i = 1; i <= NF; i++) if ($i != n) { print "no"; exit } print "yes" }')
   # shellcheck disable=SC2086
   awk -v a="$m" -v b="$m_theirs" -v fa="$f" -v fb="$f_theirs" -v s="$seconds" -v name="$name" -v n="$frames" \
-      -v all="$all" -v list="${frames_of[$side]% }" 'BEGIN {
+      -v all="$all" -v list="${frames_of[$side]% }" -v ra="$r" -v rb="$r_theirs" 'BEGIN {
     printf "%s: median CPU %.2f s (%.0f %% of a core); ratio to ffmpeg %.2fx (target <= 1.2x), per encoded frame %.2fx\n",
            name, a, 100 * a / s, a / b, (a / fa) / (b / fb)
+    printf "%s: median peak memory %.1f MB against ffmpeg %.1f MB; ratio %.2fx (target <= 1.3x)\n", name, ra, rb, ra / rb
     printf "%s: frames encoded per round %s of %d; every frame encoded in every round: %s\n", name, list, n, all }'
 }
 # shellcheck disable=SC2086
 m_theirs=$(median ${cpu_of[theirs]})
+# shellcheck disable=SC2086
+r_theirs=$(median ${rss_of[theirs]})
 # shellcheck disable=SC2086
 f_theirs=$(median ${frames_of[theirs]})
 echo "rounds: $rounds of ${seconds} s"

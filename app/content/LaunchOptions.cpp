@@ -151,7 +151,10 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (has("lowpower")) setForceLowPower();
     if (has("record")) {
       if (!actions_.recorder()) absent("record");
-      else if (const auto times = timePair(value("record"))) runMeasuredRecording(times->first, times->second, actions_);
+      else
+        // Several takes, "a-b,c-d", measure what one studio keeps from take to take.
+        for (const QString& take : value("record").split(QLatin1Char(','), Qt::SkipEmptyParts))
+          if (const auto times = timePair(take)) runMeasuredRecording(times->first, times->second, actions_);
     }
     if (has("stream")) {
       const QStringList to = value("streamto").split(QLatin1Char('|'));
@@ -181,6 +184,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       }
     }
     if (has("editvertical")) sw.setEditVertical(true);
+    // A caption layer added to the scene being edited, selected, so its inspector shows.
+    if (has("addcaption") && sw.isEditing()) sw.addCaptionLayer();
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
       if (has(key)) buildLaunchDemo(QLatin1String(key), sw);
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });

@@ -24,6 +24,7 @@
 #include "studio/editor/shell/SceneEditorView.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
@@ -109,6 +110,14 @@ class AppLaunchAccount final : public LaunchActions::Account {
   void startSignIn() override { AccountCenter::shared().startSignIn(false); }
 };
 
+// The measured recording's recorder: the studio's own record control.
+class AppLaunchRecorder final : public LaunchActions::Recorder {
+ public:
+  void startRecording() override { RecordCenter::shared().startRecording(); }
+  void stop() override { RecordCenter::shared().stop(); }
+  bool isRecording() const override { return RecordCenter::shared().isRecording(); }
+};
+
 class AppLaunchActions final : public LaunchActions {
  public:
   AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
@@ -143,6 +152,7 @@ class AppLaunchActions final : public LaunchActions {
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
+  Recorder* recorder() override { return &recorder_; }
 
  private:
   QPointer<QObject> owner_;
@@ -150,6 +160,7 @@ class AppLaunchActions final : public LaunchActions {
   HubLaunchChat chat_;
   EngineLaunchLive live_;
   AppLaunchAccount account_;
+  AppLaunchRecorder recorder_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kits/library/ItemSettings.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/look/HeaderButton.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SolidButton.h"
 #include "support/Defaults.h"
@@ -243,8 +244,9 @@ void InteractionSettings::rebuild() {
   const std::vector<InteractionItem> items = library_.items();
   if (items.empty()) {
     auto* card = new SettingsCard(content_);
-    auto* go = interactionSmallButton(localized("Mağazaya Git"), card);
-    connect(go, &QPushButton::clicked, this, [this] {
+    // The moments pane's own store button, so the two sibling panes match.
+    auto* go = new HeaderButton(localized("Mağazaya Git"), QStringLiteral("bag"), false, card);
+    connect(go, &QAbstractButton::clicked, this, [this] {
       if (links_.openStore) links_.openStore();
     });
     card->addRow(new SettingsRow(localized("Henüz etkileşim yok"),

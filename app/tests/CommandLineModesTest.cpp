@@ -157,3 +157,25 @@ TEST(CommandLineModes, EveryModeWithoutItsWordsPrintsItsUsageAndEndsWithTwo) {
   for (const char* flag : {"--captionlab", "--silencelab", "--decklab", "--verticallab", "--weblab", "--showlab"})
     EXPECT_TRUE(seen.contains(flag)) << flag;
 }
+
+TEST(CommandLineModes, TheLeanSelfTestTakesOnlyWhatTheStudioWouldRunAsTheSelfTest) {
+  struct Case {
+    QStringList args;
+    bool lean;
+  };
+  const Case cases[] = {
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k", "5"}, true},
+      {{"--livetest-dyn", "a,b,c", "x,y,z"}, true},
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k"}, false},  // too few words: the studio's usage line
+      {{"--livetest-dikey", "rtmp://127.0.0.1:1/a", "rtmp://127.0.0.1:1/b", "k", "5", "/tmp"}, false},
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--help"}, false},
+      {{"--crashscan", "--livetest", "rtmp://127.0.0.1:1/live", "k", "5"}, false},
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--brolllab"}, false},   // an earlier entry
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--threebench", "d"}, false},  // filled in later by main
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--targetlab", "f"}, true},  // a later one
+      {{"--targetlab", "f"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(leanLiveTestRequested(CommandLine(c.args)), c.lean) << c.args.join(' ').toStdString();
+}

@@ -1,18 +1,26 @@
 // Views that the studio's wiring hands its services: the new-scene gallery
-// over the kit library and the plan sheet over the guest rooms.
+// over the kit library, the plan sheet over the guest rooms and the go-live
+// window's guests tab over the guest centre.
 
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/LiveWiring.h"
+#include "guests/model/GuestCenter.h"
+#include "guests/views/GuestSection.h"
+#include "guests/views/KnockRow.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/planning/PlanSheet.h"
+#include "live/window/LivePage.h"
+#include "support/Localized.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +66,31 @@ TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
   PlanSheet sheet(std::nullopt, StreamPlans::shared(), LiveCenter::shared(), [] {},
                   studioPlanningServices(true).sheet());
   EXPECT_TRUE(sheet.guestBoxShown());
+}
+
+TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks) {
+  Switcher& sw = start();
+  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(&sw, {}, true, nullptr));
+  LiveInspector& inspector = *view->inspector();
+  view->setTab(InspectorTab::guests);
+  ASSERT_NE(inspector.pane(), nullptr);
+  EXPECT_EQ(inspector.pane()->objectName(), QStringLiteral("guestsPane"));
+  EXPECT_EQ(inspector.pane()->findChild<QLabel*>(QStringLiteral("guestsUnavailable")), nullptr);
+  auto* section = inspector.pane()->findChild<GuestSection*>();
+  ASSERT_NE(section, nullptr);
+
+  // A knock at the door shows in the pane and in the tab's count at once.
+  GuestCenter& gc = GuestCenter::shared();
+  const int before = int(gc.guests().size() + gc.knocks().size());
+  gc.knock(QStringLiteral("oda"), QStringLiteral("kapidaki"), QJsonObject{{"name", "Selin"}});
+  ASSERT_EQ(int(gc.knocks().size() + gc.guests().size()), before + 1);
+  EXPECT_TRUE(inspector.segments().contains(localized("Konuklar · %lld", before + 1)))
+      << inspector.segments().join('|').toStdString();
+  section->rebuild();
+  ASSERT_NE(section->content(), nullptr);
+  EXPECT_EQ(section->content()->findChildren<KnockRow*>().size(), gc.knocks().size());
+  gc.removeKnock(QStringLiteral("kapidaki"));
+  EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
 }
 
 }  // namespace

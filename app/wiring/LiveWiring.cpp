@@ -1,6 +1,8 @@
 #include "app/wiring/LiveWiring.h"
 
+#include "audio/engine/AudioCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestPane.h"
 #include "live/account/AccountCenter.h"
 #include "live/desk/DeskParts.h"
 #include "live/feeds/StreamPlans.h"
@@ -16,6 +18,25 @@ std::optional<GuestRoom> roomWithID(const QString& id) {
   for (const GuestRoom& room : GuestCenter::shared().rooms())
     if (room.id == id) return room;
   return std::nullopt;
+}
+
+// The inspector's guests tab and its count over the shared guest centre.
+void addGuestParts(LiveCenterView::Parts& parts) {
+  parts.guests = [](QWidget* parent) -> QWidget* {
+    GuestSectionParts section;
+    section.audio = &AudioCenter::shared();
+    section.account = &AccountCenter::shared();
+    return new GuestPane(GuestCenter::shared(), section, parent);
+  };
+  parts.guestCount = [] {
+    const GuestCenter& gc = GuestCenter::shared();
+    return int(gc.guests().size() + gc.knocks().size());
+  };
+  parts.watchGuests = [](QObject* context, std::function<void()> changed) {
+    GuestCenter& gc = GuestCenter::shared();
+    QObject::connect(&gc, &GuestCenter::guestsChanged, context, changed);
+    QObject::connect(&gc, &GuestCenter::knocksChanged, context, changed);
+  };
 }
 
 }  // namespace
@@ -51,6 +72,7 @@ void wireLiveParts(bool guests) {
   setLivePartsHook([guests](LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view) {
     addDeskParts(parts, sw, std::move(view));
     addPlanningParts(parts, studioPlanningServices(guests));
+    if (guests) addGuestParts(parts);
   });
   if (guests)
     // A removed plan's invitation room goes with it.

@@ -1,14 +1,19 @@
 // What an idle studio costs: starts the studio in a private home on the
-// offscreen platform (or a private Xvfb screen) with one still scene on the
-// stage, lets it settle, then prints its CPU use over the measured span (as
-// % of one core), its resident memory and its thread count.
+// offscreen platform (or a private Xvfb screen) with a set of scenes on the
+// stage, lets it settle, then prints its CPU time over the measured span (as
+// % of one core) beside the target, its resident memory and its thread count.
+// Scene sets: "still" (shapes and a title), "camera" (the same plus a camera
+// layer whose camera sends nothing) and "first-start" (no scene file: the
+// scenes a first start makes, cameras and all). Each set runs at each frame
+// rate, interleaved round by round.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
+//              [--scenes still,camera,first-start] [--fps 30,60] [--rounds N]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
 // another one (an older build, for a before/after pair). Pin the whole run
-// with taskset (the studio inherits the affinity): taskset -c 0,1 idle_bench
+// with taskset (the studio inherits the affinity): taskset -c 4,5 idle_bench
 
 #include "studio/renderer/tools/FixtureSources.h"
 #include "studio/scenes/ScenesFile.h"
@@ -17,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,14 +35,18 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <variant>
+#include <vector>
 
 using namespace pellavo;
 
 namespace {
 
-// User plus system CPU seconds of a process, from /proc.
-double cpuSeconds(qint64 pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User plus system CPU seconds of a process (or, with `thread`, of one of its
+// threads: the process id names the main thread), from /proc.
+double cpuSeconds(qint64 pid, bool thread = false) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + (thread ? "/task/" + std::to_string(pid) : std::string()) +
+                     "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto close = text.rfind(')');
   if (close == std::string::npos) return -1;
@@ -72,31 +82,50 @@ StudioScene stillScene() {
   return scene;
 }
 
-}  // namespace
+StudioScene cameraScene() {
+  StudioScene scene = stillScene();
+  scene.name = QStringLiteral("camera");
+  scene.layers.insert(scene.layers.begin() + 1, fixtureCamera("kamera", {0.62, 0.1, 0.33, 0.45}));
+  return scene;
+}
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  double seconds = 30, settle = 15;
-  bool xvfb = false;
-  QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
-    if (a == "--settle" && i + 1 < argc) settle = std::max(0.0, std::atof(argv[++i]));
-    if (a == "--studio" && i + 1 < argc) studio = QString::fromLocal8Bit(argv[++i]);
-    if (a == "--xvfb") xvfb = true;
-    if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
-  }
+constexpr double kTargetPercent = 2;
+
+double loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = -1;
+  in >> one;
+  return one;
+}
+
+struct Run {
+  QString scenes;
+  int fps = 30;
+};
+
+struct Measured {
+  double cpuPercent = -1;
+  double mainPercent = -1;  // the main thread's share
+  double screenPercent = 0;
+  long rssKiB = -1;
+  long threads = -1;
+};
+
+// One studio from start to end; the figures, or an exit code when it failed.
+std::variant<Measured, int> measure(const QString& studio, const Run& run, double seconds, double settle, bool xvfb) {
   QTemporaryDir home;
-  if (!home.isValid() || !QFile::exists(studio)) {
-    std::fprintf(stderr, "idle_bench: no private folder, or no studio at %s\n", qPrintable(studio));
+  if (!home.isValid()) {
+    std::fprintf(stderr, "idle_bench: no private folder\n");
     return 2;
   }
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
-  if (!saveScenes({stillScene()}, bench + QStringLiteral("/scenes.json"))) {
-    std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
-    return 2;
+  if (run.scenes != QLatin1String("first-start")) {
+    const StudioScene scene = run.scenes == QLatin1String("camera") ? cameraScene() : stillScene();
+    if (!saveScenes({scene}, bench + QStringLiteral("/scenes.json"))) {
+      std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
+      return 2;
+    }
   }
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -106,6 +135,7 @@ int main(int argc, char** argv) {
   env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   env.insert(QStringLiteral("PELLAVO_BENCH"), bench);
+  env.insert(QStringLiteral("PELLAVO_FPS"), QString::number(run.fps));
 
   QProcess screen;
   if (xvfb) {
@@ -125,6 +155,11 @@ int main(int argc, char** argv) {
   } else {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
+  auto endScreen = [&] {
+    if (!xvfb) return;
+    screen.terminate();
+    screen.waitForFinished(5000);
+  };
 
   QProcess proc;
   proc.setProcessEnvironment(env);
@@ -133,32 +168,89 @@ int main(int argc, char** argv) {
   proc.start(studio, {});
   if (!proc.waitForStarted(10000)) {
     std::fprintf(stderr, "idle_bench: the studio did not start\n");
+    endScreen();
     return 2;
   }
   const qint64 pid = proc.processId();
   QThread::msleep(static_cast<unsigned long>(settle * 1000));
   if (proc.state() != QProcess::Running) {
     std::fprintf(stderr, "idle_bench: the studio ended during the settling time (exit %d)\n", proc.exitCode());
+    endScreen();
     return 1;
   }
   const double cpu0 = cpuSeconds(pid);
+  const double main0 = cpuSeconds(pid, true);
   const double screen0 = xvfb ? cpuSeconds(screen.processId()) : 0;
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-  const double cpu = cpuSeconds(pid) - cpu0;
-  const double screenCpu = xvfb ? cpuSeconds(screen.processId()) - screen0 : 0;
-  const long rss = statusKiB(pid, "VmRSS:");
-  const long threads = statusKiB(pid, "Threads:");
+  Measured m;
+  m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / seconds;
+  m.mainPercent = 100 * (cpuSeconds(pid, true) - main0) / seconds;
+  m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
+  m.rssKiB = statusKiB(pid, "VmRSS:");
+  m.threads = statusKiB(pid, "Threads:");
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
-  if (xvfb) {
-    screen.terminate();
-    screen.waitForFinished(5000);
+  endScreen();
+  return m;
+}
+
+QStringList listArgument(const char* text) { return QString::fromLocal8Bit(text).split(QLatin1Char(','), Qt::SkipEmptyParts); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  double seconds = 30, settle = 15;
+  int rounds = 1;
+  bool xvfb = false;
+  QStringList sets{QStringLiteral("still"), QStringLiteral("camera"), QStringLiteral("first-start")};
+  std::vector<int> rates{30, 60};
+  QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
+    if (a == "--settle" && i + 1 < argc) settle = std::max(0.0, std::atof(argv[++i]));
+    if (a == "--studio" && i + 1 < argc) studio = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    if (a == "--scenes" && i + 1 < argc) sets = listArgument(argv[++i]);
+    if (a == "--fps" && i + 1 < argc) {
+      rates.clear();
+      for (const QString& r : listArgument(argv[++i])) rates.push_back(r.toInt() == 60 ? 60 : 30);
+    }
+    if (a == "--xvfb") xvfb = true;
+    if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
   }
-  std::printf("idle_bench: %s, %.0f s after %.0f s settling, %s\n", qPrintable(studio), seconds, settle,
-              xvfb ? "Xvfb" : "offscreen");
-  std::printf("studio CPU %.1f %% of one core · RSS %.0f MB · %ld threads", 100 * cpu / seconds, rss / 1024.0,
-              threads);
-  if (xvfb) std::printf(" · X server CPU %.1f %%", 100 * screenCpu / seconds);
-  std::printf("\n");
-  return 0;
+  for (const QString& set : sets) {
+    if (set != QLatin1String("still") && set != QLatin1String("camera") && set != QLatin1String("first-start")) {
+      std::fprintf(stderr, "idle_bench: unknown scene set %s (still, camera, first-start)\n", qPrintable(set));
+      return 2;
+    }
+  }
+  if (!QFile::exists(studio)) {
+    std::fprintf(stderr, "idle_bench: no studio at %s\n", qPrintable(studio));
+    return 2;
+  }
+  std::printf("idle_bench: %s, %.0f s after %.0f s settling, %s, %d round(s), load average %.2f\n", qPrintable(studio),
+              seconds, settle, xvfb ? "Xvfb" : "offscreen", rounds, loadAverage());
+  int failed = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    for (const QString& set : sets) {
+      for (int fps : rates) {
+        const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
+        if (const int* code = std::get_if<int>(&result)) {
+          failed = *code;
+          continue;
+        }
+        const Measured& m = std::get<Measured>(result);
+        std::printf("round %d · %-11s %d fps: studio CPU %.1f %% of one core (main thread %.1f %%) · target %.0f %% · "
+                    "ratio %.2f · RSS %.0f MB · %ld threads",
+                    round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
+                    m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
+        if (xvfb) std::printf(" · X server CPU %.1f %%", m.screenPercent);
+        std::printf(" · load %.2f\n", loadAverage());
+        std::fflush(stdout);
+      }
+    }
+  }
+  return failed;
 }

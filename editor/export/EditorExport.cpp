@@ -9,6 +9,8 @@
 #include "output/takes/TakeReader.h"
 #include "platform/media/Encoder.h"
 #include "platform/media/Muxer.h"
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -202,6 +204,7 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   // while this thread converts and encodes the current one.
   constexpr int64_t kAhead = 3;
   std::deque<std::future<Result<PixelBufferRef>>> ahead;
+  std::shared_ptr<PixelBufferPool> nv12Pool;
   int64_t asked = 0;
   for (int64_t n = 0; n < total; ++n) {
     if (job.isCancelled()) {
@@ -218,7 +221,15 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
       (*muxer)->abandon();
       return fail(text.isEmpty() ? localized("Kompozisyon okunamadı.") : text);
     }
-    const PixelBufferRef frame = *composed;
+    // Converted here in row bands over every core the process may use: the
+    // encoder's own conversion runs on this thread alone, and the encoder
+    // waits for it on each frame.
+    PixelBufferRef frame = *composed;
+    if (frame->format() == PixelFormat::bgra && frame->width() == w && frame->height() == h) {
+      if (!nv12Pool) nv12Pool = PixelBufferPool::create(w, h, PixelFormat::nv12Video, config.colors);
+      PixelBufferRef nv12 = nv12Pool ? nv12Pool->make() : nullptr;
+      if (nv12 && convertBgraToNv12(*frame, *nv12, BandWorkers::shared())) frame = std::move(nv12);
+    }
     const int64_t pts = std::llround(double(n) * 90000.0 / job.fps);
     if (auto encoded = (*video)->encode(frame, pts, false, packets); !encoded) {
       logLine(QStringLiteral("[dışa aktarma] kare yazılamadı (%1): %2").arg(n).arg(encoded.failure().message));

@@ -2,6 +2,7 @@
 
 #include "editor/visualtrack/VisualTrack.h"
 
+#include "platform/HeapPolicy.h"
 #include "platform/SerialQueue.h"
 #include "support/LogLine.h"
 
@@ -35,6 +36,8 @@ bool TakeVisualTracks::needsScan(const QString& takeFolder) {
 void TakeVisualTracks::scanTake(const QString& takeFolder) {
   queue_->async([this, takeFolder] {
     if (!stopping_) scanNow(takeFolder);
+    // The scan is a take's last work: what the take and its scan freed goes back now.
+    returnFreedMemory();
   });
 }
 

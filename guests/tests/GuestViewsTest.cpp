@@ -11,6 +11,7 @@
 #include "guests/views/GuestLayoutStrip.h"
 #include "guests/views/GuestMenu.h"
 #include "guests/views/GuestNotices.h"
+#include "guests/views/GuestPane.h"
 #include "guests/views/GuestSection.h"
 #include "guests/views/KnockRow.h"
 #include "guests/views/LiveGuestDeck.h"
@@ -18,6 +19,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
+#include "studio/look/TextLink.h"
 #include "studio/monitor/FrameView.h"
 #include "support/Localized.h"
 #include "support/RelativeTime.h"
@@ -472,6 +474,56 @@ TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
   EXPECT_FALSE(c.showInvite());
 }
 
+TEST_F(GuestViewsTest, TheAllLinkShowsOnlyWhereItLeads) {
+  GuestCenter& c = centre();
+  admitted("a", "Ayşe");
+  GuestSectionParts parts;
+  parts.defaults = defaults.get();
+  parts.frames = &frames;
+  struct Case {
+    const char* where;
+    std::function<QWidget*(QWidget*)> make;
+    bool link;
+  };
+  const Case cases[] = {
+      {"side panel", [&](QWidget* p) { return new GuestSection(c, [] {}, parts, p); }, true},
+      {"go-live window", [&](QWidget* p) { return new GuestPane(c, parts, p); }, false},
+  };
+  for (const Case& k : cases) {
+    QWidget window;
+    window.resize(320, 600);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(k.make(&window));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool shown = false;
+    for (TextLink* link : window.findChildren<TextLink*>())
+      if (link->text() == localized("Tümü")) shown = shown || link->isVisible();
+    EXPECT_EQ(shown, k.link) << k.where;
+  }
+}
+
+TEST_F(GuestViewsTest, PaneSaysWhatComesWhileNobodyIsThere) {
+  GuestCenter& c = centre();
+  QWidget window;
+  window.resize(320, 600);
+  auto* column = new QVBoxLayout(&window);
+  GuestSectionParts parts;
+  parts.defaults = defaults.get();
+  parts.frames = &frames;
+  auto* pane = new GuestPane(c, parts, &window);
+  column->addWidget(pane);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(pane->emptyHint()->isVisible());
+  knockAt("k1", "Selin");
+  EXPECT_FALSE(pane->emptyHint()->isVisible());
+  c.removeKnock("k1");
+  EXPECT_TRUE(pane->emptyHint()->isVisible());
+  admitted("a", "Ayşe");
+  EXPECT_FALSE(pane->emptyHint()->isVisible());
+}
+
 // --- Pictures ------------------------------------------------------------------
 
 class GuestPictures {
@@ -656,6 +708,44 @@ TEST_F(GuestViewsTest, SectionPictures) {
     settleForPicture(&window);
     pictures.write(&window, QStringLiteral("davet-karekod-%1").arg(QString::fromLatin1(word)));
   }
+}
+
+// The go-live window's guests tab as it opens at the inspector's usual width, in English.
+TEST_F(GuestViewsTest, PanePictures) {
+  const QString language = appLanguage();
+  setAppLanguage(QStringLiteral("en"));
+  GuestPictures pictures;
+  GuestCenter& c = centre();
+  auto shoot = [&](const QString& name) {
+    for (const auto& [appearance, word] : kGuestAppearances) {
+      QWidget window;
+      setWindowAppearance(&window, appearance);
+      QPalette ground = qtPalette(appearance);
+      ground.setColor(QPalette::Window, Palette::panel.in(appearance));
+      window.setPalette(ground);
+      window.setAutoFillBackground(true);
+      window.resize(320, 560);
+      auto* column = new QVBoxLayout(&window);
+      column->setContentsMargins(0, 0, 0, 0);
+      GuestSectionParts parts;
+      parts.defaults = defaults.get();
+      parts.frames = &frames;
+      parts.account = account.get();
+      column->addWidget(new GuestPane(c, parts, &window));
+      window.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+      for (Guest* g : c.guests())
+        frames.put(guestPicture(QColor(0x3a5f8a)), QStringLiteral("guestpv:") + QString::number(g->slot));
+      settleForPicture(&window);
+      pictures.write(&window, QStringLiteral("canli-konuklar-%1-%2").arg(name, QString::fromLatin1(word)));
+    }
+  };
+  shoot("bos");
+  knockAt("k1", "Selin", {{"handle", "selin"}});
+  knockAt("k2", "Bora", {{"device", "mobile"}});
+  admitted("a", "Ayşe Yılmaz");
+  shoot("dolu");
+  setAppLanguage(language);
 }
 
 }  // namespace

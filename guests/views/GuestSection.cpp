@@ -173,7 +173,8 @@ QWidget* GuestSection::gridCell(Guest& g) {
 
 void GuestSection::rebuild() {
   pending_ = false;
-  more_->setVisible(!gc_.guests().isEmpty());
+  // Without a place to lead to, the link would do nothing.
+  more_->setVisible(onMore_ && !gc_.guests().isEmpty());
   if (content_) {
     content_->hide();
     content_->deleteLater();

@@ -39,6 +39,7 @@ QWidget* guestControlRow(Guest& g, GuestCenter& gc, QWidget* parent);
 class GuestSection : public QWidget {
   Q_OBJECT
  public:
+  // `onMore`: where "Tümü" leads; none: no link.
   GuestSection(GuestCenter& gc, std::function<void()> onMore, GuestSectionParts parts, QWidget* parent = nullptr);
   ~GuestSection() override;
 

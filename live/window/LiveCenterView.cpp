@@ -175,7 +175,8 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks
   handle_->setAccessibleName(localized("Panel genişliği"));
   row->addWidget(handle_);
 
-  LiveInspector::Panes panes{parts_.detailsPane, parts_.chatPanel, parts_.guests, parts_.guestCount};
+  LiveInspector::Panes panes{parts_.detailsPane, parts_.chatPanel, parts_.guests, parts_.guestCount,
+                             parts_.watchGuests};
   inspector_ = new LiveInspector(lc_, chat_, panes, [this](InspectorTab t) { setTab(t); }, row_);
   inspector_->setFixedWidth(int(std::lround(inspectorWidth())));
   row->addWidget(inspector_);
@@ -352,6 +353,7 @@ void LiveCenterView::applyDirectives() {
       if (self && !self->settingsOpen()) self->toggleSettings();
     });
   if (d.contains(QStringLiteral("livechat"))) setTab(InspectorTab::chat);
+  if (d.contains(QStringLiteral("liveguests"))) setTab(InspectorTab::guests);
 }
 
 void LiveCenterView::phaseChanged() {

@@ -63,6 +63,7 @@ class LiveCenterView : public QWidget {
     std::function<void()> clearPendingReport;
     std::function<QString(int minutes)> demoReport;
     std::function<int()> guestCount;
+    std::function<void(QObject* context, std::function<void()> changed)> watchGuests;
     std::function<QWidget*(QWidget* parent)> guests;
     std::function<bool()> syncSuggestion;
     std::function<QWidget*(double cardWidth, double width, QWidget* parent)> desk;

@@ -32,6 +32,7 @@ LiveInspector::LiveInspector(LiveCenter& lc, WindowChat& chat, Panes panes, std:
   column_->addWidget(tabBox);
   connect(&lc_, &LiveCenter::phaseChanged, this, &LiveInspector::refresh);
   connect(&chat_, &WindowChat::messagesChanged, this, &LiveInspector::refresh);
+  if (panes_.watchGuests) panes_.watchGuests(this, [this] { refresh(); });
   showPane();
   refresh();
 }

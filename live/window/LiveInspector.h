@@ -25,6 +25,8 @@ class LiveInspector : public QWidget {
     std::function<QWidget*(QWidget* parent)> chat;
     std::function<QWidget*(QWidget* parent)> guests;  // none: a note that guests are not set up
     std::function<int()> guestCount;                  // guests plus knocks; none: 0
+    // Calls `changed` while `context` lives whenever the guest count may have changed.
+    std::function<void(QObject* context, std::function<void()> changed)> watchGuests;
   };
   LiveInspector(LiveCenter& lc, WindowChat& chat, Panes panes, std::function<void(InspectorTab)> select,
                 QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "support/LogLine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace pellavo {
@@ -55,6 +56,62 @@ QString LiveEncoder::presetFor(const Settings& s) {
   if (pixels <= 1920 * 1080) return fast ? QStringLiteral("superfast") : QStringLiteral("veryfast");
   if (pixels <= 2560 * 1440) return fast ? QStringLiteral("ultrafast") : QStringLiteral("superfast");
   return QStringLiteral("ultrafast");
+}
+
+namespace {
+// x264's presets from the fastest on; the studio never asks for slower ones.
+const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium"};
+
+int presetRank(const QString& preset) {
+  for (int i = 0; i < int(std::size(kPresets)); ++i)
+    if (preset == QLatin1String(kPresets[i])) return i;
+  return int(std::size(kPresets));
+}
+}  // namespace
+
+std::optional<QString> LiveEncoder::cheaperPreset(const QString& preset) {
+  const int rank = presetRank(preset);
+  if (rank == 0) return std::nullopt;
+  return QString::fromLatin1(kPresets[std::min<int>(rank, int(std::size(kPresets))) - 1]);
+}
+
+void LiveEncoder::relieve() {
+  // A reopened encoder needs a moment to drain what piled up meanwhile.
+  const double now = MediaClock::now();
+  if (now - lastRelief_ < 2.0) return;
+  RenditionPtr chosen;
+  for (size_t i = 1; i < outs_.size(); ++i) {
+    const RenditionPtr& r = outs_[i];
+    if (!r->session || r->presetChanging) continue;
+    // Not down to ultrafast: it drops CABAC and changes the parameter sets,
+    // and not every receiver of a running stream follows a new sequence header.
+    const auto next = cheaperPreset(r->preset);
+    if (!next || *next == QLatin1String("ultrafast")) continue;
+    const auto pixels = [](const Rendition& x) { return int64_t{x.settings.width} * x.settings.height * x.settings.fps; };
+    if (!chosen || presetRank(r->preset) > presetRank(chosen->preset) ||
+        (presetRank(r->preset) == presetRank(chosen->preset) && pixels(*r) > pixels(*chosen)))
+      chosen = r;
+  }
+  if (!chosen) return;
+  lastRelief_ = now;
+  const QString preset = *cheaperPreset(chosen->preset);
+  chosen->presetChanging = true;
+  std::weak_ptr<LiveEncoder> weakSelf = weak_from_this();
+  chosen->session->setPreset(preset, [weakSelf, chosen, preset](bool ok) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    SerialQueue& queue = *self->queue_;
+    queue.async([self = std::move(self), chosen, preset, ok] {
+      chosen->presetChanging = false;
+      if (!ok) {
+        logLine(QStringLiteral("[yayın] %1 daha hızlı kodlama ayarına (%2) geçemedi").arg(chosen->settings.label(), preset));
+        return;
+      }
+      chosen->preset = preset;
+      logLine(QStringLiteral("[yayın] makine yetişmiyor: %1 artık daha hızlı x264 ayarıyla (%2) kodlanıyor")
+                  .arg(chosen->settings.label(), preset));
+    });
+  });
 }
 
 // ---------------------------------------------------------------- start and end
@@ -104,12 +161,14 @@ bool LiveEncoder::openSession(Rendition& r) {
     logLine(QStringLiteral("[yayın] %1: bu boyutta görüntü kodlayıcı bu makinede gerçek zamanı tutamayabilir; "
                            "en hızlı ayarla kodlanıyor, yetişemeyen kareler atlanır")
                 .arg(s.label()));
-  auto session = VideoSession::open(s);
+  const QString preset = presetFor(s);
+  auto session = VideoSession::open(s, preset);
   if (!session) {
     logLine(QStringLiteral("[yayın] görüntü kodlayıcı açılamadı %1p (%2)").arg(s.height).arg(session.failure().status));
     return false;
   }
   r.session = std::move(*session);
+  r.preset = preset;
   return true;
 }
 
@@ -269,7 +328,7 @@ std::vector<LiveEncoder::RenditionStats> LiveEncoder::renditionStats() {
   return queue_->sync([&] {
     std::vector<RenditionStats> out;
     for (const auto& r : outs_)
-      out.push_back({r->settings.label(), r->kbps, r->settings.videoKbps, r->encoded, r->skipped});
+      out.push_back({r->settings.label(), r->kbps, r->settings.videoKbps, r->encoded, r->skipped, r->preset});
     return out;
   });
 }

@@ -38,6 +38,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
     int videoKbps = 0;
     int64_t encoded = 0;
     int64_t skipped = 0;
+    QString preset;  // the x264 speed preset encoding it now
     bool operator==(const RenditionStats&) const = default;
   };
   struct SinkCount {
@@ -88,6 +89,8 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   static QByteArray metadata(const Settings& settings);
   // The x264 speed preset for a rendition: faster presets for larger and faster renditions.
   static QString presetFor(const Settings& settings);
+  // The next faster x264 preset, none after the fastest.
+  static std::optional<QString> cheaperPreset(const QString& preset);
 
  private:
   class VideoSession;
@@ -107,6 +110,9 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   // The rate gate, the in-flight cap and the climb back after congestion;
   // true when the rendition takes the picture in frame slot `slot`.
   bool admits(Rendition& r, int64_t slot);
+  // The machine does not keep up: a rendition other than the first moves to
+  // a faster preset, the most expensive one first.
+  void relieve();
   void submit(const PixelBufferRef& input, int64_t pts, const RenditionPtr& r);
   PixelBufferRef toNv12(const PixelBufferRef& picture);
   void frameReturned(const RenditionPtr& r, bool ok, std::vector<EncodedPacket>& packets);
@@ -133,6 +139,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   double start_ = 0;
   std::atomic<double> clockStart_{0};
   std::atomic<bool> portrait_{false};
+  double lastRelief_ = -1e18;  // media-clock time of the last preset step
 
   // BGRA→NV12 once per picture, shared by the renditions (when more than one
   // takes it, or one of the picture's own size).

@@ -19,20 +19,25 @@ class LiveEncoder::VideoSession {
  public:
   using Done = std::function<void(bool ok, std::vector<EncodedPacket>& packets)>;
 
-  static Result<std::unique_ptr<VideoSession>> open(const Settings& settings);
+  static Result<std::unique_ptr<VideoSession>> open(const Settings& settings, const QString& preset);
   // Waits for the frames already submitted.
   ~VideoSession();
 
   void submit(PixelBufferRef picture, int64_t pts, bool forceKeyframe, Done done);
   // From the next frame on.
   void setBitrate(int kbps) { pendingKbps_.store(kbps); }
+  // Reopens the encoder with `preset` after the frames already submitted; the
+  // next frame starts the new stream with a keyframe. `done` gets whether it
+  // took (the old encoder stays when the new one cannot be opened).
+  void setPreset(const QString& preset, std::function<void(bool ok)> done);
   // Returns once every submitted frame has been handed to its Done.
   void complete() { queue_->sync([] {}); }
 
  private:
-  VideoSession(const Settings& settings, std::unique_ptr<VideoEncoder> encoder);
+  VideoSession(const Settings& settings, const VideoEncoderConfig& config, std::unique_ptr<VideoEncoder> encoder);
 
   const Settings settings_;
+  VideoEncoderConfig config_;
   std::unique_ptr<VideoEncoder> encoder_;
   PictureScaler scaler_;
   std::shared_ptr<PixelBufferPool> scalePool_;
@@ -49,6 +54,9 @@ struct LiveEncoder::Rendition {
   std::unique_ptr<VideoSession> session;
   std::optional<QByteArray> videoHeader;  // the last sequence header handed to the sinks
   QByteArray avcC;                        // the record inside it, for the recorder
+  QString preset;  // the x264 speed preset the session encodes with now
+  bool presetChanging = false;
+  bool skipSaid = false;  // the first skipped frame has been logged
   int inFlight = 0;
   int64_t encoded = 0;
   int64_t skipped = 0;

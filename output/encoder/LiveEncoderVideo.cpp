@@ -33,7 +33,8 @@ constexpr double kMaxLead = 0.8;
 
 // ---------------------------------------------------------------- session
 
-Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::open(const Settings& s) {
+Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::open(const Settings& s,
+                                                                                    const QString& preset) {
   VideoEncoderConfig config;
   config.width = s.width;
   config.height = s.height;
@@ -42,24 +43,44 @@ Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::op
   config.maxKbps = s.videoKbps;
   config.bufferKbits = bufferFor(s.videoKbps);
   config.keyframeInterval = 2 * s.fps;
-  config.preset = presetFor(s);
+  config.preset = preset;
   config.tune = QStringLiteral("zerolatency");
   config.profile = QStringLiteral("high");
   config.timeBase = {1, static_cast<int>(kVideoTimescale)};
   config.colors = kBt709;
   auto encoder = VideoEncoder::create(config);
   if (!encoder) return encoder.failure();
-  return std::unique_ptr<VideoSession>(new VideoSession(s, std::move(*encoder)));
+  return std::unique_ptr<VideoSession>(new VideoSession(s, config, std::move(*encoder)));
 }
 
-LiveEncoder::VideoSession::VideoSession(const Settings& settings, std::unique_ptr<VideoEncoder> encoder)
+LiveEncoder::VideoSession::VideoSession(const Settings& settings, const VideoEncoderConfig& config,
+                                        std::unique_ptr<VideoEncoder> encoder)
     : settings_(settings),
+      config_(config),
       encoder_(std::move(encoder)),
       // Two threads per reduction: a 1440p picture takes about 2.5 ms, and more
       // threads cost more in wake-ups than they save.
       scaler_(&BandWorkers::forThreads(2)),
       appliedKbps_(settings.videoKbps),
       queue_(std::make_unique<SerialQueue>(("enc-" + settings.label()).toStdString())) {}
+
+void LiveEncoder::VideoSession::setPreset(const QString& preset, std::function<void(bool ok)> done) {
+  queue_->async([this, preset, done = std::move(done)] {
+    VideoEncoderConfig config = config_;
+    config.preset = preset;
+    config.kbps = config.maxKbps = appliedKbps_;
+    config.bufferKbits = bufferFor(appliedKbps_);
+    auto encoder = VideoEncoder::create(config);
+    if (!encoder) {
+      done(false);
+      return;
+    }
+    // Zero latency holds nothing back, so the old stream ends with its last frame.
+    encoder_ = std::move(*encoder);
+    config_ = config;
+    done(true);
+  });
+}
 
 LiveEncoder::VideoSession::~VideoSession() {
   if (queue_->isCurrent()) {
@@ -165,8 +186,18 @@ bool LiveEncoder::admits(Rendition& r, int64_t slot) {
   r.lastSlot = slot;
 
   const int cap = r.encoded < fps ? 12 : 4;
+  // Past the first second a backlog up to the cap means the machine cannot
+  // encode everything at these presets: the extra renditions get cheaper
+  // ones before frames have to go.
+  if (r.encoded >= fps && r.inFlight >= cap) relieve();
   if (r.inFlight > cap) {
     ++r.skipped;
+    if (!r.skipSaid) {
+      r.skipSaid = true;
+      logLine(QStringLiteral("[yayın] makine yetişmiyor: %1 kare atlıyor (kodlanmayı bekleyen %2 kare)")
+                  .arg(r.settings.label())
+                  .arg(r.inFlight));
+    }
     return false;
   }
 

@@ -385,6 +385,7 @@ void Compositor::tick(double /*wokeAt*/) {
                        ? program
                        : nullptr;
     persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
+    if (drawn) programOnAir_.store(!reused && !bare, std::memory_order_relaxed);
     if (drawn) {
       PixelBufferRef encoded;
       const bool isLast = lastProgram_ && lastProgram_->buffer == program;

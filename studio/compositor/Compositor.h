@@ -121,6 +121,9 @@ class Compositor {
     int64_t ticks = 0;       // ticks run by the frame thread
   };
   Counters counters() const;
+  // Whether the newest program frame carries on-air graphics over its scene
+  // (a moment, an interaction, a featured chat card or alert, the page view).
+  bool programOnAir() const { return programOnAir_.load(std::memory_order_relaxed); }
 
  private:
   struct ThumbState;
@@ -177,6 +180,7 @@ class Compositor {
   // Frame thread.
   std::thread thread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> programOnAir_{false};
   std::mutex tasksLock_;
   std::deque<std::function<void()>> tasks_;
   std::mutex afterTickLock_;

@@ -18,6 +18,7 @@ namespace pellavo {
 namespace {
 QFont segmentFont() { return gfx::uiFont(11.5, gfx::UiWeight::medium); }
 constexpr double kSegmentPadding = 12;
+constexpr double kTightSegmentPadding = 5;
 constexpr double kSegmentHeight = 24;
 }  // namespace
 
@@ -38,14 +39,19 @@ void SegmentedPicker::setSymbols(bool symbols) {
   update();
 }
 
-QSize SegmentedPicker::sizeHint() const {
+QSize SegmentedPicker::widthFor(double padding) const {
   if (symbols_) return QSize(static_cast<int>(32 * titles_.size() + 4), static_cast<int>(kSegmentHeight));
   const QFontMetricsF metrics(segmentFont());
   double widest = 0;
   for (const QString& t : titles_) widest = std::max(widest, metrics.horizontalAdvance(t));
-  return QSize(static_cast<int>(std::ceil((widest + 2 * kSegmentPadding) * titles_.size() + 4)),
+  // Segments share the width evenly, so each is as wide as the widest title needs.
+  return QSize(static_cast<int>(std::ceil((widest + 2 * padding) * titles_.size() + 4)),
                static_cast<int>(kSegmentHeight));
 }
+
+QSize SegmentedPicker::sizeHint() const { return widthFor(kSegmentPadding); }
+
+QSize SegmentedPicker::minimumSizeHint() const { return widthFor(kTightSegmentPadding); }
 
 QRectF SegmentedPicker::segmentRect(int index) const {
   const double w = (width() - 4.0) / std::max<qsizetype>(titles_.size(), 1);

@@ -18,6 +18,8 @@ class SegmentedPicker : public QWidget {
   void setSymbols(bool symbols);
   bool symbols() const { return symbols_; }
   QSize sizeHint() const override;
+  // With room tight, a picker whose policy lets it shrink keeps only a little padding around its words.
+  QSize minimumSizeHint() const override;
 
  signals:
   // The user picked a segment other than the selected one.
@@ -28,6 +30,8 @@ class SegmentedPicker : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  QSize widthFor(double padding) const;
+
   QStringList titles_;
   int selection_ = 0;
   bool symbols_ = false;

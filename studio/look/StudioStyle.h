@@ -1,7 +1,10 @@
 #pragma once
 // Fusion, dressed in the palette: every window gets the QPalette of its
-// appearance so stock widgets (fields, combo boxes, sliders, push buttons,
-// scroll areas) match the custom-painted controls. No style sheets.
+// appearance, and the stock push buttons, combo boxes, line edits and sliders
+// are drawn flat in the studio's own shapes (the header button's capsule
+// tint, the filled button for a default, the input well, the settings
+// slider's groove and white knob), so a plain Qt control never shows a bevel
+// or a gradient beside the custom-painted ones. No style sheets.
 
 #include <QProxyStyle>
 
@@ -16,6 +19,12 @@ class StudioStyle : public QProxyStyle {
   void polish(QWidget* widget) override;
   using QProxyStyle::polish;
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override;
 };
 
 // Installs the style and the interface font on the application, and follows

@@ -257,6 +257,13 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
       }
       continue;
     }
+    // A camera or screen whose source sent nothing new draws what it drew
+    // last time, so it keeps the whole-scene key, placed where it is drawn.
+    std::optional<QString> keptSceneKey;
+    if (frame->sceneKey) {
+      if (auto key = sourceKey(layer, rect, scale))
+        keptSceneKey = *frame->sceneKey + frame->runKey + QStringLiteral("|") + *key + QLatin1Char('#');
+    }
     const bool isChat = layer.kind.is<LayerKind::Chat>();
     const bool settledChat = isChat && !layer.motion && !layer.enter && chat && chat->settledKey();
     if (frame->lazy && frame->plan && rect.width() >= 1 && rect.height() >= 1) {
@@ -272,18 +279,19 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
         } else {
           drawLayer(layer, false, rect, scale, time, age, width, height, *frame);
         }
+        if (keptSceneKey) frame->sceneKey = keptSceneKey;
         continue;
       }
     }
     if (!(frame->lazy && frame->plan && isChat)) runDeferred(*frame);
     drawLayer(layer, frame->plan.has_value(), rect, scale, time, age, width, height, *frame);
     if (!settledChat) frame->sceneKey.reset();
+    if (keptSceneKey) frame->sceneKey = keptSceneKey;
   }
 
-  // 10: the last run, which may hold the whole scene.
-  // Nothing ended the whole-scene key, so the pending run holds every key of the scene.
+  // 10: the last run.
   std::optional<QString> wholeScene;
-  if (frame->sceneKey) wholeScene = frame->runKey;
+  if (frame->sceneKey) wholeScene = *frame->sceneKey + frame->runKey;
   flushRun(*frame, scale, width, height);
 
   // 11–12.

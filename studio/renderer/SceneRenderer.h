@@ -92,6 +92,8 @@ class SceneRenderer {
     int runCount = 0;
     std::optional<std::array<float, 4>> solid;
     std::optional<Picture> piecePicture;
+    // The keys of everything drawn before the pending run, while the whole
+    // scene can still have one; none once a layer without a key was drawn.
     std::optional<QString> sceneKey;
     bool grain = false;
   };
@@ -137,6 +139,9 @@ class SceneRenderer {
 
   // --- Layers.
   std::optional<QString> staticKey(const Layer& layer, const RectF& rect, double scale);
+  // The key of a plain camera or screen layer: its settings, rectangle and the
+  // serial of the source's newest picture (none: no picture).
+  std::optional<QString> sourceKey(const Layer& layer, const RectF& rect, double scale);
   struct Finished {
     std::optional<Picture> picture;
     std::optional<Picture> shadow;
@@ -324,6 +329,7 @@ class SceneRenderer {
                      const std::optional<Picture>& shadow, const AffineTransform& motion, double opacity,
                      bool infinite, const PlanMedia& media, Frame& frame, double width, double height);
   QString planMissMessage(const Layer& layer, double width, double height, bool media, bool cut) const;
+  QString layerKeyBase(const Layer& layer, const RectF& rect, double scale);
 
   // The materialising function while it runs: it clears lastMaterialize,
   // which must not destroy the closure it is running in.

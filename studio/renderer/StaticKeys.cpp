@@ -1,6 +1,8 @@
 // Static layer keys: a text that changes exactly when a layer's picture would
 // change, for layers whose picture depends only on their own settings, their
 // rectangle and a few slow inputs (fonts, live values shown, the minute).
+// Source keys do the same for plain camera and screen layers, which change
+// only when their source delivers a new picture.
 
 #include "studio/renderer/SceneRenderer.h"
 
@@ -21,25 +23,27 @@ QString rectText(const RectF& r) {
 
 }  // namespace
 
+QString SceneRenderer::layerKeyBase(const Layer& layer, const RectF& rect, double scale) {
+  const QString slot = uuidText(layer.id) + QLatin1Char('|') + keyNumber(rect.width()) + QLatin1Char('|') +
+                       keyNumber(rect.height());
+  auto it = layerKeys.constFind(slot);
+  if (it != layerKeys.constEnd() && it->rect == rect && it->scale == scale && it->gen == fontGeneration &&
+      it->layer == layer) {
+    return it->base;
+  }
+  const QString base = QString::number(strongHash(layer)) + QLatin1Char('|') + rectText(rect) + QLatin1Char('|') +
+                       keyNumber(scale) + QLatin1Char('|') + QString::number(fontGeneration);
+  if (layerKeys.size() > kLayerKeyLimit) layerKeys.clear();
+  layerKeys.insert(slot, LayerKeyEntry{layer, rect, scale, fontGeneration, base});
+  return base;
+}
+
 std::optional<QString> SceneRenderer::staticKey(const Layer& layer, const RectF& rect, double scale) {
   if (layer.motion || layer.enter || layer.look || layer.shader) return std::nullopt;
   const bool keyed = layer.kind.is<LayerKind::Image>() || layer.kind.is<LayerKind::Shape>() ||
                      layer.kind.is<LayerKind::Text>() || layer.kind.is<LayerKind::Clock>();
   if (!keyed) return std::nullopt;
-
-  const QString slot = uuidText(layer.id) + QLatin1Char('|') + keyNumber(rect.width()) + QLatin1Char('|') +
-                       keyNumber(rect.height());
-  QString base;
-  auto it = layerKeys.constFind(slot);
-  if (it != layerKeys.constEnd() && it->rect == rect && it->scale == scale && it->gen == fontGeneration &&
-      it->layer == layer) {
-    base = it->base;
-  } else {
-    base = QString::number(strongHash(layer)) + QLatin1Char('|') + rectText(rect) + QLatin1Char('|') +
-           keyNumber(scale) + QLatin1Char('|') + QString::number(fontGeneration);
-    if (layerKeys.size() > kLayerKeyLimit) layerKeys.clear();
-    layerKeys.insert(slot, LayerKeyEntry{layer, rect, scale, fontGeneration, base});
-  }
+  const QString base = layerKeyBase(layer, rect, scale);
 
   if (const auto* image = layer.kind.as<LayerKind::Image>()) {
     if (auto path = stillPath(image->path)) return base + QLatin1Char('|') + *path;
@@ -54,6 +58,20 @@ std::optional<QString> SceneRenderer::staticKey(const Layer& layer, const RectF&
   const auto* clock = layer.kind.as<LayerKind::Clock>();
   const QDateTime now = wallClock ? wallClock() : QDateTime::currentDateTime();
   return base + QLatin1Char('|') + services.paths->clockText(clock->pattern, now);
+}
+
+std::optional<QString> SceneRenderer::sourceKey(const Layer& layer, const RectF& rect, double scale) {
+  const auto* source = layer.kind.as<LayerKind::Source>();
+  if (!source || layer.motion || layer.enter || layer.look || layer.shader || layer.lens) return std::nullopt;
+  const size_t kind = layer.kind.value.index();
+  if (kind < content.size() && content[kind]) return std::nullopt;
+  // A person matte follows masks that arrive apart from the pictures.
+  const bool screen = source->id.startsWith(QLatin1String("screen:"));
+  if (!screen && layer.backdrop.value_or(Layer::Backdrop::keep) != Layer::Backdrop::keep) return std::nullopt;
+  // Pool buffers come back with new serials, so a serial names one delivered picture.
+  const PixelBufferRef buffer = sourceBuffer(source->id);
+  return layerKeyBase(layer, rect, scale) + QStringLiteral("|s") +
+         (buffer ? QString::number(buffer->serial()) : QStringLiteral("-"));
 }
 
 size_t SceneRenderer::StillSlotHash::operator()(const StillSlot& s) const {

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QPainterPath>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,6 +88,21 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
   noticeText_->setAlignment(Qt::AlignCenter);
   noticeText_->setWordWrap(true);
   noticePanel_->hide();
+  noticeOutline_ = new PaintedLayer(
+      [this](QPainter& p, const QRectF&) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        // A dark line under the dashes keeps the outline seen on a light picture too.
+        p.setPen(QPen(QColor(0, 0, 0, 70), 2.5));
+        p.drawPath(noticeArea_);
+        QPen dash(QColor(255, 255, 255, 150), 1.25);
+        dash.setDashPattern({6, 4});
+        p.setPen(dash);
+        p.drawPath(noticeArea_);
+      },
+      this);
+  noticeOutline_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  noticeOutline_->hide();
 
   auto* frame = new PaintedLayer([this](QPainter& p, const QRectF& box) { paintFrame(p); (void)box; }, this);
   frame->setCacheKey([this] { return QStringLiteral("%1 %2").arg(int(appearanceOf(this))).arg(liveAmount_); });
@@ -193,10 +209,16 @@ void StageMonitor::refreshState() {
     }
     if (noticeButton_) noticeButton_->show();
     noticeTitleLabel_->setText(noticeTitleText_);
-    placeChildren();  // the explanation's height follows its text
-    noticePanel_->setVisible(notice_ != Notice::none);
     noticeIcon_->update();
   }
+  // The card marks the empty layers only, and gives way to on-air graphics:
+  // a playing moment or a live poll over the program stays in view.
+  noticeArea_ = notice_ == Notice::none ? QPainterPath() : emptyLayersArea();
+  noticeOnAir_ = notice_ != Notice::none && sw_.programOnAir();
+  placeChildren();  // the explanation's height follows its text
+  noticePanel_->setVisible(notice_ != Notice::none && !noticeOnAir_);
+  noticeOutline_->setVisible(notice_ != Notice::none && noticeOnAir_);
+  noticeOutline_->update();
 
   const std::optional<StudioScene> scene = layersScene(sw_);
   const bool layersShown = scene && notice_ == Notice::none;
@@ -209,6 +231,7 @@ void StageMonitor::refreshState() {
 }
 
 void StageMonitor::resizeEvent(QResizeEvent*) {
+  if (notice_ != Notice::none) noticeArea_ = emptyLayersArea();
   placeChildren();
   placeGlow();
 }
@@ -273,37 +296,44 @@ bool StageMonitor::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+QPainterPath StageMonitor::emptyLayersArea() const {
+  QPainterPath whole;
+  whole.addRect(QRectF(rect()));
+  const std::optional<StudioScene> scene = sw_.sceneWithID(sw_.programSceneID());
+  if (!scene) return whole;  // a camera's own scene is the camera alone
+  const double w = width(), h = height();
+  QPainterPath area, above;
+  // Top first: a layer's empty part is what no layer above it covers.
+  for (auto l = scene->layers.rbegin(); l != scene->layers.rend(); ++l) {
+    if (!scene->isLayerShown(*l)) continue;
+    QPainterPath frame;
+    const QRectF r(l->frame.x * w, l->frame.y * h, l->frame.w * w, l->frame.h * h);
+    frame.addRect(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()));
+    QTransform turn;
+    turn.translate(r.center().x(), r.center().y());
+    turn.rotate(l->rotation.value_or(0));
+    frame = turn.map(frame);
+    const bool empty = notice_ == Notice::camerasOff ? l->sourceID() && !l->isScreenCapture()
+                                                     : sw_.layerPictureMissing(*l);
+    if (empty) area = area.united(frame.subtracted(above));
+    above = above.united(frame);
+  }
+  area = area.intersected(whole).simplified();
+  return area.isEmpty() ? whole : area;
+}
+
 void StageMonitor::placeChildren() {
   const QRect all = rect();
   view_->setGeometry(all);
   noticePanel_->setGeometry(all);
+  noticeOutline_->setGeometry(all);
   const QRegion mask = roundedMask(all.size(), kRadius);
   view_->setMask(mask);
-  noticePanel_->setMask(mask);
-  // A wrapped label takes the width it is given: at most 380, less on a small monitor.
-  // The notice: icon, title, explanation and button, 14 apart (title and
-  // explanation 6), as one block in the middle.
-  const int textWidth = std::max(60, std::min(380, width() - 48));
-  // Heights from the fonts: a label's own hints carry the style's margins.
-  const QFontMetrics textMetrics(noticeText_->font());
-  const int textHeight =
-      textMetrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap | Qt::AlignHCenter, noticeText_->text())
-          .height();
-  noticeText_->setFixedSize(textWidth, textHeight + 2);
-  const QFontMetrics titleMetrics(noticeTitleLabel_->font());
-  const QSize titleSize(std::min(width() - 48, titleMetrics.horizontalAdvance(noticeTitleLabel_->text()) + 4),
-                        titleMetrics.height() + 2);
-  const QSize buttonSize = noticeButton_ ? noticeButton_->sizeHint() : QSize();
-  const int block = 66 + 14 + titleSize.height() + 6 + noticeText_->height() + (noticeButton_ ? 16 + buttonSize.height() : 0);
-  int y = (height() - block) / 2;
-  const int middle = width() / 2;
-  noticeIcon_->move(middle - 33, y);
-  y += 66 + 14;
-  noticeTitleLabel_->setGeometry(middle - titleSize.width() / 2, y, titleSize.width(), titleSize.height());
-  y += titleSize.height() + 6;
-  noticeText_->move(middle - textWidth / 2, y);
-  y += noticeText_->height() + 16;
-  if (noticeButton_) noticeButton_->setGeometry(middle - buttonSize.width() / 2, y, buttonSize.width(), buttonSize.height());
+  noticeOutline_->setMask(mask);
+  QRegion card;
+  for (const QPolygonF& polygon : noticeArea_.toFillPolygons()) card += QRegion(polygon.toPolygon(), Qt::WindingFill);
+  noticePanel_->setMask(noticeArea_.isEmpty() ? mask : mask & card);
+  placeNotice();
   frame_->setGeometry(all);
   frame_->raise();
   int x = width() - 12;
@@ -314,6 +344,51 @@ void StageMonitor::placeChildren() {
     button->raise();
     x -= 6;
   }
+}
+
+// The notice: icon, title, explanation and button, 14 apart (title and
+// explanation 6), as one block in the middle of the empty layers; on a small
+// layer the explanation goes first, then the icon, then the button.
+void StageMonitor::placeNotice() {
+  const QRect box = noticeArea_.isEmpty() ? rect() : noticeArea_.boundingRect().toAlignedRect() & rect();
+  // A wrapped label takes the width it is given: at most 380, less on a small layer.
+  const int textWidth = std::max(60, std::min(380, box.width() - 48));
+  // Heights from the fonts: a label's own hints carry the style's margins.
+  const QFontMetrics textMetrics(noticeText_->font());
+  const int textHeight =
+      textMetrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap | Qt::AlignHCenter, noticeText_->text())
+          .height();
+  noticeText_->setFixedSize(textWidth, textHeight + 2);
+  const QFontMetrics titleMetrics(noticeTitleLabel_->font());
+  const QSize titleSize(std::min(std::max(40, box.width() - 24), titleMetrics.horizontalAdvance(noticeTitleLabel_->text()) + 4),
+                        titleMetrics.height() + 2);
+  const QSize buttonSize = noticeButton_ ? noticeButton_->sizeHint() : QSize();
+  bool withText = true, withIcon = true, withButton = noticeButton_ != nullptr;
+  const auto blockHeight = [&] {
+    return (withIcon ? 66 + 14 : 0) + titleSize.height() + (withText ? 6 + noticeText_->height() : 0) +
+           (withButton ? 16 + buttonSize.height() : 0);
+  };
+  const int room = box.height() - 16;
+  if (blockHeight() > room) withText = false;
+  if (blockHeight() > room) withIcon = false;
+  if (blockHeight() > room) withButton = false;
+  noticeText_->setVisible(withText);
+  noticeIcon_->setVisible(withIcon);
+  if (noticeButton_) noticeButton_->setVisible(withButton);
+  int y = box.top() + (box.height() - blockHeight()) / 2;
+  const int middle = box.center().x();
+  if (withIcon) {
+    noticeIcon_->move(middle - 33, y);
+    y += 66 + 14;
+  }
+  noticeTitleLabel_->setGeometry(middle - titleSize.width() / 2, y, titleSize.width(), titleSize.height());
+  y += titleSize.height();
+  if (withText) {
+    noticeText_->move(middle - textWidth / 2, y + 6);
+    y += 6 + noticeText_->height();
+  }
+  if (withButton)
+    noticeButton_->setGeometry(middle - buttonSize.width() / 2, y + 16, buttonSize.width(), buttonSize.height());
 }
 
 void StageMonitor::paintFrame(QPainter& p) {

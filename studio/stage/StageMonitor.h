@@ -1,10 +1,13 @@
 #pragma once
 // The stage's large program monitor: the program picture in a rounded frame
-// whose border turns red while live, a notice over it when the program scene
-// cannot show a camera picture (with the button that fixes the cause), and
-// the edit and layers buttons in its top-trailing corner.
+// whose border turns red while live, a notice card over the program scene's
+// empty layers when it cannot show a camera picture (with the button that
+// fixes the cause), and the edit and layers buttons in its top-trailing
+// corner. While on-air graphics play over the program the card steps aside
+// to a dashed outline of those layers, so what is on air stays in view.
 
 #include <QHash>
+#include <QPainterPath>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -44,6 +47,11 @@ class StageMonitor : public QWidget {
   StageCapsule* editButton() const { return edit_; }
   StageCapsule* layersButton() const { return layers_; }
   HeaderButton* noticeButton() const { return noticeButton_; }
+  // Where the notice marks the program scene's empty layers, in the
+  // monitor's coordinates (the whole monitor for a camera's own scene), and
+  // whether it is the card (false: only the outline, graphics are on air).
+  QPainterPath noticeArea() const { return noticeArea_; }
+  bool noticeCardShown() const { return notice_ != Notice::none && !noticeOnAir_; }
   // The border's width once it has settled (it eases to it with a spring).
   double borderWidth() const { return live_ ? 1.5 : 1.0; }
 
@@ -72,6 +80,8 @@ class StageMonitor : public QWidget {
 
  private:
   void placeChildren();
+  void placeNotice();
+  QPainterPath emptyLayersArea() const;
   void placeGlow();
   void paintFrame(QPainter& painter);
   void layersButtonAppeared();
@@ -80,6 +90,9 @@ class StageMonitor : public QWidget {
   FrameView* view_ = nullptr;
   AmbientGlow* glow_ = nullptr;
   QWidget* noticePanel_ = nullptr;
+  QWidget* noticeOutline_ = nullptr;
+  QPainterPath noticeArea_;
+  bool noticeOnAir_ = false;
   QWidget* noticeIcon_ = nullptr;
   QLabel* noticeTitleLabel_ = nullptr;
   QLabel* noticeText_ = nullptr;

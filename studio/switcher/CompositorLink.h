@@ -18,6 +18,8 @@ class CompositorLink {
   virtual void setDemand(const CompositorDemand& demand) = 0;
   // Starts the frame clock.
   virtual void start() = 0;
+  // Whether the program picture carries on-air graphics over its scene.
+  virtual bool programOnAir() const { return false; }
 };
 
 // The studio's one frame engine behind the seam.
@@ -29,6 +31,7 @@ class EngineLink final : public CompositorLink {
   void setState(const CompositorState& state) override;
   void setDemand(const CompositorDemand& demand) override;
   void start() override;
+  bool programOnAir() const override;
   Compositor& engine() { return *engine_; }
 
  private:

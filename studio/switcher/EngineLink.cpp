@@ -9,5 +9,6 @@ EngineLink::~EngineLink() = default;
 void EngineLink::setState(const CompositorState& state) { engine_->setState(state); }
 void EngineLink::setDemand(const CompositorDemand& demand) { engine_->setDemand(demand); }
 void EngineLink::start() { engine_->start(); }
+bool EngineLink::programOnAir() const { return engine_->programOnAir(); }
 
 }  // namespace pellavo

@@ -255,6 +255,9 @@ class Switcher : public QObject {
   std::optional<QString> cameraMessage(const std::optional<QUuid>& id) const;
   bool sceneDarkWithCamerasOff(const std::optional<QUuid>& id) const;
   bool layerPictureMissing(const Layer& layer) const;
+  // Whether the program picture carries on-air graphics (a moment, an
+  // interaction, a chat card) over its scene; read twice a second by monitors.
+  bool programOnAir() const { return compositor_.programOnAir(); }
   void syncCaptionLayers();
 
   // ---- Camera list.

@@ -530,6 +530,10 @@ TEST_F(ContentTest, MeasuredRecording) {
       {"10-5", true, {}},
       {"5-10", true, {"@5", "[ölçüm] kayıt başladı", "@10", "[ölçüm] kayıt durdu"}},
       {"5-10", false, {"@5", "[ölçüm] kayıt başladı (başlamadı)", "@10", "[ölçüm] kayıt durdu"}},
+      {"5-10,12-20,30-25",
+       true,
+       {"@5", "[ölçüm] kayıt başladı", "@10", "[ölçüm] kayıt durdu", "@12", "[ölçüm] kayıt başladı", "@20",
+        "[ölçüm] kayıt durdu"}},
   };
   for (const Case& c : cases) {
     RecorderActions actions;

@@ -389,8 +389,11 @@ TEST(StudioEngine, LowPowerChild) {
   if (qEnvironmentVariableIsEmpty(kLowPowerChild)) GTEST_SKIP() << "run by LowPowerFromTheLaunchOptionsMakesTheEngineCheaper";
   FakeMediaClock clock;
   std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
-  const StudioScene listed =
-      programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{QStringLiteral("av:yok")}, NRect{0, 0, 1, 1})});
+  // A moving layer keeps the scene live: a camera that sends nothing would
+  // leave its thumbnail as it was at any power.
+  Layer camera = Layer::make(QStringLiteral("kamera"), LayerKind::Source{QStringLiteral("av:yok")}, NRect{0, 0, 1, 1});
+  camera.motion = LayerMotion{};
+  const StudioScene listed = programScene({camera});
   CompositorState state;
   state.program = listed;
   state.thumbnails = {listed};

@@ -2,6 +2,7 @@
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsBlocks.h"
 #include "chat/interactions/testing/InteractionTestSupport.h"
+#include "studio/look/HeaderButton.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"
 
@@ -42,6 +43,22 @@ TEST_F(PaneFixture, WithoutItemsOnlyTheStoreCardShows) {
   InteractionSettings pane(t.center, nullptr, *lib.library, links());
   EXPECT_TRUE(pane.showsEmptyCard());
   EXPECT_TRUE(pane.blocks().isEmpty());
+}
+
+TEST_F(PaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) {
+  TestLibrary lib(0);
+  int stores = 0;
+  InteractionSettingsLinks l = links();
+  l.openStore = [&] { ++stores; };
+  InteractionSettings pane(t.center, nullptr, *lib.library, l);
+  QAbstractButton* store = nullptr;
+  for (QAbstractButton* button : pane.findChildren<QAbstractButton*>())
+    if (button->text() == localized("Mağazaya Git")) store = button;
+  ASSERT_NE(store, nullptr);
+  EXPECT_NE(qobject_cast<HeaderButton*>(store), nullptr) << "the capsule the moments pane shows";
+  EXPECT_EQ(store->size(), HeaderButton(localized("Mağazaya Git"), QStringLiteral("bag")).sizeHint());
+  store->click();
+  EXPECT_EQ(stores, 1);
 }
 
 TEST_F(PaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {

@@ -372,6 +372,10 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
   body->addWidget(note(localized("Konuşma bu bilgisayarda tanınır; internet ve ücret gerekmez. Öğe seçiliyken örnek cümle akar, konuşunca gerçeği gelir."), this));
   // clang-format on
   column->addStretch(1);
+  // The inspector column narrows to 270 points and never scrolls sideways:
+  // beside a label, a picker gives up padding rather than push past the edge.
+  for (SegmentedPicker* picker : findChildren<SegmentedPicker*>())
+    picker->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
   connect(&captions_, &Captions::changed, this, &CaptionLayerEditor::refresh);
   refresh();

@@ -13,6 +13,7 @@
 #include "support/Localized.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 
 #include <algorithm>
@@ -69,7 +70,12 @@ class VerticalFeeder {
   void videoTick() {
     const double now = MediaClock::now();
     const QString name = names_[static_cast<qsizetype>(fed_.load() % names_.size())];
-    const QImage image(QDir(folder_).filePath(name));
+    // Each still is decoded once: they stand in for a camera, which hands over
+    // decoded pictures, and a 1080p JPEG decoded on every tick takes frame
+    // time from the encoders on a small machine. One that cannot be read is
+    // tried again when its turn comes back.
+    QImage& image = stills_[name];
+    if (image.isNull()) image = QImage(QDir(folder_).filePath(name));
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return;
     PixelBufferRef camera = cameraPool_ ? cameraPool_->make() : nullptr;
     if (!camera) return;
@@ -103,6 +109,7 @@ class VerticalFeeder {
 
   const QString folder_;
   const QStringList names_;
+  QHash<QString, QImage> stills_;
   std::shared_ptr<PixelBufferPool> cameraPool_, programPool_, portraitPool_;
   const StudioScene scene_;
   // The command-line modes run before the studio installs its drawn content,

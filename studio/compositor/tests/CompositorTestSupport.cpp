@@ -29,12 +29,17 @@ StudioScene sceneNamed(const QString& name) {
   return s;
 }
 
-EngineFixture::EngineFixture(int fpsValue, CompositorNeighbours neighbours, ProgramPass::Neighbours programPass)
+EngineFixture::EngineFixture(int fpsValue, CompositorNeighbours neighbours, ProgramPass::Neighbours programPass,
+                             std::unique_ptr<CompositorRenderer> sceneRenderer)
     : fps(fpsValue) {
   Compositor::Options o;
-  auto r = std::make_unique<FakeRenderer>(clock);
-  renderer = r.get();
-  o.renderer = std::move(r);
+  if (sceneRenderer) {
+    o.renderer = std::move(sceneRenderer);
+  } else {
+    auto r = std::make_unique<FakeRenderer>(clock);
+    renderer = r.get();
+    o.renderer = std::move(r);
+  }
   o.store = &store;
   o.activity = std::make_unique<FakeActivity>(&activity);
   o.fps = [this] { return fps; };

@@ -69,8 +69,10 @@ StudioScene sceneNamed(const QString& name);
 
 // The engine under test. The clock starts at 1000 s.
 struct EngineFixture {
+  // With `sceneRenderer` the engine draws through it and `renderer` stays null.
   explicit EngineFixture(int fpsValue = 30, CompositorNeighbours neighbours = {},
-                         ProgramPass::Neighbours programPass = {});
+                         ProgramPass::Neighbours programPass = {},
+                         std::unique_ptr<CompositorRenderer> sceneRenderer = nullptr);
   ~EngineFixture();
 
   // Moves the clock by one frame period and runs a tick.

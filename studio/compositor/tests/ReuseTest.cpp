@@ -4,7 +4,9 @@
 
 #include "studio/compositor/tests/CompositorTestSupport.h"
 
+#include "studio/compositor/SceneRendererSource.h"
 #include "studio/frames/SourceIds.h"
+#include "studio/renderer/SceneRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,51 @@ TEST(ProgramReuse, WhatMakesANewPicture) {
   }
 }
 
+PixelBufferRef solidCamera(uint8_t blue) {
+  PixelBufferRef b = PixelBuffer::make(64, 36, PixelFormat::bgra);
+  for (int y = 0; y < b->height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(b->row(y));
+    std::fill(row, row + b->width(), 0xFF000000u | blue);
+  }
+  b->setOpaque(true);
+  return b;
+}
+
+// Through the real scene renderer: a camera that sent nothing new since the
+// last tick leaves the program as it was; its next picture makes a new one.
+TEST(ProgramReuse, ACameraPictureIsTheOnlyNewsOfACameraScene) {
+  FrameStore cameras;
+  auto scenes = std::make_unique<SceneRenderer>();
+  scenes->sourceFrames = [&cameras](const QString& id) {
+    const auto f = cameras.latest(id);
+    return f ? f->buffer : nullptr;
+  };
+  EngineFixture f(30, {}, {}, std::make_unique<SceneRendererSource>(std::move(scenes)));
+  CompositorState s;
+  s.program = sceneNamed("camera");
+  s.program->layers.push_back(Layer::make("camera", LayerKind::Source{QStringLiteral("av:cam")}, {0, 0, 1, 1}));
+  s.program->layers.push_back(
+      Layer::make("band", LayerKind::Shape{ShapeStyle{{1, 1, 1, 1}, std::nullopt}}, {0.05, 0.8, 0.4, 0.1}));
+  cameras.put(solidCamera(200), QStringLiteral("av:cam"));
+  f.engine->setState(s);
+  f.step(2);
+  const PixelBufferRef first = f.store.latest(sourceid::program)->buffer;
+  const uint64_t serial = first->serial();
+  EXPECT_NEAR(EngineFixture::pixel(*first, 960, 300)[0], 200, 2);
+  f.step(3);
+  const PixelBufferRef kept = f.store.latest(sourceid::program)->buffer;
+  EXPECT_EQ(kept, first);
+  EXPECT_EQ(kept->serial(), serial);
+  EXPECT_GE(f.engine->counters().reused, 3);
+
+  cameras.put(solidCamera(90), QStringLiteral("av:cam"));
+  f.step();
+  const PixelBufferRef next = f.store.latest(sourceid::program)->buffer;
+  EXPECT_NE(next->serial(), serial);
+  EXPECT_NEAR(EngineFixture::pixel(*next, 960, 300)[0], 90, 2);
+  EXPECT_EQ(EngineFixture::pixel(*next, 400, 900), (std::array<int, 4>{255, 255, 255, 255})) << "the band over it";
+}
+
 TEST(ProgramReuse, AnUnchangedProgramIsCountedAndKeepsItsEncoderPicture) {
   EngineFixture f;
   f.liveEncoder = true;
@@ -145,6 +192,46 @@ TEST(ProgramReuse, OnAirLayersGoOverTheKeptSceneAndLeaveIt) {
   EXPECT_EQ(f.store.latest(sourceid::program)->buffer, bare) << "the kept scene again, as it was";
   EXPECT_EQ(EngineFixture::pixel(*bare, 2, bare->height() - 3), (std::array<int, 4>{153, 102, 51, 255}));
   EXPECT_EQ(f.renderer->callsFor(s.program->id), renders + 3) << "the scene is still asked each tick";
+}
+
+// The monitors ask whether anything is on air over the program scene, so a
+// notice about the scene never covers what plays over it.
+TEST(ProgramReuse, TheEngineSaysWhetherOnAirLayersDrewOverTheScene) {
+  struct Case {
+    const char* name;
+    std::function<void(EngineFixture&, CompositorState&)> setUp;
+  };
+  const Case cases[] = {
+      {"a kept still scene",
+       [](EngineFixture& f, CompositorState& s) {
+         s.program = sceneNamed("still");
+         f.renderer->scripts[s.program->id].staticKey = "k1";
+       }},
+      {"a live scene", [](EngineFixture&, CompositorState& s) { s.program = sceneNamed("live"); }},
+      {"no scene at all", [](EngineFixture&, CompositorState&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool onAir = false;
+    ProgramPass::Neighbours pass;
+    pass.moments = [&](const Picture& p, const std::optional<QString>&, double, int, int) {
+      return onAir ? Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p) : p;
+    };
+    EngineFixture f(30, {}, pass);
+    CompositorState s;
+    c.setUp(f, s);
+    f.engine->setState(s);
+    f.step(2);
+    EXPECT_FALSE(f.engine->programOnAir());
+    onAir = true;
+    f.step();
+    EXPECT_TRUE(f.engine->programOnAir());
+    f.step();
+    EXPECT_TRUE(f.engine->programOnAir()) << "and on the next tick over the same scene";
+    onAir = false;
+    f.step();
+    EXPECT_FALSE(f.engine->programOnAir());
+  }
 }
 
 TEST(ProgramReuse, TheVirtualCameraAboveFullHDIsScaledOncePerNewProgram) {

@@ -2,6 +2,8 @@
 
 #include "studio/frames/FrameStore.h"
 
+#include <functional>
+
 namespace pellavo {
 namespace {
 
@@ -88,9 +90,69 @@ TEST(Frame, StaticSceneKeyCoversAWhollyStaticScene) {
   ASSERT_TRUE(renderer.staticSceneKey);
   EXPECT_TRUE(renderer.staticSceneKey->startsWith(QLatin1String("1920.0x1080.0|false|B|")))
       << qPrintable(*renderer.staticSceneKey);
+  Layer moving = sourceLayer(putCamera(cameraBuffer(64, 36)), {0, 0, 0.5, 0.5});
+  moving.motion = LayerMotion{};
+  renderer.render(sceneOf({middleSquare(), moving}), false, 1920, 1080, 1);
+  EXPECT_FALSE(renderer.staticSceneKey) << "a moving camera";
+}
+
+// A camera or screen layer draws the same picture until its source delivers
+// a new one, so the scene keeps a key that holds the source's serial.
+TEST(Frame, APlainSourceKeepsTheSceneKeyUntilItsSourceDelivers) {
+  FakeMediaClock clock;
   const QString camera = putCamera(cameraBuffer(64, 36));
-  renderer.render(sceneOf({middleSquare(), sourceLayer(camera, {0, 0, 0.5, 0.5})}), false, 1920, 1080, 1);
-  EXPECT_FALSE(renderer.staticSceneKey);
+  auto keyOf = [](SceneRenderer& renderer, const StudioScene& scene) {
+    renderer.render(scene, false, 1920, 1080, 1);
+    return renderer.staticSceneKey;
+  };
+  {
+    SceneRenderer renderer;
+    const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 0.5, 0.5}), middleSquare()});
+    const auto first = keyOf(renderer, scene);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(keyOf(renderer, scene), first) << "nothing new from the camera";
+    FrameStore::shared().put(cameraBuffer(64, 36), camera);
+    const auto delivered = keyOf(renderer, scene);
+    ASSERT_TRUE(delivered);
+    EXPECT_NE(delivered, first) << "a new picture from the camera";
+    EXPECT_EQ(keyOf(renderer, scene), delivered);
+    const StudioScene swapped = sceneOf({scene.layers[1], scene.layers[0]});
+    EXPECT_NE(keyOf(renderer, swapped), delivered) << "the same layers in another order";
+    const StudioScene silent = sceneOf({sourceLayer(QStringLiteral("av:silent"), {0, 0, 0.5, 0.5}), middleSquare()});
+    EXPECT_TRUE(keyOf(renderer, silent)) << "a camera that sends nothing";
+  }
+
+  struct Case {
+    const char* name;
+    std::function<void(Layer&)> change;
+    bool keyed;
+  };
+  const Case cases[] = {
+      {"a cropped, bordered, rounded camera with a shadow",
+       [](Layer& l) {
+         l.crop = {0.1, 0.1, 0.8, 0.8};
+         l.borderWidth = 4;
+         l.cornerRadius = 20;
+         l.shadow = true;
+       },
+       true},
+      {"an enter motion", [](Layer& l) { l.enter = fadeIn(); }, false},
+      {"a look", [](Layer& l) { l.look = LookSettings{QStringLiteral("a"), 1}; }, false},
+      {"a lens", [](Layer& l) { l.lens = LensSettings{QStringLiteral("a"), 1}; }, false},
+      {"a blurred backdrop", [](Layer& l) { l.backdrop = Layer::Backdrop::blur; }, false},
+      {"a screen with a backdrop setting it ignores",
+       [camera](Layer& l) {
+         l.kind = LayerKind::Source{QStringLiteral("screen:") + camera};
+         l.backdrop = Layer::Backdrop::blur;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
+    c.change(layer);
+    SceneRenderer renderer;
+    EXPECT_EQ(keyOf(renderer, sceneOf({middleSquare(), layer})).has_value(), c.keyed) << c.name;
+  }
 }
 
 TEST(Frame, ALiveLayerWithoutContentKeepsTheRunWhole) {

@@ -9,6 +9,7 @@
 #include "studio/stage/StageLayout.h"
 #include "studio/ambient/AmbientGlow.h"
 #include "studio/look/Appearance.h"
+#include "studio/look/Palette.h"
 #include "studio/stage/StageMonitor.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "studio/look/HeaderButton.h"
@@ -117,6 +118,52 @@ TEST_F(StageMonitorTest, EditButtonOpensTheProgramScene) {
   s.goToScene(scene.id);
   QTest::mouseClick(m.editButton(), Qt::LeftButton);
   EXPECT_EQ(s.editingSceneID(), scene.id);
+}
+
+// The no-camera card marks the program scene's empty layers only, and steps
+// aside to an outline while on-air graphics (a moment, a poll) play over it.
+TEST_F(StageMonitorTest, NoCameraCardCoversOnlyTheEmptyLayerAndNeverWhatIsOnAir) {
+  cameras.connected = {kAlfa};
+  StudioScene full = makeScene("Tam", {sourceLayer("av:a")});
+  StudioScene corner = makeScene("Köşe", {sourceLayer("av:a", {0.6, 0.55, 0.35, 0.4})});
+  writeScenes({full, corner});
+  Switcher& s = start();
+  StageMonitor& m = show();
+  const auto card = Palette::raised.in(appearanceOf(&m));
+  const auto isCard = [&](QPoint at) { return m.grab().toImage().pixelColor(at).rgb() == card.rgb(); };
+  // Clear of the card's icon, words and button in both layouts.
+  const QPoint topLeft(40, 40), inCorner(650, 250);
+
+  struct Case {
+    const char* name;
+    QUuid scene;
+    bool onAir;
+    bool cardAtTopLeft, cardInCorner;
+  };
+  const Case cases[] = {
+      {"a full-frame camera layer", full.id, false, true, true},
+      {"a camera layer in the corner", corner.id, false, false, true},
+      {"a moment plays over the full-frame layer", full.id, true, false, false},
+      {"a poll runs over the corner layer", corner.id, true, false, false},
+      {"the moment ended", full.id, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    compositor.onAir = c.onAir;
+    s.goToScene(c.scene);
+    m.refreshState();
+    ASSERT_EQ(m.notice(), StageMonitor::Notice::camera);
+    EXPECT_EQ(m.noticeCardShown(), !c.onAir);
+    EXPECT_EQ(isCard(topLeft), c.cardAtTopLeft);
+    EXPECT_EQ(isCard(inCorner), c.cardInCorner);
+    // The outline or the card follows the layer's frame either way.
+    EXPECT_EQ(m.noticeArea().contains(QPointF(topLeft)), c.scene == full.id);
+    EXPECT_TRUE(m.noticeArea().contains(QPointF(inCorner)));
+  }
+  compositor.onAir = false;
+  s.goToScene(corner.id);
+  m.refreshState();
+  EXPECT_TRUE(m.noticeButton()->isVisible()) << "the way to the cameras stays on a corner layer";
 }
 
 TEST_F(StageMonitorTest, LiveBorderIsRedAndWider) {

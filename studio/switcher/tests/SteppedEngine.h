@@ -21,6 +21,7 @@ class SteppedEngine final : public CompositorLink {
   void setState(const CompositorState& state) override { engine_.setState(state); }
   void setDemand(const CompositorDemand& demand) override { engine_.setDemand(demand); }
   void start() override { engine_.restartTimer(); }
+  bool programOnAir() const override { return engine_.programOnAir(); }
 
  private:
   Compositor& engine_;

@@ -28,9 +28,11 @@ class FakeCompositor final : public CompositorLink {
   void setState(const CompositorState& state) override { states.push_back(state); }
   void setDemand(const CompositorDemand& demand) override { demands.push_back(demand); }
   void start() override { ++starts; }
+  bool programOnAir() const override { return onAir; }
   std::vector<CompositorState> states;
   std::vector<CompositorDemand> demands;
   int starts = 0;
+  bool onAir = false;
 };
 
 // A kit video the switcher only passes on and compares: a distinct pointer is enough.

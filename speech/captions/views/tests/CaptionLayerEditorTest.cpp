@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "support/Localized.h"
@@ -152,6 +153,36 @@ TEST_F(CaptionEditorTest, SectionsFollowTheLookAndValuesRead) {
   EXPECT_EQ(box.hold, 4);
   window.hide();
   EXPECT_FALSE(demo.running());
+}
+
+// The scene editor's inspector column may be dragged down to 270 points and
+// does not scroll sideways: every control must fit, whichever language is spoken.
+TEST_F(CaptionEditorTest, EveryControlFitsTheNarrowestInspectorColumn) {
+  captions->setHasLayers(true);
+  FakeScheduler::settle();
+  for (const QString& language : {u"en_US"_s, u"tr_TR"_s}) {
+    captions->setLanguage(language);
+    FakeScheduler::settle();
+    QScrollArea column;
+    column.setWidgetResizable(true);
+    column.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column.setFrameShape(QFrame::NoFrame);
+    CaptionLayerEditor* editor = make(nullptr);
+    column.setWidget(editor);
+    column.resize(270, 900);
+    column.show();
+    QApplication::processEvents();
+    const int room = column.viewport()->width();
+    EXPECT_LE(editor->width(), room) << language.toStdString();
+    for (QWidget* w : editor->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(editor) || w->width() == 0) continue;
+      const int right = w->mapTo(editor, QPoint(w->width(), 0)).x();
+      EXPECT_LE(right, room) << language.toStdString() << ": " << w->metaObject()->className() << " "
+                             << w->objectName().toStdString() << " ends at " << right;
+    }
+  }
+  captions->setHasLayers(false);
 }
 
 TEST_F(CaptionEditorTest, Pictures) {

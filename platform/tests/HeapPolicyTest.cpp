@@ -1,0 +1,73 @@
+#include "platform/HeapPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace pellavo;
+
+namespace {
+
+// Blocks the allocator holds in mappings of their own, each returned to the
+// system when it is freed.
+size_t mappedBlocks() { return mallinfo2().hblks; }
+
+void* touched(size_t bytes) {
+  void* p = std::malloc(bytes);
+  if (p) std::memset(p, 1, bytes);
+  return p;
+}
+
+}  // namespace
+
+// A freed 1080p-sized picture after a bigger freed block (a model's tensor, an
+// encoder's lookahead) must not stay behind in an arena.
+TEST(HeapPolicy, BigBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed) {
+  keepBigBlocksApart();
+  std::free(touched(24u << 20));
+  const size_t sizes[] = {kBlockApartBytes, 1920 * 1080 * 3 / 2, 1920 * 1080 * 4, 8u << 20};
+  for (const size_t bytes : sizes) {
+    const size_t before = mappedBlocks();
+    void* p = touched(bytes);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(mappedBlocks(), before + 1) << bytes << " bytes came from an arena";
+    std::free(p);
+    EXPECT_EQ(mappedBlocks(), before) << bytes;
+  }
+  // Small blocks stay in the arenas, where they are cheap.
+  const size_t before = mappedBlocks();
+  void* small = touched(kBlockApartBytes / 4);
+  EXPECT_EQ(mappedBlocks(), before);
+  std::free(small);
+}
+
+// Small blocks freed between blocks still in use leave no trimmable top; the
+// pages between them go back only when asked.
+TEST(HeapPolicy, FreedPagesBetweenLiveBlocksGoBackWhenAsked) {
+  keepBigBlocksApart();
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<void*> blocks;
+  blocks.reserve(4096);
+  for (int i = 0; i < 4096; ++i) blocks.push_back(touched(4000));
+  // One more of the same size comes after them and keeps them from the top.
+  void* pin = touched(4000);
+  // A page well inside the freed run, away from the chunk headers at its ends.
+  auto* middle = reinterpret_cast<unsigned char*>(
+      (reinterpret_cast<uintptr_t>(blocks[2048]) + page - 1) / page * page);
+  for (void* b : blocks) std::free(b);
+  auto resident = [&] {
+    unsigned char in = 0;
+    return mincore(middle, page, &in) == 0 && (in & 1) != 0;
+  };
+  ASSERT_TRUE(resident());
+  returnFreedMemory();
+  EXPECT_FALSE(resident());
+  std::free(pin);
+}

@@ -132,7 +132,7 @@ EditorWindow* openRecordingOrProject(const QString& startFolder) {
 EditorWindow* newProject() {
   const auto folder = EditorDocument::createProject(localized("Yeni Proje"), {});
   if (!folder) {
-    editorAlert(localized("Proje oluşturulamadı."), localized("Filmler klasörüne yazılamıyor olabilir."));
+    editorAlert(localized("Proje oluşturulamadı."), localized("Videolar klasörüne yazılamıyor olabilir."));
     return nullptr;
   }
   return open(*folder);
@@ -181,7 +181,7 @@ EditorWindow* createProjectWithMedia(const QStringList& files) {
       (void)QDir().rmdir(*folder);
     }
     editorAlert(localized("Proje oluşturulamadı."),
-                localized("Videolar okunamadı ya da Filmler klasörüne yazılamıyor."));
+                localized("Videolar okunamadı ya da Videolar klasörüne yazılamıyor."));
     return nullptr;
   }
   return open(*folder);

@@ -52,7 +52,7 @@ TEST(GuestRecorderNames, NamesAreCleanedAndNeverTakeAnExistingFile) {
   EXPECT_EQ(QFileInfo(GuestRecorder::choosePath("Ayla", dir.path(), false, at, dir.path())).fileName(),
             "Ayla - 2026-03-01 12.05.09 2.mov");
   // Not a folder: the fallback.
-  const QString fallback = dir.filePath("Filmler/Pellavo");
+  const QString fallback = dir.filePath("Videolar/Pellavo");
   EXPECT_EQ(QFileInfo(GuestRecorder::choosePath("Ayla", first, false, at, fallback)).absolutePath(),
             QFileInfo(fallback).absoluteFilePath());
 }

@@ -25,7 +25,7 @@ QString LiveCenter::recordingFilePath() {
   QString folder = recordFolderPath();
   setRecordNotice(std::nullopt);
   if (recordFolder_ && !probeWritable(folder)) {
-    setRecordNotice(localized("\"%@\" klasörüne yazılamadı; kayıt Filmler › Pellavo'ya yapılıyor.",
+    setRecordNotice(localized("\"%@\" klasörüne yazılamadı; kayıt Videolar › Pellavo'ya yapılıyor.",
                               QFileInfo(folder).fileName()));
     logLine(u"[kayıt] seçilen klasöre yazılamadı; varsayılan klasör kullanılıyor"_s);
     folder = defaultRecordFolder();

@@ -33,7 +33,7 @@ namespace {
 constexpr double kSpaceFresh = 2.0;
 
 const QString& defaultName() {
-  static const QString name = localized("Filmler › Pellavo");
+  static const QString name = localized("Videolar › Pellavo");
   return name;
 }
 
@@ -82,7 +82,7 @@ RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, R
   row->addWidget(title);
   warning_ = new TintLabel(QStringLiteral("⚠"), 11, TintLabel::warning(), this);
   warning_->setToolTip(localized("Bu klasör şu an bulunamıyor (disk takılı olmayabilir). Yayın başlarken hâlâ yoksa kayıt "
-                                 "Filmler › Pellavo'ya yapılır."));
+                                 "Videolar › Pellavo'ya yapılır."));
   row->addWidget(warning_);
   row->addStretch(1);
   row->addSpacing(6);

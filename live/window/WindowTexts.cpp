@@ -32,12 +32,12 @@ QString renditionText(const LiveEncoderSettings& s) {
 
 QString recordText(bool record, const std::optional<QString>& folder) {
   if (!record) return localized("Kayıt kapalı");
-  const QString name = folder ? QFileInfo(*folder).fileName() : localized("Filmler");
+  const QString name = folder ? QFileInfo(*folder).fileName() : localized("Videolar");
   return localized("Kayıt: %@", name);
 }
 
 QString recordingBadgeFolder(const std::optional<QString>& folder) {
-  return folder ? QFileInfo(*folder).fileName() : localized("Filmler › Pellavo");
+  return folder ? QFileInfo(*folder).fileName() : localized("Videolar › Pellavo");
 }
 
 QString goLiveHelp(const QStringList& names, bool ready) {

@@ -38,7 +38,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
     int videoKbps = 0;
     int64_t encoded = 0;
     int64_t skipped = 0;
-    QString preset;  // the x264 speed preset encoding it now
+    QString preset{};  // the x264 speed preset encoding it now
     bool operator==(const RenditionStats&) const = default;
   };
   struct SinkCount {

@@ -103,13 +103,13 @@ TEST(EditorNewProject, AProjectsFolderThatCannotBeMadeIsSaid) {
   Alerts alerts;
   EXPECT_EQ(VideoEditorWindows::newProject(), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
-                                     localized("Filmler klasörüne yazılamıyor olabilir.")});
+                                     localized("Videolar klasörüne yazılamıyor olabilir.")});
   alerts.seen.clear();
   const QString video = makeVideo(dir.filePath("ton.mp4"), "320x180");
   ASSERT_FALSE(video.isEmpty());
   EXPECT_EQ(VideoEditorWindows::createProjectWithMedia({video}), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
-                                     localized("Videolar okunamadı ya da Filmler klasörüne yazılamıyor.")});
+                                     localized("Videolar okunamadı ya da Videolar klasörüne yazılamıyor.")});
   EXPECT_TRUE(VideoEditorWindows::all().empty());
 }
 
@@ -153,7 +153,7 @@ TEST(EditorNewProject, ChosenVideosBecomeAProjectNamedAfterTheFirst) {
   const QStringList before = QDir(projects.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   EXPECT_EQ(VideoEditorWindows::createProjectWithMedia({junk.fileName()}), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
-                                     localized("Videolar okunamadı ya da Filmler klasörüne yazılamıyor.")});
+                                     localized("Videolar okunamadı ya da Videolar klasörüne yazılamıyor.")});
   EXPECT_EQ(QDir(projects.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
 }
 

@@ -168,7 +168,7 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   EXPECT_TRUE(bar.goLiveKeyEnabled());
   EXPECT_FALSE(bar.endKeyEnabled());
   EXPECT_EQ(bar.readinessTexts(0),
-            (QStringList{QStringLiteral("YouTube, Twitch hazır"), QStringLiteral("1080p · 6 Mbit/sn"), QStringLiteral("Kayıt: Filmler")}));
+            (QStringList{QStringLiteral("YouTube, Twitch hazır"), QStringLiteral("1080p · 6 Mbit/sn"), QStringLiteral("Kayıt: Videolar")}));
   EXPECT_EQ(bar.readinessTexts(1).front(), QStringLiteral("2 hedef hazır"));
   EXPECT_EQ(bar.readinessTexts(2).size(), 2);
   EXPECT_EQ(bar.readinessTexts(3).size(), 1);

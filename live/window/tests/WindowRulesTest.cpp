@@ -194,10 +194,10 @@ TEST(WindowTexts, ReadinessRenditionAndRecordTexts) {
   EXPECT_EQ(s(summaryText({QStringLiteral("YouTube")}, false, true)), "Bağlantıyı tamamla");
   EXPECT_EQ(s(renditionText({1080, 1920, 30, 6000, 160})), "Dikey 1080 × 1920");
   EXPECT_EQ(s(renditionText({2560, 1440, 60, 12000, 160})), "1440p · 12 Mbit/sn");
-  EXPECT_EQ(s(recordText(true, std::nullopt)), "Kayıt: Filmler");
+  EXPECT_EQ(s(recordText(true, std::nullopt)), "Kayıt: Videolar");
   EXPECT_EQ(s(recordText(true, QStringLiteral("/media/disk/Yayınlar"))), "Kayıt: Yayınlar");
   EXPECT_EQ(s(recordText(false, QStringLiteral("/x"))), "Kayıt kapalı");
-  EXPECT_EQ(s(recordingBadgeFolder(std::nullopt)), "Filmler › Pellavo");
+  EXPECT_EQ(s(recordingBadgeFolder(std::nullopt)), "Videolar › Pellavo");
   EXPECT_EQ(s(goLiveHelp({}, false)), "Önce en az bir hedefi aç");
   EXPECT_EQ(s(goLiveHelp({QStringLiteral("YouTube")}, true)),
             "Açık bütün hedeflerde yayını başlat (Ctrl+Return)");

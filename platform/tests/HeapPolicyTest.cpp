@@ -25,11 +25,26 @@ void* touched(size_t bytes) {
   return p;
 }
 
+// A sanitizer brings an allocator of its own, which neither keeps glibc's
+// counts nor follows its settings.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kGlibcAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
 }  // namespace
 
 // A freed 1080p-sized picture after a bigger freed block (a model's tensor, an
 // encoder's lookahead) must not stay behind in an arena.
 TEST(HeapPolicy, BigBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed) {
+  if (!kGlibcAllocator) GTEST_SKIP() << "a sanitizer's allocator";
   keepBigBlocksApart();
   std::free(touched(24u << 20));
   const size_t sizes[] = {kBlockApartBytes, 1920 * 1080 * 3 / 2, 1920 * 1080 * 4, 8u << 20};
@@ -51,6 +66,7 @@ TEST(HeapPolicy, BigBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed) {
 // Small blocks freed between blocks still in use leave no trimmable top; the
 // pages between them go back only when asked.
 TEST(HeapPolicy, FreedPagesBetweenLiveBlocksGoBackWhenAsked) {
+  if (!kGlibcAllocator) GTEST_SKIP() << "a sanitizer's allocator";
   keepBigBlocksApart();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   std::vector<void*> blocks;

@@ -59,6 +59,9 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
     State state;
     double kbps = 0;  // over the last two seconds
     int64_t dropped = 0;
+    // Of `dropped`, the frames a connection lost while it waited for its
+    // first keyframe: a publish costs them however good the link.
+    int64_t droppedBeforeKeyframe = 0;
     int64_t reconnects = 0;
     std::optional<double> liveSince;
   };
@@ -210,6 +213,7 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   int attempt_ = 0;
   int64_t reconnects_ = 0;
   int64_t dropped_ = 0;
+  int64_t droppedBeforeKeyframe_ = 0;
   std::optional<double> liveSince_;
   bool everLive_ = false;
   bool publishSent_ = false;

@@ -104,6 +104,7 @@ void RTMPPublisher::sendVideoFrame(bool keyframe, uint32_t timestamp, const QByt
     // the destination, and the encoder is asked again should the request
     // made at the publish have gone astray.
     ++dropped_;
+    ++droppedBeforeKeyframe_;
     requestKeyframe(now);
     return;
   }
@@ -157,6 +158,7 @@ RTMPPublisher::Stats RTMPPublisher::stats() {
     s.state = state_;
     s.kbps = static_cast<double>(bytes) * 8.0 * 0.5 / 1000.0;
     s.dropped = dropped_;
+    s.droppedBeforeKeyframe = droppedBeforeKeyframe_;
     s.reconnects = reconnects_;
     s.liveSince = liveSince_;
     return s;

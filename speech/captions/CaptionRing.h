@@ -5,6 +5,7 @@
 // rather than making the audio thread wait.
 
 #include <atomic>
+#include <thread>
 #include <cstdint>
 #include <memory>
 
@@ -28,13 +29,12 @@ class CaptionRing {
  private:
   class Guard {
    public:
+    // The holder only copies a block, so a waiter yields rather than sleeps:
+    // this library's flag wait can miss its notify and sleep for good.
     explicit Guard(std::atomic_flag& f) : f_(f) {
-      while (f_.test_and_set(std::memory_order_acquire)) f_.wait(true, std::memory_order_relaxed);
+      while (f_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     }
-    ~Guard() {
-      f_.clear(std::memory_order_release);
-      f_.notify_one();
-    }
+    ~Guard() { f_.clear(std::memory_order_release); }
 
    private:
     std::atomic_flag& f_;

@@ -4,6 +4,7 @@
 #include "audio/mix/MixState.h"
 #include "platform/MediaClock.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/CaptionFeeder.h"
 #include "speech/engine/SpeechRecognizer.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -51,6 +52,7 @@ Captions::Captions(CaptionFeed& feed, Links links, QObject* parent)
 
 Captions::~Captions() {
   if (listenCancel_) listenCancel_->cancel();
+  feeder_.reset();
   if (translateCancel_) translateCancel_->cancel();
   hookInput(nullptr);
   setVoices(false);

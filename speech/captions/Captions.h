@@ -23,6 +23,8 @@
 
 namespace pellavo {
 
+class CaptionFeeder;
+
 class AudioChannel;
 class AudioInput;
 class CaptionFeed;
@@ -209,6 +211,11 @@ class Captions : public QObject {
   CaptionCancelRef translateCancel_;
   std::shared_ptr<AudioInput> listened_;
   CaptionRing ring_;
+  // The pass's feeder lives here, not in the pass: it reads ring_, so it must
+  // be joined before the ring goes, and a pass resumes only after its owner
+  // may already be gone.
+  std::unique_ptr<CaptionFeeder> feeder_;
+  int64_t feederToken_ = 0;
   double lastPublish_ = 0;
   int64_t sessionToken_ = 0;
   bool voices_ = false;

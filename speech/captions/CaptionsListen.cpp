@@ -57,7 +57,8 @@ struct CaptionsRun {
     // The recogniser repeats its partial guess every chunk; only a changed one is a volatile result.
     auto lastGuess = std::make_shared<QString>();
     c.ring_.empty();
-    auto feeder = std::make_unique<CaptionFeeder>(
+    c.feederToken_ = token;
+    c.feeder_ = std::make_unique<CaptionFeeder>(
         c.ring_, std::move(session).value(), [self, ended, endText, lastGuess](CaptionFeeder::Delivery d) {
           onMain([self, ended, endText, lastGuess, d = std::move(d)] {
             if (!self || ended->fired()) return;
@@ -77,7 +78,7 @@ struct CaptionsRun {
     c.setState(Captions::State{Captions::State::Listening{}});
     logLine(u"[altyazı] dinliyor: "_s + c.sourceName_.value_or(u"?"_s) + u" · "_s + language);
     co_await CaptionWait{ended};
-    feeder.reset();
+    if (self && self->feederToken_ == token) self->feeder_.reset();
     if (!self || cancel->cancelled()) {
       if (self) self->detach(token);
       co_return Captions::Failure{{}, {}, true};
@@ -96,6 +97,7 @@ void Captions::startListening() {
 
 void Captions::stopListening() {
   if (listenCancel_) std::exchange(listenCancel_, nullptr)->cancel();
+  feeder_.reset();
   hookInput(nullptr);
   setVoices(false);
   ring_.empty();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,14 +56,19 @@ class FakeRecognizer final : public SpeechRecognizer {
  public:
   bool model = true;
   int opened = 0;
+  // Sessions not yet closed: a session ends with the feeder thread that feeds it.
+  std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>>(0);
   bool hasModel(const QString& locale) const override { return model && locale == QLatin1String("en_US"); }
   Result<std::unique_ptr<Session>> open(const QString&) const override {
     ++const_cast<FakeRecognizer*>(this)->opened;
     struct Quiet final : Session {
+      explicit Quiet(std::shared_ptr<std::atomic<int>> l) : live(std::move(l)) { ++*live; }
+      ~Quiet() override { --*live; }
+      std::shared_ptr<std::atomic<int>> live;
       Result<void> feed(const float*, size_t, std::vector<RecognitionResult>&) override { return {}; }
       Result<void> finish(std::vector<RecognitionResult>&) override { return {}; }
     };
-    return std::unique_ptr<Session>(std::make_unique<Quiet>());
+    return std::unique_ptr<Session>(std::make_unique<Quiet>(live));
   }
 };
 

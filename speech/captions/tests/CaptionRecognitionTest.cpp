@@ -97,6 +97,22 @@ TEST_F(CaptionRecognitionTest, ALatePassLeavesTheNewerPassHooked) {
   EXPECT_FALSE(hooked(*channels[0]->input, c));
 }
 
+TEST_F(CaptionRecognitionTest, NoFeederOutlivesItsPassOrItsController) {
+  // A feeder left running reads the controller's ring after it is gone.
+  channels.push_back(test::fakeChannel(u"mic"_s, u"Mikrofon"_s, true, true));
+  Captions& c = make();
+  c.setLanguage(u"en_US"_s);
+  c.setHasLayers(true);
+  ASSERT_TRUE(c.state().is<Captions::State::Listening>());
+  EXPECT_EQ(*recognizer.live, 1);
+  c.stopListening();
+  EXPECT_EQ(*recognizer.live, 0);
+  c.startListening();
+  ASSERT_EQ(*recognizer.live, 1);
+  captions.reset();
+  EXPECT_EQ(*recognizer.live, 0);
+}
+
 TEST(CaptionFeederTest, ALateWakeRestartsTheSchedule) {
   struct Row {
     double previous, now, next;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Turns the three package archive into the 3D layer's three.js resource.
 
-The CommonJS build runs inside a function that hands it an `exports` object;
-each add-on module has its import lines turned into reads of THREE (or of the
+The library comes from its minified module builds (the core and the renderer
+module over it), each run inside a function whose import and export lists
+become reads of the core and a returned object: a third of the bytes of the
+CommonJS build, and the script engine's start-up is mostly parsing. Each add-on module has its import lines turned into reads of THREE (or of the
 add-ons bundled before it) and its exports attached to THREE. Regular files
 only are read from the archive; nothing is extracted to disk.
 Usage: bundle-three.py ARCHIVE OUT_JS OUT_LICENSE
@@ -80,6 +82,38 @@ def module(path, text):
     return '// examples/jsm/%s\n(function () {\n%s\n%s})();\n' % (path, text, attach)
 
 
+MIN_REEXPORT = re.compile(r'export\s*\{([^}]*)\}\s*from\s*"\./three\.core\.min\.js"\s*;?')
+MIN_IMPORT = re.compile(r'import\s*\{([^}]*)\}\s*from\s*"\./three\.core\.min\.js"\s*;?')
+MIN_EXPORT = re.compile(r'export\s*\{([^}]*)\}\s*;?')
+
+
+def minified(path, text, from_core):
+    """One minified module as a function expression that returns its exports."""
+    exported = []
+
+    def reexp(m):
+        exported.extend((('__core.' + a), b) for a, b in names(m.group(1)))
+        return ''
+
+    def imp(m):
+        return 'const { %s } = __core;' % ', '.join(a if a == b else '%s: %s' % (a, b) for a, b in names(m.group(1)))
+
+    def exp(m):
+        exported.extend(names(m.group(1)))
+        return ''
+
+    if from_core:
+        text, n_re = MIN_REEXPORT.subn(reexp, text)
+        text, n_imp = MIN_IMPORT.subn(imp, text)
+        if n_re != 1 or n_imp != 1:
+            sys.exit('bundle-three: %s does not read the core as this script knows' % path)
+    text, n_exp = MIN_EXPORT.subn(exp, text)
+    if n_exp != 1 or re.search(r'\b(import|export)\s*[{*]', text):
+        sys.exit('bundle-three: %s has module syntax this script does not know' % path)
+    result = ', '.join('%s: %s' % (b, a) for a, b in exported)
+    return '(function () {\n"use strict";\n%s\nreturn { %s };\n})()' % (text, result)
+
+
 def main():
     archive, out_js, out_license = sys.argv[1:4]
     files = {}
@@ -89,12 +123,12 @@ def main():
                 files[m.name] = m
         def read(name):
             return t.extractfile(files['package/' + name]).read().decode('utf-8')
-        core = read('build/three.cjs')
+        core = minified('build/three.core.min.js', read('build/three.core.min.js'), False)
+        renderer = minified('build/three.module.min.js', read('build/three.module.min.js'), True)
         parts = [
-            '// three.js 0.180.0 (MIT), https://threejs.org: build/three.cjs and add-ons from examples/jsm.\n',
-            'var THREE = (function () {\nvar exports = {};\nvar module = { exports: exports };\n',
-            core,
-            '\nreturn exports;\n})();\n',
+            '// three.js 0.180.0 (MIT), https://threejs.org: build/three.core.min.js, build/three.module.min.js\n'
+            '// and add-ons from examples/jsm.\n',
+            'var THREE = (function () {\nconst __core = %s;\nreturn %s;\n})();\n' % (core, renderer),
             'var __addons = {};\n',
         ]
         for path in ADDONS:

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <QString>
 
 namespace pellavo {
@@ -131,6 +133,25 @@ std::vector<StudioScene> liveDataDemo() {
   return {counts, words};
 }
 
+// The edited scene's layers selected in turn; each step holds the walk, so
+// it ends with its last step.
+struct LayerWalk {
+  QPointer<Switcher> sw;
+  std::vector<QUuid> layers;
+  LaunchActions* actions = nullptr;
+  std::function<void()> done;
+};
+
+void walkLayers(const std::shared_ptr<LayerWalk>& walk, size_t i) {
+  if (walk->sw && i < walk->layers.size()) {
+    walk->sw->selectLayer(walk->layers[i]);
+    walk->actions->after(2, [walk, i] { walkLayers(walk, i + 1); });
+    return;
+  }
+  walk->actions->log(QStringLiteral("[deneme] canlı veri denemesi bitti"));
+  walk->done();
+}
+
 }  // namespace
 
 void addSecretLiveSource(const std::optional<QString>& sourceID, Switcher& sw, LaunchActions& actions) {
@@ -163,21 +184,7 @@ void runLiveDemo(Switcher& sw, LaunchActions& actions, std::function<void()> don
   for (const StudioScene& s : sw.scenes())
     if (s.id == ids[1])
       for (const Layer& l : s.layers) layers.push_back(l.id);
-  QPointer<Switcher> guard(&sw);
-  auto step = std::make_shared<std::function<void(size_t)>>();
-  *step = [guard, layers, &actions, done = std::move(done), step](size_t i) {
-    if (guard && i < layers.size()) {
-      guard->selectLayer(layers[i]);
-      actions.after(2, [step, i] { (*step)(i + 1); });
-      return;
-    }
-    actions.log(QStringLiteral("[deneme] canlı veri denemesi bitti"));
-    // The chain ends here; the last copy of the step goes with this call.
-    auto finish = done;
-    step->operator=(nullptr);
-    finish();
-  };
-  (*step)(0);
+  walkLayers(std::make_shared<LayerWalk>(LayerWalk{&sw, std::move(layers), &actions, std::move(done)}), 0);
 }
 
 bool buildLaunchDemo(const QString& key, Switcher& sw) {

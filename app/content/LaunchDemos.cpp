@@ -1,6 +1,12 @@
 #include "app/content/LaunchDemos.h"
 
+#include "app/content/LaunchOptions.h"
 #include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+
+#include <QPointer>
+
+#include <memory>
 
 #include <QString>
 
@@ -87,7 +93,99 @@ StudioScene verticalDemo() {
   return scene(QStringLiteral("Dikey denemesi"), {card, wideOnly, title});
 }
 
+// A screen with made-up secrets, as the guard sees a capture, under a heading.
+// Names and words are looked up once, when the scene is made.
+StudioScene secretDemo() {
+  Layer screen = Layer::make(localized("Örnek ekran"), LayerKind::Source{kSecretDemoSource}, {0.04, 0.14, 0.92, 0.82});
+  Layer title = text(localized("Başlık"), localized("Gizli bilgiler yayına çıkmaz"), 56,
+                     TextStyle::Weight::bold, {0.04, 0.02, 0.92, 0.1});
+  return scene(localized("Gizli bilgi denemesi"), {screen, title});
+}
+
+Layer metric(const QString& name, const QString& path, const QString& label, Metric::Display display, NRect frame) {
+  Metric m;
+  m.path = path;
+  m.label = label;
+  m.display = display;
+  return Layer::make(name, LayerKind::Metric{m}, frame);
+}
+
+// The stream's values as the go-live engine keeps them: counts, and words.
+std::vector<StudioScene> liveDataDemo() {
+  StudioScene counts = scene(
+      localized("Canlı veri: sayılar"),
+      {metric(localized("İzleyici"), QStringLiteral("yayin.izleyici.toplam"), localized("İzleyici"),
+              Metric::Display::number, {0.06, 0.2, 0.26, 0.3}),
+       metric(localized("İzlenme"), QStringLiteral("yayin.izlenme.toplam"), localized("İzlenme"),
+              Metric::Display::bar, {0.37, 0.2, 0.26, 0.3}),
+       metric(localized("Abone"), QStringLiteral("yayin.abone.toplam"), localized("Abone"),
+              Metric::Display::ring, {0.68, 0.2, 0.26, 0.3}),
+       text(localized("Süre"), localized("Yayında %@", QStringLiteral("{{yayin.sure}}")), 44, TextStyle::Weight::medium,
+            {0.06, 0.62, 0.88, 0.1})});
+  StudioScene words = scene(
+      localized("Canlı veri: yazılar"),
+      {text(localized("Başlık"), QStringLiteral("{{yayin.baslik}}"), 72, TextStyle::Weight::heavy,
+            {0.06, 0.12, 0.88, 0.16}),
+       text(localized("Son takipçi"), localized("Son takipçi: %@", QStringLiteral("{{yayin.son.takipci}}")), 44,
+            TextStyle::Weight::medium, {0.06, 0.4, 0.88, 0.1}),
+       text(localized("Sohbet"), QStringLiteral("{{yayin.sohbet.yazar}}: {{yayin.sohbet.mesaj}}"), 40,
+            TextStyle::Weight::regular, {0.06, 0.56, 0.88, 0.1})});
+  return {counts, words};
+}
+
+// The edited scene's layers selected in turn; each step holds the walk, so
+// it ends with its last step.
+struct LayerWalk {
+  QPointer<Switcher> sw;
+  std::vector<QUuid> layers;
+  LaunchActions* actions = nullptr;
+  std::function<void()> done;
+};
+
+void walkLayers(const std::shared_ptr<LayerWalk>& walk, size_t i) {
+  if (walk->sw && i < walk->layers.size()) {
+    walk->sw->selectLayer(walk->layers[i]);
+    walk->actions->after(2, [walk, i] { walkLayers(walk, i + 1); });
+    return;
+  }
+  walk->actions->log(QStringLiteral("[deneme] canlı veri denemesi bitti"));
+  walk->done();
+}
+
 }  // namespace
+
+void addSecretLiveSource(const std::optional<QString>& sourceID, Switcher& sw, LaunchActions& actions) {
+  if (!sourceID) {
+    actions.log(QStringLiteral("[deneme] kayıtlı ekran kaynağı yok"));
+    return;
+  }
+  StudioScene s = scene(localized("Ekran denemesi"),
+                        {Layer::make(localized("Ekran"), LayerKind::Source{*sourceID}, {0, 0, 1, 1})});
+  sw.transient.insert(s.id);
+  const QUuid id = sw.addScene(std::move(s));
+  sw.setPreviewSceneID(id);
+  sw.take(true);
+  actions.log(QStringLiteral("[deneme] ekran kaynağı sahneye eklendi (kaydedilmez)"));
+}
+
+void runLiveDemo(Switcher& sw, LaunchActions& actions, std::function<void()> done) {
+  std::vector<QUuid> ids;
+  for (StudioScene& s : liveDataDemo()) {
+    sw.transient.insert(s.id);
+    ids.push_back(sw.addScene(std::move(s)));
+  }
+  sw.setPreviewSceneID(ids[0]);
+  sw.take(true);
+  sw.setEditingSceneID(ids[1]);
+  actions.openEditorWindow();
+  actions.log(QStringLiteral("[deneme] canlı veri denemesi: %1 sahne").arg(ids.size()));
+  // Each data layer of the edited scene in turn, so the inspector shows its binding.
+  std::vector<QUuid> layers;
+  for (const StudioScene& s : sw.scenes())
+    if (s.id == ids[1])
+      for (const Layer& l : s.layers) layers.push_back(l.id);
+  walkLayers(std::make_shared<LayerWalk>(LayerWalk{&sw, std::move(layers), &actions, std::move(done)}), 0);
+}
 
 bool buildLaunchDemo(const QString& key, Switcher& sw) {
   StudioScene s;
@@ -96,6 +194,7 @@ bool buildLaunchDemo(const QString& key, Switcher& sw) {
   else if (key == QLatin1String("groupdemo")) s = groupDemo();
   else if (key == QLatin1String("rotdemo")) s = rotationDemo();
   else if (key == QLatin1String("verticaldemo")) s = verticalDemo();
+  else if (key == QLatin1String("secretdemo")) s = secretDemo();
   else return false;
   sw.transient.insert(s.id);
   const QUuid id = sw.addScene(std::move(s));

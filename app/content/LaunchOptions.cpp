@@ -118,8 +118,11 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
   void run() {
     if (!sw_) return;
     untilDemo();
-    // The live demo builds live-data scenes, which this build cannot.
-    absent("demo");
+    if (has("demo")) {
+      auto self = shared_from_this();
+      runLiveDemo(*sw_, actions_, [self] { self->untilLiveTest(); });
+      return;
+    }
     untilLiveTest();
   }
 
@@ -195,7 +198,19 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
           QStringLiteral("demo"), name.isEmpty() ? QStringLiteral("Dahili Mikrofon") : name, 190, 0});
     }
     if (has("verticaldemo")) buildLaunchDemo(QStringLiteral("verticaldemo"), sw);
-    for (const char* key : {"secretdemo", "secretlive"}) absent(key);
+    LaunchActions::Screens* screens = actions_.screens();
+    if (has("secretdemo")) {
+      if (!screens) {
+        absent("secretdemo");
+      } else {
+        screens->showSecretSample(kSecretDemoSource);
+        buildLaunchDemo(QStringLiteral("secretdemo"), sw);
+      }
+    }
+    if (has("secretlive")) {
+      if (screens) addSecretLiveSource(screens->firstSaved(), sw, actions_);
+      else absent("secretlive");
+    }
     if (has("accountlink")) {
       if (account) account->startSignIn();
       else absent("accountlink");

@@ -85,6 +85,18 @@ class LaunchActions {
   };
   virtual Chat* chat() { return nullptr; }
 
+  // The screen sources as the secret guard's rows reach them; null while this build has none.
+  class Screens {
+   public:
+    virtual ~Screens() = default;
+    // The first saved screen source's id, or none when none is saved.
+    virtual std::optional<QString> firstSaved() const = 0;
+    // Keeps a drawn sample screen with made-up secrets coming under
+    // `sourceID`, through the secret guard like any captured screen.
+    virtual void showSecretSample(const QString& sourceID) = 0;
+  };
+  virtual Screens* screens() { return nullptr; }
+
   // The account service and the stream plans as their rows reach them; null while this build has none.
   class Account {
    public:

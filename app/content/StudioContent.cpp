@@ -13,6 +13,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/DemoChat.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "kits/library/KitLibraryServices.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/OAuthPage.h"
 #include "live/feeds/CategoryCatalog.h"
@@ -20,6 +21,8 @@
 #include "live/feeds/StreamPlans.h"
 #include "live/planning/PlanPanel.h"
 #include "platform/gfx/WindowPng.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "sources/screen/lab/SecretLab.h"
 #include "studio/editor/EditorShortcuts.h"
 #include "studio/editor/shell/SceneEditorView.h"
 #include "studio/look/Appearance.h"
@@ -118,6 +121,38 @@ class AppLaunchRecorder final : public LaunchActions::Recorder {
   bool isRecording() const override { return RecordCenter::shared().isRecording(); }
 };
 
+// The secret rows over the saved screen sources and the running guard.
+class AppLaunchScreens final : public LaunchActions::Screens {
+ public:
+  explicit AppLaunchScreens(QObject* owner) : owner_(owner) {}
+  // The kit library asks the studio's screen sources the same question.
+  std::optional<QString> firstSaved() const override {
+    const auto& first = KitLibraryServices::shared().firstScreenSource;
+    return first ? first() : std::nullopt;
+  }
+  // The guard reads the sample like a capture: drawn once, handed over every
+  // second so the stored picture never goes stale.
+  void showSecretSample(const QString& sourceID) override {
+    if (!owner_ || timer_) return;
+    uint64_t seed = 0x5eC12e7;
+    std::vector<SecretLab::Row> rows = SecretLab::fixtureRows(seed);
+    const std::vector<SecretLab::Row> decoys = SecretLab::decoyLines();
+    rows.insert(rows.end(), decoys.begin(), decoys.begin() + std::min<size_t>(8, decoys.size()));
+    const auto screen = SecretLab::render(rows, true, PixelBufferPool::create(2560, 1600, PixelFormat::bgra), 13, 0);
+    if (!screen) return;
+    PixelBufferRef picture = screen->buffer;
+    auto feed = [picture, sourceID] { SecretGuard::shared().submit(sourceID, picture); };
+    feed();
+    timer_ = new QTimer(owner_);
+    QObject::connect(timer_, &QTimer::timeout, timer_, feed);
+    timer_->start(1000);
+  }
+
+ private:
+  QPointer<QObject> owner_;
+  QPointer<QTimer> timer_;
+};
+
 class AppLaunchActions final : public LaunchActions {
  public:
   AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
@@ -153,6 +188,7 @@ class AppLaunchActions final : public LaunchActions {
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
   Recorder* recorder() override { return &recorder_; }
+  Screens* screens() override { return &screens_; }
 
  private:
   QPointer<QObject> owner_;
@@ -161,6 +197,7 @@ class AppLaunchActions final : public LaunchActions {
   EngineLaunchLive live_;
   AppLaunchAccount account_;
   AppLaunchRecorder recorder_;
+  AppLaunchScreens screens_{owner_};
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "app/wiring/KitWiring.h"
 
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/background/KitBackgroundFastPath.h"
 #include "kits/background/KitBackgroundItem.h"
+#include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensItem.h"
 #include "kits/lens/LensTrack.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
@@ -8,6 +11,7 @@
 #include "kits/previews/KitSheets.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
+#include "studio/compositor/lab/LabBackgrounds.h"
 
 namespace pellavo {
 
@@ -40,6 +44,19 @@ void wireKits() {
       frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
     return frames;
   };
+  // The engine lab's background check draws the installed pixel background kits on both paths.
+  LabBackgroundServices& lab = LabBackgroundServices::shared();
+  lab.plainShaderKits = [] {
+    std::vector<LabBackgroundServices::Kit> kits;
+    for (const auto& item : BackgroundLibrary::shared().items())
+      if (item->shader && !item->mesh && !item->three) kits.push_back({item->id, item->base, item->accent});
+    return kits;
+  };
+  lab.waitReady = [](const QString& id) {
+    const auto item = BackgroundLibrary::shared().item(id);
+    return item && item->shader && KitBackgroundFastPath::waitForPrograms(item->shader, kitShaderDevice());
+  };
+  lab.makeRuntime = [] { return std::make_shared<StudioBackgroundKits>(); };
   interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
     return KitSheets::interactionCoverBox(place);
   };

@@ -1,6 +1,7 @@
 // The launch rows that reach the go-live engine and the merged chat, on fakes
 // that record what they were asked, and a clock the test advances.
 
+#include "app/content/LaunchDemos.h"
 #include "app/content/LaunchOptions.h"
 #include "app/content/tests/SteppedActions.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -79,13 +80,25 @@ class FakeAccount final : public LaunchActions::Account {
   std::vector<QString>& calls_;
 };
 
+class FakeScreens final : public LaunchActions::Screens {
+ public:
+  explicit FakeScreens(std::vector<QString>& calls) : calls_(calls) {}
+  std::optional<QString> firstSaved() const override { return saved; }
+  void showSecretSample(const QString& sourceID) override { calls_.push_back("sample " + sourceID); }
+  std::optional<QString> saved;
+
+ private:
+  std::vector<QString>& calls_;
+};
+
 class ServiceActions final : public test::SteppedActions {
  public:
   void setLightAppearance(bool) override {}
-  void openEditorWindow() override {}
+  void openEditorWindow() override { calls.push_back("editor window"); }
   Live* live() override { return withServices ? &fakeLive : nullptr; }
   Chat* chat() override { return withServices ? &fakeChat : nullptr; }
   Account* account() override { return withServices ? &fakeAccount : nullptr; }
+  Screens* screens() override { return withServices ? &fakeScreens : nullptr; }
   bool bindEventForDemo(const QString& event, const QString& moment) override {
     bound.emplace_back(event, moment);
     return true;
@@ -97,6 +110,7 @@ class ServiceActions final : public test::SteppedActions {
   FakeLive fakeLive{calls};
   FakeChat fakeChat{calls};
   FakeAccount fakeAccount{calls};
+  FakeScreens fakeScreens{calls};
 };
 
 using LiveLaunchRowsTest = test::SwitcherTest;
@@ -123,7 +137,6 @@ TEST_F(LiveLaunchRowsTest, RowsReachTheServicesInTheirOrder) {
       // The table's order, not the options' order.
       {"recordlab;livefail=twitch;livedemo", {"demochat", failText, "selfcheck"}},
       {"livetest=rtmp://127.0.0.1/live", {}},
-      {"demo;recordlab", {"[deneme] demo: bu sürümde yok", "selfcheck"}},
       {"plantest", {"plantest"}},
       {"oauthpages=/tmp/sayfalar", {"oauth /tmp/sayfalar"}},
       {"oauthpages", {}},  // no folder: nothing written anywhere
@@ -210,14 +223,91 @@ TEST_F(LiveLaunchRowsTest, WithoutTheServicesEachRowSaysSo) {
   ServiceActions actions;
   actions.withServices = false;
   applyLaunchOptions(parseUiSnapshotOptions("livedemo;livefake;recordlab;kickchat=kanal;eventdemo=follow:x;"
-                                            "accountlink;oauthpages=/tmp/o;plantest"),
+                                            "accountlink;oauthpages=/tmp/o;plantest;secretlive;secretdemo"),
                      sw, actions);
   const std::vector<QString> want = {"[deneme] plantest: bu sürümde yok", "[deneme] oauthpages: bu sürümde yok",
+                                     "[deneme] secretdemo: bu sürümde yok", "[deneme] secretlive: bu sürümde yok",
                                      "[deneme] accountlink: bu sürümde yok",
                                      "[deneme] eventdemo: bu sürümde yok", "[deneme] livedemo: bu sürümde yok",
                                      "[deneme] livefake: bu sürümde yok", "[deneme] recordlab: bu sürümde yok",
                                      "[deneme] kickchat: bu sürümde yok"};
   EXPECT_EQ(actions.calls, want);
+  EXPECT_TRUE(actions.pending.empty());
+}
+
+// The guard's demo shows the drawn sample screen the guard reads; the live
+// row puts the first saved screen on program. Neither scene is saved.
+TEST_F(LiveLaunchRowsTest, TheSecretRowsShowTheGuardedSampleOrTheFirstSavedScreen) {
+  Switcher& sw = start();
+  auto shows = [](const StudioScene& s, const QString& source) {
+    return std::any_of(s.layers.begin(), s.layers.end(), [&](const Layer& l) {
+      const auto* kind = std::get_if<LayerKind::Source>(&l.kind.value);
+      return kind && kind->id == source;
+    });
+  };
+  struct Case {
+    const char* options;
+    std::optional<QString> saved;
+    std::vector<QString> calls;
+    std::optional<QString> source;  // what the added scene shows; none: no scene added
+    bool onProgram;
+  };
+  const QString saved = "screen:0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+  const Case cases[] = {
+      {"secretdemo", std::nullopt, {"sample " + kSecretDemoSource}, kSecretDemoSource, false},
+      {"secretlive", saved, {"[deneme] ekran kaynağı sahneye eklendi (kaydedilmez)"}, saved, true},
+      {"secretlive", std::nullopt, {"[deneme] kayıtlı ekran kaynağı yok"}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const size_t before = sw.scenes().size();
+    ServiceActions actions;
+    actions.fakeScreens.saved = c.saved;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
+    EXPECT_EQ(actions.calls, c.calls) << c.options;
+    if (!c.source) {
+      EXPECT_EQ(sw.scenes().size(), before) << c.options;
+      continue;
+    }
+    ASSERT_EQ(sw.scenes().size(), before + 1) << c.options;
+    const StudioScene& added = sw.scenes().back();
+    EXPECT_TRUE(sw.transient.contains(added.id)) << c.options;
+    EXPECT_TRUE(shows(added, *c.source)) << c.options;
+    if (c.onProgram)
+      EXPECT_EQ(sw.programSceneID(), added.id) << c.options;
+    else
+      EXPECT_EQ(sw.editingSceneID(), added.id) << c.options;
+  }
+}
+
+// The live-data demo puts its scenes up at once and walks the edited one's
+// layers; the rows after it wait for its end.
+TEST_F(LiveLaunchRowsTest, TheLiveDataDemoHoldsTheLaterRowsUntilItIsOver) {
+  Switcher& sw = start();
+  const size_t before = sw.scenes().size();
+  ServiceActions actions;
+  applyLaunchOptions(parseUiSnapshotOptions("recordlab;livefake;demo"), sw, actions);
+  EXPECT_EQ(actions.calls, (std::vector<QString>{"editor window", "[deneme] canlı veri denemesi: 2 sahne"}));
+  ASSERT_EQ(sw.scenes().size(), before + 2);
+  const StudioScene& counts = sw.scenes()[before];
+  const StudioScene& words = sw.scenes()[before + 1];
+  for (const StudioScene* s : {&counts, &words}) EXPECT_TRUE(sw.transient.contains(s->id)) << s->name.toStdString();
+  EXPECT_EQ(sw.programSceneID(), counts.id);
+  EXPECT_EQ(sw.editingSceneID(), words.id);
+  // Every layer of both shows a value of the stream.
+  for (const StudioScene* s : {&counts, &words})
+    for (const Layer& l : s->layers) {
+      const auto* metric = std::get_if<LayerKind::Metric>(&l.kind.value);
+      const auto* text = std::get_if<LayerKind::Text>(&l.kind.value);
+      EXPECT_TRUE((metric && metric->metric.path.startsWith("yayin.")) || (text && text->text.contains("{{yayin.")))
+          << l.name.toStdString();
+    }
+  ASSERT_FALSE(words.layers.empty());
+  EXPECT_EQ(sw.selection(), QSet<QUuid>{words.layers.front().id});
+  actions.advance(100);
+  EXPECT_EQ(sw.selection(), QSet<QUuid>{words.layers.back().id});
+  ASSERT_GE(actions.calls.size(), 3u);
+  const std::vector<QString> tail(actions.calls.end() - 3, actions.calls.end());
+  EXPECT_EQ(tail, (std::vector<QString>{"[deneme] canlı veri denemesi bitti", "fake", "selfcheck"}));
   EXPECT_TRUE(actions.pending.empty());
 }
 

@@ -1,9 +1,11 @@
+#include "studio/compositor/GlQuadRenderer.h"
 #include "studio/compositor/QuadRenderer.h"
 #include "studio/compositor/lab/GlExperiments.h"
 #include "studio/compositor/lab/LabMeasures.h"
 #include "studio/compositor/lab/LabModes.h"
 #include "studio/compositor/lab/Probes.h"
 
+#include "platform/gpu/GlDevice.h"
 #include "platform/media/FrameReader.h"
 #include "platform/media/PictureScaler.h"
 #include "platform/picture/BandWorkers.h"
@@ -30,8 +32,6 @@ void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<d
 double millisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-QString noGL(const QString& what) { return localized("%@: yok (GL yolu bu yapıda yok)", what); }
 
 const QStringList kMeasured = {"ci-pb",     "ci-soft",  "ci-soft-blur", "ci-recreate", "ci-two",  "ci-two-default",
                                "keep-pbimage", "keep-none", "keep-shared", "poster", "vt-scale", "vt-decode",
@@ -105,7 +105,10 @@ int poolReuse(const Out& out) {
 int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out) {
   MemorySteps m{out};
   m.step(localized("başlangıç"));
-  out(noGL(localized("GL cihazı ve kuyruğu")));
+  // The lab's GL device, as `submit` and `rpmem` make it; without one the
+  // picture path is still measured and the GL steps say why they are missing.
+  const std::shared_ptr<GlDevice> device = labDevice(out);
+  if (device) m.step(localized("GL cihazı ve kuyruğu"));
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   m.step(localized("resim bağlamı"));
   auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
@@ -133,11 +136,27 @@ int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out) {
     } else {
       renderer.endFrame();
     }
+    // The same frame's plan through the quad renderer of the GL device.
+    if (device) {
+      renderer.render(scenes.front(), false, 1920, 1080, 20);
+      if (renderer.lastPlan &&
+          GlQuadRenderer::draw(*device, *renderer.lastPlan, *buffer, 1920, 1080, std::chrono::milliseconds(60000))) {
+        renderer.endFrame();
+        m.step(localized("GL dörtgen çizici (bir kare)"));
+      } else {
+        renderer.endFrame();
+      }
+    }
   }
   // The scene renderer and its pieces are gone with the scope above.
   pause(1);
   m.step(localized("önbellekler boşaltıldı"));
-  out(noGL(localized("ekran kartı (bizim cihaz)")));
+  if (!device)
+    out(localized("ekran kartı (bizim cihaz): GL yok"));
+  else if (const auto freeMiB = deviceFreeMiB(*device))
+    out(localized("ekran kartı (bizim cihaz): boş %d MB", *freeMiB));
+  else
+    out(localized("ekran kartı (bizim cihaz): sürücü belleğini bildirmiyor (%@)", device->info().renderer));
   return 0;
 }
 

@@ -131,8 +131,9 @@ std::vector<PixelBufferRef> takeBuffers(int count, int width, int height) {
 
 Picture redPicture(double w, double h) { return Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, w, h)); }
 
-// The device's free video memory in MiB where the driver tells it (NVIDIA's
-// and AMD's extensions); none elsewhere, a software rasteriser included.
+}  // namespace
+
+// NVIDIA's and AMD's extensions tell it; a software rasteriser does not.
 std::optional<int64_t> deviceFreeMiB(GlDevice& device) {
   auto value = std::make_shared<std::optional<int64_t>>();
   device.run([value] {
@@ -158,6 +159,8 @@ std::optional<int64_t> deviceFreeMiB(GlDevice& device) {
   return *value;
 }
 
+namespace {
+
 struct Programs {
   GLuint mark = 0, fill = 0, read = 0, buffer = 0;
   QString messages;
@@ -176,7 +179,11 @@ bool compileKernels(GlDevice& device, const std::shared_ptr<Programs>& programs,
   return false;
 }
 
-std::shared_ptr<GlDevice> makeDevice(const Out& out) {
+std::shared_ptr<GlDevice> makeDevice(const Out& out) { return labDevice(out); }
+
+}  // namespace
+
+std::shared_ptr<GlDevice> labDevice(const Out& out) {
   auto made = GlDevice::create();
   if (!made) {
     out(localized("GL yok: %@", made.failure().message));
@@ -184,8 +191,6 @@ std::shared_ptr<GlDevice> makeDevice(const Out& out) {
   }
   return std::move(*made);
 }
-
-}  // namespace
 
 int glSubmit(const Out& out) {
   const auto device = makeDevice(out);

@@ -6,7 +6,19 @@
 
 #include "studio/compositor/lab/LabModes.h"
 
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+class GlDevice;
+}
+
 namespace pellavo::lab {
+
+// The lab's own GL device; null, with the reason printed, when none can be made.
+std::shared_ptr<GlDevice> labDevice(const Out& out);
+// The device's free video memory in MiB where the driver tells it; none elsewhere.
+std::optional<int64_t> deviceFreeMiB(GlDevice& device);
 
 // The processor time of one frame's GL work, per texture set-up, over 300 frames.
 int glSubmit(const Out& out);

@@ -4,6 +4,8 @@
 #include "platform/media/Encoder.h"
 #include "support/Localized.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,12 @@ bool sameShape(const PixelBuffer& a, const PixelBuffer& b) {
 }
 
 }  // namespace
+
+void writeLabPng(const PixelBuffer& buffer, const QString& path) {
+  QImage image(buffer.plane(0), buffer.width(), buffer.height(), buffer.bytesPerRow(0),
+               QImage::Format_ARGB32_Premultiplied);
+  image.convertToFormat(QImage::Format_RGBA8888).save(path);
+}
 
 std::optional<ByteDifference> comparePlane(const PixelBuffer& a, const PixelBuffer& b, int plane) {
   if (!sameShape(a, b) || plane < 0 || plane >= a.planeCount()) return std::nullopt;

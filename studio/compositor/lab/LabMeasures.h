@@ -36,6 +36,9 @@ std::optional<Psnr> psnr(const PixelBuffer& a, const PixelBuffer& b);
 // "PSNR %.2f dB, ortalama fark %.2f", or the sizes when they differ.
 QString psnrLine(const PixelBuffer& a, const PixelBuffer& b);
 
+// The BGRA picture as an 8-bit RGBA PNG; a failed write only costs the picture.
+void writeLabPng(const PixelBuffer& buffer, const QString& path);
+
 // One frame through libx264 (High, 6 Mbit/s, BT.709) and back through
 // libavcodec, as a BGRA picture.
 Result<PixelBufferRef> h264RoundTrip(const PixelBufferRef& picture);

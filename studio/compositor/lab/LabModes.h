@@ -34,6 +34,11 @@ int parity(const std::vector<StudioScene>& scenes, const QString& folder, const 
 // engine's conversions against the libraries'.
 int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out);
 
+// `bgparity <folder> [--time]`: every installed pixel background kit on the
+// CPU path and the GL path at 720p and 1080p; with `timed` the time a frame
+// takes on each. 0 when every kit drew on both paths within 2 of each other.
+int backgroundParity(const QString& folder, bool timed, const Out& out);
+
 // The run length of `quadmem`: the number given, else 20 s.
 double quadMemorySeconds(const std::optional<QString>& word);
 

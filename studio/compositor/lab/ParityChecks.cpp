@@ -16,7 +16,6 @@
 #include "support/Localized.h"
 
 #include <QDir>
-#include <QImage>
 
 #include <cmath>
 
@@ -37,13 +36,6 @@ std::shared_ptr<GlDevice> parityDevice() {
 }
 
 constexpr std::chrono::milliseconds kParityTimeout{60000};
-
-// Written as 8-bit RGBA; a failed write only costs the picture.
-void writePng(const PixelBuffer& buffer, const QString& path) {
-  QImage image(buffer.plane(0), buffer.width(), buffer.height(), buffer.bytesPerRow(0),
-               QImage::Format_ARGB32_Premultiplied);
-  image.convertToFormat(QImage::Format_RGBA8888).save(path);
-}
 
 std::optional<size_t> firstPictureLayer(const std::vector<Layer>& layers) {
   for (size_t i = 0; i < layers.size(); ++i)
@@ -185,13 +177,13 @@ int parity(const std::vector<StudioScene>& scenes, const QString& folder, const 
   int worst = 0, compared = 0, failed = 0;
   // Each pair: the CPU picture and the GL one, both written.
   auto compare = [&](const QString& name, const PixelBuffer& cpu, const PixelBufferRef& gl) {
-    writePng(cpu, folder + QLatin1Char('/') + name + QStringLiteral("-cpu.png"));
+    writeLabPng(cpu, folder + QLatin1Char('/') + name + QStringLiteral("-cpu.png"));
     if (!gl) {
       failed += 1;
       out(name + QStringLiteral(": GL çizemedi"));
       return;
     }
-    writePng(*gl, folder + QLatin1Char('/') + name + QStringLiteral("-gl.png"));
+    writeLabPng(*gl, folder + QLatin1Char('/') + name + QStringLiteral("-gl.png"));
     const int d = maxChannelDifference(cpu, *gl);
     compared += 1;
     worst = std::max(worst, d);
@@ -303,8 +295,8 @@ int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, co
                                      int(plan->quads.size()), d->largest, d->mean, d->over2, d->over8));
       if (h == 1080) {
         if (c.name == QStringLiteral("0")) conversionChecks(picturePath, *context, out);
-        writePng(*picturePath, folder + QLatin1Char('/') + c.name + QStringLiteral("-resim.png"));
-        writePng(*quadPath, folder + QLatin1Char('/') + c.name + QStringLiteral("-dortgen.png"));
+        writeLabPng(*picturePath, folder + QLatin1Char('/') + c.name + QStringLiteral("-resim.png"));
+        writeLabPng(*quadPath, folder + QLatin1Char('/') + c.name + QStringLiteral("-dortgen.png"));
       }
     }
   }

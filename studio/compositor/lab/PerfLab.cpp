@@ -249,13 +249,9 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   const bool hasArgument = at + 1 < args.size() && !args[at + 1].startsWith(QStringLiteral("--"));
 
   const QString next = hasArgument ? args[at + 1] : QString();
-  // Background kits compare their CPU drawing with their GL drawing; until
-  // the studio has background kits there is nothing to compare. That check
-  // reads no scenes.
-  if (hasArgument && *word == QStringLiteral("bgparity")) {
-    context.out(localized("parite: arka plan kitleri henüz yok (hareketli arka plan kitleriyle gelecek), karşılaştırılan bir şey yok"));
-    return 1;
-  }
+  // The background kits' check reads no scenes.
+  if (hasArgument && *word == QStringLiteral("bgparity"))
+    return lab::backgroundParity(next, line.has(QStringLiteral("--time")), context.out);
   // The moment tiles' load check reads no scenes. Without a number the word
   // "moments" falls through to the usage text below.
   if (hasArgument && *word == QStringLiteral("moments")) {

@@ -5,7 +5,8 @@
 //
 //   pellavo --perflab <seconds> [--hidden] [--count] [--record]
 //   pellavo --perflab takeline | submit | poolreuse | cimem | rpmem <variant> | quadmem [s]
-//                   | parity <folder> | quadparity <folder> | bgparity <folder> | moments <s>
+//                   | parity <folder> | quadparity <folder> | bgparity <folder> [--time]
+//                   | moments <s>
 
 #include "support/CommandLine.h"
 

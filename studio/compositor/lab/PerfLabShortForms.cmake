@@ -37,11 +37,54 @@ foreach(output program onizleme dikey kucuk)
   endforeach()
 endforeach()
 lab(bench 0 "H\\.264 BGRA girdi: PSNR [0-9.]+ dB" --perflab quadparity "${WORK}/quad")
-lab(bench 1 "(arka plan kitleri henüz yok|no background kits yet)" --perflab bgparity "${WORK}/bg")
+# Two small pixel background kits, one drawn below the output size and
+# enlarged, one with a finishing pass, in a private packages root.
+set(kit "${WORK}/kits/installed/lab.fixture")
+file(MAKE_DIRECTORY "${kit}/backgrounds" "${kit}/assets")
+file(WRITE "${kit}/assets/bands.metal" "float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) {
+  float band = 0.5 + 0.5 * sin(uv.x * 18.0 + uv.y * 7.0 + k.phase);
+  return float4(mix(k.base, k.accent, band * (0.4 + 0.6 * k.level)), 1.0);
+}
+")
+file(WRITE "${kit}/assets/glow.metal" "float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) {
+  float r = length((uv - 0.5) * float2(size.x / size.y, 1.0));
+  return float4(mix(k.accent, k.base, smoothstep(0.1, 0.6, r)), 1.0);
+}
+float4 finish(float4 color, float2 size, float2 uv, float time, KitBack k) {
+  return float4(color.rgb * (1.0 - 0.4 * length(uv - 0.5)), 1.0);
+}
+")
+file(WRITE "${kit}/backgrounds/bands.json" "{\"kit\": 1, \"type\": \"background\", \"name\": \"Bands\", \"shader\": {\"asset\": \"bands.metal\"}, \"colors\": {\"base\": \"#101820\", \"accent\": \"#FF7B2C\"}, \"resolution\": 360}")
+file(WRITE "${kit}/backgrounds/glow.json" "{\"kit\": 1, \"type\": \"background\", \"name\": \"Glow\", \"shader\": {\"asset\": \"glow.metal\"}, \"colors\": {\"base\": \"#06121C\", \"accent\": \"#3DE0A0\"}}")
+set(entries "")
+foreach(name bands glow)
+  list(APPEND entries "{\"id\":\"kit:lab.fixture/${name}\",\"folder\":\"${kit}\",\"origin\":{\"package\":\"lab.fixture\",\"version\":\"1\",\"item\":\"backgrounds/${name}.json\",\"revision\":\"r1\"}}")
+endforeach()
+list(JOIN entries "," entries)
+file(WRITE "${WORK}/kits/backgrounds.json" "[${entries}]")
+file(MAKE_DIRECTORY "${WORK}/nokits")
+# Each kit at both sizes on both paths, within 2 of each other, so no picture is written.
+set(ENV{PELLAVO_KIT_ROOT} "${WORK}/kits")
+set(compared "(arka plan|backgrounds): 2 [^\n]*\n")
+foreach(name bands glow)
+  foreach(h 720 1080)
+    string(APPEND compared "kit:lab.fixture/${name} ${h}p: (en çok|largest) [0-2],[^\n]*\n")
+  endforeach()
+endforeach()
+lab(bench 0 "${compared}(en büyük fark|largest difference): [0-2]" --perflab bgparity "${WORK}/bg")
+file(GLOB written "${WORK}/bg/*.png")
+if(written)
+  message(FATAL_ERROR "bgparity wrote pictures of kits whose paths agree: ${written}")
+endif()
+lab(bench 0 "kit:lab.fixture/glow 1080p: [^\n]* · (kare|frame): CPU [0-9.]+ ms [^\n]*GL [0-9.]+ ms"
+    --perflab bgparity "${WORK}/bg" --time)
+set(ENV{PELLAVO_KIT_ROOT} "${WORK}/nokits")
+lab(bench 1 "(arka plan|backgrounds): 0 [^\n]*\n[^\n]*: 0\n" --perflab bgparity "${WORK}/bg")
+unset(ENV{PELLAVO_KIT_ROOT})
 lab(bench 0 "(6 tampon dokusu \\(her karede yeni doku\\)|6 buffer textures \\(a new texture every frame\\)): (kare başına işlemci|processor) [0-9.]+ ms" --perflab submit)
 lab(empty 1 "(sahneler okunamadı|the scenes could not be read)" --perflab submit)
 lab(bench 0 "(tur 40|round 40): [^\n]*3," --perflab poolreuse)
-lab(bench 0 "(önbellekler boşaltıldı|caches emptied)" --perflab cimem)
+lab(bench 0 "(GL cihazı ve kuyruğu|GL device and queue) [^\n]*\n.*(önbellekler boşaltıldı|caches emptied)[^\n]*\n(ekran kartı \\(bizim cihaz\\)|graphics card \\(our device\\)): " --perflab cimem)
 lab(bench 0 "ci-pb: [+-][0-9]+ MB" --perflab rpmem ci-pb)
 lab(bench 0 "vt-encode: [+-][0-9]+ MB" --perflab rpmem vt-encode)
 lab(bench 0 "(ortak kuyruklu GL|GL picture renderer on the shared)[^\n]*\nqueues: [+-][0-9]+ MB" --perflab rpmem queues)

@@ -1,16 +1,11 @@
 #include "kits/background/KitBackShader.h"
 
-#include "kits/background/KitBackgroundDraw.h"
-#include "kits/background/KitBackgroundStrands.h"
+#include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRules.h"
-#include "platform/gpu/MslTranslate.h"
 #include "support/HexDigest.h"
 
-#include <QHash>
 #include <QRegularExpression>
-
-#include <mutex>
 
 namespace pellavo {
 
@@ -18,26 +13,9 @@ namespace {
 
 constexpr int64_t kStepLimit = 16384;
 
-template <typename T>
-struct Cache {
-  std::mutex lock;
-  QHash<QString, std::shared_ptr<const T>> entries;
-};
-
-Cache<KitBackShader>& pixelCache() {
-  static Cache<KitBackShader> cache;
+KitProgram::Cache<KitBackShader>& pixelCache() {
+  static KitProgram::Cache<KitBackShader> cache(KitBackShader::kCacheLimit);
   return cache;
-}
-
-Cache<KitMeshShader>& strandCache() {
-  static Cache<KitMeshShader> cache;
-  return cache;
-}
-
-QString dashed(const QStringList& lines) {
-  QStringList out;
-  for (const QString& l : lines) out << QStringLiteral("- ") + l;
-  return out.join(QLatin1Char('\n'));
 }
 
 // The background's own part of the preamble: KitBack with its spectrum,
@@ -73,10 +51,7 @@ vec4 kitImg(sampler2D pic, vec2 size, vec2 uv) {
 )";
 
 QString body(const QString& translated, bool takesSet) {
-  QString text = kitShaderPreamble(QString::fromLatin1(kBack), false, false);
-  text += QStringLiteral("\n#line 1\n");
-  text += translated;
-  text += QStringLiteral("\n#line 9000\n");
+  QString text = KitProgram::authorText(kitShaderPreamble(QString::fromLatin1(kBack), false, false), translated);
   text += QStringLiteral(
       "uniform vec2 kitSize;\nuniform float kitTime;\nuniform vec4 kitP;\nuniform KitBack kitBack;\n"
       "uniform vec2 kitOffset;\n");
@@ -112,6 +87,10 @@ QString KitBackShader::fallbackSentence() {
          backgroundSignature() +
          QStringLiteral(" (add `, KitSet s` at the end to read settings); the optional second function is ") +
          finishSignature();
+}
+
+std::string KitBackShader::programName(const QString& fragment) {
+  return ("bg:" + hexDigest(sha256(fragment.toUtf8()))).toStdString();
 }
 
 QString KitBackShader::mainFragment(const QString& translated, bool takesSet) {
@@ -151,11 +130,7 @@ KitBackShader::KitBackShader(QString digest, QString source, QString main, QStri
 
 KitBackShader::Compiled KitBackShader::compile(const QString& source) {
   const QString digest = hexDigest(sha256((QStringLiteral("arka plan:") + source).toUtf8()));
-  auto& cache = pixelCache();
-  {
-    std::lock_guard lock(cache.lock);
-    if (auto it = cache.entries.find(digest); it != cache.entries.end()) return *it;
-  }
+  if (auto cached = pixelCache().find(digest)) return *cached;
   QStringList problems = kitrules::checkSource(source, QStringLiteral("background"), backgroundSignature());
   const QString stripped = stripShaderComments(source);
   static const QRegularExpression finishCall(QStringLiteral("\\bfinish\\s*\\("));
@@ -163,98 +138,22 @@ KitBackShader::Compiled KitBackShader::compile(const QString& source) {
   if (hasFinish && kitrules::loopSteps(stripped, QStringLiteral("finish")) > kStepLimit) {
     problems << QStringLiteral("finish() can run more than %1 loop steps per pixel").arg(kStepLimit);
   }
-  if (!problems.isEmpty()) return dashed(problems);
+  if (!problems.isEmpty()) return KitProgram::dashed(problems);
   const bool takesSet = kitrules::takesKitSet(stripped, QStringLiteral("background"));
-  const MslTranslation translated = translateMsl(source);
-  if (!translated.problems.empty()) {
-    QStringList lines;
-    for (const MslProblem& p : translated.problems) lines << QStringLiteral("line %1: %2").arg(p.line).arg(p.message);
-    return dashed(lines);
-  }
+  const KitProgram::Translation translated = KitProgram::translate(source);
+  if (!translated.failure.isEmpty()) return translated.failure;
   const QString main = mainFragment(translated.glsl, takesSet);
   const QString finish = hasFinish ? finishFragment(translated.glsl, takesSet) : QString();
   for (const QString& fragment : {main, finish}) {
     if (fragment.isEmpty()) continue;
-    const auto built = buildBackgroundProgram(fragment);
-    if (!built) return QStringLiteral("- the shader cannot be compiled: no GL device");
-    if (!built->isEmpty()) return mapKitCompilerErrors(*built, fallbackSentence());
+    const QString failure = KitProgram::build(programName(fragment), fragment.toStdString(), fallbackSentence());
+    if (!failure.isEmpty()) return failure;
   }
   auto shader = std::make_shared<const KitBackShader>(digest, source, main, finish, takesSet);
-  std::lock_guard lock(cache.lock);
-  if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
-  cache.entries.insert(digest, shader);
+  pixelCache().insert(digest, shader);
   return shader;
 }
 
-int KitBackShader::cacheSize() {
-  std::lock_guard lock(pixelCache().lock);
-  return static_cast<int>(pixelCache().entries.size());
-}
-
-const QString& KitMeshShader::pointSignature() {
-  static const QString s = QStringLiteral("KitPoint point(int v, int i, KitMesh k)");
-  return s;
-}
-
-const QString& KitMeshShader::lightSignature() {
-  static const QString s = QStringLiteral("float4 light(float4 a, float4 b, KitMesh k)");
-  return s;
-}
-
-const QString& KitMeshShader::finishSignature() {
-  static const QString s = QStringLiteral(
-      "float3 finish(float3 light, float3 glow1, float3 glow2, float3 glow3, float2 uv, float2 px, KitMesh k)");
-  return s;
-}
-
-KitMeshShader::KitMeshShader(QString digest, QString source, bool takesSet,
-                             std::shared_ptr<const GlowPipelines> pipelines)
-    : digest_(std::move(digest)), source_(std::move(source)), pipelines_(std::move(pipelines)), takesSet_(takesSet) {
-  reactsToSound_ = kitBackReactsToSound(stripShaderComments(source_));
-}
-
-KitMeshShader::Compiled KitMeshShader::compile(const QString& source) {
-  const QString digest = hexDigest(sha256((QStringLiteral("tel:") + source).toUtf8()));
-  auto& cache = strandCache();
-  {
-    std::lock_guard lock(cache.lock);
-    if (auto it = cache.entries.find(digest); it != cache.entries.end()) return *it;
-  }
-  QStringList problems = kitrules::checkSource(source, QStringLiteral("point"), pointSignature());
-  const QString stripped = stripShaderComments(source);
-  static const QRegularExpression light(QStringLiteral("\\blight\\s*\\("));
-  static const QRegularExpression finish(QStringLiteral("\\bfinish\\s*\\("));
-  if (!light.match(stripped).hasMatch()) problems << QStringLiteral("define the light function: ") + lightSignature();
-  if (!finish.match(stripped).hasMatch()) {
-    problems << QStringLiteral("define the finish function: ") + finishSignature();
-  }
-  const bool takesSet = kitrules::takesKitSet(stripped, QStringLiteral("point"));
-  for (const QString& name : {QStringLiteral("light"), QStringLiteral("finish")}) {
-    if (kitrules::takesKitSet(stripped, name) != takesSet) {
-      problems << QStringLiteral(
-          "point, light and finish must all take `KitSet s` as their last parameter, or none of them");
-    }
-  }
-  if (!problems.isEmpty()) return dashed(problems);
-  const MslTranslation translated = translateMsl(source);
-  if (!translated.problems.empty()) {
-    QStringList lines;
-    for (const MslProblem& p : translated.problems) lines << QStringLiteral("line %1: %2").arg(p.line).arg(p.message);
-    return dashed(lines);
-  }
-  auto built = compileKitStrands(translated.glsl, takesSet);
-  if (auto* failure = std::get_if<QString>(&built)) return *failure;
-  auto shader = std::make_shared<const KitMeshShader>(
-      digest, source, takesSet, std::get<std::shared_ptr<const GlowPipelines>>(std::move(built)));
-  std::lock_guard lock(cache.lock);
-  if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
-  cache.entries.insert(digest, shader);
-  return shader;
-}
-
-int KitMeshShader::cacheSize() {
-  std::lock_guard lock(strandCache().lock);
-  return static_cast<int>(strandCache().entries.size());
-}
+int KitBackShader::cacheSize() { return pixelCache().size(); }
 
 }  // namespace pellavo

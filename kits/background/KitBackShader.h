@@ -5,7 +5,7 @@
 // `KitBack` carrying the colours, the sound, the spectrum and the glyph and
 // image pictures. A strand background defines `point`, `light` and `finish`;
 // its sources are checked with the same rules and compiled into the two
-// programs of the bloom stage.
+// programs of the bloom stage (KitMeshShader.cpp, with the strand library).
 //
 // Two process-wide caches (pixel 25, strand 13 entries; emptied whole at the
 // limit) sit under their own locks, held only for a lookup or an insert.
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <variant>
 
 namespace pellavo {
@@ -35,6 +36,8 @@ class KitBackShader {
   // samples the enlarged main picture as `kitSrc`.
   static QString mainFragment(const QString& translated, bool takesSet);
   static QString finishFragment(const QString& translated, bool takesSet);
+  // The name a fragment text's program has on the kit device.
+  static std::string programName(const QString& fragment);
 
   const QString& digest() const { return digest_; }
   const QString& source() const { return source_; }

@@ -20,10 +20,6 @@ namespace gl {
 class Texture;
 }
 
-// Compiles a fragment text on the kit device: none when no device or the
-// job did not run in time, empty text on success, else the compiler's log.
-std::optional<QString> buildBackgroundProgram(const QString& fragment);
-
 struct KitBackDraw {
   using Vec4 = std::array<float, 4>;
   int width = 0, height = 0;        // the main pass

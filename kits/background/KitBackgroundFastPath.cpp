@@ -1,6 +1,7 @@
 #include "kits/background/KitBackgroundFastPath.h"
 
 #include "kits/background/KitBackShader.h"
+#include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "platform/SerialQueue.h"
 #include "platform/gpu/Gl.h"
@@ -21,10 +22,6 @@
 namespace pellavo {
 
 namespace {
-
-using namespace std::chrono_literals;
-// Compiles take a few hundred milliseconds on a software rasteriser.
-constexpr std::chrono::milliseconds kFastCompileTimeout = 20s;
 
 SerialQueue& fastCompileQueue() {
   static auto* queue = new SerialQueue("pellavo.background.gl");  // lives for the process: a compile may run at exit
@@ -224,7 +221,7 @@ KitBackgroundFastPath::Programs KitBackgroundFastPath::programs(const std::share
     auto job = std::make_shared<Job>();
     const auto device = weak.lock();
     const bool ran = device && device->run([shader, job] { job->ok = kitBackPrograms(*shader, &job->messages); },
-                                           kFastCompileTimeout);
+                                           KitProgram::kCompileTimeout);
     if (!ran) job->messages = QStringLiteral("GL cihazı zamanında yanıt vermedi");
     {
       FastRegistry& r = fastRegistry();

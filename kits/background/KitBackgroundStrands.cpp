@@ -19,68 +19,6 @@ constexpr std::chrono::milliseconds kFrameTimeout = 10s;
 constexpr int kUniforms = 40;
 constexpr int kSpectrum = 48;
 
-const char* const kMesh = R"(struct KitMesh {
-  vec2 size; float time; float phase; float level; float onset; vec4 bands; float scale; float quality;
-  vec3 base; vec3 accent; float light; vec4 p; float vertices; float instances; float spec[48];
-};
-struct KitPoint { vec2 pos; vec4 a; vec4 b; };
-float kitMeshBand(KitMesh k, float i) { return k.spec[int(clamp(floor(i), 0.0, 47.0))]; }
-float kitMeshSpec(KitMesh k, float f) {
-  float x = clamp(f, 0.0, 1.0) * 47.0; int i0 = int(floor(x)); int i1 = min(i0 + 1, 47);
-  return mix(k.spec[i0], k.spec[i1], fract(x));
-}
-vec3 kitAces(vec3 x) { return aces(x); }
-float kitGrain(vec2 px, float t) { return grain(px, t); }
-#define SPEC(k, f) kitMeshSpec((k), (f))
-#define BAND(k, i) kitMeshBand((k), float(i))
-)";
-
-// The entries. Clip space has y up while row 0 of the targets is the
-// picture's top, so the strip positions are mirrored vertically here.
-const char* const kEntries = R"(uniform float glowParams0[40];
-uniform float glowParams1[48];
-KitMesh kitMeshBuild() {
-  KitMesh k;
-  k.size = vec2(glowParams0[0], glowParams0[1]); k.time = glowParams0[2]; k.phase = glowParams0[3];
-  k.level = glowParams0[4]; k.onset = glowParams0[5]; k.scale = glowParams0[6]; k.quality = glowParams0[7];
-  k.bands = vec4(glowParams0[8], glowParams0[9], glowParams0[10], glowParams0[11]);
-  k.base = vec3(glowParams0[12], glowParams0[13], glowParams0[14]);
-  k.accent = vec3(glowParams0[15], glowParams0[16], glowParams0[17]);
-  k.light = dot(k.base, vec3(0.299, 0.587, 0.114)) > 0.5 ? 1.0 : 0.0;
-  k.p = vec4(glowParams0[18], glowParams0[19], glowParams0[20], glowParams0[21]);
-  k.vertices = glowParams0[22]; k.instances = glowParams0[23];
-  for (int i = 0; i < 48; ++i) k.spec[i] = glowParams1[i];
-  return k;
-}
-KitSet kitMeshSet() {
-  KitSet s;
-  for (int i = 0; i < 16; ++i) s.v[i] = glowParams0[24 + i];
-  return s;
-}
-#ifdef GLOW_VERTEX
-out vec4 kitVaryA;
-out vec4 kitVaryB;
-void kitMeshVertex() {
-  KitPoint q = point(gl_VertexID, gl_InstanceID, kitMeshBuild()KIT_SET_ARG);
-  gl_Position = vec4(q.pos.x, -q.pos.y, 0.0, 1.0);
-  kitVaryA = q.a;
-  kitVaryB = q.b;
-}
-#endif
-#ifdef GLOW_FRAGMENT
-in vec4 kitVaryA;
-in vec4 kitVaryB;
-void kitMeshFragment() { kitOut = vec4(max(light(kitVaryA, kitVaryB, kitMeshBuild()KIT_SET_ARG).rgb, 0.0), 0.0); }
-#endif
-#ifdef GLOW_FINAL
-void kitMeshFinal() {
-  vec3 o = finish(texture(glowHdr, glowUv).rgb, texture(glowBlur1, glowUv).rgb, texture(glowBlur2, glowUv).rgb,
-                  texture(glowBlur3, glowUv).rgb, glowUv, gl_FragCoord.xy, kitMeshBuild()KIT_SET_ARG);
-  kitOut = vec4(clamp(o, 0.0, 1.0), 1.0);
-}
-#endif
-)";
-
 struct StrandRun {
   std::shared_ptr<GlowStage> stage;
   std::shared_ptr<const GlowPipelines> pipelines;
@@ -108,39 +46,6 @@ void drawRun(StrandRun& run) {
 }
 
 }  // namespace
-
-QString kitStrandLibrary(const QString& translated, bool takesSet) {
-  QString text = kitShaderPreamble(QString::fromLatin1(kMesh), false, false);
-  // The glow stage puts its own version line and prelude first.
-  if (text.startsWith(QLatin1String("#version"))) text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-  text += QStringLiteral("\n#line 1\n");
-  text += translated;
-  text += QStringLiteral("\n#line 9000\n");
-  text += takesSet ? QStringLiteral("#define KIT_SET_ARG , kitMeshSet()\n") : QStringLiteral("#define KIT_SET_ARG\n");
-  text += QLatin1String(kEntries);
-  return text;
-}
-
-QString kitStrandFallbackSentence() {
-  return QStringLiteral("- a function is missing or has the wrong parameters. They must be exactly: ") +
-         KitMeshShader::pointSignature() + QStringLiteral(" · ") + KitMeshShader::lightSignature() +
-         QStringLiteral(" · ") + KitMeshShader::finishSignature() +
-         QStringLiteral(" (add `, KitSet s` at the end of all three to read settings)");
-}
-
-std::variant<std::shared_ptr<const GlowPipelines>, QString> compileKitStrands(const QString& translated,
-                                                                               bool takesSet) {
-  auto built = GlowStage::makePipelines(kitShaderDevice(), kitStrandLibrary(translated, takesSet),
-                                        QStringLiteral("kitMeshVertex"), QStringLiteral("kitMeshFragment"),
-                                        QStringLiteral("kitMeshFinal"));
-  if (!built) {
-    if (built.failure().code == QLatin1String("GlowStage")) {
-      return QStringLiteral("- the shader cannot be compiled: no GL device");
-    }
-    return mapKitCompilerErrors(built.failure().detail, kitStrandFallbackSentence());
-  }
-  return std::make_shared<const GlowPipelines>(std::move(built).value());
-}
 
 std::optional<Picture> drawKitStrands(const KitBackgroundItem& item, const KitBackgroundPlayer::Request& r,
                                       const KitBackgroundPlayer::Clock& clock, std::shared_ptr<GlowStage>& stage) {

@@ -1,45 +1,19 @@
 #include "kits/lens/KitLensShader.h"
 
+#include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRules.h"
-#include "platform/gpu/GlDevice.h"
-#include "platform/gpu/GlProgram.h"
-#include "platform/gpu/MslTranslate.h"
 #include "support/HexDigest.h"
 
-#include <QHash>
 #include <QRegularExpression>
-
-#include <mutex>
 
 namespace pellavo {
 
-namespace kitlensgl {
-// The lens programs of the current GL thread (KitLensKernel.cpp).
-gl::ProgramCache& programs();
-}  // namespace kitlensgl
-
 namespace {
 
-using namespace std::chrono_literals;
-
-// Compiles take 140–200 ms on a software rasteriser; a busy machine gets room.
-constexpr std::chrono::milliseconds kCompileTimeout = 20s;
-
-std::mutex& cacheLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-QHash<QString, std::shared_ptr<const KitLensShader>>& kernelCache() {
-  static QHash<QString, std::shared_ptr<const KitLensShader>> cache;
+KitProgram::Cache<KitLensShader>& kernelCache() {
+  static KitProgram::Cache<KitLensShader> cache(KitLensShader::kKernelCacheLimit);
   return cache;
-}
-
-QString dashed(const QStringList& lines) {
-  QStringList out;
-  for (const QString& l : lines) out << QStringLiteral("- ") + l;
-  return out.join(QLatin1Char('\n'));
 }
 
 QString entrySentence() {
@@ -88,10 +62,7 @@ const QString& KitLensShader::entrySignature() {
 }
 
 QString kitLensFragment(const QString& translated, bool takesSet) {
-  QString text = kitShaderPreamble(QString::fromLatin1(kLensBlock), false, false);
-  text += QStringLiteral("\n#line 1\n");
-  text += translated;
-  text += QStringLiteral("\n#line 9000\n");
+  QString text = KitProgram::authorText(kitShaderPreamble(QString::fromLatin1(kLensBlock), false, false), translated);
   text += QStringLiteral(
       "uniform sampler2D kitSrc;\nuniform vec2 kitSize;\nuniform float kitTime;\nuniform float kitAmount;\n"
       "uniform vec4 kitP;\nuniform KitLens kitLens;\n");
@@ -120,53 +91,23 @@ KitLensShader::KitLensShader(QString digest, const QString& source) : digest_(st
 
 KitLensShader::Compiled KitLensShader::compile(const QString& source) {
   const QString digest = sha256Hex(QStringLiteral("mercek:") + source);
-  {
-    std::lock_guard lock(cacheLock());
-    if (auto it = kernelCache().find(digest); it != kernelCache().end()) return *it;
-  }
+  if (auto cached = kernelCache().find(digest)) return *cached;
   const QStringList problems = kitrules::checkSource(source, QStringLiteral("lens"), entrySignature());
-  if (!problems.isEmpty()) return dashed(problems);
+  if (!problems.isEmpty()) return KitProgram::dashed(problems);
   // Taken from the source as written, comments included.
   const bool takesSet = kitrules::takesKitSet(source, QStringLiteral("lens"));
-  const MslTranslation translated = translateMsl(source);
-  if (!translated.problems.empty()) {
-    QStringList lines;
-    for (const MslProblem& p : translated.problems) lines << QStringLiteral("line %1: %2").arg(p.line).arg(p.message);
-    return dashed(lines);
-  }
+  const KitProgram::Translation translated = KitProgram::translate(source);
+  if (!translated.failure.isEmpty()) return translated.failure;
   auto shader = std::make_shared<KitLensShader>(digest, source);
   shader->takesSet_ = takesSet;
   shader->glsl_ = kitLensFragment(translated.glsl, takesSet);
-
-  const auto device = kitShaderDevice();
-  if (!device) return QStringLiteral("- the shader cannot be compiled: no GL device");
-  struct Job {
-    std::string name, fragment;
-    QString messages;
-    bool ok = false;
-  };
-  auto job = std::make_shared<Job>();
-  job->name = ("lens:" + digest).toStdString();
-  job->fragment = shader->glsl_.toStdString();
-  const bool ran = device->run(
-      [job] {
-        auto& programs = kitlensgl::programs();
-        job->ok = programs.get(job->name, job->fragment.c_str()) != 0;
-        if (!job->ok) job->messages = programs.messages(job->name);
-      },
-      kCompileTimeout);
-  if (!ran) return QStringLiteral("- the shader could not be compiled in time");
-  if (!job->ok) return mapKitCompilerErrors(job->messages, entrySentence());
-
-  std::lock_guard lock(cacheLock());
-  if (kernelCache().size() >= kKernelCacheLimit) kernelCache().clear();
+  const QString failure =
+      KitProgram::build(("lens:" + digest).toStdString(), shader->glsl_.toStdString(), entrySentence());
+  if (!failure.isEmpty()) return failure;
   kernelCache().insert(digest, shader);
   return std::shared_ptr<const KitLensShader>(shader);
 }
 
-int KitLensShader::kernelCacheSize() {
-  std::lock_guard lock(cacheLock());
-  return static_cast<int>(kernelCache().size());
-}
+int KitLensShader::kernelCacheSize() { return kernelCache().size(); }
 
 }  // namespace pellavo

@@ -6,10 +6,11 @@
 // reads; the GL program itself lives per context (keyed by the digest), so a
 // replaced device simply compiles again.
 //
-// Two process-wide caches sit under one lock, held only for a lookup or an
-// insert: compiled shaders by digest (25 at most) and results by file path
+// Two process-wide caches, each under its own lock held only for a lookup or
+// an insert: compiled shaders by digest (25 at most) and results by file path
 // (65 at most, failures included). At their limit they are emptied whole.
 
+#include "kits/shader/KitShaderDevice.h"
 #include "kits/shader/KitTextAtlas.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Picture.h"
@@ -25,7 +26,6 @@
 
 namespace pellavo {
 
-class GlDevice;
 class PictureRenderer;
 
 class KitShader {
@@ -95,29 +95,13 @@ class KitShader {
   bool usesText_ = false;
 };
 
-// The GL device kit shaders compile and run on: the studio's when the frame
-// engine chose the GL path, otherwise one of their own, made on first use.
-// Null when no GL context can be made.
-std::shared_ptr<GlDevice> kitShaderDevice();
-
 // The complete fragment source for an effect's translated text (internal to
 // the compiler; visible for tests).
 QString kitShaderFragment(const QString& translated, bool extended, bool takesSet, bool usesText);
-// Mesa's "0:LINE(COL): error: MESSAGE" lines as the author's problems (the
-// first six, repeats removed); lines from 9000 on give `entrySentence`.
-QString mapKitCompilerErrors(const QString& log, const QString& entrySentence);
 
 // The kit function library with the given picture macros (PIC for effects,
 // FROM/TO/… for transitions), the KitMore struct when extended and one form
 // of KitSet; what every kit entry wrapper starts with.
 QString kitShaderPreamble(const QString& pictureMacros, bool extended, bool usesText);
-
-// A BGRA buffer of that size from a shared pool (a dozen sizes at most), or a
-// fresh one while every pooled one is still out; shared with the transition kernels.
-PixelBufferRef kitPooledBuffer(int width, int height);
-// The picture's pixels over the rectangle, rows top-down: its own buffer when
-// that is already exactly the rectangle, else drawn into a pooled buffer.
-PixelBufferRef kitDrawnPixels(const Picture& picture, const RectF& rect, int width, int height,
-                              const PictureRenderer& renderer);
 
 }  // namespace pellavo

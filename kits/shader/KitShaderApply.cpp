@@ -4,55 +4,22 @@
 
 #include "kits/shader/KitShader.h"
 
+#include "kits/shader/KitProgram.h"
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlDevice.h"
-#include "platform/gpu/GlProgram.h"
-#include "platform/gpu/GlQueue.h"
-#include "platform/gpu/GlUploads.h"
 #include "platform/picture/PictureRenderer.h"
 
-#include <QHash>
-
 #include <cmath>
-#include <cstring>
-#include <map>
-#include <mutex>
+#include <functional>
 
 namespace pellavo {
 
-namespace kitgl {
-gl::ProgramCache& programs();
-}  // namespace kitgl
-
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr std::chrono::milliseconds kRunTimeout = GlQueue::kDefaultTimeout;
-
-PixelBufferRef exactBuffer(const Picture& picture, const PictureRenderer& renderer) {
-  if (auto buffer = picture.buffer()) return buffer;
-  const RectF e = picture.extent();
-  return renderer.renderBuffer(picture, e);
-}
-
-struct DeviceState {
-  gl::ProgramCache programs;
-  gl::UploadCache uploads;
-  gl::TexturePool targets;
-  GLuint linear = 0;
-  ~DeviceState() {
-    if (linear) glDeleteSamplers(1, &linear);
-  }
-};
-const char kStateKey = 0;
-
-// Everything one draw needs, shared with the GL job (which may outlive its caller).
+// Everything one draw reads, shared with the GL job (which may outlive its caller).
 struct Run {
-  std::string name;
-  std::string fragment;
   int width = 0, height = 0;
-  PixelBufferRef src, past[3], glyphs, soft, output;
+  PixelBufferRef src, past[3], glyphs, soft;
   std::vector<float> layout;
   float time = 0, amount = 0, sound = 0;
   std::array<float, 4> p{};
@@ -60,117 +27,32 @@ struct Run {
   std::array<std::array<float, 4>, 6> more{};
   std::array<std::array<float, 4>, 4> set{};
   std::array<float, 4> textInfo{}, textMore{};
-  bool ok = false;
 };
 
-DeviceState& deviceState() {
-  return GlDevice::threadState<DeviceState>(&kStateKey, [] { return std::make_shared<DeviceState>(); });
-}
-
-void drawRun(Run& run) {
-  auto& state = deviceState();
-  const GLuint program = state.programs.get(run.name, run.fragment.c_str());
-  if (!program) return;
-  if (!state.linear) {
-    glGenSamplers(1, &state.linear);
-    glSamplerParameteri(state.linear, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(state.linear, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(state.linear, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(state.linear, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
-  std::vector<std::shared_ptr<gl::Texture>> held;
-  int unit = 0;
-  auto bind = [&](const char* uniform, const PixelBuffer& buffer) -> bool {
-    // Uploads bind their texture to the active unit: make that this one, so
-    // an upload never takes the place of a texture bound before.
-    glActiveTexture(GL_TEXTURE0 + unit);
-    auto texture = state.uploads.plane(buffer, 0);
-    if (!texture) return false;
-    held.push_back(texture);
-    glBindTexture(GL_TEXTURE_2D, texture->id());
-    glBindSampler(static_cast<GLuint>(unit), state.linear);
-    glUniform1i(glGetUniformLocation(program, uniform), unit);
-    ++unit;
-    return true;
-  };
-  glUseProgram(program);
-  if (!bind("kitSrc", *run.src)) return;
-  glUniform2f(glGetUniformLocation(program, "kitSize"), static_cast<float>(run.width), static_cast<float>(run.height));
-  glUniform1f(glGetUniformLocation(program, "kitTime"), run.time);
-  glUniform1f(glGetUniformLocation(program, "kitAmount"), run.amount);
-  glUniform1f(glGetUniformLocation(program, "kitSound"), run.sound);
-  glUniform4fv(glGetUniformLocation(program, "kitP"), 1, run.p.data());
+bool bindRun(const Run& run, KitProgram::Draw& draw) {
+  if (!draw.bind({"kitSrc"}, *run.src)) return false;
+  draw.set("kitSize", static_cast<float>(run.width), static_cast<float>(run.height));
+  draw.set("kitTime", run.time);
+  draw.set("kitAmount", run.amount);
+  draw.set("kitSound", run.sound);
+  draw.set("kitP", run.p);
   if (run.extended) {
-    const auto& m = run.more;  // eyes, mouth, face, palms, tips, hands
-    auto set2 = [&](const char* name, float x, float y) { glUniform2f(glGetUniformLocation(program, name), x, y); };
-    auto set1 = [&](const char* name, float x) { glUniform1f(glGetUniformLocation(program, name), x); };
-    set2("kitMore.eyeL", m[0][0], m[0][1]);
-    set2("kitMore.eyeR", m[0][2], m[0][3]);
-    set2("kitMore.mouth", m[1][0], m[1][1]);
-    set1("kitMore.mouthOpen", m[1][2]);
-    set1("kitMore.faceOn", m[1][3]);
-    set2("kitMore.face", m[2][0], m[2][1]);
-    set2("kitMore.faceSize", m[2][2], m[2][3]);
-    set2("kitMore.hand1", m[3][0], m[3][1]);
-    set2("kitMore.hand2", m[3][2], m[3][3]);
-    set2("kitMore.tip1", m[4][0], m[4][1]);
-    set2("kitMore.tip2", m[4][2], m[4][3]);
-    set1("kitMore.hand1On", m[5][0]);
-    set1("kitMore.hand2On", m[5][1]);
-    set1("kitMore.pinch1", m[5][2]);
-    set1("kitMore.pinch2", m[5][3]);
+    draw.setTracking("kitMore", run.more.data());
     const char* names[3] = {"kitMore.past1", "kitMore.past2", "kitMore.past3"};
     for (int k = 0; k < 3; ++k) {
-      if (!bind(names[k], run.past[k] ? *run.past[k] : *run.src)) return;
+      if (!draw.bind({names[k]}, run.past[k] ? *run.past[k] : *run.src)) return false;
     }
   }
-  gl::Texture layout;
   if (run.takesSet) {
-    float v[16];
-    for (int k = 0; k < 16; ++k) v[k] = run.set[static_cast<size_t>(k / 4)][static_cast<size_t>(k % 4)];
-    glUniform1fv(glGetUniformLocation(program, "kitSet.v[0]"), 16, v);
-    if (run.usesText) {
-      if (!bind("kitSet.tg", *run.glyphs) || !bind("kitSet.ts", *run.soft)) return;
-      const int n = std::max(1, static_cast<int>(run.layout.size() / 4));
-      glActiveTexture(GL_TEXTURE0 + unit);
-      layout = gl::Texture(n, 1, GL_RGBA32F);
-      glBindTexture(GL_TEXTURE_2D, layout.id());
-      // Uploads leave their pixel buffer bound; this one comes from memory.
-      glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, 1, GL_RGBA, GL_FLOAT, run.layout.data());
-      glBindSampler(static_cast<GLuint>(unit), 0);
-      glUniform1i(glGetUniformLocation(program, "kitSet.tl"), unit);
-      ++unit;
-      glUniform4fv(glGetUniformLocation(program, "kitSet.ti"), 1, run.textInfo.data());
-      glUniform4fv(glGetUniformLocation(program, "kitSet.tj"), 1, run.textMore.data());
-    }
+    draw.setSettings(run.set);
+    if (run.usesText && !draw.bindText(*run.glyphs, *run.soft, run.layout, run.textInfo, run.textMore)) return false;
   }
-  auto target = state.targets.take(run.width, run.height, GL_RGBA8);
-  {
-    gl::RenderTarget bound(*target);
-    if (!bound.complete()) return;
-    glDisable(GL_BLEND);
-    gl::drawWhole(program);
-  }
-  // The device may be the studio's: leave its units as the picture passes expect them.
-  for (int k = 0; k < unit; ++k) glBindSampler(static_cast<GLuint>(k), 0);
-  glActiveTexture(GL_TEXTURE0);
-  std::vector<uint8_t> rows;
-  if (!gl::readBackRows(*target, rows)) return;
-  const size_t rowBytes = static_cast<size_t>(run.width) * 4;
-  for (int y = 0; y < run.height; ++y) std::memcpy(run.output->row(y), rows.data() + y * rowBytes, rowBytes);
-  run.output->setOpaque(true);
-  state.uploads.endFrame();
-  state.targets.endFrame();
-  run.ok = true;
+  return true;
 }
 
 float clamped01(double v) { return std::isnan(v) ? 0.f : static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 
 }  // namespace
-
-gl::ProgramCache& kitgl::programs() { return deviceState().programs; }
 
 std::array<std::array<float, 4>, 4> KitShader::shaderVectors(const std::vector<float>& settings) {
   std::array<std::array<float, 4>, 4> out{};
@@ -210,8 +92,6 @@ Picture KitShader::apply(const Picture& picture, const KitMore* more, const std:
   if (!device) return picture;
   const Arguments args = arguments(rect, time, amount, sound);
   auto run = std::make_shared<Run>();
-  run->name = ("kit:" + digest_).toStdString();
-  run->fragment = glsl_.toStdString();
   run->width = width;
   run->height = height;
   run->time = args.time;
@@ -221,30 +101,34 @@ Picture KitShader::apply(const Picture& picture, const KitMore* more, const std:
   run->extended = extended_;
   run->takesSet = takesSet_;
   run->usesText = usesText_;
-  run->src = kitDrawnPixels(picture, rect, width, height, renderer);
+  KitPixels pixels(renderer, rect, width, height);
+  run->src = pixels.framed(picture);
   if (!run->src) return picture;
   if (extended_) {
     const KitMore neutral;
     const KitMore& m = more ? *more : neutral;
     run->more = moreArguments(m);
     for (size_t k = 0; k < 3; ++k) {
-      if (k < m.past.size() && m.past[k]) run->past[k] = kitDrawnPixels(*m.past[k], rect, width, height, renderer);
+      if (k < m.past.size() && m.past[k]) run->past[k] = pixels.framed(*m.past[k]);
     }
   }
   if (takesSet_) run->set = shaderVectors(settings);
   if (usesText_) {
     const auto atlas = KitTextAtlas::make(text, rect.height());
-    run->glyphs = exactBuffer(atlas.glyphs, renderer);
-    run->soft = exactBuffer(atlas.soft, renderer);
+    run->glyphs = pixels.whole(atlas.glyphs);
+    run->soft = pixels.whole(atlas.soft);
     if (!run->glyphs || !run->soft) return picture;
     run->layout = atlas.layout;
     run->textInfo = atlas.info;
     run->textMore = atlas.more;
   }
-  run->output = kitPooledBuffer(width, height);
-  if (!run->output) return picture;
-  if (!device->run([run] { drawRun(*run); }, kRunTimeout) || !run->ok) return picture;
-  return Picture::fromBuffer(run->output).translated(rect.minX(), rect.minY());
+  const auto output = kitPooledBuffer(width, height);
+  if (!output) return picture;
+  if (!KitProgram::run(*device, ("kit:" + digest_).toStdString(), glsl_.toStdString(), width, height, output,
+                       [run](KitProgram::Draw& draw) { return bindRun(*run, draw); })) {
+    return picture;
+  }
+  return Picture::fromBuffer(output).translated(rect.minX(), rect.minY());
 }
 
 double KitShader::measureCost(const Picture& picture, const PictureRenderer& renderer) const {
@@ -269,37 +153,6 @@ double KitShader::measureCost(const Picture& picture, const PictureRenderer& ren
     return apply(cropped, nullptr, {}, text, frame, 1.3, 1, {0.5f, 0.5f, 0.5f, 0.5f}, 0.5, renderer);
   });
   return std::max(0.0, shaded - base) * 1000;
-}
-
-PixelBufferRef kitPooledBuffer(int width, int height) {
-  static std::mutex lock;
-  static std::map<std::pair<int, int>, std::shared_ptr<PixelBufferPool>> pools;
-  std::shared_ptr<PixelBufferPool> pool;
-  {
-    std::lock_guard guard(lock);
-    auto it = pools.find({width, height});
-    if (it == pools.end()) {
-      if (pools.size() >= 12) pools.clear();
-      auto made = PixelBufferPool::create(width, height, PixelFormat::bgra);
-      if (!made) return nullptr;
-      it = pools.emplace(std::make_pair(width, height), std::move(made)).first;
-    }
-    pool = it->second;
-  }
-  if (auto buffer = pool->make()) return buffer;
-  return PixelBuffer::make(width, height, PixelFormat::bgra);  // every pooled one is still out
-}
-
-PixelBufferRef kitDrawnPixels(const Picture& picture, const RectF& rect, int width, int height,
-                              const PictureRenderer& renderer) {
-  if (auto buffer = picture.buffer(); buffer && buffer->format() == PixelFormat::bgra && rect.minX() == 0 &&
-                                      rect.minY() == 0 && buffer->width() == width && buffer->height() == height) {
-    return buffer;
-  }
-  auto buffer = kitPooledBuffer(width, height);
-  if (!buffer) return nullptr;
-  if (!renderer.render(picture, *buffer, {rect.minX(), rect.minY()})) return nullptr;
-  return buffer;
 }
 
 }  // namespace pellavo

@@ -4,6 +4,8 @@
 
 #include "kits/shader/KitShader.h"
 
+#include "kits/shader/KitProgram.h"
+
 namespace pellavo {
 
 namespace {
@@ -138,10 +140,8 @@ QString kitShaderPreamble(const QString& pictureMacros, bool extended, bool uses
 }
 
 QString kitShaderFragment(const QString& translated, bool extended, bool takesSet, bool usesText) {
-  QString text = kitShaderPreamble(QStringLiteral("#define PIC(uv) kitPic(src, size, (uv))\n"), extended, usesText);
-  text += QStringLiteral("\n#line 1\n");
-  text += translated;
-  text += QStringLiteral("\n#line 9000\n");
+  QString text = KitProgram::authorText(
+      kitShaderPreamble(QStringLiteral("#define PIC(uv) kitPic(src, size, (uv))\n"), extended, usesText), translated);
   text += QStringLiteral(
       "uniform sampler2D kitSrc;\nuniform vec2 kitSize;\nuniform float kitTime;\nuniform float kitAmount;\n"
       "uniform vec4 kitP;\nuniform float kitSound;\n");

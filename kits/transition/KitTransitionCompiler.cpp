@@ -1,40 +1,20 @@
 #include "kits/transition/KitTransitionCompiler.h"
 
+#include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRules.h"
 #include "kits/transition/KitTransitionKernel.h"
-#include "platform/gpu/GlDevice.h"
-#include "platform/gpu/MslTranslate.h"
 #include "support/HexDigest.h"
 
-#include <QHash>
 #include <QRegularExpression>
-
-#include <mutex>
 
 namespace pellavo {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Compiles take 140–200 ms on a software rasteriser; a busy machine gets room.
-constexpr std::chrono::milliseconds kCompileTimeout = 20s;
-
-std::mutex& cacheLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-QHash<QString, std::shared_ptr<const KitTransition>>& kernelCache() {
-  static QHash<QString, std::shared_ptr<const KitTransition>> cache;
+KitProgram::Cache<KitTransition>& kernelCache() {
+  static KitProgram::Cache<KitTransition> cache(KitTransitionCompiler::kKernelCacheLimit);
   return cache;
-}
-
-QString dashed(const QStringList& lines) {
-  QStringList out;
-  for (const QString& l : lines) out << QStringLiteral("- ") + l;
-  return out.join(QLatin1Char('\n'));
 }
 
 QString entrySentence() {
@@ -99,10 +79,8 @@ QString kitTransitionFragment(const QString& translated, const KitTransition& t)
   // (and its entry sentence), not fail on an unknown type in its own line.
   static const QRegularExpression more(QStringLiteral("\\bKitMore\\b"));
   const bool declareMore = t.extended || more.match(translated).hasMatch();
-  QString text = kitShaderPreamble(QString::fromLatin1(kTransitionMacros), declareMore, t.usesText);
-  text += QStringLiteral("\n#line 1\n");
-  text += translated;
-  text += QStringLiteral("\n#line 9000\n");
+  QString text =
+      KitProgram::authorText(kitShaderPreamble(QString::fromLatin1(kTransitionMacros), declareMore, t.usesText), translated);
   text += QStringLiteral(
       "uniform sampler2D kitFrom;\nuniform sampler2D kitTo;\nuniform sampler2D kitPrev;\nuniform sampler2D "
       "kitVideoPic;\nuniform vec2 kitSize;\nuniform float kitProgress;\nuniform float kitTime;\nuniform vec4 kitP;\n");
@@ -120,12 +98,9 @@ QString kitTransitionFragment(const QString& translated, const KitTransition& t)
 
 KitTransitionCompiler::Compiled KitTransitionCompiler::compile(const QString& source) {
   const QString digest = sha256Hex(QStringLiteral("geçiş:") + source);
-  {
-    std::lock_guard lock(cacheLock());
-    if (auto it = kernelCache().find(digest); it != kernelCache().end()) return *it;
-  }
+  if (auto cached = kernelCache().find(digest)) return *cached;
   const QStringList problems = kitrules::checkSource(source, QStringLiteral("transition"), baseSignature());
-  if (!problems.isEmpty()) return dashed(problems);
+  if (!problems.isEmpty()) return KitProgram::dashed(problems);
   const QString stripped = stripShaderComments(source);
   const bool takesSet = kitrules::takesKitSet(stripped, QStringLiteral("transition"));
   if (!takesSet && textCalls().match(stripped).hasMatch()) {
@@ -138,12 +113,8 @@ KitTransitionCompiler::Compiled KitTransitionCompiler::compile(const QString& so
       "\\btransition\\s*\\(\\s*sampler\\s+\\w+\\s*,\\s*sampler\\s+\\w+\\s*,\\s*sampler\\s+prev\\b"));
   const bool feedback = feedbackForm.match(source).hasMatch();
 
-  const MslTranslation translated = translateMsl(source);
-  if (!translated.problems.empty()) {
-    QStringList lines;
-    for (const MslProblem& p : translated.problems) lines << QStringLiteral("line %1: %2").arg(p.line).arg(p.message);
-    return dashed(lines);
-  }
+  const KitProgram::Translation translated = KitProgram::translate(source);
+  if (!translated.failure.isEmpty()) return translated.failure;
   auto transition = std::make_shared<KitTransition>();
   setFlags(*transition, source, feedback, takesSet);
   transition->digest = digest;
@@ -152,22 +123,14 @@ KitTransitionCompiler::Compiled KitTransitionCompiler::compile(const QString& so
   program->fragment = kitTransitionFragment(translated.glsl, *transition).toStdString();
   program->flags = *transition;
 
-  const auto device = kitShaderDevice();
-  if (!device) return QStringLiteral("- the shader cannot be compiled: no GL device");
-  const auto built = buildTransitionProgram(*device, program, kCompileTimeout);
-  if (!built) return QStringLiteral("- the shader could not be compiled in time");
-  if (!built->isEmpty()) return mapKitCompilerErrors(*built, entrySentence());
+  const QString failure = KitProgram::build(program->name, program->fragment, entrySentence());
+  if (!failure.isEmpty()) return failure;
 
   transition->kernel = [program](const KitKernelCall& call) { return runTransitionKernel(program, call); };
-  std::lock_guard lock(cacheLock());
-  if (kernelCache().size() >= kKernelCacheLimit) kernelCache().clear();
   kernelCache().insert(digest, transition);
   return std::shared_ptr<const KitTransition>(transition);
 }
 
-int KitTransitionCompiler::kernelCacheSize() {
-  std::lock_guard lock(cacheLock());
-  return static_cast<int>(kernelCache().size());
-}
+int KitTransitionCompiler::kernelCacheSize() { return kernelCache().size(); }
 
 }  // namespace pellavo

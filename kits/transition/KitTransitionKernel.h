@@ -7,27 +7,16 @@
 
 #include "studio/compositor/KitTransition.h"
 
-#include <QString>
-
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace pellavo {
-
-class GlDevice;
 
 struct TransitionProgram {
   std::string name;
   std::string fragment;
   KitTransition flags;  // without its kernel
 };
-
-// Compiles the program on the device: none when the job did not run in
-// time, an empty text on success, else the compiler's messages.
-std::optional<QString> buildTransitionProgram(GlDevice& device, const std::shared_ptr<const TransitionProgram>& program,
-                                              std::chrono::milliseconds timeout);
 
 // The frame for the call's arguments (in the compositor's order); an empty
 // picture when nothing came out.

@@ -7,11 +7,11 @@
 #include "studio/look/StudioStyleParts.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
@@ -144,6 +144,9 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
       if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)) return;
       break;
     case PE_FrameDefaultButton: return;
+    case PE_IndicatorCheckBox:
+      stylepart::paintCheckBox(*painter, option, a);
+      return;
     case PE_PanelMenu:
       stylepart::paintMenuPanel(*painter, option->rect, a);
       return;
@@ -203,6 +206,20 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
     case CE_MenuBarEmptyArea:
       painter->fillRect(option->rect, option->palette.window());
       return;
+    // A thin capsule, filled up to the progress in the ink; a busy bar keeps Fusion's moving stripes.
+    case CE_ProgressBarGroove:
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      look::fillRounded(*painter, QRectF(option->rect), look::capsuleRadius(QRectF(option->rect)), Palette::primary(a, 0.09));
+      painter->restore();
+      return;
+    case CE_ProgressBarContents:
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
+          bar && bar->maximum > bar->minimum && (bar->state & State_Horizontal)) {
+        stylepart::paintProgress(*painter, bar, a);
+        return;
+      }
+      break;
     case CE_ShapedFrame:
       if (textBox(widget)) {
         paintFieldPanel(*painter, QRectF(option->rect), option, a);
@@ -312,7 +329,19 @@ QRect StudioStyle::subControlRect(ComplexControl control, const QStyleOptionComp
       return stylepart::scrollBarRect(bar, part, kScrollKnobLeast);
   if (control == CC_SpinBox)
     if (const auto* box = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) return stylepart::spinBoxRect(box, part);
+  // The text of an editable combo box (and of a date field with its calendar) starts clear of the well's rounding.
+  if (control == CC_ComboBox && part == SC_ComboBoxEditField)
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && combo->editable)
+      return QProxyStyle::subControlRect(control, option, part, widget).adjusted(3, 0, 0, 0);
   return QProxyStyle::subControlRect(control, option, part, widget);
+}
+
+QRect StudioStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+  // A framed field's text starts as far in as a text box's, clear of the well's rounding.
+  if (element == SE_LineEditContents)
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option); frame && frame->lineWidth > 0)
+      return QProxyStyle::subElementRect(element, option, widget).adjusted(3, 0, -3, 0);
+  return QProxyStyle::subElementRect(element, option, widget);
 }
 
 QSize StudioStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,

@@ -43,6 +43,43 @@ void paintField(QPainter& p, const QRectF& box, const QStyleOption* option, Appe
   p.restore();
 }
 
+void paintCheckBox(QPainter& p, const QStyleOption* option, Appearance a) {
+  const QRectF area = QRectF(option->rect);
+  const double side = std::min(area.width(), area.height());
+  const QRectF box(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+  const bool on = option->state & QStyle::State_On;
+  const bool partly = option->state & QStyle::State_NoChange;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!(option->state & QStyle::State_Enabled)) p.setOpacity(0.45);
+  if (on || partly) {
+    look::fillRounded(p, box, 4, Palette::ink.in(a));
+    const QRectF mark = box.adjusted(side * 0.18, side * 0.18, -side * 0.18, -side * 0.18);
+    if (on)
+      gfx::drawSymbol(p, mark, gfx::symbol("checkmark"), Palette::inkInverse.in(a), gfx::UiWeight::bold);
+    else
+      look::fillRounded(p, QRectF(mark.left(), box.center().y() - 1, mark.width(), 2), 1, Palette::inkInverse.in(a));
+  } else {
+    look::fillRounded(p, box, 4, Palette::inputWell.in(a));
+    look::strokeInside(p, box, 4, Palette::primary(a, 0.25), 1);
+  }
+  p.restore();
+}
+
+void paintProgress(QPainter& p, const QStyleOptionProgressBar* bar, Appearance a) {
+  const QRectF track = QRectF(bar->rect);
+  const double share = std::clamp(double(qint64(bar->progress) - bar->minimum) / double(qint64(bar->maximum) - bar->minimum), 0.0, 1.0);
+  if (share <= 0) return;
+  const bool fromRight = bar->invertedAppearance != (bar->direction == Qt::RightToLeft);
+  QRectF fill = track;
+  fill.setWidth(std::max(track.height(), track.width() * share));
+  if (fromRight) fill.moveRight(track.right());
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  look::fillRounded(p, fill, look::capsuleRadius(track), Palette::ink.in(a, 0.85));
+  p.restore();
+}
+
 void paintMenuPanel(QPainter& p, const QRect& rect, Appearance a) {
   p.save();
   p.fillRect(rect, Palette::elevated.in(a));

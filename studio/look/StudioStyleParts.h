@@ -13,6 +13,7 @@
 class QPainter;
 class QStyleOption;
 class QStyleOptionMenuItem;
+class QStyleOptionProgressBar;
 class QStyleOptionSlider;
 class QStyleOptionSpinBox;
 class QWidget;
@@ -23,6 +24,13 @@ inline constexpr double kFieldRadius = 6;
 
 // The input well of line edits and text boxes, with its ring while focused.
 void paintField(QPainter& p, const QRectF& box, const QStyleOption* option, Appearance a);
+
+// A check box's square: the well with an edge when off, filled with the ink
+// and an inverse check (or dash, when partly on) when on.
+void paintCheckBox(QPainter& p, const QStyleOption* option, Appearance a);
+
+// A horizontal progress bar's fill up to its value, from its start.
+void paintProgress(QPainter& p, const QStyleOptionProgressBar* bar, Appearance a);
 
 // A menu's surface: the raised fill and a hairline edge.
 void paintMenuPanel(QPainter& p, const QRect& rect, Appearance a);

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -162,7 +164,34 @@ TEST_P(StudioStyleTest, TextBoxesSpinBoxesMenusAndScrollBarsPaintInTheStudioColo
   const QColor menu = Palette::elevated.in(a());
   const QColor hovered = over(Palette::primary(a(), 0.12), menu);
   const QColor knob = over(Palette::primary(a(), 0.32), window());
+  const QColor groove = over(Palette::primary(a(), 0.09), window());
+  const QRect indicator = [&] {
+    QCheckBox box(window_.get());
+    box.ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    return box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+  }();
   const Case cases[] = {
+      {"a checked check box",
+       [](QWidget* parent) {
+         auto* box = new QCheckBox(QStringLiteral("Auto"), parent);
+         box->setChecked(true);
+         box->resize(box->sizeHint());
+         return box;
+       },
+       // Inside the square's edge, clear of the check: the ink.
+       {{{indicator.left() + 1, indicator.center().y()}, Palette::ink.in(a()), "in the square"}}},
+      {"a progress bar half way",
+       [](QWidget* parent) {
+         auto* bar = new QProgressBar(parent);
+         bar->setRange(0, 100);
+         bar->setValue(50);
+         bar->setTextVisible(false);
+         bar->resize(200, 6);
+         return bar;
+       },
+       {{{40, 3}, over(Palette::ink.in(a(), 0.85), groove), "in the fill"}, {{160, 3}, groove, "past the value"}}},
       {"a text box",
        [](QWidget* parent) {
          auto* box = new QPlainTextEdit(parent);

@@ -189,6 +189,10 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
   switch (element) {
     case CE_MenuItem:
       if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        // A combo box's list lies on a view of its own, painted in the palette
+        // of a menu without an owner: its rows carry the menu's surface, in
+        // the combo box's own look, so they match the panel around them.
+        if (qobject_cast<const QComboBox*>(widget)) painter->fillRect(option->rect, Palette::elevated.in(a));
         stylepart::paintMenuItem(*painter, item, a);
         return;
       }

@@ -146,8 +146,11 @@ QSize menuItemSize(const QStyleOptionMenuItem* item, const QSize& contents) {
   int width = kTextLead + kCheckColumn + contents.width() + kTextTrail;
   if (item->reservedShortcutWidth > 0) width += kShortcutGap;
   if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += kArrowColumn;
-  const int height = std::max(kItemHeight, QFontMetrics(item->font).height() + 6);
-  return {width, std::max(height, contents.height() + 4)};
+  // The height comes from the font and the icon only: a combo box's list
+  // hands in its whole row as the contents.
+  int height = std::max(kItemHeight, QFontMetrics(item->font).height() + 6);
+  if (!item->icon.isNull()) height = std::max(height, 16 + 4);
+  return {width, height};
 }
 
 void paintMenuBarItem(QPainter& p, const QStyleOptionMenuItem* item, Appearance a) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -298,6 +299,26 @@ TEST_P(StudioStyleTest, ScrollBarsMoveTheirKnobAlongTheWholeBar) {
   option.pageStep = 10;
   option.sliderPosition = 0;
   EXPECT_EQ(part(QStyle::SC_ScrollBarSlider).height(), bar.style()->pixelMetric(QStyle::PM_ScrollBarSliderMin));
+}
+
+// A combo box's list is drawn entry by entry as a menu: rows a menu entry
+// high (the list hands in its whole row as the contents to size), on the
+// menu's surface in the combo box's own look.
+TEST_P(StudioStyleTest, ComboBoxListsAreMenus) {
+  window_->show();
+  QComboBox combo(window_.get());
+  combo.addItems({QStringLiteral("English"), QStringLiteral("Türkçe"), QStringLiteral("Deutsch")});
+  combo.resize(180, 30);
+  combo.show();
+  combo.showPopup();
+  QAbstractItemView* list = combo.view();
+  ASSERT_TRUE(list->isVisible());
+  const QRect row = list->visualRect(combo.model()->index(2, 0));
+  EXPECT_LT(row.height(), 40) << "a row " << row.height() << " high";
+  const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint beside(row.left() + 4, row.center().y());
+  EXPECT_TRUE(near(image.pixel(beside), Palette::elevated.in(a()))) << "beside a row: " << hex(image.pixel(beside));
+  combo.hidePopup();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLooks, StudioStyleTest, ::testing::Values(Appearance::dark, Appearance::light),

@@ -354,6 +354,12 @@ void LiveCenterView::applyDirectives() {
     links_.timers->after(kOptionsDelay, [self = QPointer<LiveCenterView>(this)] {
       if (self && !self->settingsOpen()) self->toggleSettings();
     });
+  // The window at another size, livesize=<w>x<h>: a short one shows the page's scroll bar.
+  if (d.contains(QStringLiteral("livesize"))) {
+    const QStringList sides = d.value(QStringLiteral("livesize")).split(QLatin1Char('x'));
+    const QSize size = sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize();
+    if (size.isValid()) window()->resize(size);
+  }
   // One of the window's menus popped up over the page: livemenu=<n> counts the menu bar's titles from 1.
   if (d.contains(QStringLiteral("livemenu")))
     links_.timers->after(kOptionsDelay, [self = QPointer<LiveCenterView>(this), n = d.value(QStringLiteral("livemenu")).toInt()] {

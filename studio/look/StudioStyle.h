@@ -1,12 +1,13 @@
 #pragma once
 // Fusion, dressed in the palette: every window gets the QPalette of its
-// appearance, and the stock push buttons, combo boxes, line edits, text
-// boxes, spin boxes, sliders, scroll bars, menus and the menu bar are drawn
-// flat in the studio's own shapes (the header button's capsule tint, the
-// filled button for a default, the input well, the settings slider's groove
-// and white knob, a raised menu surface with rounded hover tints, a thin
-// capsule for scrolling), so a plain Qt control never shows a bevel or a
-// gradient beside the custom-painted ones. No style sheets.
+// appearance, and the stock push buttons, combo boxes (and their lists),
+// line edits, text boxes, spin boxes, check boxes, sliders, progress bars,
+// scroll bars, menus and the menu bar are drawn flat in the studio's own
+// shapes (the header button's capsule tint, the filled button for a default,
+// the input well, the settings slider's groove and white knob, a raised menu
+// surface with rounded hover tints, a thin capsule for scrolling), so a plain
+// Qt control never shows a bevel or a gradient beside the custom-painted
+// ones. No style sheets.
 
 #include <QProxyStyle>
 

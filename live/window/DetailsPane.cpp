@@ -153,7 +153,8 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // On a short window the fields run below the pane: the bar shows there is more.
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   outer->addWidget(scroll);
   auto* content = new QWidget;
   content->setAutoFillBackground(false);

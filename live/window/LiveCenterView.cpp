@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -351,6 +353,22 @@ void LiveCenterView::applyDirectives() {
   if (d.contains(QStringLiteral("liveoptions")))
     links_.timers->after(kOptionsDelay, [self = QPointer<LiveCenterView>(this)] {
       if (self && !self->settingsOpen()) self->toggleSettings();
+    });
+  // The window at another size, livesize=<w>x<h>: a short one shows the page's scroll bar.
+  if (d.contains(QStringLiteral("livesize"))) {
+    const QStringList sides = d.value(QStringLiteral("livesize")).split(QLatin1Char('x'));
+    const QSize size = sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize();
+    if (size.isValid()) window()->resize(size);
+  }
+  // One of the window's menus popped up over the page: livemenu=<n> counts the menu bar's titles from 1.
+  if (d.contains(QStringLiteral("livemenu")))
+    links_.timers->after(kOptionsDelay, [self = QPointer<LiveCenterView>(this), n = d.value(QStringLiteral("livemenu")).toInt()] {
+      QMenuBar* bar = self ? self->window()->findChild<QMenuBar*>() : nullptr;
+      if (!bar) return;
+      const QList<QAction*> titles = bar->actions();
+      QAction* title = titles.value(std::max(n, 1) - 1);
+      if (!title || !title->menu()) return;
+      bar->setActiveAction(title);
     });
   if (d.contains(QStringLiteral("livechat"))) setTab(InspectorTab::chat);
   if (d.contains(QStringLiteral("liveguests"))) setTab(InspectorTab::guests);

@@ -77,6 +77,11 @@ void StudioAppearance::setReduceMotion(bool on) {
 
 Appearance appearanceOf(const QWidget* widget) {
   const QWidget* window = widget ? widget->window() : nullptr;
+  // A menu or a combo box's list is a window of its own with no look of its
+  // own: it takes the look of the window it opened from.
+  while (window && !window->property(kWindowAppearance).isValid() && window->parentWidget() &&
+         (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
+    window = window->parentWidget()->window();
   if (window) {
     const QVariant own = window->property(kWindowAppearance);
     if (own.isValid()) return own.toString() == QLatin1String("light") ? Appearance::light : Appearance::dark;

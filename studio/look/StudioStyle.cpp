@@ -4,13 +4,17 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioStyleParts.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,8 +23,10 @@ namespace pellavo {
 namespace {
 
 constexpr double kButtonRadius = 7;
-constexpr double kFieldRadius = 6;
+constexpr double kFieldRadius = stylepart::kFieldRadius;
 constexpr double kGroove = 4;
+constexpr int kScrollKnobLeast = 24;
+constexpr const char* kClearedViewport = "pellavoClearedViewport";
 
 // The widget's own appearance; a style option without a widget (item
 // delegates, printed previews) falls back on how dark its palette is.
@@ -65,13 +71,17 @@ void paintButtonPanel(QPainter& p, const QStyleOption* option, Appearance a, boo
 }
 
 void paintFieldPanel(QPainter& p, const QRectF& box, const QStyleOption* option, Appearance a) {
-  const bool enabled = option->state & QStyle::State_Enabled;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  look::fillRounded(p, box, kFieldRadius, Palette::inputWell.in(a, enabled ? 1.0 : 0.5));
-  look::strokeInside(p, box, kFieldRadius, Palette::primary(a, enabled ? 0.1 : 0.06), 0.75);
-  if (option->state & QStyle::State_HasFocus) focusRing(p, box, kFieldRadius, a);
-  p.restore();
+  stylepart::paintField(p, box, option, a);
+}
+
+// A multi-line text box with the stock frame: drawn as the input well, its
+// viewport cleared so the well shows through. A box dressed by a style
+// sheet, or framed otherwise, keeps what it was given.
+QAbstractScrollArea* textBox(const QWidget* widget) {
+  auto* area = const_cast<QAbstractScrollArea*>(qobject_cast<const QAbstractScrollArea*>(widget));
+  if (!area || !(qobject_cast<QTextEdit*>(area) || qobject_cast<QPlainTextEdit*>(area))) return nullptr;
+  if (area->frameShape() != QFrame::StyledPanel || !area->styleSheet().isEmpty()) return nullptr;
+  return area;
 }
 
 }  // namespace
@@ -84,11 +94,31 @@ void StudioStyle::polish(QWidget* widget) {
     widget->setProperty("pellavoStyledWindow", true);
     widget->setPalette(qtPalette(appearanceOf(widget)));
   }
+  if (QAbstractScrollArea* box = textBox(widget); box && box->viewport()->autoFillBackground()) {
+    box->viewport()->setAutoFillBackground(false);
+    box->setProperty(kClearedViewport, true);
+  }
+}
+
+void StudioStyle::unpolish(QWidget* widget) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->property(kClearedViewport).toBool()) {
+    area->viewport()->setAutoFillBackground(true);
+    area->setProperty(kClearedViewport, QVariant());
+  }
+  QProxyStyle::unpolish(widget);
 }
 
 int StudioStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
   switch (metric) {
     case PM_ScrollBarExtent: return 10;
+    case PM_ScrollBarSliderMin: return kScrollKnobLeast;
+    case PM_MenuPanelWidth: return 1;
+    case PM_MenuHMargin: return 1;
+    case PM_MenuVMargin: return 4;
+    case PM_MenuBarPanelWidth:
+    case PM_MenuBarVMargin:
+    case PM_MenuBarItemSpacing: return 0;
+    case PM_MenuBarHMargin: return 4;
     // A round knob: as long as the slider is thick.
     case PM_SliderLength:
     case PM_SliderThickness: return 16;
@@ -114,14 +144,31 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
       if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)) return;
       break;
     case PE_FrameDefaultButton: return;
+    case PE_IndicatorCheckBox:
+      stylepart::paintCheckBox(*painter, option, a);
+      return;
+    case PE_PanelMenu:
+      stylepart::paintMenuPanel(*painter, option->rect, a);
+      return;
+    // The menu's panel draws its edge.
+    case PE_FrameMenu: return;
+    case PE_PanelMenuBar: return;
+    case PE_Frame:
+      if (textBox(widget)) {
+        paintFieldPanel(*painter, QRectF(option->rect), option, a);
+        return;
+      }
+      break;
     case PE_PanelLineEdit: {
       const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
       if (frame && frame->lineWidth > 0) {
         paintFieldPanel(*painter, QRectF(option->rect), option, a);
         return;
       }
-      // The field of an editable combo box sits on the combo's own well.
-      if (widget && qobject_cast<const QComboBox*>(widget->parentWidget())) return;
+      // The field of an editable combo box or a spin box sits on its owner's well.
+      if (widget && (qobject_cast<const QComboBox*>(widget->parentWidget()) ||
+                     qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())))
+        return;
       break;
     }
     case PE_FrameLineEdit: {
@@ -138,9 +185,55 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
 
 void StudioStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
+  const Appearance a = appearanceFor(option, widget);
+  switch (element) {
+    case CE_MenuItem:
+      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        // A combo box's list lies on a view of its own, painted in the palette
+        // of a menu without an owner: its rows carry the menu's surface, in
+        // the combo box's own look, so they match the panel around them.
+        if (qobject_cast<const QComboBox*>(widget)) painter->fillRect(option->rect, Palette::elevated.in(a));
+        stylepart::paintMenuItem(*painter, item, a);
+        return;
+      }
+      break;
+    // The panel under the entries is already drawn.
+    case CE_MenuEmptyArea: return;
+    case CE_MenuBarItem:
+      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        painter->fillRect(option->rect, option->palette.window());
+        stylepart::paintMenuBarItem(*painter, item, a);
+        return;
+      }
+      break;
+    // Flat on the window, without Fusion's shadow line: the header under it draws its own edge.
+    case CE_MenuBarEmptyArea:
+      painter->fillRect(option->rect, option->palette.window());
+      return;
+    // A thin capsule, filled up to the progress in the ink; a busy bar keeps Fusion's moving stripes.
+    case CE_ProgressBarGroove:
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      look::fillRounded(*painter, QRectF(option->rect), look::capsuleRadius(QRectF(option->rect)), Palette::primary(a, 0.09));
+      painter->restore();
+      return;
+    case CE_ProgressBarContents:
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
+          bar && bar->maximum > bar->minimum && (bar->state & State_Horizontal)) {
+        stylepart::paintProgress(*painter, bar, a);
+        return;
+      }
+      break;
+    case CE_ShapedFrame:
+      if (textBox(widget)) {
+        paintFieldPanel(*painter, QRectF(option->rect), option, a);
+        return;
+      }
+      break;
+    default: break;
+  }
   if (element == CE_PushButtonLabel && isDefaultButton(option)) {
     QStyleOptionButton label = *qstyleoption_cast<const QStyleOptionButton*>(option);
-    const Appearance a = appearanceFor(option, widget);
     label.palette.setColor(QPalette::ButtonText, Palette::inkInverse.in(a));
     label.palette.setColor(QPalette::Disabled, QPalette::ButtonText, Palette::inkInverse.in(a, 0.6));
     QProxyStyle::drawControl(element, &label, painter, widget);
@@ -152,6 +245,18 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
 void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                      const QWidget* widget) const {
   const Appearance a = appearanceFor(option, widget);
+  if (control == CC_ScrollBar) {
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+      stylepart::paintScrollBar(*painter, bar, a, kScrollKnobLeast);
+      return;
+    }
+  }
+  if (control == CC_SpinBox) {
+    if (const auto* box = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
+      stylepart::paintSpinBox(*painter, box, a);
+      return;
+    }
+  }
   if (control == CC_ComboBox) {
     if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
       if (combo->editable)
@@ -219,6 +324,37 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     }
   }
   QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect StudioStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                                  const QWidget* widget) const {
+  if (control == CC_ScrollBar)
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option))
+      return stylepart::scrollBarRect(bar, part, kScrollKnobLeast);
+  if (control == CC_SpinBox)
+    if (const auto* box = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) return stylepart::spinBoxRect(box, part);
+  // The text of an editable combo box (and of a date field with its calendar) starts clear of the well's rounding.
+  if (control == CC_ComboBox && part == SC_ComboBoxEditField)
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && combo->editable)
+      return QProxyStyle::subControlRect(control, option, part, widget).adjusted(3, 0, 0, 0);
+  return QProxyStyle::subControlRect(control, option, part, widget);
+}
+
+QRect StudioStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+  // A framed field's text starts as far in as a text box's, clear of the well's rounding.
+  if (element == SE_LineEditContents)
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option); frame && frame->lineWidth > 0)
+      return QProxyStyle::subElementRect(element, option, widget).adjusted(3, 0, -3, 0);
+  return QProxyStyle::subElementRect(element, option, widget);
+}
+
+QSize StudioStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                                    const QWidget* widget) const {
+  if (type == CT_MenuItem)
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+      return stylepart::menuItemSize(item, contents);
+  if (type == CT_MenuBarItem) return contents + QSize(16, 8);
+  return QProxyStyle::sizeFromContents(type, option, contents, widget);
 }
 
 void applyStudioLook(QApplication& app) {

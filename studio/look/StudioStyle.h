@@ -1,10 +1,13 @@
 #pragma once
 // Fusion, dressed in the palette: every window gets the QPalette of its
-// appearance, and the stock push buttons, combo boxes, line edits and sliders
-// are drawn flat in the studio's own shapes (the header button's capsule
-// tint, the filled button for a default, the input well, the settings
-// slider's groove and white knob), so a plain Qt control never shows a bevel
-// or a gradient beside the custom-painted ones. No style sheets.
+// appearance, and the stock push buttons, combo boxes (and their lists),
+// line edits, text boxes, spin boxes, check boxes, sliders, progress bars,
+// scroll bars, menus and the menu bar are drawn flat in the studio's own
+// shapes (the header button's capsule tint, the filled button for a default,
+// the input well, the settings slider's groove and white knob, a raised menu
+// surface with rounded hover tints, a thin capsule for scrolling), so a plain
+// Qt control never shows a bevel or a gradient beside the custom-painted
+// ones. No style sheets.
 
 #include <QProxyStyle>
 
@@ -17,7 +20,9 @@ class StudioStyle : public QProxyStyle {
  public:
   StudioStyle();
   void polish(QWidget* widget) override;
+  void unpolish(QWidget* widget) override;
   using QProxyStyle::polish;
+  using QProxyStyle::unpolish;
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
@@ -25,6 +30,11 @@ class StudioStyle : public QProxyStyle {
                    const QWidget* widget) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override;
+  QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget) const override;
 };
 
 // Installs the style and the interface font on the application, and follows

@@ -121,8 +121,9 @@ TemplateGallery::TemplateGallery(Switcher& sw, SceneTemplateSource& source, std:
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setMaximumHeight(460);
-  // The cards sit straight on the sheet.
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // The cards sit straight on the sheet. No style sheet for that: one on the
+  // area reaches its scroll bar too and draws it with arrows and a groove.
+  scroll->viewport()->setAutoFillBackground(false);
   grid_ = new QWidget;
   grid_->setAutoFillBackground(false);
   scroll->setWidget(grid_);

@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace pellavo;
 using test::WindowFixture;
@@ -302,6 +304,22 @@ TEST(Details, WarningsRowsChatRowsAndLanguages) {
   f.lc->setLanguage(QStringLiteral("de"));
   emit pane.languageMenu()->activated(0);
   EXPECT_FALSE(f.lc->language());
+}
+
+// On a short window the details run below the pane: its bar shows there is
+// more, and goes when everything fits.
+TEST(Details, AShortPaneShowsItsScrollBar) {
+  WindowFixture f;
+  CategoryCatalog catalog;
+  DetailsPane pane(*f.lc, catalog, f.links, [] { return std::optional<bool>(); });
+  auto* scroll = pane.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  for (const auto& [height, shown] : {std::pair{360, true}, std::pair{1600, false}}) {
+    pane.resize(320, height);
+    pane.show();
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), shown) << "a pane " << height << " high";
+  }
 }
 
 TEST(Cover, RefusesFilesThatAreNotPicturesAndKeepsTheCover) {

@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <algorithm>
+
 namespace pellavo {
 
 namespace {
@@ -35,20 +37,23 @@ QPainterPath framePath(const QRectF& r, double rotation) {
   return turn.map(path);
 }
 
+// An empty layer is marked by a dashed edge and, in its middle, a chip with
+// its symbol, name and what it waits for. The rest of its area is left as
+// the picture shows it: a fill there would darken the background around any
+// layer stacked above, leaving a box around a text's letters.
 void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
   p.save();
   QPainterPath card;
   card.addRoundedRect(r, 12, 12);
-  p.setPen(Qt::NoPen);
-  QColor fill = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
-  fill.setAlphaF(0.88f);
-  p.fillPath(card, fill);
-  QPen dash(QColor(255, 255, 255, int(0.22 * 255)), 1);
+  p.setBrush(Qt::NoBrush);
+  // A dark line under the light dashes keeps the edge seen on a light background.
+  p.setPen(QPen(QColor(0, 0, 0, int(0.3 * 255)), 2));
+  p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
+  QPen dash(QColor(255, 255, 255, int(0.35 * 255)), 1);
   dash.setDashPattern({6, 4});
   p.setPen(dash);
-  p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
-  p.setClipPath(card);
+  p.setClipPath(card, Qt::IntersectClip);
   const QRectF inner = r.adjusted(8, 8, -8, -8);
   const QFont nameFont = gfx::uiFont(12, gfx::UiWeight::semibold);
   const QFont noteFont = gfx::uiFont(10);
@@ -56,19 +61,26 @@ void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
   const double nameH = QFontMetricsF(nameFont).height();
   const double noteH = QFontMetricsF(noteFont).height();
   const double total = symbol + 5 + nameH + 5 + noteH;
+  const QString name = QFontMetricsF(nameFont).elidedText(layer.name, Qt::ElideRight, inner.width());
+  const QString note = placeholderNote(layer);
+  const double textW = std::max(QFontMetricsF(nameFont).horizontalAdvance(name), QFontMetricsF(noteFont).horizontalAdvance(note));
+  const double chipW = std::min(inner.width(), std::max(symbol, textW) + 28);
+  const double chipH = std::min(inner.height(), total + 20);
+  const QRectF chip(inner.center().x() - chipW / 2, inner.center().y() - chipH / 2, chipW, chipH);
+  QPainterPath chipPath;
+  chipPath.addRoundedRect(chip, 10, 10);
+  p.fillPath(chipPath, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.78f));
   double y = inner.center().y() - total / 2;
   gfx::drawSymbol(p, QRectF(inner.center().x() - symbol / 2, y, symbol, symbol), layer.filledSymbolName(),
                   QColor(255, 255, 255, int(0.65 * 255)));
   y += symbol + 5;
   p.setFont(nameFont);
   p.setPen(QColor(255, 255, 255, int(0.85 * 255)));
-  p.drawText(QRectF(inner.left(), y, inner.width(), nameH), Qt::AlignHCenter | Qt::AlignVCenter,
-             QFontMetricsF(nameFont).elidedText(layer.name, Qt::ElideRight, inner.width()));
+  p.drawText(QRectF(inner.left(), y, inner.width(), nameH), Qt::AlignHCenter | Qt::AlignVCenter, name);
   y += nameH + 5;
   p.setFont(noteFont);
-  p.setPen(QColor(255, 255, 255, int(0.42 * 255)));
-  p.drawText(QRectF(inner.left(), y, inner.width(), noteH), Qt::AlignHCenter | Qt::AlignVCenter,
-             placeholderNote(layer));
+  p.setPen(QColor(255, 255, 255, int(0.55 * 255)));
+  p.drawText(QRectF(inner.left(), y, inner.width(), noteH), Qt::AlignHCenter | Qt::AlignVCenter, note);
   p.restore();
 }
 

@@ -17,8 +17,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -165,6 +170,53 @@ void addCompletedLookSections(LookPage& page) {
   page.addSection(QStringLiteral("SwitchRow: on, off"), row({on, off}, 30));
 
   page.addSection(QStringLiteral("CameraSetupInlineGuide: sony, pocket"), row({guide("sony"), guide("pocket")}, 24));
+
+  // Stock controls the views hold, in the style: a text box, spin boxes, scroll bars, a menu and a menu bar.
+  auto* text = new QPlainTextEdit(QStringLiteral("Bu akşam konuğumuzla yayındayız."));
+  text->setFixedSize(200, 72);
+  auto* spin = new QSpinBox;
+  spin->setRange(0, 100);
+  spin->setValue(42);
+  spin->setFixedWidth(80);
+  auto* lowest = new QSpinBox;
+  lowest->setRange(0, 100);
+  lowest->setFixedWidth(80);
+  auto* decimal = new QDoubleSpinBox;
+  decimal->setSuffix(QStringLiteral(" s"));
+  decimal->setValue(1.5);
+  decimal->setFixedWidth(90);
+  auto* disabled = new QSpinBox;
+  disabled->setValue(7);
+  disabled->setEnabled(false);
+  disabled->setFixedWidth(80);
+  auto* tall = new QScrollBar(Qt::Vertical);
+  tall->setRange(0, 200);
+  tall->setPageStep(100);
+  tall->setValue(60);
+  tall->setFixedHeight(72);
+  auto* across = new QScrollBar(Qt::Horizontal);
+  across->setRange(0, 300);
+  across->setPageStep(100);
+  across->setFixedWidth(140);
+  auto* menu = new QMenu;
+  menu->setWindowFlags(Qt::Widget);  // drawn in the page instead of popping up
+  QAction* def = menu->addAction(QStringLiteral("Pellavo (varsayılan)"));
+  def->setCheckable(true);
+  def->setChecked(true);
+  menu->addMenu(QStringLiteral("Biçim"))->addAction(QStringLiteral("Yatay 16:9"));
+  menu->addSeparator();
+  QAction* shown = menu->addAction(QStringLiteral("Dosyalarda Göster"));
+  shown->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+  menu->addAction(QStringLiteral("Bağlantıyı Kes"))->setEnabled(false);
+  menu->setActiveAction(shown);
+  menu->setFixedSize(menu->sizeHint());
+  auto* bar = new QMenuBar;
+  bar->addMenu(QStringLiteral("Dosya"));
+  bar->addMenu(QStringLiteral("Düzen"));
+  bar->addMenu(QStringLiteral("Yayın"));
+  bar->setFixedWidth(200);
+  page.addSection(QStringLiteral("Text box, spin boxes, scroll bars, menu, menu bar"),
+                  row({text, column({spin, lowest, decimal, disabled}, 6), tall, across, menu, bar}, 14));
 }
 
 }  // namespace pellavo::test

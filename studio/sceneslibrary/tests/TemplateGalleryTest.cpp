@@ -6,6 +6,9 @@
 
 #include "support/Localized.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace pellavo;
@@ -113,6 +116,19 @@ TEST_F(LibraryTest, KitLayoutsAreSortedDeduplicatedAndNoted) {
   EXPECT_FALSE(view.gallery());
   EXPECT_EQ(sw.editingSceneID(), made);
   EXPECT_EQ(kits.added, (std::vector<QString>{"S10", "S2", "Y"}));
+}
+
+// The gallery's scroll bar is the studio style's thin capsule: no style
+// sheet on the area reaches it and draws it with arrows and a groove.
+TEST_F(LibraryTest, TheGallerysScrollBarIsDrawnByTheApplicationStyle) {
+  Switcher& sw = start();
+  ScenesView view(sw);
+  view.openGallery();
+  TemplateGallery* g = view.gallery();
+  ASSERT_TRUE(g);
+  auto* scroll = g->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->verticalScrollBar()->style(), QApplication::style());
 }
 
 TEST(TemplateChoices, NumbersInTitlesCompareAsNumbers) {

@@ -271,8 +271,36 @@ TEST_F(CanvasTest, APlaceholderCardMarksItsLayerAndNeverWhatIsAboveIt) {
     canvas->paintOverlay(p);
   }
   const auto painted = [&](QPointF at) { return qAlpha(overlay.pixel(at.toPoint())) > 0; };
-  EXPECT_TRUE(painted(at(0.8, 0.3)));    // the empty camera, alone there
+  EXPECT_TRUE(painted(at(0.5, 0.5)));    // the empty camera's chip, alone there
   EXPECT_FALSE(painted(at(0.35, 0.8)));  // the layer stacked over it shows as it is
+}
+
+// A text over an empty camera: the card's marks must not tint the camera's
+// area, or the picture around the letters and inside the text's box differ
+// and the text sits in a dark box.
+TEST_F(CanvasTest, ATextOverAnEmptyCameraSitsInNoBox) {
+  open(makeScene("S", {sourceLayer(QStringLiteral("av:yok"), {0, 0, 1, 1}),
+                       textLayer(QStringLiteral("Streamer"), {0.1, 0.75, 0.3, 0.1})}));
+  canvas->checkPlaceholders();
+  ASSERT_EQ(canvas->placeholders(), QSet<QUuid>{layer("av:yok").id});
+  // The picture the engine drew: a mid-grey background (the text's letters are
+  // the engine's, not the overlay's).
+  const QColor background(0x80, 0x80, 0x80);
+  QImage shown(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(background);
+  {
+    QPainter p(&shown);
+    canvas->paintOverlay(p);
+  }
+  const auto pixel = [&](double fx, double fy) { return QColor(shown.pixel(at(fx, fy).toPoint())); };
+  const struct { double fx, fy; const char* where; } probes[] = {
+      {0.12, 0.77, "inside the text's box, off the letters"},
+      {0.45, 0.8, "beside the text's box"},
+      {0.25, 0.9, "under the text's box"},
+      {0.8, 0.3, "in the camera's area, away from its chip"},
+  };
+  for (const auto& probe : probes)
+    EXPECT_EQ(pixel(probe.fx, probe.fy).name().toStdString(), background.name().toStdString()) << probe.where;
 }
 
 TEST_F(CanvasTest, AContextMenuActsOnTheClickTargetWithoutSelecting) {

@@ -15,7 +15,6 @@
 #include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
 #include "app/crash/CrashCapture.h"
-#include "app/launchfilm/LaunchFilmHook.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/settings/SettingsServices.h"
@@ -130,7 +129,6 @@ int main(int argc, char** argv) {
   // Every seam of the linked parts, before the command-line modes that use them headless.
   wireStudioServices(parts, models, CommandLine::process());
   parts.contents = std::make_shared<StudioContents>();
-  installLaunchFilm(parts);
   // The account gate stands before the studio once the maker's service is configured.
   std::function<void()> activateMain;
   if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions()))

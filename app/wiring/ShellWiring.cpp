@@ -237,6 +237,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
     if (held.guestsOn) attachStudioGuests(*sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
+  // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
+  installLaunchFilm(parts);
   // The start task hands the phone server the studio and starts it when allowed ...
   parts.neighbours.remote = studioRemoteStart();
   // ... and the local control API, after it.

@@ -219,7 +219,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return editor->editorWindow() != nullptr;
   });
   parts.neighbours.videoEditor = held.videoEditor.get();
-  // Remote guests come with the maker's service (wireAccount).
+  // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held] {
     static StudioSwitcherServices services;
     // The system cameras behind the camera list, the engine fed by the running services.

@@ -34,7 +34,6 @@
 #include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/BackgroundItems.h"
 #include "kits/library/ItemSettings.h"
-#include "live/desk/LiveWidget.h"
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "studio/editor/shell/InspectorColumn.h"
@@ -190,11 +189,7 @@ int main(int argc, char** argv) {
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();
-  LiveWidget::shared().showStudio = [&window] {
-    if (window.isMinimized()) window.showNormal();
-    window.raise();
-    window.activateWindow();
-  };
+  wireMainWindow(window);
   UndoKeyFilter undoKeys;
   app.installEventFilter(&undoKeys);
 

@@ -9,6 +9,7 @@
 #include "app/crash/CrashReports.h"
 #include "app/engine/StudioEngine.h"
 #include "app/launchfilm/LaunchFilmHook.h"
+#include "app/shell/AppWindows.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/StudioAudio.h"
 #include "app/updater/AccountUpdateOffers.h"
@@ -255,6 +256,14 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
   updater::UpdateCenter::shared().setOffers(&updateOffers);
+}
+
+void wireMainWindow(MainWindow& window) {
+  LiveWidget::shared().showStudio = [&window] {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+  };
 }
 
 void wireGuestModel(AppParts& parts, StudioModels& models) {

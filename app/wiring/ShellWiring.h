@@ -7,6 +7,7 @@
 
 namespace pellavo {
 
+class MainWindow;
 struct AppParts;
 
 // The models behind the shell's neighbours, owned by main for the studio's
@@ -37,5 +38,7 @@ void wireShell(AppParts& parts, StudioModels& models);
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate);
 // ... and, once the guest centre is configured, the shell's guest commands.
 void wireGuestModel(AppParts& parts, StudioModels& models);
+// Once the main window shows: what brings it forward from the floating live window.
+void wireMainWindow(MainWindow& window);
 
 }  // namespace pellavo

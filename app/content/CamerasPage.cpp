@@ -2,8 +2,7 @@
 
 #include "app/content/SectionHeader.h"
 #include "app/content/SectionPages.h"
-#include "net/address/LocalAddress.h"
-#include "output/rtmp/ingest/RTMPServer.h"
+#include "sources/cameras/page/CameraCard.h"
 #include "sources/cameras/page/CamerasView.h"
 
 #include <QVBoxLayout>
@@ -23,13 +22,9 @@ QWidget* makeCamerasPage(Switcher& sw, const CameraPageHooks& hooks, QWidget* pa
   return page;
 }
 
-void registerCamerasPage() {
-  registerSectionPage(AppSection::cameras, [](Switcher& sw, QWidget* parent) {
-    CameraPageHooks hooks;
-    hooks.localAddress = [] { return net::localAddress(); };
-    hooks.streamKey = [](const QString& name) { return RTMPServer::streamKey(name); };
-    return makeCamerasPage(sw, hooks, parent);
-  });
+void registerCamerasPage(CameraPageHooks hooks) {
+  registerSectionPage(AppSection::cameras,
+                      [hooks = std::move(hooks)](Switcher& sw, QWidget* parent) { return makeCamerasPage(sw, hooks, parent); });
 }
 
 }  // namespace pellavo

@@ -10,7 +10,7 @@ class Switcher;
 struct CameraPageHooks;
 
 QWidget* makeCamerasPage(Switcher& sw, const CameraPageHooks& hooks, QWidget* parent);
-// Registers the page of the cameras section.
-void registerCamerasPage();
+// Registers the page of the cameras section, its cards given `hooks`.
+void registerCamerasPage(CameraPageHooks hooks);
 
 }  // namespace pellavo

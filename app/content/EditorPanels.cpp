@@ -45,7 +45,10 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
     chat->box = box;
     owner->updateScene(*scene);
   };
-  auto* panel = makeChatLayerEditor(std::move(binding), parent);
+  // "Add a look from the store" leaves the editor for the store's chat looks.
+  auto* panel = makeChatLayerEditor(std::move(binding), parent, [owner] {
+    if (owner) openStoreList(*owner, QStringLiteral("sohbetler"));
+  });
   panel->setObjectName(QStringLiteral("chatLayerPanel"));
   // An undo or another view may change the box while the panel is open.
   QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });

@@ -3,6 +3,7 @@
 #include "audio/analysis/AudioAnalyzer.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/engine/MomentEngine.h"
+#include "kits/shader/KitTextAtlas.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageViewScene.h"
 #include "output/settings/OutputSettings.h"
@@ -50,7 +51,10 @@ struct Hearing {
 
 }  // namespace
 
-std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, StudioEngineServices services) {
+namespace {
+
+Compositor::Options engineOptions(Compositor::Options options, StudioEngineServices services,
+                                  std::shared_ptr<Hearing>& hearing) {
   LiveCenter* live = services.live ? services.live : &LiveCenter::shared();
   FaceTracker* faces = services.faces ? services.faces : &FaceTracker::shared();
   // The tall picture frames faces differently from the wide one, so moments
@@ -59,7 +63,7 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   if (!services.tallFaces) ownTallFaces = std::make_shared<FaceTracker>(makeFaceDetector());
   FaceTracker* tallFaces = services.tallFaces ? services.tallFaces : ownTallFaces.get();
   AmbientFeed* ambient = services.ambient ? services.ambient : &AmbientFeed::shared();
-  auto hearing = std::make_shared<Hearing>();
+  hearing = std::make_shared<Hearing>();
 
   CompositorNeighbours n;
   n.audio = [hearing] { return hearing->listen(); };
@@ -107,6 +111,14 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   };
   if (!options.programPass.interactions) options.programPass.interactions = interactions(false);
   if (!options.verticalPass.interactions) options.verticalPass.interactions = interactions(true);
+  // Kit transitions that draw a line of text get its glyph atlas (cached by text).
+  const auto textAtlas = [](const QString& text, const QString& font, double size, int height) {
+    const KitTextAtlas::Atlas a = KitTextAtlas::make(KitTextAtlas::Request{text, font, size}, height);
+    return ProgramPass::TextAtlas{a.glyphs, a.soft, a.layout, {a.info.begin(), a.info.end()},
+                                  {a.more.begin(), a.more.end()}};
+  };
+  if (!options.programPass.textAtlas) options.programPass.textAtlas = textAtlas;
+  if (!options.verticalPass.textAtlas) options.verticalPass.textAtlas = textAtlas;
   n.forcedLowPower = [] { return forceLowPower(); };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
@@ -123,8 +135,19 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   // Rendered only while the tall format is chosen and someone watches it.
   n.verticalCadence = [](double now) { return VerticalOutput::shared().renderDivisor(now); };
   options.neighbours = std::move(n);
+  return options;
+}
 
-  auto engine = std::make_unique<Compositor>(std::move(options));
+}  // namespace
+
+Compositor::Options studioEngineOptions(Compositor::Options options, StudioEngineServices services) {
+  std::shared_ptr<Hearing> hearing;
+  return engineOptions(std::move(options), std::move(services), hearing);
+}
+
+std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, StudioEngineServices services) {
+  std::shared_ptr<Hearing> hearing;
+  auto engine = std::make_unique<Compositor>(engineOptions(std::move(options), std::move(services), hearing));
   // The timing report names the loudest sound of its period and the channels it came from.
   PerfLog& perf = engine->perf();
   perf.beforeReport = [inner = std::move(perf.beforeReport), hearing](PerfLog& p) {

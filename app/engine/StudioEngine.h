@@ -40,6 +40,9 @@ struct StudioEngineServices {
 // neighbours (a store, the frame rate, a log) is kept; its neighbours are
 // replaced.
 std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options = {}, StudioEngineServices services = {});
+// What makeStudioEngine hands its engine: `options` with those neighbours and
+// the on-air layers filled (for the wiring check, which starts no engine).
+Compositor::Options studioEngineOptions(Compositor::Options options = {}, StudioEngineServices services = {});
 
 struct StudioSwitcherSetup {
   // Its compositor and cameras are made here when it names none.

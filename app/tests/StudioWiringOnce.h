@@ -5,8 +5,9 @@
 // free loopback port.
 
 #include "app/AccountLink.h"
-#include "app/StudioPlans.h"
 #include "app/shell/PellavoApp.h"
+#include "app/wiring/LiveWiring.h"
+#include "app/wiring/ShellWiring.h"
 #include "app/wiring/StudioWiring.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
@@ -18,22 +19,29 @@
 
 namespace pellavo::test {
 
+// The parts the wiring filled, kept for the process (the models are left to
+// the process's end: they would otherwise outlive the application object).
+inline AppParts& wiredParts() {
+  static AppParts* parts = new AppParts;
+  return *parts;
+}
+
 inline void wireStudioOnce() {
   static bool wired = false;
   if (wired) return;
   wired = true;
+  auto* models = new StudioModels;
   Defaults& defaults = Defaults::shared();
   (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
   QTcpServer probe;
   probe.listen(QHostAddress(QHostAddress::LocalHost));
   (void)defaults.set(QStringLiteral("control.port"), int(probe.serverPort()));
   probe.close();
-  AppParts parts;
-  wireStudioServices(parts, CommandLine::process());
+  AppParts& parts = wiredParts();
+  wireStudioServices(parts, *models, CommandLine::process());
   ASSERT_TRUE(AccountLink::enabled(defaults, {}));
-  AccountLink::configure(defaults, [] {});
-  wireAccountServices();
-  wireStudioViews(true);
+  wireAccountServices(parts, *models, [] {});
+  wireStudioViews(models->guestsOn());
   // The start task's step that gives the plans their hooks.
   StudioPlans plans;
   plans.start();

@@ -1,15 +1,21 @@
 // The studio's wiring, made as the studio makes it, leaves no seam empty but
 // the few that no service on this machine can fill.
 
+#include "app/engine/StudioEngine.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/CamerasWiring.h"
+#include "app/wiring/InteractionWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/MomentWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "guests/model/GuestCenter.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/previews/KitPreview.h"
@@ -17,7 +23,11 @@
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
+#include "live/window/LiveWindowLinks.h"
 #include "live/window/PlanLinks.h"
+#include "sources/screen/capture/ScreenSources.h"
+#include "sources/screen/capture/ScreenStreams.h"
+#include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
@@ -42,8 +52,14 @@ const std::map<QString, QString>& unfillable() {
       {"MomentCenter.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
       {"KitLibraryServices.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
       {"Captions.speakerSlot", "the guest service names no speaking seat yet"},
-      {"ChatHub.chatCard", "the on-air card follows the hub's highlighted message, set just before"},
-      {"SidePanelServices.pushChat", "the on-air card follows the hub's highlighted message, set just before"},
+      {"Neighbours.review", "no review window is built yet: review addresses reach the shell's quiet form"},
+      {"VerticalPass.Neighbours.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},
+      {"ScreenStreams.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
+      {"ScreenPickerView.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
+      {"ScreenPickerView.choose", "the desktop's own chooser exists under Wayland only"},
+      {"VideoEditorWindows.Hooks.alert", "empty is the standard message box that says why a folder did not open"},
+      {"LiveWindowLinks.pushChat", "the on-air card follows the hub's highlighted message, which the window sets just before"},
+      {"LiveWindowLinks.pushAlert", "the go-live page adds it to the standard links as it makes its window"},
   };
   return reasons;
 }
@@ -81,6 +97,19 @@ std::vector<Seam> seams() {
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
       {"PlanningServices", [] { return studioPlanningServices(true).unset(); }},
       {"PlanSheet.Links", [] { return studioPlanningServices(true).sheet().unset(); }},
+      {"Neighbours", [] { return test::wiredParts().neighbours.unset(); }},
+      {"CompositorNeighbours", [] { return studioEngineOptions().neighbours.unset(); }},
+      {"ProgramPass.Neighbours", [] { return studioEngineOptions().programPass.unset(); }},
+      {"VerticalPass.Neighbours", [] { return studioEngineOptions().verticalPass.unset(); }},
+      {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
+      {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
+      {"ScreenPickerView", [] { return screenPickerServices().unset(); }},
+      {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
+      {"VideoEditorWindows.Hooks", [] { return VideoEditorWindows::hooks().unset(); }},
+      {"CameraPageHooks", [] { return studioCameraPageHooks().unset(); }},
+      {"LiveSettingsLinks", [] { return liveSettingsLinks([] {}, nullptr).unset(); }},
+      {"InteractionSettingsLinks", [] { return interactionSettingsLinks([] {}).unset(); }},
+      {"LiveWindowLinks", [] { return LiveWindowLinks::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
   };
 }
 

@@ -1,9 +1,72 @@
 #include "app/wiring/ControlWiring.h"
 
-#include "app/StudioControl.h"
+#include "app/content/StudioContent.h"
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/ControlSettings.h"
+#include "app/shell/Neighbours.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "control/api/ControlServer.h"
+#include "control/api/StreamDeckLink.h"
+#include "guests/model/GuestCenter.h"
+#include "live/chatmessage/ChatMessage.h"
+#include "studio/switcher/Switcher.h"
 
 namespace pellavo {
 
-void wireControl(bool guests) { installStudioControl(guests); }
+namespace {
+
+bool guestsInstalled = false;
+
+class StudioControlServices final : public ControlServices {
+ public:
+  QList<ChatMessage> chatMessages() override { return ChatHub::shared().messages(); }
+  QList<int> guestSeats() override {
+    QList<int> seats;
+    if (!guestsInstalled) return seats;
+    for (const Guest* g : GuestCenter::shared().guests()) seats << g->slot;
+    return seats;
+  }
+  std::vector<Interaction> interactions() override {
+    QSet<QString> running;
+    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+      running.insert(run->item.id);
+    std::vector<Interaction> out;
+    for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
+      QStringList actions;
+      for (const interaction::InteractionAction& a : item.actions) actions << a.id;
+      out.push_back({item.id, item.title, actions, running.contains(item.id)});
+    }
+    return out;
+  }
+};
+
+class StudioControlStart final : public ServerModel {
+ public:
+  bool enabled() const override { return ControlServer::shared().enabled(); }
+  void setSwitcher(SwitcherModel* sw) override {
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) ControlServer::shared().sw = &adapter->switcher();
+  }
+  void start() override { ControlServer::shared().start(); }
+};
+
+}  // namespace
+
+void wireControl(bool guestsOn) {
+  static StudioControlServices services;
+  guestsInstalled = guestsOn;
+  ControlServer::shared().setServices(&services);
+  // A renewed key reaches an installed Stream Deck plug-in at once.
+  ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };
+  registerSettingsPage(SettingsPane::api, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new ControlSettings(ControlServer::shared(), StreamDeckLink::shared(), parent);
+  });
+}
+
+ServerModel* studioControlStart() {
+  static StudioControlStart start;
+  return &start;
+}
 
 }  // namespace pellavo

@@ -1,9 +1,16 @@
 #pragma once
-// The local control API's services over the studio.
+// The local control API joined to the studio: its services and the start task.
 
 namespace pellavo {
 
-// `guests`: the maker's guest service is configured.
+class ServerModel;
+
+// Gives the control server the chat window and, when the maker's guest
+// service is configured (`guests`), the guest seats; called once the studio has started.
 void wireControl(bool guests);
+
+// The start task's control server: it hands over the studio and starts
+// listening when the user allowed local tools.
+ServerModel* studioControlStart();
 
 }  // namespace pellavo

@@ -1,12 +1,13 @@
 #include "app/wiring/EditorWiring.h"
 
-#include "app/StudioPages.h"
-#include "app/StudioScreens.h"
+#include "app/wiring/PageWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "app/wiring/EditorInspectorParts.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "chat/three/views/ThreePicker.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/runs/RecordedRuns.h"
 #include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
 #include "kits/interactions/EditorInteractions.h"
@@ -142,6 +143,8 @@ void wireRenderer(EditorRendererServices& services) {
 }  // namespace
 
 void wireEditor() {
+  // Recording frames in the editor draw the take's interaction and 3D runs replayed.
+  installRecordedRuns();
   wireLibraries(EditorLibraries::shared());
   wireRenderer(EditorRendererServices::shared());
   EditorRendererServices::shared().page = editorPageDrawer();

@@ -1,19 +1,130 @@
 #include "app/wiring/KitWiring.h"
 
+#include "app/settings/SettingsServices.h"
+#include "audio/sfx/SFX.h"
+#include "chat/kitpreviews/KitChatPreview.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "editor/panels/EditorKitItems.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundFastPath.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensItem.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/lens/LensTrack.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/looks/LookLibrary.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
+#include "kits/previews/TransitionSheets.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "studio/compositor/lab/LabBackgrounds.h"
 
 namespace pellavo {
+
+namespace {
+
+class StudioTransitionKitLink final : public TransitionKitLink {
+ public:
+  std::vector<InstalledTransition> installed() const override {
+    TransitionLibrary& library = TransitionLibrary::shared();
+    std::vector<InstalledTransition> out;
+    for (const auto& item : library.items()) {
+      InstalledTransition row{item->id, item->title, std::nullopt, item->clip.has_value(),
+                              int(item->settings.size())};
+      if (const auto entry = library.entry(item->id)) row.origin = entry->origin.package;
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+  void remove(const QString& id) override { TransitionLibrary::shared().remove(id); }
+};
+
+}  // namespace
+
+std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { return TransitionLibrary::shared().styles(); }
+
+std::vector<float> KitTransitionServices::kitShaderValues(const TransitionKitRun& run) {
+  const auto item = TransitionLibrary::shared().item(run.id);
+  if (!item) return {};
+  const KitSet set = KitSetting::shaderValues(item->settings, ItemSettings::shared().values(run.id));
+  return std::vector<float>(set.begin(), set.end());
+}
+
+std::optional<KitTextValue> KitTransitionServices::kitTextValue(const TransitionKitRun& run) {
+  const auto item = TransitionLibrary::shared().item(run.id);
+  if (!item) return std::nullopt;
+  return KitSetting::textValue(item->settings, ItemSettings::shared().values(run.id));
+}
+
+bool KitTransitionServices::itemSoundOn(const QString& id) { return ItemSettings::shared().soundOn(id); }
+
+double KitTransitionServices::itemLevel(const QString& id) { return ItemSettings::shared().level(id); }
+
+void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, float gain) {
+  const auto item = TransitionLibrary::shared().item(run.id);
+  if (item && item->clip) SFX::shared().play(*item->clip, gain);
+}
+
+void wireTransitionKits() {
+  // Read the indexes now, before the first frame asks for a style, and so
+  // that an index that no longer reads is set aside before anything saves.
+  (void)TransitionLibrary::shared();
+  (void)PageLibrary::shared();
+  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
+  // The editor's library lists the installed items of each kit library in its own order.
+  EditorKitItems& kitItems = EditorKitItems::shared();
+  kitItems.moments = [] {
+    std::vector<EditorKitItem> out;
+    for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});
+    return out;
+  };
+  kitItems.looks = [] {
+    std::vector<EditorKitItem> out;
+    for (const Look& look : LookLibrary::shared()->items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
+    return out;
+  };
+  kitItems.lenses = [] {
+    std::vector<EditorKitItem> out;
+    for (const auto& item : LensLibrary::shared().items())
+      out.push_back({item->lens.id, item->lens.title, item->lens.symbol, item->lens.tint, {}});
+    return out;
+  };
+  kitItems.transitions = [] {
+    std::vector<EditorKitItem> out;
+    for (const auto& item : TransitionLibrary::shared().items())
+      out.push_back({item->id, item->title, {}, 0x9AA0A6, item->seconds});
+    return out;
+  };
+  kitItems.pages = [] {
+    std::vector<EditorKitItem> out;
+    for (const auto& item : PageLibrary::shared().items()) out.push_back({item->id, item->title, item->symbol, item->tint, {}});
+    return out;
+  };
+  // Moment renders of the kit modes are drawn the way the live engine draws them.
+  KitPreviewServices::shared().drawMoment = [](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
+                                               int width, int height) {
+    MomentEngine::Engine::PoseInput input;
+    input.pose = draw.pose;
+    input.face = MomentEngine::Face{draw.focus, draw.size};
+    input.stamp = draw.text;
+    input.moment = draw.moment;
+    input.t = draw.time;
+    input.strength = draw.level;
+    input.values = draw.values;
+    return MomentEngine::Engine::shared().renderPose(input, frame, width, height);
+  };
+  // Each kind's preview sheet, for the kit modes and the tool server.
+  installTransitionPreviewKind();
+  installScenePreviewKind();
+  installChatPreviewKinds();
+}
+
 
 void wireKits() {
   // Kit scenes added from packages name shaders and background kits that must still read here.

@@ -1,16 +1,123 @@
 #include "app/wiring/LiveWiring.h"
 
 #include "audio/engine/AudioCenter.h"
+#include "audio/sfx/SystemSound.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/StageChatModeration.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestPane.h"
 #include "live/account/AccountCenter.h"
 #include "live/desk/DeskParts.h"
 #include "live/feeds/StreamPlans.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "live/golive/LiveChatLinks.h"
+#include "live/planning/PlanningParts.h"
 #include "live/window/LivePage.h"
+#include "platform/MediaClock.h"
+#include "studio/compositor/Compositor.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/recording/RecordCenter.h"
 
 #include <QCoroTask>
 
+#include <memory>
+#include <mutex>
+
 namespace pellavo {
+
+namespace {
+
+// The newest program picture, kept only while a broadcast starts or runs:
+// the cover is taken from it, and an idle studio pays nothing for it.
+class ProgramKeeper {
+ public:
+  void follow(const LiveCenter& center) {
+    const bool want = center.phase().kind != LivePhase::Kind::idle;
+    if (want == following_) return;
+    following_ = want;
+    if (want) {
+      Compositor::subscribe(QStringLiteral("live.cover"), [this](const ProgramFrame& frame) {
+        std::lock_guard lock(mutex_);
+        newest_ = ProgramPicture{frame.buffer, frame.time};
+      });
+    } else {
+      Compositor::unsubscribe(QStringLiteral("live.cover"));
+      std::lock_guard lock(mutex_);
+      newest_.reset();
+    }
+  }
+  std::optional<ProgramPicture> newest() const {
+    std::lock_guard lock(mutex_);
+    return newest_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<ProgramPicture> newest_;
+  bool following_ = false;
+};
+
+ProgramKeeper& program() {
+  static ProgramKeeper keeper;
+  return keeper;
+}
+
+// The running interactions' view of the engine: whether a stream goes out,
+// and the Twitch account their native polls use.
+void wireInteractionLinks() {
+  auto& links = interaction::InteractionCenter::shared().links();
+  LiveCenter& center = LiveCenter::shared();
+  links.onAir = [&center] { return !center.phase().isIdle(); };
+  links.twitchUsable = [&center] {
+    const PlatformAccount& a = center.account(Platform::twitch);
+    return a.useAccount() && a.isReady();
+  };
+  links.twitchToken = [&center] { return center.validToken(center.account(Platform::twitch)); };
+  links.twitchClientID = [&center] {
+    const auto config = center.account(Platform::twitch).oauthConfig();
+    return config ? config->clientID : QString();
+  };
+  links.endpoints = [] { return ChatHub::shared().readerSetup().feeds; };
+}
+
+
+}  // namespace
+
+void wireLiveCenter() {
+  LiveNeighbours n;
+  n.connectKick = [](const QString& slug) { ChatHub::shared().connectKick(slug); };
+  n.stopYouTube = [] { ChatHub::shared().stopYouTube(); };
+  n.stopTwitch = [] { ChatHub::shared().stopTwitch(); };
+  n.stopX = [] { ChatHub::shared().stopX(); };
+  n.checkPermissions = [] {
+    if (ChatModeration* moderation = ChatModeration::shared()) (void)moderation->loadScopes();
+  };
+  n.kickFollowers = [] { return ChatHub::shared().kickFollowers(); };
+  n.programPicture = [] { return program().newest(); };
+  n.mediaNow = [] { return MediaClock::now(); };
+  // The stream's values become the data sources' "yayin." values.
+  n.setStreamValues = [](const LiveValues& values) { DataSources::shared().setStreamValues(values); };
+  LiveCenter::configureShared(LiveEnvironment{}, std::move(n));
+}
+
+void wireLiveLinks() {
+  LiveCenter& center = LiveCenter::shared();
+  QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
+  installChatModeration();
+  wireInteractionLinks();
+  // The stage's chat lines are moderated, and answered, like the go-live window's.
+  if (ChatModeration* moderation = ChatModeration::shared())
+    installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());
+
+  RecordCenter::shared().setLiveLinks(
+      [&center] { return center.phase().isLive() ? center.encoder : nullptr; },
+      [&center] { return center.title(); }, [&center] { return center.recordFolder(); });
+}
+
 
 namespace {
 
@@ -79,6 +186,13 @@ void wireLiveParts(bool guests) {
     StreamPlans::shared().hooks.deleteGuestRoom = [](const QString& room) {
       QCoro::connect(GuestCenter::shared().deleteRoom(room), &GuestCenter::shared(), [] {});
     };
+}
+
+
+void StudioPlans::loadDemo() { StreamPlans::shared().demo(false); }
+
+void StudioPlans::start() {
+  installStudioPlans([] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });
 }
 
 }  // namespace pellavo

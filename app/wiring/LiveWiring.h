@@ -1,10 +1,26 @@
 #pragma once
-// The go-live window's parts: the desk's and the plans', with the plan views'
-// reach into the guest rooms and the account.
+// The go-live engine joined to the studio around it (the chat hub's readers,
+// moderation, the program picture for the cover, the recording), the plans
+// store's start, and the go-live window's parts: the desk's and the plans',
+// with the plan views' reach into the guest rooms and the account.
 
+#include "app/shell/Neighbours.h"
 #include "live/planning/PlanningParts.h"
 
 namespace pellavo {
+
+// Before the first use of the shared engine: its neighbours.
+void wireLiveCenter();
+// Once the application has started: the links that need the engine itself.
+void wireLiveLinks();
+
+// The plans store started before the windows with its hooks to the go-live
+// engine, the reminder panels and the system sound.
+class StudioPlans final : public StreamPlansModel {
+ public:
+  void loadDemo() override;
+  void start() override;
+};
 
 // `guests`: the maker's guest service is configured.
 PlanningServices studioPlanningServices(bool guests);

@@ -1,9 +1,455 @@
 #include "app/wiring/RemoteWiring.h"
 
-#include "app/StudioRemote.h"
+#include "app/content/SideRail.h"
+#include "app/content/StudioContent.h"
+#include "app/wiring/GuestWiring.h"
+#include "app/settings/SettingsServices.h"
+#include "app/shell/Neighbours.h"
+#include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/interactions/views/InteractionsSection.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/looks/LookLibrary.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "speech/captions/Captions.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "live/pageview/PageCenter.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "control/remote/RemoteServer.h"
+#include "control/remote/views/DeckConnect.h"
+#include "control/remote/views/DeckRailCell.h"
+#include "live/account/Platform.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/PlatformAccount.h"
+#include "output/settings/OutputSettings.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Localized.h"
+
+#include <QCoroTask>
 
 namespace pellavo {
 
-void wireRemote() { installStudioRemote(); }
+namespace {
+
+void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &LiveCenter::shared(), [] {}); }
+
+std::optional<ChatMessage> messageWithID(const QString& id) {
+  for (const ChatMessage& m : ChatHub::shared().messages())
+    if (m.id == id) return m;
+  return std::nullopt;
+}
+
+QString phaseText(const LivePhase& phase) {
+  if (phase.isStarting()) return QStringLiteral("starting");
+  if (phase.isLive()) return QStringLiteral("live");
+  if (phase.isEnding()) return QStringLiteral("ending");
+  return QStringLiteral("idle");
+}
+
+bool accountReadyToList(const PlatformAccount& a) {
+  return a.useAccount() ? a.token().has_value() : a.hasServerAndKey();
+}
+
+class StudioRemoteServices final : public RemoteServices {
+ public:
+  // The studio the start task handed over; nothing before it.
+  Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
+
+  std::vector<Page> pages() override {
+    PageCenter& pc = PageCenter::shared();
+    const auto current = pc.currentPage();
+    std::vector<Page> out;
+    for (const PageItem& p : pc.pages())
+      out.push_back({p.id, p.title, p.symbol, pc.isOpen() && current && current->id == p.id});
+    return out;
+  }
+  void togglePage(const QString& target) override { PageCenter::shared().toggle(target); }
+
+  std::vector<Channel> channels() override {
+    std::vector<Channel> out;
+    for (const AudioChannel* c : AudioCenter::shared().channels())
+      out.push_back({c->id, c->name(), c->settings().enabled, c->settings().muted, c->settings().gainDb,
+                     c->liveLevelDb()});
+    return out;
+  }
+  float masterPeakDb() override { return AudioCenter::shared().masterPeakDb(); }
+  float masterGainDb() override { return AudioCenter::shared().masterGainDb(); }
+  bool masterMuted() override { return AudioCenter::shared().masterMuted(); }
+  void setMasterGainDb(float db) override { AudioCenter::shared().setMasterGainDb(db); }
+  void setMasterMuted(bool muted) override { AudioCenter::shared().setMasterMuted(muted); }
+  void setChannelGainDb(const QString& id, float db) override {
+    changeChannel(id, [db](ChannelSettings& s) { s.gainDb = db; });
+  }
+  void setChannelMuted(const QString& id, bool muted) override {
+    changeChannel(id, [muted](ChannelSettings& s) { s.muted = muted; });
+  }
+
+  Live live() override {
+    const LiveCenter& c = LiveCenter::shared();
+    Live l;
+    l.phase = phaseText(c.phase());
+    if (c.phase().isStarting()) l.phaseNote = c.phase().text;
+    if (c.startedAt()) l.since = double(c.startedAt()->toMSecsSinceEpoch()) / 1000.0;
+    l.viewers = c.totalViewers();
+    bool anyEnabled = false, allReady = true;
+    for (const PlatformAccount* a : c.accounts()) {
+      if (!a->enabled()) continue;
+      anyEnabled = true;
+      allReady = allReady && a->isReady();
+    }
+    l.canStart = c.phase().isIdle() && anyEnabled && allReady;
+    l.title = c.title();
+    l.details = c.details();
+    l.privacy = c.privacy();
+    l.format = toString(c.format());
+    l.record = c.record();
+    l.announceX = c.announceOnX();
+    l.error = c.lastError();
+    for (const PlatformAccount* a : c.accounts()) {
+      const Platform p = a->platform();
+      const bool alwaysListed = p == Platform::youtube || p == Platform::twitch || p == Platform::kick ||
+                                p == Platform::x || p == Platform::custom;
+      if (!alwaysListed && !a->enabled() && !accountReadyToList(*a)) continue;
+      RemoteState::Platform line;
+      line.id = toString(p);
+      line.title = displayName(p);
+      line.enabled = a->enabled();
+      line.ready = a->isReady();
+      line.vertical = c.isTall(p);
+      if (const auto it = c.status().find(p); it != c.status().end()) {
+        line.text = it->second.text;
+        line.ok = it->second.ok;
+        line.failed = it->second.failed;
+        line.viewers = it->second.viewers;
+      }
+      if (a->useAccount()) line.account = a->displayName();
+      else if (a->hasServerAndKey()) line.account = localized("Yayın anahtarı");
+      if (pellavo::allowsVertical(p))
+        line.layout = c.youtubeDual(p) ? QStringLiteral("dual") : a->vertical() ? QStringLiteral("tall")
+                                                                               : QStringLiteral("wide");
+      line.dualOK = p == Platform::youtube && a->useAccount();
+      l.platforms.push_back(line);
+    }
+    return l;
+  }
+  void guestAction(const QString& target, const std::optional<QString>& value) override {
+    studioGuestAction(target, value);
+  }
+  void goLive() override { startTask(LiveCenter::shared().goLive()); }
+  void stopLive() override { startTask(LiveCenter::shared().stop()); }
+  void setTitle(const QString& text) override { LiveCenter::shared().setTitle(text); }
+  void setDetails(const QString& text) override { LiveCenter::shared().setDetails(text); }
+  void setPrivacy(const QString& text) override { LiveCenter::shared().setPrivacy(text); }
+  void setFormat(const QString& text) override {
+    if (const auto f = outputFormatFromString(text)) LiveCenter::shared().setFormat(*f);
+  }
+  void setRecord(bool on) override { LiveCenter::shared().setRecord(on); }
+  void setAnnounceX(bool on) override { LiveCenter::shared().setAnnounceOnX(on); }
+
+  bool isPlatform(const QString& id) override { return platformFromString(id).has_value(); }
+  bool allowsVertical(const QString& id) override {
+    const auto p = platformFromString(id);
+    return p && pellavo::allowsVertical(*p);
+  }
+  bool usesAccount(const QString& id) override { return withAccount(id, [](PlatformAccount& a) { return a.useAccount(); }); }
+  bool platformReady(const QString& id) override { return withAccount(id, [](PlatformAccount& a) { return a.isReady(); }); }
+  bool platformStreaming(const QString& id) override {
+    const auto p = platformFromString(id);
+    return p && LiveCenter::shared().isStreaming(*p);
+  }
+  int busyDestinations() override {
+    std::set<Platform> busy = LiveCenter::shared().changing();
+    for (const auto& [p, publisher] : LiveCenter::shared().publishers) busy.insert(p);
+    return int(busy.size());
+  }
+  void setPlatformEnabled(const QString& id, bool on) override {
+    withAccount(id, [on](PlatformAccount& a) {
+      a.setEnabled(on);
+      a.save();
+      return true;
+    });
+  }
+  void setPlatformLayout(const QString& id, bool dual, bool vertical) override {
+    withAccount(id, [dual, vertical](PlatformAccount& a) {
+      a.setDual(dual);
+      a.setVertical(vertical);
+      a.save();
+      return true;
+    });
+  }
+  void connectAccountChats() override { LiveCenter::shared().connectAccountChats(); }
+  void stopPlatformChat(const QString& id) override {
+    const auto p = platformFromString(id);
+    if (p == Platform::twitch) ChatHub::shared().stopTwitch();
+    else if (p == Platform::kick) ChatHub::shared().stopKick();
+    else if (p == Platform::x) ChatHub::shared().stopX();
+  }
+  void addDestination(const QString& id) override {
+    if (const auto p = platformFromString(id)) startTask(LiveCenter::shared().addDestination(*p));
+  }
+  void removeDestination(const QString& id) override {
+    if (const auto p = platformFromString(id)) startTask(LiveCenter::shared().removeDestination(*p));
+  }
+
+  bool hasMessage(const QString& id) override { return messageWithID(id).has_value(); }
+  std::optional<QString> highlighted() override {
+    const auto& h = ChatHub::shared().highlighted();
+    return h ? std::optional(h->id) : std::nullopt;
+  }
+  void setHighlighted(const std::optional<QString>& id) override {
+    const std::optional<ChatMessage> message = id ? messageWithID(*id) : std::nullopt;
+    ChatHub::shared().setHighlighted(message);
+    LiveOverlay::shared().pushChat(message);
+  }
+  void removeMessage(const QString& id) override { ChatHub::shared().remove(id); }
+  void deleteMessage(const QString& id) override {
+    withMessage(id, [](ChatModeration& m, const ChatMessage& msg) { m.remove(msg); });
+  }
+  void sanction(const QString& id, int minutes, bool ban) override {
+    withMessage(id, [&](ChatModeration& m, const ChatMessage& msg) {
+      m.sanction(msg, ban ? std::nullopt : std::optional<int64_t>(minutes));
+    });
+  }
+  void undoSanction(const QUuid& id) override {
+    if (ChatModeration* m = ChatModeration::shared()) m->undo(id);
+  }
+  void setModerator(const QString& id, bool on) override {
+    withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.setModerator(msg, on); });
+  }
+  void setPinned(const QString& id, bool on) override {
+    withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.pin(msg, on); });
+  }
+  QStringList presets() override { return ChatSender::shared() ? ChatSender::shared()->presets() : QStringList(); }
+  void send(const QString& text) override {
+    if (ChatSender* s = ChatSender::shared()) s->send(text);
+  }
+  Moderation moderation() override {
+    Moderation out;
+    // The four chat platforms are always named; without moderation none can be used.
+    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+      out.readiness[toString(p)] = localized("Sohbet yönetimi hazır değil");
+    ChatModeration* m = ChatModeration::shared();
+    if (!m) return out;
+    if (const auto& n = m->notice()) {
+      out.notice = n->text;
+      out.failed = n->failed;
+      if (n->undo) out.undo = n->undo->toString(QUuid::WithoutBraces).toUpper();
+    }
+    out.pinned = m->pinned();
+    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+      out.readiness[toString(p)] = m->readiness(p).value_or(QString());
+    if (ChatSender* s = ChatSender::shared()) {
+      for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+        if (s->canWrite(p) == ChatModeration::Ability::ready && !s->muted().contains(p))
+          out.say.append(displayName(p));
+      out.sayBlocked = s->sendProblem();
+      out.sayMax = s->limit();
+    }
+    return out;
+  }
+  std::vector<Moment> installedMoments() override {
+    std::vector<Moment> out;
+    for (const pellavo::Moment& m : MomentCenter::shared().allMoments())
+      out.push_back({m.id, m.title, m.symbol, m.note, m.hold.has_value()});
+    return out;
+  }
+  void fireMoment(const QString& id) override { MomentCenter::shared().fire(id); }
+  void holdMoment(const QString& id, bool pressed, const QString& holder) override {
+    MomentCenter::shared().hold(id, pressed, holder);
+  }
+  void releaseHolder(const QString& holder, double time) override {
+    MomentEngine::Engine::shared().releaseHolder(holder, time);
+  }
+  std::optional<QString> playingMoment() override {
+    if (!MomentEngine::Engine::shared().playingID()) return std::nullopt;
+    return MomentCenter::shared().lastFired();
+  }
+  QStringList heldMoments() override {
+    QStringList out;
+    for (const QString& id : MomentEngine::Engine::shared().heldIDs()) out.append(id);
+    return out;
+  }
+  double momentsVolume() override { return MomentCenter::shared().volume(); }
+  void setMomentsVolume(double volume) override { MomentCenter::shared().setVolume(volume); }
+
+  std::vector<Lens> lenses() override {
+    std::vector<Lens> out;
+    for (const pellavo::Lens& l : LensLibrary::shared().lenses()) out.push_back({l.id, l.title, l.symbol, l.tint});
+    return out;
+  }
+  std::vector<Look> looks() override {
+    std::vector<Look> out;
+    for (const pellavo::Look& l : LookLibrary::shared()->items()) out.push_back({l.id, l.title, l.note});
+    return out;
+  }
+
+  std::vector<Interaction> interactions() override {
+    std::vector<Interaction> out;
+    for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
+      Interaction i{item.id, item.title, item.symbol, {}};
+      for (const interaction::InteractionAction& a : item.actions) i.actions.push_back({a.id, a.title, a.symbol});
+      out.push_back(std::move(i));
+    }
+    return out;
+  }
+  QStringList runningInteractions() override {
+    QStringList out;
+    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+      out.append(run->item.id);
+    return out;
+  }
+  void pressInteraction(const QString& id, const std::optional<QString>& action) override {
+    const auto item = interaction::InteractionLibrary::shared().item(id);
+    if (!item) return;
+    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+    interaction::InteractionRun* run = nullptr;
+    for (interaction::InteractionRun* r : ic.runs())
+      if (r->item.id == id) {
+        run = r;
+        break;
+      }
+    if (run && action) {
+      const QVariantList args{*action};
+      run->engine().recordInput(QStringLiteral("action"), args);
+      run->engine().callScript(QStringLiteral("action"), args);
+    } else if (run) {
+      ic.end(run);
+    } else if (!action) {
+      ic.start(*item, std::nullopt, false, interaction::interactionChatAllowed(id), true);
+    }
+  }
+
+  bool blurAll() override {
+    SecretGuard& g = SecretGuard::shared();
+    std::lock_guard hold(g.lock);
+    return g.all;
+  }
+  void setBlurAll(bool on) override { SecretGuard::shared().setBlurAll(on); }
+  bool guardOn() override {
+    SecretGuard& g = SecretGuard::shared();
+    std::lock_guard hold(g.lock);
+    return g.on;
+  }
+  void setGuardOn(bool on) override { SecretGuard::shared().setEnabled(on); }
+  int maskCount() override {
+    SecretGuard& g = SecretGuard::shared();
+    std::lock_guard hold(g.lock);
+    return g.status().first;
+  }
+  bool captionsOn() override { return Captions::shared().enabled(); }
+  void setCaptionsOn(bool on) override { Captions::shared().setEnabled(on); }
+
+  std::vector<RemoteChat> recentChat(int count) override {
+    const QList<ChatMessage>& messages = ChatHub::shared().messages();
+    std::vector<RemoteChat> out;
+    for (qsizetype i = std::max<qsizetype>(0, messages.size() - count); i < messages.size(); ++i)
+      out.push_back(remoteChat(messages[i]));
+    return out;
+  }
+
+ private:
+  static RemoteChat remoteChat(const ChatMessage& m) {
+    RemoteChat c;
+    c.id = m.id;
+    c.platform = toString(m.platform);
+    c.author = m.author;
+    c.text = m.text;
+    c.color = m.color;
+    if (m.isEvent()) c.event = m.kindLabel();
+    c.time = double(m.time.toMSecsSinceEpoch()) / 1000.0;
+    c.user = m.sender.has_value() && !m.owner;
+    if (m.mod) c.mod = true;
+    QString can;
+    if (ChatModeration* mod = ChatModeration::shared()) {
+      if (canModerate(*mod, m)) can += QLatin1Char('m');
+      if (m.platform == Platform::twitch && !m.isEvent() && mod->ability(Platform::twitch) == ChatModeration::Ability::ready)
+        can += QLatin1Char('p');
+    }
+    if (!can.isEmpty()) c.can = can;
+    return c;
+  }
+  // Whether delete, time-out and ban can be offered on the line.
+  static bool canModerate(const ChatModeration& mod, const ChatMessage& m) {
+    if (!m.sender || m.owner) return false;
+    if (m.platform == Platform::youtube || m.platform == Platform::x)
+      return mod.ability(m.platform) == ChatModeration::Ability::ready;
+    if (m.platform == Platform::twitch)
+      return mod.hasScope(Platform::twitch, QStringLiteral("channel:manage:moderators")) == true;
+    return false;
+  }
+
+  template <typename F>
+  void changeChannel(const QString& id, F change) {
+    for (AudioChannel* c : AudioCenter::shared().channels())
+      if (c->id == id) {
+        ChannelSettings s = c->settings();
+        change(s);
+        AudioCenter::shared().changeSettings(c, s);
+        return;
+      }
+  }
+  template <typename F>
+  bool withAccount(const QString& id, F f) {
+    const auto p = platformFromString(id);
+    return p && f(LiveCenter::shared().account(*p));
+  }
+  template <typename F>
+  void withMessage(const QString& id, F f) {
+    ChatModeration* m = ChatModeration::shared();
+    const auto message = messageWithID(id);
+    if (m && message) f(*m, *message);
+  }
+};
+
+// The settings' remote pane over the server, with the pairing sheet as its pairing block.
+class StudioRemoteLink final : public RemoteServerLink {
+ public:
+  StudioRemoteLink() {
+    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerLink::enabledChanged);
+  }
+  bool enabled() const override { return RemoteServer::shared().enabled(); }
+  void setEnabled(bool on) override { RemoteServer::shared().setEnabled(on); }
+  bool everPaired() const override { return RemoteServer::shared().everPaired(); }
+  QWidget* makePairingBlock(DeckStep step, QWidget* parent) override {
+    return new DeckConnect(DeckPlace::settings, RemoteServer::shared(),
+                           step == DeckStep::pair ? DeckFlowStep::pair : DeckFlowStep::get, {}, std::nullopt,
+                           std::nullopt, std::nullopt, parent);
+  }
+};
+
+class StudioRemoteStart final : public ServerModel {
+ public:
+  bool enabled() const override { return RemoteServer::shared().enabled(); }
+  void setSwitcher(SwitcherModel* sw) override {
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) RemoteServer::shared().sw = &adapter->switcher();
+  }
+  void start() override { RemoteServer::shared().startListening(); }
+};
+
+bool remoteInstalled = false;
+
+}  // namespace
+
+void wireRemote() {
+  static StudioRemoteServices services;
+  RemoteServer::shared().setServices(&services);
+  settingsServices().remote = std::make_shared<StudioRemoteLink>();
+  SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });
+  remoteInstalled = true;
+}
+
+ServerModel* studioRemoteStart() {
+  static StudioRemoteStart start;
+  return &start;
+}
+
+// Asked by the cameras' sleep check, which also runs in command-line modes:
+// it must not make the server (and read the keychain) there.
+double phoneLastThumb() { return remoteInstalled ? RemoteServer::shared().lastThumb() : -100; }
 
 }  // namespace pellavo

@@ -1,9 +1,20 @@
 #pragma once
-// The phone remote's services over the studio, the settings' remote pane and
-// the side rail's remote cell.
+// The remote-control model and the phone server joined to the studio's landed
+// services, the start task and the settings.
 
 namespace pellavo {
 
+class ServerModel;
+
+// Gives the shared remote model its services, the settings their remote pane
+// and the side rail its remote cell; called once the studio has started.
 void wireRemote();
+
+// The start task's remote server: it hands over the studio and starts
+// listening when the user allowed the phone.
+ServerModel* studioRemoteStart();
+
+// Media-clock time of a phone's latest thumbnail request (the cameras stay awake for it).
+double phoneLastThumb();
 
 }  // namespace pellavo

@@ -1,6 +1,6 @@
 #include "app/wiring/RendererWiring.h"
 
-#include "app/StudioThree.h"
+#include "app/wiring/ThreeWiring.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
 #include "kits/looks/LookLibrary.h"
@@ -24,7 +24,7 @@ void wireRenderer(const CommandLine& commandLine) {
   installPersonMatte(services);
   // Scene layers of kind three show the pictures of the 3D host's engines; the
   // tool-server and kit-render modes get still pictures instead.
-  installThreeHost(commandLine);
+  wireThreeHost(commandLine);
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
   installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::make_shared<StudioBackgroundKits>());

@@ -1,27 +1,26 @@
 #include "app/wiring/StudioWiring.h"
 
-#include "app/StudioCaptions.h"
 #include "app/content/EditorPanels.h"
-#include "app/StudioGuard.h"
-#include "app/StudioScreens.h"
-#include "app/shell/PellavoApp.h"
-#include "app/StudioGuests.h"
-#include "app/StudioInteractions.h"
-#include "app/StudioKitLibrary.h"
-#include "app/StudioKits.h"
-#include "app/StudioLive.h"
-#include "app/StudioMoments.h"
-#include "app/StudioPages.h"
 #include "app/settings/SettingsServices.h"
+#include "app/shell/PellavoApp.h"
+#include "app/wiring/CaptionsWiring.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/EditorWiring.h"
+#include "app/wiring/GuardWiring.h"
+#include "app/wiring/GuestWiring.h"
+#include "app/wiring/InteractionWiring.h"
+#include "app/wiring/KitLibraryWiring.h"
 #include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/MomentWiring.h"
+#include "app/wiring/PageWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/RendererWiring.h"
 #include "app/wiring/ScenesWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "app/wiring/SettingsWiring.h"
+#include "app/wiring/ShellWiring.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
@@ -57,41 +56,44 @@ void wireTakeChat() {
 
 }  // namespace
 
-void wireStudioServices(AppParts& parts, const CommandLine& commandLine) {
-  installSecretGuard(parts);
-  installScreenCapture();
-  configureStudioLive();
-  installStudioCaptions();
-  installStudioMoments();
+void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine& commandLine) {
+  wireShell(parts, models);
+  wireSecretGuard(parts);
+  wireScreens();
+  wireLiveCenter();
+  wireCaptions();
+  wireMoments();
   parts.neighbours.moments = studioMomentModel();
-  installStudioInteractions();
+  wireInteractions();
   wireChat();
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  installStudioPages();
+  wirePages();
   parts.neighbours.pages = studioPageModel();
   wireTakeChat();
   // Installed transition kits in the switcher's styles and the transition pane.
-  installStudioKits();
+  wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  installStudioKitLibrary();
+  wireKitLibrary();
   wireRenderer(commandLine);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes();
 }
 
-void wireAccountServices() {
+void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
+  wireAccountGate(parts, models, std::move(activate));
   settingsServices().makeAccountButton = [](QWidget* parent) -> QWidget* {
     return new AccountButton(AccountCenter::shared(), parent);
   };
-  configureStudioGuests();
-  installStudioCaptionGuests();
+  wireGuests();
+  wireCaptionGuests();
+  wireGuestModel(parts, models);
 }
 
 void wireStudioViews(bool guests) {
-  installStudioLive();
+  wireLiveLinks();
   // The outside controllers' model and the phone server, with the settings' remote pane.
   wireRemote();
   // The local control API for scripts and tools on this machine.

@@ -127,10 +127,8 @@ void ChatHub::post(const ChatMessage& incoming, bool live) {
 
 void ChatHub::remove(const QString& id) {
   if (messages_.removeIf([&id](const ChatMessage& m) { return m.id == id; }) > 0) emit messagesChanged();
-  if (highlighted_ && highlighted_->id == id) {
-    setHighlighted(std::nullopt);
-    if (services_.chatCard) services_.chatCard(std::nullopt);
-  }
+  // The on-air card follows the highlighted message.
+  if (highlighted_ && highlighted_->id == id) setHighlighted(std::nullopt);
   feed_.remove(id);
 }
 

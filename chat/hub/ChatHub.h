@@ -80,8 +80,6 @@ class ChatHub : public QObject {
     std::function<void(const ChatMessage&)> moment;
     // Every live message and event: the running interactions.
     std::function<void(const ChatMessage&)> interaction;
-    // The on-air chat card; none takes it down (a removed highlighted message).
-    std::function<void(const std::optional<ChatMessage>&)> chatCard;
     std::function<void(const ChatReward&)> reward;
     std::function<void(const ChatPoll&)> poll;
     // The members still empty, for the start-up wiring check.
@@ -90,7 +88,6 @@ class ChatHub : public QObject {
                          {"alert", bool(alert)},
                          {"moment", bool(moment)},
                          {"interaction", bool(interaction)},
-                         {"chatCard", bool(chatCard)},
                          {"reward", bool(reward)},
                          {"poll", bool(poll)}});
     }

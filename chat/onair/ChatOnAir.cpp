@@ -79,8 +79,10 @@ std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take) {
   return [] { LiveOverlay::shared().setOnRecord(nullptr); };
 }
 
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent) {
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent,
+                                     std::function<void()> openStore) {
   ChatLayerEditor::Hooks hooks;
+  hooks.openStore = std::move(openStore);
   hooks.demoStart = [] { ChatDemo::shared().start(); };
   hooks.demoStop = [] { ChatDemo::shared().stop(); };
   hooks.sendTestMessage = [] { ChatDemo::shared().postSample(true); };

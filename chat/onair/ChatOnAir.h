@@ -45,6 +45,7 @@ std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take);
 
 // The chat layer's settings panel with the sample chat behind it: samples
 // flow while it is shown, and its test button sends the next sample.
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent = nullptr);
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent = nullptr,
+                                     std::function<void()> openStore = {});
 
 }  // namespace pellavo

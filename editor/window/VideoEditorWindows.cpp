@@ -96,6 +96,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 namespace VideoEditorWindows {
 
 void setHooks(Hooks hooks) { windowsState().hooks = std::move(hooks); }
+const Hooks& hooks() { return windowsState().hooks; }
 
 EditorWindow* window(const QString& folder) {
   auto& reg = windowsState().registry;

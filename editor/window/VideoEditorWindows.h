@@ -70,6 +70,7 @@ struct Hooks {
   }
 };
 void setHooks(Hooks hooks);
+const Hooks& hooks();
 
 // Opens the folder in its window, or brings its window forward. None (after
 // an alert) when the folder is no recording or project or does not open.

@@ -2,7 +2,7 @@
 // How the kit library reaches what sits above it: the nine kit item
 // libraries (moments live in chat, the rest in kits libraries that build on
 // this one), the scene reader, the shader cost measure and the studio's own
-// lists. Filled once at start-up (app/StudioKitLibrary.cpp); tests fill it
+// lists. Filled once at start-up (app/wiring/KitLibraryWiring.cpp); tests fill it
 // with recording fakes. An absent port makes an add of its kind fail with the
 // kind's read-failure text and a removal skip it.
 

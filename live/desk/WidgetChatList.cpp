@@ -304,7 +304,6 @@ void WidgetChatList::toggleOnAir(int row) {
   const ChatMessage& m = model_.message(row);
   const std::optional<ChatMessage> next = model_.isHighlighted(m) ? std::nullopt : std::optional<ChatMessage>(m);
   hub_.setHighlighted(next);
-  if (hub_.services().chatCard) hub_.services().chatCard(next);
   viewport()->update();
 }
 

@@ -1,7 +1,6 @@
 #include "live/golive/LiveChatLinks.h"
 
 #include "chat/hub/ChatHub.h"
-#include "chat/interactions/InteractionCenter.h"
 #include "chat/moderation/ChatHubFeed.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
@@ -63,22 +62,6 @@ void installChatModeration() {
   auto* moderation = new ChatModeration(accounts, feed, &ChatHub::shared());
   ChatModeration::setShared(moderation);
   ChatSender::setShared(new ChatSender(*moderation, moderation));
-}
-
-void installInteractionLinks() {
-  auto& links = interaction::InteractionCenter::shared().links();
-  LiveCenter& center = LiveCenter::shared();
-  links.onAir = [&center] { return !center.phase().isIdle(); };
-  links.twitchUsable = [&center] {
-    const PlatformAccount& a = center.account(Platform::twitch);
-    return a.useAccount() && a.isReady();
-  };
-  links.twitchToken = [&center] { return center.validToken(center.account(Platform::twitch)); };
-  links.twitchClientID = [&center] {
-    const auto config = center.account(Platform::twitch).oauthConfig();
-    return config ? config->clientID : QString();
-  };
-  links.endpoints = [] { return ChatHub::shared().readerSetup().feeds; };
 }
 
 }  // namespace pellavo

@@ -32,8 +32,4 @@ class LiveModerationAccounts final : public ModerationAccounts {
 // hub, once.
 void installChatModeration();
 
-// The running interactions' view of the engine: whether a stream goes out,
-// and the Twitch account their native polls use.
-void installInteractionLinks();
-
 }  // namespace pellavo

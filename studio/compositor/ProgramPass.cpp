@@ -195,7 +195,7 @@ Picture ProgramPass::kitTransition(const CompositorState& state, const Picture& 
     const int textIndex = shader.usesText ? 3 + (shader.extended ? 3 : 0) + (shader.usesVideo ? 1 : 0)
                                           : std::numeric_limits<int>::max();
     const RectF videoExtent = video ? video->extent() : RectF();
-    const RectF textExtent = text ? text->glyphs.extent().united(text->layout.extent()) : RectF();
+    const RectF textExtent = text ? text->glyphs.extent().united(text->soft.extent()) : RectF();
     call.extent = rect;
     call.region = [=](int index, const RectF&) {
       if (index == videoIndex) return videoExtent;

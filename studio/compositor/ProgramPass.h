@@ -45,9 +45,11 @@ class ProgramTracking {
 class ProgramPass {
  public:
   using Layer = std::function<Picture(const Picture&, double time, int width, int height)>;
+  // A text kit's glyphs and their blurred copy; the per-character layout
+  // strip goes to the kernel as numbers, which pictures cannot hold.
   struct TextAtlas {
-    Picture glyphs, soft, layout;
-    std::vector<float> info, more;
+    Picture glyphs, soft;
+    std::vector<float> layout, info, more;
   };
   // The on-air layers and kit runtimes; an empty function is an absent one
   // and leaves the picture as it is.

@@ -168,7 +168,6 @@ void ChatSection::toggleOnAir(const StageChatLine& message) {
   const std::optional<StageChatLine> next =
       on && on->id == message.id ? std::nullopt : std::optional<StageChatLine>(message);
   chat_.setHighlighted(next);
-  if (const auto& push = sidePanelServices().pushChat) push(next);
 }
 
 QMenu* ChatSection::lineMenu(const StageChatLine& message) {

@@ -50,8 +50,6 @@ SideSectionFactory sideSectionFactory(SideSection section);
 struct SidePanelServices {
   // Shows the settings at a pane named by its stored text ("moments", "page", "interactions").
   std::function<void(const QString& pane)> setSettingsPane;
-  // Puts a message on air as the program's chat card, or takes the card off.
-  std::function<void(const std::optional<StageChatLine>& message)> pushChat;
 
   // The chat's moderation, which lives above the studio: the entries of a
   // line's context menu (none added: no menu opens), the notice row and the
@@ -64,7 +62,6 @@ struct SidePanelServices {
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"setSettingsPane", bool(setSettingsPane)},
-                       {"pushChat", bool(pushChat)},
                        {"fillChatMenu", bool(fillChatMenu)},
                        {"makeChatNotice", bool(makeChatNotice)},
                        {"makeChatComposer", bool(makeChatComposer)},

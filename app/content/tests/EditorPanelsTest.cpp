@@ -3,6 +3,7 @@
 // every change reaches the layer at once.
 
 #include "app/content/EditorPanels.h"
+#include "chat/editor/EditorChip.h"
 #include "chat/three/views/ThreeLayerEditor.h"
 #include "chat/three/views/ThreePicker.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -22,6 +23,7 @@
 #include "studio/look/StudioSlider.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
+#include "support/Localized.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,6 +118,17 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   const StudioScene undone = *s.sceneWithID(scene.id);
   EXPECT_FALSE(undone.layerWithID(chat.id)->kind.as<LayerKind::Chat>()->box.values);
   field->setOpen(false);
+
+  // The store chip leaves the editor for the store's chat looks.
+  EditorChip* store = nullptr;
+  for (EditorChip* chip : panel->findChildren<EditorChip*>())
+    if (chip->text() == localized("Mağazadan görünüm ekle")) store = chip;
+  ASSERT_NE(store, nullptr);
+  store->click();
+  EXPECT_FALSE(s.isEditing());
+  EXPECT_EQ(s.section(), AppSection::market);
+  EXPECT_EQ(pendingStoreList(), QStringLiteral("sohbetler"));
+  pendingStoreList().reset();
 }
 
 TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {

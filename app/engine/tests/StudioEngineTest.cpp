@@ -378,6 +378,20 @@ function input(c, L, s, d) {}
   pages.synchronous = false;
 }
 
+// A text kit transition draws its characters only with a glyph atlas and the
+// layout strip, on the wide and on the tall picture alike.
+TEST(StudioEngine, KitTextTransitionsGetTheirGlyphAtlas) {
+  const Compositor::Options options = studioEngineOptions();
+  for (const ProgramPass::Neighbours* pass : {&options.programPass, &options.verticalPass}) {
+    ASSERT_TRUE(pass->textAtlas);
+    const ProgramPass::TextAtlas atlas = pass->textAtlas(QStringLiteral("Selam"), QString(), 0.1, 1080);
+    EXPECT_EQ(atlas.layout.size(), 5u * 4);
+    ASSERT_EQ(atlas.info.size(), 4u);
+    EXPECT_EQ(atlas.info[0], 5.f);
+    EXPECT_GT(atlas.glyphs.extent().width(), 1);
+  }
+}
+
 TEST(StudioEngine, LowPowerFromTheLaunchOptionsMakesTheEngineCheaper) {
   const test::ChildRun run = test::runTestsInChild("StudioEngine.LowPowerChild", QProcessEnvironment::systemEnvironment(),
                                                    QString::fromLatin1(kLowPowerChild));

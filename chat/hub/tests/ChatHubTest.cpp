@@ -107,6 +107,10 @@ TEST_F(HubTest, RemovingTheHighlightedMessageTakesTheCardDown) {
   hub->post(message(QStringLiteral("a")), true);
   hub->post(message(QStringLiteral("b")), true);
   hub->setHighlighted(hub->messages()[1]);
+  // The on-air card follows the highlighted message.
+  QStringList cards;
+  QObject::connect(hub.get(), &ChatHub::highlightedChanged, hub.get(),
+                   [&] { cards << (hub->highlighted() ? hub->highlighted()->id : QStringLiteral("-")); });
   hub->remove(QStringLiteral("a"));
   EXPECT_TRUE(hub->highlighted());
   EXPECT_TRUE(cards.isEmpty());

@@ -38,7 +38,6 @@ class HubTest : public ::testing::Test {
     n.alert = [this](const ChatMessage& m) { alerts << m.id; };
     n.moment = [this](const ChatMessage& m) { moments << m.id; };
     n.interaction = [this](const ChatMessage& m) { interactions << m.id; };
-    n.chatCard = [this](const std::optional<ChatMessage>& m) { cards << (m ? m->id : QStringLiteral("-")); };
   }
   ~HubTest() override { forTesting::setRunningLanguage(QStringLiteral("en")); }
 
@@ -59,7 +58,7 @@ class HubTest : public ::testing::Test {
   ChatFeed feed;
   std::unique_ptr<ChatHub> hub = std::make_unique<ChatHub>(settings, feed);
   QList<QPair<QString, bool>> posted;
-  QStringList alerts, moments, interactions, cards;
+  QStringList alerts, moments, interactions;
 };
 
 }  // namespace pellavo::chattest

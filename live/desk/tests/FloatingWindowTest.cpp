@@ -254,9 +254,11 @@ TEST_F(FloatingViewTest, RowsAuthorsOnAirAndBan) {
     EXPECT_EQ(WidgetChatDelegate::authorColor(c.text), c.colour) << c.text.value_or("none").toStdString();
 
   std::vector<std::optional<QString>> cards;
-  w.chat.services().chatCard = [&](const std::optional<ChatMessage>& m) {
+  // The on-air card follows the hub's highlighted message.
+  QObject::connect(&w.chat, &ChatHub::highlightedChanged, view.get(), [&] {
+    const auto& m = w.chat.highlighted();
     cards.push_back(m ? std::optional(m->id) : std::nullopt);
-  };
+  });
   EXPECT_TRUE(view->chatEmpty());
   w.chat.post(w.message("a", Platform::youtube, "Ali", "bir"), false);
   w.chat.post(w.message("b", Platform::twitch, "Bora", ""), false);

@@ -28,7 +28,7 @@ ScreenSources::ScreenSources(Services services, QObject* parent) : QObject(paren
                     : QStringLiteral("[ekran] screens.json okunamadı ve kenara alınamadı"));
     }
   }
-  if (!sources_.empty() && services_.guardOn()) services_.warmUpGuard();
+  if (!sources_.empty() && services_.guardOn && services_.guardOn() && services_.warmUpGuard) services_.warmUpGuard();
 }
 
 void ScreenSources::setPermissionDenied() {
@@ -43,14 +43,14 @@ void ScreenSources::setIncludeSelf(bool value) {
   if (services_.defaults) (void)services_.defaults->set(kIncludeSelf, value);
   logLine(QStringLiteral("[ekran] Pellavo paylaşımda: ") + (value ? QStringLiteral("true") : QStringLiteral("false")));
   emit includeSelfChanged();
-  services_.includeSelfChanged();
+  if (services_.includeSelfChanged) services_.includeSelfChanged();
 }
 
 void ScreenSources::add(const ScreenSource& source) {
   sources_.push_back(source);
   emit sourcesChanged();
   write();
-  services_.start(source);
+  if (services_.start) services_.start(source);
 }
 
 void ScreenSources::setPortalToken(const QString& id, const QString& token) {

@@ -4,6 +4,7 @@
 // list only grows; every change is written whole. Main thread only.
 
 #include "sources/screen/capture/ScreenSource.h"
+#include "support/UnsetNames.h"
 
 #include <QObject>
 
@@ -25,12 +26,22 @@ class ScreenSources : public QObject {
     Defaults* defaults = nullptr;
     QString filePath;  // "screens.json"
     QString ownBundleID = QStringLiteral("pellavo");
-    std::function<bool()> guardOn = [] { return false; };
-    std::function<void()> warmUpGuard = [] {};
+    // Absent: no guard, nothing warmed up.
+    std::function<bool()> guardOn;
+    std::function<void()> warmUpGuard;
     // Starts the capture of a newly added source; restarts the captures a
-    // change of includeSelf concerns. Filled by the capture streams.
-    std::function<void(const ScreenSource&)> start = [](const ScreenSource&) {};
-    std::function<void()> includeSelfChanged = [] {};
+    // change of includeSelf concerns. Filled by the capture streams; absent: none.
+    std::function<void(const ScreenSource&)> start;
+    std::function<void()> includeSelfChanged;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"defaults", bool(defaults)},
+                         {"filePath", !filePath.isEmpty()},
+                         {"guardOn", bool(guardOn)},
+                         {"warmUpGuard", bool(warmUpGuard)},
+                         {"start", bool(start)},
+                         {"includeSelfChanged", bool(includeSelfChanged)}});
+    }
   };
 
   // Reads the file; a file that does not decode is moved aside, so that the
@@ -38,6 +49,7 @@ class ScreenSources : public QObject {
   explicit ScreenSources(Services services, QObject* parent = nullptr);
 
   const std::vector<ScreenSource>& sources() const { return sources_; }
+  const Services& services() const { return services_; }
   bool permissionDenied() const { return permissionDenied_; }
   void setPermissionDenied();
   bool includeSelf() const { return includeSelf_; }

@@ -86,6 +86,7 @@ class ScreenStreams : public QObject {
     }
   };
   explicit ScreenStreams(Services services, QObject* parent = nullptr);
+  const Services& services() const { return services_; }
   ~ScreenStreams() override;
 
   void sync(const QSet<QString>& wanted);

@@ -95,6 +95,7 @@ class SecretGuard : public QObject {
   // Before the first use of `shared()`: the keychain accounts it always hides
   // and the desktop's window list.
   static void configureShared(QStringList secretAccounts, std::shared_ptr<WindowList> windows);
+  const Services& services() const { return services_; }
 
   explicit SecretGuard(Services services);
   ~SecretGuard() override;

@@ -270,7 +270,7 @@ void ScreenPickerView::load() {
     return;
   }
   QPointer<ScreenPickerView> self(this);
-  const bool includeSelf = services_.includeSelf();
+  const bool includeSelf = (services_.includeSelf && services_.includeSelf());
   const QString own = services_.ownBundleID;
   std::shared_ptr<std::atomic<bool>> closed = closed_;
   work_->async([self, capture, includeSelf, own, closed] {
@@ -389,7 +389,7 @@ void ScreenPickerView::rebuildGrid() {
   cards_.clear();
   if (!content_) return;
   for (const PickItem& item :
-       pickItems(PickItem::Tab(tab_), *content_, services_.includeSelf(), services_.ownBundleID)) {
+       pickItems(PickItem::Tab(tab_), *content_, (services_.includeSelf && services_.includeSelf()), services_.ownBundleID)) {
     auto* card = new ScreenPickCard(item, grid_);
     if (!item.thumbKey.isEmpty() && thumbs_.contains(item.thumbKey)) card->setThumb(thumbs_.value(item.thumbKey));
     if (item.iconWindow && icons_.contains(*item.iconWindow)) card->setIcon(icons_.value(*item.iconWindow));

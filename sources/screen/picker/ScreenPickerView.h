@@ -10,6 +10,7 @@
 
 #include "sources/screen/capture/ScreenCapture.h"
 #include "sources/screen/picker/PickerLists.h"
+#include "support/UnsetNames.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -64,7 +65,7 @@ class ScreenPickerView : public QDialog {
  public:
   struct Services {
     std::shared_ptr<ScreenCapture> capture;  // null: nothing can be listed
-    std::function<bool()> includeSelf = [] { return false; };
+    std::function<bool()> includeSelf;       // absent: the studio is left out
     QString ownBundleID = QStringLiteral("pellavo");
     // Wayland: the desktop's own dialog chooses (the desktop portal). The
     // sheet then shows one card that opens it; the answer is the new source,
@@ -72,6 +73,10 @@ class ScreenPickerView : public QDialog {
     // source was taken (not when the sheet closed meanwhile).
     using Chosen = std::function<bool(std::optional<ScreenSource>, QString)>;
     std::function<void(Chosen)> choose;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"capture", bool(capture)}, {"includeSelf", bool(includeSelf)}, {"choose", bool(choose)}});
+    }
   };
   using OnPick = std::function<void(const ScreenSource&)>;
 

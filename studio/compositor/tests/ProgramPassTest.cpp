@@ -202,9 +202,9 @@ TEST(KitTransition, ArgumentListsFollowTheShaderFlags) {
       {"extended", flags([](KitTransition& k) { k.extended = true; }), "IIIIIIv2ffv4" + more + more},
       {"video", flags([](KitTransition& k) { k.usesVideo = true; }), "IIIIv2ffv4"},
       {"set", flags([](KitTransition& k) { k.takesSet = true; }), "IIIv2ffv4v4v4v4v4"},
-      {"text", flags([](KitTransition& k) { k.usesText = true; }), "IIIv2ffv4IIIv0v0"},
+      {"text", flags([](KitTransition& k) { k.usesText = true; }), "IIIv2ffv4IIv0v0v0"},
       {"all", flags([](KitTransition& k) { k.extended = k.usesVideo = k.takesSet = k.usesText = true; }),
-       "IIIIIIIv2ffv4" + more + more + "v4v4v4v4IIIv0v0"},
+       "IIIIIIIv2ffv4" + more + more + "v4v4v4v4IIv0v0v0"},
   };
   for (const Case& c : cases) {
     PassFixture f;
@@ -231,6 +231,31 @@ TEST(KitTransition, ArgumentListsFollowTheShaderFlags) {
     EXPECT_EQ(call.region(0, RectF(1, 1, 2, 2)), RectF(0, 0, W, H)) << c.name;
     EXPECT_EQ(call.extent, RectF(0, 0, W, H));
   }
+}
+
+// The kernel reads the layout strip among its numbers; a strip sent as a
+// picture leaves it none, and it draws no characters.
+TEST(KitTransition, TheTextLayoutStripReachesTheKernelAsNumbers) {
+  ProgramPass::Neighbours n;
+  n.textAtlas = [](const QString& text, const QString&, double, int) {
+    ProgramPass::TextAtlas a;
+    a.glyphs = a.soft = Picture::color({1, 1, 1, 1}).cropped(RectF(0, 0, 16, 8));
+    a.layout.assign(4 * size_t(text.size()), 1.f);
+    a.info = {float(text.size()), 1, 1, 1};
+    a.more = {0, 0, 0, 0};
+    return a;
+  };
+  PassFixture f(n);
+  FakeKernel kernel;
+  KitTransition flags;
+  flags.usesText = true;
+  f.state.shader = kernel.make(flags);
+  f.state.shaderText = KitTextValue{"ab", "Sans", 40};
+  f.run(10.25);
+  ASSERT_EQ(kernel.calls.size(), 1u);
+  EXPECT_EQ(signature(kernel.calls[0]), "IIIv2ffv4IIv8v4v4");
+  // The glyph pictures read their own extent.
+  EXPECT_EQ(kernel.calls[0].region(3, RectF(0, 0, W, H)), RectF(0, 0, 16, 8));
 }
 
 TEST(KitTransition, EdgesShowTheOutgoingOrTheSceneWithoutRunningTheKernel) {

@@ -29,9 +29,11 @@ TEST_F(SidePanelTest, ChatListsTheSixtyNewest) {
 
 TEST_F(SidePanelTest, OnAirButtonPutsOnTakesOffAndMoves) {
   std::vector<std::optional<QString>> pushed;
-  sidePanelServices().pushChat = [&](const std::optional<StageChatLine>& m) {
+  // The on-air card follows the stage's highlighted line (the hub's, in the studio).
+  QObject::connect(&chat, &StageChat::highlightedChanged, &chat, [&] {
+    const auto& m = chat.highlighted();
     pushed.push_back(m ? std::optional<QString>(m->id) : std::nullopt);
-  };
+  });
   for (const char* id : {"a", "b", "c"}) chat.post(line(QString::fromLatin1(id)), true);
   ChatSection section(*switcher, chat);
   section.resize(300, 400);

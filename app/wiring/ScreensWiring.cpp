@@ -1,4 +1,4 @@
-#include "app/StudioScreens.h"
+#include "app/wiring/ScreensWiring.h"
 
 #include "app/settings/SettingsServices.h"
 #include "sources/screen/cards/ScreenCards.h"
@@ -68,13 +68,8 @@ class EditorScreens final : public ScreenSources {
   }
 
   void pick(QWidget* parent, std::function<void(const ScreenSource&)> onPick) override {
-    screen::ScreenPickerView::Services services;
-    services.capture = screens().capture;
-    services.includeSelf = [] { return screens().sources && screens().sources->includeSelf(); };
-    if (std::shared_ptr<screen::PortalScreenCapture> portal = screens().portal)
-      services.choose = [portal](screen::ScreenPickerView::Services::Chosen done) { portal->choose(std::move(done)); };
     auto* sheet = new screen::ScreenPickerView(
-        std::move(services),
+        screenPickerServices(),
         [onPick](const screen::ScreenSource& picked) {
           screens().picked[picked.id] = picked;
           if (onPick) onPick(ScreenSource{picked.id, picked.name, picked.contentSize, picked.displaySize});
@@ -121,7 +116,7 @@ class StudioScreenShare final : public ScreenShareLink {
 
 }  // namespace
 
-void installScreenCapture() {
+void wireScreens() {
   Screens& s = screens();
   std::shared_ptr<screen::ScreenCapture> capture;
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -174,6 +169,18 @@ void installScreenCapture() {
   });
   settingsServices().screenShare = std::make_shared<StudioScreenShare>();
 }
+
+screen::ScreenPickerView::Services screenPickerServices() {
+  screen::ScreenPickerView::Services services;
+  services.capture = screens().capture;
+  services.includeSelf = [] { return screens().sources && screens().sources->includeSelf(); };
+  if (std::shared_ptr<screen::PortalScreenCapture> portal = screens().portal)
+    services.choose = [portal](screen::ScreenPickerView::Services::Chosen done) { portal->choose(std::move(done)); };
+  return services;
+}
+
+const screen::ScreenSources* studioScreenSources() { return screens().sources.get(); }
+const screen::ScreenStreams* studioScreenStreams() { return screens().streams.get(); }
 
 std::shared_ptr<ScreenSources> editorScreenSources() { return std::make_shared<EditorScreens>(); }
 

@@ -1,4 +1,4 @@
-#include "app/StudioThree.h"
+#include "app/wiring/ThreeWiring.h"
 
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/three/ThreeHost.h"
@@ -14,7 +14,7 @@
 
 namespace pellavo {
 
-void installThreeHost(const CommandLine& commandLine) {
+void wireThreeHost(const CommandLine& commandLine) {
   three::ThreeHost& host = three::ThreeHost::shared();
   three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
   // The host lives for the process; the services only borrow it.

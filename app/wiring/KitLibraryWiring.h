@@ -8,7 +8,7 @@ namespace pellavo {
 
 class Switcher;
 
-void installStudioKitLibrary();
+void wireKitLibrary();
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(Switcher& switcher);

@@ -1,6 +1,6 @@
-#include "app/StudioKitLibrary.h"
+#include "app/wiring/KitLibraryWiring.h"
 
-#include "app/StudioScreens.h"
+#include "app/wiring/ScreensWiring.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "chat/moments/engine/MomentLibrary.h"
@@ -193,7 +193,7 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-void installStudioKitLibrary() {
+void wireKitLibrary() {
   KitLibraryServices& s = KitLibraryServices::shared();
   s.ports[QStringLiteral("moment")] = momentPort();
   s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", false);

@@ -5,8 +5,15 @@
 // and scripts get the application's language. Main thread, at start-up,
 // after the moments and before the engine is made.
 
+#include "app/settings/InteractionSettings.h"
+
+#include <functional>
+
 namespace pellavo {
 
-void installStudioInteractions();
+// The interactions pane's view of the broadcast; `openStore` opens the store.
+InteractionSettingsLinks interactionSettingsLinks(std::function<void()> openStore);
+
+void wireInteractions();
 
 }  // namespace pellavo

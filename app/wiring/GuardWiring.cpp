@@ -1,4 +1,4 @@
-#include "app/StudioGuard.h"
+#include "app/wiring/GuardWiring.h"
 
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
@@ -83,7 +83,7 @@ class StudioGuardLink final : public SecretGuardLink {
 
 }  // namespace
 
-void installSecretGuard(AppParts& parts) {
+void wireSecretGuard(AppParts& parts) {
   QStringList accounts;
   for (Platform p : kAllPlatforms)
     for (const char* item : {"streamKey", "clientSecret", "appBearer"})

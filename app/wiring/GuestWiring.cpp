@@ -1,4 +1,4 @@
-#include "app/StudioGuests.h"
+#include "app/wiring/GuestWiring.h"
 
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
@@ -27,7 +27,7 @@ namespace {
 bool guestsConfigured = false;
 }  // namespace
 
-void configureStudioGuests() {
+void wireGuests() {
   guestsConfigured = true;
   GuestLinks links;
   links.isLive = [] { return LiveCenter::shared().phase().isLive(); };

@@ -1,4 +1,4 @@
-#include "app/StudioMoments.h"
+#include "app/wiring/MomentWiring.h"
 
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ItemSettingsCard.h"
@@ -79,7 +79,43 @@ MomentModel* studioMomentModel() {
   return &model;
 }
 
-void installStudioMoments() {
+LiveSettingsLinks liveSettingsLinks(std::function<void()> openStore, QWidget* pane) {
+  LiveSettingsLinks links;
+  links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
+  links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
+  links.autoAlerts = [] { return ChatHub::shared().autoAlerts(); };
+  links.setAutoAlerts = [](bool on) { ChatHub::shared().setAutoAlerts(on); };
+  links.alertLooks = [] {
+    std::vector<std::pair<QString, QString>> looks;
+    for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
+    return looks;
+  };
+  links.currentLook = []() -> std::optional<LiveSettingsLinks::LookInfo> {
+    const auto look = AlertLibrary::shared().currentLook();
+    if (!look) return std::nullopt;
+    return LiveSettingsLinks::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
+  };
+  links.looksChanged = [] {
+    if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
+  };
+  links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
+  links.openStore = std::move(openStore);
+  links.lookSettings = [](const LiveSettingsLinks::LookInfo& info, QWidget* parent) -> QWidget* {
+    const auto look = AlertLibrary::shared().find(info.id);
+    if (!look) return nullptr;
+    ItemSettingsCard::Options options;
+    options.hasSound = !look->sounds.empty();
+    options.soundLevel = true;
+    return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
+  };
+  links.watch = [pane](std::function<void()> changed) {
+    QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, pane, changed);
+    QObject::connect(&ChatHub::shared(), &ChatHub::autoAlertsChanged, pane, changed);
+  };
+  return links;
+}
+
+void wireMoments() {
   // Loads moments.json now, on the main thread, not on the first program frame.
   MomentLibrary::shared();
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
@@ -137,38 +173,7 @@ void installStudioMoments() {
     return page;
   });
   registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    LiveSettingsLinks links;
-    links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
-    links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
-    links.autoAlerts = [] { return ChatHub::shared().autoAlerts(); };
-    links.setAutoAlerts = [](bool on) { ChatHub::shared().setAutoAlerts(on); };
-    links.alertLooks = [] {
-      std::vector<std::pair<QString, QString>> looks;
-      for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
-      return looks;
-    };
-    links.currentLook = []() -> std::optional<LiveSettingsLinks::LookInfo> {
-      const auto look = AlertLibrary::shared().currentLook();
-      if (!look) return std::nullopt;
-      return LiveSettingsLinks::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
-    };
-    links.looksChanged = [] {
-      if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
-    };
-    links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
-    links.openStore = [&sw] { openStore(sw); };
-    links.lookSettings = [](const LiveSettingsLinks::LookInfo& info, QWidget* parent) -> QWidget* {
-      const auto look = AlertLibrary::shared().find(info.id);
-      if (!look) return nullptr;
-      ItemSettingsCard::Options options;
-      options.hasSound = !look->sounds.empty();
-      options.soundLevel = true;
-      return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
-    };
-    links.watch = [parent](std::function<void()> changed) {
-      QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, parent, changed);
-      QObject::connect(&ChatHub::shared(), &ChatHub::autoAlertsChanged, parent, changed);
-    };
+    LiveSettingsLinks links = liveSettingsLinks([&sw] { openStore(sw); }, parent);
     return new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });

@@ -9,6 +9,6 @@ struct AppParts;
 // Before the windows: tells the guard which keychain items it always hides
 // and hands the menus and the settings their links to it. The guard itself is
 // made on first use, so the command-line modes never read the keychain for it.
-void installSecretGuard(AppParts& parts);
+void wireSecretGuard(AppParts& parts);
 
 }  // namespace pellavo

@@ -3,6 +3,8 @@
 // captures, which the switcher's wanted set drives, the editor's screen hook
 // and the settings' "show the studio in shares" switch.
 
+#include "sources/screen/picker/ScreenPickerView.h"
+
 #include <QSet>
 #include <QString>
 
@@ -12,11 +14,22 @@
 namespace pellavo {
 
 class ScreenSources;
+namespace screen {
+class ScreenSources;
+class ScreenStreams;
+}  // namespace screen
 
 // After the application object: picks the capture back-end (X11 under
 // "xcb"; none elsewhere for now), reads "screens.json" and fills the
 // settings' link.
-void installScreenCapture();
+void wireScreens();
+
+// The shared screen sources and their captures as wireScreens made them (null before).
+const screen::ScreenSources* studioScreenSources();
+const screen::ScreenStreams* studioScreenStreams();
+// What the editor's screen picker is handed: the captures, the self-share
+// switch and, under Wayland, the desktop's own chooser.
+screen::ScreenPickerView::Services screenPickerServices();
 
 // The scene editor's screen sources: the picker over the running captures.
 std::shared_ptr<ScreenSources> editorScreenSources();

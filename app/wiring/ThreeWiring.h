@@ -8,7 +8,7 @@ namespace pellavo {
 class CommandLine;
 class Switcher;
 
-void installThreeHost(const CommandLine& commandLine);
+void wireThreeHost(const CommandLine& commandLine);
 // The 3D picker's store button opens the store section of this switcher.
 void attachThreeStore(Switcher& sw);
 

@@ -9,7 +9,7 @@ namespace pellavo {
 
 class PageModel;
 
-void installStudioPages();
+void wirePages();
 // The video editor's page segments drawn with the page view.
 decltype(EditorRendererServices::page) editorPageDrawer();
 PageModel* studioPageModel();

@@ -1,4 +1,4 @@
-#include "app/StudioPages.h"
+#include "app/wiring/PageWiring.h"
 
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/PageSettings.h"
@@ -143,7 +143,7 @@ decltype(EditorRendererServices::page) editorPageDrawer() {
             double height, double) { return editorPage(program, item, ds, de, time, width, height); };
 }
 
-void installStudioPages() {
+void wirePages() {
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.

@@ -1,4 +1,4 @@
-#include "app/StudioInteractions.h"
+#include "app/wiring/InteractionWiring.h"
 
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
@@ -29,7 +29,17 @@ using interaction::InteractionCenter;
 
 }  // namespace
 
-void installStudioInteractions() {
+InteractionSettingsLinks interactionSettingsLinks(std::function<void()> openStore) {
+  InteractionSettingsLinks links;
+  links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
+  links.watchStreaming = [](QObject* context, std::function<void()> changed) {
+    QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, context, std::move(changed));
+  };
+  links.openStore = std::move(openStore);
+  return links;
+}
+
+void wireInteractions() {
   interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
                                                                                     : QStringLiteral("tr");
   InteractionCenter& ic = InteractionCenter::shared();
@@ -39,14 +49,9 @@ void installStudioInteractions() {
                                                 context.actions.configureInteractions, parent);
   });
   registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    InteractionSettingsLinks links;
-    links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
-    links.watchStreaming = [](QObject* context, std::function<void()> changed) {
-      QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, context, std::move(changed));
-    };
-    links.openStore = [&sw] { openStore(sw); };
     return new InteractionSettings(InteractionCenter::shared(), &MomentCenter::shared(),
-                                   interaction::InteractionLibrary::shared(), std::move(links), parent);
+                                   interaction::InteractionLibrary::shared(),
+                                   interactionSettingsLinks([&sw] { openStore(sw); }), parent);
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

@@ -6,11 +6,21 @@
 // frame engine's lab can measure the idle tiles. Main thread, at start-up, after the
 // captions (whose take feeds this extends) and before the engine is made.
 
+#include "app/settings/LiveSettings.h"
+
+#include <functional>
+
+class QWidget;
+
 namespace pellavo {
+
+// The settings' live pane's reach into the live window, the chat hub's alerts
+// and the alert library; `openStore` opens the store, `pane` is the pane they watch from.
+LiveSettingsLinks liveSettingsLinks(std::function<void()> openStore, QWidget* pane);
 
 class MomentModel;
 
-void installStudioMoments();
+void wireMoments();
 // The moment centre as the studio menus and the start task see it; the centre
 // itself is made on first use.
 MomentModel* studioMomentModel();

@@ -14,7 +14,7 @@ namespace pellavo {
 class Switcher;
 
 // Before the first use of the guest centre (and only with the maker's service configured).
-void configureStudioGuests();
+void wireGuests();
 // Once the switcher is made: the half-second work starts and the rooms are read.
 void attachStudioGuests(Switcher& switcher);
 

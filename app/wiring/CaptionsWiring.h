@@ -1,0 +1,14 @@
+#pragma once
+// Live captions joined to the studio: caption layers draw the caption feed,
+// the controller listens to the mixer's channels (or the guests' voices),
+// the go-live engine publishes the caption words and takes record the
+// caption snapshots. Main thread, at start-up, before the engine and any
+// renderer are made.
+
+namespace pellavo {
+
+void wireCaptions();
+// Once the guests' model is configured: guests' voices and names in the captions.
+void wireCaptionGuests();
+
+}  // namespace pellavo

@@ -1,0 +1,276 @@
+#include "app/wiring/ShellWiring.h"
+
+#include "app/AccountLink.h"
+#include "app/StudioFiles.h"
+#include "app/actioncams/IngestLink.h"
+#include "app/content/StudioContent.h"
+#include "app/crash/CrashCommandLine.h"
+#include "app/crash/CrashNeighbour.h"
+#include "app/crash/CrashReports.h"
+#include "app/engine/StudioEngine.h"
+#include "app/launchfilm/LaunchFilmHook.h"
+#include "app/shell/AppWindows.h"
+#include "app/shell/PellavoApp.h"
+#include "app/shell/StudioAudio.h"
+#include "app/updater/AccountUpdateOffers.h"
+#include "app/updater/UpdateCenter.h"
+#include "app/vcam/VirtualCamera.h"
+#include "app/wiring/ControlWiring.h"
+#include "app/wiring/GuestWiring.h"
+#include "app/wiring/KitLibraryWiring.h"
+#include "app/wiring/KitWiring.h"
+#include "app/wiring/LiveWiring.h"
+#include "app/wiring/RemoteWiring.h"
+#include "app/wiring/ScreensWiring.h"
+#include "app/wiring/ThreeWiring.h"
+#include "audio/devices/AudioDevice.h"
+#include "audio/engine/AudioCenter.h"
+#include "kits/transition/KitTransitionVideoFile.h"
+#include "live/account/AccountCenter.h"
+#include "live/desk/LiveWidget.h"
+#include "live/golive/LiveCenter.h"
+#include "output/rtmp/ingest/RTMPServer.h"
+#include "sources/actioncams/ActionCameraServices.h"
+#include "sources/testpattern/TestPatternSource.h"
+#include "sources/tracking/FrameHistory.h"
+#include "sources/wifi/WiFiNetworks.h"
+#include "speech/captions/Captions.h"
+#include "studio/canvaszoom/CanvasZoom.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/livedata/LiveSnapshot.h"
+#include "studio/mixer/AVSyncCenter.h"
+#include "studio/recording/RecordCenter.h"
+#include "studio/recording/RecordControls.h"
+#include "studio/switcher/Switcher.h"
+#include "support/Defaults.h"
+
+#include <QCoreApplication>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace pellavo {
+
+namespace {
+
+// The switcher's neighbours that exist now; the others keep their absent forms.
+class StudioSwitcherServices final : public KitTransitionServices {
+ public:
+  StudioSwitcherServices() : KitTransitionServices(VirtualCamera::shared()) {
+    // Restored cameras start their drivers while the switcher is made.
+    actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
+  }
+  // A running recording counts as use of the cameras it shows.
+  bool isRecording() override { return RecordCenter::shared().isRecording(); }
+  // A broadcast starting, on the air or ending uses the picture, window or not.
+  bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
+  // Text layers are fitted to the texts they show, live values filled in.
+  QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
+  // Networks handed to cameras are kept for the next time (the password in the keychain).
+  void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks().save(name, password); }
+  // Simulated cameras draw a moving test pattern under their own identifier.
+  void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
+    // A driver's last report may still arrive while the studio quits.
+    if (quitting_) return;
+    auto& source = patterns_[id];
+    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue);
+    source->start();
+  }
+  void stopTestPattern(const QString& id) override {
+    if (auto it = patterns_.find(id); it != patterns_.end()) {
+      it->second->stop();
+      patterns_.erase(it);
+    }
+  }
+
+  // A phone that asked for pictures lately keeps the cameras awake.
+  double remoteLastThumb() override { return phoneLastThumb(); }
+
+  // Action cameras: their drivers report to the switcher that `reportsTo` names.
+  // Drivers restored while the switcher is made report once it is there.
+  void reportsTo(Switcher& sw) {
+    std::lock_guard guard(sinksLock_);
+    for (const QString& kind : Switcher::addableCameras()) sinks_[kind] = sw.reportSink(kind);
+    // A driver's thread ends while the application and its network stack still
+    // exist, and a test pattern's (it draws with the application's fonts into
+    // the frame store that the engine's taps read) before either goes.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+      for (const QString& kind : Switcher::addableCameras()) actionCameras_.stopDriver(kind);
+      quitting_ = true;
+      for (auto& [id, pattern] : patterns_) pattern->stop();
+      patterns_.clear();
+    });
+  }
+  void startDriver(const QString& kind) override { actionCameras_.startDriver(kind); }
+  void stopDriver(const QString& kind) override { actionCameras_.stopDriver(kind); }
+  bool goProCredentialsStored() override { return actionCameras_.goProCredentialsStored(); }
+  // A network handed to a DJI camera starts its set-up at once; an Insta360's driver hands it over.
+  int giveDriversWiFi(const QString& kind, const QString& name, const QString& password) override {
+    return actionCameras_.giveWiFi(kind, name, password);
+  }
+  bool instaStateStored() override { return actionCameras_.instaStateStored(); }
+
+  // A kit transition that reads past program pictures keeps the history recording.
+  void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
+  // A transition kit's video: dropped when the switcher stops using it, and
+  // its first frames decoded ahead while it waits for the next switch.
+  void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
+    if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->reset();
+  }
+  void primeTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
+    if (auto file = std::dynamic_pointer_cast<KitTransitionVideoFile>(video)) file->primeIfIdle();
+  }
+
+  // The captions listen only while some scene holds a caption layer.
+  void setCaptionLayers(bool on) override { Captions::shared().setHasLayers(on); }
+
+  // A screen capture runs exactly while some scene uses its source.
+  void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
+
+  // The background lip check: its 30 s timer, runs also in the background while on the air.
+  void startAVSyncSuggestions() override {
+    AVSyncCenter& sync = AVSyncCenter::shared();
+    sync.isLive = [] { return LiveCenter::shared().phase().isLive(); };
+    sync.startSuggestionTimer();
+  }
+
+ private:
+  std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
+  bool quitting_ = false;
+  std::mutex sinksLock_;
+  std::map<QString, ActionCameraServices::Sink> sinks_;
+  ActionCameraServices actionCameras_{[this](const QString& kind) {
+    return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
+      ActionCameraServices::Sink sink;
+      {
+        std::lock_guard guard(sinksLock_);
+        if (auto it = sinks_.find(kind); it != sinks_.end()) sink = it->second;
+      }
+      if (sink) sink(report);
+    });
+  }};
+};
+
+// The start task's steps: the launch film's wait, the virtual camera's check
+// and the polling of the user's data sources.
+class StudioStart final : public LaunchFilmStartServices {
+ public:
+  void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  void startDataSources() override { DataSources::shared().init(); }
+  void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
+};
+
+// The live menu's command over the floating live window. The model is made
+// when the studio's switcher is, after the command-line modes.
+class StudioLiveWidget final : public LiveWidgetModel {
+ public:
+  void attach(Switcher& sw) {
+    LiveWidget& widget = LiveWidget::shared();
+    connect(&widget, &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
+    widget.handOver(sw);
+  }
+  bool isOpen() const override { return LiveWidget::shared().isOpen(); }
+  void open() override { LiveWidget::shared().open(); }
+  void close() override { LiveWidget::shared().close(); }
+};
+
+}  // namespace
+
+// Declared in the order main made them, so that they end in the reverse one.
+struct StudioModels::Held {
+  StudioAudio audio;
+  CrashNeighbour crashReports;
+  StudioStart start;
+  StudioEditorTools editorTools;
+  StudioLiveWidget liveWidget;
+  StudioPlans plans;
+  StudioRecords records{RecordCenter::shared()};
+  std::unique_ptr<FolderVideoEditor> videoEditor;
+  std::unique_ptr<AccountLink> account;
+  std::unique_ptr<StudioGuestModel> guests;
+  bool guestsOn = false;
+};
+
+StudioModels::StudioModels() : held_(std::make_unique<Held>()) {}
+StudioModels::~StudioModels() = default;
+bool StudioModels::guestsOn() const { return held_->guestsOn; }
+
+void wireShell(AppParts& parts, StudioModels& models) {
+  StudioModels::Held& held = models.held();
+  parts.neighbours.audio = &held.audio;
+  parts.neighbours.crash = &held.crashReports;
+  parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
+  parts.neighbours.services = &held.start;
+  parts.neighbours.editorTools = &held.editorTools;
+  parts.neighbours.liveWidget = &held.liveWidget;
+  parts.neighbours.plans = &held.plans;
+  parts.neighbours.records = &held.records;
+  auto editorDesktop = FolderVideoEditor::Desktop::standard();
+  // The editor's sound plays where the studio's monitor plays.
+  editorDesktop.soundDevice = []() -> std::optional<AudioDevice> {
+    if (const auto& uid = AudioCenter::shared().monitorUID())
+      if (auto device = findAudioDevice(*uid)) return device;
+    return findAudioDevice(defaultOutputUID());
+  };
+  held.videoEditor = std::make_unique<FolderVideoEditor>(RecordCenter::shared(), editorDesktop);
+  // The record button's "Saved" face opens the take in its editor window.
+  setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
+    editor->open(take);
+    return editor->editorWindow() != nullptr;
+  });
+  parts.neighbours.videoEditor = held.videoEditor.get();
+  // Remote guests come with the maker's service (wireGuestModel).
+  parts.makeSwitcher = [&held] {
+    static StudioSwitcherServices services;
+    // The system cameras behind the camera list, the engine fed by the running services.
+    StudioSwitcherSetup setup;
+    setup.switcher.services = &services;
+    auto sw = makeStudioSwitcher(std::move(setup));
+    services.reportsTo(*sw);
+    // The kit library prunes entries of vanished drafts only here, where the scene list lives.
+    attachKitLibrary(*sw);
+    attachThreeStore(*sw);
+    // Until the studio's start task does it: zoom and pan of the editor canvas.
+    CanvasZoom::install(*sw);
+    // The floating live window follows the engine's phase from here on.
+    held.liveWidget.attach(*sw);
+    if (held.guestsOn) attachStudioGuests(*sw);
+    return std::make_unique<SwitcherAdapter>(std::move(sw));
+  };
+  // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
+  installLaunchFilm(parts);
+  // The start task hands the phone server the studio and starts it when allowed ...
+  parts.neighbours.remote = studioRemoteStart();
+  // ... and the local control API, after it.
+  parts.neighbours.control = studioControlStart();
+}
+
+void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {
+  StudioModels::Held& held = models.held();
+  AccountLink::configure(Defaults::shared(), std::move(activate));
+  held.account = std::make_unique<AccountLink>();
+  parts.neighbours.account = held.account.get();
+  parts.contents = std::make_shared<AccountContents>();
+  AccountLink::installHeaderButton();
+  CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
+  static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
+  updater::UpdateCenter::shared().setOffers(&updateOffers);
+}
+
+void wireMainWindow(MainWindow& window) {
+  LiveWidget::shared().showStudio = [&window] {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+  };
+}
+
+void wireGuestModel(AppParts& parts, StudioModels& models) {
+  StudioModels::Held& held = models.held();
+  held.guests = std::make_unique<StudioGuestModel>();
+  parts.neighbours.guests = held.guests.get();
+  held.guestsOn = true;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,44 @@
+#pragma once
+// The shell's neighbours over the studio's models, the switcher's maker with
+// its services, and the account gate with what the maker's service brings.
+
+#include <functional>
+#include <memory>
+
+namespace pellavo {
+
+class MainWindow;
+struct AppParts;
+
+// The models behind the shell's neighbours, owned by main for the studio's
+// run: their windows and connections end while the application object still exists.
+class StudioModels {
+ public:
+  StudioModels();
+  ~StudioModels();
+  StudioModels(const StudioModels&) = delete;
+  StudioModels& operator=(const StudioModels&) = delete;
+
+  // The maker's guest service is configured (by wireGuestModel).
+  bool guestsOn() const;
+
+  struct Held;
+  Held& held() { return *held_; }
+
+ private:
+  std::unique_ptr<Held> held_;
+};
+
+// Before the other seams: the shell's neighbours, the crash flags, the
+// outside controllers' start and the switcher's maker.
+void wireShell(AppParts& parts, StudioModels& models);
+// With the maker's account service enabled: the account gate before the
+// studio (`activate` brings the main window up once signed in) and the crash
+// reports' and updates' service ...
+void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate);
+// ... and, once the guest centre is configured, the shell's guest commands.
+void wireGuestModel(AppParts& parts, StudioModels& models);
+// Once the main window shows: what brings it forward from the floating live window.
+void wireMainWindow(MainWindow& window);
+
+}  // namespace pellavo

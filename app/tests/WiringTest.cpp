@@ -28,6 +28,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
+#include "studio/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
@@ -105,6 +106,7 @@ std::vector<Seam> seams() {
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
       {"ScreenPickerView", [] { return screenPickerServices().unset(); }},
       {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
+      {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
       {"VideoEditorWindows.Hooks", [] { return VideoEditorWindows::hooks().unset(); }},
       {"CameraPageHooks", [] { return studioCameraPageHooks().unset(); }},
       {"LiveSettingsLinks", [] { return liveSettingsLinks([] {}, nullptr).unset(); }},

@@ -2,17 +2,21 @@
 
 #include "app/content/InputTiming.h"
 #include "app/content/LaunchDemos.h"
+#include "audio/engine/AudioCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "output/settings/OutputSettings.h"
+#include "studio/editor/EditorServices.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/ProcessSwitches.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QUuid>
 
@@ -187,6 +191,11 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       }
     }
     if (has("editvertical")) sw.setEditVertical(true);
+    // A newcomer's first layers, as the add menu makes them: the whole first
+    // display, and a picture or video file.
+    if (has("addscreen") && sw.editingScene()) addWholeScreen(sw);
+    if (has("addmedia") && sw.editingScene()) sw.addImageLayers({value("addmedia")});
+    if (has("meterlog")) logMasterMeter(actions_);
     // A caption layer added to the scene being edited, selected, so its inspector shows.
     if (has("addcaption") && sw.isEditing()) sw.addCaptionLayer();
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
@@ -221,6 +230,24 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (has("kitadd")) kitAdd();
     if (has("kitall")) kitAll();
     if (has("kitmoment")) kitMoment();
+  }
+
+  static void addWholeScreen(Switcher& sw) {
+    std::optional<QSizeF> size;
+    if (const QScreen* display = QGuiApplication::primaryScreen())
+      size = QSizeF(display->size()) * display->devicePixelRatio();
+    sw.addScreenLayer(ScreenSource{QStringLiteral("screen:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                   localized("Ekran"), size, size});
+  }
+
+  // The master meter, as the side panel's "going on air" bar reads it, twice a second.
+  static void logMasterMeter(LaunchActions& actions) {
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [&actions, weak = std::weak_ptr<std::function<void()>>(tick)] {
+      actions.log(QStringLiteral("[ölçüm] yayın sesi %1 dB").arg(double(AudioCenter::shared().masterPeakDb()), 0, 'f', 1));
+      if (auto next = weak.lock()) actions.after(0.5, [next] { (*next)(); });
+    };
+    actions.after(0.5, [tick] { (*tick)(); });
   }
 
   void kitMoment() {

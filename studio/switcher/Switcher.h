@@ -229,6 +229,8 @@ class Switcher : public QObject {
   void addShapeLayer(int kind);
   // Asks for image files and adds one picture layer each.
   void addImageLayers();
+  // One picture layer for each file that reads as a picture or a video.
+  void addImageLayers(const QStringList& paths);
   void addNameTag(const QString& name, const QString& title);
   void addCameraLayer(const CameraInfo& camera);
   void addGuestLayer(int slot);

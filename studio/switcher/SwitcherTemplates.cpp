@@ -46,9 +46,11 @@ void Switcher::addTextLayer(int kind) {
 
 void Switcher::addShapeLayer(int kind) { insertLayers({newlayers::shape(newlayers::shapeKind(kind))}); }
 
-void Switcher::addImageLayers() {
+void Switcher::addImageLayers() { addImageLayers(EditorServices::shared().images->chooseImages()); }
+
+void Switcher::addImageLayers(const QStringList& paths) {
   std::vector<Layer> layers;
-  for (const QString& path : EditorServices::shared().images->chooseImages()) {
+  for (const QString& path : paths) {
     // Read first, so that a file that is no picture leaves no copy behind.
     QSize size;
     if (AnimatedMedia::isVideoFile(path)) {

@@ -1,12 +1,18 @@
-// The kit item libraries of every kind share their index rules: an index
-// file that does not read is kept aside rather than saved over, and an entry
-// cannot reach a document outside its package folder.
+// The kit item libraries of every kind share their index rules: each keeps
+// the index file its row of the kind table names, an index file that does
+// not read is kept aside rather than saved over, and an entry cannot reach a
+// document outside its package folder.
 
 #include "chat/moments/engine/MomentLibrary.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "test/support/LogCapture.h"
 
 #include <QDir>
@@ -134,6 +140,29 @@ TEST_F(KitItemLibraries, AnEntryCannotReachADocumentOutsideItsPackage) {
     test::LogCapture log;
     EXPECT_EQ(kind.run(root, inside).first, 1u);
     EXPECT_EQ(log.count(", atlandı: kit:pkg/"), 2);
+  }
+}
+
+TEST_F(KitItemLibraries, EachKeepsTheIndexFileItsKindNames) {
+  const QString chats = QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Chats");
+  const QString alerts = QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Alerts");
+  const std::pair<QString, QString> libraries[] = {
+      {"moment", MomentLibrary(root).indexPath()},
+      {"transition", TransitionLibrary(root).indexPath()},
+      {"look", LookLibrary(root).indexPath()},
+      {"lens", LensLibrary(root).indexPath()},
+      {"background", BackgroundLibrary(root).indexPath()},
+      {"page", PageLibrary(root).indexPath()},
+      {"interaction", interaction::InteractionLibrary(root).indexPath()},
+      {"chat", ChatLibrary(chats, root).indexPath()},
+      {"alert", AlertLibrary(alerts, root).indexPath()},
+  };
+  ASSERT_EQ(std::size(libraries), kitKinds().size());
+  for (const auto& [id, path] : libraries) {
+    SCOPED_TRACE(id.toStdString());
+    const KitKind* kind = kitKind(id);
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(path, QDir(root).filePath(kind->indexFile));
   }
 }
 

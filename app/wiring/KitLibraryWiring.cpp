@@ -50,8 +50,10 @@ QString installedTitle(const Item& item) {
   return item.title;
 }
 QString installedTitle(const KitLensItem& item) { return item.lens.title; }
+QString installedTitle(const interaction::InstalledInteraction& installed) { return installed.item.title; }
 
-// The libraries made on the KitItemLibrary template share one shape.
+// Every kit item library but the moments one (whose removal the moment
+// centre does) is reached the same way.
 template <class Library>
 Port templatePort(Library& library, const char* logPrefix, bool raise) {
   Port port;
@@ -81,75 +83,6 @@ Port momentPort() {
     const bool held = MomentLibrary::shared().entry(id).has_value();
     MomentCenter::shared().remove(id);  // it logs and saves itself
     return held;
-  };
-  return port;
-}
-
-Port lookPort() {
-  Port port;
-  port.entries = [] { return LookLibrary::shared()->entries(); };
-  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto look = LookLibrary::shared()->install(entry, save);
-    if (!look) return std::nullopt;
-    return Installed{entry.id, look->title, nullptr, {}};
-  };
-  port.remove = [](const QString& id) {
-    const auto removed = LookLibrary::shared()->removePackage(id);
-    if (removed) afterRemoval(*removed, "[görünüm] kaldırıldı: ", false);
-    return removed.has_value();
-  };
-  return port;
-}
-
-Port interactionPort() {
-  Port port;
-  auto& library = interaction::InteractionLibrary::shared();
-  port.entries = [&library] { return library.entries(); };
-  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto item = library.add(entry, save);
-    if (!item) return std::nullopt;
-    return Installed{entry.id, item->title, nullptr, {}};
-  };
-  port.remove = [&library](const QString& id) {
-    const auto removed = library.remove(id);
-    if (removed) afterRemoval(*removed, "[etkileşim] kaldırıldı: ", true);
-    return removed.has_value();
-  };
-  return port;
-}
-
-Port chatPort() {
-  Port port;
-  port.entries = [] { return ChatLibrary::shared().entries(); };
-  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto look = ChatLibrary::shared().add(entry, save);
-    if (!look) return std::nullopt;
-    return Installed{entry.id, look->title, nullptr, {}};
-  };
-  port.remove = [](const QString& id) {
-    ChatLibrary& library = ChatLibrary::shared();
-    const auto removed = library.remove(id);
-    if (!removed) return false;
-    library.save();
-    if (library.onChange) library.onChange();
-    afterRemoval(*removed, "[sohbet] görünüm kaldırıldı: ", true);
-    return true;
-  };
-  return port;
-}
-
-Port alertPort() {
-  Port port;
-  port.entries = [] { return AlertLibrary::shared().entries(); };
-  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto alert = AlertLibrary::shared().add(entry, save);
-    if (!alert) return std::nullopt;
-    return Installed{entry.id, alert->title, nullptr, {}};
-  };
-  port.remove = [](const QString& id) {
-    const auto removed = AlertLibrary::shared().remove(id);
-    if (removed) afterRemoval(*removed, "[uyarı] kaldırıldı: ", true);
-    return removed.has_value();
   };
   return port;
 }
@@ -197,7 +130,7 @@ void wireKitLibrary() {
   KitLibraryServices& s = KitLibraryServices::shared();
   s.ports[QStringLiteral("moment")] = momentPort();
   s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", false);
-  s.ports[QStringLiteral("look")] = lookPort();
+  s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", false);
   s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", false);
   s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", true);
   s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", true);
@@ -207,9 +140,10 @@ void wireKitLibrary() {
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
     return inner(id);
   };
-  s.ports[QStringLiteral("interaction")] = interactionPort();
-  s.ports[QStringLiteral("chat")] = chatPort();
-  s.ports[QStringLiteral("alert")] = alertPort();
+  s.ports[QStringLiteral("interaction")] =
+      templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", true);
+  s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", true);
+  s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", true);
   s.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
   s.assignFreeEvents = [](const QString& id, const QStringList& events) {
     QStringList bound;

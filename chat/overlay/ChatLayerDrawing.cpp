@@ -185,9 +185,9 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
   const ChatLookItem* look = givenLook ? &*givenLook : nullptr;
   if (!look) {
     const QString id = box.lookPackID();
-    const int64_t generation = ChatLibrary::shared().generation();
-    if (known_.id != id || known_.generation != generation)
-      known_ = KnownLook{id, generation, ChatLibrary::shared().item(id)};
+    const int64_t revision = ChatLibrary::shared().revision();
+    if (known_.id != id || known_.revision != revision)
+      known_ = KnownLook{id, revision, ChatLibrary::shared().item(id)};
     look = known_.item ? &*known_.item : nullptr;
   }
   if (!look || !look->script) {

@@ -110,7 +110,7 @@ class ChatLayerDrawing final : public ChatLayerDraw {
   // The library's item for the last look id, while the library is unchanged.
   struct KnownLook {
     QString id;
-    int64_t generation = -1;
+    int64_t revision = -1;
     std::optional<ChatLookItem> item;
   };
   KnownLook known_;

@@ -1,26 +1,26 @@
 #pragma once
 // The interactions installed from kit packages: index file
 // "interactions.json" in the packages root, each entry's item parsed (and its
-// 2D script test-run) when the library is made. Lookups return copies.
-//
-// Any thread. The lock guards the lists only; documents are read and parsed,
-// the index written and `onChange` called outside it.
+// 2D script test-run) when the library is made, kept with its script text.
+// Lookups return copies.
 
 #include "kits/interactions/InteractionItem.h"
-#include "kits/library/KitLibraryEntry.h"
+#include "kits/library/KitItemLibrary.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace pellavo::interaction {
 
-class InteractionLibrary {
+// An installed interaction and the script its document names.
+struct InstalledInteraction {
+  InteractionItem item;
+  QString script;
+};
+
+class InteractionLibrary : public KitItemLibrary<InstalledInteraction> {
  public:
   static InteractionLibrary& shared();
   // Reads the index in `root`.
@@ -29,27 +29,11 @@ class InteractionLibrary {
   std::optional<InteractionItem> item(const QString& id) const;
   std::optional<QString> script(const QString& id) const;
   std::vector<InteractionItem> items() const;
-  std::optional<KitLibraryEntry> entry(const QString& id) const;
-  std::vector<KitLibraryEntry> entries() const;
 
-  // Loads the entry's item; none (and no change) when it cannot be loaded.
-  std::optional<InteractionItem> add(const KitLibraryEntry& entry, bool saved);
-  std::optional<KitLibraryEntry> remove(const QString& id);
+  // None (and no change) when the entry's item cannot be loaded.
+  Ptr add(const Entry& entry, bool saved) { return install(entry, saved); }
 
-  static QString kitID(const QString& packageID, const QString& filePath) { return kitItemID(packageID, filePath); }
-  static std::optional<std::pair<InteractionItem, QString>> loadItem(const KitLibraryEntry& entry);
-
-  std::function<void()> onChange;
-
- private:
-  void save();
-
-  QString root_;
-  mutable std::mutex lock_;
-  std::vector<KitLibraryEntry> entries_;
-  std::vector<InteractionItem> cache_;
-  QHash<QString, QString> scripts_;
-  QSet<QString> unsaved_;
+  static std::optional<InstalledInteraction> loadItem(const Entry& entry);
 };
 
 }  // namespace pellavo::interaction

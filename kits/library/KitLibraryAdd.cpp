@@ -2,6 +2,7 @@
 // then the item's library (or the scene list) reads it from that copy.
 
 #include "kits/library/KitLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/shader/KitShader.h"
 #include "studio/switcher/Switcher.h"
@@ -13,34 +14,6 @@
 namespace pellavo {
 
 namespace {
-
-struct AddTexts {
-  const char* logPrefix;
-  QString copyFailed;
-  QString unreadable;
-};
-
-// Literal keys, so the string table check sees every one.
-AddTexts addTextsFor(const QString& type) {
-  if (type == QLatin1String("moment"))
-    return {"[paket] an eklendi: ", localized("An eklenemedi."), localized("An okunamadı.")};
-  if (type == QLatin1String("transition"))
-    return {"[paket] geçiş eklendi: ", localized("Geçiş eklenemedi."), localized("Geçiş okunamadı.")};
-  if (type == QLatin1String("look"))
-    return {"[paket] görünüm eklendi: ", localized("Görünüm eklenemedi."), localized("Görünüm okunamadı.")};
-  if (type == QLatin1String("lens"))
-    return {"[paket] mercek eklendi: ", localized("Mercek eklenemedi."), localized("Mercek okunamadı.")};
-  if (type == QLatin1String("background"))
-    return {"[paket] arka plan eklendi: ", localized("Arka plan eklenemedi."), localized("Arka plan okunamadı.")};
-  if (type == QLatin1String("page"))
-    return {"[paket] sayfa eklendi: ", localized("Sayfa eklenemedi."), localized("Sayfa okunamadı.")};
-  if (type == QLatin1String("interaction"))
-    return {"[paket] etkileşim eklendi: ", localized("Etkileşim eklenemedi."), localized("Etkileşim okunamadı.")};
-  if (type == QLatin1String("chat"))
-    return {"[paket] sohbet görünümü eklendi: ", localized("Sohbet görünümü eklenemedi."),
-            localized("Sohbet görünümü okunamadı.")};
-  return {"[paket] uyarı eklendi: ", localized("Uyarı eklenemedi."), localized("Uyarı okunamadı.")};
-}
 
 const QStringList& streamEventNames() {
   static const QStringList names = {QStringLiteral("follow"), QStringLiteral("subscription"), QStringLiteral("gift"),
@@ -60,8 +33,8 @@ QStringList liveCameraIDs(const Switcher& switcher) {
 }  // namespace
 
 std::optional<QString> KitLibrary::add(const Scene& item, const Package& package, Switcher& switcher, bool temporary) {
-  std::optional<QString> result = isLibraryKind(item.item.type) ? addToLibrary(item, package, temporary)
-                                                                : addScene(item, package, switcher, temporary);
+  std::optional<QString> result = kitKind(item.item.type) ? addToLibrary(item, package, temporary)
+                                                         : addScene(item, package, switcher, temporary);
   // Once per add, success or not: the views that list kit items draw again.
   if (const auto& raise = KitLibraryServices::shared().raiseRevision) raise();
   return result;
@@ -69,18 +42,18 @@ std::optional<QString> KitLibrary::add(const Scene& item, const Package& package
 
 std::optional<QString> KitLibrary::addToLibrary(const Scene& item, const Package& package, bool temporary) {
   const QString& type = item.item.type;
-  const AddTexts texts = addTextsFor(type);
+  const KitKind& kind = *kitKind(type);
   const Result<QString> copy = installedCopy(package.dir, item.revision);
-  if (!copy) return texts.copyFailed;
+  if (!copy) return kind.copyFailed();
   const KitLibraryServices& services = KitLibraryServices::shared();
-  const auto* port = services.port(type);
-  if (!port || !port->install) return texts.unreadable;
+  const auto* port = kind.port();
+  if (!port || !port->install) return kind.unreadable();
   KitLibraryEntry entry;
   entry.id = kitItemID(package.manifest.id, item.item.path);
   entry.origin = {package.manifest.id, package.manifest.version, item.item.path, item.revision};
   entry.folder = *copy;
   const auto installed = port->install(entry, !temporary);
-  if (!installed) return texts.unreadable;
+  if (!installed) return kind.unreadable();
   if (type == QLatin1String("moment")) {
     notice = shaderNotice(installed->shader);
     addedMoment = installed->id;
@@ -94,7 +67,7 @@ std::optional<QString> KitLibrary::addToLibrary(const Scene& item, const Package
                 bound.join(QStringLiteral(", ")));
     }
   }
-  logLine(QString::fromUtf8(texts.logPrefix) + installed->title + QStringLiteral(" · ") + package.manifest.id +
+  logLine(QString::fromUtf8(kind.addedLine) + installed->title + QStringLiteral(" · ") + package.manifest.id +
           (temporary ? QStringLiteral(" (kaydedilmedi)") : QString()));
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // and the manifest stamped again.
 
 #include "kits/library/KitError.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Version.h"
 
@@ -16,10 +17,11 @@ namespace pellavo {
 namespace {
 
 const QStringList& draftKindFolders() {
-  static const QStringList folders = {QStringLiteral("scenes"), QStringLiteral("moments"),  QStringLiteral("transitions"),
-                                      QStringLiteral("looks"),  QStringLiteral("lenses"),   QStringLiteral("backgrounds"),
-                                      QStringLiteral("pages"),  QStringLiteral("interactions"), QStringLiteral("chats"),
-                                      QStringLiteral("alerts")};
+  static const QStringList folders = [] {
+    QStringList names{QStringLiteral("scenes")};
+    for (const KitKind& kind : kitKinds()) names << kind.folder;
+    return names;
+  }();
   return folders;
 }
 

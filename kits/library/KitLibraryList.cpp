@@ -2,6 +2,7 @@
 // taking a package's items out of the runtime libraries again.
 
 #include "kits/library/KitLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
 #include "studio/switcher/Switcher.h"
 #include "support/HexDigest.h"
@@ -21,14 +22,6 @@
 namespace pellavo {
 
 namespace {
-
-// The kinds in the order removal and pruning walk them.
-const QStringList& libraryKindOrder() {
-  static const QStringList kinds = {QStringLiteral("moment"), QStringLiteral("transition"), QStringLiteral("look"),
-                                    QStringLiteral("lens"),   QStringLiteral("background"), QStringLiteral("page"),
-                                    QStringLiteral("interaction"), QStringLiteral("chat"), QStringLiteral("alert")};
-  return kinds;
-}
 
 void checkMainThread() {
   Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
@@ -65,7 +58,7 @@ KitLibrary::KitLibrary(QObject* parent) : QObject(parent) {}
 
 bool KitLibrary::isItemKind(const QString& type) { return type == QLatin1String("scene") || isLibraryKind(type); }
 
-bool KitLibrary::isLibraryKind(const QString& type) { return libraryKindOrder().contains(type); }
+bool KitLibrary::isLibraryKind(const QString& type) { return kitKind(type) != nullptr; }
 
 void KitLibrary::reload() {
   checkMainThread();
@@ -158,8 +151,8 @@ bool KitLibrary::installedAssetsMatch(const Scene& scene, const Package& package
 
 KitLibrary::Status KitLibrary::itemStatus(const Scene& scene, const Package& package, const Switcher& switcher) {
   std::vector<SceneOrigin> origins;
-  if (isLibraryKind(scene.item.type)) {
-    if (const auto* port = KitLibraryServices::shared().port(scene.item.type); port && port->entries)
+  if (const KitKind* kind = kitKind(scene.item.type)) {
+    if (const auto* port = kind->port(); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) origins.push_back(e.origin);
   } else {
     for (const StudioScene& s : switcher.scenes())
@@ -200,8 +193,8 @@ void KitLibrary::pruneOrphans() {
   if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return;
   const QDir dir(drafts);
   std::set<QString> ids;
-  for (const QString& kind : libraryKindOrder())
-    if (const auto* port = services.port(kind); port && port->entries)
+  for (const KitKind& kind : kitKinds())
+    if (const auto* port = kind.port(); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) ids.insert(e.origin.package);
   for (const QString& id : ids) {  // std::set: ascending text order
     if (!id.startsWith(QLatin1String("local.")) || !isValidKitID(id)) continue;
@@ -216,8 +209,8 @@ int KitLibrary::remove(const QString& packageID) {
   checkMainThread();
   const KitLibraryServices& services = KitLibraryServices::shared();
   int count = 0;
-  for (const QString& kind : libraryKindOrder()) {
-    const auto* port = services.port(kind);
+  for (const KitKind& kind : kitKinds()) {
+    const auto* port = kind.port();
     if (!port || !port->entries) continue;
     for (const KitLibraryEntry& e : port->entries()) {
       if (e.origin.package != packageID) continue;
@@ -229,9 +222,9 @@ int KitLibrary::remove(const QString& packageID) {
   const auto origins = services.sceneOrigins();
   if (!origins) return count;
   bool used = std::any_of(origins->begin(), origins->end(), [&](const SceneOrigin& o) { return o.package == packageID; });
-  for (const QString& kind : libraryKindOrder()) {
+  for (const KitKind& kind : kitKinds()) {
     if (used) break;
-    if (const auto* port = services.port(kind); port && port->entries)
+    if (const auto* port = kind.port(); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) used = used || e.origin.package == packageID;
   }
   if (!used) QDir(rootURL() + QStringLiteral("/installed/") + packageID).removeRecursively();

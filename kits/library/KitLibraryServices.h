@@ -1,10 +1,11 @@
 #pragma once
-// How the kit library reaches what sits above it: the nine kit item
-// libraries (moments live in chat, the rest in kits libraries that build on
-// this one), the scene reader, the shader cost measure and the studio's own
-// lists. Filled once at start-up (app/wiring/KitLibraryWiring.cpp); tests fill it
-// with recording fakes. An absent port makes an add of its kind fail with the
-// kind's read-failure text and a removal skip it.
+// How the kit library reaches what sits above it: the kit item libraries,
+// one port per kind of the kind table (moments live in chat, the rest in
+// kits libraries that build on this one), the scene reader, the shader cost
+// measure and the studio's own lists. Filled once at start-up
+// (app/wiring/KitLibraryWiring.cpp); tests fill it with recording fakes. An absent
+// port makes an add of its kind fail with the kind's read-failure text and a
+// removal skip it.
 
 #include "support/UnsetNames.h"
 #include "kits/library/KitLibraryEntry.h"
@@ -48,8 +49,7 @@ struct KitLibraryServices {
     std::vector<DataSource> sources;
   };
 
-  // By kind name: "moment", "transition", "look", "lens", "background", "page",
-  // "interaction", "chat", "alert".
+  // By kind id (KitKind.h).
   std::map<QString, Port> ports;
 
   std::function<void()> raiseRevision;
@@ -104,14 +104,7 @@ struct KitLibraryServices {
            unsetPorts();
   }
   // The kinds whose library has no port, or one with a call missing.
-  QStringList unsetPorts() const {
-    QStringList names;
-    for (const char* kind : {"moment", "transition", "look", "lens", "background", "page", "interaction", "chat", "alert"}) {
-      const Port* p = port(QString::fromLatin1(kind));
-      if (!p || !p->entries || !p->install || !p->remove) names.append(QStringLiteral("ports.") + QLatin1String(kind));
-    }
-    return names;
-  }
+  QStringList unsetPorts() const;
 };
 
 }  // namespace pellavo

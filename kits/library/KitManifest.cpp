@@ -1,5 +1,7 @@
 #include "kits/library/KitManifest.h"
 
+#include "kits/library/KitKind.h"
+
 #include "support/HexDigest.h"
 #include "support/JsonFile.h"
 
@@ -14,8 +16,11 @@
 namespace pellavo {
 
 const QStringList& kitFolders() {
-  static const QStringList folders{"scenes", "moments",      "transitions", "looks",  "lenses", "backgrounds",
-                                   "pages",  "interactions", "chats",       "alerts", "assets", "previews"};
+  static const QStringList folders = [] {
+    QStringList names{QStringLiteral("scenes")};
+    for (const KitKind& kind : kitKinds()) names << kind.folder;
+    return names << QStringLiteral("assets") << QStringLiteral("previews");
+  }();
   return folders;
 }
 

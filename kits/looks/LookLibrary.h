@@ -3,64 +3,41 @@
 // the packages root (compact, replaced atomically, in library order) and the
 // parsed Look of every entry, so pickers and renderers find a kit look by id
 // at any time without reading files. It is the studio's LookSource, through
-// which Look::find resolves "kit:" ids.
-//
-// Any thread. The lock guards the three lists only; it is never held while
-// files are read or written, documents parsed, the cube cache touched or
-// onChange runs.
+// which Look::find resolves "kit:" ids; a look that comes or goes drops its
+// graded colour cubes, so its next use grades afresh.
 
-#include "kits/library/KitLibraryEntry.h"
+#include "kits/library/KitItemLibrary.h"
 #include "sources/looks/Look.h"
 
-#include <QSet>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace pellavo {
 
-class LookLibrary : public LookSource {
+class LookLibrary : public LookSource, public KitItemLibrary<Look> {
  public:
   // Loaded from KitLibrary::rootURL() on first use; safe from any thread.
   static std::shared_ptr<LookLibrary> shared();
-  // Reads `root`/looks.json. An index that does not read as entries is moved
-  // aside as "looks.json.broken-<time>" so the next save cannot lose it.
   explicit LookLibrary(QString root);
 
-  std::vector<Look> items() const override;
+  // Not the look source's own install, which names the studio's source.
+  using KitItemLibrary::install;
+  std::vector<Look> items() const override { return copies(); }
   std::optional<Look> item(const QString& id) const override;
-  std::vector<KitLibraryEntry> entries() const;
 
-  // The look, or none when the entry's document cannot be read or is invalid.
-  // Reinstalling an id replaces it in place. `persist` false keeps the look
-  // out of looks.json (it lives until the process ends).
-  std::optional<Look> install(const KitLibraryEntry& entry, bool persist);
   // The removed entry; none (and no save) for an unknown id.
-  std::optional<KitLibraryEntry> removePackage(const QString& id);
-  void save();
+  std::optional<Removed> removePackage(const QString& id) { return remove(id); }
 
-  static QString kitID(const QString& packageID, const QString& filePath) { return kitItemID(packageID, filePath); }
   // Reads and parses the entry's document with its package's assets; no side effects.
-  static std::optional<Look> readLook(const KitLibraryEntry& entry);
-
-  // Runs on the installing or removing thread after every change.
-  void setOnChange(std::function<void()> onChange);
-
-  QString indexPath() const;
+  static std::optional<Look> readLook(const Entry& entry);
 
  private:
-  void changed();
-
-  QString root_;
-  mutable std::mutex lock_;
-  std::vector<KitLibraryEntry> entries_;
-  std::vector<Look> cache_;
-  QSet<QString> unsaved_;
-  std::function<void()> onChange_;
+  void itemInstalled(const Entry& entry) override { forgetCubes(entry.id); }
+  void itemRemoved(const Entry& entry) override { forgetCubes(entry.id); }
+  static void forgetCubes(const QString& id);
 };
 
 }  // namespace pellavo

@@ -259,7 +259,7 @@ void MomentCenter::remove(const QString& id) {
     auto [entry, mustSave] = links_.library->remove(id);
     removed = entry;
     if (mustSave) links_.library->save();
-    links_.library->changed();
+    links_.library->onChange();
   }
   if (!removed) return;
   if (custom_.contains(id)) {
@@ -281,7 +281,7 @@ void MomentCenter::setHidden(const QString& id, bool hidden) {
   }
   if (links_.library && links_.library->setHidden(id, hidden)) {
     links_.library->save();
-    links_.library->changed();
+    links_.library->onChange();
   }
 }
 

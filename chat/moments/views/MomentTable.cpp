@@ -258,7 +258,7 @@ void MomentTable::dropRow() {
 void MomentTable::moveRow(const QString& id, int to) {
   if (!library_.move(id, to)) return;
   library_.save();
-  library_.changed();
+  library_.onChange();
 }
 
 void MomentTable::askRemoval(const Moment& moment) {

@@ -32,6 +32,7 @@ class NoteLibrary : public KitItemLibrary<Note> {
       : KitItemLibrary(root,
                        KitItemKind{"notes.json", "[paket] not okunamadı, atlandı: ", transitions, transitions},
                        &readNote) {}
+  NoteLibrary(const QString& root, KitItemKind kind) : KitItemLibrary(root, std::move(kind), &readNote) {}
 };
 
 class KitItemLibraryTest : public ::testing::Test {
@@ -187,6 +188,59 @@ TEST_F(KitItemLibraryTest, TheTransitionFormRemovesEveryCopyAndWritesIndentedSor
   EXPECT_FALSE(unsaved->persisted);
   EXPECT_FALSE(QFile::exists(index()));
   EXPECT_EQ(before, bytes);
+}
+
+TEST_F(KitItemLibraryTest, EachKindSaysWhichInstallsWriteTheIndex) {
+  struct Case {
+    const char* name;
+    KitIndexWrite rule;
+    QStringList afterUnsavedFirst;      // an unsaved install into an empty packages root
+    QStringList afterUnsavedReinstall;  // a listed id installed again unsaved
+  };
+  const KitLibraryEntry a = note("a.json"), b = note("b.json");
+  const Case cases[] = {
+      {"when listed", KitIndexWrite::whenListed, {"<none>"}, {}},
+      {"always", KitIndexWrite::always, {}, {}},
+      {"when persisted", KitIndexWrite::whenPersisted, {"<none>"}, {a.id}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(index());
+    NoteLibrary lib(root.path(), KitItemKind{"notes.json", "[paket] not okunamadı, atlandı: ", false, false, c.rule});
+    ASSERT_TRUE(lib.install(b, false));
+    EXPECT_EQ(QFile::exists(index()) ? indexIds() : QStringList{"<none>"}, c.afterUnsavedFirst);
+    ASSERT_TRUE(lib.install(a, true));
+    EXPECT_EQ(indexIds(), QStringList{a.id});
+    ASSERT_TRUE(lib.install(a, false));
+    EXPECT_EQ(indexIds(), c.afterUnsavedReinstall);
+  }
+}
+
+TEST_F(KitItemLibraryTest, TheRevisionRisesWithEveryChangeOnly) {
+  NoteLibrary lib(root.path(), false);
+  const KitLibraryEntry a = note("a.json"), bad = note("bad.json", "{");
+  EXPECT_EQ(lib.revision(), 0);
+  ASSERT_TRUE(lib.install(a, true));
+  const int64_t installed = lib.revision();
+  EXPECT_GT(installed, 0);
+  EXPECT_FALSE(lib.install(bad, true));
+  EXPECT_FALSE(lib.remove("kit:local.demo/none"));
+  EXPECT_EQ(lib.revision(), installed);
+  lib.hold(note("b.json"), std::make_shared<const Note>(Note{"kit:local.demo/b", "Held"}));
+  EXPECT_GT(lib.revision(), installed);
+  const int64_t held = lib.revision();
+  ASSERT_TRUE(lib.remove(a.id));
+  EXPECT_GT(lib.revision(), held);
+}
+
+TEST_F(KitItemLibraryTest, ASaveThatFailsIsLoggedAndTheLibraryKeepsItsItems) {
+  const QString blocked = root.filePath("a-file");
+  write(blocked, "x");  // where the packages root should be
+  NoteLibrary lib(blocked, false);
+  test::LogCapture log;
+  ASSERT_TRUE(lib.install(note("a.json"), true));
+  EXPECT_TRUE(log.contains("[paket] notes.json yazılamadı: "));
+  EXPECT_EQ(lib.items().size(), 1u);
 }
 
 }  // namespace

@@ -2,25 +2,20 @@
 // The alert looks the streamer can choose from: the built-in ones (resource
 // folder "Alerts", one folder per look) and the alert items of installed and
 // draft kit packages, indexed in "alerts.json" in the packages root. The
-// chosen look is the user default "live.alertLook".
-//
-// Any thread. `lock` guards the lists and is never held while a document is
-// parsed, the index is written or `onChange` runs.
+// chosen look is the user default "live.alertLook"; removing that look lets
+// the default one apply again.
 
-#include "kits/library/KitLibraryEntry.h"
+#include "kits/library/KitItemLibrary.h"
 #include "kits/overlays/alerts/AlertItem.h"
 
-#include <QSet>
 #include <QString>
 
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace pellavo {
 
-class AlertLibrary {
+class AlertLibrary : public KitItemLibrary<AlertItem> {
  public:
   static constexpr const char* kLookKey = "live.alertLook";
   static constexpr const char* kDefaultLook = "builtin:alert/kart";
@@ -29,28 +24,20 @@ class AlertLibrary {
   // Reads the built-ins from `builtinFolder` and the index from `root`.
   AlertLibrary(const QString& builtinFolder, const QString& root);
 
+  // The built-ins, then every installed look whose script is not a built-in's.
   std::vector<AlertItem> items() const;
   std::optional<AlertItem> currentLook() const;
-  std::optional<AlertItem> find(const std::optional<QString>& id) const;  // takes the lock
-  std::optional<AlertItem> add(const KitLibraryEntry& entry, bool persist);
-  std::optional<KitLibraryEntry> remove(const QString& id);
-  std::vector<KitLibraryEntry> entries() const;
+  // The built-in, else the installed look with this id (none: the default
+  // look), else the first built-in.
+  std::optional<AlertItem> find(const std::optional<QString>& id) const;
+  Ptr add(const Entry& entry, bool persist) { return install(entry, persist); }
 
-  static QString kitID(const QString& packageID, const QString& filePath) { return kitItemID(packageID, filePath); }
-
-  std::function<void()> onChange;
+  static std::optional<AlertItem> readAlert(const Entry& entry);
 
  private:
-  std::optional<AlertItem> findLocked(const std::optional<QString>& id) const;
-  static std::optional<AlertItem> loadItem(const KitLibraryEntry& entry);
-  void save();
+  void itemRemoved(const Entry& entry) override;
 
-  QString root_;
-  mutable std::mutex lock_;
-  std::vector<KitLibraryEntry> entries_;
-  std::vector<AlertItem> cache_;
-  std::vector<AlertItem> builtins_;
-  QSet<QString> unsaved_;
+  std::vector<AlertItem> builtins_;  // never changes after the library is made
 };
 
 }  // namespace pellavo

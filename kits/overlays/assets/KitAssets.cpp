@@ -3,7 +3,10 @@
 #include "kits/overlays/canvas/CanvasScript.h"
 #include "kits/validation/AssetNames.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QStringDecoder>
 
 namespace pellavo {
@@ -87,6 +90,27 @@ std::optional<QString> readScriptText(const QString& name, const KitResolver* re
   KitObject::error(report, QStringLiteral("script.asset"),
                    quoted(name) + QStringLiteral(" is not in the draft's assets; add it with add_script first"));
   return std::nullopt;
+}
+
+void forEachBuiltinDocument(const QString& folder, const QString& documentName,
+                            const std::function<void(const QString& name, const QJsonValue& document,
+                                                     const KitResolver& resolver)>& visit) {
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QString itemFolder = dir.filePath(name);
+    QFile file(QDir(itemFolder).filePath(documentName));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) continue;
+    const KitResolver resolver = [itemFolder](const QString& asset) -> std::optional<QString> {
+      const QString path = QDir(itemFolder).filePath(asset);
+      if (asset.contains(QLatin1Char('/')) || asset.contains(QLatin1String("..")) || !QFileInfo(path).isFile())
+        return std::nullopt;
+      return path;
+    };
+    visit(name, document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), resolver);
+  }
 }
 
 }  // namespace pellavo

@@ -1,0 +1,37 @@
+#pragma once
+// The kinds of kit item that live in a library of their own (scenes join the
+// scene list instead), one row each in one table. The kit library adds,
+// removes, reports and prunes items of every kind by going through it, so
+// adding a kind is its folder, its library wired as a port of the kit
+// library's services, and a row here.
+
+#include "kits/library/KitLibraryServices.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace pellavo {
+
+struct KitKind {
+  QString id;         // "moment": the manifest's item type and the name of its library's port
+  QString folder;     // "moments": where a package keeps items of this kind
+  QString indexFile;  // "moments.json": its library's index in the packages root
+  const char* addedLine = nullptr;      // logged before the title of an added item
+  std::function<QString()> caption;     // the kind's name for the user
+  std::function<QString()> copyFailed;  // an add that failed before the library saw the item
+  std::function<QString()> unreadable;  // an add the library did not take
+
+  // The kind's library as the kit library's services hold it; none until it is wired.
+  const KitLibraryServices::Port* port() const { return KitLibraryServices::shared().port(id); }
+};
+
+// Every kind, in the order removal and pruning walk them.
+const std::vector<KitKind>& kitKinds();
+// The row of an item type, or none (scenes, unknown types).
+const KitKind* kitKind(const QString& id);
+// The kind's name for the user; an unknown id stands for itself.
+QString kitKindCaption(const QString& id);
+
+}  // namespace pellavo

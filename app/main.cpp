@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   UndoKeyFilter undoKeys;
   app.installEventFilter(&undoKeys);
 
-  const Neighbours neighbours = parts.neighbours.withNullForms();
+  const ShellServices neighbours = parts.neighbours.withNullForms();
   auto activate = [&window] {
     if (window.isMinimized()) window.showNormal();
     window.show();

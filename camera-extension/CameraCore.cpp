@@ -10,7 +10,7 @@
 
 namespace pellavo::camera {
 
-CameraCore::CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Hooks hooks)
+CameraCore::CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Services hooks)
     : queue_(queue), outputs_(std::move(outputs)), hooks_(std::move(hooks)), placeholder_(makePlaceholder()) {}
 
 CameraCore::~CameraCore() {

@@ -18,7 +18,7 @@ namespace pellavo::camera {
 
 class CameraCore {
  public:
-  struct Hooks {
+  struct Services {
     std::function<void(bool watched)> clients;           // on every change of the watched state
     std::function<void(message::Outputs)> outputs;       // on every change of the open outputs
     std::function<void(int status)> exit;                // ends the process
@@ -29,7 +29,7 @@ class CameraCore {
   static constexpr double kQuitDelay = 0.05;
 
   // `outputs` in order: PipeWire first, then v4l2loopback (either may be absent in tests).
-  CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Hooks hooks);
+  CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Services hooks);
   ~CameraCore();
   CameraCore(const CameraCore&) = delete;
   CameraCore& operator=(const CameraCore&) = delete;
@@ -63,7 +63,7 @@ class CameraCore {
 
   SerialQueue& queue_;
   std::vector<std::unique_ptr<CameraOutput>> outputs_;
-  Hooks hooks_;
+  Services hooks_;
   const std::vector<uint8_t> placeholder_;
 
   std::shared_ptr<const SinkMemory> memory_;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   pellavo::SerialQueue queue("pellavo.camera");
 
   std::unique_ptr<CameraCore> core;
-  CameraCore::Hooks hooks;
+  CameraCore::Services hooks;
   hooks.clients = [&server, &core](bool) {
     if (SinkServer* s = server.load()) s->broadcast(message::Clients{core->watched()});
   };

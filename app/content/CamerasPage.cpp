@@ -9,7 +9,7 @@
 
 namespace pellavo {
 
-QWidget* makeCamerasPage(Switcher& sw, const CameraPageHooks& hooks, QWidget* parent) {
+QWidget* makeCamerasPage(Switcher& sw, const CameraPageServices& hooks, QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
@@ -22,7 +22,7 @@ QWidget* makeCamerasPage(Switcher& sw, const CameraPageHooks& hooks, QWidget* pa
   return page;
 }
 
-void registerCamerasPage(CameraPageHooks hooks) {
+void registerCamerasPage(CameraPageServices hooks) {
   registerSectionPage(AppSection::cameras,
                       [hooks = std::move(hooks)](Switcher& sw, QWidget* parent) { return makeCamerasPage(sw, hooks, parent); });
 }

@@ -7,10 +7,10 @@ class QWidget;
 namespace pellavo {
 
 class Switcher;
-struct CameraPageHooks;
+struct CameraPageServices;
 
-QWidget* makeCamerasPage(Switcher& sw, const CameraPageHooks& hooks, QWidget* parent);
+QWidget* makeCamerasPage(Switcher& sw, const CameraPageServices& hooks, QWidget* parent);
 // Registers the page of the cameras section, its cards given `hooks`.
-void registerCamerasPage(CameraPageHooks hooks);
+void registerCamerasPage(CameraPageServices hooks);
 
 }  // namespace pellavo

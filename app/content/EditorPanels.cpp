@@ -96,7 +96,7 @@ void installEditorPanels() {
     if (QWidget* chat = makeChatLayerPanel(sw, layerID, parent)) return chat;
     return makeThreeLayerPanel(sw, layerID, parent);
   });
-  EditorCanvas::ContentHooks::shared().chat = [] {
+  EditorCanvas::ContentServices::shared().chat = [] {
     return ChatDemo::shared().running() || !ChatHub::shared().messages().isEmpty();
   };
 }

@@ -21,7 +21,7 @@ void registerLivePage() {
     column->setSpacing(0);
     // What the harness's directives stage is shown only and never saved.
     LiveCenterView* view = makeLiveCenterView(&sw, uiSnapshotOptions(), false, page,
-                                              [](LiveCenterView::Parts& parts, const LiveWindowLinks& links) {
+                                              [](LiveCenterView::Parts& parts, const LiveWindowServices& links) {
                                                 addDestinationSheet(parts, LiveCenter::shared(), links);
                                               });
     column->addWidget(new SectionHeader(localized("Canlı Yayın"), QString(), view->headerTrailing(), page));

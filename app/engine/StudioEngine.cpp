@@ -65,7 +65,7 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   AmbientFeed* ambient = services.ambient ? services.ambient : &AmbientFeed::shared();
   hearing = std::make_shared<Hearing>();
 
-  CompositorNeighbours n;
+  CompositorServices n;
   n.audio = [hearing] { return hearing->listen(); };
   n.programFace = [faces](const PixelBufferRef& picture, double time) { faces->feed(picture, time); };
   std::shared_ptr<StudioTracking> tracking = services.tracking ? services.tracking : StudioTracking::shared();

@@ -124,7 +124,7 @@ void LaunchFilmDirector::start() {
 
   auto* panel = new LaunchFilmWindow(fixed.has_value());
   QPointer<LaunchFilmDirector> self(this);
-  LaunchFilmView::Hooks hooks;
+  LaunchFilmView::Services hooks;
   hooks.began = [self](double time) {
     if (!self) return;
     self->filmBegan(time);

@@ -39,7 +39,7 @@ void waitUntilSmooth(SwitcherTimers& timers, std::function<void()> ready) {
   timers.after(0.016, [step] { (*step)(); });
 }
 
-LaunchFilmView::LaunchFilmView(SwitcherTimers& timers, Hooks hooks, std::optional<double> fixed, bool calm,
+LaunchFilmView::LaunchFilmView(SwitcherTimers& timers, Services hooks, std::optional<double> fixed, bool calm,
                                QWidget* parent)
     : QWidget(parent), timers_(timers), hooks_(std::move(hooks)), fixed_(fixed), calm_(calm) {
   setFocusPolicy(Qt::StrongFocus);

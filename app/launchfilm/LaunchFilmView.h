@@ -20,13 +20,13 @@ class SwitcherTimers;
 class LaunchFilmView : public QWidget {
   Q_OBJECT
  public:
-  struct Hooks {
+  struct Services {
     std::function<void(double startedAt)> began;  // media-clock time of film time 0
     std::function<void(bool quick)> reveal;       // once: true for a skip, false at the planned end
     std::function<void()> done;                   // the showing may close
   };
   // `fixed`: a film time shown still (a snapshot); it never plays nor skips.
-  LaunchFilmView(SwitcherTimers& timers, Hooks hooks, std::optional<double> fixed, bool calm,
+  LaunchFilmView(SwitcherTimers& timers, Services hooks, std::optional<double> fixed, bool calm,
                  QWidget* parent = nullptr);
   ~LaunchFilmView() override;
 
@@ -58,7 +58,7 @@ class LaunchFilmView : public QWidget {
   void buildStage(double scale = 0);
 
   SwitcherTimers& timers_;
-  Hooks hooks_;
+  Services hooks_;
   std::optional<double> fixed_;
   bool calm_;
   std::unique_ptr<LaunchFilmStage> stage_;

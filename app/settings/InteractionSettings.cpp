@@ -82,7 +82,7 @@ QString interactionPlaceLabel(const QString& name) {
 }
 
 InteractionItemBlock::InteractionItemBlock(InteractionItem item, InteractionCenter& ic,
-                                           const InteractionSettingsLinks& links, QWidget* parent)
+                                           const InteractionSettingsServices& links, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), ic_(ic), links_(links) {
   place_ = interaction::loadPlace(item_.id, item_.place);
   chat_ = interaction::interactionChatAllowed(item_.id);
@@ -207,7 +207,7 @@ void InteractionItemBlock::setChat(bool on) {
 }
 
 InteractionSettings::InteractionSettings(InteractionCenter& ic, MomentCenter* mc,
-                                         interaction::InteractionLibrary& library, InteractionSettingsLinks links,
+                                         interaction::InteractionLibrary& library, InteractionSettingsServices links,
                                          QWidget* parent)
     : QWidget(parent), ic_(ic), library_(library), links_(std::move(links)) {
   setObjectName(QStringLiteral("interactionSettings"));

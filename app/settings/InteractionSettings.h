@@ -28,7 +28,7 @@ class SettingsSmallSlider;
 class SettingsToggle;
 class SolidButton;
 
-struct InteractionSettingsLinks {
+struct InteractionSettingsServices {
   // The stream is starting, live or ending.
   std::function<bool()> streaming;
   // Calls the function whenever `streaming` may have changed, while `context` lives.
@@ -49,7 +49,7 @@ class InteractionItemBlock : public QWidget {
   Q_OBJECT
  public:
   InteractionItemBlock(interaction::InteractionItem item, interaction::InteractionCenter& ic,
-                       const InteractionSettingsLinks& links, QWidget* parent = nullptr);
+                       const InteractionSettingsServices& links, QWidget* parent = nullptr);
   const interaction::InteractionItem& item() const { return item_; }
   const InteractionPlace& place() const { return place_; }
   bool chat() const { return chat_; }
@@ -74,7 +74,7 @@ class InteractionItemBlock : public QWidget {
 
   interaction::InteractionItem item_;
   interaction::InteractionCenter& ic_;
-  InteractionSettingsLinks links_;
+  InteractionSettingsServices links_;
   InteractionPlace place_;
   bool chat_ = false;
   QPushButton* trial_ = nullptr;
@@ -90,7 +90,7 @@ class InteractionSettings : public QWidget {
  public:
   // `itemSettings` makes the kit settings card of an item (none: no card).
   InteractionSettings(interaction::InteractionCenter& ic, MomentCenter* mc, interaction::InteractionLibrary& library,
-                      InteractionSettingsLinks links, QWidget* parent = nullptr);
+                      InteractionSettingsServices links, QWidget* parent = nullptr);
   QList<InteractionItemBlock*> blocks() const;
   bool showsEmptyCard() const { return empty_ != nullptr; }
 
@@ -99,7 +99,7 @@ class InteractionSettings : public QWidget {
 
   interaction::InteractionCenter& ic_;
   interaction::InteractionLibrary& library_;
-  InteractionSettingsLinks links_;
+  InteractionSettingsServices links_;
   QVBoxLayout* body_ = nullptr;
   QWidget* content_ = nullptr;
   QWidget* empty_ = nullptr;

@@ -71,7 +71,7 @@ ChatMessage AlertPickerRow::sampleFollow() {
   return m;
 }
 
-AlertPickerRow::AlertPickerRow(Defaults& defaults, MomentCenter& mc, const LiveSettingsLinks& links, QWidget* parent)
+AlertPickerRow::AlertPickerRow(Defaults& defaults, MomentCenter& mc, const LiveSettingsServices& links, QWidget* parent)
     : QWidget(parent), defaults_(defaults), mc_(mc), links_(links) {
   auto* control = new QWidget;
   auto* line = controlPair(control, 6);
@@ -123,7 +123,7 @@ QString LiveSettings::tryHelp(StreamEvent event) {
 }
 
 LiveSettings::LiveSettings(MomentTriggers& tr, MomentCenter& mc, MomentLibrary& library, Defaults& defaults,
-                           LiveSettingsLinks links, QWidget* parent)
+                           LiveSettingsServices links, QWidget* parent)
     : QWidget(parent), tr_(tr), mc_(mc), library_(library), defaults_(defaults), links_(std::move(links)) {
   setObjectName(QStringLiteral("liveSettings"));
   column_ = new QVBoxLayout(this);

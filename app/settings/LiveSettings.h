@@ -30,7 +30,7 @@ class SettingsToggle;
 double gapStep(double seconds);
 
 // What the live pane drives outside the moments.
-struct LiveSettingsLinks {
+struct LiveSettingsServices {
   std::function<bool()> liveWindowAuto;
   std::function<void(bool)> setLiveWindowAuto;
   std::function<bool()> autoAlerts;
@@ -74,7 +74,7 @@ class AlertPickerRow : public QWidget {
  public:
   static constexpr const char* kKey = "live.alertLook";
   static constexpr const char* kDefault = "builtin:alert/kart";
-  AlertPickerRow(Defaults& defaults, MomentCenter& mc, const LiveSettingsLinks& links, QWidget* parent = nullptr);
+  AlertPickerRow(Defaults& defaults, MomentCenter& mc, const LiveSettingsServices& links, QWidget* parent = nullptr);
   QComboBox* picker() const { return picker_; }
   RowTool* storeTool() const { return store_; }
   RowTool* tryTool() const { return try_; }
@@ -86,7 +86,7 @@ class AlertPickerRow : public QWidget {
  private:
   Defaults& defaults_;
   MomentCenter& mc_;
-  const LiveSettingsLinks& links_;
+  const LiveSettingsServices& links_;
   QComboBox* picker_;
   RowTool* store_;
   RowTool* try_;
@@ -96,7 +96,7 @@ class LiveSettings : public QWidget {
   Q_OBJECT
  public:
   LiveSettings(MomentTriggers& tr, MomentCenter& mc, MomentLibrary& library, Defaults& defaults,
-               LiveSettingsLinks links, QWidget* parent = nullptr);
+               LiveSettingsServices links, QWidget* parent = nullptr);
 
   QComboBox* eventPicker(StreamEvent event) const;
   RowTool* tryTool(StreamEvent event) const;
@@ -116,7 +116,7 @@ class LiveSettings : public QWidget {
   MomentCenter& mc_;
   MomentLibrary& library_;
   Defaults& defaults_;
-  LiveSettingsLinks links_;
+  LiveSettingsServices links_;
   QVBoxLayout* column_;
   QWidget* body_ = nullptr;
   std::map<StreamEvent, QComboBox*> pickers_;

@@ -85,7 +85,7 @@ QWidget* WindowOpener::open(const QString& id) {
   return window;
 }
 
-MainWindow::MainWindow(SwitcherModel& sw, const Neighbours& neighbours, WindowContents& contents, WindowOpener& opener,
+MainWindow::MainWindow(SwitcherModel& sw, const ShellServices& neighbours, WindowContents& contents, WindowOpener& opener,
                        const QLocale& locale) {
   setObjectName(QStringLiteral("main"));
   setWindowTitle(QStringLiteral("Pellavo"));

@@ -51,7 +51,7 @@ class WindowOpener : public QObject {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  MainWindow(SwitcherModel& sw, const Neighbours& neighbours, WindowContents& contents, WindowOpener& opener,
+  MainWindow(SwitcherModel& sw, const ShellServices& neighbours, WindowContents& contents, WindowOpener& opener,
              const QLocale& locale);
   RootView* rootView() const { return root_; }
   StudioMenus* menus() const { return menus_; }

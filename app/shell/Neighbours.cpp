@@ -26,7 +26,7 @@ bool EditorToolsModel::isEditorFocused() const {
 QCoro::Task<> StartServices::playLaunchFilm() { co_return; }
 QCoro::Task<> StartServices::loadModerationScopes() { co_return; }
 
-Neighbours Neighbours::withNullForms() const {
+ShellServices ShellServices::withNullForms() const {
   static AccountModel account;
   static ReviewModel review;
   static CrashModel crash;
@@ -36,7 +36,7 @@ Neighbours Neighbours::withNullForms() const {
   static ServerModel remote;
   static ServerModel control;
   static StreamPlansModel plans;
-  Neighbours out = *this;
+  ShellServices out = *this;
   if (!out.account) out.account = &account;
   if (!out.review) out.review = &review;
   if (!out.crash) out.crash = &crash;

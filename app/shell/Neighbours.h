@@ -211,7 +211,7 @@ class StartServices : public Neighbour {
 
 // Every neighbour the shell talks to. Pointers that stay null are models that
 // do not exist (their menu items are disabled); the rest default to null forms.
-struct Neighbours {
+struct ShellServices {
   AccountModel* account = nullptr;
   ReviewModel* review = nullptr;
   CrashModel* crash = nullptr;
@@ -230,7 +230,7 @@ struct Neighbours {
   PageModel* pages = nullptr;
 
   // Fills every service pointer still null with its shared null form.
-  Neighbours withNullForms() const;
+  ShellServices withNullForms() const;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"account", bool(account)},

@@ -33,7 +33,7 @@ struct AppParts {
   std::function<void()> prepareLaunchSound;
   std::function<void(QWidget& window)> mainWindowWillShow;
   std::function<std::unique_ptr<SwitcherModel>()> makeSwitcher;
-  Neighbours neighbours;
+  ShellServices neighbours;
   std::shared_ptr<WindowContents> contents;
   QLocale locale;
   const Defaults* defaults = nullptr;

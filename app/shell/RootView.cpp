@@ -23,7 +23,7 @@ namespace forTesting {
 void resetStartServices() { servicesStarted() = false; }
 }  // namespace forTesting
 
-QCoro::Task<> startServices(QPointer<SwitcherModel> sw, Neighbours n) {
+QCoro::Task<> startServices(QPointer<SwitcherModel> sw, ShellServices n) {
   if (servicesStarted()) co_return;
   servicesStarted() = true;
   co_await n.services->playLaunchFilm();
@@ -67,7 +67,7 @@ void bringToFront() {
   }
 }
 
-RootView::RootView(SwitcherModel& sw, const Neighbours& neighbours, WindowContents& contents, WindowOpener& opener,
+RootView::RootView(SwitcherModel& sw, const ShellServices& neighbours, WindowContents& contents, WindowOpener& opener,
                    QWidget* parent)
     : QWidget(parent), sw_(sw), n_(neighbours.withNullForms()), contents_(contents), opener_(opener) {
   stack_ = new QStackedLayout(this);

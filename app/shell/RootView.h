@@ -19,7 +19,7 @@ class WindowOpener;
 
 // The studio's start task: once per process, the launch film first, then the
 // services in their fixed order without waiting for one another.
-QCoro::Task<> startServices(QPointer<SwitcherModel> sw, Neighbours neighbours);
+QCoro::Task<> startServices(QPointer<SwitcherModel> sw, ShellServices neighbours);
 
 // A snapshot run's two front activations, 2 and 6 s from now (PELLAVO_FRONT
 // "1" in bench mode; otherwise nothing).
@@ -34,7 +34,7 @@ void resetStartServices();
 class RootView : public QWidget {
   Q_OBJECT
  public:
-  RootView(SwitcherModel& sw, const Neighbours& neighbours, WindowContents& contents, WindowOpener& opener,
+  RootView(SwitcherModel& sw, const ShellServices& neighbours, WindowContents& contents, WindowOpener& opener,
            QWidget* parent = nullptr);
 
   // The page shown now: the studio view or the gate view.
@@ -53,7 +53,7 @@ class RootView : public QWidget {
   void fadeIn(QWidget* page);
 
   SwitcherModel& sw_;
-  Neighbours n_;
+  ShellServices n_;
   WindowContents& contents_;
   WindowOpener& opener_;
   QStackedLayout* stack_;

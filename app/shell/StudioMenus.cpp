@@ -63,7 +63,7 @@ bool UndoKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-StudioMenus::StudioMenus(QMenuBar* bar, SwitcherModel& sw, const Neighbours& neighbours, QObject* parent)
+StudioMenus::StudioMenus(QMenuBar* bar, SwitcherModel& sw, const ShellServices& neighbours, QObject* parent)
     : QObject(parent), bar_(bar), sw_(sw), raw_(neighbours), n_(neighbours.withNullForms()) {
   beep = [] { QApplication::beep(); };
   openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };

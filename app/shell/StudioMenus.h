@@ -26,7 +26,7 @@ enum class PasteboardItem { cut, copy, paste, duplicate, remove, selectAll, grou
 class StudioMenus : public QObject {
   Q_OBJECT
  public:
-  StudioMenus(QMenuBar* bar, SwitcherModel& sw, const Neighbours& neighbours, QObject* parent = nullptr);
+  StudioMenus(QMenuBar* bar, SwitcherModel& sw, const ShellServices& neighbours, QObject* parent = nullptr);
 
   void rebuild();
   // The menu with this object name: "pellavo", "file", "edit", "view", "studio", "audio", "moments".
@@ -56,8 +56,8 @@ class StudioMenus : public QObject {
 
   QPointer<QMenuBar> bar_;
   SwitcherModel& sw_;
-  Neighbours raw_;  // null pointers: models that do not exist
-  Neighbours n_;    // with the null forms filled in
+  ShellServices raw_;  // null pointers: models that do not exist
+  ShellServices n_;    // with the null forms filled in
   QList<QMenu*> menus_;
   bool rebuildQueued_ = false;
 };

@@ -72,11 +72,11 @@ QAction* fileItem(StudioMenus& menus, const char* title) {
 TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   SwitcherModel sw;
-  RecordCenter rc{RecordNeighbours{}};
+  RecordCenter rc{RecordServices{}};
   StudioRecords records(rc);
   Desk desk;
   FolderVideoEditor editor(rc, desk.desktop());
-  Neighbours n;
+  ShellServices n;
   n.records = &records;
   n.videoEditor = &editor;
   QMenuBar bar;
@@ -146,7 +146,7 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}});
-  RecordCenter rc{RecordNeighbours{}};
+  RecordCenter rc{RecordServices{}};
   Desk desk;
   FolderVideoEditor editor(rc, desk.desktop());
   editor.open(dir.path());
@@ -177,7 +177,7 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}, {104, 0}});
-  RecordCenter rc{RecordNeighbours{}};
+  RecordCenter rc{RecordServices{}};
   Desk desk;
   FolderVideoEditor editor(rc, desk.desktop());
   editor.open(dir.path());
@@ -215,7 +215,7 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                             "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
                                             "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")}));
-  RecordCenter rc{RecordNeighbours{}};
+  RecordCenter rc{RecordServices{}};
   Desk desk;
   FolderVideoEditor editor(rc, desk.desktop());
   editor.open(dir.path());
@@ -279,12 +279,12 @@ TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
   QDir().mkpath(take);
   editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   SwitcherModel sw;
-  RecordCenter rc{RecordNeighbours{}};
+  RecordCenter rc{RecordServices{}};
   StudioRecords records(rc);
   Desk desk;
   desk.exportTo = dir.filePath(QStringLiteral("kayit.mp4"));
   FolderVideoEditor editor(rc, desk.desktop());
-  Neighbours n;
+  ShellServices n;
   n.records = &records;
   n.videoEditor = &editor;
   QMenuBar bar;

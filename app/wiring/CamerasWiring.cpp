@@ -5,8 +5,8 @@
 
 namespace pellavo {
 
-CameraPageHooks studioCameraPageHooks() {
-  CameraPageHooks hooks;
+CameraPageServices studioCameraPageHooks() {
+  CameraPageServices hooks;
   hooks.localAddress = [] { return net::localAddress(); };
   hooks.streamKey = [](const QString& name) { return RTMPServer::streamKey(name); };
   return hooks;

@@ -6,6 +6,6 @@
 
 namespace pellavo {
 
-CameraPageHooks studioCameraPageHooks();
+CameraPageServices studioCameraPageHooks();
 
 }  // namespace pellavo

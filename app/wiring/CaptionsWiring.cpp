@@ -14,11 +14,11 @@ namespace pellavo {
 void wireCaptions() {
   RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
   Captions& captions = Captions::shared();
-  Captions::Links& links = captions.links();
+  Captions::Services& links = captions.services();
   links.channels = [] { return AudioCenter::shared().channels(); };
   links.mix = [] { return &AudioCenter::shared().mixState(); };
   links.liveValues = [] { LiveCenter::shared().liveValues(); };
-  LiveCenter::shared().neighbours().captions = [] { return CaptionFeed::shared().snapshot(); };
+  LiveCenter::shared().services().captions = [] { return CaptionFeed::shared().snapshot(); };
   // A take logs the caption snapshot whenever it changed, besides the live data.
   RecordCenter::shared().setTakeFeeds([] {
     TakeFeeds feeds = liveDataTakeFeeds();
@@ -32,7 +32,7 @@ void wireCaptions() {
 
 void wireCaptionGuests() {
   // Only once the guests are configured: their model is made on first use.
-  Captions::Links& links = Captions::shared().links();
+  Captions::Services& links = Captions::shared().services();
   links.liveGuests = [] { return static_cast<int>(GuestCenter::shared().liveGuests().size()); };
   links.captionNames = [] { return GuestCenter::shared().captionNames(); };
   links.speakerName = [](int slot) { return GuestCenter::shared().speakerName(slot); };

@@ -174,7 +174,7 @@ void wireEditor() {
   // The scene editor's tall layout is the one the vertical output derives.
   scene.verticalStyle = [] { return VerticalOutput::shared().currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
-  EditorCanvas::ContentHooks::shared().captions = [] {
+  EditorCanvas::ContentServices::shared().captions = [] {
     if (CaptionDemo::shared().running()) return true;
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
     return !s.segments.isEmpty() || !s.live.isEmpty();

@@ -29,7 +29,7 @@ bool guestsConfigured = false;
 
 void wireGuests() {
   guestsConfigured = true;
-  GuestLinks links;
+  GuestServices links;
   links.isLive = [] { return LiveCenter::shared().phase().isLive(); };
   links.title = [] { return LiveCenter::shared().title(); };
   links.accountNames = [] {
@@ -75,7 +75,7 @@ void wireGuests() {
 void attachStudioGuests(Switcher& switcher) {
   GuestCenter& guests = GuestCenter::shared();
   // The guests' names and count join the stream's own live values.
-  LiveCenter::shared().neighbours().guestValues = [&guests] {
+  LiveCenter::shared().services().guestValues = [&guests] {
     LiveValues values;
     const QMap<QString, QVariant> names = guests.nameValues();
     for (auto it = names.cbegin(); it != names.cend(); ++it) {

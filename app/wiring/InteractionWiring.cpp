@@ -29,8 +29,8 @@ using interaction::InteractionCenter;
 
 }  // namespace
 
-InteractionSettingsLinks interactionSettingsLinks(std::function<void()> openStore) {
-  InteractionSettingsLinks links;
+InteractionSettingsServices interactionSettingsLinks(std::function<void()> openStore) {
+  InteractionSettingsServices links;
   links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
   links.watchStreaming = [](QObject* context, std::function<void()> changed) {
     QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, context, std::move(changed));

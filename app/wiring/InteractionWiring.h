@@ -12,7 +12,7 @@
 namespace pellavo {
 
 // The interactions pane's view of the broadcast; `openStore` opens the store.
-InteractionSettingsLinks interactionSettingsLinks(std::function<void()> openStore);
+InteractionSettingsServices interactionSettingsLinks(std::function<void()> openStore);
 
 void wireInteractions();
 

@@ -69,7 +69,7 @@ ProgramKeeper& program() {
 // The running interactions' view of the engine: whether a stream goes out,
 // and the Twitch account their native polls use.
 void wireInteractionLinks() {
-  auto& links = interaction::InteractionCenter::shared().links();
+  auto& links = interaction::InteractionCenter::shared().services();
   LiveCenter& center = LiveCenter::shared();
   links.onAir = [&center] { return !center.phase().isIdle(); };
   links.twitchUsable = [&center] {
@@ -88,7 +88,7 @@ void wireInteractionLinks() {
 }  // namespace
 
 void wireLiveCenter() {
-  LiveNeighbours n;
+  LiveServices n;
   n.connectKick = [](const QString& slug) { ChatHub::shared().connectKick(slug); };
   n.stopYouTube = [] { ChatHub::shared().stopYouTube(); };
   n.stopTwitch = [] { ChatHub::shared().stopTwitch(); };
@@ -151,7 +151,7 @@ void addGuestParts(LiveCenterView::Parts& parts) {
 PlanningServices studioPlanningServices(bool guests) {
   PlanningServices services;
   services.sheet = [guests] {
-    PlanSheet::Links links;
+    PlanSheet::Services links;
     if (!guests) return links;
     links.guests = true;
     links.signedIn = AccountCenter::shared().token().has_value();

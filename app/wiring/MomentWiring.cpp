@@ -79,8 +79,8 @@ MomentModel* studioMomentModel() {
   return &model;
 }
 
-LiveSettingsLinks liveSettingsLinks(std::function<void()> openStore, QWidget* pane) {
-  LiveSettingsLinks links;
+LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget* pane) {
+  LiveSettingsServices links;
   links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
   links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
   links.autoAlerts = [] { return ChatHub::shared().autoAlerts(); };
@@ -90,17 +90,17 @@ LiveSettingsLinks liveSettingsLinks(std::function<void()> openStore, QWidget* pa
     for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
     return looks;
   };
-  links.currentLook = []() -> std::optional<LiveSettingsLinks::LookInfo> {
+  links.currentLook = []() -> std::optional<LiveSettingsServices::LookInfo> {
     const auto look = AlertLibrary::shared().currentLook();
     if (!look) return std::nullopt;
-    return LiveSettingsLinks::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
+    return LiveSettingsServices::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
   };
   links.looksChanged = [] {
     if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
   };
   links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
   links.openStore = std::move(openStore);
-  links.lookSettings = [](const LiveSettingsLinks::LookInfo& info, QWidget* parent) -> QWidget* {
+  links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
     const auto look = AlertLibrary::shared().find(info.id);
     if (!look) return nullptr;
     ItemSettingsCard::Options options;
@@ -173,12 +173,12 @@ void wireMoments() {
     return page;
   });
   registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    LiveSettingsLinks links = liveSettingsLinks([&sw] { openStore(sw); }, parent);
+    LiveSettingsServices links = liveSettingsLinks([&sw] { openStore(sw); }, parent);
     return new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.
-  Captions::shared().links().hearVoice = [](const QString& text) { MomentCenter::shared().heard(text); };
+  Captions::shared().services().hearVoice = [](const QString& text) { MomentCenter::shared().heard(text); };
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
   perfLabMomentCells() = [](double seconds, const std::function<void(const QString&)>& out) {
     MomentCenter& mc = MomentCenter::shared();

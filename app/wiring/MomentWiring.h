@@ -16,7 +16,7 @@ namespace pellavo {
 
 // The settings' live pane's reach into the live window, the chat hub's alerts
 // and the alert library; `openStore` opens the store, `pane` is the pane they watch from.
-LiveSettingsLinks liveSettingsLinks(std::function<void()> openStore, QWidget* pane);
+LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget* pane);
 
 class MomentModel;
 

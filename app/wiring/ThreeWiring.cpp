@@ -23,7 +23,7 @@ void wireThreeHost(const CommandLine& commandLine) {
   KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);
   };
-  auto& links = interaction::InteractionCenter::shared().links();
+  auto& links = interaction::InteractionCenter::shared().services();
   links.threeRunning = [&host] { return host.hasSlots(); };
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
   // Engine queues end while the application still exists.

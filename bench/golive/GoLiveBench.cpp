@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   int run = 0;
   for (int n : {1, 2, 4}) {
     ++run;
-    LiveCenter center(LiveEnvironment{}, LiveNeighbours{});
+    LiveCenter center(LiveEnvironment{}, LiveServices{});
     center.setFormat(OutputFormat::wide);
     for (int i = 0; i < n; ++i) {
       PlatformAccount& a = center.account(platforms[i]);

@@ -42,7 +42,7 @@ struct CoreFixture {
     fake = output.get();
     std::vector<std::unique_ptr<CameraOutput>> outputs;
     outputs.push_back(std::move(output));
-    CameraCore::Hooks hooks;
+    CameraCore::Services hooks;
     hooks.clients = [this](bool on) { clients.push_back(on); };
     hooks.outputs = [this](message::Outputs o) { reported.push_back(o); };
     hooks.exit = [this](int status) { exitStatus = status; };

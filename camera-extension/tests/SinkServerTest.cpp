@@ -24,7 +24,7 @@ namespace {
 
 struct ServerFixture {
   ServerFixture() {
-    CameraCore::Hooks hooks;
+    CameraCore::Services hooks;
     hooks.exit = [this](int status) { exitStatus = status; };
     core = std::make_unique<CameraCore>(queue, std::vector<std::unique_ptr<CameraOutput>>{}, hooks);
     server = std::make_unique<SinkServer>(*core, queue, message::Hello{"9.9/9", int64_t(getpid()), kDeviceUuid});

@@ -47,7 +47,7 @@ QWidget* section(const QString& title, QVBoxLayout*& body, QWidget* parent, QLab
 
 }  // namespace
 
-ChatLayerEditor::ChatLayerEditor(Binding binding, Hooks hooks, QWidget* parent)
+ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* parent)
     : QWidget(parent), binding_(std::move(binding)), hooks_(std::move(hooks)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -30,13 +30,13 @@ class ChatLayerEditor : public QWidget {
     std::function<void(const ChatBox&)> set;
   };
   // What the panel asks of its neighbours; unset ones are left out.
-  struct Hooks {
+  struct Services {
     std::function<void()> demoStart, demoStop;  // paired while the panel is shown
     std::function<void()> sendTestMessage;
     std::function<void()> openStore;  // the store on its chat looks
   };
 
-  ChatLayerEditor(Binding binding, Hooks hooks, QWidget* parent = nullptr);
+  ChatLayerEditor(Binding binding, Services hooks, QWidget* parent = nullptr);
   ~ChatLayerEditor() override;
 
   // Reads the box again into every control.
@@ -52,7 +52,7 @@ class ChatLayerEditor : public QWidget {
   void rebuildLooks();
 
   Binding binding_;
-  Hooks hooks_;
+  Services hooks_;
   bool demoOn_ = false;
   std::vector<std::pair<EditorChip*, std::optional<Platform>>> chips_;
   SwitchRow* events_ = nullptr;

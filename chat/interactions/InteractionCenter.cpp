@@ -79,7 +79,7 @@ void InteractionRun::sendSaid(const QStringList& lines, const std::function<void
 
 InteractionCenter& InteractionCenter::shared() {
   static InteractionCenter* center = [] {
-    Links links;
+    Services links;
     links.say = [](const QString& text) {
       if (ChatSender* sender = ChatSender::shared()) sender->send(text);
     };
@@ -90,7 +90,7 @@ InteractionCenter& InteractionCenter::shared() {
   return *center;
 }
 
-InteractionCenter::InteractionCenter(Links links, QObject* parent) : QObject(parent), links_(std::move(links)) {}
+InteractionCenter::InteractionCenter(Services links, QObject* parent) : QObject(parent), links_(std::move(links)) {}
 
 InteractionCenter::~InteractionCenter() {
   for (Run* run : std::as_const(runs_)) run->engine().stop();

@@ -95,7 +95,7 @@ class InteractionCenter : public QObject {
   using Run = InteractionRun;
 
   // What the centre uses of the services above the chat area; unset members do nothing.
-  struct Links {
+  struct Services {
     std::function<bool()> onAir;           // the go-live phase is not idle
     std::function<bool()> twitchUsable;    // the Twitch account uses its connection and has a token
     std::function<QCoro::Task<Result<QString>>()> twitchToken;  // a valid (refreshed) token
@@ -123,9 +123,9 @@ class InteractionCenter : public QObject {
   };
 
   static InteractionCenter& shared();
-  explicit InteractionCenter(Links links = {}, QObject* parent = nullptr);
+  explicit InteractionCenter(Services links = {}, QObject* parent = nullptr);
   ~InteractionCenter() override;
-  Links& links() { return links_; }
+  Services& services() { return links_; }
 
   const QList<Run*>& runs() const { return runs_; }
   bool timerRunning() const { return timer_ != nullptr; }
@@ -173,7 +173,7 @@ class InteractionCenter : public QObject {
  private:
   void pumpPolls(Run* run, const Engine::OutputSnapshot& out);
 
-  Links links_;
+  Services links_;
   QList<Run*> runs_;
   QTimer* timer_ = nullptr;
   DataValues values_;

@@ -185,7 +185,7 @@ int runChatUI(const QString& path) {
   static ChatBox box = labBox(ChatBox::Look::cards);
   ChatLayerEditor::Binding binding{[] { return box; }, [](const ChatBox&) {}};
   // Headless: no sample chat, no store.
-  ChatLayerEditor editor(binding, ChatLayerEditor::Hooks{});
+  ChatLayerEditor editor(binding, ChatLayerEditor::Services{});
   editor.setFixedWidth(288);
   editor.layout()->activate();
   editor.resize(288, editor.layout()->totalHeightForWidth(288));

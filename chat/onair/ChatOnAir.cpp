@@ -81,7 +81,7 @@ std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take) {
 
 ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent,
                                      std::function<void()> openStore) {
-  ChatLayerEditor::Hooks hooks;
+  ChatLayerEditor::Services hooks;
   hooks.openStore = std::move(openStore);
   hooks.demoStart = [] { ChatDemo::shared().start(); };
   hooks.demoStop = [] { ChatDemo::shared().stop(); };

@@ -206,7 +206,7 @@ bool windowChecks(Run& run) {
   const QString folder = run.main->folder();
   run.main.reset();
 
-  VideoEditorWindows::Hooks hooks;
+  VideoEditorWindows::Services hooks;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -293,7 +293,7 @@ int editorWindow(const QString& folder, const QString& output) {
   setLook(light);
 
   const QString saveTo = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
-  VideoEditorWindows::Hooks hooks;
+  VideoEditorWindows::Services hooks;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

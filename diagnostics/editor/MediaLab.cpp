@@ -90,7 +90,7 @@ int mediaLab(const QString& output, const QStringList& media) {
     print(QStringLiteral("proje kurulamadı"));
     return 1;
   }
-  VideoEditorWindows::Hooks hooks;
+  VideoEditorWindows::Services hooks;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -248,7 +248,7 @@ std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, co
   };
   SceneRendererSource source(std::move(scenes));
   auto pictures = makeContext();
-  ProgramPass::Neighbours neighbours;
+  ProgramPass::Services neighbours;
   neighbours.moments = [&engine](const Picture& picture, const std::optional<QString>& scene, double time, int width,
                                  int height) { return engine.process(picture, false, std::nullopt, scene, width, height, time); };
   ProgramPass pass(source, pictures, neighbours);

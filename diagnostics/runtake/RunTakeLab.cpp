@@ -221,8 +221,8 @@ int run(const Arguments& a) {
   host.registerDirect(threeItem->first, threeItem->second);
   // The interaction is no installed item: its run finds its script here.
   interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
-  center.links().script = [id = interactionItem->first.id, source = interactionItem->second,
-                           inner = center.links().script](const QString& wanted) -> std::optional<QString> {
+  center.services().script = [id = interactionItem->first.id, source = interactionItem->second,
+                           inner = center.services().script](const QString& wanted) -> std::optional<QString> {
     if (wanted == id) return source;
     return inner ? inner(wanted) : interaction::InteractionLibrary::shared().script(wanted);
   };

@@ -31,7 +31,7 @@ namespace {
 
 struct WindowsState {
   QMap<QString, QPointer<EditorWindow>> registry;
-  VideoEditorWindows::Hooks hooks;
+  VideoEditorWindows::Services hooks;
   bool monitor = false;
 };
 
@@ -95,8 +95,8 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 
 namespace VideoEditorWindows {
 
-void setHooks(Hooks hooks) { windowsState().hooks = std::move(hooks); }
-const Hooks& hooks() { return windowsState().hooks; }
+void setHooks(Services hooks) { windowsState().hooks = std::move(hooks); }
+const Services& services() { return windowsState().hooks; }
 
 EditorWindow* window(const QString& folder) {
   auto& reg = windowsState().registry;

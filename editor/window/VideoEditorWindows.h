@@ -59,7 +59,7 @@ class EditorWindow final : public QWidget {
 namespace VideoEditorWindows {
 
 // How the windows meet the desktop; tests replace the alert and the chooser.
-struct Hooks {
+struct Services {
   std::function<void(const QString& message, const QString& detail)> alert;
   EditorExportView::ChoosePath chooseExport;
   std::function<std::optional<AudioDevice>()> soundDevice;
@@ -69,8 +69,8 @@ struct Hooks {
         {{"alert", bool(alert)}, {"chooseExport", bool(chooseExport)}, {"soundDevice", bool(soundDevice)}});
   }
 };
-void setHooks(Hooks hooks);
-const Hooks& hooks();
+void setHooks(Services hooks);
+const Services& services();
 
 // Opens the folder in its window, or brings its window forward. None (after
 // an alert) when the folder is no recording or project or does not open.

@@ -52,7 +52,7 @@ struct StageInputs;
 
 // What the centre needs of the parts that sit above it (the go-live engine,
 // the chat, the captions, the sound effects). Each one left empty does nothing.
-struct GuestLinks {
+struct GuestServices {
   std::function<bool()> isLive;                  // the go-live phase is live
   std::function<QString()> title;                // the stream title
   std::function<QStringList()> accountNames;     // display names of the platform accounts, in order
@@ -88,7 +88,7 @@ struct GuestCenterSetup {
   FrameStore* frames = nullptr;      // null: the shared store
   GuestReturn* returns = nullptr;    // null: the shared return feed
   GuestTalk* talk = nullptr;         // null: the shared talk detector
-  GuestLinks links;
+  GuestServices links;
 };
 
 class GuestCenter : public QObject {
@@ -112,7 +112,7 @@ class GuestCenter : public QObject {
   explicit GuestCenter(GuestCenterSetup setup, QObject* parent = nullptr);
   ~GuestCenter() override;
 
-  GuestLinks& links() { return links_; }
+  GuestServices& services() { return links_; }
 
   // --- Model ---------------------------------------------------------------
   const QList<GuestRoom>& rooms() const { return rooms_; }
@@ -332,7 +332,7 @@ class GuestCenter : public QObject {
   AudioCenter* audio_;
   FrameStore& frames_;
   GuestReturn& returns_;
-  GuestLinks links_;
+  GuestServices links_;
 
   QList<GuestRoom> rooms_;
   std::optional<QString> roomID_;

@@ -14,7 +14,7 @@ class GuestControlsTest : public GuestFixture {
  protected:
   Guest& admitted(const QString& id = "a") {
     if (!center) {
-      GuestLinks links;
+      GuestServices links;
       links.isLive = [this] { return live; };
       links.playSound = [this](const QString& name) { sounds.append(name); };
       links.chatMessages = [this] { return audience; };

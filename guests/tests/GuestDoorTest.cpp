@@ -18,8 +18,8 @@ namespace {
 
 class GuestDoorTest : public GuestFixture {
  protected:
-  GuestLinks counting() {
-    GuestLinks links;
+  GuestServices counting() {
+    GuestServices links;
     links.playSound = [this](const QString& name) { sounds.append(name); };
     links.liveValues = [this] { ++published; };
     return links;
@@ -257,7 +257,7 @@ TEST_F(GuestDoorTest, EndingTheConnectionsStopsEveryPeerKickedOnesToo) {
 TEST_F(GuestDoorTest, TheHostCardStandsInTheStoreWhileGuestsAreLive) {
   GuestCenter& c = makeCenter();
   QString host = QStringLiteral("ışık");
-  c.links().accountNames = [&] { return QStringList{host}; };
+  c.services().accountNames = [&] { return QStringList{host}; };
   ASSERT_TRUE(c.admit("a", "oda", "A", {}, {}, {}));
   c.tick();
   EXPECT_FALSE(frames.latest(QStringLiteral("guestcard:host")));  // nobody live

@@ -87,7 +87,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   bool live = false;
   const QString recordings = dir.filePath(QStringLiteral("kayıtlar"));
   QDir().mkpath(recordings);
-  GuestLinks links;
+  GuestServices links;
   links.isLive = [&live] { return live; };
   links.recordFolder = [recordings] { return recordings; };
   const QString room = onlineRoom(std::move(links));

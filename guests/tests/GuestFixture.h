@@ -80,7 +80,7 @@ class GuestFixture : public ::testing::Test {
     return *account;
   }
 
-  GuestCenter& makeCenter(GuestLinks links = {}) {
+  GuestCenter& makeCenter(GuestServices links = {}) {
     if (!account) makeAccount();
     GuestCenterSetup setup;
     setup.account = account.get();
@@ -96,7 +96,7 @@ class GuestFixture : public ::testing::Test {
   }
 
   // The chosen room, listed on the service and online with its welcome read.
-  QString onlineRoom(GuestLinks links = {}) {
+  QString onlineRoom(GuestServices links = {}) {
     storeLogin();
     makeAccount();
     makeCenter(std::move(links));

@@ -91,7 +91,7 @@ TEST_F(GuestLinkTest, OutagesAreLoggedOnceAndGivenUpAfterTwoMinutes) {
 }
 
 TEST_F(GuestLinkTest, TheGreetingAndTheDataChannelTable) {
-  GuestLinks links;
+  GuestServices links;
   int pops = 0;
   links.playSound = [&](const QString& name) { pops += name == QLatin1String("Pop"); };
   makeCenter(std::move(links));

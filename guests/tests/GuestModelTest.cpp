@@ -123,7 +123,7 @@ TEST_F(GuestModelTest, HostNameAndQuality) {
   GuestCenter& c = makeCenter();
   EXPECT_EQ(c.hostName(), QStringLiteral("Pellavo"));
   EXPECT_EQ(c.speakerName(0), QStringLiteral("Pellavo"));
-  c.links().accountNames = [] { return QStringList{QString(), QStringLiteral("Kanal")}; };
+  c.services().accountNames = [] { return QStringList{QString(), QStringLiteral("Kanal")}; };
   EXPECT_EQ(c.hostName(), QStringLiteral("Kanal"));
 
   ASSERT_TRUE(c.admit("a", "oda", "A", {}, {}, {}));

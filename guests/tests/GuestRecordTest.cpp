@@ -153,7 +153,7 @@ class GuestRecordingsTest : public GuestStageFixture {
  protected:
   GuestRecordingsTest() {
     center.reset();
-    GuestLinks links;
+    GuestServices links;
     links.isLive = [this] { return live; };
     links.recordFolder = [this] { return dir.path(); };
     links.defaultRecordFolder = [this] { return dir.path(); };

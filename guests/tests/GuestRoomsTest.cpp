@@ -94,7 +94,7 @@ TEST_F(GuestRoomsTest, BodiesAreExactlyWhatTheServiceIsPromised) {
 TEST_F(GuestRoomsTest, EnsureMakesTheRoomBehindTheInvitationAndBringsItOnline) {
   storeLogin();
   makeAccount();
-  GuestLinks links;
+  GuestServices links;
   links.title = [] { return QStringLiteral("Akşam yayını"); };
   GuestCenter& c = makeCenter(links);
   auto room = finish(c.ensureRoom());

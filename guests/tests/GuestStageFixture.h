@@ -50,7 +50,7 @@ class GuestStageFixture : public GuestFixture {
     other = makeScene(QStringLiteral("Başka"), {sourceLayer(QStringLiteral("av:other"))});
     sw->setScenes({studio, other});
     sw->setProgramSceneID(studio.id);
-    GuestLinks links;
+    GuestServices links;
     links.isLive = [this] { return live; };
     makeCenter(std::move(links));
     center->useSwitcher(sw.get());

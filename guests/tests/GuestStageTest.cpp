@@ -398,7 +398,7 @@ TEST_F(GuestStageTest, TheSpeakerIsHeldAndSpacedByLayout) {
     SCOPED_TRACE(k.what);
     LogCapture log;
     center.reset();
-    GuestLinks links;
+    GuestServices links;
     links.isLive = [this] { return live; };
     makeCenter(std::move(links));
     center->useSwitcher(sw.get());

@@ -45,7 +45,7 @@ class GuestViewsTest : public GuestFixture {
 
   GuestCenter& centre() {
     if (!center) {
-      GuestLinks links;
+      GuestServices links;
       links.isLive = [this] { return live; };
       makeCenter(std::move(links));
     }

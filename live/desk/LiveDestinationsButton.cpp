@@ -32,7 +32,7 @@ LiveDestinationsButton::LiveDestinationsButton(LiveCenter& lc, Open open, StripM
     // The go-live window's strip over the shared engine.
     strip_ = [](Open pick) {
       LiveCenter& shared = LiveCenter::shared();
-      return new DestinationStrip(shared, LiveWindowLinks::standard(shared, nullptr), std::move(pick));
+      return new DestinationStrip(shared, LiveWindowServices::standard(shared, nullptr), std::move(pick));
     };
   }
   setToolTip(localized("Yayının gittiği platformlar: ekle, kapat, durumu"));

@@ -18,13 +18,13 @@ MeterReading meterReading(const LiveCenter& center) {
 
 void attachLiveMeter(LiveCenter& center, LiveMeter& meter) {
   QPointer<LiveMeter> m(&meter);
-  center.runHooks.meterStart = [m](const QString& title, const QDateTime& start) {
+  center.runServices.meterStart = [m](const QString& title, const QDateTime& start) {
     if (m) m->start(title, start);
   };
-  center.runHooks.meterSample = [m](LiveCenter& c) {
+  center.runServices.meterSample = [m](LiveCenter& c) {
     if (m) m->tick(meterReading(c));
   };
-  center.runHooks.meterFinish = [m](LiveCenter& c, const std::optional<QString>& recording) {
+  center.runServices.meterFinish = [m](LiveCenter& c, const std::optional<QString>& recording) {
     if (m) m->finish(meterReading(c), recording);
   };
 }

@@ -27,7 +27,7 @@ namespace pellavo {
 enum class PlanLivePhase { idle, starting, live, ending };
 
 // The neighbours of the store, filled in by the application; unset ones do nothing.
-struct PlanHooks {
+struct StreamPlanServices {
   std::function<PlanLivePhase()> phase;  // idle when unset
   std::function<void(const StreamPlan&)> showPanel;
   std::function<void(const QUuid&)> closePanel;
@@ -61,7 +61,7 @@ class StreamPlans : public QObject {
 
   static constexpr int kSnoozeMinutes = 10;
 
-  PlanHooks hooks;
+  StreamPlanServices hooks;
   PlanYouTube youtube;
 
   const QList<StreamPlan>& plans() const { return plans_; }

@@ -23,7 +23,7 @@ namespace {
 
 struct SharedSetup {
   LiveEnvironment environment;
-  LiveNeighbours neighbours;
+  LiveServices neighbours;
 };
 
 SharedSetup& sharedSetup() {
@@ -58,19 +58,19 @@ LiveCenter& LiveCenter::shared() {
     // user's settings, keychain or the maker's service.
     if (!uiSnapshotOptions().isEmpty()) setDryRun();
     sharedInstance() = new LiveCenter(sharedSetup().environment, sharedSetup().neighbours);
-    installStudioRunHooks(sharedInstance()->runHooks);
-    installChatRunHooks(sharedInstance()->runHooks);
+    installStudioRunHooks(sharedInstance()->runServices);
+    installChatRunHooks(sharedInstance()->runServices);
   }
   return *sharedInstance();
 }
 
-void LiveCenter::configureShared(LiveEnvironment environment, LiveNeighbours neighbours) {
+void LiveCenter::configureShared(LiveEnvironment environment, LiveServices neighbours) {
   sharedSetup() = SharedSetup{std::move(environment), std::move(neighbours)};
 }
 
 bool LiveCenter::sharedIsLive() { return sharedInstance() && sharedInstance()->phase().isLive(); }
 
-LiveCenter::LiveCenter(LiveEnvironment environment, LiveNeighbours neighbours, QObject* parent)
+LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
   if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
   // The stage's link already holds the format in use (the saved one, or one

@@ -53,7 +53,7 @@ class ChatHub;
 
 // What the model asks of its neighbours that live above or beside it. Each is
 // optional; an empty one does nothing (or knows nothing).
-struct LiveNeighbours {
+struct LiveServices {
   // Chat readers of the merged chat.
   std::function<void(const QString& slug)> connectKick;
   std::function<void()> stopYouTube;
@@ -101,13 +101,13 @@ class LiveCenter : public QObject {
   // The application's instance, made on first use. configureShared() before
   // the first use picks its environment (tests make their own instances).
   static LiveCenter& shared();
-  static void configureShared(LiveEnvironment environment, LiveNeighbours neighbours);
+  static void configureShared(LiveEnvironment environment, LiveServices neighbours);
   // Whether the shared instance exists and is live; false before it exists.
   static bool sharedIsLive();
 
   static inline const QString kDetailsKey = QStringLiteral("live.center");
 
-  LiveCenter(LiveEnvironment environment, LiveNeighbours neighbours, QObject* parent = nullptr);
+  LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent = nullptr);
   ~LiveCenter() override;
 
   // ---- Stream details: saved whole at every assignment, signalled on a change.
@@ -277,8 +277,8 @@ class LiveCenter : public QObject {
   void applyTwitchChat();
 
   const LiveEnvironment& environment() const { return environment_; }
-  const LiveNeighbours& neighbours() const { return neighbours_; }
-  LiveNeighbours& neighbours() { return neighbours_; }
+  const LiveServices& services() const { return neighbours_; }
+  LiveServices& services() { return neighbours_; }
 
   // ---- Running half: defined in LiveCenterRun*.cpp --------------------------
   // Going live and ending.
@@ -317,7 +317,7 @@ class LiveCenter : public QObject {
   QCoro::Task<> checkTwitchToken(PlatformAccount& account);
   QCoro::Task<> startXActivity(PlatformAccount& account);
   // What the running half hands its neighbours, and what it keeps between steps.
-  LiveRunHooks runHooks;
+  LiveRunServices runServices;
   LiveRunState runState;
   // The destinations of the last or running broadcast that were on the air,
   // and those whose publisher or platform failed (a failure counts over live).
@@ -378,7 +378,7 @@ class LiveCenter : public QObject {
   QCoro::Task<Result<IngestTarget>> prepareKick(PlatformAccount& account, QString token, QString title);
 
   LiveEnvironment environment_;
-  LiveNeighbours neighbours_;
+  LiveServices neighbours_;
 
   QString title_;
   QString details_;

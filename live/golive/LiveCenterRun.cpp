@@ -177,13 +177,13 @@ QCoro::Task<> LiveCenter::goLive() {
   encoder = started;
   LiveOutput::shared().setEncoder(encoder);
   std::optional<QString> folder;
-  if (runHooks.startRecording) folder = runHooks.startRecording(encoder, liveTitle, record_);
+  if (runServices.startRecording) folder = runServices.startRecording(encoder, liveTitle, record_);
   setRecordingURL(folder ? std::optional<QUrl>(QUrl::fromLocalFile(*folder)) : std::nullopt);
   setStartedAt(resumedAt_ ? resumedAt_ : std::optional<QDateTime>(environment_.now()));
   setResumedAt(std::nullopt);
-  if (runHooks.meterStart) runHooks.meterStart(liveTitle, environment_.now());
+  if (runServices.meterStart) runServices.meterStart(liveTitle, environment_.now());
   setPhase(Phase::live());
-  if (runHooks.planStarted) runHooks.planStarted();
+  if (runServices.planStarted) runServices.planStarted();
   QStringList described;
   for (const PlannedRendition& r : plan) described << renditionSummary(r);
   logLine(QStringLiteral("[yayın] başladı: ") + described.join(QStringLiteral(", ")));
@@ -234,13 +234,13 @@ QCoro::Task<> LiveCenter::endBroadcastsInBackground(PlatformBroadcasts ends) {
 
 QCoro::Task<> LiveCenter::stop() {
   if (phase_.isIdle() || phase_.isEnding()) co_return;
-  if (runHooks.meterFinish)
-    runHooks.meterFinish(*this, recordingURL_ ? std::optional<QString>(recordingURL_->toLocalFile()) : std::nullopt);
+  if (runServices.meterFinish)
+    runServices.meterFinish(*this, recordingURL_ ? std::optional<QString>(recordingURL_->toLocalFile()) : std::nullopt);
   ++runState.attempt;
   runState.confirming.clear();
   setPhase(Phase::ending());
   LiveOutput::shared().setEncoder(nullptr);
-  if (runHooks.stopSharedRecording) runHooks.stopSharedRecording();
+  if (runServices.stopSharedRecording) runServices.stopSharedRecording();
   if (encoder) {
     encoder->stop();
     encoder->teardown();

@@ -135,7 +135,7 @@ QCoro::Task<> LiveCenter::endPlatform(Platform platform) {
       if (neighbours_.stopTwitch) neighbours_.stopTwitch();
       co_return;
     case Platform::kick:
-      if (runHooks.stopKick) runHooks.stopKick();
+      if (runServices.stopKick) runServices.stopKick();
       co_return;
     case Platform::x: {
       if (neighbours_.stopX) neighbours_.stopX();

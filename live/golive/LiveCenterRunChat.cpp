@@ -15,7 +15,7 @@ namespace pellavo {
 QCoro::Task<> LiveCenter::setXChatAudience(QString broadcast, XChatAudience audience) {
   QPointer<LiveCenter> self(this);
   const auto notify = [this](const QString& text, bool failed, double seconds) {
-    if (runHooks.notice) runHooks.notice(text, failed, seconds);
+    if (runServices.notice) runServices.notice(text, failed, seconds);
   };
   Result<QString> token = co_await validToken(account(Platform::x));
   if (!self) co_return;
@@ -46,7 +46,7 @@ QCoro::Task<> LiveCenter::setTwitchChatAudience(PlatformAccount& account, Twitch
       co_await TwitchAPI::setChatAudience(environment_.feeds(), *token, acc->effectiveClientID(), *user, audience);
   if (!self) co_return;
   if (!set) co_return failWith(set.failure());
-  if (phase_.isLive() && runHooks.notice) runHooks.notice(localized("Twitch sohbeti: %@", label(audience)), false, 4);
+  if (phase_.isLive() && runServices.notice) runServices.notice(localized("Twitch sohbeti: %@", label(audience)), false, 4);
 }
 
 QCoro::Task<> LiveCenter::startTwitchChat(PlatformAccount& account) {
@@ -64,7 +64,7 @@ QCoro::Task<> LiveCenter::startTwitchChat(PlatformAccount& account) {
     logLine(QStringLiteral("[twitch] sohbet başlatılamadı: ") + user.failure().message);
     co_return;
   }
-  if (runHooks.connectTwitch) runHooks.connectTwitch(*user, acc->effectiveClientID(), tokenSource(*acc));
+  if (runServices.connectTwitch) runServices.connectTwitch(*user, acc->effectiveClientID(), tokenSource(*acc));
 }
 
 QCoro::Task<> LiveCenter::checkTwitchToken(PlatformAccount& account) { (void)co_await validToken(account); }
@@ -99,7 +99,7 @@ QCoro::Task<> LiveCenter::startXActivity(PlatformAccount& account) {
     relay.setPath(path + QStringLiteral("v1/x/activity"));
     start.relay = relay.toString();
   }
-  if (runHooks.connectX) runHooks.connectX(start);
+  if (runServices.connectX) runServices.connectX(start);
 }
 
 }  // namespace pellavo

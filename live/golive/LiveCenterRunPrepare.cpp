@@ -150,7 +150,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
       });
     }
   }
-  if (!chats.isEmpty() && runHooks.connectYouTube && acc) runHooks.connectYouTube(chats, tokenSource(*acc));
+  if (!chats.isEmpty() && runServices.connectYouTube && acc) runServices.connectYouTube(chats, tokenSource(*acc));
 
   if (thumbnailPath_) {
     if (std::optional<QByteArray> jpeg = loadCoverImage(*thumbnailPath_)) {

@@ -68,7 +68,7 @@ void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
     if (pass % 20 == 0) checkTimeLimits();
   }
   liveValues();
-  if (runHooks.meterSample) runHooks.meterSample(*this);
+  if (runServices.meterSample) runServices.meterSample(*this);
 }
 
 std::optional<int64_t> LiveCenter::networkDropped() const {
@@ -160,14 +160,14 @@ QCoro::Task<> LiveCenter::refreshFigures() {
         for (const YouTubeAPI::Subscriber& sub : *recent) {
           if (knownSubscribers.contains(sub.id)) continue;
           knownSubscribers.insert(sub.id);
-          if (primed && runHooks.post) {
+          if (primed && runServices.post) {
             ChatMessage m;
             m.id = QStringLiteral("yt-sub-") + sub.id;
             m.platform = Platform::youtube;
             m.author = sub.name;
             m.kind = ChatMessage::Subscription{QString()};
             m.time = environment_.now();
-            runHooks.post(m);
+            runServices.post(m);
           }
         }
         subscribersPrimed = true;
@@ -255,14 +255,14 @@ QCoro::Task<> LiveCenter::pollXFollowers() {
     for (auto it = recent->crbegin(); it != recent->crend(); ++it) {
       if (xFollowIDs.contains(it->id)) continue;
       xFollowIDs.insert(it->id);
-      if (!runHooks.post) continue;
+      if (!runServices.post) continue;
       ChatMessage m;
       m.id = QStringLiteral("x-follow-") + it->id;
       m.platform = Platform::x;
       m.author = it->name;
       m.kind = ChatMessage::Follow{};
       m.time = environment_.now();
-      runHooks.post(m);
+      runServices.post(m);
     }
     if (xFollowReads >= kXFollowNamesPerBroadcast)
       logLine("[x] bu yayında ad okuma sınırına gelindi; yeni takipçi uyarısı durdu");
@@ -308,7 +308,7 @@ QCoro::Task<> LiveCenter::startXBroadcast(QString title) {
     co_return;
   }
   setXBroadcast(made->id);
-  if (runHooks.setXBroadcast) runHooks.setXBroadcast(made->id);
+  if (runServices.setXBroadcast) runServices.setXBroadcast(made->id);
   std::optional<QUrl> link;
   if (made->shareURL) {
     const QUrl url(*made->shareURL, QUrl::StrictMode);

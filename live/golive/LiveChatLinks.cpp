@@ -11,7 +11,7 @@
 
 namespace pellavo {
 
-void installChatRunHooks(LiveRunHooks& hooks) {
+void installChatRunHooks(LiveRunServices& hooks) {
   hooks.connectYouTube = [](const QStringList& chats, LiveTokenSource token) {
     ChatHub::shared().connectYouTube(chats, std::move(token));
   };

@@ -8,10 +8,10 @@
 namespace pellavo {
 
 class LiveCenter;
-struct LiveRunHooks;
+struct LiveRunServices;
 
 // The chat hub's readers, the posted events and the moderation notices.
-void installChatRunHooks(LiveRunHooks& hooks);
+void installChatRunHooks(LiveRunServices& hooks);
 
 // Moderation's view of the engine's platform accounts.
 class LiveModerationAccounts final : public ModerationAccounts {

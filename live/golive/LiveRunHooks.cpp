@@ -5,7 +5,7 @@
 
 namespace pellavo {
 
-void installStudioRunHooks(LiveRunHooks& hooks) {
+void installStudioRunHooks(LiveRunServices& hooks) {
   hooks.startRecording = [](const std::shared_ptr<LiveEncoder>& encoder, const QString& title, bool record) {
     return RecordCenter::shared().startForLive(encoder, title, record);
   };

@@ -39,7 +39,7 @@ struct XReaderStart {
   std::optional<QString> relay;  // the maker service's relay, for the built-in application
 };
 
-struct LiveRunHooks {
+struct LiveRunServices {
   // Chat readers of the merged chat.
   std::function<void(const QStringList& liveChatIDs, LiveTokenSource token)> connectYouTube;
   std::function<void(const QString& userID, const QString& clientID, LiveTokenSource token)> connectTwitch;
@@ -84,7 +84,7 @@ struct LiveRunHooks {
 // encoder (the shared RecordCenter) and the stream plan being started (the
 // shared StreamPlans). The chat hub's, the report's and the notices' hooks
 // are filled by their owners.
-void installStudioRunHooks(LiveRunHooks& hooks);
+void installStudioRunHooks(LiveRunServices& hooks);
 
 // Bookkeeping of the running steps between their waits.
 struct LiveRunState {

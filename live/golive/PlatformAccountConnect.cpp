@@ -31,7 +31,7 @@ std::optional<QString> twitchHandle(const QString& login) {
 }
 
 void checkPermissions(LiveCenter* center) {
-  if (center && center->neighbours().checkPermissions) center->neighbours().checkPermissions();
+  if (center && center->services().checkPermissions) center->services().checkPermissions();
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ QCoro::Task<> PlatformAccount::refreshProfile() {
 
 void PlatformAccount::disconnect() {
   LiveCenter* center = qobject_cast<LiveCenter*>(parent());
-  const LiveNeighbours* n = center ? &center->neighbours() : nullptr;
+  const LiveServices* n = center ? &center->services() : nullptr;
   const std::optional<OAuthToken> held = token_;
   switch (platform_) {
     case Platform::youtube:

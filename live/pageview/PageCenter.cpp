@@ -40,8 +40,8 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
 
 }  // namespace
 
-PageCenter::Links PageCenter::studioLinks() {
-  Links links;
+PageCenter::Services PageCenter::studioLinks() {
+  Services links;
   links.pages = [] {
     std::vector<PageItem> out;
     for (const auto& item : PageLibrary::shared().items()) out.push_back(*item);
@@ -86,7 +86,7 @@ PageCenter& PageCenter::shared() {
   return *center;
 }
 
-PageCenter::PageCenter(Links links, PageScene& scene, Defaults& defaults, QObject* parent)
+PageCenter::PageCenter(Services links, PageScene& scene, Defaults& defaults, QObject* parent)
     : QObject(parent), links_(std::move(links)), scene_(scene), defaults_(defaults) {
   loadSettings();
 }

@@ -72,7 +72,7 @@ class PageCenter : public QObject {
   };
 
   // What the controller reaches of the studio; the studio's own by default.
-  struct Links {
+  struct Services {
     std::function<std::vector<PageItem>()> pages;  // installed, in library order
     std::function<double()> now;                   // media clock
     std::function<PageInputs()> inputs;
@@ -101,11 +101,11 @@ class PageCenter : public QObject {
                          {"log", bool(log)}});
     }
   };
-  static Links studioLinks();
+  static Services studioLinks();
 
   static PageCenter& shared();
-  PageCenter(Links links, PageScene& scene, Defaults& defaults, QObject* parent = nullptr);
-  const Links& links() const { return links_; }
+  PageCenter(Services links, PageScene& scene, Defaults& defaults, QObject* parent = nullptr);
+  const Services& services() const { return links_; }
 
   bool isOpen() const { return open_; }
   const QString& current() const { return current_; }
@@ -159,7 +159,7 @@ class PageCenter : public QObject {
   QCoro::Task<> fetchX();
   QCoro::Task<> fetchKick();
 
-  Links links_;
+  Services links_;
   PageScene& scene_;
   Defaults& defaults_;
   bool open_ = false;

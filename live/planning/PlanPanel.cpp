@@ -108,7 +108,7 @@ void invalidateLayouts(QLayout* layout) {
 
 // ---- The content of one panel.
 
-PlanPanelView::PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Links links, QWidget* parent)
+PlanPanelView::PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Services links, QWidget* parent)
     : QWidget(parent), id_(id), plans_(plans), lc_(lc), links_(std::move(links)) {
   setFixedWidth(kWidth);
   auto* outer = new QVBoxLayout(this);
@@ -280,7 +280,7 @@ void PlanPanel::show(const QUuid& id) {
     existing->raise();
     return;
   }
-  PlanPanelView::Links links;
+  PlanPanelView::Services links;
   links.close = [this](const QUuid& plan) { close(plan); };
   links.now = now;
   auto* view = new PlanPanelView(id, plans_, lc_, links);

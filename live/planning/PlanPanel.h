@@ -32,14 +32,14 @@ class PlanPanelView : public QWidget {
  public:
   static constexpr int kWidth = 372;
 
-  struct Links {
+  struct Services {
     std::function<void(const QUuid&)> close;  // PlanPanel::close
     std::function<QDateTime()> now;  // the wall clock when unset
     // The members still empty, for the start-up wiring check.
     QStringList unset() const { return unsetNames({{"close", bool(close)}}); }
   };
 
-  PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Links links, QWidget* parent = nullptr);
+  PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Services links, QWidget* parent = nullptr);
 
   // The line above the title for a plan starting at `start`.
   static QString statusLine(const QDateTime& start, const QDateTime& now);
@@ -62,7 +62,7 @@ class PlanPanelView : public QWidget {
   QUuid id_;
   StreamPlans& plans_;
   LiveCenter& lc_;
-  Links links_;
+  Services links_;
   QTimer* tick_;
   QWidget* body_;
   QLabel* status_;

@@ -170,7 +170,7 @@ QString targetName(const LiveCenter& lc, Platform p) {
 }  // namespace
 
 PlanSheet::PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, LiveCenter& lc, std::function<void()> done,
-                     Links links, QWidget* parent)
+                     Services links, QWidget* parent)
     : QWidget(parent), plans_(plans), lc_(lc), done_(std::move(done)), links_(std::move(links)) {
   form_.editing = std::move(editing);
   setFixedWidth(kWidth);
@@ -482,7 +482,7 @@ void PlanSheet::save() {
   saving_ = true;
   refresh();
   // The save runs to its end even when the sheet closes meanwhile; the store outlives it.
-  auto task = [](StreamPlans* plans, StreamPlan plan, bool youtube, bool invite, Links links,
+  auto task = [](StreamPlans* plans, StreamPlan plan, bool youtube, bool invite, Services links,
                  QPointer<PlanSheet> sheet, std::function<void()> done) -> QCoro::Task<> {
     // The invitation room follows the plan's title and start; a room that
     // could not be made leaves the plan without one.

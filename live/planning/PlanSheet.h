@@ -37,7 +37,7 @@ class PlanSheet : public QWidget {
  public:
   static constexpr int kWidth = 560;
 
-  struct Links {
+  struct Services {
     std::function<QDateTime()> now;  // the wall clock when unset
     QTimeZone zone = QTimeZone::systemTimeZone();
     // Whether a guest service is installed; without one the guest box stays hidden.
@@ -60,7 +60,7 @@ class PlanSheet : public QWidget {
   };
 
   PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, LiveCenter& lc, std::function<void()> done,
-            Links links, QWidget* parent = nullptr);
+            Services links, QWidget* parent = nullptr);
 
   const PlanForm& form() const { return form_; }
   bool saving() const { return saving_; }
@@ -97,7 +97,7 @@ class PlanSheet : public QWidget {
   StreamPlans& plans_;
   LiveCenter& lc_;
   std::function<void()> done_;
-  Links links_;
+  Services links_;
   PlanForm form_;
   bool saving_ = false;
 

@@ -134,7 +134,7 @@ PlanRowLook PlanRowLook::of(const StreamPlan& plan, const QDateTime& now, bool f
   return look;
 }
 
-PlanStrip::PlanStrip(StreamPlans& plans, LiveCenter& lc, Links links, QWidget* parent)
+PlanStrip::PlanStrip(StreamPlans& plans, LiveCenter& lc, Services links, QWidget* parent)
     : QWidget(parent), plans_(plans), lc_(lc), links_(std::move(links)) {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);

@@ -44,7 +44,7 @@ class PlanStrip : public QWidget {
  public:
   static constexpr int kRefreshMs = 20'000;
 
-  struct Links {
+  struct Services {
     std::function<void(const StreamPlan&)> edit;
     // The invitation link of a guest room the guest service still holds.
     std::function<std::optional<QUrl>(const QString& room)> guestLink;
@@ -53,7 +53,7 @@ class PlanStrip : public QWidget {
     QStringList unset() const { return unsetNames({{"edit", bool(edit)}, {"guestLink", bool(guestLink)}}); }
   };
 
-  PlanStrip(StreamPlans& plans, LiveCenter& lc, Links links, QWidget* parent = nullptr);
+  PlanStrip(StreamPlans& plans, LiveCenter& lc, Services links, QWidget* parent = nullptr);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -82,7 +82,7 @@ class PlanStrip : public QWidget {
 
   StreamPlans& plans_;
   LiveCenter& lc_;
-  Links links_;
+  Services links_;
   QVBoxLayout* column_;
   QTimer* refresh_;
   TextLink* toggle_ = nullptr;

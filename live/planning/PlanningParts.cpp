@@ -19,7 +19,7 @@ namespace pellavo {
 void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services) {
   parts.planning = true;
   parts.planStrip = [guestLink = services.guestLink](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {
-    PlanStrip::Links links;
+    PlanStrip::Services links;
     links.edit = [edit = std::move(edit)](const StreamPlan& plan) { edit(plan.id); };
     links.guestLink = guestLink;
     return new PlanStrip(StreamPlans::shared(), LiveCenter::shared(), links, parent);
@@ -35,7 +35,7 @@ void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services) {
       if (!editing) return nullptr;
     }
     return new PlanSheet(editing, StreamPlans::shared(), LiveCenter::shared(), std::move(done),
-                         links ? links() : PlanSheet::Links{}, parent);
+                         links ? links() : PlanSheet::Services{}, parent);
   };
 }
 

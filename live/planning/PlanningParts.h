@@ -21,7 +21,7 @@ class StreamPlans;
 // What the plan views ask of the guests and the account.
 struct PlanningServices {
   // Made afresh for each sheet: the account may have signed in meanwhile.
-  std::function<PlanSheet::Links()> sheet;
+  std::function<PlanSheet::Services()> sheet;
   // The invitation link of a guest room the guest service still holds.
   std::function<std::optional<QUrl>(const QString& room)> guestLink;
   // The members still empty, for the start-up wiring check.

@@ -118,7 +118,7 @@ QWidget* bar(QWidget* parent, std::initializer_list<QWidget*> items) {
 }  // namespace
 
 DestinationSheet::DestinationSheet(LiveCenter& lc, std::optional<Platform> start, std::function<void()> done,
-                                   Links links, QWidget* parent)
+                                   Services links, QWidget* parent)
     : QWidget(parent), lc_(lc), start_(start), done_(std::move(done)), links_(std::move(links)) {
   if (!links_.timers) {
     ownTimers_ = std::make_unique<QtSwitcherTimers>();
@@ -349,11 +349,11 @@ void DestinationSheet::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const LiveWindowLinks& links) {
+void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const LiveWindowServices& links) {
   parts.sheet = [&lc, links, before = parts.sheet](const LiveSheet& sheet, std::function<void()> done,
                                                     QWidget* parent) -> QWidget* {
     if (sheet.kind != LiveSheet::Kind::destination) return before ? before(sheet, std::move(done), parent) : nullptr;
-    DestinationSheet::Links sheetLinks{PlatformSetup::Hooks::standard(links), links.connectAccountChats, links.timers};
+    DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(links), links.connectAccountChats, links.timers};
     return new DestinationSheet(lc, sheet.platform, std::move(done), sheetLinks, parent);
   };
 }

@@ -30,13 +30,13 @@ class DestinationSheet : public QWidget {
  public:
   static constexpr double kCloseAfterSignIn = 0.9;
 
-  struct Links {
-    PlatformSetup::Hooks setup;
+  struct Services {
+    PlatformSetup::Services setup;
     std::function<void()> connectAccountChats;
     SwitcherTimers* timers = nullptr;  // none: Qt timers
   };
 
-  DestinationSheet(LiveCenter& lc, std::optional<Platform> start, std::function<void()> done, Links links,
+  DestinationSheet(LiveCenter& lc, std::optional<Platform> start, std::function<void()> done, Services links,
                    QWidget* parent = nullptr);
   ~DestinationSheet() override;
 
@@ -68,7 +68,7 @@ class DestinationSheet : public QWidget {
   LiveCenter& lc_;
   std::optional<Platform> start_;
   std::function<void()> done_;
-  Links links_;
+  Services links_;
   std::unique_ptr<SwitcherTimers> ownTimers_;
   std::optional<Platform> platform_;
   Platform choice_ = Platform::youtube;
@@ -92,6 +92,6 @@ class DestinationSheet : public QWidget {
 
 // Puts the sheet into the window's sheet slot for destination sheets; other
 // sheets still go to what the slot held before.
-void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const LiveWindowLinks& links);
+void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const LiveWindowServices& links);
 
 }  // namespace pellavo

@@ -204,8 +204,8 @@ QWidget* divider(int indent, QWidget* parent) {
 
 }  // namespace
 
-PlatformSetup::Hooks PlatformSetup::Hooks::standard(const LiveWindowLinks& links) {
-  Hooks h;
+PlatformSetup::Services PlatformSetup::Services::standard(const LiveWindowServices& links) {
+  Services h;
   h.connect = [](PlatformAccount& a) { startTask(a.connect(), &a); };
   h.loadProfile = [load = links.loadProfile](PlatformAccount& a) {
     if (load) load(a.platform());
@@ -218,7 +218,7 @@ PlatformSetup::Hooks PlatformSetup::Hooks::standard(const LiveWindowLinks& links
   return h;
 }
 
-PlatformSetup::PlatformSetup(PlatformAccount& a, LiveCenter& lc, Hooks hooks, QWidget* parent)
+PlatformSetup::PlatformSetup(PlatformAccount& a, LiveCenter& lc, Services hooks, QWidget* parent)
     : QWidget(parent), a_(a), lc_(lc), hooks_(std::move(hooks)), account_(&a) {
   if (!hooks_.confirm)
     hooks_.confirm = [](QWidget* host, const QString& title, const QString& message, std::function<void()> yes) {

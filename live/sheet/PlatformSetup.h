@@ -26,23 +26,23 @@ namespace pellavo {
 
 class LiveCenter;
 class PlatformAccount;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 class PlatformSetup : public QWidget {
   Q_OBJECT
  public:
   // What the panel calls outside itself; tests replace any of them.
-  struct Hooks {
+  struct Services {
     std::function<void(PlatformAccount&)> connect;      // starts a sign-in and returns
     std::function<void(PlatformAccount&)> loadProfile;  // starts a profile read and returns
     std::function<void(const QUrl&)> openLink;
     std::function<bool(Platform)> needsReconnect;
     // A confirmation over the window; the default asks through InWindowSheet.
     std::function<void(QWidget* host, const QString& title, const QString& message, std::function<void()> yes)> confirm;
-    static Hooks standard(const LiveWindowLinks& links);
+    static Services standard(const LiveWindowServices& links);
   };
 
-  PlatformSetup(PlatformAccount& a, LiveCenter& lc, Hooks hooks, QWidget* parent = nullptr);
+  PlatformSetup(PlatformAccount& a, LiveCenter& lc, Services hooks, QWidget* parent = nullptr);
   ~PlatformSetup() override;
 
   PlatformAccount& account() const { return a_; }
@@ -79,7 +79,7 @@ class PlatformSetup : public QWidget {
 
   PlatformAccount& a_;
   LiveCenter& lc_;
-  Hooks hooks_;
+  Services hooks_;
   bool others_ = false;
   bool accountShown_ = false;
   // While the body is replaced, a field losing its focus is not a commit.

@@ -87,9 +87,9 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
   lc.account(Platform::instagram).setKey(kQueryKey.left(11));
   lc.account(Platform::instagram).setServer(kFacebookEdge);
 
-  const LiveWindowLinks links = LiveWindowLinks::standard(lc, nullptr);
+  const LiveWindowServices links = LiveWindowServices::standard(lc, nullptr);
   auto sheet = [&](std::optional<Platform> start) {
-    DestinationSheet::Links sheetLinks{PlatformSetup::Hooks::standard(links), links.connectAccountChats, nullptr};
+    DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(links), links.connectAccountChats, nullptr};
     return new DestinationSheet(lc, start, [] {}, sheetLinks);
   };
   int missed = 0;
@@ -102,7 +102,7 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
     for (Platform p : kKeyPlatforms) {
       const QString id = toString(p);
       draw(QStringLiteral("kurulum-") + id + tail, sheet(p), QSize(560, 620), dark);
-      auto* setup = new PlatformSetup(lc.account(p), lc, PlatformSetup::Hooks::standard(links));
+      auto* setup = new PlatformSetup(lc.account(p), lc, PlatformSetup::Services::standard(links));
       draw(QStringLiteral("kurulum-tam-") + id + tail, padded(setup, 560, QMargins(32, 20, 32, 20)), std::nullopt, dark);
     }
     lc.setFormat(OutputFormat::wide);

@@ -161,7 +161,7 @@ class OnAirStrip : public QWidget {
 
 }  // namespace
 
-ChatPanel::ChatPanel(bool compact, WindowChat& chat, const LiveWindowLinks& links, Moderation moderation,
+ChatPanel::ChatPanel(bool compact, WindowChat& chat, const LiveWindowServices& links, Moderation moderation,
                      QWidget* parent)
     : QWidget(parent), compact_(compact), chat_(chat), links_(links), moderation_(std::move(moderation)) {
   auto* column = new QVBoxLayout(this);

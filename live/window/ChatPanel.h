@@ -22,7 +22,7 @@ class ChatListModel;
 class ChatRowDelegate;
 class SegmentedTabs;
 class WindowChat;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 // Which messages the filters keep, oldest first.
 QList<ChatMessage> visibleMessages(const QList<ChatMessage>& messages, bool onlyEvents, std::optional<Platform> only);
@@ -36,7 +36,7 @@ class ChatPanel : public QWidget {
     std::function<QWidget*(QWidget* parent)> notice;
     std::function<QWidget*(QWidget* parent)> composer;
   };
-  ChatPanel(bool compact, WindowChat& chat, const LiveWindowLinks& links, Moderation moderation = {},
+  ChatPanel(bool compact, WindowChat& chat, const LiveWindowServices& links, Moderation moderation = {},
             QWidget* parent = nullptr);
 
   void setOnlyEvents(bool on);
@@ -66,7 +66,7 @@ class ChatPanel : public QWidget {
 
   bool compact_;
   WindowChat& chat_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   Moderation moderation_;
   bool onlyEvents_ = false;
   std::optional<Platform> only_;

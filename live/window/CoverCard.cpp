@@ -36,7 +36,7 @@ std::optional<QImage> readPicture(const QString& path) {
 
 }  // namespace
 
-CoverCard::CoverCard(LiveCenter& lc, const LiveWindowLinks& links, QWidget* parent)
+CoverCard::CoverCard(LiveCenter& lc, const LiveWindowServices& links, QWidget* parent)
     : QWidget(parent), lc_(lc), links_(links) {
   setAcceptDrops(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

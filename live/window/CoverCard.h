@@ -15,12 +15,12 @@ namespace pellavo {
 
 class LiveCenter;
 class PlatformAvatar;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 class CoverCard : public QWidget {
   Q_OBJECT
  public:
-  CoverCard(LiveCenter& lc, const LiveWindowLinks& links, QWidget* parent = nullptr);
+  CoverCard(LiveCenter& lc, const LiveWindowServices& links, QWidget* parent = nullptr);
 
   // Takes a file as the cover when it decodes as a picture; any other file is
   // refused and the cover stays, since the engine uploads the file as it is.
@@ -58,7 +58,7 @@ class CoverCard : public QWidget {
   void openMenu(const QPoint& at);
 
   LiveCenter& lc_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   std::optional<QImage> image_;
   std::optional<QString> loadedPath_;
   bool dropping_ = false;

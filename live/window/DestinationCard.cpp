@@ -40,7 +40,7 @@ class PlainArea : public QAbstractButton {
 
 void startTask(QCoro::Task<> task, QObject* context) { QCoro::connect(std::move(task), context, [] {}); }
 
-DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveWindowLinks& links,
+DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveWindowServices& links,
                                  std::function<void()> settings, QWidget* parent)
     : QWidget(parent), a_(a), lc_(lc), links_(links), settings_(std::move(settings)) {
   setMinimumHeight(58);

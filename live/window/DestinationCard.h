@@ -22,12 +22,12 @@ class PlatformAccount;
 class PlatformAvatar;
 class SpinRing;
 class SwitchRow;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 class DestinationCard : public QWidget {
   Q_OBJECT
  public:
-  DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveWindowLinks& links, std::function<void()> settings,
+  DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveWindowServices& links, std::function<void()> settings,
                   QWidget* parent = nullptr);
 
   Platform platform() const;
@@ -64,7 +64,7 @@ class DestinationCard : public QWidget {
 
   PlatformAccount& a_;
   LiveCenter& lc_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   std::function<void()> settings_;
   CardStatus status_;
   PlatformAvatar* avatar_;

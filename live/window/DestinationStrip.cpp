@@ -125,7 +125,7 @@ class NoteRow : public QWidget {
 
 }  // namespace
 
-DestinationStrip::DestinationStrip(LiveCenter& lc, LiveWindowLinks links, Open open, QWidget* parent)
+DestinationStrip::DestinationStrip(LiveCenter& lc, LiveWindowServices links, Open open, QWidget* parent)
     : QWidget(parent), lc_(lc), links_(std::move(links)), open_(std::move(open)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,7 @@ class DestinationStrip : public QWidget {
  public:
   using Open = std::function<void(std::optional<Platform>)>;
   // The strip keeps its own `links`: a caller's may be gone while its cards still call them.
-  DestinationStrip(LiveCenter& lc, LiveWindowLinks links, Open open, QWidget* parent = nullptr);
+  DestinationStrip(LiveCenter& lc, LiveWindowServices links, Open open, QWidget* parent = nullptr);
 
   QList<DestinationCard*> cards() const { return cards_; }
   DestinationCard* card(Platform platform) const;
@@ -48,7 +48,7 @@ class DestinationStrip : public QWidget {
   void layoutGrid();
 
   LiveCenter& lc_;
-  const LiveWindowLinks links_;
+  const LiveWindowServices links_;
   Open open_;
   QLabel* count_;
   QWidget* empty_;

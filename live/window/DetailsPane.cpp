@@ -144,7 +144,7 @@ OptionRow::OptionRow(Platform platform, const QString& title, QWidget* control, 
   }
 }
 
-DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWindowLinks& links,
+DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWindowServices& links,
                          std::function<std::optional<bool>()> canSetTwitchChat, QWidget* parent)
     : QWidget(parent), lc_(lc), catalog_(catalog), links_(links), canSetTwitchChat_(std::move(canSetTwitchChat)) {
   auto* outer = new QVBoxLayout(this);

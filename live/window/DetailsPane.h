@@ -23,7 +23,7 @@ class CategoryCatalog;
 class CoverCard;
 class LiveCenter;
 class TagField;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 // One destination-specific option: the platform's glyph, a title and a control.
 class OptionRow : public QWidget {
@@ -42,7 +42,7 @@ class DetailsPane : public QWidget {
   Q_OBJECT
  public:
   // `canSetTwitchChat`: whether the Twitch token may change chat settings; none while unknown.
-  DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWindowLinks& links,
+  DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWindowServices& links,
               std::function<std::optional<bool>()> canSetTwitchChat = {}, QWidget* parent = nullptr);
 
   // What is shown, for tests.
@@ -66,7 +66,7 @@ class DetailsPane : public QWidget {
 
   LiveCenter& lc_;
   CategoryCatalog& catalog_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   std::function<std::optional<bool>()> canSetTwitchChat_;
   QWidget* form_;
   QLineEdit* title_;

@@ -109,8 +109,8 @@ QString LiveSheet::identity() const {
   return {};
 }
 
-LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks links, Parts parts,
-                               Defaults& settings, Switcher* sw, PlanLink plans,
+LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServices links, Parts parts,
+                               Defaults& settings, Switcher* sw, PlanWindowServices plans,
                                QHash<QString, QString> directives, bool ownHeader, QWidget* parent)
     : QWidget(parent),
       lc_(lc),

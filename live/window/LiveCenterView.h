@@ -84,8 +84,8 @@ class LiveCenterView : public QWidget {
     std::function<QWidget*(QWidget* parent)> detailsPane;
   };
 
-  LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowLinks links, Parts parts, Defaults& settings,
-                 Switcher* sw, PlanLink plans, QHash<QString, QString> directives, bool ownHeader,
+  LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServices links, Parts parts, Defaults& settings,
+                 Switcher* sw, PlanWindowServices plans, QHash<QString, QString> directives, bool ownHeader,
                  QWidget* parent = nullptr);
   ~LiveCenterView() override;
 
@@ -123,7 +123,7 @@ class LiveCenterView : public QWidget {
   QScrollArea* stageScroll() const { return scroll_; }
   QWidget* planStrip() const { return planStrip_; }
   LiveInspector* inspector() const { return inspector_; }
-  const LiveWindowLinks& links() const { return links_; }
+  const LiveWindowServices& services() const { return links_; }
   QString healthText() const;
 
  protected:
@@ -149,11 +149,11 @@ class LiveCenterView : public QWidget {
 
   LiveCenter& lc_;
   WindowChat& chat_;
-  LiveWindowLinks links_;
+  LiveWindowServices links_;
   Parts parts_;
   Defaults& settings_;
   QPointer<Switcher> sw_;
-  PlanLink plans_;
+  PlanWindowServices plans_;
   QHash<QString, QString> directives_;
   bool directivesApplied_ = false;
 

@@ -39,7 +39,7 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
   LiveCenter& lc = LiveCenter::shared();
   static HubChat* chat = new HubChat(ChatHub::shared());
   // The links live as long as the view: the panes it makes keep references to them.
-  auto links = std::make_shared<LiveWindowLinks>(LiveWindowLinks::standard(lc, &ChatHub::shared()));
+  auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &ChatHub::shared()));
   // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
   links->pushAlert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
   LiveCenterView::Parts parts;

@@ -14,10 +14,10 @@ class QWidget;
 namespace pellavo {
 
 class Switcher;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 // Adds pieces of other subsystems to the window's parts, with the window's links.
-using LivePartsAdder = std::function<void(LiveCenterView::Parts&, const LiveWindowLinks&)>;
+using LivePartsAdder = std::function<void(LiveCenterView::Parts&, const LiveWindowServices&)>;
 
 // `ownHeader`: the view draws its own title row (a page that has a header of
 // its own puts headerTrailing() there instead).

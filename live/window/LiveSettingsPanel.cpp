@@ -73,7 +73,7 @@ ChatMessage LiveSettingsPanel::sampleChat() {
                 localized("Merhaba! Ekrana gelen mesaj tam olarak böyle görünür."), ChatMessage::Message{});
 }
 
-LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const LiveWindowLinks& links,
+LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const LiveWindowServices& links,
                                      Defaults& settings, Looks looks, RecordCenter* records, QWidget* parent)
     : QWidget(parent), lc_(lc), chat_(chat), links_(links), settings_(settings), looks_(std::move(looks)) {
   setFixedSize(400, 460);

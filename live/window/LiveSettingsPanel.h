@@ -20,7 +20,7 @@ class RecordCenter;
 class RecordFolderRow;
 class SwitchRow;
 class WindowChat;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 struct ChatMessage;
 
 // An alert look: its stored id and its shown name.
@@ -40,7 +40,7 @@ class LiveSettingsPanel : public QWidget {
     // After a new look is stored: the library's hook and the moments' revision.
     std::function<void()> changed;
   };
-  LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const LiveWindowLinks& links, Defaults& settings, Looks looks,
+  LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const LiveWindowServices& links, Defaults& settings, Looks looks,
                     RecordCenter* records, QWidget* parent = nullptr);
 
   void setRecord(bool on);
@@ -67,7 +67,7 @@ class LiveSettingsPanel : public QWidget {
 
   LiveCenter& lc_;
   WindowChat& chat_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   Defaults& settings_;
   Looks looks_;
   SwitchRow* record_;

@@ -54,9 +54,9 @@ bool openWebLink(const QUrl& url) {
   return QDesktopServices::openUrl(url);
 }
 
-LiveWindowLinks LiveWindowLinks::standard(LiveCenter& lc, ChatHub*) {
+LiveWindowServices LiveWindowServices::standard(LiveCenter& lc, ChatHub*) {
   static QtSwitcherTimers timers;
-  LiveWindowLinks links;
+  LiveWindowServices links;
   LiveCenter* center = &lc;
   links.goLive = [center] { return center->goLive(); };
   links.stop = [center] { return center->stop(); };
@@ -64,7 +64,7 @@ LiveWindowLinks LiveWindowLinks::standard(LiveCenter& lc, ChatHub*) {
   links.removeDestination = [center](Platform p) { return center->removeDestination(p); };
   links.connectAccountChats = [center] { center->connectAccountChats(); };
   links.stopChat = [center](Platform p) {
-    const LiveNeighbours& n = center->neighbours();
+    const LiveServices& n = center->services();
     if (p == Platform::twitch && n.stopTwitch) n.stopTwitch();
     if (p == Platform::x && n.stopX) n.stopX();
   };

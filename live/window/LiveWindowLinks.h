@@ -25,7 +25,7 @@ class ChatHub;
 class LiveCenter;
 class SwitcherTimers;
 
-struct LiveWindowLinks {
+struct LiveWindowServices {
   // The engine's operations.
   std::function<QCoro::Task<>()> goLive;
   std::function<QCoro::Task<>()> stop;
@@ -50,7 +50,7 @@ struct LiveWindowLinks {
   SwitcherTimers* timers = nullptr;
 
   // The studio's own: the engine of `lc`, the system opener and dialogs, Qt timers.
-  static LiveWindowLinks standard(LiveCenter& lc, ChatHub* chat);
+  static LiveWindowServices standard(LiveCenter& lc, ChatHub* chat);
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"goLive", bool(goLive)},

@@ -4,7 +4,7 @@
 
 namespace pellavo {
 
-PlanLink planLinkFor(StreamPlans& plans) {
+PlanWindowServices planLinkFor(StreamPlans& plans) {
   StreamPlans* p = &plans;
   return {[p] { return p->startRequest().has_value(); }, [p] { p->setStartRequest(std::nullopt); },
           [p] { p->clearStarting(); }};
@@ -14,7 +14,7 @@ void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> 
   QObject::connect(&plans, &StreamPlans::startRequestChanged, context, std::move(changed));
 }
 
-PlanLink sharedPlanLink() { return planLinkFor(StreamPlans::shared()); }
+PlanWindowServices sharedPlanLink() { return planLinkFor(StreamPlans::shared()); }
 
 void onSharedStartRequest(QObject* context, std::function<void()> changed) {
   onStartRequest(StreamPlans::shared(), context, std::move(changed));

@@ -13,7 +13,7 @@ class StreamPlans;
 
 // What the window asks of the stream plans: a plan's start request, and the
 // mark of the plan being started.
-struct PlanLink {
+struct PlanWindowServices {
   std::function<bool()> hasStartRequest;
   std::function<void()> takeStartRequest;
   std::function<void()> clearStarting;
@@ -25,11 +25,11 @@ struct PlanLink {
   }
 };
 
-PlanLink planLinkFor(StreamPlans& plans);
+PlanWindowServices planLinkFor(StreamPlans& plans);
 // Runs `changed` whenever a plan asks to be started.
 void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> changed);
 // The same for the application's plans.
-PlanLink sharedPlanLink();
+PlanWindowServices sharedPlanLink();
 void onSharedStartRequest(QObject* context, std::function<void()> changed);
 
 }  // namespace pellavo

@@ -65,7 +65,7 @@ QString homeAbbreviated(const QString& path) {
   return path;
 }
 
-RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, ReadFreeBytes read, QWidget* parent)
+RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowServices& links, ReadFreeBytes read, QWidget* parent)
     : QWidget(parent),
       lc_(lc),
       links_(links),

@@ -22,7 +22,7 @@ namespace pellavo {
 
 class InWindowSheet;
 class LiveCenter;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 // Whether a new file can be made (and removed again) in the folder.
 bool folderIsWritable(const QString& path);
@@ -34,7 +34,7 @@ class RecordFolderRow : public QWidget {
  public:
   // `readFreeBytes` runs on a worker thread; none when the volume cannot be read.
   using ReadFreeBytes = std::function<std::optional<int64_t>(const QString& folder)>;
-  RecordFolderRow(LiveCenter& lc, const LiveWindowLinks& links, ReadFreeBytes read = {}, QWidget* parent = nullptr);
+  RecordFolderRow(LiveCenter& lc, const LiveWindowServices& links, ReadFreeBytes read = {}, QWidget* parent = nullptr);
   ~RecordFolderRow() override;
 
   // The choice from the folder chooser: stored when writable (none for the
@@ -60,7 +60,7 @@ class RecordFolderRow : public QWidget {
   void fillMenu(QMenu& menu);
 
   LiveCenter& lc_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   ReadFreeBytes read_;
   QLabel* warning_;
   QToolButton* menu_;

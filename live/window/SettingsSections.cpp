@@ -111,7 +111,7 @@ QList<QPair<QString, QString>> QualitySection::rows() const { return shown_; }
 bool QualitySection::showsHint() const { return !hint_->isHidden(); }
 bool QualitySection::showsKickNote() const { return !kickNote_->isHidden(); }
 
-HealthSection::HealthSection(LiveCenter& lc, const LiveWindowLinks& links,
+HealthSection::HealthSection(LiveCenter& lc, const LiveWindowServices& links,
                              std::function<std::optional<QString>(Platform)> chatStatus, QWidget* parent)
     : QWidget(parent), lc_(lc), links_(links), chatStatus_(std::move(chatStatus)) {
   auto* column = new QVBoxLayout(this);

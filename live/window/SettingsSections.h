@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace pellavo {
 
 class LiveCenter;
-struct LiveWindowLinks;
+struct LiveWindowServices;
 
 class QualitySection : public QWidget {
   Q_OBJECT
@@ -39,7 +39,7 @@ class HealthSection : public QWidget {
   Q_OBJECT
  public:
   // `chatStatus` gives the chat reader's state per platform (none without a reader).
-  HealthSection(LiveCenter& lc, const LiveWindowLinks& links,
+  HealthSection(LiveCenter& lc, const LiveWindowServices& links,
                 std::function<std::optional<QString>(Platform)> chatStatus, QWidget* parent = nullptr);
   // The platforms with a row, in platform order.
   QList<Platform> platforms() const;
@@ -50,7 +50,7 @@ class HealthSection : public QWidget {
  private:
   void refresh();
   LiveCenter& lc_;
-  const LiveWindowLinks& links_;
+  const LiveWindowServices& links_;
   std::function<std::optional<QString>(Platform)> chatStatus_;
   QVBoxLayout* rows_;
   QList<Platform> platforms_;

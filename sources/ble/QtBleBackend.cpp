@@ -220,7 +220,7 @@ void QtBleWorker::connect(const QString& id) {
     link.connected = true;
     const int mtu = controller->mtu();
     backend_.toHub([this, id, mtu](BleEvents& events) {
-      QtBleBackend::Link& l = backend_.links_[id];
+      QtBleBackend::Services& l = backend_.links_[id];
       l = {};
       l.connected = true;
       l.mtu = mtu;
@@ -298,7 +298,7 @@ void QtBleWorker::servicesFound(const QString& id) {
     if (QLowEnergyService* service = controller->createServiceObject(uuid, controller)) it->services.push_back(Service{service, false, {}});
   const int count = static_cast<int>(it->services.size());
   backend_.toHub([this, id, count](BleEvents& events) {
-    QtBleBackend::Link& l = backend_.links_[id];
+    QtBleBackend::Services& l = backend_.links_[id];
     l.services = count;
     l.detailed = 0;
     l.characteristics.clear();
@@ -360,7 +360,7 @@ void QtBleWorker::serviceDone(const QString& id, QLowEnergyService* service) {
   QSet<QString> characteristics;
   for (const QLowEnergyCharacteristic& c : service->characteristics()) characteristics.insert(bleShortUuid(c.uuid()));
   backend_.toHub([this, id, characteristics](BleEvents& events) {
-    QtBleBackend::Link& l = backend_.links_[id];
+    QtBleBackend::Services& l = backend_.links_[id];
     l.characteristics.unite(characteristics);
     ++l.detailed;
     events.characteristicsDiscovered(id);

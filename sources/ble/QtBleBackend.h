@@ -76,7 +76,7 @@ class QtBleBackend final : public BleBackend {
   friend class QtBleWorker;
 
   // What the hub's queue knows of one peripheral's link.
-  struct Link {
+  struct Services {
     bool connected = false;
     int services = -1;  // none discovered yet
     int detailed = 0;   // services whose characteristics are known
@@ -95,7 +95,7 @@ class QtBleBackend final : public BleBackend {
   Post post_;
   // Touched on the hub's queue only.
   BleEvents* events_ = nullptr;
-  QHash<QString, Link> links_;
+  QHash<QString, Services> links_;
 };
 
 }  // namespace pellavo

@@ -35,9 +35,9 @@ Captions& Captions::shared() {
   return *captions;
 }
 
-Captions::Captions(CaptionFeed& feed, QObject* parent) : Captions(feed, Links{}, parent) {}
+Captions::Captions(CaptionFeed& feed, QObject* parent) : Captions(feed, Services{}, parent) {}
 
-Captions::Captions(CaptionFeed& feed, Links links, QObject* parent)
+Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)
     : QObject(parent), feed_(feed), links_(std::move(links)) {
   const QJsonObject o = Defaults::shared().value(kSettingsKey).toObject();
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();

@@ -93,7 +93,7 @@ class Captions : public QObject {
 
   // What the controller reaches outside speech/: each one unset does nothing
   // (no channels, no guests, nobody hearing voice phrases).
-  struct Links {
+  struct Services {
     std::function<QList<AudioChannel*>()> channels;  // mixer order, system sound included
     std::function<MixState*()> mix;
     std::function<int()> liveGuests;  // how many guests are on the stage
@@ -121,10 +121,10 @@ class Captions : public QObject {
   static Captions& shared();
   // A controller over `feed` reading the settings dictionary now.
   explicit Captions(CaptionFeed& feed, QObject* parent = nullptr);
-  Captions(CaptionFeed& feed, Links links, QObject* parent = nullptr);
+  Captions(CaptionFeed& feed, Services links, QObject* parent = nullptr);
   ~Captions() override;
 
-  Links& links() { return links_; }
+  Services& services() { return links_; }
   CaptionFeed& feed() { return feed_; }
 
   static const QList<CaptionLanguage>& spokenLanguages();
@@ -196,7 +196,7 @@ class Captions : public QObject {
   Translator& translator();
 
   CaptionFeed& feed_;
-  Links links_;
+  Services links_;
   bool enabled_ = true;
   std::optional<QString> sourceID_;
   QString language_;

@@ -487,7 +487,7 @@ void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBuffer
 }
 
 void Compositor::feedAmbient(const PixelBuffer& program, int step) {
-  const CompositorNeighbours& n = options_.neighbours;
+  const CompositorServices& n = options_.neighbours;
   if (!n.ambient || tick_ % (12 * step) != 0) return;
   if (n.ambientWanted && !n.ambientWanted()) return;
   const int rows = colorkernels::ambientRows(program.width(), program.height());

@@ -53,9 +53,9 @@ class Compositor {
     std::function<std::optional<int64_t>()> encoderSkipped;
     std::unique_ptr<ProcessActivity> activity;  // default: logind
     FrameStore* store = nullptr;                // default: FrameStore::shared()
-    CompositorNeighbours neighbours;
-    ProgramPass::Neighbours programPass;  // on-air layers and kit runtimes
-    ProgramPass::Neighbours verticalPass;  // their tall forms (no trackers, no page view)
+    CompositorServices neighbours;
+    ProgramPass::Services programPass;  // on-air layers and kit runtimes
+    ProgramPass::Services verticalPass;  // their tall forms (no trackers, no page view)
     std::function<int()> fps;  // default: OutputRate::fps()
     Log log;                   // default: logLine
     int threads = 0;           // picture work threads; 0: every core the process may use

@@ -66,7 +66,7 @@ struct ProgramEncoders {
 // output (cadence 0), no 9:16 layout (no tall editor picture) and no glow fed.
 // The studio fills them from its running services in one place
 // (app/engine/StudioEngine).
-struct CompositorNeighbours {
+struct CompositorServices {
   std::function<AudioBands()> audio;
   std::function<bool()> pageShown;
   std::function<void(const PixelBufferRef&, double)> programFace;

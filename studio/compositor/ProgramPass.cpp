@@ -46,7 +46,7 @@ std::vector<KitArgument> kit::shaderVectors(const std::vector<float>& set) {
   return out;
 }
 
-ProgramPass::ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Neighbours neighbours)
+ProgramPass::ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Services neighbours)
     : renderer_(renderer), pictures_(std::move(pictures)), neighbours_(std::move(neighbours)) {}
 
 ProgramPass::Layer& ProgramPass::installedLiveOverlay() {

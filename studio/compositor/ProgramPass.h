@@ -53,7 +53,7 @@ class ProgramPass {
   };
   // The on-air layers and kit runtimes; an empty function is an absent one
   // and leaves the picture as it is.
-  struct Neighbours {
+  struct Services {
     std::function<Picture(const Picture&, const std::optional<QString>& sceneName, double time, int width, int height)>
         moments;
     Layer interactions, liveOverlay, page;
@@ -78,7 +78,7 @@ class ProgramPass {
     bool mixed = false;
   };
 
-  ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Neighbours neighbours = {});
+  ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Services neighbours = {});
 
   bool liveOverlays = true;
   bool liveTracking = true;
@@ -104,7 +104,7 @@ class ProgramPass {
 
   CompositorRenderer& renderer_;
   std::shared_ptr<PictureRenderer> pictures_;
-  Neighbours neighbours_;
+  Services neighbours_;
   std::optional<std::pair<double, Picture>> feedback_;
   double trackedTake_ = -1;
   std::optional<QString> sceneName_;

@@ -89,14 +89,14 @@ QString defaultRecordFolder() {
 
 RecordCenter& RecordCenter::shared() {
   static RecordCenter* center = [] {
-    RecordNeighbours n;
+    RecordServices n;
     n.audioChannels = runningMixerChannels;
     return new RecordCenter(std::move(n));
   }();
   return *center;
 }
 
-RecordCenter::RecordCenter(RecordNeighbours neighbours, QObject* parent)
+RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)) {
   if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;
   keepSources_ = Defaults::shared().boolean(kKeepSourcesKey).value_or(true);

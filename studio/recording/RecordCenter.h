@@ -59,7 +59,7 @@ std::vector<RecordAudioChannel> runningMixerChannels();
 
 // What the recording control reads of its neighbours; each has the studio's
 // own form by default, and tests put their own in.
-struct RecordNeighbours {
+struct RecordServices {
   // The broadcast's encoder while one is live, else none.
   std::function<std::shared_ptr<LiveEncoder>()> liveEncoder;
   std::function<QString()> liveTitle;
@@ -91,7 +91,7 @@ class RecordCenter : public QObject {
 
  public:
   static RecordCenter& shared();
-  explicit RecordCenter(RecordNeighbours neighbours, QObject* parent = nullptr);
+  explicit RecordCenter(RecordServices neighbours, QObject* parent = nullptr);
   ~RecordCenter() override;
 
   bool isRecording() const { return take_ != nullptr; }
@@ -103,7 +103,7 @@ class RecordCenter : public QObject {
   bool busy() const { return busy_; }
   bool keepSources() const { return keepSources_; }
   void setKeepSources(bool keep);
-  const RecordNeighbours& neighbours() const { return neighbours_; }
+  const RecordServices& services() const { return neighbours_; }
   // A broadcast is live with an encoder a recording would share.
   bool broadcastLive() const { return neighbours_.liveEncoder && neighbours_.liveEncoder() != nullptr; }
 
@@ -151,7 +151,7 @@ class RecordCenter : public QObject {
   void setNotice(std::optional<QString> text);
   void finished(const Result<QString>& folder);
 
-  RecordNeighbours neighbours_;
+  RecordServices neighbours_;
   QPointer<Switcher> switcher_;
 
   std::shared_ptr<Take> take_;

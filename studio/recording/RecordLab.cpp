@@ -105,7 +105,7 @@ std::optional<int> recordLabFlags(const CommandLine& line) {
   if (!folder) return std::nullopt;
   QDir().mkpath(*folder);
   const QString lang = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
-  RecordNeighbours neighbours;
+  RecordServices neighbours;
   RecordCenter rc(neighbours);
   for (const auto& [appearance, name] : {std::pair{Appearance::light, QStringLiteral("acik")},
                                          std::pair{Appearance::dark, QStringLiteral("koyu")}}) {

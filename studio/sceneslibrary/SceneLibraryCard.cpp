@@ -152,7 +152,7 @@ class CardIconButton : public QAbstractButton {
   double px_ = 10.5;
 };
 
-SceneLibraryCard::SceneLibraryCard(Switcher& sw, StudioScene scene, std::optional<QString> note, Hooks hooks,
+SceneLibraryCard::SceneLibraryCard(Switcher& sw, StudioScene scene, std::optional<QString> note, Services hooks,
                                    QWidget* parent)
     : QWidget(parent), sw_(sw), hooks_(std::move(hooks)) {
   setAttribute(Qt::WA_Hover);
@@ -187,7 +187,7 @@ void SceneLibraryCard::setScene(StudioScene scene, std::optional<QString> note) 
   refresh();
 }
 
-void SceneLibraryCard::setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+void SceneLibraryCard::setHooks(Services hooks) { hooks_ = std::move(hooks); }
 
 QString SceneLibraryCard::subtitle() const { return cardSubtitle(scene_, note_); }
 
@@ -334,7 +334,7 @@ void SceneLibraryCard::mouseMoveEvent(QMouseEvent* event) {
   if ((event->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
   pressAt_.reset();
   // A copy: the card may go while the system drag runs.
-  const Hooks hooks = hooks_;
+  const Services hooks = hooks_;
   startDrag();
   if (hooks.dragExec) hooks.dragExec();
   // When the system drag returns the drag is over, wherever it ended.

@@ -27,7 +27,7 @@ class SceneLibraryCard : public QWidget {
 
  public:
   // What the host does for a card; a card without drag hooks cannot be dragged.
-  struct Hooks {
+  struct Services {
     std::function<void()> rename;
     std::function<void()> remove;
     std::function<void()> dragStart;
@@ -37,11 +37,11 @@ class SceneLibraryCard : public QWidget {
     std::function<void(const QMimeData*)> drop;
   };
 
-  SceneLibraryCard(Switcher& sw, StudioScene scene, std::optional<QString> note, Hooks hooks, QWidget* parent = nullptr);
+  SceneLibraryCard(Switcher& sw, StudioScene scene, std::optional<QString> note, Services hooks, QWidget* parent = nullptr);
 
   // The host hands a fresh copy on every change of the scene list.
   void setScene(StudioScene scene, std::optional<QString> note);
-  void setHooks(Hooks hooks);
+  void setHooks(Services hooks);
   const StudioScene& scene() const { return scene_; }
   QString subtitle() const;
   // Follows the Switcher's program and stage state.
@@ -94,7 +94,7 @@ class SceneLibraryCard : public QWidget {
   Switcher& sw_;
   StudioScene scene_;
   std::optional<QString> note_;
-  Hooks hooks_;
+  Services hooks_;
   bool hover_ = false;
   std::optional<QPoint> pressAt_;
   SceneThumbnail* thumb_;

@@ -365,7 +365,7 @@ void ScenesView::rebuild() {
 
 SceneLibraryCard* ScenesView::cardFor(const StudioScene& scene, bool searching) {
   const QUuid id = scene.id;
-  SceneLibraryCard::Hooks hooks;
+  SceneLibraryCard::Services hooks;
   hooks.rename = [this, id] { requestRename(id); };
   hooks.remove = [this, id] {
     if (auto scene = sw_.sceneWithID(id)) requestDelete(*scene);

@@ -382,7 +382,7 @@ function input(c, L, s, d) {}
 // layout strip, on the wide and on the tall picture alike.
 TEST(StudioEngine, KitTextTransitionsGetTheirGlyphAtlas) {
   const Compositor::Options options = studioEngineOptions();
-  for (const ProgramPass::Neighbours* pass : {&options.programPass, &options.verticalPass}) {
+  for (const ProgramPass::Services* pass : {&options.programPass, &options.verticalPass}) {
     ASSERT_TRUE(pass->textAtlas);
     const ProgramPass::TextAtlas atlas = pass->textAtlas(QStringLiteral("Selam"), QString(), 0.1, 1080);
     EXPECT_EQ(atlas.layout.size(), 5u * 4);

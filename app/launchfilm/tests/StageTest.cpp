@@ -120,7 +120,7 @@ TEST(LaunchFilmView, PlayedFramePaintsLikeAFrozenOne) {
   FakeMediaClock clock;
   ManualTimers timers;
   int began = 0;
-  LaunchFilmView::Hooks hooks;
+  LaunchFilmView::Services hooks;
   hooks.began = [&](double) { ++began; };
   LaunchFilmView played(timers, hooks, std::nullopt, false);
   played.setAttribute(Qt::WA_DontShowOnScreen);

@@ -23,8 +23,8 @@ struct PaneFixture : ::testing::Test {
     for (auto* run : t.center.runs()) t.center.end(run);
     defaultsFrozen = false;
   }
-  InteractionSettingsLinks links() {
-    InteractionSettingsLinks l;
+  InteractionSettingsServices services() {
+    InteractionSettingsServices l;
     l.streaming = [this] { return streaming; };
     l.watchStreaming = [this](QObject*, std::function<void()> changed) { watchers.push_back(std::move(changed)); };
     return l;
@@ -40,7 +40,7 @@ struct PaneFixture : ::testing::Test {
 
 TEST_F(PaneFixture, WithoutItemsOnlyTheStoreCardShows) {
   TestLibrary lib(0);
-  InteractionSettings pane(t.center, nullptr, *lib.library, links());
+  InteractionSettings pane(t.center, nullptr, *lib.library, services());
   EXPECT_TRUE(pane.showsEmptyCard());
   EXPECT_TRUE(pane.blocks().isEmpty());
 }
@@ -48,7 +48,7 @@ TEST_F(PaneFixture, WithoutItemsOnlyTheStoreCardShows) {
 TEST_F(PaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) {
   TestLibrary lib(0);
   int stores = 0;
-  InteractionSettingsLinks l = links();
+  InteractionSettingsServices l = services();
   l.openStore = [&] { ++stores; };
   InteractionSettings pane(t.center, nullptr, *lib.library, l);
   QAbstractButton* store = nullptr;
@@ -64,7 +64,7 @@ TEST_F(PaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) {
 TEST_F(PaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {
   TestLibrary lib(1);
   lib.serve(t.center);
-  InteractionSettings pane(t.center, nullptr, *lib.library, links());
+  InteractionSettings pane(t.center, nullptr, *lib.library, services());
   ASSERT_EQ(pane.blocks().size(), 1);
   InteractionItemBlock* block = pane.blocks().first();
   setStreaming(true);
@@ -89,7 +89,7 @@ TEST_F(PaneFixture, TheChatSwitchNeedsThePermission) {
   } cases[] = {{QJsonArray{"chat"}, true}, {QJsonArray{}, false}};
   for (const auto& c : cases) {
     TestLibrary lib(1, {}, c.permissions);
-    InteractionSettings pane(t.center, nullptr, *lib.library, links());
+    InteractionSettings pane(t.center, nullptr, *lib.library, services());
     EXPECT_EQ(pane.blocks().first()->chatToggle() != nullptr, c.shown);
   }
 }
@@ -97,7 +97,7 @@ TEST_F(PaneFixture, TheChatSwitchNeedsThePermission) {
 TEST_F(PaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
   TestLibrary lib(1, {}, {"chat"}, QJsonObject{{"at", "right"}, {"w", 0.8}, {"h", 0.5}, {"margin", 0.03}});
   lib.serve(t.center);
-  InteractionSettings pane(t.center, nullptr, *lib.library, links());
+  InteractionSettings pane(t.center, nullptr, *lib.library, services());
   InteractionItemBlock* block = pane.blocks().first();
   block->startButton()->click();
   ASSERT_EQ(t.center.runs().size(), 1);

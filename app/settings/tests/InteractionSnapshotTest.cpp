@@ -66,7 +66,7 @@ TEST(InteractionSnapshots, SectionWithARunningAndAFailingRunAndPaneWithOneBlock)
   TestLibrary one(1);
   one.serve(t.center);
   writeBoth(QStringLiteral("ayarlar"), {704, 460}, [&] {
-    InteractionSettingsLinks links;
+    InteractionSettingsServices links;
     links.streaming = [] { return false; };
     return new InteractionSettings(t.center, nullptr, *one.library, links);
   });

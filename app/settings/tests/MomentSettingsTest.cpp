@@ -67,7 +67,7 @@ struct TableFixture {
   }
   MomentCenter& mc() {
     if (!center) {
-      MomentCenter::Links links;
+      MomentCenter::Services links;
       links.engine = &engine;
       links.library = &library;
       links.defaults = &defaults;
@@ -357,13 +357,13 @@ struct LiveFixture : TableFixture {
   std::vector<QString> fired;
   std::vector<ChatMessage> alerts;
   bool autoAlerts = true;
-  std::optional<LiveSettingsLinks::LookInfo> look;
+  std::optional<LiveSettingsServices::LookInfo> look;
   int looksChanged = 0;
   std::unique_ptr<MomentTriggers> triggers;
 
   MomentTriggers& tr() {
     if (!triggers) {
-      MomentTriggers::Links links;
+      MomentTriggers::Services links;
       links.moment = [this](const QString& id) { return library.moment(id); };
       links.fire = [this](const QString& id) { fired.push_back(id); };
       links.autoAlerts = [this] { return autoAlerts; };
@@ -373,7 +373,7 @@ struct LiveFixture : TableFixture {
     return *triggers;
   }
   std::unique_ptr<LiveSettings> page() {
-    LiveSettingsLinks links;
+    LiveSettingsServices links;
     links.autoAlerts = [this] { return autoAlerts; };
     links.setAutoAlerts = [this](bool on) { autoAlerts = on; };
     links.alertLooks = [] {
@@ -445,7 +445,7 @@ TEST(LiveSettings, LookSettingsBlockAndAlertPicker) {
   EXPECT_EQ(p->alertPicker()->chosen(), QStringLiteral("builtin:alert/kart"));
   EXPECT_EQ(p->alertPicker()->picker()->currentText(), QStringLiteral("Kart"));
 
-  f.look = LiveSettingsLinks::LookInfo{QStringLiteral("builtin:alert/serit"), QStringLiteral("Şerit"), false, true};
+  f.look = LiveSettingsServices::LookInfo{QStringLiteral("builtin:alert/serit"), QStringLiteral("Şerit"), false, true};
   const int revision = f.mc().revision();
   p->alertPicker()->choose(QStringLiteral("builtin:alert/serit"));
   EXPECT_EQ(f.defaults.string(QStringLiteral("live.alertLook")), QStringLiteral("builtin:alert/serit"));

@@ -24,7 +24,7 @@ struct PaneFixture {
   PageScene scene;
   std::unique_ptr<PageCenter> pc;
   PaneFixture() {
-    PageCenter::Links links = PageCenter::studioLinks();
+    PageCenter::Services links = PageCenter::studioLinks();
     links.pages = [] { return std::vector<PageItem>{}; };
     links.inputs = [] { return PageInputs{}; };
     links.log = [](const QString&) {};

@@ -248,8 +248,8 @@ struct FakeWorld {
   FakeVideoEditor videoEditor{journal};
   FakeRecords records;
 
-  Neighbours neighbours() {
-    Neighbours n;
+  ShellServices neighbours() {
+    ShellServices n;
     n.account = &account;
     n.review = &review;
     n.crash = &crash;

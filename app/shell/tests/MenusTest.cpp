@@ -29,7 +29,7 @@ struct MenuFixture {
   int beeps = 0;
 
   MenuFixture() { forTesting::setRunningLanguage(QStringLiteral("tr")); }
-  void build(const Neighbours& n) {
+  void build(const ShellServices& n) {
     menus = std::make_unique<StudioMenus>(&bar, world.sw, n);
     menus->beep = [this] { ++beeps; };
   }
@@ -154,7 +154,7 @@ TEST(Menus, TitlesSequencesAndEnabledStatesFromOneTable) {
 
 TEST(Menus, ItemsOfMissingModelsAreDisabled) {
   MenuFixture f;
-  Neighbours n;  // only null forms
+  ShellServices n;  // only null forms
   f.build(n);
   for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Kaydı ya da Projeyi Aç…", "Medya İçe Aktar…",
                             "Düzenlemeyi Dışa Aktar…"})

@@ -61,14 +61,14 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     saved_ = {EditorLibraries::shared(), EditorRendererServices::shared()};
     savedScene_ = EditorServices::shared();
-    savedCanvas_ = EditorCanvas::ContentHooks::shared();
+    savedCanvas_ = EditorCanvas::ContentServices::shared();
     if (GetParam()) wireEditor();
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
     EditorRendererServices::shared() = saved_.second;
     EditorServices::shared() = savedScene_;
-    EditorCanvas::ContentHooks::shared() = savedCanvas_;
+    EditorCanvas::ContentServices::shared() = savedCanvas_;
   }
   bool wired() const { return GetParam(); }
   QTemporaryDir dir;
@@ -76,7 +76,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
  private:
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
-  EditorCanvas::ContentHooks savedCanvas_;
+  EditorCanvas::ContentServices savedCanvas_;
 };
 
 // Every seam the editor wiring owns is filled.
@@ -90,7 +90,7 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
   EXPECT_EQ(EditorLibraries::shared().unset(), QStringList{});
   EXPECT_EQ(EditorRendererServices::shared().unset(), QStringList{});
   EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
-  EXPECT_EQ(EditorCanvas::ContentHooks::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
+  EXPECT_EQ(EditorCanvas::ContentServices::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
 }
 
 // "Bulanık" and "Kaldır" offer their quality levels whenever the bundled

@@ -14,8 +14,8 @@ struct EditorFixture : ::testing::Test {
   ChatBox box;
   int starts = 0, stops = 0, tests = 0;
   ChatLayerEditor::Binding binding{[this] { return box; }, [this](const ChatBox& b) { box = b; }};
-  ChatLayerEditor::Hooks hooks() {
-    ChatLayerEditor::Hooks h;
+  ChatLayerEditor::Services hooks() {
+    ChatLayerEditor::Services h;
     h.demoStart = [this] { ++starts; };
     h.demoStop = [this] { ++stops; };
     h.sendTestMessage = [this] { ++tests; };

@@ -57,9 +57,9 @@ struct TestCenter {
   bool onAir = false;
   InteractionCenter center;
 
-  TestCenter() : center(links()) {}
-  InteractionCenter::Links links() {
-    InteractionCenter::Links l;
+  TestCenter() : center(services()) {}
+  InteractionCenter::Services services() {
+    InteractionCenter::Services l;
     l.script = [this](const QString& id) -> std::optional<QString> {
       if (!scripts.contains(id)) return std::nullopt;
       return scripts.value(id);
@@ -110,7 +110,7 @@ struct TestLibrary {
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
   }
   void serve(InteractionCenter& center) {
-    center.links().script = [this](const QString& id) { return library->script(id); };
+    center.services().script = [this](const QString& id) { return library->script(id); };
   }
 };
 

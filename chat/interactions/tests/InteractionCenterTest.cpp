@@ -117,8 +117,8 @@ TEST_F(CenterFixture, LiveChatReachesEveryLiveRun) {
 TEST_F(CenterFixture, ReceiveWithNothingRunningGoesNowhereElseToTheThreeHost) {
   int three = 0;
   bool threeRunning = false;
-  t.center.links().threeRunning = [&] { return threeRunning; };
-  t.center.links().threeReceive = [&](const ViewerEvent&) { ++three; };
+  t.center.services().threeRunning = [&] { return threeRunning; };
+  t.center.services().threeReceive = [&](const ViewerEvent&) { ++three; };
   ChatMessage m;
   m.id = QStringLiteral("m");
   m.platform = Platform::youtube;

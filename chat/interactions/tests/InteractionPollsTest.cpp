@@ -34,7 +34,7 @@ struct PollFixture : ::testing::Test {
                                              : QByteArray(R"({"data":[{"id":")") + pollID.toUtf8() + "\"}]}"};
     });
     helix.reply("PATCH /helix/polls", 200, "{}");
-    auto& l = t.center.links();
+    auto& l = t.center.services();
     l.twitchUsable = [this] { return connected; };
     l.twitchToken = []() -> QCoro::Task<Result<QString>> { co_return QStringLiteral("belirtec"); };
     l.twitchClientID = [] { return QStringLiteral("istemci"); };

@@ -41,7 +41,7 @@ double MomentCenter::stampPlaceY(StampPlace place) {
   return 0.17;
 }
 
-MomentCenter::MomentCenter(Links links, QObject* parent) : QObject(parent), links_(std::move(links)) {
+MomentCenter::MomentCenter(Services links, QObject* parent) : QObject(parent), links_(std::move(links)) {
   firedAt_ = QDateTime::fromMSecsSinceEpoch(0);
   load();
   if (links_.library) {

@@ -52,7 +52,7 @@ class MomentCenter : public QObject {
   };
 
   // What the centre drives; the shared centre fills them with the studio's own.
-  struct Links {
+  struct Services {
     MomentEngine::Engine* engine = nullptr;
     MomentLibrary* library = nullptr;
     Defaults* defaults = nullptr;
@@ -84,9 +84,9 @@ class MomentCenter : public QObject {
 
   static MomentCenter& shared();
   // Reads the settings; neither saves nor pushes anything until start().
-  explicit MomentCenter(Links links, QObject* parent = nullptr);
+  explicit MomentCenter(Services links, QObject* parent = nullptr);
   ~MomentCenter() override;
-  const Links& links() const { return links_; }
+  const Services& services() const { return links_; }
 
   // --- Settings (each assignment saves, then applies).
   bool voice() const { return voice_; }
@@ -171,7 +171,7 @@ class MomentCenter : public QObject {
   void onFired(const QString& id);
   void onHeld(const QString& id, bool on);
 
-  Links links_;
+  Services links_;
   bool voice_ = false;
   bool autoShout_ = false;
   double volume_ = 0.8;

@@ -29,7 +29,7 @@ namespace pellavo {
 
 MomentCenter& MomentCenter::shared() {
   static MomentCenter* center = [] {
-    Links links;
+    Services links;
     links.engine = &MomentEngine::Engine::shared();
     links.library = &MomentLibrary::shared();
     links.defaults = &Defaults::shared();

@@ -80,14 +80,14 @@ std::optional<StreamEvent> streamEventOf(const ChatMessage::Kind& kind) {
 MomentTriggers& MomentTriggers::shared() {
   static MomentTriggers* triggers = new MomentTriggers(
       Defaults::shared(),
-      Links{[](const QString& id) { return MomentLibrary::shared().moment(id); },
+      Services{[](const QString& id) { return MomentLibrary::shared().moment(id); },
             [](const QString& id) { MomentCenter::shared().fire(id); },
             [] { return ChatHub::shared().autoAlerts(); },
             [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); }});
   return *triggers;
 }
 
-MomentTriggers::MomentTriggers(Defaults& defaults, Links links, QObject* parent)
+MomentTriggers::MomentTriggers(Defaults& defaults, Services links, QObject* parent)
     : QObject(parent), defaults_(defaults), links_(std::move(links)) {
   const QJsonObject stored = defaults_.object(QString::fromLatin1(kKey)).value_or(QJsonObject());
   const QJsonValue gap = stored.value(QStringLiteral("gap"));

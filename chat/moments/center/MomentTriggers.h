@@ -39,7 +39,7 @@ class MomentTriggers : public QObject {
   static constexpr const char* kKey = "moments.triggers";
   static constexpr double kDefaultGap = 15;
 
-  struct Links {
+  struct Services {
     std::function<std::optional<Moment>(const QString& id)> moment;  // the library's moment
     std::function<void(const QString& id)> fire;                     // the moment centre's fire
     std::function<bool()> autoAlerts;                                // the chat hub's setting
@@ -56,8 +56,8 @@ class MomentTriggers : public QObject {
   // Made and loaded on first use, over the moment centre and the chat hub.
   static MomentTriggers& shared();
   // Loads at once; loading writes the stored form back, normalised.
-  MomentTriggers(Defaults& defaults, Links links, QObject* parent = nullptr);
-  const Links& links() const { return links_; }
+  MomentTriggers(Defaults& defaults, Services links, QObject* parent = nullptr);
+  const Services& services() const { return links_; }
 
   const std::map<StreamEvent, QString>& map() const { return map_; }
   void setMap(std::map<StreamEvent, QString> map);
@@ -86,7 +86,7 @@ class MomentTriggers : public QObject {
 
  private:
   Defaults& defaults_;
-  Links links_;
+  Services links_;
   std::map<StreamEvent, QString> map_;
   double gap_ = kDefaultGap;
   double lastFired_ = -1000000000;

@@ -99,7 +99,7 @@ TEST_F(DeskSnapshots, DeskControlsCalloutHeaderAndDestinations) {
   });
   // The popover's content: the go-live window's destination strip, 520 wide.
   test::snapshotBoth("hedefler-acilir", [&] {
-    auto* strip = new DestinationStrip(w.lc, LiveWindowLinks{}, [](std::optional<Platform>) {});
+    auto* strip = new DestinationStrip(w.lc, LiveWindowServices{}, [](std::optional<Platform>) {});
     strip->setFixedWidth(520);
     return std::make_unique<Ground>(strip, 16);
   });

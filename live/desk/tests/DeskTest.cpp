@@ -377,7 +377,7 @@ TEST(LiveMeterHooksTest, EngineAndChatDriveTheMeter) {
   // The chat hub's messages reach the meter as the studio's wiring hands them on.
   w.chat.services().posted = [&meter](const ChatMessage& message, bool) { meter.record(message); };
   const QDateTime start = QDateTime::currentDateTimeUtc();
-  w.lc.runHooks.meterStart("Akşam", start);
+  w.lc.runServices.meterStart("Akşam", start);
   ASSERT_TRUE(meter.current());
   EXPECT_EQ(meter.current()->title, "Akşam");
   w.chat.post(w.message("m1", Platform::kick, "Can", "selam"), true);
@@ -387,11 +387,11 @@ TEST(LiveMeterHooksTest, EngineAndChatDriveTheMeter) {
   w.lc.account(Platform::kick).setDisplayName(QString("kanal"));
   w.lc.setStatus({{Platform::kick, test::WidgetWorld::status("Yayında", true, false, 40)}});
   w.lc.setChanging({Platform::kick});  // streaming: being changed counts
-  w.lc.runHooks.meterSample(w.lc);
+  w.lc.runServices.meterSample(w.lc);
   ASSERT_EQ(meter.current()->samples.size(), 1u);
   EXPECT_EQ(meter.current()->samples[0].viewers, (LiveReport::Counts{{"kick", 40}}));
   EXPECT_EQ(meter.current()->platforms[0].name, "Kick · kanal");
-  w.lc.runHooks.meterFinish(w.lc, QString("/tmp/kayit.mp4"));
+  w.lc.runServices.meterFinish(w.lc, QString("/tmp/kayit.mp4"));
   ASSERT_TRUE(meter.pending());
   EXPECT_EQ(meter.pending()->recording, QString("/tmp/kayit.mp4"));
   meter.flushFiles();

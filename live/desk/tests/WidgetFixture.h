@@ -25,7 +25,7 @@ struct WidgetWorld {
   std::unique_ptr<LiveCenter> center = [this] {
     LiveEnvironment e;
     e.defaults = defaults.get();
-    LiveNeighbours n;
+    LiveServices n;
     n.stage = &stage;
     n.chat = &chat;
     return std::make_unique<LiveCenter>(e, n);

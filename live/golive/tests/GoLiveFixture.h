@@ -61,15 +61,15 @@ class GoLiveFixture : public ::testing::Test {
     return e;
   }
 
-  LiveNeighbours neighbours() {
-    LiveNeighbours n;
+  LiveServices services() {
+    LiveServices n;
     n.stage = &stage;
     n.chat = &chat;
     return n;
   }
 
   LiveCenter& center() {
-    if (!center_) center_ = std::make_unique<LiveCenter>(environment(), neighbours());
+    if (!center_) center_ = std::make_unique<LiveCenter>(environment(), services());
     return *center_;
   }
   // Forgets the centre, as a restart would; the settings file stays.

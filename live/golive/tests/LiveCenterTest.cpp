@@ -379,8 +379,8 @@ TEST_F(LiveCenterTest, LiveValues) {
   EXPECT_FALSE(c.buildLiveValues().contains(u"sohbet.yazar"_s));
 
   LiveValues published;
-  c.neighbours().setStreamValues = [&](const LiveValues& values) { published = values; };
-  c.neighbours().guestValues = [] { return LiveValues{{u"konuk.sayi"_s, 2.0}}; };
+  c.services().setStreamValues = [&](const LiveValues& values) { published = values; };
+  c.services().guestValues = [] { return LiveValues{{u"konuk.sayi"_s, 2.0}}; };
   c.liveValues();
   EXPECT_EQ(published.value(u"konuk.sayi"_s), LiveValue(2.0));
 }
@@ -394,8 +394,8 @@ TEST_F(LiveCenterTest, CaptionLines) {
   snapshot.segments = {forty.mid(0, 20).join(u' ')};
   snapshot.live = forty.mid(20).join(u' ');
   snapshot.trChunks = {u"two  words"_s};
-  c.neighbours().mediaNow = [&] { return now; };
-  c.neighbours().captions = [&] { return snapshot; };
+  c.services().mediaNow = [&] { return now; };
+  c.services().captions = [&] { return snapshot; };
   snapshot.updated = 94.1;
   LiveValues v = c.buildLiveValues();
   EXPECT_EQ(v.value(u"altyazi"_s), LiveValue(u"W13 "_s + forty.mid(13).join(u' ')));

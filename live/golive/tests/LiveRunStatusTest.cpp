@@ -197,7 +197,7 @@ TEST(GoLiveStatus, HealthLoopRunsEverySecondOfTheClockUntilCancelled) {
   RunFixture f;
   LogCapture log;
   int samples = 0;
-  f.center->runHooks.meterSample = [&](LiveCenter&) { ++samples; };
+  f.center->runServices.meterSample = [&](LiveCenter&) { ++samples; };
   f.center->publishers[Platform::kick] = idlePublisher(Platform::kick);
   f.center->encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
   f.center->startLiveWatchers();

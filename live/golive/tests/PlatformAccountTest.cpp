@@ -469,7 +469,7 @@ class TwitchSignInTest : public PlatformAccountTest {
     return e;
   }
   LiveCenter& centre() {
-    if (!mine) mine = std::make_unique<LiveCenter>(environment(), neighbours());
+    if (!mine) mine = std::make_unique<LiveCenter>(environment(), services());
     return *mine;
   }
 
@@ -540,8 +540,8 @@ TEST_F(PlatformAccountTest, AccountChatsStartOnlyWhatCanBeRead) {
   LiveCenter& c = center();
   QStringList kick;
   int permissionChecks = 0;
-  c.neighbours().connectKick = [&](const QString& slug) { kick << slug; };
-  c.neighbours().checkPermissions = [&] { ++permissionChecks; };
+  c.services().connectKick = [&](const QString& slug) { kick << slug; };
+  c.services().checkPermissions = [&] { ++permissionChecks; };
   c.account(Platform::kick).setEnabled(true);
   c.connectAccountChats();
   EXPECT_TRUE(kick.isEmpty()) << "no channel slug";

@@ -145,12 +145,12 @@ class CoverTest : public test::GoLiveFixture {
     picture->setOpaque(true);
     folder = dir.filePath(u"uygulama"_s);
     LiveCenter& c = center();
-    c.neighbours().programPicture = [this]() -> std::optional<ProgramPicture> {
+    c.services().programPicture = [this]() -> std::optional<ProgramPicture> {
       if (!picture) return std::nullopt;
       return ProgramPicture{picture, storedAt};
     };
-    c.neighbours().mediaNow = [this] { return now; };
-    c.neighbours().coverFolder = [this] { return folder; };
+    c.services().mediaNow = [this] { return now; };
+    c.services().coverFolder = [this] { return folder; };
   }
   QStringList covers() const { return QDir(folder).entryList({u"kapak-*.jpg"_s}, QDir::Files); }
 

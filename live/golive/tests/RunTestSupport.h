@@ -99,11 +99,11 @@ class RunFixture {
       f.youtubeShortLink = QUrl(QStringLiteral("https://youtu.be"));
       return f;
     };
-    LiveNeighbours neighbours;
+    LiveServices neighbours;
     neighbours.stopYouTube = [this] { ++hooks.stopYouTube; };
     neighbours.stopX = [this] { ++hooks.stopX; };
     center = std::make_unique<LiveCenter>(env, neighbours);
-    LiveRunHooks& h = center->runHooks;
+    LiveRunServices& h = center->runServices;
     h.connectYouTube = [this](const QStringList& chats, LiveTokenSource) { hooks.youtubeChats.push_back(chats); };
     h.connectTwitch = [this](const QString& user, const QString& client, LiveTokenSource) {
       hooks.twitchReaders.emplace_back(user, client);

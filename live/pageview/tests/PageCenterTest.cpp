@@ -52,8 +52,8 @@ struct Fixture {
   QDateTime wall = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
   std::unique_ptr<PageCenter> pc;
 
-  PageCenter::Links links() {
-    PageCenter::Links l = PageCenter::studioLinks();
+  PageCenter::Services services() {
+    PageCenter::Services l = PageCenter::studioLinks();
     l.pages = [this] { return pages; };
     l.now = [this] { return now; };
     l.inputs = [this] { return inputs; };
@@ -67,7 +67,7 @@ struct Fixture {
     scene.onRecord = [this](const QString& op, const std::optional<QString>& id, double) {
       records.push_back(op + QLatin1Char(' ') + id.value_or(QString()));
     };
-    pc = std::make_unique<PageCenter>(links(), scene, defaults);
+    pc = std::make_unique<PageCenter>(services(), scene, defaults);
   }
 };
 

@@ -87,7 +87,7 @@ TEST(PlanSnapshots, StripWithTwoAndWithAllPlans) {
     const auto images = both(all ? QStringLiteral("plan-strip-all") : QStringLiteral("plan-strip-two"), [all, &kept] {
       auto f = std::make_shared<test::PlanFixture>();
       samplePlans(*f);
-      PlanStrip::Links links;
+      PlanStrip::Services links;
       links.now = [f] { return f->now(); };
       auto* strip = new PlanStrip(*f->plans, *f->lc, links);
       strip->setShowsAll(all);
@@ -116,7 +116,7 @@ TEST(PlanSnapshots, SheetNewAndEditing) {
         plan = f->add(QStringLiteral("Perşembe sohbeti"), 3 * 3600, {QStringLiteral("youtube"), QStringLiteral("twitch")},
                       {60, 10});
       }
-      PlanSheet::Links links;
+      PlanSheet::Services links;
       links.now = [f] { return f->now(); };
       links.guests = true;
       auto* sheet = new PlanSheet(plan, *f->plans, *f->lc, [] {}, links);
@@ -139,7 +139,7 @@ TEST(PlanSnapshots, ReminderPanel) {
     auto f = std::make_shared<test::PlanFixture>();
     const StreamPlan plan = f->add(QStringLiteral("Perşembe sohbeti: yeni sezon ve sorularınız"), 9 * 60 + 42,
                                    {QStringLiteral("youtube"), QStringLiteral("twitch"), QStringLiteral("kick")});
-    PlanPanelView::Links links;
+    PlanPanelView::Services links;
     links.now = [f] { return f->now(); };
     auto* panel = new PlanPanelView(plan.id, *f->plans, *f->lc, links);
     auto view = std::make_unique<Backdrop>(panel, PlanPanelView::kWidth + 40);

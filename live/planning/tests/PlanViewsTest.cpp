@@ -23,8 +23,8 @@ namespace {
 
 using test::PlanFixture;
 
-PlanStrip::Links stripLinks(PlanFixture& f, std::vector<QUuid>* edited = nullptr) {
-  PlanStrip::Links links;
+PlanStrip::Services stripLinks(PlanFixture& f, std::vector<QUuid>* edited = nullptr) {
+  PlanStrip::Services links;
   links.now = [&f] { return f.now(); };
   links.edit = [edited](const StreamPlan& p) {
     if (edited) edited->push_back(p.id);
@@ -174,7 +174,7 @@ TEST(PlanSheet, HandsTheFormToScheduleAndCloses) {
   f.ready(Platform::kick, false, false);
   f.lc->setTitle(QStringLiteral("Şimdiki başlık"));
   int closed = 0;
-  PlanSheet::Links links;
+  PlanSheet::Services links;
   links.now = [&f] { return f.now(); };
   PlanSheet sheet(std::nullopt, *f.plans, *f.lc, [&closed] { ++closed; }, links);
   EXPECT_EQ(sheet.titleField()->text(), QStringLiteral("Şimdiki başlık"));
@@ -218,7 +218,7 @@ TEST(PlanSheet, EditingShowsItsValuesAndKeepsTheId) {
   f.ready(Platform::twitch);
   StreamPlan plan = f.add(QStringLiteral("Düzenlenen"), 3 * 3600, {QStringLiteral("twitch")}, {30});
   int closed = 0;
-  PlanSheet::Links links;
+  PlanSheet::Services links;
   links.now = [&f] { return f.now(); };
   PlanSheet sheet(plan, *f.plans, *f.lc, [&closed] { ++closed; }, links);
   EXPECT_EQ(sheet.primary()->text(), QStringLiteral("Kaydet"));
@@ -236,7 +236,7 @@ TEST(PlanSheet, EditingShowsItsValuesAndKeepsTheId) {
 TEST(PlanSheet, TheYouTubeBoxFollowsTheSignedInYouTubeTargetAndHidesVisibilityWhenOff) {
   PlanFixture f;
   f.ready(Platform::youtube, true, false);
-  PlanSheet::Links links;
+  PlanSheet::Services links;
   links.now = [&f] { return f.now(); };
   PlanSheet sheet(std::nullopt, *f.plans, *f.lc, [] {}, links);
   EXPECT_FALSE(sheet.youtubeBoxShown());
@@ -257,7 +257,7 @@ TEST(PlanSheet, TheGuestInvitationMakesKeepsAndDropsThePlansRoom) {
   PlanFixture f;
   f.ready(Platform::twitch, true, true);
   QStringList rooms, calls;
-  PlanSheet::Links links;
+  PlanSheet::Services links;
   links.now = [&f] { return f.now(); };
   links.guests = true;
   links.signedIn = true;
@@ -361,7 +361,7 @@ TEST(PlanPanel, StacksPanelsDownwardsAndClosesThemWhenThePlanIsStartedSnoozedOrR
 TEST(PlanPanel, StartIsOnlyOfferedWhileIdleAndAGonePlanLeavesThePanelEmpty) {
   PlanFixture f;
   const StreamPlan plan = f.add(QStringLiteral("Bir"), 600);
-  PlanPanelView::Links links;
+  PlanPanelView::Services links;
   links.now = [&f] { return f.now(); };
   PlanPanelView view(plan.id, *f.plans, *f.lc, links);
   EXPECT_TRUE(view.startButton()->isEnabled());
@@ -389,7 +389,7 @@ TEST(PlanFlow, APlanSavedForFiveMinutesFromNowRemindsWithAPanelWhoseSnoozeMovesI
   f.plans->start();
 
   int closed = 0;
-  PlanSheet::Links links;
+  PlanSheet::Services links;
   links.now = [&f] { return f.now(); };
   PlanSheet sheet(std::nullopt, *f.plans, *f.lc, [&closed] { ++closed; }, links);
   sheet.toggleTarget(Platform::twitch);

@@ -25,7 +25,7 @@ struct PlanWindow {
     LiveCenterView::Parts parts = w.parts();
     parts.planStrip = [this](std::function<void(const QUuid&)> open, QWidget* parent) -> QWidget* {
       edit = open;
-      PlanStrip::Links links;
+      PlanStrip::Services links;
       links.edit = [open](const StreamPlan& p) { open(p.id); };
       return new PlanStrip(plans, *w.lc, links, parent);
     };

@@ -40,7 +40,7 @@ struct YouTubeFixture {
       f.youtubeShortLink = QUrl(QStringLiteral("https://youtu.be"));
       return f;
     };
-    center = std::make_unique<LiveCenter>(env, LiveNeighbours{});
+    center = std::make_unique<LiveCenter>(env, LiveServices{});
     for (PlatformAccount* a : center->accounts()) {
       a->setKey(QString());
       a->setToken(std::nullopt);
@@ -68,7 +68,7 @@ TEST(PlanYouTube, TheSheetMakesAnUpcomingBroadcastAndDeletingThePlanRemovesIt) {
   StreamPlans plans(dir.path(), nullptr, f.clock);
   plans.youtube = planYouTubeFor(*f.center);
   int closed = 0;
-  PlanSheet::Links links;
+  PlanSheet::Services links;
   links.now = [&f] { return f.clock.wallNow(); };
   PlanSheet sheet(std::nullopt, plans, *f.center, [&closed] { ++closed; }, links);
   ASSERT_TRUE(sheet.youtubeBoxShown()) << "the enabled, signed-in YouTube destination is preselected";

@@ -204,8 +204,8 @@ struct DeviceSignInFixture : SheetFixture {
   }
   ~DeviceSignInFixture() { installBrowserOpener(nullptr); }
 
-  DestinationSheet::Links realSignIn() {
-    DestinationSheet::Links l = links();
+  DestinationSheet::Services realSignIn() {
+    DestinationSheet::Services l = services();
     l.setup.connect = [](PlatformAccount& a) { startTask(a.connect(), &a); };
     return l;
   }

@@ -39,7 +39,7 @@ struct SheetFixture : EngineFixture {
   }
   // A new engine in `environment`, every destination off, without keys or tokens.
   void restartEngine(LiveEnvironment environment) {
-    LiveNeighbours neighbours;
+    LiveServices neighbours;
     neighbours.stage = &stage;
     lc.reset();
     lc = std::make_unique<LiveCenter>(std::move(environment), neighbours);
@@ -50,8 +50,8 @@ struct SheetFixture : EngineFixture {
     }
   }
 
-  PlatformSetup::Hooks hooks() {
-    PlatformSetup::Hooks h;
+  PlatformSetup::Services hooks() {
+    PlatformSetup::Services h;
     h.connect = [this](PlatformAccount&) { ++connects; };
     h.loadProfile = [this](PlatformAccount&) { ++profileLoads; };
     h.openLink = [this](const QUrl& url) { opened << url; };
@@ -59,9 +59,9 @@ struct SheetFixture : EngineFixture {
     h.confirm = [this](QWidget*, const QString&, const QString&, std::function<void()> yes) { confirmed = std::move(yes); };
     return h;
   }
-  DestinationSheet::Links links() { return {hooks(), [this] { ++chatConnects; }, &timers}; }
+  DestinationSheet::Services services() { return {hooks(), [this] { ++chatConnects; }, &timers}; }
   std::unique_ptr<DestinationSheet> sheet(std::optional<Platform> start) {
-    return std::make_unique<DestinationSheet>(*lc, start, [this] { ++dones; }, links());
+    return std::make_unique<DestinationSheet>(*lc, start, [this] { ++dones; }, services());
   }
   std::unique_ptr<PlatformSetup> setup(Platform p) {
     return std::make_unique<PlatformSetup>(a(p), *lc, hooks());

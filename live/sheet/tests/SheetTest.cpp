@@ -149,7 +149,7 @@ TEST(DestinationSheet, ACloseAfterSignInLeavesAReplacingSheetOpen) {
   f.a(Platform::youtube).storeToken(SheetFixture::token());
   first.reset();  // the window shows another sheet within the 0.9 seconds
   int laterDones = 0;
-  DestinationSheet second(*f.lc, Platform::kick, [&] { ++laterDones; }, f.links());
+  DestinationSheet second(*f.lc, Platform::kick, [&] { ++laterDones; }, f.services());
   f.pass(1);
   EXPECT_EQ(laterDones, 0);
   EXPECT_EQ(f.dones, 0);

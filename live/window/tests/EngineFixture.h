@@ -22,7 +22,7 @@ struct EngineFixture {
   EngineFixture() {
     LiveEnvironment environment;
     environment.defaults = &defaults;
-    LiveNeighbours neighbours;
+    LiveServices neighbours;
     neighbours.stage = &stage;
     lc = std::make_unique<LiveCenter>(environment, neighbours);
     // Secrets live in the process-wide keychain: an earlier fixture's key must not make an account ready.

@@ -124,7 +124,7 @@ TEST(DestinationCards, StripKeepsItsOwnLinks) {
   f.ready(Platform::youtube);
   // A caller may hand over links that go before the strip (a temporary): the
   // strip's cards must not call into whatever takes their place.
-  std::optional<LiveWindowLinks> links(f.links);
+  std::optional<LiveWindowServices> links(f.links);
   DestinationStrip strip(*f.lc, *links, {});
   links.emplace();
   std::vector<Platform> strayCalls;
@@ -599,7 +599,7 @@ TEST(Inspector, AGuestsTabWithoutGuestsSaysWhy) {
   EXPECT_EQ(inspector.pane()->findChild<QLabel*>(QStringLiteral("guestsUnavailable")), nullptr);
 }
 
-TEST(Links, WebLinksOpenOnlyOverHttps) {
+TEST(Services, WebLinksOpenOnlyOverHttps) {
   for (const char* address : {"http://youtube.example/watch", "file:///etc/passwd", "javascript:alert(1)", "https:///nohost"})
     EXPECT_FALSE(openWebLink(QUrl(QString::fromLatin1(address)))) << address;
 }

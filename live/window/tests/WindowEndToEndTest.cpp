@@ -29,7 +29,7 @@ TEST(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
   HeldChat chat;
   f.ready(Platform::custom, false).setServer(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort));
   f.a(Platform::custom).setKey(QStringLiteral("pencere"));
-  LiveWindowLinks links = LiveWindowLinks::standard(*f.lc, nullptr);
+  LiveWindowServices links = LiveWindowServices::standard(*f.lc, nullptr);
   links.openLink = {};
   links.reveal = {};
   LiveCenterView view(*f.lc, chat, links, {}, f.defaults, nullptr, {}, {}, true);

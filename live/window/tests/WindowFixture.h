@@ -19,7 +19,7 @@ struct WindowFixture : EngineFixture {
   FakeMediaClock clock;
   ManualTimers timers;
   HeldChat chat;
-  LiveWindowLinks links;
+  LiveWindowServices links;
   int goLives = 0, stops = 0, starting = 0;
   std::vector<Platform> added, removed, stoppedChats;
   int chatConnects = 0;
@@ -56,7 +56,7 @@ struct WindowFixture : EngineFixture {
     links.pushAlert = [this](const ChatMessage& m) { pushedAlerts.push_back(m); };
   }
 
-  PlanLink plans() {
+  PlanWindowServices plans() {
     return {[this] { return planRequest; }, [this] { planRequest = false; }, [this] { ++planClears; }};
   }
 

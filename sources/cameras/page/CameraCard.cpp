@@ -187,7 +187,7 @@ class GuideButton : public PressButton {
 
 
 
-CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageHooks hooks, QWidget* parent)
+CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices hooks, QWidget* parent)
     : CardSurface(kRadius, parent), sw_(sw), cam_(cam), hooks_(std::move(hooks)) {
   content_ = new QWidget;
   auto* column = new QVBoxLayout(content_);

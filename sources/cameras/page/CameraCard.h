@@ -35,7 +35,7 @@ class Defaults;
 class WiFiNetworks;
 
 // What the page's cards need from outside the camera list.
-struct CameraPageHooks {
+struct CameraPageServices {
   // The address the open guide shows; none gives the placeholder.
   std::function<std::optional<QString>()> localAddress;
   // The ingest key of a source name, for the guide's push address.
@@ -51,7 +51,7 @@ struct CameraPageHooks {
 class CameraCard : public CardSurface {
   Q_OBJECT
  public:
-  CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageHooks hooks, QWidget* parent = nullptr);
+  CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices hooks, QWidget* parent = nullptr);
 
   const CameraInfo& camera() const { return cam_; }
   void setCamera(const CameraInfo& cam);
@@ -100,7 +100,7 @@ class CameraCard : public CardSurface {
   void layOutPicture();
   Switcher& sw_;
   CameraInfo cam_;
-  CameraPageHooks hooks_;
+  CameraPageServices hooks_;
   bool guideOpen_ = false;
   bool hover_ = false;
 

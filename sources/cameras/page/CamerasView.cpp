@@ -20,7 +20,7 @@ namespace {
 constexpr int kSide = 18, kTop = 16, kBottom = 20, kStackGap = 14, kHintWidth = 640;
 }  // namespace
 
-CamerasView::CamerasView(Switcher& sw, CameraPageHooks hooks, QWidget* parent)
+CamerasView::CamerasView(Switcher& sw, CameraPageServices hooks, QWidget* parent)
     : QScrollArea(parent), sw_(sw), hooks_(std::move(hooks)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -25,7 +25,7 @@ class CamerasView : public QScrollArea {
   Q_OBJECT
  public:
   static constexpr int kMinCell = 216, kMaxCell = 300, kColumnGap = 14, kRowGap = 16;
-  CamerasView(Switcher& sw, CameraPageHooks hooks, QWidget* parent = nullptr);
+  CamerasView(Switcher& sw, CameraPageServices hooks, QWidget* parent = nullptr);
   ~CamerasView() override;
 
   QString title() const;
@@ -58,7 +58,7 @@ class CamerasView : public QScrollArea {
   void rebuild();
   void scheduleLayout();
   Switcher& sw_;
-  CameraPageHooks hooks_;
+  CameraPageServices hooks_;
   std::optional<QString> guide_;
   QWidget* grid_ = nullptr;
   std::vector<CameraCard*> cards_;

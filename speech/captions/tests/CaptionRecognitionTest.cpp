@@ -34,7 +34,7 @@ class CaptionRecognitionTest : public ::testing::Test {
     FakeScheduler::settle();
   }
   Captions& make() {
-    Captions::Links links;
+    Captions::Services links;
     links.channels = [this] {
       QList<AudioChannel*> out;
       for (auto& ch : channels) out << ch.get();

@@ -49,7 +49,7 @@ class CaptionTranslationTest : public ::testing::Test {
     FakeScheduler::settle();
   }
   Captions& make() {
-    Captions::Links links;
+    Captions::Services links;
     links.recognizer = &recognizer;
     links.after = scheduler.get();
     links.translator = translator;

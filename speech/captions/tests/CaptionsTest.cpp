@@ -28,7 +28,7 @@ class CaptionsTest : public ::testing::Test {
     FakeScheduler::settle();
   }
   Captions& make(bool withChannels = true) {
-    Captions::Links links;
+    Captions::Services links;
     if (withChannels) links.channels = [this] { return channelList(); };
     links.mix = [this] { return &mix; };
     links.liveGuests = [this] { return guests; };

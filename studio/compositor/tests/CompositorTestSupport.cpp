@@ -29,7 +29,7 @@ StudioScene sceneNamed(const QString& name) {
   return s;
 }
 
-EngineFixture::EngineFixture(int fpsValue, CompositorNeighbours neighbours, ProgramPass::Neighbours programPass,
+EngineFixture::EngineFixture(int fpsValue, CompositorServices neighbours, ProgramPass::Services programPass,
                              std::unique_ptr<CompositorRenderer> sceneRenderer)
     : fps(fpsValue) {
   Compositor::Options o;

@@ -70,8 +70,8 @@ StudioScene sceneNamed(const QString& name);
 // The engine under test. The clock starts at 1000 s.
 struct EngineFixture {
   // With `sceneRenderer` the engine draws through it and `renderer` stays null.
-  explicit EngineFixture(int fpsValue = 30, CompositorNeighbours neighbours = {},
-                         ProgramPass::Neighbours programPass = {},
+  explicit EngineFixture(int fpsValue = 30, CompositorServices neighbours = {},
+                         ProgramPass::Services programPass = {},
                          std::unique_ptr<CompositorRenderer> sceneRenderer = nullptr);
   ~EngineFixture();
 

@@ -134,7 +134,7 @@ TEST(Delivery, AKeyHoldsOneHandlerAndRemovalLeavesOthers) {
 TEST(Delivery, ProgramFacesAreNotFedWhileThePageViewIsShown) {
   bool shown = false;
   int fed = 0;
-  CompositorNeighbours n;
+  CompositorServices n;
   n.pageShown = [&] { return shown; };
   n.programFace = [&](const PixelBufferRef&, double) { ++fed; };
   EngineFixture f(30, n);
@@ -152,7 +152,7 @@ TEST(Delivery, GlowsGetTheProgramsAverageAFewTimesASecondWhileShown) {
     bool wanted = true;
     std::vector<std::array<int, 4>> averages;
     std::vector<std::pair<int, int>> sizes;
-    CompositorNeighbours n;
+    CompositorServices n;
     n.ambientWanted = [&] { return wanted; };
     n.ambient = [&](const PixelBuffer& b) {
       sizes.emplace_back(b.width(), b.height());

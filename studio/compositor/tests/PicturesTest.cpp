@@ -152,7 +152,7 @@ int thumbnailRenders(const FakeRenderer& r) {
 TEST(Thumbnails, MissingFirstThenOneEveryHalfSecondOverTheList) {
   for (bool lowPower : {false, true}) {
     SCOPED_TRACE(lowPower);
-    CompositorNeighbours n;
+    CompositorServices n;
     n.forcedLowPower = [lowPower] { return lowPower; };
     EngineFixture f(30, n);
     CompositorState s;

@@ -58,7 +58,7 @@ struct PassFixture {
   StudioScene incoming = sceneNamed("Gelen"), outgoing = sceneNamed("Giden");
   CompositorState state;
 
-  PassFixture(ProgramPass::Neighbours n = {}) : pass(renderer, pictures, withTracking(std::move(n))) {
+  PassFixture(ProgramPass::Services n = {}) : pass(renderer, pictures, withTracking(std::move(n))) {
     renderer.scripts[incoming.id].color = {1, 1, 1, 1};
     renderer.scripts[outgoing.id].color = {0, 0, 0, 1};
     renderer.scripts[incoming.id].plan = QuadPlan{};
@@ -68,7 +68,7 @@ struct PassFixture {
     state.duration = 1;
     state.takeStarted = 10;
   }
-  ProgramPass::Neighbours withTracking(ProgramPass::Neighbours n) {
+  ProgramPass::Services withTracking(ProgramPass::Services n) {
     n.tracking = tracking;
     return n;
   }
@@ -149,7 +149,7 @@ TEST(ProgramPass, NoProgramIsBlackOfTheRequestedSize) {
 
 TEST(ProgramPass, FinishReturnsTheSamePictureWhenNothingIsOnAir) {
   int moments = 0, overlays = 0;
-  ProgramPass::Neighbours n;
+  ProgramPass::Services n;
   n.moments = [&](const Picture& p, const std::optional<QString>& name, double, int, int) {
     ++moments;
     EXPECT_EQ(name, std::optional<QString>("Gelen"));
@@ -236,7 +236,7 @@ TEST(KitTransition, ArgumentListsFollowTheShaderFlags) {
 // The kernel reads the layout strip among its numbers; a strip sent as a
 // picture leaves it none, and it draws no characters.
 TEST(KitTransition, TheTextLayoutStripReachesTheKernelAsNumbers) {
-  ProgramPass::Neighbours n;
+  ProgramPass::Services n;
   n.textAtlas = [](const QString& text, const QString&, double, int) {
     ProgramPass::TextAtlas a;
     a.glyphs = a.soft = Picture::color({1, 1, 1, 1}).cropped(RectF(0, 0, 16, 8));
@@ -380,7 +380,7 @@ TEST(KitTransition, KeyframeTracksAndSettingsAndText) {
 }
 
 TEST(ProgramPassInEngine, NoProgramIsBlackWithTheOnAirLayersOver) {
-  ProgramPass::Neighbours n;
+  ProgramPass::Services n;
   n.liveOverlay = [](const Picture& p, double, int, int) {
     return Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p);
   };
@@ -453,7 +453,7 @@ TEST(VerticalPicture, CadenceAtThirtyAndSixtyWithLowPowerAndPortrait) {
       {"portrait at 60", 60, 0, false, true, 60},       {"portrait in low power", 30, 3, true, true, 60},
   };
   for (const Case& c : cases) {
-    CompositorNeighbours n;
+    CompositorServices n;
     n.verticalCadence = [&](double) { return c.cadence; };
     n.forcedLowPower = [&] { return c.lowPower; };
     EngineFixture f(c.fps, n);
@@ -495,13 +495,13 @@ TEST(VerticalPicture, PortraitGoesToTheStoreAndTheLiveEncoderAndFadesToo) {
 }
 
 TEST(VerticalPicture, NoProgramIsBlackWithTheTallOnAirLayers) {
-  ProgramPass::Neighbours tallLayers;
+  ProgramPass::Services tallLayers;
   tallLayers.liveOverlay = [](const Picture& p, double, int w, int h) {
     EXPECT_EQ(w, 1080);
     EXPECT_EQ(h, 1920);
     return Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p);
   };
-  CompositorNeighbours n;
+  CompositorServices n;
   n.verticalCadence = [](double) { return 1; };
   EngineFixture f(30, n);
   // The fixture has no parameter for the tall layers; a second engine shares its clock.

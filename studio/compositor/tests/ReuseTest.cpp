@@ -71,9 +71,9 @@ TEST(ProgramReuse, WhatMakesANewPicture) {
   for (const ReuseCase& c : cases) {
     SCOPED_TRACE(c.name);
     onAir = lowPower = false;
-    CompositorNeighbours neighbours;
+    CompositorServices neighbours;
     neighbours.forcedLowPower = [&] { return lowPower; };
-    ProgramPass::Neighbours pass;
+    ProgramPass::Services pass;
     pass.liveOverlay = air;
     EngineFixture f(30, neighbours, pass);
     CompositorState s;
@@ -169,7 +169,7 @@ TEST(ProgramReuse, TheBlackProgramOfAnEmptyStateIsReused) {
 
 TEST(ProgramReuse, OnAirLayersGoOverTheKeptSceneAndLeaveIt) {
   bool onAir = false;
-  ProgramPass::Neighbours pass;
+  ProgramPass::Services pass;
   pass.liveOverlay = [&](const Picture& p, double, int, int) {
     return onAir ? Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p) : p;
   };
@@ -213,7 +213,7 @@ TEST(ProgramReuse, TheEngineSaysWhetherOnAirLayersDrewOverTheScene) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool onAir = false;
-    ProgramPass::Neighbours pass;
+    ProgramPass::Services pass;
     pass.moments = [&](const Picture& p, const std::optional<QString>&, double, int, int) {
       return onAir ? Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p) : p;
     };
@@ -266,7 +266,7 @@ TEST(PreviewReuse, APreviewOfTheProgramSceneIsTheProgramPictureWhenItIsTheSceneA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramPass::Neighbours pass;
+    ProgramPass::Services pass;
     pass.liveOverlay = [&](const Picture& p, double, int, int) {
       return c.onAir ? Picture::color({1, 0, 0, 1}).cropped(RectF(0, 0, 8, 8)).compositedOver(p) : p;
     };

@@ -48,8 +48,8 @@ QPointF rotated(QPointF v, double degrees) {
 
 }  // namespace
 
-EditorCanvas::ContentHooks& EditorCanvas::ContentHooks::shared() {
-  static ContentHooks hooks;
+EditorCanvas::ContentServices& EditorCanvas::ContentServices::shared() {
+  static ContentServices hooks;
   return hooks;
 }
 
@@ -180,9 +180,9 @@ bool EditorCanvas::hasLiveContent(const Layer& layer) const {
     return DataSources::shared().arrays().value(list->list.source, 0) > 0;
   if (const auto* metric = layer.kind.as<LayerKind::Metric>())
     return DataSources::shared().values().contains(metric->metric.path);
-  if (layer.kind.is<LayerKind::Chat>()) return ContentHooks::shared().chat && ContentHooks::shared().chat();
+  if (layer.kind.is<LayerKind::Chat>()) return ContentServices::shared().chat && ContentServices::shared().chat();
   if (layer.kind.is<LayerKind::Caption>())
-    return ContentHooks::shared().captions && ContentHooks::shared().captions();
+    return ContentServices::shared().captions && ContentServices::shared().captions();
   return true;
 }
 

@@ -39,10 +39,10 @@ class EditorCanvas : public QWidget {
   };
   // Whether chat and caption layers have something to show; their models sit
   // above this library, so the application answers. Unset: nothing yet.
-  struct ContentHooks {
+  struct ContentServices {
     std::function<bool()> chat;
     std::function<bool()> captions;
-    static ContentHooks& shared();
+    static ContentServices& shared();
     // The members still empty, for the start-up wiring check.
     QStringList unset() const { return unsetNames({{"chat", bool(chat)}, {"captions", bool(captions)}}); }
   };

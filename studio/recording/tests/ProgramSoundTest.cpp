@@ -163,7 +163,7 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
       ASSERT_TRUE(live->start({{publisher}}, nullptr));
       publisher->start(1000);
     }
-    RecordNeighbours n;
+    RecordServices n;
     n.defaultFolder = [&dir, index] { return dir.filePath(QStringLiteral("takes%1").arg(index)); };
     n.audioChannels = runningMixerChannels;
     n.liveEncoder = [live] { return live; };

@@ -52,7 +52,7 @@ class RecordCenterTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  RecordNeighbours n;
+  RecordServices n;
   int attached = 0, detached = 0;
 };
 
@@ -195,7 +195,7 @@ TEST_F(RecordCenterTest, FailuresAreSaidAndLeaveItIdle) {
   }
   {
     // The default folder is a file: the take folder cannot be made.
-    RecordNeighbours blocked = n;
+    RecordServices blocked = n;
     blocked.makeEncoder = LiveEncoder::create;
     QFile file(dir.filePath("dosya"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -243,7 +243,7 @@ TEST(RecordCenterValues, EncoderSettingsAndEstimate) {
                                          {OutputResolution::uhd, 60, {3840, 2160, 60, 67500, 160}}})
     EXPECT_EQ(recordingEncoderSettings(c.resolution, c.fps), c.settings) << c.fps;
 
-  RecordNeighbours n;
+  RecordServices n;
   RecordCenter center(n);
   center.setKeepSources(false);
   EXPECT_EQ(Defaults::shared().boolean("record.sources"), false);
@@ -272,7 +272,7 @@ TEST_F(RecordCenterSources, NamesComeFromTheFirstLayerOfEachSource) {
   b.name = "Ekranım";
   writeScenes({test::makeScene("Bir", {a, test::textLayer("merhaba")}), test::makeScene("İki", {a2, b})});
   Switcher& sw = start();
-  RecordNeighbours n;
+  RecordServices n;
   RecordCenter center(n);
   EXPECT_TRUE(center.sourceNames().empty());
   center.setSwitcher(&sw);

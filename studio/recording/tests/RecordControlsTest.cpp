@@ -51,7 +51,7 @@ class RecordControlsTest : public ::testing::Test {
     n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };
   }
   QTemporaryDir dir;
-  RecordNeighbours n;
+  RecordServices n;
 };
 
 TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {

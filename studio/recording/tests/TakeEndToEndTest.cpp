@@ -131,7 +131,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   std::atomic<int64_t> delivered{0};
   Compositor::subscribe("e2e", [&delivered](const ProgramFrame&) { ++delivered; });
 
-  RecordNeighbours n;
+  RecordServices n;
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
   n.audioChannels = runningMixerChannels;
   RecordCenter center(n);

@@ -58,9 +58,9 @@ struct CenterFixture {
   }
   MomentCenter& make() {
     triggers = std::make_unique<MomentTriggers>(
-        defaults, MomentTriggers::Links{[this](const QString& id) { return library.moment(id); },
+        defaults, MomentTriggers::Services{[this](const QString& id) { return library.moment(id); },
                                         [this](const QString& id) { center->fire(id); }, [] { return false; }, {}});
-    MomentCenter::Links links;
+    MomentCenter::Services links;
     links.engine = &engine;
     links.library = &library;
     links.defaults = &defaults;

@@ -28,7 +28,7 @@ struct TriggerFixture {
       installed[m.id] = m;
     }
   }
-  MomentTriggers::Links links() {
+  MomentTriggers::Services services() {
     return {[this](const QString& id) -> std::optional<Moment> {
               const auto it = installed.find(id);
               return it == installed.end() ? std::nullopt : std::optional<Moment>(it->second);
@@ -47,7 +47,7 @@ ChatMessage eventMessage(ChatMessage::Kind kind) {
 
 TEST(MomentTriggers, GapBetweenEventMoments) {
   TriggerFixture f;
-  MomentTriggers t(f.defaults, f.links());
+  MomentTriggers t(f.defaults, f.services());
   t.assign(StreamEvent::follow, QStringLiteral("alkis"));
   t.setGap(15);
   test::LogCapture log;
@@ -73,7 +73,7 @@ TEST(MomentTriggers, StoredFormBindingsAndTests) {
   TriggerFixture f;
   (void)f.defaults.set(QString::fromLatin1(MomentTriggers::kKey),
                        QJsonObject{{"gap", 20}, {"map", QJsonObject{{"follow", "alkis"}, {"raid", "konfeti"}}}});
-  MomentTriggers t(f.defaults, f.links());
+  MomentTriggers t(f.defaults, f.services());
   EXPECT_EQ(t.gap(), 20);
   EXPECT_EQ(t.map().size(), 1u);
   // Loading writes the stored form back without the unknown key.

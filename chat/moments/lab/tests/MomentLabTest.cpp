@@ -138,7 +138,7 @@ TEST(MomentCellsLab, CountsTheTilesAndMeasuresTheirLoad) {
     e.folder = dir.path();
     library.installLoaded(e, m, false);
   }
-  MomentCenter::Links links;
+  MomentCenter::Services links;
   links.library = &library;
   MomentCenter mc(links);
   std::unique_ptr<QWidget> grid(makeMomentCellsLab(mc));

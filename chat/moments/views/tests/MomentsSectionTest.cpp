@@ -50,7 +50,7 @@ struct SectionFixture {
   }
   MomentCenter& mc() {
     if (!center) {
-      MomentCenter::Links links;
+      MomentCenter::Services links;
       links.engine = &engine;
       links.library = &library;
       links.defaults = &defaults;

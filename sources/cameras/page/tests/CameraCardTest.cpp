@@ -197,7 +197,7 @@ TEST_F(CameraCardTest, TheWiFiSheetSendsAndForgetsThePassword) {
   Switcher& s = start();
   s.addCamera("insta");
   WiFiNetworks networks(defaults.get());
-  CameraPageHooks hooks;
+  CameraPageServices hooks;
   hooks.networks = &networks;
   CameraCard card(s, s.cameras()[0], hooks);
   card.openWiFiSheet();

@@ -33,8 +33,8 @@ class CamerasPageTest : public SwitcherTest {
     s.refreshCameras();
     return s;
   }
-  CameraPageHooks hooks() {
-    CameraPageHooks h;
+  CameraPageServices hooks() {
+    CameraPageServices h;
     h.defaults = defaults.get();
     h.localAddress = [] { return std::optional<QString>("192.168.1.20"); };
     return h;

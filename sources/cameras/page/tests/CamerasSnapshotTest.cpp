@@ -71,7 +71,7 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
   network.needsNetwork = true;
   s.applyDriverReport(network, "insta");
 
-  CameraPageHooks hooks;
+  CameraPageServices hooks;
   hooks.defaults = defaults.get();
   hooks.localAddress = [] { return std::optional<QString>("192.168.1.20"); };
   for (const auto& [appearance, suffix] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {

@@ -107,7 +107,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
     });
   };
 
-  CameraPageHooks hooks;
+  CameraPageServices hooks;
   hooks.defaults = defaults.get();
   DJIHost host;
   setWindowAppearance(&host, Appearance::dark);

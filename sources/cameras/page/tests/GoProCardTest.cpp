@@ -83,7 +83,7 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   EXPECT_TRUE(card().charging);
   EXPECT_EQ(card().recordMinutes, 90);
 
-  CameraPageHooks hooks;
+  CameraPageServices hooks;
   hooks.defaults = defaults.get();
   GoProHost host;
   setWindowAppearance(&host, Appearance::dark);

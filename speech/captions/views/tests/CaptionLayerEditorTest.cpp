@@ -86,7 +86,7 @@ class CaptionEditorTest : public ::testing::Test {
     auto system = test::fakeChannel(u"sys"_s, u"Sistem Sesi"_s, true, true);
     system->isSystem = true;
     channels.push_back(std::move(system));
-    Captions::Links links;
+    Captions::Services links;
     links.channels = [this] {
       QList<AudioChannel*> out;
       for (auto& ch : channels) out << ch.get();

@@ -141,6 +141,7 @@ void Compositor::runTasks() {
   std::deque<std::function<void()>> tasks;
   {
     std::lock_guard guard(tasksLock_);
+    if (tasks_.empty()) return;  // nearly every tick: no queue to make and free
     tasks.swap(tasks_);
   }
   for (auto& t : tasks) t();

@@ -105,9 +105,9 @@ TEST(TargetLabRun, ChecksDrawsAndPublishesThreeRenditionsOnACleanProfile) {
   const LabRun run = runLab(home.path(), {pictures, QString("rtmp://127.0.0.1:%1/app").arg(first)});
   const QString all = run.lines.join('\n');
 
-  // The rate checks judge the machine as well as the code: the flat test
-  // picture gives x264 about 100 kbps, a little less with fewer threads. Here
-  // each stream must flow with nothing dropped, and the summary must count
+  // The test picture's grain gives each stream thousands of kbps, far above
+  // the checks' 100 even on a busy machine that skips frames: each stream
+  // must flow with nothing dropped and pass, and the summary must count
   // exactly the rate checks that fell short.
   int slowStreams = 0;
   for (const QString label : {"yatay", "dikey", "insta"}) {
@@ -119,6 +119,7 @@ TEST(TargetLabRun, ChecksDrawsAndPublishesThreeRenditionsOnACleanProfile) {
     EXPECT_GT(found.captured(2).toInt(), 20) << label.toStdString();
     if (found.captured(1) == "HATA") ++slowStreams;
   }
+  EXPECT_EQ(slowStreams, 0) << all.toStdString();
   EXPECT_EQ(linesStarting(run.lines, "HATA").size(), slowStreams) << all.toStdString();
   EXPECT_EQ(run.status, slowStreams == 0 ? 0 : 1) << all.toStdString();
   // Fourteen rules, the encoder's portrait check and three rate checks.

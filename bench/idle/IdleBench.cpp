@@ -2,13 +2,15 @@
 // offscreen platform (or a private Xvfb screen) with a set of scenes on the
 // stage, lets it settle, then prints its CPU time over the measured span (as
 // % of one core) beside the target, its resident memory and its thread count.
-// Scene sets: "still" (shapes and a title), "camera" (the same plus a camera
-// layer whose camera sends nothing) and "first-start" (no scene file: the
-// scenes a first start makes, cameras and all). Each set runs at each frame
-// rate, interleaved round by round.
+// Scene sets: "empty" (one scene with no layers: what the empty tick itself
+// costs, the reference of the others), "still" (shapes and a title), "camera"
+// (the same plus a camera layer whose camera sends nothing) and "first-start"
+// (no scene file: the scenes a first start makes, cameras and all). Each set
+// runs at each frame rate, interleaved round by round; each line gives the
+// ratio to the 2 % target and to the empty scene of the same round and rate.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
-//              [--scenes still,camera,first-start] [--fps 30,60] [--rounds N]
+//              [--scenes empty,still,camera,first-start] [--fps 30,60] [--rounds N]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -82,6 +85,8 @@ StudioScene stillScene() {
   return scene;
 }
 
+StudioScene emptyScene() { return fixtureScene("empty", {}); }
+
 StudioScene cameraScene() {
   StudioScene scene = stillScene();
   scene.name = QStringLiteral("camera");
@@ -121,7 +126,9 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
   if (run.scenes != QLatin1String("first-start")) {
-    const StudioScene scene = run.scenes == QLatin1String("camera") ? cameraScene() : stillScene();
+    const StudioScene scene = run.scenes == QLatin1String("camera")  ? cameraScene()
+                              : run.scenes == QLatin1String("empty") ? emptyScene()
+                                                                      : stillScene();
     if (!saveScenes({scene}, bench + QStringLiteral("/scenes.json"))) {
       std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
       return 2;
@@ -203,7 +210,8 @@ int main(int argc, char** argv) {
   double seconds = 30, settle = 15;
   int rounds = 1;
   bool xvfb = false;
-  QStringList sets{QStringLiteral("still"), QStringLiteral("camera"), QStringLiteral("first-start")};
+  QStringList sets{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
+                   QStringLiteral("first-start")};
   std::vector<int> rates{30, 60};
   QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
   for (int i = 1; i < argc; ++i) {
@@ -221,8 +229,9 @@ int main(int argc, char** argv) {
     if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
   }
   for (const QString& set : sets) {
-    if (set != QLatin1String("still") && set != QLatin1String("camera") && set != QLatin1String("first-start")) {
-      std::fprintf(stderr, "idle_bench: unknown scene set %s (still, camera, first-start)\n", qPrintable(set));
+    if (set != QLatin1String("empty") && set != QLatin1String("still") && set != QLatin1String("camera") &&
+        set != QLatin1String("first-start")) {
+      std::fprintf(stderr, "idle_bench: unknown scene set %s (empty, still, camera, first-start)\n", qPrintable(set));
       return 2;
     }
   }
@@ -234,6 +243,7 @@ int main(int argc, char** argv) {
               seconds, settle, xvfb ? "Xvfb" : "offscreen", rounds, loadAverage());
   int failed = 0;
   for (int round = 1; round <= rounds; ++round) {
+    std::map<int, double> empty;  // this round's empty scene, per rate
     for (const QString& set : sets) {
       for (int fps : rates) {
         const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
@@ -246,6 +256,10 @@ int main(int argc, char** argv) {
                     "ratio %.2f · RSS %.0f MB · %ld threads",
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
+        if (set == QLatin1String("empty"))
+          empty[fps] = m.cpuPercent;
+        else if (empty.count(fps) && empty[fps] > 0)
+          std::printf(" · empty tick %.1f %%, ratio %.2f", empty[fps], m.cpuPercent / empty[fps]);
         if (xvfb) std::printf(" · X server CPU %.1f %%", m.screenPercent);
         std::printf(" · load %.2f\n", loadAverage());
         std::fflush(stdout);

@@ -14,6 +14,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,13 +35,38 @@ std::vector<TestRendition> testRenditions() {
           {QStringLiteral("insta"), kQueryKey, {720, 1280, 30, 4000, 128}}};
 }
 
+// The ground of the test picture: its flat colour under a faint still grain
+// (about ±6 levels).
+PixelBufferRef grainGround(int w, int h, PictureColor colour) {
+  PixelBufferRef buffer = PixelBuffer::make(w, h, PixelFormat::bgra);
+  if (!buffer) return nullptr;
+  const auto level = [](double v) { return static_cast<int>(v * 255 + 0.5); };
+  const int b = level(colour.b), g = level(colour.g), r = level(colour.r);
+  uint32_t seed = 0x9e3779b9u;
+  for (int y = 0; y < buffer->height(); ++y) {
+    uint8_t* row = buffer->row(y);
+    for (int x = 0; x < buffer->width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int d = static_cast<int>((seed >> 24) % 13) - 6;
+      row[4 * x] = static_cast<uint8_t>(std::clamp(b + d, 0, 255));
+      row[4 * x + 1] = static_cast<uint8_t>(std::clamp(g + d, 0, 255));
+      row[4 * x + 2] = static_cast<uint8_t>(std::clamp(r + d, 0, 255));
+      row[4 * x + 3] = 255;
+    }
+  }
+  buffer->setOpaque(true);
+  return buffer;
+}
+
 // A moving test picture in both orientations at 30 frames a second, into
 // fixed pools, fed to whatever encoders the shared output holds.
 class TestVideo {
  public:
   TestVideo()
       : wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
-        tall_(PixelBufferPool::create(1080, 1920, PixelFormat::bgra)) {}
+        tall_(PixelBufferPool::create(1080, 1920, PixelFormat::bgra)),
+        wideGround_(grainGround(1920, 1080, groundColour(true))),
+        tallGround_(grainGround(1080, 1920, groundColour(false))) {}
 
   void start() {
     auto tick = [this] { push(); };
@@ -54,12 +80,19 @@ class TestVideo {
     queue_.sync([] {});
   }
 
+  static PictureColor groundColour(bool wide) {
+    return wide ? PictureColor{0.05, 0.12, 0.3, 1} : PictureColor{0.1, 0.12, 0.2, 1};
+  }
+
   // Frame n at w × h: a ground, a white square crossing once every 120
-  // frames, a red bar along the top.
-  static Picture testPicture(int64_t n, int w, int h) {
-    const bool wide = w >= h;
-    const PictureColor ground = wide ? PictureColor{0.05, 0.12, 0.3, 1} : PictureColor{0.1, 0.12, 0.2, 1};
-    Picture picture = Picture::color(ground).cropped(RectF(0, 0, w, h));
+  // frames, a red bar along the top. The ground carries a grain: a flat
+  // ground with one square costs an encoder next to nothing at any average
+  // bit rate (x264 writes about 90 kbit/s of it at 6000, at its finest
+  // quantiser), so the rate check would judge the picture rather than
+  // whether the stream flows.
+  static Picture testPicture(int64_t n, int w, int h, const PixelBufferRef& grain) {
+    Picture picture = grain ? Picture::fromBuffer(grain)
+                            : Picture::color(groundColour(w >= h)).cropped(RectF(0, 0, w, h));
     const double x = (w - 200) * static_cast<double>(n % 120) / 120.0;
     picture = Picture::roundedRectangle(RectF(x, h / 2.0 - 100, 200, 200), 0, PictureColor::white())
                   .compositedOver(picture);
@@ -72,18 +105,19 @@ class TestVideo {
     const int64_t n = ++frame_;
     LiveOutput& output = LiveOutput::shared();
     if (PixelBufferRef buffer = wide_ ? wide_->make() : nullptr) {
-      if (renderer_.render(testPicture(n, 1920, 1080), *buffer)) {
+      if (renderer_.render(testPicture(n, 1920, 1080, wideGround_), *buffer)) {
         if (auto encoder = output.encoder()) encoder->pushVideo(buffer, now);
         if (auto recording = output.recording()) recording->pushVideo(buffer, now);
       }
     }
     PixelBufferRef buffer = tall_ ? tall_->make() : nullptr;
-    if (!buffer || !renderer_.render(testPicture(n, 1080, 1920), *buffer)) return;
+    if (!buffer || !renderer_.render(testPicture(n, 1080, 1920, tallGround_), *buffer)) return;
     if (auto encoder = output.encoder(); encoder && encoder->portrait()) encoder->pushVideo(buffer, now);
   }
 
   std::shared_ptr<PixelBufferPool> wide_;
   std::shared_ptr<PixelBufferPool> tall_;
+  PixelBufferRef wideGround_, tallGround_;  // made once; read by every frame
   PictureRenderer renderer_{WorkingSpace::srgb};
   SerialQueue queue_{"targetlab-video"};
   SerialQueue::TimerId timer_ = 0;

@@ -98,12 +98,24 @@ Picture Picture::fromBuffer(PixelBufferRef buffer) {
 
 Picture Picture::fromImage(const QImage& image) {
   if (image.isNull()) return Picture();
-  const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Decoded photographs come as RGB32, already the buffer's byte order once
+  // the alpha byte is set: copied row by row, without a converted copy of
+  // the whole image first.
+  const bool opaque32 = image.format() == QImage::Format_RGB32;
+  const QImage premultiplied = opaque32 || image.format() == QImage::Format_ARGB32_Premultiplied
+                                   ? image
+                                   : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   auto buffer = PixelBuffer::make(premultiplied.width(), premultiplied.height(), PixelFormat::bgra);
   if (!buffer) return Picture();
-  const size_t rowBytes = static_cast<size_t>(premultiplied.width()) * 4;
+  const int width = premultiplied.width();
   for (int y = 0; y < premultiplied.height(); ++y) {
-    std::memcpy(buffer->row(y), premultiplied.constScanLine(y), rowBytes);
+    if (opaque32) {
+      const auto* from = reinterpret_cast<const uint32_t*>(premultiplied.constScanLine(y));
+      auto* to = reinterpret_cast<uint32_t*>(buffer->row(y));
+      for (int x = 0; x < width; ++x) to[x] = from[x] | 0xff000000u;  // RGB32 leaves that byte undefined
+    } else {
+      std::memcpy(buffer->row(y), premultiplied.constScanLine(y), static_cast<size_t>(width) * 4);
+    }
   }
   buffer->setOpaque(!image.hasAlphaChannel());
   return fromBuffer(std::move(buffer));

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace pellavo {
 
@@ -140,6 +141,7 @@ void Compositor::runTasks() {
   std::deque<std::function<void()>> tasks;
   {
     std::lock_guard guard(tasksLock_);
+    if (tasks_.empty()) return;  // nearly every tick: no queue to make and free
     tasks.swap(tasks_);
   }
   for (auto& t : tasks) t();
@@ -219,8 +221,10 @@ double Compositor::frameTime(double t) {
 // ---------------------------------------------------------------- state
 
 void Compositor::setState(CompositorState state) {
+  auto next = std::make_shared<const CompositorState>(std::move(state));
+  std::shared_ptr<const CompositorState> old;  // freed after the lock
   std::lock_guard guard(lock_);
-  state_ = std::move(state);
+  old = std::exchange(state_, std::move(next));
 }
 
 void Compositor::setDemand(CompositorDemand demand) {
@@ -230,7 +234,7 @@ void Compositor::setDemand(CompositorDemand demand) {
 
 CompositorState Compositor::state() const {
   std::lock_guard guard(lock_);
-  return state_;
+  return *state_;
 }
 
 CompositorDemand Compositor::demand() const {
@@ -270,13 +274,16 @@ CompositorRenderer::Setup Compositor::setup(bool wantsPlan) const {
 }
 
 void Compositor::tick(double /*wokeAt*/) {
-  CompositorState state;
+  // The state is shared, not copied: every tick would otherwise copy every
+  // scene it holds, thumbnails and all, whether anything changed or not.
+  std::shared_ptr<const CompositorState> held;
   CompositorDemand demand;
   {
     std::lock_guard guard(lock_);
-    state = state_;
+    held = state_;
     demand = demand_;
   }
+  const CompositorState& state = *held;
   tick_ += 1;
   std::vector<Handler> handlers;
   {
@@ -490,10 +497,24 @@ void Compositor::feedAmbient(const PixelBuffer& program, int step) {
   const CompositorServices& n = options_.neighbours;
   if (!n.ambient || tick_ % (12 * step) != 0) return;
   if (n.ambientWanted && !n.ambientWanted()) return;
+  // A program picture handed on again (same serial) averages to what it did:
+  // the glows get the average kept from it, which costs a copy of 48 columns
+  // rather than a pass over every pixel of the frame.
+  if (ambientBuffer_ && ambientFrom_ == program.serial()) {
+    n.ambient(*ambientBuffer_);
+    return;
+  }
+  ambientFrom_ = 0;
   const int rows = colorkernels::ambientRows(program.width(), program.height());
   if (!ambientBuffer_ || ambientBuffer_->height() != rows)
     ambientBuffer_ = PixelBuffer::make(48, rows, PixelFormat::bgra);
-  if (ambientBuffer_ && colorkernels::ambientAverage(program, *ambientBuffer_, *workers_)) n.ambient(*ambientBuffer_);
+  if (!ambientBuffer_ || !colorkernels::ambientAverage(program, *ambientBuffer_, *workers_)) return;
+  ambientFrom_ = program.serial();
+  {
+    std::lock_guard guard(countersLock_);
+    counters_.ambientAverages += 1;
+  }
+  n.ambient(*ambientBuffer_);
 }
 
 // ---------------------------------------------------------------- quality

@@ -119,6 +119,7 @@ class Compositor {
     int64_t reused = 0;  // of the drawn: the program picture of the tick before, handed on again
     double busySeconds = 0;  // time spent in ticks by the frame thread
     int64_t ticks = 0;       // ticks run by the frame thread
+    int64_t ambientAverages = 0;  // glow averages worked out from a program picture
   };
   Counters counters() const;
   // Whether the newest program frame carries on-air graphics over its scene
@@ -174,7 +175,7 @@ class Compositor {
   BandWorkers* workers_ = nullptr;
 
   mutable std::mutex lock_;  // state_ and demand_ only
-  CompositorState state_;
+  std::shared_ptr<const CompositorState> state_ = std::make_shared<const CompositorState>();
   CompositorDemand demand_{false, true};
 
   // Frame thread.
@@ -199,6 +200,7 @@ class Compositor {
   // Pools.
   std::shared_ptr<PixelBufferPool> pool_, previewPool_, editPool_, thumbPool_, vcamPool_, verticalPool_, encodePool_;
   PixelBufferRef ambientBuffer_;
+  uint64_t ambientFrom_ = 0;  // serial of the program picture ambientBuffer_ averages
 
   // The last program picture drawn for a still scene with nothing on air, and
   // its conversion for the encoders.

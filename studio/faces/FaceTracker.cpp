@@ -53,8 +53,10 @@ void FaceTracker::feed(PixelBufferRef picture, double time) {
     last_ = time;
   }
   queue_.async([this, picture = std::move(picture), time] {
-    const auto found = detect(*picture);
-    apply(found, time);
+    // A still program hands the same picture on tick after tick; it holds the
+    // faces it held, so the detection's answer is taken again, not worked out.
+    if (!detected_ || detected_->serial != picture->serial()) detected_ = Detected{picture->serial(), detect(*picture)};
+    apply(detected_->face, time);
   });
 }
 

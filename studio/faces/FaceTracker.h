@@ -70,6 +70,12 @@ class FaceTracker {
   void apply(const std::optional<Face>& found, double time);
 
   std::unique_ptr<FaceDetector> detector_;  // used on queue_ only
+  // The last picture analysed (by serial) and what was found in it; queue_ only.
+  struct Detected {
+    uint64_t serial = 0;
+    std::optional<Face> face;
+  };
+  std::optional<Detected> detected_;
   std::atomic<bool> paused_{false};
 
   mutable std::mutex lock_;

@@ -3,7 +3,15 @@
 #include "platform/MediaClock.h"
 #include "studio/frames/SourceIds.h"
 
+#include <atomic>
+
 namespace pellavo {
+
+namespace {
+std::atomic<uint64_t> changeCount{0};
+}  // namespace
+
+uint64_t FrameStore::changes() { return changeCount.load(std::memory_order_acquire); }
 
 FrameStore& FrameStore::shared() {
   // Never destroyed: the frame engine, the virtual camera's feeder and other
@@ -22,6 +30,7 @@ void FrameStore::put(PixelBufferRef buffer, const QString& id) {
     replaced = std::exchange(frame.buffer, buffer);
     frame.time = now;
   }
+  if (replaced != buffer) changeCount.fetch_add(1, std::memory_order_acq_rel);
   replaced.reset();
   if (!sourceid::isInternal(id)) {
     std::shared_ptr<const Tap> tap;
@@ -69,11 +78,14 @@ void FrameStore::remove(const QString& id) {
   if (it == frames_.end()) return;
   removed = std::move(*it);  // destroyed after the lock is released
   frames_.erase(it);
+  changeCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void FrameStore::setBlocked(const QSet<QString>& ids) {
   std::lock_guard guard(lock_);
-  if (blocked_ != ids) blocked_ = ids;
+  if (blocked_ == ids) return;
+  blocked_ = ids;
+  changeCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void FrameStore::setTap(Tap tap) {

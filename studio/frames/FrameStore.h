@@ -49,6 +49,11 @@ class FrameStore {
   void remove(const QString& id);
   void setBlocked(const QSet<QString>& ids);
 
+  // Counts, over every store of the process, the changes a reader could see:
+  // a picture replaced by another buffer (or a first one), a picture removed,
+  // another blocked set. Re-stamping the same buffer is none.
+  static uint64_t changes();
+
   // An empty function clears the tap.
   void setTap(Tap tap);
   void watch(const QString& id, Watcher watcher);

@@ -29,6 +29,12 @@ QSet<FrameView*>& registered() {
 // True while a shared pass is queued on the main thread.
 std::atomic<bool> refreshPending{false};
 std::atomic<uint64_t> passes{0};
+// FrameStore::changes and the media-clock time when the last pass began.
+std::atomic<uint64_t> passChanges{~uint64_t{0}};
+std::atomic<double> passAt{-1e300};
+// Longest gap between passes while no store changes: a picture that stopped
+// coming still turns black close to its maximum age.
+constexpr double kAgeCheck = 0.25;
 
 constexpr int kKeepsLastRate = 10;  // pictures per second for a kept picture
 
@@ -209,8 +215,15 @@ void FrameView::requestRefresh() {
   if (refreshPending.exchange(true)) return;
   onMain([] {
     refreshPending.store(false);
+    passChanges.store(FrameStore::changes());
+    passAt.store(MediaClock::now());
     refreshAll();
   });
+}
+
+void FrameView::refreshIfChanged() {
+  if (FrameStore::changes() == passChanges.load() && MediaClock::now() - passAt.load() < kAgeCheck) return;
+  requestRefresh();
 }
 
 uint64_t FrameView::sharedPasses() { return passes.load(); }

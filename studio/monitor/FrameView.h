@@ -55,6 +55,11 @@ class FrameView : public QWidget {
   // number of calls while one pass is queued lead to that one pass, which
   // refreshes every shown view of an engine-made picture.
   static void requestRefresh();
+  // The same, after a tick that may have changed nothing: engine-made pictures
+  // handed on again (a still scene) show nothing new, so the pass runs only
+  // when some frame store changed since the last one, and a few times a
+  // second besides, for the ages of the pictures shown.
+  static void refreshIfChanged();
   // Shared passes run so far in this process.
   static uint64_t sharedPasses();
 

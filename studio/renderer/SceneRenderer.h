@@ -291,7 +291,17 @@ class SceneRenderer {
     int64_t gen = 0;
     QString base;
   };
-  QHash<QString, LayerKeyEntry> layerKeys;  // slot: layer id | w | h
+  // A layer's slot: its id and the size it is drawn at. Kept as values, not
+  // as text, since every static layer looks its slot up on every frame.
+  struct LayerSlot {
+    QUuid id;
+    double width = 0, height = 0;
+    bool operator==(const LayerSlot&) const = default;
+  };
+  struct LayerSlotHash {
+    size_t operator()(const LayerSlot& s) const;
+  };
+  std::unordered_map<LayerSlot, LayerKeyEntry, LayerSlotHash> layerKeys;
   struct BackgroundKeyEntry {
     Background background;
     double width = 0, height = 0;

@@ -24,17 +24,17 @@ QString rectText(const RectF& r) {
 }  // namespace
 
 QString SceneRenderer::layerKeyBase(const Layer& layer, const RectF& rect, double scale) {
-  const QString slot = uuidText(layer.id) + QLatin1Char('|') + keyNumber(rect.width()) + QLatin1Char('|') +
-                       keyNumber(rect.height());
-  auto it = layerKeys.constFind(slot);
-  if (it != layerKeys.constEnd() && it->rect == rect && it->scale == scale && it->gen == fontGeneration &&
-      it->layer == layer) {
-    return it->base;
+  // −0 and 0 are one slot, as they are one key.
+  const LayerSlot slot{layer.id, rect.width() + 0.0, rect.height() + 0.0};
+  auto it = layerKeys.find(slot);
+  if (it != layerKeys.end() && it->second.rect == rect && it->second.scale == scale &&
+      it->second.gen == fontGeneration && it->second.layer == layer) {
+    return it->second.base;
   }
   const QString base = QString::number(strongHash(layer)) + QLatin1Char('|') + rectText(rect) + QLatin1Char('|') +
                        keyNumber(scale) + QLatin1Char('|') + QString::number(fontGeneration);
   if (layerKeys.size() > kLayerKeyLimit) layerKeys.clear();
-  layerKeys.insert(slot, LayerKeyEntry{layer, rect, scale, fontGeneration, base});
+  layerKeys.insert_or_assign(slot, LayerKeyEntry{layer, rect, scale, fontGeneration, base});
   return base;
 }
 
@@ -72,6 +72,13 @@ std::optional<QString> SceneRenderer::sourceKey(const Layer& layer, const RectF&
   const PixelBufferRef buffer = sourceBuffer(source->id);
   return layerKeyBase(layer, rect, scale) + QStringLiteral("|s") +
          (buffer ? QString::number(buffer->serial()) : QStringLiteral("-"));
+}
+
+size_t SceneRenderer::LayerSlotHash::operator()(const LayerSlot& s) const {
+  size_t h = qHash(s.id);
+  h ^= std::hash<double>()(s.width) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h ^= std::hash<double>()(s.height) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
 }
 
 size_t SceneRenderer::StillSlotHash::operator()(const StillSlot& s) const {

@@ -186,7 +186,8 @@ void StageMonitor::refreshState() {
   else if (sw_.sceneDarkWithCamerasOff(program))
     next = Notice::camerasOff;
 
-  if (next != notice_ || (message && *message != noticeTitleText_)) {
+  const bool noticeChanged = next != notice_ || (message && *message != noticeTitleText_);
+  if (noticeChanged) {
     notice_ = next;
     delete noticeButton_;
     noticeButton_ = nullptr;
@@ -213,18 +214,27 @@ void StageMonitor::refreshState() {
   }
   // The card marks the empty layers only, and gives way to on-air graphics:
   // a playing moment or a live poll over the program stays in view.
-  noticeArea_ = notice_ == Notice::none ? QPainterPath() : emptyLayersArea();
-  noticeOnAir_ = notice_ != Notice::none && sw_.programOnAir();
-  placeChildren();  // the explanation's height follows its text
-  noticePanel_->setVisible(notice_ != Notice::none && !noticeOnAir_);
-  noticeOutline_->setVisible(notice_ != Notice::none && noticeOnAir_);
-  noticeOutline_->update();
-
+  QPainterPath area = notice_ == Notice::none ? QPainterPath() : emptyLayersArea();
+  const bool onAir = notice_ != Notice::none && sw_.programOnAir();
   const std::optional<StudioScene> scene = layersScene(sw_);
   const bool layersShown = scene && notice_ == Notice::none;
-  if (layersShown) layers_->setTitle(stage::layersButtonText(stage::hiddenLayerCount(*scene)));
-  layers_->setVisible(layersShown);
-  placeChildren();
+  const QString layersTitle = layersShown ? stage::layersButtonText(stage::hiddenLayerCount(*scene)) : layers_->title();
+  // The poll asks twice a second; a monitor whose notice and buttons stay as
+  // they are is neither laid out nor painted again.
+  const bool same = placed_ && !noticeChanged && area == noticeArea_ && onAir == noticeOnAir_ &&
+                    layersShown == !layers_->isHidden() && layersTitle == layers_->title();
+  if (!same) {
+    placed_ = true;
+    noticeArea_ = std::move(area);
+    noticeOnAir_ = onAir;
+    placeChildren();  // the explanation's height follows its text
+    noticePanel_->setVisible(notice_ != Notice::none && !noticeOnAir_);
+    noticeOutline_->setVisible(notice_ != Notice::none && noticeOnAir_);
+    noticeOutline_->update();
+    if (layersShown) layers_->setTitle(layersTitle);
+    layers_->setVisible(layersShown);
+    placeChildren();
+  }
   const bool inView = layersShown && isVisible();
   if (inView && !layersSeen_) layersButtonAppeared();
   layersSeen_ = inView;

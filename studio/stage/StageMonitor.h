@@ -93,6 +93,7 @@ class StageMonitor : public QWidget {
   QWidget* noticeOutline_ = nullptr;
   QPainterPath noticeArea_;
   bool noticeOnAir_ = false;
+  bool placed_ = false;  // refreshState has laid the notice and buttons out once
   QWidget* noticeIcon_ = nullptr;
   QLabel* noticeTitleLabel_ = nullptr;
   QLabel* noticeText_ = nullptr;

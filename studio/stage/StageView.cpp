@@ -70,7 +70,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
       defaults_(defaults ? *defaults : Defaults::shared()),
       live_(live ? *live : LiveLink::shared()),
       format_(live_.format()) {
-  if (engine) engine->setAfterTick(&FrameView::requestRefresh);
+  if (engine) engine->setAfterTick(&FrameView::refreshIfChanged);
 
   header_ = new QWidget(this);
   new WindowDragRegion(header_);

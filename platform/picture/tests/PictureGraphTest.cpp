@@ -222,6 +222,26 @@ TEST(PictureRenderer, ImagesRoundTrip) {
   EXPECT_TRUE(Picture::fromImage(QImage()).isEmpty());
 }
 
+// Every 32-bit form of an image gives the same picture; an opaque one's
+// unused alpha byte never leaks into it.
+TEST(PictureRenderer, ImagesOfEveryThirtyTwoBitFormGiveTheSamePicture) {
+  QImage opaque(4, 2, QImage::Format_RGB32);
+  for (int y = 0; y < 2; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(opaque.scanLine(y));
+    for (int x = 0; x < 4; ++x) row[x] = (uint32_t(x * 60) << 16) | (uint32_t(y * 200) << 8) | 40u;  // alpha byte 0
+  }
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+    SCOPED_TRACE(int(format));
+    const QImage image = format == QImage::Format_RGB32 ? opaque : opaque.convertToFormat(format);
+    const Picture picture = Picture::fromImage(image);
+    const QImage back = PictureRenderer().renderImage(picture, picture.extent());
+    ASSERT_FALSE(back.isNull());
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(back.pixel(x, y), qRgba(x * 60, y * 200, 40, 255)) << x << "," << y;
+  }
+}
+
 // A graph that uses every kind of step, so that banding and threads are
 // exercised together.
 Picture busyGraph() {

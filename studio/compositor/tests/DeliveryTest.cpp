@@ -175,5 +175,31 @@ TEST(Delivery, GlowsGetTheProgramsAverageAFewTimesASecondWhileShown) {
   }
 }
 
+// A still program hands on the same picture tick after tick; its average is
+// worked out once and given to the glows again, until the picture changes.
+TEST(Delivery, AStillProgramsGlowAverageIsWorkedOutOnce) {
+  int published = 0;
+  CompositorNeighbours n;
+  n.ambientWanted = [] { return true; };
+  n.ambient = [&](const PixelBuffer& b) {
+    ++published;
+    EXPECT_NEAR(EngineFixture::pixel(b, 10, 10)[0], 153, 1) << "the kept average is the picture's";
+  };
+  EngineFixture f(30, n);
+  CompositorState state;
+  state.program = sceneNamed("still");
+  f.renderer->scripts[state.program->id].staticKey = QStringLiteral("k1");
+  f.engine->setState(state);
+  f.step(60);
+  EXPECT_EQ(published, 5);
+  EXPECT_EQ(f.engine->counters().ambientAverages, 1);
+  f.renderer->scripts[state.program->id].staticKey = QStringLiteral("k2");
+  f.step(12);
+  EXPECT_EQ(f.engine->counters().ambientAverages, 2) << "a new picture is averaged again";
+  f.renderer->scripts[state.program->id].staticKey.reset();
+  f.step(24);
+  EXPECT_EQ(f.engine->counters().ambientAverages, 4) << "a moving scene is averaged every time";
+}
+
 }  // namespace
 }  // namespace pellavo::test

@@ -63,8 +63,9 @@ class FaceTrackerTest : public ::testing::Test {
   void SetUp() override { FaceTracker::warmup = 0; }
   void TearDown() override { FaceTracker::warmup = 6.0; }
 
-  // Feeds one picture; true when it was analysed (and the analysis applied).
+  // Feeds one new picture; true when it was analysed (and the analysis applied).
   bool offer(double time) {
+    picture = PixelBuffer::make(8, 8, PixelFormat::bgra);
     // Held, an accepted picture keeps the tracker busy until it is checked.
     const int before = script->callCount();
     script->setHold(true);
@@ -88,6 +89,31 @@ TEST_F(FaceTrackerTest, OnlyPicturesAfterTheSpacingAreAnalysed) {
   EXPECT_FALSE(offer(10.2));
   EXPECT_TRUE(offer(10.35));
   EXPECT_EQ(script->callCount(), 2);
+}
+
+// A still picture handed on again (the same buffer) holds the faces it held:
+// its answer is taken again without a second detection, and counts as an
+// analysis at the new time.
+TEST_F(FaceTrackerTest, TheSamePictureAgainIsNotAnalysedAgain) {
+  script->add({box(0.5, 0.5)});
+  ASSERT_TRUE(offer(10.0));
+  const PixelBufferRef still = picture;
+  double t = 10.0;
+  for (const double gap : {0.525, 0.7875}) {
+    t += tracker.gap();
+    tracker.feed(still, t);
+    ASSERT_TRUE(test::waitUntil([&] { return !tracker.busy(); }));
+    EXPECT_NEAR(tracker.gap(), gap, 1e-9) << "a steady face";
+    const auto reading = tracker.read();
+    ASSERT_TRUE(reading.face);
+    EXPECT_EQ(reading.face->center, QPointF(0.5, 0.5));
+    EXPECT_DOUBLE_EQ(reading.seenAt, t);
+  }
+  EXPECT_EQ(script->callCount(), 1);
+  // A new picture is analysed again; it shows no face now.
+  ASSERT_TRUE(offer(t + tracker.gap()));
+  EXPECT_EQ(script->callCount(), 2);
+  EXPECT_DOUBLE_EQ(tracker.read().seenAt, t);
 }
 
 TEST_F(FaceTrackerTest, PictureOfferedDuringAnAnalysisIsIgnored) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,36 @@ TEST(FrameStore, BlockedIdentifiersAreStoredButWithheld) {
   store.setBlocked({"av:b"});
   ASSERT_TRUE(store.latest("av:a"));
   EXPECT_EQ(store.latest("av:a")->buffer, buffer);
+}
+
+// What a reader could see differently counts as a change; the same picture
+// stored again or re-stamped does not.
+TEST(FrameStore, ChangesCountWhatAReaderCouldSeeDifferently) {
+  FakeMediaClock clock;
+  FrameStore store;
+  const auto buffer = smallBuffer();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool change;
+  };
+  const Case cases[] = {
+      {"a first picture", [&] { store.put(buffer, "test.a"); }, true},
+      {"the same picture again", [&] { store.put(buffer, "test.a"); }, false},
+      {"a re-stamp", [&] { store.touch("test.a"); }, false},
+      {"another picture", [&] { store.put(smallBuffer(), "test.a"); }, true},
+      {"another blocked set", [&] { store.setBlocked({"test.a"}); }, true},
+      {"the same blocked set", [&] { store.setBlocked({"test.a"}); }, false},
+      {"a removal", [&] { store.remove("test.a"); }, true},
+      {"removing what is not there", [&] { store.remove("test.a"); }, false},
+      {"a null picture", [&] { store.put(nullptr, "test.a"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = FrameStore::changes();
+    c.act();
+    EXPECT_EQ(FrameStore::changes() != before, c.change);
+  }
 }
 
 TEST(FrameStore, ReplacedPicturesGoBackToTheirPool) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <functional>
 #include <thread>
 
 namespace pellavo {
@@ -212,6 +213,43 @@ TEST_F(FrameViewTest, ManyRequestsFromAnotherThreadGiveOnePass) {
   // The flag is cleared by the pass, so the next tick gets a pass of its own.
   FrameView::requestRefresh();
   EXPECT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() == before + 2; }));
+}
+
+// After a tick that may have changed nothing, the shared pass runs only for
+// a store that changed (a new picture, a blocked one) or, a few times a
+// second, for the ages of the pictures shown.
+TEST_F(FrameViewTest, APassAfterATickWaitsForAChangeOrTheAgeCheck) {
+  FrameView view(nullptr, &store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  const PixelBufferRef still = picture(64, 36, 0xff00ff);
+  store.put(still, sourceid::program);
+  view.show();
+  uint64_t before = FrameView::sharedPasses();
+  FrameView::requestRefresh();
+  ASSERT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() > before; }));
+  const auto passAfter = [&](const std::function<void()>& change) {
+    before = FrameView::sharedPasses();
+    change();
+    FrameView::refreshIfChanged();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return FrameView::sharedPasses() > before;
+  };
+
+  EXPECT_FALSE(passAfter([&] { store.put(still, sourceid::program); })) << "the same picture handed on again";
+  EXPECT_TRUE(passAfter([&] { store.put(picture(64, 36, 0xffff00), sourceid::program); }));
+  EXPECT_EQ(middle(view), 0xffff00u);
+  EXPECT_FALSE(passAfter([&] { clock.advance(0.1); }));
+  EXPECT_TRUE(passAfter([&] { clock.advance(0.2); })) << "a quarter of a second on";
+  // A picture that stopped coming turns black once it is too old.
+  EXPECT_TRUE(passAfter([&] { clock.advance(FrameView::kMaximumAge); }));
+  EXPECT_FALSE(view.showsPicture());
+  EXPECT_TRUE(passAfter([&] { store.put(picture(64, 36, 0x00ff00), sourceid::program); }));
+  EXPECT_TRUE(view.showsPicture());
+  // Withholding the picture shows at once.
+  EXPECT_TRUE(passAfter([&] { store.setBlocked({sourceid::program}); }));
+  EXPECT_FALSE(view.showsPicture());
+  store.setBlocked({});
 }
 
 TEST_F(FrameViewTest, PictureFillsTheViewAndIsSavedForLooking) {

@@ -179,7 +179,7 @@ TEST(Delivery, GlowsGetTheProgramsAverageAFewTimesASecondWhileShown) {
 // worked out once and given to the glows again, until the picture changes.
 TEST(Delivery, AStillProgramsGlowAverageIsWorkedOutOnce) {
   int published = 0;
-  CompositorNeighbours n;
+  CompositorServices n;
   n.ambientWanted = [] { return true; };
   n.ambient = [&](const PixelBuffer& b) {
     ++published;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace pellavo {
 
@@ -70,22 +71,32 @@ class VerticalFeeder {
   void videoTick() {
     const double now = MediaClock::now();
     const QString name = names_[static_cast<qsizetype>(fed_.load() % names_.size())];
-    // Each still is decoded once: they stand in for a camera, which hands over
-    // decoded pictures, and a 1080p JPEG decoded on every tick takes frame
-    // time from the encoders on a small machine. One that cannot be read is
-    // tried again when its turn comes back.
-    QImage& image = stills_[name];
-    if (image.isNull()) image = QImage(QDir(folder_).filePath(name));
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return;
+    // Each still is decoded and fitted to the camera's frame once: they stand
+    // in for a camera, which hands over finished pictures, and fitting a
+    // 1080p picture on every tick takes frame time from the encoders on a
+    // small machine. Each tick still hands over a picture of its own, as a
+    // camera does. One that cannot be read is tried again when its turn
+    // comes back.
+    PixelBufferRef& fitted = fitted_[name];
+    if (!fitted) {
+      const QImage image(QDir(folder_).filePath(name));
+      if (image.isNull() || image.width() <= 0 || image.height() <= 0) return;
+      PixelBufferRef made = PixelBuffer::make(kWide, kHigh, PixelFormat::bgra);
+      if (!made) return;
+      // Cover the frame from its lower-left corner; what sticks out is cut.
+      const double scale = std::max(double(kWide) / image.width(), double(kHigh) / image.height());
+      const Picture still = Picture::fromImage(image)
+                                .transformed(AffineTransform::scale(scale, scale))
+                                .cropped(RectF{0, 0, double(kWide), double(kHigh)});
+      if (!pictures_.render(still, *made)) return;
+      fitted = std::move(made);
+    }
     PixelBufferRef camera = cameraPool_ ? cameraPool_->make() : nullptr;
     if (!camera) return;
     fed_ += 1;
-    // Cover the frame from its lower-left corner; what sticks out is cut.
-    const double scale = std::max(double(kWide) / image.width(), double(kHigh) / image.height());
-    const Picture still = Picture::fromImage(image)
-                              .transformed(AffineTransform::scale(scale, scale))
-                              .cropped(RectF{0, 0, double(kWide), double(kHigh)});
-    if (!pictures_.render(still, *camera)) return;
+    const size_t rowBytes = static_cast<size_t>(kWide) * 4;
+    for (int y = 0; y < kHigh; ++y) std::memcpy(camera->row(y), fitted->row(y), rowBytes);
+    camera->setOpaque(fitted->isOpaque());
     FrameStore::shared().put(camera, kCamera);
 
     LiveOutput& output = LiveOutput::shared();
@@ -109,7 +120,7 @@ class VerticalFeeder {
 
   const QString folder_;
   const QStringList names_;
-  QHash<QString, QImage> stills_;
+  QHash<QString, PixelBufferRef> fitted_;
   std::shared_ptr<PixelBufferPool> cameraPool_, programPool_, portraitPool_;
   const StudioScene scene_;
   // The command-line modes run before the studio installs its drawn content,

@@ -139,6 +139,9 @@ void AudioCenter::syncChannels() {
     entries.push_back(std::move(e));
   }
   mixState_->setEntries(std::move(entries));
+  // Opening the first channel or closing the last one starts or stops the
+  // mix where no device runs it.
+  updateClock();
 }
 
 // --- Saved settings ----------------------------------------------------------
@@ -188,7 +191,8 @@ void AudioCenter::tickMeters() {
     ch->setGateOpen(p.gateOpen.load());
   }
   // The mix clock renders the same program the recorder and encoder take, so
-  // its peak is what goes on air even with no output device.
+  // its peak is what goes on air even with no output device; it runs while a
+  // channel is open, so a sound check before going live is metered too.
   const bool mixing = program_->state().running || monitor_->state().running || clock_->running();
   masterPeakDb_ = mixing ? master_->peakDb.load() : -90.0f;
   setMasterReductionDb(std::round(master_->reductionDb.load()));
@@ -246,8 +250,14 @@ bool AudioCenter::hasGuests() const {
   return false;
 }
 
+bool AudioCenter::anyChannelRunning() const {
+  for (AudioChannel* ch : channels_)
+    if (ch->running()) return true;
+  return false;
+}
+
 void AudioCenter::updateClock() {
-  if (clockShouldRun(needsClock_, hasGuests(), LiveAudioTap::shared().active())) clock_->start();
+  if (clockShouldRun(needsClock_, hasGuests(), LiveAudioTap::shared().active(), anyChannelRunning())) clock_->start();
   else clock_->stop();
 }
 

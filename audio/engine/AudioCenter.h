@@ -152,6 +152,10 @@ class AudioCenter : public QObject {
   void applyOutputs();
   void routeGuests();
   bool hasGuests() const;
+  bool anyChannelRunning() const;
+  // Starts the mix clock while no device renders the mix and a channel is
+  // open, a guest is in or someone reads the program's sound; stops it
+  // otherwise.
   void updateClock();
 
  signals:

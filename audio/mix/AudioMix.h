@@ -42,7 +42,8 @@ class AudioMix {
   // Monitor output that drives the mix itself (no virtual microphone).
   static RenderFn renderMonitor(std::shared_ptr<MixState> mixState, std::shared_ptr<MasterProcessor> master,
                                 std::weak_ptr<GainCell> monitorGainDb);
-  // The mix clock's closure: only the side effects (live tap, guests) count.
+  // The mix clock's closure: only the side effects (master meter, live tap,
+  // guests) count.
   static RenderFn renderProgram(std::shared_ptr<MixState> mixState, std::shared_ptr<MasterProcessor> master);
   // Monitor output that plays what the program mix left in the monitor ring.
   static RenderFn playMonitorRing(std::shared_ptr<AudioRing> monitorRing, std::weak_ptr<GainCell> monitorGainDb);

@@ -75,8 +75,8 @@ GuestPlan planGuests(const std::vector<AudioDevice>& devices, const std::optiona
   return plan;
 }
 
-bool clockShouldRun(bool needsClock, bool hasGuests, bool liveTapActive) {
-  return needsClock && (hasGuests || liveTapActive);
+bool clockShouldRun(bool needsClock, bool hasGuests, bool liveTapActive, bool channelOpen) {
+  return needsClock && (hasGuests || liveTapActive || channelOpen);
 }
 
 }  // namespace pellavo

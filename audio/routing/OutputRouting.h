@@ -62,8 +62,10 @@ GuestPlan planGuests(const std::vector<AudioDevice>& devices, const std::optiona
 // Built-in speakers, not recognisably headphones.
 bool isBuiltInSpeaker(const AudioDevice& device);
 
-// The mix clock runs only while no device renders the mix and someone
-// listens: a guest, or the live-audio tap.
-bool clockShouldRun(bool needsClock, bool hasGuests, bool liveTapActive);
+// The mix clock runs only while no device renders the mix and the mix has
+// someone to serve: a guest, the live-audio tap, or an open channel, whose
+// sound the master meter must show before anything goes on air. With no
+// channel, no guest and no reader it stays off.
+bool clockShouldRun(bool needsClock, bool hasGuests, bool liveTapActive, bool channelOpen);
 
 }  // namespace pellavo

@@ -185,29 +185,26 @@ TEST_F(AudioCenterModel, MeterTickRoundsReductionAndCopiesTheMonitorGain) {
   EXPECT_EQ(center.monitorGainDbRT(), -6);
 }
 
-TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileSomeoneListens) {
+TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone) {
   AudioCenter center;  // no sound server: no devices at all
   center.applyOutputs();
   EXPECT_TRUE(center.needsClock());
-  EXPECT_FALSE(center.clock().running());  // nobody listens
+  EXPECT_FALSE(center.clock().running());  // nothing open, nobody listens
 
-  auto line = guestLine(1);
-  line->onAir = true;
-  auto host = std::make_shared<AudioInput>();
-  center.addSourceAudio(QStringLiteral("src"), QStringLiteral("Kaynak"), host);
-  center.addGuest(1, QStringLiteral("Konuk"), line);
-  EXPECT_TRUE(center.clock().running());
-  std::vector<float> block(2 * 480, 0.25f);
-  for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
-  // The guest's mix-minus keeps flowing without any device.
-  EXPECT_TRUE(test::waitUntil([&] { return line->toGuest->available() >= 960; }, 3));
-
-  center.removeGuest(1);
-  EXPECT_FALSE(center.clock().running());
-  const int reader = LiveAudioTap::shared().addReader();  // streaming or recording
+  // A stream or a recording gets its program even with every channel closed.
+  const int reader = LiveAudioTap::shared().addReader();
   center.updateClock();
   EXPECT_TRUE(center.clock().running());
-  // The master meter shows the mix going to the recorder and the encoder.
+  LiveAudioTap::shared().removeReader(reader);
+  center.updateClock();
+  EXPECT_FALSE(center.clock().running());
+
+  // An open channel is mixed before anything goes on air, so the master
+  // meter shows what a stream or a recording would carry.
+  auto host = std::make_shared<AudioInput>();
+  center.addSourceAudio(QStringLiteral("src"), QStringLiteral("Kaynak"), host);
+  EXPECT_TRUE(center.clock().running());
+  std::vector<float> block(2 * 480, 0.25f);
   for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
   EXPECT_TRUE(test::waitUntil(
       [&] {
@@ -215,9 +212,23 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileSomeoneListens) 
         return center.masterPeakDb() > -20;
       },
       3));
-  LiveAudioTap::shared().removeReader(reader);
-  center.updateClock();
+
+  auto line = guestLine(1);
+  line->onAir = true;
+  center.addGuest(1, QStringLiteral("Konuk"), line);
+  EXPECT_TRUE(center.clock().running());
+  for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
+  // The guest's mix-minus keeps flowing without any device.
+  EXPECT_TRUE(test::waitUntil([&] { return line->toGuest->available() >= 960; }, 3));
+  center.removeGuest(1);
+  EXPECT_TRUE(center.clock().running());  // the source is still open
+
+  ChannelSettings off = center.channel(QStringLiteral("src"))->settings();
+  off.enabled = false;
+  center.changeSettings(center.channel(QStringLiteral("src")), off);
   EXPECT_FALSE(center.clock().running());
+  center.tickMeters();
+  EXPECT_EQ(center.masterPeakDb(), -90);
 }
 
 TEST_F(AudioCenterModel, FlappingDeviceIsNamedAfterFourChangesAndClearedAMinuteLater) {

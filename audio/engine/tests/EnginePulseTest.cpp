@@ -347,27 +347,93 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
 
 // With neither the virtual microphone nor a monitor device, only the mix
 // clock can run the mix: it must start as soon as someone reads the program's
-// sound (a stream, a recording) and stop when the last reader leaves.
+// sound (a stream, a recording), even with every channel closed, and keep
+// running while a channel is open after the last reader leaves.
 TEST_F(EnginePulse, AReaderOfTheProgramStartsTheMixWhenNoDevicePlaysIt) {
   AudioCenter& center = startEngine();
   center.setMonitorUIDText(QString());
   ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }, 5));
   ASSERT_TRUE(center.needsClock());
+  AudioChannel* loop = center.channel(QStringLiteral("desktop.monitor"));
+  ASSERT_TRUE(loop);
+  ChannelSettings off = loop->settings();
+  off.enabled = false;
+  center.changeSettings(loop, off);
   ASSERT_FALSE(center.clock().running());
 
+  const int reader = LiveAudioTap::shared().addReader();
+  EXPECT_TRUE(test::waitUntil([&] { return center.clock().running(); }, 5));
   auto camera = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("av:clock"), QStringLiteral("Kamera"), camera);
   ToneFeeder feeder(camera, 1000, 0.25);
-  const int reader = LiveAudioTap::shared().addReader();
-  EXPECT_TRUE(test::waitUntil([&] { return center.clock().running(); }, 5));
   // Half a second of program, read as the encoder does, as it falls due.
   ASSERT_TRUE(test::waitUntil([&] { return LiveAudioTap::shared().available(reader) >= 24000; }, 10));
   std::vector<float> stream(2 * 24000);
   LiveAudioTap::shared().read(reader, stream.data(), 24000);
   LiveAudioTap::shared().removeReader(reader);
   EXPECT_NEAR(steadyTone(stream.data() + 2 * 12000, 12000, 1000), 0.25, 0.03);
-  EXPECT_TRUE(test::waitUntil([&] { return !center.clock().running(); }, 5));
+  // The reader left; the camera's sound is still open and metered.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(center.clock().running());
   center.removeSourceAudio(QStringLiteral("av:clock"));
+  EXPECT_FALSE(center.clock().running());
+}
+
+// A sound check before going live: nobody listens on headphones, nothing
+// streams or records, yet the master meter must move with the microphone and
+// fall back when it goes quiet, without any output device being opened.
+TEST_F(EnginePulse, AnOpenMicrophoneIsMeteredBeforeGoingLiveWithoutAnOutputDevice) {
+  const int micModule =
+      daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=mic rate=48000 channels=2"));
+  ASSERT_GE(micModule, 0);
+  AudioCenter& center = startEngine();
+  center.setMonitorUIDText(QString());
+  ASSERT_TRUE(test::waitUntil([&] { return center.channel(QStringLiteral("mic.monitor")) != nullptr; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }, 5));
+  ASSERT_TRUE(center.needsClock());
+  // Only the microphone is open.
+  for (AudioChannel* ch : QList<AudioChannel*>(center.channels())) {
+    if (!ch->running()) continue;
+    ChannelSettings off = ch->settings();
+    off.enabled = false;
+    center.changeSettings(ch, off);
+  }
+  EXPECT_FALSE(center.clock().running());  // nothing open: nothing mixes
+  AudioChannel* mic = center.channel(QStringLiteral("mic.monitor"));
+  ChannelSettings on = mic->settings();
+  on.enabled = true;
+  center.changeSettings(mic, on);
+  ASSERT_TRUE(mic->running());
+  ASSERT_FALSE(LiveAudioTap::shared().active());  // not live, not recording
+
+  const QString path = QString::fromUtf8(qgetenv("HOME")) + QStringLiteral("/mic-tone.raw");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const auto tone = sineBlock(48000 * 30, 1000, 0.5);
+  file.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
+  file.close();
+  auto speaking = daemon_->launch(QStringLiteral("pacat"),
+                                  {QStringLiteral("--playback"), QStringLiteral("--device=mic"),
+                                   QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                                   QStringLiteral("--channels=2"), QStringLiteral("--raw"), path});
+  // The engine's own meter timer refreshes the peak while the test waits.
+  EXPECT_TRUE(test::waitUntil([&] { return center.masterPeakDb() > -20; }, 10)) << center.masterPeakDb();
+  EXPECT_TRUE(center.program().idle());
+  EXPECT_TRUE(center.monitor().idle());
+  EXPECT_TRUE(center.guestOut().idle());
+
+  speaking->kill();
+  speaking->waitForFinished(5000);
+  EXPECT_TRUE(test::waitUntil([&] { return center.masterPeakDb() < -60; }, 10)) << center.masterPeakDb();
+  EXPECT_TRUE(mic->running());
+
+  // Closing the last channel stops the mix again.
+  ChannelSettings closed = on;
+  closed.enabled = false;
+  center.changeSettings(mic, closed);
+  EXPECT_FALSE(center.clock().running());
+  center.tickMeters();
+  EXPECT_EQ(center.masterPeakDb(), -90);
 }
 
 }  // namespace

@@ -79,10 +79,21 @@ TEST(OutputRouting, RemovingTheMonitorWithoutVirtualMicNeedsTheClock) {
   EXPECT_EQ(plan.monitor, OutputAction::stop);
   EXPECT_EQ(plan.program, OutputAction::none);
   EXPECT_TRUE(plan.needsClock);
-  EXPECT_FALSE(clockShouldRun(plan.needsClock, false, false));  // nobody listens
-  EXPECT_TRUE(clockShouldRun(plan.needsClock, true, false));
-  EXPECT_TRUE(clockShouldRun(plan.needsClock, false, true));
-  EXPECT_FALSE(clockShouldRun(false, true, true));
+}
+
+TEST(OutputRouting, TheClockRunsTheMixOnlyWhereNoDeviceDoesAndItServesSomeone) {
+  struct Case {
+    bool needsClock, guests, liveTap, channelOpen, runs;
+    const char* why;
+  } cases[] = {
+      {true, false, false, false, false, "no channel, no guest, no reader: idle costs nothing"},
+      {true, true, false, false, true, "a guest's mix-minus keeps flowing"},
+      {true, false, true, false, true, "a stream or a recording reads the program"},
+      {true, false, false, true, true, "an open microphone is metered before going live"},
+      {false, true, true, true, false, "a device renders the mix: a second mix would double it"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(clockShouldRun(c.needsClock, c.guests, c.liveTap, c.channelOpen), c.runs) << c.why;
 }
 
 TEST(OutputRouting, RepeatedRefreshesReopenNothingButFailuresReopen) {

@@ -297,6 +297,7 @@ void Compositor::tick(double /*wokeAt*/) {
 
   const bool forced = options_.neighbours.forcedLowPower && options_.neighbours.forcedLowPower();
   effectiveLowPower_ = forced || quality_.lowPower();
+  if (options_.neighbours.personMatte) perf_.matteMs = options_.neighbours.personMatte(effectiveLowPower_);
   bands_ = options_.neighbours.audio ? options_.neighbours.audio() : AudioBands{};
   perf_.audioLevel = std::max(perf_.audioLevel, bands_.level);
 

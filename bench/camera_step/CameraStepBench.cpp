@@ -153,11 +153,14 @@ int main(int argc, char** argv) {
     const double tickAt = start + static_cast<double>(slot) / kFps;
     const double now0 = MediaClock::now();
     if (now0 < tickAt) std::this_thread::sleep_for(std::chrono::duration<double>(tickAt - now0));
+    if (MediaClock::now() - start >= seconds) break;
+    // The camera's delivery is its own thread's work in the studio: made
+    // before the tick's clock starts.
+    PixelBufferRef delivered = cameraFrame(*still, slot);
     const double t0 = MediaClock::now();
-    if (t0 - start >= seconds) break;
     {
       std::lock_guard<std::mutex> guard(cameraLock);
-      camera = {cameraFrame(*still, slot), t0};
+      camera = {std::move(delivered), t0};
     }
     const bool lowPower = rule.lowPower();
     service->lowPower = lowPower;

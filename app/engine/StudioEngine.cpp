@@ -8,6 +8,7 @@
 #include "live/pageview/PageViewScene.h"
 #include "output/settings/OutputSettings.h"
 #include "sources/cameras/SystemCameraProvider.h"
+#include "sources/matte/PersonMatte.h"
 #include "sources/tracking/StudioTracking.h"
 #include "studio/ambient/AmbientFeed.h"
 #include "studio/faces/BlazeFaceDetector.h"
@@ -120,6 +121,12 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   if (!options.programPass.textAtlas) options.programPass.textAtlas = textAtlas;
   if (!options.verticalPass.textAtlas) options.verticalPass.textAtlas = textAtlas;
   n.forcedLowPower = [] { return forceLowPower(); };
+  n.personMatte = [](bool lowPower) {
+    const auto matte = matte::PersonMatte::shared();
+    matte->lowPower = lowPower;
+    std::lock_guard<std::mutex> guard(matte->lock);
+    return matte->averageMs;
+  };
   n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
   n.ambient = [ambient](const PixelBuffer& average) {

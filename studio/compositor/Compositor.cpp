@@ -88,7 +88,7 @@ Compositor::Compositor(Options options)
     p.networkDropped = options_.neighbours.networkDropped ? options_.neighbours.networkDropped() : std::nullopt;
   };
   workers_ = &BandWorkers::forThreads(options_.threads);
-  startedAt_ = MediaClock::now();
+  quality_ = LowPowerRule(MediaClock::now());
   fps_ = options_.fps() == 60 ? 60 : 30;
   pool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
   previewPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
@@ -303,7 +303,8 @@ void Compositor::tick(double /*wokeAt*/) {
   const double now = frameTime(start);
 
   const bool forced = options_.neighbours.forcedLowPower && options_.neighbours.forcedLowPower();
-  effectiveLowPower_ = forced || lowPower_;
+  effectiveLowPower_ = forced || quality_.lowPower();
+  if (options_.neighbours.personMatte) perf_.matteMs = options_.neighbours.personMatte(effectiveLowPower_);
   bands_ = options_.neighbours.audio ? options_.neighbours.audio() : AudioBands{};
   perf_.audioLevel = std::max(perf_.audioLevel, bands_.level);
 
@@ -521,35 +522,16 @@ void Compositor::feedAmbient(const PixelBuffer& program, int step) {
 
 void Compositor::adaptQuality(double start) {
   const double now = MediaClock::now();
-  if (now - startedAt_ <= 4 || now - switchedAt_ <= 2) return;
-  const double sample = std::min((now - start) * 1000, 200.0);
-  frameMS_ = frameMS_ == 0 ? sample : 0.08 * sample + 0.92 * frameMS_;
-  const double k = 30.0 / fps_;
-  const double good = 14 * k, over = 26 * k;
-  if (frameMS_ < good) {
-    if (!goodSince_) goodSince_ = now;
-  } else {
-    goodSince_.reset();
-  }
-  if (frameMS_ > over) {
-    if (!overSince_) overSince_ = now;
-  } else {
-    overSince_.reset();
-  }
-  if (lowPower_) {
-    if (frameMS_ < good && goodSince_ && now - *goodSince_ > 10) {
-      lowPower_ = false;
-      switchedAt_ = now;
-      goodSince_.reset();
-      log(QString::asprintf("[birleştirici] kare %.1f ms: tam kalite", frameMS_));
-    }
-  } else if (frameMS_ > over && overSince_ && now - *overSince_ > 1) {
-    lowPower_ = true;
-    switchedAt_ = now;
-    overSince_.reset();
-    log(QString::asprintf("[birleştirici] kare %.1f ms: düşük güç (ışıma, bulanıklık kapalı; küçük resimler seyrek) · ",
-                          frameMS_) +
-        perf_.recentSummary());
+  switch (quality_.judge(now, (now - start) * 1000, fps_)) {
+    case LowPowerRule::Switch::none: break;
+    case LowPowerRule::Switch::toFull:
+      log(QString::asprintf("[birleştirici] kare %.1f ms: tam kalite", quality_.frameMS()));
+      break;
+    case LowPowerRule::Switch::toLowPower:
+      log(QString::asprintf("[birleştirici] kare %.1f ms: düşük güç (ışıma, bulanıklık kapalı; küçük resimler seyrek) · ",
+                            quality_.frameMS()) +
+          perf_.recentSummary());
+      break;
   }
 }
 

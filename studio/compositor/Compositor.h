@@ -13,6 +13,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "studio/compositor/CompositorParts.h"
 #include "studio/compositor/CompositorState.h"
+#include "studio/compositor/LowPowerRule.h"
 #include "studio/compositor/PerfLog.h"
 #include "studio/compositor/ProcessActivity.h"
 #include "studio/compositor/ProgramPass.h"
@@ -103,8 +104,8 @@ class Compositor {
 
   int fps() const { return fps_; }
   int64_t tickCount() const { return tick_; }
-  bool lowPower() const { return lowPower_; }
-  double frameMS() const { return frameMS_; }
+  bool lowPower() const { return quality_.lowPower(); }
+  double frameMS() const { return quality_.frameMS(); }
   ProcessActivity::Level activityLevel() const { return activityLevel_; }
   PerfLog& perf() { return perf_; }
 
@@ -195,7 +196,6 @@ class Compositor {
   int64_t tick_ = 0;
   double gridEpoch_ = 0;
   int64_t lastSlot_ = -1;
-  double startedAt_ = 0;
 
   // Pools.
   std::shared_ptr<PixelBufferPool> pool_, previewPool_, editPool_, thumbPool_, vcamPool_, verticalPool_, encodePool_;
@@ -236,10 +236,7 @@ class Compositor {
 
   // Quality.
   PerfLog perf_;
-  double frameMS_ = 0;
-  std::optional<double> goodSince_, overSince_;
-  double switchedAt_ = 0;
-  bool lowPower_ = false;
+  LowPowerRule quality_;
   ProcessActivity::Level activityLevel_ = ProcessActivity::Level::none;
 
   struct Failing {

@@ -76,6 +76,10 @@ struct CompositorServices {
   // Every delivered tall picture, for the face that moments on it play about.
   std::function<void(const PixelBufferRef&, double)> verticalFace;
   std::function<bool()> forcedLowPower;
+  // Hands the person matte the engine's low-power state at each drawing tick
+  // and returns its average time a picture (ms, 0 when no camera is matted),
+  // for the timing log.
+  std::function<double(bool lowPower)> personMatte;
   // How often to render the tall picture while no live output needs it, asked
   // each tick with its time: 0 none, n every n-th tick; absent: none.
   std::function<int(double)> verticalCadence;

@@ -560,6 +560,65 @@ inline void skinPixel(float* p, const float* blurred, float amount, bool linear)
   store(p, c, s.a, linear);
 }
 
+// skinPixel over eight pixels of a row in the sRGB working space, lane by
+// lane the same steps in the same order (so the same results), as vectors:
+// the scalar form's early outs and choices become selects.
+struct V8 {
+  Floats8 x, y, z;
+};
+inline V8 operator-(V8 a, V8 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V8 operator+(V8 a, V8 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V8 operator*(V8 a, Floats8 k) { return {a.x * k, a.y * k, a.z * k}; }
+inline V8 operator*(V8 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+inline Floats8 dot8(V8 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Floats8 smoothstep8(float e0, float e1, Floats8 x) {
+  const Floats8 t = clamp01((x - e0) / (e1 - e0));
+  return t * t * (3.0f - 2.0f * t);
+}
+inline Floats8 select8(Ints8 m, Floats8 a, Floats8 b) { return m ? a : b; }
+
+[[gnu::always_inline]]
+inline void skinPixels8(float* p, const float* blurred, float amount) {
+  float lanes[8][8];
+  for (int i = 0; i < 8; ++i)
+    for (int ch = 0; ch < 4; ++ch) {
+      lanes[ch][i] = p[4 * i + ch];
+      lanes[4 + ch][i] = blurred[4 * i + ch];
+    }
+  const Floats8 zero{};
+  const Floats8 a = load8(lanes[3]), ba = load8(lanes[7]);
+  const Floats8 inv = 1.0f / a, binv = 1.0f / ba;
+  const Ints8 has = a > zero, bhas = ba > zero;
+  V8 c{select8(has, load8(lanes[0]) * inv, zero), select8(has, load8(lanes[1]) * inv, zero),
+       select8(has, load8(lanes[2]) * inv, zero)};
+  const V8 bc{select8(bhas, load8(lanes[4]) * binv, zero), select8(bhas, load8(lanes[5]) * binv, zero),
+              select8(bhas, load8(lanes[6]) * binv, zero)};
+  const Ints8 bseen = ba > 0.001f;
+  const V8 b{select8(bseen, bc.x, c.x), select8(bseen, bc.y, c.y), select8(bseen, bc.z, c.z)};
+  const Floats8 y = dot8(c, {0.2126f, 0.7152f, 0.0722f});
+  const Floats8 cb = dot8(c, {-0.169f, -0.331f, 0.5f});
+  const Floats8 cr = dot8(c, {0.5f, -0.419f, -0.081f});
+  const Floats8 skin = smoothstep8(0.015f, 0.045f, cr) * (1.0f - smoothstep8(0.17f, 0.22f, cr)) *
+                       smoothstep8(-0.22f, -0.17f, cb) * (1.0f - smoothstep8(-0.035f, 0.0f, cb)) *
+                       smoothstep8(0.12f, 0.28f, y);
+  const V8 detail = c - b;
+  const Floats8 dl = dot8(detail, {0.2126f, 0.7152f, 0.0722f});
+  const Floats8 keep = smoothstep8(0.014f, 0.042f, dl < zero ? -dl : dl);
+  const V8 fine = detail * (1.0f - keep);
+  const V8 tint = detail - V8{dl, dl, dl};
+  c = c - (fine * 0.85f + tint * (0.35f * keep)) * (skin * amount);
+  const Floats8 sa = clamp01(a);
+  const Ints8 shown = ~(a < 0.001f);
+  const Floats8 out[4] = {select8(shown, clamp01(c.x) * sa, load8(lanes[0])),
+                          select8(shown, clamp01(c.y) * sa, load8(lanes[1])),
+                          select8(shown, clamp01(c.z) * sa, load8(lanes[2])), select8(shown, sa, a)};
+  for (int ch = 0; ch < 4; ++ch) {
+    float v[8];
+    std::memcpy(v, &out[ch], sizeof v);
+    for (int i = 0; i < 8; ++i) p[4 * i + ch] = v[i];
+  }
+}
+
 // The light kernel over opaque byte pixels, eight at a time: lanes take
 // lightPixel's steps in its order, and the powers come from the same tables.
 // False (nothing written) when a pixel is not opaque. Only for tables whose
@@ -769,9 +828,13 @@ PELLAVO_SIMD_CLONES void otherRows(const RasterView& dst, const RasterView* firs
       case Kind::light:
         for (int i = 0; i < width; ++i) lightPixel(row + 4 * i, row1 + 4 * i, row2 + 4 * i, k, linear, t);
         break;
-      case Kind::skin:
-        for (int i = 0; i < width; ++i) skinPixel(row + 4 * i, row1 + 4 * i, k.params[0], linear);
+      case Kind::skin: {
+        int i = 0;
+        if (!linear)
+          for (; i + 8 <= width; i += 8) skinPixels8(row + 4 * i, row1 + 4 * i, k.params[0]);
+        for (; i < width; ++i) skinPixel(row + 4 * i, row1 + 4 * i, k.params[0], linear);
         break;
+      }
       case Kind::vhs: {
         const float qy = static_cast<float>(y) + 0.5f - fy;
         const float line = qy / h * k.params[2];

@@ -63,8 +63,14 @@ TEST(AdaptiveQuality, NoSwitchInTheFirstSeconds) {
   }
 }
 
-TEST(AdaptiveQuality, LowPowerReachesTheRendererAndTheFrames) {
-  EngineFixture f;
+TEST(AdaptiveQuality, LowPowerReachesTheRendererTheFramesAndThePersonMatte) {
+  std::vector<bool> matteLowPower;
+  CompositorServices n;
+  n.personMatte = [&](bool lowPower) {
+    matteLowPower.push_back(lowPower);
+    return 12.5;
+  };
+  EngineFixture f(30, n);
   CompositorState s;
   s.program = sceneNamed("program");
   s.renderPreview = false;
@@ -76,6 +82,12 @@ TEST(AdaptiveQuality, LowPowerReachesTheRendererAndTheFrames) {
   f.step();
   EXPECT_TRUE(lowPowerFrame);
   EXPECT_TRUE(f.renderer->calls.back().setup.lowPower);
+  // The matte heard full quality first and low power on the last tick, and
+  // its time reaches the timing log.
+  ASSERT_FALSE(matteLowPower.empty());
+  EXPECT_FALSE(matteLowPower.front());
+  EXPECT_TRUE(matteLowPower.back());
+  EXPECT_DOUBLE_EQ(f.engine->perf().matteMs, 12.5);
 }
 
 TEST(PerfLog, AveragesCountTheirOwnSamplesPerStage) {

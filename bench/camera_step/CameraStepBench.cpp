@@ -1,0 +1,213 @@
+// A 1080p30 camera with backdrop blur and the full colour look, on the real
+// clock, as the studio draws it: the camera sends a new picture every frame,
+// the person matte segments it on its own queue at its automatic level, and
+// the drawing tick refines the newest mask, blurs the backdrop and applies
+// the look, in low power when the engine's rule says so. Prints, every five
+// seconds and at the end, the frames held per second against 30, the tick's
+// time against the 33.3 ms budget, the segmentation level and the look's mode.
+//
+//   camera_step_bench [--seconds N] [--cores N]
+//   (--cores pins the process to the first N cores it may use; the levels
+//   need the converted models of scripts/setup-models.sh)
+
+#include "bench/BenchFigures.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PictureRenderer.h"
+#include "sources/looks/Look.h"
+#include "sources/matte/MatteOps.h"
+#include "sources/matte/PersonMatte.h"
+#include "studio/compositor/LowPowerRule.h"
+
+#include <QImage>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace pellavo;
+
+namespace {
+
+constexpr int kFps = 30;
+constexpr double kBudgetMs = 1000.0 / kFps;
+
+PixelBufferRef bufferOf(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto b = PixelBuffer::make(argb.width(), argb.height(), PixelFormat::bgra);
+  for (int y = 0; y < argb.height(); ++y)
+    std::memcpy(b->row(y), argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
+  b->setOpaque(true);
+  return b;
+}
+
+// A new camera picture for frame n: the fixture with a moving band, so every
+// frame is a fresh buffer with fresh content, as a live camera delivers.
+PixelBufferRef cameraFrame(const PixelBuffer& still, int64_t n) {
+  auto b = PixelBuffer::make(still.width(), still.height(), PixelFormat::bgra);
+  for (int y = 0; y < still.height(); ++y) std::memcpy(b->row(y), still.row(y), static_cast<size_t>(still.width()) * 4);
+  const int band = static_cast<int>((n * 7) % still.height());
+  for (int y = band; y < std::min(band + 6, still.height()); ++y) {
+    uint8_t* row = b->row(y);
+    for (int x = 0; x < still.width() * 4; x += 4) row[x] = static_cast<uint8_t>(row[x] ^ 0x10);
+  }
+  b->setOpaque(true);
+  return b;
+}
+
+Look fullLook() {
+  Look look;
+  look.id = QStringLiteral("kit:bench/camera-look");
+  look.grade = [](LookRGB c) { return LookRGB{c[0] * 1.1f, c[1] * c[1], c[2] * 0.8f + 0.05f}; };
+  look.grain = 0.4f, look.vignette = 0.4f, look.halation = 0.5f, look.bloom = 0.4f, look.skin = 0.5f;
+  look.weave = 0.5f, look.flicker = 0.3f;
+  return look;
+}
+
+void pinToCores(int cores) {
+  cpu_set_t allowed;
+  if (cores <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  int taken = 0;
+  for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c)
+    if (CPU_ISSET(c, &allowed)) CPU_SET(c, &chosen), ++taken;
+  sched_setaffinity(0, sizeof chosen, &chosen);
+}
+
+int usableCores() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+double loadAverage() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
+}
+
+struct Window {
+  int ticks = 0;
+  std::vector<double> ms;
+  int lowPowerTicks = 0;
+};
+
+const char* levelName(std::optional<std::pair<matte::Level, double>> s) {
+  if (!s) return "none yet";
+  switch (s->first) {
+    case matte::Level::fast: return "fast";
+    case matte::Level::balanced: return "balanced";
+    case matte::Level::best: return "best";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 40;
+  int cores = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(6.0, std::atof(argv[i + 1]));
+    if (std::strcmp(argv[i], "--cores") == 0) cores = std::atoi(argv[i + 1]);
+  }
+  // Pinned before any worker thread starts, so every pool sizes itself to it.
+  pinToCores(cores);
+  const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
+  if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
+  const PixelBufferRef still = bufferOf(portrait.scaled(1920, 1080));
+
+  std::mutex cameraLock;
+  FrameStore::Frame camera;
+  auto service = std::make_shared<matte::PersonMatte>([&](const QString&) -> std::optional<FrameStore::Frame> {
+    std::lock_guard<std::mutex> guard(cameraLock);
+    if (!camera.buffer) return std::nullopt;
+    return camera;
+  });
+  const PictureRenderer renderer(WorkingSpace::srgb);
+  auto out = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
+  const Look look = fullLook();
+  const QString source = QStringLiteral("camera");
+  matte::Options options;  // quality auto: the level follows the measured time
+
+  const double start = MediaClock::now();
+  LowPowerRule rule(start);
+  std::printf("camera step 1080p%d: backdrop blur + full look, %d cores, load average %.2f at start\n", kFps,
+              usableCores(), loadAverage());
+  std::printf("budget %.1f ms a frame; levels: segmentation auto (starts at best), look full until low power\n",
+              kBudgetMs);
+
+  Window window, last10;
+  std::vector<double> all;
+  double windowStart = start;
+  int64_t slot = 0;
+  int64_t missedSlots = 0;
+  int64_t masked = 0;
+  while (true) {
+    const double tickAt = start + static_cast<double>(slot) / kFps;
+    const double now0 = MediaClock::now();
+    if (now0 < tickAt) std::this_thread::sleep_for(std::chrono::duration<double>(tickAt - now0));
+    if (MediaClock::now() - start >= seconds) break;
+    // The camera's delivery is its own thread's work in the studio: made
+    // before the tick's clock starts.
+    PixelBufferRef delivered = cameraFrame(*still, slot);
+    const double t0 = MediaClock::now();
+    {
+      std::lock_guard<std::mutex> guard(cameraLock);
+      camera = {std::move(delivered), t0};
+    }
+    const bool lowPower = rule.lowPower();
+    service->lowPower = lowPower;
+    Picture picture = Picture::fromBuffer(camera.buffer);
+    if (auto r = service->mask(source, options)) {
+      if (auto alpha = matte::refineMask(r->mask, r->frame, r->refined, r->region)) {
+        picture = matte::blurBackdrop(Picture::fromBuffer(r->frame), *alpha);
+        ++masked;
+      }
+    }
+    picture = Look::apply(picture, look, lowPower, 1, t0 - start);
+    renderer.render(picture, *out);
+    const double t1 = MediaClock::now();
+    const double ms = (t1 - t0) * 1000;
+    rule.judge(t1, ms, kFps);
+    window.ticks += 1;
+    window.ms.push_back(ms);
+    window.lowPowerTicks += lowPower ? 1 : 0;
+    if (t1 - start > seconds - 10) {
+      last10.ticks += 1;
+      last10.ms.push_back(ms);
+      last10.lowPowerTicks += lowPower ? 1 : 0;
+    }
+    all.push_back(ms);
+    // A late tick takes the next free slot of the grid: the slots it ran
+    // over are frames the program did not hold.
+    const int64_t next = std::max(slot + 1, static_cast<int64_t>((t1 - start) * kFps) + 1);
+    missedSlots += next - slot - 1;
+    slot = next;
+    if (t1 - windowStart >= 5) {
+      std::printf("  %5.1f s: %4.1f fps held, tick p50 %.1f ms p99 %.1f ms, segmentation %s (%.1f ms), look %s\n",
+                  t1 - start, window.ticks / (t1 - windowStart), percentile(window.ms, 0.5),
+                  percentile(window.ms, 0.99), levelName(service->status(source)), service->averageMs,
+                  window.lowPowerTicks * 2 > window.ticks ? "low power" : "full");
+      std::fflush(stdout);
+      window = Window{};
+      windowStart = t1;
+    }
+  }
+  service->drain();
+  const auto status = service->status(source);
+  std::printf("over the last 10 s: %.1f fps held of %d, tick p50 %.1f ms p99 %.1f ms against %.1f ms (%.2fx)\n",
+              last10.ticks / 10.0, kFps, percentile(last10.ms, 0.5), percentile(last10.ms, 0.99), kBudgetMs,
+              percentile(last10.ms, 0.5) / kBudgetMs);
+  std::printf("levels chosen: segmentation %s (%.1f ms a picture), look %s\n", levelName(status),
+              status ? status->second : 0.0, last10.lowPowerTicks * 2 > last10.ticks ? "low power" : "full");
+  std::printf("whole run: %zu ticks, %lld frame slots missed, %lld ticks with a mask, load average %.2f at end\n",
+              all.size(), static_cast<long long>(missedSlots), static_cast<long long>(masked), loadAverage());
+  return 0;
+}

@@ -1,7 +1,9 @@
 #include "agent/toolserver/ToolCatalogue.h"
 
 #include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/kinds/KindTools.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/guide/KitDocs.h"
 #include "kits/shader/KitShader.h"
@@ -533,16 +535,6 @@ QJsonObject draftIdSchema() {
 
 const QJsonObject& documentSchema(const QString& kind) {
   static const std::map<QString, QJsonObject> schemas = [] {
-    struct Kind {
-      const char* name;
-      const char* label;
-      const char* topic;
-    };
-    static const Kind kinds[] = {{"moment", "moment", "moments"},       {"transition", "transition", "transitions"},
-                                 {"look", "look", "looks"},             {"lens", "lens", "lenses"},
-                                 {"background", "background", "backgrounds"}, {"page", "page", "pages"},
-                                 {"interaction", "interaction", "interactions"}, {"chat", "chat look", "chats"},
-                                 {"alert", "alert", "alerts"}};
     const QString version = QString::number(kKitFormatVersion);
     auto schema = [](const QString& description) {
       return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
@@ -552,11 +544,12 @@ const QJsonObject& documentSchema(const QString& kind) {
     std::map<QString, QJsonObject> made;
     made[QStringLiteral("scene")] = schema(QStringLiteral("The scene document (kit version ") + version +
                                            QStringLiteral("). See get_guide topics \"start\" and \"layers\"."));
-    for (const Kind& k : kinds)
-      made[QString::fromLatin1(k.name)] =
-          schema(QStringLiteral("The ") + QString::fromLatin1(k.label) + QStringLiteral(" document (kit version ") +
-                 version + QStringLiteral(", \"type\": \"") + QString::fromLatin1(k.name) +
-                 QStringLiteral("\"). See get_guide topic \"") + QString::fromLatin1(k.topic) + QStringLiteral("\"."));
+    // Each kind's guide topic is named after its package folder.
+    for (const KitKind& kind : kitKinds())
+      made[kind.id] = schema(QStringLiteral("The ") + QString::fromLatin1(kindTools(kind.id)->word) +
+                             QStringLiteral(" document (kit version ") + version + QStringLiteral(", \"type\": \"") +
+                             kind.id + QStringLiteral("\"). See get_guide topic \"") + kind.folder +
+                             QStringLiteral("\"."));
     return made;
   }();
   static const QJsonObject none;

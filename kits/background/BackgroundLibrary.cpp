@@ -1,5 +1,6 @@
 #include "kits/background/BackgroundLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Slug.h"
 
@@ -34,7 +35,7 @@ BackgroundLibrary& BackgroundLibrary::shared() {
 
 BackgroundLibrary::BackgroundLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{QStringLiteral("backgrounds.json"),
+                     KitItemKind{kitKindIndexFile(QStringLiteral("background")),
                                  QStringLiteral("[paket] arka plan okunamadı, atlandı: ")},
                      &BackgroundLibrary::readBackground) {}
 

@@ -10,6 +10,7 @@
 #include "kits/background/KitBackgroundDraw.h"
 #include "kits/background/KitBackgroundFastPath.h"
 #include "kits/background/KitBackgroundItem.h"
+#include "kits/background/KitBackgroundRequest.h"
 #include "studio/content/KitLooks.h"
 #include "studio/renderer/Neighbours.h"
 
@@ -30,23 +31,7 @@ struct KitBackgroundThreeHost;
 
 class KitBackgroundPlayer {
  public:
-  struct Request {
-    bool clocked = false;
-    std::vector<float> spectrum;
-    bool lowPower = false;
-    std::vector<float> settings;
-    double fixedScale = 1;
-    RectF rect;
-    double time = 0;
-    double speed = 1;
-    RGBA base;
-    RGBA accent;
-    std::array<float, 4> bands{0, 0, 0, 0};
-    float level = 0;
-    float onset = 0;
-    bool scaleByHeight = true;
-    QVariantMap values;  // the layer's stored setting values, read by 3D scenes only
-  };
+  using Request = KitBackgroundRequest;
   struct State {
     std::optional<double> start;
     double phase = 0;
@@ -74,10 +59,7 @@ class KitBackgroundPlayer {
                                     KitBackgroundFastPath& fast);
 
   // The drawing's time and phase for the request (advances the state).
-  struct Clock {
-    double time = 0;
-    double phase = 0;
-  };
+  using Clock = KitBackgroundClock;
   Clock advance(const QString& key, const Request& request);
   static QString stateKey(const KitBackgroundItem& item);
   const QHash<QString, State>& states() const { return states_; }

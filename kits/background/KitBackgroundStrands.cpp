@@ -47,8 +47,8 @@ void drawRun(StrandRun& run) {
 
 }  // namespace
 
-std::optional<Picture> drawKitStrands(const KitBackgroundItem& item, const KitBackgroundPlayer::Request& r,
-                                      const KitBackgroundPlayer::Clock& clock, std::shared_ptr<GlowStage>& stage) {
+std::optional<Picture> drawKitStrands(const KitBackgroundItem& item, const KitBackgroundRequest& r,
+                                      const KitBackgroundClock& clock, std::shared_ptr<GlowStage>& stage) {
   if (!item.mesh || !item.mesh->pipelines()) return std::nullopt;
   const double resolution = item.resolution.value_or(1080.0);
   const double scale = std::min(resolution / r.rect.height(), 1.0);

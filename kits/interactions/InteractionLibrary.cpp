@@ -1,5 +1,6 @@
 #include "kits/interactions/InteractionLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 
 namespace pellavo::interaction {
@@ -11,7 +12,7 @@ InteractionLibrary& InteractionLibrary::shared() {
 
 InteractionLibrary::InteractionLibrary(const QString& root)
     : KitItemLibrary(root,
-                     KitItemKind{QStringLiteral("interactions.json"),
+                     KitItemKind{kitKindIndexFile(QStringLiteral("interaction")),
                                  QStringLiteral("[paket] etkileşim okunamadı, atlandı: "), false, false,
                                  KitIndexWrite::always},
                      &InteractionLibrary::loadItem) {}

@@ -1,5 +1,6 @@
 #include "kits/lens/LensLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Slug.h"
 
@@ -14,7 +15,7 @@ LensLibrary& LensLibrary::shared() {
 
 LensLibrary::LensLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{QStringLiteral("lenses.json"), QStringLiteral("[paket] mercek okunamadı, atlandı: ")},
+                     KitItemKind{kitKindIndexFile(QStringLiteral("lens")), QStringLiteral("[paket] mercek okunamadı, atlandı: ")},
                      &LensLibrary::readLens) {}
 
 std::optional<KitLensItem> LensLibrary::readLens(const KitLibraryEntry& entry) {

@@ -61,6 +61,11 @@ QStringList KitLibraryServices::unsetPorts() const {
   return names;
 }
 
+QString kitKindIndexFile(const QString& id) {
+  const KitKind* kind = kitKind(id);
+  return kind ? kind->indexFile : QString();
+}
+
 QString kitKindCaption(const QString& id) {
   const KitKind* kind = kitKind(id);
   return kind ? kind->caption() : id;

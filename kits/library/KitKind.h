@@ -31,6 +31,8 @@ struct KitKind {
 const std::vector<KitKind>& kitKinds();
 // The row of an item type, or none (scenes, unknown types).
 const KitKind* kitKind(const QString& id);
+// The kind's library index in the packages root ("moments.json"); empty for an unknown id.
+QString kitKindIndexFile(const QString& id);
 // The kind's name for the user; an unknown id stands for itself.
 QString kitKindCaption(const QString& id);
 

@@ -1,5 +1,6 @@
 #include "kits/looks/LookLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/KitLook.h"
 #include "sources/looks/LookCubes.h"
@@ -13,7 +14,7 @@ std::shared_ptr<LookLibrary> LookLibrary::shared() {
 
 LookLibrary::LookLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{QStringLiteral("looks.json"), QStringLiteral("[paket] görünüm okunamadı, atlandı: "),
+                     KitItemKind{kitKindIndexFile(QStringLiteral("look")), QStringLiteral("[paket] görünüm okunamadı, atlandı: "),
                                  false, false, KitIndexWrite::always},
                      &LookLibrary::readLook) {}
 

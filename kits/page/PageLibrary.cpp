@@ -1,5 +1,6 @@
 #include "kits/page/PageLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 
 namespace pellavo {
@@ -11,7 +12,7 @@ PageLibrary& PageLibrary::shared() {
 
 PageLibrary::PageLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{QStringLiteral("pages.json"), QStringLiteral("[paket] sayfa okunamadı, atlandı: ")},
+                     KitItemKind{kitKindIndexFile(QStringLiteral("page")), QStringLiteral("[paket] sayfa okunamadı, atlandı: ")},
                      &PageLibrary::readPage) {}
 
 std::optional<PageItem> PageLibrary::readPage(const KitLibraryEntry& entry) {

@@ -1,5 +1,6 @@
 #include "kits/transition/TransitionLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/scenes/KitScene.h"
 #include "kits/transition/KitTransitionCompiler.h"
@@ -30,7 +31,7 @@ TransitionLibrary& TransitionLibrary::shared() {
 
 TransitionLibrary::TransitionLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{QStringLiteral("transitions.json"), QStringLiteral("[paket] geçiş okunamadı, atlandı: "),
+                     KitItemKind{kitKindIndexFile(QStringLiteral("transition")), QStringLiteral("[paket] geçiş okunamadı, atlandı: "),
                                  true, true},
                      &TransitionLibrary::readTransition) {}
 

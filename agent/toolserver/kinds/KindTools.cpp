@@ -1,6 +1,17 @@
 #include "agent/toolserver/kinds/KindTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/kinds/AlertTools.h"
+#include "agent/toolserver/kinds/BackgroundTools.h"
+#include "agent/toolserver/kinds/ChatTools.h"
+#include "agent/toolserver/kinds/InteractionTools.h"
+#include "agent/toolserver/kinds/LensTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
+#include "agent/toolserver/kinds/MomentTools.h"
+#include "agent/toolserver/kinds/PageTools.h"
+#include "agent/toolserver/kinds/SceneTools.h"
+#include "agent/toolserver/kinds/TransitionTools.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
@@ -13,18 +24,55 @@ namespace pellavo {
 
 namespace {
 
-const KindTools kKinds[] = {
-    {"scene", "sahne", "scene", "scenes", "Saved \"", "scene", false},
-    {"moment", "an", "moment", "moments", "Saved moment \"", "moment", false},
-    {"transition", "gecis", "transition", "transitions", "Saved transition \"", "transition", true},
-    {"look", "gorunum", "look", "looks", "Saved look \"", "look", false},
-    {"lens", "mercek", "lens", "lenses", "Saved lens \"", "lens", true},
-    {"background", "arka plan", "background", "backgrounds", "Saved background \"", "background", true},
-    {"page", "sayfa", "page", "pages", "Saved page \"", "page", true},
-    {"interaction", "etkilesim", "interaction", "interactions", "Saved interaction \"", "interaction", true},
-    {"chat", "sohbet", "chat", "chats", "Saved chat look \"", "chat look", true},
-    {"alert", "uyari", "alert", "alerts", "Saved alert \"", "alert", true},
-};
+// The scene's row, then one row per kind of the kit kind table; a kind in the
+// table without a row here is missing its tools, which the kind table's test catches.
+std::vector<KindTools> makeKindTools() {
+  const KindTools rows[] = {
+      {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState&) { return validateScene(a); },
+       [](const QJsonObject& a, ToolState&) { return previewScene(a); },
+       [](const QJsonObject& a, ToolState&) { return saveScene(a); }},
+      {"moment", "an", "Saved moment \"", "moment", false,
+       [](const QJsonObject& a, ToolState&) { return validateMoment(a); },
+       [](const QJsonObject& a, ToolState&) { return previewMoment(a); },
+       [](const QJsonObject& a, ToolState&) { return saveMoment(a); }},
+      {"transition", "gecis", "Saved transition \"", "transition", true,
+       [](const QJsonObject& a, ToolState&) { return validateTransition(a); },
+       [](const QJsonObject& a, ToolState&) { return previewTransition(a); },
+       [](const QJsonObject& a, ToolState&) { return saveTransition(a); }},
+      {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook},
+      {"lens", "mercek", "Saved lens \"", "lens", true, [](const QJsonObject& a, ToolState&) { return validateLens(a); },
+       [](const QJsonObject& a, ToolState&) { return previewLens(a); },
+       [](const QJsonObject& a, ToolState&) { return saveLens(a); }},
+      {"background", "arka plan", "Saved background \"", "background", true,
+       [](const QJsonObject& a, ToolState&) { return validateBackground(a); },
+       [](const QJsonObject& a, ToolState&) { return previewBackground(a); },
+       [](const QJsonObject& a, ToolState&) { return saveBackground(a); }},
+      {"page", "sayfa", "Saved page \"", "page", true, [](const QJsonObject& a, ToolState&) { return validatePage(a); },
+       [](const QJsonObject& a, ToolState&) { return previewPage(a); },
+       [](const QJsonObject& a, ToolState&) { return savePage(a); }},
+      {"interaction", "etkilesim", "Saved interaction \"", "interaction", true,
+       [](const QJsonObject& a, ToolState&) { return validateInteraction(a); },
+       [](const QJsonObject& a, ToolState&) { return previewInteraction(a); },
+       [](const QJsonObject& a, ToolState&) { return saveInteraction(a); }},
+      {"chat", "sohbet", "Saved chat look \"", "chat look", true,
+       [](const QJsonObject& a, ToolState&) { return validateChat(a); },
+       [](const QJsonObject& a, ToolState&) { return previewChat(a); },
+       [](const QJsonObject& a, ToolState&) { return saveChat(a); }},
+      {"alert", "uyari", "Saved alert \"", "alert", true,
+       [](const QJsonObject& a, ToolState&) { return validateAlert(a); },
+       [](const QJsonObject& a, ToolState&) { return previewAlert(a); },
+       [](const QJsonObject& a, ToolState&) { return saveAlert(a); }},
+  };
+  auto row = [&](const QString& argument) -> const KindTools* {
+    for (const KindTools& r : rows)
+      if (argument == QLatin1String(r.argument)) return &r;
+    return nullptr;
+  };
+  std::vector<KindTools> kinds{*row(QStringLiteral("scene"))};
+  for (const KitKind& kind : kitKinds())
+    if (const KindTools* r = row(kind.id)) kinds.push_back(*r);
+  return kinds;
+}
 
 }  // namespace
 
@@ -38,8 +86,18 @@ QString KindTools::missingDocument() const {
          QStringLiteral(" document, a JSON object.");
 }
 
+QString KindTools::folder() const {
+  const KitKind* kind = kitKind(QString::fromLatin1(argument));
+  return kind ? kind->folder : QStringLiteral("scenes");
+}
+
+const std::vector<KindTools>& allKindTools() {
+  static const std::vector<KindTools> kinds = makeKindTools();
+  return kinds;
+}
+
 const KindTools* kindTools(const QString& argument) {
-  for (const KindTools& kind : kKinds)
+  for (const KindTools& kind : allKindTools())
     if (argument == QLatin1String(kind.argument)) return &kind;
   return nullptr;
 }
@@ -54,6 +112,15 @@ std::optional<KindCall> kindCall(const QString& toolName) {
   if (verb == QLatin1String("preview")) return KindCall{KindCall::Verb::preview, kind};
   if (verb == QLatin1String("save")) return KindCall{KindCall::Verb::save, kind};
   return std::nullopt;
+}
+
+QJsonObject runKindCall(const KindCall& call, const QJsonObject& arguments, ToolState& state) {
+  switch (call.verb) {
+    case KindCall::Verb::validate: return call.kind->validate(arguments, state);
+    case KindCall::Verb::preview: return call.kind->preview(arguments, state);
+    case KindCall::Verb::save: return call.kind->save(arguments, state);
+  }
+  return {};
 }
 
 QString itemName(const QJsonObject& document, const KindTools& kind) {
@@ -103,8 +170,8 @@ std::optional<QByteArray> serialisedDocument(const QJsonObject& document) {
 
 SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item) {
   KitLibrary::FinalizeRequest request;
-  request.type = QString::fromLatin1(kind.type);
-  request.folder = QString::fromLatin1(kind.folder);
+  request.type = QString::fromLatin1(kind.argument);
+  request.folder = kind.folder();
   request.stem = item.slug;
   request.title = item.title;
   request.document = item.document;

@@ -22,13 +22,21 @@
 namespace pellavo {
 
 struct KindTools {
-  const char* argument;      // the document argument, also the tools' suffix
+  // One of the kind's tools, given the call's arguments.
+  using Tool = QJsonObject (*)(const QJsonObject& arguments, ToolState& state);
+
+  const char* argument;      // the document argument, also the tools' suffix and the manifest type
   const char* defaultName;   // the name of a document without one
-  const char* type;          // the manifest type
-  const char* folder;        // the folder in the draft
   const char* saved;         // how the save answer begins
   const char* word;          // how the texts name the kind ("chat look")
   bool draftRequired;        // for validate and preview; save always needs it
+  Tool validate;
+  Tool preview;
+  Tool save;
+
+  // The folder of the draft the kind's documents are saved in: the kit kind
+  // table's, or "scenes" for scenes (they join the scene list, not the table).
+  QString folder() const;
 
   // "The <kind> is valid but could not be drawn."
   QString undrawn() const;
@@ -36,8 +44,9 @@ struct KindTools {
   QString missingDocument() const;
 };
 
-// The rows of the kinds, by argument name: scene, moment, transition, lens,
-// background, page, look, interaction, chat, alert.
+// The rows of the kinds: the scene, then each kind of the kit kind table in its order.
+const std::vector<KindTools>& allKindTools();
+// The row of an argument name; none for other names.
 const KindTools* kindTools(const QString& argument);
 
 // The tool name split into its verb and a kind of the table; none for other names.
@@ -46,6 +55,8 @@ struct KindCall {
   const KindTools* kind;
 };
 std::optional<KindCall> kindCall(const QString& toolName);
+// Runs the verb's tool of the call's kind.
+QJsonObject runKindCall(const KindCall& call, const QJsonObject& arguments, ToolState& state);
 
 // The item's name: the document's "name" read in Turkish, else the kind's default.
 QString itemName(const QJsonObject& document, const KindTools& kind);

@@ -56,19 +56,14 @@ CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
     checked.refusal =
         toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report->summary(), true);
   };
-  const auto document = documentArgument(arguments, QStringLiteral("lens"));
-  if (!document) {
-    checked.refusal = toolText(lensKind().missingDocument(), true);
+  KindInput input = kindInput(arguments, lensKind());
+  if (input.refusal) {
+    checked.refusal = std::move(input.refusal);
     return checked;
   }
-  checked.document = *document;
-  const DraftArgument draft = draftArgument(arguments, true);
-  if (draft.refusal || !draft.folder) {
-    checked.refusal = toolText(draft.refusal.value_or(QString()), true);
-    return checked;
-  }
-  checked.draft = *draft.folder;
-  const QString id = itemIdentifier(arguments, itemName(checked.document, lensKind()));
+  checked.document = std::move(input.document);
+  checked.draft = std::move(input.draft);
+  const QString id = input.id;
   const KitLensItem::Resolve resolve = draftAssetLookup(checked.draft);
   checked.item = KitLensItem::parse(checked.document, id, resolve, checked.report);
   if (!checked.item || !checked.report->isValid()) {

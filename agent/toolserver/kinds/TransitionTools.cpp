@@ -65,19 +65,14 @@ struct CheckedTransition {
 
 CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedTransition checked;
-  const auto document = documentArgument(arguments, QStringLiteral("transition"));
-  if (!document) {
-    checked.refusal = toolText(transitionKind().missingDocument(), true);
+  KindInput input = kindInput(arguments, transitionKind());
+  if (input.refusal) {
+    checked.refusal = std::move(input.refusal);
     return checked;
   }
-  checked.document = *document;
-  const DraftArgument draft = draftArgument(arguments, true);
-  if (draft.refusal || !draft.folder) {
-    checked.refusal = toolText(draft.refusal.value_or(QString()), true);
-    return checked;
-  }
-  checked.draft = *draft.folder;
-  const QString id = itemIdentifier(arguments, itemName(checked.document, transitionKind()));
+  checked.document = std::move(input.document);
+  checked.draft = std::move(input.draft);
+  const QString id = input.id;
   const KitTransitionItem::AssetLookup lookup = draftAssetLookup(checked.draft);
   checked.item = KitTransitionItem::parse(checked.document, id, lookup, checked.report);
   if (!checked.item || !checked.report->isValid()) {

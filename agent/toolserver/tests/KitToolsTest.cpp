@@ -5,6 +5,7 @@
 #include "agent/toolserver/ShaderTools.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
+#include "kits/library/KitKind.h"
 #include "agent/toolserver/kinds/LookTools.h"
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
@@ -372,6 +373,33 @@ TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
   EXPECT_EQ(macSpeedReference(reread, measure), 0.8);
   EXPECT_EQ(measured, 2);
   forgetMacSpeedReference();
+}
+
+// The tools reach every kind of the kit kind table, and a save files each
+// document under the folder the kit library later reads it from.
+TEST(KitToolSteps, EveryKitKindHasItsToolsAndSavesIntoItsPackageFolder) {
+  QStringList arguments;
+  for (const KindTools& tools : allKindTools()) {
+    SCOPED_TRACE(tools.argument);
+    EXPECT_TRUE(tools.validate && tools.preview && tools.save);
+    EXPECT_EQ(kindTools(tools.argument), &tools);
+    arguments << tools.argument;
+  }
+  ASSERT_FALSE(arguments.isEmpty());
+  EXPECT_EQ(arguments.front(), "scene");
+  EXPECT_EQ(kindTools("scene")->folder(), "scenes");
+  EXPECT_EQ(arguments.size(), qsizetype(kitKinds().size()) + 1);
+  for (const KitKind& kind : kitKinds()) {
+    SCOPED_TRACE(kind.id.toStdString());
+    const KindTools* tools = kindTools(kind.id);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->folder(), kind.folder);
+    for (const char* verb : {"validate_", "preview_", "save_"}) {
+      const auto call = kindCall(verb + kind.id);
+      ASSERT_TRUE(call);
+      EXPECT_EQ(call->kind, tools);
+    }
+  }
 }
 
 TEST(KitToolSteps, NamesIdentifiersHandsAndKindWords) {

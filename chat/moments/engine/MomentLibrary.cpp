@@ -1,5 +1,6 @@
 #include "chat/moments/engine/MomentLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 
 #include <QSet>
@@ -15,7 +16,7 @@ MomentLibrary& MomentLibrary::shared() {
 
 MomentLibrary::MomentLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{QStringLiteral("moments.json"), QStringLiteral("[paket] an okunamadı, atlandı: "), true,
+                     KitItemKind{kitKindIndexFile(QStringLiteral("moment")), QStringLiteral("[paket] an okunamadı, atlandı: "), true,
                                  true, KitIndexWrite::whenPersisted, true,
                                  QStringLiteral("[paket] anlar dizini yazılamadı: ")},
                      &MomentLibrary::loadMoment) {}

@@ -24,6 +24,7 @@ TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
     EXPECT_TRUE(kitFolders().contains(kind.folder));
     EXPECT_EQ(kitKind(kind.id), &kind);
     EXPECT_EQ(kitKindCaption(kind.id), kind.caption());
+    EXPECT_EQ(kitKindIndexFile(kind.id), kind.indexFile);
     ids.insert(kind.id);
     folders.insert(kind.folder);
     indexFiles.insert(kind.indexFile);
@@ -37,6 +38,7 @@ TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
   // Scenes join the scene list, not a library of their own.
   EXPECT_EQ(kitKind("scene"), nullptr);
   EXPECT_EQ(kitKindCaption("scene"), "scene");
+  EXPECT_TRUE(kitKindIndexFile("scene").isEmpty());
 }
 
 }  // namespace

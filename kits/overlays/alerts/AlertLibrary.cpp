@@ -1,5 +1,6 @@
 #include "kits/overlays/alerts/AlertLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/assets/KitAssets.h"
 #include "support/Defaults.h"
@@ -25,7 +26,7 @@ AlertLibrary& AlertLibrary::shared() {
 
 AlertLibrary::AlertLibrary(const QString& builtinFolder, const QString& root)
     : KitItemLibrary(root,
-                     KitItemKind{QStringLiteral("alerts.json"), QStringLiteral("[paket] uyarı okunamadı, atlandı: "), false,
+                     KitItemKind{kitKindIndexFile(QStringLiteral("alert")), QStringLiteral("[paket] uyarı okunamadı, atlandı: "), false,
                                  false, KitIndexWrite::always},
                      &AlertLibrary::readAlert),
       builtins_(readBuiltinItems<AlertItem>(builtinFolder, QStringLiteral("alert.json"), QStringLiteral("builtin:alert/"),

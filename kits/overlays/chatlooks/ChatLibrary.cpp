@@ -1,5 +1,6 @@
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/assets/KitAssets.h"
 #include "support/Paths.h"
@@ -42,7 +43,7 @@ ChatLibrary::ChatLibrary() : ChatLibrary(QDir(Paths::resourcesDir()).filePath(QS
 
 ChatLibrary::ChatLibrary(const QString& builtinFolder, const QString& root)
     : KitItemLibrary(root,
-                     KitItemKind{QStringLiteral("chats.json"), QStringLiteral("[paket] sohbet görünümü okunamadı, atlandı: "),
+                     KitItemKind{kitKindIndexFile(QStringLiteral("chat")), QStringLiteral("[paket] sohbet görünümü okunamadı, atlandı: "),
                                  false, false, KitIndexWrite::always},
                      &ChatLibrary::readLook),
       builtin_(builtinLooks(builtinFolder)) {}

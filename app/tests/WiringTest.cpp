@@ -17,6 +17,7 @@
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "guests/model/GuestCenter.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitSceneServices.h"
@@ -61,6 +62,8 @@ const std::map<QString, QString>& unfillable() {
       {"VideoEditorWindows.Services.alert", "empty is the standard message box that says why a folder did not open"},
       {"LiveWindowServices.pushChat", "the on-air card follows the hub's highlighted message, which the window sets just before"},
       {"LiveWindowServices.pushAlert", "the go-live page adds it to the standard links as it makes its window"},
+      {"KitPreviewRows.page.sheet", "a page shows itself moving: its store previews are the shot and the clip"},
+      {"KitPreviewRows.scene.sheet", "a scene shows itself moving: its store previews are the shot and the clip"},
   };
   return reasons;
 }
@@ -69,6 +72,19 @@ struct Seam {
   const char* name;
   std::function<QStringList()> unset;
 };
+
+// The preview functions every kind's row needs for the store: its shot in the
+// package video, its own clip and its sheet (drawn whole or as captioned frames).
+QStringList previewRowsUnset() {
+  QStringList names;
+  for (const KitKind* row : kitPreviewRows()) {
+    const KitPreviewKind& p = *row->previews;
+    if (!p.promo) names.append(row->id + QStringLiteral(".promo"));
+    if (!p.frames) names.append(row->id + QStringLiteral(".frames"));
+    if (!p.sheet && !p.sheetPicture) names.append(row->id + QStringLiteral(".sheet"));
+  }
+  return names;
+}
 
 // Every seam the studio fills at start-up, read where its part keeps it.
 std::vector<Seam> seams() {
@@ -88,6 +104,7 @@ std::vector<Seam> seams() {
       {"RendererServices", [] { return RendererServices::shared().unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
+      {"KitPreviewRows", previewRowsUnset},
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
       {"EditorLibraries", [] { return EditorLibraries::shared().unset(); }},

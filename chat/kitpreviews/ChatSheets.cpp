@@ -237,7 +237,7 @@ void installChatPreviewKinds() {
   auto resolver = [](const QString& folder) {
     return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   };
-  kitPreviewKinds()[QStringLiteral("moment")].sheetPicture =
+  kitKind(QStringLiteral("moment"))->previews->sheetPicture =
       [resolver](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto document = kitItemDocument(item, folder);
     if (!document) return std::nullopt;
@@ -257,7 +257,7 @@ void installChatPreviewKinds() {
     if (!parsed || !report.errors().empty()) return std::nullopt;
     return std::move(parsed->moment);
   };
-  KitPreviewKind& momentKind = kitPreviewKinds()[QStringLiteral("moment")];
+  KitPreviewKind& momentKind = *kitKind(QStringLiteral("moment"))->previews;
   momentKind.promo = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool,
                               int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto parsed = moment(item, folder, QStringLiteral("kit:promo/") + packageID);
@@ -276,7 +276,7 @@ void installChatPreviewKinds() {
     KitReport report;
     return ChatLookItem::parse(*document, id.value_or(packageOf(folder)), &lookup, report);
   };
-  KitPreviewKind& chat = kitPreviewKinds()[QStringLiteral("chat")];
+  KitPreviewKind& chat = *kitKind(QStringLiteral("chat"))->previews;
   chat.sheet = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto look = chatLook(item, folder);
     return look ? KitChatPreview::chatSheet(*look) : std::vector<CaptionedPicture>{};
@@ -304,7 +304,7 @@ void installChatPreviewKinds() {
     KitReport report;
     return AlertItem::parse(*document, id, &lookup, report);
   };
-  KitPreviewKind& alert = kitPreviewKinds()[QStringLiteral("alert")];
+  KitPreviewKind& alert = *kitKind(QStringLiteral("alert"))->previews;
   alert.sheet = [alertItem](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto parsed = alertItem(item, folder, packageOf(folder));
     return parsed ? KitChatPreview::alertSheet(*parsed) : std::vector<CaptionedPicture>{};

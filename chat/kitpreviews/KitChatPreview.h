@@ -6,7 +6,7 @@
 // preview lock (kits/previews/KitPreview.h); draw states and overlays belong
 // to one call.
 //
-// installChatPreviewKinds() puts them in the kind registry, which is how the
+// installChatPreviewKinds() puts them in their rows of the kind table, which is how the
 // areas below the chat (the kit tool server, the kit modes) reach them.
 
 #include "chat/overlay/ChatLayerDrawing.h"

@@ -3,13 +3,17 @@
 // scene list instead), one row each in one table. The kit library adds,
 // removes, reports and prunes items of every kind by going through it, so
 // adding a kind is its folder, its library wired as a port of the kit
-// library's services, and a row here.
+// library's services, and a row here. The preview sheets and the store media
+// writer go through the same rows: each row's preview functions are filled
+// at start-up by the area that draws them.
 
+#include "kits/library/KitKindPreview.h"
 #include "kits/library/KitLibraryServices.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pellavo {
@@ -22,6 +26,9 @@ struct KitKind {
   std::function<QString()> caption;     // the kind's name for the user
   std::function<QString()> copyFailed;  // an add that failed before the library saw the item
   std::function<QString()> unreadable;  // an add the library did not take
+  // The kind's preview sheet, pictures, clips and cost, filled at start-up by
+  // the area that draws them; shared so the rows of the constant table can be filled.
+  std::shared_ptr<KitPreviewKind> previews = std::make_shared<KitPreviewKind>();
 
   // The kind's library as the kit library's services hold it; none until it is wired.
   const KitLibraryServices::Port* port() const { return KitLibraryServices::shared().port(id); }

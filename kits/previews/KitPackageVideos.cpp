@@ -41,10 +41,10 @@ std::optional<QByteArray> KitPreview::storeRenders(const QString& folder) {
   std::vector<ClipFrame> frames;
   const KitClipSettings settings;  // 960 × 540, 24 fps, 2.4 Mbit/s, no key interval, no colour tags
   for (const KitManifest::Item& item : items) {
-    const auto kind = kitPreviewKinds().find(item.type);
-    if (kind == kitPreviewKinds().end() || !kind->second.promo) continue;
-    for (ClipFrame& frame : kind->second.promo(item, folder, manifest->id, items.size() > 1, settings.width,
-                                               settings.height, settings.fps))
+    const KitKind* kind = kitPreviewRow(item.type);
+    if (!kind || !kind->previews->promo) continue;
+    for (ClipFrame& frame : kind->previews->promo(item, folder, manifest->id, items.size() > 1, settings.width,
+                                                  settings.height, settings.fps))
       // A missing frame ends the whole video; the author learns which item broke it.
       frames.push_back([frame = std::move(frame), path = item.path](double time) -> std::optional<QImage> {
         auto picture = frame(time);
@@ -61,10 +61,10 @@ std::optional<QByteArray> KitPreview::storeRenders(const QString& folder) {
 std::optional<QByteArray> KitPreview::itemVideo(const KitManifest::Item& item, const QString& folder,
                                                 const QString& packageID) {
   const QSize size = clipSize(item, folder);
-  const auto kind = kitPreviewKinds().find(item.type);
-  if (kind == kitPreviewKinds().end() || !kind->second.frames) return std::nullopt;
+  const KitKind* kind = kitPreviewRow(item.type);
+  if (!kind || !kind->previews->frames) return std::nullopt;
   std::lock_guard guard(previewLock());  // a clip's frames and encoding never interleave with other previews
-  const std::vector<QImage> pictures = kind->second.frames(item, folder, packageID, size.width(), size.height());
+  const std::vector<QImage> pictures = kind->previews->frames(item, folder, packageID, size.width(), size.height());
   if (pictures.size() < 30) return std::nullopt;
   std::vector<ClipFrame> frames;
   for (const QImage& picture : pictures)
@@ -89,8 +89,8 @@ namespace {
 
 // The sheet and the item picture of a kind that draws them; false when one was made but not written.
 bool writeItemPictures(const KitManifest::Item& item, const QString& folder, const QString& stem) {
-  const auto kind = kitPreviewKinds().find(item.type);
-  if (kind == kitPreviewKinds().end()) return true;
+  const KitKind* kind = kitPreviewRow(item.type);
+  if (!kind) return true;
   bool written = true;
   auto write = [&](const std::optional<QByteArray>& jpeg, const QString& path, const QString& what) {
     if (!jpeg) return;
@@ -103,8 +103,8 @@ bool writeItemPictures(const KitManifest::Item& item, const QString& folder, con
   };
   const std::optional<QByteArray> sheet = kitItemSheet(item, folder);
   write(sheet, stem + QStringLiteral("-sayfa.jpg"), QStringLiteral("önizleme sayfası: "));
-  if (kind->second.picture)
-    write(kind->second.picture(item, folder), stem + QStringLiteral("-resim.jpg"), QStringLiteral("öğe resmi: "));
+  if (kind->previews->picture)
+    write(kind->previews->picture(item, folder), stem + QStringLiteral("-resim.jpg"), QStringLiteral("öğe resmi: "));
   return written;
 }
 
@@ -148,8 +148,8 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
     for (const KitManifest::Item& item : manifest->contents) {
       const QString stem = QDir(out).filePath(kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName()));
       failed |= !writeItemPictures(item, folder, stem);
-      if (const auto kind = kitPreviewKinds().find(item.type); kind != kitPreviewKinds().end() && kind->second.cost)
-        if (const auto cost = kind->second.cost(item, folder))
+      if (const KitKind* kind = kitPreviewRow(item.type); kind && kind->previews->cost)
+        if (const auto cost = kind->previews->cost(item, folder))
           printLine(QStringLiteral("çizim maliyeti: ") + item.path + QStringLiteral(" · ") +
                     QString::number(*cost, 'f', 2) + QStringLiteral(" ms/kare"));
       const auto video = KitPreview::itemVideo(item, folder, manifest->id);

@@ -34,11 +34,6 @@ KitPreviewServices& KitPreviewServices::shared() {
   return services;
 }
 
-std::map<QString, KitPreviewKind>& kitPreviewKinds() {
-  static std::map<QString, KitPreviewKind> kinds;
-  return kinds;
-}
-
 PageMessage PageMessage::sample(int i, const QString& text, const QStringList& authors) {
   PageMessage m;
   m.id = QStringLiteral("m") + QString::number(i);

@@ -10,6 +10,7 @@
 
 #include "support/UnsetNames.h"
 #include "kits/lens/LensTrack.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
@@ -47,12 +48,6 @@ struct KitTransitionFrame;
 struct KitTransitionItem;
 
 std::recursive_mutex& previewLock();
-
-// A picture with its caption: what preview renderers make and sheets lay out.
-struct CaptionedPicture {
-  QString caption;
-  Picture picture;
-};
 
 // What previews use of trackers that live elsewhere; their owners set these
 // at start-up. An empty function gives the default record.
@@ -101,30 +96,7 @@ struct KitPreviewServices {
   }
 };
 
-// A frame of a clip at a time in seconds; none ends the clip.
-using ClipFrame = std::function<std::optional<QImage>(double time)>;
-
-// The preview functions of each kit item type, filled by the kinds' owners.
-struct KitPreviewKind {
-  std::function<std::vector<CaptionedPicture>(const KitManifest::Item&, const QString& folder)> sheet;
-  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> picture;
-  // The sheet as the kind lays it out itself; unset, the sheet's first nine
-  // pictures on a contact sheet.
-  std::function<std::optional<QByteArray>(const KitManifest::Item&, const QString& folder)> sheetPicture;
-  // The frames an item adds to its package's promotional video (package id,
-  // whether other items share the video, size and rate).
-  std::function<std::vector<ClipFrame>(const KitManifest::Item&, const QString& folder, const QString& packageID,
-                                       bool shared, int width, int height, int fps)>
-      promo;
-  // The frames of an item's own small video at that size.
-  std::function<std::vector<QImage>(const KitManifest::Item&, const QString& folder, const QString& packageID,
-                                    int width, int height)>
-      frames;
-  // Milliseconds a frame the item adds to the stream's drawing, where a kind measures it.
-  std::function<std::optional<double>(const KitManifest::Item&, const QString& folder)> cost;
-};
-std::map<QString, KitPreviewKind>& kitPreviewKinds();
-// Puts the scene kind's promotional shot and store clip in the table.
+// Puts the scene kind's promotional shot and store clip in its row.
 void installScenePreviewKind();
 // An item's sheet as one JPEG: its kind's own picture, else the contact sheet
 // of its captioned frames; none for a kind without a sheet.

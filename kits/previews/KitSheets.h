@@ -166,7 +166,7 @@ class KitSheets {
                                            const std::optional<QString>& exact = std::nullopt);
   static std::optional<QByteArray> limitedSheet(const std::vector<CaptionedPicture>& frames);
 
-  // Fills kitPreviewKinds() for looks, lenses, backgrounds and interactions.
+  // Fills the preview functions of the look, lens, background and interaction rows of the kind table.
   static void registerKinds();
 };
 

@@ -140,7 +140,7 @@ std::vector<QImage> KitPreview::sceneClip(const StudioScene& scene, int width, i
 }
 
 void installScenePreviewKind() {
-  KitPreviewKind& kind = kitPreviewKinds()[QStringLiteral("scene")];
+  KitPreviewKind& kind = *kitSceneKind().previews;
   kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
                   int height, int fps) -> std::vector<ClipFrame> {
     const auto scene = readScene(item, folder);

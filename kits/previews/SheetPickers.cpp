@@ -142,9 +142,9 @@ std::vector<CaptionedPicture> captioned(std::vector<KitSheets::Tile> tiles) {
 }  // namespace
 
 void KitSheets::registerKinds() {
-  auto& kinds = kitPreviewKinds();
+  auto row = [](const QString& id) -> KitPreviewKind& { return *kitKind(id)->previews; };
   {
-    KitPreviewKind& kind = kinds[QStringLiteral("look")];
+    KitPreviewKind& kind = row(QStringLiteral("look"));
     kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto look = readLook(item, folder);
       return look ? captioned(lookTiles(*look, 1)) : std::vector<CaptionedPicture>{};
@@ -169,7 +169,7 @@ void KitSheets::registerKinds() {
     };
   }
   {
-    KitPreviewKind& kind = kinds[QStringLiteral("lens")];
+    KitPreviewKind& kind = row(QStringLiteral("lens"));
     kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto lens = readLens(item, folder);
       return lens ? captioned(lensTiles(*lens)) : std::vector<CaptionedPicture>{};
@@ -194,7 +194,7 @@ void KitSheets::registerKinds() {
     };
   }
   {
-    KitPreviewKind& kind = kinds[QStringLiteral("background")];
+    KitPreviewKind& kind = row(QStringLiteral("background"));
     kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto background = readBackground(item, folder);
       if (!background) return std::vector<CaptionedPicture>{};
@@ -217,7 +217,7 @@ void KitSheets::registerKinds() {
     };
   }
   {
-    KitPreviewKind& kind = kinds[QStringLiteral("interaction")];
+    KitPreviewKind& kind = row(QStringLiteral("interaction"));
     kind.sheet = interactionFrames;
     kind.picture = [](const KitManifest::Item& item, const QString& folder) {
       return interactionPicture(interactionFrames(item, folder));

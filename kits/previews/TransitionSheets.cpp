@@ -272,11 +272,12 @@ std::optional<QJsonValue> kitItemDocument(const KitManifest::Item& item, const Q
 }
 
 std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder) {
-  const auto kind = kitPreviewKinds().find(item.type);
-  if (kind == kitPreviewKinds().end()) return std::nullopt;
-  if (kind->second.sheetPicture) return kind->second.sheetPicture(item, folder);
-  if (!kind->second.sheet) return std::nullopt;
-  std::vector<CaptionedPicture> pictures = kind->second.sheet(item, folder);
+  const KitKind* kind = kitPreviewRow(item.type);
+  if (!kind) return std::nullopt;
+  const KitPreviewKind& previews = *kind->previews;
+  if (previews.sheetPicture) return previews.sheetPicture(item, folder);
+  if (!previews.sheet) return std::nullopt;
+  std::vector<CaptionedPicture> pictures = previews.sheet(item, folder);
   if (pictures.size() > 9) pictures.resize(9);
   return KitPreview::contactSheet(pictures);
 }
@@ -327,7 +328,7 @@ std::vector<QImage> KitPreview::transitionClip(const KitTransitionItem& parsed, 
 }
 
 void installTransitionPreviewKind() {
-  KitPreviewKind& kind = kitPreviewKinds()[QStringLiteral("transition")];
+  KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
   kind.sheetPicture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto manifest = KitManifest::read(folder);
     const QString package = manifest ? manifest->id : QFileInfo(folder).fileName();

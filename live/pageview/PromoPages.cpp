@@ -130,7 +130,7 @@ std::vector<QImage> PagePromo::pageClip(const PageItem& page, int width, int hei
 }
 
 void installPagePreviewKind() {
-  KitPreviewKind& kind = kitPreviewKinds()[QStringLiteral("page")];
+  KitPreviewKind& kind = *kitKind(QStringLiteral("page"))->previews;
   kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool several,
                   int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto page = readPage(item, folder, QStringLiteral("kit:promo/") + packageID);

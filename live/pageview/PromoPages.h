@@ -26,7 +26,7 @@ class PagePromo {
   static std::vector<QImage> pageClip(const PageItem& page, int width, int height);
 };
 
-// Puts the page kind's promotional shot and store clip in the preview table.
+// Puts the page kind's promotional shot and store clip in its row of the kind table.
 void installPagePreviewKind();
 
 }  // namespace pellavo

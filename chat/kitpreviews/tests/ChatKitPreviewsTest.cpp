@@ -353,7 +353,7 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
-  const auto saved = kitPreviewKinds();
+  const KitPreviewsKept saved;
   installChatPreviewKinds();
   QTemporaryDir dir;
   const QString folder = dir.path();
@@ -404,7 +404,6 @@ TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
     EXPECT_EQ(stream["color_primaries"].toString(), "bt709");
     EXPECT_EQ(stream["nb_read_frames"].toString(), QString::number(row.frames));
   }
-  kitPreviewKinds() = saved;
 }
 
 }  // namespace

@@ -41,5 +41,41 @@ TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
   EXPECT_TRUE(kitKindIndexFile("scene").isEmpty());
 }
 
+// Scenes have previews but no library: their row stands beside the table.
+TEST(KitKind, PreviewRowsAreTheTableAndScenes) {
+  const std::vector<const KitKind*> rows = kitPreviewRows();
+  ASSERT_EQ(rows.size(), kitKinds().size() + 1);
+  for (size_t i = 0; i < kitKinds().size(); ++i) {
+    EXPECT_EQ(rows[i], &kitKinds()[i]);
+    EXPECT_EQ(kitPreviewRow(kitKinds()[i].id), &kitKinds()[i]);
+  }
+  EXPECT_EQ(rows.back(), &kitSceneKind());
+  EXPECT_EQ(kitPreviewRow("scene"), &kitSceneKind());
+  EXPECT_EQ(kitPreviewRow("three"), nullptr);
+  EXPECT_EQ(kitPreviewRow(""), nullptr);
+  QSet<const KitPreviewKind*> held;
+  for (const KitKind* row : rows) {
+    ASSERT_TRUE(row->previews);
+    held.insert(row->previews.get());
+  }
+  EXPECT_EQ(held.size(), qsizetype(rows.size())) << "two rows share their preview functions";
+}
+
+// A caller that fills rows for a while finds them as they were once it is done.
+TEST(KitKind, KeptPreviewsComeBack) {
+  const KitKind& look = *kitKind("look");
+  look.previews->cost = [](const KitManifest::Item&, const QString&) { return std::optional(1.5); };
+  {
+    const KitPreviewsKept kept;
+    KitPreviewsKept::clearAll();
+    for (const KitKind* row : kitPreviewRows()) EXPECT_FALSE(row->previews->cost) << row->id.toStdString();
+    kitSceneKind().previews->cost = [](const KitManifest::Item&, const QString&) { return std::optional(9.0); };
+  }
+  ASSERT_TRUE(look.previews->cost);
+  EXPECT_EQ(look.previews->cost({}, {}), std::optional(1.5));
+  EXPECT_FALSE(kitSceneKind().previews->cost);
+  look.previews->cost = nullptr;
+}
+
 }  // namespace
 }  // namespace pellavo

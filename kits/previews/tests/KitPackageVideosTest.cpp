@@ -54,8 +54,8 @@ QImage noise(int width, int height, quint32 seed) {
 
 class KitPackageVideosTest : public ::testing::Test {
  protected:
-  KitPackageVideosTest() : saved_(kitPreviewKinds()) {
-    kitPreviewKinds().clear();
+  KitPackageVideosTest() {
+    KitPreviewsKept::clearAll();
     // Scenes and moments give 12 promotional frames each, backgrounds 6;
     // an item's own video has as many frames as `itemFrames` says.
     for (const char* type : {"scene", "moment", "background"}) {
@@ -78,10 +78,9 @@ class KitPackageVideosTest : public ::testing::Test {
         for (int i = 0; i < itemFrames; ++i) frames.push_back(noise(width, height, quint32(i)));
         return frames;
       };
-      kitPreviewKinds()[type] = kind;
+      *kitPreviewRow(QLatin1String(type))->previews = kind;
     }
   }
-  ~KitPackageVideosTest() override { kitPreviewKinds() = saved_; }
 
   // A package "local.demo" with these items (type, path) in its manifest.
   QString package(const std::vector<std::pair<QString, QString>>& items) {
@@ -114,7 +113,7 @@ class KitPackageVideosTest : public ::testing::Test {
   QSize itemSize;
 
  private:
-  std::map<QString, KitPreviewKind> saved_;
+  KitPreviewsKept saved_;  // the rows as the test found them, put back when it ends
   int packages_ = 0;
 };
 

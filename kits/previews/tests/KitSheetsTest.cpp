@@ -511,27 +511,26 @@ TEST_F(Sheets, PickersChooseByCaption) {
 }
 
 TEST_F(Sheets, KindsAreRegistered) {
-  const auto saved = kitPreviewKinds();
+  const KitPreviewsKept saved;
   KitSheets::registerKinds();
   for (const char* type : {"look", "lens", "background", "interaction"}) {
     SCOPED_TRACE(type);
-    const auto kind = kitPreviewKinds().find(QLatin1String(type));
-    ASSERT_NE(kind, kitPreviewKinds().end());
-    EXPECT_TRUE(kind->second.sheet);
-    EXPECT_TRUE(kind->second.picture);
+    const KitKind* kind = kitPreviewRow(QLatin1String(type));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_TRUE(kind->previews->sheet);
+    EXPECT_TRUE(kind->previews->picture);
     KitManifest::Item missing;
     missing.type = QLatin1String(type);
     missing.path = QStringLiteral("nowhere/missing.json");
-    EXPECT_TRUE(kind->second.sheet(missing, QStringLiteral("/nonexistent")).empty());
-    EXPECT_FALSE(kind->second.picture(missing, QStringLiteral("/nonexistent")));
+    EXPECT_TRUE(kind->previews->sheet(missing, QStringLiteral("/nonexistent")).empty());
+    EXPECT_FALSE(kind->previews->picture(missing, QStringLiteral("/nonexistent")));
   }
-  kitPreviewKinds() = saved;
 }
 
 
 // The "--kitpreviews" mode writes each item's sheet and picture beside its video.
 TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
-  const auto saved = kitPreviewKinds();
+  const KitPreviewsKept saved;
   KitSheets::registerKinds();
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("pkg"));
@@ -576,7 +575,6 @@ TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
   const QImage cover = image("interaction-anket-resim.jpg");
   ASSERT_EQ(cover.size(), QSize(1920, 1080));
   EXPECT_GT(meanDistance(cover, KitStandin::cameraFrames(0).first), 20) << "the store cover, not the camera";
-  kitPreviewKinds() = saved;
 }
 
 }  // namespace

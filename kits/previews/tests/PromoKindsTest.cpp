@@ -298,16 +298,16 @@ class PromoPackages : public PromoKinds {
  protected:
   void SetUp() override {
     PromoKinds::SetUp();
-    saved_ = kitPreviewKinds();
+    saved_.emplace();
     installScenePreviewKind();
     installTransitionPreviewKind();
     KitSheets::registerKinds();
   }
   void TearDown() override {
-    kitPreviewKinds() = saved_;
+    saved_.reset();
     PromoKinds::TearDown();
   }
-  std::map<QString, KitPreviewKind> saved_;
+  std::optional<KitPreviewsKept> saved_;
 };
 
 TEST_F(PromoPackages, ItemsThatCannotBeShownGiveNoFrames) {
@@ -323,7 +323,7 @@ TEST_F(PromoPackages, ItemsThatCannotBeShownGiveNoFrames) {
   items.push_back(item("scene", "../outside.json"));
   for (const KitManifest::Item& i : items) {
     SCOPED_TRACE(i.path.toStdString());
-    const KitPreviewKind& kind = kitPreviewKinds().at(i.type);
+    const KitPreviewKind& kind = *kitPreviewRow(i.type)->previews;
     EXPECT_TRUE(kind.promo(i, folder, "local.promo", false, 960, 540, 24).empty());
     EXPECT_TRUE(kind.frames(i, folder, "local.promo", 320, 180).empty());
     EXPECT_FALSE(KitPreview::itemVideo(i, folder, "local.promo"));

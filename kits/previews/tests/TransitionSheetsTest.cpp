@@ -367,7 +367,7 @@ class TransitionPackage : public TransitionSheets {
 };
 
 TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
-  const KitPreviewKind& kind = kitPreviewKinds().at(QStringLiteral("transition"));
+  const KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
   ASSERT_TRUE(kind.promo);
   std::vector<ClipFrame> shot = kind.promo(item("transitions/mix.json"), dir.path(), "local.t", true, 960, 540, 24);
   ASSERT_EQ(shot.size(), 96u);  // 2 × (1.2 + 0.8) s at 24 fps
@@ -386,7 +386,7 @@ TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
 }
 
 TEST_F(TransitionPackage, BadItemsGiveNoFrames) {
-  const KitPreviewKind& kind = kitPreviewKinds().at(QStringLiteral("transition"));
+  const KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
   for (const char* path : {"transitions/none.json", "transitions/broken.json", "transitions/other.json", "../mix.json"}) {
     EXPECT_TRUE(kind.promo(item(path), dir.path(), "local.t", false, 960, 540, 24).empty()) << path;
     EXPECT_TRUE(kind.frames(item(path), dir.path(), "local.t", 320, 180).empty()) << path;

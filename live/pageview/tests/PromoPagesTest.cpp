@@ -79,7 +79,7 @@ TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {
 }
 
 TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
-  const auto saved = kitPreviewKinds();
+  const KitPreviewsKept saved;
   installPagePreviewKind();
   QTemporaryDir dir;
   const QString folder = dir.path();
@@ -98,7 +98,7 @@ TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
     return i;
   };
   for (const char* path : {"pages/bad.json", "pages/missing.json", "../youtube.json"}) {
-    EXPECT_TRUE(kitPreviewKinds()["page"].promo(item(path), folder, "local.promo", false, 960, 540, 24).empty()) << path;
+    EXPECT_TRUE(kitKind("page")->previews->promo(item(path), folder, "local.promo", false, 960, 540, 24).empty()) << path;
     EXPECT_FALSE(KitPreview::itemVideo(item(path), folder, "local.promo")) << path;
   }
   const auto clip = KitPreview::itemVideo(item("pages/youtube.json"), folder, "local.promo");
@@ -118,7 +118,6 @@ TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
   EXPECT_EQ(std::tuple(stream["width"].toInt(), stream["height"].toInt()), std::tuple(320, 180));
   EXPECT_EQ(stream["r_frame_rate"].toString(), "30/1");
   EXPECT_EQ(stream["color_primaries"].toString(), "bt709");
-  kitPreviewKinds() = saved;
 }
 
 }  // namespace

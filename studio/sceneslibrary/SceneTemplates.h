@@ -60,7 +60,8 @@ struct SceneTemplateServices {
   static SceneTemplateServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames({{"source", source && typeid(*source) != typeid(SceneTemplateSource)}});
+    const SceneTemplateSource* held = source.get();
+    return unsetNames({{"source", held && typeid(*held) != typeid(SceneTemplateSource)}});
   }
 };
 

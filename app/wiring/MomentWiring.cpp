@@ -1,5 +1,6 @@
 #include "app/wiring/MomentWiring.h"
 
+#include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ItemSettingsCard.h"
 #include "app/settings/LiveSettings.h"
@@ -40,9 +41,8 @@ namespace pellavo {
 namespace {
 
 // The take that records moment requests; requests come from any thread.
-std::mutex takeLock;
-std::weak_ptr<Take>& recordingTake() {
-  static std::weak_ptr<Take> take;
+RecordingTake& momentTake() {
+  static RecordingTake take;
   return take;
 }
 
@@ -120,12 +120,7 @@ void wireMoments() {
   MomentLibrary::shared();
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   engine.onRecord = [](const MomentEngine::Event& event) {
-    std::shared_ptr<Take> take;
-    {
-      std::lock_guard guard(takeLock);
-      take = recordingTake().lock();
-    }
-    if (take) take->recordMoment(event.toJson(), event.time);
+    if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
   };
   // The side panel's moments: a click on a tile plays its moment on the program.
   registerSideSection(SideSection::moments, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
@@ -192,20 +187,7 @@ void wireMoments() {
     feeds.momentsConfig = [] { return std::optional<QJsonObject>(MomentEngine::Engine::shared().config().toJson()); };
     return feeds;
   });
-  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
-    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    {
-      std::lock_guard guard(takeLock);
-      recordingTake() = take;
-    }
-    return [detach, weak = std::weak_ptr<Take>(take)] {
-      {
-        std::lock_guard guard(takeLock);
-        if (recordingTake().lock() == weak.lock()) recordingTake().reset();
-      }
-      if (detach) detach();
-    };
-  });
+  momentTake().watch(record);
 }
 
 }  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "app/wiring/PageWiring.h"
 
+#include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/PageSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -29,9 +30,8 @@ namespace {
 
 // The take that records the page operations; the scene reports from the
 // main thread and from the compositor's.
-std::mutex pageTakeLock;
-std::weak_ptr<Take>& pageTake() {
-  static std::weak_ptr<Take> take;
+RecordingTake& pageTake() {
+  static RecordingTake take;
   return take;
 }
 
@@ -149,11 +149,7 @@ void wirePages() {
   // Their store media too, each on a page scene of its own.
   installPagePreviewKind();
   PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {
-    std::shared_ptr<Take> take;
-    {
-      std::lock_guard guard(pageTakeLock);
-      take = pageTake().lock();
-    }
+    const std::shared_ptr<Take> take = pageTake().current();
     if (!take) return;
     TakeFormat::Show show;
     show.op = op;
@@ -170,21 +166,7 @@ void wirePages() {
   registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(PageCenter::shared(), parent);
   });
-  RecordCenter& record = RecordCenter::shared();
-  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
-    std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    {
-      std::lock_guard guard(pageTakeLock);
-      pageTake() = take;
-    }
-    return [detach, weak = std::weak_ptr<Take>(take)] {
-      {
-        std::lock_guard guard(pageTakeLock);
-        if (pageTake().lock() == weak.lock()) pageTake().reset();
-      }
-      if (detach) detach();
-    };
-  });
+  pageTake().watch(RecordCenter::shared());
 }
 
 }  // namespace pellavo

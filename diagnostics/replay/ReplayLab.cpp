@@ -285,9 +285,12 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
   }
   waitUntil(seconds, t0);
 
-  Compositor::unsubscribe(QStringLiteral("lab"));
+  // The take's own subscriber stays until the take is detached, so the lab's
+  // must see every tick up to the last: stopping the compositor first means no
+  // frame reaches the take that the live record never saw.
   engine.onRecord = nullptr;
   compositor.stop();
+  Compositor::unsubscribe(QStringLiteral("lab"));
   camera->stop();
   runLoopFor(0.3);
 

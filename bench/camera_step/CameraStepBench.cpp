@@ -10,6 +10,7 @@
 //   (--cores pins the process to the first N cores it may use; the levels
 //   need the converted models of scripts/setup-models.sh)
 
+#include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
@@ -38,15 +39,6 @@ namespace {
 
 constexpr int kFps = 30;
 constexpr double kBudgetMs = 1000.0 / kFps;
-
-PixelBufferRef bufferOf(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  auto b = PixelBuffer::make(argb.width(), argb.height(), PixelFormat::bgra);
-  for (int y = 0; y < argb.height(); ++y)
-    std::memcpy(b->row(y), argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
-  b->setOpaque(true);
-  return b;
-}
 
 // A new camera picture for frame n: the fixture with a moving band, so every
 // frame is a fresh buffer with fresh content, as a live camera delivers.
@@ -121,7 +113,7 @@ int main(int argc, char** argv) {
   pinToCores(cores);
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
-  const PixelBufferRef still = bufferOf(portrait.scaled(1920, 1080));
+  const PixelBufferRef still = opaqueBufferOf(portrait.scaled(1920, 1080));
 
   std::mutex cameraLock;
   FrameStore::Frame camera;

@@ -5,6 +5,7 @@
 //
 //   framing_bench [--rounds N]   (detections need the models of scripts/setup-models.sh)
 
+#include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
 #include "studio/vertical/AutoFramer.h"
 #include "studio/vertical/BlazeFaceFinder.h"
@@ -31,15 +32,6 @@ std::vector<double> timed(int rounds, const std::function<void()>& work) {
   return ms;
 }
 
-PixelBufferRef bufferOf(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  auto b = PixelBuffer::make(argb.width(), argb.height(), PixelFormat::bgra);
-  for (int y = 0; y < argb.height(); ++y)
-    std::memcpy(b->row(y), argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
-  b->setOpaque(true);
-  return b;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +40,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
-  const PixelBufferRef frame = bufferOf(portrait.scaled(1920, 1080));
+  const PixelBufferRef frame = opaqueBufferOf(portrait.scaled(1920, 1080));
 
   BlazeFaceFinder finder;
   int found = 0;

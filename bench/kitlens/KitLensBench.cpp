@@ -4,6 +4,7 @@
 // of the reference glasses at 1080p on the kit GL device.
 //   kit_lens_bench [rounds]   (default 30)
 
+#include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
 #include "kits/lens/KitLensItem.h"
 #include "platform/MediaClock.h"
@@ -24,14 +25,6 @@
 using namespace pellavo;
 
 namespace {
-
-PixelBufferRef bufferOf(const QImage& source) {
-  const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  auto b = PixelBuffer::make(image.width(), image.height(), PixelFormat::bgra);
-  for (int y = 0; y < image.height(); ++y) std::memcpy(b->row(y), image.constScanLine(y), size_t(image.width()) * 4);
-  b->setOpaque(true);
-  return b;
-}
 
 // Times the analysis the tracker's queue runs, through the same detectors.
 std::vector<double> backgroundPasses(LensDetectors& detectors, const PixelBuffer& small, int rounds) {
@@ -58,8 +51,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no fixture portrait\n");
     return 1;
   }
-  const PixelBufferRef hd = bufferOf(portrait.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  const PixelBufferRef small = bufferOf(portrait.scaled(640, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const PixelBufferRef hd = opaqueBufferOf(portrait.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const PixelBufferRef small = opaqueBufferOf(portrait.scaled(640, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 
   const int all = int(std::thread::hardware_concurrency());
   for (int threads : {2, all}) {

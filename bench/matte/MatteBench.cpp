@@ -5,6 +5,7 @@
 //   matte_bench [--rounds N] [--only TEXT]   (the levels need the converted models of scripts/setup-models.sh)
 //   --only runs the steps whose name holds TEXT, to profile one of them.
 
+#include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
 #include "sources/matte/MatteOps.h"
@@ -56,14 +57,6 @@ void printFigures(const char* what, const Timings& t) {
   std::printf("  cpu time of all threads: p50=%.3f ms\n", percentile(t.cpu, 0.5));
 }
 
-PixelBufferRef bufferOf(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  auto b = PixelBuffer::make(argb.width(), argb.height(), PixelFormat::bgra);
-  for (int y = 0; y < argb.height(); ++y) std::memcpy(b->row(y), argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
-  b->setOpaque(true);
-  return b;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,12 +69,12 @@ int main(int argc, char** argv) {
     }
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
-  const PixelBufferRef frame = bufferOf(portrait.scaled(1920, 1080));
+  const PixelBufferRef frame = opaqueBufferOf(portrait.scaled(1920, 1080));
   QImage maskImage(455, 256, QImage::Format_ARGB32_Premultiplied);
   maskImage.fill(Qt::black);
   for (int y = 40; y < 256; ++y)
     for (int x = 150; x < 305; ++x) maskImage.setPixel(x, y, qRgb(255, 255, 255));
-  const PixelBufferRef mask = bufferOf(maskImage);
+  const PixelBufferRef mask = opaqueBufferOf(maskImage);
   const Picture camera = Picture::fromBuffer(frame);
   const Picture plate = Picture::color({0.3, 0.35, 0.4, 1}).cropped(camera.extent());
   const PictureRenderer cpu(WorkingSpace::srgb);

@@ -70,10 +70,18 @@ void record(const QJsonObject& line) {
 void noteSignal(int signo) {
   // Only async-signal-safe calls here.
   if (recordFd < 0) return;
-  char text[] = "{\"signal\":00}\n";
-  text[10] = static_cast<char>('0' + signo / 10);
-  text[11] = static_cast<char>('0' + signo % 10);
-  const ssize_t ignored = ::write(recordFd, text, sizeof text - 1);
+  // JSON numbers have no leading zero: one digit or two.
+  char one[] = "{\"signal\":0}\n";
+  char two[] = "{\"signal\":00}\n";
+  ssize_t ignored;
+  if (signo < 10) {
+    one[10] = static_cast<char>('0' + signo);
+    ignored = ::write(recordFd, one, sizeof one - 1);
+  } else {
+    two[10] = static_cast<char>('0' + signo / 10);
+    two[11] = static_cast<char>('0' + signo % 10);
+    ignored = ::write(recordFd, two, sizeof two - 1);
+  }
   (void)ignored;
 }
 

@@ -1,6 +1,6 @@
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AIModels.h"
-#include "agent/core/tests/FakeAgentFixture.h"
+#include "agent/testing/fake-agent/FakeAgentFixture.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"

@@ -125,6 +125,7 @@ struct LineRow {
   QByteArray line;
   std::vector<AgentEvent> expected;
 };
+void PrintTo(const LineRow& row, std::ostream* os) { *os << row.name; }
 
 class AgentParserLines : public ::testing::TestWithParam<LineRow> {
  protected:

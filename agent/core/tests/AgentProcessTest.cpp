@@ -1,5 +1,5 @@
 #include "agent/core/AgentProcess.h"
-#include "agent/core/tests/FakeAgentFixture.h"
+#include "agent/testing/fake-agent/FakeAgentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@ struct ToolRow {
   const char* output;      // contained in the output
   QList<int> signalsSeen;  // as the stand-in recorded them
 };
+void PrintTo(const ToolRow& row, std::ostream* os) { *os << row.name; }
 
 class RunAgentToolTest : public ::testing::TestWithParam<ToolRow> {};
 

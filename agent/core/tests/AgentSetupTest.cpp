@@ -1,5 +1,5 @@
 #include "agent/core/AgentSetup.h"
-#include "agent/core/tests/FakeAgentFixture.h"
+#include "agent/testing/fake-agent/FakeAgentFixture.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -141,26 +142,22 @@ void AgentChat::launch(const QString& prompt, const QStringList& pictures, const
   in.kitRoot = AgentCommand::studioKitRoot();
   const QStringList arguments = AgentCommand::commandLine(in);
 
-  int input[2], output[2], errors[2];
-  bool piped = ::pipe2(input, O_CLOEXEC) == 0;
-  piped = piped && ::pipe2(output, O_CLOEXEC) == 0;
-  piped = piped && ::pipe2(errors, O_CLOEXEC) == 0;
+  int input[2] = {-1, -1}, output[2] = {-1, -1}, errors[2] = {-1, -1};
+  const bool piped = ::pipe2(input, O_CLOEXEC) == 0 && ::pipe2(output, O_CLOEXEC) == 0 && ::pipe2(errors, O_CLOEXEC) == 0;
+  const int pipeError = errno;
   Result<std::shared_ptr<ProcessBox>> started =
       piped ? spawnProcess(install.path, arguments, AgentSetup::environment(path), workFolder(),
                            {input[0], output[1], errors[1]})
-            : Result<std::shared_ptr<ProcessBox>>(makeFailure(QString::fromLocal8Bit(std::strerror(errno))));
-  if (piped) {
-    ::close(input[0]);
-    ::close(output[1]);
-    ::close(errors[1]);
-  }
+            : Result<std::shared_ptr<ProcessBox>>(makeFailure(QString::fromLocal8Bit(std::strerror(pipeError))));
+  // The child's ends belong to the child now; ours stay only for a started child.
+  const auto closeAll = [](std::initializer_list<int> fds) {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  };
+  closeAll({input[0], output[1], errors[1]});
   resumed_ = session_.has_value();
   if (!started.ok()) {
-    if (piped) {
-      ::close(input[1]);
-      ::close(output[0]);
-      ::close(errors[0]);
-    }
+    closeAll({input[1], output[0], errors[0]});
     run_.reset();
     phase_ = Phase::idle;
     appendEntry(Entry::Kind::error,

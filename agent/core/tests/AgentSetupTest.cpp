@@ -14,6 +14,20 @@
 namespace pellavo {
 namespace {
 
+// Sets a variable for a scope and puts the old value back.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)) { qputenv(name, value); }
+  ~EnvironmentVariable() {
+    if (old_.isNull()) qunsetenv(name_);
+    else qputenv(name_, old_);
+  }
+
+ private:
+  const char* name_;
+  QByteArray old_;
+};
+
 // Each test gets an empty home: agents are found only where it puts them.
 class AgentSetupTest : public ::testing::Test {
  protected:
@@ -220,6 +234,9 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
   opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(tools.path()) + ":" + oldPath);
+  // Scripts are written to the temporary folder: a private one, so that two
+  // runs of this test at once do not overwrite each other's.
+  const EnvironmentVariable tmp("TMPDIR", QFile::encodeName(tools.path()));
 
   const QString odd = home(QStringLiteral("it's here/bin"));
   test::linkFakeAgent(odd, QStringLiteral("claude"));

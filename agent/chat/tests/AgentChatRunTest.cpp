@@ -198,6 +198,21 @@ TEST_F(ChatRunTest, AnAgentThatCannotStart) {
   EXPECT_TRUE(QFile::exists(chat_->historyFile()));
 }
 
+TEST_F(ChatRunTest, AnAgentThatLeavesItsInputUnreadDoesNotBreakTheStudio) {
+  // More than a pipe holds, to a child that exits without reading: the write
+  // fails with a broken pipe, which must not end this process.
+  qputenv("FAKE_AGENT_SKIP_STDIN", "1");
+  scriptIs({{{QStringLiteral("exit"), 0}}});
+  chat_->send(QString(1 << 20, QLatin1Char('x')), claude_, QString());
+  ASSERT_TRUE(turnEnds());
+  qunsetenv("FAKE_AGENT_SKIP_STDIN");
+  EXPECT_EQ(count(Entry::Kind::error), 0);
+  scriptIs({out(claudeInit(QStringLiteral("after")))});
+  chat_->send(QStringLiteral("still here"), claude_, QString());
+  ASSERT_TRUE(turnEnds());
+  EXPECT_EQ(chat_->session(), QStringLiteral("after"));
+}
+
 TEST_F(ChatRunTest, SendingWhileATurnRunsDoesNothing) {
   scriptIs({{{QStringLiteral("sleepMs"), 300}}});
   chat_->send(QStringLiteral("first"), claude_, QString());

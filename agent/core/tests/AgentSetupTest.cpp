@@ -1,5 +1,6 @@
 #include "agent/core/AgentSetup.h"
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -293,6 +294,24 @@ TEST(AgentInstall, Commands) {
   EXPECT_TRUE(codex->startsWith(QStringLiteral("if command -v npm >/dev/null 2>&1; then npm install -g @openai/codex; else echo '")));
   EXPECT_FALSE(codex->contains(QStringLiteral("brew")));
   EXPECT_EQ(shellQuoted(QStringLiteral("a'b")), QStringLiteral("'a'\\''b'"));
+  // The address is a setting; only https is fetched and run.
+  Defaults& d = Defaults::shared();
+  (void)d.set(QStringLiteral("ai.claude.installURL"), QStringLiteral("http://example.com/install.sh"));
+  EXPECT_EQ(agentInstallCommand(AgentKind::claude), std::nullopt);
+  (void)d.set(QStringLiteral("ai.claude.installURL"), QStringLiteral("https://example.com/install.sh; rm -rf ~"));
+  EXPECT_EQ(agentInstallCommand(AgentKind::claude), std::nullopt);
+  // An address the shell would split reaches curl as one word.
+  (void)d.set(QStringLiteral("ai.claude.installURL"), QStringLiteral("https://example.com/a'b;c.sh"));
+  const std::optional<QString> odd = agentInstallCommand(AgentKind::claude);
+  ASSERT_TRUE(odd);
+  const QString word = odd->mid(11, odd->size() - 11 - 7);
+  QProcess sh;
+  sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + word});
+  ASSERT_TRUE(sh.waitForFinished(30000));
+  const QString words = QString::fromUtf8(sh.readAllStandardOutput());
+  EXPECT_EQ(words.count(QLatin1Char('|')), 1) << words.toStdString();
+  EXPECT_TRUE(words.startsWith(QStringLiteral("https://example.com/a"))) << words.toStdString();
+  d.remove(QStringLiteral("ai.claude.installURL"));
 }
 
 }  // namespace

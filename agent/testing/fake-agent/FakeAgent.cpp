@@ -8,8 +8,8 @@
 //                                     (FAKE_AGENT_MCP_FAIL: that text on stderr, exit 1;
 //                                     FAKE_AGENT_MCP_DELAY_MS: waits first)
 //   anything else                     a turn: standard input is read to its end for a
-//                                     chat turn ("-p" or "exec"), then FAKE_AGENT_SCRIPT
-//                                     is replayed
+//                                     chat turn ("-p" or "exec"; not with
+//                                     FAKE_AGENT_SKIP_STDIN), then FAKE_AGENT_SCRIPT is replayed
 //
 // FAKE_AGENT_RECORD names a file that gets one JSON line per start (arguments,
 // working folder, environment, standard input), one per signal received and
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     return registerServer(claude, args);
   }
   const bool turn = !args.isEmpty() && args[0] == (claude ? QLatin1String("-p") : QLatin1String("exec"));
-  const QByteArray input = turn ? readAllStdin() : QByteArray();
+  const QByteArray input = turn && env("FAKE_AGENT_SKIP_STDIN").isEmpty() ? readAllStdin() : QByteArray();
   QJsonObject environment;
   for (char** e = environ; *e; ++e) {
     const QString entry = QString::fromLocal8Bit(*e);

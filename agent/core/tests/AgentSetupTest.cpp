@@ -278,6 +278,8 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
 TEST_F(AgentSetupTest, WithoutATerminalOnlyTheLogSaysSo) {
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", "/nonexistent");
+  QTemporaryDir tmp;
+  const EnvironmentVariable privateTmp("TMPDIR", QFile::encodeName(tmp.path()));
   test::LogCapture log;
   openInTerminal(QStringLiteral("true"), QStringLiteral("nothing"));
   qputenv("PATH", oldPath);

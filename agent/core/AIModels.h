@@ -1,0 +1,81 @@
+#pragma once
+// The models each agent offers with their reasoning efforts, their labels,
+// and the user's choice of model and effort per agent.
+
+#include "agent/core/AgentKind.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+namespace AIModels {
+
+struct Model {
+  QString id;
+  QString title;
+  QString detail;
+  QStringList efforts;
+  bool operator==(const Model&) const = default;
+};
+
+struct Choice {
+  std::optional<QString> model;
+  std::optional<QString> effort;
+  bool operator==(const Choice&) const = default;
+};
+
+const QStringList& knownEfforts();
+
+std::vector<Model> models(AgentKind agent);
+// Read from the agent's cache once per process.
+const std::vector<Model>& codexModels();
+// The cache file's models, listed and in priority order.
+std::vector<Model> codexModelsFrom(const QByteArray& cacheFile);
+std::optional<Model> parseCodexModel(const QJsonObject& entry);
+
+QString effortLabel(const QString& effort);
+QString effortNote(const QString& effort);
+std::optional<QString> seenModel(AgentKind agent);
+QString claudeModelLabel(AgentKind agent, const QString& model);
+QString agentModelTitle(AgentKind agent);
+QString choiceLabel(AgentKind agent, const std::optional<QString>& model, const std::optional<QString>& effort,
+                    const QString& unsetEffort);
+
+}  // namespace AIModels
+
+// The choices of one context ("aichat" for the chat, "shorts" for the shorts
+// engine), kept in the user defaults. Main thread.
+class AIChoiceStore : public QObject {
+  Q_OBJECT
+
+ public:
+  static AIChoiceStore& chat();
+  static AIChoiceStore& shorts();
+
+  explicit AIChoiceStore(QString context, QObject* parent = nullptr);
+
+  const QString& context() const { return context_; }
+  AIModels::Choice currentChoice(AgentKind agent) const;
+  void setModel(const std::optional<QString>& model, AgentKind agent);
+  void setEffort(const std::optional<QString>& effort, AgentKind agent);
+  QStringList availableEfforts(AgentKind agent) const;
+
+ signals:
+  void choicesChanged();
+
+ private:
+  void persist(AgentKind agent);
+
+  QString context_;
+  std::map<AgentKind, AIModels::Choice> choices_;
+};
+
+}  // namespace pellavo

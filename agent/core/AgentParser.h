@@ -1,0 +1,54 @@
+#pragma once
+// Turns an agent's standard output (JSON lines: claude's stream format or
+// codex's exec events) into events. One parser per run, on the one thread
+// that reads that run's output. Pictures in tool results are written to the
+// images folder; claude's answering model is kept in the user defaults.
+
+#include "agent/core/AgentEvent.h"
+#include "agent/core/AgentKind.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellavo {
+
+class AgentParser {
+ public:
+  AgentParser(AgentKind kind, QString imagesFolder);
+
+  std::vector<AgentEvent> feed(const QByteArray& chunk);
+  std::vector<AgentEvent> finish();
+  std::vector<AgentEvent> parseLine(const QByteArray& line);
+
+  // Longest result text kept for a step; longer ones are cut and marked.
+  static constexpr qsizetype kDetailLimit = 1500;
+  // Bytes a line may grow to without a line feed before it is dropped: a
+  // stream that never ends its line must not grow the buffer without bound.
+  static constexpr qsizetype kLineLimit = 64 * 1024 * 1024;
+
+  std::pair<QString, QStringList> resultContent(const QJsonValue& content) const;
+  static std::optional<QString> toolArgument(const QString& tool, const QJsonValue& input);
+  static std::optional<QString> localizedText(const QJsonValue& value);
+  // Whether the first (model, usage) entry wrote fewer output tokens than the second.
+  static bool usage(const std::pair<QString, QJsonValue>& a, const std::pair<QString, QJsonValue>& b);
+
+ private:
+  std::vector<AgentEvent> parseClaudeLine(const QString& type, const QJsonObject& line);
+  std::vector<AgentEvent> parseCodexLine(const QString& type, const QJsonObject& line);
+  std::optional<AgentEvent> toolResult(const QJsonObject& block) const;
+  std::vector<AgentEvent> codexItem(const QJsonObject& item, bool completed) const;
+
+  AgentKind kind_;
+  QString images_;
+  QByteArray buffer_;
+  bool skipping_ = false;  // inside an overlong line, until its line feed
+};
+
+}  // namespace pellavo

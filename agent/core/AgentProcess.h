@@ -1,0 +1,95 @@
+#pragma once
+// Child processes of the outside agents: started with an argument vector
+// (never through a shell), held by a pidfd so that a late signal can never
+// reach a recycled process id, and run to completion with a time limit.
+
+#include "support/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace pellavo {
+
+using AgentEnvironment = std::map<QString, QString>;
+
+// A started child. Any thread may signal it; one owner waits for it.
+class ProcessBox {
+ public:
+  ProcessBox(pid_t pid, int pidfd);
+  ~ProcessBox();
+  ProcessBox(const ProcessBox&) = delete;
+  ProcessBox& operator=(const ProcessBox&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Readable (for poll) once the child has exited.
+  int pidfd() const { return pidfd_; }
+  bool isRunning() const;
+  // False once the child has exited or been reaped: the signal reached nobody.
+  bool signal(int signo);
+  // Blocks until the child has exited and reaps it; repeated calls give the
+  // same status: the exit status, or the signal number that ended it.
+  int wait();
+
+ private:
+  const pid_t pid_;
+  const int pidfd_;
+  std::mutex lock_;
+  std::optional<int> status_;
+  std::atomic<bool> reaped_{false};
+};
+
+// The descriptors a child gets as its standard input, output and error; -1
+// gives it the null device. The descriptors are the caller's and stay open.
+struct ChildStdio {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Starts `program` with `arguments`, in `folder`, with `environment` (none:
+// the studio's own). The failure's message is the launch error's description.
+Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const QStringList& arguments,
+                                                 const std::optional<AgentEnvironment>& environment,
+                                                 const QString& folder, ChildStdio stdio);
+
+struct ToolResult {
+  int status = -1;
+  QString output;
+};
+
+// A child that ignores the terminate request at the time limit is killed this
+// long after it; without it one stuck probe would hold the scan forever.
+inline constexpr double kToolKillGrace = 5.0;
+
+// Runs a tool to its end: standard input from the null device, standard
+// output and error interleaved on one pipe, the home folder as working folder.
+// Past `limit` seconds it is asked once to terminate. Blocks: background only.
+// A launch failure gives status -1 and the error's description at once.
+ToolResult runAgentTool(const QString& path, const QStringList& arguments,
+                        const std::optional<AgentEnvironment>& environment, double limit);
+
+// The PATH of the user's login shell, or empty.
+QString loginShellPath();
+// Where the agents' executables are looked for, in order, without duplicates.
+QStringList agentSearchFolders(bool includeLoginShell);
+// The folders with the login shell's PATH given (tests pass their own).
+QStringList agentSearchFoldersWith(const QString& loginPath);
+// The environment of every agent child: the studio's own, cleaned of the
+// variables that would make an agent think it runs inside another one.
+AgentEnvironment agentChildEnvironment(const QString& searchPath);
+AgentEnvironment currentEnvironment();
+
+// The user's home folder, and the login shell the probe uses.
+QString userHome();
+QString loginShell();
+bool isExecutableFile(const QString& path);
+
+}  // namespace pellavo

@@ -1,0 +1,88 @@
+#pragma once
+// Which outside agents are installed, where, in which version, whether the
+// user is signed in to each and whether the studio is registered as their
+// tool server; registering, and the agents' own install and sign-in in a
+// terminal window.
+
+#include "agent/core/AgentKind.h"
+#include "agent/core/AgentProcess.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+struct AgentInstall {
+  AgentKind kind = AgentKind::claude;
+  QString path;
+  std::optional<QString> version;
+  std::optional<bool> signedIn;
+  bool registered = false;
+  bool operator==(const AgentInstall&) const = default;
+};
+
+struct AgentScan {
+  std::vector<AgentInstall> installs;
+  QString path;
+};
+
+class AgentSetup : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Phase { checking, done };
+
+  static AgentSetup& shared();
+  explicit AgentSetup(QObject* parent = nullptr);
+
+  Phase phase() const { return phase_; }
+  const std::vector<AgentInstall>& installs() const { return installs_; }
+  const QString& path() const { return path_; }
+  std::optional<AgentKind> registering() const { return registering_; }
+  const std::optional<QString>& problem() const { return problem_; }
+  bool scanning() const { return scanning_; }
+
+  void startScan();
+  std::optional<AgentInstall> findInstall(AgentKind kind) const;
+  void registerServer(AgentKind kind);
+  void openLogin(AgentKind kind);
+  void clearProblem();
+
+  // Blocking: background only.
+  static AgentScan scan();
+  static AgentEnvironment environment(const QString& searchPath) { return agentChildEnvironment(searchPath); }
+
+ signals:
+  void changed();
+
+ private:
+  void applyScan(AgentScan result);
+
+  Phase phase_ = Phase::checking;
+  std::vector<AgentInstall> installs_;
+  QString path_;
+  std::optional<AgentKind> registering_;
+  std::optional<QString> problem_;
+  bool scanning_ = false;
+};
+
+std::optional<QString> parseAgentVersion(const QString& output);
+std::optional<bool> agentSignedIn(AgentKind kind, const QString& path, const AgentEnvironment& environment);
+bool isAgentServerRegistered(AgentKind kind);
+// The studio's own executable, which the agents start with "--mcp".
+QString toolServerExecutable();
+// Single quotes around the text, each single quote inside written as '\''.
+QString shellQuoted(const QString& text);
+void agentInstallScript(AgentKind kind);
+// The command of the install script, or none when the address setting is unsafe.
+std::optional<QString> agentInstallCommand(AgentKind kind);
+// Writes a script that runs `command` and opens it in a terminal window.
+void openInTerminal(const QString& command, const QString& name);
+// The folder of those scripts.
+QString terminalScriptFolder();
+
+}  // namespace pellavo

@@ -1,0 +1,235 @@
+// A stand-in for the outside coding agents in tests. It answers as `claude`
+// or `codex` by the name it was started under (a link named after the agent),
+// or by FAKE_AGENT_KIND.
+//
+//   --version                         prints FAKE_AGENT_VERSION (or a default)
+//   auth status / login status        prints FAKE_AGENT_STATUS, exits FAKE_AGENT_STATUS_EXIT
+//   mcp add [--scope user] NAME -- …  writes the agent's registration file under HOME
+//                                     (FAKE_AGENT_MCP_FAIL: that text on stderr, exit 1;
+//                                     FAKE_AGENT_MCP_DELAY_MS: waits first)
+//   anything else                     a turn: standard input is read to its end for a
+//                                     chat turn ("-p" or "exec"; not with
+//                                     FAKE_AGENT_SKIP_STDIN), then FAKE_AGENT_SCRIPT is replayed
+//
+// FAKE_AGENT_RECORD names a file that gets one JSON line per start (arguments,
+// working folder, environment, standard input), one per signal received and
+// one when the replay has ended.
+//
+// Script steps, one JSON object per line:
+//   {"out": text or object}  a line on standard output (objects written compactly)
+//   {"raw": text}            bytes on standard output without a line feed
+//   {"err": text}            a line on standard error
+//   {"sleepMs": n}           waits, signals or not
+//   {"ignore": ["INT", "TERM"]}  records those signals instead of dying of them
+//   {"hang": true}           waits for ever
+//   {"exit": n}              ends with that status
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+extern char** environ;
+
+namespace {
+
+int recordFd = -1;
+
+void writeAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= n;
+  }
+}
+
+void record(const QJsonObject& line) {
+  if (recordFd >= 0) writeAll(recordFd, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void noteSignal(int signo) {
+  // Only async-signal-safe calls here.
+  if (recordFd < 0) return;
+  // JSON numbers have no leading zero: one digit or two.
+  char one[] = "{\"signal\":0}\n";
+  char two[] = "{\"signal\":00}\n";
+  ssize_t ignored;
+  if (signo < 10) {
+    one[10] = static_cast<char>('0' + signo);
+    ignored = ::write(recordFd, one, sizeof one - 1);
+  } else {
+    two[10] = static_cast<char>('0' + signo / 10);
+    two[11] = static_cast<char>('0' + signo % 10);
+    ignored = ::write(recordFd, two, sizeof two - 1);
+  }
+  (void)ignored;
+}
+
+void recordAndDie(int signo) {
+  noteSignal(signo);
+  ::signal(signo, SIG_DFL);
+  ::raise(signo);
+}
+
+void sleepMs(qint64 ms) {
+  timespec left{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+QByteArray readAllStdin() {
+  QByteArray all;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) all.append(buffer, n);
+    else if (n < 0 && errno == EINTR) continue;
+    else break;
+  }
+  return all;
+}
+
+QString env(const char* name, const char* fallback = "") {
+  const QByteArray v = qgetenv(name);
+  return v.isNull() ? QString::fromUtf8(fallback) : QString::fromLocal8Bit(v);
+}
+
+int registerServer(bool claude, const QStringList& args) {
+  if (const QString delay = env("FAKE_AGENT_MCP_DELAY_MS"); !delay.isEmpty()) sleepMs(delay.toLongLong());
+  if (const QString fail = env("FAKE_AGENT_MCP_FAIL"); !fail.isEmpty()) {
+    writeAll(STDERR_FILENO, fail.toUtf8() + '\n');
+    return 1;
+  }
+  const qsizetype dash = args.indexOf(QStringLiteral("--"));
+  if (dash < 1 || dash + 1 >= args.size()) return 2;
+  const QString name = args[dash - 1];
+  const QStringList command = args.mid(dash + 1);
+  if (claude) {
+    QFile file(QDir::homePath() + QStringLiteral("/.claude.json"));
+    QJsonObject top;
+    if (file.open(QIODevice::ReadOnly)) top = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject servers = top.value(QStringLiteral("mcpServers")).toObject();
+    servers[name] = QJsonObject{{QStringLiteral("type"), QStringLiteral("stdio")},
+                                {QStringLiteral("command"), command.first()},
+                                {QStringLiteral("args"), QJsonArray::fromStringList(command.mid(1))}};
+    top[QStringLiteral("mcpServers")] = servers;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    file.write(QJsonDocument(top).toJson());
+  } else {
+    const QString codexHome = env("CODEX_HOME");
+    const QString dir = codexHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.codex") : codexHome;
+    QDir().mkpath(dir);
+    QFile file(dir + QStringLiteral("/config.toml"));
+    if (!file.open(QIODevice::Append)) return 1;
+    QStringList quoted;
+    for (const QString& a : command.mid(1)) quoted << QLatin1Char('"') + a + QLatin1Char('"');
+    file.write(QStringLiteral("\n[mcp_servers.%1]\ncommand = \"%2\"\nargs = [%3]\n")
+                   .arg(name, command.first(), quoted.join(QStringLiteral(", ")))
+                   .toUtf8());
+  }
+  writeAll(STDOUT_FILENO, QByteArray("Added stdio MCP server ") + name.toUtf8() + '\n');
+  return 0;
+}
+
+int replay(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  for (const QByteArray& line : lines) {
+    const QJsonObject step = QJsonDocument::fromJson(line).object();
+    if (step.isEmpty()) continue;
+    if (step.contains(QStringLiteral("out"))) {
+      const QJsonValue out = step.value(QStringLiteral("out"));
+      writeAll(STDOUT_FILENO, (out.isObject() ? QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact)
+                                              : out.toString().toUtf8()) +
+                                  '\n');
+    } else if (step.contains(QStringLiteral("raw"))) {
+      writeAll(STDOUT_FILENO, step.value(QStringLiteral("raw")).toString().toUtf8());
+    } else if (step.contains(QStringLiteral("err"))) {
+      writeAll(STDERR_FILENO, step.value(QStringLiteral("err")).toString().toUtf8() + '\n');
+    } else if (step.contains(QStringLiteral("sleepMs"))) {
+      sleepMs(step.value(QStringLiteral("sleepMs")).toInteger());
+    } else if (step.contains(QStringLiteral("ignore"))) {
+      for (const QJsonValue& name : step.value(QStringLiteral("ignore")).toArray()) {
+        const int signo = name.toString() == QLatin1String("INT") ? SIGINT : SIGTERM;
+        struct sigaction action {};
+        action.sa_handler = noteSignal;
+        ::sigaction(signo, &action, nullptr);
+      }
+    } else if (step.contains(QStringLiteral("hang"))) {
+      for (;;) ::pause();
+    } else if (step.contains(QStringLiteral("exit"))) {
+      record({{QStringLiteral("end"), true}});
+      return step.value(QStringLiteral("exit")).toInt();
+    }
+  }
+  record({{QStringLiteral("end"), true}});
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const QString path = env("FAKE_AGENT_RECORD"); !path.isEmpty())
+    recordFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  for (int signo : {SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    action.sa_handler = recordAndDie;
+    ::sigaction(signo, &action, nullptr);
+  }
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromUtf8(argv[i]);
+  QString kind = env("FAKE_AGENT_KIND");
+  if (kind.isEmpty()) kind = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+  const bool claude = kind != QLatin1String("codex");
+
+  if (args == QStringList{QStringLiteral("--version")}) {
+    writeAll(STDOUT_FILENO, env("FAKE_AGENT_VERSION", claude ? "2.1.3 (Claude Code)" : "codex-cli 0.46.0").toUtf8() + '\n');
+    return 0;
+  }
+  if (args == QStringList{claude ? QStringLiteral("auth") : QStringLiteral("login"), QStringLiteral("status")}) {
+    writeAll(STDOUT_FILENO,
+             env("FAKE_AGENT_STATUS", claude ? "{\"loggedIn\": true, \"authMethod\": \"claude.ai\"}" : "Logged in using ChatGPT")
+                     .toUtf8() +
+                 '\n');
+    return env("FAKE_AGENT_STATUS_EXIT", "0").toInt();
+  }
+  if (args.size() >= 2 && args[0] == QLatin1String("mcp") && args[1] == QLatin1String("add")) {
+    record({{QStringLiteral("args"), QJsonArray::fromStringList(args)}});
+    return registerServer(claude, args);
+  }
+  const bool turn = !args.isEmpty() && args[0] == (claude ? QLatin1String("-p") : QLatin1String("exec"));
+  const QByteArray input = turn && env("FAKE_AGENT_SKIP_STDIN").isEmpty() ? readAllStdin() : QByteArray();
+  QJsonObject environment;
+  for (char** e = environ; *e; ++e) {
+    const QString entry = QString::fromLocal8Bit(*e);
+    const qsizetype eq = entry.indexOf(QLatin1Char('='));
+    if (eq > 0) environment[entry.left(eq)] = entry.mid(eq + 1);
+  }
+  record({{QStringLiteral("args"), QJsonArray::fromStringList(args)},
+          {QStringLiteral("cwd"), QDir::currentPath()},
+          {QStringLiteral("env"), environment},
+          {QStringLiteral("stdin"), QString::fromUtf8(input)}});
+  return replay(env("FAKE_AGENT_SCRIPT"));
+}

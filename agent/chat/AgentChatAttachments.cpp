@@ -137,8 +137,11 @@ std::optional<AgentChat::Attachment> AgentChat::prepareAttachment(const QString&
 
 void AgentChat::finishPreparing(const std::optional<Attachment>& result, const QString& file) {
   --preparing_;
-  if (!result) notice_ = localized("Eklenemedi: %@", QFileInfo(file).fileName());
-  else pending_.push_back(*result);
+  if (!result) {
+    notice_ = localized("Eklenemedi: %@", QFileInfo(file).fileName());
+  } else {
+    pending_.push_back(*result);
+  }
   emit changed();
 }
 

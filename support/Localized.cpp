@@ -39,9 +39,11 @@ struct LanguageState {
   QSet<QString> withoutEnglish;
 };
 
+// Never destroyed: settings are written at exit, after static destructors
+// have run, and a failed write asks for its message here.
 LanguageState& state() {
-  static LanguageState s;
-  return s;
+  static LanguageState* s = new LanguageState;
+  return *s;
 }
 
 // Set while this thread holds the lock to work out the language or to read the

@@ -46,6 +46,8 @@ class AccountFixture : public ::testing::Test {
   AccountSettings settings() {
     AccountSettings s;
     s.base = service.base();
+    // These tests follow the sign-in onto disk; the stand-in stands for the real service.
+    s.keptBase = service.base();
     s.website = QUrl(QStringLiteral("https://pellavo.example"));
     s.appVersion = QStringLiteral("1.4.0");
     s.appBuild = QStringLiteral("212");

@@ -111,8 +111,13 @@ AccountCenter::~AccountCenter() {
 }
 
 bool AccountCenter::transient() const {
-  const QUrl kept = settings_.keptBase.value_or(kDefaultBase);
-  return base_.adjusted(QUrl::StripTrailingSlash) != kept.adjusted(QUrl::StripTrailingSlash);
+  const auto plain = [](const QUrl& url) {
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80)) + path;
+  };
+  return plain(base_) != plain(settings_.keptBase.value_or(kDefaultBase));
 }
 
 Defaults& AccountCenter::defaults() const { return settings_.defaults ? *settings_.defaults : Defaults::shared(); }

@@ -63,7 +63,12 @@ class AccountFixture : public ::testing::Test {
     return s;
   }
 
-  std::unique_ptr<AccountCenter> make(AccountSettings s) { return std::make_unique<AccountCenter>(std::move(s)); }
+  // A test that moves the base keeps following the sign-in onto disk, unless
+  // it cleared keptBase to see the transient form.
+  std::unique_ptr<AccountCenter> make(AccountSettings s) {
+    if (s.keptBase) s.keptBase = s.base;
+    return std::make_unique<AccountCenter>(std::move(s));
+  }
   std::unique_ptr<AccountCenter> make() { return make(settings()); }
 
   // A stored login as a previous run left it.

@@ -21,6 +21,7 @@
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/SettingsWiring.h"
 #include "app/wiring/ShellWiring.h"
+#include "app/wiring/StoreWiring.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
@@ -99,6 +100,8 @@ void wireStudioViews(bool guests) {
   // The local control API for scripts and tools on this machine.
   wireControl(guests);
   wireSettings();
+  // The kit store: the start task's hand-over, the editor's effects library and the kit lists' creators.
+  wireStore();
   // The editor's layer panels and what its canvas shows of the chat.
   installEditorPanels();
   // The go-live window's desk and plan parts.

@@ -194,6 +194,20 @@ QCoro::Task<> StoreCenter::loadCatalogue() {
   if (signedIn()) co_await loadMine();
 }
 
+QCoro::Task<std::optional<std::vector<StoreCenter::Item>>> StoreCenter::listKind(QString kind, int limit) {
+  QPointer<StoreCenter> self(this);
+  // Named: GCC mishandles a braced list inside the co_await expression.
+  QList<QPair<QString, QString>> query;
+  query.append({QStringLiteral("limit"), QString::number(limit)});
+  query.append({QStringLiteral("kind"), kind});
+  auto reply = co_await account().send(kGet, QStringLiteral("/v1/store/items"), query, std::nullopt, std::nullopt,
+                                       kRequestSeconds);
+  if (!self || !reply) co_return std::nullopt;
+  auto list = store::readListReply(reply->body);
+  if (!list) co_return std::nullopt;
+  co_return std::move(list->items);
+}
+
 QCoro::Task<> StoreCenter::loadMine() {
   QPointer<StoreCenter> self(this);
   auto reply = co_await account().send(kGet, QStringLiteral("/v1/store/mine"), {}, std::nullopt, std::nullopt,

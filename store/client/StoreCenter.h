@@ -97,6 +97,9 @@ class StoreCenter : public QObject {
 
   // --- Refreshes, one at a time; every call is served by one that started after it.
   QCoro::Task<> sync();
+  // One list of a kind, outside the filters (the editor's effects library);
+  // none when the request failed or the reply does not read.
+  QCoro::Task<std::optional<std::vector<Item>>> listKind(QString kind, int limit);
 
   // --- Creators of installed store kits, by source id "store." + item id.
   std::optional<Creator> creatorForSource(const QString& source);

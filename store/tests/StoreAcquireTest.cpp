@@ -181,6 +181,24 @@ TEST_F(StoreAcquireTest, AnArchiveNamingAPathOutsideItsFolderWritesNothingOutsid
   for (const QString& f : rootFiles()) EXPECT_FALSE(f.contains("evil")) << f.toStdString();
 }
 
+TEST_F(StoreAcquireTest, APackageBeyondTheArchiveLimitIsCutOffAndNotInstalled) {
+  const QString id = listTransition("Dev");
+  signIn();
+  StoreCenter& s = makeStore();
+  testing::StandInReply huge{200, QByteArray(KitArchive::kMaxArchiveBytes + 1, 'x')};
+  huge.contentType = "application/zip";
+  service.packageReplies.insert(id, huge);
+  LogCapture log;
+  finish(s.acquireItem(listed(id)));
+  EXPECT_EQ(s.problems().value(id), "Paket kurulamadı.");
+  EXPECT_TRUE(log.contains("[mağaza] kurulamadı: "));
+  EXPECT_EQ(s.installed().count(id), 0u);
+  // Up to the limit a package is taken whole (here it is not a zip, which the install says).
+  service.packageReplies.insert(id, {200, QByteArray(9 * 1024 * 1024, 'x')});
+  finish(s.acquireItem(listed(id)));
+  EXPECT_EQ(s.problems().value(id), "İnen paket mağazadakiyle aynı değil; kurulmadı.");
+}
+
 TEST_F(StoreAcquireTest, AnUpdateReplacesChangedLibraryItemsButNeverAScene) {
   const std::map<QString, QByteArray> v1{{"moments/parla.json", R"({"title":"Parla"})"},
                                          {"scenes/sahne.json", R"({"layers":[]})"}};

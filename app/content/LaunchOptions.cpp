@@ -503,7 +503,11 @@ void runKickChatCheck(LaunchActions& actions) {
 }
 
 void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchActions& actions) {
-  if (o.isEmpty()) return;
+  // Ordinary use has no options; the store's hand-over is then all there is to do.
+  if (o.isEmpty()) {
+    if (LaunchActions::Store* store = actions.store()) store->attach(sw);
+    return;
+  }
   std::make_shared<LaunchRows>(o, sw, actions)->run();
 }
 

@@ -46,7 +46,10 @@ class StudioTransitionKitLink final : public TransitionKitLink {
   void remove(const QString& id) override { TransitionLibrary::shared().remove(id); }
   // A store kit's creator, as its package on this computer records it.
   std::optional<StoreCreator> creator(const QString& origin) const override {
-    const auto creator = StoreCenter::shared().creatorForSource(origin);
+    StoreCenter& store = StoreCenter::shared();
+    // The pane may be drawn before the store's first refresh has read its packages.
+    if (origin.startsWith(QLatin1String("store.")) && store.installed().empty()) store.rebuildInstalled();
+    const auto creator = store.creatorForSource(origin);
     if (!creator) return std::nullopt;
     return StoreCreator{creator->displayName(), creator->official.value_or(false)};
   }

@@ -4,6 +4,7 @@
 // signed in through the real browser road, recording kit library ports and
 // a switcher on fakes.
 
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 #include "live/account/AccountCenter.h"
@@ -57,8 +58,7 @@ class StoreFixture : public SwitcherTest {
     qputenv("PELLAVO_KIT_ROOT", root().toLocal8Bit());
     KitLibraryServices& s = KitLibraryServices::shared();
     s = KitLibraryServices{};
-    for (const char* kind : {"moment", "transition", "look", "lens", "background", "page", "interaction", "chat", "alert"})
-      s.ports[kind] = ports[kind].port();
+    for (const KitKind& kind : kitKinds()) s.ports[kind.id] = ports[kind.id].port();
     s.raiseRevision = [this] { ++revisions; };
     s.readScene = [this](const QString&, const QString& path, const QStringList&,
                          const std::optional<QString>&) -> Result<KitLibraryServices::SceneRead> {

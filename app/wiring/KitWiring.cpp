@@ -23,7 +23,7 @@
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
 #include "kits/transition/TransitionLibrary.h"
-#include "store/client/StoreCenter.h"
+#include "app/wiring/StoreWiring.h"
 #include "studio/compositor/lab/LabBackgrounds.h"
 
 namespace pellavo {
@@ -46,10 +46,7 @@ class StudioTransitionKitLink final : public TransitionKitLink {
   void remove(const QString& id) override { TransitionLibrary::shared().remove(id); }
   // A store kit's creator, as its package on this computer records it.
   std::optional<StoreCreator> creator(const QString& origin) const override {
-    StoreCenter& store = StoreCenter::shared();
-    // The pane may be drawn before the store's first refresh has read its packages.
-    if (origin.startsWith(QLatin1String("store.")) && store.installed().empty()) store.rebuildInstalled();
-    const auto creator = store.creatorForSource(origin);
+    const auto creator = storeCreatorOf(origin);
     if (!creator) return std::nullopt;
     return StoreCreator{creator->displayName(), creator->official.value_or(false)};
   }

@@ -113,17 +113,26 @@ class StudioLaunchStore final : public LaunchActions::Store {
   bool synced_ = false;
 };
 
-bool fromStore(const QString& origin) { return StoreCenter::shared().creatorForSource(origin).has_value(); }
-
 }  // namespace
+
+std::optional<store::Creator> storeCreatorOf(const QString& origin) {
+  if (!origin.startsWith(QLatin1String("store."))) return std::nullopt;
+  StoreCenter& store = StoreCenter::shared();
+  // A list may be drawn before the store's first refresh has read its packages.
+  if (store.installed().empty()) store.rebuildPackages();
+  return store.creatorForSource(origin);
+}
 
 void wireStore() {
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
+}
+
+void wireStoreCreators() {
   // The moment lists name a store moment's creator when removing it.
   MomentsSection::storeCreatorKnown() = [](const QString& momentID) {
     const auto entry = MomentLibrary::shared().entry(momentID);
-    return entry && fromStore(entry->origin.package);
+    return entry && storeCreatorOf(entry->origin.package).has_value();
   };
 }
 

@@ -90,6 +90,8 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
   };
   wireGuests();
   wireCaptionGuests();
+  // The kit store: the start task's hand-over and the editor's effects library.
+  wireStore();
   wireGuestModel(parts, models);
 }
 
@@ -100,8 +102,8 @@ void wireStudioViews(bool guests) {
   // The local control API for scripts and tools on this machine.
   wireControl(guests);
   wireSettings();
-  // The kit store: the start task's hand-over, the editor's effects library and the kit lists' creators.
-  wireStore();
+  // Kit lists name the creators of installed store kits.
+  wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
   installEditorPanels();
   // The go-live window's desk and plan parts.

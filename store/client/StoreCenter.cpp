@@ -305,17 +305,7 @@ QCoro::Task<> StoreCenter::restoreBuiltins() { co_return; }
 // --- Installed packages.
 
 void StoreCenter::rebuildInstalled() {
-  std::map<QString, Package> next;
-  for (const auto& [manifest, folder] : KitLibrary::scanStore()) {
-    if (!manifest.origin.listing) continue;
-    const QString& key = *manifest.origin.listing;
-    const auto previous = installed_.find(key);
-    if (previous != installed_.end() && previous->second.manifest == manifest) next[key] = previous->second;
-    else next[key] = KitLibrary::packageScenes(manifest, folder);
-  }
-  installed_ = std::move(next);
-  emit changed();
-
+  rebuildPackages();
   std::map<QString, Published> records;
   if (const auto user = account().signedInUser()) {
     for (const auto& [manifest, folder] : KitLibrary::scanManifests()) {
@@ -326,6 +316,19 @@ void StoreCenter::rebuildInstalled() {
     }
   }
   set(published_, std::move(records));
+}
+
+void StoreCenter::rebuildPackages() {
+  std::map<QString, Package> next;
+  for (const auto& [manifest, folder] : KitLibrary::scanStore()) {
+    if (!manifest.origin.listing) continue;
+    const QString& key = *manifest.origin.listing;
+    const auto previous = installed_.find(key);
+    if (previous != installed_.end() && previous->second.manifest == manifest) next[key] = previous->second;
+    else next[key] = KitLibrary::packageScenes(manifest, folder);
+  }
+  installed_ = std::move(next);
+  emit changed();
 }
 
 }  // namespace pellavo

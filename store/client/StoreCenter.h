@@ -111,8 +111,11 @@ class StoreCenter : public QObject {
   // The origins of the switcher's scenes; none once it is gone or before attach.
   std::optional<std::vector<SceneOrigin>> sceneOrigins() const;
 
-  // --- The store packages on disk.
+  // --- The store packages on disk: `installed`, then `published` (which asks
+  // the account who is signed in).
   void rebuildInstalled();
+  // `installed` alone; reaches no account, for readers outside the store's own runs.
+  void rebuildPackages();
 
   // --- Getting kits.
   QCoro::Task<> acquireItem(Item item);

@@ -2,6 +2,7 @@
 // record files written compact and read back equal.
 
 #include "store/client/StoreWire.h"
+#include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,9 @@ TEST(StoreWire, CreatorsShowANameAHandleOrTheFallback) {
   EXPECT_EQ(named("", "ada"), "@ada");
   EXPECT_EQ(named("", ""), "@");
   EXPECT_EQ(named("", std::nullopt), "Adsız yaratıcı");
+  forTesting::setRunningLanguage(QStringLiteral("en"));
+  EXPECT_EQ(named("", std::nullopt), "Unnamed creator");
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
 }
 
 }  // namespace pellavo::store

@@ -254,3 +254,40 @@ TEST_F(StoreCatalogueTest, CreatorsComeFromTheCacheTheListOrThePackageFolder) {
 }
 
 }  // namespace pellavo::test
+
+namespace pellavo::test {
+
+TEST_F(StoreCatalogueTest, PublicationRecordsFollowTheSignedInOwnerAndTheServersList) {
+  const auto draft = [&](const QString& name, const QByteArray& record) {
+    const QString folder = package(name, {{"moments/a.json", "{}"}}, {{"moment", "moments/a.json", "A"}});
+    const QString target = root() + "/drafts/local." + name;
+    QDir().mkpath(root() + "/drafts");
+    EXPECT_TRUE(QDir().rename(folder, target));
+    if (!record.isEmpty()) write(target + "/.store.json", record);
+    return target;
+  };
+  const QString listed = listTransition("Listed");
+  const auto record = [](const QString& item, const QString& owner) {
+    return store::writePublished({item, "s", "1.0.0", QString(64, 'd'), owner, "2026-03-01T12:00:00Z"});
+  };
+  const QString mine = draft("mine", record("gone-item", "u1"));
+  draft("other", record(listed, "u9"));                     // another account's record
+  draft("broken", R"({"item":"x","slug":"s"})");            // lacks members
+  draft("garbage", "not json");
+  StoreCenter& s = makeStore();
+  s.rebuildInstalled();
+  EXPECT_TRUE(s.published().empty());  // signed out: no records count
+  signIn();  // the stand-in's first account is "u1"
+  s.rebuildInstalled();
+  ASSERT_EQ(s.published().size(), 1u);
+  EXPECT_EQ(s.published().begin()->first, "local.mine");
+  int changes = 0;
+  QObject::connect(&s, &StoreCenter::changed, &s, [&] { ++changes; });
+  // The account's own items no longer list "gone-item": the record and its file go.
+  finish(s.sync());
+  EXPECT_TRUE(s.published().empty());
+  EXPECT_FALSE(QFile::exists(mine + "/.store.json"));
+  EXPECT_GT(changes, 0);
+}
+
+}  // namespace pellavo::test

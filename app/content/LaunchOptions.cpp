@@ -38,6 +38,13 @@ std::vector<int> sceneNumbers(const QString& value, QChar separator) {
 
 }  // namespace
 
+std::shared_ptr<LaunchActions::Store>& launchStore() {
+  static std::shared_ptr<LaunchActions::Store> store;
+  return store;
+}
+
+LaunchActions::Store* LaunchActions::store() { return launchStore().get(); }
+
 std::optional<std::pair<double, double>> timePair(const QString& value) {
   std::vector<double> times;
   for (const QString& piece : value.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
@@ -225,8 +232,21 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       else absent("accountlink");
     }
     if (has("eventdemo")) eventDemo();
-    // The store hand-over sits here; the store client is not part of this build.
-    for (const char* key : {"storepublish", "storeget", "storeadd"}) absent(key);
+    // The store hand-over, on every start.
+    LaunchActions::Store* store = actions_.store();
+    if (store) store->attach(sw);
+    // Publishing comes with its own part of the store.
+    if (has("storepublish")) absent("storepublish");
+    if (has("storeget") || has("storeadd")) {
+      if (!store) {
+        for (const char* key : {"storeget", "storeadd"})
+          if (has(key)) absent(key);
+      } else if (!store->testable()) {
+        actions_.log(QStringLiteral("[deneme] mağaza denemesi yalnız bir deneme sunucusuyla çalışır"));
+      } else {
+        store->runTest(sw, has("storeget"), has("storeadd"));
+      }
+    }
     if (has("kitadd")) kitAdd();
     if (has("kitall")) kitAll();
     if (has("kitmoment")) kitMoment();
@@ -483,7 +503,11 @@ void runKickChatCheck(LaunchActions& actions) {
 }
 
 void applyLaunchOptions(const QHash<QString, QString>& o, Switcher& sw, LaunchActions& actions) {
-  if (o.isEmpty()) return;
+  // Ordinary use has no options; the store's hand-over is then all there is to do.
+  if (o.isEmpty()) {
+    if (LaunchActions::Store* store = actions.store()) store->attach(sw);
+    return;
+  }
   std::make_shared<LaunchRows>(o, sw, actions)->run();
 }
 

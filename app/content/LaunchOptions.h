@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -109,7 +110,24 @@ class LaunchActions {
     virtual void startSignIn() = 0;
   };
   virtual Account* account() { return nullptr; }
+
+  // The kit store as the start task hands it the switcher; null while this build has none.
+  class Store {
+   public:
+    virtual ~Store() = default;
+    // Every start: the store keeps the switcher and, the first time, starts its loop.
+    virtual void attach(Switcher& sw) = 0;
+    // The store test runs only against a test server, never the real service.
+    virtual bool testable() const = 0;
+    // The store test in a main-thread task of its own: getting every listed
+    // kit ("storeget"), then adding one package item ("storeadd").
+    virtual void runTest(Switcher& sw, bool get, bool add) = 0;
+  };
+  virtual Store* store();
 };
+
+// What store() gives in the studio; filled by the wiring, none before.
+std::shared_ptr<LaunchActions::Store>& launchStore();
 
 // Applies `options` in their order. Keys whose service this build lacks log
 // "[deneme] <key>: bu sürümde yok" and are skipped.

@@ -9,6 +9,7 @@
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
+#include "app/wiring/StoreWiring.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
@@ -129,6 +130,7 @@ std::vector<Seam> seams() {
       {"LiveSettingsServices", [] { return liveSettingsLinks([] {}, nullptr).unset(); }},
       {"InteractionSettingsServices", [] { return interactionSettingsLinks([] {}).unset(); }},
       {"LiveWindowServices", [] { return LiveWindowServices::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
+      {"Store", storeSeamsUnset},
   };
 }
 

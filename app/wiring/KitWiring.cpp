@@ -23,6 +23,7 @@
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/shader/KitShader.h"
 #include "kits/transition/TransitionLibrary.h"
+#include "app/wiring/StoreWiring.h"
 #include "studio/compositor/lab/LabBackgrounds.h"
 
 namespace pellavo {
@@ -43,6 +44,12 @@ class StudioTransitionKitLink final : public TransitionKitLink {
     return out;
   }
   void remove(const QString& id) override { TransitionLibrary::shared().remove(id); }
+  // A store kit's creator, as its package on this computer records it.
+  std::optional<StoreCreator> creator(const QString& origin) const override {
+    const auto creator = storeCreatorOf(origin);
+    if (!creator) return std::nullopt;
+    return StoreCreator{creator->displayName(), creator->official.value_or(false)};
+  }
 };
 
 }  // namespace

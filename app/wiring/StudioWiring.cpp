@@ -21,6 +21,7 @@
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/SettingsWiring.h"
 #include "app/wiring/ShellWiring.h"
+#include "app/wiring/StoreWiring.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
@@ -89,6 +90,8 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
   };
   wireGuests();
   wireCaptionGuests();
+  // The kit store: the start task's hand-over and the editor's effects library.
+  wireStore();
   wireGuestModel(parts, models);
 }
 
@@ -99,6 +102,8 @@ void wireStudioViews(bool guests) {
   // The local control API for scripts and tools on this machine.
   wireControl(guests);
   wireSettings();
+  // Kit lists name the creators of installed store kits.
+  wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
   installEditorPanels();
   // The go-live window's desk and plan parts.

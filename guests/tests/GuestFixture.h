@@ -66,6 +66,8 @@ class GuestFixture : public ::testing::Test {
   AccountCenter& makeAccount(std::optional<QUrl> base = std::nullopt) {
     AccountSettings s;
     s.base = base.value_or(service.base());
+    // The stored login of storeLogin() is read as the real service's would be.
+    s.keptBase = s.base;
     s.website = QUrl(QStringLiteral("https://pellavo.example"));
     s.appVersion = QStringLiteral("1.4.0");
     s.language = QStringLiteral("tr");

@@ -93,7 +93,8 @@ AccountCenter::AccountCenter(AccountSettings settings, QObject* parent)
   }
   website_ = browserMayOpen(settings_.website, LoopbackHttp::allow) ? settings_.website : kDefaultWebsite;
 
-  token_ = keychainRead(kTokenItem);
+  // A test server's sign-in never reads (nor later replaces) the user's own.
+  if (!transient()) token_ = keychainRead(kTokenItem);
   if (token_) {
     if (auto stored = defaults().object(kUserKey)) {
       if (auto user = User::fromJson(*stored)) phase_ = phase::SignedIn{*user};
@@ -107,6 +108,16 @@ AccountCenter::AccountCenter(AccountSettings settings, QObject* parent)
 AccountCenter::~AccountCenter() {
   for (const Cancel& c : {task_, helloLoop_, releaseWatch_})
     if (c) c->cancel();
+}
+
+bool AccountCenter::transient() const {
+  const auto plain = [](const QUrl& url) {
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80)) + path;
+  };
+  return plain(base_) != plain(settings_.keptBase.value_or(kDefaultBase));
 }
 
 Defaults& AccountCenter::defaults() const { return settings_.defaults ? *settings_.defaults : Defaults::shared(); }
@@ -130,7 +141,9 @@ QUrl AccountCenter::address(const QString& path) const {
   QUrl url = base_;
   QString p = url.path();
   while (p.endsWith(QLatin1Char('/'))) p.chop(1);
-  url.setPath(p + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path));
+  // Tolerant: a segment the caller percent-encoded (an identifier holding
+  // "/" or "?") stays one segment instead of being encoded a second time.
+  url.setPath(p + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path), QUrl::TolerantMode);
   return url;
 }
 
@@ -179,7 +192,7 @@ QCoro::Task<Result<QJsonValue>> AccountCenter::call(QString method, QString path
 
 QCoro::Task<Result<API::Reply>> AccountCenter::send(QString method, QString path, QList<QPair<QString, QString>> query,
                                                     std::optional<QByteArray> body, std::optional<QString> contentType,
-                                                    double timeoutSeconds) {
+                                                    double timeoutSeconds, qint64 bodyLimit) {
   QUrl url = address(path);
   if (!query.isEmpty()) {
     QUrlQuery q;
@@ -192,8 +205,10 @@ QCoro::Task<Result<API::Reply>> AccountCenter::send(QString method, QString path
   if (token_) headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token_);
 
   QPointer<AccountCenter> self(this);
-  auto reply = co_await API::exchange(method, url, headers, body, static_cast<int>(timeoutSeconds * 1000));
+  auto reply = co_await API::exchange(method, url, headers, body, static_cast<int>(timeoutSeconds * 1000), false, bodyLimit);
   if (!self) co_return cancelledFailure();
+  // An oversized reply was cut off on purpose; it is not a network failure.
+  if (!reply && reply.failure().code == QLatin1String("too-large")) co_return reply.failure();
   if (!reply) co_return networkFailure(reply.failure());
   if (reply->status >= 200 && reply->status <= 299) co_return *reply;
   const auto body_ = ServiceFailure::fromBody(reply->body);
@@ -221,6 +236,7 @@ std::optional<QNetworkRequest> AccountCenter::webSocketRequest(const QString& pa
 }
 
 void AccountCenter::storeUser(const User& user) {
+  if (transient()) return;
   (void)defaults().set(kUserKey, user.toJson());
   (void)defaults().set(kVerifiedKey, clock().wallNow().toString(Qt::ISODateWithMs));
 }
@@ -304,10 +320,12 @@ QCoro::Task<> AccountCenter::waitForLiveEnd(Gate g) {
 void AccountCenter::clearLogin() {
   set(token_, std::optional<QString>());
   pending_.reset();
+  set(phase_, Phase(phase::SignedOut{}));
+  // Signing out of a test server leaves the real account's records alone.
+  if (transient()) return;
   keychainWrite(std::nullopt, kTokenItem);
   defaults().remove(kUserKey);
   defaults().remove(kVerifiedKey);
-  set(phase_, Phase(phase::SignedOut{}));
 }
 
 void AccountCenter::signOut() {

@@ -28,6 +28,9 @@ class Defaults;
 
 struct AccountSettings {
   QUrl base;     // root of the service's API; https unless the host is loopback
+  // The service whose sign-in is kept in the keychain and the defaults; none:
+  // the built-in one. Any other base runs transient.
+  std::optional<QUrl> keptBase;
   QUrl website;  // the maker's website
   QString appVersion;  // empty: "0.0.0"
   QString appBuild;
@@ -90,6 +93,10 @@ class AccountCenter : public QObject {
 
   // Identity and addresses.
   const QUrl& base() const { return base_; }
+  // Pointed at a service other than the built-in one (a test server): the
+  // sign-in is kept in memory only, so the user's real token and records on
+  // this machine are neither read nor replaced.
+  bool transient() const;
   const QUrl& websiteURL() const { return website_; }
   QString websiteHost() const { return website_.host(); }
   QString appVersion() const { return identity_.appVersion; }
@@ -119,7 +126,8 @@ class AccountCenter : public QObject {
   // while a token is held starts one check-in.
   QCoro::Task<Result<API::Reply>> send(QString method, QString path, QList<QPair<QString, QString>> query = {},
                                        std::optional<QByteArray> body = std::nullopt,
-                                       std::optional<QString> contentType = std::nullopt, double timeoutSeconds = 20);
+                                       std::optional<QString> contentType = std::nullopt, double timeoutSeconds = 20,
+                                       qint64 bodyLimit = API::kReplyBodyLimit);
   std::optional<QNetworkRequest> webSocketRequest(const QString& path, const QList<QPair<QString, QString>>& query) const;
   QMap<QString, QString> identifyingHeaders() const { return identity_.headers(); }
 

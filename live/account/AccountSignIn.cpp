@@ -217,7 +217,7 @@ QCoro::Task<> AccountCenter::finishSignIn(QString request, QString code, QString
     co_return;
   }
   set(token_, token);
-  keychainWrite(*token, QStringLiteral("account.token"));
+  if (!transient()) keychainWrite(*token, QStringLiteral("account.token"));
   storeUser(*user);
   set(block_, std::optional<Gate>());
   set(offline_, false);

@@ -36,8 +36,8 @@ struct Transfer {
   bool tooLarge = false;
 };
 
-void abortWhenTooLarge(QNetworkReply* reply, qint64 size) {
-  if (size <= API::kReplyBodyLimit || reply->property(kTooLargeProperty).toBool()) return;
+void abortWhenTooLarge(QNetworkReply* reply, qint64 size, qint64 limit) {
+  if (size <= limit || reply->property(kTooLargeProperty).toBool()) return;
   reply->setProperty(kTooLargeProperty, true);
   reply->abort();
 }
@@ -57,12 +57,13 @@ QNetworkReply* start(QNetworkAccessManager& client, const QNetworkRequest& reque
   return client.sendCustomRequest(request, method, *body);
 }
 
-QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body) {
+QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                           qint64 limit = API::kReplyBodyLimit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(start(sharedWebClient(), request, method, body));
   QNetworkReply* r = reply.get();
   // Judged by the bytes actually buffered (after decompression), not by an
   // announced length, which HEAD and 304 replies carry without a body.
-  QObject::connect(r, &QIODevice::readyRead, r, [r] { abortWhenTooLarge(r, r->bytesAvailable()); });
+  QObject::connect(r, &QIODevice::readyRead, r, [r, limit] { abortWhenTooLarge(r, r->bytesAvailable(), limit); });
   co_await r;
 
   Transfer t;
@@ -74,7 +75,7 @@ QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::opti
   t.tooLarge = r->property(kTooLargeProperty).toBool();
   if (!t.tooLarge) {
     t.body = r->readAll();
-    if (t.body.size() > API::kReplyBodyLimit) {
+    if (t.body.size() > limit) {
       t.tooLarge = true;
       t.body.clear();
     }
@@ -100,9 +101,9 @@ Failure transportFailure(const Transfer& t) {
                      t.errorText + QStringLiteral(" [") + QString::fromLatin1(name ? name : "?") + QLatin1Char(']'), 0);
 }
 
-Failure tooLargeFailure(const Transfer& t) {
+Failure tooLargeFailure(const Transfer& t, qint64 limit = API::kReplyBodyLimit) {
   return makeFailure(localized("Sunucunun yanıtı çok büyük"), QStringLiteral("too-large"),
-                     QStringLiteral("reply body over %1 bytes").arg(API::kReplyBodyLimit), t.status.value_or(0));
+                     QStringLiteral("reply body over %1 bytes").arg(limit), t.status.value_or(0));
 }
 
 std::optional<QString> withoutMarkup(std::optional<QString> text) {
@@ -169,7 +170,8 @@ QCoro::Task<Result<QJsonValue>> API::request(QString method, QUrl url, std::opti
 }
 
 QCoro::Task<Result<API::Reply>> API::exchange(QString method, QUrl url, Headers headers,
-                                              std::optional<QByteArray> body, int timeoutMs, bool carriesSecret) {
+                                              std::optional<QByteArray> body, int timeoutMs, bool carriesSecret,
+                                              qint64 bodyLimit) {
   QNetworkRequest request(url);
   request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : kRequestTimeoutMs);
   bool carriesToken = carriesSecret;
@@ -181,8 +183,8 @@ QCoro::Task<Result<API::Reply>> API::exchange(QString method, QUrl url, Headers 
   }
   if (carriesToken)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  const Transfer t = co_await send(std::move(request), method.toLatin1(), std::move(body));
-  if (t.tooLarge) co_return tooLargeFailure(t);
+  const Transfer t = co_await send(std::move(request), method.toLatin1(), std::move(body), bodyLimit);
+  if (t.tooLarge) co_return tooLargeFailure(t, bodyLimit);
   if (isTransportFailure(t)) co_return transportFailure(t);
   co_return Reply{t.status.value_or(0), t.body, t.headers};
 }

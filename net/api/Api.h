@@ -73,8 +73,9 @@ struct Reply {
 };
 // `carriesSecret`: the address or body holds a token or secret (a form post
 // of one), so like a bearer request it never follows a redirect to another origin.
+// `bodyLimit` replaces kReplyBodyLimit for callers that fetch larger payloads.
 QCoro::Task<Result<Reply>> exchange(QString method, QUrl url, Headers headers, std::optional<QByteArray> body = std::nullopt,
-                                    int timeoutMs = 0, bool carriesSecret = false);
+                                    int timeoutMs = 0, bool carriesSecret = false, qint64 bodyLimit = kReplyBodyLimit);
 
 // The user text inside an error reply of the many shapes platforms use.
 std::optional<QString> failureMessage(const std::optional<QJsonValue>& value);

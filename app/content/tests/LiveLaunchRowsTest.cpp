@@ -414,3 +414,53 @@ TEST_F(LiveLaunchRowsTest, KickChatCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+class FakeStore final : public LaunchActions::Store {
+ public:
+  explicit FakeStore(std::vector<QString>& calls) : calls_(calls) {}
+  void attach(Switcher&) override { calls_.push_back("attach"); }
+  bool testable() const override { return testServer; }
+  void runTest(Switcher&, bool get, bool add) override {
+    calls_.push_back(QStringLiteral("test%1%2").arg(get ? " get" : "", add ? " add" : ""));
+  }
+  bool testServer = true;
+
+ private:
+  std::vector<QString>& calls_;
+};
+
+class StoreActions final : public test::SteppedActions {
+ public:
+  void setLightAppearance(bool) override {}
+  void openEditorWindow() override {}
+  Store* store() override { return &fakeStore; }
+  FakeStore fakeStore{calls};
+};
+
+}  // namespace
+
+// The store gets the switcher on every start, options or none; its test runs
+// only against a test server, and publishing is not part of this build.
+TEST_F(LiveLaunchRowsTest, TheStoreIsHandedTheSwitcherAndItsTestRunsOnATestServer) {
+  Switcher& sw = start();
+  struct Case {
+    const char* options;
+    bool testServer;
+    std::vector<QString> calls;
+  };
+  const Case cases[] = {
+      {"", true, {"attach"}},
+      {"storeget", true, {"attach", "test get"}},
+      {"storeadd;storeget", true, {"attach", "test get add"}},
+      {"storeadd", false, {"attach", "[deneme] mağaza denemesi yalnız bir deneme sunucusuyla çalışır"}},
+      {"storepublish", true, {"attach", "[deneme] storepublish: bu sürümde yok"}},
+  };
+  for (const Case& c : cases) {
+    StoreActions actions;
+    actions.fakeStore.testServer = c.testServer;
+    applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
+    EXPECT_EQ(actions.calls, c.calls) << c.options;
+  }
+}

@@ -109,7 +109,7 @@ void MakerStandIn::accept() {
 void MakerStandIn::write(QTcpSocket* socket, const StandInReply& reply) {
   QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " StandIn\r\nConnection: close\r\n";
   if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
-  out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+  out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
   socket->write(out + reply.body);
   socket->disconnectFromHost();
 }

@@ -22,6 +22,7 @@ struct StandInReply {
   int status = 200;
   QByteArray body;
   QByteArray location{};  // a redirect's target
+  QByteArray contentType = "application/json";
 };
 
 struct StandInRequest {

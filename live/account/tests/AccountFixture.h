@@ -46,6 +46,8 @@ class AccountFixture : public ::testing::Test {
   AccountSettings settings() {
     AccountSettings s;
     s.base = service.base();
+    // These tests follow the sign-in onto disk; the stand-in stands for the real service.
+    s.keptBase = service.base();
     s.website = QUrl(QStringLiteral("https://pellavo.example"));
     s.appVersion = QStringLiteral("1.4.0");
     s.appBuild = QStringLiteral("212");
@@ -61,7 +63,12 @@ class AccountFixture : public ::testing::Test {
     return s;
   }
 
-  std::unique_ptr<AccountCenter> make(AccountSettings s) { return std::make_unique<AccountCenter>(std::move(s)); }
+  // A test that moves the base keeps following the sign-in onto disk, unless
+  // it cleared keptBase to see the transient form.
+  std::unique_ptr<AccountCenter> make(AccountSettings s) {
+    if (s.keptBase) s.keptBase = s.base;
+    return std::make_unique<AccountCenter>(std::move(s));
+  }
   std::unique_ptr<AccountCenter> make() { return make(settings()); }
 
   // A stored login as a previous run left it.

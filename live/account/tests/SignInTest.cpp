@@ -141,3 +141,33 @@ TEST_F(SignInTest, WrongCodeAndCancelledExchangeLeaveTheOldSessionAlone) {
   EXPECT_FALSE(center->token());
   EXPECT_FALSE(keychainRead(QStringLiteral("account.token")));
 }
+
+TEST_F(SignInTest, ATestServerKeepsTheSignInInMemoryAndLeavesTheRealOneAlone) {
+  // The user's real login, as the built-in service left it.
+  storeLogin(clock.wallNow());
+  AccountSettings s = settings();
+  s.keptBase.reset();  // the stand-in is not the built-in service
+  auto center = make(s);
+  EXPECT_TRUE(center->transient());
+  EXPECT_FALSE(center->token()) << "the real token is not read for a test server";
+  center->startSignIn(false);
+  ASSERT_TRUE(waitUntil([&] { return waiting(*center); }));
+  center->handleAuthURL(callback(service.lastRequest(), service.issuedCode));
+  ASSERT_TRUE(waitUntil([&] { return center->signedInUser().has_value(); }));
+  EXPECT_EQ(center->token(), QStringLiteral("oturum-1"));
+  EXPECT_EQ(keychainRead(QStringLiteral("account.token")), QStringLiteral("oturum-0"));
+  EXPECT_EQ(defaults->object(QStringLiteral("account.user"))->value("id").toString(), QStringLiteral("u1"));
+  const auto verified = defaults->string(QStringLiteral("account.verified"));
+  center->signOut();
+  EXPECT_FALSE(center->token());
+  EXPECT_EQ(keychainRead(QStringLiteral("account.token")), QStringLiteral("oturum-0"));
+  EXPECT_TRUE(defaults->contains(QStringLiteral("account.user")));
+  EXPECT_EQ(defaults->string(QStringLiteral("account.verified")), verified);
+
+  // The built-in service (and one the settings name as kept) is not transient.
+  EXPECT_FALSE(make()->transient());
+  AccountSettings builtIn = settings();
+  builtIn.base = QUrl(QStringLiteral("https://api.pellavo.app/"));
+  builtIn.keptBase.reset();
+  EXPECT_FALSE(make(builtIn)->transient());
+}

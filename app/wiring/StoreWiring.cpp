@@ -1,0 +1,145 @@
+#include "app/wiring/StoreWiring.h"
+
+#include "app/content/LaunchOptions.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "chat/moments/views/MomentsSection.h"
+#include "editor/panels/EditorEffects.h"
+#include "kits/library/KitLibrary.h"
+#include "live/account/AccountCenter.h"
+#include "store/client/StoreCenter.h"
+#include "studio/switcher/Switcher.h"
+#include "support/LogLine.h"
+#include "support/UnsetNames.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pellavo {
+
+namespace {
+
+constexpr int kEffectsListLimit = 100;
+
+// The editor's effects library over the store: one list per kind, getting an
+// item as the store pages do.
+class StudioStoreSource final : public EditorStoreSource {
+ public:
+  QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
+    auto items = co_await StoreCenter::shared().listKind(EditorEffects::toString(kind), kEffectsListLimit);
+    if (!items) co_return std::nullopt;
+    std::vector<EditorEffects::StoreItem> out;
+    for (const StoreCenter::Item& item : *items) {
+      EditorEffects::StoreItem e;
+      e.id = item.id;
+      e.cover = item.cover;
+      for (const StoreCenter::Content& c : item.contents)
+        e.contents.push_back({c.type, c.path, c.title, c.preview, c.previewVideo});
+      out.push_back(std::move(e));
+    }
+    co_return out;
+  }
+  void rebuildInstalled() override { StoreCenter::shared().rebuildInstalled(); }
+  QHash<QString, QString> installed() const override {
+    QHash<QString, QString> out;
+    for (const auto& [id, package] : StoreCenter::shared().installed()) out.insert(id, package.manifest.id);
+    return out;
+  }
+  bool signedIn() const override { return AccountCenter::shared().token().has_value(); }
+  QCoro::Task<void> acquire(EditorEffects::StoreItem item) override {
+    StoreCenter& store = StoreCenter::shared();
+    // Only the id is read; the store's own copy is the fuller one when it has it.
+    StoreCenter::Item wanted = store.item(item.id).value_or(StoreCenter::Item{});
+    wanted.id = item.id;
+    co_await store.acquireItem(std::move(wanted));
+  }
+  std::optional<QString> problem(const QString& storeItem) const override {
+    const auto& problems = StoreCenter::shared().problems();
+    const auto it = problems.constFind(storeItem);
+    if (it == problems.constEnd()) return std::nullopt;
+    return *it;
+  }
+};
+
+QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool get, bool add) {
+  AccountCenter& account = AccountCenter::shared();
+  StoreCenter& store = StoreCenter::shared();
+  if (account.token()) co_await account.hello();
+  KitLibrary::shared().reload();
+  co_await store.sync();
+  if (get) {
+    const std::vector<StoreCenter::Item> listed = store.items();
+    for (const StoreCenter::Item& item : listed) {
+      if (item.mine) continue;
+      if (store.installed().count(item.id) && !store.hasUpdate(item)) continue;
+      co_await store.acquireItem(item);
+      // A failure text wins over a copy that an earlier run left installed.
+      QString outcome = store.problems().value(item.id);
+      if (outcome.isEmpty()) outcome = store.installed().count(item.id) ? QStringLiteral("kuruldu") : QStringLiteral("?");
+      logLine(QStringLiteral("[mağaza] deneme edinmesi: ") + item.title + QStringLiteral(" → ") + outcome);
+    }
+  }
+  if (add && sw) {
+    KitLibrary& kits = KitLibrary::shared();
+    std::vector<KitLibrary::Package> packages = kits.packages();
+    std::stable_sort(packages.begin(), packages.end(),
+                     [](const auto& a, const auto& b) { return a.manifest.title < b.manifest.title; });
+    for (const KitLibrary::Package& package : packages) {
+      const auto it = std::find_if(package.scenes.begin(), package.scenes.end(),
+                                   [](const KitLibrary::Scene& s) { return s.item.type != QLatin1String("moment"); });
+      if (it == package.scenes.end()) continue;
+      const auto failure = kits.add(*it, package, *sw, account.transient());
+      logLine(QStringLiteral("[mağaza] deneme eklemesi: ") + it->item.title + QStringLiteral(" → ") +
+              failure.value_or(QStringLiteral("eklendi")));
+      break;
+    }
+  }
+}
+
+class StudioLaunchStore final : public LaunchActions::Store {
+ public:
+  void attach(Switcher& sw) override {
+    StoreCenter::shared().attach(sw);
+    if (synced_) return;
+    synced_ = true;
+    // The kit library reloads as the switcher is made, in a step queued before this one.
+    QTimer::singleShot(0, &sw, [] { (void)StoreCenter::shared().sync(); });
+  }
+  bool testable() const override { return AccountCenter::shared().transient(); }
+  void runTest(Switcher& sw, bool get, bool add) override { (void)runStoreTest(QPointer<Switcher>(&sw), get, add); }
+
+ private:
+  bool synced_ = false;
+};
+
+}  // namespace
+
+std::optional<store::Creator> storeCreatorOf(const QString& origin) {
+  if (!origin.startsWith(QLatin1String("store."))) return std::nullopt;
+  StoreCenter& store = StoreCenter::shared();
+  // A list may be drawn before the store's first refresh has read its packages.
+  if (store.installed().empty()) store.rebuildPackages();
+  return store.creatorForSource(origin);
+}
+
+void wireStore() {
+  launchStore() = std::make_shared<StudioLaunchStore>();
+  EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
+}
+
+void wireStoreCreators() {
+  // The moment lists name a store moment's creator when removing it.
+  MomentsSection::storeCreatorKnown() = [](const QString& momentID) {
+    const auto entry = MomentLibrary::shared().entry(momentID);
+    return entry && storeCreatorOf(entry->origin.package).has_value();
+  };
+}
+
+QStringList storeSeamsUnset() {
+  return unsetNames({{"LaunchStore", launchStore() != nullptr},
+                     {"EditorEffects.store", EditorEffects::shared().hasStore()},
+                     {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())}});
+}
+
+}  // namespace pellavo

@@ -1,0 +1,26 @@
+#pragma once
+// The kit store joined to the studio: the start task's hand-over and store
+// test, the video editor's effects library, and the kit lists that name a
+// store kit's creator. Main thread.
+
+#include "store/client/StoreWire.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace pellavo {
+
+// With the maker's account service: the start task's hand-over and store
+// test, and the editor's effects library over the store's lists. Without it
+// nothing reaches the service.
+void wireStore();
+// Always: the kit lists name the creators the installed store kits record.
+void wireStoreCreators();
+// The creator an installed store kit records, for a kit item's origin
+// package ("store." + item id); none for other origins.
+std::optional<store::Creator> storeCreatorOf(const QString& origin);
+// The store seams still empty, for the start-up wiring check.
+QStringList storeSeamsUnset();
+
+}  // namespace pellavo

@@ -1,0 +1,190 @@
+#pragma once
+// The kit store on this side: the catalogue the store views show, the
+// account's acquisitions, the store packages installed here and the per-item
+// busy and failure state of the operations on them. One instance, main thread
+// only; its operations are main-thread coroutines that suspend while the
+// maker's service answers, and only unpacking a package runs off the thread.
+// Every request goes through the account service.
+
+#include "kits/library/KitLibrary.h"
+#include "store/client/StoreWire.h"
+#include "support/Result.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+class AccountCenter;
+class AccountClock;
+class CancelToken;
+class Defaults;
+class Switcher;
+
+class StoreCenter : public QObject {
+  Q_OBJECT
+
+ public:
+  using Item = store::Item;
+  using Content = store::Content;
+  using Creator = store::Creator;
+  using Home = store::Home;
+  using Category = store::Category;
+  using Published = store::Published;
+  using Phase = store::Phase;
+  using Package = KitLibrary::Package;
+
+  struct Settings {
+    AccountCenter* account = nullptr;  // null: the shared one
+    Defaults* defaults = nullptr;      // null: the shared one
+    // The background loop: its first cycle after attach, then the pause
+    // between the end of one cycle's work and the next.
+    double firstCycleSeconds = 4;
+    double cycleSeconds = 60;
+    AccountClock* clock = nullptr;  // null: the real one
+  };
+
+  static constexpr int kListLimit = 60;
+  static constexpr double kRequestSeconds = 20;
+  static constexpr double kPackageSeconds = 600;
+
+  static StoreCenter& shared();
+  explicit StoreCenter(Settings settings, QObject* parent = nullptr);
+  ~StoreCenter() override;
+
+  // --- Observed state; changed() follows every change.
+  const Phase& phase() const { return phase_; }
+  const std::vector<Item>& items() const { return items_; }
+  const std::optional<Home>& home() const { return home_; }
+  const QMap<QString, Item>& mineBySource() const { return mineBySource_; }
+  const std::vector<Category>& categories() const { return categories_; }
+  const std::optional<QString>& kind() const { return kind_; }
+  const std::optional<Creator>& creator() const { return creator_; }
+  const std::optional<QString>& query() const { return query_; }
+  const std::vector<Item>& library() const { return library_; }
+  const QString& listedKey() const { return listedKey_; }
+  const std::map<QString, Package>& installed() const { return installed_; }
+  const QSet<QString>& busy() const { return busy_; }
+  const QMap<QString, QString>& problems() const { return problems_; }
+  const std::map<QString, Published>& published() const { return published_; }
+  // Not observed.
+  const QSet<QString>& removedHere() const { return removedHere_; }
+  bool syncing() const { return syncing_; }
+  bool refreshing() const { return inflight_; }
+  bool attached() const { return loop_ != nullptr; }
+
+  // kind "|" creator slug "|" query, each empty when unset.
+  QString listKey() const;
+  // Stores changed filters and starts a refresh; nothing when they are the same.
+  void browse(std::optional<QString> kind, std::optional<Creator> creator, std::optional<QString> query);
+  // The first item with the id in items, library, then the home page.
+  std::optional<Item> item(const QString& id) const;
+  void endBusy(const QString& key);
+  void clearProblem(const QString& key);
+  // "store.removedHere", sorted; nothing while the account service is transient.
+  void saveRemovedHere();
+
+  // --- Refreshes, one at a time; every call is served by one that started after it.
+  QCoro::Task<> sync();
+  // One list of a kind, outside the filters (the editor's effects library);
+  // none when the request failed or the reply does not read.
+  QCoro::Task<std::optional<std::vector<Item>>> listKind(QString kind, int limit);
+
+  // --- Creators of installed store kits, by source id "store." + item id.
+  std::optional<Creator> creatorForSource(const QString& source);
+  void rememberCreator(const Item& item);
+
+  // --- The studio: the switcher (held weakly), then the first time the
+  // one-time passes and the background loop.
+  void attach(Switcher& sw);
+  // The origins of the switcher's scenes; none once it is gone or before attach.
+  std::optional<std::vector<SceneOrigin>> sceneOrigins() const;
+
+  // --- The store packages on disk: `installed`, then `published` (which asks
+  // the account who is signed in).
+  void rebuildInstalled();
+  // `installed` alone; reaches no account, for readers outside the store's own runs.
+  void rebuildPackages();
+
+  // --- Getting kits.
+  QCoro::Task<> acquireItem(Item item);
+  bool hasUpdate(const Item& item) const;
+  // Download, install, bookkeeping, creator record, log line. The failure
+  // is the download's or the install's as it came.
+  QCoro::Task<Result<void>> downloadAndInstall(Item item);
+  void addPackageItems(const QString& id, bool update);
+  // The account's library: publishes it and installs what is missing here.
+  QCoro::Task<> syncLibrary();
+
+  // The request path of one item: "/v1/store/items/" + the id as one
+  // percent-encoded segment + `tail`, so that no id reaches another route.
+  // None for an id that cannot be one segment (empty, "." or ".."): the web
+  // layer would resolve those even encoded.
+  static std::optional<QString> itemPath(const QString& id, const QString& tail);
+  // A failed step's text for the user and its line for the log (empty: none).
+  struct FailureText {
+    QString text;
+    QString logDetail;
+    bool fromService = false;
+  };
+  static FailureText failureText(const Failure& failure);
+
+  // The one-time passes of attach and the loop's restore. They come with the
+  // removal of store kits; until then they do nothing.
+  void sweepOrphans(bool force);
+  QCoro::Task<> restoreBuiltins();
+
+ signals:
+  void changed();
+  void refreshEnded();
+
+ private:
+  AccountCenter& account() const;
+  Defaults& defaults() const;
+  bool signedIn() const;
+  template <class T>
+  void set(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+  }
+  void setProblem(const QString& key, const QString& text);
+  QCoro::Task<> loadCatalogue();
+  QCoro::Task<> loadMine();
+  static QCoro::Task<> runLoop(QPointer<StoreCenter> self, std::shared_ptr<CancelToken> cancel);
+
+  Settings settings_;
+  Phase phase_ = store::phase::Idle{};
+  std::vector<Item> items_;
+  std::optional<Home> home_;
+  QMap<QString, Item> mineBySource_;
+  std::vector<Category> categories_;
+  std::optional<QString> kind_;
+  std::optional<Creator> creator_;
+  std::optional<QString> query_;
+  std::vector<Item> library_;
+  QString listedKey_ = QStringLiteral("-");
+  std::map<QString, Package> installed_;
+  QSet<QString> busy_;
+  QMap<QString, QString> problems_;
+  std::map<QString, Published> published_;
+  bool inflight_ = false;
+  QPointer<Switcher> sw_;
+  bool syncing_ = false;
+  std::shared_ptr<CancelToken> loop_;
+  QSet<QString> removedHere_;
+  std::map<QString, Creator> creators_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,74 @@
+// store-service: the stand-in of the maker's store service as a program, for
+// trying the studio's store side by hand. Each package folder on the command
+// line becomes one free listing. It prints its port and reads commands on
+// standard input:
+//   signin NAME [reviewer]   a new account; prints the address that finishes
+//                            the studio's sign-in (start it in the studio first)
+//   tamper on|off            serve archives that no longer match their digest
+//   list                     the listings
+//   quit
+
+#include "store/testing/StoreServiceStandIn.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QTextStream>
+
+#include <unistd.h>
+
+using pellavo::testing::StoreServiceStandIn;
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  StoreServiceStandIn service;
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  const QStringList folders = app.arguments().mid(1);
+  out << "port " << service.base().port() << Qt::endl;
+  for (const QString& folder : folders) {
+    const QString id = service.addPackage(folder);
+    if (id.isEmpty()) {
+      err << "paket okunamadı: " << folder << Qt::endl;
+      continue;
+    }
+    const QJsonObject item = service.listing(id)->item;
+    out << "ürün " << id << " " << item.value("kind").toString() << " " << item.value("title").toString() << Qt::endl;
+  }
+  out << "adres " << service.base().toString() << Qt::endl;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QTextStream in(stdin);
+  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+    QString line;
+    if (!in.readLineInto(&line)) {
+      app.quit();
+      return;
+    }
+    const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString word = words.value(0);
+    if (word == QLatin1String("signin")) {
+      if (words.size() < 2) {
+        out << "kullanım: signin AD [reviewer]" << Qt::endl;
+        return;
+      }
+      const bool reviewer = words.value(2) == QLatin1String("reviewer");
+      const auto& account = service.addAccount(words[1], reviewer ? QStringLiteral("reviewer") : QStringLiteral("user"));
+      if (service.maker().lastRequest().isEmpty()) out << "stüdyoda önce Giriş Yap'a bas, sonra yeniden dene" << Qt::endl;
+      else
+        out << "pellavo://auth?request=" << service.maker().lastRequest() << "&code=" << service.maker().issuedCode
+            << "  (" << account.userId << ")" << Qt::endl;
+    } else if (word == QLatin1String("tamper")) {
+      service.tamper = words.value(1) == QLatin1String("on");
+      out << "tamper " << (service.tamper ? "on" : "off") << Qt::endl;
+    } else if (word == QLatin1String("list")) {
+      for (const QString& id : service.order())
+        out << id << " " << service.listing(id)->item.value("title").toString() << Qt::endl;
+    } else if (word == QLatin1String("quit")) {
+      app.quit();
+    } else if (!word.isEmpty()) {
+      out << "bilinmeyen komut: " << word << Qt::endl;
+    }
+  });
+  return app.exec();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// A local stand-in of the maker's store service on 127.0.0.1, on the account
+// routes of MakerStandIn (so sign-in works on the same port). Listings are
+// made from kit package folders; accounts, acquisitions and purchases are
+// kept as the service would keep them, with its refusals: an account route
+// without a known bearer is 401, a paid item not bought is 402
+// "payment_required", a package not acquired is 403. The served archive
+// hashes to its listing's digest unless `tamper` is on. Every request is
+// recorded by the maker stand-in.
+
+#include "live/account/testing/MakerStandIn.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace pellavo::testing {
+
+class StoreServiceStandIn : public QObject {
+ public:
+  struct Account {
+    QString token;
+    QString userId;
+    QString name;
+    QString role;  // "user" or "reviewer"
+  };
+  struct Listing {
+    QJsonObject item;  // the service's item, without the per-account flags
+    QByteArray archive;
+  };
+
+  StoreServiceStandIn();
+  MakerStandIn& maker() { return maker_; }
+  const MakerStandIn& maker() const { return maker_; }
+  QUrl base() const { return maker_.base(); }
+
+  // A listing of the package folder: its manifest's title and version, its
+  // first item's type as the kind, its archive packed as the store would.
+  // Gives the new listing's id, or an empty text when the folder does not pack.
+  QString addPackage(const QString& folder, int64_t priceCents = 0);
+  // Replaces a listing's archive (and its digest) with a new package version.
+  bool updatePackage(const QString& id, const QString& folder, const QString& version);
+  Listing* listing(const QString& id);
+  const QList<QString>& order() const { return order_; }
+
+  // A new account; its token. The maker stand-in's sign-in hands it out next.
+  Account& addAccount(const QString& name, const QString& role = QStringLiteral("user"));
+  const Account* accountOf(const QString& token) const;
+  void purchase(const QString& token, const QString& id) { purchases_[token].insert(id); }
+  void acquire(const QString& token, const QString& id);
+  QStringList acquisitionsOf(const QString& token) const { return acquisitions_.value(token); }
+
+  bool tamper = false;  // the served archive's last byte flipped
+  bool open = true;     // the list's "open"
+  bool listMissing = false;  // the list route answers 404
+  std::optional<StandInReply> listReply;  // served instead of the list
+  // Replaces the library reply's acquisitions (owner entries, missing items, duplicates).
+  std::optional<QJsonArray> libraryOverride;
+  // Replies by item id for the package route, served instead of the archive.
+  QMap<QString, StandInReply> packageReplies;
+  // Replies by item id for the acquire route.
+  QMap<QString, StandInReply> acquireReplies;
+  // Requests to this path wait until release() (none: nothing waits).
+  QByteArray holdPath;
+  int held() const;
+  void release();
+
+  // The item as `token`'s account sees it ("owned", "mine").
+  QJsonObject itemFor(const QString& id, const QString& token) const;
+
+ private:
+  bool serve(QTcpSocket* socket, const StandInRequest& request);
+  StandInReply answer(const StandInRequest& request);
+  QString bearer(const StandInRequest& request) const;
+
+  MakerStandIn maker_;
+  QMap<QString, Listing> listings_;
+  QList<QString> order_;
+  QList<Account> accounts_;
+  QMap<QString, QSet<QString>> purchases_;
+  QMap<QString, QStringList> acquisitions_;
+  QList<QPair<QPointer<QTcpSocket>, StandInRequest>> held_;
+  int nextAcquisition_ = 1;
+};
+
+}  // namespace pellavo::testing

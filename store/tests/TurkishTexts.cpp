@@ -1,0 +1,6 @@
+// These tests check the Turkish source texts: the interface language of this
+// test binary is fixed to Turkish before any test runs.
+
+#include "test/support/TurkishTexts.h"
+
+[[maybe_unused]] static auto* const kTurkish = ::testing::AddGlobalTestEnvironment(new pellavo::testing::TurkishTexts);

@@ -13,6 +13,7 @@
 #include "agent/toolserver/kinds/TransitionTools.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
 #include "support/Slug.h"
@@ -68,6 +69,8 @@ std::vector<KindTools> makeKindTools() {
       if (argument == QLatin1String(r.argument)) return &r;
     return nullptr;
   };
+  // The kinds' reading and checks the tools go through.
+  installKitKindDocuments();
   std::vector<KindTools> kinds{*row(QStringLiteral("scene"))};
   for (const KitKind& kind : kitKinds())
     if (const KindTools* r = row(kind.id)) kinds.push_back(*r);
@@ -84,6 +87,10 @@ QString KindTools::missingDocument() const {
   const QString name = QString::fromLatin1(argument);
   return QLatin1Char('`') + name + QStringLiteral("` must be the ") + name +
          QStringLiteral(" document, a JSON object.");
+}
+
+QString KindTools::notWritten() const {
+  return QStringLiteral("Not saved: the ") + QString::fromLatin1(word) + QStringLiteral(" could not be written.");
 }
 
 QString KindTools::folder() const {
@@ -204,6 +211,35 @@ KindInput kindInput(const QJsonObject& arguments, const KindTools& kind) {
   return input;
 }
 
+KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
+                     const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report) {
+  const KitAssetLookup assets = draftAssetLookup(draft);
+  return kitKind(QString::fromLatin1(kind.argument))->document->read(document, id, &assets, report);
+}
+
+KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
+                      KitReport& report) {
+  return kitKind(QString::fromLatin1(kind.argument))->document->check(item, request, report);
+}
+
+LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops) {
+  LooseInput input;
+  const auto document = documentArgument(arguments, QString::fromLatin1(kind.argument));
+  if (!document) {
+    input.refusal = toolText(kind.missingDocument(), true);
+    return input;
+  }
+  input.document = *document;
+  const DraftArgument draft = draftArgument(arguments, saving);
+  if (draft.refusal && (saving || unknownStops)) {
+    input.refusal = toolText(*draft.refusal, true);
+    return input;
+  }
+  input.draft = draft.folder;
+  input.id = itemIdentifier(arguments, itemName(input.document, kind));
+  return input;
+}
+
 QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb) {
   return toolText((verb == KindCall::Verb::save ? QStringLiteral("Not saved.\n") : QString()) + report.summary(), true);
 }
@@ -226,6 +262,32 @@ QString savedHeading(const KindTools& kind, const QString& title, const KitManif
   return QString::fromLatin1(kind.saved) + title + QStringLiteral("\" into draft ") + manifest.id +
          QStringLiteral(" (") + QString::number(manifest.contents.size()) + QLatin1Char(' ') +
          QString::fromLatin1(unit) + QStringLiteral(" in the package).\n");
+}
+
+
+QJsonObject sheetValidate(const SheetWords& words) {
+  return toolText(words.summary + QLatin1Char('\n') + words.facts, false);
+}
+
+QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const std::optional<QByteArray>& sheet) {
+  if (!sheet) return toolText(kind.undrawn(), true);
+  return textAndPictures(QStringList{words.summary, words.facts, words.note}.join(QLatin1Char('\n')), {sheet});
+}
+
+QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
+                      const SheetWords& words, const std::optional<QByteArray>& sheet) {
+  if (!sheet) return toolText(kind.undrawn(), true);
+  const auto bytes = serialisedDocument(document);
+  if (!bytes) return toolText(kind.notWritten(), true);
+  item.slug = kitSlug(item.title);
+  item.document = *bytes;
+  if (!item.preview) item.preview = sheet;
+  const SaveOutcome saved = saveItem(draft, kind, item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  QString text =
+      savedHeading(kind, item.title, *saved.manifest, "item(s)") + words.summary + QLatin1Char('\n') + words.facts;
+  if (!words.savedNote.isEmpty()) text += QLatin1Char('\n') + words.savedNote;
+  return textAndPictures(text + words.tail, {sheet});
 }
 
 }  // namespace pellavo

@@ -5,6 +5,7 @@
 // overrides, the serialised document and the save into the draft).
 
 #include "agent/toolserver/ToolState.h"
+#include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
@@ -42,6 +43,8 @@ struct KindTools {
   QString undrawn() const;
   // "`<kind>` must be the <kind> document, a JSON object."
   QString missingDocument() const;
+  // "Not saved: the <kind> could not be written."
+  QString notWritten() const;
 };
 
 // The rows of the kinds: the scene, then each kind of the kit kind table in its order.
@@ -103,6 +106,23 @@ struct KindInput {
   std::optional<QJsonObject> refusal;
 };
 KindInput kindInput(const QJsonObject& arguments, const KindTools& kind);
+// The same for a kind whose checks go on without a draft: the draft is the one
+// the call names, if any. A save needs it; `unknownStops` refuses an unknown
+// one for the checks too.
+struct LooseInput {
+  QJsonObject document;
+  std::optional<QString> draft;
+  QString id;
+  std::optional<QJsonObject> refusal;
+};
+LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops);
+// The document read into the kind's item through the kind's row of the kit
+// kind table, its asset names found in the draft (none without one).
+KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
+                     const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report);
+// The kind's check of an item it read, through the same row: its findings.
+KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
+                      KitReport& report);
 // The refusal of an invalid item: the summary, after "Not saved.\n" on save.
 QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
 // "1 caption · 2 caption · …" of the first `limit` pictures.
@@ -112,5 +132,23 @@ QJsonObject textAndPictures(const QString& text, const std::vector<std::optional
 
 // `saved` + title + "\" into draft " + id + " (" + count + " <unit> in the package).\n"
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit);
+
+// The words of the tools of a kind drawn on one sheet, for a checked item.
+struct SheetWords {
+  QString summary;  // the report's summary
+  QString facts;    // what the item is and uses
+  QString note;     // how to read the sheet
+  QString savedNote;  // the note as a save repeats it (empty: none)
+  QString tail;     // what a save says last
+};
+// validate: the summary and the facts.
+QJsonObject sheetValidate(const SheetWords& words);
+// preview: the summary, the facts and the note over the sheet; refused when it was not drawn.
+QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const std::optional<QByteArray>& sheet);
+// save: the document stored into the draft with the item's preview (the
+// sheet unless it has its own) under the slug of its title, then what the
+// draft holds and the words over the sheet.
+QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
+                      const SheetWords& words, const std::optional<QByteArray>& sheet);
 
 }  // namespace pellavo

@@ -5,11 +5,10 @@
 #include "kits/lens/KitLensItem.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitCost.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
-#include "support/Slug.h"
 
-#include <QJsonArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -17,9 +16,6 @@
 namespace pellavo {
 
 namespace {
-
-// The moment of the stand-in video the quality check runs on.
-constexpr double kCheckTime = 0.4;
 
 const KindTools& lensKind() { return *kindTools(QStringLiteral("lens")); }
 
@@ -42,7 +38,8 @@ struct CheckedLens {
   QJsonObject document;
   QString draft;
   std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  std::optional<KitLensItem> item;
+  KitKindItem read;
+  const KitLensItem* item = nullptr;
   KitLensInput input;
   double cost = 0;
   std::optional<QJsonObject> refusal;
@@ -50,11 +47,9 @@ struct CheckedLens {
 
 CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedLens checked;
-  const bool saving = verb == KindCall::Verb::save;
   auto refuse = [&] {
-    checked.item.reset();
-    checked.refusal =
-        toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report->summary(), true);
+    checked.item = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
   };
   KindInput input = kindInput(arguments, lensKind());
   if (input.refusal) {
@@ -63,18 +58,18 @@ CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
   }
   checked.document = std::move(input.document);
   checked.draft = std::move(input.draft);
-  const QString id = input.id;
-  const KitLensItem::Resolve resolve = draftAssetLookup(checked.draft);
-  checked.item = KitLensItem::parse(checked.document, id, resolve, checked.report);
+  checked.read = readItem(lensKind(), checked.document, input.id, checked.draft, checked.report);
+  checked.item = checked.read.as<KitLensItem>();
   if (!checked.item || !checked.report->isValid()) {
     refuse();
     return checked;
   }
+  // Only the preview tries settings and hands; the other two clear them.
   const bool preview = verb == KindCall::Verb::preview;
   setPreviewOverrides(preview ? arguments : QJsonObject(), preview, true);
-  checked.input = KitPreview::lensInput(checked.item->track, kCheckTime);
-  checked.cost = checked.item->qualityCheck(Picture::fromImage(checked.input.camera), checked.input.result,
-                                            checked.input.mask, *checked.report);
+  const KitKindItem found = checkItem(lensKind(), checked.read, {}, *checked.report);
+  checked.input = found.as<KitLensFindings>()->input;
+  checked.cost = found.as<KitLensFindings>()->cost;
   if (!checked.report->isValid()) refuse();
   return checked;
 }
@@ -106,10 +101,8 @@ QString facts(const CheckedLens& checked) {
   return text;
 }
 
-QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
-  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
-  for (const QJsonValue& picture : imageContent(sheet)) content.append(picture);
-  return toolContent(content, false);
+SheetWords words(const CheckedLens& checked) {
+  return {checked.report->summary(), facts(checked), sheetNote(), sheetNote(), savedTail()};
 }
 
 }  // namespace
@@ -117,16 +110,13 @@ QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
 QJsonObject validateLens(const QJsonObject& arguments) {
   const CheckedLens checked = checkLens(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report->summary() + QLatin1Char('\n') + facts(checked), false);
+  return sheetValidate(words(checked));
 }
 
 QJsonObject previewLens(const QJsonObject& arguments) {
   const CheckedLens checked = checkLens(arguments, KindCall::Verb::preview);
   if (checked.refusal) return *checked.refusal;
-  const auto sheet = KitSheets::lensSheet(*checked.item);
-  if (!sheet) return toolText(lensKind().undrawn(), true);
-  return withSheet(QStringList{checked.report->summary(), facts(checked), sheetNote()}.join(QLatin1Char('\n')),
-                   *sheet);
+  return sheetPreview(lensKind(), words(checked), KitSheets::lensSheet(*checked.item));
 }
 
 QJsonObject saveLens(const QJsonObject& arguments) {
@@ -134,23 +124,12 @@ QJsonObject saveLens(const QJsonObject& arguments) {
   if (checked.refusal) return *checked.refusal;
   const KitLensItem& lens = *checked.item;
   const auto sheet = KitSheets::lensSheet(lens);
-  if (!sheet) return toolText(lensKind().undrawn(), true);
-  const auto document = serialisedDocument(checked.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the lens could not be written."), true);
   SavedItem item;
-  item.slug = kitSlug(lens.lens.title);
   item.title = lens.lens.title;
-  item.document = *document;
-  const auto still = KitSheets::lensPicture(lens);
-  item.preview = still ? still : sheet;
+  if (sheet) item.preview = KitSheets::lensPicture(lens);
   item.features = lens.features();
   item.features.insert(kitLoadTag(checked.cost));
-  const SaveOutcome saved = saveItem(checked.draft, lensKind(), item);
-  if (!saved.manifest) return toolText(saved.refusal, true);
-  const QString text = savedHeading(lensKind(), lens.lens.title, *saved.manifest, "item(s)") +
-                       checked.report->summary() + QLatin1Char('\n') + facts(checked) + QLatin1Char('\n') +
-                       sheetNote() + savedTail();
-  return withSheet(text, *sheet);
+  return sheetSave(lensKind(), checked.draft, checked.document, std::move(item), words(checked), sheet);
 }
 
 }  // namespace pellavo

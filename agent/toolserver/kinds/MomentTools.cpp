@@ -7,9 +7,7 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShader.h"
-#include "support/Slug.h"
 
-#include <QJsonArray>
 #include <QStringList>
 
 namespace pellavo {
@@ -36,39 +34,31 @@ QString savedTail() {
 
 // A moment read and checked, or the refusal that ends the call.
 struct CheckedMoment {
-  QJsonObject document;
-  std::optional<QString> draft;
-  KitReport report;
-  std::optional<KitMomentResult> result;
+  LooseInput input;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const KitMomentResult* result = nullptr;
   std::optional<QJsonObject> refusal;
 };
 
 CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedMoment checked;
-  const bool saving = verb == KindCall::Verb::save;
-  const auto document = documentArgument(arguments, QStringLiteral("moment"));
-  if (!document) {
-    checked.refusal = toolText(momentKind().missingDocument(), true);
+  // An unknown draft stops every moment tool.
+  checked.input = looseInput(arguments, momentKind(), verb == KindCall::Verb::save, true);
+  if (checked.input.refusal) {
+    checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.document = *document;
-  const DraftArgument draft = draftArgument(arguments, saving);
-  if (draft.refusal) {
-    checked.refusal = toolText(*draft.refusal, true);
-    return checked;
-  }
-  checked.draft = draft.folder;
-  // The moment tools set the overrides before parsing; all three read hands.
-  const bool preview = verb == KindCall::Verb::preview;
-  setPreviewOverrides(arguments, preview, true);
-  const QString id = itemIdentifier(arguments, itemName(checked.document, momentKind()));
+  // The moment tools set the overrides before reading; all three read hands.
+  setPreviewOverrides(arguments, verb == KindCall::Verb::preview, true);
   // Without a draft the moment's asset names find no files.
-  const KitAssetLookup lookup = draftAssetLookup(checked.draft);
-  checked.result = parseMomentKit(checked.document, id, &lookup, checked.report);
-  if (!checked.result || !checked.report.isValid()) {
-    checked.result.reset();
-    checked.refusal =
-        toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report.summary(), true);
+  const LooseInput& input = checked.input;
+  checked.read = readItem(momentKind(), input.document, input.id, input.draft, checked.report);
+  checked.result = checked.read.as<KitMomentResult>();
+  if (checked.result && checked.report->isValid()) (void)checkItem(momentKind(), checked.read, {}, *checked.report);
+  if (!checked.result || !checked.report->isValid()) {
+    checked.result = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
   }
   return checked;
 }
@@ -80,10 +70,9 @@ std::optional<QByteArray> momentSheet(const Moment& moment) {
   return sheet(moment);
 }
 
-QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
-  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
-  for (const QJsonValue& picture : imageContent(sheet)) content.append(picture);
-  return toolContent(content, false);
+SheetWords words(const CheckedMoment& checked) {
+  // A save shows the sheet again without its note.
+  return {checked.report->summary(), momentFacts(checked.result->moment), sheetNote(), QString(), savedTail()};
 }
 
 }  // namespace
@@ -114,41 +103,28 @@ QString momentFacts(const Moment& moment) {
 QJsonObject validateMoment(const QJsonObject& arguments) {
   const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + momentFacts(checked.result->moment), false);
+  return sheetValidate(words(checked));
 }
 
 QJsonObject previewMoment(const QJsonObject& arguments) {
   const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::preview);
   if (checked.refusal) return *checked.refusal;
-  const auto sheet = momentSheet(checked.result->moment);
-  if (!sheet) return toolText(momentKind().undrawn(), true);
-  return withSheet(
-      QStringList{checked.report.summary(), momentFacts(checked.result->moment), sheetNote()}.join(QLatin1Char('\n')),
-      *sheet);
+  return sheetPreview(momentKind(), words(checked), momentSheet(checked.result->moment));
 }
 
 QJsonObject saveMoment(const QJsonObject& arguments) {
   const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::save);
   if (checked.refusal) return *checked.refusal;
-  if (!checked.draft) return toolText(QStringLiteral("Not saved: the moment could not be written."), true);
+  if (!checked.input.draft) return toolText(momentKind().notWritten(), true);
   const Moment& moment = checked.result->moment;
   const auto sheet = momentSheet(moment);
-  if (!sheet) return toolText(momentKind().undrawn(), true);
-  const auto document = serialisedDocument(checked.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the moment could not be written."), true);
   SavedItem item;
-  item.slug = kitSlug(moment.title);
   item.title = moment.title;
-  item.document = *document;
-  item.preview = *sheet;
   item.features = checked.result->features;
-  if (moment.shader) item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
+  if (sheet && moment.shader) item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
   item.on = moment.events;
-  const SaveOutcome saved = saveItem(*checked.draft, momentKind(), item);
-  if (!saved.manifest) return toolText(saved.refusal, true);
-  const QString text = savedHeading(momentKind(), moment.title, *saved.manifest, "item(s)") +
-                       checked.report.summary() + QLatin1Char('\n') + momentFacts(moment) + savedTail();
-  return withSheet(text, *sheet);
+  return sheetSave(momentKind(), *checked.input.draft, checked.input.document, std::move(item), words(checked),
+                   sheet);
 }
 
 }  // namespace pellavo

@@ -6,9 +6,7 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/transition/KitTransitionItem.h"
-#include "support/Slug.h"
 
-#include <QJsonArray>
 #include <QStringList>
 
 namespace pellavo {
@@ -59,7 +57,8 @@ struct CheckedTransition {
   QJsonObject document;
   QString draft;
   std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  std::optional<KitTransitionItem> item;
+  KitKindItem read;
+  const KitTransitionItem* item = nullptr;
   std::optional<QJsonObject> refusal;
 };
 
@@ -72,13 +71,13 @@ CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb v
   }
   checked.document = std::move(input.document);
   checked.draft = std::move(input.draft);
-  const QString id = input.id;
-  const KitTransitionItem::AssetLookup lookup = draftAssetLookup(checked.draft);
-  checked.item = KitTransitionItem::parse(checked.document, id, lookup, checked.report);
+  checked.read = readItem(transitionKind(), checked.document, input.id, checked.draft, checked.report);
+  checked.item = checked.read.as<KitTransitionItem>();
+  if (checked.item && checked.report->isValid())
+    (void)checkItem(transitionKind(), checked.read, {}, *checked.report);
   if (!checked.item || !checked.report->isValid()) {
-    checked.item.reset();
-    const QString prefix = verb == KindCall::Verb::save ? QStringLiteral("Not saved.\n") : QString();
-    checked.refusal = toolText(prefix + checked.report->summary(), true);
+    checked.item = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
     return checked;
   }
   // Only the preview tries settings and hands; the other two clear them.
@@ -87,10 +86,8 @@ CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb v
   return checked;
 }
 
-QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
-  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
-  for (const QJsonValue& picture : imageContent(sheet)) content.append(picture);
-  return toolContent(content, false);
+SheetWords words(const CheckedTransition& checked) {
+  return {checked.report->summary(), facts(*checked.item), sheetNote(), sheetNote(), savedTail()};
 }
 
 }  // namespace
@@ -98,16 +95,13 @@ QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
 QJsonObject validateTransition(const QJsonObject& arguments) {
   const CheckedTransition checked = checkTransition(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report->summary() + QLatin1Char('\n') + facts(*checked.item), false);
+  return sheetValidate(words(checked));
 }
 
 QJsonObject previewTransition(const QJsonObject& arguments) {
   const CheckedTransition checked = checkTransition(arguments, KindCall::Verb::preview);
   if (checked.refusal) return *checked.refusal;
-  const auto sheet = KitPreview::transitionSheet(*checked.item);
-  if (!sheet) return toolText(transitionKind().undrawn(), true);
-  return withSheet(QStringList{checked.report->summary(), facts(*checked.item), sheetNote()}.join(QLatin1Char('\n')),
-                   *sheet);
+  return sheetPreview(transitionKind(), words(checked), KitPreview::transitionSheet(*checked.item));
 }
 
 QJsonObject saveTransition(const QJsonObject& arguments) {
@@ -115,22 +109,11 @@ QJsonObject saveTransition(const QJsonObject& arguments) {
   if (checked.refusal) return *checked.refusal;
   const KitTransitionItem& transition = *checked.item;
   const auto sheet = KitPreview::transitionSheet(transition);
-  if (!sheet) return toolText(transitionKind().undrawn(), true);
-  const auto document = serialisedDocument(checked.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the transition could not be written."), true);
   SavedItem item;
-  item.slug = kitSlug(transition.title);
   item.title = transition.title;
-  item.document = *document;
-  item.preview = *sheet;
   item.features = transition.features();
-  item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt)));
-  const SaveOutcome saved = saveItem(checked.draft, transitionKind(), item);
-  if (!saved.manifest) return toolText(saved.refusal, true);
-  const QString text = savedHeading(transitionKind(), transition.title, *saved.manifest, "item(s)") +
-                       checked.report->summary() + QLatin1Char('\n') + facts(transition) + QLatin1Char('\n') +
-                       sheetNote() + savedTail();
-  return withSheet(text, *sheet);
+  if (sheet) item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt)));
+  return sheetSave(transitionKind(), checked.draft, checked.document, std::move(item), words(checked), sheet);
 }
 
 }  // namespace pellavo

@@ -60,8 +60,9 @@ struct KitCheckRequest {
 // The functions of one kind's documents; empty until the owner fills them.
 struct KitKindDocument {
   // The document read into the kind's item under `id`, its asset names found
-  // through `assets` (none: no name is found); none when it does not read, and
-  // the report says why.
+  // through `assets` (none: no name is found). The report says what is wrong;
+  // a document with errors may still give back what could be read, so the
+  // item is valid only when the report is.
   using Read = std::function<KitKindItem(const QJsonValue& document, const QString& id, const KitAssetLookup* assets,
                                          const std::shared_ptr<KitReport>& report)>;
   // The kind's check of an item it read, run against the stand-in pictures:

@@ -43,10 +43,13 @@ const KitAssetLookup& lookupOrNone(const KitAssetLookup* assets) {
   return assets ? *assets : none;
 }
 
+// Every check finds nothing in an item of another kind.
 KitKindItem noFindings(const KitKindItem&, const KitCheckRequest&, KitReport&) { return {}; }
 
 KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
-  const Look& look = item.as<KitLook::Parsed>()->look;
+  const auto* parsed = item.as<KitLook::Parsed>();
+  if (!parsed) return {};
+  const Look& look = parsed->look;
   const double cost = request.frameCost ? *request.frameCost : kitStandinLookCost(look);
   if (cost > kLookCostLimit)
     KitObject::warning(report, QString(),
@@ -57,7 +60,9 @@ KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, K
 }
 
 KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
-  const KitLensItem& lens = *item.as<KitLensItem>();
+  const auto* held = item.as<KitLensItem>();
+  if (!held) return {};
+  const KitLensItem& lens = *held;
   KitLensFindings found;
   found.input = KitPreview::lensInput(lens.track, kLensCheckTime);
   found.cost = lens.qualityCheck(Picture::fromImage(found.input.camera), found.input.result, found.input.mask, report);
@@ -78,7 +83,9 @@ void checkThree(const KitBackgroundItem& item, KitBackgroundFindings& found, Kit
 }
 
 KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
-  const KitBackgroundItem& background = *item.as<KitBackgroundItem>();
+  const auto* held = item.as<KitBackgroundItem>();
+  if (!held) return {};
+  const KitBackgroundItem& background = *held;
   KitBackgroundFindings found;
   if (background.three) {
     checkThree(background, found, report);
@@ -94,7 +101,9 @@ KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& requ
 }
 
 KitKindItem checkInteraction(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
-  const auto& [interaction, source] = *item.as<std::pair<InteractionItem, QString>>();
+  const auto* held = item.as<std::pair<InteractionItem, QString>>();
+  if (!held) return {};
+  const auto& [interaction, source] = *held;
   KitSheets::InteractionRun run = KitSheets::interactionSheet(interaction, source, QStringLiteral("tr"));
   if (run.replay && run.replay->error)
     KitObject::error(report, QStringLiteral("script"),
@@ -110,7 +119,9 @@ QString eventKind(const ChatMessage& message) {
 // Every sample message drawn once, each one the script cannot draw an error;
 // a look that draws them all is timed on a busy chat.
 KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
-  const ChatLookItem& look = *item.as<ChatLookItem>();
+  const auto* held = item.as<ChatLookItem>();
+  if (!held) return {};
+  const ChatLookItem& look = *held;
   KitChatFindings found;
   if (!look.script) return KitKindItem::of(found);
   const auto& samples = KitPreviewServices::shared().chatSamples;
@@ -142,7 +153,9 @@ KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, KitReport
 // Ten frames of a free plan, drawn back to back; their wall-clock seconds
 // times 100 is the milliseconds of one.
 KitKindItem checkAlert(const KitKindItem& item, const KitCheckRequest&, KitReport&) {
-  const AlertItem& alert = *item.as<AlertItem>();
+  const auto* held = item.as<AlertItem>();
+  if (!held) return {};
+  const AlertItem& alert = *held;
   const QList<ChatMessage> events = sampleChatMessages();
   if (events.size() < 2 || !alert.script) return KitKindItem::of(KitAlertFindings{});
   std::lock_guard guard(alert.script->lock);
@@ -193,7 +206,8 @@ void installKitKindDocuments() {
   set("page",
       [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(PageItem::parse(d, id, lookupOrNone(a), *r)); },
       [](const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
-        return KitKindItem::of(pageQualityCheck(*item.as<PageItem>(), report));
+        const auto* page = item.as<PageItem>();
+        return page ? KitKindItem::of(pageQualityCheck(*page, report)) : KitKindItem();
       });
   // An interaction's 3D trial frames are drawn as it is read, so a scene that
   // draws nothing is found before the 14 s play of its check.

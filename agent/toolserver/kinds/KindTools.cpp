@@ -193,24 +193,6 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
   return {std::move(finalized.value()), QString()};
 }
 
-KindInput kindInput(const QJsonObject& arguments, const KindTools& kind) {
-  KindInput input;
-  const auto document = documentArgument(arguments, QString::fromLatin1(kind.argument));
-  if (!document) {
-    input.refusal = toolText(kind.missingDocument(), true);
-    return input;
-  }
-  input.document = *document;
-  const DraftArgument draft = draftArgument(arguments, true);
-  if (draft.refusal || !draft.folder) {
-    input.refusal = toolText(draft.refusal.value_or(QString()), true);
-    return input;
-  }
-  input.draft = *draft.folder;
-  input.id = itemIdentifier(arguments, itemName(input.document, kind));
-  return input;
-}
-
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report) {
   const KitAssetLookup assets = draftAssetLookup(draft);
@@ -237,6 +219,20 @@ LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool 
   }
   input.draft = draft.folder;
   input.id = itemIdentifier(arguments, itemName(input.document, kind));
+  return input;
+}
+
+KindInput kindInput(const QJsonObject& arguments, const KindTools& kind) {
+  // Every tool of these kinds needs its draft, as a save does.
+  LooseInput loose = looseInput(arguments, kind, true, true);
+  KindInput input;
+  if (loose.refusal) {
+    input.refusal = std::move(loose.refusal);
+    return input;
+  }
+  input.document = std::move(loose.document);
+  input.draft = loose.draft.value_or(QString());
+  input.id = std::move(loose.id);
   return input;
 }
 

@@ -53,32 +53,23 @@ const char* const kMix =
 const char* const kRed =
     "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"
     "  return mix(PIC(uv), float4(1, 0, 0, 1), amount);\n}\n";
-const char* const kRings = R"(float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) {
-  float2 d = (uv - 0.5) * float2(size.x / size.y, 1.0);
-  float r = length(d);
-  float ring = fract(r * 6.0 - k.phase * 0.5 - time * 0.2);
-  float line = smoothstep(0.2, 0.0, abs(ring - 0.5) - 0.1);
-  float3 c = mix(k.base, k.accent, line * smoothstep(0.9, 0.1, r));
-  return float4(c, 1.0);
-}
-)";
-// Says one line, publishes what it counted and ends itself after the first message.
-const char* const kPoll = R"(var count = 0;
-function start(s) { S.say(S.t("evet ya da hayır yazın", "type yes or no")); }
-function message(e) { count++; if (count === 1) S.end(); }
-function view(box) { return {nodes: [], data: {oy: count}}; }
-)";
-const char* const kPage = R"(function layout(d, aspect) {
-  var W = 1920, H = Math.round(W * aspect);
-  return {size: {width: W, height: H}, player: rect(40, 40, 1280, 720), sub: rect(40, 800, 200, 48),
-          like: rect(300, 800, 120, 48), list: rect(1360, 40, 520, 800), inputBar: rect(1360, 860, 520, 60),
-          pill: rect(1370, 866, 420, 48), send: rect(1800, 866, 70, 48), joinedRow: true};
-}
-function base(c, d, L) { c.setFillColor([0.1, 0.1, 0.12]); c.fill(rect(0, 0, L.size.width, L.size.height)); }
-function sub(c, L, s, d) { c.setFillColor([0.3, 0.3, 0.3]); c.fill(L.sub); }
-function list(rows, width) { return {height: rows.length * 40, draw: function (c) {}}; }
-function input(c, L, s, d) { c.setFillColor([0.5, 0.5, 0.5]); c.fill(L.pill); }
-)";
+const char* const kRings =
+    "float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) {\n"
+    "  return float4(mix(k.base, k.accent, smoothstep(0.2, 0.8, fract(length(uv - 0.5) * 6.0 - time))), 1.0);\n}\n";
+// Every part of a page drawn as one grey box.
+const char* const kPage =
+    "function layout(d, aspect) { var W = 1920, H = Math.round(W * aspect); return {size: {width: W, height: H},"
+    " player: rect(40, 40, 1280, 720), sub: rect(40, 800, 200, 48), like: rect(300, 800, 120, 48),"
+    " list: rect(1360, 40, 520, 800), inputBar: rect(1360, 860, 520, 60), pill: rect(1370, 866, 420, 48),"
+    " send: rect(1800, 866, 70, 48), joinedRow: true}; }\n"
+    "function box(c, r) { c.setFillColor([0.3, 0.3, 0.3]); c.fill(r); }\n"
+    "function base(c, d, L) { box(c, rect(0, 0, L.size.width, L.size.height)); }\n"
+    "function sub(c, L, s, d) { box(c, L.sub); }\n"
+    "function list(rows, width) { return {height: rows.length * 40, draw: function (c) {}}; }\n"
+    "function input(c, L, s, d) { box(c, L.pill); }\n";
+const char* const kPoll =
+    "var votes = 0;\nfunction start(s) { S.say(S.t('oy verin', 'vote')); }\n"
+    "function message(e) { votes++; }\nfunction view(box) { return {nodes: [], data: {oy: votes}}; }\n";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all{

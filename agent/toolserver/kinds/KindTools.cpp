@@ -33,17 +33,18 @@ std::vector<KindTools> makeKindTools() {
        [](const QJsonObject& a, ToolState&) { return previewScene(a); },
        [](const QJsonObject& a, ToolState&) { return saveScene(a); }},
       {"moment", "an", "Saved moment \"", "moment", false,
-       [](const QJsonObject& a, ToolState&) { return validateMoment(a); },
-       [](const QJsonObject& a, ToolState&) { return previewMoment(a); },
-       [](const QJsonObject& a, ToolState&) { return saveMoment(a); }},
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::validate, a); },
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::preview, a); },
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::save, a); }},
       {"transition", "gecis", "Saved transition \"", "transition", true,
-       [](const QJsonObject& a, ToolState&) { return validateTransition(a); },
-       [](const QJsonObject& a, ToolState&) { return previewTransition(a); },
-       [](const QJsonObject& a, ToolState&) { return saveTransition(a); }},
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::validate, a); },
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::preview, a); },
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::save, a); }},
       {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook},
-      {"lens", "mercek", "Saved lens \"", "lens", true, [](const QJsonObject& a, ToolState&) { return validateLens(a); },
-       [](const QJsonObject& a, ToolState&) { return previewLens(a); },
-       [](const QJsonObject& a, ToolState&) { return saveLens(a); }},
+      {"lens", "mercek", "Saved lens \"", "lens", true,
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::validate, a); },
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::preview, a); },
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::save, a); }},
       {"background", "arka plan", "Saved background \"", "background", true,
        [](const QJsonObject& a, ToolState&) { return validateBackground(a); },
        [](const QJsonObject& a, ToolState&) { return previewBackground(a); },
@@ -260,6 +261,14 @@ QString savedHeading(const KindTools& kind, const QString& title, const KitManif
          QString::fromLatin1(unit) + QStringLiteral(" in the package).\n");
 }
 
+
+QString pickItTail(const char* then) {
+  return QString::fromUtf8(
+             "\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same name "
+             "replaces it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim, press \"Ekle\" next "
+             "to it, then ") +
+         QString::fromUtf8(then) + QLatin1Char('.');
+}
 
 QJsonObject sheetValidate(const SheetWords& words) {
   return toolText(words.summary + QLatin1Char('\n') + words.facts, false);

@@ -4,6 +4,7 @@
 // and drawing (reading the document, the name and item id, the preview
 // overrides, the serialised document and the save into the draft).
 
+#include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolState.h"
 #include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
@@ -133,6 +134,11 @@ QJsonObject textAndPictures(const QString& text, const std::vector<std::optional
 // `saved` + title + "\" into draft " + id + " (" + count + " <unit> in the package).\n"
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit);
 
+// What a save says last of an item the user adds and then picks: fix what
+// the sheet shows and save again, then "Ekle" in the store and, `then`, where
+// to choose it.
+QString pickItTail(const char* then);
+
 // The words of the tools of a kind drawn on one sheet, for a checked item.
 struct SheetWords {
   QString summary;  // the report's summary
@@ -150,5 +156,37 @@ QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const s
 // draft holds and the words over the sheet.
 QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
                       const SheetWords& words, const std::optional<QByteArray>& sheet);
+
+// What a save of a kind drawn on one sheet keeps: its draft (none: it cannot
+// be written), the document as received and the item.
+struct SheetSave {
+  std::optional<QString> draft;
+  QJsonObject document;
+  SavedItem item;
+};
+
+// The validate, preview and save tools of a kind drawn on one sheet, from how
+// it checks a call (its `refusal` ends it), what it says of the checked item,
+// how it draws the sheet and what a save keeps.
+template <class Checked>
+struct SheetTools {
+  const KindTools& (*kind)();
+  Checked (*check)(const QJsonObject& arguments, KindCall::Verb verb);
+  SheetWords (*words)(const Checked& checked);
+  std::optional<QByteArray> (*draw)(const Checked& checked);
+  SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet);
+
+  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments) const {
+    const Checked checked = check(arguments, verb);
+    if (checked.refusal) return *checked.refusal;
+    const SheetWords said = words(checked);
+    if (verb == KindCall::Verb::validate) return sheetValidate(said);
+    const std::optional<QByteArray> sheet = draw(checked);
+    if (verb == KindCall::Verb::preview) return sheetPreview(kind(), said, sheet);
+    SheetSave kept = save(checked, sheet);
+    if (!kept.draft) return toolText(kind().notWritten(), true);
+    return sheetSave(kind(), *kept.draft, kept.document, std::move(kept.item), said, sheet);
+  }
+};
 
 }  // namespace pellavo

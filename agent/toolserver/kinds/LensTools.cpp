@@ -19,20 +19,12 @@ namespace {
 
 const KindTools& lensKind() { return *kindTools(QStringLiteral("lens")); }
 
-const QString& sheetNote() {
-  static const QString text = QStringLiteral(
-      "The sheet: 1 original · 2-4 full strength at three moments · 5 half strength · 6 nothing found (no face, hands "
-      "or mask). Left to right, top row first. You cannot see motion or a moving head: read the three moments, and "
-      "remember the real camera is noisier and the person moves.");
-  return text;
-}
+// How to read the sheet.
+constexpr char kSheetNote[] =
+    "The sheet: 1 original · 2-4 full strength at three moments · 5 half strength · 6 nothing found (no face, hands "
+    "or mask). Left to right, top row first. You cannot see motion or a moving head: read the three moments, and "
+    "remember the real camera is noisier and the person moves.";
 
-QString savedTail() {
-  return QString::fromUtf8(
-      "\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same name replaces "
-      "it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim, press \"Ekle\" next to it, then "
-      "in the scene editor select the camera layer and choose it under Mercek.");
-}
 
 struct CheckedLens {
   QJsonObject document;
@@ -102,34 +94,27 @@ QString facts(const CheckedLens& checked) {
 }
 
 SheetWords words(const CheckedLens& checked) {
-  return {checked.report->summary(), facts(checked), sheetNote(), sheetNote(), savedTail()};
+  const QString note = QString::fromUtf8(kSheetNote);
+  return {checked.report->summary(), facts(checked), note, note, pickItTail("in the scene editor select the camera layer and choose it under Mercek")};
 }
+
+std::optional<QByteArray> draw(const CheckedLens& checked) { return KitSheets::lensSheet(*checked.item); }
+
+// The lens's still is its store picture; the sheet stands in when there is none.
+SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet) {
+  const KitLensItem& lens = *checked.item;
+  SheetSave save{checked.draft, checked.document, {}};
+  save.item.title = lens.lens.title;
+  if (sheet) save.item.preview = KitSheets::lensPicture(lens);
+  save.item.features = lens.features();
+  save.item.features.insert(kitLoadTag(checked.cost));
+  return save;
+}
+
+const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 }  // namespace
 
-QJsonObject validateLens(const QJsonObject& arguments) {
-  const CheckedLens checked = checkLens(arguments, KindCall::Verb::validate);
-  if (checked.refusal) return *checked.refusal;
-  return sheetValidate(words(checked));
-}
-
-QJsonObject previewLens(const QJsonObject& arguments) {
-  const CheckedLens checked = checkLens(arguments, KindCall::Verb::preview);
-  if (checked.refusal) return *checked.refusal;
-  return sheetPreview(lensKind(), words(checked), KitSheets::lensSheet(*checked.item));
-}
-
-QJsonObject saveLens(const QJsonObject& arguments) {
-  const CheckedLens checked = checkLens(arguments, KindCall::Verb::save);
-  if (checked.refusal) return *checked.refusal;
-  const KitLensItem& lens = *checked.item;
-  const auto sheet = KitSheets::lensSheet(lens);
-  SavedItem item;
-  item.title = lens.lens.title;
-  if (sheet) item.preview = KitSheets::lensPicture(lens);
-  item.features = lens.features();
-  item.features.insert(kitLoadTag(checked.cost));
-  return sheetSave(lensKind(), checked.draft, checked.document, std::move(item), words(checked), sheet);
-}
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
 
 }  // namespace pellavo

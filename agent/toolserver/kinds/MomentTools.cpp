@@ -75,6 +75,21 @@ SheetWords words(const CheckedMoment& checked) {
   return {checked.report->summary(), momentFacts(checked.result->moment), sheetNote(), QString(), savedTail()};
 }
 
+std::optional<QByteArray> draw(const CheckedMoment& checked) { return momentSheet(checked.result->moment); }
+
+// The sheet is the moment's store picture; a moment with a shader is timed on the stand-in scene.
+SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet) {
+  const Moment& moment = checked.result->moment;
+  SheetSave save{checked.input.draft, checked.input.document, {}};
+  save.item.title = moment.title;
+  save.item.features = checked.result->features;
+  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
+  save.item.on = moment.events;
+  return save;
+}
+
+const SheetTools<CheckedMoment> tools{momentKind, checkMoment, words, draw, kept};
+
 }  // namespace
 
 QString momentFacts(const Moment& moment) {
@@ -100,31 +115,6 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject validateMoment(const QJsonObject& arguments) {
-  const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::validate);
-  if (checked.refusal) return *checked.refusal;
-  return sheetValidate(words(checked));
-}
-
-QJsonObject previewMoment(const QJsonObject& arguments) {
-  const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::preview);
-  if (checked.refusal) return *checked.refusal;
-  return sheetPreview(momentKind(), words(checked), momentSheet(checked.result->moment));
-}
-
-QJsonObject saveMoment(const QJsonObject& arguments) {
-  const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::save);
-  if (checked.refusal) return *checked.refusal;
-  if (!checked.input.draft) return toolText(momentKind().notWritten(), true);
-  const Moment& moment = checked.result->moment;
-  const auto sheet = momentSheet(moment);
-  SavedItem item;
-  item.title = moment.title;
-  item.features = checked.result->features;
-  if (sheet && moment.shader) item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
-  item.on = moment.events;
-  return sheetSave(momentKind(), *checked.input.draft, checked.input.document, std::move(item), words(checked),
-                   sheet);
-}
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
 
 }  // namespace pellavo

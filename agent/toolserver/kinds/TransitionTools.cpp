@@ -15,20 +15,12 @@ namespace {
 
 const KindTools& transitionKind() { return *kindTools(QStringLiteral("transition")); }
 
-const QString& sheetNote() {
-  static const QString text = QStringLiteral(
-      "The sheet shows eight frames between two stand-in scenes, in time order: left to right, top row first. Frame 1 "
-      "is progress 0 and must be the first scene untouched; frame 8 is progress 1 and must be the second scene "
-      "untouched.");
-  return text;
-}
+// How to read the sheet.
+constexpr char kSheetNote[] =
+    "The sheet shows eight frames between two stand-in scenes, in time order: left to right, top row first. Frame 1 "
+    "is progress 0 and must be the first scene untouched; frame 8 is progress 1 and must be the second scene "
+    "untouched.";
 
-QString savedTail() {
-  return QString::fromUtf8(
-      "\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same name replaces "
-      "it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim, press \"Ekle\" next to it, then "
-      "choose it in Ayarlar › Sahne Geçişi.");
-}
 
 QString facts(const KitTransitionItem& item) {
   QString text = QStringLiteral("Transition \"") + item.title + QStringLiteral("\": ") + kitNumberText(item.seconds) +
@@ -87,33 +79,26 @@ CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb v
 }
 
 SheetWords words(const CheckedTransition& checked) {
-  return {checked.report->summary(), facts(*checked.item), sheetNote(), sheetNote(), savedTail()};
+  const QString note = QString::fromUtf8(kSheetNote);
+  return {checked.report->summary(), facts(*checked.item), note, note, pickItTail("choose it in Ayarlar › Sahne Geçişi")};
 }
+
+std::optional<QByteArray> draw(const CheckedTransition& checked) { return KitPreview::transitionSheet(*checked.item); }
+
+// The sheet is the transition's store picture.
+SheetSave kept(const CheckedTransition& checked, const std::optional<QByteArray>& sheet) {
+  const KitTransitionItem& transition = *checked.item;
+  SheetSave save{checked.draft, checked.document, {}};
+  save.item.title = transition.title;
+  save.item.features = transition.features();
+  if (sheet) save.item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt)));
+  return save;
+}
+
+const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words, draw, kept};
 
 }  // namespace
 
-QJsonObject validateTransition(const QJsonObject& arguments) {
-  const CheckedTransition checked = checkTransition(arguments, KindCall::Verb::validate);
-  if (checked.refusal) return *checked.refusal;
-  return sheetValidate(words(checked));
-}
-
-QJsonObject previewTransition(const QJsonObject& arguments) {
-  const CheckedTransition checked = checkTransition(arguments, KindCall::Verb::preview);
-  if (checked.refusal) return *checked.refusal;
-  return sheetPreview(transitionKind(), words(checked), KitPreview::transitionSheet(*checked.item));
-}
-
-QJsonObject saveTransition(const QJsonObject& arguments) {
-  const CheckedTransition checked = checkTransition(arguments, KindCall::Verb::save);
-  if (checked.refusal) return *checked.refusal;
-  const KitTransitionItem& transition = *checked.item;
-  const auto sheet = KitPreview::transitionSheet(transition);
-  SavedItem item;
-  item.title = transition.title;
-  item.features = transition.features();
-  if (sheet) item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt)));
-  return sheetSave(transitionKind(), checked.draft, checked.document, std::move(item), words(checked), sheet);
-}
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
 
 }  // namespace pellavo

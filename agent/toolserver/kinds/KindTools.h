@@ -117,15 +117,43 @@ struct LooseInput {
   std::optional<QJsonObject> refusal;
 };
 LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops);
+// The refusal of an invalid item: the summary, after "Not saved.\n" on save.
+QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
 // The document read into the kind's item through the kind's row of the kit
 // kind table, its asset names found in the draft (none without one).
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report);
+// A call of a kind whose tools all need a draft, its document read through the
+// kind's row: the item (none once refused) and the refusal that ends the call.
+template <class Item>
+struct KindRead {
+  KindInput input;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const Item* item = nullptr;
+  std::optional<QJsonObject> refusal;
+
+  // Ends the call with the report's summary.
+  void refuse(KindCall::Verb verb) {
+    item = nullptr;
+    refusal = invalidItem(*report, verb);
+  }
+};
+// Refused already when the arguments are wrong or the document is not a valid item.
+template <class Item>
+void readKindCall(KindRead<Item>& call, const QJsonObject& arguments, const KindTools& kind, KindCall::Verb verb) {
+  call.input = kindInput(arguments, kind);
+  if (call.input.refusal) {
+    call.refusal = call.input.refusal;
+    return;
+  }
+  call.read = readItem(kind, call.input.document, call.input.id, call.input.draft, call.report);
+  call.item = call.read.template as<Item>();
+  if (!call.item || !call.report->isValid()) call.refuse(verb);
+}
 // The kind's check of an item it read, through the same row: its findings.
 KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
                       KitReport& report);
-// The refusal of an invalid item: the summary, after "Not saved.\n" on save.
-QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
 // "1 caption · 2 caption · …" of the first `limit` pictures.
 QString numberedCaptions(const std::vector<CaptionedPicture>& pictures, size_t limit = 9);
 // A text item followed by the pictures that exist.

@@ -26,43 +26,22 @@ constexpr char kSheetNote[] =
     "remember the real camera is noisier and the person moves.";
 
 
-struct CheckedLens {
-  QJsonObject document;
-  QString draft;
-  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  KitKindItem read;
-  const KitLensItem* item = nullptr;
-  KitLensInput input;
+struct CheckedLens : KindRead<KitLensItem> {
+  KitLensInput standin;  // the stand-in picture the lens was checked on, and what was found in it
   double cost = 0;
-  std::optional<QJsonObject> refusal;
 };
 
 CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedLens checked;
-  auto refuse = [&] {
-    checked.item = nullptr;
-    checked.refusal = invalidItem(*checked.report, verb);
-  };
-  KindInput input = kindInput(arguments, lensKind());
-  if (input.refusal) {
-    checked.refusal = std::move(input.refusal);
-    return checked;
-  }
-  checked.document = std::move(input.document);
-  checked.draft = std::move(input.draft);
-  checked.read = readItem(lensKind(), checked.document, input.id, checked.draft, checked.report);
-  checked.item = checked.read.as<KitLensItem>();
-  if (!checked.item || !checked.report->isValid()) {
-    refuse();
-    return checked;
-  }
+  readKindCall(checked, arguments, lensKind(), verb);
+  if (checked.refusal) return checked;
   // Only the preview tries settings and hands; the other two clear them.
   const bool preview = verb == KindCall::Verb::preview;
   setPreviewOverrides(preview ? arguments : QJsonObject(), preview, true);
   const KitKindItem found = checkItem(lensKind(), checked.read, {}, *checked.report);
-  checked.input = found.as<KitLensFindings>()->input;
+  checked.standin = found.as<KitLensFindings>()->input;
   checked.cost = found.as<KitLensFindings>()->cost;
-  if (!checked.report->isValid()) refuse();
+  if (!checked.report->isValid()) checked.refuse(verb);
   return checked;
 }
 
@@ -80,7 +59,7 @@ QString facts(const CheckedLens& checked) {
                  QStringLiteral(" ms on this computer");
   if (!item.settings.empty()) text += QStringLiteral(" · user settings: ") + KitSetting::summary(item.settings);
   text += QLatin1Char('.');
-  const LensTrack::Result& found = checked.input.result;
+  const LensTrack::Result& found = checked.standin.result;
   if (item.track.face && found.more.faceOn <= 0)
     text += QStringLiteral(" The stand-in face was not found; tracking shows its defaults.");
   const bool noPoints = std::all_of(found.points.begin(), found.points.end(), [](const LensTrack::Point4& point) {
@@ -103,7 +82,7 @@ std::optional<QByteArray> draw(const CheckedLens& checked) { return KitSheets::l
 // The lens's still is its store picture; the sheet stands in when there is none.
 SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet) {
   const KitLensItem& lens = *checked.item;
-  SheetSave save{checked.draft, checked.document, {}};
+  SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = lens.lens.title;
   if (sheet) save.item.preview = KitSheets::lensPicture(lens);
   save.item.features = lens.features();

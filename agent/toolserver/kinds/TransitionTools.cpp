@@ -45,31 +45,15 @@ QString facts(const KitTransitionItem& item) {
 }
 
 // A transition read and checked, or the refusal that ends the call.
-struct CheckedTransition {
-  QJsonObject document;
-  QString draft;
-  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  KitKindItem read;
-  const KitTransitionItem* item = nullptr;
-  std::optional<QJsonObject> refusal;
-};
+using CheckedTransition = KindRead<KitTransitionItem>;
 
 CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedTransition checked;
-  KindInput input = kindInput(arguments, transitionKind());
-  if (input.refusal) {
-    checked.refusal = std::move(input.refusal);
-    return checked;
-  }
-  checked.document = std::move(input.document);
-  checked.draft = std::move(input.draft);
-  checked.read = readItem(transitionKind(), checked.document, input.id, checked.draft, checked.report);
-  checked.item = checked.read.as<KitTransitionItem>();
-  if (checked.item && checked.report->isValid())
-    (void)checkItem(transitionKind(), checked.read, {}, *checked.report);
-  if (!checked.item || !checked.report->isValid()) {
-    checked.item = nullptr;
-    checked.refusal = invalidItem(*checked.report, verb);
+  readKindCall(checked, arguments, transitionKind(), verb);
+  if (checked.refusal) return checked;
+  (void)checkItem(transitionKind(), checked.read, {}, *checked.report);
+  if (!checked.report->isValid()) {
+    checked.refuse(verb);
     return checked;
   }
   // Only the preview tries settings and hands; the other two clear them.
@@ -88,7 +72,7 @@ std::optional<QByteArray> draw(const CheckedTransition& checked) { return KitPre
 // The sheet is the transition's store picture.
 SheetSave kept(const CheckedTransition& checked, const std::optional<QByteArray>& sheet) {
   const KitTransitionItem& transition = *checked.item;
-  SheetSave save{checked.draft, checked.document, {}};
+  SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = transition.title;
   save.item.features = transition.features();
   if (sheet) save.item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt)));

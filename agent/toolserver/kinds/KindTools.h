@@ -123,11 +123,12 @@ QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
 // kind table, its asset names found in the draft (none without one).
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report);
-// A call of a kind whose tools all need a draft, its document read through the
-// kind's row: the item (none once refused) and the refusal that ends the call.
-template <class Item>
+// A call of a kind, its document read through the kind's row: the item (none
+// once refused) and the refusal that ends the call. `Input` is LooseInput for
+// a kind whose checks go on without a draft.
+template <class Item, class Input = KindInput>
 struct KindRead {
-  KindInput input;
+  Input input;
   std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
   KitKindItem read;
   const Item* item = nullptr;

@@ -33,13 +33,7 @@ QString savedTail() {
 }
 
 // A moment read and checked, or the refusal that ends the call.
-struct CheckedMoment {
-  LooseInput input;
-  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  KitKindItem read;
-  const KitMomentResult* result = nullptr;
-  std::optional<QJsonObject> refusal;
-};
+using CheckedMoment = KindRead<KitMomentResult, LooseInput>;
 
 CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedMoment checked;
@@ -54,12 +48,9 @@ CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
   // Without a draft the moment's asset names find no files.
   const LooseInput& input = checked.input;
   checked.read = readItem(momentKind(), input.document, input.id, input.draft, checked.report);
-  checked.result = checked.read.as<KitMomentResult>();
-  if (checked.result && checked.report->isValid()) (void)checkItem(momentKind(), checked.read, {}, *checked.report);
-  if (!checked.result || !checked.report->isValid()) {
-    checked.result = nullptr;
-    checked.refusal = invalidItem(*checked.report, verb);
-  }
+  checked.item = checked.read.as<KitMomentResult>();
+  if (checked.item && checked.report->isValid()) (void)checkItem(momentKind(), checked.read, {}, *checked.report);
+  if (!checked.item || !checked.report->isValid()) checked.refuse(verb);
   return checked;
 }
 
@@ -72,17 +63,17 @@ std::optional<QByteArray> momentSheet(const Moment& moment) {
 
 SheetWords words(const CheckedMoment& checked) {
   // A save shows the sheet again without its note.
-  return {checked.report->summary(), momentFacts(checked.result->moment), sheetNote(), QString(), savedTail()};
+  return {checked.report->summary(), momentFacts(checked.item->moment), sheetNote(), QString(), savedTail()};
 }
 
-std::optional<QByteArray> draw(const CheckedMoment& checked) { return momentSheet(checked.result->moment); }
+std::optional<QByteArray> draw(const CheckedMoment& checked) { return momentSheet(checked.item->moment); }
 
 // The sheet is the moment's store picture; a moment with a shader is timed on the stand-in scene.
 SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet) {
-  const Moment& moment = checked.result->moment;
+  const Moment& moment = checked.item->moment;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = moment.title;
-  save.item.features = checked.result->features;
+  save.item.features = checked.item->features;
   if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
   save.item.on = moment.events;
   return save;

@@ -1,9 +1,11 @@
 #include "agent/toolserver/KitCommandLine.h"
 
 #include "agent/toolserver/ToolServerLoop.h"
+#include "kits/library/KitKind.h"
 #include "kits/moments/Moment.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "kits/overlays/guide/KitDocs.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "kits/scenes/KitScene.h"
@@ -142,11 +144,16 @@ void checkGuideExamples(const std::optional<QString>& folder) {
     if (folder) writePicture(*folder, QStringLiteral("ornek-shader-") + name + QStringLiteral(".jpg"), preview.jpeg);
   }
 
-  KitReport momentReport;
-  const auto moment = parseMomentKit(exampleDocument(QStringLiteral("moments"), "## A complete moment"),
-                                     QStringLiteral("kit:ornek/vay"), nullptr, momentReport);
-  printLine(QStringLiteral("kılavuzdaki örnek an: ") + momentReport.summary());
-  if (folder && moment && momentReport.errors().empty())
+  // The moment is read and checked as the moment tools do, through its kind's row.
+  installKitKindDocuments();
+  const KitKindDocument& moments = *kitKind(QStringLiteral("moment"))->document;
+  const auto momentReport = std::make_shared<KitReport>();
+  const KitKindItem read = moments.read(exampleDocument(QStringLiteral("moments"), "## A complete moment"),
+                                        QStringLiteral("kit:ornek/vay"), nullptr, momentReport);
+  const auto* moment = read.as<KitMomentResult>();
+  if (moment && momentReport->errors().empty()) (void)moments.check(read, {}, *momentReport);
+  printLine(QStringLiteral("kılavuzdaki örnek an: ") + momentReport->summary());
+  if (folder && moment && momentReport->errors().empty())
     if (const auto& sheet = KitPreviewServices::shared().momentSheet)
       writePicture(*folder, QStringLiteral("ornek-an.jpg"), sheet(moment->moment));
 

@@ -87,6 +87,16 @@ QStringList previewRowsUnset() {
   return names;
 }
 
+// The reading and check of every kind's documents.
+QStringList documentRowsUnset() {
+  QStringList names;
+  for (const KitKind& kind : kitKinds()) {
+    if (!kind.document->read) names.append(kind.id + QStringLiteral(".read"));
+    if (!kind.document->check) names.append(kind.id + QStringLiteral(".check"));
+  }
+  return names;
+}
+
 // Every seam the studio fills at start-up, read where its part keeps it.
 std::vector<Seam> seams() {
   return {
@@ -106,6 +116,7 @@ std::vector<Seam> seams() {
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
       {"KitPreviewRows", previewRowsUnset},
+      {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
       {"EditorLibraries", [] { return EditorLibraries::shared().unset(); }},

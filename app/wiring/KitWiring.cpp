@@ -17,6 +17,7 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageLibrary.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/TransitionSheets.h"
@@ -156,6 +157,8 @@ void wireKits() {
   };
   // Looks, lenses, backgrounds and interactions draw their own preview sheets.
   KitSheets::registerKinds();
+  // Every kind's documents are read and checked through its row of the kind table.
+  installKitKindDocuments();
   interaction::focusLabSheets().sheet = [](const interaction::InteractionItem& item, const QString& source) {
     std::vector<std::pair<QString, Picture>> frames;
     for (CaptionedPicture& frame : KitSheets::interactionSheet(item, source).pictures)

@@ -3,10 +3,12 @@
 // scene list instead), one row each in one table. The kit library adds,
 // removes, reports and prunes items of every kind by going through it, so
 // adding a kind is its folder, its library wired as a port of the kit
-// library's services, and a row here. The preview sheets and the store media
-// writer go through the same rows: each row's preview functions are filled
-// at start-up by the area that draws them.
+// library's services, and a row here. The preview sheets, the store media
+// writer and the kit tools go through the same rows: each row's preview
+// functions and document functions are filled at start-up by the area that
+// draws and checks them.
 
+#include "kits/library/KitKindDocument.h"
 #include "kits/library/KitKindPreview.h"
 #include "kits/library/KitLibraryServices.h"
 
@@ -29,6 +31,9 @@ struct KitKind {
   // The kind's preview sheet, pictures, clips and cost, filled at start-up by
   // the area that draws them; shared so the rows of the constant table can be filled.
   std::shared_ptr<KitPreviewKind> previews = std::make_shared<KitPreviewKind>();
+  // Reading the kind's documents into its items and checking them, filled at
+  // start-up by the area that holds the checks; shared for the same reason.
+  std::shared_ptr<KitKindDocument> document = std::make_shared<KitKindDocument>();
 
   // The kind's library as the kit library's services hold it; none until it is wired.
   const KitLibraryServices::Port* port() const { return KitLibraryServices::shared().port(id); }

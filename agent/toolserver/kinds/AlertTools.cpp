@@ -3,13 +3,12 @@
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/overlays/alerts/AlertItem.h"
-#include "kits/overlays/alerts/AlertScript.h"
 #include "kits/previews/KitCost.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,32 +21,15 @@ const KindTools& alertKind() { return *kindTools(QStringLiteral("alert")); }
 
 struct CheckedAlert {
   KindInput input;
-  KitReport report;
-  std::optional<AlertItem> item;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const AlertItem* item = nullptr;
   double cost = 0;  // milliseconds a frame of a free drawing; 0 for a card
   std::optional<QJsonObject> refusal;
 };
 
-std::optional<AlertItem> parseAlert(const KindInput& input, KitReport& report) {
-  const KitResolver resolve = draftAssetLookup(input.draft);
-  return AlertItem::parse(input.document, input.id, &resolve, report);
-}
-
-// Ten frames of a free plan, drawn back to back; their wall-clock seconds
-// times 100 is the milliseconds of one.
-double freeDrawingCost(AlertItem& item) {
-  const QList<ChatMessage> events = sampleChatMessages();
-  if (events.size() < 2 || !item.script) return 0;
-  std::lock_guard guard(item.script->lock);
-  const auto plan =
-      item.script->plan(events[1], AlertScript::settingsObject(item.settings, QJsonObject()), 1920, 1080, 1);
-  (void)item.script->takeError();
-  if (!plan || !plan->isFree()) return 0;
-  QElapsedTimer clock;
-  clock.start();
-  for (int i = 0; i < 10; ++i) (void)item.script->drawFree(*plan, 0.3 * i, 1);
-  (void)item.script->takeError();
-  return clock.nsecsElapsed() / 1e9 * 100;
+KitKindItem readAlert(const KindInput& input, const std::shared_ptr<KitReport>& report) {
+  return readItem(alertKind(), input.document, input.id, input.draft, report);
 }
 
 CheckedAlert checkAlert(const QJsonObject& arguments, KindCall::Verb verb) {
@@ -57,13 +39,14 @@ CheckedAlert checkAlert(const QJsonObject& arguments, KindCall::Verb verb) {
     checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.item = parseAlert(checked.input, checked.report);
-  if (!checked.item || !checked.report.isValid()) {
-    checked.item.reset();
-    checked.refusal = invalidItem(checked.report, verb);
+  checked.read = readAlert(checked.input, checked.report);
+  checked.item = checked.read.as<AlertItem>();
+  if (!checked.item || !checked.report->isValid()) {
+    checked.item = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
     return checked;
   }
-  checked.cost = freeDrawingCost(*checked.item);
+  checked.cost = checkItem(alertKind(), checked.read, {}, *checked.report).as<KitAlertFindings>()->cost;
   return checked;
 }
 
@@ -97,8 +80,8 @@ QString sheetText(const std::vector<CaptionedPicture>& pictures) {
 // The same document read with English texts; its problems are not reported.
 std::optional<QByteArray> englishSheet(const KindInput& input) {
   const EnglishTexts english;
-  KitReport report;
-  const auto item = parseAlert(input, report);
+  const KitKindItem read = readAlert(input, std::make_shared<KitReport>());
+  const AlertItem* item = read.as<AlertItem>();
   if (!item) return std::nullopt;
   return previewSheet(alertPictures(*item));
 }
@@ -108,7 +91,7 @@ std::optional<QByteArray> englishSheet(const KindInput& input) {
 QJsonObject validateAlert(const QJsonObject& arguments) {
   const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + alertLine(checked), false);
+  return toolText(checked.report->summary() + QLatin1Char('\n') + alertLine(checked), false);
 }
 
 QJsonObject previewAlert(const QJsonObject& arguments) {
@@ -118,7 +101,7 @@ QJsonObject previewAlert(const QJsonObject& arguments) {
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(alertKind().undrawn(), true);
   const auto english = englishSheet(checked.input);
-  const QString text = QStringList{checked.report.summary(), alertLine(checked), sheetText(pictures),
+  const QString text = QStringList{checked.report->summary(), alertLine(checked), sheetText(pictures),
                                    QStringLiteral("The second sheet is the same alert in English (K.lang is \"en\").")}
                            .join(QLatin1Char('\n'));
   return textAndPictures(text, {sheet, english});
@@ -132,7 +115,7 @@ QJsonObject saveAlert(const QJsonObject& arguments) {
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(alertKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the alert could not be written."), true);
+  if (!document) return toolText(alertKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(alert.title);
   item.title = alert.title;
@@ -143,7 +126,7 @@ QJsonObject saveAlert(const QJsonObject& arguments) {
   const SaveOutcome saved = saveItem(checked.input.draft, alertKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
-      savedHeading(alertKind(), alert.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      savedHeading(alertKind(), alert.title, *saved.manifest, "item(s)") + checked.report->summary() +
       QLatin1Char('\n') + alertLine(checked) + QLatin1Char('\n') + sheetText(pictures) +
       QString::fromUtf8("\nIf the sheet shows a problem, fix it and save again; the same name replaces it.\nWhen it "
                         "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; then choose it "

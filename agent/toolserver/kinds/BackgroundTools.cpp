@@ -2,10 +2,10 @@
 
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
-#include "kits/background/KitBackgroundCheck.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/library/KitSetting.h"
 #include "kits/previews/KitCost.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
@@ -32,7 +32,8 @@ const QString& sheetNote() {
 struct CheckedBackground {
   KindInput input;
   std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  std::optional<KitBackgroundItem> item;
+  KitKindItem read;
+  const KitBackgroundItem* item = nullptr;
   double cost = 0;
   // A 3D background: its replayed frames, their times and their contact sheet.
   std::optional<KitSheets::ThreePreview> three;
@@ -40,54 +41,37 @@ struct CheckedBackground {
   std::optional<QJsonObject> refusal;
 };
 
-// A 3D background is replayed by every tool: a script that fails or draws
-// nothing makes the item invalid, whatever the tool.
-void checkThree(CheckedBackground& checked, KindCall::Verb verb) {
-  checked.three = KitSheets::threeSheet(*checked.item);
-  const KitSheets::ThreePreview& three = *checked.three;
-  const QString at = QStringLiteral("three");
-  if (three.error) KitObject::error(*checked.report, at, *three.error);
-  if (three.pictures.empty() && checked.report->isValid())
-    KitObject::error(*checked.report, at,
-                     QStringLiteral("nothing was drawn: build the scene in start(settings) (S.scene) and move it in "
-                                    "frame(t, dt)"));
-  if (checked.report->isValid()) checked.threeSheet = KitPreview::contactSheet(three.pictures);
-  if (!checked.report->isValid() || !checked.threeSheet) {
-    checked.item.reset();
-    checked.refusal = invalidItem(*checked.report, verb);
-  }
-}
-
 CheckedBackground checkBackground(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedBackground checked;
+  auto refuse = [&] {
+    checked.item = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
+  };
   checked.input = kindInput(arguments, backgroundKind());
   if (checked.input.refusal) {
     checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.item = KitBackgroundItem::parse(checked.input.document, checked.input.id,
-                                          draftAssetLookup(checked.input.draft), checked.report);
+  checked.read = readItem(backgroundKind(), checked.input.document, checked.input.id, checked.input.draft,
+                          checked.report);
+  checked.item = checked.read.as<KitBackgroundItem>();
   if (!checked.item || !checked.report->isValid()) {
-    checked.item.reset();
-    checked.refusal = invalidItem(*checked.report, verb);
+    refuse();
     return checked;
   }
   const bool preview = verb == KindCall::Verb::preview;
   setPreviewOverrides(preview ? arguments : QJsonObject(), preview, false);
-  if (checked.item->three) {
-    checkThree(checked, verb);
-    return checked;
-  }
-  std::optional<std::vector<float>> tried;
-  if (preview && !checked.item->settings.empty()) {
-    const KitSet values = KitSetting::shaderValues(checked.item->settings, KitPreview::previewSettings());
-    tried = std::vector<float>(values.begin(), values.end());
-  }
-  checked.cost = kitBackgroundQualityCheck(*checked.item, *checked.report, tried);
-  if (!checked.report->isValid()) {
-    checked.item.reset();
-    checked.refusal = invalidItem(*checked.report, verb);
-  }
+  // A 3D background is replayed by every tool: a script that fails or draws
+  // nothing makes the item invalid, whatever the tool.
+  KitCheckRequest request;
+  request.preview = preview;
+  request.settings = KitPreview::previewSettings();
+  const KitBackgroundFindings found =
+      *checkItem(backgroundKind(), checked.read, request, *checked.report).as<KitBackgroundFindings>();
+  checked.cost = found.cost;
+  checked.three = found.three;
+  checked.threeSheet = found.threeSheet;
+  if (!checked.report->isValid() || (checked.three && !checked.threeSheet)) refuse();
   return checked;
 }
 
@@ -146,7 +130,7 @@ void forgetSaved(const CheckedBackground& checked, const QString& slug) {
 QJsonObject saveThreeBackground(const CheckedBackground& checked) {
   const KitBackgroundItem& background = *checked.item;
   const auto document = serialisedDocument(checked.input.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the background could not be written."), true);
+  if (!document) return toolText(backgroundKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(background.title);
   item.title = background.title;
@@ -196,7 +180,7 @@ QJsonObject saveBackground(const QJsonObject& arguments) {
   const auto sheet = KitSheets::backgroundSheet(background);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the background could not be written."), true);
+  if (!document) return toolText(backgroundKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(background.title);
   item.title = background.title;

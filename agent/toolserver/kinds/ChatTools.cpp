@@ -3,67 +3,32 @@
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/overlays/chatlooks/ChatLook.h"
-#include "kits/overlays/message/KitMessage.h"
 #include "kits/previews/KitCost.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
-#include "studio/model/LiveBoxes.h"
 #include "support/Slug.h"
 
-#include <QElapsedTimer>
-#include <QSet>
 #include <QStringList>
 
 namespace pellavo {
 
 namespace {
 
-// The width the cards are asked for, in points.
-constexpr double kCardWidth = 560;
-
 const KindTools& chatKind() { return *kindTools(QStringLiteral("chat")); }
 
 struct CheckedChat {
   KindInput input;
-  KitReport report;
-  std::optional<ChatLookItem> item;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const ChatLookItem* item = nullptr;
   double slowestCard = 0;  // milliseconds
   double busyCost = 0;     // milliseconds a 1080p frame
   std::optional<QJsonObject> refusal;
 };
 
-std::optional<ChatLookItem> parseChat(const KindInput& input, KitReport& report) {
-  const std::function<std::optional<QString>(const QString&)> resolve = draftAssetLookup(input.draft);
-  return ChatLookItem::parse(input.document, input.id, &resolve, report);
-}
-
-QString eventKind(const ChatMessage& message) {
-  QSet<QString> allowed;
-  return kitMessageObject(message, allowed).value(QStringLiteral("kind")).toString();
-}
-
-// Every sample message drawn once; each one the script cannot draw is an error.
-void cardTest(CheckedChat& checked) {
-  const auto& samples = KitPreviewServices::shared().chatSamples;
-  ChatLook& script = *checked.item->script;
-  const ChatLookStyle style = ChatLookStyle::from(ChatBox{});
-  for (const ChatMessage& message : samples ? samples() : QList<ChatMessage>{}) {
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<ChatRow> row;
-    std::optional<QString> failure;
-    {
-      std::lock_guard guard(script.lock);
-      row = script.row(message, kCardWidth, style, 1);
-      failure = script.takeError();
-    }
-    checked.slowestCard = std::max(checked.slowestCard, clock.nsecsElapsed() / 1e6);
-    if (row) continue;
-    KitObject::error(checked.report, QStringLiteral("script"),
-                     QStringLiteral("row() failed for a ") + eventKind(message) + QStringLiteral(" from ") +
-                         message.author + QStringLiteral(": ") +
-                         failure.value_or(QStringLiteral("it must return {height, draw(c)}")));
-  }
+KitKindItem readChat(const KindInput& input, const std::shared_ptr<KitReport>& report) {
+  return readItem(chatKind(), input.document, input.id, input.draft, report);
 }
 
 CheckedChat checkChat(const QJsonObject& arguments, KindCall::Verb verb) {
@@ -73,15 +38,19 @@ CheckedChat checkChat(const QJsonObject& arguments, KindCall::Verb verb) {
     checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.item = parseChat(checked.input, checked.report);
-  if (checked.item && checked.report.isValid() && checked.item->script) cardTest(checked);
-  if (!checked.item || !checked.item->script || !checked.report.isValid()) {
-    checked.item.reset();
-    checked.refusal = invalidItem(checked.report, verb);
+  checked.read = readChat(checked.input, checked.report);
+  checked.item = checked.read.as<ChatLookItem>();
+  // Every sample message is drawn once, each one the script cannot draw an error.
+  KitChatFindings found;
+  if (checked.item && checked.report->isValid() && checked.item->script)
+    found = *checkItem(chatKind(), checked.read, {}, *checked.report).as<KitChatFindings>();
+  if (!checked.item || !checked.item->script || !checked.report->isValid()) {
+    checked.item = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
     return checked;
   }
-  const auto& cost = KitPreviewServices::shared().busyChatCost;
-  checked.busyCost = cost ? cost(*checked.item) : 0;
+  checked.slowestCard = found.slowestCard;
+  checked.busyCost = found.busyCost;
   return checked;
 }
 
@@ -113,8 +82,8 @@ QString sheetText(const std::vector<CaptionedPicture>& pictures) {
 
 std::optional<QByteArray> englishSheet(const KindInput& input) {
   const EnglishTexts english;
-  KitReport report;
-  const auto item = parseChat(input, report);
+  const KitKindItem read = readChat(input, std::make_shared<KitReport>());
+  const ChatLookItem* item = read.as<ChatLookItem>();
   if (!item || !item->script) return std::nullopt;
   return previewSheet(chatPictures(*item));
 }
@@ -124,7 +93,7 @@ std::optional<QByteArray> englishSheet(const KindInput& input) {
 QJsonObject validateChat(const QJsonObject& arguments) {
   const CheckedChat checked = checkChat(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + chatLine(checked), false);
+  return toolText(checked.report->summary() + QLatin1Char('\n') + chatLine(checked), false);
 }
 
 QJsonObject previewChat(const QJsonObject& arguments) {
@@ -134,7 +103,7 @@ QJsonObject previewChat(const QJsonObject& arguments) {
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(chatKind().undrawn(), true);
   const auto english = englishSheet(checked.input);
-  const QString text = QStringList{checked.report.summary(), chatLine(checked), sheetText(pictures),
+  const QString text = QStringList{checked.report->summary(), chatLine(checked), sheetText(pictures),
                                    QStringLiteral("The second sheet is the same chat in English (K.lang is \"en\").")}
                            .join(QLatin1Char('\n'));
   return textAndPictures(text, {sheet, english});
@@ -148,7 +117,7 @@ QJsonObject saveChat(const QJsonObject& arguments) {
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(chatKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the chat look could not be written."), true);
+  if (!document) return toolText(chatKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(look.title);
   item.title = look.title;
@@ -159,7 +128,7 @@ QJsonObject saveChat(const QJsonObject& arguments) {
   const SaveOutcome saved = saveItem(checked.input.draft, chatKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
-      savedHeading(chatKind(), look.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      savedHeading(chatKind(), look.title, *saved.manifest, "item(s)") + checked.report->summary() +
       QLatin1Char('\n') + chatLine(checked) + QLatin1Char('\n') + sheetText(pictures) +
       QString::fromUtf8("\nIf the sheet shows a problem, fix it and save again; the same name replaces it.\nWhen it "
                         "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; then select a "

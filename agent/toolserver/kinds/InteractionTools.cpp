@@ -27,17 +27,15 @@ const KindTools& interactionKind() { return *kindTools(QStringLiteral("interacti
 
 struct CheckedInteraction {
   KindInput input;
-  KitReport report;
-  std::optional<InteractionItem> item;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const InteractionItem* item = nullptr;
   KitSheets::InteractionRun run;
   std::optional<QJsonObject> refusal;
 };
 
-std::optional<std::pair<InteractionItem, QString>> parseInteraction(const KindInput& input, KitReport& report) {
-  const InteractionItem::AssetPath resolve = draftAssetLookup(input.draft);
-  // A 3D item's trial frames are drawn too, so a scene that draws nothing is
-  // found before the 14 s play.
-  return InteractionItem::parse(input.document, input.id, &resolve, report, true);
+KitKindItem readInteraction(const KindInput& input, const std::shared_ptr<KitReport>& report) {
+  return readItem(interactionKind(), input.document, input.id, input.draft, report);
 }
 
 CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb) {
@@ -47,20 +45,19 @@ CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb
     checked.refusal = checked.input.refusal;
     return checked;
   }
-  auto parsed = parseInteraction(checked.input, checked.report);
-  if (!parsed || !checked.report.isValid()) {
-    checked.refusal = invalidItem(checked.report, verb);
+  checked.read = readInteraction(checked.input, checked.report);
+  const auto* parsed = checked.read.as<std::pair<InteractionItem, QString>>();
+  if (!parsed || !checked.report->isValid()) {
+    checked.refusal = invalidItem(*checked.report, verb);
     return checked;
   }
-  checked.run = KitSheets::interactionSheet(parsed->first, parsed->second, QStringLiteral("tr"));
-  if (checked.run.replay && checked.run.replay->error)
-    KitObject::error(checked.report, QStringLiteral("script"),
-                     QStringLiteral("while playing with simulated chat: ") + *checked.run.replay->error);
-  if (!checked.report.isValid()) {
-    checked.refusal = invalidItem(checked.report, verb);
+  // The 14 s play with simulated chat.
+  checked.run = *checkItem(interactionKind(), checked.read, {}, *checked.report).as<KitSheets::InteractionRun>();
+  if (!checked.report->isValid()) {
+    checked.refusal = invalidItem(*checked.report, verb);
     return checked;
   }
-  checked.item = std::move(parsed->first);
+  checked.item = &parsed->first;
   return checked;
 }
 
@@ -121,8 +118,8 @@ EnglishPlay englishPlay(const KindInput& input) {
   std::vector<CaptionedPicture> pictures;
   {
     const EnglishTexts english;
-    KitReport report;
-    const auto parsed = parseInteraction(input, report);
+    const KitKindItem read = readInteraction(input, std::make_shared<KitReport>());
+    const auto* parsed = read.as<std::pair<InteractionItem, QString>>();
     if (!parsed) return play;
     const KitSheets::InteractionRun run = KitSheets::interactionSheet(parsed->first, parsed->second,
                                                                       QStringLiteral("en"));
@@ -156,7 +153,7 @@ QString interactionThreeCost(double scriptMs, double gpuMs) {
 QJsonObject validateInteraction(const QJsonObject& arguments) {
   const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + interactionLine(checked), false);
+  return toolText(checked.report->summary() + QLatin1Char('\n') + interactionLine(checked), false);
 }
 
 QJsonObject previewInteraction(const QJsonObject& arguments) {
@@ -168,7 +165,7 @@ QJsonObject previewInteraction(const QJsonObject& arguments) {
   const EnglishPlay english = englishPlay(checked.input);
   if (english.refusal) return *english.refusal;
   const QString text =
-      QStringList{checked.report.summary(), interactionLine(checked), sheetText(pictures),
+      QStringList{checked.report->summary(), interactionLine(checked), sheetText(pictures),
                   QStringLiteral("The second sheet is the same interaction in English (S.lang is \"en\"): every text "
                                  "the script draws must be in English there, and must fit.")}
           .join(QLatin1Char('\n'));
@@ -185,7 +182,7 @@ QJsonObject saveInteraction(const QJsonObject& arguments) {
   const EnglishPlay english = englishPlay(checked.input);
   if (english.refusal) return *english.refusal;
   const auto document = serialisedDocument(checked.input.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the interaction could not be written."), true);
+  if (!document) return toolText(interactionKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(interaction.title);
   item.title = interaction.title;
@@ -201,7 +198,7 @@ QJsonObject saveInteraction(const QJsonObject& arguments) {
   const SaveOutcome saved = saveItem(checked.input.draft, interactionKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
-      savedHeading(interactionKind(), interaction.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      savedHeading(interactionKind(), interaction.title, *saved.manifest, "item(s)") + checked.report->summary() +
       QLatin1Char('\n') + interactionLine(checked) + QLatin1Char('\n') + sheetText(pictures) +
       QString::fromUtf8("\nIf the sheet shows a problem, fix it and save again; the same name replaces it.\nWhen it "
                         "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; it then "

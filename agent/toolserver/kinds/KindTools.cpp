@@ -13,6 +13,7 @@
 #include "agent/toolserver/kinds/TransitionTools.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
 #include "support/Slug.h"
@@ -32,17 +33,18 @@ std::vector<KindTools> makeKindTools() {
        [](const QJsonObject& a, ToolState&) { return previewScene(a); },
        [](const QJsonObject& a, ToolState&) { return saveScene(a); }},
       {"moment", "an", "Saved moment \"", "moment", false,
-       [](const QJsonObject& a, ToolState&) { return validateMoment(a); },
-       [](const QJsonObject& a, ToolState&) { return previewMoment(a); },
-       [](const QJsonObject& a, ToolState&) { return saveMoment(a); }},
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::validate, a); },
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::preview, a); },
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::save, a); }},
       {"transition", "gecis", "Saved transition \"", "transition", true,
-       [](const QJsonObject& a, ToolState&) { return validateTransition(a); },
-       [](const QJsonObject& a, ToolState&) { return previewTransition(a); },
-       [](const QJsonObject& a, ToolState&) { return saveTransition(a); }},
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::validate, a); },
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::preview, a); },
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::save, a); }},
       {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook},
-      {"lens", "mercek", "Saved lens \"", "lens", true, [](const QJsonObject& a, ToolState&) { return validateLens(a); },
-       [](const QJsonObject& a, ToolState&) { return previewLens(a); },
-       [](const QJsonObject& a, ToolState&) { return saveLens(a); }},
+      {"lens", "mercek", "Saved lens \"", "lens", true,
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::validate, a); },
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::preview, a); },
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::save, a); }},
       {"background", "arka plan", "Saved background \"", "background", true,
        [](const QJsonObject& a, ToolState&) { return validateBackground(a); },
        [](const QJsonObject& a, ToolState&) { return previewBackground(a); },
@@ -68,6 +70,8 @@ std::vector<KindTools> makeKindTools() {
       if (argument == QLatin1String(r.argument)) return &r;
     return nullptr;
   };
+  // The kinds' reading and checks the tools go through.
+  installKitKindDocuments();
   std::vector<KindTools> kinds{*row(QStringLiteral("scene"))};
   for (const KitKind& kind : kitKinds())
     if (const KindTools* r = row(kind.id)) kinds.push_back(*r);
@@ -84,6 +88,10 @@ QString KindTools::missingDocument() const {
   const QString name = QString::fromLatin1(argument);
   return QLatin1Char('`') + name + QStringLiteral("` must be the ") + name +
          QStringLiteral(" document, a JSON object.");
+}
+
+QString KindTools::notWritten() const {
+  return QStringLiteral("Not saved: the ") + QString::fromLatin1(word) + QStringLiteral(" could not be written.");
 }
 
 QString KindTools::folder() const {
@@ -186,21 +194,46 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
   return {std::move(finalized.value()), QString()};
 }
 
-KindInput kindInput(const QJsonObject& arguments, const KindTools& kind) {
-  KindInput input;
+KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
+                     const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report) {
+  const KitAssetLookup assets = draftAssetLookup(draft);
+  return kitKind(QString::fromLatin1(kind.argument))->document->read(document, id, &assets, report);
+}
+
+KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
+                      KitReport& report) {
+  return kitKind(QString::fromLatin1(kind.argument))->document->check(item, request, report);
+}
+
+LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops) {
+  LooseInput input;
   const auto document = documentArgument(arguments, QString::fromLatin1(kind.argument));
   if (!document) {
     input.refusal = toolText(kind.missingDocument(), true);
     return input;
   }
   input.document = *document;
-  const DraftArgument draft = draftArgument(arguments, true);
-  if (draft.refusal || !draft.folder) {
-    input.refusal = toolText(draft.refusal.value_or(QString()), true);
+  const DraftArgument draft = draftArgument(arguments, saving);
+  if (draft.refusal && (saving || unknownStops)) {
+    input.refusal = toolText(*draft.refusal, true);
     return input;
   }
-  input.draft = *draft.folder;
+  input.draft = draft.folder;
   input.id = itemIdentifier(arguments, itemName(input.document, kind));
+  return input;
+}
+
+KindInput kindInput(const QJsonObject& arguments, const KindTools& kind) {
+  // Every tool of these kinds needs its draft, as a save does.
+  LooseInput loose = looseInput(arguments, kind, true, true);
+  KindInput input;
+  if (loose.refusal) {
+    input.refusal = std::move(loose.refusal);
+    return input;
+  }
+  input.document = std::move(loose.document);
+  input.draft = loose.draft.value_or(QString());
+  input.id = std::move(loose.id);
   return input;
 }
 
@@ -226,6 +259,40 @@ QString savedHeading(const KindTools& kind, const QString& title, const KitManif
   return QString::fromLatin1(kind.saved) + title + QStringLiteral("\" into draft ") + manifest.id +
          QStringLiteral(" (") + QString::number(manifest.contents.size()) + QLatin1Char(' ') +
          QString::fromLatin1(unit) + QStringLiteral(" in the package).\n");
+}
+
+
+QString pickItTail(const char* then) {
+  return QString::fromUtf8(
+             "\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same name "
+             "replaces it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim, press \"Ekle\" next "
+             "to it, then ") +
+         QString::fromUtf8(then) + QLatin1Char('.');
+}
+
+QJsonObject sheetValidate(const SheetWords& words) {
+  return toolText(words.summary + QLatin1Char('\n') + words.facts, false);
+}
+
+QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const std::optional<QByteArray>& sheet) {
+  if (!sheet) return toolText(kind.undrawn(), true);
+  return textAndPictures(QStringList{words.summary, words.facts, words.note}.join(QLatin1Char('\n')), {sheet});
+}
+
+QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
+                      const SheetWords& words, const std::optional<QByteArray>& sheet) {
+  if (!sheet) return toolText(kind.undrawn(), true);
+  const auto bytes = serialisedDocument(document);
+  if (!bytes) return toolText(kind.notWritten(), true);
+  item.slug = kitSlug(item.title);
+  item.document = *bytes;
+  if (!item.preview) item.preview = sheet;
+  const SaveOutcome saved = saveItem(draft, kind, item);
+  if (!saved.manifest) return toolText(saved.refusal, true);
+  QString text =
+      savedHeading(kind, item.title, *saved.manifest, "item(s)") + words.summary + QLatin1Char('\n') + words.facts;
+  if (!words.savedNote.isEmpty()) text += QLatin1Char('\n') + words.savedNote;
+  return textAndPictures(text + words.tail, {sheet});
 }
 
 }  // namespace pellavo

@@ -4,7 +4,9 @@
 // and drawing (reading the document, the name and item id, the preview
 // overrides, the serialised document and the save into the draft).
 
+#include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolState.h"
+#include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
@@ -42,6 +44,8 @@ struct KindTools {
   QString undrawn() const;
   // "`<kind>` must be the <kind> document, a JSON object."
   QString missingDocument() const;
+  // "Not saved: the <kind> could not be written."
+  QString notWritten() const;
 };
 
 // The rows of the kinds: the scene, then each kind of the kit kind table in its order.
@@ -103,8 +107,54 @@ struct KindInput {
   std::optional<QJsonObject> refusal;
 };
 KindInput kindInput(const QJsonObject& arguments, const KindTools& kind);
+// The same for a kind whose checks go on without a draft: the draft is the one
+// the call names, if any. A save needs it; `unknownStops` refuses an unknown
+// one for the checks too.
+struct LooseInput {
+  QJsonObject document;
+  std::optional<QString> draft;
+  QString id;
+  std::optional<QJsonObject> refusal;
+};
+LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops);
 // The refusal of an invalid item: the summary, after "Not saved.\n" on save.
 QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
+// The document read into the kind's item through the kind's row of the kit
+// kind table, its asset names found in the draft (none without one).
+KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
+                     const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report);
+// A call of a kind, its document read through the kind's row: the item (none
+// once refused) and the refusal that ends the call. `Input` is LooseInput for
+// a kind whose checks go on without a draft.
+template <class Item, class Input = KindInput>
+struct KindRead {
+  Input input;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const Item* item = nullptr;
+  std::optional<QJsonObject> refusal;
+
+  // Ends the call with the report's summary.
+  void refuse(KindCall::Verb verb) {
+    item = nullptr;
+    refusal = invalidItem(*report, verb);
+  }
+};
+// Refused already when the arguments are wrong or the document is not a valid item.
+template <class Item>
+void readKindCall(KindRead<Item>& call, const QJsonObject& arguments, const KindTools& kind, KindCall::Verb verb) {
+  call.input = kindInput(arguments, kind);
+  if (call.input.refusal) {
+    call.refusal = call.input.refusal;
+    return;
+  }
+  call.read = readItem(kind, call.input.document, call.input.id, call.input.draft, call.report);
+  call.item = call.read.template as<Item>();
+  if (!call.item || !call.report->isValid()) call.refuse(verb);
+}
+// The kind's check of an item it read, through the same row: its findings.
+KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
+                      KitReport& report);
 // "1 caption · 2 caption · …" of the first `limit` pictures.
 QString numberedCaptions(const std::vector<CaptionedPicture>& pictures, size_t limit = 9);
 // A text item followed by the pictures that exist.
@@ -112,5 +162,60 @@ QJsonObject textAndPictures(const QString& text, const std::vector<std::optional
 
 // `saved` + title + "\" into draft " + id + " (" + count + " <unit> in the package).\n"
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit);
+
+// What a save says last of an item the user adds and then picks: fix what
+// the sheet shows and save again, then "Ekle" in the store and, `then`, where
+// to choose it.
+QString pickItTail(const char* then);
+
+// The words of the tools of a kind drawn on one sheet, for a checked item.
+struct SheetWords {
+  QString summary;  // the report's summary
+  QString facts;    // what the item is and uses
+  QString note;     // how to read the sheet
+  QString savedNote;  // the note as a save repeats it (empty: none)
+  QString tail;     // what a save says last
+};
+// validate: the summary and the facts.
+QJsonObject sheetValidate(const SheetWords& words);
+// preview: the summary, the facts and the note over the sheet; refused when it was not drawn.
+QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const std::optional<QByteArray>& sheet);
+// save: the document stored into the draft with the item's preview (the
+// sheet unless it has its own) under the slug of its title, then what the
+// draft holds and the words over the sheet.
+QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
+                      const SheetWords& words, const std::optional<QByteArray>& sheet);
+
+// What a save of a kind drawn on one sheet keeps: its draft (none: it cannot
+// be written), the document as received and the item.
+struct SheetSave {
+  std::optional<QString> draft;
+  QJsonObject document;
+  SavedItem item;
+};
+
+// The validate, preview and save tools of a kind drawn on one sheet, from how
+// it checks a call (its `refusal` ends it), what it says of the checked item,
+// how it draws the sheet and what a save keeps.
+template <class Checked>
+struct SheetTools {
+  const KindTools& (*kind)();
+  Checked (*check)(const QJsonObject& arguments, KindCall::Verb verb);
+  SheetWords (*words)(const Checked& checked);
+  std::optional<QByteArray> (*draw)(const Checked& checked);
+  SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet);
+
+  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments) const {
+    const Checked checked = check(arguments, verb);
+    if (checked.refusal) return *checked.refusal;
+    const SheetWords said = words(checked);
+    if (verb == KindCall::Verb::validate) return sheetValidate(said);
+    const std::optional<QByteArray> sheet = draw(checked);
+    if (verb == KindCall::Verb::preview) return sheetPreview(kind(), said, sheet);
+    SheetSave kept = save(checked, sheet);
+    if (!kept.draft) return toolText(kind().notWritten(), true);
+    return sheetSave(kind(), *kept.draft, kept.document, std::move(kept.item), said, sheet);
+  }
+};
 
 }  // namespace pellavo

@@ -5,11 +5,10 @@
 #include "kits/lens/KitLensItem.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitCost.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
-#include "support/Slug.h"
 
-#include <QJsonArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,64 +17,31 @@ namespace pellavo {
 
 namespace {
 
-// The moment of the stand-in video the quality check runs on.
-constexpr double kCheckTime = 0.4;
-
 const KindTools& lensKind() { return *kindTools(QStringLiteral("lens")); }
 
-const QString& sheetNote() {
-  static const QString text = QStringLiteral(
-      "The sheet: 1 original · 2-4 full strength at three moments · 5 half strength · 6 nothing found (no face, hands "
-      "or mask). Left to right, top row first. You cannot see motion or a moving head: read the three moments, and "
-      "remember the real camera is noisier and the person moves.");
-  return text;
-}
+// How to read the sheet.
+constexpr char kSheetNote[] =
+    "The sheet: 1 original · 2-4 full strength at three moments · 5 half strength · 6 nothing found (no face, hands "
+    "or mask). Left to right, top row first. You cannot see motion or a moving head: read the three moments, and "
+    "remember the real camera is noisier and the person moves.";
 
-QString savedTail() {
-  return QString::fromUtf8(
-      "\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same name replaces "
-      "it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim, press \"Ekle\" next to it, then "
-      "in the scene editor select the camera layer and choose it under Mercek.");
-}
 
-struct CheckedLens {
-  QJsonObject document;
-  QString draft;
-  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
-  std::optional<KitLensItem> item;
-  KitLensInput input;
+struct CheckedLens : KindRead<KitLensItem> {
+  KitLensInput standin;  // the stand-in picture the lens was checked on, and what was found in it
   double cost = 0;
-  std::optional<QJsonObject> refusal;
 };
 
 CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedLens checked;
-  const bool saving = verb == KindCall::Verb::save;
-  auto refuse = [&] {
-    checked.item.reset();
-    checked.refusal =
-        toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report->summary(), true);
-  };
-  KindInput input = kindInput(arguments, lensKind());
-  if (input.refusal) {
-    checked.refusal = std::move(input.refusal);
-    return checked;
-  }
-  checked.document = std::move(input.document);
-  checked.draft = std::move(input.draft);
-  const QString id = input.id;
-  const KitLensItem::Resolve resolve = draftAssetLookup(checked.draft);
-  checked.item = KitLensItem::parse(checked.document, id, resolve, checked.report);
-  if (!checked.item || !checked.report->isValid()) {
-    refuse();
-    return checked;
-  }
+  readKindCall(checked, arguments, lensKind(), verb);
+  if (checked.refusal) return checked;
+  // Only the preview tries settings and hands; the other two clear them.
   const bool preview = verb == KindCall::Verb::preview;
   setPreviewOverrides(preview ? arguments : QJsonObject(), preview, true);
-  checked.input = KitPreview::lensInput(checked.item->track, kCheckTime);
-  checked.cost = checked.item->qualityCheck(Picture::fromImage(checked.input.camera), checked.input.result,
-                                            checked.input.mask, *checked.report);
-  if (!checked.report->isValid()) refuse();
+  const KitKindItem found = checkItem(lensKind(), checked.read, {}, *checked.report);
+  checked.standin = found.as<KitLensFindings>()->input;
+  checked.cost = found.as<KitLensFindings>()->cost;
+  if (!checked.report->isValid()) checked.refuse(verb);
   return checked;
 }
 
@@ -93,7 +59,7 @@ QString facts(const CheckedLens& checked) {
                  QStringLiteral(" ms on this computer");
   if (!item.settings.empty()) text += QStringLiteral(" · user settings: ") + KitSetting::summary(item.settings);
   text += QLatin1Char('.');
-  const LensTrack::Result& found = checked.input.result;
+  const LensTrack::Result& found = checked.standin.result;
   if (item.track.face && found.more.faceOn <= 0)
     text += QStringLiteral(" The stand-in face was not found; tracking shows its defaults.");
   const bool noPoints = std::all_of(found.points.begin(), found.points.end(), [](const LensTrack::Point4& point) {
@@ -106,51 +72,28 @@ QString facts(const CheckedLens& checked) {
   return text;
 }
 
-QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
-  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
-  for (const QJsonValue& picture : imageContent(sheet)) content.append(picture);
-  return toolContent(content, false);
+SheetWords words(const CheckedLens& checked) {
+  const QString note = QString::fromUtf8(kSheetNote);
+  return {checked.report->summary(), facts(checked), note, note, pickItTail("in the scene editor select the camera layer and choose it under Mercek")};
 }
+
+std::optional<QByteArray> draw(const CheckedLens& checked) { return KitSheets::lensSheet(*checked.item); }
+
+// The lens's still is its store picture; the sheet stands in when there is none.
+SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet) {
+  const KitLensItem& lens = *checked.item;
+  SheetSave save{checked.input.draft, checked.input.document, {}};
+  save.item.title = lens.lens.title;
+  if (sheet) save.item.preview = KitSheets::lensPicture(lens);
+  save.item.features = lens.features();
+  save.item.features.insert(kitLoadTag(checked.cost));
+  return save;
+}
+
+const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 }  // namespace
 
-QJsonObject validateLens(const QJsonObject& arguments) {
-  const CheckedLens checked = checkLens(arguments, KindCall::Verb::validate);
-  if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report->summary() + QLatin1Char('\n') + facts(checked), false);
-}
-
-QJsonObject previewLens(const QJsonObject& arguments) {
-  const CheckedLens checked = checkLens(arguments, KindCall::Verb::preview);
-  if (checked.refusal) return *checked.refusal;
-  const auto sheet = KitSheets::lensSheet(*checked.item);
-  if (!sheet) return toolText(lensKind().undrawn(), true);
-  return withSheet(QStringList{checked.report->summary(), facts(checked), sheetNote()}.join(QLatin1Char('\n')),
-                   *sheet);
-}
-
-QJsonObject saveLens(const QJsonObject& arguments) {
-  const CheckedLens checked = checkLens(arguments, KindCall::Verb::save);
-  if (checked.refusal) return *checked.refusal;
-  const KitLensItem& lens = *checked.item;
-  const auto sheet = KitSheets::lensSheet(lens);
-  if (!sheet) return toolText(lensKind().undrawn(), true);
-  const auto document = serialisedDocument(checked.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the lens could not be written."), true);
-  SavedItem item;
-  item.slug = kitSlug(lens.lens.title);
-  item.title = lens.lens.title;
-  item.document = *document;
-  const auto still = KitSheets::lensPicture(lens);
-  item.preview = still ? still : sheet;
-  item.features = lens.features();
-  item.features.insert(kitLoadTag(checked.cost));
-  const SaveOutcome saved = saveItem(checked.draft, lensKind(), item);
-  if (!saved.manifest) return toolText(saved.refusal, true);
-  const QString text = savedHeading(lensKind(), lens.lens.title, *saved.manifest, "item(s)") +
-                       checked.report->summary() + QLatin1Char('\n') + facts(checked) + QLatin1Char('\n') +
-                       sheetNote() + savedTail();
-  return withSheet(text, *sheet);
-}
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
 
 }  // namespace pellavo

@@ -3,12 +3,13 @@
 // stand-in camera and put through its quality check by every tool, drawn on
 // its six-frame sheet, and stored with its item picture into a draft.
 
+#include "agent/toolserver/kinds/KindTools.h"
+
 #include <QJsonObject>
 
 namespace pellavo {
 
-QJsonObject validateLens(const QJsonObject& arguments);
-QJsonObject previewLens(const QJsonObject& arguments);
-QJsonObject saveLens(const QJsonObject& arguments);
+// The tool of the verb, given the call's arguments.
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments);
 
 }  // namespace pellavo

@@ -5,6 +5,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/KitLook.h"
 #include "kits/previews/KitCost.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/KitStandin.h"
@@ -18,10 +19,7 @@
 
 namespace pellavo {
 
-double ToolState::standinLookCost(const Look& look) {
-  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(0).first);
-  return KitLook::frameCost(look, camera, *KitPreview::srgb());
-}
+double ToolState::standinLookCost(const Look& look) { return kitStandinLookCost(look); }
 
 namespace {
 
@@ -43,42 +41,32 @@ QString savedTail() {
 }
 
 struct CheckedLook {
-  QJsonObject document;
-  std::optional<QString> draft;
-  KitReport report;
-  std::optional<KitLook::Parsed> parsed;
+  LooseInput input;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const KitLook::Parsed* parsed = nullptr;
   double cost = 0;
   std::optional<QJsonObject> refusal;
 };
 
 CheckedLook checkLook(const QJsonObject& arguments, bool saving, const ToolState& state) {
   CheckedLook checked;
-  const auto document = documentArgument(arguments, QStringLiteral("look"));
-  if (!document) {
-    checked.refusal = toolText(lookKind().missingDocument(), true);
-    return checked;
-  }
-  checked.document = *document;
-  const DraftArgument draft = draftArgument(arguments, saving);
   // Only a save needs its draft; the checks go on without an unknown one.
-  if (draft.refusal && saving) {
-    checked.refusal = toolText(*draft.refusal, true);
+  checked.input = looseInput(arguments, lookKind(), saving, false);
+  if (checked.input.refusal) {
+    checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.draft = draft.folder;
-  const QString id = itemIdentifier(arguments, itemName(checked.document, lookKind()));
-  const KitAssetLookup lookup = draftAssetLookup(checked.draft);
-  checked.parsed = KitLook::parse(checked.document, id, &lookup, checked.report);
+  const LooseInput& input = checked.input;
+  checked.read = readItem(lookKind(), input.document, input.id, input.draft, checked.report);
+  checked.parsed = checked.read.as<KitLook::Parsed>();
   if (!checked.parsed) {
-    checked.refusal = toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report.summary(), true);
+    checked.refusal = toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report->summary(), true);
     return checked;
   }
-  checked.cost = state.lookCost(checked.parsed->look);
-  if (checked.cost > kLookCostLimit)
-    KitObject::warning(checked.report, QString(),
-                       QStringLiteral("one 1080p frame takes ") + QString::number(checked.cost, 'f', 0) +
-                           QStringLiteral(" ms on this computer; a look is on for the whole stream, so this will "
-                                          "stutter. Lower halation, bloom, skin or soften"));
+  KitCheckRequest request;
+  request.frameCost = state.lookCost(checked.parsed->look);
+  checked.cost = checkItem(lookKind(), checked.read, request, *checked.report).as<KitLookFindings>()->cost;
   return checked;
 }
 
@@ -122,7 +110,7 @@ QString lookDescription(const Look& look, double cost, const QString& facts) {
 QJsonObject validateLook(const QJsonObject& arguments, ToolState& state) {
   const CheckedLook checked = checkLook(arguments, false, state);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + describe(checked), false);
+  return toolText(checked.report->summary() + QLatin1Char('\n') + describe(checked), false);
 }
 
 QJsonObject previewLook(const QJsonObject& arguments, ToolState& state) {
@@ -132,7 +120,7 @@ QJsonObject previewLook(const QJsonObject& arguments, ToolState& state) {
   state.lookAmount = std::min(1.0, std::max(0.1, amount.isDouble() ? amount.toDouble() : 1.0));
   const LookPictures pictures = draw(checked.parsed->look, state.lookAmount);
   if (!pictures.sheet) return toolText(lookKind().undrawn(), true);
-  return withPictures(QStringList{checked.report.summary(), describe(checked), legend()}.join(QLatin1Char('\n')),
+  return withPictures(QStringList{checked.report->summary(), describe(checked), legend()}.join(QLatin1Char('\n')),
                       pictures);
 }
 
@@ -143,8 +131,8 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   const Look& look = checked.parsed->look;
   const LookPictures pictures = draw(look, state.lookAmount);
   if (!pictures.sheet) return toolText(lookKind().undrawn(), true);
-  const auto document = serialisedDocument(checked.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the look could not be written."), true);
+  const auto document = serialisedDocument(checked.input.document);
+  if (!document) return toolText(lookKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(look.title);
   item.title = look.title;
@@ -153,9 +141,9 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   item.preview = still ? still : pictures.sheet;
   item.features = checked.parsed->features;
   item.features.insert(kitLoadTag(checked.cost));
-  const SaveOutcome saved = saveItem(*checked.draft, lookKind(), item);
+  const SaveOutcome saved = saveItem(*checked.input.draft, lookKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
-  const QString text = savedHeading(lookKind(), look.title, *saved.manifest, "item(s)") + checked.report.summary() +
+  const QString text = savedHeading(lookKind(), look.title, *saved.manifest, "item(s)") + checked.report->summary() +
                        QLatin1Char('\n') + describe(checked) + QLatin1Char('\n') + legend() + savedTail();
   return withPictures(text, pictures);
 }

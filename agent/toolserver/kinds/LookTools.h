@@ -4,6 +4,7 @@
 // with its store picture into a draft.
 
 #include "agent/toolserver/ToolState.h"
+#include "kits/previews/KitKindDocuments.h"  // kLookCostLimit, the cost a look is warned about past
 
 #include <QJsonObject>
 
@@ -15,7 +16,5 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state);
 
 // "Look \"T\" (cinema): color + grain, vignette · one 1080p frame costs about 3.2 ms on this computer.\n" + facts
 QString lookDescription(const Look& look, double cost, const QString& facts);
-// A look above this many milliseconds a frame is warned about.
-inline constexpr double kLookCostLimit = 25;
 
 }  // namespace pellavo

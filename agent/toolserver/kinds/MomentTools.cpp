@@ -7,9 +7,7 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShader.h"
-#include "support/Slug.h"
 
-#include <QJsonArray>
 #include <QStringList>
 
 namespace pellavo {
@@ -35,41 +33,24 @@ QString savedTail() {
 }
 
 // A moment read and checked, or the refusal that ends the call.
-struct CheckedMoment {
-  QJsonObject document;
-  std::optional<QString> draft;
-  KitReport report;
-  std::optional<KitMomentResult> result;
-  std::optional<QJsonObject> refusal;
-};
+using CheckedMoment = KindRead<KitMomentResult, LooseInput>;
 
 CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
   CheckedMoment checked;
-  const bool saving = verb == KindCall::Verb::save;
-  const auto document = documentArgument(arguments, QStringLiteral("moment"));
-  if (!document) {
-    checked.refusal = toolText(momentKind().missingDocument(), true);
+  // An unknown draft stops every moment tool.
+  checked.input = looseInput(arguments, momentKind(), verb == KindCall::Verb::save, true);
+  if (checked.input.refusal) {
+    checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.document = *document;
-  const DraftArgument draft = draftArgument(arguments, saving);
-  if (draft.refusal) {
-    checked.refusal = toolText(*draft.refusal, true);
-    return checked;
-  }
-  checked.draft = draft.folder;
-  // The moment tools set the overrides before parsing; all three read hands.
-  const bool preview = verb == KindCall::Verb::preview;
-  setPreviewOverrides(arguments, preview, true);
-  const QString id = itemIdentifier(arguments, itemName(checked.document, momentKind()));
+  // The moment tools set the overrides before reading; all three read hands.
+  setPreviewOverrides(arguments, verb == KindCall::Verb::preview, true);
   // Without a draft the moment's asset names find no files.
-  const KitAssetLookup lookup = draftAssetLookup(checked.draft);
-  checked.result = parseMomentKit(checked.document, id, &lookup, checked.report);
-  if (!checked.result || !checked.report.isValid()) {
-    checked.result.reset();
-    checked.refusal =
-        toolText((saving ? QStringLiteral("Not saved.\n") : QString()) + checked.report.summary(), true);
-  }
+  const LooseInput& input = checked.input;
+  checked.read = readItem(momentKind(), input.document, input.id, input.draft, checked.report);
+  checked.item = checked.read.as<KitMomentResult>();
+  if (checked.item && checked.report->isValid()) (void)checkItem(momentKind(), checked.read, {}, *checked.report);
+  if (!checked.item || !checked.report->isValid()) checked.refuse(verb);
   return checked;
 }
 
@@ -80,11 +61,25 @@ std::optional<QByteArray> momentSheet(const Moment& moment) {
   return sheet(moment);
 }
 
-QJsonObject withSheet(const QString& text, const QByteArray& sheet) {
-  QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
-  for (const QJsonValue& picture : imageContent(sheet)) content.append(picture);
-  return toolContent(content, false);
+SheetWords words(const CheckedMoment& checked) {
+  // A save shows the sheet again without its note.
+  return {checked.report->summary(), momentFacts(checked.item->moment), sheetNote(), QString(), savedTail()};
 }
+
+std::optional<QByteArray> draw(const CheckedMoment& checked) { return momentSheet(checked.item->moment); }
+
+// The sheet is the moment's store picture; a moment with a shader is timed on the stand-in scene.
+SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet) {
+  const Moment& moment = checked.item->moment;
+  SheetSave save{checked.input.draft, checked.input.document, {}};
+  save.item.title = moment.title;
+  save.item.features = checked.item->features;
+  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
+  save.item.on = moment.events;
+  return save;
+}
+
+const SheetTools<CheckedMoment> tools{momentKind, checkMoment, words, draw, kept};
 
 }  // namespace
 
@@ -111,44 +106,6 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject validateMoment(const QJsonObject& arguments) {
-  const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::validate);
-  if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + momentFacts(checked.result->moment), false);
-}
-
-QJsonObject previewMoment(const QJsonObject& arguments) {
-  const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::preview);
-  if (checked.refusal) return *checked.refusal;
-  const auto sheet = momentSheet(checked.result->moment);
-  if (!sheet) return toolText(momentKind().undrawn(), true);
-  return withSheet(
-      QStringList{checked.report.summary(), momentFacts(checked.result->moment), sheetNote()}.join(QLatin1Char('\n')),
-      *sheet);
-}
-
-QJsonObject saveMoment(const QJsonObject& arguments) {
-  const CheckedMoment checked = checkMoment(arguments, KindCall::Verb::save);
-  if (checked.refusal) return *checked.refusal;
-  if (!checked.draft) return toolText(QStringLiteral("Not saved: the moment could not be written."), true);
-  const Moment& moment = checked.result->moment;
-  const auto sheet = momentSheet(moment);
-  if (!sheet) return toolText(momentKind().undrawn(), true);
-  const auto document = serialisedDocument(checked.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the moment could not be written."), true);
-  SavedItem item;
-  item.slug = kitSlug(moment.title);
-  item.title = moment.title;
-  item.document = *document;
-  item.preview = *sheet;
-  item.features = checked.result->features;
-  if (moment.shader) item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
-  item.on = moment.events;
-  const SaveOutcome saved = saveItem(*checked.draft, momentKind(), item);
-  if (!saved.manifest) return toolText(saved.refusal, true);
-  const QString text = savedHeading(momentKind(), moment.title, *saved.manifest, "item(s)") +
-                       checked.report.summary() + QLatin1Char('\n') + momentFacts(moment) + savedTail();
-  return withSheet(text, *sheet);
-}
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
 
 }  // namespace pellavo

@@ -3,15 +3,16 @@
 // (a draft only needed to save), drawn as eight frames over the stand-in
 // camera video, and stored with that sheet and its trigger events.
 
+#include "agent/toolserver/kinds/KindTools.h"
+
 #include <QJsonObject>
 
 namespace pellavo {
 
 struct Moment;
 
-QJsonObject validateMoment(const QJsonObject& arguments);
-QJsonObject previewMoment(const QJsonObject& arguments);
-QJsonObject saveMoment(const QJsonObject& arguments);
+// The tool of the verb, given the call's arguments.
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments);
 
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);

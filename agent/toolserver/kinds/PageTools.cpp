@@ -18,14 +18,15 @@ const KindTools& pageKind() { return *kindTools(QStringLiteral("page")); }
 
 struct CheckedPage {
   KindInput input;
-  KitReport report;
-  std::optional<PageItem> item;
+  std::shared_ptr<KitReport> report = std::make_shared<KitReport>();
+  KitKindItem read;
+  const PageItem* item = nullptr;
   PageCheckTimes times;
   std::optional<QJsonObject> refusal;
 };
 
-std::optional<PageItem> parsePage(const KindInput& input, KitReport& report) {
-  return PageItem::parse(input.document, input.id, draftAssetLookup(input.draft), report);
+KitKindItem readPage(const KindInput& input, const std::shared_ptr<KitReport>& report) {
+  return readItem(pageKind(), input.document, input.id, input.draft, report);
 }
 
 CheckedPage checkPage(const QJsonObject& arguments, KindCall::Verb verb) {
@@ -35,11 +36,13 @@ CheckedPage checkPage(const QJsonObject& arguments, KindCall::Verb verb) {
     checked.refusal = checked.input.refusal;
     return checked;
   }
-  checked.item = parsePage(checked.input, checked.report);
-  if (checked.item && checked.report.isValid()) checked.times = pageQualityCheck(*checked.item, checked.report);
-  if (!checked.item || !checked.report.isValid()) {
-    checked.item.reset();
-    checked.refusal = invalidItem(checked.report, verb);
+  checked.read = readPage(checked.input, checked.report);
+  checked.item = checked.read.as<PageItem>();
+  if (checked.item && checked.report->isValid())
+    checked.times = *checkItem(pageKind(), checked.read, {}, *checked.report).as<PageCheckTimes>();
+  if (!checked.item || !checked.report->isValid()) {
+    checked.item = nullptr;
+    checked.refusal = invalidItem(*checked.report, verb);
   }
   return checked;
 }
@@ -100,8 +103,8 @@ DrawnPage drawPage(const CheckedPage& checked) {
   std::optional<QString> englishError;
   {
     const EnglishTexts english;
-    KitReport report;
-    if (const auto item = parsePage(checked.input, report)) {
+    const KitKindItem read = readPage(checked.input, std::make_shared<KitReport>());
+    if (const PageItem* item = read.as<PageItem>()) {
       englishFrames = pageSheet(*item);
       englishError = scriptError(*item);
     }
@@ -121,7 +124,7 @@ DrawnPage drawPage(const CheckedPage& checked) {
 QJsonObject validatePage(const QJsonObject& arguments) {
   const CheckedPage checked = checkPage(arguments, KindCall::Verb::validate);
   if (checked.refusal) return *checked.refusal;
-  return toolText(checked.report.summary() + QLatin1Char('\n') + pageFacts(checked), false);
+  return toolText(checked.report->summary() + QLatin1Char('\n') + pageFacts(checked), false);
 }
 
 QJsonObject previewPage(const QJsonObject& arguments) {
@@ -130,7 +133,7 @@ QJsonObject previewPage(const QJsonObject& arguments) {
   const DrawnPage drawn = drawPage(checked);
   if (drawn.refusal) return *drawn.refusal;
   const QString text =
-      QStringList{checked.report.summary(), pageFacts(checked), sheetText(drawn.frames),
+      QStringList{checked.report->summary(), pageFacts(checked), sheetText(drawn.frames),
                   QStringLiteral("The second sheet is the same page in English (K.lang is \"en\"): every text the "
                                  "script draws must read as the real page does in English, and must fit.")}
           .join(QLatin1Char('\n'));
@@ -144,7 +147,7 @@ QJsonObject savePage(const QJsonObject& arguments) {
   if (drawn.refusal) return *drawn.refusal;
   const PageItem& page = *checked.item;
   const auto document = serialisedDocument(checked.input.document);
-  if (!document) return toolText(QStringLiteral("Not saved: the page could not be written."), true);
+  if (!document) return toolText(pageKind().notWritten(), true);
   SavedItem item;
   item.slug = kitSlug(page.title);
   item.title = page.title;
@@ -155,7 +158,7 @@ QJsonObject savePage(const QJsonObject& arguments) {
   const SaveOutcome saved = saveItem(checked.input.draft, pageKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
-      savedHeading(pageKind(), page.title, *saved.manifest, "item(s)") + checked.report.summary() +
+      savedHeading(pageKind(), page.title, *saved.manifest, "item(s)") + checked.report->summary() +
       QLatin1Char('\n') + pageFacts(checked) + QLatin1Char('\n') + sheetText(drawn.frames) +
       QString::fromUtf8("\nIf the sheet shows a problem, or there are warnings above, fix it and save again; the same "
                         "name replaces it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and "

@@ -4,12 +4,13 @@
 // drawn as eight frames between two stand-in scenes, and stored with that
 // sheet into a draft.
 
+#include "agent/toolserver/kinds/KindTools.h"
+
 #include <QJsonObject>
 
 namespace pellavo {
 
-QJsonObject validateTransition(const QJsonObject& arguments);
-QJsonObject previewTransition(const QJsonObject& arguments);
-QJsonObject saveTransition(const QJsonObject& arguments);
+// The tool of the verb, given the call's arguments.
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments);
 
 }  // namespace pellavo

@@ -54,11 +54,34 @@ TEST(KitKind, PreviewRowsAreTheTableAndScenes) {
   EXPECT_EQ(kitPreviewRow("three"), nullptr);
   EXPECT_EQ(kitPreviewRow(""), nullptr);
   QSet<const KitPreviewKind*> held;
+  QSet<const KitKindDocument*> documents;
   for (const KitKind* row : rows) {
     ASSERT_TRUE(row->previews);
+    ASSERT_TRUE(row->document);
     held.insert(row->previews.get());
+    documents.insert(row->document.get());
   }
   EXPECT_EQ(held.size(), qsizetype(rows.size())) << "two rows share their preview functions";
+  EXPECT_EQ(documents.size(), qsizetype(rows.size())) << "two rows share their document functions";
+}
+
+// An item goes through a row without its type and comes back out only as the type it went in as.
+TEST(KitKind, ItemsComeBackAsTheirOwnType) {
+  struct Lens {
+    QString title;
+  };
+  EXPECT_FALSE(KitKindItem());
+  EXPECT_EQ(KitKindItem().as<Lens>(), nullptr);
+  EXPECT_FALSE(KitKindItem::of(std::optional<Lens>())) << "an item that did not read is none";
+  const KitKindItem item = KitKindItem::of(std::optional<Lens>(Lens{"Gözlük"}));
+  ASSERT_TRUE(item);
+  ASSERT_NE(item.as<Lens>(), nullptr);
+  EXPECT_EQ(item.as<Lens>()->title, "Gözlük");
+  EXPECT_EQ(item.as<QString>(), nullptr);
+  EXPECT_EQ(item.as<std::optional<Lens>>(), nullptr);
+  // Copies hold the same item, so a pointer taken from one stays good while any copy lives.
+  const KitKindItem copy = item;
+  EXPECT_EQ(copy.as<Lens>(), item.as<Lens>());
 }
 
 // A caller that fills rows for a while finds them as they were once it is done.

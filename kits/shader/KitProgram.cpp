@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace pellavo {
 
@@ -280,6 +282,17 @@ bool KitProgram::run(GlDevice& device, std::string name, std::string fragment, i
     std::function<bool(Draw&)> bindings;
     bool ok = false;
   };
+  // A software rasteriser builds a program's machine code at its first draw,
+  // not at the compile: on a busy machine that draw alone can pass the queue's
+  // usual wait, so it gets the compile's.
+  static std::mutex drawnLock;
+  static std::set<std::string> drawn;
+  bool first = false;
+  {
+    std::lock_guard guard(drawnLock);
+    first = !drawn.count(name);
+  }
+  const std::string key = first ? name : std::string();
   auto job = std::make_shared<Job>(
       Job{std::move(name), std::move(fragment), width, height, output, std::move(bindings), false});
   const bool ran = device.run(
@@ -288,7 +301,11 @@ bool KitProgram::run(GlDevice& device, std::string name, std::string fragment, i
         if (!draw || !job->bindings(draw)) return;
         job->ok = draw.finish(job->width, job->height, *job->output);
       },
-      GlQueue::kDefaultTimeout);
+      first ? kCompileTimeout : GlQueue::kDefaultTimeout);
+  if (ran && job->ok && first) {
+    std::lock_guard guard(drawnLock);
+    drawn.insert(key);
+  }
   return ran && job->ok;
 }
 

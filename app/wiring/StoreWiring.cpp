@@ -8,6 +8,7 @@
 #include "editor/panels/EditorEffects.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "live/account/AccountCenter.h"
@@ -155,12 +156,18 @@ void wireStoreRemoval() {
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
   r.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  // The scenes as the kit library reads them, so that releases work with or
+  // without the account service (which is what attaches the store); none
+  // until the studio's switcher exists.
+  StoreCenter::shared().setSceneOrigins([]() -> std::optional<std::vector<SceneOrigin>> {
+    const auto& origins = KitLibraryServices::shared().sceneOrigins;
+    return origins ? origins() : std::nullopt;
+  });
   MomentCenter::shared().setSweepUnused(
       [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
 }
 
 void wireStore() {
-  wireStoreRemoval();
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
 }

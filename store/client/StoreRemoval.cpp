@@ -153,13 +153,16 @@ void StoreCenter::sweepUnused(const KitLibraryEntry& removed) {
       within(QFileInfo(folder).canonicalFilePath(), QFileInfo(items).canonicalFilePath())) {
     // Folders compare resolved, so two spellings of one folder are one.
     const QString real = QFileInfo(folder).canonicalFilePath();
+    // An older entry may name its whole package folder: then what lies inside
+    // it is in use too, by the entries and by the package's scenes.
     const bool listed = std::any_of(entries.begin(), entries.end(), [&](const KitLibraryEntry& e) {
       const QString other = cleaned(e.folder);
-      return other == folder || (!real.isEmpty() && QFileInfo(other).canonicalFilePath() == real);
+      return other == folder || within(other, folder) ||
+             (!real.isEmpty() && QFileInfo(other).canonicalFilePath() == real);
     });
     const QString name = QFileInfo(folder).fileName();
     const bool inScene = std::any_of(origins->begin(), origins->end(), [&](const SceneOrigin& o) {
-      return o.package == removed.origin.package && o.revision.left(12) == name;
+      return o.package == removed.origin.package && (o.revision.left(12) == name || name == o.package);
     });
     if (!listed && !inScene && deleteInside(folder, items)) {
       const QString parent = QFileInfo(folder).absolutePath();

@@ -202,6 +202,36 @@ TEST_F(StoreRemovalTest, AFolderAndItsPackageGoOnlyWhenNothingUsesThem) {
   }
 }
 
+// An entry that names its whole package folder leaves what other entries and
+// the package's scenes still use inside it.
+TEST_F(StoreRemovalTest, APackageFolderNamedByAnEntryKeepsWhatIsStillUsedInside) {
+  StoreCenter& s = makeRemovingStore();
+  const QString id = placeStorePackage({"look", "lens"});
+  const QString package = "store." + id;
+  const QString whole = root() + "/installed/" + package;
+  const QString inside = itemFolder(package, "aaaaaaaaaaaa");
+  KitLibraryEntry leaving = addEntry("look", package, whole);
+  ports["look"].entries.clear();
+  std::vector<SceneOrigin> origins;
+  s.setSceneOrigins([&] { return std::optional<std::vector<SceneOrigin>>(origins); });
+  s.rebuildPackages();
+
+  addEntry("lens", package, inside);
+  s.sweepUnused(leaving);
+  EXPECT_TRUE(QFileInfo::exists(inside));
+
+  ports["lens"].entries.clear();
+  origins.push_back({package, "1.0.0", "scenes/s.json", QString(64, QLatin1Char('9'))});
+  s.sweepUnused(leaving);
+  EXPECT_TRUE(QFileInfo::exists(inside));
+
+  origins.clear();
+  s.sweepUnused(leaving);
+  EXPECT_FALSE(QFileInfo::exists(whole));
+  EXPECT_TRUE(QFileInfo::exists(root() + "/installed"));  // never the root of the copies itself
+  EXPECT_FALSE(QFileInfo::exists(storeFolder(id)));
+}
+
 TEST_F(StoreRemovalTest, AFolderOutsideInstalledIsNeverDeleted) {
   StoreCenter& s = makeRemovingStore();
   s.setSceneOrigins([] { return std::vector<SceneOrigin>{}; });

@@ -109,7 +109,8 @@ class StoreCenter : public QObject {
   // --- The studio: the switcher (held weakly), then the first time the
   // one-time passes and the background loop.
   void attach(Switcher& sw);
-  // The origins of the switcher's scenes; none once it is gone or before attach.
+  // The origins of the studio's scenes (the provider's when one is set, else the
+  // attached switcher's); none once it is gone or before attach.
   std::optional<std::vector<SceneOrigin>> sceneOrigins() const;
 
   // --- The store packages on disk: `installed`, then `published` (which asks

@@ -19,16 +19,17 @@ class StoreRemovalFixture : public StoreFixture {
     for (const KitKind& kind : kitKinds()) {
       const QString id = kind.id;
       KitLibraryServices::Port& p = s.ports[id];
-      if (id == "page")
+      if (id == "page") {
         p.remove = [this](const QString& e) { return store->removePage(e); };
-      else if (id == "interaction")
+      } else if (id == "interaction") {
         p.remove = [this](const QString& e) { return store->removeInteraction(e); };
-      else
+      } else {
         p.remove = [this, id](const QString& e) {
           const auto gone = take(id, e);
           if (gone) store->sweepUnused(*gone);
           return gone.has_value();
         };
+      }
     }
   }
 
